@@ -1,0 +1,13 @@
+# Every dependency comes from Debian's packages (scripts/deps.sh installs them).
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Concurrent)
+find_package(SQLite3 REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(LibXml2 REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc i18n)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+find_package(Qt6Keychain REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+find_package(GTest REQUIRED)
+find_package(benchmark QUIET)

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds Zelvano and starts it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build"
+
+"$root/scripts/deps.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_BUILD_TESTS=OFF
+cmake --build "$build" --parallel "$(nproc)"
+
+if [ ! -x "$build/app/Zelvano" ]; then
+  echo "Zelvano's application window is not built yet: so far the framework (QBAdditions) is built and tested."
+  echo "Run scripts/test.sh to build and run the tests."
+  exit 0
+fi
+exec "$build/app/Zelvano" "$@"
