@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QDate>
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+struct sqlite3_stmt;
+class QBSQLiteDatabase;
+
+// A prepared statement with typed binders for its named parameters. A
+// parameter is written ":name" in the SQL and named without the colon here.
+// Binding none (a null QString, QByteArray, QDateTime, QImage, QColor or
+// QVariant) stores NULL. A name the statement lacks is logged and skipped.
+class QBDatabaseQuery {
+public:
+    // Made only by QBSQLiteDatabase::prepareQuery.
+    QBDatabaseQuery(QBSQLiteDatabase* database, QString sql, sqlite3_stmt* statement);
+    ~QBDatabaseQuery();
+    QBDatabaseQuery(const QBDatabaseQuery&) = delete;
+    QBDatabaseQuery& operator=(const QBDatabaseQuery&) = delete;
+
+    // The connection that prepared it, or nullptr once that connection is gone.
+    QBSQLiteDatabase* database() const;
+    const QString& sql() const { return sql_; }
+    sqlite3_stmt* statement() const { return statement_; }
+
+    // Resets the statement so that it can run again; bindings are kept.
+    void reset();
+    // Drops every binding (NULL for all parameters).
+    void clearBindings();
+    // SQLite's index of ":name", or 0 (logged) when the statement has none.
+    int indexForParameter(const QString& name) const;
+
+    void setNull(const QString& parameter);
+    void setBool(bool value, const QString& parameter);
+    void setInt(qint32 value, const QString& parameter);
+    void setInt64(qint64 value, const QString& parameter);
+    void setDouble(double value, const QString& parameter);
+    void setString(const QString& value, const QString& parameter);
+    void setData(const QByteArray& value, const QString& parameter);
+    // The calendar day of the instant in the current time zone, "yyyy-MM-dd".
+    void setDate(const QDateTime& value, const QString& parameter);
+    // The instant in GMT, "yyyy-MM-dd HH:mm:ss".
+    void setDateTime(const QDateTime& value, const QString& parameter);
+    // PNG bytes under the parameter and the integer scale under parameter + "Scale".
+    void setImage(const QImage& value, const QString& parameter);
+    // "%f %f %f %f": red, green, blue, alpha in the RGB space.
+    void setColor(const QColor& value, const QString& parameter);
+    // Compact JSON text; a value that cannot be written stores NULL.
+    void setJSONObject(const QVariant& value, const QString& parameter);
+    // A class by name; "QBZV..." is stored without its first two letters.
+    void setClass(const QString& className, const QString& parameter);
+
+    // Encoded forms shared with the readers and the tests.
+    static QString dateText(const QDateTime& value);
+    static QString dateTimeText(const QDateTime& value);
+    static QString colorText(const QColor& value);
+    static QString JSONText(const QVariant& value);
+
+private:
+    QBSQLiteDatabase* database_;
+    std::weak_ptr<void> databaseToken_;
+    QString sql_;
+    sqlite3_stmt* statement_;
+};

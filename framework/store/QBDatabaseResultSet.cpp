@@ -1,0 +1,232 @@
+#include "store/QBDatabaseResultSet.h"
+
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <sqlite3.h>
+
+#include "platform/QBLogging.h"
+#include "store/QBDatabaseQuery.h"
+
+QBDatabaseResultSet::QBDatabaseResultSet(QBDatabaseQueryPtr query)
+    : query_(std::move(query))
+{
+}
+
+bool QBDatabaseResultSet::next()
+{
+    if (!query_)
+        return false;
+    const int result = sqlite3_step(query_->statement());
+    if (result == SQLITE_ROW)
+        return true;
+    if (result == SQLITE_DONE) {
+        if (QBSQLiteDatabase* database = query_->database())
+            database->addQueryToCache(query_);
+    }
+    return false;
+}
+
+int QBDatabaseResultSet::indexForColumn(const QString& name)
+{
+    if (!indexesBuilt_) {
+        sqlite3_stmt* statement = query_->statement();
+        const int count = sqlite3_column_count(statement);
+        for (int i = 0; i < count; ++i)
+            columnIndexes_.insert(QString::fromUtf8(sqlite3_column_name(statement, i)), i);
+        indexesBuilt_ = true;
+    }
+    const auto found = columnIndexes_.constFind(name);
+    if (found == columnIndexes_.constEnd()) {
+        qCWarning(lcQBStore).noquote()
+            << QStringLiteral("Column %1 not found in result set from query : %2").arg(name, query_->sql());
+        return -1;
+    }
+    return found.value();
+}
+
+bool QBDatabaseResultSet::isNullForColumn(const QString& column)
+{
+    const int index = indexForColumn(column);
+    return index < 0 || sqlite3_column_type(query_->statement(), index) == SQLITE_NULL;
+}
+
+bool QBDatabaseResultSet::boolForColumn(const QString& column)
+{
+    return int64ForColumn(column) != 0;
+}
+
+qint32 QBDatabaseResultSet::intForColumn(const QString& column)
+{
+    const int index = indexForColumn(column);
+    return index < 0 ? 0 : sqlite3_column_int(query_->statement(), index);
+}
+
+qint64 QBDatabaseResultSet::int64ForColumn(const QString& column)
+{
+    const int index = indexForColumn(column);
+    return index < 0 ? 0 : sqlite3_column_int64(query_->statement(), index);
+}
+
+double QBDatabaseResultSet::doubleForColumn(const QString& column)
+{
+    const int index = indexForColumn(column);
+    return index < 0 ? 0.0 : sqlite3_column_double(query_->statement(), index);
+}
+
+QString QBDatabaseResultSet::stringForColumn(const QString& column)
+{
+    const int index = indexForColumn(column);
+    if (index < 0)
+        return {};
+    sqlite3_stmt* statement = query_->statement();
+    if (sqlite3_column_type(statement, index) == SQLITE_NULL)
+        return {};
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+    const int size = sqlite3_column_bytes(statement, index);
+    if (!text)
+        return QString(QLatin1String(""));
+    return QString::fromUtf8(text, size);
+}
+
+QByteArray QBDatabaseResultSet::dataForColumn(const QString& column)
+{
+    const int index = indexForColumn(column);
+    if (index < 0)
+        return {};
+    sqlite3_stmt* statement = query_->statement();
+    const void* bytes = sqlite3_column_blob(statement, index);
+    const int size = sqlite3_column_bytes(statement, index);
+    if (!bytes || size <= 0)
+        return {};
+    return QByteArray(static_cast<const char*>(bytes), size);
+}
+
+namespace {
+
+// Reads count decimal digits at position; false on anything else.
+bool readDigits(const QString& text, int position, int count, int* value)
+{
+    int result = 0;
+    for (int i = position; i < position + count; ++i) {
+        const QChar c = text.at(i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+        result = result * 10 + (c.unicode() - '0');
+    }
+    *value = result;
+    return true;
+}
+
+int correctedYear(int year, bool japaneseYearCorrection)
+{
+    if (!japaneseYearCorrection || year >= 100)
+        return year;
+    return year >= 10 ? year + 1988 : year + 2018;
+}
+
+} // namespace
+
+QDateTime QBDatabaseResultSet::dateFromText(const QString& text, bool japaneseYearCorrection)
+{
+    if (text.size() != 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+        return {};
+    int year = 0, month = 0, day = 0;
+    if (!readDigits(text, 0, 4, &year) || !readDigits(text, 5, 2, &month) || !readDigits(text, 8, 2, &day))
+        return {};
+    const QDate date(correctedYear(year, japaneseYearCorrection), month, day);
+    if (!date.isValid())
+        return {};
+    return date.startOfDay(Qt::LocalTime).toUTC();
+}
+
+QDateTime QBDatabaseResultSet::dateTimeFromText(const QString& text, bool japaneseYearCorrection)
+{
+    if (text.size() != 19 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-')
+        || text.at(10) != QLatin1Char(' ') || text.at(13) != QLatin1Char(':') || text.at(16) != QLatin1Char(':'))
+        return {};
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!readDigits(text, 0, 4, &year) || !readDigits(text, 5, 2, &month) || !readDigits(text, 8, 2, &day)
+        || !readDigits(text, 11, 2, &hour) || !readDigits(text, 14, 2, &minute) || !readDigits(text, 17, 2, &second))
+        return {};
+    const QDate date(correctedYear(year, japaneseYearCorrection), month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time, Qt::UTC);
+}
+
+QColor QBDatabaseResultSet::colorFromText(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.size() != 4)
+        return {};
+    float components[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        components[i] = parts.at(i).toFloat(&ok); // QString::toFloat reads the C locale
+        if (!ok)
+            return {};
+    }
+    return QColor::fromRgbF(components[0], components[1], components[2], components[3]);
+}
+
+QVariant QBDatabaseResultSet::JSONObjectFromText(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    QJsonParseError parseError;
+    const QJsonDocument document
+        = QJsonDocument::fromJson('[' + text.toUtf8() + ']', &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1)
+        return {};
+    return document.array().at(0).toVariant();
+}
+
+QString QBDatabaseResultSet::classNameFromText(const QString& text)
+{
+    if (text == QLatin1String("ZVClient"))
+        return QStringLiteral("QBZVClient");
+    return text;
+}
+
+bool QBDatabaseResultSet::japaneseYearCorrection() const
+{
+    QBSQLiteDatabase* database = query_->database();
+    return database && database->appliesJapaneseYearCorrection() && QBSQLiteDatabase::userCalendarIsJapanese();
+}
+
+QDateTime QBDatabaseResultSet::dateForColumn(const QString& column)
+{
+    return dateFromText(stringForColumn(column), japaneseYearCorrection());
+}
+
+QDateTime QBDatabaseResultSet::dateTimeForColumn(const QString& column)
+{
+    return dateTimeFromText(stringForColumn(column), japaneseYearCorrection());
+}
+
+QImage QBDatabaseResultSet::imageForColumn(const QString& column)
+{
+    const QByteArray bytes = dataForColumn(column);
+    if (bytes.isEmpty())
+        return {};
+    QImage image = QImage::fromData(bytes);
+    if (image.isNull())
+        return {};
+    int scale = intForColumn(column + QStringLiteral("Scale"));
+    if (scale <= 0)
+        scale = qGuiApp ? qMax(1, int(qGuiApp->devicePixelRatio())) : 1;
+    image.setDevicePixelRatio(scale);
+    return image;
+}
+
+QColor QBDatabaseResultSet::colorForColumn(const QString& column)
+{
+    return colorFromText(stringForColumn(column));
+}
+
+QVariant QBDatabaseResultSet::JSONObjectForColumn(const QString& column)
+{
+    return JSONObjectFromText(stringForColumn(column));
+}

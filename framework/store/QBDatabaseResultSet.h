@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QDateTime>
+#include <QHash>
+#include <QImage>
+#include <QString>
+#include <QVariant>
+
+#include "store/QBSQLiteDatabase.h"
+
+// Reads typed values from the current row of a stepped query, by column name.
+// A column the result lacks is logged and reads as its default (0, false or
+// none; isNullForColumn gives true).
+class QBDatabaseResultSet {
+public:
+    // Made only by QBSQLiteDatabase::executeQuery.
+    explicit QBDatabaseResultSet(QBDatabaseQueryPtr query);
+
+    const QBDatabaseQueryPtr& query() const { return query_; }
+
+    // Steps; true while a row is available. The step that reports done hands
+    // the query back to its connection's cache; an error ends with false.
+    bool next();
+    // 0-based index, or -1 (logged) when the result has no such column.
+    int indexForColumn(const QString& name);
+
+    bool isNullForColumn(const QString& column);
+    bool boolForColumn(const QString& column);
+    qint32 intForColumn(const QString& column);
+    qint64 int64ForColumn(const QString& column);
+    double doubleForColumn(const QString& column);
+    QString stringForColumn(const QString& column);
+    QByteArray dataForColumn(const QString& column);
+    // Midnight at the start of the stored day in the current time zone, as UTC.
+    QDateTime dateForColumn(const QString& column);
+    QDateTime dateTimeForColumn(const QString& column);
+    QImage imageForColumn(const QString& column);
+    QColor colorForColumn(const QString& column);
+    QVariant JSONObjectForColumn(const QString& column);
+
+    // The readers of the encoded forms, shared with the tests.
+    static QDateTime dateFromText(const QString& text, bool japaneseYearCorrection);
+    static QDateTime dateTimeFromText(const QString& text, bool japaneseYearCorrection);
+    static QColor colorFromText(const QString& text);
+    static QVariant JSONObjectFromText(const QString& text);
+    // The stored class name read back: "ZVClient" names QBZVClient.
+    static QString classNameFromText(const QString& text);
+
+private:
+    bool japaneseYearCorrection() const;
+
+    QBDatabaseQueryPtr query_;
+    QHash<QString, int> columnIndexes_;
+    bool indexesBuilt_ = false;
+};

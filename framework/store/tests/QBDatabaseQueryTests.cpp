@@ -1,0 +1,299 @@
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "store/QBDatabaseConnection.h"
+#include "ZVTestEnvironment.h"
+
+namespace {
+
+class DatabaseQueryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        QBError error;
+        connection = QBDatabaseConnection::create(QUrl::fromLocalFile(folder.filePath("test.sqlite")), false, false,
+                                                  &error);
+        ASSERT_TRUE(connection) << error.message().toStdString();
+        QString message;
+        ASSERT_TRUE(connection->executeStatements(
+            "CREATE TABLE T (sqlID INTEGER PRIMARY KEY, v, vScale, vUnit, w UNIQUE);", &message))
+            << message.toStdString();
+    }
+
+    // Writes one row through the binder and reads it back with the reader.
+    template <typename Bind, typename Read>
+    auto roundTrip(Bind bind, Read read)
+    {
+        exec("DELETE FROM T");
+        auto insert = connection->prepareQuery("INSERT INTO T (v, vScale) VALUES (:v, :vScale)");
+        EXPECT_TRUE(insert);
+        bind(*insert);
+        QBError error;
+        EXPECT_TRUE(connection->executeUpdate(insert, &error)) << error.message().toStdString();
+        auto rows = connection->executeQuery(connection->prepareQuery("SELECT * FROM T"));
+        EXPECT_TRUE(rows && rows->next());
+        auto value = read(*rows);
+        EXPECT_FALSE(rows->next());
+        return value;
+    }
+
+    QString storedText()
+    {
+        auto rows = connection->executeQuery(connection->prepareQuery("SELECT v FROM T"));
+        return rows && rows->next() ? rows->stringForColumn("v") : QString("<no row>");
+    }
+
+    void exec(const QString& sql)
+    {
+        QString message;
+        ASSERT_TRUE(connection->executeStatements(sql, &message)) << message.toStdString();
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<QBDatabaseConnection> connection;
+};
+
+TEST_F(DatabaseQueryTest, ScalarEncodingsRoundTripAndNullReadsAsDefault)
+{
+    EXPECT_TRUE(roundTrip([](QBDatabaseQuery& q) { q.setBool(true, "v"); },
+                          [](QBDatabaseResultSet& r) { return r.boolForColumn("v"); }));
+    EXPECT_EQ(storedText(), "1");
+    EXPECT_EQ(roundTrip([](QBDatabaseQuery& q) { q.setInt(-7, "v"); },
+                        [](QBDatabaseResultSet& r) { return r.intForColumn("v"); }),
+              -7);
+    EXPECT_EQ(roundTrip([](QBDatabaseQuery& q) { q.setInt64(9223372036854775807LL, "v"); },
+                        [](QBDatabaseResultSet& r) { return r.int64ForColumn("v"); }),
+              9223372036854775807LL);
+    EXPECT_EQ(roundTrip([](QBDatabaseQuery& q) { q.setDouble(2.5, "v"); },
+                        [](QBDatabaseResultSet& r) { return r.doubleForColumn("v"); }),
+              2.5);
+    EXPECT_EQ(roundTrip([](QBDatabaseQuery& q) { q.setString(QString::fromUtf8("Caf\xc3\xa9 \xe2\x82\xac"), "v"); },
+                        [](QBDatabaseResultSet& r) { return r.stringForColumn("v"); }),
+              QString::fromUtf8("Caf\xc3\xa9 \xe2\x82\xac"));
+    EXPECT_EQ(roundTrip([](QBDatabaseQuery& q) { q.setData(QByteArray("a\0b", 3), "v"); },
+                        [](QBDatabaseResultSet& r) { return r.dataForColumn("v"); }),
+              QByteArray("a\0b", 3));
+    // Empty bytes read back as none.
+    EXPECT_TRUE(roundTrip([](QBDatabaseQuery& q) { q.setData(QByteArray(""), "v"); },
+                          [](QBDatabaseResultSet& r) { return r.dataForColumn("v"); })
+                    .isNull());
+
+    // Binding none stores NULL in every kind that accepts none.
+    const std::vector<std::function<void(QBDatabaseQuery&)>> nullBinders = {
+        [](QBDatabaseQuery& q) { q.setNull("v"); },
+        [](QBDatabaseQuery& q) { q.setString(QString(), "v"); },
+        [](QBDatabaseQuery& q) { q.setData(QByteArray(), "v"); },
+        [](QBDatabaseQuery& q) { q.setDate(QDateTime(), "v"); },
+        [](QBDatabaseQuery& q) { q.setDateTime(QDateTime(), "v"); },
+        [](QBDatabaseQuery& q) { q.setColor(QColor(), "v"); },
+        [](QBDatabaseQuery& q) { q.setJSONObject(QVariant(), "v"); },
+        [](QBDatabaseQuery& q) { q.setImage(QImage(), "v"); },
+    };
+    for (const auto& bind : nullBinders) {
+        EXPECT_TRUE(roundTrip(bind, [](QBDatabaseResultSet& r) {
+            const bool allDefaults = r.isNullForColumn("v") && !r.boolForColumn("v") && r.intForColumn("v") == 0
+                && r.stringForColumn("v").isNull() && r.dataForColumn("v").isNull()
+                && !r.dateTimeForColumn("v").isValid() && !r.colorForColumn("v").isValid()
+                && !r.JSONObjectForColumn("v").isValid() && r.imageForColumn("v").isNull();
+            return allDefaults;
+        }));
+    }
+}
+
+TEST_F(DatabaseQueryTest, DatesAreLocalDaysAndDateTimesAreGMT)
+{
+    ZVTestEnvironment::ScopedTimeZone zone("Europe/Paris");
+    // 23:30 UTC on 31 December is already 1 January in Paris.
+    const QDateTime instant(QDate(2020, 12, 31), QTime(23, 30, 15), Qt::UTC);
+    const QDateTime readDate = roundTrip([&](QBDatabaseQuery& q) { q.setDate(instant, "v"); },
+                                         [](QBDatabaseResultSet& r) { return r.dateForColumn("v"); });
+    EXPECT_EQ(storedText(), "2021-01-01");
+    EXPECT_EQ(readDate, QDateTime(QDate(2021, 1, 1), QTime(0, 0), Qt::LocalTime));
+
+    const QDateTime readDateTime = roundTrip([&](QBDatabaseQuery& q) { q.setDateTime(instant, "v"); },
+                                             [](QBDatabaseResultSet& r) { return r.dateTimeForColumn("v"); });
+    EXPECT_EQ(storedText(), "2020-12-31 23:30:15");
+    EXPECT_EQ(readDateTime, instant);
+}
+
+TEST(DatabaseValueTexts, OnlyExactShapesReadAsDates)
+{
+    struct Case {
+        const char* text;
+        bool date;
+        bool dateTime;
+    };
+    const Case cases[] = {
+        {"2021-02-03", true, false},
+        {"2021-2-3", false, false},
+        {"2021-02-3 ", false, false},
+        {"2021-02-30", false, false},
+        {"20a1-02-03", false, false},
+        {"2021-02-03 10:11:12", false, true},
+        {"2021-02-03 10:11:1", false, false},
+        {"2021-02-03T10:11:12", false, false},
+        {"2021-02-03 25:11:12", false, false},
+        {"", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(QBDatabaseResultSet::dateFromText(c.text, false).isValid(), c.date) << c.text;
+        EXPECT_EQ(QBDatabaseResultSet::dateTimeFromText(c.text, false).isValid(), c.dateTime) << c.text;
+    }
+}
+
+TEST(DatabaseValueTexts, JapaneseEraYearsAreCorrectedOnlyWhenAsked)
+{
+    EXPECT_EQ(QBDatabaseResultSet::dateFromText("0030-04-01", true).toLocalTime().date(), QDate(2018, 4, 1));
+    EXPECT_EQ(QBDatabaseResultSet::dateFromText("0002-05-01", true).toLocalTime().date(), QDate(2020, 5, 1));
+    EXPECT_EQ(QBDatabaseResultSet::dateFromText("0030-04-01", false).toLocalTime().date(), QDate(30, 4, 1));
+    EXPECT_EQ(QBDatabaseResultSet::dateTimeFromText("0002-05-01 00:00:00", true).date(), QDate(2020, 5, 1));
+}
+
+TEST_F(DatabaseQueryTest, ConnectionReadsYearsAsWrittenUnderJapaneseCalendar)
+{
+    QBSQLiteDatabase::setUserCalendarIsJapanese(true);
+    const QDateTime read = roundTrip([](QBDatabaseQuery& q) { q.setString("0030-04-01", "v"); },
+                                     [](QBDatabaseResultSet& r) { return r.dateForColumn("v"); });
+    QBSQLiteDatabase::resetUserCalendar();
+    EXPECT_EQ(read.toLocalTime().date(), QDate(30, 4, 1));
+}
+
+TEST_F(DatabaseQueryTest, ColorsJSONAndImagesUseTheirStoredForms)
+{
+    {
+        ZVTestEnvironment::ScopedLocale german("de_DE");
+        const QColor read = roundTrip([](QBDatabaseQuery& q) { q.setColor(QColor::fromRgbF(1, 0.5, 0, 0.25), "v"); },
+                                      [](QBDatabaseResultSet& r) { return r.colorForColumn("v"); });
+        EXPECT_EQ(storedText(), "1.000000 0.500000 0.000000 0.250000");
+        EXPECT_NEAR(read.greenF(), 0.5, 1e-4); // QColor keeps 16 bits a channel
+        EXPECT_NEAR(read.alphaF(), 0.25, 1e-4);
+    }
+    const QVariantMap map{{"b", QVariantList{1, "x", true}}, {"a", 2.5}};
+    EXPECT_EQ(roundTrip([&](QBDatabaseQuery& q) { q.setJSONObject(map, "v"); },
+                        [](QBDatabaseResultSet& r) { return r.JSONObjectForColumn("v"); }),
+              QVariant(map));
+    EXPECT_EQ(storedText(), R"({"a":2.5,"b":[1,"x",true]})");
+    EXPECT_EQ(roundTrip([](QBDatabaseQuery& q) { q.setJSONObject(QString("text"), "v"); },
+                        [](QBDatabaseResultSet& r) { return r.JSONObjectForColumn("v"); }),
+              QVariant(QString("text")));
+    EXPECT_FALSE(roundTrip([](QBDatabaseQuery& q) { q.setString("{not json", "v"); },
+                           [](QBDatabaseResultSet& r) { return r.JSONObjectForColumn("v"); })
+                     .isValid());
+    EXPECT_FALSE(roundTrip([](QBDatabaseQuery& q) { q.setString("1 0 0", "v"); },
+                           [](QBDatabaseResultSet& r) { return r.colorForColumn("v"); })
+                     .isValid());
+
+    QImage image(40, 20, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    image.setDevicePixelRatio(2);
+    const QImage read = roundTrip([&](QBDatabaseQuery& q) { q.setImage(image, "v"); },
+                                  [](QBDatabaseResultSet& r) { return r.imageForColumn("v"); });
+    EXPECT_EQ(read.deviceIndependentSize(), QSizeF(20, 10));
+    EXPECT_EQ(read.pixelColor(3, 3), QColor(Qt::red));
+}
+
+TEST_F(DatabaseQueryTest, ClassNamesDropTheirQBZVPrefix)
+{
+    EXPECT_EQ(roundTrip([](QBDatabaseQuery& q) { q.setClass("QBZVClient", "v"); },
+                        [](QBDatabaseResultSet& r) { return r.stringForColumn("v"); }),
+              "ZVClient");
+    EXPECT_EQ(QBDatabaseResultSet::classNameFromText("ZVClient"), "QBZVClient");
+    EXPECT_EQ(QBDatabaseResultSet::classNameFromText("QBCondition"), "QBCondition");
+}
+
+TEST_F(DatabaseQueryTest, UnknownParametersAndColumnsAreSkipped)
+{
+    auto insert = connection->prepareQuery("INSERT INTO T (v) VALUES (:v)");
+    insert->setString("kept", "v");
+    insert->setString("ignored", "missing");
+    ASSERT_TRUE(connection->executeUpdate(insert));
+    auto rows = connection->executeQuery(connection->prepareQuery("SELECT v FROM T"));
+    ASSERT_TRUE(rows->next());
+    EXPECT_EQ(rows->stringForColumn("v"), "kept");
+    EXPECT_TRUE(rows->isNullForColumn("nothing"));
+    EXPECT_EQ(rows->int64ForColumn("nothing"), 0);
+    EXPECT_TRUE(rows->stringForColumn("nothing").isNull());
+}
+
+TEST_F(DatabaseQueryTest, LiveQueriesOfOneTextUseTheirOwnStatementsAndAllReturnToTheCache)
+{
+    exec("INSERT INTO T (v) VALUES (1); INSERT INTO T (v) VALUES (2);");
+    const QString sql = "SELECT v FROM T ORDER BY v";
+    auto first = connection->executeQuery(connection->prepareQuery(sql));
+    auto second = connection->executeQuery(connection->prepareQuery(sql));
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first->query().get(), second->query().get());
+    ASSERT_TRUE(first->next());
+    ASSERT_TRUE(second->next());
+    EXPECT_EQ(first->intForColumn("v"), 1);
+    EXPECT_EQ(second->intForColumn("v"), 1);
+    while (first->next()) {}
+    while (second->next()) {}
+    EXPECT_EQ(connection->cachedQueryCount(sql), 2);
+    // The most recently returned one is reused first.
+    EXPECT_EQ(connection->prepareQuery(sql).get(), second->query().get());
+}
+
+TEST_F(DatabaseQueryTest, CachedStatementComesBackWithoutItsOldBindings)
+{
+    const QString sql = "INSERT INTO T (v, w) VALUES (:v, :w)";
+    auto insert = connection->prepareQuery(sql);
+    insert->setString("first", "v");
+    insert->setString("secret", "w");
+    ASSERT_TRUE(connection->executeUpdate(insert));
+    auto again = connection->prepareQuery(sql);
+    ASSERT_EQ(again.get(), insert.get());
+    again->setString("second", "v");
+    ASSERT_TRUE(connection->executeUpdate(again));
+    auto rows = connection->executeQuery(connection->prepareQuery("SELECT w FROM T WHERE v = 'second'"));
+    ASSERT_TRUE(rows->next());
+    EXPECT_TRUE(rows->isNullForColumn("w"));
+}
+
+TEST_F(DatabaseQueryTest, ErrorsCarryCodesAndNeverTheBoundValues)
+{
+    QBError error;
+    EXPECT_FALSE(connection->prepareQuery("SELEC nonsense", &error));
+    EXPECT_EQ(error.domain(), QBDatabaseErrorDomain);
+    EXPECT_EQ(error.code(), 2);
+    EXPECT_TRUE(error.message().startsWith("Invalid query : SELEC nonsense\n")) << error.message().toStdString();
+
+    error = QBError(QBDatabaseErrorDomain, 9, "stale");
+    EXPECT_FALSE(connection->executeQuery(nullptr, &error));
+    EXPECT_TRUE(error.isNull());
+    error = QBError(QBDatabaseErrorDomain, 9, "stale");
+    EXPECT_FALSE(connection->executeUpdate(nullptr, &error));
+    EXPECT_TRUE(error.isNull());
+
+    exec("INSERT INTO T (w) VALUES ('5f4dcc3b5aa765d61d8327deb882cf99')");
+    auto insert = connection->prepareQuery("INSERT INTO T (w) VALUES (:w)");
+    insert->setString("5f4dcc3b5aa765d61d8327deb882cf99", "w");
+    EXPECT_FALSE(connection->executeUpdate(insert, &error));
+    EXPECT_EQ(error.code(), 3);
+    EXPECT_EQ(error.message(), "Error while executing update : INSERT INTO T (w) VALUES (:w)\n"
+                               "UNIQUE constraint failed: T.w");
+    EXPECT_FALSE(connection->lastExecutedQuery().contains("5f4dcc3b"));
+    // A failed update is not cached.
+    EXPECT_EQ(connection->cachedQueryCount("INSERT INTO T (w) VALUES (:w)"), 0);
+}
+
+TEST(DatabaseConnection, OpensMissingFilesOnlyWhenWritable)
+{
+    QTemporaryDir folder;
+    const QUrl url = QUrl::fromLocalFile(folder.filePath("new.sqlite"));
+    QBError error;
+    EXPECT_FALSE(QBDatabaseConnection::create(url, true, false, &error));
+    EXPECT_EQ(error.code(), 1);
+    EXPECT_EQ(error.message(), "Could not open database at URL : " + url.toString());
+    {
+        auto connection = QBDatabaseConnection::create(url, false, true, &error);
+        ASSERT_TRUE(connection);
+        EXPECT_TRUE(QFile::exists(url.toLocalFile()));
+    }
+    // Delete on destruction.
+    EXPECT_FALSE(QFile::exists(url.toLocalFile()));
+}
+
+} // namespace
