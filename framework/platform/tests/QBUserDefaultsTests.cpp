@@ -1,0 +1,94 @@
+#include "platform/QBUserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+namespace {
+
+class UserDefaults : public testing::Test {
+protected:
+    QString file() const { return dir.filePath("defaults.ini"); }
+    QTemporaryDir dir;
+};
+
+TEST_F(UserDefaults, RegisteredValuesShowUntilWrittenAndAreNeverStored)
+{
+    {
+        QBUserDefaults defaults(file());
+        defaults.registerDefaults({{"QBShowWelcomeWindow", true}, {"QBUserInterfaceSize", 2}});
+        EXPECT_TRUE(defaults.boolForKey("QBShowWelcomeWindow"));
+        EXPECT_EQ(defaults.integerForKey("QBUserInterfaceSize"), 2);
+        EXPECT_FALSE(defaults.hasStoredValue("QBShowWelcomeWindow"));
+
+        defaults.setBool(false, "QBShowWelcomeWindow");
+        defaults.setInteger(3, "QBUserInterfaceSize");
+        EXPECT_FALSE(defaults.boolForKey("QBShowWelcomeWindow"));
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    {
+        // Read back from disk: the stored texts come back as the registered types.
+        QBUserDefaults defaults(file());
+        defaults.registerDefaults({{"QBShowWelcomeWindow", true}, {"QBUserInterfaceSize", 2}});
+        EXPECT_EQ(defaults.objectForKey("QBShowWelcomeWindow"), QVariant(false));
+        EXPECT_EQ(defaults.objectForKey("QBUserInterfaceSize"), QVariant(qlonglong(3)));
+
+        defaults.removeObjectForKey("QBShowWelcomeWindow");
+        EXPECT_TRUE(defaults.boolForKey("QBShowWelcomeWindow"));
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    QSettings raw(file(), QSettings::IniFormat);
+    EXPECT_EQ(raw.allKeys(), QStringList{"QBUserInterfaceSize"});
+}
+
+TEST_F(UserDefaults, TypedGettersConvertAndRefuseWrongKinds)
+{
+    QBUserDefaults defaults(file());
+    defaults.setObject("YES", "text-yes");
+    defaults.setObject("12.7", "text-number");
+    defaults.setObject(QVariantList{"a", 1}, "mixed-list");
+    defaults.setObject(QStringList{"a", "b"}, "texts");
+    defaults.setObject(QByteArray("\x01\x02", 2), "bytes");
+
+    EXPECT_TRUE(defaults.boolForKey("text-yes"));
+    EXPECT_EQ(defaults.integerForKey("text-number"), 12);
+    EXPECT_DOUBLE_EQ(defaults.doubleForKey("text-number"), 12.7);
+    EXPECT_EQ(defaults.integerForKey("text-yes"), 0);
+    EXPECT_TRUE(defaults.stringArrayForKey("mixed-list").isEmpty());
+    EXPECT_EQ(defaults.stringArrayForKey("texts"), (QStringList{"a", "b"}));
+    EXPECT_EQ(defaults.dataForKey("bytes"), QByteArray("\x01\x02", 2));
+    EXPECT_TRUE(defaults.dataForKey("texts").isEmpty());
+    EXPECT_EQ(defaults.stringForKey("missing"), QString());
+    EXPECT_FALSE(defaults.boolForKey("missing"));
+
+    ASSERT_TRUE(defaults.synchronize());
+    QBUserDefaults reread(file());
+    EXPECT_EQ(reread.dataForKey("bytes"), QByteArray("\x01\x02", 2));
+    EXPECT_EQ(reread.stringArrayForKey("texts"), (QStringList{"a", "b"}));
+}
+
+TEST_F(UserDefaults, ObserversHearOnlyRealChangesOfTheirKey)
+{
+    QBUserDefaults defaults(file());
+    defaults.registerDefaults({{"size", 2}});
+    QVariantList heard;
+    QStringList signalled;
+    const int token = defaults.addObserver("size", [&](const QVariant& v) { heard.append(v); });
+    QObject::connect(&defaults, &QBUserDefaults::valueChanged,
+                     [&](const QString& key, const QVariant&) { signalled.append(key); });
+
+    defaults.setInteger(2, "size"); // same effective value
+    defaults.setInteger(3, "size");
+    defaults.setObject("x", "other");
+    defaults.removeObjectForKey("size"); // back to the registered 2
+    defaults.removeObjectForKey("size"); // nothing stored any more
+    defaults.removeObserver(token);
+    defaults.setInteger(4, "size");
+
+    EXPECT_EQ(heard, (QVariantList{qint64(3), 2}));
+    EXPECT_EQ(signalled, (QStringList{"size", "other", "size", "size"}));
+}
+
+} // namespace
