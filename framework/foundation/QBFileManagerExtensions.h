@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include "platform/QBError.h"
+
+inline const QString QBFileManagerErrorDomain = QStringLiteral("QBFileManagerErrorDomain");
+
+// File-system helpers and the zip helpers through which every zip archive of
+// the program is written and read. Errors carry QBFileManagerErrorDomain:
+// code 1 for writing an archive, code 2 for reading one.
+class QBFileManager {
+public:
+    // The program's data folder (XDG data location); not created.
+    static QUrl supportDirectory();
+
+    // A path at which nothing exists yet: the path itself when free, else
+    // "<name> <n>.<ext>" continuing from a number the name already ends with.
+    static QString validPathForCreatingNewFileAtPath(const QString& path);
+    static QUrl validURLForCreatingNewFileAtURL(const QUrl& url);
+
+    // Copies a file next to the destination and renames it over the
+    // destination, so the destination is either the old or the new file.
+    static bool copyAtomicallyItemAtURL(const QUrl& source, const QUrl& destination, QBError* error = nullptr);
+
+    // Disk usage of a file or folder tree in megabytes (links not followed).
+    static float fileSizeAtPath(const QString& path);
+
+    // Writes an archive of the files (folders recursively); the comment, when
+    // not empty, is stored as UTF-8. The archive is replaced as a whole.
+    static bool zipFiles(const QStringList& paths, const QString& archivePath, const QString& password,
+                         const QString& comment, QBError* error = nullptr);
+    // Extracts every entry into the folder and lists the extracted paths in
+    // archive order ("__MACOSX" items are removed, not listed). Refuses the
+    // whole archive when an entry is absolute, climbs out with "..", is a link
+    // or exceeds the size bounds; nothing is then left extracted.
+    static std::optional<QStringList> unzipFileAtPath(const QString& archivePath, const QString& folder,
+                                                      const QString& password, QBError* error = nullptr);
+    // The archive's comment (empty when it has none), or nullopt on failure.
+    static std::optional<QString> commentOfZipFileAtPath(const QString& archivePath, const QString& password,
+                                                         QBError* error = nullptr);
+    // Extracts the first file with one of the extensions into the temporary
+    // folder, named after the archive comment's plain file name when there is
+    // one. Returns its path, or an empty text with the error set.
+    static QString unzipDocumentWithExtensions(const QStringList& extensions, const QString& archivePath,
+                                               QBError* error = nullptr);
+
+    // Use counts of temporary files: the stop that brings a count to zero
+    // removes the item.
+    static void startUsingTemporaryURL(const QUrl& url);
+    static void stopUsingTemporaryURL(const QUrl& url);
+
+    // Bounds on what one extraction may write.
+    static constexpr qint64 MaximumExtractedBytes = qint64(16) * 1024 * 1024 * 1024;
+    static constexpr qint64 MaximumEntries = 100000;
+};
