@@ -1,0 +1,150 @@
+#include "sync/QBSynchronizationChange.h"
+
+#include "foundation/QBDecimal.h"
+
+#include <QBuffer>
+#include <QDate>
+#include <QFont>
+#include <QLocale>
+#include <QPainter>
+#include <QUuid>
+
+namespace {
+
+// Icons are drawn at two pixels per point, so that they stay sharp on dense screens.
+constexpr qreal iconScale = 2.0;
+
+QImage blankIcon(const QSize& points)
+{
+    QImage image(points * iconScale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(iconScale);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+bool isAbsent(const QVariant& value)
+{
+    return !value.isValid() || value.isNull();
+}
+
+} // namespace
+
+QBSynchronizationChange::QBSynchronizationChange(const QString& title)
+    : ID_(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
+    , title_(title)
+{
+}
+
+QBSynchronizationChange::~QBSynchronizationChange() = default;
+
+void QBSynchronizationChange::setKeepOther(bool keepOther)
+{
+    if (keepOther_ == keepOther)
+        return;
+    keepOther_ = keepOther;
+    emit keepOtherChanged(keepOther_);
+}
+
+void QBSynchronizationChange::applyChoice() const
+{
+    const Action& action = keepOther_ ? otherBlock_ : block_;
+    if (action)
+        action();
+}
+
+bool QBSynchronizationChange::valuesDiffer(const QVariant& value, const QVariant& otherValue)
+{
+    const bool absent = isAbsent(value);
+    const bool otherAbsent = isAbsent(otherValue);
+    if (absent || otherAbsent)
+        return absent != otherAbsent;
+    return value != otherValue;
+}
+
+QString QBSynchronizationChange::descriptionOfValue(const QVariant& value)
+{
+    if (isAbsent(value))
+        return QString();
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QDateTime:
+        return value.toDateTime().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss +0000"));
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate);
+    case QMetaType::QStringList:
+        return value.toStringList().join(QStringLiteral(", "));
+    case QMetaType::QVariantList: {
+        QStringList parts;
+        for (const QVariant& element : value.toList())
+            parts.append(descriptionOfValue(element));
+        return parts.join(QStringLiteral(", "));
+    }
+    default:
+        break;
+    }
+    if (value.typeId() == qMetaTypeId<QBDecimal>())
+        return value.value<QBDecimal>().toString();
+    if (value.canConvert<QString>())
+        return value.toString();
+    return QString::fromLatin1(value.typeName());
+}
+
+QImage QBSynchronizationChange::boolIcon(bool value)
+{
+    QImage image = blankIcon(QSize(24, 24));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont font = painter.font();
+    font.setPixelSize(18);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(85, 85, 85)); // dark grey
+    painter.drawText(QRectF(0, 0, 24, 24), Qt::AlignCenter,
+                     value ? QStringLiteral("\u2713") : QStringLiteral("X"));
+    painter.end();
+    return image;
+}
+
+QImage QBSynchronizationChange::colorSwatch(const QColor& color)
+{
+    if (!color.isValid())
+        return QImage();
+    QImage image = blankIcon(QSize(16, 16));
+    QPainter painter(&image);
+    painter.fillRect(QRectF(0, 0, 16, 16), color);
+    painter.setPen(QPen(QColor(0, 0, 0, 64), 0.5));
+    painter.drawRect(QRectF(0.25, 0.25, 15.5, 15.5));
+    painter.end();
+    return image;
+}
+
+QImage QBSynchronizationChange::imageFittingSize(const QImage& image, const QSize& maxSize)
+{
+    if (image.isNull() || maxSize.isEmpty())
+        return image;
+    const QSizeF points = image.deviceIndependentSize();
+    if (points.width() <= maxSize.width() && points.height() <= maxSize.height())
+        return image;
+    const QSizeF fitted = points.scaled(QSizeF(maxSize), Qt::KeepAspectRatio);
+    const qreal ratio = image.devicePixelRatio();
+    QImage scaled = image.scaled(qMax(1, qRound(fitted.width() * ratio)), qMax(1, qRound(fitted.height() * ratio)),
+                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(ratio);
+    return scaled;
+}
+
+qsizetype QBSynchronizationChange::jpegLength(const QImage& image)
+{
+    if (image.isNull())
+        return 0;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 100);
+    return bytes.size();
+}
