@@ -1,0 +1,462 @@
+#pragma once
+
+#include "platform/QBRuntimeObject.h"
+
+#include <QHash>
+#include <QList>
+#include <QMetaType>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+// Conversion of a property's C++ type to and from QVariant. Objects derived
+// from QBRuntimeObject travel as QBRuntimeObject*, lists and sets of them as
+// QVariantList, enums as int. Specialize for a type that needs another form.
+template <class T, class = void>
+struct QBVariantTraits {
+    static QVariant toVariant(const T& value) { return QVariant::fromValue(value); }
+    static bool fromVariant(const QVariant& value, T& out)
+    {
+        if (!value.isValid()) {
+            // A null clears an object-like value; a number or truth value refuses it.
+            if constexpr (std::is_arithmetic_v<T>)
+                return false;
+            else {
+                out = T{};
+                return true;
+            }
+        }
+        if (value.metaType() == QMetaType::fromType<T>()) {
+            out = *static_cast<const T*>(value.constData());
+            return true;
+        }
+        QVariant converted = value;
+        if (!converted.convert(QMetaType::fromType<T>()))
+            return false;
+        out = *static_cast<const T*>(converted.constData());
+        return true;
+    }
+};
+
+template <>
+struct QBVariantTraits<QVariant> {
+    static QVariant toVariant(const QVariant& value) { return value; }
+    static bool fromVariant(const QVariant& value, QVariant& out)
+    {
+        out = value;
+        return true;
+    }
+};
+
+template <class T>
+struct QBVariantTraits<T, std::enable_if_t<std::is_enum_v<T>>> {
+    static QVariant toVariant(T value) { return QVariant::fromValue(qint64(value)); }
+    static bool fromVariant(const QVariant& value, T& out)
+    {
+        bool ok = false;
+        const qint64 number = value.toLongLong(&ok);
+        if (ok)
+            out = T(number);
+        return ok;
+    }
+};
+
+template <class T>
+struct QBVariantTraits<T*, std::enable_if_t<std::is_base_of_v<QBRuntimeObject, T>>> {
+    static QVariant toVariant(const T* value) { return qbWrap(value); }
+    static bool fromVariant(const QVariant& value, T*& out)
+    {
+        if (!value.isValid()) {
+            out = nullptr;
+            return true;
+        }
+        QBRuntimeObject* object = qbUnwrap(value);
+        T* typed = dynamic_cast<T*>(object);
+        if (object && !typed)
+            return false;
+        if (!object && value.metaType() != QMetaType::fromType<QBRuntimeObject*>())
+            return false;
+        out = typed;
+        return true;
+    }
+};
+
+template <class T>
+struct QBVariantTraits<QList<T*>, std::enable_if_t<std::is_base_of_v<QBRuntimeObject, T>>> {
+    static QVariant toVariant(const QList<T*>& value) { return qbWrapList(value); }
+    static bool fromVariant(const QVariant& value, QList<T*>& out)
+    {
+        if (value.isValid() && !value.canConvert<QVariantList>())
+            return false;
+        QList<T*> objects;
+        for (const QVariant& element : value.toList()) {
+            T* object = nullptr;
+            if (!QBVariantTraits<T*>::fromVariant(element, object) || !object)
+                return false;
+            objects.append(object);
+        }
+        out = std::move(objects);
+        return true;
+    }
+};
+
+template <class T>
+struct QBVariantTraits<QSet<T*>, std::enable_if_t<std::is_base_of_v<QBRuntimeObject, T>>> {
+    static QVariant toVariant(const QSet<T*>& value) { return qbWrapList(value); }
+    static bool fromVariant(const QVariant& value, QSet<T*>& out)
+    {
+        QList<T*> objects;
+        if (!QBVariantTraits<QList<T*>>::fromVariant(value, objects))
+            return false;
+        out = QSet<T*>(objects.begin(), objects.end());
+        return true;
+    }
+};
+
+// One property of a class. Built by QBClassBuilder; read by key-value coding,
+// the store's column tables, predicates, sorting and the screens.
+struct QBProperty {
+    enum class Kind {
+        Value,  // a plain value (text, number, date, decimal, ...)
+        Object, // a reference to one QBRuntimeObject
+        List,   // an ordered to-many relation (QVariantList of objects or values)
+        Set,    // an unordered to-many relation (QVariantList; the order means nothing)
+    };
+
+    QString name;
+    QMetaType type; // the getter's C++ type
+    Kind kind = Kind::Value;
+    // For Object, List and Set of runtime objects: the class of the elements.
+    const QBClass& (*elementClass)() = nullptr;
+
+    std::function<QVariant(const QBRuntimeObject&)> get;
+    std::function<bool(QBRuntimeObject&, const QVariant&)> set;                // empty: read-only
+    std::function<bool(QBRuntimeObject&, const QVariant&, qsizetype)> insert;  // List
+    std::function<bool(QBRuntimeObject&, qsizetype)> removeAt;                 // List
+    std::function<bool(QBRuntimeObject&, const QVariant&)> add;                // Set
+    std::function<bool(QBRuntimeObject&, const QVariant&)> remove;             // Set
+
+    bool isReadOnly() const { return !set; }
+    bool isToMany() const { return kind == Kind::List || kind == Kind::Set; }
+};
+
+template <class T>
+class QBClassBuilder;
+
+// The static description of one class: name, superclass, properties (its own
+// after the inherited ones), dependent keys and an optional factory. One per
+// class, made on first use by QB_DEFINE_RUNTIME_CLASS and reached through the
+// virtual objectClass(). A subsystem may derive from QBClass to add its own
+// class-level facts (the store adds its table and columns) and pass its
+// descriptor with QB_DEFINE_RUNTIME_CLASS_AS.
+class QBClass {
+public:
+    using Factory = std::function<std::unique_ptr<QBRuntimeObject>()>;
+
+    QBClass(QString name, const QBClass* superclass);
+    QBClass(QBClass&&) = default;
+    QBClass(const QBClass&) = delete;
+    QBClass& operator=(const QBClass&) = delete;
+    virtual ~QBClass();
+
+    const QString& name() const { return name_; }
+    const QBClass* superclass() const { return superclass_; }
+    bool isSubclassOf(const QBClass& other) const; // true for the class itself
+
+    // The property under that name, own or inherited; nullptr when none.
+    const QBProperty* property(const QString& name) const
+    {
+        const auto found = byName_.constFind(name);
+        return found == byName_.cend() ? nullptr : *found;
+    }
+    bool hasProperty(const QString& name) const { return byName_.contains(name); }
+    // Every property, the root class's first; a redeclared name keeps its first place.
+    const QList<const QBProperty*>& properties() const { return ordered_; }
+    // Key paths whose changes also change key (own and inherited declarations).
+    QStringList keyPathsForValuesAffecting(const QString& key) const { return affecting_.value(key); }
+
+    bool canCreate() const { return bool(factory_); }
+    std::unique_ptr<QBRuntimeObject> create() const { return factory_ ? factory_() : nullptr; }
+
+    // The closed list of classes that may be named in stored data. A class is
+    // listed only by an explicit registerClass(); an unknown name answers nullptr.
+    static void registerClass(const QBClass& cls);
+    static const QBClass* classNamed(const QString& name);
+
+    // The nearest class both are, or inherit from; nullptr without one.
+    static const QBClass* commonClass(const QBClass* a, const QBClass* b);
+
+    template <class T, class Body>
+    static QBClass make(QString name, const QBClass* superclass, Body body);
+    // Declares T's properties into a descriptor made by hand, for a subsystem
+    // whose descriptors derive from QBClass:
+    //   const QBClass& ZVTax::staticClass() {
+    //       static const QBStoredClass descriptor = [] {
+    //           QBStoredClass made(u"ZVTax"_s, &QBDatabaseObject::staticClass(), ...);
+    //           QBClass::fill<ZVTax>(made, [](QBClassBuilder<ZVTax>& c) { ... });
+    //           return made;
+    //       }();
+    //       return descriptor;
+    //   }
+    template <class T, class Descriptor, class Body>
+    static void fill(Descriptor& descriptor, Body body);
+
+private:
+    template <class T>
+    friend class QBClassBuilder;
+    template <class T>
+    friend class QBPropertyBuilder;
+    void addProperty(std::unique_ptr<QBProperty> property);
+    void addDependency(const QString& key, const QStringList& keyPaths);
+
+    QString name_;
+    const QBClass* superclass_;
+    std::vector<std::unique_ptr<QBProperty>> own_;
+    QHash<QString, const QBProperty*> byName_;
+    QList<const QBProperty*> ordered_;
+    QHash<QString, QStringList> affecting_;
+    Factory factory_;
+};
+
+namespace QBClassDetail {
+template <class F>
+struct FirstArgument;
+template <class C, class R, class A, class... Rest>
+struct FirstArgument<R (C::*)(A, Rest...)> {
+    using type = std::remove_cv_t<std::remove_reference_t<A>>;
+};
+
+template <class V>
+struct Describe {
+    static constexpr QBProperty::Kind kind = QBProperty::Kind::Value;
+    static constexpr const QBClass& (*elementClass)() = nullptr;
+};
+template <class T>
+struct RuntimeElement {
+    static const QBClass& get() { return T::staticClass(); }
+};
+template <class T>
+    requires std::is_base_of_v<QBRuntimeObject, T>
+struct Describe<T*> {
+    static constexpr QBProperty::Kind kind = QBProperty::Kind::Object;
+    static constexpr const QBClass& (*elementClass)() = &RuntimeElement<T>::get;
+};
+template <class T>
+    requires std::is_base_of_v<QBRuntimeObject, T>
+struct Describe<QList<T*>> {
+    static constexpr QBProperty::Kind kind = QBProperty::Kind::List;
+    static constexpr const QBClass& (*elementClass)() = &RuntimeElement<T>::get;
+};
+template <class T>
+    requires std::is_base_of_v<QBRuntimeObject, T>
+struct Describe<QSet<T*>> {
+    static constexpr QBProperty::Kind kind = QBProperty::Kind::Set;
+    static constexpr const QBClass& (*elementClass)() = &RuntimeElement<T>::get;
+};
+} // namespace QBClassDetail
+
+// Returned by QBClassBuilder when a property is declared, to add to-many
+// mutators and dependencies to it.
+template <class T>
+class QBPropertyBuilder {
+public:
+    QBPropertyBuilder(QBProperty& property, QBClass& cls) : property_(property), class_(cls) {}
+
+    // List mutators: insert(element, index) and removeAt(index).
+    template <class Insert>
+    QBPropertyBuilder& insert(Insert function)
+    {
+        using E = typename QBClassDetail::FirstArgument<Insert>::type;
+        property_.insert = [function](QBRuntimeObject& object, const QVariant& value, qsizetype index) {
+            E element{};
+            if (!QBVariantTraits<E>::fromVariant(value, element))
+                return false;
+            std::invoke(function, static_cast<T&>(object), element, index);
+            return true;
+        };
+        return *this;
+    }
+    template <class RemoveAt>
+    QBPropertyBuilder& removeAt(RemoveAt function)
+    {
+        property_.removeAt = [function](QBRuntimeObject& object, qsizetype index) {
+            std::invoke(function, static_cast<T&>(object), index);
+            return true;
+        };
+        return *this;
+    }
+    // Set mutators: add(element) and remove(element).
+    template <class Add>
+    QBPropertyBuilder& add(Add function)
+    {
+        property_.add = elementMutator(function);
+        return *this;
+    }
+    template <class Remove>
+    QBPropertyBuilder& remove(Remove function)
+    {
+        property_.remove = elementMutator(function);
+        return *this;
+    }
+    // This property changes whenever one of these key paths changes.
+    QBPropertyBuilder& dependsOn(const QStringList& keyPaths)
+    {
+        class_.addDependency(property_.name, keyPaths);
+        return *this;
+    }
+
+private:
+    template <class F>
+    static std::function<bool(QBRuntimeObject&, const QVariant&)> elementMutator(F function)
+    {
+        using E = typename QBClassDetail::FirstArgument<F>::type;
+        return [function](QBRuntimeObject& object, const QVariant& value) {
+            E element{};
+            if (!QBVariantTraits<E>::fromVariant(value, element))
+                return false;
+            std::invoke(function, static_cast<T&>(object), element);
+            return true;
+        };
+    }
+
+    QBProperty& property_;
+    QBClass& class_;
+};
+
+// Declares the properties of class T (see QB_DEFINE_RUNTIME_CLASS). Getters
+// and setters are member function pointers (or callables taking T&).
+template <class T>
+class QBClassBuilder {
+public:
+    explicit QBClassBuilder(QBClass& cls) : class_(cls) {}
+
+    template <class Getter>
+    QBPropertyBuilder<T> property(const QString& name, Getter getter)
+    {
+        return declare(name, getter, nullptr);
+    }
+    template <class Getter, class Setter>
+    QBPropertyBuilder<T> property(const QString& name, Getter getter, Setter setter)
+    {
+        return declare(name, getter, setter);
+    }
+    // The same as property(); the name says the property is to-many.
+    template <class Getter>
+    QBPropertyBuilder<T> list(const QString& name, Getter getter)
+    {
+        return declare(name, getter, nullptr, QBProperty::Kind::List);
+    }
+    template <class Getter, class Setter>
+    QBPropertyBuilder<T> list(const QString& name, Getter getter, Setter setter)
+    {
+        return declare(name, getter, setter, QBProperty::Kind::List);
+    }
+    template <class Getter>
+    QBPropertyBuilder<T> set(const QString& name, Getter getter)
+    {
+        return declare(name, getter, nullptr, QBProperty::Kind::Set);
+    }
+    template <class Getter, class Setter>
+    QBPropertyBuilder<T> set(const QString& name, Getter getter, Setter setter)
+    {
+        return declare(name, getter, setter, QBProperty::Kind::Set);
+    }
+
+    // A key (declared here or not) that changes whenever one of these key paths changes.
+    QBClassBuilder& dependent(const QString& key, const QStringList& keyPaths)
+    {
+        class_.addDependency(key, keyPaths);
+        return *this;
+    }
+    // Instances can be made by name (T must be default-constructible).
+    QBClassBuilder& creatable()
+    {
+        class_.factory_ = [] { return std::unique_ptr<QBRuntimeObject>(std::make_unique<T>()); };
+        return *this;
+    }
+    QBClassBuilder& factory(QBClass::Factory factory)
+    {
+        class_.factory_ = std::move(factory);
+        return *this;
+    }
+
+private:
+    template <class Getter, class Setter>
+    QBPropertyBuilder<T> declare(const QString& name, Getter getter, Setter setter,
+                                 std::optional<QBProperty::Kind> kind = std::nullopt)
+    {
+        using V = std::remove_cvref_t<std::invoke_result_t<Getter, const T&>>;
+        auto property = std::make_unique<QBProperty>();
+        property->name = name;
+        property->type = QMetaType::fromType<V>();
+        property->kind = QBClassDetail::Describe<V>::kind;
+        if (kind && (*kind == QBProperty::Kind::List || *kind == QBProperty::Kind::Set))
+            property->kind = *kind;
+        property->elementClass = QBClassDetail::Describe<V>::elementClass;
+        property->get = [getter](const QBRuntimeObject& object) {
+            return QBVariantTraits<V>::toVariant(std::invoke(getter, static_cast<const T&>(object)));
+        };
+        if constexpr (!std::is_same_v<Setter, std::nullptr_t>) {
+            property->set = [setter](QBRuntimeObject& object, const QVariant& value) {
+                V converted{};
+                if (!QBVariantTraits<V>::fromVariant(value, converted))
+                    return false;
+                std::invoke(setter, static_cast<T&>(object), std::move(converted));
+                return true;
+            };
+        }
+        QBProperty& stored = *property;
+        class_.addProperty(std::move(property));
+        return QBPropertyBuilder<T>(stored, class_);
+    }
+
+    QBClass& class_;
+};
+
+template <class T, class Body>
+QBClass QBClass::make(QString name, const QBClass* superclass, Body body)
+{
+    QBClass cls(std::move(name), superclass);
+    QBClassBuilder<T> builder(cls);
+    body(builder);
+    return cls;
+}
+
+template <class T, class Descriptor, class Body>
+void QBClass::fill(Descriptor& descriptor, Body body)
+{
+    QBClassBuilder<T> builder(descriptor);
+    body(builder);
+}
+
+// In the class body (first line): declares staticClass() and objectClass().
+#define QB_RUNTIME_CLASS(Class)                                                                    \
+public:                                                                                            \
+    static const QBClass& staticClass();                                                           \
+    const QBClass& objectClass() const override { return staticClass(); }                          \
+                                                                                                   \
+private:
+
+// In the class's .cpp: the descriptor, with a body that declares the properties:
+//   QB_DEFINE_RUNTIME_CLASS(ZVTax, QBRuntimeObject, [](QBClassBuilder<ZVTax>& c) {
+//       c.property("name", &ZVTax::name, &ZVTax::setName);
+//       c.property("rate", &ZVTax::rate, &ZVTax::setRate);
+//       c.property("title", &ZVTax::title).dependsOn({"name", "rate"});
+//       c.list("splits", &ZVTax::splits).insert(&ZVTax::insertSplit).removeAt(&ZVTax::removeSplitAt);
+//       c.creatable();
+//   })
+#define QB_DEFINE_RUNTIME_CLASS(Class, Superclass, ...)                                            \
+    const QBClass& Class::staticClass()                                                            \
+    {                                                                                              \
+        static const QBClass descriptor = QBClass::make<Class>(QStringLiteral(#Class),             \
+                                                               &Superclass::staticClass(),          \
+                                                               __VA_ARGS__);                        \
+        return descriptor;                                                                         \
+    }

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "platform/QBKeyValueObserving.h"
+
+#include <QAnyStringView>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+
+#include <type_traits>
+
+class QBClass;
+class QBObservationState;
+
+// The base of every key-value object: model objects, stored objects, templates.
+// Not a QObject: an instance costs its fields plus a vtable pointer and one
+// pointer for observation state, allocated only while someone observes it.
+//
+// Its properties are described once per class (QBClass, declared with
+// QB_RUNTIME_CLASS / QB_DEFINE_RUNTIME_CLASS, see QBClass.h). Key-value coding
+// goes through that table; setters announce their own changes with
+// didChangeValueForKey(), which costs one pointer test when nobody observes.
+//
+// Main thread only, like the model it is the base of.
+class QBRuntimeObject {
+public:
+    QBRuntimeObject() = default;
+    // A copy is a new object: it has no observers of its own.
+    QBRuntimeObject(const QBRuntimeObject&) {}
+    QBRuntimeObject& operator=(const QBRuntimeObject&) { return *this; }
+    virtual ~QBRuntimeObject();
+
+    static const QBClass& staticClass();
+    virtual const QBClass& objectClass() const;
+    bool isKindOfClass(const QBClass& cls) const;
+
+    // Key-value coding. "self" answers the object itself; an unknown key goes to
+    // valueForUndefinedKey / setValueForUndefinedKey (null / false by default).
+    // A setter refuses a value it cannot convert (and a null for a number or
+    // truth value) by answering false.
+    virtual QVariant valueForKey(const QString& key) const;
+    virtual bool setValueForKey(const QVariant& value, const QString& key);
+    QVariant valueForKeyPath(const QString& keyPath) const;
+    bool setValueForKeyPath(const QVariant& value, const QString& keyPath);
+
+    // To-many mutators declared in the property table (lists: insert and remove
+    // at an index; sets: add and remove). False when the key has no such mutator.
+    bool insertValueForKey(const QString& key, const QVariant& value, qsizetype index);
+    bool removeValueForKeyAtIndex(const QString& key, qsizetype index);
+    bool addValueForKey(const QString& key, const QVariant& value);
+    bool removeValueForKey(const QString& key, const QVariant& value);
+
+    // Observation of a key path ("name", "account.name"): the callback runs for
+    // every announced change of the path's keys, of the keys they depend on
+    // (QBClassBuilder::dependent), and when an intermediate object is replaced
+    // (the rest of the path then follows the new object). Keep the token.
+    [[nodiscard]] QBObservation observe(const QString& keyPath, QBObserverCallback callback);
+    // Runs the callback when this object is destroyed (the base of QBWeakPointer).
+    [[nodiscard]] QBObservation observeDestruction(std::function<void()> callback);
+    bool isObserved() const { return observation_ != nullptr; }
+
+    // Announces a change of a key to its observers and to the observers of keys
+    // that depend on it. Call after the value is stored.
+    void didChangeValueForKey(QAnyStringView key, const QBKeyValueChange& change = {})
+    {
+        if (observation_)
+            notifyObservers(key, change);
+    }
+
+protected:
+    virtual QVariant valueForUndefinedKey(const QString& key) const;
+    virtual bool setValueForUndefinedKey(const QVariant& value, const QString& key);
+
+    // Stores value into field and announces key when they differ; answers
+    // whether it changed. The concise body of a plain observable setter.
+    template <class T, class U>
+    bool setAndNotify(T& field, U&& value, QAnyStringView key)
+    {
+        if (field == value)
+            return false;
+        field = std::forward<U>(value);
+        didChangeValueForKey(key);
+        return true;
+    }
+
+private:
+    friend class QBObservationState;
+    void notifyObservers(QAnyStringView key, const QBKeyValueChange& change);
+
+    QBObservationState* observation_ = nullptr;
+};
+
+Q_DECLARE_METATYPE(QBRuntimeObject*)
+
+// Objects travel in QVariant as QBRuntimeObject* (always the base pointer, so
+// that any reader can unwrap them). Lists of objects travel as QVariantList.
+inline QVariant qbWrap(const QBRuntimeObject* object)
+{
+    return object ? QVariant::fromValue(const_cast<QBRuntimeObject*>(object)) : QVariant();
+}
+
+// The object in a variant, or nullptr when it holds none (or another type).
+inline QBRuntimeObject* qbUnwrap(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<QBRuntimeObject*>())
+        return *static_cast<QBRuntimeObject* const*>(value.constData());
+    return nullptr;
+}
+
+template <class T>
+T* qbUnwrap(const QVariant& value)
+{
+    return dynamic_cast<T*>(qbUnwrap(value));
+}
+
+template <class Container>
+QVariantList qbWrapList(const Container& objects)
+{
+    QVariantList list;
+    list.reserve(qsizetype(objects.size()));
+    for (const auto* object : objects)
+        list.append(qbWrap(object));
+    return list;
+}
+
+// The objects of a list variant that are of type T, in order; others are skipped.
+template <class T = QBRuntimeObject>
+QList<T*> qbUnwrapList(const QVariant& value)
+{
+    QList<T*> objects;
+    const QVariantList list = value.toList();
+    objects.reserve(list.size());
+    for (const QVariant& element : list)
+        if (T* object = qbUnwrap<T>(element))
+            objects.append(object);
+    return objects;
+}
