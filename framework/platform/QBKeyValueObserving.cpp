@@ -25,6 +25,7 @@ struct Entry {
     QBObservationState* state = nullptr;
     std::function<void(const QBKeyValueChange&)> fire;
     std::function<void()> destroyed;
+    std::function<void()> objectGone; // tells the owning binding that its object died
 };
 
 thread_local int tDispatchDepth = 0;
@@ -104,9 +105,12 @@ public:
         if (state->dispatching_ == 0)
             delete state;
         ++tDispatchDepth;
-        for (const auto& entry : entries)
+        for (const auto& entry : entries) {
             if (entry->destruction && entry->destroyed)
                 entry->destroyed();
+            else if (entry->objectGone)
+                entry->objectGone();
+        }
         if (--tDispatchDepth == 0)
             releaseParked();
     }
@@ -193,6 +197,7 @@ struct QBObservation::Binding {
         auto entry = std::make_shared<Entry>();
         entry->key = self->key;
         entry->fire = [self](const QBKeyValueChange& change) { self->changed(change, true); };
+        entry->objectGone = [self] { self->deactivate(); };
         self->entry = QBObservationState::add(object, std::move(entry));
 
         for (const QString& affecting : object->objectClass().keyPathsForValuesAffecting(self->key)) {
@@ -249,6 +254,7 @@ struct QBObservation::Binding {
     }
 };
 
+QBObservation::QBObservation() noexcept = default;
 QBObservation::QBObservation(std::unique_ptr<Binding> binding) : binding_(std::move(binding)) {}
 QBObservation::QBObservation(QBObservation&& other) noexcept = default;
 

@@ -38,7 +38,7 @@ using QBObserverCallback =
 // Outliving the observed object is safe: the registration simply goes quiet.
 class QBObservation {
 public:
-    QBObservation() = default;
+    QBObservation() noexcept;
     QBObservation(QBObservation&& other) noexcept;
     QBObservation& operator=(QBObservation&& other) noexcept;
     QBObservation(const QBObservation&) = delete;

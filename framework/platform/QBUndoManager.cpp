@@ -1,0 +1,243 @@
+#include "platform/QBUndoManager.h"
+
+#include "platform/QBLogging.h"
+#include "platform/QBNotificationCenter.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+QBUndoManager::QBUndoManager() = default;
+QBUndoManager::~QBUndoManager() = default;
+
+void QBUndoManager::openGroup(bool automatic)
+{
+    if (open_.empty())
+        automaticOpen_ = automatic;
+    open_.push_back(Group{});
+    if (automatic && !closeScheduled_) {
+        closeScheduled_ = true;
+        QMetaObject::invokeMethod(&context_, [this] { closeAutomaticGroup(); }, Qt::QueuedConnection);
+    }
+}
+
+void QBUndoManager::closeAutomaticGroup()
+{
+    closeScheduled_ = false;
+    if (!automaticOpen_ || open_.empty())
+        return;
+    if (open_.size() > 1) {
+        // An explicit group is still open: the event's group waits for it.
+        closeScheduled_ = true;
+        QMetaObject::invokeMethod(&context_, [this] { closeAutomaticGroup(); }, Qt::QueuedConnection);
+        return;
+    }
+    closeTopGroup();
+}
+
+void QBUndoManager::closeTopGroup()
+{
+    Group group = std::move(open_.back());
+    open_.pop_back();
+    if (!open_.empty()) {
+        // A nested group becomes part of its parent.
+        Group& parent = open_.back();
+        for (Action& action : group.actions)
+            parent.actions.push_back(std::move(action));
+        if (parent.name.isEmpty())
+            parent.name = group.name;
+        return;
+    }
+    automaticOpen_ = false;
+    if (group.actions.empty())
+        return;
+    targetStack().push_back(std::move(group));
+    trim();
+    QBNotificationCenter::defaultCenter().post(QBUndoManagerDidCloseUndoGroupNotification, this);
+}
+
+void QBUndoManager::beginUndoGrouping()
+{
+    // While undoing or redoing, the step's own group is open already.
+    if (open_.empty() && groupsByEvent_ && !undoing_ && !redoing_)
+        openGroup(true);
+    openGroup(false);
+}
+
+void QBUndoManager::endUndoGrouping()
+{
+    if (open_.empty() || (automaticOpen_ && open_.size() == 1)) {
+        qCWarning(lcQBPlatform) << "endUndoGrouping without a matching beginUndoGrouping";
+        return;
+    }
+    closeTopGroup();
+}
+
+void QBUndoManager::registerUndo(const void* target, std::function<void()> action)
+{
+    if (disabled_ > 0 || !action)
+        return;
+    if (open_.empty()) {
+        if (!groupsByEvent_) {
+            qCWarning(lcQBPlatform) << "Undo registered outside a group while grouping by event is off";
+            return;
+        }
+        openGroup(true);
+    }
+    if (!undoing_ && !redoing_)
+        redoStack_.clear();
+    open_.back().actions.push_back(Action{target, std::move(action)});
+}
+
+void QBUndoManager::enableUndoRegistration()
+{
+    if (disabled_ == 0) {
+        qCWarning(lcQBPlatform) << "enableUndoRegistration without a matching disableUndoRegistration";
+        return;
+    }
+    --disabled_;
+}
+
+bool QBUndoManager::canUndo() const
+{
+    if (undoing_ || redoing_)
+        return false;
+    return !undoStack_.empty() || (automaticOpen_ && open_.size() == 1 && !open_.front().actions.empty());
+}
+
+bool QBUndoManager::canRedo() const
+{
+    return !undoing_ && !redoing_ && !redoStack_.empty();
+}
+
+void QBUndoManager::undo()
+{
+    if (undoing_ || redoing_) {
+        qCWarning(lcQBPlatform) << "undo while an undo or redo runs";
+        return;
+    }
+    if (automaticOpen_ && open_.size() == 1)
+        closeTopGroup();
+    if (!open_.empty()) {
+        qCWarning(lcQBPlatform) << "undo refused: an undo group is still open";
+        return;
+    }
+    if (undoStack_.empty())
+        return;
+    runStep(undoStack_, true);
+    QBNotificationCenter::defaultCenter().post(QBUndoManagerDidUndoChangeNotification, this);
+}
+
+void QBUndoManager::redo()
+{
+    if (undoing_ || redoing_) {
+        qCWarning(lcQBPlatform) << "redo while an undo or redo runs";
+        return;
+    }
+    if (automaticOpen_ && open_.size() == 1)
+        closeTopGroup();
+    if (!open_.empty()) {
+        qCWarning(lcQBPlatform) << "redo refused: an undo group is still open";
+        return;
+    }
+    if (redoStack_.empty())
+        return;
+    runStep(redoStack_, false);
+    QBNotificationCenter::defaultCenter().post(QBUndoManagerDidRedoChangeNotification, this);
+}
+
+void QBUndoManager::runStep(std::vector<Group>& from, bool asUndo)
+{
+    Group step = std::move(from.back());
+    from.pop_back();
+    (asUndo ? undoing_ : redoing_) = true;
+    open_.push_back(Group{{}, step.name}); // collects the opposite step
+    automaticOpen_ = false;
+    running_ = &step.actions;
+    for (auto i = qsizetype(step.actions.size()) - 1; i >= 0; --i) {
+        // Taken out first: the closure may remove its own target's actions.
+        std::function<void()> run = std::move(step.actions[size_t(i)].run);
+        step.actions[size_t(i)].target = nullptr;
+        if (run)
+            run();
+    }
+    running_ = nullptr;
+    Group opposite = std::move(open_.back());
+    open_.pop_back();
+    (asUndo ? undoing_ : redoing_) = false;
+    if (!opposite.actions.empty()) {
+        opposite.name = step.name.isEmpty() ? opposite.name : step.name;
+        (asUndo ? redoStack_ : undoStack_).push_back(std::move(opposite));
+        if (!asUndo)
+            trim();
+    }
+}
+
+void QBUndoManager::setActionName(const QString& name)
+{
+    if (!open_.empty())
+        open_.front().name = name;
+    else if (!targetStack().empty())
+        targetStack().back().name = name;
+}
+
+QString QBUndoManager::undoActionName() const
+{
+    if (automaticOpen_ && open_.size() == 1 && !open_.front().actions.empty())
+        return open_.front().name;
+    return undoStack_.empty() ? QString() : undoStack_.back().name;
+}
+
+QString QBUndoManager::redoActionName() const
+{
+    return redoStack_.empty() ? QString() : redoStack_.back().name;
+}
+
+void QBUndoManager::removeAllActions()
+{
+    undoStack_.clear();
+    redoStack_.clear();
+    for (Group& group : open_)
+        group.actions.clear();
+    if (running_)
+        for (Action& action : *running_)
+            action.run = nullptr;
+}
+
+void QBUndoManager::removeTarget(std::vector<Action>& actions, const void* target)
+{
+    std::erase_if(actions, [&](const Action& action) { return action.target == target; });
+}
+
+void QBUndoManager::removeAllActionsWithTarget(const void* target)
+{
+    for (auto* stack : {&undoStack_, &redoStack_}) {
+        for (Group& group : *stack)
+            removeTarget(group.actions, target);
+        std::erase_if(*stack, [](const Group& group) { return group.actions.empty(); });
+    }
+    for (Group& group : open_)
+        removeTarget(group.actions, target);
+    if (running_) {
+        // Not erased: the running loop walks this list by position.
+        for (Action& action : *running_)
+            if (action.target == target) {
+                action.run = nullptr;
+                action.target = nullptr;
+            }
+    }
+}
+
+void QBUndoManager::setLevelsOfUndo(int levels)
+{
+    levels_ = std::max(0, levels);
+    trim();
+}
+
+void QBUndoManager::trim()
+{
+    if (levels_ > 0 && undoStack_.size() > size_t(levels_))
+        undoStack_.erase(undoStack_.begin(), undoStack_.begin() + qsizetype(undoStack_.size() - size_t(levels_)));
+    if (levels_ > 0 && redoStack_.size() > size_t(levels_))
+        redoStack_.erase(redoStack_.begin(), redoStack_.begin() + qsizetype(redoStack_.size() - size_t(levels_)));
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// Records closures that undo changes, in groups, as the desktop's undo
+// manager does:
+// - a registration with no group open opens one, which closes when control
+//   returns to the event loop (groupsByEvent, on by default), so everything
+//   done for one event is one undo step; explicit begin/endUndoGrouping nest
+//   inside it;
+// - closures registered while undoing form the redo step; while redoing, the
+//   undo step; a registration outside both clears the redo steps;
+// - registration can be switched off (nested counter);
+// - a step runs its closures in the reverse order of registration.
+// Each closure names the object it acts on, so that an object going away can
+// remove its closures (removeAllActionsWithTarget). Main thread.
+//
+// Notifications (object: the undo manager) go to the default center after a
+// step is undone or redone and when a top-level group closes.
+class QBUndoManager {
+public:
+    QBUndoManager();
+    ~QBUndoManager();
+    QBUndoManager(const QBUndoManager&) = delete;
+    QBUndoManager& operator=(const QBUndoManager&) = delete;
+
+    void registerUndo(const void* target, std::function<void()> action);
+
+    void beginUndoGrouping();
+    void endUndoGrouping();
+    int groupingLevel() const { return int(open_.size()); }
+    bool groupsByEvent() const { return groupsByEvent_; }
+    void setGroupsByEvent(bool groupsByEvent) { groupsByEvent_ = groupsByEvent; }
+
+    // Closes the group of the current event first; refused (logged) while an
+    // explicit group is open or while undoing or redoing.
+    void undo();
+    void redo();
+    bool canUndo() const;
+    bool canRedo() const;
+    bool isUndoing() const { return undoing_; }
+    bool isRedoing() const { return redoing_; }
+
+    void disableUndoRegistration() { ++disabled_; }
+    void enableUndoRegistration();
+    bool isUndoRegistrationEnabled() const { return disabled_ == 0; }
+
+    // Names the step being recorded (or, with none open, the latest undo step).
+    void setActionName(const QString& name);
+    QString undoActionName() const;
+    QString redoActionName() const;
+
+    void removeAllActions();
+    void removeAllActionsWithTarget(const void* target);
+
+    // How many undo steps are kept; 0 keeps all.
+    int levelsOfUndo() const { return levels_; }
+    void setLevelsOfUndo(int levels);
+
+    qsizetype undoCount() const { return qsizetype(undoStack_.size()); }
+    qsizetype redoCount() const { return qsizetype(redoStack_.size()); }
+
+private:
+    struct Action {
+        const void* target;
+        std::function<void()> run;
+    };
+    struct Group {
+        std::vector<Action> actions;
+        QString name;
+    };
+
+    void openGroup(bool automatic);
+    void closeTopGroup();
+    void closeAutomaticGroup();
+    void runStep(std::vector<Group>& from, bool asUndo);
+    void trim();
+    static void removeTarget(std::vector<Action>& actions, const void* target);
+    std::vector<Group>& targetStack() { return undoing_ ? redoStack_ : undoStack_; }
+
+    std::vector<Group> undoStack_;
+    std::vector<Group> redoStack_;
+    std::vector<Group> open_;      // the groups being recorded, outermost first
+    bool automaticOpen_ = false;   // open_[0] was opened by a registration and closes with the event
+    bool closeScheduled_ = false;
+    std::vector<Action>* running_ = nullptr; // the step being undone or redone
+    bool groupsByEvent_ = true;
+    bool undoing_ = false;
+    bool redoing_ = false;
+    int disabled_ = 0;
+    int levels_ = 0;
+    QObject context_;
+};
+
+inline const QString QBUndoManagerDidUndoChangeNotification = QStringLiteral("QBUndoManagerDidUndoChangeNotification");
+inline const QString QBUndoManagerDidRedoChangeNotification = QStringLiteral("QBUndoManagerDidRedoChangeNotification");
+inline const QString QBUndoManagerDidCloseUndoGroupNotification =
+    QStringLiteral("QBUndoManagerDidCloseUndoGroupNotification");

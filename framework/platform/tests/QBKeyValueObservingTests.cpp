@@ -1,0 +1,248 @@
+#include "platform/QBClass.h"
+#include "platform/QBRuntimeObject.h"
+#include "platform/QBWeakPointer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class KvoNode : public QBRuntimeObject {
+    QB_RUNTIME_CLASS(KvoNode)
+public:
+    explicit KvoNode(QString name = {}) : name_(std::move(name)) {}
+
+    const QString& name() const { return name_; }
+    void setName(const QString& name)
+    {
+        const QString old = name_;
+        if (setAndNotify(name_, name, u"name"))
+            (void)old;
+    }
+    int amount() const { return amount_; }
+    void setAmount(int amount) { setAndNotify(amount_, amount, u"amount"); }
+    KvoNode* next() const { return next_; }
+    void setNext(KvoNode* next) { setAndNotify(next_, next, u"next"); }
+    QList<KvoNode*> children() const { return children_; }
+    void insertChild(KvoNode* child, qsizetype index)
+    {
+        children_.insert(index, child);
+        didChangeValueForKey(u"children", QBKeyValueChange::insertion({index}));
+    }
+    void removeChildAt(qsizetype index)
+    {
+        children_.removeAt(index);
+        didChangeValueForKey(u"children", QBKeyValueChange::removal({index}));
+    }
+    QString title() const { return name_ + QString::number(amount_); }
+    // Depends on a chained path: the name of the next node.
+    QString nextTitle() const { return next_ ? next_->title() : QString(); }
+
+private:
+    QString name_;
+    int amount_ = 0;
+    KvoNode* next_ = nullptr;
+    QList<KvoNode*> children_;
+};
+
+struct Heard {
+    QStringList paths;
+    QList<QBKeyValueChange> changes;
+    QBObserverCallback callback()
+    {
+        return [this](QBRuntimeObject*, const QString& keyPath, const QBKeyValueChange& change) {
+            paths << keyPath;
+            changes << change;
+        };
+    }
+};
+
+} // namespace
+
+QB_DEFINE_RUNTIME_CLASS(KvoNode, QBRuntimeObject, [](QBClassBuilder<KvoNode>& c) {
+    c.property("name", &KvoNode::name, &KvoNode::setName);
+    c.property("amount", &KvoNode::amount, &KvoNode::setAmount);
+    c.property("next", &KvoNode::next, &KvoNode::setNext);
+    c.list("children", &KvoNode::children).insert(&KvoNode::insertChild).removeAt(&KvoNode::removeChildAt);
+    c.property("title", &KvoNode::title).dependsOn({"name", "amount"});
+    c.property("nextTitle", &KvoNode::nextTitle).dependsOn({"next.title"});
+})
+
+TEST(KeyValueObserving, StateExistsOnlyWhileObserved)
+{
+    KvoNode node;
+    EXPECT_FALSE(node.isObserved());
+    Heard heard;
+    {
+        QBObservation token = node.observe("name", heard.callback());
+        EXPECT_TRUE(node.isObserved());
+        EXPECT_TRUE(token.isActive());
+        node.setName("a");
+        node.setName("a"); // unchanged: no announcement
+        node.setAmount(3); // another key
+    }
+    EXPECT_FALSE(node.isObserved());
+    node.setName("b");
+    EXPECT_EQ(heard.paths, QStringList{"name"});
+    EXPECT_EQ(sizeof(QBRuntimeObject), 2 * sizeof(void*));
+}
+
+TEST(KeyValueObserving, ToManyChangesCarryKindAndIndexes)
+{
+    KvoNode parent, a, b;
+    Heard heard;
+    QBObservation token = parent.observe("children", heard.callback());
+    parent.insertValueForKey("children", qbWrap(&a), 0);
+    parent.insertChild(&b, 0);
+    parent.removeChildAt(1);
+    ASSERT_EQ(heard.changes.size(), 3);
+    EXPECT_EQ(heard.changes[0].kind, QBKeyValueChange::Insertion);
+    EXPECT_EQ(heard.changes[1].indexes, QList<qsizetype>{0});
+    EXPECT_EQ(heard.changes[2].kind, QBKeyValueChange::Removal);
+    EXPECT_EQ(heard.changes[2].indexes, QList<qsizetype>{1});
+}
+
+TEST(KeyValueObserving, ChainedPathFollowsReplacedMiddleObject)
+{
+    KvoNode root("root"), first("first"), second("second"), third("third");
+    root.setNext(&first);
+    first.setNext(&third);
+    second.setNext(&third);
+    Heard heard;
+    QBObservation token = root.observe("next.next.name", heard.callback());
+
+    third.setName("third*"); // the end of the path
+    EXPECT_EQ(heard.paths.size(), 1);
+    root.setNext(&second); // the middle is replaced
+    EXPECT_EQ(heard.paths.size(), 2);
+    first.setNext(nullptr); // the old middle no longer matters
+    first.setName("x");
+    EXPECT_EQ(heard.paths.size(), 2);
+    second.setNext(&first); // the new middle's link
+    EXPECT_EQ(heard.paths.size(), 3);
+    first.setName("first*"); // now at the end of the path
+    third.setName("ignored");
+    EXPECT_EQ(heard.paths.size(), 4);
+    EXPECT_EQ(root.valueForKeyPath("next.next.name"), QVariant(QStringLiteral("first*")));
+    EXPECT_EQ(heard.paths.last(), QStringLiteral("next.next.name"));
+
+    root.setNext(nullptr); // the path breaks, and can be joined again
+    second.setName("y");
+    first.setName("z");
+    EXPECT_EQ(heard.paths.size(), 5);
+    root.setNext(&second);
+    first.setName("w");
+    EXPECT_EQ(heard.paths.size(), 7);
+}
+
+TEST(KeyValueObserving, DependentKeysIncludingChainedOnes)
+{
+    KvoNode node("n"), other("o");
+    Heard title, nextTitle;
+    QBObservation t1 = node.observe("title", title.callback());
+    QBObservation t2 = node.observe("nextTitle", nextTitle.callback());
+    node.setName("m");
+    node.setAmount(2);
+    EXPECT_EQ(title.paths.size(), 2);
+    EXPECT_EQ(nextTitle.paths.size(), 0);
+    node.setNext(&other);
+    other.setAmount(5); // other.title changes, so node.nextTitle does
+    EXPECT_EQ(nextTitle.paths.size(), 2);
+    EXPECT_EQ(title.paths.size(), 2);
+    // A dependent path through an object observes the key's dependents too.
+    Heard deep;
+    QBObservation t3 = node.observe("next.title", deep.callback());
+    other.setName("p");
+    EXPECT_EQ(deep.paths, QStringList{"next.title"});
+}
+
+TEST(KeyValueObserving, RemovalDuringCallback)
+{
+    KvoNode node;
+    QBObservation first, second, third;
+    int firstCount = 0, secondCount = 0, thirdCount = 0;
+    first = node.observe("name", [&](QBRuntimeObject*, const QString&, const QBKeyValueChange&) {
+        ++firstCount;
+        first.reset();  // itself
+        second.reset(); // a later one, same dispatch
+    });
+    second = node.observe("name", [&](QBRuntimeObject*, const QString&, const QBKeyValueChange&) { ++secondCount; });
+    third = node.observe("name", [&](QBRuntimeObject*, const QString&, const QBKeyValueChange&) {
+        ++thirdCount;
+        // Adding during a dispatch: heard from the next change on.
+        static QBObservation added;
+        if (!added.isActive())
+            added = node.observe("name", [&](QBRuntimeObject*, const QString&, const QBKeyValueChange&) { ++thirdCount; });
+    });
+    node.setName("a");
+    EXPECT_EQ(firstCount, 1);
+    EXPECT_EQ(secondCount, 0);
+    EXPECT_EQ(thirdCount, 1);
+    node.setName("b");
+    EXPECT_EQ(firstCount, 1);
+    EXPECT_EQ(thirdCount, 3);
+}
+
+TEST(KeyValueObserving, ObservedObjectDestroyedFirstOrDuringCallback)
+{
+    Heard heard;
+    QBObservation token;
+    QBWeakPointer<KvoNode> weak;
+    {
+        KvoNode node;
+        weak = &node;
+        token = node.observe("name", heard.callback());
+        EXPECT_TRUE(weak);
+    }
+    EXPECT_FALSE(token.isActive());
+    EXPECT_EQ(weak.get(), nullptr);
+    token.reset(); // harmless
+
+    // The middle of a chain goes away: the chain goes quiet until re-linked.
+    KvoNode root;
+    auto middle = std::make_unique<KvoNode>();
+    KvoNode end;
+    root.setNext(middle.get());
+    middle->setNext(&end);
+    QBObservation chain = root.observe("next.next.name", heard.callback());
+    middle.reset();
+    end.setName("x");
+    EXPECT_TRUE(heard.paths.isEmpty());
+    KvoNode replacement;
+    replacement.setNext(&end);
+    root.setNext(&replacement);
+    end.setName("y");
+    EXPECT_EQ(heard.paths.size(), 2);
+
+    // An object deleted by one of its own observers.
+    auto doomed = std::make_unique<KvoNode>();
+    int later = 0;
+    QBObservation killer = doomed->observe("name", [&](QBRuntimeObject*, const QString&, const QBKeyValueChange&) {
+        doomed.reset();
+    });
+    QBObservation after = doomed->observe("name", [&](QBRuntimeObject*, const QString&, const QBKeyValueChange&) { ++later; });
+    doomed->setName("boom");
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_EQ(later, 0);
+    EXPECT_FALSE(after.isActive());
+}
+
+TEST(KeyValueObserving, ManyObserversOnManyObjects)
+{
+    std::vector<std::unique_ptr<KvoNode>> nodes;
+    std::vector<QBObservation> tokens;
+    int count = 0;
+    for (int i = 0; i < 1000; ++i) {
+        nodes.push_back(std::make_unique<KvoNode>());
+        tokens.push_back(nodes.back()->observe("title", [&](QBRuntimeObject*, const QString&, const QBKeyValueChange&) {
+            ++count;
+        }));
+    }
+    for (auto& node : nodes)
+        node->setAmount(1);
+    EXPECT_EQ(count, 1000);
+    tokens.clear();
+    for (auto& node : nodes)
+        EXPECT_FALSE(node->isObserved());
+}
