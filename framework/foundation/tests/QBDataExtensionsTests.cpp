@@ -33,14 +33,11 @@ TEST(QBDataExtensions, Base64DecodingSkipsWhatIsNotInTheAlphabet)
     } cases[] = {
         {"TWFu", "Man"}, {"TWFu\n", "Man"}, {"TW Fu", "Man"}, {"TWE=", "Ma"}, {"TWE", "Ma"},
         {"TQ==", "M"}, {"T", ""}, {"", ""}, {"!!!", ""}, {"T=W=F=u", "Man"},
-        {"-_8", QByteArray("\xff", 1)}, // URL-safe characters are skipped: only "8" is read... with no full group
+        {"-_8", ""}, // URL-safe characters are skipped like any other
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        if (QByteArray(c.text) == "-_8")
-            EXPECT_EQ(dataFromBase64String(c.text), QByteArray(""));
-        else
-            EXPECT_EQ(dataFromBase64String(c.text), c.bytes);
+        EXPECT_EQ(dataFromBase64String(c.text), c.bytes);
     }
     EXPECT_EQ(dataFromBase64String("TWFu\u00e9"), QByteArray(""));
 

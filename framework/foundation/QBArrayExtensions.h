@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "foundation/QBSetExtensions.h"
+
+#include <functional>
+#include <optional>
+#include <type_traits>
+
+// Operations on lists used across the framework.
+
+// The function's results in element order; empty results (nullopt, nullptr or
+// a null QVariant) are left out.
+template <class T, class F>
+auto transformUsingBlock(const QList<T>& list, F&& function)
+{
+    using Result = std::decay_t<decltype(function(list.front()))>;
+    if constexpr (std::is_same_v<Result, QVariant>) {
+        QVariantList result;
+        for (const T& element : list) {
+            QVariant value = function(element);
+            if (!value.isNull())
+                result.append(std::move(value));
+        }
+        return result;
+    } else if constexpr (std::is_pointer_v<Result>) {
+        QList<Result> result;
+        for (const T& element : list) {
+            if (Result value = function(element))
+                result.append(value);
+        }
+        return result;
+    } else {
+        QList<typename Result::value_type> result;
+        for (const T& element : list) {
+            if (Result value = function(element))
+                result.append(std::move(*value));
+        }
+        return result;
+    }
+}
+
+// Equal counts, and the comparison answers true for every pair at the same index.
+template <class T, class U, class F>
+bool isEqualToArray(const QList<T>& list, const QList<U>& other, F&& compare)
+{
+    if (list.size() != other.size())
+        return false;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (!compare(list[i], other[i]))
+            return false;
+    }
+    return true;
+}
+
+// The same with a member comparison of the elements (the element is the receiver).
+template <class T>
+bool isEqualToArray(const QList<T*>& list, const QList<T*>& other, bool (T::*compare)(const T*) const)
+{
+    return isEqualToArray(list, other, [compare](T* a, T* b) { return (a->*compare)(b); });
+}
+
+// Appends the value unless it is null.
+inline void addObjectIfNotNull(QVariantList& list, const QVariant& value)
+{
+    if (!value.isNull())
+        list.append(value);
+}
+template <class T>
+void addObjectIfNotNull(QList<T*>& list, T* value)
+{
+    if (value)
+        list.append(value);
+}
+
+// A value not among the texts of the list: the value itself when it is free,
+// else format (Qt style, "%1 (%2)": %1 the base, %2 a number) with the numbers
+// after the starting one until a free text is found. With a pattern that the
+// value matches whole (case-insensitive), the base is its first group and the
+// starting number the integer of its second ("Account 3" -> "Account 4").
+QString uniqueValue(const QStringList& list, const QString& value, const QString& format, const QString& pattern = {});
+
+// The position at which to insert an object so that it keeps the order of a
+// reference list of IDs: one past the last element (searched from the end) whose
+// ID comes before the object's ID in the reference list, or 0.
+template <class T>
+qsizetype indexToInsertObject(const QList<T>& list, const T& object, const QStringList& referenceIDs,
+                              const std::function<QString(const T&)>& idOf)
+{
+    const qsizetype position = referenceIDs.indexOf(idOf(object));
+    const QStringList before = position < 0 ? referenceIDs : referenceIDs.mid(0, position);
+    const QSet<QString> preceding(before.cbegin(), before.cend());
+    for (qsizetype i = list.size() - 1; i >= 0; --i) {
+        if (preceding.contains(idOf(list[i])))
+            return i + 1;
+    }
+    return 0;
+}
+
+// The list reordered: first its elements named in ids, in that order; then each
+// other element right after the element that preceded it in the list (at the
+// front when it was first).
+template <class T>
+QList<T> reorderedArrayWithIDs(const QList<T>& list, const QStringList& ids, const std::function<QString(const T&)>& idOf)
+{
+    QList<qsizetype> order; // positions in list
+    QList<bool> placed(list.size(), false);
+    QStringList elementIDs;
+    elementIDs.reserve(list.size());
+    for (const T& element : list)
+        elementIDs.append(idOf(element));
+    QSet<QString> seen;
+    for (const QString& id : ids) {
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (!placed[i] && elementIDs[i] == id) {
+                order.append(i);
+                placed[i] = true;
+            }
+        }
+    }
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (placed[i])
+            continue;
+        const qsizetype at = i == 0 ? 0 : order.indexOf(i - 1) + 1;
+        order.insert(at, i);
+        placed[i] = true;
+    }
+    QList<T> result;
+    result.reserve(list.size());
+    for (qsizetype i : order)
+        result.append(list[i]);
+    return result;
+}

@@ -1,0 +1,133 @@
+#include "foundation/QBArrayExtensions.h"
+#include "foundation/QBOrderedMap.h"
+
+#include <gtest/gtest.h>
+
+TEST(QBArrayExtensions, TransformLeavesOutEmptyResults)
+{
+    const QList<int> numbers {1, 2, 3, 4};
+    const auto none = transformUsingBlock(numbers, [](int) { return std::optional<int>(); });
+    EXPECT_TRUE(none.isEmpty());
+    const auto even = transformUsingBlock(numbers, [](int n) { return n % 2 ? std::nullopt : std::optional<int>(n * 10); });
+    EXPECT_EQ(even, QList<int>({20, 40}));
+    const QVariantList variants =
+        transformUsingBlock(numbers, [](int n) { return n > 2 ? QVariant(n) : QVariant(); });
+    EXPECT_EQ(variants, QVariantList({3, 4}));
+}
+
+TEST(QBArrayExtensions, ElementWiseEquality)
+{
+    int comparisons = 0;
+    const auto equal = [&](int a, int b) { ++comparisons; return a == b; };
+    EXPECT_TRUE(isEqualToArray(QList<int>(), QList<int>(), equal));
+    EXPECT_FALSE(isEqualToArray(QList<int>({1}), QList<int>({1, 2}), equal));
+    EXPECT_EQ(comparisons, 0);
+    EXPECT_TRUE(isEqualToArray(QList<int>({1, 2}), QList<int>({1, 2}), equal));
+    EXPECT_FALSE(isEqualToArray(QList<int>({1, 2}), QList<int>({1, 3}), equal));
+}
+
+TEST(QBArrayExtensions, UniqueValue)
+{
+    const QStringList taken {"Account", "Account (2)", "Account 3", "Account 4"};
+    EXPECT_EQ(uniqueValue(taken, "Savings", "%1 (%2)"), "Savings");
+    EXPECT_EQ(uniqueValue(taken, "Account", "%1 (%2)"), "Account (3)");
+    EXPECT_EQ(uniqueValue(taken, "Account 3", "%1 %2", "(.*) ([0-9]+)"), "Account 5");
+    EXPECT_EQ(uniqueValue(taken, "ACCOUNT 3", "%1 %2", "(.*) ([0-9]+)"), "ACCOUNT 3"); // free as it stands
+    EXPECT_EQ(uniqueValue(QStringList({"%2"}), "%2", "%1 (%2)"), "%2 (2)");
+    EXPECT_EQ(uniqueValue(QSet<QString>({"a", "a (2)"}), "a", "%1 (%2)"), "a (3)");
+}
+
+namespace {
+struct Item {
+    QString id;
+    bool operator==(const Item& other) const { return id == other.id; }
+};
+QList<Item> items(const QStringList& ids)
+{
+    QList<Item> result;
+    for (const QString& id : ids)
+        result.append({id});
+    return result;
+}
+QStringList idsOf(const QList<Item>& list)
+{
+    QStringList result;
+    for (const Item& item : list)
+        result.append(item.id);
+    return result;
+}
+const std::function<QString(const Item&)> idOf = [](const Item& item) { return item.id; };
+} // namespace
+
+TEST(QBArrayExtensions, IndexToInsertConservingOrder)
+{
+    const QStringList reference {"A", "B", "C", "D", "E"};
+    const struct {
+        QStringList list;
+        const char* object;
+        qsizetype index;
+    } cases[] = {
+        {{"A", "B", "D"}, "C", 2}, {{"D", "E"}, "A", 0}, {{"B", "A"}, "C", 2}, {{"A", "X", "E"}, "B", 1},
+        {{}, "C", 0},           {{"E", "A"}, "D", 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(indexToInsertObject(items(c.list), Item {c.object}, reference, idOf), c.index) << c.object;
+}
+
+TEST(QBArrayExtensions, ReorderedWithIDs)
+{
+    const struct {
+        QStringList list;
+        QStringList ids;
+        QStringList result;
+    } cases[] = {
+        {{"A", "B", "C"}, {"C", "A", "B"}, {"C", "A", "B"}},
+        {{"A", "x", "B", "y"}, {"B", "A"}, {"B", "y", "A", "x"}}, // each stays after its predecessor
+        {{"x", "A", "B"}, {"B", "A"}, {"x", "B", "A"}},
+        {{"A", "B"}, {"Z", "B", "B"}, {"A", "B"}},       // unknown and repeated IDs are ignored
+        {{"A", "B"}, {}, {"A", "B"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(idsOf(reorderedArrayWithIDs(items(c.list), c.ids, idOf)), c.result) << c.list.join(",").toStdString();
+}
+
+TEST(QBOrderedMap, KeepsInsertionOrder)
+{
+    QBOrderedMap<QString, int> map;
+    map.addObject(1, "a");
+    map.addObject(2, "b");
+    map.addObject(3, "c");
+    map.addObject(9, "a"); // moves to the end with the new object
+    EXPECT_EQ(map.keys(), QStringList({"b", "c", "a"}));
+    EXPECT_EQ(map.objects(), QList<int>({2, 3, 9}));
+    EXPECT_EQ(map.count(), 3);
+    map.insertObject(0, 0, "z");
+    EXPECT_EQ(map.keys().first(), "z");
+    map.removeObjectForKey("absent");
+    EXPECT_EQ(map.count(), 4);
+    EXPECT_EQ(map.objectForKey("c"), 3);
+    EXPECT_EQ(map["absent"], 0);
+    map.removeAllObjects();
+    EXPECT_EQ(map.count(), 0);
+    EXPECT_TRUE(map.map().isEmpty());
+}
+
+TEST(QBOrderedMap, RemovingAKeyKeepsOtherKeysWithEqualObjects)
+{
+    QBOrderedMap<QString, int> map;
+    map.addObject(7, "first");
+    map.addObject(7, "second");
+    map.addObject(8, "third");
+    map.removeObjectForKey("second");
+    EXPECT_EQ(map.keys(), QStringList({"first", "third"}));
+    EXPECT_EQ(map.objects(), QList<int>({7, 8}));
+    for (qsizetype i = 0; i < map.count(); ++i)
+        EXPECT_EQ(map.map().value(map.keys()[i]), map.objects()[i]);
+}
+
+TEST(QBOrderedMap, FromListWithLaterDuplicatesLast)
+{
+    const auto map = QBOrderedMap<QString, Item>::orderedMapWithArray<Item>(
+        items({"k1", "k2", "k1"}), [](const Item& item) { return item.id.left(2); });
+    EXPECT_EQ(map.keys(), QStringList({"k2", "k1"}));
+}
