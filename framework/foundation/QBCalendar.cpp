@@ -1,0 +1,104 @@
+#include "foundation/QBCalendar.h"
+
+#include <QLocale>
+
+QBCalendar& QBCalendar::threadSafeCalendar()
+{
+    thread_local QBCalendar calendar;
+    return calendar;
+}
+
+int QBCalendar::firstWeekday() const
+{
+    if (firstWeekday_)
+        return *firstWeekday_;
+    // Qt counts Monday = 1 ... Sunday = 7.
+    return static_cast<int>(QLocale().firstDayOfWeek()) % 7 + 1;
+}
+
+void QBCalendar::setFirstWeekday(std::optional<int> weekday)
+{
+    if (weekday && (*weekday < 1 || *weekday > 7))
+        weekday.reset();
+    firstWeekday_ = weekday;
+}
+
+QDateTime QBCalendar::toCalendarTime(const QDateTime& date) const
+{
+    return timeZone_ ? date.toTimeZone(*timeZone_) : date.toLocalTime();
+}
+
+QDateTime QBCalendar::fromCalendarTime(const QDate& date, const QTime& time) const
+{
+    if (!date.isValid())
+        return {};
+    if (time == QTime(0, 0))
+        return (timeZone_ ? date.startOfDay(*timeZone_) : date.startOfDay(Qt::LocalTime)).toUTC();
+    const QDateTime local = timeZone_ ? QDateTime(date, time, *timeZone_) : QDateTime(date, time, Qt::LocalTime);
+    return local.toUTC();
+}
+
+QBCalendar::Components QBCalendar::components(const QDateTime& date) const
+{
+    Components c;
+    if (!date.isValid())
+        return c;
+    const QDateTime local = toCalendarTime(date);
+    const QDate day = local.date();
+    const QTime time = local.time();
+    c.year = day.year();
+    c.month = day.month();
+    c.day = day.day();
+    c.hour = time.hour();
+    c.minute = time.minute();
+    c.second = time.second();
+    c.weekday = day.dayOfWeek() % 7 + 1;
+    return c;
+}
+
+namespace {
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    qint64 q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+} // namespace
+
+QDateTime QBCalendar::dateWithYear(int year, int month, int day, int hour, int minute, int second) const
+{
+    const qint64 seconds = qint64(hour) * 3600 + qint64(minute) * 60 + second;
+    const qint64 extraDays = floorDiv(seconds, 86400);
+    const qint64 timeOfDay = seconds - extraDays * 86400;
+    const qint64 monthIndex = qint64(month) - 1;
+    const qint64 y = qint64(year) + floorDiv(monthIndex, 12);
+    const int m = static_cast<int>(monthIndex - floorDiv(monthIndex, 12) * 12) + 1;
+    if (y < -4000000 || y > 4000000)
+        return {};
+    const QDate first(static_cast<int>(y), m, 1);
+    const QDate date = first.addDays(qint64(day) - 1 + extraDays);
+    return fromCalendarTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(timeOfDay * 1000)));
+}
+
+QDateTime QBCalendar::dateByAdding(const QDateTime& date, int years, int months, int days, qint64 hours, qint64 minutes,
+                                   qint64 seconds) const
+{
+    if (!date.isValid())
+        return {};
+    const QDateTime local = toCalendarTime(date);
+    const qint64 totalMonths = qint64(years) * 12 + months;
+    if (totalMonths > 12 * 1000000LL || totalMonths < -12 * 1000000LL)
+        return {};
+    QDate day = local.date().addMonths(static_cast<int>(totalMonths)).addDays(days);
+    QDateTime result = fromCalendarTime(day, local.time());
+    const qint64 elapsed = hours * 3600 + minutes * 60 + seconds;
+    if (elapsed != 0)
+        result = result.addSecs(elapsed);
+    return result.toUTC();
+}
+
+int QBCalendar::numberOfDaysInMonth(int year, int month)
+{
+    return QDate(year, month, 1).daysInMonth();
+}

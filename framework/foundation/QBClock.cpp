@@ -1,0 +1,54 @@
+#include "foundation/QBClock.h"
+
+#include "foundation/QBDateExtensions.h"
+
+#include <QMutex>
+
+#include <atomic>
+#include <limits>
+
+namespace {
+constexpr qint64 kNotFixed = std::numeric_limits<qint64>::min();
+std::atomic<qint64> fixedMSecs{kNotFixed};
+std::atomic<bool> hasProvider{false};
+QMutex providerLock;
+std::function<QDateTime()>& provider()
+{
+    static std::function<QDateTime()> function;
+    return function;
+}
+} // namespace
+
+QDateTime QBClock::now()
+{
+    if (hasProvider.load(std::memory_order_acquire)) {
+        QMutexLocker locker(&providerLock);
+        if (provider())
+            return provider()().toUTC();
+    }
+    const qint64 fixed = fixedMSecs.load(std::memory_order_acquire);
+    if (fixed == kNotFixed)
+        return QDateTime::currentDateTimeUtc();
+    return QDateTime::fromMSecsSinceEpoch(fixed, Qt::UTC);
+}
+
+void QBClock::setFixedNow(const QDateTime& instant)
+{
+    fixedMSecs.store(instant.isValid() ? instant.toMSecsSinceEpoch() : kNotFixed, std::memory_order_release);
+    forgetCachedToday();
+}
+
+void QBClock::setNowProvider(std::function<QDateTime()> function)
+{
+    {
+        QMutexLocker locker(&providerLock);
+        provider() = std::move(function);
+        hasProvider.store(static_cast<bool>(provider()), std::memory_order_release);
+    }
+    forgetCachedToday();
+}
+
+bool QBClock::isFixed()
+{
+    return hasProvider.load(std::memory_order_acquire) || fixedMSecs.load(std::memory_order_acquire) != kNotFixed;
+}
