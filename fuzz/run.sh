@@ -25,8 +25,8 @@ common=("$root/framework/platform/QBError.cpp" "$root/framework/platform/QBLoggi
 declare -A sources
 sources[CsvReaderFuzzer]="fuzz/CsvReaderFuzzer.cpp framework/foundation/QBCSVReader.cpp framework/foundation/QBCSVWriter.cpp
   framework/foundation/QBArrayExtensions.cpp framework/foundation/QBStringExtensions.cpp
-  framework/foundation/QBTextEncoding.cpp framework/foundation/QBStringEncoding.cpp
-  framework/foundation/QBConstant.cpp framework/foundation/QBDecimal.cpp"
+  framework/foundation/QBTextEncoding.cpp
+  framework/foundation/QBDecimal.cpp"
 sources[GzipInflateFuzzer]="fuzz/GzipInflateFuzzer.cpp framework/foundation/QBDataExtensions.cpp"
 
 status=0

@@ -12,7 +12,9 @@
 #include <optional>
 #include <type_traits>
 
-// Operations on lists used across the framework.
+// Operations on lists used across the framework. Key paths are read with the
+// platform's key-value coding (qbValueForKeyPath): elements are objects
+// (QBRuntimeObject* in the variant), maps or plain values; "self" is the element.
 
 // The function's results in element order; empty results (nullopt, nullptr or
 // a null QVariant) are left out.
@@ -139,3 +141,39 @@ QList<T> reorderedArrayWithIDs(const QList<T>& list, const QStringList& ids, con
         result.append(list[i]);
     return result;
 }
+
+// The value every element has at the key path ("self": the element itself), or
+// null when the list is empty, the first value is null or any value differs.
+QVariant objectsValueForKeyPath(const QVariantList& list, const QString& keyPath);
+
+// The objects of a tree as one list without repeats, each at its first
+// appearance. An element is a leaf when its value at leafKeyPath is true, or,
+// without a leaf key path, when its value at childrenKeyPath is null; without
+// either every element is a leaf. A group's children (a list) follow it; the
+// group itself is listed only with includingGroups. Walks stop at cycles.
+QVariantList flatArrayWithChildrenKeyPath(const QVariantList& list, const QString& childrenKeyPath,
+                                          const QString& leafKeyPath, bool includingGroups = false);
+
+// Object path ("Bank : Checking") to object, for every named object of the tree;
+// an element without a name is left out with its subtree, a later element with
+// the same path replaces an earlier one. Without a leaf or children key path
+// nothing is descended into.
+QVariantMap objectPathsMapWithKeyPath(const QVariantList& list, const QString& nameKeyPath,
+                                      const QString& childrenKeyPath, const QString& leafKeyPath);
+
+// One node of the tree that groupsForKeyPath builds from object paths.
+struct QBObjectPathGroup {
+    QString name;
+    QVariant object; // the element whose path ends here; null for a pure group
+    QList<QBObjectPathGroup> subgroups;
+
+    bool hasObject() const { return object.isValid(); }
+};
+// Elements placed in a tree by the object path at the key path; groups keep the
+// order in which their path was first met, and a later element with the same
+// path replaces the earlier one.
+QList<QBObjectPathGroup> groupsForKeyPath(const QVariantList& list, const QString& keyPath);
+
+// The same over an object's "ID" (read through key-value coding).
+qsizetype indexToInsertObject(const QVariantList& list, const QVariant& object, const QStringList& referenceIDs);
+QVariantList reorderedArrayWithIDs(const QVariantList& list, const QStringList& ids);

@@ -15,4 +15,7 @@ public:
 
     // Also reads the older stored names "0" and "1".
     static const QBBoolean* constantWithName(const QString& name);
+
+protected:
+    bool isFrameworkConstant() const override { return true; }
 };

@@ -31,4 +31,7 @@ public:
 
 private:
     QString character_;
+
+protected:
+    bool isFrameworkConstant() const override { return true; }
 };

@@ -1,6 +1,7 @@
 #include "foundation/QBConstant.h"
 
-#include <QCoreApplication>
+#include "platform/QBLocalizedString.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -46,8 +47,7 @@ QString QBConstant::ID() const
 
 QString QBConstant::description() const
 {
-    // Without an installed translation Qt hands the key back, as the lookup should.
-    return QCoreApplication::translate("QBConstant", name_.toUtf8().constData());
+    return isFrameworkConstant() ? QBFrameworkLocalizedString(name_) : QBLocalizedString(name_);
 }
 
 int QBConstant::compare(const QBConstant& other) const
@@ -117,4 +117,22 @@ std::shared_ptr<const QBConstant> QBConstant::decodeArchived(const QString& arch
     if (const QBConstant* registered = sharedManager(className).names().value(name))
         return std::shared_ptr<const QBConstant>(registered, [](const QBConstant*) {});
     return info.make(name, value);
+}
+
+const QBConstant* QBConstant::constantWithID(const QString& storedForm)
+{
+    const qsizetype dot = storedForm.indexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return nullptr;
+    const QString className = storedForm.left(dot);
+    ClassInfo info;
+    {
+        Registry& r = registry();
+        QMutexLocker lock(&r.mutex);
+        auto it = r.classes.find(className);
+        if (it == r.classes.end())
+            return nullptr;
+        info = it->second;
+    }
+    return info.constantWithName(storedForm.mid(dot + 1));
 }

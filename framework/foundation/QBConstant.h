@@ -48,7 +48,8 @@ public:
 
     // Stored form: class name, full stop, constant name ("QBBoolean.Yes").
     QString ID() const;
-    // The localised text whose key is the name; the name itself without a translation.
+    // The localised text whose key is the name, from the string table of the
+    // deliverable that defines the class; the name itself without a translation.
     QString description() const;
     // Orders by value: -1, 0 or 1.
     int compare(const QBConstant& other) const;
@@ -60,6 +61,7 @@ public:
     // read from an archive is registered once (QBConstantClass does it on load).
     struct ClassInfo {
         std::function<void()> initialize;
+        std::function<const QBConstant*(const QString& name)> constantWithName;
         std::function<std::shared_ptr<QBConstant>(const QString& name, qint64 value)> make;
     };
     static bool registerClass(const QString& className, ClassInfo info);
@@ -74,6 +76,14 @@ public:
     static QBConstantsManager& sharedManager(const QString& className);
     static void addConstant(const QString& className, const QBConstant* constant);
     static const QBConstant* constantWithDescription(const QString& className, const QString& description);
+
+    // The registered constant of a stored form "Class.Name" among the classes
+    // registered for archives (a closed list), through the class's own name lookup.
+    static const QBConstant* constantWithID(const QString& storedForm);
+
+protected:
+    // Classes of the framework take their descriptions from the framework's table.
+    virtual bool isFrameworkConstant() const { return false; }
 
 private:
     QString name_;
@@ -131,6 +141,7 @@ public:
     {
         ClassInfo info;
         info.initialize = [] { sharedManager(); };
+        info.constantWithName = [](const QString& name) -> const QBConstant* { return Derived::constantWithName(name); };
         info.make = [](const QString& name, qint64 value) -> std::shared_ptr<QBConstant> {
             return std::make_shared<Derived>(name, value);
         };

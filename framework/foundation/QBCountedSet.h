@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/QBWeakPointer.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -11,32 +13,37 @@
 int QBCountedSetCompareTexts(const QString& a, const QString& b);
 
 // Values ordered by how often they are used, most used first (auto-completion
-// of names and payees). Each value also remembers the objects that use it.
-// Represented objects are weak: an object that goes away calls
-// forgetRepresentedObject() (its entries are then no longer returned).
+// of names and payees). Each value also remembers, weakly, the objects that use
+// it: an object that is destroyed is no longer returned.
 template <class T>
 class QBCountedSetOf {
 public:
     bool containsObject(const T& object) const { return counts_.value(object) > 0; }
     qsizetype countForObject(const T& object) const { return counts_.value(object); }
 
-    void addObject(const T& object, const void* representedObject = nullptr)
+    void addObject(const T& object, QBRuntimeObject* representedObject = nullptr)
     {
         ++counts_[object];
         if (representedObject)
-            representedObjects_[object].append(representedObject);
+            representedObjects_[object].append(QBWeakPointer<QBRuntimeObject>(representedObject));
         sorted_.reset();
     }
 
     // Forgets the first record of the represented object (by identity), then
     // counts the value once less; a value counted down to zero leaves the set.
-    void removeObject(const T& object, const void* representedObject = nullptr)
+    void removeObject(const T& object, const QBRuntimeObject* representedObject = nullptr)
     {
         if (representedObject) {
             auto it = representedObjects_.find(object);
             if (it != representedObjects_.end()) {
-                it->removeOne(representedObject);
-                if (it->isEmpty())
+                auto& list = it.value();
+                for (qsizetype i = 0; i < list.size(); ++i) {
+                    if (list[i].get() == representedObject) {
+                        list.removeAt(i);
+                        break;
+                    }
+                }
+                if (list.isEmpty())
                     representedObjects_.erase(it);
             }
         }
@@ -44,14 +51,6 @@ public:
         if (count != counts_.end() && --count.value() <= 0)
             counts_.erase(count);
         sorted_.reset();
-    }
-
-    void forgetRepresentedObject(const void* representedObject)
-    {
-        for (auto it = representedObjects_.begin(); it != representedObjects_.end();) {
-            it->removeAll(representedObject);
-            it = it->isEmpty() ? representedObjects_.erase(it) : std::next(it);
-        }
     }
 
     // Higher counts first; equal counts by case-insensitive order (texts) or by
@@ -75,15 +74,23 @@ public:
         return *sorted_;
     }
 
-    // The represented objects recorded for the value, in the order added.
-    QList<const void*> representedObjects(const T& object) const { return representedObjects_.value(object); }
+    // The represented objects recorded for the value that are still alive, in the order added.
+    QList<QBRuntimeObject*> representedObjects(const T& object) const
+    {
+        QList<QBRuntimeObject*> alive;
+        for (const auto& pointer : representedObjects_.value(object)) {
+            if (QBRuntimeObject* represented = pointer.get())
+                alive.append(represented);
+        }
+        return alive;
+    }
 
     const QHash<T, qsizetype>& set() const { return counts_; }
-    const QHash<T, QList<const void*>>& representedObjects() const { return representedObjects_; }
+    const QHash<T, QList<QBWeakPointer<QBRuntimeObject>>>& representedObjects() const { return representedObjects_; }
 
 private:
     QHash<T, qsizetype> counts_;
-    QHash<T, QList<const void*>> representedObjects_;
+    QHash<T, QList<QBWeakPointer<QBRuntimeObject>>> representedObjects_;
     mutable std::optional<QList<T>> sorted_;
 };
 

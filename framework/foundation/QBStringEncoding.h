@@ -71,4 +71,7 @@ public:
 
 private:
     QString XMLEncoding_;
+
+protected:
+    bool isFrameworkConstant() const override { return true; }
 };

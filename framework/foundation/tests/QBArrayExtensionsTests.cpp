@@ -131,3 +131,77 @@ TEST(QBOrderedMap, FromListWithLaterDuplicatesLast)
         items({"k1", "k2", "k1"}), [](const Item& item) { return item.id.left(2); });
     EXPECT_EQ(map.keys(), QStringList({"k2", "k1"}));
 }
+
+namespace {
+QVariantMap node(const QString& name, const QVariantList& children = {}, bool hasChildren = false)
+{
+    QVariantMap map {{"name", name}};
+    if (hasChildren || !children.isEmpty())
+        map.insert("children", children);
+    return map;
+}
+} // namespace
+
+TEST(QBArrayKeyPaths, CommonValue)
+{
+    EXPECT_FALSE(objectsValueForKeyPath({}, "name").isValid());
+    EXPECT_EQ(objectsValueForKeyPath({"x", "x"}, "self"), QVariant("x"));
+    EXPECT_FALSE(objectsValueForKeyPath({"x", "y"}, "self").isValid());
+    EXPECT_EQ(objectsValueForKeyPath({node("a"), node("a")}, "name"), QVariant("a"));
+    EXPECT_FALSE(objectsValueForKeyPath({node("a"), node("b")}, "name").isValid());
+    EXPECT_FALSE(objectsValueForKeyPath({QVariantMap {}, node("a")}, "name").isValid());
+}
+
+TEST(QBArrayKeyPaths, FlatteningListsEachObjectOnceGroupsFirst)
+{
+    const QVariantMap shared = node("Shared");
+    const QVariantMap a = node("A", {shared, node("A1")});
+    const QVariantMap b = node("B", {shared});
+    const QVariantList tree {a, b};
+
+    QStringList names;
+    for (const QVariant& v : flatArrayWithChildrenKeyPath(tree, "children", QString()))
+        names << v.toMap().value("name").toString();
+    EXPECT_EQ(names, QStringList({"Shared", "A1"}));
+
+    names.clear();
+    for (const QVariant& v : flatArrayWithChildrenKeyPath(tree, "children", QString(), true))
+        names << v.toMap().value("name").toString();
+    EXPECT_EQ(names, QStringList({"A", "Shared", "A1", "B"}));
+
+    EXPECT_EQ(flatArrayWithChildrenKeyPath(tree, QString(), QString()).size(), 2); // every element a leaf
+}
+
+TEST(QBArrayKeyPaths, ObjectPathsMap)
+{
+    const QVariantMap checking = node("Checking");
+    const QVariantList tree {node("Bank", {checking, node("Sub", {node("Deep")})}), node(""), node("Cash")};
+    const QVariantMap paths = objectPathsMapWithKeyPath(tree, "name", "children", QString());
+    EXPECT_EQ(paths.keys(), QStringList({"Bank", "Bank : Checking", "Bank : Sub", "Bank : Sub : Deep", "Cash"}));
+    EXPECT_EQ(paths.value("Bank : Checking"), QVariant(checking));
+    EXPECT_EQ(objectPathsMapWithKeyPath(tree, "name", QString(), QString()).keys(), QStringList({"Bank", "Cash"}));
+}
+
+TEST(QBArrayKeyPaths, GroupsByObjectPath)
+{
+    const QVariantMap ab {{"path", "A : B"}};
+    const QVariantMap a {{"path", "A"}};
+    const QVariantMap c {{"path", "C"}};
+    const auto groups = groupsForKeyPath({ab, a, c, QVariantMap {}}, "path");
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups[0].name, "A");
+    EXPECT_EQ(groups[0].object, QVariant(a));
+    ASSERT_EQ(groups[0].subgroups.size(), 1);
+    EXPECT_EQ(groups[0].subgroups[0].name, "B");
+    EXPECT_EQ(groups[0].subgroups[0].object, QVariant(ab));
+    EXPECT_EQ(groups[1].name, "C");
+    EXPECT_TRUE(groups[1].subgroups.isEmpty());
+}
+
+TEST(QBArrayKeyPaths, OrderByIDs)
+{
+    const QVariantList list {QVariantMap {{"ID", "A"}}, QVariantMap {{"ID", "C"}}};
+    EXPECT_EQ(indexToInsertObject(list, QVariantMap {{"ID", "B"}}, {"A", "B", "C"}), 1);
+    const QVariantList reordered = reorderedArrayWithIDs(list, {"C", "A"});
+    EXPECT_EQ(reordered.first().toMap().value("ID"), QVariant("C"));
+}

@@ -94,3 +94,13 @@ TEST(QBConstant, DescriptionFallsBackToTheName)
     EXPECT_EQ(QBBoolean::constantWithDescription("No"), QBBoolean::falseBoolean());
     EXPECT_EQ(QBBoolean::constantWithDescription("no"), nullptr);
 }
+
+TEST(QBConstant, StoredFormAcrossRegisteredClasses)
+{
+    EXPECT_EQ(QBConstant::constantWithID("QBBoolean.Yes"), QBBoolean::trueBoolean());
+    EXPECT_EQ(QBConstant::constantWithID("QBBoolean.0"), QBBoolean::falseBoolean());
+    EXPECT_EQ(QBConstant::constantWithID("QBStringEncoding.UTF8StringEncoding"), QBStringEncoding::UTF8StringEncoding());
+    EXPECT_EQ(QBConstant::constantWithID("QBBoolean.Maybe"), nullptr);
+    EXPECT_EQ(QBConstant::constantWithID("Unlisted.Yes"), nullptr);
+    EXPECT_EQ(QBConstant::constantWithID("Yes"), nullptr);
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 TEST(QBCountedSet, MostUsedFirstThenCaseInsensitive)
 {
     QBCountedSet set;
@@ -23,13 +25,13 @@ TEST(QBCountedSet, MostUsedFirstThenCaseInsensitive)
 TEST(QBCountedSet, RemovingCountsDown)
 {
     QBCountedSet set;
-    int owner = 0;
+    QBRuntimeObject owner;
     set.addObject("Rent", &owner);
     set.addObject("Rent", &owner);
     set.removeObject("Rent", &owner);
     EXPECT_TRUE(set.containsObject("Rent"));
     EXPECT_EQ(set.countForObject("Rent"), 1);
-    EXPECT_EQ(set.representedObjects("Rent"), QList<const void*>({&owner}));
+    EXPECT_EQ(set.representedObjects("Rent"), QList<QBRuntimeObject*>({&owner}));
     set.removeObject("Rent", &owner);
     EXPECT_FALSE(set.containsObject("Rent"));
     EXPECT_TRUE(set.sortedObjects().isEmpty());
@@ -40,10 +42,11 @@ TEST(QBCountedSet, RemovingCountsDown)
 TEST(QBCountedSet, ReleasedRepresentedObjectsAreNotReturned)
 {
     QBCountedSet set;
-    int first = 0, second = 0;
-    set.addObject("Groceries", &first);
+    auto first = std::make_unique<QBRuntimeObject>();
+    QBRuntimeObject second;
+    set.addObject("Groceries", first.get());
     set.addObject("Groceries", &second);
-    set.forgetRepresentedObject(&first);
-    EXPECT_EQ(set.representedObjects("Groceries"), QList<const void*>({&second}));
+    first.reset();
+    EXPECT_EQ(set.representedObjects("Groceries"), QList<QBRuntimeObject*>({&second}));
     EXPECT_EQ(set.countForObject("Groceries"), 2);
 }
