@@ -460,3 +460,21 @@ private:
                                                                __VA_ARGS__);                        \
         return descriptor;                                                                         \
     }
+
+// The same with a descriptor of a QBClass subclass (whose constructor takes
+// the name, the superclass and then the arguments in parentheses):
+//   QB_DEFINE_RUNTIME_CLASS_AS(QBStoredClass, (u"ZVTax"_s, columns), ZVTax, QBDatabaseObject, body)
+// The descriptor lives as long as the process.
+#define QB_DEFINE_RUNTIME_CLASS_AS(Descriptor, DescriptorArguments, Class, Superclass, ...)          \
+    const QBClass& Class::staticClass()                                                            \
+    {                                                                                              \
+        static const Descriptor& descriptor = *[] {                                                \
+            auto* made = new Descriptor(QStringLiteral(#Class),                                    \
+                                        &Superclass::staticClass() QB_CLASS_COMMA_ARGUMENTS         \
+                                            DescriptorArguments);                                  \
+            QBClass::fill<Class>(*made, __VA_ARGS__);                                              \
+            return made;                                                                           \
+        }();                                                                                       \
+        return descriptor;                                                                         \
+    }
+#define QB_CLASS_COMMA_ARGUMENTS(...) __VA_OPT__(, ) __VA_ARGS__

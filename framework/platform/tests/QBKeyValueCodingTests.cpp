@@ -106,7 +106,7 @@ TEST(KeyValueCoding, PropertyTableDescribesClassAndInheritance)
 
 TEST(KeyValueCoding, ClassRegistryIsClosed)
 {
-    EXPECT_EQ(QBClass::classNamed("KvcPerson"), nullptr); // not yet registered
+    EXPECT_EQ(QBClass::classNamed("KvcEmployee"), nullptr); // declared, never registered
     QBClass::registerClass(KvcPerson::staticClass());
     ASSERT_EQ(QBClass::classNamed("KvcPerson"), &KvcPerson::staticClass());
     EXPECT_EQ(QBClass::classNamed("KvcNoSuchClass"), nullptr);

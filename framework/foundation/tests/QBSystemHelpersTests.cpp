@@ -1,0 +1,38 @@
+#include "foundation/QBFontExtensions.h"
+#include "foundation/QBIndexSetExtensions.h"
+
+#include <gtest/gtest.h>
+
+TEST(IndexSetExtensions, ShiftingIndexes)
+{
+    struct Case {
+        QList<qsizetype> indexes;
+        qsizetype start;
+        qsizetype delta;
+        QList<qsizetype> expected;
+    };
+    const Case cases[] = {
+        {{1, 3, 5}, 3, 2, {1, 5, 7}},     // a gap opens at 3
+        {{1, 3, 5}, 0, 1, {2, 4, 6}},
+        {{1, 2, 3, 5}, 3, -1, {1, 2, 4}}, // index 2 is closed over by 3
+        {{0, 1, 4}, 2, -2, {2}},          // 0 and 1 lie in the closed range
+        {{0, 4}, 1, -3, {1}},             // the closed range stops at 0
+        {{2, 4}, 5, 3, {2, 4}},
+        {{}, 0, 4, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(indexSetByShiftingIndexesStartingAtIndex(c.indexes, c.start, c.delta), c.expected)
+            << c.start << " by " << c.delta;
+}
+
+TEST(FontExtensions, SizesAreRelativeToTheFont)
+{
+    QFont font;
+    font.setPointSizeF(12);
+    font.setBold(true);
+    EXPECT_DOUBLE_EQ(fontWithSize(font, 9).pointSizeF(), 9.0);
+    EXPECT_TRUE(fontWithSize(font, 9).bold());
+    EXPECT_DOUBLE_EQ(smallerFont(font, 2).pointSizeF(), 10.0);
+    EXPECT_DOUBLE_EQ(biggerFont(font, 1.5).pointSizeF(), 13.5);
+    EXPECT_GT(smallerFont(font, 20).pointSizeF(), 0.0);
+}
