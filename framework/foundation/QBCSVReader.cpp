@@ -22,6 +22,47 @@ bool isWhiteSpace(char16_t c)
     return QChar::category(char32_t(c)) == QChar::Separator_Space;
 }
 
+// A field under construction: a single run of the text stays a view until a
+// second piece joins it, so that most fields cost one exact allocation.
+class Field {
+public:
+    explicit Field(const char16_t* text) : text_(text) {}
+
+    void append(qsizetype start, qsizetype length)
+    {
+        if (length == 0)
+            return;
+        if (!joined_ && length_ == 0) {
+            start_ = start;
+            length_ = length;
+            return;
+        }
+        if (!joined_) {
+            buffer_ = QString(reinterpret_cast<const QChar*>(text_ + start_), length_);
+            joined_ = true;
+        }
+        buffer_.append(QStringView(text_ + start, length));
+    }
+    bool isEmpty() const { return joined_ ? buffer_.isEmpty() : length_ == 0; }
+    QString take()
+    {
+        QString result = joined_ ? std::move(buffer_)
+                                 : (length_ ? QString(reinterpret_cast<const QChar*>(text_ + start_), length_)
+                                            : QString(QLatin1String("")));
+        buffer_ = QString();
+        joined_ = false;
+        length_ = 0;
+        return result;
+    }
+
+private:
+    const char16_t* text_;
+    qsizetype start_ = 0;
+    qsizetype length_ = 0;
+    bool joined_ = false;
+    QString buffer_;
+};
+
 class RowScanner {
 public:
     RowScanner(QStringView text, std::optional<char16_t> separator) : text_(text), separator_(separator) {}
@@ -32,7 +73,7 @@ public:
     bool readRow(QStringList* fields)
     {
         fields->clear();
-        QString field;
+        Field field(text_.utf16());
         bool quoted = false;
         const qsizetype n = text_.size();
         const char16_t* data = text_.utf16();
@@ -40,26 +81,24 @@ public:
             const qsizetype start = position_;
             while (position_ < n && !isStop(data[position_]))
                 ++position_;
-            if (position_ > start)
-                field.append(QStringView(data + start, position_ - start));
+            field.append(start, position_ - start);
             if (position_ >= n)
                 break;
             const char16_t c = data[position_];
             if (c == u'"') {
                 ++position_;
                 if (quoted && position_ < n && data[position_] == u'"') {
+                    field.append(position_, 1); // the second quote of the pair
                     ++position_;
-                    field.append(QLatin1Char('"'));
                 } else {
                     quoted = !quoted;
                 }
             } else if (separator_ && c == *separator_) {
                 ++position_;
                 if (quoted) {
-                    field.append(QChar(c));
+                    field.append(position_ - 1, 1);
                 } else {
-                    fields->append(field);
-                    field.clear();
+                    fields->append(field.take());
                     while (position_ < n && data[position_] != *separator_ && isWhiteSpace(data[position_]))
                         ++position_;
                 }
@@ -69,11 +108,11 @@ public:
                     ++position_;
                 if (!quoted)
                     break;
-                field.append(QStringView(data + breakStart, position_ - breakStart));
+                field.append(breakStart, position_ - breakStart);
             }
         }
         if (!(field.isEmpty() && fields->isEmpty()))
-            fields->append(field);
+            fields->append(field.take());
         return !fields->isEmpty();
     }
 
@@ -99,7 +138,14 @@ QVariantList CSVRowsWithSeparator(const QString& text, const QString& separator,
         separator.isEmpty() ? std::nullopt : std::optional<char16_t>(separator.at(0).unicode());
     RowScanner scanner(text, separatorCharacter);
     QVariantList rows;
+    // Each line break ends at most one row: reserving for them spares the
+    // repeated growth of a list of a million rows.
+    qsizetype lineFeeds = text.count(QLatin1Char('\n'));
+    if (lineFeeds == 0)
+        lineFeeds = text.count(QLatin1Char('\r'));
+    rows.reserve(lineFeeds + 1);
     QStringList fields;
+    qsizetype lastWidth = 0;
     QStringList names;
     bool haveHeader = false;
 
@@ -107,7 +153,10 @@ QVariantList CSVRowsWithSeparator(const QString& text, const QString& separator,
         if (!scanner.readRow(&fields))
             continue;
         if (!hasHeader && !createHeader) {
-            rows.append(QVariant(fields));
+            lastWidth = fields.size();
+            rows.append(QVariant(std::move(fields)));
+            fields = QStringList();
+            fields.reserve(lastWidth);
             continue;
         }
         if (!haveHeader) {

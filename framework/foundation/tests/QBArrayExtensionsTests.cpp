@@ -1,5 +1,7 @@
 #include "foundation/QBArrayExtensions.h"
 #include "foundation/QBOrderedMap.h"
+#include "platform/QBClass.h"
+#include "platform/QBRuntimeObject.h"
 
 #include <gtest/gtest.h>
 
@@ -204,4 +206,40 @@ TEST(QBArrayKeyPaths, OrderByIDs)
     EXPECT_EQ(indexToInsertObject(list, QVariantMap {{"ID", "B"}}, {"A", "B", "C"}), 1);
     const QVariantList reordered = reorderedArrayWithIDs(list, {"C", "A"});
     EXPECT_EQ(reordered.first().toMap().value("ID"), QVariant("C"));
+}
+
+namespace {
+class TreeNode : public QBRuntimeObject {
+    QB_RUNTIME_CLASS(TreeNode)
+public:
+    explicit TreeNode(QString name = {}) : name_(std::move(name)) {}
+    const QString& name() const { return name_; }
+    QList<TreeNode*> children() const { return children_; }
+    void insertChild(TreeNode* child, qsizetype index) { children_.insert(index, child); }
+    void removeChildAt(qsizetype index) { children_.removeAt(index); }
+
+private:
+    QString name_;
+    QList<TreeNode*> children_;
+};
+} // namespace
+
+QB_DEFINE_RUNTIME_CLASS(TreeNode, QBRuntimeObject, [](QBClassBuilder<TreeNode>& c) {
+    c.property("name", &TreeNode::name);
+    c.list("children", &TreeNode::children).insert(&TreeNode::insertChild).removeAt(&TreeNode::removeChildAt);
+})
+
+// Stored parent links can form a cycle; the walks must end.
+TEST(QBArrayKeyPaths, WalksStopAtCycles)
+{
+    TreeNode a("A"), b("B"), leaf("Leaf");
+    a.insertChild(&b, 0);
+    b.insertChild(&a, 0);
+    b.insertChild(&leaf, 1);
+    const QVariantList top {qbWrap(&a)};
+    const QVariantList flat = flatArrayWithChildrenKeyPath(top, "children", QString(), true);
+    EXPECT_EQ(flat, QVariantList({qbWrap(&a), qbWrap(&b), qbWrap(&leaf)}));
+    const QVariantMap paths = objectPathsMapWithKeyPath(top, "name", "children", QString());
+    EXPECT_EQ(paths.value("A : B : Leaf"), qbWrap(&leaf));
+    EXPECT_EQ(objectsValueForKeyPath({qbWrap(&a), qbWrap(&a)}, "self"), qbWrap(&a));
 }
