@@ -1,0 +1,488 @@
+#include "platform/QBPredicate.h"
+
+#include "platform/QBLogging.h"
+#include "platform/QBPredicateValues.h"
+#include "platform/QBRuntimeObject.h"
+
+#include <QHash>
+#include <QReadWriteLock>
+#include <QRegularExpression>
+#include <QStringList>
+
+using namespace QBPredicateValues;
+
+struct QBPredicate::Data {
+    Kind kind = Kind::True;
+    CompoundPredicateType compoundType = AndPredicateType;
+    QList<QBPredicate> subpredicates;
+    QBExpression left, right;
+    ComparisonPredicateModifier modifier = DirectPredicateModifier;
+    PredicateOperatorType operatorType = EqualToPredicateOperatorType;
+    unsigned options = 0;
+    QString selector;
+    CustomComparison custom; // resolved from the table when the predicate is made
+};
+
+namespace {
+
+struct CustomTable {
+    QReadWriteLock lock;
+    QHash<QString, QBPredicate::CustomComparison> functions;
+};
+
+CustomTable& customTable()
+{
+    static CustomTable table;
+    return table;
+}
+
+std::shared_ptr<const QBPredicate::Data> constantData(QBPredicate::Kind kind)
+{
+    auto data = std::make_shared<QBPredicate::Data>();
+    data->kind = kind;
+    return data;
+}
+
+unsigned foldingOf(unsigned options)
+{
+    return options & (CaseInsensitive | DiacriticInsensitive);
+}
+
+// A non-null text (a null QString stands for none).
+bool isText(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QString && !static_cast<const QString*>(v.constData())->isNull();
+}
+
+bool isList(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList;
+}
+
+// The elements an ANY or ALL comparison visits: nested lists are flattened (a to-many
+// path through another to-many path gives a list of lists), a null gives none and a
+// single value is its own only element.
+void appendElements(const QVariant& value, QVariantList& out)
+{
+    if (!value.isValid())
+        return;
+    if (!isList(value)) {
+        out.append(value);
+        return;
+    }
+    for (const QVariant& element : value.toList())
+        appendElements(element, out);
+}
+
+bool compareOne(const QBPredicate::Data& p, const QVariant& left, const QVariant& right)
+{
+    const unsigned folding = foldingOf(p.options);
+    switch (p.operatorType) {
+    case QBPredicate::LessThanPredicateOperatorType:
+        return compare(left, right, folding) == Order::Less;
+    case QBPredicate::LessThanOrEqualToPredicateOperatorType: {
+        const Order o = compare(left, right, folding);
+        return o == Order::Less || (o == Order::Same && !isNull(left));
+    }
+    case QBPredicate::GreaterThanPredicateOperatorType:
+        return compare(left, right, folding) == Order::Greater;
+    case QBPredicate::GreaterThanOrEqualToPredicateOperatorType: {
+        const Order o = compare(left, right, folding);
+        return o == Order::Greater || (o == Order::Same && !isNull(left));
+    }
+    case QBPredicate::EqualToPredicateOperatorType:
+        return equal(left, right, folding);
+    case QBPredicate::NotEqualToPredicateOperatorType:
+        return !equal(left, right, folding);
+    case QBPredicate::MatchesPredicateOperatorType:
+        return isText(left) && isText(right) && matches(left.toString(), right.toString(), folding);
+    case QBPredicate::LikePredicateOperatorType:
+        return isText(left) && isText(right) && like(left.toString(), right.toString(), folding);
+    case QBPredicate::BeginsWithPredicateOperatorType:
+        return isText(left) && isText(right) && fold(left.toString(), folding).startsWith(fold(right.toString(), folding));
+    case QBPredicate::EndsWithPredicateOperatorType:
+        return isText(left) && isText(right) && fold(left.toString(), folding).endsWith(fold(right.toString(), folding));
+    case QBPredicate::ContainsPredicateOperatorType:
+        if (isText(left) && isText(right))
+            return fold(left.toString(), folding).contains(fold(right.toString(), folding));
+        if (isList(left)) {
+            for (const QVariant& element : left.toList())
+                if (equal(element, right, folding))
+                    return true;
+        }
+        return false;
+    case QBPredicate::InPredicateOperatorType:
+        if (isList(right)) {
+            for (const QVariant& element : right.toList())
+                if (equal(left, element, folding))
+                    return true;
+            return false;
+        }
+        return isText(left) && isText(right) && fold(right.toString(), folding).contains(fold(left.toString(), folding));
+    case QBPredicate::BetweenPredicateOperatorType: {
+        if (!isList(right))
+            return false;
+        const QVariantList bounds = right.toList();
+        if (bounds.size() != 2 || isNull(left))
+            return false;
+        const Order low = compare(left, bounds[0], folding), high = compare(left, bounds[1], folding);
+        return (low == Order::Greater || low == Order::Same) && (high == Order::Less || high == Order::Same);
+    }
+    case QBPredicate::CustomSelectorPredicateOperatorType:
+        return p.custom && p.custom(left, right);
+    }
+    return false;
+}
+
+const char* operatorText(QBPredicate::PredicateOperatorType type)
+{
+    switch (type) {
+    case QBPredicate::LessThanPredicateOperatorType: return "<";
+    case QBPredicate::LessThanOrEqualToPredicateOperatorType: return "<=";
+    case QBPredicate::GreaterThanPredicateOperatorType: return ">";
+    case QBPredicate::GreaterThanOrEqualToPredicateOperatorType: return ">=";
+    case QBPredicate::EqualToPredicateOperatorType: return "==";
+    case QBPredicate::NotEqualToPredicateOperatorType: return "!=";
+    case QBPredicate::MatchesPredicateOperatorType: return "MATCHES";
+    case QBPredicate::LikePredicateOperatorType: return "LIKE";
+    case QBPredicate::BeginsWithPredicateOperatorType: return "BEGINSWITH";
+    case QBPredicate::EndsWithPredicateOperatorType: return "ENDSWITH";
+    case QBPredicate::InPredicateOperatorType: return "IN";
+    case QBPredicate::ContainsPredicateOperatorType: return "CONTAINS";
+    case QBPredicate::BetweenPredicateOperatorType: return "BETWEEN";
+    case QBPredicate::CustomSelectorPredicateOperatorType: break;
+    }
+    return "";
+}
+
+} // namespace
+
+namespace {
+
+const std::shared_ptr<const QBPredicate::Data>& trueData()
+{
+    static const std::shared_ptr<const QBPredicate::Data> data = constantData(QBPredicate::Kind::True);
+    return data;
+}
+
+} // namespace
+
+QBPredicate::QBPredicate() : d(trueData()) {}
+
+QBPredicate QBPredicate::truePredicate()
+{
+    return QBPredicate(trueData());
+}
+
+QBPredicate QBPredicate::falsePredicate()
+{
+    static const std::shared_ptr<const Data> data = constantData(Kind::False);
+    return QBPredicate(data);
+}
+
+QBPredicate QBPredicate::compoundPredicate(CompoundPredicateType type, const QList<QBPredicate>& subpredicates)
+{
+    auto data = std::make_shared<Data>();
+    data->kind = Kind::Compound;
+    data->compoundType = type;
+    data->subpredicates = subpredicates;
+    return QBPredicate(std::move(data));
+}
+
+QBPredicate QBPredicate::notPredicate(const QBPredicate& predicate)
+{
+    return compoundPredicate(NotPredicateType, {predicate});
+}
+
+QBPredicate QBPredicate::andPredicate(const QList<QBPredicate>& subpredicates)
+{
+    return compoundPredicate(AndPredicateType, subpredicates);
+}
+
+QBPredicate QBPredicate::orPredicate(const QList<QBPredicate>& subpredicates)
+{
+    return compoundPredicate(OrPredicateType, subpredicates);
+}
+
+QBPredicate QBPredicate::comparisonPredicate(const QBExpression& left, const QBExpression& right,
+                                             ComparisonPredicateModifier modifier, PredicateOperatorType type,
+                                             unsigned options)
+{
+    auto data = std::make_shared<Data>();
+    data->kind = Kind::Comparison;
+    data->left = left;
+    data->right = right;
+    data->modifier = modifier;
+    data->operatorType = type;
+    data->options = options;
+    return QBPredicate(std::move(data));
+}
+
+QBPredicate QBPredicate::customComparisonPredicate(const QBExpression& left, const QBExpression& right,
+                                                   ComparisonPredicateModifier modifier, const QString& selectorName)
+{
+    auto data = std::make_shared<Data>();
+    data->kind = Kind::Comparison;
+    data->left = left;
+    data->right = right;
+    data->modifier = modifier;
+    data->operatorType = CustomSelectorPredicateOperatorType;
+    data->selector = selectorName;
+    {
+        CustomTable& table = customTable();
+        QReadLocker lock(&table.lock);
+        data->custom = table.functions.value(selectorName);
+    }
+    if (!data->custom)
+        qCWarning(lcQBPlatform) << "predicate: no custom comparison" << selectorName << "(it is always false)";
+    return QBPredicate(std::move(data));
+}
+
+void QBPredicate::registerCustomComparison(const QString& selectorName, CustomComparison comparison)
+{
+    CustomTable& table = customTable();
+    QWriteLocker lock(&table.lock);
+    table.functions.insert(selectorName, std::move(comparison));
+}
+
+bool QBPredicate::hasCustomComparison(const QString& selectorName)
+{
+    CustomTable& table = customTable();
+    QReadLocker lock(&table.lock);
+    return table.functions.contains(selectorName);
+}
+
+std::optional<QBPredicate> QBPredicate::comparisonPredicate(const QString& keyPathText, const QString& operatorTextIn,
+                                                            const QVariant& value, QBError* error)
+{
+    static const QRegularExpression keyPathPattern(
+        QStringLiteral("^(?:(ANY|ALL|SOME|NONE) +)?([A-Za-z_][A-Za-z0-9_]*(?:\\.[A-Za-z_][A-Za-z0-9_]*)*)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto refuse = [error](const QString& message) -> std::optional<QBPredicate> {
+        QBError::set(error, QStringLiteral("QBPredicateErrorDomain"), 1, message);
+        return std::nullopt;
+    };
+    const QRegularExpressionMatch path = keyPathPattern.match(keyPathText.trimmed());
+    if (!path.hasMatch())
+        return refuse(QStringLiteral("“%1” is not a key path.").arg(keyPathText));
+    static const QStringList reserved = {"ANY", "ALL", "SOME", "NONE", "AND", "OR", "NOT", "IN", "LIKE", "MATCHES",
+                                         "CONTAINS", "BEGINSWITH", "ENDSWITH", "BETWEEN", "TRUEPREDICATE",
+                                         "FALSEPREDICATE", "NULL", "NIL", "TRUE", "FALSE", "YES", "NO"};
+    if (reserved.contains(path.captured(2).toUpper()))
+        return refuse(QStringLiteral("“%1” is not a key path.").arg(keyPathText));
+    const QString modifierText = path.captured(1).toUpper();
+    if (modifierText == u"SOME" || modifierText == u"NONE")
+        return refuse(QStringLiteral("The modifier “%1” is not supported.").arg(modifierText));
+    const ComparisonPredicateModifier modifier = modifierText == u"ANY"   ? AnyPredicateModifier
+                                                 : modifierText == u"ALL" ? AllPredicateModifier
+                                                                          : DirectPredicateModifier;
+    const QBExpression left = QBExpression::expressionForKeyPath(path.captured(2));
+    const QBExpression right = QBExpression::expressionForConstantValue(value);
+
+    const QString operatorText = operatorTextIn.trimmed();
+    if (operatorText.endsWith(u':')) {
+        if (!hasCustomComparison(operatorText))
+            return refuse(QStringLiteral("“%1” is not a known comparison.").arg(operatorText));
+        return customComparisonPredicate(left, right, modifier, operatorText);
+    }
+    static const QHash<QString, PredicateOperatorType> symbols = {
+        {QStringLiteral("="), EqualToPredicateOperatorType},
+        {QStringLiteral("=="), EqualToPredicateOperatorType},
+        {QStringLiteral("!="), NotEqualToPredicateOperatorType},
+        {QStringLiteral("<>"), NotEqualToPredicateOperatorType},
+        {QStringLiteral("<"), LessThanPredicateOperatorType},
+        {QStringLiteral("<="), LessThanOrEqualToPredicateOperatorType},
+        {QStringLiteral("=<"), LessThanOrEqualToPredicateOperatorType},
+        {QStringLiteral(">"), GreaterThanPredicateOperatorType},
+        {QStringLiteral(">="), GreaterThanOrEqualToPredicateOperatorType},
+        {QStringLiteral("=>"), GreaterThanOrEqualToPredicateOperatorType},
+        {QStringLiteral("MATCHES"), MatchesPredicateOperatorType},
+        {QStringLiteral("LIKE"), LikePredicateOperatorType},
+        {QStringLiteral("BEGINSWITH"), BeginsWithPredicateOperatorType},
+        {QStringLiteral("ENDSWITH"), EndsWithPredicateOperatorType},
+        {QStringLiteral("IN"), InPredicateOperatorType},
+        {QStringLiteral("CONTAINS"), ContainsPredicateOperatorType},
+        {QStringLiteral("BETWEEN"), BetweenPredicateOperatorType},
+    };
+    QString name = operatorText;
+    unsigned options = 0;
+    if (const qsizetype open = operatorText.indexOf(u'['); open >= 0) {
+        if (!operatorText.endsWith(u']'))
+            return refuse(QStringLiteral("“%1” is not a comparison operator.").arg(operatorText));
+        name = operatorText.left(open);
+        for (QChar c : QStringView(operatorText).mid(open + 1, operatorText.size() - open - 2)) {
+            switch (c.toLower().unicode()) {
+            case 'c': options |= CaseInsensitivePredicateOption; break;
+            case 'd': options |= DiacriticInsensitivePredicateOption; break;
+            case 'n': options |= NormalizedPredicateOption; break;
+            default: return refuse(QStringLiteral("“%1” has an unknown option.").arg(operatorText));
+            }
+        }
+    }
+    const auto found = symbols.constFind(name.toUpper());
+    if (found == symbols.cend())
+        return refuse(QStringLiteral("“%1” is not a comparison operator.").arg(operatorText));
+    return comparisonPredicate(left, right, modifier, *found, options);
+}
+
+QBPredicate::Kind QBPredicate::kind() const { return d->kind; }
+QBPredicate::CompoundPredicateType QBPredicate::compoundPredicateType() const { return d->compoundType; }
+const QList<QBPredicate>& QBPredicate::subpredicates() const { return d->subpredicates; }
+const QBExpression& QBPredicate::leftExpression() const { return d->left; }
+const QBExpression& QBPredicate::rightExpression() const { return d->right; }
+QBPredicate::ComparisonPredicateModifier QBPredicate::comparisonPredicateModifier() const { return d->modifier; }
+QBPredicate::PredicateOperatorType QBPredicate::predicateOperatorType() const { return d->operatorType; }
+unsigned QBPredicate::options() const { return d->options; }
+const QString& QBPredicate::customSelector() const { return d->selector; }
+
+bool QBPredicate::evaluateWithObject(const QBRuntimeObject* object) const
+{
+    return evaluateWithObject(qbWrap(object));
+}
+
+bool QBPredicate::evaluateWithObject(const QVariant& object) const
+{
+    switch (d->kind) {
+    case Kind::True:
+        return true;
+    case Kind::False:
+        return false;
+    case Kind::Compound:
+        switch (d->compoundType) {
+        case NotPredicateType:
+            // A Not of several subpredicates is true when none of them is.
+            for (const QBPredicate& p : d->subpredicates)
+                if (p.evaluateWithObject(object))
+                    return false;
+            return true;
+        case AndPredicateType:
+            for (const QBPredicate& p : d->subpredicates)
+                if (!p.evaluateWithObject(object))
+                    return false;
+            return true;
+        case OrPredicateType:
+            for (const QBPredicate& p : d->subpredicates)
+                if (p.evaluateWithObject(object))
+                    return true;
+            return false;
+        }
+        return false;
+    case Kind::Comparison:
+        break;
+    }
+    const QVariant left = d->left.expressionValueWithObject(object);
+    const QVariant right = d->right.expressionValueWithObject(object);
+    if (d->modifier == DirectPredicateModifier)
+        return compareOne(*d, left, right);
+    QVariantList elements;
+    appendElements(left, elements);
+    if (d->modifier == AnyPredicateModifier) {
+        for (const QVariant& element : elements)
+            if (compareOne(*d, element, right))
+                return true;
+        return false;
+    }
+    for (const QVariant& element : elements)
+        if (!compareOne(*d, element, right))
+            return false;
+    return true;
+}
+
+QVariantList QBPredicate::filteredArray(const QVariantList& elements) const
+{
+    QVariantList out;
+    for (const QVariant& element : elements)
+        if (evaluateWithObject(element))
+            out.append(element);
+    return out;
+}
+
+std::optional<QBPredicate> QBPredicate::transformUsingBlock(const ComparisonTransform& transform) const
+{
+    switch (d->kind) {
+    case Kind::Comparison:
+        return transform(*this);
+    case Kind::Compound: {
+        QList<QBPredicate> rewritten;
+        for (const QBPredicate& p : d->subpredicates)
+            if (std::optional<QBPredicate> r = p.transformUsingBlock(transform))
+                rewritten.append(*r);
+        return compoundPredicate(d->compoundType, rewritten);
+    }
+    case Kind::True:
+    case Kind::False:
+        break;
+    }
+    return *this;
+}
+
+QString QBPredicate::predicateFormat() const
+{
+    switch (d->kind) {
+    case Kind::True:
+        return QStringLiteral("TRUEPREDICATE");
+    case Kind::False:
+        return QStringLiteral("FALSEPREDICATE");
+    case Kind::Compound: {
+        QStringList parts;
+        for (const QBPredicate& p : d->subpredicates)
+            parts.append(p.isCompound() && p.subpredicates().size() != 1 || (p.isCompound() && d->compoundType != NotPredicateType)
+                             ? u'(' + p.predicateFormat() + u')'
+                             : p.predicateFormat());
+        switch (d->compoundType) {
+        case NotPredicateType:
+            if (parts.size() == 1)
+                return QStringLiteral("NOT ") + parts.front();
+            return QStringLiteral("NOT (") + parts.join(QStringLiteral(" OR ")) + u')';
+        case AndPredicateType:
+            return parts.isEmpty() ? QStringLiteral("TRUEPREDICATE") : parts.join(QStringLiteral(" AND "));
+        case OrPredicateType:
+            return parts.isEmpty() ? QStringLiteral("FALSEPREDICATE") : parts.join(QStringLiteral(" OR "));
+        }
+        return {};
+    }
+    case Kind::Comparison:
+        break;
+    }
+    QString text;
+    if (d->modifier == AnyPredicateModifier)
+        text = QStringLiteral("ANY ");
+    else if (d->modifier == AllPredicateModifier)
+        text = QStringLiteral("ALL ");
+    text += d->left.description() + u' ';
+    if (d->operatorType == CustomSelectorPredicateOperatorType) {
+        text += d->selector;
+    } else {
+        text += QLatin1String(operatorText(d->operatorType));
+        if (d->options & (CaseInsensitivePredicateOption | DiacriticInsensitivePredicateOption | NormalizedPredicateOption)) {
+            text += u'[';
+            if (d->options & CaseInsensitivePredicateOption)
+                text += u'c';
+            if (d->options & DiacriticInsensitivePredicateOption)
+                text += u'd';
+            if (d->options & NormalizedPredicateOption)
+                text += u'n';
+            text += u']';
+        }
+    }
+    return text + u' ' + d->right.description();
+}
+
+bool operator==(const QBPredicate& a, const QBPredicate& b)
+{
+    if (a.d == b.d)
+        return true;
+    if (a.d->kind != b.d->kind)
+        return false;
+    switch (a.d->kind) {
+    case QBPredicate::Kind::True:
+    case QBPredicate::Kind::False:
+        return true;
+    case QBPredicate::Kind::Compound:
+        return a.d->compoundType == b.d->compoundType && a.d->subpredicates == b.d->subpredicates;
+    case QBPredicate::Kind::Comparison:
+        break;
+    }
+    return a.d->left == b.d->left && a.d->right == b.d->right && a.d->modifier == b.d->modifier
+           && a.d->operatorType == b.d->operatorType && a.d->options == b.d->options && a.d->selector == b.d->selector;
+}

@@ -1,0 +1,279 @@
+#include "platform/QBPredicateValues.h"
+
+#include "foundation/QBDecimal.h"
+#include "platform/QBLogging.h"
+#include "platform/QBRuntimeObject.h"
+
+#include <unicode/uregex.h>
+
+#include <QDateTime>
+#include <QHash>
+
+#include <cmath>
+
+namespace QBPredicateValues {
+
+namespace {
+
+enum class Kind { Null, Integer, Double, Decimal, Text, Instant, Day, Object, List, Other };
+
+Kind kindOf(const QVariant& v)
+{
+    if (!v.isValid())
+        return Kind::Null;
+    // A null text is "no text" (properties answer QString() for none); "" is a text.
+    if (v.typeId() == QMetaType::QString)
+        return static_cast<const QString*>(v.constData())->isNull() ? Kind::Null : Kind::Text;
+    if (v.isNull())
+        return Kind::Null;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return Kind::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Kind::Double;
+    case QMetaType::QString:
+        return Kind::Text;
+    case QMetaType::QDateTime:
+        return Kind::Instant;
+    case QMetaType::QDate:
+        return Kind::Day;
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList:
+        return Kind::List;
+    default:
+        break;
+    }
+    if (v.metaType() == QMetaType::fromType<QBDecimal>())
+        return Kind::Decimal;
+    if (v.metaType() == QMetaType::fromType<QBRuntimeObject*>())
+        return qbUnwrap(v) ? Kind::Object : Kind::Null;
+    return Kind::Other;
+}
+
+bool isNumber(Kind k)
+{
+    return k == Kind::Integer || k == Kind::Double || k == Kind::Decimal;
+}
+
+template <class T>
+Order order(const T& a, const T& b)
+{
+    return a < b ? Order::Less : (b < a ? Order::Greater : Order::Same);
+}
+
+Order compareNumbers(const QVariant& a, Kind ka, const QVariant& b, Kind kb)
+{
+    if (ka == Kind::Decimal || kb == Kind::Decimal) {
+        const QBDecimal x = QBDecimal::decimalNumber(a), y = QBDecimal::decimalNumber(b);
+        if (x.isNaN() || y.isNaN())
+            return x.isNaN() && y.isNaN() ? Order::Same : Order::Unordered;
+        const int c = x.compare(y);
+        return c < 0 ? Order::Less : (c > 0 ? Order::Greater : Order::Same);
+    }
+    if (ka == Kind::Double || kb == Kind::Double) {
+        const double x = a.toDouble(), y = b.toDouble();
+        if (std::isnan(x) || std::isnan(y))
+            return Order::Unordered;
+        return order(x, y);
+    }
+    if (a.typeId() == QMetaType::ULongLong || b.typeId() == QMetaType::ULongLong) {
+        // Beyond the signed range only unsigned values can lie.
+        const bool aNeg = a.typeId() != QMetaType::ULongLong && a.toLongLong() < 0;
+        const bool bNeg = b.typeId() != QMetaType::ULongLong && b.toLongLong() < 0;
+        if (aNeg != bNeg)
+            return aNeg ? Order::Less : Order::Greater;
+        if (!aNeg)
+            return order(a.toULongLong(), b.toULongLong());
+    }
+    return order(a.toLongLong(), b.toLongLong());
+}
+
+} // namespace
+
+bool isNull(const QVariant& value)
+{
+    return kindOf(value) == Kind::Null;
+}
+
+QString fold(const QString& text, unsigned folding)
+{
+    if (folding == NoFolding)
+        return text;
+    QString out = text;
+    if (folding & DiacriticInsensitive) {
+        bool ascii = true;
+        for (QChar c : text)
+            ascii = ascii && c.unicode() < 0x80;
+        if (!ascii) {
+            const QString decomposed = text.normalized(QString::NormalizationForm_D);
+            out.clear();
+            out.reserve(decomposed.size());
+            for (QChar c : decomposed)
+                if (c.category() != QChar::Mark_NonSpacing)
+                    out.append(c);
+        }
+    }
+    if (folding & CaseInsensitive)
+        out = out.toCaseFolded();
+    return out;
+}
+
+Order compare(const QVariant& a, const QVariant& b, unsigned folding)
+{
+    const Kind ka = kindOf(a), kb = kindOf(b);
+    if (ka == Kind::Null || kb == Kind::Null)
+        return ka == kb ? Order::Same : Order::Unordered;
+    if (isNumber(ka) && isNumber(kb))
+        return compareNumbers(a, ka, b, kb);
+    if (ka != kb)
+        return Order::Unordered;
+    switch (ka) {
+    case Kind::Text: {
+        const int c = folding ? fold(a.toString(), folding).compare(fold(b.toString(), folding))
+                              : a.toString().compare(b.toString());
+        return c < 0 ? Order::Less : (c > 0 ? Order::Greater : Order::Same);
+    }
+    case Kind::Instant:
+        return order(a.toDateTime().toMSecsSinceEpoch(), b.toDateTime().toMSecsSinceEpoch());
+    case Kind::Day:
+        return order(a.toDate().toJulianDay(), b.toDate().toJulianDay());
+    case Kind::Object:
+        return qbUnwrap(a) == qbUnwrap(b) ? Order::Same : Order::Unordered;
+    case Kind::List: {
+        const QVariantList x = a.toList(), y = b.toList();
+        if (x.size() != y.size())
+            return Order::Unordered;
+        for (qsizetype i = 0; i < x.size(); ++i)
+            if (!equal(x[i], y[i], folding))
+                return Order::Unordered;
+        return Order::Same;
+    }
+    default:
+        break;
+    }
+    if (a.metaType() != b.metaType())
+        return Order::Unordered;
+    const QPartialOrdering c = QVariant::compare(a, b);
+    if (c == QPartialOrdering::Less)
+        return Order::Less;
+    if (c == QPartialOrdering::Greater)
+        return Order::Greater;
+    if (c == QPartialOrdering::Equivalent)
+        return Order::Same;
+    return a == b ? Order::Same : Order::Unordered;
+}
+
+bool equal(const QVariant& a, const QVariant& b, unsigned folding)
+{
+    return compare(a, b, folding) == Order::Same;
+}
+
+bool like(const QString& textIn, const QString& patternIn, unsigned folding)
+{
+    const QString text = fold(textIn, folding);
+    const QString pattern = fold(patternIn, folding);
+    // Iterative wildcard match with one backtrack point for the latest "*".
+    qsizetype t = 0, p = 0, starP = -1, starT = 0;
+    while (t < text.size()) {
+        if (p < pattern.size()) {
+            const QChar c = pattern[p];
+            if (c == u'*') {
+                starP = p++;
+                starT = t;
+                continue;
+            }
+            if (c == u'?') {
+                ++p;
+                ++t;
+                continue;
+            }
+            const bool escaped = c == u'\\' && p + 1 < pattern.size();
+            const QChar literal = escaped ? pattern[p + 1] : c;
+            if (literal == text[t]) {
+                p += escaped ? 2 : 1;
+                ++t;
+                continue;
+            }
+        }
+        if (starP < 0)
+            return false;
+        p = starP + 1;
+        t = ++starT;
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
+
+namespace {
+
+// Compiled patterns per thread: ICU expressions are not shared between threads.
+class RegexCache {
+public:
+    ~RegexCache() { clear(); }
+
+    URegularExpression* get(const QString& pattern, uint32_t flags)
+    {
+        const QString key = QString::number(flags) + u':' + pattern;
+        if (auto it = cache_.constFind(key); it != cache_.cend())
+            return *it;
+        if (cache_.size() >= 64)
+            clear();
+        UErrorCode status = U_ZERO_ERROR;
+        UParseError parseError;
+        URegularExpression* re = uregex_open(reinterpret_cast<const UChar*>(pattern.utf16()), int32_t(pattern.size()),
+                                             flags, &parseError, &status);
+        if (U_FAILURE(status)) {
+            qCWarning(lcQBPlatform) << "predicate: invalid regular expression at offset" << parseError.offset;
+            re = nullptr;
+        } else {
+            uregex_setTimeLimit(re, 2000, &status);       // steps of the match engine
+            uregex_setStackLimit(re, 1 << 20, &status);   // bytes of backtracking stack
+        }
+        cache_.insert(key, re);
+        return re;
+    }
+
+private:
+    void clear()
+    {
+        for (URegularExpression* re : std::as_const(cache_))
+            if (re)
+                uregex_close(re);
+        cache_.clear();
+    }
+    QHash<QString, URegularExpression*> cache_;
+};
+
+} // namespace
+
+bool matches(const QString& textIn, const QString& pattern, unsigned folding)
+{
+    thread_local RegexCache cache;
+    const QString text = fold(textIn, folding & DiacriticInsensitive);
+    URegularExpression* re = cache.get(pattern, (folding & CaseInsensitive) ? UREGEX_CASE_INSENSITIVE : 0);
+    if (!re)
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    uregex_setText(re, reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()), &status);
+    const UBool found = uregex_matches(re, 0, &status);
+    const bool ok = U_SUCCESS(status) && found;
+    if (status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW)
+        qCWarning(lcQBPlatform) << "predicate: regular expression stopped by its limits";
+    uregex_setText(re, u"", 0, &status); // do not keep a pointer to the text
+    return ok;
+}
+
+} // namespace QBPredicateValues

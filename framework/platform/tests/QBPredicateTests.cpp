@@ -1,0 +1,298 @@
+#include "platform/QBPredicate.h"
+#include "platform/QBSortDescriptor.h"
+
+#include "foundation/QBDecimal.h"
+#include "platform/QBClass.h"
+#include "platform/QBRuntimeObject.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QElapsedTimer>
+
+namespace {
+
+class PredicateSplit : public QBRuntimeObject {
+    QB_RUNTIME_CLASS(PredicateSplit)
+public:
+    PredicateSplit(QString category, QBDecimal amount) : category_(std::move(category)), amount_(amount) {}
+    QString category() const { return category_; }
+    QBDecimal amount() const { return amount_; }
+
+private:
+    QString category_;
+    QBDecimal amount_;
+};
+QB_DEFINE_RUNTIME_CLASS(PredicateSplit, QBRuntimeObject, [](QBClassBuilder<PredicateSplit>& c) {
+    c.property("category", &PredicateSplit::category);
+    c.property("amount", &PredicateSplit::amount);
+})
+
+class PredicateTransaction : public QBRuntimeObject {
+    QB_RUNTIME_CLASS(PredicateTransaction)
+public:
+    QString name;
+    QString note; // null unless set
+    QBDecimal amount;
+    qint64 count = 0;
+    double rate = 0;
+    bool cleared = false;
+    QDateTime date;
+    QList<PredicateSplit*> splits;
+
+    QString nameValue() const { return name; }
+    QString noteValue() const { return note; }
+    QBDecimal amountValue() const { return amount; }
+    qint64 countValue() const { return count; }
+    double rateValue() const { return rate; }
+    bool clearedValue() const { return cleared; }
+    QDateTime dateValue() const { return date; }
+    QList<PredicateSplit*> splitsValue() const { return splits; }
+};
+QB_DEFINE_RUNTIME_CLASS(PredicateTransaction, QBRuntimeObject, [](QBClassBuilder<PredicateTransaction>& c) {
+    c.property("name", &PredicateTransaction::nameValue);
+    c.property("note", &PredicateTransaction::noteValue);
+    c.property("amount", &PredicateTransaction::amountValue);
+    c.property("count", &PredicateTransaction::countValue);
+    c.property("rate", &PredicateTransaction::rateValue);
+    c.property("cleared", &PredicateTransaction::clearedValue);
+    c.property("date", &PredicateTransaction::dateValue);
+    c.list("splits", &PredicateTransaction::splitsValue);
+})
+
+QBDecimal dec(const char* text)
+{
+    return QBDecimal::fromString(QString::fromLatin1(text));
+}
+
+class Predicates : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        t.name = QString::fromUtf8("Café Crème");
+        t.amount = dec("-12.50");
+        t.count = 3;
+        t.rate = 0.5;
+        t.cleared = true;
+        t.date = QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
+        t.splits = {&food, &rent};
+    }
+    bool eval(const QString& keyPath, const QString& op, const QVariant& value)
+    {
+        QBError error;
+        const auto p = QBPredicate::comparisonPredicate(keyPath, op, value, &error);
+        EXPECT_TRUE(p) << keyPath.toStdString() << " " << op.toStdString() << ": " << error.message().toStdString();
+        return p && p->evaluateWithObject(&t);
+    }
+
+    PredicateSplit food{"Food", dec("-2.50")};
+    PredicateSplit rent{"Rent", dec("-10")};
+    PredicateTransaction t;
+};
+
+TEST_F(Predicates, OperatorsOptionsAndValueKinds)
+{
+    const QDateTime earlier(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+    const struct {
+        const char* keyPath;
+        const char* op;
+        QVariant value;
+        bool expected;
+    } cases[] = {
+        // Numbers across kinds: decimal against integer, double and decimal.
+        {"amount", "<", 0, true},
+        {"amount", "=", -12.5, true},
+        {"amount", "==", QVariant::fromValue(dec("-12.5")), true},
+        {"amount", ">=", QVariant::fromValue(dec("-12.49")), false},
+        {"amount", "<=", QVariant::fromValue(dec("-12.5")), true},
+        {"count", "!=", 3, false},
+        {"count", ">", 2.5, true},
+        {"rate", "BETWEEN", QVariantList{0, 1}, true},
+        {"count", "BETWEEN", QVariantList{3, 3}, true},
+        {"count", "BETWEEN", QVariantList{4, 9}, false},
+        {"count", "IN", QVariantList{1, 2, 3}, true},
+        {"count", "IN", QVariantList{"3"}, false}, // a text is not a number
+        {"cleared", "=", true, true},
+        {"cleared", "=", 1, true},
+        {"date", ">", earlier, true},
+        {"date", "BETWEEN", QVariantList{earlier, t.date}, true},
+        // Texts and their options.
+        {"name", "BEGINSWITH", "Caf", true},
+        {"name", "BEGINSWITH", "caf", false},
+        {"name", "BEGINSWITH[c]", "caf", true},
+        {"name", "ENDSWITH", "Creme", false},
+        {"name", "ENDSWITH[d]", "Creme", true},
+        {"name", "CONTAINS[cd]", "E CR", true},
+        {"name", "==[cd]", "cafe creme", true},
+        {"name", "LIKE", "Caf? Cr*", true},
+        {"name", "LIKE", "Caf?", false},
+        {"name", "LIKE[cd]", "*CREME", true},
+        {"name", "MATCHES", "Caf.*", true},
+        {"name", "MATCHES", "Caf", false}, // whole text only
+        {"name", "MATCHES[c]", "café crème", true},
+        {"name", "MATCHES", "([", false},  // an invalid pattern matches nothing
+        {"name", "IN", QVariantList{"x", QString::fromUtf8("Café Crème")}, true},
+        {"name", "IN[c]", "the CAFÉ CRÈME shop", true},
+        {"name", "<", "D", true},
+        {"name", "CONTAINS", 5, false},
+        // Null on either side.
+        {"note", "=", QVariant(), true},
+        {"note", "!=", QVariant(), false},
+        {"note", "=", "", false},
+        {"note", "CONTAINS", "a", false},
+        {"note", "<", "a", false},
+        {"note", "<=", QVariant(), false},
+        {"name", "=", QVariant(), false},
+        {"name", "!=", QVariant(), true},
+        {"missingKey", "=", QVariant(), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(eval(c.keyPath, c.op, c.value), c.expected) << c.keyPath << " " << c.op << " " << c.value.toString().toStdString();
+}
+
+TEST_F(Predicates, AnyAndAllOverToManyPaths)
+{
+    EXPECT_TRUE(eval("ANY splits.category", "=", "Rent"));
+    EXPECT_FALSE(eval("ANY splits.category", "=", "Travel"));
+    EXPECT_TRUE(eval("ALL splits.amount", "<", 0));
+    EXPECT_FALSE(eval("ALL splits.amount", "<", -5));
+    EXPECT_TRUE(eval("ANY splits.category", "IN", QVariantList{"Travel", "Food"}));
+    EXPECT_TRUE(eval("ANY splits.category", "LIKE[c]", "r*"));
+
+    t.splits.clear();
+    EXPECT_FALSE(eval("ANY splits.category", "=", "Rent"));
+    EXPECT_TRUE(eval("ALL splits.category", "=", "Rent")) << "ALL over no elements holds";
+
+    // A list of maps is a to-many path too.
+    const QVariantMap owner{{"lines", QVariantList{QVariantMap{{"v", 1}}, QVariantMap{{"v", 7}}}}};
+    const auto any = QBPredicate::comparisonPredicate("ANY lines.v", ">", 5);
+    ASSERT_TRUE(any);
+    EXPECT_TRUE(any->evaluateWithObject(QVariant(owner)));
+}
+
+TEST_F(Predicates, CompoundsAndConstants)
+{
+    const QBPredicate yes = *QBPredicate::comparisonPredicate("count", "=", 3);
+    const QBPredicate no = *QBPredicate::comparisonPredicate("count", "=", 4);
+    const QVariant object = qbWrap(&t);
+    EXPECT_TRUE(QBPredicate::andPredicate({}).evaluateWithObject(object));
+    EXPECT_FALSE(QBPredicate::orPredicate({}).evaluateWithObject(object));
+    EXPECT_FALSE(QBPredicate::andPredicate({yes, no}).evaluateWithObject(object));
+    EXPECT_TRUE(QBPredicate::orPredicate({no, yes}).evaluateWithObject(object));
+    EXPECT_FALSE(QBPredicate::notPredicate(yes).evaluateWithObject(object));
+    EXPECT_TRUE(QBPredicate::compoundPredicate(QBPredicate::NotPredicateType, {no, no}).evaluateWithObject(object));
+    EXPECT_FALSE(QBPredicate::compoundPredicate(QBPredicate::NotPredicateType, {no, yes}).evaluateWithObject(object));
+    EXPECT_TRUE(QBPredicate().evaluateWithObject(object));
+    EXPECT_FALSE(QBPredicate::falsePredicate().evaluateWithObject(object));
+
+    const QVariantList list{QVariantMap{{"count", 3}}, QVariantMap{{"count", 4}}, QVariantMap{{"count", 3}}};
+    EXPECT_EQ(yes.filteredArray(list).size(), 2);
+}
+
+TEST_F(Predicates, CustomComparisonsComeOnlyFromTheTable)
+{
+    QBPredicate::registerCustomComparison("hasSameLengthAs:", [](const QVariant& l, const QVariant& r) {
+        return l.toString().size() == r.toString().size();
+    });
+    EXPECT_TRUE(eval("name", "hasSameLengthAs:", "0123456789"));
+    EXPECT_TRUE(eval("ANY splits.category", "hasSameLengthAs:", "abcd"));
+    EXPECT_FALSE(QBPredicate::comparisonPredicate("name", "removeAllObjects:", 1));
+    // Built directly with an unknown name it is simply false.
+    const QBPredicate unknown = QBPredicate::customComparisonPredicate(
+        QBExpression::expressionForKeyPath("name"), QBExpression::expressionForConstantValue(1),
+        QBPredicate::DirectPredicateModifier, "notRegistered:");
+    EXPECT_FALSE(unknown.evaluateWithObject(&t));
+}
+
+TEST(PredicateText, RefusesAnythingOutsideTheClosedLists)
+{
+    const struct {
+        const char* keyPath;
+        const char* op;
+    } cases[] = {
+        {"name; DROP TABLE", "="}, {"a..b", "="}, {"", "="}, {"ANY", "="}, {"SOME splits.x", "="},
+        {"name", "=~"},           {"name", "CONTAINS[x]"}, {"name", "CONTAINS[c"}, {"name", "FUNCTION("},
+        {"name", ""},              {"name", "= 1 OR TRUEPREDICATE"},
+    };
+    for (const auto& c : cases) {
+        QBError error;
+        EXPECT_FALSE(QBPredicate::comparisonPredicate(c.keyPath, c.op, 1, &error)) << c.keyPath << " " << c.op;
+        EXPECT_FALSE(error.message().isEmpty());
+    }
+}
+
+TEST(PredicateText, RunawayPatternsStopAtTheirLimits)
+{
+    const auto p = QBPredicate::comparisonPredicate("self", "MATCHES", "(a+)+b");
+    ASSERT_TRUE(p);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(p->evaluateWithObject(QVariant(QString(40, u'a'))));
+    EXPECT_LT(timer.elapsed(), 20000);
+}
+
+TEST(PredicateText, FormatTextDescribesTheTree)
+{
+    const QBPredicate p = QBPredicate::andPredicate({
+        *QBPredicate::comparisonPredicate("ANY splits.category", "CONTAINS[cd]", "fo\"od"),
+        QBPredicate::orPredicate({*QBPredicate::comparisonPredicate("count", ">=", 2),
+                                  *QBPredicate::comparisonPredicate("status", "IN", QVariantList{1, "x"})}),
+        QBPredicate::notPredicate(*QBPredicate::comparisonPredicate("note", "=", QVariant())),
+        QBPredicate::compoundPredicate(QBPredicate::NotPredicateType,
+                                       {*QBPredicate::comparisonPredicate("a", "<", 1.5),
+                                        *QBPredicate::comparisonPredicate("b", "BETWEEN", QVariantList{1, 2})}),
+    });
+    EXPECT_EQ(p.predicateFormat(),
+              "ANY splits.category CONTAINS[cd] \"fo\\\"od\" AND (count >= 2 OR status IN {1, \"x\"}) AND (NOT note == "
+              "nil) AND (NOT (a < 1.5 OR b BETWEEN {1, 2}))");
+    EXPECT_EQ(QBPredicate::truePredicate().predicateFormat(), "TRUEPREDICATE");
+}
+
+TEST(PredicateTransform, RewritesComparisonsAndDropsNone)
+{
+    const QBPredicate a = *QBPredicate::comparisonPredicate("a", "=", 1);
+    const QBPredicate b = *QBPredicate::comparisonPredicate("b", "=", 2);
+    const QBPredicate tree = QBPredicate::orPredicate({a, QBPredicate::notPredicate(b), QBPredicate::falsePredicate()});
+
+    const auto dropB = tree.transformUsingBlock([&](const QBPredicate& c) -> std::optional<QBPredicate> {
+        if (c == b)
+            return std::nullopt;
+        return c;
+    });
+    ASSERT_TRUE(dropB);
+    EXPECT_EQ(*dropB, QBPredicate::orPredicate({a, QBPredicate::compoundPredicate(QBPredicate::NotPredicateType, {}),
+                                                QBPredicate::falsePredicate()}));
+
+    const auto none = QBPredicate::andPredicate({a, b}).transformUsingBlock(
+        [](const QBPredicate&) -> std::optional<QBPredicate> { return std::nullopt; });
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->isCompound());
+    EXPECT_TRUE(none->subpredicates().isEmpty());
+    EXPECT_FALSE(a.transformUsingBlock([](const QBPredicate&) -> std::optional<QBPredicate> { return std::nullopt; }));
+}
+
+TEST(SortDescriptors, SeveralKeysNullsFirstAndStable)
+{
+    const auto row = [](const QVariant& group, const QVariant& name, int id) {
+        return QVariant(QVariantMap{{"group", group}, {"name", name}, {"id", id}});
+    };
+    const QVariantList rows{row(2, "File 10", 0), row(1, "b", 1), row(QVariant(), "z", 2),
+                            row(2, "file 2", 3),  row(1, "b", 4), row(1, "A", 5)};
+    const auto ids = [](const QVariantList& sorted) {
+        QList<int> out;
+        for (const QVariant& v : sorted)
+            out.append(v.toMap().value("id").toInt());
+        return out;
+    };
+    EXPECT_EQ(ids(qbSortedArrayUsingDescriptors(rows, {QBSortDescriptor("group"), QBSortDescriptor("name")})),
+              (QList<int>{2, 5, 1, 4, 0, 3}));
+    EXPECT_EQ(ids(qbSortedArrayUsingDescriptors(
+                  rows, {QBSortDescriptor("group", false),
+                         QBSortDescriptor::localizedStandardSortDescriptor("name")})),
+              (QList<int>{3, 0, 5, 1, 4, 2}));
+    EXPECT_EQ(ids(qbSortedArrayUsingDescriptors(rows, {QBSortDescriptor("name", true, QBSortDescriptor::Comparison::CaseInsensitiveCompare)})),
+              (QList<int>{5, 1, 4, 0, 3, 2}));
+    EXPECT_EQ(QBSortDescriptor("x").reversedSortDescriptor(), QBSortDescriptor("x", false));
+}
+
+} // namespace
