@@ -1,0 +1,84 @@
+#pragma once
+
+// Small stored classes and a document fixture for the synchronization and copy tests.
+
+#include "store/QBDatabaseManager.h"
+#include "store/QBDatabaseObject.h"
+#include "store/QBLibraryObject.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+// Priority 10: committed before what refers to it.
+class TestCurrency : public QBDatabaseObject {
+    QB_RUNTIME_CLASS(TestCurrency)
+
+public:
+    const QString& code() const { return code_; }
+    void setCode(const QString& code) { setStoredValue<TestCurrency>(code_, code, u"code", &TestCurrency::setCode); }
+    QString synchronizationDescription() const override { return QStringLiteral("Currency ") + code_; }
+    QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
+
+private:
+    QString code_;
+};
+
+// An owned sub-object whose owner compares it inline.
+class TestNote : public QBDatabaseObject {
+    QB_RUNTIME_CLASS(TestNote)
+
+public:
+    const QString& text() const { return text_; }
+    void setText(const QString& text) { setStoredValue<TestNote>(text_, text, u"text", &TestNote::setText); }
+    bool shouldSynchronizeProperties() const override { return synchronizesItself_; }
+    void setSynchronizesItself(bool value) { synchronizesItself_ = value; }
+    QString synchronizationDescription() const override { return QStringLiteral("Note ") + text_; }
+    QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
+
+private:
+    QString text_;
+    bool synchronizesItself_ = false;
+};
+
+// Priority 20: a library object with a currency reference.
+class TestAccount : public QBLibraryObject {
+    QB_RUNTIME_CLASS(TestAccount)
+
+public:
+    TestCurrency* currency() const { return currency_; }
+    void setCurrency(TestCurrency* currency)
+    {
+        setStoredValue<TestAccount>(currency_, currency, u"currency", &TestAccount::setCurrency);
+    }
+    QString synchronizationDescription() const override { return QStringLiteral("Account ") + name(); }
+    QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
+
+private:
+    TestCurrency* currency_ = nullptr;
+};
+
+// A manager whose documents hold the test classes' tables.
+class TestManager : public QBDatabaseManager {
+public:
+    QString createStatementsFile() const override;
+};
+
+// A new document in a temporary folder, with an undo manager.
+struct TestDocument {
+    TestDocument();
+    QTemporaryDir folder;
+    std::unique_ptr<TestManager> manager;
+
+    template <class T>
+    T* create()
+    {
+        return QBDatabaseObject::create<T>(manager.get());
+    }
+};
+
+// Processes events until the condition holds or the time runs out.
+bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000);
