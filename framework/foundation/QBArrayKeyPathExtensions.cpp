@@ -2,6 +2,7 @@
 // that the plain list operations need no key-value coding.
 #include "foundation/QBArrayExtensions.h"
 
+#include "foundation/QBOrderedMap.h"
 #include "foundation/QBStringExtensions.h"
 #include "platform/QBKeyValueCoding.h"
 #include "platform/QBRuntimeObject.h"
@@ -212,4 +213,10 @@ qsizetype indexToInsertObject(const QVariantList& list, const QVariant& object, 
 QVariantList reorderedArrayWithIDs(const QVariantList& list, const QStringList& ids)
 {
     return reorderedArrayWithIDs<QVariant>(list, ids, idOf);
+}
+
+QBOrderedMap<QString, QVariant> orderedMapWithArray(const QVariantList& list, const QString& keyPath)
+{
+    return QBOrderedMap<QString, QVariant>::orderedMapWithArray<QVariant>(
+        list, [&keyPath](const QVariant& element) { return valueAt(element, keyPath).toString(); });
 }

@@ -2,6 +2,8 @@
 
 #include <QHash>
 #include <QList>
+#include <QString>
+#include <QVariant>
 
 #include <algorithm>
 #include <functional>
@@ -71,3 +73,7 @@ private:
     QList<Object> objects_;
     QHash<Key, Object> map_;
 };
+
+// Every element of the list under its text at the key path (key-value coding),
+// as orderedMapWithArray does.
+QBOrderedMap<QString, QVariant> orderedMapWithArray(const QVariantList& list, const QString& keyPath);

@@ -19,6 +19,11 @@ QString temporaryPathWithExtension(const QString& extension);
 // The text repeated count times.
 QString stringWithCharacter(const QString& text, qsizetype count);
 
+// The text as a key of the application's string table, or of the framework's
+// own; a missing key gives the key itself.
+QString localizedString(const QString& key);
+QString libraryLocalizedString(const QString& key);
+
 // Digests of the UTF-8 bytes as lower-case hexadecimal text.
 QString MD5(const QString& text);
 QString SHA1(const QString& text);

@@ -1,4 +1,5 @@
 #include "foundation/QBArrayExtensions.h"
+#include "foundation/QBArrayMenuExtensions.h"
 #include "foundation/QBOrderedMap.h"
 #include "platform/QBClass.h"
 #include "platform/QBRuntimeObject.h"
@@ -242,4 +243,27 @@ TEST(QBArrayKeyPaths, WalksStopAtCycles)
     const QVariantMap paths = objectPathsMapWithKeyPath(top, "name", "children", QString());
     EXPECT_EQ(paths.value("A : B : Leaf"), qbWrap(&leaf));
     EXPECT_EQ(objectsValueForKeyPath({qbWrap(&a), qbWrap(&a)}, "self"), qbWrap(&a));
+}
+
+TEST(QBArrayKeyPaths, OrderedMapByKeyPath)
+{
+    const QVariantMap first {{"name", "Rent"}, {"n", 1}}, second {{"name", "Fuel"}}, again {{"name", "Rent"}, {"n", 2}};
+    const auto map = orderedMapWithArray(QVariantList {first, second, again}, "name");
+    EXPECT_EQ(map.keys(), QStringList({"Fuel", "Rent"}));
+    EXPECT_EQ(map.objectForKey("Rent"), QVariant(again));
+}
+
+TEST(QBArrayKeyPaths, GroupsMenu)
+{
+    const QVariantMap ab {{"path", "A : B"}}, a {{"path", "A"}}, cd {{"path", "C : D"}};
+    const auto menu = groupsMenu(groupsForKeyPath({ab, a, cd}, "path"));
+    EXPECT_TRUE(menu->title().isEmpty());
+    const QList<QAction*> items = menu->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->text(), "A");
+    EXPECT_EQ(items[0]->data(), QVariant(a)); // an object wins over its subgroups
+    EXPECT_EQ(items[0]->menu(), nullptr);
+    ASSERT_NE(items[1]->menu(), nullptr);
+    EXPECT_EQ(items[1]->menu()->title(), "C");
+    EXPECT_EQ(items[1]->menu()->actions().value(0)->data(), QVariant(cd));
 }
