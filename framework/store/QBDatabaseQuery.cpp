@@ -7,6 +7,7 @@
 #include <QTimeZone>
 #include <sqlite3.h>
 
+#include "foundation/QBConstant.h"
 #include "platform/QBLogging.h"
 #include "store/QBSQLiteDatabase.h"
 
@@ -151,6 +152,14 @@ void QBDatabaseQuery::setDateTime(const QDateTime& value, const QString& paramet
     setString(dateTimeText(value), parameter);
 }
 
+void QBDatabaseQuery::setDecimalNumber(const std::optional<QBDecimal>& value, const QString& parameter)
+{
+    if (!value)
+        setNull(parameter);
+    else
+        setString(value->toString(), parameter);
+}
+
 void QBDatabaseQuery::setImage(const QImage& value, const QString& parameter)
 {
     const QString scaleParameter = parameter + QStringLiteral("Scale");
@@ -179,6 +188,14 @@ void QBDatabaseQuery::setColor(const QColor& value, const QString& parameter)
 void QBDatabaseQuery::setJSONObject(const QVariant& value, const QString& parameter)
 {
     setString(JSONText(value), parameter);
+}
+
+void QBDatabaseQuery::setConstant(const QBConstant* value, const QString& parameter)
+{
+    if (!value)
+        setNull(parameter);
+    else
+        setString(value->className() + QLatin1Char('.') + value->name(), parameter);
 }
 
 void QBDatabaseQuery::setClass(const QString& className, const QString& parameter)

@@ -8,6 +8,11 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <optional>
+
+#include "foundation/QBDecimal.h"
+
+class QBConstant;
 
 struct sqlite3_stmt;
 class QBSQLiteDatabase;
@@ -47,12 +52,16 @@ public:
     void setDate(const QDateTime& value, const QString& parameter);
     // The instant in GMT, "yyyy-MM-dd HH:mm:ss".
     void setDateTime(const QDateTime& value, const QString& parameter);
+    // The value's "en_US" text ("1234.56", "-0.5"); none stores NULL.
+    void setDecimalNumber(const std::optional<QBDecimal>& value, const QString& parameter);
     // PNG bytes under the parameter and the integer scale under parameter + "Scale".
     void setImage(const QImage& value, const QString& parameter);
     // "%f %f %f %f": red, green, blue, alpha in the RGB space.
     void setColor(const QColor& value, const QString& parameter);
     // Compact JSON text; a value that cannot be written stores NULL.
     void setJSONObject(const QVariant& value, const QString& parameter);
+    // "Class.Name" of a named constant; nullptr stores NULL.
+    void setConstant(const QBConstant* value, const QString& parameter);
     // A class by name; "QBZV..." is stored without its first two letters.
     void setClass(const QString& className, const QString& parameter);
 

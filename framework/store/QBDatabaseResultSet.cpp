@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <sqlite3.h>
 
+#include "foundation/QBConstant.h"
 #include "platform/QBLogging.h"
 #include "store/QBDatabaseQuery.h"
 
@@ -23,7 +24,12 @@ bool QBDatabaseResultSet::next()
     if (result == SQLITE_DONE) {
         if (QBSQLiteDatabase* database = query_->database())
             database->addQueryToCache(query_);
+        return false;
     }
+    failed_ = true;
+    QBSQLiteDatabase* database = query_->database();
+    failureMessage_ = database && database->database() ? QString::fromUtf8(sqlite3_errmsg(database->database()))
+                                                       : QString::fromUtf8(sqlite3_errstr(result));
     return false;
 }
 
@@ -204,6 +210,33 @@ QDateTime QBDatabaseResultSet::dateForColumn(const QString& column)
 QDateTime QBDatabaseResultSet::dateTimeForColumn(const QString& column)
 {
     return dateTimeFromText(stringForColumn(column), japaneseYearCorrection());
+}
+
+std::optional<QBDecimal> QBDatabaseResultSet::decimalNumberForColumn(const QString& column)
+{
+    const QString text = stringForColumn(column);
+    if (text.isNull())
+        return std::nullopt;
+    return QBDecimal::fromString(text);
+}
+
+const QBConstant* QBDatabaseResultSet::constantFromText(const QString& text)
+{
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return nullptr;
+    const QString className = text.left(dot);
+    const QString name = text.mid(dot + 1);
+    // Decoding by class name makes the class build its table of constants; an
+    // unknown class answers nothing.
+    if (!QBConstant::decodeArchived(className, {{QStringLiteral("name"), name}}))
+        return nullptr;
+    return QBConstant::sharedManager(className).names().value(name, nullptr);
+}
+
+const QBConstant* QBDatabaseResultSet::constantForColumn(const QString& column)
+{
+    return constantFromText(stringForColumn(column));
 }
 
 QImage QBDatabaseResultSet::imageForColumn(const QString& column)

@@ -7,6 +7,11 @@
 #include <QImage>
 #include <QString>
 #include <QVariant>
+#include <optional>
+
+#include "foundation/QBDecimal.h"
+
+class QBConstant;
 
 #include "store/QBSQLiteDatabase.h"
 
@@ -23,6 +28,10 @@ public:
     // Steps; true while a row is available. The step that reports done hands
     // the query back to its connection's cache; an error ends with false.
     bool next();
+    // True when a step failed (next() answered false for an error, not for
+    // the end of the rows); the message is SQLite's.
+    bool hasFailed() const { return failed_; }
+    const QString& failureMessage() const { return failureMessage_; }
     // 0-based index, or -1 (logged) when the result has no such column.
     int indexForColumn(const QString& name);
 
@@ -36,6 +45,11 @@ public:
     // Midnight at the start of the stored day in the current time zone, as UTC.
     QDateTime dateForColumn(const QString& column);
     QDateTime dateTimeForColumn(const QString& column);
+    // NULL reads as none; text that is no number as not-a-number.
+    std::optional<QBDecimal> decimalNumberForColumn(const QString& column);
+    // The registered constant named "Class.Name"; none without a full stop,
+    // for an unknown class or an unknown name.
+    const QBConstant* constantForColumn(const QString& column);
     QImage imageForColumn(const QString& column);
     QColor colorForColumn(const QString& column);
     QVariant JSONObjectForColumn(const QString& column);
@@ -45,6 +59,7 @@ public:
     static QDateTime dateTimeFromText(const QString& text, bool japaneseYearCorrection);
     static QColor colorFromText(const QString& text);
     static QVariant JSONObjectFromText(const QString& text);
+    static const QBConstant* constantFromText(const QString& text);
     // The stored class name read back: "ZVClient" names QBZVClient.
     static QString classNameFromText(const QString& text);
 
@@ -54,4 +69,6 @@ private:
     QBDatabaseQueryPtr query_;
     QHash<QString, int> columnIndexes_;
     bool indexesBuilt_ = false;
+    bool failed_ = false;
+    QString failureMessage_;
 };

@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "foundation/QBBoolean.h"
 #include "store/QBDatabaseConnection.h"
 #include "ZVTestEnvironment.h"
 
@@ -164,11 +165,11 @@ TEST_F(DatabaseQueryTest, ColorsJSONAndImagesUseTheirStoredForms)
 {
     {
         ZVTestEnvironment::ScopedLocale german("de_DE");
-        const QColor read = roundTrip([](QBDatabaseQuery& q) { q.setColor(QColor::fromRgbF(1, 0.5, 0, 0.25), "v"); },
+        const QColor read = roundTrip([](QBDatabaseQuery& q) { q.setColor(QColor::fromRgbF(1, 0.6f, 0, 0.2f), "v"); },
                                       [](QBDatabaseResultSet& r) { return r.colorForColumn("v"); });
-        EXPECT_EQ(storedText(), "1.000000 0.500000 0.000000 0.250000");
-        EXPECT_NEAR(read.greenF(), 0.5, 1e-4); // QColor keeps 16 bits a channel
-        EXPECT_NEAR(read.alphaF(), 0.25, 1e-4);
+        EXPECT_EQ(storedText(), "1.000000 0.600000 0.000000 0.200000");
+        EXPECT_NEAR(read.greenF(), 0.6, 1e-4); // QColor keeps 16 bits a channel
+        EXPECT_NEAR(read.alphaF(), 0.2, 1e-4);
     }
     const QVariantMap map{{"b", QVariantList{1, "x", true}}, {"a", 2.5}};
     EXPECT_EQ(roundTrip([&](QBDatabaseQuery& q) { q.setJSONObject(map, "v"); },
@@ -192,6 +193,32 @@ TEST_F(DatabaseQueryTest, ColorsJSONAndImagesUseTheirStoredForms)
                                   [](QBDatabaseResultSet& r) { return r.imageForColumn("v"); });
     EXPECT_EQ(read.deviceIndependentSize(), QSizeF(20, 10));
     EXPECT_EQ(read.pixelColor(3, 3), QColor(Qt::red));
+}
+
+TEST_F(DatabaseQueryTest, DecimalsAreStoredAsEnglishTextInAnyLocale)
+{
+    ZVTestEnvironment::ScopedLocale french("fr_FR");
+    const auto read = roundTrip([](QBDatabaseQuery& q) { q.setDecimalNumber(QBDecimal::fromString(u"-1234.56"), "v"); },
+                                [](QBDatabaseResultSet& r) { return r.decimalNumberForColumn("v"); });
+    EXPECT_EQ(storedText(), "-1234.56");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, QBDecimal::fromString(u"-1234.56"));
+    EXPECT_FALSE(roundTrip([](QBDatabaseQuery& q) { q.setDecimalNumber(std::nullopt, "v"); },
+                           [](QBDatabaseResultSet& r) { return r.decimalNumberForColumn("v"); }));
+    const auto garbage = roundTrip([](QBDatabaseQuery& q) { q.setString("12,5", "v"); },
+                                   [](QBDatabaseResultSet& r) { return r.decimalNumberForColumn("v"); });
+    ASSERT_TRUE(garbage);
+    EXPECT_TRUE(garbage->isNaN());
+}
+
+TEST_F(DatabaseQueryTest, NamedConstantsReadBackAsTheSameConstant)
+{
+    const QBConstant* read = roundTrip([](QBDatabaseQuery& q) { q.setConstant(QBBoolean::trueBoolean(), "v"); },
+                                       [](QBDatabaseResultSet& r) { return r.constantForColumn("v"); });
+    EXPECT_EQ(storedText(), "QBBoolean.Yes");
+    EXPECT_EQ(read, QBBoolean::trueBoolean());
+    for (const char* text : {"QBBooleanYes", "NoSuchClass.Yes", "QBBoolean.Maybe", ".Yes"})
+        EXPECT_EQ(QBDatabaseResultSet::constantFromText(text), nullptr) << text;
 }
 
 TEST_F(DatabaseQueryTest, ClassNamesDropTheirQBZVPrefix)

@@ -1,0 +1,784 @@
+#include "store/QBDatabaseManager.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QThread>
+#include <algorithm>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <sqlite3.h>
+#include <typeinfo>
+
+#include "foundation/QBFileManagerExtensions.h"
+#include "foundation/QBStringExtensions.h"
+#include "platform/QBLogging.h"
+#include "platform/QBNotificationQueue.h"
+#include "platform/QBUndoManager.h"
+#include "store/QBDocumentSynchronizationHandler.h"
+#include "store/QBPluginsManager.h"
+
+namespace {
+
+// Password verifiers: "pbkdf2-sha256$<iterations>$<salt>$<key>" (Base64).
+const QString VerifierPrefix = QStringLiteral("pbkdf2-sha256$");
+constexpr int VerifierIterations = 600000;
+constexpr int VerifierSaltBytes = 16;
+constexpr int VerifierKeyBytes = 32;
+// Bounds on what a stored verifier may ask for, since the file comes from outside.
+constexpr qint64 MaximumVerifierIterations = 5000000;
+
+QByteArray derivePasswordKey(const QString& password, const QByteArray& salt, int iterations, int length)
+{
+    const QByteArray secret = password.toUtf8();
+    QByteArray key(length, '\0');
+    if (PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
+                          int(salt.size()), iterations, EVP_sha256(), length,
+                          reinterpret_cast<unsigned char*>(key.data()))
+        != 1)
+        return {};
+    return key;
+}
+
+QString makePasswordVerifier(const QString& password)
+{
+    QByteArray salt(VerifierSaltBytes, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), VerifierSaltBytes / 4);
+    const QByteArray key = derivePasswordKey(password, salt, VerifierIterations, VerifierKeyBytes);
+    return VerifierPrefix + QString::number(VerifierIterations) + QLatin1Char('$') + QString::fromLatin1(salt.toBase64())
+        + QLatin1Char('$') + QString::fromLatin1(key.toBase64());
+}
+
+bool sameBytes(const QByteArray& a, const QByteArray& b)
+{
+    return a.size() == b.size() && !a.isEmpty() && CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+}
+
+bool passwordMatchesVerifier(const QString& password, const QString& stored)
+{
+    if (stored.startsWith(VerifierPrefix)) {
+        const QStringList parts = stored.mid(VerifierPrefix.size()).split(QLatin1Char('$'));
+        if (parts.size() != 3)
+            return false;
+        bool ok = false;
+        const qint64 iterations = parts.at(0).toLongLong(&ok);
+        const QByteArray salt = QByteArray::fromBase64(parts.at(1).toLatin1());
+        const QByteArray expected = QByteArray::fromBase64(parts.at(2).toLatin1());
+        if (!ok || iterations < 1 || iterations > MaximumVerifierIterations || salt.isEmpty()
+            || expected.size() < 16 || expected.size() > 64)
+            return false;
+        return sameBytes(derivePasswordKey(password, salt, int(iterations), int(expected.size())), expected);
+    }
+    // Older documents: the unsalted SHA-1 digest as 40 lower-case hexadecimal digits.
+    const QByteArray digest = QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return sameBytes(digest, stored.toLatin1());
+}
+
+QDateTime nowToTheSecond()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    return now.addMSecs(-now.time().msec());
+}
+
+QBError queryFailure(const QString& lastQuery, const QString& message)
+{
+    return QBError(QBDatabaseErrorDomain, 3, QStringLiteral("Error while executing query : %1\n%2").arg(lastQuery, message));
+}
+
+} // namespace
+
+QBDatabaseManager::QBDatabaseManager() = default;
+
+QBDatabaseManager::~QBDatabaseManager()
+{
+    QBNotificationQueue::defaultQueue().dequeueNotificationsMatching(
+        QBNotification{QBDatabaseManagerObjectsDidChangeNotification, this, {}},
+        QBNotificationQueue::CoalesceOnName | QBNotificationQueue::CoalesceOnSender);
+    if (undoManager_)
+        undoManager_->removeAllActions();
+    closeDatabase();
+    if (deleteOnDealloc_ && url_.isLocalFile())
+        QFile::remove(url_.toLocalFile());
+}
+
+QStringList QBDatabaseManager::updateStatementsFilesForVersion(const QString&) const
+{
+    return {};
+}
+
+bool QBDatabaseManager::executeCustomUpdateStatementsForVersion(const QString&, QBError*)
+{
+    return true;
+}
+
+const QBClass& QBDatabaseManager::rootObjectClass() const
+{
+    return QBDatabaseObject::staticClass();
+}
+
+void QBDatabaseManager::createSynchronizationHandlers()
+{
+    const auto classes = QBPluginsManager::sharedManager().pluginsOfType(QBDocumentSynchronizationHandler::staticClass());
+    if (!classes)
+        return;
+    for (const QBClass* cls : *classes) {
+        std::unique_ptr<QBRuntimeObject> made = cls->create();
+        auto* handler = dynamic_cast<QBDocumentSynchronizationHandler*>(made.get());
+        if (!handler)
+            continue;
+        made.release();
+        handler->setDatabaseManager(this);
+        handlers_.emplace_back(handler);
+        handlerPointers_.append(handler);
+    }
+}
+
+bool QBDatabaseManager::openWithURL(const QUrl& url, QBDatabaseManagerDocument* document, bool readOnly,
+                                    bool deleteOnDealloc, QBError* error)
+{
+    url_ = url;
+    document_ = document;
+    readOnly_ = readOnly;
+    deleteOnDealloc_ = deleteOnDealloc;
+    if (!readOnly_)
+        undoManager_ = std::make_unique<QBUndoManager>();
+    createSynchronizationHandlers();
+
+    const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+    const bool existed = !path.isEmpty() && QFileInfo::exists(path);
+    if (path.isEmpty() || !openDatabase(path, readOnly_)) {
+        QBError::set(error, QBDatabaseErrorDomain, 1, QStringLiteral("Could not open database at URL : %1").arg(fileDisplayURL()));
+        return false;
+    }
+    if (existed)
+        return openExisting(error);
+    if (!createNew(error)) {
+        // The file was made by this open: take it away again rather than
+        // leave a half-built document behind.
+        closeDatabase();
+        QFile::remove(path);
+        return false;
+    }
+    return true;
+}
+
+bool QBDatabaseManager::openExisting(QBError* error)
+{
+    QString storedVersion;
+    {
+        // The metadata query's own failures are reported as missing metadata.
+        std::unique_ptr<QBDatabaseResultSet> row = executeQuery(prepareQuery(QStringLiteral("SELECT * FROM QBMetadata LIMIT 1")));
+        if (row && row->next()) {
+            storedVersion = row->stringForColumn(QStringLiteral("version"));
+            password_ = row->stringForColumn(QStringLiteral("password"));
+            const QVariantMap parameters = row->JSONObjectForColumn(QStringLiteral("localParameters")).toMap();
+            for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+                localParameters_.insert(it.key(), it.value());
+        }
+    }
+    if (storedVersion.isNull()) {
+        QBError::set(error, QBDatabaseErrorDomain, 1, QStringLiteral("No metadata in database at URL : %1").arg(fileDisplayURL()));
+        return false;
+    }
+    const int comparison = compareToVersion(storedVersion, version());
+    if (comparison > 0 && typeid(*this) != typeid(QBDatabaseManager)) {
+        QBError::set(error, QBDatabaseErrorDomain, 1,
+                     QStringLiteral("The version of the database (%1) is newer than the one supported by the app (%2), "
+                                    "please check for an update.")
+                         .arg(storedVersion, version()));
+        return false;
+    }
+    if (!readOnly_ && comparison < 0 && !upgradeFromVersion(storedVersion, error))
+        return false;
+
+    disableUndoRegistration();
+    QBError loadError;
+    const bool loadedData = loadData(&loadError);
+    removeAllObjectRequests();
+    enableUndoRegistration();
+    if (!loadedData) {
+        if (error)
+            *error = loadError.isNull() ? QBError(QBDatabaseErrorDomain, 1,
+                                                  QStringLiteral("Could not open database at URL : %1").arg(fileDisplayURL()))
+                                        : loadError;
+        return false;
+    }
+    loaded_ = true;
+
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        std::weak_ptr<void> alive = lifeToken();
+        QMetaObject::invokeMethod(
+            application,
+            [this, alive]() {
+                if (!alive.expired())
+                    dataDidLoad();
+            },
+            Qt::QueuedConnection);
+    }
+    return true;
+}
+
+bool QBDatabaseManager::upgradeFromVersion(const QString& storedVersion, QBError* error)
+{
+    // One transaction: a failing step leaves the file as it was.
+    QString message;
+    if (!executeStatements(QStringLiteral("BEGIN IMMEDIATE TRANSACTION"), &message)) {
+        QBError::set(error, QBDatabaseErrorDomain, 1,
+                     QStringLiteral("Could not upgrade database at URL : %1\n%2").arg(fileDisplayURL(), message));
+        return false;
+    }
+    auto rollBack = [this]() { executeStatements(QStringLiteral("ROLLBACK TRANSACTION"), nullptr); };
+    for (const QString& path : updateStatementsFilesForVersion(storedVersion)) {
+        if (!executeStatementsFile(path, false, error)) {
+            rollBack();
+            return false;
+        }
+    }
+    QBError hookError;
+    if (!executeCustomUpdateStatementsForVersion(storedVersion, &hookError)) {
+        rollBack();
+        if (error)
+            *error = hookError.isNull() ? QBError(QBDatabaseErrorDomain, 1,
+                                                  QStringLiteral("Could not upgrade database at URL : %1").arg(fileDisplayURL()))
+                                        : hookError;
+        return false;
+    }
+    QBError stepError;
+    QBDatabaseQueryPtr update = prepareQuery(QStringLiteral("UPDATE QBMetadata SET version = :version"), &stepError);
+    if (update)
+        update->setString(version(), QStringLiteral("version"));
+    if (!update || !executeUpdate(update, &stepError)) {
+        rollBack();
+        QBError::set(error, QBDatabaseErrorDomain, 1, stepError.message());
+        return false;
+    }
+    if (!executeStatements(QStringLiteral("COMMIT TRANSACTION"), &message)) {
+        rollBack();
+        QBError::set(error, QBDatabaseErrorDomain, 1,
+                     QStringLiteral("Could not upgrade database at URL : %1\n%2").arg(fileDisplayURL(), message));
+        return false;
+    }
+    return true;
+}
+
+bool QBDatabaseManager::executeStatementsFile(const QString& path, bool creating, QBError* error)
+{
+    const QString name = QFileInfo(path).fileName();
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        QBError::set(error, QBDatabaseErrorDomain, 1,
+                     creating ? QStringLiteral("Couldn't read create statements from %1").arg(name)
+                              : QStringLiteral("Couldn't read update statements at path : %1").arg(name));
+        return false;
+    }
+    const QString text = QString::fromUtf8(file.readAll());
+    QString message;
+    if (!executeStatements(text, &message)) {
+        QBError::set(error, QBDatabaseErrorDomain, 1,
+                     QStringLiteral("Error while executing statements from %1 : %2\n%3").arg(name, lastExecutedQuery(), message));
+        return false;
+    }
+    return true;
+}
+
+bool QBDatabaseManager::createNew(QBError* error)
+{
+    QString message;
+    if (!executeStatements(QStringLiteral("BEGIN IMMEDIATE TRANSACTION"), &message)) {
+        QBError::set(error, QBDatabaseErrorDomain, 1, QStringLiteral("Could not open database at URL : %1").arg(fileDisplayURL()));
+        return false;
+    }
+    auto rollBack = [this]() { executeStatements(QStringLiteral("ROLLBACK TRANSACTION"), nullptr); };
+    if (!executeStatementsFile(FrameworkSchemaResource, true, error)) {
+        rollBack();
+        return false;
+    }
+    const QString ownStatements = createStatementsFile();
+    if (!ownStatements.isEmpty() && !executeStatementsFile(ownStatements, true, error)) {
+        rollBack();
+        return false;
+    }
+    QBDatabaseQueryPtr insert = prepareQuery(QStringLiteral("INSERT INTO QBMetadata (version) VALUES (:version)"), error);
+    if (insert)
+        insert->setString(version(), QStringLiteral("version"));
+    if (!insert || !executeUpdate(insert, error)) {
+        rollBack();
+        return false;
+    }
+    if (!executeStatements(QStringLiteral("COMMIT TRANSACTION"), &message)) {
+        rollBack();
+        QBError::set(error, QBDatabaseErrorDomain, 1, QStringLiteral("Could not open database at URL : %1").arg(fileDisplayURL()));
+        return false;
+    }
+
+    disableUndoRegistration();
+    rootObject_ = QBDatabaseObject::create(rootObjectClass(), this);
+    addInitialData();
+    enableUndoRegistration();
+    loaded_ = true;
+    return true;
+}
+
+bool QBDatabaseManager::loadData(QBError* error)
+{
+    // Root object: its class loads everything beneath it.
+    const QBClass& rootClass = rootObjectClass();
+    const QBStoredClass* rootStored = QBStoredClass::of(rootClass);
+    if (rootStored && !rootStored->table().isEmpty()) {
+        QBDatabaseQueryPtr query = prepareQuery(QStringLiteral("SELECT * FROM %1 LIMIT 1").arg(rootStored->table()), error);
+        std::unique_ptr<QBDatabaseResultSet> row = query ? executeQuery(query, error) : nullptr;
+        if (!row)
+            return false;
+        if (row->next())
+            rootObject_ = QBDatabaseObject::createFromRow(rootClass, this, *row);
+        else if (row->hasFailed()) {
+            QBError::set(error, QBDatabaseErrorDomain, 3,
+                         queryFailure(lastExecutedQuery(), row->failureMessage()).message());
+            return false;
+        }
+    }
+
+    // Tombstones younger than six months. Every save rewrites the table from
+    // memory, so a read that fails must stop the open.
+    {
+        QBDatabaseQueryPtr query = prepareQuery(QStringLiteral("SELECT * FROM QBDeletedID WHERE date > :date"), error);
+        if (!query)
+            return false;
+        query->setDateTime(QDateTime::currentDateTime().addMonths(-6).toUTC(), QStringLiteral("date"));
+        std::unique_ptr<QBDatabaseResultSet> rows = executeQuery(query, error);
+        if (!rows)
+            return false;
+        while (rows->next())
+            deletedIDs_.insert(rows->stringForColumn(QStringLiteral("ID")), rows->dateTimeForColumn(QStringLiteral("date")));
+        if (rows->hasFailed()) {
+            QBError::set(error, QBDatabaseErrorDomain, 3, queryFailure(lastExecutedQuery(), rows->failureMessage()).message());
+            return false;
+        }
+    }
+
+    // Filters-bar records, when their class is part of this program.
+    if (const QBClass* filtersBarClass = QBClass::classNamed(QStringLiteral("QBFiltersBarData"))) {
+        std::unique_ptr<QBDatabaseResultSet> rows
+            = executeQuery(prepareQuery(QStringLiteral("SELECT * FROM QBFiltersBarData GROUP BY name")));
+        while (rows && rows->next()) {
+            if (QBDatabaseObject* record = QBDatabaseObject::createFromRow(*filtersBarClass, this, *rows))
+                filtersBarDatas_.insert(record->valueForKey(QStringLiteral("name")).toString(), record);
+        }
+    }
+
+    // Handler state.
+    if (!handlerPointers_.isEmpty()) {
+        QBDatabaseQueryPtr query = prepareQuery(
+            QStringLiteral("SELECT active, lastSynchronizationDate FROM QBSynchronizationHandler WHERE \"description\" = :description"),
+            error);
+        if (!query)
+            return false;
+        for (QBDocumentSynchronizationHandler* handler : std::as_const(handlerPointers_)) {
+            query->reset();
+            query->setString(handler->description(), QStringLiteral("description"));
+            std::unique_ptr<QBDatabaseResultSet> row = executeQuery(query, error);
+            if (!row)
+                return false;
+            if (row->next()) {
+                handler->setLastSynchronizationDate(row->dateTimeForColumn(QStringLiteral("lastSynchronizationDate")));
+                handler->setActive(row->boolForColumn(QStringLiteral("active")));
+            } else if (row->hasFailed()) {
+                QBError::set(error, QBDatabaseErrorDomain, 3, queryFailure(lastExecutedQuery(), row->failureMessage()).message());
+                return false;
+            }
+            query->reset();
+        }
+    }
+    return true;
+}
+
+QBDocumentSynchronizationHandler* QBDatabaseManager::synchronizationHandler(const QString& shortName) const
+{
+    for (QBDocumentSynchronizationHandler* handler : handlerPointers_) {
+        if (handler->description() == shortName)
+            return handler;
+    }
+    return nullptr;
+}
+
+void QBDatabaseManager::protectWithPassword(const QString& password)
+{
+    password_ = password.isEmpty() ? QString() : makePasswordVerifier(password);
+}
+
+bool QBDatabaseManager::checkPassword(const QString& password) const
+{
+    if (password_.isEmpty())
+        return true;
+    if (password.isNull())
+        return false;
+    return passwordMatchesVerifier(password, password_);
+}
+
+void QBDatabaseManager::setValueForLocalParameter(const QVariant& value, const QString& key)
+{
+    if (!value.isValid() || value.isNull())
+        localParameters_.remove(key);
+    else
+        localParameters_.insert(key, value);
+}
+
+QBDatabaseObject* QBDatabaseManager::filtersBarData(const QString& name)
+{
+    if (QBDatabaseObject* found = filtersBarDatas_.value(name, nullptr))
+        return found;
+    const QBClass* cls = QBClass::classNamed(QStringLiteral("QBFiltersBarData"));
+    if (!cls)
+        return nullptr;
+    disableUndoRegistration();
+    QBDatabaseObject* record = QBDatabaseObject::create(*cls, this);
+    if (record)
+        record->setValueForKey(name, QStringLiteral("name"));
+    enableUndoRegistration();
+    if (record)
+        filtersBarDatas_.insert(name, record);
+    return record;
+}
+
+void QBDatabaseManager::performBlockWithoutModifyingLastModificationDates(const std::function<void()>& block)
+{
+    ++disableModifyLastModificationDatesCount_;
+    if (block)
+        block();
+    --disableModifyLastModificationDatesCount_;
+}
+
+void QBDatabaseManager::finishImportingOldData(bool callDataDidLoad)
+{
+    loaded_ = true;
+    if (!callDataDidLoad)
+        return;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() == application->thread()) {
+        dataDidLoad();
+        return;
+    }
+    std::weak_ptr<void> alive = lifeToken();
+    QMetaObject::invokeMethod(
+        application,
+        [this, alive]() {
+            if (!alive.expired())
+                dataDidLoad();
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+void QBDatabaseManager::addDeletedID(const QString& ID)
+{
+    addDeletedID(ID, nowToTheSecond());
+}
+
+void QBDatabaseManager::addDeletedID(const QString& ID, const QDateTime& date)
+{
+    registerUndo(this, [this, ID]() { removeDeletedID(ID); });
+    deletedIDs_.insert(ID, date);
+}
+
+void QBDatabaseManager::removeDeletedID(const QString& ID)
+{
+    const auto found = deletedIDs_.constFind(ID);
+    if (found == deletedIDs_.cend())
+        return;
+    const QDateTime date = found.value();
+    registerUndo(this, [this, ID, date]() { addDeletedID(ID, date); });
+    deletedIDs_.remove(ID);
+}
+
+QBDatabaseObject* QBDatabaseManager::objectWithID(const QString& ID) const
+{
+    QBDatabaseObject* object = objects_.objectForKey(ID);
+    return object && !object->isDeleted() ? object : nullptr;
+}
+
+QList<QBDatabaseObject*> QBDatabaseManager::objectsWithIDs(const QStringList& IDs) const
+{
+    QList<QBDatabaseObject*> found;
+    for (const QString& ID : IDs) {
+        if (QBDatabaseObject* object = objectWithID(ID))
+            found.append(object);
+    }
+    return found;
+}
+
+void QBDatabaseManager::registerObject(QBDatabaseObject* object)
+{
+    if (!object || object->ID().isEmpty())
+        return;
+    QBDatabaseObject* held = objects_.objectForKey(object->ID());
+    if (held && held != object) {
+        const bool replaying = isUndoing() || isRedoing();
+        if (replaying)
+            disableUndoRegistration();
+        held->setID(uniqueID());
+        if (replaying)
+            enableUndoRegistration();
+    }
+    objects_.setObject(object, object->ID());
+}
+
+void QBDatabaseManager::unregisterObject(QBDatabaseObject* object)
+{
+    if (object && objects_.objectForKey(object->ID()) == object)
+        objects_.removeObjectForKey(object->ID());
+}
+
+void QBDatabaseManager::requestObjectWithID(const QString& ID, std::function<void(QBDatabaseObject*)> block)
+{
+    objects_.requestObjectForKey(ID, std::move(block));
+}
+
+void QBDatabaseManager::requestParentPresenceForObject(QBDatabaseObject* child, const QString& parentKeyPath)
+{
+    if (!child)
+        return;
+    QBRuntimeObject* parent = qbUnwrap(child->valueForKeyPath(parentKeyPath));
+    parentPresenceRequests_.append([child, parentKeyPath, parent]() {
+        if (qbUnwrap(child->valueForKeyPath(parentKeyPath)) == parent)
+            child->deleteObject();
+    });
+}
+
+void QBDatabaseManager::removeAllObjectRequests()
+{
+    objects_.removeAllRequests();
+    const QList<std::function<void()>> checks = std::move(parentPresenceRequests_);
+    parentPresenceRequests_.clear();
+    for (const auto& check : checks)
+        check();
+}
+
+QList<QBDatabaseObject*> QBDatabaseManager::allObjects() const
+{
+    QList<QBDatabaseObject*> list;
+    list.reserve(qsizetype(owned_.size()));
+    for (const auto& object : owned_)
+        list.append(object.get());
+    return list;
+}
+
+QBDatabaseObject* QBDatabaseManager::adoptObject(std::unique_ptr<QBDatabaseObject> object)
+{
+    QBDatabaseObject* raw = object.get();
+    owned_.push_back(std::move(object));
+    return raw;
+}
+
+QList<QBDatabaseChange> QBDatabaseManager::computeChanges()
+{
+    QList<QBDatabaseChange> changes;
+
+    const QString password = password_;
+    const QVariantMap parameters = localParameters_;
+    changes.append(QBDatabaseChange(QStringLiteral("UPDATE QBMetadata SET password = :password, localParameters = :localParameters"),
+                                    [password, parameters](QBDatabaseQuery& query) {
+                                        query.setString(password, QStringLiteral("password"));
+                                        query.setJSONObject(parameters, QStringLiteral("localParameters"));
+                                    }));
+
+    changes.append(QBDatabaseChange(QStringLiteral("DELETE FROM QBDeletedID"), nullptr));
+    for (auto it = deletedIDs_.cbegin(); it != deletedIDs_.cend(); ++it) {
+        const QString ID = it.key();
+        const QDateTime date = it.value();
+        changes.append(QBDatabaseChange(QStringLiteral("INSERT INTO QBDeletedID VALUES (:ID, :date)"),
+                                        [ID, date](QBDatabaseQuery& query) {
+                                            query.setString(ID, QStringLiteral("ID"));
+                                            query.setDateTime(date, QStringLiteral("date"));
+                                        }));
+    }
+
+    changes.append(QBDatabaseChange(QStringLiteral("DELETE FROM QBSynchronizationHandler"), nullptr));
+    for (QBDocumentSynchronizationHandler* handler : std::as_const(handlerPointers_)) {
+        // Read when bound: a save that processes handlers sets their dates first.
+        changes.append(QBDatabaseChange(
+            QStringLiteral("INSERT INTO QBSynchronizationHandler VALUES (:description, :identifier, :active, :lastSynchronizationDate)"),
+            [handler](QBDatabaseQuery& query) {
+                query.setString(handler->description(), QStringLiteral("description"));
+                query.setString(handler->identifier(), QStringLiteral("identifier"));
+                query.setBool(handler->isActive(), QStringLiteral("active"));
+                query.setDateTime(handler->lastSynchronizationDate(), QStringLiteral("lastSynchronizationDate"));
+            }));
+    }
+
+    // Only objects that will write something (or hold a count to clear) need
+    // visiting; the others would produce nothing.
+    std::vector<QBDatabaseObject*> pending;
+    for (const auto& owned : owned_) {
+        QBDatabaseObject* object = owned.get();
+        if (objects_.objectForKey(object->ID()) != object)
+            continue;
+        const bool deleted = object->isDeleted();
+        if ((deleted && object->sqlID() > 0) || (!deleted && object->sqlID() < 1) || object->modificationsCount() != 0)
+            pending.push_back(object);
+    }
+    std::stable_sort(pending.begin(), pending.end(), [](const QBDatabaseObject* a, const QBDatabaseObject* b) {
+        if (a->isDeleted() != b->isDeleted())
+            return a->isDeleted();
+        return a->sqlID() > b->sqlID();
+    });
+    for (QBDatabaseObject* object : pending) {
+        if (object->table().isEmpty()) {
+            // A class without a table is never stored by itself.
+            object->setModificationsCount(0);
+            continue;
+        }
+        const qint64 previousCount = object->modificationsCount();
+        const qint64 previousSqlID = object->sqlID();
+        QList<QBDatabaseChange> produced = object->computeChanges();
+        for (QBDatabaseChange& change : produced) {
+            change.restoreObject_ = object;
+            change.previousModificationsCount_ = previousCount;
+            change.previousSqlID_ = previousSqlID;
+            changes.append(std::move(change));
+        }
+    }
+    return changes;
+}
+
+bool QBDatabaseManager::saveChanges(const QList<QBDatabaseChange>& changes, QBError* error)
+{
+    QStringList messages;
+    QString message;
+    std::vector<std::pair<QBDatabaseObject*, qint64>> inserted;
+    if (!executeStatements(QStringLiteral("BEGIN TRANSACTION"), &message)) {
+        messages.append(message);
+    } else {
+        for (const QBDatabaseChange& change : changes) {
+            QBError stepError;
+            QBDatabaseQueryPtr query = prepareQuery(change.sql(), &stepError);
+            if (!query) {
+                if (!messages.contains(stepError.message()))
+                    messages.append(stepError.message());
+                continue;
+            }
+            if (change.prepareBlock())
+                change.prepareBlock()(*query);
+            if (!executeUpdate(query, &stepError)) {
+                messages.append(stepError.message());
+                continue;
+            }
+            if (change.object() && change.sql().startsWith(QLatin1String("INSERT INTO")))
+                inserted.emplace_back(change.object(), sqlite3_last_insert_rowid(database()));
+        }
+        if (messages.isEmpty() && !executeStatements(QStringLiteral("COMMIT TRANSACTION"), &message))
+            messages.append(message);
+        if (!messages.isEmpty())
+            executeStatements(QStringLiteral("ROLLBACK TRANSACTION"), nullptr);
+    }
+
+    if (!messages.isEmpty()) {
+        // Nothing of this save reached the file: give every object back the
+        // state that makes the next save write it again.
+        for (const QBDatabaseChange& change : changes) {
+            QBDatabaseObject* object = change.restoreObject_;
+            if (!object)
+                continue;
+            object->setModificationsCount(object->modificationsCount() + change.previousModificationsCount_);
+            if (object->sqlID() == -1 && change.previousSqlID_ > 0)
+                object->setSqlID(change.previousSqlID_);
+        }
+        QBError::set(error, QBDatabaseErrorDomain, 4, messages.join(QLatin1Char('\n')));
+        return false;
+    }
+    for (const auto& [object, rowID] : inserted)
+        object->setSqlID(rowID);
+    return true;
+}
+
+std::optional<QByteArray> QBDatabaseManager::saveChanges(const QList<QBDatabaseChange>& changes,
+                                                         bool processSynchronizationHandlers, const QString& displayName,
+                                                         QBError* error)
+{
+    QList<QBDocumentSynchronizationHandler*> remembered;
+    if (processSynchronizationHandlers) {
+        const QDateTime now = nowToTheSecond();
+        for (QBDocumentSynchronizationHandler* handler : std::as_const(handlerPointers_)) {
+            if (handler->shouldProcess()) {
+                handler->setLastSynchronizationDate(now);
+                remembered.append(handler);
+            }
+        }
+    }
+    if (!saveChanges(changes, error))
+        return std::nullopt;
+
+    const QString path = url_.toLocalFile();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        QBError::set(error, QBDatabaseErrorDomain, 1, QStringLiteral("Could not read database at URL : %1").arg(fileDisplayURL()));
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    if (!remembered.isEmpty()) {
+        const QString archive = path + QStringLiteral(".zip");
+        const bool cleared = !QFileInfo::exists(archive) || QFile::remove(archive);
+        if (cleared && QBFileManager::zipFiles({path}, archive, QString(), displayName, error)) {
+            for (QBDocumentSynchronizationHandler* handler : std::as_const(remembered)) {
+                if (!handler->handleArchiveURL(QUrl::fromLocalFile(archive), error))
+                    break;
+            }
+        }
+        QFile::remove(archive);
+    }
+    return bytes;
+}
+
+bool QBDatabaseManager::saveChangesAndCopyToURL(const QList<QBDatabaseChange>& changes, const QUrl& destination,
+                                                bool processSynchronizationHandlers, QBError* error)
+{
+    const std::optional<QByteArray> bytes
+        = saveChanges(changes, processSynchronizationHandlers, QFileInfo(destination.toLocalFile()).fileName(), error);
+    if (!bytes)
+        return false;
+    QSaveFile file(destination.toLocalFile());
+    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
+        QBError::set(error, QBDatabaseErrorDomain, 1,
+                     QStringLiteral("Could not write database to URL : %1\n%2").arg(destination.toString(), file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+void QBDatabaseManager::registerUndo(const void* target, std::function<void()> action)
+{
+    if (undoManager_)
+        undoManager_->registerUndo(target, std::move(action));
+}
+
+bool QBDatabaseManager::isUndoing() const
+{
+    return undoManager_ && undoManager_->isUndoing();
+}
+
+bool QBDatabaseManager::isRedoing() const
+{
+    return undoManager_ && undoManager_->isRedoing();
+}
+
+void QBDatabaseManager::disableUndoRegistration()
+{
+    if (undoManager_)
+        undoManager_->disableUndoRegistration();
+}
+
+void QBDatabaseManager::enableUndoRegistration()
+{
+    if (undoManager_)
+        undoManager_->enableUndoRegistration();
+}
+
+void QBDatabaseManager::postObjectsDidChange()
+{
+    QBNotificationQueue::defaultQueue().enqueue(QBNotification{QBDatabaseManagerObjectsDidChangeNotification, this, {}},
+                                                QBNotificationQueue::PostWhenIdle,
+                                                QBNotificationQueue::CoalesceOnName | QBNotificationQueue::CoalesceOnSender);
+}

@@ -1,0 +1,204 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "store/QBDatabaseChange.h"
+#include "store/QBDatabaseObject.h"
+#include "store/QBDatabaseQuery.h"
+#include "store/QBDatabaseResultSet.h"
+#include "store/QBRequestsMap.h"
+#include "store/QBSQLiteDatabase.h"
+
+class QBClass;
+class QBDocumentSynchronizationHandler;
+class QBUndoManager;
+
+inline const QString QBDatabaseManagerObjectsDidChangeNotification
+    = QStringLiteral("QBDatabaseManagerObjectsDidChangeNotification");
+
+// What a manager knows of the document that owns it.
+class QBDatabaseManagerDocument {
+public:
+    virtual ~QBDatabaseManagerDocument() = default;
+};
+
+// The owner of one open document database: opens or creates the file,
+// checks and upgrades its schema version, loads the stored objects into its
+// registry (which owns them), keeps the metadata row and the tombstones, and
+// writes every change back in one transaction.
+//
+// The application derives from it and overrides the hooks: version(),
+// createStatementsFile(), updateStatementsFilesForVersion(),
+// executeCustomUpdateStatementsForVersion(), rootObjectClass(),
+// addInitialData(), loadData() (call the base first) and dataDidLoad().
+// Open a manager with QBDatabaseManager::open<YourManager>(...).
+class QBDatabaseManager : public QBSQLiteDatabase {
+public:
+    // User default that writes the manager's statements to the log.
+    static inline const QString SQLLogDefaultsKey = QStringLiteral("QBDatabaseManagerSQLLog");
+    // The framework's create statements.
+    static inline const QString FrameworkSchemaResource = QStringLiteral(":/framework/schema/QBDatabase.sql");
+
+    // Runs the open sequence on a manager of class M (default constructible).
+    // An existing file is read (metadata, version, upgrade when writable,
+    // loading); a missing one is created (schema, metadata row, root object,
+    // initial data). nullptr with the error set when the open fails.
+    template <class M = QBDatabaseManager>
+    static std::unique_ptr<M> open(const QUrl& url, QBDatabaseManagerDocument* document, bool readOnly,
+                                   bool deleteOnDealloc, QBError* error = nullptr)
+    {
+        std::unique_ptr<M> manager(new M());
+        if (!manager->openWithURL(url, document, readOnly, deleteOnDealloc, error))
+            return nullptr;
+        return manager;
+    }
+
+    QBDatabaseManager();
+    ~QBDatabaseManager() override;
+
+    // Hooks.
+    virtual QString version() const { return QStringLiteral("1.0"); }
+    virtual QString createStatementsFile() const { return {}; }
+    virtual QStringList updateStatementsFilesForVersion(const QString& storedVersion) const;
+    virtual bool executeCustomUpdateStatementsForVersion(const QString& storedVersion, QBError* error);
+    virtual const QBClass& rootObjectClass() const;
+    virtual void addInitialData() {}
+    virtual void addSampleData() {}
+    // The default loading: root object, tombstones younger than six months,
+    // filters-bar records, handler state. False (with the error) when a
+    // framework table cannot be read, which fails the open.
+    virtual bool loadData(QBError* error);
+    // Runs on the main thread after an existing file was opened.
+    virtual void dataDidLoad() {}
+
+    // Fields.
+    bool isLoaded() const { return loaded_; }
+    void setLoaded(bool loaded) { loaded_ = loaded; }
+    bool isReadOnly() const { return readOnly_; }
+    bool deleteOnDealloc() const { return deleteOnDealloc_; }
+    void setDeleteOnDealloc(bool value) { deleteOnDealloc_ = value; }
+    const QUrl& URL() const { return url_; }
+    QBDatabaseManagerDocument* document() const { return document_; }
+    void setDocument(QBDatabaseManagerDocument* document) { document_ = document; }
+    // None for read-only managers.
+    QBUndoManager* undoManager() const { return undoManager_.get(); }
+    QBDatabaseManager* originalDatabaseManager() const { return originalDatabaseManager_; }
+    void setOriginalDatabaseManager(QBDatabaseManager* manager) { originalDatabaseManager_ = manager; }
+    QBDatabaseObject* rootObject() const { return rootObject_; }
+    void setRootObject(QBDatabaseObject* object) { rootObject_ = object; }
+    const QList<QBDocumentSynchronizationHandler*>& synchronizationHandlers() const { return handlerPointers_; }
+    QBDocumentSynchronizationHandler* synchronizationHandler(const QString& shortName) const;
+
+    // Password: stored as a salted PBKDF2-HMAC-SHA256 verifier; older files'
+    // unsalted SHA-1 digests are still accepted by checkPassword.
+    const QString& password() const { return password_; }
+    void protectWithPassword(const QString& password);
+    // True when no password is stored; otherwise only for the right text
+    // (a null text never matches).
+    bool checkPassword(const QString& password) const;
+
+    QVariant valueForLocalParameter(const QString& key) const { return localParameters_.value(key); }
+    void setValueForLocalParameter(const QVariant& value, const QString& key);
+    const QVariantMap& localParameters() const { return localParameters_; }
+
+    // Filters-bar records by name (made on first request when the
+    // QBFiltersBarData class is registered; nullptr otherwise).
+    QBDatabaseObject* filtersBarData(const QString& name);
+
+    bool shouldModifyLastModificationDates() const { return disableModifyLastModificationDatesCount_ == 0; }
+    void performBlockWithoutModifyingLastModificationDates(const std::function<void()>& block);
+
+    void prepareForImportingOldData() { loaded_ = false; }
+    void finishImportingOldData(bool callDataDidLoad);
+
+    // Tombstones.
+    const QHash<QString, QDateTime>& deletedIDs() const { return deletedIDs_; }
+    bool isObjectDeleted(const QString& ID) const { return deletedIDs_.contains(ID); }
+    void addDeletedID(const QString& ID);
+    void addDeletedID(const QString& ID, const QDateTime& date);
+    void removeDeletedID(const QString& ID);
+
+    // Registry.
+    QBDatabaseObject* objectWithID(const QString& ID) const;
+    QList<QBDatabaseObject*> objectsWithIDs(const QStringList& IDs) const;
+    template <class T>
+    T* objectWithID(const QString& ID) const
+    {
+        return dynamic_cast<T*>(objectWithID(ID));
+    }
+    void registerObject(QBDatabaseObject* object);
+    void unregisterObject(QBDatabaseObject* object);
+    void requestObjectWithID(const QString& ID, std::function<void(QBDatabaseObject*)> block);
+    void requestParentPresenceForObject(QBDatabaseObject* child, const QString& parentKeyPath);
+    void removeAllObjectRequests();
+    const QBRequestsMap<QBDatabaseObject>& objects() const { return objects_; }
+    // Every object the manager owns, deleted ones included, in creation order.
+    QList<QBDatabaseObject*> allObjects() const;
+
+    // Saving.
+    QList<QBDatabaseChange> computeChanges();
+    // Runs the changes in one transaction: all of them, or (on any failure)
+    // none, with every object's state restored so the next save writes it
+    // again, and error 4 listing the failures.
+    bool saveChanges(const QList<QBDatabaseChange>& changes, QBError* error = nullptr);
+    // Saves and answers the file's bytes; hands a zipped copy (comment: the
+    // display name) to the handlers that should process it when asked.
+    std::optional<QByteArray> saveChanges(const QList<QBDatabaseChange>& changes, bool processSynchronizationHandlers,
+                                          const QString& displayName, QBError* error = nullptr);
+    bool saveChangesAndCopyToURL(const QList<QBDatabaseChange>& changes, const QUrl& destination,
+                                 bool processSynchronizationHandlers, QBError* error = nullptr);
+
+    // Undo and change notification, as the stored objects use them.
+    void registerUndo(const void* target, std::function<void()> action);
+    bool isUndoing() const;
+    bool isRedoing() const;
+    void disableUndoRegistration();
+    void enableUndoRegistration();
+    void postObjectsDidChange();
+
+    // Takes ownership of a new object (used by QBDatabaseObject's create functions).
+    QBDatabaseObject* adoptObject(std::unique_ptr<QBDatabaseObject> object);
+
+protected:
+    QString sqlLogDefaultsKey() const override { return SQLLogDefaultsKey; }
+    bool appliesJapaneseYearCorrection() const override { return true; }
+
+private:
+    bool openWithURL(const QUrl& url, QBDatabaseManagerDocument* document, bool readOnly, bool deleteOnDealloc,
+                     QBError* error);
+    bool openExisting(QBError* error);
+    bool createNew(QBError* error);
+    bool upgradeFromVersion(const QString& storedVersion, QBError* error);
+    bool executeStatementsFile(const QString& path, bool creating, QBError* error);
+    void createSynchronizationHandlers();
+    QString fileDisplayURL() const { return url_.toString(); }
+
+    bool loaded_ = false;
+    bool readOnly_ = false;
+    bool deleteOnDealloc_ = false;
+    QUrl url_;
+    QBDatabaseManagerDocument* document_ = nullptr;
+    std::unique_ptr<QBUndoManager> undoManager_;
+    QBDatabaseManager* originalDatabaseManager_ = nullptr;
+    QBDatabaseObject* rootObject_ = nullptr;
+    QHash<QString, QDateTime> deletedIDs_;
+    QHash<QString, QBDatabaseObject*> filtersBarDatas_;
+    QString password_;
+    std::vector<std::unique_ptr<QBDocumentSynchronizationHandler>> handlers_;
+    QList<QBDocumentSynchronizationHandler*> handlerPointers_;
+    std::vector<std::unique_ptr<QBDatabaseObject>> owned_;
+    QBRequestsMap<QBDatabaseObject> objects_;
+    QList<std::function<void()>> parentPresenceRequests_;
+    qint64 disableModifyLastModificationDatesCount_ = 0;
+    QVariantMap localParameters_;
+};

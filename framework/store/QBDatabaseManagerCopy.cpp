@@ -1,0 +1,84 @@
+#include "store/QBDatabaseManagerCopy.h"
+
+#include "platform/QBLogging.h"
+
+#include <QHash>
+#include <QMutex>
+
+#include <algorithm>
+
+namespace {
+
+struct Factories {
+    QMutex mutex;
+    QHash<std::type_index, QBDatabaseManagerCopyDetail::Factory> byType;
+};
+
+Factories& factories()
+{
+    static Factories instance;
+    return instance;
+}
+
+std::unique_ptr<QBDatabaseManager> newManagerLike(const QBDatabaseManager& original)
+{
+    Factories& f = factories();
+    QMutexLocker lock(&f.mutex);
+    const auto found = f.byType.constFind(std::type_index(typeid(original)));
+    if (found != f.byType.cend())
+        return (*found)();
+    if (typeid(original) != typeid(QBDatabaseManager))
+        qCWarning(lcQBStore) << "copy of an unregistered manager class" << typeid(original).name()
+                             << "is a plain manager";
+    return std::make_unique<QBDatabaseManager>();
+}
+
+} // namespace
+
+void QBDatabaseManagerCopyDetail::registerFactory(std::type_index type, Factory factory)
+{
+    Factories& f = factories();
+    QMutexLocker lock(&f.mutex);
+    f.byType.insert(type, std::move(factory));
+}
+
+std::unique_ptr<QBDatabaseManager> copyDatabaseManager(QBDatabaseManager& original)
+{
+    std::unique_ptr<QBDatabaseManager> copy = newManagerLike(original);
+    copy->setOriginalDatabaseManager(&original);
+    copy->setLoaded(false);
+
+    // Every live object is copied, so the copy answers objectWithID for all of them;
+    // references between the shadows resolve by ID once all are registered.
+    const QList<QBDatabaseObject*> objects = original.allObjects();
+    QHash<const QBDatabaseObject*, QBDatabaseObject*> shadows;
+    shadows.reserve(objects.size());
+    for (QBDatabaseObject* object : objects) {
+        if (object->isDeleted() || original.objects().objectForKey(object->ID()) != object)
+            continue;
+        if (QBDatabaseObject* shadow = object->copyInDatabaseManager(copy.get()))
+            shadows.insert(object, shadow);
+    }
+    copy->removeAllObjectRequests();
+    if (QBDatabaseObject* root = original.rootObject())
+        copy->setRootObject(shadows.value(root, nullptr));
+
+    const QHash<QString, QDateTime>& tombstones = original.deletedIDs();
+    for (auto it = tombstones.cbegin(); it != tombstones.cend(); ++it)
+        copy->addDeletedID(it.key(), it.value());
+    return copy;
+}
+
+void commitChangesToOriginalDatabaseManager(QBDatabaseManager& copy)
+{
+    if (!copy.originalDatabaseManager())
+        return;
+    QList<QBDatabaseObject*> objects = copy.allObjects();
+    // Lower priorities (currencies, categories, accounts) before what refers to them.
+    std::stable_sort(objects.begin(), objects.end(), [](const QBDatabaseObject* a, const QBDatabaseObject* b) {
+        return a->synchronizationPriority() < b->synchronizationPriority();
+    });
+    for (QBDatabaseObject* object : objects)
+        object->commitChangesToOriginalDatabaseManager();
+    copy.originalDatabaseManager()->removeAllObjectRequests();
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "store/QBDatabaseManager.h"
+
+#include <functional>
+#include <memory>
+#include <typeindex>
+
+// In-memory copies of a database manager.
+//
+// A copy is a manager without a file, undo manager, statement cache or handlers that
+// holds a private snapshot of the original's objects: each is a shadow with the same ID
+// whose originalObject is its counterpart in the original. Background work, imports and
+// synchronization work on such a copy; later changes of the original never reach it.
+// Committing the copy writes its changes back through the original objects' own setters,
+// so that they record undo and count modifications there.
+//
+// A copy is of the original's own class when that class was registered (copyDatabaseManager<M>
+// registers M); otherwise it is a plain QBDatabaseManager.
+
+// Makes copies of managers of class M (default constructible) be of class M.
+template <class M>
+void registerDatabaseManagerClassForCopies();
+
+// A new in-memory copy of the manager, taken on the calling thread.
+std::unique_ptr<QBDatabaseManager> copyDatabaseManager(QBDatabaseManager& original);
+template <class M>
+std::unique_ptr<M> copyDatabaseManager(M& original);
+
+// Writes the copy's objects back into its original manager, in ascending synchronization
+// priority of their classes: deleted objects delete their counterparts, modified ones
+// write their values, new ones are imported (unless the original has a live object with
+// that ID). Does nothing for a manager that is not a copy.
+void commitChangesToOriginalDatabaseManager(QBDatabaseManager& copy);
+
+namespace QBDatabaseManagerCopyDetail {
+using Factory = std::function<std::unique_ptr<QBDatabaseManager>()>;
+void registerFactory(std::type_index type, Factory factory);
+} // namespace QBDatabaseManagerCopyDetail
+
+template <class M>
+void registerDatabaseManagerClassForCopies()
+{
+    static const bool registered = [] {
+        QBDatabaseManagerCopyDetail::registerFactory(std::type_index(typeid(M)),
+                                                     [] { return std::unique_ptr<QBDatabaseManager>(new M()); });
+        return true;
+    }();
+    (void)registered;
+}
+
+template <class M>
+std::unique_ptr<M> copyDatabaseManager(M& original)
+{
+    registerDatabaseManagerClassForCopies<M>();
+    std::unique_ptr<QBDatabaseManager> copy = copyDatabaseManager(static_cast<QBDatabaseManager&>(original));
+    return std::unique_ptr<M>(static_cast<M*>(copy.release()));
+}

@@ -1,0 +1,588 @@
+#include "store/QBDatabaseObject.h"
+
+#include <QHash>
+#include <QMutex>
+
+#include "foundation/QBConstant.h"
+#include "foundation/QBStringExtensions.h"
+#include "platform/QBLogging.h"
+#include "store/QBDatabaseManager.h"
+#include "store/QBDatabaseQuery.h"
+#include "store/QBDatabaseResultSet.h"
+
+const QBClass& QBDatabaseObject::staticClass()
+{
+    // Made once and never destroyed, like every class descriptor.
+    static const QBStoredClass& descriptor = *[] {
+        auto* made = new QBStoredClass(QStringLiteral("QBDatabaseObject"), &QBRuntimeObject::staticClass(), QString(),
+                                       {{QStringLiteral("ID"), QBColumnEncoding::Custom, {}},
+                                        {QStringLiteral("lastModificationDate"), QBColumnEncoding::Custom, {}}});
+        QBClass::fill<QBDatabaseObject>(*made, [](QBClassBuilder<QBDatabaseObject>& c) {
+            c.property("ID", &QBDatabaseObject::ID, &QBDatabaseObject::setID);
+            c.property("lastModificationDate", &QBDatabaseObject::lastModificationDate,
+                       &QBDatabaseObject::setLastModificationDate);
+            c.property("sqlID", &QBDatabaseObject::sqlID);
+            c.property("deleted", &QBDatabaseObject::isDeleted);
+            c.property("modificationsCount", &QBDatabaseObject::modificationsCount);
+            c.creatable();
+        });
+        return made;
+    }();
+    return descriptor;
+}
+
+namespace {
+
+struct StatementTexts {
+    QString insert;
+    QString update;
+};
+
+// Built once per class for the whole process; saves of two documents may
+// look them up at the same time on their own threads.
+QMutex& statementTextsLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+QHash<QString, StatementTexts>& statementTexts()
+{
+    static QHash<QString, StatementTexts> texts;
+    return texts;
+}
+
+StatementTexts textsFor(const QBStoredClass& cls)
+{
+    QMutexLocker locker(&statementTextsLock());
+    auto found = statementTexts().find(cls.name());
+    if (found != statementTexts().end())
+        return found.value();
+    const QStringList columns = cls.columns();
+    QStringList quoted, parameters, assignments;
+    for (const QString& column : columns) {
+        quoted.append(QLatin1Char('"') + column + QLatin1Char('"'));
+        parameters.append(QLatin1Char(':') + column);
+        assignments.append(QLatin1Char('"') + column + QStringLiteral("\" = :") + column);
+    }
+    StatementTexts texts;
+    texts.insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(cls.table(), quoted.join(QStringLiteral(", ")), parameters.join(QStringLiteral(", ")));
+    texts.update = QStringLiteral("UPDATE %1 SET %2 WHERE \"sqlID\" = :sqlID")
+                       .arg(cls.table(), assignments.join(QStringLiteral(", ")));
+    statementTexts().insert(cls.name(), texts);
+    return texts;
+}
+
+QDateTime nowToTheSecond()
+{
+    // Stored date-times carry whole seconds; keeping the same in memory makes
+    // a reloaded object equal to the one that was saved.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    return now.addMSecs(-now.time().msec());
+}
+
+const QBDecimal* decimalIn(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<QBDecimal>())
+        return static_cast<const QBDecimal*>(value.constData());
+    if (value.metaType() == QMetaType::fromType<std::optional<QBDecimal>>()) {
+        const auto* optional = static_cast<const std::optional<QBDecimal>*>(value.constData());
+        return optional->has_value() ? &**optional : nullptr;
+    }
+    return nullptr;
+}
+
+void bindColumn(QBDatabaseQuery& query, const QBStoredColumn& column, const QVariant& value)
+{
+    const QString& name = column.name;
+    switch (column.encoding) {
+    case QBColumnEncoding::Bool:
+        query.setBool(value.toBool(), name);
+        break;
+    case QBColumnEncoding::Int:
+        if (value.isValid())
+            query.setInt(value.toInt(), name);
+        else
+            query.setNull(name);
+        break;
+    case QBColumnEncoding::Int64:
+        if (value.isValid())
+            query.setInt64(value.toLongLong(), name);
+        else
+            query.setNull(name);
+        break;
+    case QBColumnEncoding::Double:
+        if (value.isValid())
+            query.setDouble(value.toDouble(), name);
+        else
+            query.setNull(name);
+        break;
+    case QBColumnEncoding::String:
+    case QBColumnEncoding::Reference:
+        query.setString(value.isValid() ? value.toString() : QString(), name);
+        break;
+    case QBColumnEncoding::Class:
+        query.setClass(value.isValid() ? value.toString() : QString(), name);
+        break;
+    case QBColumnEncoding::Data:
+        query.setData(value.toByteArray(), name);
+        break;
+    case QBColumnEncoding::Date:
+        query.setDate(value.toDateTime(), name);
+        break;
+    case QBColumnEncoding::DateTime:
+        query.setDateTime(value.toDateTime(), name);
+        break;
+    case QBColumnEncoding::Decimal: {
+        const QBDecimal* decimal = decimalIn(value);
+        query.setDecimalNumber(decimal ? std::optional<QBDecimal>(*decimal) : std::nullopt, name);
+        break;
+    }
+    case QBColumnEncoding::Image:
+        query.setImage(value.value<QImage>(), name);
+        break;
+    case QBColumnEncoding::Color:
+        query.setColor(value.value<QColor>(), name);
+        break;
+    case QBColumnEncoding::JSON:
+        query.setJSONObject(value, name);
+        break;
+    case QBColumnEncoding::Constant:
+        query.setConstant(value.value<const QBConstant*>(), name);
+        break;
+    case QBColumnEncoding::Duration:
+    case QBColumnEncoding::Custom:
+        break;
+    }
+}
+
+} // namespace
+
+QBDatabaseObject::QBDatabaseObject() = default;
+QBDatabaseObject::~QBDatabaseObject() = default;
+
+const QBStoredClass& QBDatabaseObject::storedClass() const
+{
+    if (const QBStoredClass* stored = QBStoredClass::of(objectClass()))
+        return *stored;
+    return static_cast<const QBStoredClass&>(QBDatabaseObject::staticClass());
+}
+
+std::unique_ptr<QBDatabaseObject> QBDatabaseObject::instantiate(const QBClass& cls)
+{
+    if (!cls.isSubclassOf(QBDatabaseObject::staticClass()) || !cls.canCreate()) {
+        qCWarning(lcQBStore) << "Not a creatable stored class:" << cls.name();
+        return nullptr;
+    }
+    std::unique_ptr<QBRuntimeObject> made = cls.create();
+    auto* object = dynamic_cast<QBDatabaseObject*>(made.get());
+    if (!object)
+        return nullptr;
+    made.release();
+    return std::unique_ptr<QBDatabaseObject>(object);
+}
+
+QBDatabaseObject* QBDatabaseObject::create(const QBClass& cls, QBDatabaseManager* manager)
+{
+    if (!manager)
+        return nullptr;
+    std::unique_ptr<QBDatabaseObject> made = instantiate(cls);
+    if (!made)
+        return nullptr;
+    made->databaseManager_ = manager;
+    made->ID_ = uniqueID();
+    QBDatabaseObject* object = manager->adoptObject(std::move(made));
+    manager->registerObject(object);
+    object->registerUndo([object]() { object->deleteObject(); });
+    object->awakeFromCreation();
+    return object;
+}
+
+QBDatabaseObject* QBDatabaseObject::createFromRow(const QBClass& cls, QBDatabaseManager* manager,
+                                                  QBDatabaseResultSet& row)
+{
+    if (!manager)
+        return nullptr;
+    std::unique_ptr<QBDatabaseObject> made = instantiate(cls);
+    if (!made)
+        return nullptr;
+    made->databaseManager_ = manager;
+    made->sqlID_ = row.int64ForColumn(QStringLiteral("sqlID"));
+    made->ID_ = row.stringForColumn(QStringLiteral("ID"));
+    made->lastModificationDate_ = row.dateTimeForColumn(QStringLiteral("lastModificationDate"));
+    const bool missingID = made->ID_.isEmpty();
+    if (missingID)
+        made->ID_ = uniqueID();
+    QBDatabaseObject* object = manager->adoptObject(std::move(made));
+    manager->registerObject(object);
+    {
+        LoadingScope loading(object);
+        object->readColumns(row);
+    }
+    if (missingID)
+        ++object->modificationsCount_; // the row gets its new ID at the next save
+    return object;
+}
+
+QBDatabaseObject* QBDatabaseObject::copyInDatabaseManager(QBDatabaseManager* manager)
+{
+    if (!manager)
+        return nullptr;
+    std::unique_ptr<QBDatabaseObject> made = instantiate(objectClass());
+    if (!made)
+        return nullptr;
+    made->databaseManager_ = manager;
+    made->originalObject_ = this;
+    made->ID_ = ID_;
+    made->lastModificationDate_ = lastModificationDate_;
+    QBDatabaseObject* object = manager->adoptObject(std::move(made));
+    manager->registerObject(object);
+    LoadingScope loading(object);
+    object->takeValuesFrom(*this);
+    return object;
+}
+
+QBDatabaseObject* QBDatabaseObject::importInDatabaseManager(QBDatabaseManager* manager)
+{
+    if (!manager)
+        return nullptr;
+    std::unique_ptr<QBDatabaseObject> made = instantiate(objectClass());
+    if (!made)
+        return nullptr;
+    made->databaseManager_ = manager;
+    made->ID_ = ID_;
+    made->lastModificationDate_ = lastModificationDate_;
+    made->beingImported_ = true;
+    QBDatabaseObject* object = manager->adoptObject(std::move(made));
+    manager->registerObject(object);
+    object->registerUndo([object]() { object->deleteObject(); });
+    {
+        LoadingScope loading(object);
+        object->takeValuesFrom(*this);
+    }
+    object->beingImported_ = false;
+    return object;
+}
+
+void QBDatabaseObject::registerUndo(std::function<void()> action)
+{
+    if (databaseManager_)
+        databaseManager_->registerUndo(this, std::move(action));
+}
+
+void QBDatabaseObject::setID(const QString& ID)
+{
+    if (ID == ID_)
+        return;
+    const QString old = ID_;
+    registerUndo([this, old]() { setID(old); });
+    if (databaseManager_ && !ID_.isEmpty())
+        databaseManager_->unregisterObject(this);
+    ID_ = ID;
+    if (databaseManager_ && !ID_.isEmpty())
+        databaseManager_->registerObject(this);
+    didChangeValueForKey("ID");
+    addModification();
+}
+
+void QBDatabaseObject::setLastModificationDate(const QDateTime& date)
+{
+    if (date == lastModificationDate_ && date.isValid() == lastModificationDate_.isValid())
+        return;
+    const QDateTime old = lastModificationDate_;
+    registerUndo([this, old]() { setLastModificationDate(old); });
+    lastModificationDate_ = date;
+    didChangeValueForKey("lastModificationDate");
+}
+
+void QBDatabaseObject::setDeleted(bool deleted)
+{
+    if (deleted == deleted_)
+        return;
+    const bool old = deleted_;
+    registerUndo([this, old]() { setDeleted(old); });
+    deleted_ = deleted;
+    didChangeValueForKey("deleted");
+}
+
+void QBDatabaseObject::addReferringParameter(QBRuntimeObject* parameter)
+{
+    if (parameter && !referringParameters_.contains(parameter))
+        referringParameters_.append(parameter);
+}
+
+void QBDatabaseObject::removeReferringParameter(QBRuntimeObject* parameter)
+{
+    referringParameters_.removeAll(parameter);
+}
+
+void QBDatabaseObject::addModification()
+{
+    if (loadingValues_)
+        return;
+    const bool undoing = databaseManager_ && databaseManager_->isUndoing();
+    const bool redoing = databaseManager_ && databaseManager_->isRedoing();
+    modificationsCount_ += undoing ? -1 : 1;
+    if (sqlID_ != 0 && databaseManager_ && databaseManager_->shouldModifyLastModificationDates() && !undoing
+        && !redoing)
+        setLastModificationDate(nowToTheSecond());
+    if (databaseManager_)
+        databaseManager_->postObjectsDidChange();
+}
+
+void QBDatabaseObject::deleteObject(bool recordTombstone)
+{
+    if (deleted_ || beingDeleted_)
+        return;
+    beingDeleted_ = true;
+    deleteOwnedObjects(recordTombstone);
+    beingDeleted_ = false;
+    setDeleted(true);
+    if (recordTombstone && databaseManager_)
+        databaseManager_->addDeletedID(ID_);
+    // Each parameter leaves the list as it lets go of this object.
+    const QList<QBRuntimeObject*> parameters = referringParameters_;
+    for (QBRuntimeObject* parameter : parameters)
+        parameter->setValueForKey(QVariant(), QStringLiteral("object"));
+}
+
+void QBDatabaseObject::deleteChild(QBDatabaseObject* child, const QString& parentKeyPath)
+{
+    if (!child)
+        return;
+    if (!beingImported_)
+        child->deleteObject();
+    else if (databaseManager_)
+        databaseManager_->requestParentPresenceForObject(child, parentKeyPath);
+}
+
+QString QBDatabaseObject::insertStatement(const QBStoredClass& cls)
+{
+    return textsFor(cls).insert;
+}
+
+QString QBDatabaseObject::updateStatement(const QBStoredClass& cls)
+{
+    return textsFor(cls).update;
+}
+
+QString QBDatabaseObject::deleteStatement(const QBStoredClass& cls)
+{
+    return QStringLiteral("DELETE FROM %1 WHERE \"sqlID\" = :sqlID").arg(cls.table());
+}
+
+QList<QBDatabaseChange> QBDatabaseObject::computeChanges()
+{
+    QList<QBDatabaseChange> changes;
+    const QBStoredClass& cls = storedClass();
+    if (deleted_) {
+        if (sqlID_ > 0) {
+            const qint64 sqlID = sqlID_;
+            changes.append(QBDatabaseChange(deleteStatement(cls), [sqlID](QBDatabaseQuery& query) {
+                query.setInt64(sqlID, QStringLiteral("sqlID"));
+            }));
+            sqlID_ = -1;
+        }
+    } else if (sqlID_ < 1) {
+        QBDatabaseChange change(insertStatement(cls), prepareBlock());
+        change.setObject(this);
+        changes.append(change);
+    } else if (modificationsCount_ != 0) {
+        const qint64 sqlID = sqlID_;
+        QBDatabaseBinder binder = prepareBlock();
+        changes.append(QBDatabaseChange(updateStatement(cls), [sqlID, binder](QBDatabaseQuery& query) {
+            query.setInt64(sqlID, QStringLiteral("sqlID"));
+            binder(query);
+        }));
+    }
+    if (modificationsCount_ != 0)
+        modificationsCount_ = 0;
+    return changes;
+}
+
+QVariant QBDatabaseObject::valueForColumn(const QBStoredColumn& column) const
+{
+    const QBProperty* property = objectClass().property(column.propertyName());
+    if (!property) {
+        if (column.encoding == QBColumnEncoding::Class)
+            return objectClass().name();
+        qCWarning(lcQBStore) << "No property" << column.propertyName() << "in" << objectClass().name();
+        return {};
+    }
+    const QVariant value = property->get(*this);
+    if (column.encoding == QBColumnEncoding::Reference) {
+        if (value.metaType() == QMetaType::fromType<QString>())
+            return value;
+        const auto* object = dynamic_cast<const QBDatabaseObject*>(qbUnwrap(value));
+        return object ? QVariant(object->ID()) : QVariant();
+    }
+    return value;
+}
+
+void QBDatabaseObject::setValueForColumn(const QBStoredColumn& column, const QVariant& value)
+{
+    const QBProperty* property = objectClass().property(column.propertyName());
+    if (!property || property->isReadOnly()) {
+        if (column.encoding != QBColumnEncoding::Class)
+            qCWarning(lcQBStore) << "No settable property" << column.propertyName() << "in" << objectClass().name();
+        return;
+    }
+    QVariant converted = value;
+    if (column.encoding == QBColumnEncoding::Decimal
+        && property->type == QMetaType::fromType<std::optional<QBDecimal>>()) {
+        const QBDecimal* decimal = decimalIn(value);
+        converted = QVariant::fromValue(decimal ? std::optional<QBDecimal>(*decimal) : std::nullopt);
+    }
+    if (!property->set(*this, converted))
+        qCWarning(lcQBStore) << "Column" << column.name << "of" << objectClass().name()
+                             << "holds a value its property does not take";
+}
+
+QBDatabaseBinder QBDatabaseObject::prepareBlock() const
+{
+    struct Snapshot {
+        QString ID;
+        QDateTime lastModificationDate;
+        std::vector<std::pair<const QBStoredColumn*, QVariant>> values;
+    };
+    auto snapshot = std::make_shared<Snapshot>();
+    snapshot->ID = ID_;
+    snapshot->lastModificationDate = lastModificationDate_;
+    const QList<QBStoredColumn>& columns = storedClass().storedColumns();
+    snapshot->values.reserve(size_t(columns.size()));
+    for (const QBStoredColumn& column : columns) {
+        if (column.encoding == QBColumnEncoding::Custom)
+            continue;
+        snapshot->values.emplace_back(&column, valueForColumn(column));
+    }
+    return [snapshot](QBDatabaseQuery& query) {
+        query.setString(snapshot->ID, QStringLiteral("ID"));
+        query.setDateTime(snapshot->lastModificationDate, QStringLiteral("lastModificationDate"));
+        for (const auto& [column, value] : snapshot->values)
+            bindColumn(query, *column, value);
+    };
+}
+
+void QBDatabaseObject::readColumns(QBDatabaseResultSet& row)
+{
+    for (const QBStoredColumn& column : storedClass().storedColumns()) {
+        const QString& name = column.name;
+        switch (column.encoding) {
+        case QBColumnEncoding::Custom:
+        case QBColumnEncoding::Duration:
+            break;
+        case QBColumnEncoding::Bool:
+            setValueForColumn(column, row.boolForColumn(name));
+            break;
+        case QBColumnEncoding::Int:
+            setValueForColumn(column, row.intForColumn(name));
+            break;
+        case QBColumnEncoding::Int64:
+            setValueForColumn(column, qlonglong(row.int64ForColumn(name)));
+            break;
+        case QBColumnEncoding::Double:
+            setValueForColumn(column, row.doubleForColumn(name));
+            break;
+        case QBColumnEncoding::String:
+            setValueForColumn(column, row.stringForColumn(name));
+            break;
+        case QBColumnEncoding::Data:
+            setValueForColumn(column, row.dataForColumn(name));
+            break;
+        case QBColumnEncoding::Date:
+            setValueForColumn(column, row.dateForColumn(name));
+            break;
+        case QBColumnEncoding::DateTime:
+            setValueForColumn(column, row.dateTimeForColumn(name));
+            break;
+        case QBColumnEncoding::Decimal: {
+            const std::optional<QBDecimal> decimal = row.decimalNumberForColumn(name);
+            setValueForColumn(column, decimal ? QVariant::fromValue(*decimal) : QVariant());
+            break;
+        }
+        case QBColumnEncoding::Image:
+            setValueForColumn(column, row.imageForColumn(name));
+            break;
+        case QBColumnEncoding::Color:
+            setValueForColumn(column, row.colorForColumn(name));
+            break;
+        case QBColumnEncoding::JSON:
+            setValueForColumn(column, row.JSONObjectForColumn(name));
+            break;
+        case QBColumnEncoding::Constant:
+            setValueForColumn(column, QVariant::fromValue(row.constantForColumn(name)));
+            break;
+        case QBColumnEncoding::Class:
+            if (objectClass().property(column.propertyName()))
+                setValueForColumn(column, QBDatabaseResultSet::classNameFromText(row.stringForColumn(name)));
+            break;
+        case QBColumnEncoding::Reference: {
+            const QString referenced = row.stringForColumn(name);
+            if (referenced.isEmpty() || !databaseManager_)
+                break;
+            const QBStoredColumn* stored = &column;
+            databaseManager_->requestObjectWithID(referenced, [this, stored](QBDatabaseObject* target) {
+                LoadingScope loading(this);
+                setValueForColumn(*stored, qbWrap(target));
+            });
+            break;
+        }
+        }
+    }
+}
+
+void QBDatabaseObject::takeValuesFrom(const QBDatabaseObject& source)
+{
+    for (const QBStoredColumn& column : storedClass().storedColumns()) {
+        if (column.encoding == QBColumnEncoding::Custom)
+            continue;
+        if (column.encoding == QBColumnEncoding::Class && !objectClass().property(column.propertyName()))
+            continue;
+        const QVariant value = source.valueForColumn(column);
+        if (column.encoding == QBColumnEncoding::Reference) {
+            const QString referenced = value.toString();
+            if (referenced.isEmpty() || !databaseManager_)
+                continue;
+            const QBStoredColumn* stored = &column;
+            databaseManager_->requestObjectWithID(referenced, [this, stored](QBDatabaseObject* target) {
+                LoadingScope loading(this);
+                setValueForColumn(*stored, qbWrap(target));
+            });
+            continue;
+        }
+        setValueForColumn(column, value);
+    }
+}
+
+QString QBDatabaseObject::synchronizationDescription() const
+{
+    return QStringLiteral("%1 %2").arg(objectClass().name(), ID_);
+}
+
+QBSynchronizationChangeList QBDatabaseObject::compareWithObject(QBDatabaseObject*)
+{
+    return {};
+}
+
+void QBDatabaseObject::commitChangesToOriginalDatabaseManager()
+{
+    if (originalObject_) {
+        if (deleted_) {
+            originalObject_->deleteObject();
+            originalObject_ = nullptr;
+        } else if (modificationsCount_ != 0) {
+            // Applying the unchanged choice keeps this object's values, which
+            // writes them into the counterpart through its own setters.
+            for (const QBSynchronizationChangePtr& change : compareWithObject(originalObject_))
+                change->applyChoice();
+            modificationsCount_ = 0;
+        }
+        return;
+    }
+    if (deleted_ || !databaseManager_)
+        return;
+    QBDatabaseManager* original = databaseManager_->originalDatabaseManager();
+    if (original && !original->objectWithID(ID_))
+        originalObject_ = importInDatabaseManager(original);
+}

@@ -1,0 +1,207 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "platform/QBClass.h"
+#include "platform/QBRuntimeObject.h"
+#include "store/QBDatabaseChange.h"
+#include "store/QBStoredClass.h"
+#include "sync/QBSynchronizationChange.h"
+
+class QBDatabaseManager;
+class QBDatabaseResultSet;
+
+// The base of every object stored as one row of a document's table.
+//
+// A stored class declares its table and columns in its class descriptor
+// (QBStoredClass, see there) and its properties in the same property table;
+// reading a row, binding a row and copying between managers go through that
+// table. Every object belongs to, and is owned by, one QBDatabaseManager,
+// where it is registered under its ID; create objects only through the
+// static create functions below.
+//
+// Setters of stored properties follow one convention, provided by
+// setStoredValue(): when the value changes, register the inverse with the
+// manager's undo manager, store the value, announce the key, and count a
+// modification (addModification).
+class QBDatabaseObject : public QBRuntimeObject {
+    QB_RUNTIME_CLASS(QBDatabaseObject)
+public:
+    QBDatabaseObject();
+    ~QBDatabaseObject() override;
+
+    // A new object of the class in the manager: fresh ID, registered, owned by
+    // the manager; undoing its creation deletes it. nullptr when the class is
+    // not a creatable stored class.
+    static QBDatabaseObject* create(const QBClass& cls, QBDatabaseManager* manager);
+    template <class T>
+    static T* create(QBDatabaseManager* manager)
+    {
+        return static_cast<T*>(create(T::staticClass(), manager));
+    }
+    // An object of the class read from the current row: sqlID, ID,
+    // lastModificationDate, then (after it is registered) its own columns.
+    static QBDatabaseObject* createFromRow(const QBClass& cls, QBDatabaseManager* manager, QBDatabaseResultSet& row);
+    template <class T>
+    static T* createFromRow(QBDatabaseManager* manager, QBDatabaseResultSet& row)
+    {
+        return static_cast<T*>(createFromRow(T::staticClass(), manager, row));
+    }
+    // A shadow in an in-memory copy of this object's manager: same ID and
+    // date, no row, originalObject = this; no undo recorded.
+    QBDatabaseObject* copyInDatabaseManager(QBDatabaseManager* manager);
+    // This object's identity and fields in another manager, as a new row.
+    QBDatabaseObject* importInDatabaseManager(QBDatabaseManager* manager);
+
+    // The stored descriptor of the object's class (the base's when the class
+    // is not stored).
+    const QBStoredClass& storedClass() const;
+    QString table() const { return storedClass().table(); }
+    QStringList columns() const { return storedClass().columns(); }
+
+    QBDatabaseManager* databaseManager() const { return databaseManager_; }
+    void setDatabaseManager(QBDatabaseManager* manager) { databaseManager_ = manager; }
+    qint64 sqlID() const { return sqlID_; }
+    void setSqlID(qint64 sqlID) { sqlID_ = sqlID; }
+    const QString& ID() const { return ID_; }
+    // Re-registers the object under the new ID, with undo, counting a modification.
+    virtual void setID(const QString& ID);
+    qint64 modificationsCount() const { return modificationsCount_; }
+    void setModificationsCount(qint64 count) { modificationsCount_ = count; }
+    const QDateTime& lastModificationDate() const { return lastModificationDate_; }
+    // With undo; counts no modification.
+    void setLastModificationDate(const QDateTime& date);
+    bool isDeleted() const { return deleted_; }
+    // With undo; counts no modification.
+    void setDeleted(bool deleted);
+    bool isBeingImported() const { return beingImported_; }
+    void setBeingImported(bool importing) { beingImported_ = importing; }
+    QBDatabaseObject* originalObject() const { return originalObject_; }
+    void setOriginalObject(QBDatabaseObject* object) { originalObject_ = object; }
+
+    // Rule parameters that point at this object; deleting the object sets
+    // their "object" to none. A parameter adds itself when set to this object
+    // and removes itself when it changes or goes away.
+    const QList<QBRuntimeObject*>& referringParameters() const { return referringParameters_; }
+    void addReferringParameter(QBRuntimeObject* parameter);
+    void removeReferringParameter(QBRuntimeObject* parameter);
+
+    // +1 (−1 while undoing), stamps lastModificationDate when the object has
+    // a row and neither undo nor redo runs, and queues the manager's
+    // objects-did-change notification for the next idle moment.
+    void addModification();
+
+    // Marks the object deleted (undoable), records a tombstone when asked,
+    // and detaches the rule parameters that point at it. A subclass owning
+    // children does its part in deleteOwnedObjects, which runs first. Calls
+    // that come back to an object already being deleted (parent links that
+    // form a cycle in a damaged document) return at once.
+    void deleteObject(bool recordTombstone = true);
+    // Deletes an owned child now, or, while this object is being imported,
+    // once the import is over if nothing gave the child another parent.
+    void deleteChild(QBDatabaseObject* child, const QString& parentKeyPath);
+
+    // The one statement that brings the row up to date (none when nothing
+    // changed); clears the modification count and, for a DELETE, sets sqlID
+    // to −1. Binders hold a snapshot of the values taken now.
+    QList<QBDatabaseChange> computeChanges();
+    // Binds ID, lastModificationDate and every declared column from values read now.
+    virtual QBDatabaseBinder prepareBlock() const;
+
+    // The statement texts of a class, built once per process.
+    static QString insertStatement(const QBStoredClass& cls);
+    static QString updateStatement(const QBStoredClass& cls);
+    static QString deleteStatement(const QBStoredClass& cls);
+
+    // Synchronization hooks.
+    virtual quint64 synchronizationPriority() const { return storedClass().synchronizationPriority(); }
+    virtual QString synchronizationDescription() const;
+    virtual bool shouldCreateIfMissing() const { return true; }
+    virtual QString synchronizationParentID() const { return {}; }
+    virtual bool shouldSynchronizeProperties() const { return true; }
+    // The differences from another object with the same ID (none by default).
+    virtual QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other);
+    // Writes an in-memory copy's changes into its counterpart in the original manager.
+    void commitChangesToOriginalDatabaseManager();
+
+protected:
+    // Reads the class's declared columns from the row (Custom ones excepted)
+    // through the property table, without undo or modification counts. A
+    // reference column is resolved through the registry, now or once the
+    // referenced object is registered. Override to read Custom columns, after
+    // calling the base.
+    virtual void readColumns(QBDatabaseResultSet& row);
+    // Detach from the parent's collection and delete each owned child with
+    // deleteChild (over a copy of the children); nothing in the base.
+    virtual void deleteOwnedObjects(bool recordTombstone) { Q_UNUSED(recordTombstone); }
+    // Called once a new object is registered (undo is recorded around it).
+    virtual void awakeFromCreation() {}
+    // Copies the declared columns' values from the source; references are
+    // resolved by ID in this object's manager. Used by copy and import.
+    virtual void takeValuesFrom(const QBDatabaseObject& source);
+
+    // The setter convention (see the class comment). Answers whether the
+    // value changed. While values are being loaded it only stores.
+    template <class Self, class T, class V, class Setter>
+    bool setStoredValue(T& field, V&& value, QAnyStringView key, Setter setter)
+    {
+        if (field == value)
+            return false;
+        if (loadingValues_) {
+            field = std::forward<V>(value);
+            didChangeValueForKey(key);
+            return true;
+        }
+        T old = field;
+        auto* self = static_cast<Self*>(this);
+        registerUndo([self, old = std::move(old), setter]() { std::invoke(setter, self, old); });
+        field = std::forward<V>(value);
+        didChangeValueForKey(key);
+        addModification();
+        return true;
+    }
+    // Registers an undo action with the manager's undo manager (none
+    // without an undo manager or while registration is off).
+    void registerUndo(std::function<void()> action);
+    bool isLoadingValues() const { return loadingValues_; }
+
+    // Stores values as read, without undo or counting, for its lifetime.
+    class LoadingScope {
+    public:
+        explicit LoadingScope(QBDatabaseObject* object)
+            : object_(object)
+            , previous_(object->loadingValues_)
+        {
+            object_->loadingValues_ = true;
+        }
+        ~LoadingScope() { object_->loadingValues_ = previous_; }
+        LoadingScope(const LoadingScope&) = delete;
+        LoadingScope& operator=(const LoadingScope&) = delete;
+
+    private:
+        QBDatabaseObject* object_;
+        bool previous_;
+    };
+
+private:
+    friend class QBDatabaseManager;
+    static std::unique_ptr<QBDatabaseObject> instantiate(const QBClass& cls);
+    void setValueForColumn(const QBStoredColumn& column, const QVariant& value);
+    QVariant valueForColumn(const QBStoredColumn& column) const;
+
+    bool deleted_ = false;
+    bool beingImported_ = false;
+    bool loadingValues_ = false;
+    bool beingDeleted_ = false;
+    QBDatabaseManager* databaseManager_ = nullptr;
+    qint64 sqlID_ = 0;
+    QString ID_;
+    qint64 modificationsCount_ = 0;
+    QDateTime lastModificationDate_;
+    QList<QBRuntimeObject*> referringParameters_;
+    QBDatabaseObject* originalObject_ = nullptr;
+};

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QObject>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QBDatabaseManager;
+class QBDatabaseOperation;
+
+using QBDatabaseOperationPtr = std::shared_ptr<QBDatabaseOperation>;
+
+// One long computation over a document (report statistics, graph points) that runs on the
+// manager's serial queue, on a background thread, and hands its result to the main thread.
+//
+// The operation works on its own in-memory copy of the manager, taken when it is created,
+// so later changes of the document are not seen. The work block calls finalizeWithBlock()
+// with a block that shows the result; that block runs on the main thread unless the
+// operation was cancelled by then. A manager's operations run one at a time, in the order
+// they were added, and the next starts only after the previous result was delivered.
+//
+// Cancelling is cooperative: the work block looks at isCancelled() between its steps.
+class QBDatabaseOperation : public std::enable_shared_from_this<QBDatabaseOperation> {
+public:
+    using WorkBlock = std::function<void(QBDatabaseOperation& operation, QBDatabaseManager& copy)>;
+    using ResultBlock = std::function<void()>;
+
+    // Takes the copy of the manager now, on the calling thread. Not queued: use
+    // addOperationWithBlock() to run it on the manager's queue.
+    QBDatabaseOperation(QBDatabaseManager& manager, WorkBlock block);
+    ~QBDatabaseOperation();
+    QBDatabaseOperation(const QBDatabaseOperation&) = delete;
+    QBDatabaseOperation& operator=(const QBDatabaseOperation&) = delete;
+
+    // A new operation on the manager's serial queue.
+    static QBDatabaseOperationPtr addOperationWithBlock(QBDatabaseManager& manager, WorkBlock block);
+
+    bool isAsynchronous() const { return true; }
+    bool isExecuting() const;
+    bool isFinished() const;
+    bool isCancelled() const { return cancelled_.load(); }
+    bool hasBeenFinalized() const { return finalized_; }
+    // The in-memory copy the work block reads.
+    QBDatabaseManager* databaseManager() const { return databaseManager_.get(); }
+
+    // Asks the operation to stop: a queued one never runs its block, a finalized one does
+    // not deliver its result. Safe from any thread.
+    void cancel() { cancelled_.store(true); }
+
+    // Runs the operation on the calling thread (the queue calls it on its own thread).
+    void start();
+    // Called by the work block when its result is ready; the block (or none) runs on the
+    // main thread unless the operation is cancelled, and the operation then finishes.
+    void finalizeWithBlock(ResultBlock block);
+    // Ends the operation: no longer executing, finished.
+    void terminate();
+
+    // Runs once when the operation has finished (the queue starts the next one).
+    void setCompletion(std::function<void()> completion);
+
+private:
+    void setExecuting(bool executing);
+    void setFinished(bool finished);
+
+    mutable std::mutex mutex_;
+    bool executing_ = false;
+    bool finished_ = false;
+    bool finalized_ = false;
+    std::atomic<bool> cancelled_{false};
+    std::unique_ptr<QBDatabaseManager> databaseManager_;
+    WorkBlock block_;
+    std::function<void()> completion_;
+};

@@ -1,0 +1,58 @@
+#include "store/QBStoredClass.h"
+
+#include <QMutex>
+
+namespace {
+struct StoredRegistry {
+    QMutex mutex;
+    QList<const QBStoredClass*> classes;
+};
+StoredRegistry& storedRegistry()
+{
+    static StoredRegistry registry;
+    return registry;
+}
+} // namespace
+
+QBStoredClass::QBStoredClass(QString name, const QBClass* superclass, QString table, QList<QBStoredColumn> ownColumns,
+                             quint64 synchronizationPriority)
+    : QBClass(std::move(name), superclass)
+    , table_(std::move(table))
+    , ownColumns_(std::move(ownColumns))
+    , synchronizationPriority_(synchronizationPriority)
+{
+    const QBStoredClass* stored = superclass ? of(*superclass) : nullptr;
+    if (stored) {
+        if (table_.isEmpty())
+            table_ = stored->table();
+        columns_ = stored->storedColumns();
+        if (synchronizationPriority_ == std::numeric_limits<quint64>::max())
+            synchronizationPriority_ = stored->synchronizationPriority();
+    }
+    columns_.append(ownColumns_);
+}
+
+QStringList QBStoredClass::columns() const
+{
+    QStringList names;
+    names.reserve(columns_.size());
+    for (const QBStoredColumn& column : columns_)
+        names.append(column.name);
+    return names;
+}
+
+void QBStoredClass::registerStoredClass(const QBStoredClass& cls)
+{
+    QBClass::registerClass(cls);
+    StoredRegistry& registry = storedRegistry();
+    QMutexLocker lock(&registry.mutex);
+    if (!registry.classes.contains(&cls))
+        registry.classes.append(&cls);
+}
+
+QList<const QBStoredClass*> QBStoredClass::registeredStoredClasses()
+{
+    StoredRegistry& registry = storedRegistry();
+    QMutexLocker lock(&registry.mutex);
+    return registry.classes;
+}

@@ -1,0 +1,610 @@
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "StoreTestSupport.h"
+#include "platform/QBNotificationCenter.h"
+#include "platform/QBUndoManager.h"
+#include "store/QBDatabaseConnection.h"
+
+namespace {
+
+class DatabaseManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestManager::updateFiles.clear();
+        TestManager::customUpdateVersions.clear();
+        TestManager::customUpdateSucceeds = true;
+    }
+
+    QString path(const QString& name = QStringLiteral("doc.zdb")) const { return folder.filePath(name); }
+    QUrl url(const QString& name = QStringLiteral("doc.zdb")) const { return QUrl::fromLocalFile(path(name)); }
+
+    std::unique_ptr<TestManager> openTest(bool readOnly = false, QBError* error = nullptr,
+                                          const QString& name = QStringLiteral("doc.zdb"))
+    {
+        return QBDatabaseManager::open<TestManager>(url(name), nullptr, readOnly, false, error);
+    }
+
+    // Runs raw SQL on a file, outside any manager.
+    void exec(const QString& sql, const QString& name = QStringLiteral("doc.zdb"))
+    {
+        auto connection = QBDatabaseConnection::create(url(name), false, false);
+        ASSERT_TRUE(connection);
+        QString message;
+        ASSERT_TRUE(connection->executeStatements(sql, &message)) << message.toStdString();
+    }
+
+    QString scalar(const QString& sql, const QString& name = QStringLiteral("doc.zdb"))
+    {
+        auto connection = QBDatabaseConnection::create(url(name), true, false);
+        auto rows = connection ? connection->executeQuery(connection->prepareQuery(sql)) : nullptr;
+        if (!rows || !rows->next())
+            return QStringLiteral("<none>");
+        sqlite3_stmt* statement = rows->query()->statement();
+        if (sqlite3_column_type(statement, 0) == SQLITE_NULL)
+            return QStringLiteral("<null>");
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    }
+
+    // A saved document with three items: A (child of B), B, C.
+    void makeDocument()
+    {
+        auto manager = openTest();
+        ASSERT_TRUE(manager);
+        auto* a = QBDatabaseObject::create<TestItem>(manager.get());
+        auto* b = QBDatabaseObject::create<TestItem>(manager.get());
+        auto* c = QBDatabaseObject::create<TestItem>(manager.get());
+        a->setName("A");
+        b->setName("B");
+        c->setName("C");
+        a->setParent(b);
+        a->setAmount(QBDecimal::fromString(u"-12.34"));
+        QBError error;
+        ASSERT_TRUE(saveAll(*manager, &error)) << error.message().toStdString();
+    }
+
+    TestItem* named(TestManager& manager, const QString& name)
+    {
+        for (TestItem* item : manager.items())
+            if (item->name() == name)
+                return item;
+        return nullptr;
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(DatabaseManagerTest, NewDocumentHoldsOnlyTheVersionUntilItsFirstSave)
+{
+    auto manager = openTest();
+    ASSERT_TRUE(manager);
+    EXPECT_TRUE(manager->isLoaded());
+    ASSERT_TRUE(manager->rootObject());
+    EXPECT_EQ(manager->rootObject()->objectClass().name(), "TestRoot");
+    EXPECT_EQ(manager->dataDidLoadCalls, 0);
+    EXPECT_EQ(scalar("SELECT version FROM QBMetadata"), "1.0.5");
+    EXPECT_EQ(scalar("SELECT password FROM QBMetadata"), "<null>");
+    EXPECT_EQ(scalar("SELECT localParameters FROM QBMetadata"), "<null>");
+    EXPECT_EQ(scalar("SELECT count(*) FROM TestRoot"), "0");
+    QBError error;
+    ASSERT_TRUE(saveAll(*manager, &error)) << error.message().toStdString();
+    EXPECT_EQ(scalar("SELECT count(*) FROM TestRoot"), "1");
+    EXPECT_EQ(scalar("SELECT localParameters FROM QBMetadata"), "{}");
+}
+
+TEST_F(DatabaseManagerTest, SavedObjectsLoadBackWithTheirValuesAndReferences)
+{
+    {
+        auto manager = openTest();
+        ASSERT_TRUE(manager);
+        // The child is written before its parent so the reference waits at load.
+        auto* child = QBDatabaseObject::create<TestItem>(manager.get());
+        auto* parent = QBDatabaseObject::create<TestItem>(manager.get());
+        child->setName("child");
+        child->setIndex(7);
+        child->setAmount(QBDecimal::fromString(u"1234.56"));
+        child->setDay(QDateTime(QDate(2024, 2, 29), QTime(0, 0), Qt::LocalTime));
+        child->setStamp(QDateTime(QDate(2024, 3, 1), QTime(12, 30, 5), Qt::UTC));
+        child->setFlag(true);
+        child->setColor(QColor(255, 0, 0));
+        child->setInfo(QVariantMap{{"k", "v"}});
+        child->setParent(parent);
+        parent->setName("parent");
+        QBError error;
+        ASSERT_TRUE(saveAll(*manager, &error)) << error.message().toStdString();
+        EXPECT_GT(child->sqlID(), 0);
+        EXPECT_GT(parent->sqlID(), child->sqlID());
+    }
+    auto manager = openTest();
+    ASSERT_TRUE(manager);
+    TestItem* child = named(*manager, "child");
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->index(), 7);
+    EXPECT_EQ(child->amount(), QBDecimal::fromString(u"1234.56"));
+    EXPECT_EQ(child->day(), QDateTime(QDate(2024, 2, 29), QTime(0, 0), Qt::LocalTime));
+    EXPECT_EQ(child->stamp(), QDateTime(QDate(2024, 3, 1), QTime(12, 30, 5), Qt::UTC));
+    EXPECT_TRUE(child->flag());
+    EXPECT_EQ(child->color(), QColor(255, 0, 0));
+    EXPECT_EQ(child->info(), QVariant(QVariantMap{{"k", "v"}}));
+    ASSERT_TRUE(child->parent());
+    EXPECT_EQ(child->parent()->name(), "parent");
+    // Loading counts nothing and records no undo.
+    EXPECT_EQ(child->modificationsCount(), 0);
+    EXPECT_FALSE(manager->undoManager()->canUndo());
+    EXPECT_EQ(named(*manager, "parent")->amount(), std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(manager->dataDidLoadCalls, 1);
+}
+
+TEST_F(DatabaseManagerTest, ReferenceToAnObjectThatNeverAppearsStaysEmpty)
+{
+    makeDocument();
+    exec("UPDATE TestItem SET parent = 'NO-SUCH-ID' WHERE name = 'A'");
+    auto manager = openTest();
+    ASSERT_TRUE(manager);
+    ASSERT_TRUE(named(*manager, "A"));
+    EXPECT_EQ(named(*manager, "A")->parent(), nullptr);
+}
+
+TEST_F(DatabaseManagerTest, StatementTextsAreExact)
+{
+    const auto& cls = static_cast<const QBStoredClass&>(TestRoot::staticClass());
+    EXPECT_EQ(QBDatabaseObject::insertStatement(cls),
+              "INSERT INTO TestRoot (\"ID\", \"lastModificationDate\", \"name\") VALUES (:ID, :lastModificationDate, :name)");
+    EXPECT_EQ(QBDatabaseObject::updateStatement(cls),
+              "UPDATE TestRoot SET \"ID\" = :ID, \"lastModificationDate\" = :lastModificationDate, \"name\" = :name "
+              "WHERE \"sqlID\" = :sqlID");
+    EXPECT_EQ(QBDatabaseObject::deleteStatement(cls), "DELETE FROM TestRoot WHERE \"sqlID\" = :sqlID");
+}
+
+TEST_F(DatabaseManagerTest, ChangeListFollowsTheRowStates)
+{
+    auto manager = openTest();
+    ASSERT_TRUE(manager);
+    auto sqlOf = [](const QList<QBDatabaseChange>& changes) {
+        QStringList texts;
+        for (const QBDatabaseChange& change : changes)
+            texts.append(change.sql().section(' ', 0, 2));
+        return texts;
+    };
+    auto* kept = QBDatabaseObject::create<TestItem>(manager.get());
+    auto* dropped = QBDatabaseObject::create<TestItem>(manager.get());
+    auto* neverSaved = QBDatabaseObject::create<TestItem>(manager.get());
+    neverSaved->deleteObject();
+    EXPECT_TRUE(manager->isObjectDeleted(neverSaved->ID()));
+    ASSERT_TRUE(saveAll(*manager));
+    EXPECT_GT(kept->sqlID(), 0);
+    EXPECT_EQ(neverSaved->sqlID(), 0);
+
+    // Nothing changed: the framework rows only.
+    EXPECT_EQ(sqlOf(manager->computeChanges()),
+              (QStringList{"UPDATE QBMetadata SET", "DELETE FROM QBDeletedID", "INSERT INTO QBDeletedID",
+                           "DELETE FROM QBSynchronizationHandler"}));
+
+    kept->setName("changed");
+    dropped->deleteObject();
+    auto* fresh = QBDatabaseObject::create<TestItem>(manager.get());
+    const QStringList texts = sqlOf(manager->computeChanges());
+    EXPECT_EQ(texts.mid(texts.size() - 3), (QStringList{"DELETE FROM TestItem", "UPDATE TestItem SET", "INSERT INTO TestItem"}));
+    EXPECT_EQ(dropped->sqlID(), -1);
+    EXPECT_EQ(kept->modificationsCount(), 0);
+    EXPECT_EQ(fresh->sqlID(), 0);
+}
+
+TEST_F(DatabaseManagerTest, FailedStatementRollsTheWholeSaveBackAndTheNextSaveWritesEverything)
+{
+    makeDocument();
+    const QByteArray before = fileBytes(path());
+    auto manager = openTest();
+    ASSERT_TRUE(manager);
+    TestItem* a = named(*manager, "A");
+    TestItem* b = named(*manager, "B");
+    TestItem* c = named(*manager, "C");
+    ASSERT_TRUE(a && b && c);
+    const qint64 cRow = c->sqlID();
+    const QString cID = c->ID();
+    a->setName("A2");
+    b->setName("refused");
+    c->deleteObject();
+    auto* fresh = QBDatabaseObject::create<TestItem>(manager.get());
+    fresh->setName("new");
+    manager->protectWithPassword("secret");
+
+    QBError error;
+    EXPECT_FALSE(saveAll(*manager, &error));
+    EXPECT_EQ(error.domain(), QBDatabaseErrorDomain);
+    EXPECT_EQ(error.code(), 4);
+    EXPECT_TRUE(error.message().contains("refused by trigger")) << error.message().toStdString();
+    EXPECT_FALSE(error.message().contains("refused\"")) << "bound values stay out of messages";
+    EXPECT_EQ(fileBytes(path()), before);
+    // Every object keeps what makes the next save write it again.
+    EXPECT_NE(a->modificationsCount(), 0);
+    EXPECT_NE(b->modificationsCount(), 0);
+    EXPECT_EQ(c->sqlID(), cRow);
+    EXPECT_EQ(fresh->sqlID(), 0);
+
+    b->setName("B2");
+    ASSERT_TRUE(saveAll(*manager, &error)) << error.message().toStdString();
+    EXPECT_GT(fresh->sqlID(), 0);
+    manager.reset();
+    auto reopened = openTest();
+    ASSERT_TRUE(reopened);
+    EXPECT_TRUE(named(*reopened, "A2"));
+    EXPECT_TRUE(named(*reopened, "B2"));
+    EXPECT_TRUE(named(*reopened, "new"));
+    EXPECT_FALSE(named(*reopened, "C"));
+    EXPECT_TRUE(reopened->isObjectDeleted(cID));
+    EXPECT_FALSE(reopened->checkPassword(QString()));
+}
+
+TEST_F(DatabaseManagerTest, RepeatedPreparationFailuresAreListedOnceAndExecutionFailuresEachTime)
+{
+    auto manager = openTest();
+    ASSERT_TRUE(manager);
+    QList<QBDatabaseChange> changes{
+        QBDatabaseChange("INSERT INTO Missing VALUES (1)", nullptr),
+        QBDatabaseChange("INSERT INTO Missing VALUES (1)", nullptr),
+        QBDatabaseChange("INSERT INTO TestItem (name) VALUES ('refused')", nullptr),
+        QBDatabaseChange("INSERT INTO TestItem (name) VALUES ('refused')", nullptr),
+    };
+    QBError error;
+    EXPECT_FALSE(manager->saveChanges(changes, &error));
+    const QStringList lines = error.message().split('\n');
+    EXPECT_EQ(lines.filter("no such table: Missing").size(), 1) << error.message().toStdString();
+    EXPECT_EQ(lines.filter("refused by trigger").size(), 2) << error.message().toStdString();
+}
+
+TEST_F(DatabaseManagerTest, BadFilesFailToOpenAndAreNeverWritten)
+{
+    makeDocument();
+    const QByteArray good = fileBytes(path());
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> damage;
+        QString messageStart;
+    };
+    auto write = [](const QString& file, const QByteArray& bytes) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    };
+    const Case cases[] = {
+        {"text.zdb", [&](const QString& f) { write(f, "This is not a database, just some text.\n"); },
+         "No metadata in database at URL : "},
+        {"truncated.zdb", [&](const QString& f) { write(f, good.left(1500)); }, ""},
+        {"garbled.zdb", [&](const QString& f) {
+             QByteArray bytes = good;
+             for (qsizetype i = 4096; i < bytes.size(); i += 7)
+                 bytes[i] = char(0xA5);
+             write(f, bytes);
+         }, ""},
+        {"empty.zdb", [&](const QString& f) { write(f, ""); }, "No metadata in database at URL : "},
+        {"nometadata.zdb", [&](const QString& f) {
+             write(f, good);
+             exec("DELETE FROM QBMetadata", QFileInfo(f).fileName());
+         }, "No metadata in database at URL : "},
+        {"nullversion.zdb", [&](const QString& f) {
+             write(f, good);
+             exec("UPDATE QBMetadata SET version = NULL", QFileInfo(f).fileName());
+         }, "No metadata in database at URL : "},
+        {"newer.zdb", [&](const QString& f) {
+             write(f, good);
+             exec("UPDATE QBMetadata SET version = '1.0.5.1'", QFileInfo(f).fileName());
+         }, "The version of the database (1.0.5.1) is newer than the one supported by the app (1.0.5)"},
+        {"notombstones.zdb", [&](const QString& f) {
+             write(f, good);
+             exec("DROP TABLE QBDeletedID", QFileInfo(f).fileName());
+         }, "Invalid query : SELECT * FROM QBDeletedID"},
+    };
+    for (const Case& c : cases) {
+        const QString file = path(c.name);
+        c.damage(file);
+        const QByteArray before = fileBytes(file);
+        QBError error;
+        auto manager = openTest(false, &error, c.name);
+        EXPECT_FALSE(manager) << c.name;
+        EXPECT_EQ(error.domain(), QBDatabaseErrorDomain) << c.name;
+        EXPECT_GE(error.code(), 1) << c.name;
+        EXPECT_TRUE(error.message().startsWith(c.messageStart)) << c.name << ": " << error.message().toStdString();
+        EXPECT_EQ(fileBytes(file), before) << c.name;
+    }
+}
+
+TEST_F(DatabaseManagerTest, VersionChecks)
+{
+    makeDocument();
+    exec("UPDATE QBMetadata SET version = '1.0.6'");
+    QBError error;
+    EXPECT_FALSE(openTest(false, &error));
+    EXPECT_EQ(error.code(), 1);
+    // The plain base class opens any version.
+    EXPECT_TRUE(QBDatabaseManager::open(url(), nullptr, true, false, &error)) << error.message().toStdString();
+
+    QFile::remove(path("missing.zdb"));
+    EXPECT_FALSE(openTest(true, &error, "missing.zdb"));
+    EXPECT_EQ(error.message(), "Could not open database at URL : " + url("missing.zdb").toString());
+}
+
+TEST_F(DatabaseManagerTest, UpgradeRunsFilesHookAndVersionAndReadOnlyLeavesTheFileAlone)
+{
+    makeDocument();
+    exec("UPDATE QBMetadata SET version = '1.0.2'");
+    TestManager::updateFiles = {testDataPath("Update102.sql")};
+    {
+        auto readOnly = openTest(true);
+        ASSERT_TRUE(readOnly);
+        EXPECT_TRUE(TestManager::customUpdateVersions.isEmpty());
+    }
+    EXPECT_EQ(scalar("SELECT version FROM QBMetadata"), "1.0.2");
+    auto manager = openTest();
+    ASSERT_TRUE(manager);
+    EXPECT_EQ(TestManager::customUpdateVersions, QStringList{"1.0.2"});
+    EXPECT_EQ(scalar("SELECT version FROM QBMetadata"), "1.0.5");
+    EXPECT_EQ(scalar("SELECT note FROM Upgraded"), "from 1.0.2");
+}
+
+TEST_F(DatabaseManagerTest, FailingUpgradeStepLeavesTheFileAsItWas)
+{
+    struct Case {
+        QStringList files;
+        bool hookSucceeds;
+        QString message;
+    };
+    const Case cases[] = {
+        {{testDataPath("Update102.sql"), testDataPath("UpdateBroken.sql")}, true,
+         "Error while executing statements from UpdateBroken.sql : "},
+        {{testDataPath("Update102.sql"), testDataPath("NoSuchFile.sql")}, true,
+         "Couldn't read update statements at path : NoSuchFile.sql"},
+        {{testDataPath("Update102.sql")}, false, "custom update refused"},
+    };
+    for (const Case& c : cases) {
+        makeDocument();
+        exec("UPDATE QBMetadata SET version = '1.0.2'");
+        const QByteArray before = fileBytes(path());
+        TestManager::updateFiles = c.files;
+        TestManager::customUpdateSucceeds = c.hookSucceeds;
+        QBError error;
+        EXPECT_FALSE(openTest(false, &error));
+        EXPECT_TRUE(error.message().startsWith(c.message)) << error.message().toStdString();
+        EXPECT_EQ(fileBytes(path()), before);
+        EXPECT_EQ(scalar("SELECT count(*) FROM sqlite_master WHERE name = 'Upgraded'"), "0");
+        QFile::remove(path());
+    }
+}
+
+TEST_F(DatabaseManagerTest, PasswordsAreSaltedVerifiersAndOldDigestsStillOpen)
+{
+    auto manager = openTest();
+    ASSERT_TRUE(manager);
+    EXPECT_TRUE(manager->checkPassword(QString()));
+    manager->protectWithPassword("correct horse");
+    const QString first = manager->password();
+    EXPECT_TRUE(first.startsWith("pbkdf2-sha256$")) << first.toStdString();
+    EXPECT_FALSE(first.contains(QCryptographicHash::hash("correct horse", QCryptographicHash::Sha1).toHex()));
+    EXPECT_TRUE(manager->checkPassword("correct horse"));
+    EXPECT_FALSE(manager->checkPassword("correct horsE"));
+    EXPECT_FALSE(manager->checkPassword(QString()));
+    manager->protectWithPassword("correct horse");
+    EXPECT_NE(manager->password(), first) << "a fresh salt each time";
+    ASSERT_TRUE(saveAll(*manager));
+    manager.reset();
+
+    manager = openTest();
+    EXPECT_TRUE(manager->checkPassword("correct horse"));
+    manager->protectWithPassword(QString());
+    EXPECT_TRUE(manager->checkPassword(QString()));
+    ASSERT_TRUE(saveAll(*manager));
+    manager.reset();
+
+    // An older document's unsalted SHA-1 digest.
+    exec("UPDATE QBMetadata SET password = '" + QCryptographicHash::hash("old", QCryptographicHash::Sha1).toHex() + "'");
+    manager = openTest();
+    EXPECT_TRUE(manager->checkPassword("old"));
+    EXPECT_FALSE(manager->checkPassword("new"));
+    EXPECT_FALSE(manager->checkPassword(QString()));
+}
+
+TEST_F(DatabaseManagerTest, UndoOfAChangeLeavesNothingToWriteAndRestoresTheDate)
+{
+    makeDocument();
+    auto manager = openTest();
+    ASSERT_TRUE(manager);
+    QBUndoManager* undo = manager->undoManager();
+    undo->setGroupsByEvent(false);
+    TestItem* a = named(*manager, "A");
+    const QDateTime savedDate = a->lastModificationDate();
+
+    undo->beginUndoGrouping();
+    a->setName("renamed");
+    undo->endUndoGrouping();
+    EXPECT_EQ(a->modificationsCount(), 1);
+    EXPECT_TRUE(a->lastModificationDate().isValid());
+    EXPECT_NE(a->lastModificationDate(), savedDate);
+    undo->undo();
+    EXPECT_EQ(a->name(), "A");
+    EXPECT_EQ(a->modificationsCount(), 0);
+    EXPECT_EQ(a->lastModificationDate(), savedDate);
+
+    // An object without a row gets no date.
+    undo->beginUndoGrouping();
+    auto* fresh = QBDatabaseObject::create<TestItem>(manager.get());
+    fresh->setName("fresh");
+    undo->endUndoGrouping();
+    EXPECT_FALSE(fresh->lastModificationDate().isValid());
+    // Undoing the creation deletes the object.
+    undo->undo();
+    EXPECT_TRUE(fresh->isDeleted());
+    EXPECT_EQ(manager->objectWithID(fresh->ID()), nullptr);
+
+    // Stamping can be suspended, nested.
+    manager->performBlockWithoutModifyingLastModificationDates([&] {
+        manager->performBlockWithoutModifyingLastModificationDates([] {});
+        EXPECT_FALSE(manager->shouldModifyLastModificationDates());
+    });
+    EXPECT_TRUE(manager->shouldModifyLastModificationDates());
+}
+
+TEST_F(DatabaseManagerTest, ManyChangesInOneEventGiveOneNotification)
+{
+    auto manager = openTest();
+    ASSERT_TRUE(manager);
+    QCoreApplication::processEvents();
+    int received = 0;
+    auto token = QBNotificationCenter::defaultCenter().addObserver(QBDatabaseManagerObjectsDidChangeNotification,
+                                                                   manager.get(), [&](const QBNotification&) { ++received; });
+    auto* item = QBDatabaseObject::create<TestItem>(manager.get());
+    for (int i = 0; i < 50; ++i)
+        item->setIndex(i + 1);
+    EXPECT_EQ(received, 0);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(received, 1);
+}
+
+TEST_F(DatabaseManagerTest, RegistryRequestsAndDuplicateIDs)
+{
+    auto manager = openTest();
+    ASSERT_TRUE(manager);
+    QStringList calls;
+    manager->requestObjectWithID("LATER", [&](QBDatabaseObject* o) { calls.append(o ? "first:" + o->ID() : "first:none"); });
+    manager->requestObjectWithID("LATER", [&](QBDatabaseObject* o) { calls.append(o ? "second:" + o->ID() : "second:none"); });
+    manager->requestObjectWithID(QString(), [&](QBDatabaseObject* o) { calls.append(o ? "bad" : "empty:none"); });
+    EXPECT_EQ(calls, QStringList{"empty:none"});
+    auto* item = QBDatabaseObject::create<TestItem>(manager.get());
+    item->setID("LATER");
+    EXPECT_EQ(calls, (QStringList{"empty:none", "first:LATER", "second:LATER"}));
+    EXPECT_FALSE(manager->objects().hasRequestsForKey("LATER"));
+
+    auto* other = QBDatabaseObject::create<TestItem>(manager.get());
+    other->setID("LATER");
+    EXPECT_EQ(manager->objectWithID("LATER"), other);
+    EXPECT_NE(item->ID(), "LATER");
+    EXPECT_EQ(manager->objectWithID(item->ID()), item);
+    manager->unregisterObject(item); // registered under its own ID: removed
+    EXPECT_EQ(manager->objectWithID(item->ID()), nullptr);
+    manager->registerObject(item);
+
+    manager->requestObjectWithID("NEVER", [&](QBDatabaseObject* o) { calls.append(o ? "bad" : "never:none"); });
+    manager->removeAllObjectRequests();
+    EXPECT_EQ(calls.last(), "never:none");
+}
+
+TEST_F(DatabaseManagerTest, TombstonesOlderThanSixMonthsAreNotLoadedAndUndoRestoresARemovedOne)
+{
+    makeDocument();
+    const QString recent = QBDatabaseQuery::dateTimeText(QDateTime::currentDateTimeUtc().addMonths(-5));
+    const QString old = QBDatabaseQuery::dateTimeText(QDateTime::currentDateTimeUtc().addMonths(-7));
+    exec(QString("INSERT INTO QBDeletedID VALUES ('RECENT', '%1'); INSERT INTO QBDeletedID VALUES ('OLD', '%2');")
+             .arg(recent, old));
+    auto manager = openTest();
+    ASSERT_TRUE(manager);
+    EXPECT_TRUE(manager->isObjectDeleted("RECENT"));
+    EXPECT_FALSE(manager->isObjectDeleted("OLD"));
+    const QDateTime date = manager->deletedIDs().value("RECENT");
+
+    QBUndoManager* undo = manager->undoManager();
+    undo->setGroupsByEvent(false);
+    undo->beginUndoGrouping();
+    manager->removeDeletedID("RECENT");
+    undo->endUndoGrouping();
+    EXPECT_FALSE(manager->isObjectDeleted("RECENT"));
+    undo->undo();
+    EXPECT_EQ(manager->deletedIDs().value("RECENT"), date);
+    ASSERT_TRUE(saveAll(*manager));
+    EXPECT_EQ(scalar("SELECT count(*) FROM QBDeletedID WHERE ID = 'OLD'"), "0");
+}
+
+TEST_F(DatabaseManagerTest, OwnershipCycleInADamagedDocumentDeletesOnce)
+{
+    makeDocument();
+    exec("UPDATE TestItem SET owned = (SELECT ID FROM TestItem WHERE name = 'B') WHERE name = 'A';"
+         "UPDATE TestItem SET owned = (SELECT ID FROM TestItem WHERE name = 'A') WHERE name = 'B';");
+    auto manager = openTest();
+    ASSERT_TRUE(manager);
+    TestItem* a = named(*manager, "A");
+    TestItem* b = named(*manager, "B");
+    ASSERT_EQ(a->owned(), b);
+    ASSERT_EQ(b->owned(), a);
+    a->deleteObject();
+    EXPECT_TRUE(a->isDeleted());
+    EXPECT_TRUE(b->isDeleted());
+}
+
+TEST_F(DatabaseManagerTest, ImportAndCopyKeepTheIdentity)
+{
+    makeDocument();
+    auto source = openTest();
+    auto target = openTest(false, nullptr, "other.zdb");
+    ASSERT_TRUE(source && target);
+    TestItem* a = named(*source, "A");
+    auto* imported = static_cast<TestItem*>(a->importInDatabaseManager(target.get()));
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(imported->ID(), a->ID());
+    EXPECT_EQ(imported->sqlID(), 0);
+    EXPECT_EQ(imported->amount(), a->amount());
+    EXPECT_FALSE(imported->isBeingImported());
+    EXPECT_EQ(imported->parent(), nullptr) << "B is not in the target yet";
+    ASSERT_TRUE(saveAll(*target));
+    EXPECT_GT(imported->sqlID(), 0);
+
+    auto* copy = static_cast<TestItem*>(a->copyInDatabaseManager(target.get()));
+    EXPECT_EQ(copy->originalObject(), a);
+    EXPECT_EQ(target->objectWithID(a->ID()), copy) << "the copy takes the ID; the earlier holder is renamed";
+}
+
+TEST(SchemaTest, EveryStoredClassMatchesItsTableAndEveryStoredTableHasARowID)
+{
+    QTemporaryDir folder;
+    auto manager = QBDatabaseManager::open<TestManager>(QUrl::fromLocalFile(folder.filePath("schema.zdb")), nullptr,
+                                                        false, false);
+    ASSERT_TRUE(manager);
+    QHash<QString, QSet<QString>> declared;
+    for (const QBStoredClass* cls : QBStoredClass::registeredStoredClasses()) {
+        if (cls->table().isEmpty())
+            continue;
+        for (const QString& column : cls->columns())
+            declared[cls->table()].insert(column);
+        for (const QBStoredColumn& column : cls->storedColumns()) {
+            if (column.encoding == QBColumnEncoding::Duration)
+                declared[cls->table()].insert(column.name + "Unit");
+            if (column.encoding == QBColumnEncoding::Image)
+                declared[cls->table()].insert(column.name + "Scale");
+        }
+    }
+    ASSERT_TRUE(declared.contains("TestItem"));
+    for (auto it = declared.cbegin(); it != declared.cend(); ++it) {
+        auto rows = manager->executeQuery(manager->prepareQuery(QString("PRAGMA table_info(\"%1\")").arg(it.key())));
+        ASSERT_TRUE(rows);
+        QSet<QString> actual;
+        bool rowID = false;
+        while (rows->next()) {
+            const QString name = rows->stringForColumn("name");
+            if (name == "sqlID")
+                rowID = rows->stringForColumn("type") == "INTEGER" && rows->intForColumn("pk") == 1;
+            else
+                actual.insert(name);
+        }
+        EXPECT_TRUE(rowID) << it.key().toStdString();
+        EXPECT_EQ(QStringList(actual.begin(), actual.end()).join(","),
+                  QStringList(it.value().begin(), it.value().end()).join(","))
+            << it.key().toStdString();
+        EXPECT_EQ(actual, it.value()) << it.key().toStdString();
+    }
+    // Tables filled by positional INSERTs keep their column order.
+    for (const auto& [table, columns] : {std::pair<QString, QStringList>{"QBDeletedID", {"ID", "date"}},
+                                         {"QBSynchronizationHandler", {"description", "identifier", "active", "lastSynchronizationDate"}},
+                                         {"QBMetadata", {"version", "password", "localParameters"}}}) {
+        auto rows = manager->executeQuery(manager->prepareQuery(QString("PRAGMA table_info(%1)").arg(table)));
+        QStringList actual;
+        while (rows->next())
+            actual.append(rows->stringForColumn("name"));
+        EXPECT_EQ(actual, columns) << table.toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QColor>
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <optional>
+
+#include "foundation/QBDecimal.h"
+#include "store/QBDatabaseManager.h"
+#include "store/QBDatabaseObject.h"
+
+// A root and an item class with one column of most encodings and two references.
+class TestRoot : public QBDatabaseObject {
+    QB_RUNTIME_CLASS(TestRoot)
+public:
+    const QString& name() const { return name_; }
+    void setName(const QString& name) { setStoredValue<TestRoot>(name_, name, "name", &TestRoot::setName); }
+
+private:
+    QString name_;
+};
+
+class TestItem : public QBDatabaseObject {
+    QB_RUNTIME_CLASS(TestItem)
+public:
+    qint64 index() const { return index_; }
+    void setIndex(qint64 index) { setStoredValue<TestItem>(index_, index, "index", &TestItem::setIndex); }
+    const QString& name() const { return name_; }
+    void setName(const QString& name) { setStoredValue<TestItem>(name_, name, "name", &TestItem::setName); }
+    const std::optional<QBDecimal>& amount() const { return amount_; }
+    void setAmount(const std::optional<QBDecimal>& amount)
+    {
+        setStoredValue<TestItem>(amount_, amount, "amount", &TestItem::setAmount);
+    }
+    const QDateTime& day() const { return day_; }
+    void setDay(const QDateTime& day) { setStoredValue<TestItem>(day_, day, "day", &TestItem::setDay); }
+    const QDateTime& stamp() const { return stamp_; }
+    void setStamp(const QDateTime& stamp) { setStoredValue<TestItem>(stamp_, stamp, "stamp", &TestItem::setStamp); }
+    bool flag() const { return flag_; }
+    void setFlag(bool flag) { setStoredValue<TestItem>(flag_, flag, "flag", &TestItem::setFlag); }
+    const QColor& color() const { return color_; }
+    void setColor(const QColor& color) { setStoredValue<TestItem>(color_, color, "color", &TestItem::setColor); }
+    const QVariant& info() const { return info_; }
+    void setInfo(const QVariant& info) { setStoredValue<TestItem>(info_, info, "info", &TestItem::setInfo); }
+    TestItem* parent() const { return parent_; }
+    void setParent(TestItem* parent) { setStoredValue<TestItem>(parent_, parent, "parent", &TestItem::setParent); }
+    // An object this one owns: deleting this one deletes it.
+    TestItem* owned() const { return owned_; }
+    void setOwned(TestItem* owned) { setStoredValue<TestItem>(owned_, owned, "owned", &TestItem::setOwned); }
+
+protected:
+    void deleteOwnedObjects(bool) override
+    {
+        if (owned_)
+            deleteChild(owned_, QStringLiteral("parent"));
+    }
+
+private:
+    qint64 index_ = 0;
+    QString name_;
+    std::optional<QBDecimal> amount_;
+    QDateTime day_;
+    QDateTime stamp_;
+    bool flag_ = false;
+    QColor color_;
+    QVariant info_;
+    TestItem* parent_ = nullptr;
+    TestItem* owned_ = nullptr;
+};
+
+// A document of version 1.0.5 with the test schema; loads every item.
+class TestManager : public QBDatabaseManager {
+public:
+    QString version() const override { return QStringLiteral("1.0.5"); }
+    QString createStatementsFile() const override;
+    QStringList updateStatementsFilesForVersion(const QString& storedVersion) const override;
+    bool executeCustomUpdateStatementsForVersion(const QString& storedVersion, QBError* error) override;
+    const QBClass& rootObjectClass() const override { return TestRoot::staticClass(); }
+    bool loadData(QBError* error) override;
+    void dataDidLoad() override { ++dataDidLoadCalls; }
+
+    QList<TestItem*> items() const;
+
+    int dataDidLoadCalls = 0;
+    static inline QStringList updateFiles;
+    static inline QStringList customUpdateVersions;
+    static inline bool customUpdateSucceeds = true;
+};
+
+QString testDataPath(const QString& name);
+// Saves every change; the error's message on failure.
+bool saveAll(QBDatabaseManager& manager, QBError* error = nullptr);
+QByteArray fileBytes(const QString& path);

@@ -1,0 +1,26 @@
+CREATE TABLE TestRoot (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    name TEXT
+);
+CREATE TABLE TestItem (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    "index" INTEGER,
+    name TEXT,
+    amount TEXT,
+    day TEXT,
+    stamp TEXT,
+    flag INTEGER,
+    color TEXT,
+    info TEXT,
+    parent TEXT,
+    owned TEXT
+);
+-- Lets a test make one statement of a save fail.
+CREATE TRIGGER TestItemRefusesUpdate BEFORE UPDATE ON TestItem WHEN NEW.name = 'refused'
+BEGIN SELECT RAISE(ABORT, 'refused by trigger'); END;
+CREATE TRIGGER TestItemRefusesInsert BEFORE INSERT ON TestItem WHEN NEW.name = 'refused'
+BEGIN SELECT RAISE(ABORT, 'refused by trigger'); END;
