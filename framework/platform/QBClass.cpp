@@ -8,9 +8,10 @@
 QBClass::QBClass(QString name, const QBClass* superclass) : name_(std::move(name)), superclass_(superclass)
 {
     if (superclass_) {
-        byName_ = superclass_->byName_;
         ordered_ = superclass_->ordered_;
         affecting_ = superclass_->affecting_;
+        table_ = superclass_->table_;
+        mask_ = superclass_->mask_;
     }
 }
 
@@ -26,17 +27,30 @@ bool QBClass::isSubclassOf(const QBClass& other) const
 
 void QBClass::addProperty(std::unique_ptr<QBProperty> property)
 {
-    const auto existing = byName_.find(property->name);
-    if (existing != byName_.end()) {
+    if (const QBProperty* existing = this->property(property->name)) {
         // A redeclaration overrides the inherited property in its first place.
-        const qsizetype at = ordered_.indexOf(*existing);
-        ordered_[at] = property.get();
-        *existing = property.get();
+        ordered_[ordered_.indexOf(existing)] = property.get();
     } else {
-        byName_.insert(property->name, property.get());
         ordered_.append(property.get());
     }
     own_.push_back(std::move(property));
+    rebuildTable();
+}
+
+void QBClass::rebuildTable()
+{
+    size_t size = 8;
+    while (size < size_t(ordered_.size()) * 2)
+        size *= 2;
+    table_.assign(size, Slot{});
+    mask_ = size - 1;
+    for (const QBProperty* property : std::as_const(ordered_)) {
+        const size_t hash = qbKeyHash(property->name);
+        size_t i = hash & mask_;
+        while (table_[i].property)
+            i = (i + 1) & mask_;
+        table_[i] = Slot{hash, property};
+    }
 }
 
 void QBClass::addDependency(const QString& key, const QStringList& keyPaths)

@@ -16,6 +16,18 @@
 #include <type_traits>
 #include <vector>
 
+// The hash of a key in the property tables (FNV-1a over the UTF-16 units):
+// cheap for the short names keys are, and the same on every run.
+inline size_t qbKeyHash(QStringView key) noexcept
+{
+    quint64 hash = 14695981039346656037ull;
+    for (const QChar c : key) {
+        hash ^= c.unicode();
+        hash *= 1099511628211ull;
+    }
+    return size_t(hash);
+}
+
 // Conversion of a property's C++ type to and from QVariant. Objects derived
 // from QBRuntimeObject travel as QBRuntimeObject*, lists and sets of them as
 // QVariantList, enums as int. Specialize for a type that needs another form.
@@ -171,12 +183,21 @@ public:
     bool isSubclassOf(const QBClass& other) const; // true for the class itself
 
     // The property under that name, own or inherited; nullptr when none.
-    const QBProperty* property(const QString& name) const
+    const QBProperty* property(const QString& name) const { return property(name, qbKeyHash(name)); }
+    // The same with the key's qbKeyHash computed beforehand (QBKeyPath keeps them).
+    const QBProperty* property(QStringView name, size_t hash) const
     {
-        const auto found = byName_.constFind(name);
-        return found == byName_.cend() ? nullptr : *found;
+        if (table_.empty())
+            return nullptr;
+        for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            const Slot& slot = table_[i];
+            if (!slot.property)
+                return nullptr;
+            if (slot.hash == hash && slot.property->name == name)
+                return slot.property;
+        }
     }
-    bool hasProperty(const QString& name) const { return byName_.contains(name); }
+    bool hasProperty(const QString& name) const { return property(name) != nullptr; }
     // Every property, the root class's first; a redeclared name keeps its first place.
     const QList<const QBProperty*>& properties() const { return ordered_; }
     // Key paths whose changes also change key (own and inherited declarations).
@@ -216,11 +237,19 @@ private:
     void addProperty(std::unique_ptr<QBProperty> property);
     void addDependency(const QString& key, const QStringList& keyPaths);
 
+    void rebuildTable();
+
+    struct Slot {
+        size_t hash = 0;
+        const QBProperty* property = nullptr;
+    };
+
     QString name_;
     const QBClass* superclass_;
     std::vector<std::unique_ptr<QBProperty>> own_;
-    QHash<QString, const QBProperty*> byName_;
     QList<const QBProperty*> ordered_;
+    std::vector<Slot> table_; // open addressing over ordered_, at most half full
+    size_t mask_ = 0;
     QHash<QString, QStringList> affecting_;
     Factory factory_;
 };

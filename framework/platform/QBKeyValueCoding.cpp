@@ -9,6 +9,9 @@ QBKeyPath::QBKeyPath(const QString& path) : path_(path)
 {
     if (!path.isEmpty())
         keys_ = path.split(QLatin1Char('.'));
+    hashes_.reserve(keys_.size());
+    for (const QString& key : std::as_const(keys_))
+        hashes_.append(qbKeyHash(key));
 }
 
 namespace {
@@ -36,16 +39,16 @@ void appendUnique(QVariantList& list, QSet<const void*>& seenObjects, const QVar
         list.append(value);
 }
 
-QVariant evaluate(const QVariant& receiver, const QStringList& keys, qsizetype from, bool fromSet);
+QVariant evaluate(const QVariant& receiver, const QBKeyPath& path, qsizetype from, bool fromSet);
 
-QVariant mapOverList(const QVariant& receiver, const QStringList& keys, qsizetype from, bool fromSet)
+QVariant mapOverList(const QVariant& receiver, const QBKeyPath& path, qsizetype from, bool fromSet)
 {
     const QVariantList elements = receiver.toList();
     QVariantList result;
     result.reserve(elements.size());
     QSet<const void*> seen;
     for (const QVariant& element : elements) {
-        QVariant value = evaluate(element, keys, from, false);
+        QVariant value = evaluate(element, path, from, false);
         if (fromSet)
             appendUnique(result, seen, value);
         else
@@ -54,20 +57,22 @@ QVariant mapOverList(const QVariant& receiver, const QStringList& keys, qsizetyp
     return result;
 }
 
-QVariant evaluate(const QVariant& receiver, const QStringList& keys, qsizetype from, bool fromSet)
+QVariant evaluate(const QVariant& receiver, const QBKeyPath& path, qsizetype from, bool fromSet)
 {
+    const QStringList& keys = path.keys();
     QVariant current = receiver;
     for (qsizetype i = from; i < keys.size(); ++i) {
         if (!current.isValid())
             return {};
         if (isList(current))
-            return mapOverList(current, keys, i, fromSet);
+            return mapOverList(current, path, i, fromSet);
         const QString& key = keys[i];
         fromSet = false;
         if (QBRuntimeObject* object = qbUnwrap(current)) {
-            current = object->valueForKey(key);
+            const size_t hash = path.hashes()[i];
+            current = object->valueForKey(key, hash);
             if (isList(current))
-                if (const QBProperty* property = object->objectClass().property(key))
+                if (const QBProperty* property = object->objectClass().property(key, hash))
                     fromSet = property->kind == QBProperty::Kind::Set;
             continue;
         }
@@ -91,17 +96,19 @@ QVariant evaluate(const QVariant& receiver, const QStringList& keys, qsizetype f
 
 QVariant qbValueForKey(const QVariant& receiver, const QString& key)
 {
-    return evaluate(receiver, QStringList{key}, 0, false);
+    if (const QBRuntimeObject* object = qbUnwrap(receiver))
+        return object->valueForKey(key);
+    return evaluate(receiver, QBKeyPath(key), 0, false);
 }
 
 QVariant qbValueForKeyPath(const QVariant& receiver, const QString& keyPath)
 {
-    return evaluate(receiver, keyPath.split(QLatin1Char('.')), 0, false);
+    return evaluate(receiver, QBKeyPath(keyPath), 0, false);
 }
 
 QVariant qbValueForKeyPath(const QVariant& receiver, const QBKeyPath& keyPath)
 {
-    return evaluate(receiver, keyPath.keys(), 0, false);
+    return evaluate(receiver, keyPath, 0, false);
 }
 
 QVariant qbValueForKeyPath(const QBRuntimeObject* receiver, const QBKeyPath& keyPath)
@@ -112,14 +119,15 @@ QVariant qbValueForKeyPath(const QBRuntimeObject* receiver, const QBKeyPath& key
     if (keys.isEmpty())
         return qbWrap(receiver);
     // The first step needs no wrapping of the receiver.
-    QVariant first = receiver->valueForKey(keys.first());
+    const size_t hash = keyPath.hashes().first();
+    QVariant first = receiver->valueForKey(keys.first(), hash);
     if (keys.size() == 1)
         return first;
     bool fromSet = false;
     if (isList(first))
-        if (const QBProperty* property = receiver->objectClass().property(keys.first()))
+        if (const QBProperty* property = receiver->objectClass().property(keys.first(), hash))
             fromSet = property->kind == QBProperty::Kind::Set;
-    return evaluate(first, keys, 1, fromSet);
+    return evaluate(first, keyPath, 1, fromSet);
 }
 
 bool qbSetValueForKeyPath(QBRuntimeObject* receiver, const QVariant& value, const QString& keyPath)

@@ -14,12 +14,14 @@ public:
     explicit QBKeyPath(const QString& path);
 
     const QStringList& keys() const { return keys_; }
+    const QList<size_t>& hashes() const { return hashes_; } // qbKeyHash of each key
     const QString& toString() const { return path_; }
     bool isEmpty() const { return keys_.isEmpty(); }
 
 private:
     QString path_;
     QStringList keys_;
+    QList<size_t> hashes_;
 };
 
 // Key-value coding over any receiver a key path can reach:

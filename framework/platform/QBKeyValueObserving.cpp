@@ -56,12 +56,13 @@ public:
         entry.state = nullptr;
         if (!state)
             return;
-        if (state->dispatching_ > 0) {
-            state->hasDead_ = true;
+        // Erased in batches, so that releasing many observers of one object
+        // stays linear and the others keep their order.
+        ++state->dead_;
+        if (state->dispatching_ > 0)
             return;
-        }
-        auto& list = state->entries_;
-        list.erase(std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.get() == &entry; }));
+        if (state->dead_ * 2 > state->entries_.size())
+            state->compact();
         state->releaseIfUnused();
     }
 
@@ -83,7 +84,7 @@ public:
             if (state->gone_) {
                 delete state;
             } else {
-                if (state->hasDead_)
+                if (state->dead_ * 2 > state->entries_.size())
                     state->compact();
                 state->releaseIfUnused();
             }
@@ -130,12 +131,12 @@ private:
     void compact()
     {
         std::erase_if(entries_, [](const auto& e) { return e->dead; });
-        hasDead_ = false;
+        dead_ = 0;
     }
 
     void releaseIfUnused()
     {
-        if (entries_.empty() && dispatching_ == 0 && !gone_) {
+        if (entries_.size() == dead_ && dispatching_ == 0 && !gone_) {
             object_->observation_ = nullptr;
             delete this;
         }
@@ -154,7 +155,7 @@ private:
     std::vector<std::shared_ptr<Entry>> entries_;
     int dispatching_ = 0;
     bool gone_ = false;
-    bool hasDead_ = false;
+    size_t dead_ = 0; // entries marked dead, not yet erased
 };
 
 struct QBObservation::Binding {

@@ -21,11 +21,16 @@ bool QBRuntimeObject::isKindOfClass(const QBClass& cls) const
 
 QVariant QBRuntimeObject::valueForKey(const QString& key) const
 {
-    if (const QBProperty* property = objectClass().property(key))
+    return valueForKey(key, qbKeyHash(key));
+}
+
+QVariant QBRuntimeObject::valueForKey(QStringView key, size_t keyHash) const
+{
+    if (const QBProperty* property = objectClass().property(key, keyHash))
         return property->get(*this);
     if (key == QLatin1String("self"))
         return qbWrap(this);
-    return valueForUndefinedKey(key);
+    return valueForUndefinedKey(key.toString());
 }
 
 bool QBRuntimeObject::setValueForKey(const QVariant& value, const QString& key)

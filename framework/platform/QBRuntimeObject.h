@@ -35,12 +35,16 @@ public:
     virtual const QBClass& objectClass() const;
     bool isKindOfClass(const QBClass& cls) const;
 
-    // Key-value coding. "self" answers the object itself; an unknown key goes to
-    // valueForUndefinedKey / setValueForUndefinedKey (null / false by default).
+    // Key-value coding. "self" answers the object itself; a key the class does
+    // not declare goes to valueForUndefinedKey / setValueForUndefinedKey (null /
+    // false by default), which a class with keys of its own making (a proxy of
+    // several objects) overrides.
     // A setter refuses a value it cannot convert (and a null for a number or
     // truth value) by answering false.
-    virtual QVariant valueForKey(const QString& key) const;
-    virtual bool setValueForKey(const QVariant& value, const QString& key);
+    QVariant valueForKey(const QString& key) const;
+    // The same with the key's qbKeyHash computed beforehand.
+    QVariant valueForKey(QStringView key, size_t keyHash) const;
+    bool setValueForKey(const QVariant& value, const QString& key);
     QVariant valueForKeyPath(const QString& keyPath) const;
     bool setValueForKeyPath(const QVariant& value, const QString& keyPath);
 
