@@ -93,6 +93,15 @@ const QBDecimal* decimalIn(const QVariant& value)
     return nullptr;
 }
 
+std::optional<QBDuration> durationIn(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<QBDuration>())
+        return *static_cast<const QBDuration*>(value.constData());
+    if (value.metaType() == QMetaType::fromType<std::optional<QBDuration>>())
+        return *static_cast<const std::optional<QBDuration>*>(value.constData());
+    return std::nullopt;
+}
+
 void bindColumn(QBDatabaseQuery& query, const QBStoredColumn& column, const QVariant& value)
 {
     const QString& name = column.name;
@@ -152,6 +161,8 @@ void bindColumn(QBDatabaseQuery& query, const QBStoredColumn& column, const QVar
         query.setConstant(value.value<const QBConstant*>(), name);
         break;
     case QBColumnEncoding::Duration:
+        query.setDuration(durationIn(value), name);
+        break;
     case QBColumnEncoding::Custom:
         break;
     }
@@ -434,6 +445,9 @@ void QBDatabaseObject::setValueForColumn(const QBStoredColumn& column, const QVa
         const QBDecimal* decimal = decimalIn(value);
         converted = QVariant::fromValue(decimal ? std::optional<QBDecimal>(*decimal) : std::nullopt);
     }
+    if (column.encoding == QBColumnEncoding::Duration
+        && property->type == QMetaType::fromType<std::optional<QBDuration>>())
+        converted = QVariant::fromValue(durationIn(value));
     if (!property->set(*this, converted))
         qCWarning(lcQBStore) << "Column" << column.name << "of" << objectClass().name()
                              << "holds a value its property does not take";
@@ -470,8 +484,12 @@ void QBDatabaseObject::readColumns(QBDatabaseResultSet& row)
         const QString& name = column.name;
         switch (column.encoding) {
         case QBColumnEncoding::Custom:
-        case QBColumnEncoding::Duration:
             break;
+        case QBColumnEncoding::Duration: {
+            const std::optional<QBDuration> duration = row.durationForColumn(name);
+            setValueForColumn(column, duration ? QVariant::fromValue(*duration) : QVariant());
+            break;
+        }
         case QBColumnEncoding::Bool:
             setValueForColumn(column, row.boolForColumn(name));
             break;

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include "foundation/QBConstant.h"
+#include "platform/QBClass.h"
 #include "platform/QBLogging.h"
 #include "store/QBSQLiteDatabase.h"
 
@@ -160,6 +161,18 @@ void QBDatabaseQuery::setDecimalNumber(const std::optional<QBDecimal>& value, co
         setString(value->toString(), parameter);
 }
 
+void QBDatabaseQuery::setDuration(const std::optional<QBDuration>& value, const QString& parameter)
+{
+    const QString unitParameter = parameter + QStringLiteral("Unit");
+    if (!value) {
+        setNull(parameter);
+        setNull(unitParameter);
+        return;
+    }
+    setInt(qint32(value->numberOfUnits()), parameter);
+    setInt(value->unit(), unitParameter);
+}
+
 void QBDatabaseQuery::setImage(const QImage& value, const QString& parameter)
 {
     const QString scaleParameter = parameter + QStringLiteral("Scale");
@@ -204,4 +217,9 @@ void QBDatabaseQuery::setClass(const QString& className, const QString& paramete
         setString(className.mid(2), parameter);
     else
         setString(className, parameter);
+}
+
+void QBDatabaseQuery::setClass(const QBClass* cls, const QString& parameter)
+{
+    setClass(cls ? cls->name() : QString(), parameter);
 }

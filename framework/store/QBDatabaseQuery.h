@@ -11,7 +11,9 @@
 #include <optional>
 
 #include "foundation/QBDecimal.h"
+#include "foundation/QBDuration.h"
 
+class QBClass;
 class QBConstant;
 
 struct sqlite3_stmt;
@@ -54,6 +56,9 @@ public:
     void setDateTime(const QDateTime& value, const QString& parameter);
     // The value's "en_US" text ("1234.56", "-0.5"); none stores NULL.
     void setDecimalNumber(const std::optional<QBDecimal>& value, const QString& parameter);
+    // The number of units under the parameter and the unit code under
+    // parameter + "Unit", both 32-bit; none stores NULL in both.
+    void setDuration(const std::optional<QBDuration>& value, const QString& parameter);
     // PNG bytes under the parameter and the integer scale under parameter + "Scale".
     void setImage(const QImage& value, const QString& parameter);
     // "%f %f %f %f": red, green, blue, alpha in the RGB space.
@@ -64,6 +69,7 @@ public:
     void setConstant(const QBConstant* value, const QString& parameter);
     // A class by name; "QBZV..." is stored without its first two letters.
     void setClass(const QString& className, const QString& parameter);
+    void setClass(const QBClass* cls, const QString& parameter);
 
     // Encoded forms shared with the readers and the tests.
     static QString dateText(const QDateTime& value);

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include "foundation/QBConstant.h"
+#include "platform/QBClass.h"
 #include "platform/QBLogging.h"
 #include "store/QBDatabaseQuery.h"
 
@@ -196,6 +197,14 @@ QString QBDatabaseResultSet::classNameFromText(const QString& text)
     return text;
 }
 
+const QBClass* QBDatabaseResultSet::classForColumn(const QString& column)
+{
+    const QString text = stringForColumn(column);
+    if (text.isEmpty())
+        return nullptr;
+    return QBClass::classNamed(classNameFromText(text));
+}
+
 bool QBDatabaseResultSet::japaneseYearCorrection() const
 {
     QBSQLiteDatabase* database = query_->database();
@@ -237,6 +246,13 @@ const QBConstant* QBDatabaseResultSet::constantFromText(const QString& text)
 const QBConstant* QBDatabaseResultSet::constantForColumn(const QString& column)
 {
     return constantFromText(stringForColumn(column));
+}
+
+std::optional<QBDuration> QBDatabaseResultSet::durationForColumn(const QString& column)
+{
+    if (isNullForColumn(column))
+        return std::nullopt;
+    return QBDuration(intForColumn(column + QStringLiteral("Unit")), intForColumn(column));
 }
 
 QImage QBDatabaseResultSet::imageForColumn(const QString& column)

@@ -10,7 +10,9 @@
 #include <optional>
 
 #include "foundation/QBDecimal.h"
+#include "foundation/QBDuration.h"
 
+class QBClass;
 class QBConstant;
 
 #include "store/QBSQLiteDatabase.h"
@@ -50,9 +52,15 @@ public:
     // The registered constant named "Class.Name"; none without a full stop,
     // for an unknown class or an unknown name.
     const QBConstant* constantForColumn(const QString& column);
+    // NULL in the column reads as none, whatever column + "Unit" holds.
+    std::optional<QBDuration> durationForColumn(const QString& column);
     QImage imageForColumn(const QString& column);
     QColor colorForColumn(const QString& column);
     QVariant JSONObjectForColumn(const QString& column);
+
+    // The class a stored class name names, from the closed list of classes
+    // (QBClass::classNamed); none for any other text.
+    const QBClass* classForColumn(const QString& column);
 
     // The readers of the encoded forms, shared with the tests.
     static QDateTime dateFromText(const QString& text, bool japaneseYearCorrection);

@@ -36,8 +36,14 @@ QStringList QBStoredClass::columns() const
 {
     QStringList names;
     names.reserve(columns_.size());
-    for (const QBStoredColumn& column : columns_)
+    for (const QBStoredColumn& column : columns_) {
         names.append(column.name);
+        // Two-column encodings name both of their columns.
+        if (column.encoding == QBColumnEncoding::Duration)
+            names.append(column.name + QStringLiteral("Unit"));
+        else if (column.encoding == QBColumnEncoding::Image)
+            names.append(column.name + QStringLiteral("Scale"));
+    }
     return names;
 }
 

@@ -51,7 +51,8 @@ public:
 
     // The table holding the class's rows; empty for a class that is never stored.
     const QString& table() const { return table_; }
-    // Column names from the base down to this class ("sqlID" is never listed).
+    // Column names from the base down to this class ("sqlID" is never
+    // listed); a duration or image column brings its "Unit" or "Scale" column.
     QStringList columns() const;
     const QList<QBStoredColumn>& storedColumns() const { return columns_; }
     const QList<QBStoredColumn>& ownColumns() const { return ownColumns_; }

@@ -114,6 +114,7 @@ TEST_F(DatabaseManagerTest, SavedObjectsLoadBackWithTheirValuesAndReferences)
         child->setColor(QColor(255, 0, 0));
         child->setInfo(QVariantMap{{"k", "v"}});
         child->setParent(parent);
+        child->setEvery(QBDuration(QBDuration::Week, 2));
         parent->setName("parent");
         QBError error;
         ASSERT_TRUE(saveAll(*manager, &error)) << error.message().toStdString();
@@ -133,6 +134,8 @@ TEST_F(DatabaseManagerTest, SavedObjectsLoadBackWithTheirValuesAndReferences)
     EXPECT_EQ(child->info(), QVariant(QVariantMap{{"k", "v"}}));
     ASSERT_TRUE(child->parent());
     EXPECT_EQ(child->parent()->name(), "parent");
+    EXPECT_EQ(child->every(), QBDuration(QBDuration::Week, 2));
+    EXPECT_EQ(named(*manager, "parent")->every(), std::nullopt);
     // Loading counts nothing and records no undo.
     EXPECT_EQ(child->modificationsCount(), 0);
     EXPECT_FALSE(manager->undoManager()->canUndo());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/QBBoolean.h"
+#include "platform/QBClass.h"
 #include "store/QBDatabaseConnection.h"
 #include "ZVTestEnvironment.h"
 
@@ -28,7 +29,7 @@ protected:
     auto roundTrip(Bind bind, Read read)
     {
         exec("DELETE FROM T");
-        auto insert = connection->prepareQuery("INSERT INTO T (v, vScale) VALUES (:v, :vScale)");
+        auto insert = connection->prepareQuery("INSERT INTO T (v, vScale, vUnit) VALUES (:v, :vScale, :vUnit)");
         EXPECT_TRUE(insert);
         bind(*insert);
         QBError error;
@@ -211,6 +212,23 @@ TEST_F(DatabaseQueryTest, DecimalsAreStoredAsEnglishTextInAnyLocale)
     EXPECT_TRUE(garbage->isNaN());
 }
 
+TEST_F(DatabaseQueryTest, DurationsOccupyTwoColumnsAndNullCountReadsAsNone)
+{
+    const auto read = roundTrip([](QBDatabaseQuery& q) { q.setDuration(QBDuration(QBDuration::Month, 3), "v"); },
+                                [](QBDatabaseResultSet& r) { return r.durationForColumn("v"); });
+    EXPECT_EQ(storedText(), "3");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->unit(), QBDuration::Month);
+    EXPECT_EQ(read->numberOfUnits(), 3);
+    auto rows = connection->executeQuery(connection->prepareQuery("SELECT vUnit FROM T"));
+    ASSERT_TRUE(rows->next());
+    EXPECT_EQ(rows->intForColumn("vUnit"), int(QBDuration::Month));
+    exec("UPDATE T SET v = NULL");
+    rows = connection->executeQuery(connection->prepareQuery("SELECT * FROM T"));
+    ASSERT_TRUE(rows->next());
+    EXPECT_FALSE(rows->durationForColumn("v"));
+}
+
 TEST_F(DatabaseQueryTest, NamedConstantsReadBackAsTheSameConstant)
 {
     const QBConstant* read = roundTrip([](QBDatabaseQuery& q) { q.setConstant(QBBoolean::trueBoolean(), "v"); },
@@ -228,6 +246,13 @@ TEST_F(DatabaseQueryTest, ClassNamesDropTheirQBZVPrefix)
               "ZVClient");
     EXPECT_EQ(QBDatabaseResultSet::classNameFromText("ZVClient"), "QBZVClient");
     EXPECT_EQ(QBDatabaseResultSet::classNameFromText("QBCondition"), "QBCondition");
+    QBClass::registerClass(QBRuntimeObject::staticClass());
+    const QBClass* read = roundTrip([](QBDatabaseQuery& q) { q.setClass(&QBRuntimeObject::staticClass(), "v"); },
+                                    [](QBDatabaseResultSet& r) { return r.classForColumn("v"); });
+    EXPECT_EQ(read, &QBRuntimeObject::staticClass());
+    EXPECT_EQ(roundTrip([](QBDatabaseQuery& q) { q.setString("NoSuchClass", "v"); },
+                        [](QBDatabaseResultSet& r) { return r.classForColumn("v"); }),
+              nullptr);
 }
 
 TEST_F(DatabaseQueryTest, UnknownParametersAndColumnsAreSkipped)

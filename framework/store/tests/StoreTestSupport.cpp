@@ -18,6 +18,7 @@ QB_DEFINE_RUNTIME_CLASS_AS(QBStoredClass,
                                                   {QStringLiteral("flag"), QBColumnEncoding::Bool, {}},
                                                   {QStringLiteral("color"), QBColumnEncoding::Color, {}},
                                                   {QStringLiteral("info"), QBColumnEncoding::JSON, {}},
+                                                  {QStringLiteral("every"), QBColumnEncoding::Duration, {}},
                                                   {QStringLiteral("parent"), QBColumnEncoding::Reference, {}},
                                                   {QStringLiteral("owned"), QBColumnEncoding::Reference, {}}}),
                            TestItem, QBDatabaseObject, [](QBClassBuilder<TestItem>& c) {
@@ -29,6 +30,7 @@ QB_DEFINE_RUNTIME_CLASS_AS(QBStoredClass,
                                c.property("flag", &TestItem::flag, &TestItem::setFlag);
                                c.property("color", &TestItem::color, &TestItem::setColor);
                                c.property("info", &TestItem::info, &TestItem::setInfo);
+                               c.property("every", &TestItem::every, &TestItem::setEvery);
                                c.property("parent", &TestItem::parent, &TestItem::setParent);
                                c.property("owned", &TestItem::owned, &TestItem::setOwned);
                                c.creatable();

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "foundation/QBDecimal.h"
+#include "foundation/QBDuration.h"
 #include "store/QBDatabaseManager.h"
 #include "store/QBDatabaseObject.h"
 
@@ -42,6 +43,11 @@ public:
     void setColor(const QColor& color) { setStoredValue<TestItem>(color_, color, "color", &TestItem::setColor); }
     const QVariant& info() const { return info_; }
     void setInfo(const QVariant& info) { setStoredValue<TestItem>(info_, info, "info", &TestItem::setInfo); }
+    const std::optional<QBDuration>& every() const { return every_; }
+    void setEvery(const std::optional<QBDuration>& every)
+    {
+        setStoredValue<TestItem>(every_, every, "every", &TestItem::setEvery);
+    }
     TestItem* parent() const { return parent_; }
     void setParent(TestItem* parent) { setStoredValue<TestItem>(parent_, parent, "parent", &TestItem::setParent); }
     // An object this one owns: deleting this one deletes it.
@@ -64,6 +70,7 @@ private:
     bool flag_ = false;
     QColor color_;
     QVariant info_;
+    std::optional<QBDuration> every_;
     TestItem* parent_ = nullptr;
     TestItem* owned_ = nullptr;
 };

@@ -16,6 +16,8 @@ CREATE TABLE TestItem (
     flag INTEGER,
     color TEXT,
     info TEXT,
+    every INTEGER,
+    everyUnit INTEGER,
     parent TEXT,
     owned TEXT
 );
