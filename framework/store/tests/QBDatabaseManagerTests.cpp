@@ -171,8 +171,11 @@ TEST_F(DatabaseManagerTest, ChangeListFollowsTheRowStates)
     ASSERT_TRUE(manager);
     auto sqlOf = [](const QList<QBDatabaseChange>& changes) {
         QStringList texts;
-        for (const QBDatabaseChange& change : changes)
-            texts.append(change.sql().section(' ', 0, 2));
+        for (const QBDatabaseChange& change : changes) {
+            // Rows of whatever handlers other tests registered.
+            if (!change.sql().startsWith("INSERT INTO QBSynchronizationHandler"))
+                texts.append(change.sql().section(' ', 0, 2));
+        }
         return texts;
     };
     auto* kept = QBDatabaseObject::create<TestItem>(manager.get());

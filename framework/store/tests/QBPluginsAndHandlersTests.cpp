@@ -1,0 +1,183 @@
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "StoreTestSupport.h"
+#include "foundation/QBFileManagerExtensions.h"
+#include "store/QBDocumentSynchronizationHandler.h"
+#include "store/QBPluginsManager.h"
+
+namespace {
+
+class PluginType : public QBRuntimeObject {
+    QB_RUNTIME_CLASS(PluginType)
+};
+class DirectPlugin : public PluginType {
+    QB_RUNTIME_CLASS(DirectPlugin)
+};
+class GrandchildPlugin : public DirectPlugin {
+    QB_RUNTIME_CLASS(GrandchildPlugin)
+};
+
+// Records what it was handed; refuses when told to.
+class RecordingHandler : public QBDocumentSynchronizationHandler {
+public:
+    bool handleArchiveURL(const QUrl& archive, QBError* error) override
+    {
+        ++calls;
+        comment = QBFileManager::commentOfZipFileAtPath(archive.toLocalFile(), QString()).value_or("<unreadable>");
+        if (refuse)
+            QBError::set(error, "TestDomain", 9, description() + " refused");
+        return !refuse;
+    }
+    bool hasVersionsWaiting() const override { return versionsWaiting; }
+
+    int calls = 0;
+    QString comment;
+    bool refuse = false;
+    bool versionsWaiting = false;
+};
+
+class FirstHandler : public RecordingHandler {
+    QB_RUNTIME_CLASS(FirstHandler)
+public:
+    QString description() const override { return "First"; }
+};
+class SecondHandler : public RecordingHandler {
+    QB_RUNTIME_CLASS(SecondHandler)
+public:
+    QString description() const override { return "Second"; }
+};
+
+} // namespace
+
+QB_DEFINE_RUNTIME_CLASS(PluginType, QBRuntimeObject, [](QBClassBuilder<PluginType>&) {})
+QB_DEFINE_RUNTIME_CLASS(DirectPlugin, PluginType, [](QBClassBuilder<DirectPlugin>&) {})
+QB_DEFINE_RUNTIME_CLASS(GrandchildPlugin, DirectPlugin, [](QBClassBuilder<GrandchildPlugin>&) {})
+QB_DEFINE_RUNTIME_CLASS(FirstHandler, QBDocumentSynchronizationHandler, [](QBClassBuilder<FirstHandler>& c) { c.creatable(); })
+QB_DEFINE_RUNTIME_CLASS(SecondHandler, QBDocumentSynchronizationHandler, [](QBClassBuilder<SecondHandler>& c) { c.creatable(); })
+
+namespace {
+
+TEST(PluginsManager, RegistersOnlyDirectSubclassesFromCodeAndDeclarations)
+{
+    for (const QBClass* cls : {&PluginType::staticClass(), &DirectPlugin::staticClass(), &GrandchildPlugin::staticClass()})
+        QBClass::registerClass(*cls);
+    QBPluginsManager plugins;
+    EXPECT_EQ(plugins.pluginsOfType(PluginType::staticClass()), std::nullopt);
+    EXPECT_FALSE(plugins.valueForKey("PluginType").isValid());
+
+    plugins.registerPluginClass(GrandchildPlugin::staticClass(), PluginType::staticClass());
+    EXPECT_EQ(plugins.pluginsOfType(PluginType::staticClass()), std::nullopt);
+    plugins.loadPluginsFromJSON(R"({"PluginType": ["DirectPlugin", "NoSuchPlugin", "GrandchildPlugin", "DirectPlugin"],
+                                    "NoSuchType": ["DirectPlugin"]})");
+    const auto registered = plugins.pluginsOfType(PluginType::staticClass());
+    ASSERT_TRUE(registered);
+    EXPECT_EQ(*registered, (QList<const QBClass*>{&DirectPlugin::staticClass(), &DirectPlugin::staticClass()}));
+    EXPECT_EQ(plugins.valueForKey("PluginType"), QVariant(QStringList{"DirectPlugin", "DirectPlugin"}));
+    EXPECT_EQ(plugins.valueForKey("plugins").toMap().keys(), QStringList{"PluginType"});
+    EXPECT_FALSE(plugins.valueForKey("NoSuchKey").isValid());
+}
+
+class HandlersTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static bool registered = false;
+        if (registered)
+            return;
+        registered = true;
+        QBPluginsManager& shared = QBPluginsManager::sharedManager();
+        shared.registerPluginClass(FirstHandler::staticClass(), QBDocumentSynchronizationHandler::staticClass());
+        shared.registerPluginClass(SecondHandler::staticClass(), QBDocumentSynchronizationHandler::staticClass());
+    }
+
+    std::unique_ptr<TestManager> open()
+    {
+        QBError error;
+        auto manager = QBDatabaseManager::open<TestManager>(QUrl::fromLocalFile(folder.filePath("doc.zdb")), nullptr,
+                                                            false, false, &error);
+        EXPECT_TRUE(manager) << error.message().toStdString();
+        return manager;
+    }
+    static RecordingHandler* handler(QBDatabaseManager& manager, const QString& name)
+    {
+        return dynamic_cast<RecordingHandler*>(manager.synchronizationHandler(name));
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(HandlersTest, FirstRefusingHandlerStopsTheHandOverButNotTheSave)
+{
+    auto manager = open();
+    ASSERT_TRUE(manager);
+    RecordingHandler* first = handler(*manager, "First");
+    RecordingHandler* second = handler(*manager, "Second");
+    ASSERT_TRUE(first && second);
+    first->setActive(true);
+    second->setActive(true);
+    first->refuse = true;
+
+    QBError error;
+    const auto bytes = manager->saveChanges(manager->computeChanges(), true, "Family budget.zdb", &error);
+    ASSERT_TRUE(bytes);
+    QFile file(folder.filePath("doc.zdb"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(*bytes, file.readAll());
+    EXPECT_EQ(first->calls, 1);
+    EXPECT_EQ(first->comment, "Family budget.zdb");
+    EXPECT_EQ(second->calls, 0);
+    EXPECT_EQ(error.message(), "First refused");
+    EXPECT_TRUE(first->lastSynchronizationDate().isValid());
+    EXPECT_FALSE(QFile::exists(folder.filePath("doc.zdb.zip")));
+
+    // Nothing is handed over unless asked.
+    first->refuse = false;
+    ASSERT_TRUE(manager->saveChanges(manager->computeChanges(), false, "Family budget.zdb", &error));
+    EXPECT_EQ(first->calls, 1);
+}
+
+TEST_F(HandlersTest, HandlerWithVersionsWaitingGetsNoDateAndNoArchiveAndStateIsSaved)
+{
+    QDateTime firstDate;
+    {
+        auto manager = open();
+        ASSERT_TRUE(manager);
+        RecordingHandler* first = handler(*manager, "First");
+        RecordingHandler* second = handler(*manager, "Second");
+        first->setActive(true);
+        second->setActive(true);
+        second->versionsWaiting = true;
+        ASSERT_TRUE(manager->saveChanges(manager->computeChanges(), true, "doc.zdb"));
+        EXPECT_EQ(first->calls, 1);
+        EXPECT_EQ(second->calls, 0);
+        EXPECT_FALSE(second->lastSynchronizationDate().isValid());
+        firstDate = first->lastSynchronizationDate();
+        ASSERT_TRUE(firstDate.isValid());
+    }
+    auto manager = open();
+    ASSERT_TRUE(manager);
+    EXPECT_TRUE(handler(*manager, "First")->isActive());
+    EXPECT_EQ(handler(*manager, "First")->lastSynchronizationDate(), firstDate);
+    EXPECT_TRUE(handler(*manager, "Second")->isActive());
+    EXPECT_FALSE(handler(*manager, "Second")->lastSynchronizationDate().isValid());
+}
+
+TEST_F(HandlersTest, SaveAndCopyWritesTheBytesAtTheDestination)
+{
+    auto manager = open();
+    ASSERT_TRUE(manager);
+    auto* item = QBDatabaseObject::create<TestItem>(manager.get());
+    item->setName("copied");
+    const QUrl destination = QUrl::fromLocalFile(folder.filePath("Copy.zdb"));
+    QBError error;
+    ASSERT_TRUE(manager->saveChangesAndCopyToURL(manager->computeChanges(), destination, false, &error))
+        << error.message().toStdString();
+    auto copy = QBDatabaseManager::open<TestManager>(destination, nullptr, true, false, &error);
+    ASSERT_TRUE(copy) << error.message().toStdString();
+    ASSERT_EQ(copy->items().size(), 1);
+    EXPECT_EQ(copy->items().first()->name(), "copied");
+}
+
+} // namespace
