@@ -1,0 +1,138 @@
+#include "SyncTestSupport.h"
+
+#include "platform/QBUndoManager.h"
+#include "store/QBDatabaseManagerCopy.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CopyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        undo = document.manager->undoManager();
+        ASSERT_NE(undo, nullptr);
+        undo->setGroupsByEvent(false);
+        euro = document.create<TestCurrency>();
+        euro->setCode(QStringLiteral("EUR"));
+        checking = document.create<TestAccount>();
+        checking->setName(QStringLiteral("Checking"));
+        checking->setCurrency(euro);
+        document.manager->setRootObject(checking);
+        document.manager->addDeletedID(QStringLiteral("GONE"), QDateTime(QDate(2026, 1, 2), QTime(3, 4), Qt::UTC));
+        undo->removeAllActions();
+    }
+
+    // Runs the block as one undo group of the document.
+    void grouped(const std::function<void()>& block)
+    {
+        undo->beginUndoGrouping();
+        block();
+        undo->endUndoGrouping();
+    }
+
+    TestDocument document;
+    QBUndoManager* undo = nullptr;
+    TestCurrency* euro = nullptr;
+    TestAccount* checking = nullptr;
+};
+
+TEST_F(CopyTest, CopyHoldsShadowsOfEveryLiveObject)
+{
+    auto* deleted = document.create<TestAccount>();
+    deleted->deleteObject();
+    std::unique_ptr<TestManager> copy = copyDatabaseManager<TestManager>(*document.manager);
+
+    ASSERT_NE(copy, nullptr); // a copy of a TestManager is a TestManager
+    EXPECT_EQ(copy->originalDatabaseManager(), document.manager.get());
+    EXPECT_EQ(copy->undoManager(), nullptr);
+    EXPECT_FALSE(copy->isLoaded());
+    auto* shadow = copy->objectWithID<TestAccount>(checking->ID());
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_NE(shadow, checking);
+    EXPECT_EQ(shadow->originalObject(), checking);
+    EXPECT_EQ(shadow->sqlID(), 0);
+    EXPECT_EQ(shadow->name(), QStringLiteral("Checking"));
+    // References point at the copy's own objects.
+    ASSERT_NE(shadow->currency(), nullptr);
+    EXPECT_EQ(shadow->currency()->databaseManager(), copy.get());
+    EXPECT_EQ(shadow->currency()->ID(), euro->ID());
+    EXPECT_EQ(copy->rootObject(), shadow);
+    EXPECT_EQ(copy->objectWithID(deleted->ID()), nullptr);
+    EXPECT_TRUE(copy->isObjectDeleted(QStringLiteral("GONE")));
+    EXPECT_EQ(copy->deletedIDs().value(QStringLiteral("GONE")), document.manager->deletedIDs().value(QStringLiteral("GONE")));
+}
+
+TEST_F(CopyTest, NeitherSideSeesTheOthersChangesBeforeTheCommit)
+{
+    std::unique_ptr<TestManager> copy = copyDatabaseManager<TestManager>(*document.manager);
+    auto* shadow = copy->objectWithID<TestAccount>(checking->ID());
+    checking->setName(QStringLiteral("Renamed in the document"));
+    shadow->setHidden(true);
+    EXPECT_EQ(shadow->name(), QStringLiteral("Checking"));
+    EXPECT_FALSE(checking->isHidden());
+    // Objects made in the document later are not in the copy.
+    auto* later = document.create<TestAccount>();
+    EXPECT_EQ(copy->objectWithID(later->ID()), nullptr);
+}
+
+TEST_F(CopyTest, CommitWritesThroughTheDocumentsSettersWithUndo)
+{
+    std::unique_ptr<TestManager> copy = copyDatabaseManager<TestManager>(*document.manager);
+    auto* shadow = copy->objectWithID<TestAccount>(checking->ID());
+    shadow->setName(QStringLiteral("Main account"));
+    shadow->setHidden(true);
+    EXPECT_FALSE(undo->canUndo()); // the copy records nothing anywhere
+
+    grouped([&] { commitChangesToOriginalDatabaseManager(*copy); });
+    EXPECT_EQ(checking->name(), QStringLiteral("Main account"));
+    EXPECT_TRUE(checking->isHidden());
+    EXPECT_GT(checking->modificationsCount(), 0);
+    ASSERT_TRUE(undo->canUndo());
+    undo->undo();
+    EXPECT_EQ(checking->name(), QStringLiteral("Checking"));
+    EXPECT_FALSE(checking->isHidden());
+
+    // A second commit with nothing changed writes nothing.
+    const qint64 count = checking->modificationsCount();
+    commitChangesToOriginalDatabaseManager(*copy);
+    EXPECT_EQ(checking->modificationsCount(), count);
+}
+
+TEST_F(CopyTest, CommitImportsNewObjectsLowerPrioritiesFirstAndDeletes)
+{
+    std::unique_ptr<TestManager> copy = copyDatabaseManager<TestManager>(*document.manager);
+    // Made in the copy in the opposite order of their priorities.
+    auto* savings = QBDatabaseObject::create<TestAccount>(copy.get());
+    savings->setName(QStringLiteral("Savings"));
+    auto* franc = QBDatabaseObject::create<TestCurrency>(copy.get());
+    franc->setCode(QStringLiteral("CHF"));
+    savings->setCurrency(franc);
+    auto* scrapped = QBDatabaseObject::create<TestAccount>(copy.get());
+    scrapped->deleteObject();
+    copy->objectWithID<TestCurrency>(euro->ID())->deleteObject();
+
+    const qsizetype before = document.manager->allObjects().size();
+    grouped([&] { commitChangesToOriginalDatabaseManager(*copy); });
+
+    auto* importedFranc = document.manager->objectWithID<TestCurrency>(franc->ID());
+    auto* importedSavings = document.manager->objectWithID<TestAccount>(savings->ID());
+    ASSERT_NE(importedFranc, nullptr);
+    ASSERT_NE(importedSavings, nullptr);
+    EXPECT_EQ(importedSavings->currency(), importedFranc);
+    EXPECT_EQ(document.manager->objectWithID(scrapped->ID()), nullptr);
+    EXPECT_TRUE(euro->isDeleted());
+    EXPECT_EQ(savings->originalObject(), importedSavings);
+    // The currency (priority 10) was imported before the account (priority 20).
+    const QList<QBDatabaseObject*> all = document.manager->allObjects();
+    ASSERT_EQ(all.size(), before + 2);
+    EXPECT_EQ(all.at(before), importedFranc);
+    EXPECT_EQ(all.at(before + 1), importedSavings);
+
+    undo->undo();
+    EXPECT_EQ(document.manager->objectWithID(savings->ID()), nullptr);
+    EXPECT_FALSE(euro->isDeleted());
+}
+
+} // namespace
