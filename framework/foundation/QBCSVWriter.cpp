@@ -55,20 +55,26 @@ QString valueText(const QVariant& value)
     }
 }
 
+bool isLeadingSpace(QChar c)
+{
+    if (c.unicode() < 0x80)
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+    return c.category() == QChar::Separator_Space;
+}
+
 bool needsQuotes(const QString& text, const QString& separator)
 {
     if (text.isEmpty())
         return false;
-    const QChar first = text.at(0);
-    if (first == QLatin1Char('\t') || first.category() == QChar::Separator_Space)
+    if (isLeadingSpace(text.at(0)))
         return true;
+    const char16_t single = separator.size() == 1 ? separator.at(0).unicode() : 0;
     for (QChar c : text) {
         const char16_t u = c.unicode();
-        if (u == '"' || (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 ||
-            u == 0x2029)
+        if (u == '"' || (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029 || (single && u == single))
             return true;
     }
-    return !separator.isEmpty() && text.contains(separator);
+    return separator.size() > 1 && text.contains(separator);
 }
 
 } // namespace
@@ -76,6 +82,7 @@ bool needsQuotes(const QString& text, const QString& separator)
 QString CSVLineWithSeparator(const QVariantList& values, const QString& separator)
 {
     QString line;
+    line.reserve(values.size() * 12);
     for (qsizetype i = 0; i < values.size(); ++i) {
         if (i > 0)
             line += separator;
