@@ -97,9 +97,9 @@ const QBClass* QBClass::commonClass(const QBClass* a, const QBClass* b)
     if (a == b)
         return a;
     QList<const QBClass*> chainA, chainB;
-    for (const QBClass* c = a; c; c = c->superclass_)
+    for (const QBClass* c = a; c; c = c->superclass())
         chainA.append(c);
-    for (const QBClass* c = b; c; c = c->superclass_)
+    for (const QBClass* c = b; c; c = c->superclass())
         chainB.append(c);
     // Compare from the root: the last shared entry is the nearest common class.
     const QBClass* common = nullptr;

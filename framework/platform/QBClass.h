@@ -211,7 +211,7 @@ public:
     static void registerClass(const QBClass& cls);
     static const QBClass* classNamed(const QString& name);
 
-    // The nearest class both are, or inherit from; nullptr without one.
+    // The nearest class both are or inherit from (also as CommonClass below).
     static const QBClass* commonClass(const QBClass* a, const QBClass* b);
 
     template <class T, class Body>
@@ -253,6 +253,13 @@ private:
     QHash<QString, QStringList> affecting_;
     Factory factory_;
 };
+
+// The nearest class that both are or inherit from; nullptr when they share
+// none or either is nullptr (both nullptr: nullptr).
+inline const QBClass* CommonClass(const QBClass* a, const QBClass* b)
+{
+    return QBClass::commonClass(a, b);
+}
 
 namespace QBClassDetail {
 template <class F>

@@ -120,7 +120,7 @@ void qbDispatchMainSync(const std::function<void()>& action)
     QMetaObject::invokeMethod(QCoreApplication::instance(), action, Qt::BlockingQueuedConnection);
 }
 
-void qbRunOnThread(QThread* thread, bool waitUntilDone, std::function<void()> action)
+void RunOnThread(QThread* thread, bool waitUntilDone, std::function<void()> action)
 {
     if (!thread || !action)
         return;

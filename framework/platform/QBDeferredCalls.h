@@ -33,4 +33,4 @@ void qbDispatchMainSync(const std::function<void()>& action);
 // Has the thread's loop run action; waits until it has run when asked to (at
 // once on the current thread). Nothing runs on a thread whose loop never
 // turns, and waiting for one blocks for ever: use it with threads that run a loop.
-void qbRunOnThread(QThread* thread, bool waitUntilDone, std::function<void()> action);
+void RunOnThread(QThread* thread, bool waitUntilDone, std::function<void()> action);

@@ -70,7 +70,7 @@ QVariant evaluate(const QVariant& receiver, const QBKeyPath& path, qsizetype fro
         fromSet = false;
         if (QBRuntimeObject* object = qbUnwrap(current)) {
             const size_t hash = path.hashes()[i];
-            current = object->valueForKey(key, hash);
+            current = object->valueForKey(key);
             if (isList(current))
                 if (const QBProperty* property = object->objectClass().property(key, hash))
                     fromSet = property->kind == QBProperty::Kind::Set;
@@ -120,7 +120,7 @@ QVariant qbValueForKeyPath(const QBRuntimeObject* receiver, const QBKeyPath& key
         return qbWrap(receiver);
     // The first step needs no wrapping of the receiver.
     const size_t hash = keyPath.hashes().first();
-    QVariant first = receiver->valueForKey(keys.first(), hash);
+    QVariant first = receiver->valueForKey(keys.first());
     if (keys.size() == 1)
         return first;
     bool fromSet = false;

@@ -21,16 +21,11 @@ bool QBRuntimeObject::isKindOfClass(const QBClass& cls) const
 
 QVariant QBRuntimeObject::valueForKey(const QString& key) const
 {
-    return valueForKey(key, qbKeyHash(key));
-}
-
-QVariant QBRuntimeObject::valueForKey(QStringView key, size_t keyHash) const
-{
-    if (const QBProperty* property = objectClass().property(key, keyHash))
+    if (const QBProperty* property = objectClass().property(key))
         return property->get(*this);
     if (key == QLatin1String("self"))
         return qbWrap(this);
-    return valueForUndefinedKey(key.toString());
+    return valueForUndefinedKey(key);
 }
 
 bool QBRuntimeObject::setValueForKey(const QVariant& value, const QString& key)

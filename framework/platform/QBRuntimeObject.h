@@ -17,11 +17,37 @@ class QBObservationState;
 // Not a QObject: an instance costs its fields plus a vtable pointer and one
 // pointer for observation state, allocated only while someone observes it.
 //
-// Its properties are described once per class (QBClass, declared with
-// QB_RUNTIME_CLASS / QB_DEFINE_RUNTIME_CLASS, see QBClass.h). Key-value coding
-// goes through that table; setters announce their own changes with
-// didChangeValueForKey(), which costs one pointer test when nobody observes.
+// Declaring a class (its property table is built once, on first use):
 //
+//   // ZVTax.h
+//   class ZVTax : public QBRuntimeObject {
+//       QB_RUNTIME_CLASS(ZVTax)
+//   public:
+//       const QString& name() const { return name_; }
+//       void setName(const QString& name) { setAndNotify(name_, name, u"name"); }
+//       QList<ZVSplit*> splits() const;
+//       void insertSplit(ZVSplit* split, qsizetype index); // announces Insertion {index}
+//       void removeSplitAt(qsizetype index);               // announces Removal {index}
+//       QString title() const;                             // made from name and rate
+//   };
+//
+//   // ZVTax.cpp
+//   QB_DEFINE_RUNTIME_CLASS(ZVTax, QBRuntimeObject, [](QBClassBuilder<ZVTax>& c) {
+//       c.property("name", &ZVTax::name, &ZVTax::setName);
+//       c.list("splits", &ZVTax::splits).insert(&ZVTax::insertSplit).removeAt(&ZVTax::removeSplitAt);
+//       c.property("title", &ZVTax::title).dependsOn({"name", "rate"});
+//       c.creatable(); // instances can be made by class name
+//   })
+//   QBClass::registerClass(ZVTax::staticClass()); // only where stored data may name it
+//
+// Setters store, then announce with didChangeValueForKey (setAndNotify does
+// both for plain values); to-many mutators announce their kind and indexes.
+// Observing: keep the token; it unregisters when destroyed.
+//
+//   QBObservation token = tax->observe("account.name",
+//       [](QBRuntimeObject* object, const QString& keyPath, const QBKeyValueChange& change) { ... });
+//
+// Objects travel in QVariant as QBRuntimeObject* (qbWrap / qbUnwrap<T>).
 // Main thread only, like the model it is the base of.
 class QBRuntimeObject {
 public:
@@ -37,14 +63,12 @@ public:
 
     // Key-value coding. "self" answers the object itself; a key the class does
     // not declare goes to valueForUndefinedKey / setValueForUndefinedKey (null /
-    // false by default), which a class with keys of its own making (a proxy of
-    // several objects) overrides.
+    // false by default). Key paths read every step through valueForKey, so an
+    // override (a proxy of several objects) sees each key it is asked for.
     // A setter refuses a value it cannot convert (and a null for a number or
     // truth value) by answering false.
-    QVariant valueForKey(const QString& key) const;
-    // The same with the key's qbKeyHash computed beforehand.
-    QVariant valueForKey(QStringView key, size_t keyHash) const;
-    bool setValueForKey(const QVariant& value, const QString& key);
+    virtual QVariant valueForKey(const QString& key) const;
+    virtual bool setValueForKey(const QVariant& value, const QString& key);
     QVariant valueForKeyPath(const QString& keyPath) const;
     bool setValueForKeyPath(const QVariant& value, const QString& keyPath);
 

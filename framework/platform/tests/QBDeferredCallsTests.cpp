@@ -83,10 +83,10 @@ TEST(DeferredCalls, RunOnThread)
     QThread thread;
     thread.start();
     QThread* ranOn = nullptr;
-    qbRunOnThread(&thread, true, [&] { ranOn = QThread::currentThread(); });
+    RunOnThread(&thread, true, [&] { ranOn = QThread::currentThread(); });
     EXPECT_EQ(ranOn, &thread);
     bool here = false;
-    qbRunOnThread(QThread::currentThread(), true, [&] { here = true; });
+    RunOnThread(QThread::currentThread(), true, [&] { here = true; });
     EXPECT_TRUE(here);
     thread.quit();
     thread.wait();

@@ -122,12 +122,12 @@ TEST(KeyValueCoding, CommonClass)
     const QBClass& person = KvcPerson::staticClass();
     const QBClass& employee = KvcEmployee::staticClass();
     const QBClass& tag = KvcTag::staticClass();
-    EXPECT_EQ(QBClass::commonClass(&person, &employee), &person);
-    EXPECT_EQ(QBClass::commonClass(&employee, &person), &person);
-    EXPECT_EQ(QBClass::commonClass(&employee, &tag), &root);
-    EXPECT_EQ(QBClass::commonClass(&tag, &tag), &tag);
-    EXPECT_EQ(QBClass::commonClass(&tag, nullptr), nullptr);
-    EXPECT_EQ(QBClass::commonClass(nullptr, nullptr), nullptr);
+    EXPECT_EQ(CommonClass(&person, &employee), &person);
+    EXPECT_EQ(CommonClass(&employee, &person), &person);
+    EXPECT_EQ(CommonClass(&employee, &tag), &root);
+    EXPECT_EQ(CommonClass(&tag, &tag), &tag);
+    EXPECT_EQ(CommonClass(&tag, nullptr), nullptr);
+    EXPECT_EQ(CommonClass(nullptr, nullptr), nullptr);
 }
 
 TEST(KeyValueCoding, ValueForKeyAndSetValueForKey)
