@@ -15,6 +15,8 @@
 
 #include "foundation/QBFileManagerExtensions.h"
 #include "foundation/QBStringExtensions.h"
+#include "platform/QBKeyedArchiver.h"
+#include "platform/QBKeyedUnarchiver.h"
 #include "platform/QBLogging.h"
 #include "platform/QBNotificationQueue.h"
 #include "platform/QBUndoManager.h"
@@ -424,6 +426,55 @@ void QBDatabaseManager::setValueForLocalParameter(const QVariant& value, const Q
         localParameters_.remove(key);
     else
         localParameters_.insert(key, value);
+}
+
+QBCountedSet* QBDatabaseManager::completionsSet(const QString& key)
+{
+    if (!document_ || readOnly_)
+        return nullptr;
+    std::unique_ptr<QBCountedSet>& set = completionsSets_[key];
+    if (!set)
+        set = std::make_unique<QBCountedSet>();
+    return set.get();
+}
+
+QByteArray QBDatabaseManager::archivedDataWithRootObject(const QBRuntimeObject* object, QBError* error)
+{
+    QBKeyedArchiver archiver;
+    archiver.setDatabaseManager(this);
+    archiver.encodeObject(object, QBKeyedArchiveRootObjectKey);
+    return archiver.encodedData(error);
+}
+
+QBRuntimeObject* QBDatabaseManager::unarchiveObjectWithData(const QByteArray& data,
+                                                            const QList<const QBClass*>& allowedClasses, QBError* error)
+{
+    decodedObjects_.clear();
+    QBKeyedUnarchiver unarchiver(data, allowedClasses);
+    unarchiver.setDatabaseManager(this);
+    const QVariant root = unarchiver.decodeObject(QBKeyedArchiveRootObjectKey);
+    removeAllObjectRequests();
+    const QList<QBDatabaseObject*> made = std::move(decodedObjects_);
+    decodedObjects_.clear();
+    QBRuntimeObject* object = qbUnwrap(root);
+    if (unarchiver.hasFailed() || !object) {
+        // Half-decoded objects must never reach the file.
+        disableUndoRegistration();
+        for (QBDatabaseObject* decoded : made)
+            decoded->deleteObject(false);
+        enableUndoRegistration();
+        QBError::set(error, unarchiver.error().isNull() ? QBKeyedArchiveErrorDomain : unarchiver.error().domain(),
+                     unarchiver.error().isNull() ? int(QBKeyedArchiveErrorCorrupt) : unarchiver.error().code(),
+                     unarchiver.error().isNull() ? QStringLiteral("The archive holds no object")
+                                                 : unarchiver.error().message());
+        return nullptr;
+    }
+    if (!dynamic_cast<QBDatabaseObject*>(object)) {
+        // Objects that are not stored live only as long as the unarchiver.
+        qCWarning(lcQBStore) << "An archive decoded into a manager holds no stored object at its root";
+        return nullptr;
+    }
+    return object;
 }
 
 QBDatabaseObject* QBDatabaseManager::filtersBarData(const QString& name)

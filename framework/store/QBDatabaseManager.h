@@ -8,10 +8,12 @@
 #include <QUrl>
 #include <QVariantMap>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "foundation/QBCountedSet.h"
 #include "store/QBDatabaseChange.h"
 #include "store/QBDatabaseObject.h"
 #include "store/QBDatabaseQuery.h"
@@ -111,6 +113,18 @@ public:
     void setValueForLocalParameter(const QVariant& value, const QString& key);
     const QVariantMap& localParameters() const { return localParameters_; }
 
+    // Values typed so far under a key ("transaction.name"), for completion;
+    // only for a writable manager with a document, otherwise nullptr.
+    QBCountedSet* completionsSet(const QString& key);
+
+    // Keyed archives whose stored objects are made in (and resolve their
+    // references through) this manager. Decoding answers nullptr with the
+    // error for a damaged archive; objects it had made are then deleted.
+    QByteArray archivedDataWithRootObject(const QBRuntimeObject* object, QBError* error = nullptr);
+    QBRuntimeObject* unarchiveObjectWithData(const QByteArray& data, const QList<const QBClass*>& allowedClasses,
+                                             QBError* error = nullptr);
+    void noteDecodedObject(QBDatabaseObject* object) { decodedObjects_.append(object); }
+
     // Filters-bar records by name (made on first request when the
     // QBFiltersBarData class is registered; nullptr otherwise).
     QBDatabaseObject* filtersBarData(const QString& name);
@@ -201,4 +215,6 @@ private:
     QList<std::function<void()>> parentPresenceRequests_;
     qint64 disableModifyLastModificationDatesCount_ = 0;
     QVariantMap localParameters_;
+    std::map<QString, std::unique_ptr<QBCountedSet>> completionsSets_;
+    QList<QBDatabaseObject*> decodedObjects_;
 };

@@ -5,6 +5,7 @@
 
 #include "foundation/QBConstant.h"
 #include "foundation/QBStringExtensions.h"
+#include "platform/QBKeyedUnarchiver.h"
 #include "platform/QBLogging.h"
 #include "store/QBDatabaseManager.h"
 #include "store/QBDatabaseQuery.h"
@@ -274,6 +275,40 @@ QBDatabaseObject* QBDatabaseObject::importInDatabaseManager(QBDatabaseManager* m
     }
     object->beingImported_ = false;
     return object;
+}
+
+void QBDatabaseObject::registerForArchives(const QBClass& cls)
+{
+    const QBClass* target = &cls;
+    QBKeyedUnarchiver::registerClass(cls, [target](QBKeyedUnarchiver& coder) -> QBRuntimeObject* {
+        QBDatabaseManager* manager = coder.databaseManager();
+        if (!manager) {
+            coder.failWithError(QBError(QBKeyedArchiveErrorDomain, QBKeyedArchiveErrorCorrupt,
+                                        QStringLiteral("Stored objects decode only into a database manager")));
+            return nullptr;
+        }
+        std::unique_ptr<QBDatabaseObject> made = instantiate(*target);
+        if (!made)
+            return nullptr;
+        // A decoded object is new: never the archived identity.
+        made->databaseManager_ = manager;
+        made->ID_ = uniqueID();
+        QBDatabaseObject* object = manager->adoptObject(std::move(made));
+        manager->registerObject(object);
+        object->registerUndo([object]() { object->deleteObject(); });
+        manager->noteDecodedObject(object);
+        return object;
+    });
+}
+
+QBDatabaseObject* QBDatabaseObject::duplicateInDatabaseManager(QBDatabaseManager* manager, QBError* error)
+{
+    if (!manager || !databaseManager_)
+        return nullptr;
+    const QByteArray archive = databaseManager_->archivedDataWithRootObject(this, error);
+    if (archive.isEmpty())
+        return nullptr;
+    return dynamic_cast<QBDatabaseObject*>(manager->unarchiveObjectWithData(archive, {&objectClass()}, error));
 }
 
 void QBDatabaseObject::registerUndo(std::function<void()> action)

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/QBClass.h"
+#include "platform/QBKeyedArchiver.h"
 #include "platform/QBRuntimeObject.h"
 #include "store/QBDatabaseChange.h"
 #include "store/QBStoredClass.h"
@@ -28,7 +29,7 @@ class QBDatabaseResultSet;
 // setStoredValue(): when the value changes, register the inverse with the
 // manager's undo manager, store the value, announce the key, and count a
 // modification (addModification).
-class QBDatabaseObject : public QBRuntimeObject {
+class QBDatabaseObject : public QBRuntimeObject, public QBCoding {
     QB_RUNTIME_CLASS(QBDatabaseObject)
 public:
     QBDatabaseObject();
@@ -56,6 +57,17 @@ public:
     QBDatabaseObject* copyInDatabaseManager(QBDatabaseManager* manager);
     // This object's identity and fields in another manager, as a new row.
     QBDatabaseObject* importInDatabaseManager(QBDatabaseManager* manager);
+
+    // A copy made through a keyed archive: a new object (new ID, no row)
+    // registered in the manager. The class must be registered for archives
+    // (registerForArchives) and write its fields in encodeWithCoder.
+    QBDatabaseObject* duplicateInDatabaseManager(QBDatabaseManager* manager, QBError* error = nullptr);
+    QBDatabaseObject* duplicate(QBError* error = nullptr) { return duplicateInDatabaseManager(databaseManager_, error); }
+    // Lets archives make objects of the class, in the decoding manager.
+    static void registerForArchives(const QBClass& cls);
+    // The base's identity is never archived: it writes and reads nothing.
+    void encodeWithCoder(QBKeyedArchiver& coder) const override { Q_UNUSED(coder); }
+    void initWithCoder(QBKeyedUnarchiver& coder) override { Q_UNUSED(coder); }
 
     // The stored descriptor of the object's class (the base's when the class
     // is not stored).

@@ -563,6 +563,40 @@ TEST_F(DatabaseManagerTest, ImportAndCopyKeepTheIdentity)
     EXPECT_EQ(target->objectWithID(a->ID()), copy) << "the copy takes the ID; the earlier holder is renamed";
 }
 
+TEST_F(DatabaseManagerTest, DuplicateThroughAKeyedArchiveMakesANewObject)
+{
+    makeDocument();
+    auto manager = openTest();
+    auto other = openTest(false, nullptr, "other.zdb");
+    ASSERT_TRUE(manager && other);
+    TestItem* a = named(*manager, "A");
+    a->setIndex(42);
+    QBError error;
+    auto* twin = static_cast<TestItem*>(a->duplicate(&error));
+    ASSERT_TRUE(twin) << error.message().toStdString();
+    EXPECT_NE(twin->ID(), a->ID());
+    EXPECT_EQ(twin->sqlID(), 0);
+    EXPECT_EQ(twin->name(), "A");
+    EXPECT_EQ(twin->index(), 42);
+    EXPECT_EQ(twin->parent(), a->parent());
+    EXPECT_EQ(manager->objectWithID(twin->ID()), twin);
+
+    // The parent is unknown in the other manager: the reference stays empty.
+    auto* elsewhere = static_cast<TestItem*>(a->duplicateInDatabaseManager(other.get(), &error));
+    ASSERT_TRUE(elsewhere);
+    EXPECT_EQ(elsewhere->parent(), nullptr);
+    EXPECT_EQ(elsewhere->databaseManager(), other.get());
+
+    // A damaged archive gives an error and leaves nothing to save.
+    const QByteArray archive = manager->archivedDataWithRootObject(a);
+    const qsizetype before = other->allObjects().size();
+    EXPECT_FALSE(other->unarchiveObjectWithData(archive.left(archive.size() / 2), {&TestItem::staticClass()}, &error));
+    EXPECT_FALSE(error.isNull());
+    for (QBDatabaseObject* object : other->allObjects().mid(before))
+        EXPECT_TRUE(object->isDeleted());
+    EXPECT_EQ(manager->completionsSet("transaction.name"), nullptr) << "no document";
+}
+
 TEST(SchemaTest, EveryStoredClassMatchesItsTableAndEveryStoredTableHasARowID)
 {
     QTemporaryDir folder;

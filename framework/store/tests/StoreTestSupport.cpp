@@ -2,6 +2,9 @@
 
 #include <QFile>
 
+#include "platform/QBKeyedArchiver.h"
+#include "platform/QBKeyedUnarchiver.h"
+
 QB_DEFINE_RUNTIME_CLASS_AS(QBStoredClass, (QStringLiteral("TestRoot"), {{QStringLiteral("name"), QBColumnEncoding::String, {}}}),
                            TestRoot, QBDatabaseObject, [](QBClassBuilder<TestRoot>& c) {
                                c.property("name", &TestRoot::name, &TestRoot::setName);
@@ -40,6 +43,7 @@ namespace {
 const bool registered = [] {
     QBStoredClass::registerStoredClass(static_cast<const QBStoredClass&>(TestRoot::staticClass()));
     QBStoredClass::registerStoredClass(static_cast<const QBStoredClass&>(TestItem::staticClass()));
+    QBDatabaseObject::registerForArchives(TestItem::staticClass());
     return true;
 }();
 } // namespace
@@ -98,4 +102,26 @@ QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestItem::encodeWithCoder(QBKeyedArchiver& coder) const
+{
+    coder.encodeObject(name_, QStringLiteral("name"));
+    coder.encodeInt64(index_, QStringLiteral("index"));
+    if (parent_)
+        coder.encodeObject(parent_->ID(), QStringLiteral("parent"));
+}
+
+void TestItem::initWithCoder(QBKeyedUnarchiver& coder)
+{
+    LoadingScope loading(this);
+    setName(coder.decodeString(QStringLiteral("name")));
+    setIndex(coder.decodeInt64(QStringLiteral("index")));
+    const QString parent = coder.decodeString(QStringLiteral("parent"));
+    if (!parent.isEmpty() && databaseManager()) {
+        databaseManager()->requestObjectWithID(parent, [this](QBDatabaseObject* found) {
+            LoadingScope loading(this);
+            setParent(dynamic_cast<TestItem*>(found));
+        });
+    }
 }

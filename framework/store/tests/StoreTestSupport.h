@@ -54,6 +54,9 @@ public:
     TestItem* owned() const { return owned_; }
     void setOwned(TestItem* owned) { setStoredValue<TestItem>(owned_, owned, "owned", &TestItem::setOwned); }
 
+    void encodeWithCoder(QBKeyedArchiver& coder) const override;
+    void initWithCoder(QBKeyedUnarchiver& coder) override;
+
 protected:
     void deleteOwnedObjects(bool) override
     {
