@@ -152,6 +152,14 @@ std::unique_ptr<Codec> openCodec(const QByteArray& name, Direction direction)
     return codec;
 }
 
+// Files saved by spreadsheet programs often begin with a byte order mark; it is
+// not part of the text (it would otherwise stick to the first column name).
+void stripByteOrderMark(QString* text, const QString& charset)
+{
+    if (text->startsWith(QChar(0xFEFF)) && charset.startsWith(QLatin1String("UTF"), Qt::CaseInsensitive))
+        text->remove(0, 1);
+}
+
 std::optional<QString> decode(const QByteArray& data, const QString& charset, QBError* error)
 {
     auto codec = openCodec(charset.toLatin1(), Direction::Decode);
@@ -183,6 +191,7 @@ std::optional<QString> decode(const QByteArray& data, const QString& charset, QB
                 return std::nullopt;
             }
             result.resize(length);
+            stripByteOrderMark(&result, charset);
             return result;
         }
         setError(error, QBTextEncodingInvalidBytesError, invalid);
@@ -193,7 +202,9 @@ std::optional<QString> decode(const QByteArray& data, const QString& charset, QB
         setError(error, QBTextEncodingInvalidBytesError, invalid);
         return std::nullopt;
     }
-    return QString::fromUtf8(utf8);
+    QString result = QString::fromUtf8(utf8);
+    stripByteOrderMark(&result, charset);
+    return result;
 }
 
 std::optional<QByteArray> encode(const QString& text, const QString& charset, QBError* error)

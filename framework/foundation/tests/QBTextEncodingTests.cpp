@@ -75,6 +75,11 @@ TEST(QBTextEncoding, KnownByteForms)
     EXPECT_EQ(QBDataFromString("\u20ac", E::WindowsCP1252StringEncoding()->value()), QByteArray("\x80"));
     EXPECT_EQ(QBDataFromString("A", E::UTF16BigEndianStringEncoding()->value()), QByteArray("\0A", 2));
     EXPECT_EQ(QBStringFromData("", E::UTF8StringEncoding()->value()), QString(""));
+    // A leading byte order mark is not text; a later one is.
+    EXPECT_EQ(QBStringFromData("\xef\xbb\xbf" "Date", E::UTF8StringEncoding()->value()), QString("Date"));
+    EXPECT_EQ(QBStringFromData(QByteArray("\xff\xfe" "A\0", 4), E::UTF16LittleEndianStringEncoding()->value()), QString("A"));
+    EXPECT_EQ(QBStringFromData("a\xef\xbb\xbf", E::UTF8StringEncoding()->value())->size(), 2);
+    EXPECT_EQ(QBStringFromData("\xef\xbb\xbf", E::WindowsCP1252StringEncoding()->value()), QString("\u00ef\u00bb\u00bf"));
 }
 
 TEST(QBTextEncoding, FailuresAreErrors)
