@@ -1,10 +1,10 @@
 #include "store/QBSQLiteDatabase.h"
 
-#include <QSettings>
 #include <atomic>
 #include <sqlite3.h>
 
 #include "platform/QBLogging.h"
+#include "platform/QBUserDefaults.h"
 #include "store/QBDatabaseQuery.h"
 #include "store/QBDatabaseResultSet.h"
 
@@ -38,7 +38,7 @@ bool QBSQLiteDatabase::openDatabase(const QString& path, bool readOnly)
     sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     database_ = handle;
-    logSQL_ = QSettings().value(sqlLogDefaultsKey(), false).toBool();
+    logSQL_ = QBUserDefaults::standardUserDefaults()->boolForKey(sqlLogDefaultsKey());
     sqlite3_trace_v2(database_, SQLITE_TRACE_STMT, &QBSQLiteDatabase::traceHook, this);
     return true;
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/QBBoolean.h"
+#include "platform/QBUserDefaults.h"
+#include "store/QBDatabaseManager.h"
 #include "platform/QBClass.h"
 #include "store/QBDatabaseConnection.h"
 #include "ZVTestEnvironment.h"
@@ -329,6 +331,37 @@ TEST_F(DatabaseQueryTest, ErrorsCarryCodesAndNeverTheBoundValues)
     EXPECT_FALSE(connection->lastExecutedQuery().contains("5f4dcc3b"));
     // A failed update is not cached.
     EXPECT_EQ(connection->cachedQueryCount("INSERT INTO T (w) VALUES (:w)"), 0);
+}
+
+QStringList loggedLines;
+void recordMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    loggedLines.append(message);
+}
+
+TEST(DatabaseConnection, LogsStatementsOnlyUnderItsOwnDefaultAndWithoutValues)
+{
+    QTemporaryDir folder;
+    QBUserDefaults* defaults = QBUserDefaults::standardUserDefaults();
+    auto runQuery = [&] {
+        loggedLines.clear();
+        auto connection = QBDatabaseConnection::create(QUrl::fromLocalFile(folder.filePath("log.sqlite")), false, false);
+        auto query = connection->prepareQuery("SELECT :secret AS s");
+        query->setString("hunter2", "secret");
+        const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
+        auto rows = connection->executeQuery(query);
+        while (rows && rows->next()) {}
+        qInstallMessageHandler(previous);
+        return loggedLines.join("\n");
+    };
+    defaults->setBool(true, QBDatabaseManager::SQLLogDefaultsKey);
+    EXPECT_EQ(runQuery(), "");
+    defaults->setBool(true, QBDatabaseConnection::SQLLogDefaultsKey);
+    const QString logged = runQuery();
+    defaults->removeObjectForKey(QBDatabaseManager::SQLLogDefaultsKey);
+    defaults->removeObjectForKey(QBDatabaseConnection::SQLLogDefaultsKey);
+    EXPECT_TRUE(logged.contains("SELECT :secret AS s")) << logged.toStdString();
+    EXPECT_FALSE(logged.contains("hunter2"));
 }
 
 TEST(DatabaseConnection, OpensMissingFilesOnlyWhenWritable)
