@@ -35,7 +35,16 @@ QDateTime QBCalendar::fromCalendarTime(const QDate& date, const QTime& time) con
     if (time == QTime(0, 0))
         return (timeZone_ ? date.startOfDay(*timeZone_) : date.startOfDay(Qt::LocalTime)).toUTC();
     const QDateTime local = timeZone_ ? QDateTime(date, time, *timeZone_) : QDateTime(date, time, Qt::LocalTime);
-    return local.toUTC();
+    if (local.isValid())
+        return local.toUTC();
+    // A wall-clock time skipped by a daylight-saving change: moved forward by the length of the
+    // gap, as it would read with the offset in force before the change.
+    const QDateTime dayBefore = timeZone_ ? QDateTime(date.addDays(-1), time, *timeZone_)
+                                          : QDateTime(date.addDays(-1), time, Qt::LocalTime);
+    if (!dayBefore.isValid())
+        return {};
+    const qint64 naive = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch();
+    return QDateTime::fromMSecsSinceEpoch(naive - qint64(dayBefore.offsetFromUtc()) * 1000, Qt::UTC);
 }
 
 QBCalendar::Components QBCalendar::components(const QDateTime& date) const

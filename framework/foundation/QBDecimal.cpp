@@ -104,6 +104,18 @@ struct U256 {
         }
         return 0;
     }
+    // *this *= 10^n in steps of at most 10^19; the caller guarantees no overflow.
+    void mulPow10(int n)
+    {
+        while (n > 0) {
+            const int step = n > 19 ? 19 : n;
+            u64 factor = 1;
+            for (int i = 0; i < step; ++i)
+                factor *= 10;
+            mulSmall(factor);
+            n -= step;
+        }
+    }
     bool bit(int i) const { return (w[i / 64] >> (i % 64)) & 1U; }
     void setBit(int i) { w[i / 64] |= (u64(1) << (i % 64)); }
 };
@@ -319,8 +331,7 @@ struct QBDecimalMath {
         const int room = 75 - digitCount128(hi.mantissa_);
         const int shift = gap < room ? gap : room;
         U256 h = U256::from(hi.mantissa_);
-        for (int i = 0; i < shift; ++i)
-            h.mulSmall(10);
+        h.mulPow10(shift);
         int exponent = hi.exponent_ - shift;
         U256 l = U256::from(lo.mantissa_);
         bool sticky = false;
@@ -391,8 +402,7 @@ struct QBDecimalMath {
         // becomes the sticky mark.
         const int scaleUp = 77 - digitCount128(a.mantissa_);
         U256 n = U256::from(a.mantissa_);
-        for (int i = 0; i < scaleUp; ++i)
-            n.mulSmall(10);
+        n.mulPow10(scaleUp);
         const int exponent = a.exponent_ - scaleUp - b.exponent_;
         bool sticky;
         if ((b.mantissa_ >> 64) == 0) {

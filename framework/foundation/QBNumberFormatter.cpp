@@ -29,6 +29,28 @@ bool isSpace(QChar c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
 }
 
+// The symbols of a locale, kept per thread for the locale last asked for: reading typed numbers
+// asks for them several times per operand.
+struct LocaleSymbols {
+    QLocale locale{QLocale::c()};
+    bool filled = false;
+    QString decimal, group, minus, plus;
+};
+
+const LocaleSymbols& symbolsOf(const QLocale& locale)
+{
+    thread_local LocaleSymbols symbols;
+    if (!symbols.filled || !(symbols.locale == locale)) {
+        symbols.locale = locale;
+        symbols.decimal = locale.decimalPoint();
+        symbols.group = locale.groupSeparator();
+        symbols.minus = locale.negativeSign();
+        symbols.plus = locale.positiveSign();
+        symbols.filled = true;
+    }
+    return symbols;
+}
+
 // Prefix and suffix around the digits of a formatted sample.
 void splitAroundDigits(const QString& sample, QString* prefix, QString* suffix)
 {
@@ -115,8 +137,9 @@ std::optional<QBDecimal> readNumber(const QString& text, const QString& decimalS
     qsizetype i = 0;
     const qsizetype n = text.size();
     bool negative = false;
-    const QString localeMinus = locale.negativeSign();
-    const QString localePlus = locale.positiveSign();
+    const LocaleSymbols& symbols = symbolsOf(locale);
+    const QString& localeMinus = symbols.minus;
+    const QString& localePlus = symbols.plus;
     if (i < n && (text[i] == u'-' || text[i] == QChar(0x2212))) {
         negative = true;
         ++i;
@@ -400,12 +423,12 @@ void QBNumberFormatter::setLocale(const std::optional<QLocale>& locale)
 
 QString QBNumberFormatter::decimalSeparator() const
 {
-    return decimalSeparator_ ? *decimalSeparator_ : locale().decimalPoint();
+    return decimalSeparator_ ? *decimalSeparator_ : symbolsOf(locale()).decimal;
 }
 
 QString QBNumberFormatter::groupingSeparator() const
 {
-    return groupingSeparator_ ? *groupingSeparator_ : locale().groupSeparator();
+    return groupingSeparator_ ? *groupingSeparator_ : symbolsOf(locale()).group;
 }
 
 void QBNumberFormatter::setMinimumFractionDigits(int digits)
@@ -584,12 +607,13 @@ bool QBNumberFormatter::containsDecimalSeparator(const QString& text) const
 std::optional<QBDecimal> QBNumberFormatter::numberFromOperand(const QString& rawText) const
 {
     const QString text = rawText.trimmed();
-    QString d = decimalSeparator();
-    QString g = groupingSeparator();
+    const QLocale loc = locale();
+    QString d = decimalSeparator_ ? *decimalSeparator_ : symbolsOf(loc).decimal;
+    QString g = groupingSeparator_ ? *groupingSeparator_ : symbolsOf(loc).group;
     if (guessesSeparators_) {
         const qsizetype lastDot = text.lastIndexOf(u'.');
         const qsizetype lastComma = text.lastIndexOf(u',');
-        const QString own = groupingSeparator();
+        const QString own = g;
         auto isGroupingMark = [&](QChar sep, qsizetype position) {
             if (text.indexOf(sep) < position)
                 return true; // occurs earlier too
@@ -634,5 +658,5 @@ std::optional<QBDecimal> QBNumberFormatter::numberFromOperand(const QString& raw
             }
         }
     }
-    return readNumber(text, d, g, locale());
+    return readNumber(text, d, g, loc);
 }

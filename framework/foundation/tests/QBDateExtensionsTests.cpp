@@ -88,6 +88,15 @@ TEST(QBDateExtensions, ArithmeticClampsToTheMonthEnd)
     EXPECT_EQ(shown(dateByAddingYears(local(2024, 3, 30, 12), 0, 0, 0, 24, 0, 0)), QStringLiteral("2024-03-31 13:00:00"));
 }
 
+// Wall-clock times skipped by a daylight-saving change gave no date at all.
+TEST(QBDateExtensions, SkippedWallClockTimesMoveForward)
+{
+    ScopedTimeZone tz("Europe/Zurich");
+    EXPECT_EQ(shown(dateWithYear(2024, 3, 31, 2, 30, 0)), QStringLiteral("2024-03-31 03:30:00"));
+    EXPECT_EQ(shown(dateByAddingYears(local(2024, 3, 30, 2, 30), 0, 0, 1)), QStringLiteral("2024-03-31 03:30:00"));
+    EXPECT_EQ(shown(dateByAddingYears(local(2024, 2, 29, 2, 15), 0, 1, 2)), QStringLiteral("2024-03-31 03:15:00"));
+}
+
 TEST(QBDateExtensions, FieldsRollOver)
 {
     EXPECT_EQ(shown(dateWithYear(2024, 3, 0)), QStringLiteral("2024-02-29 00:00:00"));
