@@ -142,6 +142,20 @@ TEST_F(QBCurrencyFormatterTest, FormatsInTheCurrency)
     }
 }
 
+TEST_F(QBCurrencyFormatterTest, FormattedAmountsReadBack)
+{
+    for (const char* name : {"en_US", "fr_FR", "de_CH", "de_DE"}) {
+        ScopedLocale locale(QString::fromLatin1(name));
+        QBCurrencyFormatter formatter;
+        formatter.setCurrency(&euro);
+        formatter.setCurrencies({&euro, &dollar});
+        for (const char* amount : {"-1234.5", "1234567.89", "0.05", "-0.99"}) {
+            const QString text = formatter.stringFromNumber(D(amount));
+            EXPECT_EQ(parse(formatter, text), D(amount)) << name << ' ' << text.toStdString();
+        }
+    }
+}
+
 TEST(QBPercentageFormatter, ReadsPercentTexts)
 {
     const struct {
