@@ -1,0 +1,212 @@
+#include "rules/QBAbstractRule.h"
+
+#include <QSet>
+
+#include "foundation/QBArrayExtensions.h"
+#include "platform/QBLocalizedString.h"
+#include "platform/QBWeakPointer.h"
+#include "rules/QBAbstractRuleParent.h"
+#include "rules/QBRulesGroup.h"
+#include "rules/QBRulesSupport.h"
+
+QB_RULES_STORED_CLASS(QBAbstractRule, QBDatabaseObject, QStringLiteral("QBRule"),
+                      (QBRulesSupport::customColumns({QStringLiteral("class"), QStringLiteral("parent"),
+                                                      QStringLiteral("index"), QStringLiteral("name"),
+                                                      QStringLiteral("active")})),
+                      [](QBClassBuilder<QBAbstractRule>& c) {
+                          c.property(QStringLiteral("parent"), &QBAbstractRule::parent);
+                          c.property(QStringLiteral("index"), &QBAbstractRule::index);
+                          c.property(QStringLiteral("name"), &QBAbstractRule::name, &QBAbstractRule::setName);
+                          c.property(QStringLiteral("active"), &QBAbstractRule::isActive, &QBAbstractRule::setActive);
+                          c.property(QStringLiteral("fullName"), &QBAbstractRule::fullName)
+                              .dependsOn({QStringLiteral("name"), QStringLiteral("parent.fullName")});
+                          c.property(QStringLiteral("leaf"), &QBAbstractRule::isLeaf);
+                      })
+
+QBAbstractRule::QBAbstractRule() = default;
+QBAbstractRule::~QBAbstractRule() = default;
+
+QBAbstractRuleParent* QBAbstractRule::ruleParent() const
+{
+    return dynamic_cast<QBAbstractRuleParent*>(parent_);
+}
+
+void QBAbstractRule::setParent(QBDatabaseObject* parent)
+{
+    if (parent_ != parent) {
+        parent_ = parent;
+        didChangeValueForKey(u"parent");
+        addModification();
+    }
+    QBDatabaseManager* manager = databaseManager();
+    if (!manager || (!manager->isUndoing() && !manager->isRedoing()))
+        setName(name_);
+}
+
+void QBAbstractRule::setIndex(qint64 index)
+{
+    if (index_ == index)
+        return;
+    index_ = index;
+    didChangeValueForKey(u"index");
+    addModification();
+}
+
+void QBAbstractRule::setName(const QString& name)
+{
+    QString value = name;
+    if (value.isEmpty())
+        value = defaultName();
+    else
+        value.replace(u':', u'/');
+    if (const QBAbstractRuleParent* holder = ruleParent()) {
+        QSet<QString> siblings;
+        for (const QBAbstractRule* sibling : holder->rules()) {
+            if (sibling != this)
+                siblings.insert(sibling->name());
+        }
+        value = uniqueValue(siblings, value, QStringLiteral("%1 %2"), QStringLiteral("(.*) ([0-9]+)"));
+    }
+    setStoredValue<QBAbstractRule>(name_, value, u"name", &QBAbstractRule::setName);
+}
+
+void QBAbstractRule::setActive(bool active)
+{
+    setStoredValue<QBAbstractRule>(active_, active, u"active", &QBAbstractRule::setActive);
+}
+
+QString QBAbstractRule::fullName() const
+{
+    if (const auto* group = dynamic_cast<const QBRulesGroup*>(parent_))
+        return group->fullName() + QStringLiteral(" : ") + name_;
+    return name_;
+}
+
+QString QBAbstractRule::synchronizationDescription() const
+{
+    return QBRulesSupport::fillFormat(QBLocalizedSynchronizationString(QStringLiteral("AbstractRule")), {fullName()});
+}
+
+QBDatabaseBinder QBAbstractRule::prepareBlock() const
+{
+    QBDatabaseBinder base = QBDatabaseObject::prepareBlock();
+    const QString className = objectClass().name();
+    const QString parentID = QBRulesSupport::IDOf(parent_);
+    const qint64 index = index_;
+    const QString name = name_;
+    const bool active = active_;
+    return [=](QBDatabaseQuery& query) {
+        base(query);
+        QBRulesSupport::bindClass(query, className);
+        query.setString(parentID, QStringLiteral("parent"));
+        query.setInt64(index, QStringLiteral("index"));
+        query.setString(name, QStringLiteral("name"));
+        query.setBool(active, QStringLiteral("active"));
+    };
+}
+
+QBAbstractRule* QBAbstractRule::loadRuleFromRow(QBDatabaseManager* manager, QBDatabaseResultSet& row)
+{
+    const QBClass* cls = QBRulesSupport::classForRow(row, QBAbstractRule::staticClass());
+    if (!cls)
+        return nullptr;
+    return dynamic_cast<QBAbstractRule*>(QBDatabaseObject::createFromRow(*cls, manager, row));
+}
+
+void QBAbstractRule::awakeFromCreation()
+{
+    QBDatabaseObject::awakeFromCreation();
+    setName(QString());
+}
+
+void QBAbstractRule::deleteOwnedObjects(bool recordTombstone)
+{
+    if (QBAbstractRuleParent* holder = ruleParent())
+        holder->removeRules({this});
+    QBDatabaseObject::deleteOwnedObjects(recordTombstone);
+}
+
+void QBAbstractRule::readColumns(QBDatabaseResultSet& row)
+{
+    QBDatabaseObject::readColumns(row);
+    if (!row.isNullForColumn(QStringLiteral("parent")))
+        parent_ = databaseManager()->objectWithID(row.stringForColumn(QStringLiteral("parent")));
+    index_ = row.int64ForColumn(QStringLiteral("index"));
+    name_ = row.stringForColumn(QStringLiteral("name"));
+    active_ = row.boolForColumn(QStringLiteral("active"));
+}
+
+void QBAbstractRule::takeValuesFrom(const QBDatabaseObject& source)
+{
+    QBDatabaseObject::takeValuesFrom(source);
+    const auto* rule = dynamic_cast<const QBAbstractRule*>(&source);
+    if (!rule)
+        return;
+    name_ = rule->name_;
+    active_ = rule->active_;
+    QBDatabaseManager* manager = databaseManager();
+    if (!isBeingImported()) {
+        parent_ = rule->parent_ ? manager->objectWithID(rule->parent_->ID()) : nullptr;
+        index_ = rule->index_;
+        return;
+    }
+    QStringList siblingIDs;
+    if (const QBAbstractRuleParent* holder = rule->ruleParent()) {
+        for (const QBAbstractRule* sibling : holder->rules())
+            siblingIDs.append(sibling->ID());
+    }
+    QBWeakPointer<QBAbstractRule> self(this);
+    manager->requestObjectWithID(QBRulesSupport::IDOf(rule->parent_), [self, siblingIDs](QBDatabaseObject* found) {
+        QBAbstractRule* imported = self.get();
+        if (!imported)
+            return;
+        auto* holder = dynamic_cast<QBAbstractRuleParent*>(found);
+        if (holder && !found->isDeleted())
+            holder->insertRuleKeepingOrder(imported, siblingIDs);
+        else
+            imported->deleteObject(true);
+    });
+}
+
+QBSynchronizationChangeList QBAbstractRule::compareWithObject(QBDatabaseObject* other)
+{
+    QBSynchronizationChangeList changes = QBDatabaseObject::compareWithObject(other);
+    const auto* rule = dynamic_cast<const QBAbstractRule*>(other);
+    if (!rule)
+        return changes;
+    const auto siblingsOf = [](const QBAbstractRule* item) {
+        const QBAbstractRuleParent* holder = item->ruleParent();
+        return holder ? QBRulesSupport::storedObjects(holder->rules()) : QList<QBDatabaseObject*>();
+    };
+    QBRulesSupport::addChange(
+        changes, QBSynchronizationChange::compareParent(
+                     parent_, this, siblingsOf(this), rule->parent_, other, siblingsOf(rule),
+                     QStringLiteral("AbstractRule.parent"),
+                     [](QBDatabaseObject* target, QBDatabaseObject* parent, const QStringList& siblingIDs) {
+                         auto* item = dynamic_cast<QBAbstractRule*>(target);
+                         if (!item)
+                             return;
+                         auto* holder = dynamic_cast<QBAbstractRuleParent*>(parent);
+                         if (!holder) {
+                             item->deleteObject(true);
+                             return;
+                         }
+                         if (QBAbstractRuleParent* current = item->ruleParent())
+                             current->removeRules({item});
+                         holder->insertRuleKeepingOrder(item, siblingIDs);
+                     }));
+    QBRulesSupport::addChange(changes, QBSynchronizationChange::compareValue(
+                                           QVariant(name_), this, QVariant(rule->name_), other,
+                                           QStringLiteral("AbstractRule.name"),
+                                           [](QBDatabaseObject* target, const QVariant& value) {
+                                               if (auto* item = dynamic_cast<QBAbstractRule*>(target))
+                                                   item->setName(value.toString());
+                                           }));
+    QBRulesSupport::addChange(changes, QBSynchronizationChange::compareBool(
+                                           active_, this, rule->active_, other, QStringLiteral("AbstractRule.active"),
+                                           [](QBDatabaseObject* target, bool active) {
+                                               if (auto* item = dynamic_cast<QBAbstractRule*>(target))
+                                                   item->setActive(active);
+                                           }));
+    return changes;
+}

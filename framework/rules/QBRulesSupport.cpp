@@ -1,0 +1,164 @@
+#include "rules/QBRulesSupport.h"
+
+#include <QColor>
+#include <QHash>
+#include <QStringList>
+
+#include "platform/QBPredicate.h"
+#include "rules/QBAction.h"
+#include "rules/QBColorParameter.h"
+#include "rules/QBComparisonCondition.h"
+#include "rules/QBCompoundCondition.h"
+#include "rules/QBConstantParameter.h"
+#include "rules/QBDateParameter.h"
+#include "rules/QBNumberParameter.h"
+#include "rules/QBReferenceParameter.h"
+#include "rules/QBRule.h"
+#include "rules/QBRulesGroup.h"
+#include "rules/QBStringParameter.h"
+
+namespace QBRulesSupport {
+
+namespace {
+// Per thread: a manager may be loaded on a background thread.
+thread_local QHash<const QBDatabaseManager*, QStringList> chains;
+} // namespace
+
+const QBClass* classForRow(QBDatabaseResultSet& row, const QBClass& base)
+{
+    const QString stored = row.stringForColumn(QStringLiteral("class"));
+    const QString name = QBDatabaseResultSet::classNameFromText(stored);
+    const QBClass* cls = QBClass::classNamed(name);
+    if (!cls || !cls->isSubclassOf(base) || !cls->canCreate()) {
+        qCWarning(lcQBRules) << "Skipping a row of unknown class" << stored << "for" << base.name();
+        return nullptr;
+    }
+    return cls;
+}
+
+void forEachRow(QBDatabaseManager* manager, const QString& sql, const QString& parameter, const QString& value,
+                const std::function<void(QBDatabaseResultSet&)>& block)
+{
+    if (!manager)
+        return;
+    QBError error;
+    QBDatabaseQueryPtr query = manager->prepareQuery(sql, &error);
+    if (!query) {
+        qCWarning(lcQBRules) << "Cannot prepare" << sql << error.message();
+        return;
+    }
+    if (value.isNull())
+        query->setNull(parameter);
+    else
+        query->setString(value, parameter);
+    std::unique_ptr<QBDatabaseResultSet> rows = manager->executeQuery(query, &error);
+    if (!rows) {
+        qCWarning(lcQBRules) << "Cannot run" << sql << error.message();
+        return;
+    }
+    while (rows->next())
+        block(*rows);
+}
+
+LoadingChain::LoadingChain(QBDatabaseManager* manager, const QString& ID)
+    : manager_(manager)
+{
+    chains[manager_].append(ID);
+}
+
+LoadingChain::~LoadingChain()
+{
+    auto found = chains.find(manager_);
+    if (found == chains.end())
+        return;
+    found->removeLast();
+    if (found->isEmpty())
+        chains.erase(found);
+}
+
+bool LoadingChain::mayLoadChild(QBDatabaseManager* manager, const QString& ID, const char* table)
+{
+    const auto found = chains.constFind(manager);
+    if (found == chains.cend())
+        return true;
+    if (found->contains(ID)) {
+        qCWarning(lcQBRules) << "Skipping a row of" << table << "that is its own ancestor:" << ID;
+        return false;
+    }
+    if (found->size() >= maxDepth) {
+        qCWarning(lcQBRules) << "Skipping a row of" << table << "nested deeper than" << maxDepth << "levels:" << ID;
+        return false;
+    }
+    return true;
+}
+
+QString fillFormat(const QString& format, const QStringList& arguments)
+{
+    QString result;
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c != u'%' || i + 1 >= format.size()) {
+            result += c;
+            continue;
+        }
+        const QStringView rest = QStringView(format).mid(i + 1);
+        qsizetype length = 0;
+        if (rest.startsWith(u'%')) {
+            result += u'%';
+            ++i;
+            continue;
+        }
+        for (QStringView specifier : {u"@", u"ld", u"lu", u"d", u"i"}) {
+            if (rest.startsWith(specifier)) {
+                length = specifier.size();
+                break;
+            }
+        }
+        if (length == 0) {
+            result += c;
+            continue;
+        }
+        result += arguments.value(next++);
+        i += length;
+    }
+    return result;
+}
+
+QList<QBStoredColumn> customColumns(const QStringList& names)
+{
+    QList<QBStoredColumn> columns;
+    for (const QString& name : names)
+        columns.append({name, QBColumnEncoding::Custom, {}});
+    return columns;
+}
+
+void registerClasses()
+{
+    static const bool registered = [] {
+        for (const QBClass* cls :
+             {&QBStringParameter::staticClass(), &QBNumberParameter::staticClass(), &QBColorParameter::staticClass(),
+              &QBConstantParameter::staticClass(), &QBReferenceParameter::staticClass(), &QBDateParameter::staticClass(),
+              &QBCompoundCondition::staticClass(), &QBComparisonCondition::staticClass(), &QBRule::staticClass(),
+              &QBRulesGroup::staticClass(), &QBAction::staticClass()}) {
+            if (const QBStoredClass* stored = QBStoredClass::of(*cls))
+                QBStoredClass::registerStoredClass(*stored);
+        }
+        // The colour condition compares by this selector.
+        QBPredicate::registerCustomComparison(QStringLiteral("isEqualToColor:"),
+                                              [](const QVariant& left, const QVariant& right) {
+                                                  if (!left.canConvert<QColor>() || !right.canConvert<QColor>())
+                                                      return !left.isValid() && !right.isValid();
+                                                  return left.value<QColor>() == right.value<QColor>();
+                                              });
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+namespace {
+// The classes are named in stored rows as soon as the library is loaded.
+const bool classesRegistered = (registerClasses(), true);
+} // namespace
+
+} // namespace QBRulesSupport
