@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+
 using namespace QBPredicateValues;
 
 struct QBPredicate::Data {
@@ -59,6 +61,31 @@ bool isList(const QVariant& v)
     return v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList;
 }
 
+const QString& text(const QVariant& v)
+{
+    return *static_cast<const QString*>(v.constData());
+}
+
+enum class TextOperation { BeginsWith, EndsWith, Contains };
+
+// Under the folding; case alone needs no copies.
+bool textOperation(const QString& text, const QString& part, unsigned folding, TextOperation operation)
+{
+    const auto run = [operation](const QString& t, const QString& p, Qt::CaseSensitivity cs) {
+        switch (operation) {
+        case TextOperation::BeginsWith: return t.startsWith(p, cs);
+        case TextOperation::EndsWith: return t.endsWith(p, cs);
+        case TextOperation::Contains: break;
+        }
+        return t.contains(p, cs);
+    };
+    if (folding == NoFolding)
+        return run(text, part, Qt::CaseSensitive);
+    if (folding == CaseInsensitive)
+        return run(text, part, Qt::CaseInsensitive);
+    return run(fold(text, folding), fold(part, folding), Qt::CaseSensitive);
+}
+
 // The elements an ANY or ALL comparison visits: nested lists are flattened (a to-many
 // path through another to-many path gives a list of lists), a null gives none and a
 // single value is its own only element.
@@ -99,12 +126,12 @@ bool compareOne(const QBPredicate::Data& p, const QVariant& left, const QVariant
     case QBPredicate::LikePredicateOperatorType:
         return isText(left) && isText(right) && like(left.toString(), right.toString(), folding);
     case QBPredicate::BeginsWithPredicateOperatorType:
-        return isText(left) && isText(right) && fold(left.toString(), folding).startsWith(fold(right.toString(), folding));
+        return isText(left) && isText(right) && textOperation(text(left), text(right), folding, TextOperation::BeginsWith);
     case QBPredicate::EndsWithPredicateOperatorType:
-        return isText(left) && isText(right) && fold(left.toString(), folding).endsWith(fold(right.toString(), folding));
+        return isText(left) && isText(right) && textOperation(text(left), text(right), folding, TextOperation::EndsWith);
     case QBPredicate::ContainsPredicateOperatorType:
         if (isText(left) && isText(right))
-            return fold(left.toString(), folding).contains(fold(right.toString(), folding));
+            return textOperation(text(left), text(right), folding, TextOperation::Contains);
         if (isList(left)) {
             for (const QVariant& element : left.toList())
                 if (equal(element, right, folding))
@@ -118,7 +145,7 @@ bool compareOne(const QBPredicate::Data& p, const QVariant& left, const QVariant
                     return true;
             return false;
         }
-        return isText(left) && isText(right) && fold(right.toString(), folding).contains(fold(left.toString(), folding));
+        return isText(left) && isText(right) && textOperation(text(right), text(left), folding, TextOperation::Contains);
     case QBPredicate::BetweenPredicateOperatorType: {
         if (!isList(right))
             return false;
@@ -375,7 +402,11 @@ bool QBPredicate::evaluateWithObject(const QVariant& object) const
     if (d->modifier == DirectPredicateModifier)
         return compareOne(*d, left, right);
     QVariantList elements;
-    appendElements(left, elements);
+    if (left.typeId() == QMetaType::QVariantList && std::none_of(static_cast<const QVariantList*>(left.constData())->cbegin(),
+                                     static_cast<const QVariantList*>(left.constData())->cend(), isList))
+        elements = left.toList(); // flat already: shared, not copied
+    else
+        appendElements(left, elements);
     if (d->modifier == AnyPredicateModifier) {
         for (const QVariant& element : elements)
             if (compareOne(*d, element, right))

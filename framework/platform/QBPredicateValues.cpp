@@ -75,6 +75,14 @@ Order order(const T& a, const T& b)
 
 Order compareNumbers(const QVariant& a, Kind ka, const QVariant& b, Kind kb)
 {
+    if (ka == Kind::Decimal && kb == Kind::Decimal) {
+        const QBDecimal& x = *static_cast<const QBDecimal*>(a.constData());
+        const QBDecimal& y = *static_cast<const QBDecimal*>(b.constData());
+        if (x.isNaN() || y.isNaN())
+            return x.isNaN() && y.isNaN() ? Order::Same : Order::Unordered;
+        const int c = x.compare(y);
+        return c < 0 ? Order::Less : (c > 0 ? Order::Greater : Order::Same);
+    }
     if (ka == Kind::Decimal || kb == Kind::Decimal) {
         const QBDecimal x = QBDecimal::decimalNumber(a), y = QBDecimal::decimalNumber(b);
         if (x.isNaN() || y.isNaN())
@@ -141,8 +149,15 @@ Order compare(const QVariant& a, const QVariant& b, unsigned folding)
         return Order::Unordered;
     switch (ka) {
     case Kind::Text: {
-        const int c = folding ? fold(a.toString(), folding).compare(fold(b.toString(), folding))
-                              : a.toString().compare(b.toString());
+        const QString& x = *static_cast<const QString*>(a.constData());
+        const QString& y = *static_cast<const QString*>(b.constData());
+        int c = 0;
+        if (folding == NoFolding)
+            c = x.compare(y);
+        else if (folding == CaseInsensitive)
+            c = x.compare(y, Qt::CaseInsensitive); // folds character by character, no copies
+        else
+            c = fold(x, folding).compare(fold(y, folding));
         return c < 0 ? Order::Less : (c > 0 ? Order::Greater : Order::Same);
     }
     case Kind::Instant:

@@ -1,5 +1,9 @@
 #include "platform/QBUserDefaults.h"
 
+#include "platform/QBKeyedArchiver.h"
+#include "platform/QBKeyedUnarchiver.h"
+#include "platform/QBRuntimeObject.h"
+
 #include <QCoreApplication>
 #include <QSettings>
 
@@ -255,6 +259,29 @@ bool QBUserDefaults::synchronize(QBError* error)
                      QStringLiteral("The settings file \"%1\" could not be written.").arg(settings_->fileName()));
         return false;
     }
+    return true;
+}
+
+QVariant QBUserDefaults::unarchivedObjectForKey(const QString& key, const QList<const QBClass*>& allowedClasses,
+                                                std::vector<std::unique_ptr<QBRuntimeObject>>* owned,
+                                                QBError* error) const
+{
+    const QByteArray bytes = dataForKey(key);
+    if (bytes.isEmpty())
+        return {};
+    return QBKeyedUnarchiver::unarchivedObject(bytes, allowedClasses, owned, error);
+}
+
+bool QBUserDefaults::archiveObject(const QVariant& object, const QString& key, QBError* error)
+{
+    if (!object.isValid() || (object.metaType() == QMetaType::fromType<QBRuntimeObject*>() && !qbUnwrap(object))) {
+        removeObjectForKey(key);
+        return true;
+    }
+    const QByteArray bytes = QBKeyedArchiver::archivedData(object, error);
+    if (bytes.isEmpty())
+        return false;
+    setObject(bytes, key);
     return true;
 }
 

@@ -11,7 +11,10 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
+class QBClass;
+class QBRuntimeObject;
 class QSettings;
 
 // User defaults over QSettings with a registration domain.
@@ -62,6 +65,16 @@ public:
 
     // Writes pending changes to disk; false (with the reason) when that failed.
     bool synchronize(QBError* error = nullptr);
+
+    // Archived objects: the keyed-archive bytes of an object kept under a key. Decoding
+    // accepts only the listed classes (plain values always); objects the unarchiver made
+    // are handed to *owned. Null without data under the key, or on failure (with the error).
+    QVariant unarchivedObjectForKey(const QString& key, const QList<const QBClass*>& allowedClasses,
+                                    std::vector<std::unique_ptr<QBRuntimeObject>>* owned,
+                                    QBError* error = nullptr) const;
+    // Stores the object's keyed archive; a null object removes the key. False when the
+    // object cannot be archived (nothing is stored then).
+    bool archiveObject(const QVariant& object, const QString& key, QBError* error = nullptr);
 
     // Calls the handler with the new effective value each time the key's value changes
     // through this object. Answers a token for removeObserver.

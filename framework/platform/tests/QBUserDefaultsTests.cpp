@@ -91,4 +91,26 @@ TEST_F(UserDefaults, ObserversHearOnlyRealChangesOfTheirKey)
     EXPECT_EQ(signalled, (QStringList{"size", "other", "size", "size"}));
 }
 
+TEST_F(UserDefaults, ArchivedObjectsRoundTripAndRemove)
+{
+    QBUserDefaults defaults(file());
+    const QVariantMap state{{"columns", QVariantList{"date", "amount"}}, {"width", 240}};
+    ASSERT_TRUE(defaults.archiveObject(state, "QBCSVImportController Bank"));
+    ASSERT_TRUE(defaults.synchronize());
+
+    QBUserDefaults reread(file());
+    QBError error;
+    EXPECT_EQ(reread.unarchivedObjectForKey("QBCSVImportController Bank", {}, nullptr, &error),
+              QVariant(QVariantMap{{"columns", QVariantList{"date", "amount"}}, {"width", qlonglong(240)}}));
+    EXPECT_TRUE(error.isNull());
+
+    // Bytes that are no archive read as nothing, with the reason.
+    reread.setObject(QByteArray("not an archive"), "broken");
+    EXPECT_FALSE(reread.unarchivedObjectForKey("broken", {}, nullptr, &error).isValid());
+    EXPECT_EQ(error.domain(), "QBKeyedArchiveErrorDomain");
+
+    EXPECT_TRUE(reread.archiveObject(QVariant(), "QBCSVImportController Bank"));
+    EXPECT_FALSE(reread.hasStoredValue("QBCSVImportController Bank"));
+}
+
 } // namespace
