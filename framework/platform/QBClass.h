@@ -201,7 +201,14 @@ public:
     // Every property, the root class's first; a redeclared name keeps its first place.
     const QList<const QBProperty*>& properties() const { return ordered_; }
     // Key paths whose changes also change key (own and inherited declarations).
-    QStringList keyPathsForValuesAffecting(const QString& key) const { return affecting_.value(key); }
+    const QStringList& keyPathsForValuesAffecting(const QString& key) const
+    {
+        static const QStringList none;
+        if (affecting_.isEmpty())
+            return none;
+        const auto found = affecting_.constFind(key);
+        return found == affecting_.cend() ? none : *found;
+    }
 
     bool canCreate() const { return bool(factory_); }
     std::unique_ptr<QBRuntimeObject> create() const { return factory_ ? factory_() : nullptr; }
