@@ -165,3 +165,10 @@ QList<QDateTime> QBDateLookupTable::lookupTable() const
         out.append(fromMSecs(value));
     return out;
 }
+
+void QBDateLookupTable::setLookupTable(const QList<QDateTime>& entries)
+{
+    entries_.clear();
+    for (const QDateTime& entry : entries)
+        entries_.push_back(entry.toMSecsSinceEpoch());
+}

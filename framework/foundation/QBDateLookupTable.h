@@ -45,6 +45,11 @@ public:
     qsizetype count() const { return static_cast<qsizetype>(entries_.size()); }
     std::optional<QDateTime> firstDate() const { return firstDate_; }
     std::optional<QDateTime> lastDate() const { return lastDate_; }
+    // Plain writers: the caller keeps the invariant (entry i is the period start of the day
+    // i days after the first date; the entries end at the last date).
+    void setLookupTable(const QList<QDateTime>& entries);
+    void setFirstDate(const std::optional<QDateTime>& date) { firstDate_ = date; }
+    void setLastDate(const std::optional<QDateTime>& date) { lastDate_ = date; }
 
     // Local calendar days from f to d: a daylight-saving change does not shift it.
     static qint64 dayIndex(const QDateTime& from, const QDateTime& to);
