@@ -3,6 +3,7 @@
 #include "platform/QBClass.h"
 #include "platform/QBRuntimeObject.h"
 
+#include <QHash>
 #include <QSet>
 
 QBKeyPath::QBKeyPath(const QString& path) : path_(path)
@@ -17,6 +18,22 @@ QBKeyPath::QBKeyPath(const QString& path) : path_(path)
 namespace {
 
 const QString selfKey = QStringLiteral("self");
+
+// Key paths given as text are split once per thread and kept: the same few
+// paths are read again and again (columns, predicates, observers). Answered
+// by value (a cheap shared copy), since a getter may read another text path.
+QBKeyPath parsedKeyPath(const QString& text)
+{
+    thread_local QHash<QString, QBKeyPath> parsed;
+    auto found = parsed.constFind(text);
+    if (found != parsed.cend())
+        return *found;
+    if (parsed.size() >= 4096)
+        parsed.clear();
+    QBKeyPath path(text);
+    parsed.insert(text, path);
+    return path;
+}
 
 bool isList(const QVariant& value)
 {
@@ -103,7 +120,12 @@ QVariant qbValueForKey(const QVariant& receiver, const QString& key)
 
 QVariant qbValueForKeyPath(const QVariant& receiver, const QString& keyPath)
 {
-    return evaluate(receiver, QBKeyPath(keyPath), 0, false);
+    return evaluate(receiver, parsedKeyPath(keyPath), 0, false);
+}
+
+QVariant qbValueForKeyPath(const QBRuntimeObject* receiver, const QString& keyPath)
+{
+    return qbValueForKeyPath(receiver, parsedKeyPath(keyPath));
 }
 
 QVariant qbValueForKeyPath(const QVariant& receiver, const QBKeyPath& keyPath)

@@ -36,6 +36,7 @@ QVariant qbValueForKey(const QVariant& receiver, const QString& key);
 QVariant qbValueForKeyPath(const QVariant& receiver, const QString& keyPath);
 QVariant qbValueForKeyPath(const QVariant& receiver, const QBKeyPath& keyPath);
 QVariant qbValueForKeyPath(const QBRuntimeObject* receiver, const QBKeyPath& keyPath);
+QVariant qbValueForKeyPath(const QBRuntimeObject* receiver, const QString& keyPath);
 
 // Sets the value at the last key of the path on the object the path's other
 // keys reach; false when that is not an object or the key cannot take the value.

@@ -38,7 +38,7 @@ bool QBRuntimeObject::setValueForKey(const QVariant& value, const QString& key)
 
 QVariant QBRuntimeObject::valueForKeyPath(const QString& keyPath) const
 {
-    return qbValueForKeyPath(this, QBKeyPath(keyPath));
+    return qbValueForKeyPath(this, keyPath);
 }
 
 bool QBRuntimeObject::setValueForKeyPath(const QVariant& value, const QString& keyPath)
