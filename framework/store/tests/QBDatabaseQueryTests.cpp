@@ -364,6 +364,17 @@ TEST(DatabaseConnection, LogsStatementsOnlyUnderItsOwnDefaultAndWithoutValues)
     EXPECT_FALSE(logged.contains("hunter2"));
 }
 
+TEST_F(DatabaseQueryTest, FilesAreOpenedWithTheDefensiveSettings)
+{
+    QString message;
+    // Defensive mode keeps SQL from rewriting the schema text behind SQLite's back.
+    EXPECT_FALSE(connection->executeStatements(
+        "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'CREATE TABLE T (x)' WHERE name = 'T';", &message));
+    auto rows = connection->executeQuery(connection->prepareQuery("PRAGMA trusted_schema"));
+    ASSERT_TRUE(rows && rows->next());
+    EXPECT_EQ(rows->intForColumn("trusted_schema"), 0);
+}
+
 TEST(DatabaseConnection, OpensMissingFilesOnlyWhenWritable)
 {
     QTemporaryDir folder;
