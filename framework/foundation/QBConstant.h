@@ -92,7 +92,12 @@ private:
 
 // Own table and class operations for a constant class. Derived provides
 // staticClassName() and a static registerConstants() that registers each of its
-// constants with addConstant(), in table order; its table is filled on first use.
+// constants with addConstant(), in table order, and calls no other class
+// operation; the table is filled once, on first use, under the guard of a
+// function-local static. Each accessor makes its constant once and keeps it for
+// the life of the process. A class that stored data may name also calls
+// registerForArchives() from one static in its .cpp; where older documents used
+// other names, it hides constantWithName() with a version that maps them.
 template <class Derived>
 class QBConstantClass : public QBConstant {
 public:
