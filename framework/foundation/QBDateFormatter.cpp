@@ -204,7 +204,7 @@ QtPattern toQtPattern(const QString& pattern)
     return out;
 }
 
-const QtPattern& cachedQtPattern(const QString& pattern)
+QtPattern cachedQtPattern(const QString& pattern)
 {
     thread_local QHash<QString, QtPattern> cache;
     auto it = cache.find(pattern);
@@ -356,7 +356,7 @@ QString QBDateFormatter::stringFromDate(const QDateTime& date) const
 
 std::optional<QDateTime> QBDateFormatter::dateFromString(const QString& text) const
 {
-    const QtPattern& pattern = cachedQtPattern(dateFormat());
+    const QtPattern pattern = cachedQtPattern(dateFormat());
     if (pattern.format.isEmpty())
         return std::nullopt;
     const QLocale loc = locale();

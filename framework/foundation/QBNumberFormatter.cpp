@@ -104,7 +104,7 @@ QBNumberFormatter::Affixes computeAffixes(QBNumberFormatter::NumberStyle style, 
     return a;
 }
 
-const QBNumberFormatter::Affixes& cachedAffixes(QBNumberFormatter::NumberStyle style, const QLocale& locale)
+QBNumberFormatter::Affixes cachedAffixes(QBNumberFormatter::NumberStyle style, const QLocale& locale)
 {
     thread_local QHash<QString, QBNumberFormatter::Affixes> cache;
     const QString key = locale.name() + u'/' + QString::number(style);
