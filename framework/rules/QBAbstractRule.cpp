@@ -210,3 +210,33 @@ QBSynchronizationChangeList QBAbstractRule::compareWithObject(QBDatabaseObject* 
                                            }));
     return changes;
 }
+
+void QBAbstractRule::encodeWithCoder(QBKeyedArchiver& coder) const
+{
+    QBDatabaseObject::encodeWithCoder(coder);
+    coder.encodeConditionalObject(parent_, QStringLiteral("parent"));
+    coder.encodeInt64(index_, QStringLiteral("index"));
+    coder.encodeObject(QVariant(name_), QStringLiteral("name"));
+    coder.encodeBool(active_, QStringLiteral("active"));
+}
+
+void QBAbstractRule::initWithCoder(QBKeyedUnarchiver& coder)
+{
+    QBDatabaseObject::initWithCoder(coder);
+    parent_ = coder.decodeObjectOfClass<QBDatabaseObject>(QStringLiteral("parent"));
+    // A parent chain that loops (a hostile archive) is cut here.
+    QList<const QBDatabaseObject*> seen{this};
+    for (const QBDatabaseObject* at = parent_; at;) {
+        if (seen.contains(at) || seen.size() > QBRulesSupport::LoadingChain::maxDepth) {
+            qCWarning(lcQBRules) << "Dropping the looping parent of a decoded rule";
+            parent_ = nullptr;
+            break;
+        }
+        seen.append(at);
+        const auto* rule = dynamic_cast<const QBAbstractRule*>(at);
+        at = rule ? rule->parent_ : nullptr;
+    }
+    index_ = coder.decodeInt64(QStringLiteral("index"));
+    name_ = coder.decodeString(QStringLiteral("name"));
+    active_ = coder.decodeBool(QStringLiteral("active"));
+}

@@ -41,6 +41,8 @@ public:
 
     QBDatabaseBinder prepareBlock() const override;
     QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
+    void encodeWithCoder(QBKeyedArchiver& coder) const override;
+    void initWithCoder(QBKeyedUnarchiver& coder) override;
 
     // The rule or group stored under the class its row names, with its subtree;
     // nullptr (logged) for an unknown class.

@@ -200,3 +200,23 @@ QBSynchronizationChangeList QBAction::compareWithObject(QBDatabaseObject* other)
     }
     return changes;
 }
+
+void QBAction::encodeWithCoder(QBKeyedArchiver& coder) const
+{
+    QBDatabaseObject::encodeWithCoder(coder);
+    coder.encodeConditionalObject(rule_, QStringLiteral("rule"));
+    coder.encodeInt64(index_, QStringLiteral("index"));
+    coder.encodeObject(QVariant(name_), QStringLiteral("name"));
+    for (int number = 1; number <= parametersCount; ++number)
+        coder.encodeObject(parameters_[number - 1], parameterColumn(number));
+}
+
+void QBAction::initWithCoder(QBKeyedUnarchiver& coder)
+{
+    QBDatabaseObject::initWithCoder(coder);
+    rule_ = coder.decodeObjectOfClass<QBRule>(QStringLiteral("rule"));
+    index_ = coder.decodeInt64(QStringLiteral("index"));
+    name_ = coder.decodeString(QStringLiteral("name"));
+    for (int number = 1; number <= parametersCount; ++number)
+        parameters_[number - 1] = coder.decodeObjectOfClass<QBParameter>(parameterColumn(number));
+}

@@ -56,3 +56,18 @@ QBSynchronizationChangeList QBColorParameter::compareWithObject(QBDatabaseObject
                                                        }));
     return changes;
 }
+
+// The colour travels in its stored text form.
+void QBColorParameter::encodeWithCoder(QBKeyedArchiver& coder) const
+{
+    QBParameter::encodeWithCoder(coder);
+    coder.encodeObject(color_.isValid() ? QVariant(QBDatabaseQuery::colorText(color_)) : QVariant(),
+                       QStringLiteral("color"));
+}
+
+void QBColorParameter::initWithCoder(QBKeyedUnarchiver& coder)
+{
+    QBParameter::initWithCoder(coder);
+    const QString text = coder.decodeString(QStringLiteral("color"));
+    color_ = text.isEmpty() ? QColor() : QBDatabaseResultSet::colorFromText(text);
+}

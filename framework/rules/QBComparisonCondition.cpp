@@ -140,3 +140,19 @@ QBSynchronizationChangeList QBComparisonCondition::compareWithObject(QBDatabaseO
         });
     return changes;
 }
+
+void QBComparisonCondition::encodeWithCoder(QBKeyedArchiver& coder) const
+{
+    QBCondition::encodeWithCoder(coder);
+    coder.encodeObject(QVariant(keyPath_), QStringLiteral("keyPath"));
+    coder.encodeObject(QVariant(operator_), QStringLiteral("operator"));
+    coder.encodeObject(parameter_, QStringLiteral("parameter"));
+}
+
+void QBComparisonCondition::initWithCoder(QBKeyedUnarchiver& coder)
+{
+    QBCondition::initWithCoder(coder);
+    keyPath_ = coder.decodeString(QStringLiteral("keyPath"));
+    operator_ = coder.decodeString(QStringLiteral("operator"));
+    parameter_ = coder.decodeObjectOfClass<QBParameter>(QStringLiteral("parameter"));
+}

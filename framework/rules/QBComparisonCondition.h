@@ -32,6 +32,8 @@ public:
 
     QBDatabaseBinder prepareBlock() const override;
     QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
+    void encodeWithCoder(QBKeyedArchiver& coder) const override;
+    void initWithCoder(QBKeyedUnarchiver& coder) override;
 
 protected:
     void deleteOwnedObjects(bool recordTombstone) override;

@@ -275,3 +275,29 @@ QBSynchronizationChangeList QBCompoundCondition::compareWithObject(QBDatabaseObj
                      }));
     return changes;
 }
+
+void QBCompoundCondition::encodeWithCoder(QBKeyedArchiver& coder) const
+{
+    QBCondition::encodeWithCoder(coder);
+    coder.encodeConditionalObject(owner_, QStringLiteral("owner"));
+    coder.encodeInt(qint32(type_), QStringLiteral("type"));
+    coder.encodeObject(QVariant(qbWrapList(conditions_)), QStringLiteral("conditions"));
+}
+
+void QBCompoundCondition::initWithCoder(QBKeyedUnarchiver& coder)
+{
+    QBCondition::initWithCoder(coder);
+    owner_ = coder.decodeObjectOfClass<QBDatabaseObject>(QStringLiteral("owner"));
+    type_ = quint32(coder.decodeInt(QStringLiteral("type")));
+    conditions_ = coder.decodeArrayOfObjects<QBCondition>(QStringLiteral("conditions"));
+    QBRulesSupport::breakCycles<QBCondition>(
+        this,
+        [](QBCondition* node) {
+            auto* compound = dynamic_cast<QBCompoundCondition*>(node);
+            return compound ? compound->conditions_ : QList<QBCondition*>();
+        },
+        [](QBCondition* node, QBCondition* child) {
+            if (auto* compound = dynamic_cast<QBCompoundCondition*>(node))
+                compound->conditions_.removeAll(child);
+        });
+}

@@ -59,6 +59,8 @@ public:
     QString synchronizationDescription() const override;
     QBDatabaseBinder prepareBlock() const override;
     QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
+    void encodeWithCoder(QBKeyedArchiver& coder) const override;
+    void initWithCoder(QBKeyedUnarchiver& coder) override;
 
 protected:
     void deleteOwnedObjects(bool recordTombstone) override;

@@ -262,3 +262,27 @@ QBSynchronizationChangeList QBCondition::compareWithObject(QBDatabaseObject* oth
             }));
     return changes;
 }
+
+void QBCondition::encodeWithCoder(QBKeyedArchiver& coder) const
+{
+    QBDatabaseObject::encodeWithCoder(coder);
+    coder.encodeConditionalObject(parent_, QStringLiteral("parent"));
+    coder.encodeInt64(index_, QStringLiteral("index"));
+}
+
+void QBCondition::initWithCoder(QBKeyedUnarchiver& coder)
+{
+    QBDatabaseObject::initWithCoder(coder);
+    parent_ = coder.decodeObjectOfClass<QBCompoundCondition>(QStringLiteral("parent"));
+    // A parent chain that loops (a hostile archive) is cut here.
+    QList<const QBCondition*> seen{this};
+    for (const QBCondition* at = parent_; at; at = at->parent_) {
+        if (seen.contains(at) || seen.size() > QBRulesSupport::LoadingChain::maxDepth) {
+            qCWarning(lcQBRules) << "Dropping the looping parent of a decoded condition";
+            parent_ = nullptr;
+            break;
+        }
+        seen.append(at);
+    }
+    index_ = coder.decodeInt64(QStringLiteral("index"));
+}

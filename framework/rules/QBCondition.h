@@ -53,6 +53,9 @@ public:
     QString synchronizationDescription() const override;
     QBDatabaseBinder prepareBlock() const override;
     QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
+    // The archive keys of the pasteboard and of duplicates; decoding sets the fields directly.
+    void encodeWithCoder(QBKeyedArchiver& coder) const override;
+    void initWithCoder(QBKeyedUnarchiver& coder) override;
 
     // The node stored under the ID (of the condition class its row names), with
     // its subtree; nullptr when there is none.

@@ -70,3 +70,17 @@ QBSynchronizationChangeList QBConstantParameter::compareWithObject(QBDatabaseObj
                      [](QBDatabaseObject*, const QVariant& value) { return describeValue(value); }));
     return changes;
 }
+
+// The constant travels in its stored form ("Class.Name").
+void QBConstantParameter::encodeWithCoder(QBKeyedArchiver& coder) const
+{
+    QBParameter::encodeWithCoder(coder);
+    coder.encodeObject(constant_ ? QVariant(constant_->ID()) : QVariant(), QStringLiteral("constant"));
+}
+
+void QBConstantParameter::initWithCoder(QBKeyedUnarchiver& coder)
+{
+    QBParameter::initWithCoder(coder);
+    const QString text = coder.decodeString(QStringLiteral("constant"));
+    constant_ = text.isEmpty() ? nullptr : QBDatabaseResultSet::constantFromText(text);
+}

@@ -195,3 +195,28 @@ QBSynchronizationChangeList QBDateParameter::compareWithObject(QBDatabaseObject*
                      }));
     return changes;
 }
+
+void QBDateParameter::encodeWithCoder(QBKeyedArchiver& coder) const
+{
+    QBParameter::encodeWithCoder(coder);
+    coder.encodeObject(QVariant(type_), QStringLiteral("type"));
+    coder.encodeObject(date_.isValid() ? QVariant(date_) : QVariant(), QStringLiteral("date"));
+    coder.encodeObject(QVariant(operator_), QStringLiteral("operator"));
+    QVariant duration;
+    if (duration_) {
+        QVariantMap map;
+        duration_->encodeWithCoder(map);
+        duration = map;
+    }
+    coder.encodeObject(duration, QStringLiteral("duration"));
+}
+
+void QBDateParameter::initWithCoder(QBKeyedUnarchiver& coder)
+{
+    QBParameter::initWithCoder(coder);
+    type_ = coder.decodeString(QStringLiteral("type"));
+    date_ = coder.decodeDate(QStringLiteral("date"));
+    operator_ = coder.decodeString(QStringLiteral("operator"));
+    const QVariantMap duration = coder.decodeDictionary(QStringLiteral("duration"));
+    duration_ = duration.isEmpty() ? std::nullopt : std::optional<QBDuration>(QBDuration::initWithCoder(duration));
+}

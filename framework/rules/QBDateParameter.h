@@ -46,6 +46,8 @@ public:
 
     QBDatabaseBinder prepareBlock() const override;
     QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
+    void encodeWithCoder(QBKeyedArchiver& coder) const override;
+    void initWithCoder(QBKeyedUnarchiver& coder) override;
 
 protected:
     void readColumns(QBDatabaseResultSet& row) override;

@@ -67,3 +67,16 @@ QBSynchronizationChangeList QBNumberParameter::compareWithObject(QBDatabaseObjec
                                                        }));
     return changes;
 }
+
+void QBNumberParameter::encodeWithCoder(QBKeyedArchiver& coder) const
+{
+    QBParameter::encodeWithCoder(coder);
+    coder.encodeObject(value(), QStringLiteral("number"));
+}
+
+void QBNumberParameter::initWithCoder(QBKeyedUnarchiver& coder)
+{
+    QBParameter::initWithCoder(coder);
+    const QBDecimal number = coder.decodeDecimal(QStringLiteral("number"));
+    number_ = number.isNaN() ? std::nullopt : std::optional<QBDecimal>(number);
+}

@@ -108,3 +108,24 @@ QBSynchronizationChangeList QBReferenceParameter::compareWithObject(QBDatabaseOb
                                                            }));
     return changes;
 }
+
+void QBReferenceParameter::encodeWithCoder(QBKeyedArchiver& coder) const
+{
+    QBParameter::encodeWithCoder(coder);
+    const QString objectID = QBRulesSupport::IDOf(object_.get());
+    coder.encodeObject(objectID.isNull() ? QVariant() : QVariant(objectID), QStringLiteral("object"));
+}
+
+void QBReferenceParameter::initWithCoder(QBKeyedUnarchiver& coder)
+{
+    QBParameter::initWithCoder(coder);
+    const QString objectID = coder.decodeString(QStringLiteral("object"));
+    QBDatabaseManager* manager = coder.databaseManager();
+    if (objectID.isEmpty() || !manager)
+        return;
+    QBWeakPointer<QBReferenceParameter> self(this);
+    manager->requestObjectWithID(objectID, [self](QBDatabaseObject* object) {
+        if (QBReferenceParameter* parameter = self.get(); parameter && object)
+            parameter->setObject(object);
+    });
+}

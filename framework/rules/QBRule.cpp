@@ -207,3 +207,19 @@ QBSynchronizationChangeList QBRule::compareWithObject(QBDatabaseObject* other)
                      }));
     return changes;
 }
+
+void QBRule::encodeWithCoder(QBKeyedArchiver& coder) const
+{
+    QBAbstractRule::encodeWithCoder(coder);
+    coder.encodeObject(condition_, QStringLiteral("condition"));
+    coder.encodeObject(QVariant(qbWrapList(actions_)), QStringLiteral("actions"));
+}
+
+void QBRule::initWithCoder(QBKeyedUnarchiver& coder)
+{
+    QBAbstractRule::initWithCoder(coder);
+    condition_ = coder.decodeObjectOfClass<QBCompoundCondition>(QStringLiteral("condition"));
+    if (condition_)
+        condition_->setOwner(this);
+    actions_ = coder.decodeArrayOfObjects<QBAction>(QStringLiteral("actions"));
+}

@@ -63,3 +63,25 @@ QBSynchronizationChangeList QBRulesGroup::compareWithObject(QBDatabaseObject* ot
                      }));
     return changes;
 }
+
+void QBRulesGroup::encodeWithCoder(QBKeyedArchiver& coder) const
+{
+    QBAbstractRule::encodeWithCoder(coder);
+    coder.encodeObject(QVariant(qbWrapList(rules())), QStringLiteral("rules"));
+}
+
+void QBRulesGroup::initWithCoder(QBKeyedUnarchiver& coder)
+{
+    QBAbstractRule::initWithCoder(coder);
+    storedRules() = coder.decodeArrayOfObjects<QBAbstractRule>(QStringLiteral("rules"));
+    QBRulesSupport::breakCycles<QBAbstractRule>(
+        this,
+        [](QBAbstractRule* node) {
+            auto* group = dynamic_cast<QBRulesGroup*>(node);
+            return group ? group->rules() : QList<QBAbstractRule*>();
+        },
+        [](QBAbstractRule* node, QBAbstractRule* child) {
+            if (auto* group = dynamic_cast<QBRulesGroup*>(node))
+                group->storedRules().removeAll(child);
+        });
+}

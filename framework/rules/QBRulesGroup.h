@@ -14,6 +14,8 @@ public:
     QBDatabaseObject* ruleParentObject() override { return this; }
     bool isLeaf() const override { return false; }
     QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
+    void encodeWithCoder(QBKeyedArchiver& coder) const override;
+    void initWithCoder(QBKeyedUnarchiver& coder) override;
 
 protected:
     QString defaultName() const override;

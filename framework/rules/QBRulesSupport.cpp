@@ -133,9 +133,19 @@ QList<QBStoredColumn> customColumns(const QStringList& names)
     return columns;
 }
 
+QList<const QBClass*> archiveClasses()
+{
+    return {&QBStringParameter::staticClass(), &QBNumberParameter::staticClass(), &QBColorParameter::staticClass(),
+            &QBConstantParameter::staticClass(), &QBReferenceParameter::staticClass(), &QBDateParameter::staticClass(),
+            &QBCompoundCondition::staticClass(), &QBComparisonCondition::staticClass(), &QBRule::staticClass(),
+            &QBRulesGroup::staticClass(), &QBAction::staticClass()};
+}
+
 void registerClasses()
 {
     static const bool registered = [] {
+        for (const QBClass* cls : archiveClasses())
+            QBDatabaseObject::registerForArchives(*cls);
         for (const QBClass* cls :
              {&QBStringParameter::staticClass(), &QBNumberParameter::staticClass(), &QBColorParameter::staticClass(),
               &QBConstantParameter::staticClass(), &QBReferenceParameter::staticClass(), &QBDateParameter::staticClass(),

@@ -4,6 +4,8 @@
 #include <QString>
 
 #include "platform/QBClass.h"
+#include "platform/QBKeyedArchiver.h"
+#include "platform/QBKeyedUnarchiver.h"
 #include "platform/QBLogging.h"
 #include "store/QBDatabaseManager.h"
 #include "store/QBDatabaseObject.h"
@@ -77,6 +79,35 @@ inline QString IDOf(const QBDatabaseObject* object)
 // A format of the string tables filled in order: each "%@", "%d", "%ld",
 // "%lu" or "%i" takes the next argument; "%%" is a percent sign.
 QString fillFormat(const QString& format, const QStringList& arguments);
+
+// The classes a keyed archive of rule records may hold (for unarchiving).
+QList<const QBClass*> archiveClasses();
+
+// Drops the edges of a decoded tree that lead back to a node on the path from
+// the root (a hostile archive can make a list hold its own ancestor); the
+// children of a node are given by the function, which may remove one.
+template <class Node>
+void breakCycles(Node* root, const std::function<QList<Node*>(Node*)>& children,
+                 const std::function<void(Node*, Node*)>& removeChild)
+{
+    QList<Node*> path;
+    std::function<void(Node*)> visit = [&](Node* node) {
+        path.append(node);
+        for (Node* child : children(node)) {
+            if (path.contains(child)) {
+                qCWarning(lcQBRules) << "Dropping a decoded record that contains its own ancestor";
+                removeChild(node, child);
+                continue;
+            }
+            if (path.size() < LoadingChain::maxDepth)
+                visit(child);
+            else
+                removeChild(node, child);
+        }
+        path.removeLast();
+    };
+    visit(root);
+}
 
 // Columns read and bound by the rule records themselves.
 QList<QBStoredColumn> customColumns(const QStringList& names);

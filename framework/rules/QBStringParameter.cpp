@@ -57,3 +57,15 @@ QBSynchronizationChangeList QBStringParameter::compareWithObject(QBDatabaseObjec
                                                        }));
     return changes;
 }
+
+void QBStringParameter::encodeWithCoder(QBKeyedArchiver& coder) const
+{
+    QBParameter::encodeWithCoder(coder);
+    coder.encodeObject(string_.isNull() ? QVariant() : QVariant(string_), QStringLiteral("string"));
+}
+
+void QBStringParameter::initWithCoder(QBKeyedUnarchiver& coder)
+{
+    QBParameter::initWithCoder(coder);
+    string_ = coder.decodeString(QStringLiteral("string"));
+}

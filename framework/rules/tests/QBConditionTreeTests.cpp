@@ -4,7 +4,9 @@
 #include "RulesTestSupport.h"
 #include "rules/QBComparisonCondition.h"
 #include "rules/QBCompoundCondition.h"
+#include "rules/QBDateParameter.h"
 #include "rules/QBNumberParameter.h"
+#include "rules/QBRulesSupport.h"
 #include "rules/QBStringParameter.h"
 
 namespace {
@@ -246,6 +248,40 @@ TEST_F(ConditionTreeTest, CopiesKeepIDsAndImportsJoinTheirParentInOrder)
     EXPECT_EQ(keyPaths(imported), (QStringList{"a", "b"}));
     EXPECT_EQ(indexes(imported), (QList<qint64>{0, 1}));
     EXPECT_EQ(imported->sqlID(), 0);
+}
+
+TEST_F(ConditionTreeTest, ArchivedTreesDecodeAsNewConditionsWithNewParameters)
+{
+    auto* date = QBDatabaseObject::create<QBDateParameter>(manager());
+    date->setType(QStringLiteral("startOfYear"));
+    date->setDuration(QBDuration::durationWithWeeks(2));
+    auto* dated = QBDatabaseObject::create<QBComparisonCondition>(manager());
+    dated->setKeyPath(QStringLiteral("date"));
+    dated->setOperator(QStringLiteral(">="));
+    dated->setParameter(date);
+    auto* root = compound(QBCompoundCondition::Or,
+                          {comparison(QStringLiteral("name"), QStringLiteral("CONTAINS[cd]"), QStringLiteral("rent")), dated});
+
+    QBError error;
+    const QByteArray data = manager()->archivedDataWithRootObject(root, &error);
+    ASSERT_FALSE(data.isEmpty()) << error.message().toStdString();
+    auto* pasted = dynamic_cast<QBCompoundCondition*>(
+        manager()->unarchiveObjectWithData(data, QBRulesSupport::archiveClasses(), &error));
+    ASSERT_TRUE(pasted) << error.message().toStdString();
+    EXPECT_NE(pasted->ID(), root->ID());
+    EXPECT_EQ(pasted->type(), 2u);
+    EXPECT_EQ(keyPaths(pasted), (QStringList{"name", "date"}));
+    EXPECT_EQ(pasted->conditions().first()->parent(), pasted);
+    const auto* first = dynamic_cast<const QBComparisonCondition*>(pasted->conditions().first());
+    ASSERT_TRUE(first && first->parameter());
+    EXPECT_NE(first->parameter(), dynamic_cast<QBComparisonCondition*>(root->conditions().first())->parameter());
+    EXPECT_EQ(first->parameter()->value(), QVariant(QStringLiteral("rent")));
+    const auto* second = dynamic_cast<const QBComparisonCondition*>(pasted->conditions().last());
+    const auto* pastedDate = second ? dynamic_cast<const QBDateParameter*>(second->parameter()) : nullptr;
+    ASSERT_TRUE(pastedDate);
+    EXPECT_EQ(pastedDate->type(), QStringLiteral("startOfYear"));
+    EXPECT_EQ(pastedDate->duration(), std::optional<QBDuration>(QBDuration::durationWithWeeks(2)));
+    EXPECT_EQ(pasted->predicate()->predicateFormat(), root->predicate()->predicateFormat());
 }
 
 } // namespace
