@@ -4,10 +4,17 @@
 #include "platform/QBNotificationCenter.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include <algorithm>
 
-QBUndoManager::QBUndoManager() = default;
+QBUndoManager::QBUndoManager()
+{
+    // A document may be opened on a background thread; its undo manager is
+    // used on the main thread, whose loop closes the groups.
+    if (QCoreApplication* app = QCoreApplication::instance(); app && QThread::currentThread() != app->thread())
+        context_.moveToThread(app->thread());
+}
 QBUndoManager::~QBUndoManager() = default;
 
 void QBUndoManager::openGroup(bool automatic)

@@ -2,7 +2,10 @@
 #include "platform/QBUndoManager.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -53,6 +56,22 @@ TEST(UndoManager, GroupsPerEventLoopTurn)
     counter.setValue(6);
     undo.undo();
     EXPECT_EQ(counter.value, 0);
+}
+
+TEST(UndoManager, ManagerMadeOnAWorkerStillGroupsPerMainLoopTurn)
+{
+    std::unique_ptr<QBUndoManager> undo;
+    QThread* worker = QThread::create([&] { undo = std::make_unique<QBUndoManager>(); });
+    worker->start();
+    worker->wait();
+    delete worker;
+    Counter counter{*undo};
+    counter.setValue(1);
+    turnEventLoop();
+    counter.setValue(2);
+    turnEventLoop();
+    EXPECT_EQ(undo->undoCount(), 2);
+    EXPECT_EQ(undo->groupingLevel(), 0);
 }
 
 TEST(UndoManager, UndoWhileUndoingGoesToRedo)
