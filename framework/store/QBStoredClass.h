@@ -31,6 +31,15 @@ enum class QBColumnEncoding {
 // its encoding, and the property of the class table that holds its value
 // (the column name when empty).
 struct QBStoredColumn {
+    QBStoredColumn() = default;
+    QBStoredColumn(QString columnName, QBColumnEncoding columnEncoding = QBColumnEncoding::String,
+                   QString propertyName = {})
+        : name(std::move(columnName))
+        , encoding(columnEncoding)
+        , property(std::move(propertyName))
+    {
+    }
+
     QString name;
     QBColumnEncoding encoding = QBColumnEncoding::String;
     QString property;
