@@ -1,9 +1,11 @@
 // The comparison builders of QBSynchronizationChange for plain values and ordered lists.
 #include "sync/QBSynchronizationChange.h"
 
+#include "foundation/QBCurrencyFormatter.h"
 #include "foundation/QBCurrencyProtocol.h"
+#include "foundation/QBDateFormatter.h"
 #include "foundation/QBDecimal.h"
-#include "foundation/QBNumberFormatter.h"
+#include "foundation/QBPercentageFormatter.h"
 #include "platform/QBLocalizedString.h"
 #include "store/QBDatabaseObject.h"
 
@@ -42,16 +44,7 @@ QString shortDate(const QDateTime& date)
 {
     if (!date.isValid())
         return QString();
-    return QLocale().toString(date.toLocalTime().date(), QLocale::ShortFormat);
-}
-
-QString formattedDecimal(const QBDecimal& value, int fractionDigits)
-{
-    QBNumberFormatter formatter;
-    formatter.setNumberStyle(QBNumberFormatter::DecimalStyle);
-    formatter.setMinimumFractionDigits(0);
-    formatter.setMaximumFractionDigits(fractionDigits);
-    return formatter.stringFromNumber(value);
+    return QBDateFormatter::formatDate(date, QBDateFormatter::ShortStyle, QBDateFormatter::NoStyle);
 }
 
 // The same builder shape for values of one C++ type carried as QVariant.
@@ -177,15 +170,10 @@ QBSynchronizationChangePtr QBSynchronizationChange::compareAmount(const QBDecima
     auto describe = [currencyKeyPath](QBDatabaseObject* owner, const QVariant& v) -> QString {
         if (!v.isValid())
             return QString();
-        const QBDecimal amount = v.value<QBDecimal>();
         const QBCurrencyProtocol* currency =
             owner ? dynamic_cast<const QBCurrencyProtocol*>(qbUnwrap(owner->valueForKeyPath(currencyKeyPath)))
                   : nullptr;
-        if (!currency)
-            return formattedDecimal(amount, 2);
-        const QString number = formattedDecimal(
-            amount.decimalNumberByRoundingAccordingToBehavior(currency->behavior()), currency->fractionDigits());
-        return currency->symbol().isEmpty() ? number : number + u' ' + currency->symbol();
+        return QBCurrencyFormatter::formatValue(v.value<QBDecimal>(), currency);
     };
     return compareValue(QVariant::fromValue(value), object, QVariant::fromValue(otherValue), otherObject,
                         localizationKey, variantSetter<QBDecimal>(block), describe);
@@ -198,12 +186,8 @@ QBSynchronizationChangePtr QBSynchronizationChange::comparePercentage(const QBDe
                                                                       const QString& localizationKey,
                                                                       const DecimalSetter& block)
 {
-    // Percentages are stored as fractions: 0.055 shows as 5.5%.
     auto describe = [](QBDatabaseObject*, const QVariant& v) -> QString {
-        if (!v.isValid())
-            return QString();
-        const QBDecimal percent = v.value<QBDecimal>().decimalNumberByMultiplyingByPowerOf10(2);
-        return formattedDecimal(percent, 2) + u'%';
+        return v.isValid() ? QBPercentageFormatter::formatValue(v.value<QBDecimal>(), 2) : QString();
     };
     return compareValue(QVariant::fromValue(value), object, QVariant::fromValue(otherValue), otherObject,
                         localizationKey, variantSetter<QBDecimal>(block), describe);

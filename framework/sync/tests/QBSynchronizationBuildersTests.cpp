@@ -162,6 +162,18 @@ TEST_F(BuildersTest, NumbersDatesAndColoursShowTheirForms)
     ASSERT_NE(percentages, nullptr);
     EXPECT_EQ(percentages->value(), QStringLiteral("5.5%"));
     EXPECT_EQ(percentages->otherValue(), QStringLiteral("12.35%"));
+
+    // Amounts in the currency that each side's own object names.
+    auto* euro = document.create<TestCurrency>();
+    euro->setCode(QStringLiteral("EUR"));
+    local->setCurrency(euro);
+    const auto amounts = QBSynchronizationChange::compareAmount(QBDecimal::fromString(u"12.5"), local,
+                                                                QBDecimal::fromString(u"13"), other,
+                                                                QStringLiteral("k"), {}, QStringLiteral("currency"));
+    ASSERT_NE(amounts, nullptr);
+    EXPECT_TRUE(amounts->value().contains(QStringLiteral("12.50"))) << amounts->value().toStdString();
+    EXPECT_TRUE(amounts->value().contains(QStringLiteral("€"))) << amounts->value().toStdString();
+    EXPECT_FALSE(amounts->otherValue().contains(QStringLiteral("€"))) << amounts->otherValue().toStdString();
 }
 
 TEST_F(BuildersTest, ImagesCompareByTheLengthOfTheirJPEG)

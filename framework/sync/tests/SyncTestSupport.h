@@ -2,6 +2,7 @@
 
 // Small stored classes and a document fixture for the synchronization and copy tests.
 
+#include "foundation/QBCurrencyProtocol.h"
 #include "store/QBDatabaseManager.h"
 #include "store/QBDatabaseObject.h"
 #include "store/QBLibraryObject.h"
@@ -14,11 +15,14 @@
 #include <memory>
 
 // Priority 10: committed before what refers to it.
-class TestCurrency : public QBDatabaseObject {
+class TestCurrency : public QBDatabaseObject, public QBCurrencyProtocol {
     QB_RUNTIME_CLASS(TestCurrency)
 
 public:
-    const QString& code() const { return code_; }
+    QString code() const override { return code_; }
+    QString symbol() const override { return code_ == QStringLiteral("EUR") ? QStringLiteral("€") : code_; }
+    std::int16_t fractionDigits() const override { return 2; }
+    QBDecimal changeRate() const override { return QBDecimal(1); }
     void setCode(const QString& code) { setStoredValue<TestCurrency>(code_, code, u"code", &TestCurrency::setCode); }
     QString synchronizationDescription() const override { return QStringLiteral("Currency ") + code_; }
     QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;

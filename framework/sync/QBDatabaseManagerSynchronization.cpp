@@ -1,0 +1,194 @@
+#include "sync/QBDatabaseManagerSynchronization.h"
+
+#include "platform/QBClass.h"
+#include "platform/QBLocalizedString.h"
+#include "store/QBDatabaseManager.h"
+#include "store/QBDatabaseObject.h"
+#include "store/QBDocumentSynchronizationHandler.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+
+#include <algorithm>
+
+namespace {
+
+QString frameworkText(const QString& key, const QString& fallback)
+{
+    const QString text = QBFrameworkLocalizedString(key);
+    return text == key ? fallback : text;
+}
+
+} // namespace
+
+QBDatabaseManagerSynchronization::QBDatabaseManagerSynchronization(QBDatabaseManager& manager,
+                                                                   QBDatabaseManagerDocumentSynchronization* document)
+    : manager_(manager)
+    , document_(document)
+{
+}
+
+QBDatabaseManagerSynchronization::~QBDatabaseManagerSynchronization() = default;
+
+void QBDatabaseManagerSynchronization::synchronizeWithDatabaseAtURL(const QUrl& URL, bool inBackground,
+                                                                    const QImage& otherIcon, StartHandler startHandler,
+                                                                    Completion completionHandler)
+{
+    auto answer = [completionHandler](bool cancelled, const QString& message) {
+        if (completionHandler)
+            completionHandler(cancelled, message);
+    };
+    if (!inBackground && controller_) {
+        answer(false, frameworkText(QStringLiteral("SynchronizationInProgress"),
+                                    QStringLiteral("A synchronization is already in progress.")));
+        return;
+    }
+
+    auto block = [this, URL, inBackground, otherIcon, startHandler, answer] {
+        const QString format = frameworkText(QStringLiteral("SandboxingFix"),
+                                             QStringLiteral("%@ needs access to the other copy of the document."));
+        const QString message = QString(format).replace(QStringLiteral("%@"), QGuiApplication::applicationDisplayName());
+        const quint64 cancellationsAtStart = cancellations_;
+        accessFileAtPath(
+            URL.toLocalFile(), message,
+            [this, URL, inBackground, otherIcon, startHandler, answer, cancellationsAtStart] {
+                // Cancelled while the access was asked for: abandoned, nothing started.
+                if (cancellations_ != cancellationsAtStart || !document_) {
+                    answer(true, QString());
+                    dequeueSynchronizationBlock();
+                    return;
+                }
+                std::shared_ptr<QBDatabaseSynchronizationSession> session;
+                if (sessionFactory_)
+                    session = sessionFactory_(manager_, URL, otherIcon);
+                auto ended = std::make_shared<bool>(false);
+                QBDatabaseSynchronizationSessionControllerProtocol* controller =
+                    document_->startSynchronizationSessionController(
+                        session, inBackground, [this, answer, ended](bool cancelled, const QString& message) {
+                            if (*ended)
+                                return; // answered once only
+                            *ended = true;
+                            answer(cancelled, message);
+                            controller_ = nullptr;
+                            dequeueSynchronizationBlock();
+                        });
+                // A session that ended before it was handed back leaves nothing running.
+                if (*ended)
+                    return;
+                controller_ = controller;
+                if (startHandler)
+                    startHandler(controller);
+            },
+            [this, answer] {
+                answer(true, QString());
+                dequeueSynchronizationBlock();
+            });
+    };
+    enqueueSynchronizationBlock(block, [answer] { answer(true, QString()); });
+}
+
+void QBDatabaseManagerSynchronization::enqueueSynchronizationBlock(std::function<void()> block,
+                                                                   std::function<void()> dropped)
+{
+    queue_.push_back(Entry{std::move(block), std::move(dropped)});
+    if (queue_.size() == 1)
+        runHead();
+}
+
+void QBDatabaseManagerSynchronization::dequeueSynchronizationBlock()
+{
+    if (!queue_.empty())
+        queue_.pop_front();
+    if (!queue_.empty())
+        runHead();
+}
+
+void QBDatabaseManagerSynchronization::runHead()
+{
+    // Copied: the block may dequeue itself while it runs.
+    const std::function<void()> block = queue_.front().block;
+    if (block)
+        block();
+}
+
+void QBDatabaseManagerSynchronization::cancelPendingSynchronizations()
+{
+    ++cancellations_;
+    // The head is running or waiting for file access: it ends through its own path and
+    // then dequeues itself. Everything behind it is dropped, and answered.
+    std::deque<Entry> dropped;
+    if (queue_.size() > 1) {
+        dropped.assign(std::make_move_iterator(queue_.begin() + 1), std::make_move_iterator(queue_.end()));
+        queue_.erase(queue_.begin() + 1, queue_.end());
+    }
+    for (const Entry& entry : dropped)
+        if (entry.dropped)
+            entry.dropped();
+    if (controller_)
+        controller_->cancel();
+    for (QBDocumentSynchronizationHandler* handler : manager_.synchronizationHandlers())
+        handler->deactivate();
+}
+
+quint64 QBDatabaseManagerSynchronization::maximumSynchronizationPriorityForStep(int) const
+{
+    return NoPriorityBound;
+}
+
+void QBDatabaseManagerSynchronization::prepareSynchronization(int step, QBDatabaseManager& other)
+{
+    if (step != numberOfSynchronizationSteps())
+        return;
+    const QBClass* filtersBarClass = QBClass::classNamed(QStringLiteral("QBFiltersBarData"));
+    if (!filtersBarClass)
+        return;
+    // The other copy's records of each name, oldest first so that a duplicated name keeps
+    // the record its manager answers.
+    for (QBDatabaseObject* record : other.allObjects()) {
+        if (record->isDeleted() || !record->isKindOfClass(*filtersBarClass)
+            || other.objects().objectForKey(record->ID()) != record)
+            continue;
+        const QString name = record->valueForKey(QStringLiteral("name")).toString();
+        if (other.filtersBarData(name) != record)
+            continue;
+        if (QBDatabaseObject* own = manager_.filtersBarData(name))
+            own->setID(record->ID());
+    }
+}
+
+QStringList QBDatabaseManagerSynchronization::synchronizingObjectIDsForStep(const QBDatabaseManager& manager,
+                                                                            int step) const
+{
+    const quint64 maximum = maximumSynchronizationPriorityForStep(step);
+    const quint64 minimum = step >= 2 ? maximumSynchronizationPriorityForStep(step - 1) : NoPriorityBound;
+    QList<QBDatabaseObject*> objects;
+    for (QBDatabaseObject* object : manager.objects().map()) {
+        if (object->isDeleted())
+            continue;
+        const quint64 priority = object->synchronizationPriority();
+        if (maximum != NoPriorityBound && !(priority < maximum))
+            continue;
+        if (minimum != NoPriorityBound && !(priority >= minimum))
+            continue;
+        objects.append(object);
+    }
+    std::stable_sort(objects.begin(), objects.end(), [](const QBDatabaseObject* a, const QBDatabaseObject* b) {
+        return a->synchronizationPriority() < b->synchronizationPriority();
+    });
+    QStringList IDs;
+    IDs.reserve(objects.size());
+    for (const QBDatabaseObject* object : objects)
+        IDs.append(object->ID());
+    return IDs;
+}
+
+void QBDatabaseManagerSynchronization::accessFileAtPath(const QString& path, const QString&,
+                                                        std::function<void()> success,
+                                                        std::function<void()> failure)
+{
+    const QFileInfo info(path);
+    if (!path.isEmpty() && info.isFile() && info.isReadable())
+        success();
+    else
+        failure();
+}

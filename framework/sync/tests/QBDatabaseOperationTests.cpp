@@ -1,0 +1,145 @@
+#include "SyncTestSupport.h"
+
+#include "store/QBDatabaseOperation.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+class OperationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        account = document.create<TestAccount>();
+        account->setName(QStringLiteral("Before"));
+    }
+
+    TestDocument document;
+    TestAccount* account = nullptr;
+};
+
+TEST_F(OperationTest, WorkRunsOffTheMainThreadOnACopyAndTheResultComesBackOnIt)
+{
+    QThread* workThread = nullptr;
+    QThread* resultThread = nullptr;
+    QString seenName;
+    const QString ID = account->ID();
+    auto operation = QBDatabaseOperation::addOperationWithBlock(
+        *document.manager, [&](QBDatabaseOperation& op, QBDatabaseManager& copy) {
+            workThread = QThread::currentThread();
+            QThread::msleep(20);
+            auto* shadow = copy.objectWithID<TestAccount>(ID);
+            const QString name = shadow ? shadow->name() : QStringLiteral("missing");
+            op.finalizeWithBlock([&, name] {
+                resultThread = QThread::currentThread();
+                seenName = name;
+            });
+        });
+    // Changed after the operation was made: the work block must not see it.
+    account->setName(QStringLiteral("After"));
+    ASSERT_TRUE(waitUntil([&] { return operation->isFinished(); }));
+    EXPECT_NE(workThread, QThread::currentThread());
+    EXPECT_EQ(resultThread, QThread::currentThread());
+    EXPECT_EQ(seenName, QStringLiteral("Before"));
+    EXPECT_TRUE(operation->hasBeenFinalized());
+    EXPECT_FALSE(operation->isExecuting());
+}
+
+TEST_F(OperationTest, OperationsRunOneAtATimeAndDeliverInOrder)
+{
+    std::mutex mutex;
+    QStringList events;
+    auto log = [&](const QString& event) {
+        std::lock_guard lock(mutex);
+        events.append(event);
+    };
+    std::vector<QBDatabaseOperationPtr> operations;
+    for (int i = 1; i <= 3; ++i)
+        operations.push_back(QBDatabaseOperation::addOperationWithBlock(
+            *document.manager, [&, i](QBDatabaseOperation& op, QBDatabaseManager&) {
+                log(QStringLiteral("start %1").arg(i));
+                QThread::msleep(10);
+                op.finalizeWithBlock([&, i] { log(QStringLiteral("result %1").arg(i)); });
+            }));
+    ASSERT_TRUE(waitUntil([&] { return operations.back()->isFinished(); }));
+    EXPECT_EQ(events, (QStringList{QStringLiteral("start 1"), QStringLiteral("result 1"), QStringLiteral("start 2"),
+                                   QStringLiteral("result 2"), QStringLiteral("start 3"), QStringLiteral("result 3")}));
+}
+
+TEST_F(OperationTest, EveryWayOfEndingFinishesAndLetsTheNextRun)
+{
+    // Holds the queue until the test has cancelled the second operation.
+    std::atomic<bool> release{false};
+    std::atomic<int> worked{0};
+    std::atomic<int> delivered{0};
+    auto blocker = QBDatabaseOperation::addOperationWithBlock(*document.manager,
+                                                               [&](QBDatabaseOperation&, QBDatabaseManager&) {
+                                                                   while (!release)
+                                                                       QThread::msleep(1);
+                                                               });
+    auto cancelledBeforeStart = QBDatabaseOperation::addOperationWithBlock(
+        *document.manager, [&](QBDatabaseOperation& op, QBDatabaseManager&) {
+            ++worked;
+            op.finalizeWithBlock([&] { ++delivered; });
+        });
+    auto neverFinalizes = QBDatabaseOperation::addOperationWithBlock(
+        *document.manager, [&](QBDatabaseOperation&, QBDatabaseManager&) { ++worked; });
+    auto finalizesWithoutBlock = QBDatabaseOperation::addOperationWithBlock(
+        *document.manager, [&](QBDatabaseOperation& op, QBDatabaseManager&) {
+            ++worked;
+            op.finalizeWithBlock({});
+        });
+    std::atomic<bool> waiting{false};
+    auto cancelledWhileWaiting = QBDatabaseOperation::addOperationWithBlock(
+        *document.manager, [&](QBDatabaseOperation& op, QBDatabaseManager&) {
+            ++worked;
+            op.finalizeWithBlock([&] { ++delivered; });
+            waiting = true;
+        });
+    auto last = QBDatabaseOperation::addOperationWithBlock(
+        *document.manager, [&](QBDatabaseOperation& op, QBDatabaseManager&) {
+            ++worked;
+            op.finalizeWithBlock([&] { delivered += 10; });
+        });
+
+    cancelledBeforeStart->cancel();
+    release = true;
+    // The result waits for this thread: cancel it before letting events through.
+    while (!waiting)
+        QThread::msleep(1);
+    cancelledWhileWaiting->cancel();
+
+    ASSERT_TRUE(waitUntil([&] { return last->isFinished(); }));
+    for (const auto& operation : {blocker, cancelledBeforeStart, neverFinalizes, finalizesWithoutBlock,
+                                  cancelledWhileWaiting})
+        EXPECT_TRUE(operation->isFinished());
+    EXPECT_FALSE(cancelledBeforeStart->hasBeenFinalized());
+    EXPECT_TRUE(cancelledWhileWaiting->hasBeenFinalized());
+    EXPECT_EQ(worked.load(), 4);
+    EXPECT_EQ(delivered.load(), 10);
+}
+
+TEST_F(OperationTest, OperationsOfTwoDocumentsDoNotWaitForEachOther)
+{
+    TestDocument other;
+    std::atomic<bool> release{false};
+    auto held = QBDatabaseOperation::addOperationWithBlock(*document.manager,
+                                                            [&](QBDatabaseOperation&, QBDatabaseManager&) {
+                                                                while (!release)
+                                                                    QThread::msleep(1);
+                                                            });
+    bool delivered = false;
+    auto free = QBDatabaseOperation::addOperationWithBlock(
+        *other.manager, [&](QBDatabaseOperation& op, QBDatabaseManager&) { op.finalizeWithBlock([&] { delivered = true; }); });
+    EXPECT_TRUE(waitUntil([&] { return free->isFinished(); }));
+    EXPECT_TRUE(delivered);
+    release = true;
+    EXPECT_TRUE(waitUntil([&] { return held->isFinished(); }));
+}
+
+} // namespace
