@@ -1,0 +1,495 @@
+#include "foundation/QBObserver.h"
+
+#include "foundation/QBBufferedCaller.h"
+#include "foundation/QBObserverIndexTracker.h"
+#include "platform/QBClass.h"
+#include "platform/QBKeyValueCoding.h"
+
+#include <deque>
+
+QB_DEFINE_RUNTIME_CLASS(QBObserver, QBRuntimeObject, [](QBClassBuilder<QBObserver>& c) {
+    c.list("observedObjects", &QBObserver::observedObjects, &QBObserver::setObservedObjects);
+    c.list("children", &QBObserver::children, &QBObserver::setChildren);
+    c.list("objects", &QBObserver::objects);
+    c.list("filteredObjects", &QBObserver::filteredObjects);
+    c.list("allObjects", &QBObserver::allObjects);
+})
+
+struct QBObserver::Tree {
+    std::deque<QBObserverObject> nodes; // stable addresses, in map order
+    ObjectsMap map;
+};
+
+namespace {
+
+struct Update {
+    QBObserverObject* object;
+    QBObserverObject* oldParent;
+    qint64 oldIndex;
+    QBObserverObject* currentParent;
+    qint64 currentIndex;
+    bool stateChanged;
+};
+
+QBRuntimeObject* representedObjectOf(const QBObserverObject* node)
+{
+    return node ? node->representedObject() : nullptr;
+}
+
+QVariant associatedObjectOf(const QBObserverObject* node)
+{
+    return node ? node->associatedObject() : QVariant();
+}
+
+// The objects of a list value (lists and sets both travel as lists); any
+// other value has none.
+QList<QBRuntimeObject*> objectsOfCollection(const QVariant& value)
+{
+    QList<QBRuntimeObject*> objects;
+    if (value.metaType().id() != QMetaType::QVariantList)
+        return objects;
+    const QVariantList& list = *static_cast<const QVariantList*>(value.constData());
+    objects.reserve(list.size());
+    for (const QVariant& element : list)
+        if (QBRuntimeObject* object = qbUnwrap(element))
+            objects.append(object);
+    return objects;
+}
+
+QString firstKey(const QString& keyPath)
+{
+    const qsizetype dot = keyPath.indexOf(QLatin1Char('.'));
+    return dot < 0 ? keyPath : keyPath.left(dot);
+}
+
+} // namespace
+
+QBObserver::QBObserver(const QString& observedObjectsChildrenKeyPath, const QString& childrenKeyPath,
+                       const QString& leafKeyPath)
+    : observedObjectsChildrenKeyPath_(observedObjectsChildrenKeyPath)
+    , childrenKeyPath_(childrenKeyPath)
+    , leafKeyPath_(leafKeyPath)
+    , tree_(std::make_shared<Tree>())
+    , alive_(std::make_shared<bool>(true))
+{
+}
+
+QBObserver::QBObserver(const QList<QBRuntimeObject*>& children)
+    : children_(children)
+    , tree_(std::make_shared<Tree>())
+    , alive_(std::make_shared<bool>(true))
+{
+}
+
+QBObserver::~QBObserver()
+{
+    *alive_ = false;
+    observedObjectsObservations_.clear();
+    for (QBObserverObject& node : tree_->nodes)
+        node.observations_.clear();
+}
+
+// Configuration ------------------------------------------------------------
+
+void QBObserver::setObservedObjects(const QList<QBRuntimeObject*>& objects)
+{
+    if (objects == observedObjects_)
+        return;
+    stopObservingObservedObjects();
+    observedObjects_ = objects;
+    didChangeValueForKey(u"observedObjects");
+    observeObservedObjects();
+    if (shouldUpdate())
+        makeUpdates();
+}
+
+void QBObserver::setObservedObject(QBRuntimeObject* object)
+{
+    setObservedObjects(object ? QList<QBRuntimeObject*>{object} : QList<QBRuntimeObject*>{});
+}
+
+void QBObserver::setObservedObjectsDelegateKeyPaths(const QSet<QString>& keyPaths)
+{
+    if (keyPaths == observedObjectsDelegateKeyPaths_)
+        return;
+    stopObservingObservedObjects();
+    observedObjectsDelegateKeyPaths_ = keyPaths;
+    observeObservedObjects();
+}
+
+void QBObserver::setChildren(const QList<QBRuntimeObject*>& children)
+{
+    // Only another list counts, not another equal one: setting a fresh list
+    // is how a caller asks for a pass.
+    if (children.isSharedWith(children_) && children.size() == children_.size())
+        return;
+    children_ = children;
+    didChangeValueForKey(u"children");
+    if (shouldUpdate())
+        makeUpdates();
+}
+
+void QBObserver::setUpdateKeyPaths(const QSet<QString>& keyPaths)
+{
+    if (keyPaths == updateKeyPaths_)
+        return;
+    updateKeyPaths_ = keyPaths;
+    for (QBObserverObject& node : tree_->nodes) {
+        node.observations_.clear();
+        observeRepresentedObject(node);
+    }
+}
+
+void QBObserver::setDelegateKeyPaths(const QSet<QString>& keyPaths)
+{
+    if (keyPaths == delegateKeyPaths_)
+        return;
+    delegateKeyPaths_ = keyPaths;
+    for (QBObserverObject& node : tree_->nodes) {
+        node.observations_.clear();
+        observeRepresentedObject(node);
+    }
+}
+
+void QBObserver::setFilterPredicate(const QBObserverFilter& filter)
+{
+    if (filter == filterPredicate_)
+        return;
+    filterPredicate_ = filter;
+    if (shouldUpdate())
+        scheduleUpdates();
+}
+
+void QBObserver::setSortDescriptors(const QList<QBSortDescriptor>& descriptors)
+{
+    if (descriptors == sortDescriptors_)
+        return;
+    sortDescriptors_ = descriptors;
+    if (shouldUpdate())
+        scheduleUpdates();
+}
+
+void QBObserver::setDelegate(QBObserverDelegate* delegate)
+{
+    if (delegate == delegate_)
+        return;
+    delegate_ = delegate;
+    clearMap();
+    if (delegate_)
+        makeUpdates();
+}
+
+// Observation --------------------------------------------------------------
+
+void QBObserver::scheduleUpdates()
+{
+    QBBufferedCaller::forTarget(this).send(QStringLiteral("makeUpdates"), [this] { makeUpdates(); });
+}
+
+void QBObserver::cancelScheduledUpdates()
+{
+    QBBufferedCaller::forTarget(this).prepareToCancel().send(QStringLiteral("makeUpdates"), [] {});
+}
+
+void QBObserver::observeObservedObjects()
+{
+    for (QBRuntimeObject* object : std::as_const(observedObjects_)) {
+        if (!object)
+            continue;
+        auto callback = [this](QBRuntimeObject* changed, const QString& keyPath, const QBKeyValueChange&) {
+            observedObjectChanged(changed, keyPath);
+        };
+        if (!observedObjectsChildrenKeyPath_.isEmpty())
+            observedObjectsObservations_.push_back(object->observe(observedObjectsChildrenKeyPath_, callback));
+        for (const QString& keyPath : std::as_const(observedObjectsDelegateKeyPaths_))
+            if (keyPath != observedObjectsChildrenKeyPath_ && !keyPath.isEmpty())
+                observedObjectsObservations_.push_back(object->observe(keyPath, callback));
+    }
+}
+
+void QBObserver::stopObservingObservedObjects()
+{
+    observedObjectsObservations_.clear();
+}
+
+void QBObserver::observeRepresentedObject(QBObserverObject& node)
+{
+    QBRuntimeObject* object = node.representedObject_;
+    // One registration per distinct key path, so that a key path named in two
+    // roles still gives one notice.
+    QSet<QString> keyPaths = updateKeyPaths_ | delegateKeyPaths_;
+    if (!leafKeyPath_.isEmpty())
+        keyPaths.insert(leafKeyPath_);
+    if (!childrenKeyPath_.isEmpty() && object->objectClass().hasProperty(firstKey(childrenKeyPath_)))
+        keyPaths.insert(childrenKeyPath_);
+    keyPaths.remove(QString());
+    node.observations_.reserve(size_t(keyPaths.size()));
+    for (const QString& keyPath : std::as_const(keyPaths))
+        node.observations_.push_back(
+            object->observe(keyPath, [this](QBRuntimeObject* changed, const QString& path, const QBKeyValueChange&) {
+                representedObjectChanged(changed, path);
+            }));
+}
+
+void QBObserver::observedObjectChanged(QBRuntimeObject* object, const QString& keyPath)
+{
+    if (keyPath == observedObjectsChildrenKeyPath_ && shouldUpdate())
+        scheduleUpdates();
+    if (delegate_ && observedObjectsDelegateKeyPaths_.contains(keyPath))
+        delegate_->observerObservedObjectDidChangeValue(this, object, keyPath);
+}
+
+void QBObserver::representedObjectChanged(QBRuntimeObject* object, const QString& keyPath)
+{
+    // An object that is also an observed object follows the observed objects' rules.
+    if (observedObjects_.contains(object)) {
+        observedObjectChanged(object, keyPath);
+        return;
+    }
+    if ((keyPath == childrenKeyPath_ || keyPath == leafKeyPath_ || updateKeyPaths_.contains(keyPath))
+        && shouldUpdate())
+        scheduleUpdates();
+    if (delegate_ && delegateKeyPaths_.contains(keyPath))
+        delegate_->observerRepresentedObjectDidChangeValue(this, object, associatedObject(object), keyPath);
+}
+
+// Passes -------------------------------------------------------------------
+
+void QBObserver::addObjects(const QList<QBRuntimeObject*>& objects, QBObserverObject* parent, Tree& tree,
+                            std::vector<QBObserverObject*>& shown)
+{
+    const QList<QBRuntimeObject*> ordered =
+        sortDescriptors_.isEmpty() ? objects : qbSortedArrayUsingDescriptors(objects, sortDescriptors_);
+    const QBKeyPath leafPath(leafKeyPath_);
+    const QBKeyPath childrenPath(childrenKeyPath_);
+    shown.reserve(size_t(ordered.size()));
+    for (QBRuntimeObject* object : ordered) {
+        // A repeat, or an object that is its own ancestor, keeps its first place.
+        if (!object || tree.map.contains(object))
+            continue;
+        QBObserverObject& node = tree.nodes.emplace_back(object, parent, qint64(shown.size()));
+        QVariant children;
+        if (!leafPath.isEmpty()) {
+            node.leaf_ = qbValueForKeyPath(object, leafPath).toBool();
+        } else if (!childrenPath.isEmpty()) {
+            children = qbValueForKeyPath(object, childrenPath);
+            node.leaf_ = children.isNull();
+        }
+        node.filtered_ = !filterPredicate_.evaluate(object);
+        tree.map.addObject(&node, object);
+
+        bool hidden = node.filtered_;
+        if (!node.leaf_ && !childrenPath.isEmpty()) {
+            if (!leafPath.isEmpty())
+                children = qbValueForKeyPath(object, childrenPath);
+            std::vector<QBObserverObject*> shownChildren;
+            addObjects(objectsOfCollection(children), &node, tree, shownChildren);
+            hidden = hidden && shownChildren.empty();
+        }
+        if (hidden) {
+            node.parent_ = nullptr;
+            node.index_ = notFound;
+        } else {
+            shown.push_back(&node);
+        }
+    }
+}
+
+void QBObserver::makeUpdates()
+{
+    QList<QBRuntimeObject*> topLevel;
+    if (!observedObjectsChildrenKeyPath_.isEmpty()) {
+        const QBKeyPath path(observedObjectsChildrenKeyPath_);
+        for (QBRuntimeObject* observed : std::as_const(observedObjects_))
+            if (observed)
+                topLevel += objectsOfCollection(qbValueForKeyPath(observed, path));
+    } else {
+        topLevel = children_;
+    }
+
+    auto tree = std::make_shared<Tree>();
+    std::vector<QBObserverObject*> shownTopLevel;
+    addObjects(topLevel, nullptr, *tree, shownTopLevel);
+
+    // A pass started directly replaces the one a change scheduled.
+    cancelScheduledUpdates();
+
+    const std::shared_ptr<Tree> old = tree_;
+    std::vector<Update> updates;
+    updates.reserve(tree->nodes.size() + old->nodes.size() / 8);
+    for (QBObserverObject& node : tree->nodes) {
+        QBObserverObject* previous = old->map.objectForKey(node.representedObject_);
+        if (previous) {
+            node.associatedObject_ = previous->associatedObject_;
+            node.observations_ = std::move(previous->observations_);
+            if (previous->leaf_ == node.leaf_) {
+                updates.push_back({&node, previous->parent_, previous->index_, node.parent_, node.index_,
+                                   previous->filtered_ != node.filtered_});
+            } else {
+                // A leaf that became a group (or the reverse) leaves and comes back.
+                updates.push_back({&node, previous->parent_, previous->index_, nullptr, notFound, false});
+                updates.push_back({&node, nullptr, notFound, node.parent_, node.index_, false});
+            }
+        } else {
+            observeRepresentedObject(node);
+            updates.push_back({&node, nullptr, notFound, node.parent_, node.index_, false});
+        }
+    }
+    for (QBObserverObject& previous : old->nodes) {
+        if (tree->map.contains(previous.representedObject_))
+            continue;
+        previous.observations_.clear();
+        updates.push_back({&previous, previous.parent_, previous.index_, nullptr, notFound, false});
+    }
+
+    tree_ = tree;
+    announceObjectsChanged();
+
+    QBObserverDelegate* const delegate = delegate_;
+    if (updates.empty() || !delegate)
+        return;
+
+    const std::shared_ptr<bool> alive = alive_;
+    // Stops the batch when a delegate call destroyed the observer, changed its
+    // delegate or ran another pass (which has told the delegate what it needs).
+    const auto interrupted = [&] { return !*alive || delegate_ != delegate || tree_ != tree; };
+
+    delegate->observerWillBeginUpdates(this);
+    if (interrupted())
+        return;
+
+    const bool incremental = providesIncrementalUpdates_;
+    std::vector<QBObserverIndexTracker::Step> positions;
+    if (incremental) {
+        positions.reserve(updates.size());
+        for (const Update& update : updates)
+            positions.push_back({representedObjectOf(update.oldParent), update.oldIndex,
+                                 representedObjectOf(update.currentParent), update.currentIndex});
+    }
+    QBObserverIndexTracker tracker(positions);
+
+    for (const Update& update : updates) {
+        const qint64 oldIndex = incremental ? tracker.advance() : update.oldIndex;
+        if (incremental && oldIndex != notFound && update.currentIndex != notFound) {
+            if (update.stateChanged) {
+                delegate->observerRepresentedObjectDidChangeState(this, update.object->representedObject_,
+                                                                  update.object->associatedObject_);
+                if (interrupted())
+                    return;
+            }
+            if (representedObjectOf(update.oldParent) == representedObjectOf(update.currentParent)
+                && oldIndex == update.currentIndex)
+                continue;
+            delegate->observerDidMoveChild(this, oldIndex, representedObjectOf(update.oldParent),
+                                           associatedObjectOf(update.oldParent), update.currentIndex,
+                                           representedObjectOf(update.currentParent),
+                                           associatedObjectOf(update.currentParent));
+        } else if (incremental && oldIndex != notFound) {
+            delegate->observerDidRemoveChildren(this, representedObjectOf(update.oldParent),
+                                                associatedObjectOf(update.oldParent), {oldIndex});
+        } else if (update.currentIndex != notFound) {
+            const QVariantList associated = delegate->observerDidAddChildren(
+                this, representedObjectOf(update.currentParent), associatedObjectOf(update.currentParent),
+                {update.object->representedObject_}, {update.currentIndex});
+            if (!*alive)
+                return;
+            update.object->associatedObject_ = associated.value(0);
+        } else {
+            continue;
+        }
+        if (interrupted())
+            return;
+    }
+    delegate->observerDidEndUpdates(this);
+}
+
+void QBObserver::clearMap()
+{
+    for (QBObserverObject& node : tree_->nodes)
+        node.observations_.clear();
+    tree_ = std::make_shared<Tree>();
+    announceObjectsChanged();
+}
+
+void QBObserver::announceObjectsChanged()
+{
+    didChangeValueForKey(u"objects");
+    didChangeValueForKey(u"filteredObjects");
+    didChangeValueForKey(u"allObjects");
+}
+
+// Queries ------------------------------------------------------------------
+
+const QBObserver::ObjectsMap& QBObserver::objectsMap() const
+{
+    return tree_->map;
+}
+
+QBObserverObject* QBObserver::node(const QBRuntimeObject* object) const
+{
+    return tree_->map.objectForKey(const_cast<QBRuntimeObject*>(object));
+}
+
+QList<QBRuntimeObject*> QBObserver::objects() const
+{
+    QList<QBRuntimeObject*> result;
+    for (const QBObserverObject& node : tree_->nodes)
+        if (!node.isHidden())
+            result.append(node.representedObject_);
+    return result;
+}
+
+QList<QBRuntimeObject*> QBObserver::filteredObjects() const
+{
+    QList<QBRuntimeObject*> result;
+    for (const QBObserverObject& node : tree_->nodes)
+        if (node.isHidden())
+            result.append(node.representedObject_);
+    return result;
+}
+
+QList<QBRuntimeObject*> QBObserver::allObjects() const
+{
+    return tree_->map.keys();
+}
+
+QVariant QBObserver::associatedObject(const QBRuntimeObject* object) const
+{
+    const QBObserverObject* found = node(object);
+    return found ? found->associatedObject_ : QVariant();
+}
+
+QBRuntimeObject* QBObserver::parent(const QBRuntimeObject* object) const
+{
+    const QBObserverObject* found = node(object);
+    return found ? representedObjectOf(found->parent_) : nullptr;
+}
+
+bool QBObserver::isLeaf(const QBRuntimeObject* object) const
+{
+    const QBObserverObject* found = node(object);
+    return found && found->leaf_;
+}
+
+bool QBObserver::isFiltered(const QBRuntimeObject* object) const
+{
+    const QBObserverObject* found = node(object);
+    return found && found->filtered_;
+}
+
+bool QBObserver::isHidden(const QBRuntimeObject* object) const
+{
+    const QBObserverObject* found = node(object);
+    return found && found->isHidden();
+}
+
+qint64 QBObserver::level(const QBRuntimeObject* object) const
+{
+    const QBObserverObject* found = node(object);
+    if (!found)
+        return -1;
+    qint64 level = 0;
+    for (const QBObserverObject* p = found->parent_; p; p = p->parent_)
+        ++level;
+    return level;
+}

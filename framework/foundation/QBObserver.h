@@ -1,0 +1,261 @@
+#pragma once
+
+#include "foundation/QBOrderedMap.h"
+#include "platform/QBClass.h"
+#include "platform/QBKeyValueObserving.h"
+#include "platform/QBPredicate.h"
+#include "platform/QBRuntimeObject.h"
+#include "platform/QBSortDescriptor.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QBObserver;
+
+// One node of the observed tree.
+class QBObserverObject {
+public:
+    static constexpr qint64 notFound = std::numeric_limits<qint64>::max();
+
+    QBObserverObject(QBRuntimeObject* representedObject, QBObserverObject* parent, qint64 index)
+        : representedObject_(representedObject)
+        , parent_(parent)
+        , index_(index)
+    {
+    }
+    QBObserverObject(const QBObserverObject&) = delete;
+    QBObserverObject& operator=(const QBObserverObject&) = delete;
+
+    QBRuntimeObject* representedObject() const { return representedObject_; }
+    // What the delegate answered when the node was reported as added.
+    const QVariant& associatedObject() const { return associatedObject_; }
+    void setAssociatedObject(const QVariant& object) { associatedObject_ = object; }
+    // None for top-level and hidden nodes.
+    QBObserverObject* parent() const { return parent_; }
+    // Position among the shown children of the parent; notFound when hidden.
+    qint64 index() const { return index_; }
+    bool isLeaf() const { return leaf_; }
+    // The filter rejects the represented object itself (a shown group can be filtered).
+    bool isFiltered() const { return filtered_; }
+    bool isHidden() const { return index_ == notFound; }
+
+private:
+    friend class QBObserver;
+
+    QBRuntimeObject* representedObject_;
+    QVariant associatedObject_;
+    QBObserverObject* parent_;
+    qint64 index_;
+    bool leaf_ = true;
+    bool filtered_ = false;
+    // The observer's registrations on the represented object, carried from
+    // node to node while the object stays in the tree.
+    std::vector<QBObservation> observations_;
+};
+
+// What decides whether a represented object passes: a predicate or a test
+// function. Filters of equal predicates are equal; a function filter equals
+// only its own copies. The default filter lets everything pass.
+class QBObserverFilter {
+public:
+    using Test = std::function<bool(const QBRuntimeObject* object)>;
+
+    QBObserverFilter() = default;
+    QBObserverFilter(const QBPredicate& predicate) : predicate_(predicate) {}
+    explicit QBObserverFilter(Test test)
+        : test_(test ? std::make_shared<const Test>(std::move(test)) : nullptr)
+    {
+    }
+
+    bool isNull() const { return !test_ && !predicate_; }
+    const std::optional<QBPredicate>& predicate() const { return predicate_; }
+    bool evaluate(const QBRuntimeObject* object) const
+    {
+        if (predicate_)
+            return predicate_->evaluateWithObject(object);
+        return !test_ || (*test_)(object);
+    }
+    friend bool operator==(const QBObserverFilter& a, const QBObserverFilter& b)
+    {
+        return a.test_ == b.test_ && a.predicate_ == b.predicate_;
+    }
+
+private:
+    std::optional<QBPredicate> predicate_;
+    std::shared_ptr<const Test> test_;
+};
+
+// Receives the batches of a QBObserver. Every call names the observer first;
+// a parent is given by its represented object and its associated object
+// (both none for the top level). Indexes count shown siblings only.
+class QBObserverDelegate {
+public:
+    virtual ~QBObserverDelegate() = default;
+
+    virtual void observerWillBeginUpdates(QBObserver* observer) = 0;
+    // Answers one associated object per child, in order (the observer sends
+    // one child at a time and keeps the first element).
+    virtual QVariantList observerDidAddChildren(QBObserver* observer, QBRuntimeObject* parent,
+                                                const QVariant& parentAssociatedObject,
+                                                const QList<QBRuntimeObject*>& children,
+                                                const QList<qint64>& indexes) = 0;
+    virtual void observerDidRemoveChildren(QBObserver* observer, QBRuntimeObject* parent,
+                                           const QVariant& parentAssociatedObject, const QList<qint64>& indexes) = 0;
+    // The child at oldIndex under the old parent now lies at newIndex under
+    // the new parent (which may be the same).
+    virtual void observerDidMoveChild(QBObserver* observer, qint64 oldIndex, QBRuntimeObject* oldParent,
+                                      const QVariant& oldParentAssociatedObject, qint64 newIndex,
+                                      QBRuntimeObject* newParent, const QVariant& newParentAssociatedObject) = 0;
+    virtual void observerDidEndUpdates(QBObserver* observer) = 0;
+
+    // A shown object's own filter result changed.
+    virtual void observerRepresentedObjectDidChangeState(QBObserver*, QBRuntimeObject*, const QVariant&) {}
+    // A key path of observedObjectsDelegateKeyPaths changed on an observed object.
+    virtual void observerObservedObjectDidChangeValue(QBObserver*, QBRuntimeObject*, const QString&) {}
+    // A key path of delegateKeyPaths changed on a represented object.
+    virtual void observerRepresentedObjectDidChangeValue(QBObserver*, QBRuntimeObject*, const QVariant&,
+                                                         const QString&)
+    {
+    }
+};
+
+// Watches a tree of model objects and tells its delegate, in one bracketed
+// batch per pass, which objects were added, removed or moved and which
+// changed state.
+//
+// The tree: the top-level objects are the values at
+// observedObjectsChildrenKeyPath of the observed objects (or the children
+// list); an object's children are its value at childrenKeyPath; leafKeyPath
+// (or a missing children value) makes a leaf. The filter hides objects it
+// rejects, except groups that hold a shown descendant; the sort descriptors
+// order every list of siblings. A represented object occurs once in the tree:
+// a repeat (or a cycle) is left out after its first place in depth-first order.
+//
+// A pass rebuilds the whole tree and reports one step per object, in the new
+// tree's depth-first order, followed by the removals of departed objects.
+// Changes of the shaping key paths and of updateKeyPaths schedule one pass
+// through the buffered caller, so a burst of changes in one event gives one
+// batch. Represented objects are not owned: they must outlive their place in
+// the tree (stored objects stay registered with their manager).
+//
+// The delegate is not owned; clear it before destroying it. Main thread only.
+class QBObserver : public QBRuntimeObject {
+    QB_RUNTIME_CLASS(QBObserver)
+public:
+    static constexpr qint64 notFound = QBObserverObject::notFound;
+    using ObjectsMap = QBOrderedMap<QBRuntimeObject*, QBObserverObject*>;
+
+    // Neither builds the tree; each key path may be empty.
+    QBObserver(const QString& observedObjectsChildrenKeyPath, const QString& childrenKeyPath,
+               const QString& leafKeyPath);
+    explicit QBObserver(const QList<QBRuntimeObject*>& children);
+    ~QBObserver() override;
+    QBObserver(const QBObserver&) = delete;
+    QBObserver& operator=(const QBObserver&) = delete;
+
+    // Configuration. Setters that start a pass say so.
+    const QList<QBRuntimeObject*>& observedObjects() const { return observedObjects_; }
+    // Moves the observations and runs a pass at once (when shouldUpdate).
+    void setObservedObjects(const QList<QBRuntimeObject*>& objects);
+    QBRuntimeObject* observedObject() const { return observedObjects_.value(0, nullptr); }
+    void setObservedObject(QBRuntimeObject* object);
+    const QString& observedObjectsChildrenKeyPath() const { return observedObjectsChildrenKeyPath_; }
+    void setObservedObjectsChildrenKeyPath(const QString& keyPath) { observedObjectsChildrenKeyPath_ = keyPath; }
+    const QSet<QString>& observedObjectsDelegateKeyPaths() const { return observedObjectsDelegateKeyPaths_; }
+    void setObservedObjectsDelegateKeyPaths(const QSet<QString>& keyPaths);
+    const QList<QBRuntimeObject*>& children() const { return children_; }
+    // Runs a pass at once (when shouldUpdate) unless it is the same list.
+    void setChildren(const QList<QBRuntimeObject*>& children);
+    const QString& childrenKeyPath() const { return childrenKeyPath_; }
+    void setChildrenKeyPath(const QString& keyPath) { childrenKeyPath_ = keyPath; }
+    const QString& leafKeyPath() const { return leafKeyPath_; }
+    void setLeafKeyPath(const QString& keyPath) { leafKeyPath_ = keyPath; }
+    const QSet<QString>& updateKeyPaths() const { return updateKeyPaths_; }
+    void setUpdateKeyPaths(const QSet<QString>& keyPaths);
+    const QSet<QString>& delegateKeyPaths() const { return delegateKeyPaths_; }
+    void setDelegateKeyPaths(const QSet<QString>& keyPaths);
+    const QBObserverFilter& filterPredicate() const { return filterPredicate_; }
+    // A changed filter or sort order schedules a pass (when shouldUpdate).
+    void setFilterPredicate(const QBObserverFilter& filter);
+    const QList<QBSortDescriptor>& sortDescriptors() const { return sortDescriptors_; }
+    void setSortDescriptors(const QList<QBSortDescriptor>& descriptors);
+    QBObserverDelegate* delegate() const { return delegate_; }
+    // Another delegate: drops the tree and, for a delegate, runs a pass at
+    // once, so that it hears every shown object as an addition.
+    void setDelegate(QBObserverDelegate* delegate);
+    bool providesIncrementalUpdates() const { return providesIncrementalUpdates_; }
+    // Off: every batch reports every shown object as an addition, parents
+    // first (the delegate empties its copy at the start of the batch).
+    void setProvidesIncrementalUpdates(bool incremental) { providesIncrementalUpdates_ = incremental; }
+
+    // While above 0, changes start or schedule no pass; enabling starts none.
+    qint64 disableUpdatesCount() const { return disableUpdatesCount_; }
+    void setDisableUpdatesCount(qint64 count) { disableUpdatesCount_ = count; }
+    void disableUpdates() { ++disableUpdatesCount_; }
+    void enableUpdates() { --disableUpdatesCount_; }
+    bool shouldUpdate() const { return disableUpdatesCount_ == 0; }
+
+    // One pass now (it replaces a scheduled one).
+    void makeUpdates();
+    // Stops observing the represented objects and drops the tree.
+    void clearMap();
+
+    // The current tree: represented object to node, depth-first, hidden nodes included.
+    const ObjectsMap& objectsMap() const;
+    // Represented objects of the shown nodes, of the hidden nodes, of all nodes, in tree order.
+    QList<QBRuntimeObject*> objects() const;
+    QList<QBRuntimeObject*> filteredObjects() const;
+    QList<QBRuntimeObject*> allObjects() const;
+
+    // For an object not in the tree: none, none, false, false, false and -1.
+    QVariant associatedObject(const QBRuntimeObject* object) const;
+    QBRuntimeObject* parent(const QBRuntimeObject* object) const;
+    bool isLeaf(const QBRuntimeObject* object) const;
+    bool isFiltered(const QBRuntimeObject* object) const;
+    bool isHidden(const QBRuntimeObject* object) const;
+    qint64 level(const QBRuntimeObject* object) const;
+
+private:
+    struct Tree;
+
+    void scheduleUpdates();
+    void cancelScheduledUpdates();
+    void observeObservedObjects();
+    void stopObservingObservedObjects();
+    void observeRepresentedObject(QBObserverObject& node);
+    void observedObjectChanged(QBRuntimeObject* object, const QString& keyPath);
+    void representedObjectChanged(QBRuntimeObject* object, const QString& keyPath);
+    void addObjects(const QList<QBRuntimeObject*>& objects, QBObserverObject* parent, Tree& tree,
+                    std::vector<QBObserverObject*>& shown);
+    QBObserverObject* node(const QBRuntimeObject* object) const;
+    void announceObjectsChanged();
+
+    QList<QBRuntimeObject*> observedObjects_;
+    QString observedObjectsChildrenKeyPath_;
+    QSet<QString> observedObjectsDelegateKeyPaths_;
+    QList<QBRuntimeObject*> children_;
+    QString childrenKeyPath_;
+    QString leafKeyPath_;
+    QSet<QString> updateKeyPaths_;
+    QSet<QString> delegateKeyPaths_;
+    QBObserverFilter filterPredicate_;
+    QList<QBSortDescriptor> sortDescriptors_;
+    QBObserverDelegate* delegate_ = nullptr;
+    bool providesIncrementalUpdates_ = true;
+    qint64 disableUpdatesCount_ = 0;
+
+    // The nodes and their map; shared so that a batch keeps its tree alive
+    // while a delegate call replaces it.
+    std::shared_ptr<Tree> tree_;
+    std::vector<QBObservation> observedObjectsObservations_;
+    // Cleared on destruction, so that a pass notices when a delegate call destroyed the observer.
+    std::shared_ptr<bool> alive_;
+};

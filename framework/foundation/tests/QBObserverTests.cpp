@@ -1,0 +1,662 @@
+#include "foundation/QBObserver.h"
+#include "foundation/QBObserverIndexTracker.h"
+#include "platform/QBClass.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+
+namespace {
+
+// A node of a test model: a name, a group flag, a rank to sort by and
+// ordered children.
+class Item : public QBRuntimeObject {
+    QB_RUNTIME_CLASS(Item)
+public:
+    explicit Item(QString name = {}, bool group = false) : name_(std::move(name)), group_(group) {}
+
+    const QString& name() const { return name_; }
+    void setName(const QString& name) { setAndNotify(name_, name, u"name"); }
+    bool isGroup() const { return group_; }
+    void setGroup(bool group) { setAndNotify(group_, group, u"isGroup"); }
+    int rank() const { return rank_; }
+    void setRank(int rank) { setAndNotify(rank_, rank, u"rank"); }
+    const QList<Item*>& items() const { return items_; }
+    void setItems(const QList<Item*>& items)
+    {
+        items_ = items;
+        didChangeValueForKey(u"items");
+    }
+    void insertItem(Item* item, qsizetype index)
+    {
+        items_.insert(index, item);
+        didChangeValueForKey(u"items", QBKeyValueChange::insertion({index}));
+    }
+    void removeItemAt(qsizetype index)
+    {
+        items_.removeAt(index);
+        didChangeValueForKey(u"items", QBKeyValueChange::removal({index}));
+    }
+    void append(Item* item) { insertItem(item, items_.size()); }
+    void remove(Item* item) { removeItemAt(items_.indexOf(item)); }
+
+private:
+    QString name_;
+    bool group_ = false;
+    int rank_ = 0;
+    QList<Item*> items_;
+};
+
+QString nameOf(const QBRuntimeObject* object)
+{
+    return object ? static_cast<const Item*>(object)->name() : QStringLiteral("-");
+}
+
+// Writes every call down as one line; associated objects are "<name>#<n>".
+class Recorder : public QBObserverDelegate {
+public:
+    QStringList lines;
+    int added = 0;
+
+    void observerWillBeginUpdates(QBObserver*) override { lines << "begin"; }
+    QVariantList observerDidAddChildren(QBObserver*, QBRuntimeObject* parent, const QVariant&,
+                                        const QList<QBRuntimeObject*>& children, const QList<qint64>& indexes) override
+    {
+        lines << QStringLiteral("add %1/%2 %3").arg(nameOf(parent)).arg(indexes.value(0)).arg(nameOf(children.value(0)));
+        return {QStringLiteral("%1#%2").arg(nameOf(children.value(0))).arg(++added)};
+    }
+    void observerDidRemoveChildren(QBObserver*, QBRuntimeObject* parent, const QVariant&,
+                                   const QList<qint64>& indexes) override
+    {
+        lines << QStringLiteral("remove %1/%2").arg(nameOf(parent)).arg(indexes.value(0));
+    }
+    void observerDidMoveChild(QBObserver*, qint64 oldIndex, QBRuntimeObject* oldParent, const QVariant&,
+                              qint64 newIndex, QBRuntimeObject* newParent, const QVariant&) override
+    {
+        lines << QStringLiteral("move %1/%2 -> %3/%4").arg(nameOf(oldParent)).arg(oldIndex).arg(nameOf(newParent)).arg(newIndex);
+    }
+    void observerDidEndUpdates(QBObserver*) override { lines << "end"; }
+    void observerRepresentedObjectDidChangeState(QBObserver*, QBRuntimeObject* object, const QVariant&) override
+    {
+        lines << "state " + nameOf(object);
+    }
+    void observerRepresentedObjectDidChangeValue(QBObserver*, QBRuntimeObject* object, const QVariant& associated,
+                                                 const QString& keyPath) override
+    {
+        lines << QStringLiteral("value %1 %2 %3").arg(nameOf(object), associated.toString(), keyPath);
+    }
+    void observerObservedObjectDidChangeValue(QBObserver*, QBRuntimeObject* object, const QString& keyPath) override
+    {
+        lines << QStringLiteral("observed %1 %2").arg(nameOf(object), keyPath);
+    }
+    QStringList take() { return std::exchange(lines, {}); }
+};
+
+// Applies every call to its own copy of the tree, as a list's data source does.
+class Mirror : public QBObserverDelegate {
+public:
+    struct Node {
+        QBRuntimeObject* object = nullptr;
+        QList<Node*> children;
+    };
+    std::deque<Node> nodes;
+    Node root;
+    bool failed = false;
+
+    Node* nodeOf(const QVariant& associated) { return associated.isValid() ? associated.value<Node*>() : &root; }
+
+    void observerWillBeginUpdates(QBObserver* observer) override
+    {
+        if (!observer->providesIncrementalUpdates())
+            root.children.clear();
+    }
+    QVariantList observerDidAddChildren(QBObserver*, QBRuntimeObject*, const QVariant& parent,
+                                        const QList<QBRuntimeObject*>& children, const QList<qint64>& indexes) override
+    {
+        Node* into = nodeOf(parent);
+        Node& added = nodes.emplace_back();
+        added.object = children.value(0);
+        check(indexes.value(0) <= into->children.size());
+        into->children.insert(std::min<qsizetype>(indexes.value(0), into->children.size()), &added);
+        return {QVariant::fromValue(&added)};
+    }
+    void observerDidRemoveChildren(QBObserver*, QBRuntimeObject*, const QVariant& parent,
+                                   const QList<qint64>& indexes) override
+    {
+        Node* from = nodeOf(parent);
+        if (check(indexes.value(0) < from->children.size()))
+            from->children.removeAt(indexes.value(0));
+    }
+    void observerDidMoveChild(QBObserver*, qint64 oldIndex, QBRuntimeObject*, const QVariant& oldParent,
+                              qint64 newIndex, QBRuntimeObject*, const QVariant& newParent) override
+    {
+        Node* from = nodeOf(oldParent);
+        if (!check(oldIndex < from->children.size()))
+            return;
+        Node* moved = from->children.takeAt(oldIndex);
+        Node* into = nodeOf(newParent);
+        check(newIndex <= into->children.size());
+        into->children.insert(std::min<qsizetype>(newIndex, into->children.size()), moved);
+    }
+    void observerDidEndUpdates(QBObserver*) override {}
+
+    bool check(bool condition)
+    {
+        failed = failed || !condition;
+        return condition;
+    }
+    static QString render(const QList<Node*>& children)
+    {
+        QStringList parts;
+        for (const Node* child : children)
+            parts << nameOf(child->object) + (child->children.isEmpty() ? QString() : "(" + render(child->children) + ")");
+        return parts.join(',');
+    }
+    QString render() const { return render(root.children); }
+};
+
+// The shown tree as the observer holds it, in the form Mirror::render uses.
+QString renderShown(const QBObserver& observer, const QBRuntimeObject* parent = nullptr)
+{
+    QStringList parts;
+    for (QBRuntimeObject* object : observer.objects()) {
+        if (observer.parent(object) != parent || (!parent && observer.level(object) != 0))
+            continue;
+        const QString below = renderShown(observer, object);
+        parts << nameOf(object) + (below.isEmpty() ? QString() : "(" + below + ")");
+    }
+    return parts.join(',');
+}
+
+void runLoop()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+class ObserverTest : public testing::Test {
+public:
+    std::deque<Item> pool;
+    Item* make(const QString& name, bool group = false) { return &pool.emplace_back(name, group); }
+    // "A,B(C,D),E" under a new root; a name followed by "()" is an empty group.
+    Item* tree(const QString& text)
+    {
+        Item* root = make("root", true);
+        QList<Item*> stack{root};
+        QString name;
+        auto flush = [&] {
+            if (!name.isEmpty())
+                stack.last()->append(make(name.trimmed()));
+            name.clear();
+        };
+        for (const QChar c : text) {
+            if (c == '(') {
+                Item* group = make(name.trimmed(), true);
+                name.clear();
+                stack.last()->append(group);
+                stack << group;
+            } else if (c == ')') {
+                flush();
+                stack.removeLast();
+            } else if (c == ',') {
+                flush();
+            } else {
+                name += c;
+            }
+        }
+        flush();
+        return root;
+    }
+    Item* find(const QString& name)
+    {
+        for (Item& item : pool)
+            if (item.name() == name)
+                return &item;
+        return nullptr;
+    }
+    std::unique_ptr<QBObserver> observe(Item* root, Recorder& recorder)
+    {
+        // Leaves are the items whose children are none.
+        auto observer = std::make_unique<QBObserver>("items", "items", QString());
+        observer->setDelegate(&recorder);
+        observer->setObservedObject(root);
+        return observer;
+    }
+};
+
+} // namespace
+
+QB_DEFINE_RUNTIME_CLASS(Item, QBRuntimeObject, [](QBClassBuilder<Item>& c) {
+    c.property("name", &Item::name, &Item::setName);
+    c.property("isGroup", &Item::isGroup, &Item::setGroup);
+    c.property("rank", &Item::rank, &Item::setRank);
+    c.list("items", [](const Item& item) -> QVariant {
+         // Leaves have no children at all, groups a list (possibly empty).
+         return item.isGroup() ? qbWrapList(item.items()) : QVariant();
+     })
+        .insert(&Item::insertItem)
+        .removeAt(&Item::removeItemAt)
+        .dependsOn({"isGroup"});
+})
+
+TEST_F(ObserverTest, FirstPassAddsParentsBeforeChildren)
+{
+    Item* root = tree("A,B(C,D),E");
+    Recorder recorder;
+    auto observer = observe(root, recorder);
+    EXPECT_EQ(recorder.take(), (QStringList{"begin", "add -/0 A", "add -/1 B", "add B/0 C", "add B/1 D",
+                                            "add -/2 E", "end"}));
+    EXPECT_EQ(observer->associatedObject(find("C")), QVariant("C#3"));
+    EXPECT_EQ(observer->level(find("B")), 0);
+    EXPECT_EQ(observer->level(find("D")), 1);
+    EXPECT_EQ(observer->level(root), -1);
+    EXPECT_EQ(observer->parent(find("D")), find("B"));
+    EXPECT_EQ(observer->parent(find("B")), nullptr);
+    EXPECT_FALSE(observer->isLeaf(find("B")));
+    EXPECT_TRUE(observer->isLeaf(find("A")));
+    EXPECT_FALSE(observer->isLeaf(root));
+    EXPECT_EQ(observer->associatedObject(root), QVariant());
+}
+
+// Each case: the tree before, a change, and the batch the delegate hears.
+struct BatchCase {
+    const char* name;
+    QString before;
+    std::function<void(ObserverTest&, Item* root)> change;
+    QStringList batch;
+};
+
+void PrintTo(const BatchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ObserverBatchTest : public ObserverTest, public testing::WithParamInterface<BatchCase> {};
+
+TEST_P(ObserverBatchTest, ReportsTheSteps)
+{
+    const BatchCase& c = GetParam();
+    Item* root = tree(c.before);
+    Recorder recorder;
+    auto observer = observe(root, recorder);
+    recorder.take();
+    c.change(*this, root);
+    runLoop();
+    EXPECT_EQ(recorder.take(), c.batch);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batches, ObserverBatchTest,
+    testing::Values(
+        BatchCase{"MoveThenRemove", "K,L,M",
+                  [](ObserverTest&, Item* root) {
+                      Item* k = root->items()[0];
+                      Item* m = root->items()[2];
+                      root->setItems({m, k});
+                  },
+                  {"begin", "move -/2 -> -/0", "remove -/2", "end"}},
+        BatchCase{"UnobservedChangeStartsNoPass", "A,B(C)",
+                  [](ObserverTest& t, Item*) { t.find("A")->setRank(1); t.find("A")->setGroup(false); },
+                  {}},
+        BatchCase{"InsertionShiftsLaterOldIndexes", "A,B,C",
+                  [](ObserverTest& t, Item* root) { root->insertItem(t.make("N"), 0); },
+                  {"begin", "add -/0 N", "end"}},
+        BatchCase{"MoveBetweenGroups", "G(X,Y),H(Z)",
+                  [](ObserverTest& t, Item*) {
+                      Item* x = t.find("X");
+                      t.find("G")->remove(x);
+                      t.find("H")->insertItem(x, 0);
+                  },
+                  {"begin", "move G/1 -> G/0", "move G/1 -> H/0", "end"}},
+        BatchCase{"RemovedGroupBeforeItsChildren", "A,G(X,Y)",
+                  [](ObserverTest&, Item* root) { root->removeItemAt(1); },
+                  {"begin", "remove -/1", "remove G/0", "remove G/0", "end"}},
+        BatchCase{"LeafBecomesGroup", "A,B,C",
+                  [](ObserverTest& t, Item*) { t.find("B")->setGroup(true); },
+                  {"begin", "remove -/1", "add -/1 B", "end"}},
+        BatchCase{"TopLevelAdditionAndRemoval", "A,B",
+                  [](ObserverTest& t, Item* root) {
+                      root->removeItemAt(0);
+                      root->append(t.make("C"));
+                  },
+                  {"begin", "move -/1 -> -/0", "add -/1 C", "remove -/2", "end"}}),
+    [](const testing::TestParamInfo<BatchCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ObserverTest, BurstOfChangesGivesOneBatch)
+{
+    Item* root = tree("A");
+    Recorder recorder;
+    auto observer = observe(root, recorder);
+    recorder.take();
+    for (int i = 0; i < 5; ++i)
+        root->append(make(QString::number(i)));
+    EXPECT_EQ(recorder.lines, QStringList());
+    runLoop();
+    EXPECT_EQ(recorder.take(), (QStringList{"begin", "add -/1 0", "add -/2 1", "add -/3 2", "add -/4 3",
+                                            "add -/5 4", "end"}));
+}
+
+TEST_F(ObserverTest, UnchangedTreeGivesAnEmptyBatch)
+{
+    Item* root = tree("A,B(C)");
+    Recorder recorder;
+    auto observer = observe(root, recorder);
+    recorder.take();
+    observer->makeUpdates();
+    EXPECT_EQ(recorder.take(), (QStringList{"begin", "end"}));
+}
+
+TEST_F(ObserverTest, FilteredGroupWithMatchingChildStaysShown)
+{
+    Item* root = tree("G(X,Y),Z");
+    Recorder recorder;
+    auto observer = observe(root, recorder);
+    observer->setFilterPredicate(*QBPredicate::comparisonPredicate("name", "CONTAINS", "X"));
+    recorder.take();
+    runLoop();
+    EXPECT_EQ(recorder.take(), (QStringList{"begin", "state G", "remove G/1", "remove -/1", "end"}));
+    EXPECT_TRUE(observer->isFiltered(find("G")));
+    EXPECT_FALSE(observer->isHidden(find("G")));
+    EXPECT_TRUE(observer->isHidden(find("Z")));
+    EXPECT_EQ(observer->objects(), (QList<QBRuntimeObject*>{find("G"), find("X")}));
+    EXPECT_EQ(observer->filteredObjects(), (QList<QBRuntimeObject*>{find("Y"), find("Z")}));
+
+    // The group now matches by itself: a state call and no move.
+    find("G")->setName("GX");
+    observer->makeUpdates();
+    EXPECT_EQ(recorder.take(), (QStringList{"begin", "state GX", "end"}));
+
+    // An equal predicate again starts no pass.
+    observer->setFilterPredicate(*QBPredicate::comparisonPredicate("name", "CONTAINS", "X"));
+    runLoop();
+    EXPECT_EQ(recorder.lines, QStringList());
+}
+
+TEST_F(ObserverTest, FilteredLeafLeavesAndSiblingsCloseTheGap)
+{
+    Item* root = tree("A,B,C,D");
+    Recorder recorder;
+    auto observer = observe(root, recorder);
+    observer->setFilterPredicate(QBObserverFilter([](const QBRuntimeObject* object) { return nameOf(object) != "B"; }));
+    recorder.take();
+    runLoop();
+    EXPECT_EQ(recorder.take(), (QStringList{"begin", "remove -/1", "end"}));
+    EXPECT_EQ(observer->objectsMap().objectForKey(find("D"))->index(), 2);
+    EXPECT_EQ(observer->objectsMap().objectForKey(find("B"))->index(), QBObserver::notFound);
+}
+
+TEST_F(ObserverTest, LeafFlipGetsNewAssociatedObject)
+{
+    Item* root = tree("A,B");
+    Recorder recorder;
+    auto observer = observe(root, recorder);
+    EXPECT_EQ(observer->associatedObject(find("B")), QVariant("B#2"));
+    find("B")->setGroup(true);
+    runLoop();
+    EXPECT_EQ(observer->associatedObject(find("B")), QVariant("B#3"));
+    EXPECT_FALSE(observer->isLeaf(find("B")));
+}
+
+TEST_F(ObserverTest, SortDescriptorsOrderSiblings)
+{
+    Item* root = tree("A,B(D,C),E");
+    find("A")->setRank(3);
+    find("B")->setRank(1);
+    find("E")->setRank(2);
+    Recorder recorder;
+    auto observer = observe(root, recorder);
+    const QList<QBSortDescriptor> byRank{QBSortDescriptor("rank"), QBSortDescriptor("name")};
+    observer->setSortDescriptors(byRank);
+    recorder.take();
+    runLoop();
+    EXPECT_EQ(renderShown(*observer), "B(C,D),E,A");
+    EXPECT_EQ(recorder.take(), (QStringList{"begin", "move -/1 -> -/0", "move B/1 -> B/0", "move -/2 -> -/1", "end"}));
+
+    observer->setSortDescriptors(QList<QBSortDescriptor>(byRank));
+    runLoop();
+    EXPECT_EQ(recorder.lines, QStringList());
+
+    // A sorted key that changes needs the key among the update key paths.
+    observer->setUpdateKeyPaths({"rank"});
+    find("A")->setRank(0);
+    runLoop();
+    EXPECT_EQ(renderShown(*observer), "A,B(C,D),E");
+}
+
+TEST_F(ObserverTest, NewDelegateHearsEveryShownObjectAsAddition)
+{
+    Item* root = tree("A,G(X)");
+    Recorder first;
+    auto observer = observe(root, first);
+    Recorder second;
+    observer->setDelegate(&second);
+    EXPECT_EQ(second.take(), (QStringList{"begin", "add -/0 A", "add -/1 G", "add G/0 X", "end"}));
+    EXPECT_EQ(first.lines.size(), 5); // its own first batch only
+
+    observer->setDelegate(nullptr);
+    EXPECT_TRUE(observer->allObjects().isEmpty());
+    root->append(make("B"));
+    runLoop();
+    EXPECT_EQ(second.lines, QStringList());
+}
+
+TEST_F(ObserverTest, WholeTreeModeReportsOnlyAdditions)
+{
+    Item* root = tree("K,L,M");
+    Recorder recorder;
+    auto observer = observe(root, recorder);
+    observer->setProvidesIncrementalUpdates(false);
+    recorder.take();
+    root->setItems({find("M"), find("K")});
+    runLoop();
+    EXPECT_EQ(recorder.take(), (QStringList{"begin", "add -/0 M", "add -/1 K", "end"}));
+}
+
+TEST_F(ObserverTest, DisabledUpdatesWaitForTheNextPass)
+{
+    Item* root = tree("A");
+    Recorder recorder;
+    auto observer = observe(root, recorder);
+    recorder.take();
+    observer->disableUpdates();
+    root->append(make("B"));
+    runLoop();
+    EXPECT_EQ(recorder.lines, QStringList());
+    observer->enableUpdates();
+    runLoop();
+    EXPECT_EQ(recorder.lines, QStringList());
+    observer->makeUpdates();
+    EXPECT_EQ(recorder.take(), (QStringList{"begin", "add -/1 B", "end"}));
+}
+
+TEST_F(ObserverTest, DelegateKeyPathsAreForwarded)
+{
+    Item* root = tree("A");
+    Recorder recorder;
+    auto observer = observe(root, recorder);
+    observer->setDelegateKeyPaths({"rank"});
+    observer->setObservedObjectsDelegateKeyPaths({"name"});
+    recorder.take();
+    find("A")->setRank(4);
+    root->setName("top");
+    find("A")->setName("renamed"); // not forwarded, no pass
+    runLoop();
+    EXPECT_EQ(recorder.take(), (QStringList{"value A A#1 rank", "observed top name"}));
+}
+
+TEST_F(ObserverTest, DepartedObjectsAreNoLongerObserved)
+{
+    Item* root = tree("A,B");
+    Recorder recorder;
+    auto observer = observe(root, recorder);
+    Item* a = find("A");
+    EXPECT_TRUE(a->isObserved());
+    root->removeItemAt(0);
+    runLoop();
+    EXPECT_FALSE(a->isObserved());
+    observer.reset();
+    EXPECT_FALSE(root->isObserved());
+    EXPECT_FALSE(find("B")->isObserved());
+}
+
+TEST_F(ObserverTest, RepeatedObjectKeepsItsFirstPlace)
+{
+    Item* root = tree("A,G(B)");
+    Item* a = find("A");
+    find("G")->append(a);
+    find("G")->append(find("G")); // a cycle
+    Recorder recorder;
+    auto observer = observe(root, recorder);
+    EXPECT_EQ(renderShown(*observer), "A,G(B)");
+    EXPECT_EQ(observer->allObjects().size(), 3);
+}
+
+TEST_F(ObserverTest, ChildrenListWithoutObservedObjects)
+{
+    QBObserver observer(QList<QBRuntimeObject*>{make("A"), make("B")});
+    Recorder recorder;
+    observer.setDelegate(&recorder);
+    EXPECT_EQ(recorder.take(), (QStringList{"begin", "add -/0 A", "add -/1 B", "end"}));
+    QList<QBRuntimeObject*> list{find("B")};
+    observer.setChildren(list);
+    EXPECT_EQ(recorder.take(), (QStringList{"begin", "move -/1 -> -/0", "remove -/1", "end"}));
+    observer.setChildren(observer.children());
+    EXPECT_EQ(recorder.lines, QStringList());
+}
+
+// A delegate that applies every step to its own copy must end with the
+// observer's tree, whatever the changes; a random walk over trees.
+TEST_F(ObserverTest, MirrorFollowsRandomChanges)
+{
+    QRandomGenerator random(7);
+    Item* root = tree("A,B,C(D,E,F),G(H),I,J()");
+    for (int i = 0; i < 30; ++i)
+        make(QStringLiteral("n%1").arg(i), i % 4 == 0);
+    Mirror mirror;
+    auto observer = std::make_unique<QBObserver>("items", "items", QString());
+    observer->setDelegate(&mirror);
+    observer->setObservedObject(root);
+    observer->setUpdateKeyPaths({"rank", "name"});
+    QList<Item*> all;
+    for (Item& item : pool)
+        if (&item != root)
+            all << &item;
+    auto groups = [&] {
+        QList<Item*> list{root};
+        for (Item* item : all)
+            if (item->isGroup())
+                list << item;
+        return list;
+    };
+    auto holder = [&](Item* item) -> Item* {
+        for (Item* group : groups())
+            if (group->items().contains(item))
+                return group;
+        return nullptr;
+    };
+    auto isAncestor = [&](Item* item, Item* of) {
+        for (Item* p = of; p; p = holder(p))
+            if (p == item)
+                return true;
+        return false;
+    };
+    for (int round = 0; round < 300; ++round) {
+        const int changes = 1 + int(random.bounded(4));
+        for (int k = 0; k < changes; ++k) {
+            Item* item = all[random.bounded(int(all.size()))];
+            switch (random.bounded(6)) {
+            case 0: { // move somewhere else
+                Item* into = groups()[random.bounded(int(groups().size()))];
+                if (isAncestor(item, into))
+                    break;
+                if (Item* from = holder(item))
+                    from->remove(item);
+                into->insertItem(item, random.bounded(int(into->items().size()) + 1));
+                break;
+            }
+            case 1:
+                if (Item* from = holder(item))
+                    from->remove(item);
+                break;
+            case 2:
+                item->setRank(int(random.bounded(5)));
+                break;
+            case 3:
+                if (!item->isGroup() || item->items().isEmpty())
+                    item->setGroup(!item->isGroup());
+                break;
+            case 4:
+                observer->setFilterPredicate(random.bounded(3) == 0
+                                                 ? QBObserverFilter()
+                                                 : QBObserverFilter([r = int(random.bounded(5))](const QBRuntimeObject* o) {
+                                                       return static_cast<const Item*>(o)->rank() != r;
+                                                   }));
+                break;
+            default:
+                observer->setSortDescriptors(random.bounded(2) ? QList<QBSortDescriptor>{QBSortDescriptor("rank", random.bounded(2))}
+                                                                : QList<QBSortDescriptor>{});
+                break;
+            }
+        }
+        runLoop();
+        ASSERT_FALSE(mirror.failed) << "round " << round;
+        ASSERT_EQ(mirror.render(), renderShown(*observer)) << "round " << round;
+    }
+}
+
+// The tracker against the plain rule: for every step, every later step's old
+// index moves down when the step left the same parent below it, and up when
+// the step entered that parent at or below it.
+TEST(ObserverIndexTracker, MatchesThePlainRule)
+{
+    QRandomGenerator random(11);
+    int parentsStorage[4];
+    const void* parents[] = {nullptr, &parentsStorage[1], &parentsStorage[2], &parentsStorage[3]};
+    for (int round = 0; round < 400; ++round) {
+        std::vector<QBObserverIndexTracker::Step> steps;
+        for (const void* parent : parents) {
+            const int count = int(random.bounded(12));
+            QList<int> order;
+            for (int i = 0; i < count; ++i)
+                order.insert(random.bounded(order.size() + 1), i);
+            for (int index : order)
+                steps.push_back({parent, index, nullptr, QBObserverIndexTracker::notFound});
+        }
+        for (int extra = int(random.bounded(8)); extra > 0; --extra)
+            steps.push_back({nullptr, QBObserverIndexTracker::notFound, nullptr, 0});
+        for (auto& step : steps) {
+            if (random.bounded(5) != 0) {
+                step.currentParent = parents[random.bounded(4)];
+                step.currentIndex = random.bounded(14);
+            } else {
+                step.currentIndex = QBObserverIndexTracker::notFound;
+            }
+        }
+        for (size_t i = steps.size(); i > 1; --i)
+            std::swap(steps[i - 1], steps[random.bounded(int(i))]);
+
+        std::vector<qint64> plain;
+        std::vector<QBObserverIndexTracker::Step> working = steps;
+        for (size_t i = 0; i < working.size(); ++i) {
+            const auto& s = working[i];
+            plain.push_back(s.oldIndex);
+            for (size_t j = i + 1; j < working.size(); ++j) {
+                auto& l = working[j];
+                if (l.oldIndex == QBObserverIndexTracker::notFound)
+                    continue;
+                if (s.oldIndex != QBObserverIndexTracker::notFound && l.oldParent == s.oldParent && l.oldIndex > s.oldIndex)
+                    --l.oldIndex;
+                if (s.currentIndex != QBObserverIndexTracker::notFound && l.oldParent == s.currentParent
+                    && l.oldIndex >= s.currentIndex)
+                    ++l.oldIndex;
+            }
+        }
+        QBObserverIndexTracker tracker(steps);
+        for (size_t i = 0; i < steps.size(); ++i)
+            ASSERT_EQ(tracker.advance(), plain[i]) << "round " << round << " step " << i;
+    }
+}
