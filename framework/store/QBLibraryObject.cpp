@@ -1,5 +1,9 @@
 #include "store/QBLibraryObject.h"
 
+#include "platform/QBKeyedArchiver.h"
+#include "platform/QBKeyedUnarchiver.h"
+
+#include <QBuffer>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -148,4 +152,35 @@ QBSynchronizationChangeList QBLibraryObject::compareWithObject(QBDatabaseObject*
                                                         object->setHidden(value);
                                                 }));
     return changes;
+}
+
+void QBLibraryObject::encodeWithCoder(QBKeyedArchiver& coder) const
+{
+    QBDatabaseObject::encodeWithCoder(coder);
+    coder.encodeObject(name_.isNull() ? QVariant() : QVariant(name_), QStringLiteral("name"));
+    QByteArray png;
+    if (!rawIcon_.isNull()) {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        rawIcon_.save(&buffer, "PNG");
+    }
+    coder.encodeObject(png.isEmpty() ? QVariant() : QVariant(png), QStringLiteral("icon"));
+    coder.encodeBool(hidden_, QStringLiteral("hidden"));
+}
+
+void QBLibraryObject::initWithCoder(QBKeyedUnarchiver& coder)
+{
+    QBDatabaseObject::initWithCoder(coder);
+    LoadingScope loading(this);
+    setName(coder.decodeString(QStringLiteral("name")));
+    const QByteArray png = coder.decodeData(QStringLiteral("icon"));
+    QImage icon;
+    if (!png.isEmpty() && icon.loadFromData(png, "PNG")) {
+        // The archive keeps pixels only: an icon larger than the largest size in points
+        // was drawn at more pixels per point.
+        const int largest = qMax(icon.width(), icon.height());
+        icon.setDevicePixelRatio(qBound(1, (largest + IconMaxSize - 1) / IconMaxSize, IconScale));
+    }
+    setIcon(icon);
+    setHidden(coder.decodeBool(QStringLiteral("hidden")));
 }

@@ -45,6 +45,10 @@ public:
     // The base's changes, then those of the name, the stored icon and the hidden flag.
     QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
 
+    // Archive keys (copy and paste, duplication): "name", "icon" (PNG data), "hidden".
+    void encodeWithCoder(QBKeyedArchiver& coder) const override;
+    void initWithCoder(QBKeyedUnarchiver& coder) override;
+
     // Largest stored icon, in points, and the pixels per point it is drawn at.
     static constexpr int IconMaxSize = 32;
     static constexpr int IconScale = 3;

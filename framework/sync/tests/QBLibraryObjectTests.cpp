@@ -120,4 +120,22 @@ TEST(QBLibraryObject, ComparisonListsOnlyTheDifferingProperties)
     EXPECT_TRUE(mine->compareWithObject(nullptr).isEmpty());
 }
 
+TEST(QBLibraryObject, DuplicateCarriesNameIconAndHiddenFlag)
+{
+    TestDocument document;
+    QBDatabaseObject::registerForArchives(TestAccount::staticClass());
+    auto* account = document.create<TestAccount>();
+    account->setName(QStringLiteral("Brokerage"));
+    account->setIcon(imageOfPoints(64, 64));
+    account->setHidden(true);
+    QBError error;
+    auto* copy = dynamic_cast<TestAccount*>(account->duplicate(&error));
+    ASSERT_NE(copy, nullptr) << error.message().toStdString();
+    EXPECT_NE(copy->ID(), account->ID());
+    EXPECT_EQ(copy->name(), QStringLiteral("Brokerage"));
+    EXPECT_TRUE(copy->isHidden());
+    EXPECT_EQ(copy->rawIcon().deviceIndependentSize(), QSizeF(32, 32));
+    EXPECT_EQ(copy->rawIcon().size(), QSize(96, 96));
+}
+
 } // namespace
