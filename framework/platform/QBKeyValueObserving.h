@@ -34,8 +34,9 @@ struct QBKeyValueChange {
 using QBObserverCallback =
     std::function<void(QBRuntimeObject* object, const QString& keyPath, const QBKeyValueChange& change)>;
 
-// The registration of one observer; unregisters when destroyed or reset.
-// Outliving the observed object is safe: the registration simply goes quiet.
+// The registration of one observer (QBRuntimeObject::observe); unregisters
+// when destroyed or reset, also from inside a callback. Outliving the observed
+// object is safe: the registration simply goes quiet. Main thread only.
 class QBObservation {
 public:
     QBObservation() noexcept;
