@@ -1,5 +1,6 @@
 #include "platform/QBSortDescriptor.h"
 
+#include "foundation/QBDecimal.h"
 #include "platform/QBPredicateValues.h"
 #include "platform/QBRuntimeObject.h"
 
@@ -7,6 +8,8 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <numeric>
 
 using namespace QBPredicateValues;
@@ -75,24 +78,126 @@ int QBSortDescriptor::compareObject(const QVariant& a, const QVariant& b) const
     return compareValues(read(a, keyPath_), read(b, keyPath_));
 }
 
+namespace {
+
+// A compact stand-in for a sort value, so that most comparisons of a large sort touch
+// a few bytes instead of a variant and the text it points to. Its order agrees with
+// compareValues(): different prefixes decide; equal prefixes of two exact keys (short
+// texts, integers and doubles) mean equal values (texts: the shorter first); anything
+// else falls back to compareValues().
+struct SortKey {
+    enum Kind : quint8 { General, Number, Text };
+    quint64 prefix[2] = {0, 0};
+    quint32 length = 0;
+    Kind kind = General;
+    bool exact = false;
+};
+
+// Order-preserving bits of a double (negative values reversed).
+quint64 orderedBits(double x)
+{
+    if (x == 0)
+        x = 0.0; // -0 and 0 are the same number
+    quint64 bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return (bits >> 63) ? ~bits : bits | (quint64(1) << 63);
+}
+
+SortKey numberKey(double x, bool exact)
+{
+    SortKey key;
+    if (std::isnan(x))
+        return key;
+    key.kind = SortKey::Number;
+    key.prefix[0] = orderedBits(x);
+    key.exact = exact;
+    return key;
+}
+
+SortKey keyFor(const QVariant& v, QBSortDescriptor::Comparison comparison)
+{
+    constexpr qint64 exactLimit = qint64(1) << 53;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+        return numberKey(v.toDouble(), true);
+    case QMetaType::LongLong: {
+        const qint64 i = v.toLongLong();
+        return numberKey(double(i), i > -exactLimit && i < exactLimit);
+    }
+    case QMetaType::Double:
+        return numberKey(v.toDouble(), true);
+    case QMetaType::QString: {
+        if (comparison == QBSortDescriptor::Comparison::LocalizedStandardCompare)
+            return {};
+        const QString& text = *static_cast<const QString*>(v.constData());
+        if (text.isNull())
+            return {};
+        SortKey key;
+        key.kind = SortKey::Text;
+        key.length = quint32(std::min<qsizetype>(text.size(), 0xFFFFFFFF));
+        key.exact = text.size() <= 8;
+        // The first eight UTF-16 units, each folded as QString::compare folds them.
+        for (int i = 0; i < 8; ++i) {
+            quint64 unit = 0;
+            if (i < text.size()) {
+                if (text[i].isSurrogate())
+                    return {}; // pairs fold as a whole: leave them to the full comparison
+                unit = comparison == QBSortDescriptor::Comparison::Compare ? text[i].unicode()
+                                                                           : QChar::toCaseFolded(char32_t(text[i].unicode()));
+            }
+            key.prefix[i / 4] = (key.prefix[i / 4] << 16) | (unit & 0xFFFF);
+        }
+        return key;
+    }
+    default:
+        break;
+    }
+    if (v.metaType() == QMetaType::fromType<QBDecimal>()) {
+        const QBDecimal& number = *static_cast<const QBDecimal*>(v.constData());
+        if (!number.isNaN())
+            return numberKey(number.toDouble(), false);
+    }
+    return {};
+}
+
+} // namespace
+
 QVariantList qbSortedArrayUsingDescriptors(const QVariantList& elements, const QList<QBSortDescriptor>& descriptors)
 {
     if (descriptors.isEmpty() || elements.size() < 2)
         return elements;
     const qsizetype n = elements.size();
-    // keys[d * n + i]: the value of descriptor d for element i.
-    QVariantList keys;
-    keys.reserve(n * descriptors.size());
+    // values[d * n + i] and keys[d * n + i]: descriptor d's value for element i.
+    QVariantList values;
+    values.reserve(n * descriptors.size());
+    std::vector<SortKey> keys;
+    keys.reserve(static_cast<size_t>(n * descriptors.size()));
     for (const QBSortDescriptor& descriptor : descriptors) {
         const QBKeyPath path(descriptor.key());
-        for (const QVariant& element : elements)
-            keys.append(read(element, path));
+        for (const QVariant& element : elements) {
+            values.append(read(element, path));
+            keys.push_back(keyFor(values.back(), descriptor.comparison()));
+        }
     }
     std::vector<qsizetype> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](qsizetype x, qsizetype y) {
         for (qsizetype d = 0; d < descriptors.size(); ++d) {
-            const int c = descriptors[d].compareValues(keys[d * n + x], keys[d * n + y]);
+            const SortKey& kx = keys[size_t(d * n + x)];
+            const SortKey& ky = keys[size_t(d * n + y)];
+            if (kx.kind != SortKey::General && kx.kind == ky.kind) {
+                if (kx.prefix[0] != ky.prefix[0] || kx.prefix[1] != ky.prefix[1]) {
+                    const bool less = kx.prefix[0] != ky.prefix[0] ? kx.prefix[0] < ky.prefix[0] : kx.prefix[1] < ky.prefix[1];
+                    return less == descriptors[d].ascending();
+                }
+                if (kx.exact && ky.exact) {
+                    if (kx.length == ky.length)
+                        continue; // equal values
+                    return (kx.length < ky.length) == descriptors[d].ascending();
+                }
+            }
+            const int c = descriptors[d].compareValues(values[d * n + x], values[d * n + y]);
             if (c != 0)
                 return c < 0;
         }

@@ -295,4 +295,31 @@ TEST(SortDescriptors, SeveralKeysNullsFirstAndStable)
     EXPECT_EQ(QBSortDescriptor("x").reversedSortDescriptor(), QBSortDescriptor("x", false));
 }
 
+TEST(SortDescriptors, MixedNumberKindsAndSharedPrefixesOrderExactly)
+{
+    // Values whose first digits or letters agree, or whose doubles coincide, still order exactly.
+    const QVariantList values{QVariant::fromValue(QBDecimal::fromString(u"9007199254740993")),
+                              qlonglong(9007199254740992),
+                              -0.0,
+                              QVariant::fromValue(QBDecimal::fromString(u"-0.5")),
+                              0,
+                              2.5,
+                              QVariant::fromValue(QBDecimal::fromString(u"2.50000000000000000001"))};
+    QVariantList rows;
+    for (int i = 0; i < values.size(); ++i)
+        rows.append(QVariantMap{{"v", values[i]}, {"id", i}});
+    QList<int> ids;
+    for (const QVariant& r : qbSortedArrayUsingDescriptors(rows, {QBSortDescriptor("v")}))
+        ids.append(r.toMap().value("id").toInt());
+    EXPECT_EQ(ids, (QList<int>{3, 2, 4, 5, 6, 1, 0}));
+
+    QVariantList texts;
+    for (const char* t : {"Grocery store", "Grocer", "grocery", "Gro", "Groceries"})
+        texts.append(QVariantMap{{"t", QString::fromLatin1(t)}});
+    QStringList sorted;
+    for (const QVariant& r : qbSortedArrayUsingDescriptors(texts, {QBSortDescriptor("t", false, QBSortDescriptor::Comparison::CaseInsensitiveCompare)}))
+        sorted.append(r.toMap().value("t").toString());
+    EXPECT_EQ(sorted, (QStringList{"Grocery store", "grocery", "Groceries", "Grocer", "Gro"}));
+}
+
 } // namespace
