@@ -56,7 +56,27 @@ public:
     QString employer() const { return QStringLiteral("Zelvano"); }
 };
 
+// A descriptor with class-level facts of its own, as a subsystem declares them.
+class KvcTableClass : public QBClass {
+public:
+    KvcTableClass(QString name, const QBClass* superclass, QString table)
+        : QBClass(std::move(name), superclass), table(std::move(table))
+    {
+    }
+    QString table;
+};
+
+class KvcRow : public KvcTag {
+    QB_RUNTIME_CLASS(KvcRow)
+public:
+    int index() const { return 3; }
+};
+
 } // namespace
+
+QB_DEFINE_RUNTIME_CLASS_AS(KvcTableClass, (QStringLiteral("KvcRows")), KvcRow, KvcTag, [](QBClassBuilder<KvcRow>& c) {
+    c.property("index", &KvcRow::index);
+})
 
 QB_DEFINE_RUNTIME_CLASS(KvcTag, QBRuntimeObject, [](QBClassBuilder<KvcTag>& c) {
     c.property("title", &KvcTag::title);
@@ -102,6 +122,17 @@ TEST(KeyValueCoding, PropertyTableDescribesClassAndInheritance)
     EXPECT_EQ(&employee.objectClass(), &cls);
     EXPECT_TRUE(employee.isKindOfClass(KvcPerson::staticClass()));
     EXPECT_FALSE(employee.isKindOfClass(KvcTag::staticClass()));
+}
+
+TEST(KeyValueCoding, DescriptorOfADerivedKind)
+{
+    const auto* cls = dynamic_cast<const KvcTableClass*>(&KvcRow::staticClass());
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(cls->table, QStringLiteral("KvcRows"));
+    EXPECT_EQ(cls->name(), QStringLiteral("KvcRow"));
+    KvcRow row;
+    EXPECT_EQ(row.valueForKey("index"), QVariant(3));
+    EXPECT_EQ(row.valueForKey("title"), QVariant(QString())); // inherited
 }
 
 TEST(KeyValueCoding, ClassRegistryIsClosed)
