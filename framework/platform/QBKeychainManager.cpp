@@ -51,12 +51,16 @@ JobType* makeJob(const QString& service, const QString& account)
 void runAndWait(QKeychain::Job* job, const std::function<void(QKeychain::Job*)>& onFinished)
 {
     QEventLoop loop;
+    bool done = false;
     QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job* finished) {
         onFinished(finished);
+        done = true;
         loop.quit();
     });
     job->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // A job that fails at once may finish inside start(); quit() before exec() would be lost.
+    if (!done)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 QKeychain::Job* writeJob(const QString& password, const QString& service, const QString& account)
