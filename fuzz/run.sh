@@ -34,7 +34,10 @@ for target in CsvReaderFuzzer GzipInflateFuzzer; do
   files=()
   for file in ${sources[$target]}; do files+=("$root/$file"); done
   echo "fuzz: building $target"
-  clang++ "${flags[@]}" "${files[@]}" "${common[@]}" "${libs[@]}" -o "$build/$target"
+  if ! clang++ "${flags[@]}" "${files[@]}" "${common[@]}" "${libs[@]}" -o "$build/$target"; then
+    echo "fuzz: $target does not build" >&2
+    exit 1
+  fi
   corpus="$build/corpus-$target"
   mkdir -p "$corpus"
   if [ -d "$root/fuzz/corpus/$target" ]; then

@@ -1,7 +1,6 @@
 #include "foundation/QBStringExtensions.h"
 
 #include "foundation/QBTextEncoding.h"
-#include "platform/QBLocalizedString.h"
 #include "platform/QBLogging.h"
 
 #include <QCryptographicHash>
@@ -31,16 +30,6 @@ QString temporaryPathWithExtension(const QString& extension)
 QString stringWithCharacter(const QString& text, qsizetype count)
 {
     return count > 0 ? text.repeated(count) : QString(QLatin1String(""));
-}
-
-QString localizedString(const QString& key)
-{
-    return QBLocalizedString(key);
-}
-
-QString libraryLocalizedString(const QString& key)
-{
-    return QBFrameworkLocalizedString(key);
 }
 
 namespace {
