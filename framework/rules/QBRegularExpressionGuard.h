@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// ICU regular expressions for patterns that come from stored rules: case-sensitive,
+// no options, with a bounded match time and stack so that a hostile pattern fails
+// instead of freezing the program.
+
+// Every match of the pattern in the text replaced by the replacement template
+// ("$1" inserts group 1, a backslash takes the next character literally).
+// nullopt when the pattern or template is invalid or the matcher ran out of time
+// or stack; the caller keeps its text unchanged then.
+std::optional<QString> qbReplaceAllMatches(const QString& text, const QString& pattern, const QString& replacement);
+
+// The text as a pattern that matches it literally.
+QString qbEscapedPattern(const QString& text);
+
+// The text as a replacement template that inserts it literally.
+QString qbEscapedReplacementTemplate(const QString& text);

@@ -1,0 +1,129 @@
+#include "rules/QBTemplate.h"
+
+#include "foundation/QBNumberFormatter.h"
+#include "foundation/QBPercentageFormatter.h"
+#include "platform/QBKeyValueCoding.h"
+#include "platform/QBLocalizedString.h"
+#include "platform/QBWeakPointer.h"
+
+QB_DEFINE_RUNTIME_CLASS(QBTemplate, QBRuntimeObject, [](QBClassBuilder<QBTemplate>& c) {
+    c.property(QStringLiteral("name"), &QBTemplate::name, &QBTemplate::setName);
+    c.property(QStringLiteral("title"), &QBTemplate::title).dependsOn({QStringLiteral("name")});
+})
+
+void QBTemplate::setName(const QString& name)
+{
+    setAndNotify(name_, name, u"name");
+}
+
+QString QBTemplate::ID() const
+{
+    return QStringLiteral("%1.%2").arg(objectClass().name(), name_);
+}
+
+QString QBTemplate::title() const
+{
+    return QBLocalizedString(name_);
+}
+
+void QBTemplate::updateObject(QBRuntimeObject*) const {}
+
+QStringList QBTemplate::activeKeysForObject(QBRuntimeObject*) const
+{
+    return {};
+}
+
+QString QBTemplate::fieldControlClassName(const QString& kind)
+{
+    if (kind == u"TextField" || kind == u"NumberField" || kind == u"PercentageField")
+        return QStringLiteral("QBTextField");
+    if (kind == u"DateField" || kind == u"DurationField")
+        return QStringLiteral("QB") + kind;
+    return {};
+}
+
+QBTemplateWidgetPointer QBTemplate::createWidgetForKey(const QString& key, QBRuntimeObject* object) const
+{
+    const QBWidgetKey widgetKey(key);
+    if (!widgetKey.hasKind())
+        return nullptr;
+    const QString& kind = widgetKey.kind();
+    if (kind == u"Label") {
+        auto widget = std::make_shared<QBTemplateWidget>(QBTemplateWidget::Label, QStringLiteral("QBTextField"));
+        widget->setText(QBWidgetKey::localizedText(widgetKey.argument()));
+        return widget;
+    }
+    if (widgetKey.isField()) {
+        const QString className = fieldControlClassName(kind);
+        if (className.isEmpty())
+            return nullptr;
+        auto widget = std::make_shared<QBTemplateWidget>(QBTemplateWidget::Field, className);
+        if (kind == u"NumberField")
+            widget->setFormatter(std::make_unique<QBNumberFormatter>());
+        else if (kind == u"PercentageField")
+            widget->setFormatter(std::make_unique<QBPercentageFormatter>());
+        const QString keyPath = widgetKey.argument();
+        widget->setAction([object, keyPath](QBTemplateWidget&, const QVariant& value) {
+            if (object)
+                object->setValueForKeyPath(value, keyPath);
+        });
+        return widget;
+    }
+    if (kind == u"Button") {
+        auto widget = std::make_shared<QBTemplateWidget>(QBTemplateWidget::PopUp, QStringLiteral("QBObserverPopUpButton"));
+        widget->setTitleKeyPath(QStringLiteral("title"));
+        widget->setItems(widgetKey.menuItems());
+        const QString keyPath = widgetKey.keyPath();
+        QBWeakPointer<QBTemplate> owner(const_cast<QBTemplate*>(this));
+        widget->setAction([owner, object, keyPath](QBTemplateWidget&, const QVariant& item) {
+            if (!object)
+                return;
+            object->setValueForKeyPath(qbValueForKeyPath(item, QStringLiteral("value")), keyPath);
+            if (const QBTemplate* self = owner.get())
+                self->updateObject(object);
+        });
+        return widget;
+    }
+    return nullptr;
+}
+
+void QBTemplate::updateWidget(QBTemplateWidget& widget, const QString& key, QBRuntimeObject* object) const
+{
+    const QBWidgetKey widgetKey(key);
+    if (!widgetKey.hasKind() || !object)
+        return;
+    if (widgetKey.isField()) {
+        widget.setObjectValue(object->valueForKeyPath(widgetKey.argument()));
+    } else if (widgetKey.kind() == u"Button") {
+        const QVariant value = object->valueForKeyPath(widgetKey.keyPath());
+        widget.selectItem([&value](const QVariant& item) {
+            const QVariant itemValue = qbValueForKeyPath(item, QStringLiteral("value"));
+            return value.isValid() && itemValue.isValid() && value == itemValue;
+        });
+    }
+}
+
+QBTemplateWidgetMap QBTemplate::widgetsForObject(QBRuntimeObject* object, const QBTemplateWidgetMap* previousWidgets) const
+{
+    QBTemplateWidgetMap widgets;
+    for (const QString& key : activeKeysForObject(object)) {
+        if (widgets.contains(key))
+            continue;
+        QBTemplateWidgetPointer widget = previousWidgets ? previousWidgets->objectForKey(key) : nullptr;
+        if (!widget)
+            widget = createWidgetForKey(key, object);
+        if (!widget)
+            continue;
+        updateWidget(*widget, key, object);
+        widgets.addObject(widget, key);
+    }
+    return widgets;
+}
+
+QString qbMenuSource(const QString& format, const QStringList& values)
+{
+    QString source;
+    for (const QString& value : values)
+        source += format.arg(value, value);
+    return source;
+}
