@@ -62,9 +62,13 @@ public:
     {
         if (items.isEmpty() || items.size() != indexes.size())
             return;
-        std::sort(indexes.begin(), indexes.end());
+        // Pairs in ascending index order, as an index set pairs them.
+        QList<qsizetype> order;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            order.append(i);
+        std::stable_sort(order.begin(), order.end(), [&indexes](qsizetype a, qsizetype b) { return indexes[a] < indexes[b]; });
         QList<qsizetype> placed;
-        for (qsizetype i = 0; i < items.size(); ++i) {
+        for (qsizetype i : order) {
             const qsizetype at = std::clamp<qsizetype>(indexes[i], 0, list_.size());
             list_.insert(at, items[i]);
             placed.append(at);
