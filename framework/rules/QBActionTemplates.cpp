@@ -301,10 +301,11 @@ void QBSimpleActionTemplate::applyAction(QBAction* action, QBRuntimeObject* obje
         if (object)
             value = object->valueForKeyPath(stringValue(action, 2));
     } else if (kind == u"var") {
-        // A variable that is not text is converted through its text form, if any.
-        const std::optional<QString> text = textOf(context.value(stringValue(action, 2)));
-        if (text)
-            value = objectFromString(*text);
+        // Only text variables convert: a number or object stored by another
+        // template has no locale-neutral text to parse, so it gives none.
+        const QVariant variable = context.value(stringValue(action, 2));
+        if (variable.metaType() == QMetaType::fromType<QString>())
+            value = objectFromString(variable.toString());
     }
     setValue(value, object);
 }

@@ -163,6 +163,44 @@ TEST_F(ActionTemplateTest, SetVariableExtracts)
     }
 }
 
+TEST_F(ActionTemplateTest, InvalidPatternsAreLoggedAndOtherSourcesDoNotBreak)
+{
+    const QBSetVarActionTemplate setVar(QStringLiteral("SetVar"), {"amount"});
+    QBAction* action = setVar.createActionInDatabaseManager(manager());
+    set(action, 1, QStringLiteral("v"));
+    set(action, 2, QStringLiteral("extract"));
+    setVar.updateObject(action);
+    set(action, 4, QStringLiteral("[a-"));
+    {
+        ScopedLogCapture log;
+        target.setAmount(QStringLiteral("abc"));
+        setVar.applyAction(action, &target, context);
+        EXPECT_EQ(log.messages(), QStringList{"Invalid regular expression : [a-"});
+    }
+    EXPECT_EQ(context.value("v"), QVariant("abc"));
+
+    // A source that is not text: a number reads as its text, an object as none.
+    set(action, 4, QStringLiteral("4"));
+    set(action, 5, QStringLiteral("5"));
+    target.setAmount(42);
+    setVar.applyAction(action, &target, context);
+    EXPECT_EQ(context.value("v"), QVariant("52"));
+    context.clear();
+    target.setAmount(qbWrap(&target));
+    setVar.applyAction(action, &target, context);
+    EXPECT_TRUE(context.isEmpty());
+
+    const QBStringReplacementActionTemplate replace(QStringLiteral("Replace"), QStringLiteral("memo"));
+    action = replace.createActionInDatabaseManager(manager());
+    set(action, 1, QStringLiteral("regex"));
+    set(action, 2, QStringLiteral("(unclosed"));
+    target.setMemo(QStringLiteral("text"));
+    ScopedLogCapture log;
+    replace.applyAction(action, &target, context);
+    EXPECT_EQ(target.memo(), QStringLiteral("text"));
+    EXPECT_EQ(log.messages(), QStringList{"Invalid regular expression : (unclosed"});
+}
+
 TEST_F(ActionTemplateTest, SimpleKindsAndTheirKeys)
 {
     const QBSimpleActionTemplate plain(QStringLiteral("Plain"), QStringLiteral("memo"));
@@ -203,7 +241,7 @@ TEST_F(ActionTemplateTest, SimpleTemplatesWriteTheirValue)
         {std::make_shared<QBStringActionTemplate>("Memo", "amount"), "var", "missing", QVariant()},
         {std::make_shared<QBNumberActionTemplate>("Amount", "amount"), "var", "price", QVariant::fromValue(QBDecimal(12))},
         {std::make_shared<QBNumberActionTemplate>("Amount", "amount"), "var", "city", QVariant()},
-        {std::make_shared<QBNumberActionTemplate>("Amount", "amount"), "var", "count", QVariant::fromValue(QBDecimal(3))},
+        {std::make_shared<QBNumberActionTemplate>("Amount", "amount"), "var", "count", QVariant()},
         {std::make_shared<QBPercentageActionTemplate>("Rate", "amount"), "var", "rate", QVariant::fromValue(QBDecimal::decimalNumberWithDouble(0.25, 2))},
         {std::make_shared<QBStringActionTemplate>("Memo", "amount"), "var", "object", QVariant()},
     };

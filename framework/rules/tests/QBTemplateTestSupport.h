@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QtGlobal>
 #include <QVariant>
 
 #include "platform/QBClass.h"
@@ -34,4 +36,15 @@ public:
 
 private:
     QTemporaryDir folder_;
+};
+
+// The messages logged while it lives (main thread).
+class ScopedLogCapture {
+public:
+    ScopedLogCapture();
+    ~ScopedLogCapture();
+    static const QStringList& messages();
+
+private:
+    QtMessageHandler previous_;
 };

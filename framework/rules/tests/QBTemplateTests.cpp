@@ -28,6 +28,29 @@ ScopedApplicationStrings::~ScopedApplicationStrings()
 }
 
 namespace {
+QStringList capturedMessages;
+void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    capturedMessages.append(message);
+}
+} // namespace
+
+ScopedLogCapture::ScopedLogCapture() : previous_(qInstallMessageHandler(captureMessage))
+{
+    capturedMessages.clear();
+}
+
+ScopedLogCapture::~ScopedLogCapture()
+{
+    qInstallMessageHandler(previous_);
+}
+
+const QStringList& ScopedLogCapture::messages()
+{
+    return capturedMessages;
+}
+
+namespace {
 
 TEST(WidgetKey, SplitsAtTheFirstColonOnly)
 {
