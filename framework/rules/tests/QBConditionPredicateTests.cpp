@@ -202,6 +202,37 @@ TEST_F(ConditionPredicateTest, PredicatesConvertToTrees)
     }
 }
 
+TEST_F(ConditionPredicateTest, ATreeComesBackFromItsPredicateWithTheKnownLosses)
+{
+    auto* tree = compound(QBCompoundCondition::And,
+                          {text(QStringLiteral("name"), QStringLiteral("BEGINSWITH[cd]"), QStringLiteral("a")),
+                           compound(QBCompoundCondition::Not,
+                                    {text(QStringLiteral("name"), QStringLiteral("="), QStringLiteral("b")),
+                                     text(QStringLiteral("name"), QStringLiteral("="), QStringLiteral("c"))}),
+                           compound(QBCompoundCondition::Or, {}),
+                           text(QStringLiteral("name"), QStringLiteral("<"), QString())});
+    QBCondition* back = QBCondition::conditionFromPredicate(*tree->predicate(), stringTemplates({QStringLiteral("name")}),
+                                                            manager());
+    auto* root = dynamic_cast<QBCompoundCondition*>(back);
+    ASSERT_TRUE(root);
+    // The empty Or and the comparison that gave the false predicate are lost; the Not
+    // of several children comes back as a Not holding one Or.
+    ASSERT_EQ(root->conditions().size(), 2);
+    auto* leaf = dynamic_cast<QBComparisonCondition*>(root->conditions()[0]);
+    ASSERT_TRUE(leaf);
+    EXPECT_EQ(leaf->conditionOperator(), QStringLiteral("BEGINSWITH[cd]"));
+    EXPECT_EQ(leaf->parameter()->value(), QVariant(QStringLiteral("a")));
+    auto* negation = dynamic_cast<QBCompoundCondition*>(root->conditions()[1]);
+    ASSERT_TRUE(negation);
+    EXPECT_EQ(negation->type(), 0u);
+    ASSERT_EQ(negation->conditions().size(), 1);
+    auto* any = dynamic_cast<QBCompoundCondition*>(negation->conditions()[0]);
+    ASSERT_TRUE(any);
+    EXPECT_EQ(any->type(), 2u);
+    EXPECT_EQ(any->conditions().size(), 2);
+    EXPECT_EQ(format(root), format(tree).replace(QStringLiteral(" AND TRUEPREDICATE AND FALSEPREDICATE"), QString()));
+}
+
 TEST_F(ConditionPredicateTest, OptionsBecomeBracketedModifiers)
 {
     struct Case {
