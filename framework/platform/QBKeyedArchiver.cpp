@@ -113,6 +113,12 @@ struct QBKeyedArchiverEncoder {
     {
         if (auto it = d.stringUIDs.constFind(text); it != d.stringUIDs.cend())
             return *it;
+        if (text.contains(QChar(0))) {
+            // The property-list library keeps texts as C strings: the rest would be lost.
+            archiver.failWithError(QBError(QBKeyedArchiveErrorDomain, QBKeyedArchiveErrorCannotEncode,
+                                           QStringLiteral("Texts holding a NUL character cannot be archived.")));
+            return 0;
+        }
         const quint64 uid = d.add(plist_new_string(utf8(text).constData()));
         d.stringUIDs.insert(text, uid);
         return uid;

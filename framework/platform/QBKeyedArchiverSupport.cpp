@@ -52,6 +52,34 @@ bool checkBinaryPropertyList(const QByteArray& bytes, int maxDepth, quint64 maxN
             return failure("an object lies outside the file");
     }
 
+    // Texts: within the file and without NUL characters (the property-list library
+    // stops the program on a text whose length disagrees with its C string).
+    for (quint64 i = 0; i < count; ++i) {
+        const quint64 at = offsets[i];
+        const uchar marker = r.data[at];
+        const int type = marker >> 4;
+        if (type != 0x5 && type != 0x6)
+            continue;
+        quint64 length = marker & 0x0F;
+        quint64 pos = at + 1;
+        if (length == 0x0F) {
+            if (pos >= tableOffset || (r.data[pos] >> 4) != 0x1)
+                return failure("a text's length is malformed");
+            const int width = 1 << (r.data[pos] & 0x0F);
+            if (!r.read(pos + 1, width, length))
+                return failure("a text's length is malformed");
+            pos += 1 + quint64(width);
+        }
+        const quint64 unit = type == 0x6 ? 2 : 1;
+        if (pos > tableOffset || length > (tableOffset - pos) / unit)
+            return failure("a text lies outside the file");
+        for (quint64 k = 0; k < length; ++k) {
+            const bool zero = unit == 1 ? r.data[pos + k] == 0 : (r.data[pos + 2 * k] == 0 && r.data[pos + 2 * k + 1] == 0);
+            if (zero)
+                return failure("a text holds a NUL character");
+        }
+    }
+
     // Children of a container: (first reference offset, number of references).
     const auto children = [&](quint64 index, quint64& first, quint64& n) -> bool {
         const quint64 at = offsets[index];

@@ -207,6 +207,8 @@ QVariant QBKeyedUnarchiver::unarchivedObject(const QByteArray& data, const QList
                                              std::vector<std::unique_ptr<QBRuntimeObject>>* owned, QBError* error)
 {
     QBKeyedUnarchiver unarchiver(data, allowedClasses);
+    if (!unarchiver.hasFailed() && !unarchiver.containsValue(QBKeyedArchiveRootObjectKey))
+        unarchiver.failWithError(corrupt(QStringLiteral("it has no root object")));
     const QVariant root = unarchiver.decodeObject(QBKeyedArchiveRootObjectKey);
     if (!unarchiver.hasFailed() && !owned && !unarchiver.d->owned.empty())
         unarchiver.failWithError(archiveError(QBKeyedArchiveErrorCannotEncode,

@@ -217,6 +217,10 @@ TEST(KeyedArchive, CannotArchiveUnknownValueTypes)
     QBError error;
     EXPECT_TRUE(QBKeyedArchiver::archivedData(QVariant::fromValue(QSize(1, 2)), &error).isEmpty());
     EXPECT_EQ(error.code(), QBKeyedArchiveErrorCannotEncode);
+    // Texts are C strings in the property list: one with a NUL would lose its tail.
+    error = {};
+    EXPECT_TRUE(QBKeyedArchiver::archivedData(QString(QStringLiteral("a\0b")), &error).isEmpty());
+    EXPECT_EQ(error.code(), QBKeyedArchiveErrorCannotEncode);
 }
 
 // Builds archives by hand, for forms the archiver never writes.
@@ -327,6 +331,13 @@ TEST(KeyedArchive, HostileArchivesAreErrors)
         {"other archiver", archive([](HandArchive& h, uint64_t&) { h.archiver = "NSArchiver"; }),
          QBKeyedArchiveErrorCorrupt},
         {"reference out of range", archive([](HandArchive&, uint64_t& root) { root = 99; }), QBKeyedArchiveErrorCorrupt},
+        {"no root object", [] {
+             HandArchive h;
+             plist_dict_set_item(h.top, "other", plist_new_uid(0));
+             QByteArray bytes = h.bytes(0);
+             return bytes.replace("root", "rooT");
+         }(),
+         QBKeyedArchiveErrorCorrupt},
         {"array containing itself", archive([](HandArchive& h, uint64_t& root) {
              const uint32_t c = h.cls("NSArray");
              plist_t a = HandArchive::object(c);
@@ -452,6 +463,32 @@ TEST(KeyedArchive, MalformedPropertyListsNeverReachTheParser)
         QBKeyedUnarchiver unarchiver(c.bytes, {});
         EXPECT_EQ(unarchiver.error().code(), QBKeyedArchiveErrorCorrupt) << c.name;
         EXPECT_FALSE(unarchiver.decodeObject("root").isValid()) << c.name;
+    }
+}
+
+TEST(KeyedArchive, DamagedBytesNeverCrash)
+{
+    ArchiveNode root, child;
+    root.name = "root";
+    root.payload = QVariantList{QString("text"), 2.5, QByteArray("data"), QDateTime::fromSecsSinceEpoch(0, Qt::UTC),
+                                QVariant::fromValue(QBDecimal::fromString(u"1.25")), QUrl("https://example.com/a")};
+    root.children = {&child};
+    child.parent = &root;
+    const QByteArray good = QBKeyedArchiver::archivedData(qbWrap(&root));
+    ASSERT_FALSE(good.isEmpty());
+    // Every byte in turn set to a few telling values, and truncations at every length.
+    for (qsizetype i = 0; i < good.size(); ++i) {
+        for (char value : {char(0), char(0xFF), char(0x7F), char(good[i] ^ 0x01), char(0x0F)}) {
+            QByteArray damaged = good;
+            damaged[i] = value;
+            std::vector<std::unique_ptr<QBRuntimeObject>> owned;
+            QBError error;
+            // Any answer but a crash or a leak (the sanitizers watch) is fine: a damaged
+            // byte may well leave a readable archive, or one whose root is null.
+            QBKeyedUnarchiver::unarchivedObject(damaged, nodesOnly, &owned, &error);
+        }
+        std::vector<std::unique_ptr<QBRuntimeObject>> owned;
+        QBKeyedUnarchiver::unarchivedObject(good.left(i), nodesOnly, &owned);
     }
 }
 
