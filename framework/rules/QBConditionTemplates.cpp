@@ -55,6 +55,20 @@ bool qbParameterValueIsTrue(const QVariant& value)
 
 // Compound templates.
 
+const QBOrderedMap<QString, const QBCompoundConditionTemplate*>& QBCompoundConditionTemplate::compoundTemplates()
+{
+    static const QBCompoundConditionTemplate notTemplate(QStringLiteral("Not"));
+    static const QBCompoundConditionTemplate andTemplate(QStringLiteral("And"));
+    static const QBCompoundConditionTemplate orTemplate(QStringLiteral("Or"));
+    static const auto templates = [] {
+        QBOrderedMap<QString, const QBCompoundConditionTemplate*> map;
+        for (const QBCompoundConditionTemplate* compound : {&notTemplate, &andTemplate, &orTemplate})
+            map.addObject(compound, compound->name());
+        return map;
+    }();
+    return templates;
+}
+
 QString QBCompoundConditionTemplate::title() const
 {
     return QBFrameworkLocalizedString(QStringLiteral("CompoundCondition.") + name());

@@ -17,6 +17,10 @@ class QBCompoundConditionTemplate : public QBTemplate {
 public:
     using QBTemplate::QBTemplate;
 
+    // "Not", "And" and "Or", in that order, keyed by name; built at first use and
+    // shared (the list behind the compound condition's conditionTemplates).
+    static const QBOrderedMap<QString, const QBCompoundConditionTemplate*>& compoundTemplates();
+
     // The framework's text of "CompoundCondition." and the name.
     QString title() const override;
     QString objectTemplateNameKeyPath() const override { return QStringLiteral("typeName"); }

@@ -31,7 +31,10 @@ QStringList itemValues(const QString& key)
 
 TEST_F(ConditionTemplateTest, CompoundTemplatesSetTheTypeAndShowTheirText)
 {
-    const QBCompoundConditionTemplate orTemplate(QStringLiteral("Or"));
+    const auto& shared = QBCompoundConditionTemplate::compoundTemplates();
+    EXPECT_EQ(shared.keys(), (QList<QString>{"Not", "And", "Or"}));
+    EXPECT_EQ(&shared, &QBCompoundConditionTemplate::compoundTemplates());
+    const QBCompoundConditionTemplate& orTemplate = *shared["Or"];
     auto* node = QBDatabaseObject::create<QBCompoundCondition>(manager());
     node->setTypeName(QStringLiteral("And"));
     orTemplate.updateObject(node);
