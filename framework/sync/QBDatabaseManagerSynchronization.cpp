@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QSet>
 
 #include <algorithm>
 
@@ -142,15 +143,17 @@ void QBDatabaseManagerSynchronization::prepareSynchronization(int step, QBDataba
     const QBClass* filtersBarClass = QBClass::classNamed(QStringLiteral("QBFiltersBarData"));
     if (!filtersBarClass)
         return;
-    // The other copy's records of each name, oldest first so that a duplicated name keeps
-    // the record its manager answers.
+    // The other copy's records of each name, the oldest first when a name occurs twice; the
+    // other copy itself is left as it is.
+    QSet<QString> names;
     for (QBDatabaseObject* record : other.allObjects()) {
         if (record->isDeleted() || !record->isKindOfClass(*filtersBarClass)
             || other.objects().objectForKey(record->ID()) != record)
             continue;
         const QString name = record->valueForKey(QStringLiteral("name")).toString();
-        if (other.filtersBarData(name) != record)
+        if (names.contains(name))
             continue;
+        names.insert(name);
         if (QBDatabaseObject* own = manager_.filtersBarData(name))
             own->setID(record->ID());
     }

@@ -7,7 +7,7 @@
 #include <QFont>
 #include <QLocale>
 #include <QPainter>
-#include <QUuid>
+#include "foundation/QBStringExtensions.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ bool isAbsent(const QVariant& value)
 } // namespace
 
 QBSynchronizationChange::QBSynchronizationChange(const QString& title)
-    : ID_(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
+    : ID_(uniqueID())
     , title_(title)
 {
 }

@@ -1,10 +1,10 @@
 #include "sync/QBSynchronizationChangesGroup.h"
 
-#include <QUuid>
+#include "foundation/QBStringExtensions.h"
 
 QBSynchronizationChangesGroup::QBSynchronizationChangesGroup(const QString& title,
                                                              QBSynchronizationChangeList changes)
-    : ID_(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
+    : ID_(uniqueID())
     , title_(title)
     , changes_(std::move(changes))
 {
