@@ -62,10 +62,13 @@ QBTemplateWidgetPointer QBTemplate::createWidgetForKey(const QString& key, QBRun
             widget->setFormatter(std::make_unique<QBNumberFormatter>());
         else if (kind == u"PercentageField")
             widget->setFormatter(std::make_unique<QBPercentageFormatter>());
+        // Stored records outlive their controls (the registry keeps them); any
+        // other record is watched so that a control left behind does nothing.
+        QBWeakPointer<QBRuntimeObject> record(object);
         const QString keyPath = widgetKey.argument();
-        widget->setAction([object, keyPath](QBTemplateWidget&, const QVariant& value) {
-            if (object)
-                object->setValueForKeyPath(value, keyPath);
+        widget->setAction([record, keyPath](QBTemplateWidget&, const QVariant& value) {
+            if (QBRuntimeObject* target = record.get())
+                target->setValueForKeyPath(value, keyPath);
         });
         return widget;
     }
@@ -75,12 +78,14 @@ QBTemplateWidgetPointer QBTemplate::createWidgetForKey(const QString& key, QBRun
         widget->setItems(widgetKey.menuItems());
         const QString keyPath = widgetKey.keyPath();
         QBWeakPointer<QBTemplate> owner(const_cast<QBTemplate*>(this));
-        widget->setAction([owner, object, keyPath](QBTemplateWidget&, const QVariant& item) {
-            if (!object)
+        QBWeakPointer<QBRuntimeObject> record(object);
+        widget->setAction([owner, record, keyPath](QBTemplateWidget&, const QVariant& item) {
+            QBRuntimeObject* target = record.get();
+            if (!target)
                 return;
-            object->setValueForKeyPath(qbValueForKeyPath(item, QStringLiteral("value")), keyPath);
+            target->setValueForKeyPath(qbValueForKeyPath(item, QStringLiteral("value")), keyPath);
             if (const QBTemplate* self = owner.get())
-                self->updateObject(object);
+                self->updateObject(target);
         });
         return widget;
     }

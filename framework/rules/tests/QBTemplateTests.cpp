@@ -206,6 +206,20 @@ TEST(Template, ControlsWriteIntoTheRecord)
     EXPECT_EQ(owner.updates, 1);
 }
 
+TEST(Template, ControlsOutlivingTheirRecordDoNothing)
+{
+    KeysTemplate owner(QStringLiteral("t"));
+    owner.keys = {"TextField:payee", "Button:category|a;x"};
+    QBTemplateWidgetMap widgets;
+    {
+        TemplateTarget target;
+        widgets = owner.widgetsForObject(&target);
+    }
+    widgets["TextField:payee"]->editField(QStringLiteral("late"));
+    widgets["Button:category|a;x"]->chooseItemAtIndex(0);
+    EXPECT_EQ(owner.updates, 0);
+}
+
 TEST(RegularExpressionGuard, ReplacesOrRefuses)
 {
     struct Case {
