@@ -1,0 +1,191 @@
+// The tree observer's pass on large lists: one change, and a burst of 1,000
+// changes, in a flat list of 50k and 500k rows and in a tree of 10k groups.
+// Each pass rebuilds the tree, matches it with the old one and reports the
+// steps to a delegate that applies them, so the figures include the
+// delegate's bookkeeping of a plain list data source.
+#include "foundation/QBObserver.h"
+#include "foundation/QBObserverIndexTracker.h"
+#include "platform/QBClass.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+
+#include <benchmark/benchmark.h>
+
+#include <deque>
+#include <memory>
+
+namespace {
+
+class BenchItem : public QBRuntimeObject {
+    QB_RUNTIME_CLASS(BenchItem)
+public:
+    explicit BenchItem(bool group = false) : group_(group) {}
+
+    bool isGroup() const { return group_; }
+    int rank() const { return rank_; }
+    void setRank(int rank) { setAndNotify(rank_, rank, u"rank"); }
+    QVariant items() const { return group_ ? qbWrapList(items_) : QVariant(); }
+    qsizetype count() const { return items_.size(); }
+    void insertItem(BenchItem* item, qsizetype index)
+    {
+        items_.insert(index, item);
+        didChangeValueForKey(u"items", QBKeyValueChange::insertion({index}));
+    }
+    BenchItem* takeItemAt(qsizetype index)
+    {
+        BenchItem* item = items_.takeAt(index);
+        didChangeValueForKey(u"items", QBKeyValueChange::removal({index}));
+        return item;
+    }
+
+private:
+    bool group_;
+    int rank_ = 0;
+    QList<BenchItem*> items_;
+};
+
+// Keeps a count of rows per parent, as a list data source keeps its nodes.
+class CountingDelegate : public QBObserverDelegate {
+public:
+    qint64 calls = 0;
+    void observerWillBeginUpdates(QBObserver*) override {}
+    QVariantList observerDidAddChildren(QBObserver*, QBRuntimeObject*, const QVariant&,
+                                        const QList<QBRuntimeObject*>&, const QList<qint64>&) override
+    {
+        ++calls;
+        return {QVariant(qint64(calls))};
+    }
+    void observerDidRemoveChildren(QBObserver*, QBRuntimeObject*, const QVariant&, const QList<qint64>&) override
+    {
+        ++calls;
+    }
+    void observerDidMoveChild(QBObserver*, qint64, QBRuntimeObject*, const QVariant&, qint64, QBRuntimeObject*,
+                              const QVariant&) override
+    {
+        ++calls;
+    }
+    void observerDidEndUpdates(QBObserver*) override {}
+};
+
+struct Model {
+    std::deque<BenchItem> items;
+    BenchItem* root = nullptr;
+    QList<BenchItem*> groups; // the root alone for a flat list
+    std::unique_ptr<QBObserver> observer;
+    CountingDelegate delegate;
+    QRandomGenerator random{42};
+
+    // rows leaves, spread over groups groups (none: a flat list under the root).
+    Model(qsizetype rows, qsizetype groupCount)
+    {
+        root = &items.emplace_back(true);
+        if (groupCount == 0) {
+            groups << root;
+        } else {
+            for (qsizetype g = 0; g < groupCount; ++g) {
+                BenchItem* group = &items.emplace_back(true);
+                root->insertItem(group, g);
+                groups << group;
+            }
+        }
+        for (qsizetype r = 0; r < rows; ++r) {
+            BenchItem* group = groups[r % groups.size()];
+            group->insertItem(&items.emplace_back(false), group->count());
+        }
+        observer = std::make_unique<QBObserver>("items", "items", QString());
+        observer->setUpdateKeyPaths({"rank"});
+        observer->setDelegate(&delegate);
+        observer->setObservedObject(root);
+    }
+
+    // Moves one row to a random place, possibly under another group.
+    void moveOneRow()
+    {
+        BenchItem* from = groups[random.bounded(int(groups.size()))];
+        if (from->count() == 0)
+            return;
+        BenchItem* row = from->takeItemAt(random.bounded(int(from->count())));
+        BenchItem* into = groups[random.bounded(int(groups.size()))];
+        into->insertItem(row, random.bounded(int(into->count()) + 1));
+    }
+};
+
+void runPasses(benchmark::State& state, qsizetype rows, qsizetype groups, int changes)
+{
+    Model model(rows, groups);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < changes; ++i)
+            model.moveOneRow();
+        state.ResumeTiming();
+        model.observer->makeUpdates();
+    }
+    state.counters["rows"] = double(rows);
+    state.counters["calls/pass"] = benchmark::Counter(double(model.delegate.calls), benchmark::Counter::kAvgIterations);
+}
+
+void BM_FlatListOneChange(benchmark::State& state)
+{
+    runPasses(state, state.range(0), 0, 1);
+}
+void BM_FlatListBurstOf1000(benchmark::State& state)
+{
+    runPasses(state, state.range(0), 0, 1000);
+}
+void BM_TreeOf10kGroupsOneChange(benchmark::State& state)
+{
+    runPasses(state, state.range(0), 10000, 1);
+}
+void BM_TreeOf10kGroupsBurstOf1000(benchmark::State& state)
+{
+    runPasses(state, state.range(0), 10000, 1000);
+}
+
+// The index bookkeeping alone, for a batch of n steps of one parent in which
+// 1,000 objects moved: the part that a step-by-step adjustment makes quadratic.
+void BM_IndexBookkeeping(benchmark::State& state)
+{
+    const qint64 n = state.range(0);
+    QRandomGenerator random(7);
+    std::vector<qint64> order(static_cast<size_t>(n));
+    for (qint64 i = 0; i < n; ++i)
+        order[size_t(i)] = i;
+    for (int k = 0; k < 1000; ++k)
+        std::swap(order[random.bounded(quint64(n))], order[random.bounded(quint64(n))]);
+    std::vector<QBObserverIndexTracker::Step> steps;
+    steps.reserve(size_t(n));
+    for (qint64 i = 0; i < n; ++i)
+        steps.push_back({nullptr, order[size_t(i)], nullptr, i});
+    for (auto _ : state) {
+        QBObserverIndexTracker tracker(steps);
+        qint64 sum = 0;
+        for (qint64 i = 0; i < n; ++i)
+            sum += tracker.advance();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetComplexityN(n);
+}
+
+} // namespace
+
+QB_DEFINE_RUNTIME_CLASS(BenchItem, QBRuntimeObject, [](QBClassBuilder<BenchItem>& c) {
+    c.property("rank", &BenchItem::rank, &BenchItem::setRank);
+    c.list("items", &BenchItem::items).insert(&BenchItem::insertItem);
+})
+
+BENCHMARK(BM_FlatListOneChange)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatListBurstOf1000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
+// 10k groups holding 50k and 500k rows in all.
+BENCHMARK(BM_TreeOf10kGroupsOneChange)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeOf10kGroupsBurstOf1000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexBookkeeping)->RangeMultiplier(10)->Range(50000, 5000000)->Unit(benchmark::kMillisecond)->Complexity();
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
