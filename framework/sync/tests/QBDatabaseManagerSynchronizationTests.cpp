@@ -43,6 +43,8 @@ class Synchronization : public QBDatabaseManagerSynchronization {
 public:
     using QBDatabaseManagerSynchronization::QBDatabaseManagerSynchronization;
     int steps = 1;
+    bool deferAccess = false;
+    std::function<void()> pendingAccess;
     quint64 firstStepBound = NoPriorityBound;
     int numberOfSynchronizationSteps() const override { return steps; }
     quint64 maximumSynchronizationPriorityForStep(int step) const override
@@ -55,6 +57,10 @@ protected:
                           std::function<void()> failure) override
     {
         EXPECT_FALSE(message.isEmpty());
+        if (deferAccess) {
+            pendingAccess = std::move(success);
+            return;
+        }
         if (QFileInfo(path).fileName().startsWith(QStringLiteral("denied")))
             failure();
         else
@@ -180,6 +186,20 @@ TEST_F(SynchronizationTest, CancellingAnswersEveryDroppedRequest)
     Answer later;
     request(QStringLiteral("d.zdb"), true, later);
     EXPECT_EQ(fakeDocument.started.size(), 2u);
+}
+
+TEST_F(SynchronizationTest, CancellingWhileAccessIsAskedForStartsNothing)
+{
+    synchronization.deferAccess = true;
+    Answer waiting;
+    request(QStringLiteral("a.zdb"), true, waiting);
+    ASSERT_TRUE(bool(synchronization.pendingAccess));
+    synchronization.cancelPendingSynchronizations();
+    synchronization.pendingAccess(); // the user grants access after the document closed
+    EXPECT_TRUE(waiting.answered);
+    EXPECT_TRUE(waiting.cancelled);
+    EXPECT_TRUE(fakeDocument.started.empty());
+    EXPECT_EQ(synchronization.pendingSynchronizationsCount(), 0);
 }
 
 TEST_F(SynchronizationTest, StepsTakeObjectsByClassPriority)
