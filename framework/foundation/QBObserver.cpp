@@ -134,9 +134,10 @@ void QBObserver::setUpdateKeyPaths(const QSet<QString>& keyPaths)
     if (keyPaths == updateKeyPaths_)
         return;
     updateKeyPaths_ = keyPaths;
+    const QStringList observed = representedKeyPaths();
     for (QBObserverObject& node : tree_->nodes) {
         node.observations_.clear();
-        observeRepresentedObject(node);
+        observeRepresentedObject(node, observed);
     }
 }
 
@@ -145,9 +146,10 @@ void QBObserver::setDelegateKeyPaths(const QSet<QString>& keyPaths)
     if (keyPaths == delegateKeyPaths_)
         return;
     delegateKeyPaths_ = keyPaths;
+    const QStringList observed = representedKeyPaths();
     for (QBObserverObject& node : tree_->nodes) {
         node.observations_.clear();
-        observeRepresentedObject(node);
+        observeRepresentedObject(node, observed);
     }
 }
 
@@ -212,23 +214,34 @@ void QBObserver::stopObservingObservedObjects()
     observedObjectsObservations_.clear();
 }
 
-void QBObserver::observeRepresentedObject(QBObserverObject& node)
+QStringList QBObserver::representedKeyPaths() const
 {
-    QBRuntimeObject* object = node.representedObject_;
     // One registration per distinct key path, so that a key path named in two
-    // roles still gives one notice.
+    // roles still gives one notice. The children key path comes last: it is
+    // observed only on objects that have it.
     QSet<QString> keyPaths = updateKeyPaths_ | delegateKeyPaths_;
     if (!leafKeyPath_.isEmpty())
         keyPaths.insert(leafKeyPath_);
-    if (!childrenKeyPath_.isEmpty() && object->objectClass().hasProperty(firstKey(childrenKeyPath_)))
-        keyPaths.insert(childrenKeyPath_);
     keyPaths.remove(QString());
+    const bool children = !childrenKeyPath_.isEmpty() && !keyPaths.contains(childrenKeyPath_);
+    QStringList list(keyPaths.cbegin(), keyPaths.cend());
+    if (children)
+        list.append(childrenKeyPath_);
+    return list;
+}
+
+void QBObserver::observeRepresentedObject(QBObserverObject& node, const QStringList& keyPaths)
+{
+    QBRuntimeObject* object = node.representedObject_;
+    const auto callback = [this](QBRuntimeObject* changed, const QString& path, const QBKeyValueChange&) {
+        representedObjectChanged(changed, path);
+    };
     node.observations_.reserve(size_t(keyPaths.size()));
-    for (const QString& keyPath : std::as_const(keyPaths))
-        node.observations_.push_back(
-            object->observe(keyPath, [this](QBRuntimeObject* changed, const QString& path, const QBKeyValueChange&) {
-                representedObjectChanged(changed, path);
-            }));
+    for (const QString& keyPath : keyPaths) {
+        if (keyPath == childrenKeyPath_ && !object->objectClass().hasProperty(firstKey(keyPath)))
+            continue;
+        node.observations_.push_back(object->observe(keyPath, callback));
+    }
 }
 
 void QBObserver::observedObjectChanged(QBRuntimeObject* object, const QString& keyPath)
@@ -315,6 +328,7 @@ void QBObserver::makeUpdates()
     cancelScheduledUpdates();
 
     const std::shared_ptr<Tree> old = tree_;
+    const QStringList observed = representedKeyPaths();
     std::vector<Update> updates;
     updates.reserve(tree->nodes.size() + old->nodes.size() / 8);
     for (QBObserverObject& node : tree->nodes) {
@@ -331,7 +345,7 @@ void QBObserver::makeUpdates()
                 updates.push_back({&node, nullptr, notFound, node.parent_, node.index_, false});
             }
         } else {
-            observeRepresentedObject(node);
+            observeRepresentedObject(node, observed);
             updates.push_back({&node, nullptr, notFound, node.parent_, node.index_, false});
         }
     }

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QSet>
+#include <QStringList>
 #include <QString>
 #include <QVariant>
 
@@ -230,7 +231,8 @@ private:
     void cancelScheduledUpdates();
     void observeObservedObjects();
     void stopObservingObservedObjects();
-    void observeRepresentedObject(QBObserverObject& node);
+    QStringList representedKeyPaths() const;
+    void observeRepresentedObject(QBObserverObject& node, const QStringList& keyPaths);
     void observedObjectChanged(QBRuntimeObject* object, const QString& keyPath);
     void representedObjectChanged(QBRuntimeObject* object, const QString& keyPath);
     void addObjects(const QList<QBRuntimeObject*>& objects, QBObserverObject* parent, Tree& tree,

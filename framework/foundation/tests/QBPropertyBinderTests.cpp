@@ -1,6 +1,7 @@
 #include "foundation/QBMasterObject.h"
 #include "foundation/QBObjectExtensions.h"
 #include "foundation/QBPropertyBinder.h"
+#include "foundation/QBSetOperations.h"
 #include "platform/QBClass.h"
 
 #include <QCheckBox>
@@ -184,4 +185,17 @@ TEST(ObjectExtensions, ValidUniqueValue)
     // The receiver's own value is not taken.
     BoundModel self("Account"), other("Account 2");
     EXPECT_EQ(validUniqueValue(&self, "Account", "name", {&self, &other}), "Account");
+}
+
+TEST(SetOperations, DifferenceMappingAndFlattening)
+{
+    const QSet<int> set{1, 2, 3, 4};
+    EXPECT_EQ(setByRemovingObjectsInSet(set, QSet<int>{2, 9}), (QSet<int>{1, 3, 4}));
+    EXPECT_EQ(setByRemovingObjectsInArray(set, QList<int>{1, 4, 4}), (QSet<int>{2, 3}));
+    const auto evenHalves = transformUsingBlock(set, [](int n) { return n % 2 ? std::nullopt : std::optional<int>(n / 2); });
+    EXPECT_EQ(evenHalves, (QSet<int>{1, 2}));
+
+    BoundModel a("a"), b("b");
+    const QVariantList flat = flatArrayWithChildrenKeyPath(QSet<BoundModel*>{&a, &b}, "children", QString());
+    EXPECT_EQ(flat.size(), 2); // no children key: every element is a leaf
 }
