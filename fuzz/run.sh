@@ -11,33 +11,25 @@ if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz: clang++ not found, fuzzing skipped"
   exit 0
 fi
-if ! pkg-config --exists Qt6Core icu-uc icu-i18n zlib; then
-  echo "fuzz: Qt6Core, ICU or zlib development files not found, fuzzing skipped"
-  exit 0
+
+targets=()
+for source in "$root"/fuzz/*Fuzzer.cpp; do
+  targets+=("$(basename "$source" .cpp)")
+done
+
+# The framework is built with clang, instrumented for coverage and AddressSanitizer.
+echo "fuzz: building ${targets[*]}"
+mkdir -p "$build"
+if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZV_FUZZ=ON > "$build/configure.log" 2>&1 &&
+       cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}" > "$build/build.log" 2>&1; }; then
+  echo "fuzz: the fuzz targets do not build; see $build/configure.log and $build/build.log" >&2
+  tail -n 40 "$build/build.log" "$build/configure.log" >&2 2>/dev/null || true
+  exit 1
 fi
 
-mkdir -p "$build"
-flags=(-std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-       -I"$root/framework" $(pkg-config --cflags Qt6Core icu-uc icu-i18n zlib))
-libs=($(pkg-config --libs Qt6Core icu-uc icu-i18n zlib))
-common=("$root/framework/platform/QBError.cpp" "$root/framework/platform/QBLogging.cpp")
-
-declare -A sources
-sources[CsvReaderFuzzer]="fuzz/CsvReaderFuzzer.cpp framework/foundation/QBCSVReader.cpp framework/foundation/QBCSVWriter.cpp
-  framework/foundation/QBArrayExtensions.cpp framework/foundation/QBStringExtensions.cpp
-  framework/foundation/QBTextEncoding.cpp
-  framework/foundation/QBDecimal.cpp"
-sources[GzipInflateFuzzer]="fuzz/GzipInflateFuzzer.cpp framework/foundation/QBDataExtensions.cpp"
-
 status=0
-for target in CsvReaderFuzzer GzipInflateFuzzer; do
-  files=()
-  for file in ${sources[$target]}; do files+=("$root/$file"); done
-  echo "fuzz: building $target"
-  if ! clang++ "${flags[@]}" "${files[@]}" "${common[@]}" "${libs[@]}" -o "$build/$target"; then
-    echo "fuzz: $target does not build" >&2
-    exit 1
-  fi
+for target in "${targets[@]}"; do
   corpus="$build/corpus-$target"
   mkdir -p "$corpus"
   if [ -d "$root/fuzz/corpus/$target" ]; then
@@ -45,7 +37,7 @@ for target in CsvReaderFuzzer GzipInflateFuzzer; do
   fi
   echo "fuzz: running $target for ${seconds}s"
   if ! (cd "$build" && ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
-        "./$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+        "./fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
         -print_final_stats=1 "$corpus" > "$build/$target.log" 2>&1); then
     echo "fuzz: $target failed; see $build/$target.log" >&2
     tail -n 40 "$build/$target.log" >&2
