@@ -1,0 +1,39 @@
+#include "rules/QBBooleanActionTemplate.h"
+
+#include "foundation/QBDateFormatter.h"
+#include "foundation/QBDecimal.h"
+#include "foundation/QBNumberFormatter.h"
+#include "foundation/QBPercentageFormatter.h"
+#include "platform/QBLocalizedString.h"
+#include "platform/QBLogging.h"
+#include "rules/QBAction.h"
+#include "rules/QBColorParameter.h"
+#include "rules/QBConstantParameter.h"
+#include "rules/QBDateParameter.h"
+#include "rules/QBNumberParameter.h"
+#include "rules/QBRegularExpressionGuard.h"
+#include "rules/QBStringParameter.h"
+#include "rules/QBTemplateSupport.h"
+
+using namespace QBTemplateSupport;
+
+QB_DEFINE_RUNTIME_CLASS(QBBooleanActionTemplate, QBSimpleActionTemplate, [](QBClassBuilder<QBBooleanActionTemplate>&) {})
+
+const QBClass* QBBooleanActionTemplate::parameterClass() const
+{
+    return &QBNumberParameter::staticClass();
+}
+
+QBTemplateWidgetPointer QBBooleanActionTemplate::createWidgetForObject(QBAction* action) const
+{
+    auto widget = std::make_shared<QBTemplateWidget>(QBTemplateWidget::CheckBox, QStringLiteral("QBButton"));
+    widget->setAction([action](QBTemplateWidget& box, const QVariant&) {
+        setParameterValue(actionParameter2(action), QVariant::fromValue(QBDecimal(box.state())));
+    });
+    return widget;
+}
+
+void QBBooleanActionTemplate::updateWidgetForObject(QBTemplateWidget& widget, QBAction* action) const
+{
+    widget.setState(parameterValueIsTrue(parameterValue(actionParameter2(action))) ? 1 : 0);
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "rules/QBSimpleActionTemplate.h"
+
+class QBColorActionTemplate : public QBSimpleActionTemplate {
+    QB_RUNTIME_CLASS(QBColorActionTemplate)
+public:
+    using QBSimpleActionTemplate::QBSimpleActionTemplate;
+    const QBClass* parameterClass() const override;
+    QBTemplateWidgetPointer createWidgetForObject(QBAction* action) const override;
+    void updateWidgetForObject(QBTemplateWidget& widget, QBAction* action) const override;
+};

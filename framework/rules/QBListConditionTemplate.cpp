@@ -1,0 +1,41 @@
+#include "rules/QBListConditionTemplate.h"
+
+#include "foundation/QBDecimal.h"
+#include "foundation/QBStringExtensions.h"
+#include "platform/QBLocalizedString.h"
+#include "rules/QBColorParameter.h"
+#include "rules/QBComparisonCondition.h"
+#include "rules/QBCompoundCondition.h"
+#include "rules/QBConstantParameter.h"
+#include "rules/QBDateParameter.h"
+#include "rules/QBNumberParameter.h"
+#include "rules/QBStringParameter.h"
+#include "rules/QBTemplateSupport.h"
+#include "store/QBDatabaseObject.h"
+
+using namespace QBTemplateSupport;
+
+QB_DEFINE_RUNTIME_CLASS(QBListConditionTemplate, QBComparisonConditionTemplate, [](QBClassBuilder<QBListConditionTemplate>&) {})
+
+QStringList QBListConditionTemplate::operators() const
+{
+    return {QStringLiteral("="), QStringLiteral("!=")};
+}
+
+const QBClass* QBListConditionTemplate::parameterClass() const
+{
+    return &QBConstantParameter::staticClass();
+}
+
+QBTemplateWidgetPointer QBListConditionTemplate::createWidgetForObject(QBComparisonCondition* condition) const
+{
+    auto widget = std::make_shared<QBTemplateWidget>(QBTemplateWidget::PopUp, QStringLiteral("QBObserverPopUpButton"));
+    widget->setAction([condition](QBTemplateWidget&, const QVariant& item) { setParameterValue(conditionParameter(condition), item); });
+    return widget;
+}
+
+void QBListConditionTemplate::updateWidgetForObject(QBTemplateWidget& widget, QBComparisonCondition* condition) const
+{
+    const QVariant value = parameterValue(conditionParameter(condition));
+    widget.selectItem([&value](const QVariant& item) { return value.isValid() && item == value; });
+}
