@@ -449,7 +449,11 @@ QList<QBDatabaseChange> QBDatabaseObject::computeChanges()
 
 QVariant QBDatabaseObject::valueForColumn(const QBStoredColumn& column) const
 {
-    const QBProperty* property = objectClass().property(column.propertyName());
+    return valueForColumn(column, objectClass().property(column.propertyName()));
+}
+
+QVariant QBDatabaseObject::valueForColumn(const QBStoredColumn& column, const QBProperty* property) const
+{
     if (!property) {
         if (column.encoding == QBColumnEncoding::Class)
             return objectClass().name();
@@ -468,7 +472,11 @@ QVariant QBDatabaseObject::valueForColumn(const QBStoredColumn& column) const
 
 void QBDatabaseObject::setValueForColumn(const QBStoredColumn& column, const QVariant& value)
 {
-    const QBProperty* property = objectClass().property(column.propertyName());
+    setValueForColumn(column, objectClass().property(column.propertyName()), value);
+}
+
+void QBDatabaseObject::setValueForColumn(const QBStoredColumn& column, const QBProperty* property, const QVariant& value)
+{
     if (!property || property->isReadOnly()) {
         if (column.encoding != QBColumnEncoding::Class)
             qCWarning(lcQBStore) << "No settable property" << column.propertyName() << "in" << objectClass().name();
@@ -498,12 +506,15 @@ QBDatabaseBinder QBDatabaseObject::prepareBlock() const
     auto snapshot = std::make_shared<Snapshot>();
     snapshot->ID = ID_;
     snapshot->lastModificationDate = lastModificationDate_;
-    const QList<QBStoredColumn>& columns = storedClass().storedColumns();
+    const QBStoredClass& cls = storedClass();
+    const QList<QBStoredColumn>& columns = cls.storedColumns();
+    const std::vector<const QBProperty*>& properties = cls.columnProperties();
     snapshot->values.reserve(size_t(columns.size()));
-    for (const QBStoredColumn& column : columns) {
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const QBStoredColumn& column = columns.at(i);
         if (column.encoding == QBColumnEncoding::Custom)
             continue;
-        snapshot->values.emplace_back(&column, valueForColumn(column));
+        snapshot->values.emplace_back(&column, valueForColumn(column, properties[size_t(i)]));
     }
     return [snapshot](QBDatabaseQuery& query) {
         query.setString(snapshot->ID, QStringLiteral("ID"));
@@ -515,7 +526,15 @@ QBDatabaseBinder QBDatabaseObject::prepareBlock() const
 
 void QBDatabaseObject::readColumns(QBDatabaseResultSet& row)
 {
-    for (const QBStoredColumn& column : storedClass().storedColumns()) {
+    const QBStoredClass& cls = storedClass();
+    const QList<QBStoredColumn>& columns = cls.storedColumns();
+    const std::vector<const QBProperty*>& properties = cls.columnProperties();
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const QBStoredColumn& column = columns.at(i);
+        const QBProperty* property = properties[size_t(i)];
+        auto setValueForColumn = [this, property](const QBStoredColumn& c, const QVariant& value) {
+            this->setValueForColumn(c, property, value);
+        };
         const QString& name = column.name;
         switch (column.encoding) {
         case QBColumnEncoding::Custom:
@@ -567,7 +586,7 @@ void QBDatabaseObject::readColumns(QBDatabaseResultSet& row)
             setValueForColumn(column, QVariant::fromValue(row.constantForColumn(name)));
             break;
         case QBColumnEncoding::Class:
-            if (objectClass().property(column.propertyName()))
+            if (property)
                 setValueForColumn(column, QBDatabaseResultSet::classNameFromText(row.stringForColumn(name)));
             break;
         case QBColumnEncoding::Reference: {
@@ -575,9 +594,9 @@ void QBDatabaseObject::readColumns(QBDatabaseResultSet& row)
             if (referenced.isEmpty() || !databaseManager_)
                 break;
             const QBStoredColumn* stored = &column;
-            databaseManager_->requestObjectWithID(referenced, [this, stored](QBDatabaseObject* target) {
+            databaseManager_->requestObjectWithID(referenced, [this, stored, property](QBDatabaseObject* target) {
                 LoadingScope loading(this);
-                setValueForColumn(*stored, qbWrap(target));
+                this->setValueForColumn(*stored, property, qbWrap(target));
             });
             break;
         }

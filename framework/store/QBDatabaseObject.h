@@ -203,7 +203,9 @@ private:
     friend class QBDatabaseManager;
     static std::unique_ptr<QBDatabaseObject> instantiate(const QBClass& cls);
     void setValueForColumn(const QBStoredColumn& column, const QVariant& value);
+    void setValueForColumn(const QBStoredColumn& column, const QBProperty* property, const QVariant& value);
     QVariant valueForColumn(const QBStoredColumn& column) const;
+    QVariant valueForColumn(const QBStoredColumn& column, const QBProperty* property) const;
 
     bool deleted_ = false;
     bool beingImported_ = false;

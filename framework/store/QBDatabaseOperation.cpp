@@ -106,7 +106,13 @@ void SerialQueue::startNext()
         pending_.pop_front();
         running_ = true;
     }
-    pool().start([next] { next->start(); });
+    pool().start([next]() mutable {
+        next->start();
+        // The copy's objects belong to the main thread's structures (notification queue,
+        // registry): the last reference is dropped there, never on a pool thread.
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(application, [kept = std::move(next)] { Q_UNUSED(kept); }, Qt::QueuedConnection);
+    });
 }
 
 } // namespace

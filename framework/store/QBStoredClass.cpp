@@ -47,6 +47,22 @@ QStringList QBStoredClass::columns() const
     return names;
 }
 
+const std::vector<const QBProperty*>& QBStoredClass::columnProperties() const
+{
+    // Properties are declared after the descriptor is made, so the table is
+    // built on first use; two threads building it at once build the same one.
+    std::shared_ptr<const std::vector<const QBProperty*>> cached = std::atomic_load(&columnProperties_);
+    if (!cached) {
+        auto built = std::make_shared<std::vector<const QBProperty*>>();
+        built->reserve(size_t(columns_.size()));
+        for (const QBStoredColumn& column : columns_)
+            built->push_back(property(column.propertyName()));
+        cached = built;
+        std::atomic_store(&columnProperties_, cached);
+    }
+    return *cached;
+}
+
 void QBStoredClass::registerStoredClass(const QBStoredClass& cls)
 {
     QBClass::registerClass(cls);

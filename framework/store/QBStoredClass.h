@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include <vector>
 
 #include "platform/QBClass.h"
 
@@ -66,6 +68,9 @@ public:
     const QList<QBStoredColumn>& storedColumns() const { return columns_; }
     const QList<QBStoredColumn>& ownColumns() const { return ownColumns_; }
     quint64 synchronizationPriority() const { return synchronizationPriority_; }
+    // The property holding each stored column's value (nullptr when the class
+    // has none), in the order of storedColumns(); resolved once.
+    const std::vector<const QBProperty*>& columnProperties() const;
 
     // The stored descriptor of a class, or nullptr when it is not stored.
     static const QBStoredClass* of(const QBClass& cls) { return dynamic_cast<const QBStoredClass*>(&cls); }
@@ -81,4 +86,5 @@ private:
     QList<QBStoredColumn> ownColumns_;
     QList<QBStoredColumn> columns_;
     quint64 synchronizationPriority_;
+    mutable std::shared_ptr<const std::vector<const QBProperty*>> columnProperties_;
 };
