@@ -1,5 +1,6 @@
 #include "SyncTestSupport.h"
 
+#include "store/QBDatabaseManagerCopy.h"
 #include "store/QBDatabaseOperation.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,34 @@ TEST_F(OperationTest, OperationsOfTwoDocumentsDoNotWaitForEachOther)
     EXPECT_TRUE(delivered);
     release = true;
     EXPECT_TRUE(waitUntil([&] { return held->isFinished(); }));
+}
+
+// Records where its copies are destroyed.
+class RecordingManager : public TestManager {
+public:
+    ~RecordingManager() override
+    {
+        if (originalDatabaseManager())
+            destroyedOn = QThread::currentThread();
+    }
+    static inline std::atomic<QThread*> destroyedOn{nullptr};
+};
+
+TEST_F(OperationTest, TheCopyIsReleasedOnTheMainThread)
+{
+    registerDatabaseManagerClassForCopies<RecordingManager>();
+    QBError error;
+    auto manager = QBDatabaseManager::open<RecordingManager>(
+        QUrl::fromLocalFile(document.folder.filePath(QStringLiteral("recording.zdb"))), nullptr, false, true, &error);
+    ASSERT_NE(manager, nullptr) << error.message().toStdString();
+    RecordingManager::destroyedOn = nullptr;
+    // The caller keeps no reference: the queue holds the last one.
+    QBDatabaseOperation::addOperationWithBlock(*manager, [](QBDatabaseOperation&, QBDatabaseManager& copy) {
+        EXPECT_NE(dynamic_cast<RecordingManager*>(&copy), nullptr);
+        QThread::msleep(5);
+    });
+    ASSERT_TRUE(waitUntil([] { return RecordingManager::destroyedOn.load() != nullptr; }));
+    EXPECT_EQ(RecordingManager::destroyedOn.load(), QThread::currentThread());
 }
 
 } // namespace
