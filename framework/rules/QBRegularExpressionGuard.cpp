@@ -1,5 +1,7 @@
 #include "rules/QBRegularExpressionGuard.h"
 
+#include <QSet>
+
 #include <unicode/uregex.h>
 
 #include <limits>
@@ -18,12 +20,27 @@ using Regex = std::unique_ptr<URegularExpression, RegexCloser>;
 
 const UChar* chars(const QString& text) { return reinterpret_cast<const UChar*>(text.utf16()); }
 
+// Patterns that ran out of time or stack once are refused from then on, so that a
+// rule applied to many objects pays the limit once, not once per object.
+QSet<QString>& exhaustedPatterns()
+{
+    thread_local QSet<QString> patterns;
+    return patterns;
+}
+
+bool exhausted(UErrorCode status)
+{
+    return status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW;
+}
+
 } // namespace
 
 std::optional<QString> qbReplaceAllMatches(const QString& text, const QString& pattern, const QString& replacement)
 {
     constexpr qsizetype limit = std::numeric_limits<int32_t>::max() / 4;
     if (pattern.size() > limit || text.size() > limit || replacement.size() > limit)
+        return std::nullopt;
+    if (exhaustedPatterns().contains(pattern))
         return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError;
@@ -38,8 +55,11 @@ std::optional<QString> qbReplaceAllMatches(const QString& text, const QString& p
     // Measure first, then fill a buffer of the right size.
     const int32_t length =
         uregex_replaceAll(regex.get(), chars(replacement), int32_t(replacement.size()), nullptr, 0, &status);
-    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) {
+        if (exhausted(status))
+            exhaustedPatterns().insert(pattern);
         return std::nullopt;
+    }
     if (length == 0)
         return QStringLiteral("");
     status = U_ZERO_ERROR;
@@ -47,8 +67,11 @@ std::optional<QString> qbReplaceAllMatches(const QString& text, const QString& p
     QString result(length, Qt::Uninitialized);
     uregex_replaceAll(regex.get(), chars(replacement), int32_t(replacement.size()),
                       reinterpret_cast<UChar*>(result.data()), length, &status);
-    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING)
+    if (U_FAILURE(status)) {
+        if (exhausted(status))
+            exhaustedPatterns().insert(pattern);
         return std::nullopt;
+    }
     return result;
 }
 

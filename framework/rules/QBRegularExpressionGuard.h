@@ -11,7 +11,8 @@
 // Every match of the pattern in the text replaced by the replacement template
 // ("$1" inserts group 1, a backslash takes the next character literally).
 // nullopt when the pattern or template is invalid or the matcher ran out of time
-// or stack; the caller keeps its text unchanged then.
+// or stack; the caller keeps its text unchanged then. A pattern that ran out of
+// time or stack is refused for the rest of the thread's life.
 std::optional<QString> qbReplaceAllMatches(const QString& text, const QString& pattern, const QString& replacement);
 
 // The text as a pattern that matches it literally.

@@ -244,6 +244,17 @@ TEST(RegularExpressionGuard, ReplacesOrRefuses)
         EXPECT_EQ(qbReplaceAllMatches(c.text, c.pattern, c.replacement), c.expected) << c.pattern.toStdString();
 }
 
+TEST(RegularExpressionGuard, PatternThatRanOutOfTimeIsRefusedAfterwards)
+{
+    const QString pattern = QStringLiteral("(b+)+$");
+    EXPECT_EQ(qbReplaceAllMatches(QStringLiteral("bb"), pattern, QStringLiteral("x")), QString("x"));
+    EXPECT_EQ(qbReplaceAllMatches(QString(40, u'b') + u'!', pattern, QStringLiteral("x")), std::nullopt);
+    EXPECT_EQ(qbReplaceAllMatches(QStringLiteral("bb"), pattern, QStringLiteral("x")), std::nullopt);
+    // An invalid template is no reason to refuse the pattern later.
+    EXPECT_EQ(qbReplaceAllMatches(QStringLiteral("cc"), QStringLiteral("c"), QStringLiteral("$9")), std::nullopt);
+    EXPECT_EQ(qbReplaceAllMatches(QStringLiteral("cc"), QStringLiteral("c"), QStringLiteral("d")), QString("dd"));
+}
+
 TEST(RegularExpressionGuard, EscapedTextsMatchAndInsertLiterally)
 {
     const QString key = QStringLiteral("a.b(c)*[d]{2}\\E$ é😀");
