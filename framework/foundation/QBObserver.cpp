@@ -334,6 +334,7 @@ void QBObserver::makeUpdates()
     for (QBObserverObject& node : tree->nodes) {
         QBObserverObject* previous = old->map.objectForKey(node.representedObject_);
         if (previous) {
+            previous->matched_ = true;
             node.associatedObject_ = previous->associatedObject_;
             node.observations_ = std::move(previous->observations_);
             if (previous->leaf_ == node.leaf_) {
@@ -350,7 +351,7 @@ void QBObserver::makeUpdates()
         }
     }
     for (QBObserverObject& previous : old->nodes) {
-        if (tree->map.contains(previous.representedObject_))
+        if (previous.matched_)
             continue;
         previous.observations_.clear();
         updates.push_back({&previous, previous.parent_, previous.index_, nullptr, notFound, false});

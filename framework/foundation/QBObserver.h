@@ -57,6 +57,7 @@ private:
     qint64 index_;
     bool leaf_ = true;
     bool filtered_ = false;
+    bool matched_ = false; // an old node whose object is in the new tree (during a pass)
     // The observer's registrations on the represented object, carried from
     // node to node while the object stays in the tree.
     std::vector<QBObservation> observations_;
