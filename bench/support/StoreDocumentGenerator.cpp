@@ -1,0 +1,113 @@
+#include "StoreDocumentGenerator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+#include <sqlite3.h>
+
+#include "foundation/QBStringExtensions.h"
+
+QB_DEFINE_RUNTIME_CLASS_AS(QBStoredClass,
+                           (QStringLiteral("BenchItem"),
+                            QList<QBStoredColumn>{{QStringLiteral("index"), QBColumnEncoding::Int64, {}},
+                                                  {QStringLiteral("name"), QBColumnEncoding::String, {}},
+                                                  {QStringLiteral("amount"), QBColumnEncoding::Decimal, {}},
+                                                  {QStringLiteral("day"), QBColumnEncoding::Date, {}},
+                                                  {QStringLiteral("stamp"), QBColumnEncoding::DateTime, {}},
+                                                  {QStringLiteral("flag"), QBColumnEncoding::Bool, {}},
+                                                  {QStringLiteral("note"), QBColumnEncoding::String, {}},
+                                                  {QStringLiteral("rate"), QBColumnEncoding::Double, {}},
+                                                  {QStringLiteral("count"), QBColumnEncoding::Int, {}},
+                                                  {QStringLiteral("ref"), QBColumnEncoding::Reference, {}}}),
+                           BenchItem, QBDatabaseObject, [](QBClassBuilder<BenchItem>& c) {
+                               c.property("index", &BenchItem::index, &BenchItem::setIndex);
+                               c.property("name", &BenchItem::name, &BenchItem::setName);
+                               c.property("amount", &BenchItem::amount, &BenchItem::setAmount);
+                               c.property("day", &BenchItem::day, &BenchItem::setDay);
+                               c.property("stamp", &BenchItem::stamp, &BenchItem::setStamp);
+                               c.property("flag", &BenchItem::flag, &BenchItem::setFlag);
+                               c.property("note", &BenchItem::note, &BenchItem::setNote);
+                               c.property("rate", &BenchItem::rate, &BenchItem::setRate);
+                               c.property("count", &BenchItem::count, &BenchItem::setCount);
+                               c.property("ref", &BenchItem::ref, &BenchItem::setRef);
+                               c.creatable();
+                           })
+
+QString StoreDocumentGenerator::schema()
+{
+    return QStringLiteral(
+        "CREATE TABLE BenchItem (sqlID INTEGER PRIMARY KEY, ID TEXT, lastModificationDate TEXT, \"index\" INTEGER, "
+        "name TEXT, amount TEXT, day TEXT, stamp TEXT, flag INTEGER, note TEXT, rate REAL, count INTEGER, ref TEXT);");
+}
+
+QString BenchManager::createStatementsFile() const
+{
+    const QString path = QDir::temp().filePath(QStringLiteral("BenchSchema.sql"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(StoreDocumentGenerator::schema().toUtf8());
+    return path;
+}
+
+bool BenchManager::loadData(QBError* error)
+{
+    // The root query reads the first item; the scan below reads every other one.
+    if (!QBDatabaseManager::loadData(error))
+        return false;
+    auto rows = executeQuery(prepareQuery(QStringLiteral("SELECT * FROM BenchItem WHERE sqlID > 1"), error), error);
+    if (!rows)
+        return false;
+    while (rows->next())
+        QBDatabaseObject::createFromRow<BenchItem>(this, *rows);
+    return !rows->hasFailed();
+}
+
+bool StoreDocumentGenerator::generate(const QString& path, qint64 rows)
+{
+    QFile::remove(path);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        return false;
+    QFile frameworkSchema(QBDatabaseManager::FrameworkSchemaResource);
+    if (!frameworkSchema.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray statements = frameworkSchema.readAll() + schema().toUtf8()
+        + "INSERT INTO QBMetadata (version) VALUES ('1.0'); BEGIN;";
+    bool ok = sqlite3_exec(db, statements.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_stmt* insert = nullptr;
+    ok = ok
+        && sqlite3_prepare_v2(db,
+                              "INSERT INTO BenchItem (ID, lastModificationDate, \"index\", name, amount, day, stamp, flag, "
+                              "note, rate, count, ref) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
+                              -1, &insert, nullptr)
+            == SQLITE_OK;
+    QByteArray previous;
+    for (qint64 i = 0; ok && i < rows; ++i) {
+        const QByteArray ID = uniqueID().toUtf8();
+        const QByteArray name = "Item " + QByteArray::number(i);
+        const QByteArray amount = QByteArray::number(i % 100000) + "." + QByteArray::number(10 + i % 90);
+        const QByteArray day = QDate(2020, 1, 1).addDays(i % 2000).toString(Qt::ISODate).toUtf8();
+        sqlite3_bind_text(insert, 1, ID.constData(), int(ID.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, "2024-01-02 03:04:05", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(insert, 3, i);
+        sqlite3_bind_text(insert, 4, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 5, amount.constData(), int(amount.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 6, day.constData(), int(day.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 7, "2024-05-06 07:08:09", -1, SQLITE_STATIC);
+        sqlite3_bind_int(insert, 8, int(i % 2));
+        sqlite3_bind_text(insert, 9, "a note of moderate length", -1, SQLITE_STATIC);
+        sqlite3_bind_double(insert, 10, double(i) / 7.0);
+        sqlite3_bind_int(insert, 11, int(i % 1000));
+        if (previous.isEmpty())
+            sqlite3_bind_null(insert, 12);
+        else
+            sqlite3_bind_text(insert, 12, previous.constData(), int(previous.size()), SQLITE_TRANSIENT);
+        ok = sqlite3_step(insert) == SQLITE_DONE;
+        sqlite3_reset(insert);
+        previous = ID;
+    }
+    sqlite3_finalize(insert);
+    ok = ok && sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}

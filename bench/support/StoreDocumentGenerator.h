@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+#include "foundation/QBDecimal.h"
+#include "store/QBDatabaseManager.h"
+#include "store/QBDatabaseObject.h"
+
+// A stored class of ten columns, one of them a reference, for measuring the store.
+class BenchItem : public QBDatabaseObject {
+    QB_RUNTIME_CLASS(BenchItem)
+public:
+    qint64 index() const { return index_; }
+    void setIndex(qint64 v) { setStoredValue<BenchItem>(index_, v, "index", &BenchItem::setIndex); }
+    const QString& name() const { return name_; }
+    void setName(const QString& v) { setStoredValue<BenchItem>(name_, v, "name", &BenchItem::setName); }
+    const std::optional<QBDecimal>& amount() const { return amount_; }
+    void setAmount(const std::optional<QBDecimal>& v) { setStoredValue<BenchItem>(amount_, v, "amount", &BenchItem::setAmount); }
+    const QDateTime& day() const { return day_; }
+    void setDay(const QDateTime& v) { setStoredValue<BenchItem>(day_, v, "day", &BenchItem::setDay); }
+    const QDateTime& stamp() const { return stamp_; }
+    void setStamp(const QDateTime& v) { setStoredValue<BenchItem>(stamp_, v, "stamp", &BenchItem::setStamp); }
+    bool flag() const { return flag_; }
+    void setFlag(bool v) { setStoredValue<BenchItem>(flag_, v, "flag", &BenchItem::setFlag); }
+    const QString& note() const { return note_; }
+    void setNote(const QString& v) { setStoredValue<BenchItem>(note_, v, "note", &BenchItem::setNote); }
+    double rate() const { return rate_; }
+    void setRate(double v) { setStoredValue<BenchItem>(rate_, v, "rate", &BenchItem::setRate); }
+    qint32 count() const { return count_; }
+    void setCount(qint32 v) { setStoredValue<BenchItem>(count_, v, "count", &BenchItem::setCount); }
+    BenchItem* ref() const { return ref_; }
+    void setRef(BenchItem* v) { setStoredValue<BenchItem>(ref_, v, "ref", &BenchItem::setRef); }
+
+private:
+    qint64 index_ = 0;
+    QString name_;
+    std::optional<QBDecimal> amount_;
+    QDateTime day_;
+    QDateTime stamp_;
+    bool flag_ = false;
+    QString note_;
+    double rate_ = 0;
+    qint32 count_ = 0;
+    BenchItem* ref_ = nullptr;
+};
+
+// A document whose items are loaded with the default loading plus one scan.
+class BenchManager : public QBDatabaseManager {
+public:
+    QString createStatementsFile() const override;
+    const QBClass& rootObjectClass() const override { return BenchItem::staticClass(); }
+    bool loadData(QBError* error) override;
+};
+
+namespace StoreDocumentGenerator {
+// The text of the BenchItem table.
+QString schema();
+// Writes a new document of rows items at path (replacing any file there);
+// each item refers to the one written before it.
+bool generate(const QString& path, qint64 rows);
+} // namespace StoreDocumentGenerator
