@@ -1,18 +1,8 @@
 #include "rules/QBDateActionTemplate.h"
 
 #include "foundation/QBDateFormatter.h"
-#include "foundation/QBDecimal.h"
-#include "foundation/QBNumberFormatter.h"
-#include "foundation/QBPercentageFormatter.h"
-#include "platform/QBLocalizedString.h"
-#include "platform/QBLogging.h"
 #include "rules/QBAction.h"
-#include "rules/QBColorParameter.h"
-#include "rules/QBConstantParameter.h"
 #include "rules/QBDateParameter.h"
-#include "rules/QBNumberParameter.h"
-#include "rules/QBRegularExpressionGuard.h"
-#include "rules/QBStringParameter.h"
 #include "rules/QBTemplateSupport.h"
 
 using namespace QBTemplateSupport;
