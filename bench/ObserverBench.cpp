@@ -114,6 +114,7 @@ struct Model {
 void runPasses(benchmark::State& state, qsizetype rows, qsizetype groups, int changes)
 {
     Model model(rows, groups);
+    model.delegate.calls = 0;
     for (auto _ : state) {
         state.PauseTiming();
         for (int i = 0; i < changes; ++i)
@@ -144,9 +145,8 @@ void BM_TreeOf10kGroupsBurstOf1000(benchmark::State& state)
 
 // The index bookkeeping alone, for a batch of n steps of one parent in which
 // 1,000 objects moved: the part that a step-by-step adjustment makes quadratic.
-void BM_IndexBookkeeping(benchmark::State& state)
+std::vector<QBObserverIndexTracker::Step> shuffledSteps(qint64 n)
 {
-    const qint64 n = state.range(0);
     QRandomGenerator random(7);
     std::vector<qint64> order(static_cast<size_t>(n));
     for (qint64 i = 0; i < n; ++i)
@@ -157,6 +157,35 @@ void BM_IndexBookkeeping(benchmark::State& state)
     steps.reserve(size_t(n));
     for (qint64 i = 0; i < n; ++i)
         steps.push_back({nullptr, order[size_t(i)], nullptr, i});
+    return steps;
+}
+
+// For comparison: the same batch with every step adjusting every later step.
+void BM_IndexBookkeepingStepByStep(benchmark::State& state)
+{
+    const std::vector<QBObserverIndexTracker::Step> steps = shuffledSteps(state.range(0));
+    for (auto _ : state) {
+        std::vector<QBObserverIndexTracker::Step> working = steps;
+        qint64 sum = 0;
+        for (size_t i = 0; i < working.size(); ++i) {
+            const auto& s = working[i];
+            sum += s.oldIndex;
+            for (size_t j = i + 1; j < working.size(); ++j) {
+                auto& l = working[j];
+                if (l.oldIndex > s.oldIndex)
+                    --l.oldIndex;
+                if (l.oldIndex >= s.currentIndex)
+                    ++l.oldIndex;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void BM_IndexBookkeeping(benchmark::State& state)
+{
+    const qint64 n = state.range(0);
+    const std::vector<QBObserverIndexTracker::Step> steps = shuffledSteps(n);
     for (auto _ : state) {
         QBObserverIndexTracker tracker(steps);
         qint64 sum = 0;
@@ -179,6 +208,7 @@ BENCHMARK(BM_FlatListBurstOf1000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMil
 // 10k groups holding 50k and 500k rows in all.
 BENCHMARK(BM_TreeOf10kGroupsOneChange)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeOf10kGroupsBurstOf1000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexBookkeepingStepByStep)->Arg(5000)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexBookkeeping)->RangeMultiplier(10)->Range(50000, 5000000)->Unit(benchmark::kMillisecond)->Complexity();
 
 int main(int argc, char** argv)
