@@ -117,7 +117,7 @@ TEST_F(ParameterTest, RelativeDatesAreComputedWhenRead)
     date->setType(QStringLiteral("endOfWeek"));
     date->setDuration(std::nullopt);
     EXPECT_EQ(date->value(), QVariant(endOfWeek(QBClock::now())));
-    EXPECT_EQ(date->description(), QStringLiteral("DateParameter.endOfWeek"));
+    EXPECT_EQ(date->description(), QStringLiteral("the end of this week"));
 
     date->setType(QStringLiteral("startOfDay"));
     date->setOperator(QStringLiteral("times"));

@@ -55,11 +55,11 @@ protected:
 TEST_F(RuleTest, NewRecordsHaveDefaultNamesAnActiveFlagAndARootCondition)
 {
     auto* made = QBDatabaseObject::create<QBRule>(manager());
-    EXPECT_EQ(made->name(), QStringLiteral("NewRule"));
+    EXPECT_EQ(made->name(), QStringLiteral("New Rule"));
     EXPECT_TRUE(made->isActive());
     ASSERT_TRUE(made->condition());
     EXPECT_EQ(made->condition()->owner(), made);
-    EXPECT_EQ(QBDatabaseObject::create<QBRulesGroup>(manager())->name(), QStringLiteral("NewGroup"));
+    EXPECT_EQ(QBDatabaseObject::create<QBRulesGroup>(manager())->name(), QStringLiteral("New Group"));
 }
 
 TEST_F(RuleTest, NamesLoseColonsAndAreUniqueAmongSiblings)
