@@ -1,5 +1,7 @@
 #include "foundation/QBFileLink.h"
 
+#include "foundation/QBImageExtensions.h"
+
 #include "platform/QBKeyedUnarchiver.h"
 #include "platform/QBLogging.h"
 
@@ -63,19 +65,6 @@ QString safeFileName(QString name)
     if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
         name = QStringLiteral("Attachment");
     return name;
-}
-
-QImage reducedImage(const QImage& image, const QSize& maxSize)
-{
-    const QSizeF points = image.deviceIndependentSize();
-    if (points.width() <= maxSize.width() && points.height() <= maxSize.height())
-        return image;
-    const QSizeF fitted = points.scaled(QSizeF(maxSize), Qt::KeepAspectRatio);
-    const qreal ratio = image.devicePixelRatio();
-    QImage scaled = image.scaled(qMax(1, qRound(fitted.width() * ratio)), qMax(1, qRound(fitted.height() * ratio)),
-                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    scaled.setDevicePixelRatio(ratio);
-    return scaled;
 }
 
 } // namespace
@@ -173,7 +162,7 @@ void QBFileLink::store()
             QByteArray jpeg;
             QBuffer buffer(&jpeg);
             buffer.open(QIODevice::WriteOnly);
-            if (reducedImage(image, maxSize).save(&buffer, "JPG", 80))
+            if (resizedImageWithMaxSize(image, QSizeF(maxSize)).save(&buffer, "JPG", 80))
                 data_ = jpeg;
         }
     }

@@ -1,5 +1,7 @@
 #include "store/QBLibraryObject.h"
 
+#include "foundation/QBImageExtensions.h"
+
 #include "platform/QBKeyedArchiver.h"
 #include "platform/QBKeyedUnarchiver.h"
 
@@ -39,16 +41,7 @@ bool sameImage(const QImage& a, const QImage& b)
 // Redrawn to fit maxPoints at the given pixels per point; an image that fits is kept.
 QImage fitted(const QImage& image, int maxPoints, int scale)
 {
-    if (image.isNull())
-        return image;
-    const QSizeF points = image.deviceIndependentSize();
-    if (points.width() <= maxPoints && points.height() <= maxPoints)
-        return image;
-    const QSizeF target = points.scaled(QSizeF(maxPoints, maxPoints), Qt::KeepAspectRatio);
-    QImage scaled = image.scaled(qMax(1, qRound(target.width() * scale)), qMax(1, qRound(target.height() * scale)),
-                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    scaled.setDevicePixelRatio(scale);
-    return scaled;
+    return resizedImageWithMaxSize(image, QSizeF(maxPoints, maxPoints), scale);
 }
 
 template <class T>

@@ -1,5 +1,7 @@
 #include "sync/QBSynchronizationChange.h"
 
+#include "foundation/QBImageExtensions.h"
+
 #include "foundation/QBDecimal.h"
 
 #include <QBuffer>
@@ -125,17 +127,9 @@ QImage QBSynchronizationChange::colorSwatch(const QColor& color)
 
 QImage QBSynchronizationChange::imageFittingSize(const QImage& image, const QSize& maxSize)
 {
-    if (image.isNull() || maxSize.isEmpty())
+    if (maxSize.isEmpty())
         return image;
-    const QSizeF points = image.deviceIndependentSize();
-    if (points.width() <= maxSize.width() && points.height() <= maxSize.height())
-        return image;
-    const QSizeF fitted = points.scaled(QSizeF(maxSize), Qt::KeepAspectRatio);
-    const qreal ratio = image.devicePixelRatio();
-    QImage scaled = image.scaled(qMax(1, qRound(fitted.width() * ratio)), qMax(1, qRound(fitted.height() * ratio)),
-                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    scaled.setDevicePixelRatio(ratio);
-    return scaled;
+    return resizedImageWithMaxSize(image, QSizeF(maxSize));
 }
 
 qsizetype QBSynchronizationChange::jpegLength(const QImage& image)
