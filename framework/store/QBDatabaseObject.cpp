@@ -195,18 +195,48 @@ std::unique_ptr<QBDatabaseObject> QBDatabaseObject::instantiate(const QBClass& c
     return std::unique_ptr<QBDatabaseObject>(object);
 }
 
-QBDatabaseObject* QBDatabaseObject::create(const QBClass& cls, QBDatabaseManager* manager)
+std::unique_ptr<QBDatabaseObject> QBDatabaseObject::instantiateIn(const QBClass& cls, QBDatabaseManager* manager)
 {
     if (!manager)
         return nullptr;
     std::unique_ptr<QBDatabaseObject> made = instantiate(cls);
-    if (!made)
-        return nullptr;
-    made->databaseManager_ = manager;
-    made->ID_ = uniqueID();
+    if (made)
+        made->databaseManager_ = manager;
+    return made;
+}
+
+std::unique_ptr<QBDatabaseObject> QBDatabaseObject::counterpartIn(QBDatabaseManager* manager) const
+{
+    std::unique_ptr<QBDatabaseObject> made = instantiateIn(objectClass(), manager);
+    if (made) {
+        made->ID_ = ID_;
+        made->lastModificationDate_ = lastModificationDate_;
+    }
+    return made;
+}
+
+QBDatabaseObject* QBDatabaseObject::adopt(std::unique_ptr<QBDatabaseObject> made)
+{
+    QBDatabaseManager* manager = made->databaseManager_;
     QBDatabaseObject* object = manager->adoptObject(std::move(made));
     manager->registerObject(object);
+    return object;
+}
+
+QBDatabaseObject* QBDatabaseObject::adoptAsNew(std::unique_ptr<QBDatabaseObject> made)
+{
+    QBDatabaseObject* object = adopt(std::move(made));
     object->registerUndo([object]() { object->deleteObject(); });
+    return object;
+}
+
+QBDatabaseObject* QBDatabaseObject::create(const QBClass& cls, QBDatabaseManager* manager)
+{
+    std::unique_ptr<QBDatabaseObject> made = instantiateIn(cls, manager);
+    if (!made)
+        return nullptr;
+    made->ID_ = uniqueID();
+    QBDatabaseObject* object = adoptAsNew(std::move(made));
     object->awakeFromCreation();
     return object;
 }
@@ -214,20 +244,16 @@ QBDatabaseObject* QBDatabaseObject::create(const QBClass& cls, QBDatabaseManager
 QBDatabaseObject* QBDatabaseObject::createFromRow(const QBClass& cls, QBDatabaseManager* manager,
                                                   QBDatabaseResultSet& row)
 {
-    if (!manager)
-        return nullptr;
-    std::unique_ptr<QBDatabaseObject> made = instantiate(cls);
+    std::unique_ptr<QBDatabaseObject> made = instantiateIn(cls, manager);
     if (!made)
         return nullptr;
-    made->databaseManager_ = manager;
     made->sqlID_ = row.int64ForColumn(QStringLiteral("sqlID"));
     made->ID_ = row.stringForColumn(QStringLiteral("ID"));
     made->lastModificationDate_ = row.dateTimeForColumn(QStringLiteral("lastModificationDate"));
     const bool missingID = made->ID_.isEmpty();
     if (missingID)
         made->ID_ = uniqueID();
-    QBDatabaseObject* object = manager->adoptObject(std::move(made));
-    manager->registerObject(object);
+    QBDatabaseObject* object = adopt(std::move(made));
     {
         LoadingScope loading(object);
         object->readColumns(row);
@@ -239,17 +265,11 @@ QBDatabaseObject* QBDatabaseObject::createFromRow(const QBClass& cls, QBDatabase
 
 QBDatabaseObject* QBDatabaseObject::copyInDatabaseManager(QBDatabaseManager* manager)
 {
-    if (!manager)
-        return nullptr;
-    std::unique_ptr<QBDatabaseObject> made = instantiate(objectClass());
+    std::unique_ptr<QBDatabaseObject> made = counterpartIn(manager);
     if (!made)
         return nullptr;
-    made->databaseManager_ = manager;
     made->originalObject_ = this;
-    made->ID_ = ID_;
-    made->lastModificationDate_ = lastModificationDate_;
-    QBDatabaseObject* object = manager->adoptObject(std::move(made));
-    manager->registerObject(object);
+    QBDatabaseObject* object = adopt(std::move(made));
     LoadingScope loading(object);
     object->takeValuesFrom(*this);
     return object;
@@ -257,18 +277,11 @@ QBDatabaseObject* QBDatabaseObject::copyInDatabaseManager(QBDatabaseManager* man
 
 QBDatabaseObject* QBDatabaseObject::importInDatabaseManager(QBDatabaseManager* manager)
 {
-    if (!manager)
-        return nullptr;
-    std::unique_ptr<QBDatabaseObject> made = instantiate(objectClass());
+    std::unique_ptr<QBDatabaseObject> made = counterpartIn(manager);
     if (!made)
         return nullptr;
-    made->databaseManager_ = manager;
-    made->ID_ = ID_;
-    made->lastModificationDate_ = lastModificationDate_;
     made->beingImported_ = true;
-    QBDatabaseObject* object = manager->adoptObject(std::move(made));
-    manager->registerObject(object);
-    object->registerUndo([object]() { object->deleteObject(); });
+    QBDatabaseObject* object = adoptAsNew(std::move(made));
     {
         LoadingScope loading(object);
         object->takeValuesFrom(*this);
@@ -287,15 +300,12 @@ void QBDatabaseObject::registerForArchives(const QBClass& cls)
                                         QStringLiteral("Stored objects decode only into a database manager")));
             return nullptr;
         }
-        std::unique_ptr<QBDatabaseObject> made = instantiate(*target);
+        std::unique_ptr<QBDatabaseObject> made = instantiateIn(*target, manager);
         if (!made)
             return nullptr;
         // A decoded object is new: never the archived identity.
-        made->databaseManager_ = manager;
         made->ID_ = uniqueID();
-        QBDatabaseObject* object = manager->adoptObject(std::move(made));
-        manager->registerObject(object);
-        object->registerUndo([object]() { object->deleteObject(); });
+        QBDatabaseObject* object = adoptAsNew(std::move(made));
         manager->noteDecodedObject(object);
         return object;
     });

@@ -202,6 +202,14 @@ protected:
 private:
     friend class QBDatabaseManager;
     static std::unique_ptr<QBDatabaseObject> instantiate(const QBClass& cls);
+    // An empty instance of cls bound to manager; not yet adopted or registered.
+    static std::unique_ptr<QBDatabaseObject> instantiateIn(const QBClass& cls, QBDatabaseManager* manager);
+    // An instance of this object's class bound to manager, with this object's ID and modification date.
+    std::unique_ptr<QBDatabaseObject> counterpartIn(QBDatabaseManager* manager) const;
+    // Hands made to its manager and registers it under its ID.
+    static QBDatabaseObject* adopt(std::unique_ptr<QBDatabaseObject> made);
+    // As adopt, for an object that did not exist before: undoing deletes it again.
+    static QBDatabaseObject* adoptAsNew(std::unique_ptr<QBDatabaseObject> made);
     void setValueForColumn(const QBStoredColumn& column, const QVariant& value);
     void setValueForColumn(const QBStoredColumn& column, const QBProperty* property, const QVariant& value);
     QVariant valueForColumn(const QBStoredColumn& column) const;
