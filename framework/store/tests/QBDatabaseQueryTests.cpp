@@ -147,6 +147,21 @@ TEST(DatabaseValueTexts, OnlyExactShapesReadAsDates)
     }
 }
 
+TEST(DatabaseValueTexts, StoredDaysFollowTheTimeZoneInForceWhenRead)
+{
+    QDateTime inParis, inNewYork;
+    {
+        ZVTestEnvironment::ScopedTimeZone zone("Europe/Paris");
+        inParis = QBDatabaseResultSet::dateFromText("2024-03-10", false);
+    }
+    {
+        ZVTestEnvironment::ScopedTimeZone zone("America/New_York");
+        inNewYork = QBDatabaseResultSet::dateFromText("2024-03-10", false);
+    }
+    EXPECT_EQ(inParis, QDateTime(QDate(2024, 3, 9), QTime(23, 0), Qt::UTC));
+    EXPECT_EQ(inNewYork, QDateTime(QDate(2024, 3, 10), QTime(5, 0), Qt::UTC));
+}
+
 TEST(DatabaseValueTexts, JapaneseEraYearsAreCorrectedOnlyWhenAsked)
 {
     EXPECT_EQ(QBDatabaseResultSet::dateFromText("0030-04-01", true).toLocalTime().date(), QDate(2018, 4, 1));
