@@ -1,6 +1,32 @@
 #include "foundation/QBCalendar.h"
 
+#include <QHash>
 #include <QLocale>
+
+namespace {
+
+// The first instant of a day in the system's zone. Converting through the C library
+// stats the zone file on every call when TZ is unset, which dominated loading stored
+// days, so each thread remembers the days it converted under the zone in force.
+QDateTime startOfLocalDay(const QDate& date)
+{
+    struct DayCache {
+        QByteArray zone;
+        QHash<qint64, QDateTime> days;
+    };
+    thread_local DayCache cache;
+    const QByteArray zone = qgetenv("TZ");
+    if (zone != cache.zone || cache.days.size() > 4096) {
+        cache.zone = zone;
+        cache.days.clear();
+    }
+    auto found = cache.days.constFind(date.toJulianDay());
+    if (found == cache.days.constEnd())
+        found = cache.days.insert(date.toJulianDay(), date.startOfDay(Qt::LocalTime).toUTC());
+    return *found;
+}
+
+} // namespace
 
 QBCalendar& QBCalendar::threadSafeCalendar()
 {
@@ -33,7 +59,7 @@ QDateTime QBCalendar::fromCalendarTime(const QDate& date, const QTime& time) con
     if (!date.isValid())
         return {};
     if (time == QTime(0, 0))
-        return (timeZone_ ? date.startOfDay(*timeZone_) : date.startOfDay(Qt::LocalTime)).toUTC();
+        return timeZone_ ? date.startOfDay(*timeZone_).toUTC() : startOfLocalDay(date);
     const QDateTime local = timeZone_ ? QDateTime(date, time, *timeZone_) : QDateTime(date, time, Qt::LocalTime);
     if (local.isValid())
         return local.toUTC();

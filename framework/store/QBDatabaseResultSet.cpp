@@ -1,11 +1,11 @@
 #include "store/QBDatabaseResultSet.h"
 
 #include <QGuiApplication>
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <sqlite3.h>
 
+#include "foundation/QBCalendar.h"
 #include "foundation/QBConstant.h"
 #include "platform/QBClass.h"
 #include "platform/QBLogging.h"
@@ -133,27 +133,6 @@ int correctedYear(int year, bool japaneseYearCorrection)
     return year >= 10 ? year + 1988 : year + 2018;
 }
 
-// The first instant of a local calendar day. Converting through the C library costs a
-// stat of the zone file per call when TZ is unset, which dominated loading, so each
-// thread remembers the days it converted under the zone it converted them in.
-QDateTime startOfLocalDay(const QDate& date)
-{
-    struct DayCache {
-        QByteArray zone;
-        QHash<qint64, QDateTime> days;
-    };
-    thread_local DayCache cache;
-    const QByteArray zone = qgetenv("TZ");
-    if (zone != cache.zone || cache.days.size() > 4096) {
-        cache.zone = zone;
-        cache.days.clear();
-    }
-    auto found = cache.days.constFind(date.toJulianDay());
-    if (found == cache.days.constEnd())
-        found = cache.days.insert(date.toJulianDay(), date.startOfDay(Qt::LocalTime).toUTC());
-    return *found;
-}
-
 } // namespace
 
 QDateTime QBDatabaseResultSet::dateFromText(const QString& text, bool japaneseYearCorrection)
@@ -166,7 +145,7 @@ QDateTime QBDatabaseResultSet::dateFromText(const QString& text, bool japaneseYe
     const QDate date(correctedYear(year, japaneseYearCorrection), month, day);
     if (!date.isValid())
         return {};
-    return startOfLocalDay(date);
+    return QBCalendar::threadSafeCalendar().fromCalendarTime(date, QTime(0, 0));
 }
 
 QDateTime QBDatabaseResultSet::dateTimeFromText(const QString& text, bool japaneseYearCorrection)
