@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -180,6 +181,16 @@ QNetworkAccessManager* QBURLConnection::networkAccessManager()
         }
     }
     return manager;
+}
+
+void QBURLConnection::runInBackground(std::function<void()> work)
+{
+    QThreadPool::globalInstance()->start(std::move(work));
+}
+
+void QBURLConnection::runOnMainThread(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
 }
 
 void QBURLConnection::start()
