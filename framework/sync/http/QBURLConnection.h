@@ -63,6 +63,8 @@ public:
     // 0: no limit. With a limit N a new connection waits only while more than N run.
     static void setMaxNumberOfConcurrentConnections(unsigned limit);
     static unsigned maxNumberOfConcurrentConnections();
+    // The calling thread's manager, shared by every connection and download made there.
+    static QNetworkAccessManager* networkAccessManager();
     static qsizetype numberOfRunningConnections();
     static qsizetype numberOfWaitingConnections();
     bool isRunning() const;
@@ -133,7 +135,6 @@ private:
     void setProgressBar(const QBProgressIndicatorState& state);
     void stopAnimations();
 
-    static QNetworkAccessManager* networkAccessManager();
     static void runInBackground(std::function<void()> work);
     static void runOnMainThread(std::function<void()> work);
 
