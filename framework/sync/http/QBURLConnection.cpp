@@ -349,7 +349,7 @@ void QBURLConnection::handleFinished()
         return; // failed while reading the rest
     QNetworkReply* reply = reply_;
     const QNetworkReply::NetworkError code = reply->error();
-    const QString message = reply->errorString();
+    const QString message = loggableMessage(reply->errorString(), reply->url());
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() > 0;
     reply_ = nullptr;
     disconnect(reply, nullptr, this, nullptr);

@@ -236,7 +236,7 @@ void QBURLDownload::didFinish()
     if (!reply_)
         return;
     const QNetworkReply::NetworkError code = reply_->error();
-    const QString message = reply_->errorString();
+    const QString message = loggableMessage(reply_->errorString(), reply_->url());
     stopReply();
     closeFile();
     if (code != QNetworkReply::NoError) {

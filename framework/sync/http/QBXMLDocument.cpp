@@ -86,12 +86,23 @@ QBXMLDocument::QBXMLDocument(_xmlDoc* document)
 {
 }
 
-QBXMLDocument::~QBXMLDocument() = default;
+QBXMLDocument::~QBXMLDocument()
+{
+    freeXPathContext();
+}
+
+void QBXMLDocument::freeXPathContext() const
+{
+    if (XPathContext_)
+        xmlXPathFreeContext(XPathContext_);
+    XPathContext_ = nullptr;
+}
 
 void QBXMLDocument::setDocument(_xmlDoc* document)
 {
     if (document == document_.get())
         return;
+    freeXPathContext();
     document_ = document ? std::shared_ptr<_xmlDoc>(document, xmlFreeDoc) : nullptr;
 }
 
@@ -107,12 +118,14 @@ std::optional<std::vector<std::unique_ptr<QBXMLNode>>> QBXMLDocument::nodesForXP
 {
     if (!document_)
         return std::nullopt;
-    xmlXPathContext* context = xmlXPathNewContext(document_.get());
-    if (!context)
-        return std::nullopt;
-    context->error = [](void*, xmlError*) {}; // a broken expression answers nullopt, quietly
-    if (currentNode)
-        context->node = currentNode;
+    if (!XPathContext_) {
+        XPathContext_ = xmlXPathNewContext(document_.get());
+        if (!XPathContext_)
+            return std::nullopt;
+        XPathContext_->error = [](void*, xmlError*) {}; // a broken expression answers nullopt, quietly
+    }
+    xmlXPathContext* context = XPathContext_;
+    context->node = currentNode;
     const QByteArray text = expression.toUtf8();
     xmlXPathObject* result = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(text.constData()), context);
     std::optional<std::vector<std::unique_ptr<QBXMLNode>>> nodes;
@@ -129,6 +142,6 @@ std::optional<std::vector<std::unique_ptr<QBXMLNode>>> QBXMLDocument::nodesForXP
     }
     if (result)
         xmlXPathFreeObject(result);
-    xmlXPathFreeContext(context);
+    context->node = nullptr;
     return nodes;
 }

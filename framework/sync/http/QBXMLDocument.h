@@ -44,7 +44,11 @@ public:
 
 private:
     explicit QBXMLDocument(_xmlDoc* document);
+    void freeXPathContext() const;
+
     std::shared_ptr<_xmlDoc> document_;
+    // Made once per document: a new context registers every XPath function again.
+    mutable struct _xmlXPathContext* XPathContext_ = nullptr;
 };
 
 // Clears the namespace of node and its descendants where it has no prefix.

@@ -152,7 +152,8 @@ TEST_F(QBAnalyticsTest, TheQueueSurvivesARestartAndADamagedFileStartsAfresh)
     EXPECT_EQ(batches.size(), 1);
     restored.reset();
 
-    for (const QByteArray& damaged : {QByteArray("{\"deviceID\":"), QByteArray("[1,2]"), QByteArray(1, '\0')}) {
+    const QByteArray huge = "{\"deviceID\":\"X\",\"queue\":[" + QByteArray(QBAnalytics::QBAnalyticsMaximumFileSize, ' ') + "]}";
+    for (const QByteArray& damaged : {QByteArray("{\"deviceID\":"), QByteArray("[1,2]"), QByteArray(1, '\0'), huge}) {
         QFile file(path());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(damaged);

@@ -1,5 +1,7 @@
 #include "sync/http/QBURLConnection.h"
 
+#include "sync/http/QBNetworkLogging.h"
+
 #include "QBNetworkTestSupport.h"
 #include "ZVTestHTTPServer.h"
 
@@ -282,6 +284,15 @@ TEST_F(QBURLConnectionTest, ConnectionNobodyKeepsLivesUntilItEnds)
     EXPECT_FALSE(watched.expired());
     ASSERT_TRUE(waitForNetwork([&] { return calls > 0; }));
     EXPECT_TRUE(watched.expired());
+}
+
+TEST(QBNetworkLoggingTest, AddressesLoseTheirCredentials)
+{
+    const QUrl url(QStringLiteral("https://user:s%20cret@example.com/path?q=1"));
+    EXPECT_EQ(loggableURL(url), QStringLiteral("https://example.com/path?q=1"));
+    const QString message = loggableMessage(QStringLiteral("Error transferring %1 - server replied").arg(url.toString()), url);
+    EXPECT_FALSE(message.contains(QStringLiteral("cret")));
+    EXPECT_TRUE(message.contains(QStringLiteral("https://example.com/path")));
 }
 
 TEST_F(QBURLConnectionTest, UploadProgressFollowsTheBytesSent)
