@@ -12,14 +12,6 @@ std::unique_ptr<QBXMLDocument> xml(const QByteArray& text)
     return QBXMLDocument::documentWithXMLData(text);
 }
 
-QStringList names(const std::vector<std::unique_ptr<QBXMLNode>>& nodes)
-{
-    QStringList out;
-    for (const auto& node : nodes)
-        out.append(node->name());
-    return out;
-}
-
 // Same names, texts (trimmed as a reader gives them), attributes and order.
 void expectSameTree(const QBXMLNode& one, const QBXMLNode& other)
 {
@@ -122,9 +114,8 @@ TEST(QBXMLDocumentTest, OutsideXMLReachesNoEntityNorNetwork)
     auto root = document->rootNode();
     EXPECT_TRUE(root->valueForPath(QStringLiteral("s")).isEmpty());
     EXPECT_LT(root->valueForPath(QStringLiteral("c")).size(), 1000);
-    auto parsed = QBXMLParser::rootNodeFromData(withEntities);
-    if (parsed)
-        EXPECT_TRUE(parsed->valueForPath(QStringLiteral("r/s")).isEmpty());
+    // The event parser refuses entities it has no declaration handler for.
+    EXPECT_FALSE(QBXMLParser::rootNodeFromData(withEntities));
 }
 
 TEST(QBXMLDocumentTest, DeepTreesAreCutAtTheBound)
@@ -144,8 +135,9 @@ TEST(QBXMLDocumentTest, DeepTreesAreCutAtTheBound)
     EXPECT_LT(depth, QBXMLNode::QBXMLMaximumDepth);
     // XML that deep is refused by the parsers' own depth limit.
     EXPECT_FALSE(QBXMLParser::rootNodeFromData(deep));
-    if (auto document = QBXMLDocument::documentWithXMLData(deep))
+    if (auto document = QBXMLDocument::documentWithXMLData(deep)) {
         EXPECT_TRUE(document->rootNode());
+    }
 }
 
 TEST(QBXMLDocumentTest, HTMLIsReadQuietlyWithLowerCaseNames)
