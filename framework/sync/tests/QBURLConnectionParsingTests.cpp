@@ -93,6 +93,20 @@ TEST_F(QBURLConnectionParsingTest, UnparsableBodiesFailWithTheirCode)
     EXPECT_EQ(parser->document(), nullptr);
 }
 
+// Cancels itself as soon as its page has been handed to the worker.
+class SelfCancellingHTMLConnection : public QBHTMLDocumentConnection {
+public:
+    using QBHTMLDocumentConnection::QBHTMLDocumentConnection;
+
+protected:
+    void connectionDidFinishLoading() override
+    {
+        QBHTMLDocumentConnection::connectionDidFinishLoading();
+        EXPECT_TRUE(isRunning()); // kept in the list while parsing
+        cancel();
+    }
+};
+
 TEST_F(QBURLConnectionParsingTest, CancelledWhileParsingReportsNothing)
 {
     QByteArray page = "<html><body>";
@@ -101,14 +115,13 @@ TEST_F(QBURLConnectionParsingTest, CancelledWhileParsingReportsNothing)
     page += "</body></html>";
     server.route("/large", [page](const auto&) { return Response::text(200, page, "text/html"); });
     int calls = 0;
-    std::shared_ptr<QBHTMLDocumentConnection> connection;
-    connection = QBHTMLDocumentConnection::create(QBURLRequest(server.url(QStringLiteral("/large"))),
-                                                  [&](QBURLConnection*, bool) { ++calls; });
-    // The body is complete once the reply's data has all arrived; cancel as the parse starts.
-    ASSERT_TRUE(waitForNetwork([&] { return connection->data().size() == page.size(); }));
-    connection->cancel();
+    auto connection = std::make_shared<SelfCancellingHTMLConnection>(
+        QBURLRequest(server.url(QStringLiteral("/large"))), [&](QBURLConnection*, bool) { ++calls; });
+    QBURLConnection::addConnection(connection);
+    ASSERT_TRUE(waitForNetwork([&] { return connection->isCanceled(); }));
     runNetworkLoop(500);
     EXPECT_EQ(calls, 0);
+    EXPECT_EQ(connection->document(), nullptr);
     EXPECT_FALSE(connection->isRunning());
 }
 
