@@ -107,6 +107,7 @@ std::optional<ZVExchangeDictionary> ZVExchangeFile::readUnlocked(ZVExchangeError
     const QByteArray bytes = file.read(ZVPropertyListCheck::maximumBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return unreadable(file.errorString());
+    file.close();
     QString problem;
     std::optional<ZVExchangeDictionary> dictionary = ZVExchangeDictionary::fromXml(bytes, &problem);
     if (!dictionary)

@@ -9,6 +9,7 @@
 #include "ZVExchangeFileLock.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QThread>
 
 #include <cstdio>
@@ -72,6 +73,7 @@ int take(int count)
 int hold(int milliseconds)
 {
     ZVExchangeFile file;
+    QDir().mkpath(ZVExchangeFile::containerPath());
     ZVExchangeError error;
     auto lock = ZVExchangeFileLock::acquire(file.lockPath(), std::chrono::seconds(5), &error);
     if (!lock)
