@@ -5,7 +5,9 @@
 #include <QSet>
 #include <QXmlStreamReader>
 
+#include <array>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -144,7 +146,7 @@ private:
         else if (name == QLatin1String("array"))
             good = array();
         else if (name == QLatin1String("string"))
-            good = text().has_value();
+            good = string();
         else if (name == QLatin1String("data"))
             good = data();
         else if (name == QLatin1String("date"))
@@ -198,59 +200,88 @@ private:
         }
     }
 
-    // The character content of a leaf element; no child elements.
-    std::optional<QString> text()
+    // Reads a leaf element's character content, chunk by chunk, up to its end element.
+    // Large values (the records' archive) are scanned in place, never copied.
+    template <typename Visit>
+    bool scanText(Visit&& visit)
     {
-        QString content;
         while (!xml_.atEnd()) {
             switch (xml_.readNext()) {
             case QXmlStreamReader::Characters:
-                content += xml_.text();
+                if (!visit(xml_.text()))
+                    return false;
                 break;
             case QXmlStreamReader::EndElement:
-                return content;
+                return true;
             case QXmlStreamReader::StartElement:
-                fail(QStringLiteral("an element inside a text value"));
-                return std::nullopt;
+                return fail(QStringLiteral("an element inside a text value"));
             case QXmlStreamReader::EntityReference:
-                fail(QStringLiteral("an entity reference"));
-                return std::nullopt;
+                return fail(QStringLiteral("an entity reference"));
             case QXmlStreamReader::Comment:
             case QXmlStreamReader::ProcessingInstruction:
-                fail(QStringLiteral("a comment inside a text value"));
-                return std::nullopt;
+                return fail(QStringLiteral("a comment inside a text value"));
             case QXmlStreamReader::Invalid:
-                readFailed();
-                return std::nullopt;
+                return readFailed();
             default:
                 break;
             }
         }
-        readFailed();
-        return std::nullopt;
+        return readFailed();
+    }
+
+    // The whole content of a short leaf element: a key, a number, a date.
+    std::optional<QString> text()
+    {
+        QString content;
+        if (!scanText([&content](QStringView chunk) {
+                content += chunk;
+                return true;
+            }))
+            return std::nullopt;
+        return content;
+    }
+
+    bool string()
+    {
+        return scanText([](QStringView) { return true; });
     }
 
     bool empty()
     {
-        const std::optional<QString> content = text();
-        if (!content)
-            return false;
-        return isBlank(*content) || fail(QStringLiteral("text inside a boolean"));
+        return scanText([this](QStringView chunk) {
+            return isBlank(chunk) || fail(QStringLiteral("text inside a boolean"));
+        });
     }
 
+    // Base64 as libplist decodes it: the alphabet, white space, and padding only at the end.
     bool data()
     {
-        const std::optional<QString> content = text();
-        if (!content)
+        enum : char { Other, Space, Symbol, Pad };
+        static const auto classes = [] {
+            std::array<char, 128> table{};
+            for (char c : std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"))
+                table[size_t(c)] = Symbol;
+            for (char c : std::string_view(" \t\n\r"))
+                table[size_t(c)] = Space;
+            table['='] = Pad;
+            return table;
+        }();
+        qsizetype symbols = 0;
+        qsizetype padding = 0;
+        bool good = true;
+        const bool read = scanText([&](QStringView chunk) {
+            for (QChar c : chunk) {
+                const char16_t u = c.unicode();
+                const char kind = u < 128 ? classes[u] : char(Other);
+                symbols += kind == Symbol;
+                padding += kind == Pad;
+                good &= kind != Other && (kind != Symbol || padding == 0);
+            }
+            return true;
+        });
+        if (!read)
             return false;
-        QByteArray base64;
-        for (QChar c : *content) {
-            if (!c.isSpace())
-                base64.append(char(c.unicode() < 0x80 ? c.unicode() : '!'));
-        }
-        const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
-        return decoded.decodingStatus == QByteArray::Base64DecodingStatus::Ok
-            || fail(QStringLiteral("data that is not base64"));
+        return (good && padding <= 2 && (symbols + padding) % 4 == 0) || fail(QStringLiteral("data that is not base64"));
     }
 
     bool date()

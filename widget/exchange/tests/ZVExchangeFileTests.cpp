@@ -143,6 +143,8 @@ INSTANTIATE_TEST_SUITE_P(BadFiles, ZVExchangeFileRefusalTest, testing::Values(
     std::pair{"badDate", plist("<dict><key>k</key><date>yesterday</date></dict>")},
     std::pair{"earlyYear", plist("<dict><key>k</key><date>0999-01-01T00:00:00Z</date></dict>")},
     std::pair{"badData", plist("<dict><key>k</key><data>!!!!</data></dict>")},
+    std::pair{"dataPaddingInside", plist("<dict><key>k</key><data>AA=A</data></dict>")},
+    std::pair{"dataShort", plist("<dict><key>k</key><data>AAA</data></dict>")},
     std::pair{"textInBoolean", plist("<dict><key>k</key><true>yes</true></dict>")},
     std::pair{"twoValues", plist("<dict/><dict/>")},
     std::pair{"controlCharacter", plist("<dict><key>k</key><string>a\x01z</string></dict>")}),
