@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -47,7 +48,11 @@ void AddViewController::add()
     const ZVRawUnclassifiedTransaction entry{QDateTime::currentDateTimeUtc(), nameField_->text(), amountField_->text()};
     ZVExchangeFile file(URL_.toLocalFile());
     ZVExchangeError error;
-    if (!file.appendRawEntry(entry, &error)) {
+    // The append waits for the lock for a few seconds at most.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool stored = file.appendRawEntry(entry, &error);
+    QGuiApplication::restoreOverrideCursor();
+    if (!stored) {
         qCWarning(lcQuickEntry).noquote() << QStringLiteral("Error adding raw unclassified transaction : %1").arg(error.message);
         showError(error.message);
         return;

@@ -177,7 +177,21 @@ QByteArray ZVExchangeDictionary::toXml() const
 
 QStringList ZVExchangeDictionary::keys() const
 {
-    return mapOf(root_).keys();
+    QStringList keys;
+    plist_dict_iter iterator = nullptr;
+    plist_dict_new_iter(root_, &iterator);
+    for (;;) {
+        char* key = nullptr;
+        plist_t ignored = nullptr;
+        plist_dict_next_item(root_, iterator, &key, &ignored);
+        if (!key)
+            break;
+        keys.append(QString::fromUtf8(key));
+        std::free(key);
+    }
+    std::free(iterator);
+    keys.sort();
+    return keys;
 }
 
 bool ZVExchangeDictionary::contains(const QString& key) const

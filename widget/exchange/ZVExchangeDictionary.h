@@ -31,7 +31,7 @@ public:
     static std::optional<ZVExchangeDictionary> fromXml(const QByteArray& bytes, QString* problem = nullptr);
     QByteArray toXml() const;
 
-    QStringList keys() const;
+    QStringList keys() const; // sorted
     bool contains(const QString& key) const;
     void remove(const QString& key);
     // Any value, converted: dates to UTC QDateTime, data to QByteArray, arrays and

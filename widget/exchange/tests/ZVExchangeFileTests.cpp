@@ -1,6 +1,7 @@
 #include "ZVExchangeFile.h"
 #include "ZVExchangeFileLock.h"
 #include "ZVExchangeTestSupport.h"
+#include "ZVPropertyListCheck.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -215,6 +216,22 @@ TEST_F(ZVExchangeFolderTest, AReadOnlyFolderFailsAndKeepsTheFile)
     ::chmod(QFile::encodeName(ZVExchangeFile::containerPath()).constData(), 0700);
     EXPECT_EQ(error.code, ZVExchangeErrorCode::WriteFailed);
     EXPECT_TRUE(contents(file.path()) == before);
+}
+
+TEST_F(ZVExchangeFolderTest, AWriteThatCannotBeDoneFailsAndKeepsTheOldFile)
+{
+    // A note that would take the file past the bound both sides read.
+    ZVExchangeFile file;
+    ASSERT_TRUE(QDir().mkpath(ZVExchangeFile::containerPath()));
+    const QByteArray nearlyFull = plist("<dict><key>k</key><string>"
+                                        + QByteArray(ZVPropertyListCheck::maximumBytes - 5000, 'x') + "</string></dict>");
+    writeContents(file.path(), nearlyFull);
+    ZVExchangeError error;
+    EXPECT_FALSE(file.appendRawEntry(note(QString(10000, QLatin1Char('n')), QStringLiteral("1")), &error));
+    EXPECT_EQ(error.code, ZVExchangeErrorCode::WriteFailed);
+    EXPECT_TRUE(error.message.contains(QStringLiteral("cannot be written"))) << error.message.toStdString();
+    EXPECT_TRUE(contents(file.path()) == nearlyFull);
+    EXPECT_TRUE(file.appendRawEntry(note(QStringLiteral("short"), QStringLiteral("1")), &error)) << error.message.toStdString();
 }
 
 TEST_F(ZVExchangeFolderTest, ALockHeldPastTheBoundAnswersBusyAndWritesNothing)
