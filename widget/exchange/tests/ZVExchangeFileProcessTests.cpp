@@ -77,7 +77,8 @@ TEST_F(ZVExchangeProcessTest, AppendersAndTheTakeInParallelLoseAndDuplicateNothi
     std::vector<std::unique_ptr<QProcess>> processes;
     for (int i = 0; i < appenders; ++i)
         processes.push_back(startHelper({QStringLiteral("append"), QStringLiteral("p%1").arg(i), QString::number(notesEach)}));
-    processes.push_back(startHelper({QStringLiteral("take"), QStringLiteral("150")}));
+    // The take stops half-way, so some notes are taken and the later ones still wait.
+    processes.push_back(startHelper({QStringLiteral("take"), QString::number(appenders * notesEach / 2)}));
     for (auto& process : processes)
         expectFinishedCleanly(*process);
 
@@ -85,7 +86,7 @@ TEST_F(ZVExchangeProcessTest, AppendersAndTheTakeInParallelLoseAndDuplicateNothi
     ASSERT_TRUE(dictionary);
     const QStringList taken = takenNames(*dictionary);
     const QStringList pending = rawNames(*dictionary);
-    EXPECT_FALSE(taken.isEmpty()); // the take did run beside the appenders
+    EXPECT_GE(taken.size(), appenders * notesEach / 2);
     const QStringList all = taken + pending;
     ASSERT_EQ(all.size(), appenders * notesEach);
     // Each appender's notes appear once each and in the order it added them.

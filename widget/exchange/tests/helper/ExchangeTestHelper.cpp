@@ -1,8 +1,9 @@
 // A second process for the exchange-file tests, playing either side of the file:
 //   append PREFIX COUNT   notes PREFIX-0 ... PREFIX-(COUNT-1), as the quick-entry program does
 //   append-forever PREFIX notes PREFIX-0, PREFIX-1, ... until killed
-//   take COUNT            COUNT times, moves the raw notes' names into the records key and
-//                         drops the raw key, as the application's take does
+//   take MINIMUM          moves the raw notes' names into the records key and drops the raw
+//                         key, as the application's take does, again and again until the
+//                         records key holds at least MINIMUM names
 //   hold MILLISECONDS     holds the lock, says "locked" once it has it
 // The file is ZVExchangeFile's default, so XDG_DATA_HOME chooses it.
 #include "ZVExchangeFile.h"
@@ -10,6 +11,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <cstdio>
@@ -55,16 +57,24 @@ bool takeOnce(ZVExchangeDictionary& dictionary)
     return true;
 }
 
-int take(int count)
+int take(int minimum)
 {
     ZVExchangeFile file;
-    for (int i = 0; i < count; ++i) {
+    QElapsedTimer running;
+    running.start();
+    qsizetype taken = 0;
+    while (taken < minimum) {
         const bool good = retryingBusy([&](ZVExchangeError* error) {
-            return file.update([](ZVExchangeDictionary& dictionary, ZVExchangeError*) { return takeOnce(dictionary); },
-                               error);
+            return file.update([&taken](ZVExchangeDictionary& dictionary, ZVExchangeError*) {
+                const bool changed = takeOnce(dictionary);
+                taken = dictionary.data(ZVExchangeDictionary::unclassifiedTransactionsKey).value_or(QByteArray()).count('\n');
+                return changed;
+            }, error);
         });
         if (!good)
             return 2;
+        if (running.elapsed() > 120000)
+            return 3;
         QThread::usleep(500);
     }
     return 0;
