@@ -19,6 +19,8 @@ using Response = ZVTestHTTPServer::Response;
 
 class QBAnalyticsTest : public ::testing::Test {
 protected:
+    void TearDown() override { settleNetwork(); }
+
     void SetUp() override
     {
         server.route("/analytics", [this](const Request& request) {

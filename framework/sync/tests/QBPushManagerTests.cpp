@@ -33,6 +33,7 @@ protected:
     {
         QBApplicationInfo::setHardwareModel(QString());
         QBApplicationInfo::setSystemVersion(QString());
+        settleNetwork();
     }
 
     std::unique_ptr<QBPushManager> make(const QString& url)

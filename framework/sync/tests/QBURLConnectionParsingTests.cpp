@@ -16,6 +16,8 @@ using Response = ZVTestHTTPServer::Response;
 
 class QBURLConnectionParsingTest : public ::testing::Test {
 protected:
+    void TearDown() override { settleNetwork(); }
+
     void SetUp() override
     {
         server.route("/json", [](const auto&) {

@@ -22,7 +22,11 @@ struct Outcome {
 
 class QBURLConnectionTest : public ::testing::Test {
 protected:
-    void TearDown() override { QBURLConnection::setMaxNumberOfConcurrentConnections(0); }
+    void TearDown() override
+    {
+        QBURLConnection::setMaxNumberOfConcurrentConnections(0);
+        settleNetwork();
+    }
 
     std::shared_ptr<QBURLConnection> start(const QUrl& url, Outcome& outcome)
     {

@@ -45,6 +45,8 @@ Response ranged(const Request& request, const QByteArray& body, bool honour)
 
 class QBURLDownloadTest : public ::testing::Test {
 protected:
+    void TearDown() override { settleNetwork(); }
+
     QString destination(const QString& name) const { return folder.filePath(name); }
 
     struct Outcome {
@@ -138,7 +140,7 @@ TEST_F(QBURLDownloadTest, ThreeRunAtOnceAndCancelLeavesNothing)
     server.route("/slow", [](const Request& request) {
         Response response = ranged(request, resource(), false);
         response.pauseAfter = 1000;
-        response.pauseMs = 300;
+        response.pauseMs = 1000;
         return response;
     });
     std::vector<Outcome> outcomes(4);
