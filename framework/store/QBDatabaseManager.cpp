@@ -310,12 +310,6 @@ bool QBDatabaseManager::readExisting(QBError* error)
     if (readOnly_)
         return loadExisting(error);
 
-    // Writing: the document's own triggers would run inside our saves.
-    if (const QString problem = schema->checkTriggersAndViews(database()); !problem.isEmpty()) {
-        QBError::set(error, QBDatabaseErrorDomain, 1,
-                     QStringLiteral("The database at URL : %1 cannot be opened for editing: %2").arg(fileDisplayURL(), problem));
-        return false;
-    }
     // One transaction from the upgrade to the end of the load: a file that
     // cannot be loaded keeps its old version and rows.
     const bool upgrading = comparison < 0;
@@ -334,8 +328,13 @@ bool QBDatabaseManager::readExisting(QBError* error)
         rollBack();
         return false;
     }
-    // A document that opens for editing must be one that can be saved.
-    QString problem = schema->checkColumns(database());
+    // A document that opens for editing must be one that can be saved, and
+    // only by our statements: its own triggers would run inside every save.
+    // (Checked after the upgrade, which may replace an older version's
+    // triggers; whatever a foreign trigger did until now is rolled back.)
+    QString problem = schema->checkTriggersAndViews(database());
+    if (problem.isEmpty())
+        problem = schema->checkColumns(database());
     if (problem.isEmpty() && !schema->renumberRowsWithoutRowID(database(), &problem))
         problem = QStringLiteral("its rows cannot be numbered (%1)").arg(problem);
     if (!problem.isEmpty()) {

@@ -230,6 +230,21 @@ TEST_F(DamagedDocumentTest, TriggersAndViewsOfTheDocumentsOwnRefuseEditing)
     }
 }
 
+TEST_F(DamagedDocumentTest, ForeignTriggerInAnOlderFileIsRefusedAfterTheUpgradeAndNothingIsKept)
+{
+    makeDocument();
+    // The trigger fires during the upgrade's own statements.
+    exec("UPDATE QBMetadata SET version = '1.0.2';"
+         "CREATE TRIGGER Wipe AFTER UPDATE ON QBMetadata BEGIN DELETE FROM TestItem; END");
+    const QByteArray before = fileBytes(path());
+    TestManager::updateFiles = {testDataPath("Update102.sql")};
+    QBError error;
+    EXPECT_FALSE(openTest(false, &error));
+    EXPECT_TRUE(error.message().contains("it holds the trigger “Wipe”")) << error.message().toStdString();
+    EXPECT_EQ(fileBytes(path()), before);
+    EXPECT_EQ(scalar("SELECT count(*) AS value FROM TestItem"), "3");
+}
+
 TEST_F(DamagedDocumentTest, ViewsInPlaceOfTablesAndEndlessReadsFailEveryOpen)
 {
     struct Case {
