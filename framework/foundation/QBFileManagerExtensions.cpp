@@ -444,6 +444,9 @@ std::optional<QStringList> QBFileManager::unzipFileAtPath(const QString& archive
         moved.append(top);
     }
 
+    // Joined by hand: QDir::filePath would take a name starting with ":" for
+    // a resource path.
+    const QString listed = QDir::cleanPath(folder) + QLatin1Char('/');
     QStringList result;
     for (const Entry& entry : entries) {
         const QString top = entry.relative.section(QLatin1Char('/'), 0, 0);
@@ -451,7 +454,7 @@ std::optional<QStringList> QBFileManager::unzipFileAtPath(const QString& archive
             continue;
         const QString rest = entry.relative.section(QLatin1Char('/'), 1);
         const QString relative = rest.isEmpty() ? placed.value(top) : placed.value(top) + QLatin1Char('/') + rest;
-        const QString path = QDir(folder).filePath(relative);
+        const QString path = listed + relative;
         if (!result.contains(path))
             result.append(path);
     }

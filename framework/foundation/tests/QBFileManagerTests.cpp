@@ -176,6 +176,13 @@ TEST_F(FileManagerTest, ExistingNamesAreRefusedOrMadeUniqueAsTheCallerChooses)
     const auto extracted = QBFileManager::unzipFileAtPath(path("a.zip"), path("target"), QString(), options, &error);
     ASSERT_TRUE(extracted) << error.message().toStdString();
     EXPECT_EQ(*extracted, (QStringList{path("target/doc 1.zdb"), path("target/notes/one.txt")}));
+
+    // A name that Qt would read as a resource path is still listed as a file of the folder.
+    writeRawArchive(path("colon.zip"), {{":name.txt", "x"}});
+    const auto colon = QBFileManager::unzipFileAtPath(path("colon.zip"), path("colon"), QString(), &error);
+    ASSERT_TRUE(colon) << error.message().toStdString();
+    EXPECT_EQ(*colon, QStringList{path("colon/:name.txt")});
+    EXPECT_TRUE(QFileInfo(path("colon/:name.txt")).isFile());
     QFile mine(path("target/doc.zdb"));
     ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
     EXPECT_EQ(mine.readAll(), "mine");
