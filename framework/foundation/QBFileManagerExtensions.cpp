@@ -400,7 +400,8 @@ std::optional<QStringList> QBFileManager::unzipFileAtPath(const QString& archive
     }
     const QString stage = QFileInfo(staging.path()).canonicalFilePath();
     for (const Entry& entry : entries) {
-        if (QString message; !extractEntry(archive, entry.index, stage, entry.relative, entry.directory, entry.size, &message)) {
+        QString message;
+        if (!extractEntry(archive, entry.index, stage, entry.relative, entry.directory, entry.size, &message)) {
             fail(error, 2, message);
             return std::nullopt;
         }
