@@ -230,7 +230,8 @@ public:
     template <class T, class Body>
     static QBClass make(QString name, const QBClass* superclass, Body body);
     // Declares T's properties into a descriptor made by hand, for a subsystem
-    // whose descriptors derive from QBClass:
+    // whose descriptors derive from QBClass (stored classes use the store's
+    // QB_DEFINE_STORED_CLASS instead):
     //   const QBClass& ZVTax::staticClass() {
     //       static const QBStoredClass descriptor = [] {
     //           QBStoredClass made(u"ZVTax"_s, &QBDatabaseObject::staticClass(), ...);

@@ -54,8 +54,6 @@ public:
     TestItem* owned() const { return owned_; }
     void setOwned(TestItem* owned) { setStoredValue<&TestItem::setOwned>(owned_, owned); }
 
-    void encodeWithCoder(QBKeyedArchiver& coder) const override;
-    void initWithCoder(QBKeyedUnarchiver& coder) override;
 
 protected:
     void deleteOwnedObjects(bool) override
