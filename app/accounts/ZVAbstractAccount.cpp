@@ -138,7 +138,8 @@ void ZVAbstractAccount::setName(const QString& name)
 {
     QString value = name;
     value.replace(u':', u'/');
-    if (const ZVAbstractAccountParent* holder = accountParent()) {
+    // Undo and redo give back the name as it was; only new names are made unique.
+    if (const ZVAbstractAccountParent* holder = accountParent(); holder && !isUndoingOrRedoing(this)) {
         QSet<QString> taken;
         for (const ZVAbstractAccount* sibling : holder->accounts()) {
             if (sibling != this && !sibling->name().isNull())

@@ -34,8 +34,12 @@ void ZVAbstractAccountParent::setAccounts(const QList<ZVAbstractAccount*>& accou
     QBDatabaseObject* holder = accountParentObject();
     QList<ZVAbstractAccount*> kept;
     for (ZVAbstractAccount* account : accounts) {
-        if (account && !kept.contains(account) && mayHold(account, holder))
-            kept.append(account);
+        if (!account || kept.contains(account))
+            continue;
+        // A list holding an ancestor is refused whole: a partial list would drop members.
+        if (!mayHold(account, holder))
+            return;
+        kept.append(account);
     }
     childrenOf(holder, accounts_).set(kept, [this](const QList<ZVAbstractAccount*>& old) { setAccounts(old); });
 }

@@ -129,7 +129,8 @@ void ZVCategory::setName(const QString& name)
     if (value.isEmpty())
         value = QBLocalizedString(QStringLiteral("NewCategory"));
     value.replace(u':', u'/');
-    if (const ZVCategoryParent* holder = categoryParent(); holder && !isLoadingValues()) {
+    // Undo and redo give back the name as it was; only new names are made unique.
+    if (const ZVCategoryParent* holder = categoryParent(); holder && !isLoadingValues() && !isUndoingOrRedoing(this)) {
         QSet<QString> taken;
         for (const ZVCategory* sibling : holder->categories()) {
             if (sibling != this)

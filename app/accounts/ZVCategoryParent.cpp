@@ -36,8 +36,12 @@ void ZVCategoryParent::setCategories(const QList<ZVCategory*>& categories)
     QBDatabaseObject* holder = categoryParentObject();
     QList<ZVCategory*> kept;
     for (ZVCategory* category : categories) {
-        if (category && !kept.contains(category) && mayHold(category, holder))
-            kept.append(category);
+        if (!category || kept.contains(category))
+            continue;
+        // A list holding an ancestor is refused whole: a partial list would drop members.
+        if (!mayHold(category, holder))
+            return;
+        kept.append(category);
     }
     childrenOf(holder, categories_).set(kept, [this](const QList<ZVCategory*>& old) { setCategories(old); });
 }
@@ -99,7 +103,7 @@ void ZVCategoryParent::sortCategoriesAlphabetically()
 
 ZVCategory* ZVCategoryParent::createCategoryForObjectPath(const QString& objectPath)
 {
-    const QString first = firstObjectPathComponent(objectPath).value_or(QString());
+    const QString first = firstObjectPathComponent(objectPath).value_or(QString()).trimmed();
     if (first.isEmpty())
         return nullptr;
     ZVCategory* found = nullptr;

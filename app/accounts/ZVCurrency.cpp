@@ -141,6 +141,11 @@ QString ZVCurrency::uniqueText(const QString& text, const QString& placeholder, 
     return uniqueValue(taken, value, QStringLiteral("%1%2"), QStringLiteral("(.*)([0-9]+)"));
 }
 
+bool ZVCurrency::storesRawValues() const
+{
+    return (isLoadingValues() && !isBeingImported()) || isUndoingOrRedoing(this);
+}
+
 void ZVCurrency::setCode(const QString& code)
 {
     const QString value = storesRawValues() ? code : uniqueText(code, QStringLiteral("???"), QStringLiteral("code"));

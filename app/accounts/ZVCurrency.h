@@ -76,9 +76,9 @@ private:
     ZVLibrary* library() const;
     // Normalised and made unique among the other currencies' values at the key.
     QString uniqueText(const QString& text, const QString& placeholder, const QString& key) const;
-    // Values read, copied or decoded are stored as they come (an import still
-    // goes through the rules).
-    bool storesRawValues() const { return isLoadingValues() && !isBeingImported(); }
+    // Values read, copied, or given back by undo and redo are stored as they
+    // come (an import still goes through the rules).
+    bool storesRawValues() const;
     void invalidateValuesComputedWithChangeRate();
     void cancelChangeRateConnection();
     void takeDownloadedChangeRate(const ZVChangeRateConnection& connection, bool failed);

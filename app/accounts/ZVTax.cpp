@@ -56,6 +56,11 @@ void ZVTax::setIndex(qint64 index)
     addModification();
 }
 
+bool ZVTax::storesRawValues() const
+{
+    return (isLoadingValues() && !isBeingImported()) || isUndoingOrRedoing(this);
+}
+
 void ZVTax::setName(const QString& name)
 {
     QString value = name.isEmpty() ? QBLocalizedString(QStringLiteral("NewTax")) : name;

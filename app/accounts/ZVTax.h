@@ -44,7 +44,9 @@ protected:
 
 private:
     ZVLibrary* library() const;
-    bool storesRawValues() const { return isLoadingValues() && !isBeingImported(); }
+    // Values read, copied, or given back by undo and redo are stored as they
+    // come (an import still goes through the rules).
+    bool storesRawValues() const;
 
     qint64 index_ = 0;
     QString name_;

@@ -5,6 +5,7 @@
 #include "store/QBStoredClassBuilder.h"
 
 QB_DEFINE_STORED_CLASS(ZVBudgetItem, QBDatabaseObject, [](QBStoredClassBuilder<ZVBudgetItem>& c) {
+    c.creatable();
     c.property(QStringLiteral("category"), &ZVBudgetItem::category, &ZVBudgetItem::setCategory);
 })
 

@@ -4,6 +4,7 @@
 #include "store/QBStoredClassBuilder.h"
 
 QB_DEFINE_STORED_CLASS(ZVInvoiceItem, QBDatabaseObject, [](QBStoredClassBuilder<ZVInvoiceItem>& c) {
+    c.creatable();
     c.property(QStringLiteral("category"), &ZVInvoiceItem::category, &ZVInvoiceItem::setCategory);
 })
 
