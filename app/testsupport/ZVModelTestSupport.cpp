@@ -1,5 +1,11 @@
 #include "ZVModelTestSupport.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QSettings>
+
+#include <cstdlib>
+
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountsGroup.h"
 #include "accounts/ZVCategory.h"
@@ -8,8 +14,27 @@
 #include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
 
+namespace {
+
+// ctest runs test cases side by side, and settings files are shared by name:
+// each test process keeps its own, and takes it away when it ends.
+void useOwnSettings()
+{
+    static const bool done = [] {
+        QCoreApplication::setOrganizationName(
+            QStringLiteral("ZelvanoTests-%1").arg(QCoreApplication::applicationPid()));
+        static const QString folder = QFileInfo(QSettings().fileName()).absolutePath();
+        std::atexit([] { QDir(folder).removeRecursively(); });
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+} // namespace
+
 void ZVModelTest::SetUp()
 {
+    useOwnSettings();
     // No test reaches a real service: downloads need an address set by the test.
     QBUserDefaults::standardUserDefaults()->setObject(QVariant(), ZVCurrency::ChangeRateServiceURLDefaultsKey);
     QBUserDefaults::standardUserDefaults()->setBool(false, ZVCurrency::UpdateChangeRatesDefaultsKey);
