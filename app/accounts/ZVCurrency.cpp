@@ -91,15 +91,16 @@ ZVCurrency::ZVCurrency()
     // The settings object lives on the main thread; copies made by background
     // work never download, so they need no observer.
     if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
-        defaultsObservation_ = QBUserDefaults::standardUserDefaults()->addObserver(
-            UpdateChangeRatesDefaultsKey, [this](const QVariant&) { updateChangeRate(); });
+        observedDefaults_ = QBUserDefaults::standardUserDefaults();
+        defaultsObservation_ = observedDefaults_->addObserver(UpdateChangeRatesDefaultsKey,
+                                                              [this](const QVariant&) { updateChangeRate(); });
     }
 }
 
 ZVCurrency::~ZVCurrency()
 {
-    if (defaultsObservation_)
-        QBUserDefaults::standardUserDefaults()->removeObserver(defaultsObservation_);
+    if (observedDefaults_)
+        observedDefaults_->removeObserver(defaultsObservation_);
     cancelChangeRateConnection();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include "foundation/QBDecimal.h"
 #include "store/QBDatabaseObject.h"
 
+class QBUserDefaults;
 class ZVChangeRateConnection;
 class ZVLibrary;
 
@@ -89,5 +91,7 @@ private:
     std::int16_t fractionDigits_ = 2;
     QBDecimal changeRate_ = QBDecimal::one();
     std::shared_ptr<ZVChangeRateConnection> changeRateConnection_;
+    // The settings object belongs to the application object, which may go first.
+    QPointer<QBUserDefaults> observedDefaults_;
     int defaultsObservation_ = 0;
 };

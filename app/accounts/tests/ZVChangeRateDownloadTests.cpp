@@ -95,6 +95,21 @@ TEST_F(ZVChangeRateDownloadTest, AnythingButAPlainPositiveDecimalIn2xxKeepsTheRa
     }
 }
 
+TEST_F(ZVChangeRateDownloadTest, OpeningAWritableDocumentRefreshesEveryRate)
+{
+    answer(Response::text(200, "0.75"));
+    manager->saveChanges(manager->computeChanges());
+    manager.reset();
+    defaults()->setBool(true, ZVCurrency::UpdateChangeRatesDefaultsKey);
+    manager = openDocument("test.zdb");
+    library = manager->library();
+    ZVCurrency* loaded = library->currencies().value(1);
+    ASSERT_TRUE(loaded);
+    // The refresh runs once the open has returned to the event loop.
+    ASSERT_TRUE(waitFor([loaded] { return loaded->changeRate().toString() == QLatin1String("0.75"); }));
+    EXPECT_EQ(library->currencies().first()->changeRateConnection(), nullptr);
+}
+
 TEST_F(ZVChangeRateDownloadTest, TurningTheDefaultOffCancelsWithoutAnAnswer)
 {
     Response slow = Response::text(200, "0.5");
