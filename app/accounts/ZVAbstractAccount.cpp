@@ -268,6 +268,8 @@ QBSynchronizationChangeList ZVAbstractAccount::compareWithObject(QBDatabaseObjec
                           item->deleteObject(true);
                           return;
                       }
+                      if (!holder->canHoldAccount(item))
+                          return;
                       if (ZVAbstractAccountParent* current = item->accountParent())
                           current->removeAccounts({item});
                       holder->insertAccountKeepingOrder(item, siblingIDs);

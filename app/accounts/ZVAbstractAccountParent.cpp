@@ -44,6 +44,11 @@ void ZVAbstractAccountParent::setAccounts(const QList<ZVAbstractAccount*>& accou
     childrenOf(holder, accounts_).set(kept, [this](const QList<ZVAbstractAccount*>& old) { setAccounts(old); });
 }
 
+bool ZVAbstractAccountParent::canHoldAccount(const ZVAbstractAccount* account)
+{
+    return account && mayHold(account, accountParentObject());
+}
+
 void ZVAbstractAccountParent::insertAccounts(const QList<ZVAbstractAccount*>& accounts,
                                              const QList<qsizetype>& indexes)
 {

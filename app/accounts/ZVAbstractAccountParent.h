@@ -29,6 +29,9 @@ public:
     // Inserts the node where it keeps the order of the reference list of IDs.
     void insertAccountKeepingOrder(ZVAbstractAccount* account, const QStringList& referenceIDs);
 
+    // False (logged) when the account is this holder or one of its ancestors.
+    bool canHoldAccount(const ZVAbstractAccount* account);
+
     // Reads the rows of "ZVAccount" whose "parent" is this holder, in stored
     // order, each as the class its "class" column names, with its subtree.
     void loadAccounts();

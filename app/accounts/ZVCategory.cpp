@@ -285,6 +285,8 @@ QBSynchronizationChangeList ZVCategory::compareWithObject(QBDatabaseObject* othe
                                    item->deleteObject(true);
                                    return;
                                }
+                               if (!holder->canHoldCategory(item))
+                                   return;
                                if (ZVCategoryParent* current = item->categoryParent())
                                    current->removeCategories({item});
                                holder->insertCategoryKeepingOrder(item, siblingIDs);

@@ -46,6 +46,11 @@ void ZVCategoryParent::setCategories(const QList<ZVCategory*>& categories)
     childrenOf(holder, categories_).set(kept, [this](const QList<ZVCategory*>& old) { setCategories(old); });
 }
 
+bool ZVCategoryParent::canHoldCategory(const ZVCategory* category)
+{
+    return category && mayHold(category, categoryParentObject());
+}
+
 void ZVCategoryParent::insertCategories(const QList<ZVCategory*>& categories, const QList<qsizetype>& indexes)
 {
     if (categories.size() != indexes.size())

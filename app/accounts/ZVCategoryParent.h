@@ -39,6 +39,9 @@ public:
     // nullptr for an empty path.
     ZVCategory* createCategoryForObjectPath(const QString& objectPath);
 
+    // False (logged) when the category is this holder or one of its ancestors.
+    bool canHoldCategory(const ZVCategory* category);
+
     // Reads the rows of "ZVCategory" whose "parent" is this holder, in stored
     // order, each with its subtree.
     void loadCategories();

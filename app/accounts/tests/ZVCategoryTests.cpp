@@ -205,6 +205,46 @@ TEST_F(ZVCategoryTest, ARowThatIsItsOwnParentIsSkipped)
     EXPECT_EQ(namesOf(library->categories()), QStringList({"Food"}));
 }
 
+TEST_F(ZVCategoryTest, ASynchronizedParentMovesTheCategoryUnlessItWouldLoop)
+{
+    ZVCategory* a = addCategory("A");
+    ZVCategory* b = addCategory("B", a);
+    ZVCategory* c = addCategory("C");
+    auto local = copyDatabaseManager(*manager);
+    auto other = copyDatabaseManager(*manager);
+    auto* otherA = other->objectWithID<ZVCategory>(a->ID());
+    auto* otherB = other->objectWithID<ZVCategory>(b->ID());
+    auto* otherC = other->objectWithID<ZVCategory>(c->ID());
+    ZVLibrary* otherLibrary = ZVLibrary::libraryOf(other.get());
+    const auto keepOtherParent = [&] {
+        for (const QBSynchronizationChangePtr& change : local->objectWithID(a->ID())->compareWithObject(otherA)) {
+            if (change->title() == QLatin1String("Parent category")) {
+                change->setKeepOther(true);
+                change->applyChoice();
+            }
+        }
+    };
+
+    // The other copy holds A under C: the document follows.
+    otherLibrary->removeCategories({otherA});
+    otherC->addCategories({otherA});
+    keepOtherParent();
+    EXPECT_EQ(a->parent(), c);
+    EXPECT_EQ(library->categories(), QList<ZVCategory*>({c}));
+
+    // The other copy holds A under B, which the document holds under A: refused.
+    c->removeCategories({a});
+    library->addCategories({a});
+    otherC->removeCategories({otherA});
+    otherA->removeCategories({otherB});
+    otherLibrary->addCategories({otherB});
+    otherB->addCategories({otherA});
+    keepOtherParent();
+    EXPECT_EQ(a->parent(), library);
+    EXPECT_EQ(b->parent(), a);
+    EXPECT_EQ(library->categories(), QList<ZVCategory*>({c, a}));
+}
+
 TEST_F(ZVCategoryTest, ComparesTheSevenProperties)
 {
     ZVCategory* a = addCategory("A");
