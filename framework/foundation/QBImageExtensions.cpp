@@ -1,5 +1,7 @@
 #include "foundation/QBImageExtensions.h"
 
+#include <QPainter>
+
 QImage resizedImageWithMaxSize(const QImage& image, const QSizeF& maxSize, qreal scale)
 {
     if (image.isNull())
@@ -13,4 +15,27 @@ QImage resizedImageWithMaxSize(const QImage& image, const QSizeF& maxSize, qreal
                                  Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     scaled.setDevicePixelRatio(ratio);
     return scaled;
+}
+
+QSizeF maxProportionalSizeForSize(const QImage& image, const QSizeF& size)
+{
+    const QSizeF points = image.deviceIndependentSize();
+    const qreal widthRatio = size.width() > 0 ? points.width() / size.width() : 1.0;
+    const qreal heightRatio = size.height() > 0 ? points.height() / size.height() : 1.0;
+    const qreal ratio = qMax(widthRatio, heightRatio);
+    if (!(ratio > 1.0))
+        return points;
+    return QSizeF(qRound(points.width() / ratio), qRound(points.height() / ratio));
+}
+
+void drawAtPoint(const QImage& image, QPainter* painter, const QPointF& point, const QSizeF& maxSize)
+{
+    if (image.isNull() || painter == nullptr)
+        return;
+    const QSizeF drawnSize = maxProportionalSizeForSize(image, maxSize);
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->drawImage(QRectF(point, drawnSize), image);
+    painter->restore();
 }
