@@ -2,6 +2,10 @@
 
 #include <QPainter>
 
+namespace {
+const QString kTemplateKey = QStringLiteral("QBTemplate");
+}
+
 QImage resizedImageWithMaxSize(const QImage& image, const QSizeF& maxSize, qreal scale)
 {
     if (image.isNull())
@@ -14,6 +18,7 @@ QImage resizedImageWithMaxSize(const QImage& image, const QSizeF& maxSize, qreal
     QImage scaled = image.scaled(qMax(1, qRound(fitted.width() * ratio)), qMax(1, qRound(fitted.height() * ratio)),
                                  Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     scaled.setDevicePixelRatio(ratio);
+    setTemplate(scaled, isTemplate(image));
     return scaled;
 }
 
@@ -38,4 +43,15 @@ void drawAtPoint(const QImage& image, QPainter* painter, const QPointF& point, c
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->drawImage(QRectF(point, drawnSize), image);
     painter->restore();
+}
+
+bool isTemplate(const QImage& image)
+{
+    return image.text(kTemplateKey) == QLatin1String("1");
+}
+
+void setTemplate(QImage& image, bool isTemplate)
+{
+    if (!image.isNull())
+        image.setText(kTemplateKey, isTemplate ? QStringLiteral("1") : QString());
 }

@@ -19,3 +19,8 @@ QSizeF maxProportionalSizeForSize(const QImage& image, const QSizeF& size);
 // Draws the image with its top-left corner at the point, in the size that
 // maxProportionalSizeForSize gives for maxSize, smoothly; the painter's state is kept.
 void drawAtPoint(const QImage& image, QPainter* painter, const QPointF& point, const QSizeF& maxSize);
+
+// The template flag: the image is a shape whose colour comes from where it is drawn.
+// Kept in the image's text, so copies and resized images keep it.
+bool isTemplate(const QImage& image);
+void setTemplate(QImage& image, bool isTemplate);
