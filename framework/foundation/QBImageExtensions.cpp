@@ -1,6 +1,18 @@
 #include "foundation/QBImageExtensions.h"
 
+#include "foundation/QBColorExtensions.h"
+#include "foundation/QBImageCanvas.h"
+#include "foundation/QBStringDrawingExtensions.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 const QString kTemplateKey = QStringLiteral("QBTemplate");
@@ -54,4 +66,121 @@ void setTemplate(QImage& image, bool isTemplate)
 {
     if (!image.isNull())
         image.setText(kTemplateKey, isTemplate ? QStringLiteral("1") : QString());
+}
+
+namespace {
+
+double imageScaleSetting = 0;
+
+// Decoding refuses images whose pixels would need more than this.
+constexpr int kDecodeLimitMegabytes = 256;
+
+double mainScreenScale()
+{
+    static const double ratio = [] {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        return screen != nullptr && screen->devicePixelRatio() > 0 ? screen->devicePixelRatio() : 1.0;
+    }();
+    return ratio;
+}
+
+QByteArray encoded(const QImage& image, const char* format, int quality)
+{
+    if (image.isNull())
+        return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    if (!writer.write(image))
+        return {};
+    return bytes;
+}
+
+} // namespace
+
+double QBGraphicsGetImageScale()
+{
+    return imageScaleSetting;
+}
+
+double QBGraphicsSetImageScale(double scale)
+{
+    imageScaleSetting = std::isfinite(scale) && scale > 0 ? scale : 0;
+    return imageScaleSetting;
+}
+
+double QBGraphicsEffectiveImageScale(double scale)
+{
+    return std::abs(scale) < 0.000001 || !std::isfinite(scale) ? mainScreenScale() : std::abs(scale);
+}
+
+QByteArray QBImagePNGRepresentation(const QImage& image)
+{
+    return encoded(image, "png", -1);
+}
+
+QByteArray QBImageJPEGRepresentation(const QImage& image, double quality)
+{
+    const double unit = std::isnan(quality) ? 1.0 : std::clamp(quality, 0.0, 1.0);
+    // JPEG has no alpha: transparent pixels become white, as on paper.
+    QImage opaque(image.size(), QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    opaque.fill(Qt::white);
+    {
+        QPainter painter(&opaque);
+        painter.drawImage(0, 0, image);
+    }
+    return encoded(opaque, "jpeg", int(std::lround(unit * 100)));
+}
+
+QImage imageWithData(const QByteArray& bytes, double scale)
+{
+    if (bytes.isEmpty())
+        return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(kDecodeLimitMegabytes);
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    image.setDevicePixelRatio(QBGraphicsEffectiveImageScale(scale));
+    return image;
+}
+
+double scale(const QImage& image)
+{
+    if (image.isNull())
+        return 1;
+    const double rounded = std::round(image.devicePixelRatio());
+    return rounded >= 1 ? rounded : 1;
+}
+
+QImage colorIcon(const QColor& color, const QSizeF& size)
+{
+    QBImageCanvas canvas(size);
+    if (QPainter* painter = canvas.painter(); painter != nullptr && color.isValid()) {
+        painter->fillRect(QRectF(QPointF(0, 0), size), color);
+        painter->setPen(QPen(borderColor(color), 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1));
+    }
+    return canvas.image();
+}
+
+QImage textIcon(const QString& text, const QSizeF& size, const QColor& color)
+{
+    QBImageCanvas canvas(size);
+    if (QPainter* painter = canvas.painter()) {
+        QFont font = QGuiApplication::font();
+        font.setBold(true);
+        font.setPointSizeF(24);
+        drawInRect(text, painter, QRectF(QPointF(0, 0), size), font, color, QBLineBreakMode::Clipping,
+                   QBTextAlignment::Center, QColor(Qt::lightGray), QSizeF(0, 0), 2);
+    }
+    return canvas.image();
 }

@@ -24,3 +24,30 @@ void drawAtPoint(const QImage& image, QPainter* painter, const QPointF& point, c
 // Kept in the image's text, so copies and resized images keep it.
 bool isTemplate(const QImage& image);
 void setTemplate(QImage& image, bool isTemplate);
+
+class QByteArray;
+class QColor;
+class QString;
+
+// The process-wide pixels per point of every image drawn offscreen; 0 (the start)
+// means the primary screen's ratio, read once. Callers that change it set it back to 0.
+double QBGraphicsGetImageScale();
+double QBGraphicsSetImageScale(double scale);
+// The scale offscreen images are drawn at now: the set one, or the primary screen's.
+double QBGraphicsEffectiveImageScale(double scale = QBGraphicsGetImageScale());
+
+// Encodings; empty for a null image or when the encoder fails. Quality runs from 0 to 1.
+QByteArray QBImagePNGRepresentation(const QImage& image);
+QByteArray QBImageJPEGRepresentation(const QImage& image, double quality);
+
+// The image decoded from the bytes with `scale` pixels per point (0: the primary
+// screen's); null for no, undecodable or oversized data.
+QImage imageWithData(const QByteArray& bytes, double scale = 1);
+
+// Pixels per point rounded to a whole number; 1 for a null image.
+double scale(const QImage& image);
+
+// The canvas filled with the colour, its edge stroked in the colour's border colour.
+QImage colorIcon(const QColor& color, const QSizeF& size);
+// The text drawn centred and clipped in a bold 24-point UI font with a soft light-grey shadow.
+QImage textIcon(const QString& text, const QSizeF& size, const QColor& color);
