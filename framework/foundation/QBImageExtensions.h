@@ -51,3 +51,6 @@ double scale(const QImage& image);
 QImage colorIcon(const QColor& color, const QSizeF& size);
 // The text drawn centred and clipped in a bold 24-point UI font with a soft light-grey shadow.
 QImage textIcon(const QString& text, const QSizeF& size, const QColor& color);
+
+// The image blurred like a shadow of that blur radius in points (three box passes).
+QImage blurredImage(QImage image, double blur);

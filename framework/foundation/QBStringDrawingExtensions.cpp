@@ -177,50 +177,6 @@ void paintLines(QPainter* painter, const QRectF& rect, const QStringList& lines,
     }
 }
 
-// Three box-blur passes over every channel approximate a Gaussian blur.
-QImage blurred(QImage image, int radius)
-{
-    if (radius <= 0)
-        return image;
-    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int width = image.width();
-    const int height = image.height();
-    auto pass = [&](bool horizontal) {
-        const int lineCount = horizontal ? height : width;
-        const int lineLength = horizontal ? width : height;
-        QList<QRgb> source(lineLength);
-        for (int lineIndex = 0; lineIndex < lineCount; ++lineIndex) {
-            auto pixel = [&](int position) -> QRgb& {
-                const int x = horizontal ? position : lineIndex;
-                const int y = horizontal ? lineIndex : position;
-                return reinterpret_cast<QRgb*>(image.scanLine(y))[x];
-            };
-            for (int position = 0; position < lineLength; ++position)
-                source[position] = pixel(position);
-            const int span = 2 * radius + 1;
-            for (int position = 0; position < lineLength; ++position) {
-                int sums[4] = {0, 0, 0, 0};
-                for (int offset = -radius; offset <= radius; ++offset) {
-                    const int at = position + offset;
-                    if (at < 0 || at >= lineLength)
-                        continue;
-                    const QRgb value = source[at];
-                    sums[0] += qAlpha(value);
-                    sums[1] += qRed(value);
-                    sums[2] += qGreen(value);
-                    sums[3] += qBlue(value);
-                }
-                pixel(position) = qRgba(sums[1] / span, sums[2] / span, sums[3] / span, sums[0] / span);
-            }
-        }
-    };
-    for (int round = 0; round < 3; ++round) {
-        pass(true);
-        pass(false);
-    }
-    return image;
-}
-
 void paintShadow(QPainter* painter, const QRectF& rect, const QStringList& lines, const QBAttributedString& attributes)
 {
     const QBTextShadow& shadow = *attributes.shadow;
@@ -243,8 +199,7 @@ void paintShadow(QPainter* painter, const QRectF& rect, const QStringList& lines
         paintLines(&canvasPainter, QRectF(QPointF(margin, margin), rect.size()), lines, attributes.font, shadow.color,
                    attributes.alignment);
     }
-    const int radius = qMax(1, qRound(shadow.blur * ratio / 2));
-    painter->drawImage(canvasRect.topLeft(), blurred(canvas, radius));
+    painter->drawImage(canvasRect.topLeft(), blurredImage(canvas, shadow.blur));
 }
 
 void paintAttributed(QPainter* painter, const QRectF& rect, const QStringList& lines,
