@@ -280,3 +280,33 @@ TEST(QBPrintOperation, PDFHasOnePagePerViewPageAndNeverLeavesAHalfFile)
 }
 
 } // namespace
+
+namespace {
+
+TEST(QBPrintOperation, HeaderAndFooterStayInsideTheMargins)
+{
+    QBPrintView view(QStringLiteral("From 1 January to 31 March"), {}, {});
+    QBPrintOperation operation(&view, nullptr);
+    QBPrintInfo& info = operation.printInfo();
+    info.setPaperSize(QSizeF(400, 300));
+    info.setImageablePageBounds(QRectF(0, 0, 400, 300));
+    view.setPrintInfo(&info); // 48-point top and bottom margins
+    info.setJobTitle(QStringLiteral("Accounts"));
+    QBImageCanvas canvas(QSizeF(400, 300), 2);
+    operation.drawHeaderAndFooter(canvas.painter(), 1, 3);
+    const QImage page = canvas.image();
+    auto inkInRows = [&](int from, int to) {
+        int ink = 0;
+        for (int y = from * 2; y < to * 2; ++y)
+            for (int x = 0; x < page.width(); ++x)
+                ink += qAlpha(page.pixel(x, y)) > 0 ? 1 : 0;
+        return ink;
+    };
+    EXPECT_GT(inkInRows(0, 30), 0) << "title and date";
+    EXPECT_GT(inkInRows(30, 48), 0) << "the view's extra header line";
+    EXPECT_EQ(inkInRows(48, 252), 0) << "nothing over the page's contents";
+    EXPECT_GT(inkInRows(252, 300), 0) << "the page footer";
+    view.setPrintInfo(nullptr);
+}
+
+} // namespace
