@@ -79,7 +79,7 @@ void BM_ThumbnailerToPNG(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_ThumbnailerToPNG)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThumbnailerToPNG)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OpenAndTwoQueriesRaw(benchmark::State& state)
 {

@@ -15,7 +15,7 @@ struct Geometry {
 constexpr Geometry ThumbnailGeometry{150, 32, 4};
 constexpr Geometry PreviewGeometry{200, 50, 10};
 
-// Offscreen images made while reading (rounded icons) are drawn at the request's scale.
+// Rounded icons (previews only) are drawn offscreen at the preview's scale.
 class ScopedImageScale {
 public:
     explicit ScopedImageScale(qreal scale)
@@ -55,7 +55,7 @@ int GenerateImageForURL(ZVImageRequest* thumbnail, ZVImageRequest* preview, cons
 
     const ZVPreviewCanvas canvas(width, rowHeight, margin);
     const qreal previewScale = preview && preview->pixelRatio > 0 ? preview->pixelRatio : 1;
-    const ScopedImageScale imageScale(thumbnail ? ZVPreviewCanvas::MaximumScale : previewScale);
+    const ScopedImageScale imageScale(previewScale);
     QList<ZVPreviewRow> rows;
     QString problem;
     const ZVPreviewEntries::Outcome outcome = ZVPreviewEntries::read(url, !thumbnail, &rows, &problem);
