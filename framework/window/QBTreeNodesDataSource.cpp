@@ -78,9 +78,11 @@ QBTreeNodesDataSource::~QBTreeNodesDataSource()
         node->previousNode_ = nullptr;
         node->nextNode_ = nullptr;
     }
-    // Nodes point at each other; none may reach its data source any more.
-    for (const std::unique_ptr<QBTreeNode>& node : ownedNodes_)
+    // Nodes point at each other: unlink them all before any goes.
+    for (const std::unique_ptr<QBTreeNode>& node : ownedNodes_) {
         node->parentDataSource_ = nullptr;
+        node->nodes_.clear();
+    }
 }
 
 // Nodes ----------------------------------------------------------------------
@@ -185,8 +187,13 @@ void QBTreeNodesDataSource::destroyRemovedNodes()
         if (kept.size() != selectedNodes_.size())
             setSelectedNodes(kept);
     }
-    // Children first would be the natural order, but a destroyed node only
-    // clears its children's links, so any order is safe.
+    // A removed node's children may go in the same batch: unlink first.
+    for (QBTreeNode* node : removed) {
+        for (QBTreeNode* child : std::as_const(node->nodes_))
+            if (child->parentNode_ == node)
+                child->parentNode_ = nullptr;
+        node->nodes_.clear();
+    }
     for (QBTreeNode* node : removed)
         destroyNode(node);
 }
@@ -394,6 +401,14 @@ void QBTreeNodesDataSource::observerWillBeginUpdates(QBObserver* observer)
     }
 }
 
+bool QBTreeNodesDataSource::isInOutline(const QBTreeNode* node) const
+{
+    for (; node; node = node->parentNode())
+        if (node->parentDataSource() != this)
+            return false;
+    return true;
+}
+
 void QBTreeNodesDataSource::insertNodesAnnounced(QBTreeNode* parentNode, const QList<QBTreeNode*>& nodes,
                                                  const QList<qint64>& indexes)
 {
@@ -403,8 +418,9 @@ void QBTreeNodesDataSource::insertNodesAnnounced(QBTreeNode* parentNode, const Q
         else
             insertNodes(some, at);
     };
-    if (!announcesChanges()) {
-        noteUnannouncedChange();
+    if (!announcesChanges() || !isInOutline(parentNode)) {
+        if (isInOutline(parentNode))
+            noteUnannouncedChange();
         insert(nodes, indexes);
         return;
     }
@@ -427,8 +443,10 @@ void QBTreeNodesDataSource::removeNodesAnnounced(QBTreeNode* parentNode, const Q
         else
             removeNodesAtIndexes(at);
     };
-    if (!announcesChanges()) {
-        noteUnannouncedChange();
+    // The descendants of a removed node left the outline with it.
+    if (!announcesChanges() || !isInOutline(parentNode)) {
+        if (isInOutline(parentNode))
+            noteUnannouncedChange();
         remove(indexes);
         return;
     }
@@ -501,7 +519,8 @@ void QBTreeNodesDataSource::observerDidMoveChild(QBObserver* observer, qint64 ol
     const qsizetype targetSize = oldParent == newParent ? from.size() - 1 : (newParent ? newParent->nodes_ : nodes_).size();
     newIndex = std::clamp<qint64>(newIndex, 0, targetSize);
 
-    const bool announced = announcesChanges();
+    const bool inOutline = isInOutline(oldParent) || isInOutline(newParent);
+    const bool announced = announcesChanges() && inOutline;
     void* oldItem = nullptr;
     void* newItem = nullptr;
     qint64 oldRow = oldIndex;
@@ -512,7 +531,7 @@ void QBTreeNodesDataSource::observerDidMoveChild(QBObserver* observer, qint64 ol
         oldRow = outlineIndexes(oldParent, {oldIndex}).value(0, oldIndex);
         newRow = outlineIndexes(newParent, {newIndex}).value(0, newIndex);
         controller_->willMoveItem(oldItem, oldRow, newItem, newRow);
-    } else {
+    } else if (inOutline) {
         noteUnannouncedChange();
     }
     if (oldParent == newParent) {
@@ -566,7 +585,6 @@ void QBTreeNodesDataSource::setSelectedObjects(const QList<QBRuntimeObject*>& ob
     if (controller_)
         controller_->expandDataSource(this);
     QList<QBTreeNode*> nodes;
-    QList<qint64> rows;
     for (QBRuntimeObject* object : objects) {
         QBTreeNode* node = nodeWithID(IDOfObject(object));
         if (!node)
@@ -579,6 +597,11 @@ void QBTreeNodesDataSource::setSelectedObjects(const QList<QBRuntimeObject*>& ob
             else
                 (*ancestor)->setExpanded(true);
         }
+    }
+    // Rows are read once every ancestor is expanded: an expansion for a later
+    // object moves the rows of the earlier ones.
+    QList<qint64> rows;
+    for (QBTreeNode* node : std::as_const(nodes)) {
         const qint64 row = controller_ ? controller_->rowForItem(node) : -1;
         if (row >= 0 && !rows.contains(row))
             rows.append(row);

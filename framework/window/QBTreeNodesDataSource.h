@@ -240,6 +240,8 @@ private:
     enum class Burst { None, Incremental, Reset };
 
     bool isOwnObserver(const QBObserver* observer) const { return observer && observer == observer_.get(); }
+    // The node and its ancestors belong to this data source (nullptr: the top level).
+    bool isInOutline(const QBTreeNode* node) const;
     void* outlineParent(QBTreeNode* parentNode);
     QList<qint64> outlineIndexes(QBTreeNode* parentNode, const QList<qint64>& indexes);
     void insertNodesAnnounced(QBTreeNode* parentNode, const QList<QBTreeNode*>& nodes, const QList<qint64>& indexes);
