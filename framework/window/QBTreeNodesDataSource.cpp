@@ -500,8 +500,10 @@ void QBTreeNodesDataSource::observerDidRemoveChildren(QBObserver* observer, QBRu
     std::sort(valid.begin(), valid.end());
     for (const qint64 index : std::as_const(valid))
         removed.append(list.at(index));
-    unregisterNodes(removed);
+    // Unregistered once out of the outline: until then the toolkit may still
+    // ask for the removed rows' parents.
     removeNodesAnnounced(parentNode, valid);
+    unregisterNodes(removed);
     removedNodes_ += removed;
 }
 
