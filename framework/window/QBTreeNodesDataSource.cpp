@@ -475,7 +475,18 @@ QVariantList QBTreeNodesDataSource::observerDidAddChildren(QBObserver* observer,
 
     QList<qint64> sorted = indexes.mid(0, created.size());
     std::sort(sorted.begin(), sorted.end());
-    insertNodesAnnounced(nodeOfAssociatedObject(parentAssociatedObject), created, sorted);
+    QBTreeNode* parentNode = nodeOfAssociatedObject(parentAssociatedObject);
+    const bool extendsRun = pendingRun_.active && pendingRun_.parent == parentNode && created.size() == 1
+        && sorted.value(0) == pendingRun_.first + pendingRun_.nodes.size();
+    if (extendsRun) {
+        pendingRun_.nodes.append(created.first());
+    } else {
+        flushPendingInsertions();
+        if (created.size() == 1 && !sorted.isEmpty() && announcesChanges() && isInOutline(parentNode))
+            pendingRun_ = {parentNode, sorted.first(), created, true};
+        else
+            insertNodesAnnounced(parentNode, created, sorted);
+    }
 
     QVariantList associated;
     associated.reserve(created.size());
@@ -484,12 +495,25 @@ QVariantList QBTreeNodesDataSource::observerDidAddChildren(QBObserver* observer,
     return associated;
 }
 
+void QBTreeNodesDataSource::flushPendingInsertions()
+{
+    if (!pendingRun_.active)
+        return;
+    PendingRun run = std::exchange(pendingRun_, {});
+    QList<qint64> indexes;
+    indexes.reserve(run.nodes.size());
+    for (qsizetype i = 0; i < run.nodes.size(); ++i)
+        indexes.append(run.first + i);
+    insertNodesAnnounced(run.parent, run.nodes, indexes);
+}
+
 void QBTreeNodesDataSource::observerDidRemoveChildren(QBObserver* observer, QBRuntimeObject*,
                                                       const QVariant& parentAssociatedObject,
                                                       const QList<qint64>& indexes)
 {
     if (!isOwnObserver(observer))
         return;
+    flushPendingInsertions();
     QBTreeNode* parentNode = nodeOfAssociatedObject(parentAssociatedObject);
     const QList<QBTreeNode*>& list = parentNode ? parentNode->nodes() : nodes_;
     QList<qint64> valid;
@@ -513,6 +537,7 @@ void QBTreeNodesDataSource::observerDidMoveChild(QBObserver* observer, qint64 ol
 {
     if (!isOwnObserver(observer))
         return;
+    flushPendingInsertions();
     QBTreeNode* oldParent = nodeOfAssociatedObject(oldParentAssociatedObject);
     QBTreeNode* newParent = nodeOfAssociatedObject(newParentAssociatedObject);
     QList<QBTreeNode*>& from = oldParent ? oldParent->nodes_ : nodes_;
@@ -553,6 +578,7 @@ void QBTreeNodesDataSource::observerDidEndUpdates(QBObserver* observer)
 {
     if (!isOwnObserver(observer))
         return;
+    flushPendingInsertions();
     computeRows();
     const Burst burst = std::exchange(burst_, Burst::None);
     const bool reset = std::exchange(resetOpen_, false);

@@ -140,6 +140,9 @@ public:
     void observerDidMoveChild(QBObserver* observer, qint64 oldIndex, QBRuntimeObject* oldParent,
                               const QVariant& oldParentAssociatedObject, qint64 newIndex, QBRuntimeObject* newParent,
                               const QVariant& newParentAssociatedObject) override;
+    // Consecutive additions under one parent are announced as one run: their
+    // nodes are registered at once and join their list when the run ends
+    // (at the next other callback, or at the end of the burst).
     void observerDidEndUpdates(QBObserver* observer) override;
     // The node an observer callback names by its associated object.
     static QBTreeNode* nodeOfAssociatedObject(const QVariant& associatedObject);
@@ -286,6 +289,14 @@ private:
     // Nodes removed during the burst: their children's removals still name
     // them, so they go at its end.
     QList<QBTreeNode*> removedNodes_;
+    struct PendingRun {
+        QBTreeNode* parent = nullptr;
+        qint64 first = 0;
+        QList<QBTreeNode*> nodes;
+        bool active = false;
+    };
+    void flushPendingInsertions();
+    PendingRun pendingRun_;
     Burst burst_ = Burst::None;
     bool resetOpen_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

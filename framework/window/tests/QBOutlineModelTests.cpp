@@ -218,6 +218,20 @@ TEST_F(OutlineModelTest, OneResortedRowAmongFiftyThousandIsOneLayoutChange)
     EXPECT_EQ(persistent.row(), 45999);
 }
 
+TEST_F(OutlineModelTest, AFillIsOneInsertionPerParent)
+{
+    for (int i = 0; i < 1000; ++i)
+        fixture.add(QStringLiteral("r%1").arg(i), nullptr, i)->setLeaf(true);
+    dataSource = std::make_unique<QBTreeNodesDataSource>(QStringLiteral("Items"));
+    dataSource->setObserver(std::make_unique<QBObserver>("items", "items", "leaf"));
+    model = std::make_unique<QBOutlineModel>(dataSource.get());
+    checker = std::make_unique<ModelChecker>(model.get());
+    dataSource->observer()->setObservedObject(fixture.root);
+    EXPECT_EQ(checker->counts, (QMap<QString, int>{{"insert", 1}}));
+    EXPECT_EQ(model->rowCount(), 1000);
+    EXPECT_TRUE(checker->failures.isEmpty());
+}
+
 TEST_F(OutlineModelTest, SelectionAndExpansionSurviveAResort)
 {
     build(4, 5);

@@ -173,6 +173,21 @@ TEST_F(DataSourceTest, IncrementalBurstsAnnounceEachRunInsideOneGroupedUpdate)
     EXPECT_EQ(dataSource->registeredNodes().size(), 2);
 }
 
+TEST_F(DataSourceTest, ConsecutiveAdditionsAreAnnouncedAsOneRun)
+{
+    ListItem* a = fixture.add("a");
+    auto dataSource = fixture.makeDataSource();
+    RecordingController controller(dataSource.get());
+    dataSource->nodeWithID(a->ID())->setExpanded(true);
+    fixture.add("b");
+    fixture.add("c");
+    fixture.add("a1", a)->setLeaf(true);
+    fixture.add("a2", a)->setLeaf(true);
+    dataSource->observer()->makeUpdates();
+    EXPECT_EQ(controller.take(), (QStringList{"begin", "insert a/0-1", "inserted", "insert root/1-2", "inserted", "end"}));
+    EXPECT_EQ(namesOf(dataSource->rows()), (QStringList{"a", "a1", "a2", "b", "c"}));
+}
+
 TEST_F(DataSourceTest, RebuildModeReloadsOnceKeepingTheVisibleRectangle)
 {
     fixture.add("a");
