@@ -481,7 +481,7 @@ QVariantList QBTreeNodesDataSource::observerDidAddChildren(QBObserver* observer,
     if (extendsRun) {
         pendingRun_.nodes.append(created.first());
     } else {
-        flushPendingInsertions();
+        flushDeferredChanges();
         if (created.size() == 1 && !sorted.isEmpty() && announcesChanges() && isInOutline(parentNode))
             pendingRun_ = {parentNode, sorted.first(), created, true};
         else
@@ -493,6 +493,106 @@ QVariantList QBTreeNodesDataSource::observerDidAddChildren(QBObserver* observer,
     for (QBTreeNode* node : std::as_const(created))
         associated.append(QVariant::fromValue(node));
     return associated;
+}
+
+// A re-sorted list arrives as one move per passed row, each to the next
+// place in the new order: done on the list itself that is quadratic. Past a
+// short distance the list is split into its placed front and the rest (a
+// Fenwick tree over the rest's slots finds the n-th remaining node), and
+// rebuilt once when the moves of the run end.
+struct QBTreeNodesDataSource::Reordering {
+    QList<QBTreeNode*> placed;
+    QList<QBTreeNode*> rest;
+    std::vector<qint32> tree; // Fenwick tree: 1 per slot of rest still there
+    qsizetype remaining = 0;
+
+    Reordering(const QList<QBTreeNode*>& list, qsizetype front)
+        : placed(list.mid(0, front))
+        , rest(list.mid(front))
+        , tree(size_t(rest.size()) + 1, 0)
+        , remaining(rest.size())
+    {
+        for (qsizetype i = 1; i <= rest.size(); ++i) {
+            tree[size_t(i)] += 1;
+            const qsizetype parent = i + (i & -i);
+            if (parent <= rest.size())
+                tree[size_t(parent)] += tree[size_t(i)];
+        }
+    }
+    // The slot of the n-th remaining node (0-based).
+    qsizetype slotOf(qsizetype n) const
+    {
+        qsizetype position = 0;
+        qsizetype step = 1;
+        while (step * 2 <= rest.size())
+            step *= 2;
+        for (; step > 0; step /= 2)
+            if (position + step <= rest.size() && tree[size_t(position + step)] <= n) {
+                position += step;
+                n -= tree[size_t(position)];
+            }
+        return position; // 0-based slot
+    }
+    QBTreeNode* take(qsizetype n)
+    {
+        const qsizetype slot = slotOf(n);
+        for (qsizetype i = slot + 1; i <= rest.size(); i += i & -i)
+            tree[size_t(i)] -= 1;
+        --remaining;
+        return std::exchange(rest[slot], nullptr);
+    }
+    // Applies the move when it follows the pattern; false leaves the caller to do it.
+    bool move(qsizetype from, qsizetype to)
+    {
+        if (to < placed.size())
+            return false;
+        const qsizetype offset = from - to; // the position among the rest once the front is placed
+        if (offset < 0 || offset >= remaining - (to - placed.size()))
+            return false;
+        while (placed.size() < to)
+            placed.append(take(0));
+        placed.append(take(offset));
+        return true;
+    }
+    QList<QBTreeNode*> result() const
+    {
+        QList<QBTreeNode*> list = placed;
+        list.reserve(placed.size() + remaining);
+        for (QBTreeNode* node : rest)
+            if (node)
+                list.append(node);
+        return list;
+    }
+};
+
+void QBTreeNodesDataSource::moveWithinList(QList<QBTreeNode*>& list, qint64 from, qint64 to)
+{
+    constexpr qint64 shortDistance = 64;
+    auto found = reorderings_.find(&list);
+    if (found == reorderings_.end() && std::abs(from - to) <= shortDistance) {
+        list.move(from, to);
+        return;
+    }
+    if (found == reorderings_.end())
+        found = reorderings_.emplace(&list, std::make_unique<Reordering>(list, std::min(from, to))).first;
+    if (found->second->move(from, to))
+        return;
+    list = found->second->result();
+    reorderings_.erase(found);
+    list.move(from, to);
+}
+
+void QBTreeNodesDataSource::finishReorderings()
+{
+    for (auto& [list, reordering] : reorderings_)
+        *list = reordering->result();
+    reorderings_.clear();
+}
+
+void QBTreeNodesDataSource::flushDeferredChanges()
+{
+    finishReorderings();
+    flushPendingInsertions();
 }
 
 void QBTreeNodesDataSource::flushPendingInsertions()
@@ -513,7 +613,7 @@ void QBTreeNodesDataSource::observerDidRemoveChildren(QBObserver* observer, QBRu
 {
     if (!isOwnObserver(observer))
         return;
-    flushPendingInsertions();
+    flushDeferredChanges();
     QBTreeNode* parentNode = nodeOfAssociatedObject(parentAssociatedObject);
     const QList<QBTreeNode*>& list = parentNode ? parentNode->nodes() : nodes_;
     QList<qint64> valid;
@@ -562,8 +662,9 @@ void QBTreeNodesDataSource::observerDidMoveChild(QBObserver* observer, qint64 ol
         noteUnannouncedChange();
     }
     if (oldParent == newParent) {
-        from.move(oldIndex, newIndex);
+        moveWithinList(from, oldIndex, newIndex);
     } else {
+        finishReorderings();
         QBTreeNode* node = from.takeAt(oldIndex);
         QList<QBTreeNode*>& into = newParent ? newParent->nodes_ : nodes_;
         into.insert(newIndex, node);
@@ -578,7 +679,7 @@ void QBTreeNodesDataSource::observerDidEndUpdates(QBObserver* observer)
 {
     if (!isOwnObserver(observer))
         return;
-    flushPendingInsertions();
+    flushDeferredChanges();
     computeRows();
     const Burst burst = std::exchange(burst_, Burst::None);
     const bool reset = std::exchange(resetOpen_, false);

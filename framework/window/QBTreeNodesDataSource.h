@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QBClass;
@@ -295,8 +296,14 @@ private:
         QList<QBTreeNode*> nodes;
         bool active = false;
     };
+    struct Reordering;
     void flushPendingInsertions();
+    // Ends the deferred moves and the pending addition run.
+    void flushDeferredChanges();
+    void moveWithinList(QList<QBTreeNode*>& list, qint64 from, qint64 to);
+    void finishReorderings();
     PendingRun pendingRun_;
+    std::unordered_map<QList<QBTreeNode*>*, std::unique_ptr<Reordering>> reorderings_;
     Burst burst_ = Burst::None;
     bool resetOpen_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -218,6 +218,36 @@ TEST_F(OutlineModelTest, OneResortedRowAmongFiftyThousandIsOneLayoutChange)
     EXPECT_EQ(persistent.row(), 45999);
 }
 
+TEST_F(OutlineModelTest, FullReSortsOfLongListsFollowTheNewOrder)
+{
+    build(3, 400);
+    QTreeView view;
+    model->setView(&view);
+    QBTreeNode* watched = dataSource->nodes().at(1)->nodes().at(200);
+    dataSource->setSelectedObjects({watched->representedObject()});
+    for (int round = 0; round < 12; ++round) {
+        for (ListItem* item : allItems())
+            item->setRank(random.bounded(100000));
+        if (round % 3 == 1)
+            fixture.add(QStringLiteral("x%1").arg(round), fixture.root->items().at(0), random.bounded(100000))->setLeaf(true);
+        if (round % 4 == 2)
+            dataSource->observer()->setSortDescriptors({QBSortDescriptor(QStringLiteral("rank"), false)});
+        dataSource->observer()->makeUpdates();
+        ASSERT_TRUE(checker->failures.isEmpty()) << checker->failures.join("; ").toStdString() << " round " << round;
+        const QList<QBRuntimeObject*> expected = dataSource->observer()->objects();
+        QList<QBRuntimeObject*> shown;
+        for (QBTreeNode* top : dataSource->nodes()) {
+            shown << top->representedObject();
+            for (QBTreeNode* child : top->nodes())
+                shown << child->representedObject();
+        }
+        ASSERT_EQ(shown, expected) << round;
+    }
+    const QModelIndexList selected = view.selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(model->nodeForIndex(selected.first()), watched);
+}
+
 TEST_F(OutlineModelTest, AFillIsOneInsertionPerParent)
 {
     for (int i = 0; i < 1000; ++i)
