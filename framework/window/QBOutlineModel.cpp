@@ -310,6 +310,15 @@ void QBOutlineModel::didReloadData(bool keepVisibleRect)
         for (QBTreeNode* node : dataSource_->rows())
             if (node->isExpanded() && !node->isLeaf())
                 view_->expand(indexForNode(node));
+    // So did the selection: the data source kept its nodes.
+    if (dataSource_) {
+        QList<qint64> rows;
+        for (QBTreeNode* node : dataSource_->selectedNodes())
+            if (const qint64 row = rowForItem(node); row >= 0)
+                rows.append(row);
+        if (!rows.isEmpty())
+            selectRows(rows);
+    }
     if (keepVisibleRect) {
         view_->horizontalScrollBar()->setValue(scrollX_);
         view_->verticalScrollBar()->setValue(scrollY_);

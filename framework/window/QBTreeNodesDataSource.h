@@ -241,7 +241,9 @@ protected:
 
 private:
     struct Owner;
-    enum class Burst { None, Incremental, Reset };
+    // Incremental: each change announced; Reset: a rebuild inside one reload;
+    // Mass: an incremental burst too large to announce, finished inside one reload.
+    enum class Burst { None, Incremental, Reset, Mass };
 
     bool isOwnObserver(const QBObserver* observer) const { return observer && observer == observer_.get(); }
     // The node and its ancestors belong to this data source (nullptr: the top level).
@@ -302,7 +304,20 @@ private:
     void flushDeferredChanges();
     void moveWithinList(QList<QBTreeNode*>& list, qint64 from, qint64 to);
     void finishReorderings();
+    struct PendingRemoval {
+        QBTreeNode* parent = nullptr;
+        qint64 first = 0;
+        QList<QBTreeNode*> nodes;
+        bool active = false;
+    };
+    void flushPendingRemovals();
+    qsizetype listSize(const QList<QBTreeNode*>& list) const;
+    Reordering& reorderingOf(QList<QBTreeNode*>& list, qsizetype front);
+    void finishReordering(QList<QBTreeNode*>& list);
+    void noteAnnouncedRun();
     PendingRun pendingRun_;
+    PendingRemoval pendingRemoval_;
+    int announcedRuns_ = 0;
     std::unordered_map<QList<QBTreeNode*>*, std::unique_ptr<Reordering>> reorderings_;
     Burst burst_ = Burst::None;
     bool resetOpen_ = false;
