@@ -8,6 +8,7 @@
 #include "platform/QBPredicate.h"
 #include "store/QBDatabaseManager.h"
 #include "store/QBDatabaseObject.h"
+#include "store/QBStoredClassBuilder.h"
 #include "window/QBOutlineModel.h"
 #include "window/QBTreeNodesDataSource.h"
 
@@ -234,14 +235,14 @@ void BM_FloorPredicateLoop(benchmark::State& state)
 
 } // namespace
 
-QB_DEFINE_RUNTIME_CLASS_AS(QBStoredClass, (QStringLiteral("BenchRow"), {{QStringLiteral("name"), QBColumnEncoding::String, {}}}),
-                           BenchRow, QBDatabaseObject, [](QBClassBuilder<BenchRow>& c) {
-                               c.property("name", &BenchRow::name, &BenchRow::setName);
-                               c.property("rank", &BenchRow::rank, &BenchRow::setRank);
-                               c.property("leaf", &BenchRow::isLeaf);
-                               c.list("rows", &BenchRow::rows);
-                               c.creatable();
-                           })
+QB_DEFINE_STORED_CLASS(BenchRow, QBDatabaseObject, [](QBStoredClassBuilder<BenchRow>& c) {
+    c.table("BenchRow");
+    c.field({"name", QBColumnEncoding::String}, &BenchRow::name, &BenchRow::setName);
+    c.field({"rank", QBColumnEncoding::Int}, &BenchRow::rank, &BenchRow::setRank);
+    c.property("leaf", &BenchRow::isLeaf);
+    c.list("rows", &BenchRow::rows);
+    c.creatable();
+})
 
 #define LIST_CASES(function)                                                                                    \
     BENCHMARK_CAPTURE(function, flat, 0)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond); \

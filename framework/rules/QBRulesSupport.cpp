@@ -5,17 +5,10 @@
 #include <QStringList>
 
 #include "platform/QBPredicate.h"
+#include "rules/QBAbstractRule.h"
 #include "rules/QBAction.h"
-#include "rules/QBColorParameter.h"
-#include "rules/QBComparisonCondition.h"
-#include "rules/QBCompoundCondition.h"
-#include "rules/QBConstantParameter.h"
-#include "rules/QBDateParameter.h"
-#include "rules/QBNumberParameter.h"
-#include "rules/QBReferenceParameter.h"
-#include "rules/QBRule.h"
-#include "rules/QBRulesGroup.h"
-#include "rules/QBStringParameter.h"
+#include "rules/QBCondition.h"
+#include "rules/QBParameter.h"
 
 namespace QBRulesSupport {
 
@@ -41,23 +34,28 @@ void forEachRow(QBDatabaseManager* manager, const QString& sql, const QString& p
 {
     if (!manager)
         return;
+    // A rules table that cannot be read fails the open: a document without
+    // its rules must not look like one that has none.
+    auto failed = [&](const QBError& error) {
+        qCWarning(lcQBRules) << "Cannot read" << sql << error.message();
+        manager->noteLoadingFailure(error);
+    };
     QBError error;
     QBDatabaseQueryPtr query = manager->prepareQuery(sql, &error);
-    if (!query) {
-        qCWarning(lcQBRules) << "Cannot prepare" << sql << error.message();
-        return;
-    }
+    if (!query)
+        return failed(error);
     if (value.isNull())
         query->setNull(parameter);
     else
         query->setString(value, parameter);
     std::unique_ptr<QBDatabaseResultSet> rows = manager->executeQuery(query, &error);
-    if (!rows) {
-        qCWarning(lcQBRules) << "Cannot run" << sql << error.message();
-        return;
-    }
+    if (!rows)
+        return failed(error);
     while (rows->next())
         block(*rows);
+    if (rows->hasFailed())
+        failed(QBError(QBDatabaseErrorDomain, 3,
+                       QStringLiteral("Error while executing query : %1\n%2").arg(sql, rows->failureMessage())));
 }
 
 LoadingChain::LoadingChain(QBDatabaseManager* manager, const QString& ID)
@@ -125,35 +123,24 @@ QString fillFormat(const QString& format, const QStringList& arguments)
     return result;
 }
 
-QList<QBStoredColumn> customColumns(const QStringList& names)
-{
-    QList<QBStoredColumn> columns;
-    for (const QString& name : names)
-        columns.append({name, QBColumnEncoding::Custom, {}});
-    return columns;
-}
-
 QList<const QBClass*> archiveClasses()
 {
-    return {&QBStringParameter::staticClass(), &QBNumberParameter::staticClass(), &QBColorParameter::staticClass(),
-            &QBConstantParameter::staticClass(), &QBReferenceParameter::staticClass(), &QBDateParameter::staticClass(),
-            &QBCompoundCondition::staticClass(), &QBComparisonCondition::staticClass(), &QBRule::staticClass(),
-            &QBRulesGroup::staticClass(), &QBAction::staticClass()};
+    QList<const QBClass*> classes;
+    for (const QBStoredClass* cls : QBStoredClass::registeredClasses(QBStoredClassFlag::Archivable)) {
+        for (const QBClass* base : {&QBParameter::staticClass(), &QBCondition::staticClass(),
+                                    &QBAbstractRule::staticClass(), &QBAction::staticClass()}) {
+            if (cls->isSubclassOf(*base)) {
+                classes.append(cls);
+                break;
+            }
+        }
+    }
+    return classes;
 }
 
 void registerClasses()
 {
     static const bool registered = [] {
-        for (const QBClass* cls : archiveClasses())
-            QBDatabaseObject::registerForArchives(*cls);
-        for (const QBClass* cls :
-             {&QBStringParameter::staticClass(), &QBNumberParameter::staticClass(), &QBColorParameter::staticClass(),
-              &QBConstantParameter::staticClass(), &QBReferenceParameter::staticClass(), &QBDateParameter::staticClass(),
-              &QBCompoundCondition::staticClass(), &QBComparisonCondition::staticClass(), &QBRule::staticClass(),
-              &QBRulesGroup::staticClass(), &QBAction::staticClass()}) {
-            if (const QBStoredClass* stored = QBStoredClass::of(*cls))
-                QBStoredClass::registerStoredClass(*stored);
-        }
         // The colour condition compares by this selector.
         QBPredicate::registerCustomComparison(QStringLiteral("isEqualToColor:"),
                                               [](const QVariant& left, const QVariant& right) {
@@ -167,7 +154,7 @@ void registerClasses()
 }
 
 namespace {
-// The classes are named in stored rows as soon as the library is loaded.
+// The comparisons are known as soon as the library is loaded.
 const bool classesRegistered = (registerClasses(), true);
 } // namespace
 

@@ -281,14 +281,14 @@ TEST_F(DatabaseManagerTest, BadFilesFailToOpenAndAreNeverWritten)
     };
     const Case cases[] = {
         {"text.zdb", [&](const QString& f) { write(f, "This is not a database, just some text.\n"); },
-         "No metadata in database at URL : "},
-        {"truncated.zdb", [&](const QString& f) { write(f, good.left(1500)); }, ""},
+         "The database at URL : "},
+        {"truncated.zdb", [&](const QString& f) { write(f, good.left(1500)); }, "The database at URL : "},
         {"garbled.zdb", [&](const QString& f) {
              QByteArray bytes = good;
              for (qsizetype i = 4096; i < bytes.size(); i += 7)
                  bytes[i] = char(0xA5);
              write(f, bytes);
-         }, ""},
+         }, "The database at URL : "},
         {"empty.zdb", [&](const QString& f) { write(f, ""); }, "No metadata in database at URL : "},
         {"nometadata.zdb", [&](const QString& f) {
              write(f, good);
@@ -305,7 +305,7 @@ TEST_F(DatabaseManagerTest, BadFilesFailToOpenAndAreNeverWritten)
         {"notombstones.zdb", [&](const QString& f) {
              write(f, good);
              exec("DROP TABLE QBDeletedID", QFileInfo(f).fileName());
-         }, "Invalid query : SELECT * FROM QBDeletedID"},
+         }, "The database at URL : "},
     };
     for (const Case& c : cases) {
         const QString file = path(c.name);
@@ -635,6 +635,22 @@ TEST(SchemaTest, EveryStoredClassMatchesItsTableAndEveryStoredTableHasARowID)
             << it.key().toStdString();
         EXPECT_EQ(actual, it.value()) << it.key().toStdString();
     }
+    // Every table holds the rows of a declared class, but the manager's own
+    // bookkeeping and the filters bar's, whose classes the window layer declares.
+    const QSet<QString> classless{"QBMetadata", "QBDeletedID", "QBSynchronizationHandler", "QBFiltersBarData",
+                                  "QBSavedCondition"};
+    auto tables = manager->executeQuery(
+        manager->prepareQuery("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
+    ASSERT_TRUE(tables);
+    int checked = 0;
+    while (tables->next()) {
+        const QString table = tables->stringForColumn("name");
+        if (classless.contains(table))
+            continue;
+        ++checked;
+        EXPECT_TRUE(declared.contains(table)) << "no registered class stores its rows in " << table.toStdString();
+    }
+    EXPECT_GE(checked, 6);
     // Tables filled by positional INSERTs keep their column order.
     for (const auto& [table, columns] : {std::pair<QString, QStringList>{"QBDeletedID", {"ID", "date"}},
                                          {"QBSynchronizationHandler", {"description", "identifier", "active", "lastSynchronizationDate"}},
