@@ -346,6 +346,7 @@ void QBTreeNodesDataSource::setRows(const std::optional<QList<QBTreeNode*>>& row
             node->nextNode_ = nullptr;
         }
     rows_ = rows;
+    ++rowsGeneration_;
     if (siblings && rows_) {
         QBTreeNode* previous = nullptr;
         for (QBTreeNode* node : std::as_const(*rows_)) {
@@ -849,10 +850,13 @@ void QBTreeNodesDataSource::setSelectedObjects(const QList<QBRuntimeObject*>& ob
     // Rows are read once every ancestor is expanded: an expansion for a later
     // object moves the rows of the earlier ones.
     QList<qint64> rows;
+    QSet<qint64> taken;
     for (QBTreeNode* node : std::as_const(nodes)) {
         const qint64 row = controller_ ? controller_->rowForItem(node) : -1;
-        if (row >= 0 && !rows.contains(row))
+        if (row >= 0 && !taken.contains(row)) {
             rows.append(row);
+            taken.insert(row);
+        }
     }
     setSelectedNodes(nodes);
     if (!controller_)
@@ -1097,6 +1101,7 @@ QList<QBTreeNodesDataSource::Owner> QBTreeNodesDataSource::ownersOf(const QList<
     QList<Owner> owners;
     if (!observer_)
         return owners;
+    QHash<QBRuntimeObject*, QSet<QBRuntimeObject*>> membersOf;
     for (QBRuntimeObject* object : objects) {
         QBRuntimeObject* owner = nullptr;
         QString keyPath;
@@ -1107,7 +1112,15 @@ QList<QBTreeNodesDataSource::Owner> QBTreeNodesDataSource::ownersOf(const QList<
         } else {
             keyPath = observer_->observedObjectsChildrenKeyPath();
             for (QBRuntimeObject* observed : observer_->observedObjects()) {
-                if (observed && qbUnwrapList(qbValueForKeyPath(observed, keyPath)).contains(object)) {
+                if (!observed)
+                    continue;
+                // Each observed object's members are read once per call.
+                auto members = membersOf.find(observed);
+                if (members == membersOf.end()) {
+                    const QList<QBRuntimeObject*> list = qbUnwrapList(qbValueForKeyPath(observed, keyPath));
+                    members = membersOf.insert(observed, QSet<QBRuntimeObject*>(list.cbegin(), list.cend()));
+                }
+                if (members->contains(object)) {
                     owner = observed;
                     break;
                 }
@@ -1136,9 +1149,10 @@ void QBTreeNodesDataSource::removeObjects(const QList<QBRuntimeObject*>& objects
             continue;
         const QList<QBRuntimeObject*> children = qbUnwrapList(value);
         if (property->kind == QBProperty::Kind::List && property->removeAt) {
+            const QSet<QBRuntimeObject*> members(owner.members.cbegin(), owner.members.cend());
             QList<qsizetype> positions;
-            for (QBRuntimeObject* member : owner.members)
-                if (const qsizetype at = children.indexOf(member); at >= 0 && !positions.contains(at))
+            for (qsizetype at = 0; at < children.size(); ++at)
+                if (members.contains(children.at(at)))
                     positions.append(at);
             std::sort(positions.begin(), positions.end(), std::greater<>());
             for (const qsizetype at : std::as_const(positions))
@@ -1147,9 +1161,10 @@ void QBTreeNodesDataSource::removeObjects(const QList<QBRuntimeObject*>& objects
             for (QBRuntimeObject* member : owner.members)
                 owner.object->removeValueForKey(owner.keyPath, qbWrap(member));
         } else if (property->set) {
+            const QSet<QBRuntimeObject*> members(owner.members.cbegin(), owner.members.cend());
             QVariantList kept;
             for (QBRuntimeObject* child : children)
-                if (!owner.members.contains(child))
+                if (!members.contains(child))
                     kept.append(qbWrap(child));
             owner.object->setValueForKey(kept, owner.keyPath);
         }

@@ -83,6 +83,8 @@ public:
     // The visible rows: each top-level node followed by its visible descendants.
     const QList<QBTreeNode*>& rows();
     bool hasValidRows() const { return rows_.has_value(); }
+    // Changes whenever the rows are set: lets a controller cache row positions.
+    quint64 rowsGeneration() const { return rowsGeneration_; }
     virtual void computeRows();
     // True when the rows were valid.
     virtual bool invalidateRows();
@@ -286,6 +288,7 @@ private:
     QPointer<QBFiltersBar> filtersBar_;
     QHash<QString, QBTreeNode*> map_;
     qint64 disableTreeViewUpdatesCount_ = 0;
+    quint64 rowsGeneration_ = 0;
 
     // Every node this data source made or adopted; a node knows its slot.
     std::vector<std::unique_ptr<QBTreeNode>> ownedNodes_;
