@@ -287,6 +287,13 @@ TEST_F(ThumbnailerTest, NothingToDrawExitsTwoWithoutImage)
              account(QStringLiteral("Secret"));
              manager->protectWithPassword(QStringLiteral("pass"));
          }},
+        {"protected by an older digest",
+         [this] {
+             account(QStringLiteral("Secret"));
+             saveAndClose();
+             // The unsalted SHA-1 of "pass", as older documents store it.
+             alterDocument(QStringLiteral("UPDATE QBMetadata SET password = '9d4e1e23bd5b727046a9e3b4b7db57bd8d6ee684'"));
+         }},
         {"no root row",
          [this] {
              account(QStringLiteral("Orphan"));
