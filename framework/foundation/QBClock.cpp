@@ -52,3 +52,26 @@ bool QBClock::isFixed()
 {
     return hasProvider.load(std::memory_order_acquire) || fixedMSecs.load(std::memory_order_acquire) != kNotFixed;
 }
+
+QDateTime QBClock::nowToTheSecond()
+{
+    const QDateTime instant = now();
+    return instant.addMSecs(-instant.time().msec());
+}
+
+QBClock::Setting QBClock::setting()
+{
+    Setting current;
+    const qint64 fixed = fixedMSecs.load(std::memory_order_acquire);
+    if (fixed != kNotFixed)
+        current.fixed = QDateTime::fromMSecsSinceEpoch(fixed, Qt::UTC);
+    QMutexLocker locker(&providerLock);
+    current.provider = provider();
+    return current;
+}
+
+void QBClock::restore(const Setting& setting)
+{
+    setNowProvider(setting.provider);
+    setFixedNow(setting.fixed);
+}

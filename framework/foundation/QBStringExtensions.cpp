@@ -276,7 +276,9 @@ bool isValidXMLTag(const QString& text, QString* corrected)
     }
     QString fixed = prefix ? QStringLiteral("_") + text : text;
     for (QChar& c : fixed) {
-        if (forbidden.contains(c)) {
+        // No XML name holds a control character (C0, DEL or C1).
+        const char16_t code = c.unicode();
+        if (forbidden.contains(c) || code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
             c = QLatin1Char('_');
             valid = false;
         }

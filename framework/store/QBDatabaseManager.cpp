@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 #include <typeinfo>
 
+#include "foundation/QBClock.h"
 #include "foundation/QBFileManagerExtensions.h"
 #include "foundation/QBStringExtensions.h"
 #include "platform/QBKeyedArchiver.h"
@@ -79,11 +80,6 @@ bool passwordMatchesVerifier(const QString& password, const QString& stored)
     return sameBytes(digest, stored.toLatin1());
 }
 
-QDateTime nowToTheSecond()
-{
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    return now.addMSecs(-now.time().msec());
-}
 
 QBError queryFailure(const QString& lastQuery, const QString& message)
 {
@@ -349,7 +345,7 @@ bool QBDatabaseManager::loadData(QBError* error)
         QBDatabaseQueryPtr query = prepareQuery(QStringLiteral("SELECT * FROM QBDeletedID WHERE date > :date"), error);
         if (!query)
             return false;
-        query->setDateTime(QDateTime::currentDateTime().addMonths(-6).toUTC(), QStringLiteral("date"));
+        query->setDateTime(QBClock::now().addMonths(-6), QStringLiteral("date"));
         std::unique_ptr<QBDatabaseResultSet> rows = executeQuery(query, error);
         if (!rows)
             return false;
@@ -524,7 +520,7 @@ void QBDatabaseManager::finishImportingOldData(bool callDataDidLoad)
 
 void QBDatabaseManager::addDeletedID(const QString& ID)
 {
-    addDeletedID(ID, nowToTheSecond());
+    addDeletedID(ID, QBClock::nowToTheSecond());
 }
 
 void QBDatabaseManager::addDeletedID(const QString& ID, const QDateTime& date)
@@ -749,7 +745,7 @@ std::optional<QByteArray> QBDatabaseManager::saveChanges(const QList<QBDatabaseC
 {
     QList<QBDocumentSynchronizationHandler*> remembered;
     if (processSynchronizationHandlers) {
-        const QDateTime now = nowToTheSecond();
+        const QDateTime now = QBClock::nowToTheSecond();
         for (QBDocumentSynchronizationHandler* handler : std::as_const(handlerPointers_)) {
             if (handler->shouldProcess()) {
                 handler->setLastSynchronizationDate(now);

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QMutex>
 
+#include "foundation/QBClock.h"
 #include "foundation/QBConstant.h"
 #include "foundation/QBStringExtensions.h"
 #include "platform/QBKeyedUnarchiver.h"
@@ -76,14 +77,6 @@ StatementTexts textsFor(const QBStoredClass& cls)
                        .arg(cls.table(), assignments.join(QStringLiteral(", ")));
     statementTexts().insert(cls.name(), texts);
     return texts;
-}
-
-QDateTime nowToTheSecond()
-{
-    // Stored date-times carry whole seconds; keeping the same in memory makes
-    // a reloaded object equal to the one that was saved.
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    return now.addMSecs(-now.time().msec());
 }
 
 const QBDecimal* decimalIn(const QVariant& value)
@@ -385,7 +378,7 @@ void QBDatabaseObject::addModification()
     modificationsCount_ += undoing ? -1 : 1;
     if (sqlID_ != 0 && databaseManager_ && databaseManager_->shouldModifyLastModificationDates() && !undoing
         && !redoing)
-        setLastModificationDate(nowToTheSecond());
+        setLastModificationDate(QBClock::nowToTheSecond());
     if (databaseManager_)
         databaseManager_->postObjectsDidChange();
 }

@@ -103,6 +103,16 @@ TEST(QBStringExtensions, XMLTags)
     EXPECT_TRUE(isValidXMLTag("ok"));
 }
 
+TEST(QBStringExtensions, XMLTagsRefuseControlCharacters)
+{
+    for (const QString& text : {QStringLiteral("a\tb"), QStringLiteral("a\nb"), QString(QChar(0x01)) + QStringLiteral("x"),
+                                QStringLiteral("x") + QChar(0x7F), QStringLiteral("x") + QChar(0x85)}) {
+        QString corrected;
+        EXPECT_FALSE(isValidXMLTag(text, &corrected)) << text.toStdString();
+        EXPECT_TRUE(isValidXMLTag(corrected)) << corrected.toStdString();
+    }
+}
+
 TEST(QBStringExtensions, HTMLEscapingIsOnePass)
 {
     EXPECT_EQ(stringForEmbeddingInHTML("a<b\r\n\"c\""), "a&lt;b<br>&quot;c&quot;");
