@@ -569,12 +569,31 @@ void QBDatabaseManager::registerObject(QBDatabaseObject* object)
             enableUndoRegistration();
     }
     objects_.setObject(object, object->ID());
+    objectsByClass_[&object->objectClass()].insert(object);
 }
 
 void QBDatabaseManager::unregisterObject(QBDatabaseObject* object)
 {
-    if (object && objects_.objectForKey(object->ID()) == object)
+    if (object && objects_.objectForKey(object->ID()) == object) {
         objects_.removeObjectForKey(object->ID());
+        const auto found = objectsByClass_.find(&object->objectClass());
+        if (found != objectsByClass_.end())
+            found->remove(object);
+    }
+}
+
+QList<QBDatabaseObject*> QBDatabaseManager::objectsOfClass(const QBClass& cls, bool includeDeleted) const
+{
+    QList<QBDatabaseObject*> found;
+    for (auto it = objectsByClass_.cbegin(); it != objectsByClass_.cend(); ++it) {
+        if (!it.key()->isSubclassOf(cls))
+            continue;
+        for (QBDatabaseObject* object : it.value()) {
+            if (includeDeleted || !object->isDeleted())
+                found.append(object);
+        }
+    }
+    return found;
 }
 
 void QBDatabaseManager::requestObjectWithID(const QString& ID, std::function<void(QBDatabaseObject*)> block)
