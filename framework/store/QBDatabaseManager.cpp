@@ -844,6 +844,12 @@ void QBDatabaseManager::enableUndoRegistration()
 
 void QBDatabaseManager::postObjectsDidChange()
 {
+    // Only the main thread announces changes. A copy edited by a background
+    // operation is private to it: a notification posted from there would reach
+    // the main thread after the copy may be gone, naming a dead sender.
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread())
+        return;
     QBNotificationQueue::defaultQueue().enqueue(QBNotification{QBDatabaseManagerObjectsDidChangeNotification, this, {}},
                                                 QBNotificationQueue::PostWhenIdle,
                                                 QBNotificationQueue::CoalesceOnName | QBNotificationQueue::CoalesceOnSender);
