@@ -2,7 +2,7 @@
 // and the reverse. Compare with `wc -l` on the same file as the floor.
 #include "foundation/QBCSVReader.h"
 #include "foundation/QBCSVWriter.h"
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "foundation/QBTextEncoding.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "platform/QBVariantNumber.h"
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -2,7 +2,7 @@
 
 #include "platform/QBVariantNumber.h"
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "platform/QBClass.h"
 #include "platform/QBKeyedArchiverSupport.h"
 #include "platform/QBRuntimeObject.h"

@@ -2,7 +2,7 @@
 
 #include "platform/QBVariantNumber.h"
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "platform/QBLogging.h"
 #include "platform/QBRuntimeObject.h"
 

@@ -1,6 +1,6 @@
 #include "rules/QBBooleanActionTemplate.h"
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "rules/QBAction.h"
 #include "rules/QBNumberParameter.h"
 #include "rules/QBTemplateSupport.h"

@@ -1,6 +1,6 @@
 #include "rules/QBBooleanConditionTemplate.h"
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "platform/QBLocalizedString.h"
 #include "rules/QBComparisonCondition.h"
 #include "rules/QBNumberParameter.h"

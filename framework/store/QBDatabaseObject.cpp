@@ -13,7 +13,7 @@
 #include "store/QBDatabaseManager.h"
 #include "store/QBDatabaseQuery.h"
 #include "store/QBDatabaseResultSet.h"
-#include "sync/QBSynchronizationChange.h"
+#include "store/QBSynchronizationChange.h"
 
 const QBClass& QBDatabaseObject::staticClass()
 {

@@ -1,7 +1,7 @@
 #include "foundation/QBCSVReader.h"
 #include "foundation/QBCSVWriter.h"
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 
 #include <QVariantMap>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "foundation/QBCSVWriter.h"
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "platform/QBVariantNumber.h"
 
 #include <gtest/gtest.h>

@@ -490,8 +490,9 @@ TEST(KeyedArchive, DamagedBytesNeverCrash)
             const bool nullRoot = !decoded.isValid() || (decoded.metaType() == QMetaType::fromType<QBRuntimeObject*>()
                                                          && !qbUnwrap(decoded));
             EXPECT_EQ(nullRoot, !error.isNull()) << "byte " << i << " set to " << int(value);
-            if (!error.isNull())
+            if (!error.isNull()) {
                 EXPECT_TRUE(owned.empty()) << "byte " << i << " set to " << int(value);
+            }
         }
         std::vector<std::unique_ptr<QBRuntimeObject>> owned;
         QBError error;

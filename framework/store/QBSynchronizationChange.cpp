@@ -1,8 +1,8 @@
-#include "sync/QBSynchronizationChange.h"
+#include "store/QBSynchronizationChange.h"
 
 #include "foundation/QBImageExtensions.h"
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 
 #include <QBuffer>
 #include <QDate>

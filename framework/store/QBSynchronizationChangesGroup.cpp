@@ -1,4 +1,4 @@
-#include "sync/QBSynchronizationChangesGroup.h"
+#include "store/QBSynchronizationChangesGroup.h"
 
 #include "foundation/QBStringExtensions.h"
 

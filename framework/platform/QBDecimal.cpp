@@ -1,6 +1,6 @@
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 
-#include "foundation/QBCurrencyProtocol.h"
+#include "platform/QBCurrencyProtocol.h"
 #include "platform/QBVariantNumber.h"
 
 #include <QDebug>
