@@ -1,4 +1,4 @@
-#include "foundation/QBArrayMenuExtensions.h"
+#include "window/QBArrayMenuExtensions.h"
 
 namespace {
 void fillMenu(QMenu* menu, const QList<QBObjectPathGroup>& groups)
