@@ -634,6 +634,7 @@ TEST(SchemaTest, EveryStoredClassMatchesItsTableAndEveryStoredTableHasARowID)
         QStringList declaredNames(it.value().begin(), it.value().end());
         actualNames.sort();
         declaredNames.sort();
+        // Sorted, so that a mismatch prints both column lists readably.
         EXPECT_EQ(actualNames.join(","), declaredNames.join(",")) << it.key().toStdString();
         EXPECT_EQ(actual, it.value()) << it.key().toStdString();
     }
