@@ -77,6 +77,7 @@ bool needsQuotes(const QString& text, const QString& separator)
 
 } // namespace
 
+namespace QB {
 QString CSVLineWithSeparator(const QVariantList& values, const QString& separator)
 {
     QString line;
@@ -95,3 +96,4 @@ QString CSVLineWithSeparator(const QVariantList& values, const QString& separato
     line += QLatin1Char('\n');
     return line;
 }
+} // namespace QB

@@ -35,7 +35,7 @@ QDateTime QBClock::now()
 void QBClock::setFixedNow(const QDateTime& instant)
 {
     fixedMSecs.store(instant.isValid() ? instant.toMSecsSinceEpoch() : kNotFixed, std::memory_order_release);
-    forgetCachedToday();
+    QB::forgetCachedToday();
 }
 
 void QBClock::setNowProvider(std::function<QDateTime()> function)
@@ -45,7 +45,7 @@ void QBClock::setNowProvider(std::function<QDateTime()> function)
         provider() = std::move(function);
         hasProvider.store(static_cast<bool>(provider()), std::memory_order_release);
     }
-    forgetCachedToday();
+    QB::forgetCachedToday();
 }
 
 bool QBClock::isFixed()

@@ -442,8 +442,8 @@ bool QBDateFormatter::getObjectValue(std::optional<QDateTime>* value, const QStr
     const qsizetype m = fieldPosition(pattern, u'M');
     const qsizetype y = fieldPosition(pattern, u'y');
     const qsizetype missing = pattern.size() + 1;
-    const QDateTime now = today();
-    int day = 0, month = monthOfYear(now), year = yearOfCommonEra(now);
+    const QDateTime now = QB::today();
+    int day = 0, month = QB::monthOfYear(now), year = QB::yearOfCommonEra(now);
     auto number = [&](qsizetype from, qsizetype length) { return digits.mid(from, length).toInt(); };
 
     switch (digits.size()) {
@@ -489,7 +489,7 @@ bool QBDateFormatter::getObjectValue(std::optional<QDateTime>* value, const QStr
     }
     if (day < 1 || day > 31 || month < 1 || month > 12)
         return false;
-    const QDateTime result = dateWithYear(year, month, day);
+    const QDateTime result = QB::dateWithYear(year, month, day);
     if (!result.isValid())
         return false;
     if (value)

@@ -1,5 +1,6 @@
 #include "foundation/QBImageExtensions.h"
 
+namespace QB {
 QImage resizedImageWithMaxSize(const QImage& image, const QSizeF& maxSize, qreal scale)
 {
     if (image.isNull())
@@ -14,3 +15,4 @@ QImage resizedImageWithMaxSize(const QImage& image, const QSizeF& maxSize, qreal
     scaled.setDevicePixelRatio(ratio);
     return scaled;
 }
+} // namespace QB

@@ -23,7 +23,7 @@ QMetaProperty declaredProperty(const QObject* object, const QString& name)
     const QMetaObject* meta = object->metaObject();
     int index = meta->indexOfProperty(name.toUtf8().constData());
     if (index < 0)
-        index = meta->indexOfProperty(("is" + firstLetterCapitalizedString(name)).toUtf8().constData());
+        index = meta->indexOfProperty(("is" + QB::firstLetterCapitalizedString(name)).toUtf8().constData());
     return index < 0 ? QMetaProperty() : meta->property(index);
 }
 

@@ -295,7 +295,7 @@ bool QBDatabaseManager::readExisting(QBError* error)
         QBError::set(error, QBDatabaseErrorDomain, 1, QStringLiteral("No metadata in database at URL : %1").arg(fileDisplayURL()));
         return false;
     }
-    const int comparison = compareToVersion(storedVersion, version());
+    const int comparison = QB::compareToVersion(storedVersion, version());
     if (comparison > 0 && typeid(*this) != typeid(QBDatabaseManager)) {
         QBError::set(error, QBDatabaseErrorDomain, 1,
                      QStringLiteral("The version of the database (%1) is newer than the one supported by the app (%2), "
@@ -720,7 +720,7 @@ void QBDatabaseManager::registerObject(QBDatabaseObject* object)
         const bool replaying = isUndoing() || isRedoing();
         if (replaying)
             disableUndoRegistration();
-        held->setID(uniqueID());
+        held->setID(QB::uniqueID());
         if (replaying)
             enableUndoRegistration();
     }

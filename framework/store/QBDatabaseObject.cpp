@@ -231,7 +231,7 @@ QBDatabaseObject* QBDatabaseObject::create(const QBClass& cls, QBDatabaseManager
     std::unique_ptr<QBDatabaseObject> made = instantiateIn(cls, manager);
     if (!made)
         return nullptr;
-    made->ID_ = uniqueID();
+    made->ID_ = QB::uniqueID();
     QBDatabaseObject* object = adoptAsNew(std::move(made));
     object->awakeFromCreation();
     return object;
@@ -248,7 +248,7 @@ QBDatabaseObject* QBDatabaseObject::createFromRow(const QBClass& cls, QBDatabase
     made->lastModificationDate_ = row.dateTimeForColumn(QStringLiteral("lastModificationDate"));
     const bool missingID = made->ID_.isEmpty();
     if (missingID)
-        made->ID_ = uniqueID();
+        made->ID_ = QB::uniqueID();
     QBDatabaseObject* object = adopt(std::move(made));
     {
         LoadingScope loading(object);
@@ -300,7 +300,7 @@ void QBDatabaseObject::registerForArchives(const QBClass& cls)
         if (!made)
             return nullptr;
         // A decoded object is new: never the archived identity.
-        made->ID_ = uniqueID();
+        made->ID_ = QB::uniqueID();
         QBDatabaseObject* object = adoptAsNew(std::move(made));
         manager->noteDecodedObject(object);
         return object;

@@ -32,7 +32,7 @@ bool isAbsent(const QVariant& value)
 } // namespace
 
 QBSynchronizationChange::QBSynchronizationChange(const QString& title)
-    : ID_(uniqueID())
+    : ID_(QB::uniqueID())
     , title_(title)
 {
 }
@@ -129,7 +129,7 @@ QImage QBSynchronizationChange::imageFittingSize(const QImage& image, const QSiz
 {
     if (maxSize.isEmpty())
         return image;
-    return resizedImageWithMaxSize(image, QSizeF(maxSize));
+    return QB::resizedImageWithMaxSize(image, QSizeF(maxSize));
 }
 
 qsizetype QBSynchronizationChange::jpegLength(const QImage& image)

@@ -4,7 +4,7 @@
 
 QBSynchronizationChangesGroup::QBSynchronizationChangesGroup(const QString& title,
                                                              QBSynchronizationChangeList changes)
-    : ID_(uniqueID())
+    : ID_(QB::uniqueID())
     , title_(title)
     , changes_(std::move(changes))
 {

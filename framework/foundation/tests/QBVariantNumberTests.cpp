@@ -32,7 +32,7 @@ TEST(QBVariantNumber, EveryNumberTypeReadsAlikeEverywhere)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(QBVariantNumber::kind(c.value), c.kind) << c.value.metaType().name();
-        EXPECT_EQ(CSVLineWithSeparator({c.value}, QStringLiteral(",")).trimmed(), QString::fromLatin1(c.text))
+        EXPECT_EQ(QB::CSVLineWithSeparator({c.value}, QStringLiteral(",")).trimmed(), QString::fromLatin1(c.text))
             << c.value.metaType().name();
         const QBDecimal decimal = QBDecimal::decimalNumber(c.value);
         if (c.kind == QBVariantNumber::NotANumber)

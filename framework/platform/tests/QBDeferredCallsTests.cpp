@@ -81,10 +81,10 @@ TEST(DeferredCalls, RunOnThread)
     QThread thread;
     thread.start();
     QThread* ranOn = nullptr;
-    RunOnThread(&thread, true, [&] { ranOn = QThread::currentThread(); });
+    QB::RunOnThread(&thread, true, [&] { ranOn = QThread::currentThread(); });
     EXPECT_EQ(ranOn, &thread);
     bool here = false;
-    RunOnThread(QThread::currentThread(), true, [&] { here = true; });
+    QB::RunOnThread(QThread::currentThread(), true, [&] { here = true; });
     EXPECT_TRUE(here);
     thread.quit();
     thread.wait();

@@ -195,7 +195,7 @@ public:
 
 TEST_F(OperationTest, TheCopyIsReleasedOnTheMainThread)
 {
-    registerDatabaseManagerClassForCopies<RecordingManager>();
+    QB::registerDatabaseManagerClassForCopies<RecordingManager>();
     QBError error;
     auto manager = QBDatabaseManager::open<RecordingManager>(
         QUrl::fromLocalFile(document.folder.filePath(QStringLiteral("recording.zdb"))), nullptr, false, true, &error);

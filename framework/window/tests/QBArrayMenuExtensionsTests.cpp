@@ -10,7 +10,7 @@ namespace {
 TEST(QBArrayKeyPaths, GroupsMenu)
 {
     const QVariantMap ab {{"path", "A : B"}}, a {{"path", "A"}}, cd {{"path", "C : D"}};
-    const auto menu = groupsMenu(groupsForKeyPath({ab, a, cd}, "path"));
+    const auto menu = QB::groupsMenu(QB::groupsForKeyPath({ab, a, cd}, "path"));
     EXPECT_TRUE(menu->title().isEmpty());
     const QList<QAction*> items = menu->actions();
     ASSERT_EQ(items.size(), 2);
