@@ -2,7 +2,7 @@
 // and the reverse. Compare with `wc -l` on the same file as the floor.
 #include "foundation/QBCSVReader.h"
 #include "foundation/QBCSVWriter.h"
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "foundation/QBTextEncoding.h"
 
 #include <QFile>
@@ -40,7 +40,7 @@ struct Fixture {
                               payees[random.bounded(payees.size())], QVariant::fromValue(amount),
                               categories[random.bounded(categories.size())],
                               random.bounded(5) == 0 ? QStringLiteral("note\non two lines") : QString()};
-            text += CSVLineWithSeparator(row, QStringLiteral(","));
+            text += QB::CSVLineWithSeparator(row, QStringLiteral(","));
             rows.append(std::move(row));
         }
         bytes = text.toUtf8();
@@ -70,7 +70,7 @@ void BM_ReadCsv(benchmark::State& state)
         }
         const auto text = QBStringFromData(file.readAll(), utf8);
         QStringList header;
-        const QVariantList rows = CSVRowsWithSeparator(*text, QStringLiteral(","), state.range(0) != 0, false, &header);
+        const QVariantList rows = QB::CSVRowsWithSeparator(*text, QStringLiteral(","), state.range(0) != 0, false, &header);
         benchmark::DoNotOptimize(rows.size());
     }
     state.SetBytesProcessed(state.iterations() * f.bytes.size());
@@ -85,7 +85,7 @@ void BM_WriteCsv(benchmark::State& state)
         QString text;
         text.reserve(f.bytes.size());
         for (const QVariantList& row : f.rows)
-            text += CSVLineWithSeparator(row, QStringLiteral(","));
+            text += QB::CSVLineWithSeparator(row, QStringLiteral(","));
         const auto bytes = QBDataFromString(text, utf8);
         QFile file(out);
         if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size()) {

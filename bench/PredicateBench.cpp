@@ -1,6 +1,6 @@
 // Predicate evaluation over one million objects read through their property tables,
 // beside the same condition written as plain member access.
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "platform/QBClass.h"
 #include "platform/QBPredicate.h"
 #include "platform/QBRuntimeObject.h"

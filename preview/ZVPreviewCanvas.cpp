@@ -56,6 +56,6 @@ void ZVPreviewCanvas::drawRow(QPainter* painter, const ZVPreviewRow& row, const 
     QRectF textAndIcon = rect.adjusted(0, 0, -margin_, 0);
     if (row.icon.isNull())
         textAndIcon.adjust(margin_, 0, 0, 0);
-    drawInRect(row.name, painter, textAndIcon, row.icon, QSizeF(IconSide, IconSide), insets, font, Qt::black,
+    QB::drawInRect(row.name, painter, textAndIcon, row.icon, QSizeF(IconSide, IconSide), insets, font, Qt::black,
                QBLineBreakMode::TruncatingTail, QBTextAlignment::Left);
 }

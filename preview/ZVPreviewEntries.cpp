@@ -49,12 +49,12 @@ QImage ZVPreviewEntries::defaultIcon(const QString& storedClass, const QString& 
         if (dot < 0)
             return {};
         const QString name = type.mid(dot + 1);
-        return AccountTypeNames.contains(name) ? imageNamed(name) : QImage();
+        return AccountTypeNames.contains(name) ? QB::imageNamed(name) : QImage();
     }
     if (storedClass.endsWith(QLatin1String("Person")))
-        return imageNamed(QStringLiteral("Person"));
+        return QB::imageNamed(QStringLiteral("Person"));
     if (storedClass.endsWith(QLatin1String("AccountsGroup")))
-        return libraryImageNamed(QStringLiteral("Group"));
+        return QB::libraryImageNamed(QStringLiteral("Group"));
     return {};
 }
 
@@ -114,7 +114,7 @@ ZVPreviewEntries::Outcome ZVPreviewEntries::readRows(ZVPreviewDatabaseManager& m
         if (!entries->isNullForColumn(QStringLiteral("icon"))) {
             row.icon = entries->imageForColumn(QStringLiteral("icon"));
             if (roundsIcons && !row.icon.isNull())
-                row.icon = roundedImageWithSize(row.icon, QSizeF(RoundedIconSide, RoundedIconSide), RoundedIconRadius);
+                row.icon = QB::roundedImageWithSize(row.icon, QSizeF(RoundedIconSide, RoundedIconSide), RoundedIconRadius);
         } else {
             row.icon = defaultIcon(entries->stringForColumn(QStringLiteral("class")),
                                    entries->stringForColumn(QStringLiteral("type")));

@@ -145,7 +145,7 @@ void ZVAbstractAccount::setName(const QString& name)
             if (sibling != this && !sibling->name().isNull())
                 taken.insert(sibling->name());
         }
-        value = uniqueValue(taken, value, QStringLiteral("%1 %2"), QStringLiteral("(.*) ([0-9]+)"));
+        value = QB::uniqueValue(taken, value, QStringLiteral("%1 %2"), QStringLiteral("(.*) ([0-9]+)"));
     }
     QBLibraryObject::setName(value);
 }

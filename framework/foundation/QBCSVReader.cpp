@@ -131,6 +131,7 @@ const QString duplicateFormat = QStringLiteral("%1 (%2)");
 
 } // namespace
 
+namespace QB {
 QVariantList CSVRowsWithSeparator(const QString& text, const QString& separator, bool hasHeader, bool createHeader,
                                   QStringList* header)
 {
@@ -185,3 +186,4 @@ QVariantList CSVRowsWithSeparator(const QString& text, const QString& separator,
         *header = names;
     return rows;
 }
+} // namespace QB

@@ -268,12 +268,14 @@ private:
     Factory factory_;
 };
 
+namespace QB {
 // The nearest class that both are or inherit from; nullptr when they share
 // none or either is nullptr (both nullptr: nullptr).
 inline const QBClass* CommonClass(const QBClass* a, const QBClass* b)
 {
     return QBClass::commonClass(a, b);
 }
+} // namespace QB
 
 // The identity of a member function pointer: its bytes, the same wherever the
 // same member is named (virtual members included).

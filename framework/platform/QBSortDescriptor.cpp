@@ -1,6 +1,6 @@
 #include "platform/QBSortDescriptor.h"
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "platform/QBPredicateValues.h"
 #include "platform/QBRuntimeObject.h"
 

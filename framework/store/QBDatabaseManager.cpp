@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 #include <typeinfo>
 
+#include "foundation/QBClock.h"
 #include "foundation/QBFileManagerExtensions.h"
 #include "foundation/QBStringExtensions.h"
 #include "platform/QBKeyedArchiver.h"
@@ -80,11 +81,6 @@ bool passwordMatchesVerifier(const QString& password, const QString& stored)
     return sameBytes(digest, stored.toLatin1());
 }
 
-QDateTime nowToTheSecond()
-{
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    return now.addMSecs(-now.time().msec());
-}
 
 QBError queryFailure(const QString& lastQuery, const QString& message)
 {
@@ -299,7 +295,7 @@ bool QBDatabaseManager::readExisting(QBError* error)
         QBError::set(error, QBDatabaseErrorDomain, 1, QStringLiteral("No metadata in database at URL : %1").arg(fileDisplayURL()));
         return false;
     }
-    const int comparison = compareToVersion(storedVersion, version());
+    const int comparison = QB::compareToVersion(storedVersion, version());
     if (comparison > 0 && typeid(*this) != typeid(QBDatabaseManager)) {
         QBError::set(error, QBDatabaseErrorDomain, 1,
                      QStringLiteral("The version of the database (%1) is newer than the one supported by the app (%2), "
@@ -499,7 +495,7 @@ bool QBDatabaseManager::loadData(QBError* error)
         QBDatabaseQueryPtr query = prepareQuery(QStringLiteral("SELECT * FROM QBDeletedID WHERE date > :date"), error);
         if (!query)
             return false;
-        query->setDateTime(QDateTime::currentDateTime().addMonths(-6).toUTC(), QStringLiteral("date"));
+        query->setDateTime(QBClock::now().addMonths(-6), QStringLiteral("date"));
         std::unique_ptr<QBDatabaseResultSet> rows = executeQuery(query, error);
         if (!rows)
             return false;
@@ -680,7 +676,7 @@ void QBDatabaseManager::finishImportingOldData(bool callDataDidLoad)
 
 void QBDatabaseManager::addDeletedID(const QString& ID)
 {
-    addDeletedID(ID, nowToTheSecond());
+    addDeletedID(ID, QBClock::nowToTheSecond());
 }
 
 void QBDatabaseManager::addDeletedID(const QString& ID, const QDateTime& date)
@@ -724,17 +720,36 @@ void QBDatabaseManager::registerObject(QBDatabaseObject* object)
         const bool replaying = isUndoing() || isRedoing();
         if (replaying)
             disableUndoRegistration();
-        held->setID(uniqueID());
+        held->setID(QB::uniqueID());
         if (replaying)
             enableUndoRegistration();
     }
     objects_.setObject(object, object->ID());
+    objectsByClass_[&object->objectClass()].insert(object);
 }
 
 void QBDatabaseManager::unregisterObject(QBDatabaseObject* object)
 {
-    if (object && objects_.objectForKey(object->ID()) == object)
+    if (object && objects_.objectForKey(object->ID()) == object) {
         objects_.removeObjectForKey(object->ID());
+        const auto found = objectsByClass_.find(&object->objectClass());
+        if (found != objectsByClass_.end())
+            found->remove(object);
+    }
+}
+
+QList<QBDatabaseObject*> QBDatabaseManager::objectsOfClass(const QBClass& cls, bool includeDeleted) const
+{
+    QList<QBDatabaseObject*> found;
+    for (auto it = objectsByClass_.cbegin(); it != objectsByClass_.cend(); ++it) {
+        if (!it.key()->isSubclassOf(cls))
+            continue;
+        for (QBDatabaseObject* object : it.value()) {
+            if (includeDeleted || !object->isDeleted())
+                found.append(object);
+        }
+    }
+    return found;
 }
 
 void QBDatabaseManager::requestObjectWithID(const QString& ID, std::function<void(QBDatabaseObject*)> block)
@@ -912,7 +927,7 @@ std::optional<QByteArray> QBDatabaseManager::saveChanges(const QList<QBDatabaseC
 {
     QList<QBDocumentSynchronizationHandler*> remembered;
     if (processSynchronizationHandlers) {
-        const QDateTime now = nowToTheSecond();
+        const QDateTime now = QBClock::nowToTheSecond();
         for (QBDocumentSynchronizationHandler* handler : std::as_const(handlerPointers_)) {
             if (handler->shouldProcess()) {
                 handler->setLastSynchronizationDate(now);
@@ -992,6 +1007,12 @@ void QBDatabaseManager::enableUndoRegistration()
 
 void QBDatabaseManager::postObjectsDidChange()
 {
+    // Only the main thread announces changes. A copy edited by a background
+    // operation is private to it: a notification posted from there would reach
+    // the main thread after the copy may be gone, naming a dead sender.
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread())
+        return;
     QBNotificationQueue::defaultQueue().enqueue(QBNotification{QBDatabaseManagerObjectsDidChangeNotification, this, {}},
                                                 QBNotificationQueue::PostWhenIdle,
                                                 QBNotificationQueue::CoalesceOnName | QBNotificationQueue::CoalesceOnSender);

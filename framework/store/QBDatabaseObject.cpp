@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QMutex>
 
+#include "foundation/QBClock.h"
 #include "foundation/QBConstant.h"
 #include "foundation/QBStringExtensions.h"
 #include "platform/QBKeyedUnarchiver.h"
@@ -12,7 +13,7 @@
 #include "store/QBDatabaseManager.h"
 #include "store/QBDatabaseQuery.h"
 #include "store/QBDatabaseResultSet.h"
-#include "sync/QBSynchronizationChange.h"
+#include "store/QBSynchronizationChange.h"
 
 const QBClass& QBDatabaseObject::staticClass()
 {
@@ -76,14 +77,6 @@ StatementTexts textsFor(const QBStoredClass& cls)
                        .arg(cls.table(), assignments.join(QStringLiteral(", ")));
     statementTexts().insert(cls.name(), texts);
     return texts;
-}
-
-QDateTime nowToTheSecond()
-{
-    // Stored date-times carry whole seconds; keeping the same in memory makes
-    // a reloaded object equal to the one that was saved.
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    return now.addMSecs(-now.time().msec());
 }
 
 const QBDecimal* decimalIn(const QVariant& value)
@@ -238,7 +231,7 @@ QBDatabaseObject* QBDatabaseObject::create(const QBClass& cls, QBDatabaseManager
     std::unique_ptr<QBDatabaseObject> made = instantiateIn(cls, manager);
     if (!made)
         return nullptr;
-    made->ID_ = uniqueID();
+    made->ID_ = QB::uniqueID();
     QBDatabaseObject* object = adoptAsNew(std::move(made));
     object->awakeFromCreation();
     return object;
@@ -255,7 +248,7 @@ QBDatabaseObject* QBDatabaseObject::createFromRow(const QBClass& cls, QBDatabase
     made->lastModificationDate_ = row.dateTimeForColumn(QStringLiteral("lastModificationDate"));
     const bool missingID = made->ID_.isEmpty();
     if (missingID)
-        made->ID_ = uniqueID();
+        made->ID_ = QB::uniqueID();
     QBDatabaseObject* object = adopt(std::move(made));
     {
         LoadingScope loading(object);
@@ -307,7 +300,7 @@ void QBDatabaseObject::registerForArchives(const QBClass& cls)
         if (!made)
             return nullptr;
         // A decoded object is new: never the archived identity.
-        made->ID_ = uniqueID();
+        made->ID_ = QB::uniqueID();
         QBDatabaseObject* object = adoptAsNew(std::move(made));
         manager->noteDecodedObject(object);
         return object;
@@ -385,7 +378,7 @@ void QBDatabaseObject::addModification()
     modificationsCount_ += undoing ? -1 : 1;
     if (sqlID_ != 0 && databaseManager_ && databaseManager_->shouldModifyLastModificationDates() && !undoing
         && !redoing)
-        setLastModificationDate(nowToTheSecond());
+        setLastModificationDate(QBClock::nowToTheSecond());
     if (databaseManager_)
         databaseManager_->postObjectsDidChange();
 }

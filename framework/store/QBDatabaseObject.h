@@ -11,7 +11,7 @@
 #include "platform/QBRuntimeObject.h"
 #include "store/QBDatabaseChange.h"
 #include "store/QBStoredClass.h"
-#include "sync/QBSynchronizationChange.h"
+#include "store/QBSynchronizationChange.h"
 
 class QBDatabaseManager;
 class QBDatabaseResultSet;

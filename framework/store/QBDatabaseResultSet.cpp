@@ -169,7 +169,7 @@ QDateTime QBDatabaseResultSet::dateTimeFromText(const QString& text, bool japane
 
 QColor QBDatabaseResultSet::colorFromText(const QString& text)
 {
-    return colorWithComponents(text);
+    return QB::colorWithComponents(text);
 }
 
 QVariant QBDatabaseResultSet::JSONObjectFromText(const QString& text)

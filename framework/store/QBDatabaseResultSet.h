@@ -9,7 +9,7 @@
 #include <QVariant>
 #include <optional>
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "foundation/QBDuration.h"
 
 class QBClass;

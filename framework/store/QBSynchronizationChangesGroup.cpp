@@ -1,10 +1,10 @@
-#include "sync/QBSynchronizationChangesGroup.h"
+#include "store/QBSynchronizationChangesGroup.h"
 
 #include "foundation/QBStringExtensions.h"
 
 QBSynchronizationChangesGroup::QBSynchronizationChangesGroup(const QString& title,
                                                              QBSynchronizationChangeList changes)
-    : ID_(uniqueID())
+    : ID_(QB::uniqueID())
     , title_(title)
     , changes_(std::move(changes))
 {

@@ -1,4 +1,4 @@
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 
 #include <gtest/gtest.h>
 

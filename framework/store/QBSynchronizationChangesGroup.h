@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sync/QBSynchronizationChange.h"
+#include "store/QBSynchronizationChange.h"
 
 #include <QString>
 

@@ -1,6 +1,7 @@
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 
-#include "foundation/QBCurrencyProtocol.h"
+#include "platform/QBCurrencyProtocol.h"
+#include "platform/QBVariantNumber.h"
 
 #include <QDebug>
 
@@ -473,24 +474,14 @@ QBDecimal QBDecimal::decimalNumber(const QVariant& number)
 {
     if (number.metaType() == QMetaType::fromType<QBDecimal>())
         return number.value<QBDecimal>();
-    switch (number.metaType().id()) {
-    case QMetaType::Bool:
+    switch (QBVariantNumber::kind(number)) {
+    case QBVariantNumber::Boolean:
         return QBDecimal(number.toBool() ? 1 : 0);
-    case QMetaType::Int:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::Char:
-    case QMetaType::SChar:
+    case QBVariantNumber::Signed:
         return decimalNumberWithInteger(number.toLongLong());
-    case QMetaType::UInt:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-    case QMetaType::UShort:
-    case QMetaType::UChar:
+    case QBVariantNumber::Unsigned:
         return fromUnsigned(number.toULongLong());
-    case QMetaType::Double:
-    case QMetaType::Float: {
+    case QBVariantNumber::Floating: {
         const double value = number.toDouble();
         if (!std::isfinite(value))
             return notANumber();
@@ -498,9 +489,10 @@ QBDecimal QBDecimal::decimalNumber(const QVariant& number)
         const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
         return fromString(QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer)));
     }
-    default:
-        return notANumber();
+    case QBVariantNumber::NotANumber:
+        break;
     }
+    return notANumber();
 }
 
 QBDecimal QBDecimal::fromString(QStringView text, bool* ok)

@@ -1,4 +1,4 @@
-#include "foundation/QBArrayMenuExtensions.h"
+#include "window/QBArrayMenuExtensions.h"
 
 namespace {
 void fillMenu(QMenu* menu, const QList<QBObjectPathGroup>& groups)
@@ -15,9 +15,11 @@ void fillMenu(QMenu* menu, const QList<QBObjectPathGroup>& groups)
 }
 } // namespace
 
+namespace QB {
 std::unique_ptr<QMenu> groupsMenu(const QList<QBObjectPathGroup>& groups)
 {
     auto menu = std::make_unique<QMenu>();
     fillMenu(menu.get(), groups);
     return menu;
 }
+} // namespace QB

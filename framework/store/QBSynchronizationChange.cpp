@@ -1,8 +1,8 @@
-#include "sync/QBSynchronizationChange.h"
+#include "store/QBSynchronizationChange.h"
 
 #include "foundation/QBImageExtensions.h"
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -19,7 +19,7 @@ bool isAbsent(const QVariant& value)
 } // namespace
 
 QBSynchronizationChange::QBSynchronizationChange(const QString& title)
-    : ID_(uniqueID())
+    : ID_(QB::uniqueID())
     , title_(title)
 {
 }
@@ -84,21 +84,21 @@ QString QBSynchronizationChange::descriptionOfValue(const QVariant& value)
 
 QImage QBSynchronizationChange::boolIcon(bool value)
 {
-    return textIcon(value ? QStringLiteral("\u2713") : QStringLiteral("X"), QSizeF(24, 24), QColor(85, 85, 85));
+    return QB::textIcon(value ? QStringLiteral("\u2713") : QStringLiteral("X"), QSizeF(24, 24), QColor(85, 85, 85));
 }
 
 QImage QBSynchronizationChange::colorSwatch(const QColor& color)
 {
     if (!color.isValid())
         return QImage();
-    return colorIcon(color, QSizeF(16, 16));
+    return QB::colorIcon(color, QSizeF(16, 16));
 }
 
 QImage QBSynchronizationChange::imageFittingSize(const QImage& image, const QSize& maxSize)
 {
     if (maxSize.isEmpty())
         return image;
-    return resizedImageWithMaxSize(image, QSizeF(maxSize));
+    return QB::resizedImageWithMaxSize(image, QSizeF(maxSize));
 }
 
 qsizetype QBSynchronizationChange::jpegLength(const QImage& image)

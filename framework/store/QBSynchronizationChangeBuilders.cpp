@@ -1,10 +1,10 @@
 // The comparison builders of QBSynchronizationChange for plain values and ordered lists.
-#include "sync/QBSynchronizationChange.h"
+#include "store/QBSynchronizationChange.h"
 
 #include "foundation/QBCurrencyFormatter.h"
-#include "foundation/QBCurrencyProtocol.h"
+#include "platform/QBCurrencyProtocol.h"
 #include "foundation/QBDateFormatter.h"
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "foundation/QBPercentageFormatter.h"
 #include "platform/QBLocalizedString.h"
 #include "store/QBDatabaseObject.h"
