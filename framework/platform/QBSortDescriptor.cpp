@@ -159,160 +159,219 @@ bool isNullValue(const QVariant& v)
     return QBPredicateValues::isNull(v);
 }
 
-// The one family of the non-null values (None when all are null).
-Family commonFamily(const QVariantList& values)
-{
-    Family family = Family::None;
-    for (const QVariant& v : values) {
+// What one descriptor's keys need, gathered while the values are read, so that the
+// values themselves need not be kept: the distinct texts and each element's, or each
+// element's number. add() answers false once the values need the general path.
+class KeyCollector {
+public:
+    explicit KeyCollector(qsizetype count) : count_(count) {}
+
+    bool add(qsizetype i, const QVariant& v)
+    {
         if (isNullValue(v))
-            continue;
+            return true; // every store below starts with the null's 0
         const Family f = familyOf(v);
-        if (family == Family::None)
-            family = f;
-        else if (f != family)
-            return Family::Mixed;
-        if (family == Family::Mixed)
-            return family;
-    }
-    return family;
-}
-
-void rankTexts(const QBSortDescriptor& descriptor, const QVariantList& values, DescriptorKeys& out)
-{
-    // Distinct texts in order of appearance; index 0 stands for every null.
-    QHash<QString, quint32> index;
-    QVariantList distinct {QVariant()};
-    std::vector<quint32> ofElement(size_t(values.size()));
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        const QVariant& v = values[i];
-        if (isNullValue(v))
-            continue;
-        const QString& text = *static_cast<const QString*>(v.constData());
-        auto found = index.constFind(text);
-        if (found == index.cend()) {
-            found = index.insert(text, quint32(distinct.size()));
-            distinct.append(v);
+        if (family_ == Family::None)
+            start(f);
+        else if (f != family_)
+            family_ = Family::Mixed;
+        switch (family_) {
+        case Family::Text: {
+            const QString& text = *static_cast<const QString*>(v.constData());
+            auto found = index_.constFind(text);
+            if (found == index_.cend()) {
+                found = index_.insert(text, quint32(distinct_.size()));
+                distinct_.append(v);
+            }
+            ofElement_[size_t(i)] = *found;
+            return true;
         }
-        ofElement[size_t(i)] = *found;
+        case Family::Integer:
+        case Family::Double:
+            numbers_[size_t(i)] = orderedBits(v.toDouble());
+            return true;
+        case Family::Decimal:
+            decimals_[size_t(i)] = *static_cast<const QBDecimal*>(v.constData());
+            present_[size_t(i)] = true;
+            return true;
+        case Family::None:
+        case Family::Mixed:
+            break;
+        }
+        return false;
     }
-    std::vector<quint32> order(size_t(distinct.size()));
-    std::iota(order.begin(), order.end(), 0);
-    std::vector<quint64> rankOf(order.size());
-    const bool useSortKeys = descriptor.comparison() == QBSortDescriptor::Comparison::LocalizedStandardCompare
-                             && distinct.size() > 64;
-    if (useSortKeys) {
-        // Sort keys order texts as the collator's comparison does; the null goes first.
-        const QCollator& collator = standardCollator();
-        std::vector<QCollatorSortKey> sortKeys;
-        sortKeys.reserve(order.size());
-        sortKeys.push_back(collator.sortKey(QString()));
-        for (qsizetype i = 1; i < distinct.size(); ++i)
-            sortKeys.push_back(collator.sortKey(*static_cast<const QString*>(distinct[i].constData())));
-        const auto compare = [&](quint32 a, quint32 b) {
-            if (a == 0 || b == 0)
-                return a == b ? 0 : (a == 0 ? -1 : 1);
-            const int c = sortKeys[a].compare(sortKeys[b]);
-            return descriptor.ascending() ? c : -c;
-        };
-        std::sort(order.begin() + 1, order.end(), [&](quint32 a, quint32 b) { return compare(a, b) < 0; });
-        if (!descriptor.ascending())
-            std::rotate(order.begin(), order.begin() + 1, order.end()); // the null last
+
+    // The keys, or false when they need the values (which the caller then reads).
+    bool finish(const QBSortDescriptor& descriptor, DescriptorKeys& out)
+    {
+        switch (family_) {
+        case Family::None:
+            out.kind = KeyKind::Rank; // all null: all equal
+            out.keys.assign(size_t(count_), 0);
+            return true;
+        case Family::Text:
+            rankTexts(descriptor, out);
+            return true;
+        case Family::Integer:
+        case Family::Double:
+            out.kind = KeyKind::Number;
+            out.keys = std::move(numbers_);
+            if (!descriptor.ascending())
+                for (quint64& key : out.keys)
+                    key = ~key;
+            return true;
+        case Family::Decimal:
+            return exactDecimalKeys(descriptor, out);
+        case Family::Mixed:
+            break;
+        }
+        return false;
+    }
+
+    Family family() const { return family_; }
+
+private:
+    void start(Family f)
+    {
+        family_ = f;
+        switch (f) {
+        case Family::Text:
+            ofElement_.assign(size_t(count_), 0);
+            distinct_.append(QVariant()); // index 0 stands for every null
+            break;
+        case Family::Integer:
+        case Family::Double:
+            numbers_.assign(size_t(count_), 0);
+            break;
+        case Family::Decimal:
+            decimals_.resize(size_t(count_));
+            present_.assign(size_t(count_), false);
+            break;
+        case Family::None:
+        case Family::Mixed:
+            break;
+        }
+    }
+
+    void rankTexts(const QBSortDescriptor& descriptor, DescriptorKeys& out)
+    {
+        std::vector<quint32> order(size_t(distinct_.size()));
+        std::iota(order.begin(), order.end(), 0);
+        std::vector<quint64> rankOf(order.size());
+        const bool useSortKeys = descriptor.comparison() == QBSortDescriptor::Comparison::LocalizedStandardCompare
+                                 && distinct_.size() > 64;
+        if (useSortKeys) {
+            // Sort keys order texts as the collator's comparison does; the null goes first.
+            const QCollator& collator = standardCollator();
+            std::vector<QCollatorSortKey> sortKeys;
+            sortKeys.reserve(order.size());
+            sortKeys.push_back(collator.sortKey(QString()));
+            for (qsizetype i = 1; i < distinct_.size(); ++i)
+                sortKeys.push_back(collator.sortKey(*static_cast<const QString*>(distinct_[i].constData())));
+            const auto compare = [&](quint32 a, quint32 b) {
+                if (a == 0 || b == 0)
+                    return a == b ? 0 : (a == 0 ? -1 : 1);
+                const int c = sortKeys[a].compare(sortKeys[b]);
+                return descriptor.ascending() ? c : -c;
+            };
+            std::sort(order.begin() + 1, order.end(), [&](quint32 a, quint32 b) { return compare(a, b) < 0; });
+            if (!descriptor.ascending())
+                std::rotate(order.begin(), order.begin() + 1, order.end()); // the null last
+            assignRanks(order, compare, rankOf);
+        } else {
+            const auto compare = [&](quint32 a, quint32 b) { return descriptor.compareValues(distinct_[a], distinct_[b]); };
+            std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) { return compare(a, b) < 0; });
+            assignRanks(order, compare, rankOf);
+        }
+        out.kind = KeyKind::Rank;
+        out.keys.resize(ofElement_.size());
+        for (size_t i = 0; i < ofElement_.size(); ++i)
+            out.keys[i] = rankOf[ofElement_[i]];
+    }
+
+    // Equal neighbours in the sorted order share a rank.
+    template <class Compare>
+    static void assignRanks(const std::vector<quint32>& order, const Compare& compare, std::vector<quint64>& rankOf)
+    {
         quint64 rank = 0;
         for (size_t i = 0; i < order.size(); ++i) {
             if (i > 0 && compare(order[i - 1], order[i]) != 0)
                 ++rank;
             rankOf[order[i]] = rank;
         }
-    } else {
-        const auto compare = [&](quint32 a, quint32 b) { return descriptor.compareValues(distinct[a], distinct[b]); };
-        std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) { return compare(a, b) < 0; });
-        quint64 rank = 0;
-        for (size_t i = 0; i < order.size(); ++i) {
-            if (i > 0 && compare(order[i - 1], order[i]) != 0)
-                ++rank;
-            rankOf[order[i]] = rank;
+    }
+
+    // Decimals as exact integers at the smallest exponent among them, when every one
+    // fits in 62 bits so (amounts of money do): keys that need no second look.
+    bool exactDecimalKeys(const QBSortDescriptor& descriptor, DescriptorKeys& out) const
+    {
+        constexpr QBDecimal::Mantissa limit = QBDecimal::Mantissa(1) << 62;
+        int lowest = std::numeric_limits<int>::max();
+        for (size_t i = 0; i < decimals_.size(); ++i) {
+            if (present_[i])
+                lowest = std::min(lowest, decimals_[i].exponent());
+        }
+        out.keys.resize(size_t(count_));
+        for (size_t i = 0; i < decimals_.size(); ++i) {
+            quint64 key = 0;
+            if (present_[i]) {
+                const QBDecimal& number = decimals_[i];
+                QBDecimal::Mantissa scaled = number.mantissa();
+                for (int e = number.exponent(); e > lowest && scaled < limit; --e)
+                    scaled *= 10;
+                if (scaled >= limit)
+                    return false;
+                const qint64 signedValue = number.isNegative() ? -qint64(scaled) : qint64(scaled);
+                key = quint64(signedValue) ^ (quint64(1) << 63); // order of the signed values; never 0
+            }
+            out.keys[i] = descriptor.ascending() ? key : ~key;
+        }
+        out.kind = KeyKind::Number;
+        return true;
+    }
+
+    qsizetype count_;
+    Family family_ = Family::None;
+    QHash<QString, quint32> index_;
+    QVariantList distinct_;
+    std::vector<quint32> ofElement_;
+    std::vector<quint64> numbers_;
+    std::vector<QBDecimal> decimals_;
+    std::vector<bool> present_;
+};
+
+// Keys from the values themselves: decimals through their nearest double, or none.
+DescriptorKeys keysFromValues(const QBSortDescriptor& descriptor, Family family, QVariantList values)
+{
+    DescriptorKeys out;
+    if (family == Family::Decimal) {
+        out.kind = KeyKind::Approximate;
+        out.keys.resize(size_t(values.size()));
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const QVariant& v = values[i];
+            const quint64 key = isNullValue(v) ? 0 : orderedBits(static_cast<const QBDecimal*>(v.constData())->toDouble());
+            out.keys[size_t(i)] = descriptor.ascending() ? key : ~key;
         }
     }
-    out.kind = KeyKind::Rank;
-    out.keys.resize(size_t(values.size()));
-    for (size_t i = 0; i < ofElement.size(); ++i)
-        out.keys[i] = rankOf[ofElement[i]];
+    out.values = std::move(values);
+    return out;
 }
 
-// Decimals as exact integers at the smallest exponent among them, when every one
-// fits in 62 bits so (amounts of money do): keys that need no second look.
-bool exactDecimalKeys(const QBSortDescriptor& descriptor, const QVariantList& values, DescriptorKeys& out)
+DescriptorKeys keysFor(const QBSortDescriptor& descriptor, const QBKeyPathReader& reader, const QVariantList& elements)
 {
-    constexpr QBDecimal::Mantissa limit = QBDecimal::Mantissa(1) << 62;
-    int lowest = std::numeric_limits<int>::max();
-    for (const QVariant& v : values) {
-        if (!isNullValue(v))
-            lowest = std::min(lowest, static_cast<const QBDecimal*>(v.constData())->exponent());
-    }
-    out.keys.resize(size_t(values.size()));
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        const QVariant& v = values[i];
-        quint64 key = 0;
-        if (!isNullValue(v)) {
-            const QBDecimal& number = *static_cast<const QBDecimal*>(v.constData());
-            QBDecimal::Mantissa scaled = number.mantissa();
-            for (int e = number.exponent(); e > lowest && scaled < limit; --e)
-                scaled *= 10;
-            if (scaled >= limit)
-                return false;
-            const qint64 signedValue = number.isNegative() ? -qint64(scaled) : qint64(scaled);
-            key = quint64(signedValue) ^ (quint64(1) << 63); // order of the signed values; never 0
-        }
-        out.keys[size_t(i)] = descriptor.ascending() ? key : ~key;
-    }
-    out.kind = KeyKind::Number;
-    return true;
-}
-
-void numberKeys(const QBSortDescriptor& descriptor, Family family, const QVariantList& values, DescriptorKeys& out)
-{
-    out.kind = family == Family::Decimal ? KeyKind::Approximate : KeyKind::Number;
-    out.keys.resize(size_t(values.size()));
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        const QVariant& v = values[i];
-        quint64 key = 0;
-        if (!isNullValue(v)) {
-            const double x = family == Family::Decimal ? static_cast<const QBDecimal*>(v.constData())->toDouble()
-                                                       : v.toDouble();
-            key = orderedBits(x);
-        }
-        out.keys[size_t(i)] = descriptor.ascending() ? key : ~key;
-    }
-}
-
-DescriptorKeys keysFor(const QBSortDescriptor& descriptor, QVariantList values)
-{
+    KeyCollector collector(elements.size());
+    bool collected = true;
+    for (qsizetype i = 0; i < elements.size() && collected; ++i)
+        collected = collector.add(i, reader.read(elements[i]));
     DescriptorKeys keys;
-    switch (commonFamily(values)) {
-    case Family::None:
-        keys.kind = KeyKind::Rank; // all null: all equal
-        keys.keys.assign(size_t(values.size()), 0);
+    if (collected && collector.finish(descriptor, keys))
         return keys;
-    case Family::Text:
-        rankTexts(descriptor, values, keys);
-        return keys;
-    case Family::Integer:
-        numberKeys(descriptor, Family::Integer, values, keys);
-        return keys;
-    case Family::Double:
-        numberKeys(descriptor, Family::Double, values, keys);
-        return keys;
-    case Family::Decimal:
-        if (exactDecimalKeys(descriptor, values, keys))
-            return keys;
-        numberKeys(descriptor, Family::Decimal, values, keys);
-        keys.values = std::move(values);
-        return keys;
-    case Family::Mixed:
-        break;
-    }
-    keys.values = std::move(values);
-    return keys;
+    // The general path reads the values again and keeps them.
+    QVariantList values;
+    values.reserve(elements.size());
+    for (const QVariant& element : elements)
+        values.append(reader.read(element));
+    return keysFromValues(descriptor, collector.family(), std::move(values));
 }
 
 // The element and its keys for the first two descriptors side by side, so that
@@ -337,11 +396,7 @@ QVariantList qbSortedArrayUsingDescriptors(const QVariantList& elements, const Q
     keys.reserve(size_t(descriptors.size()));
     for (const QBSortDescriptor& descriptor : descriptors) {
         const QBKeyPathReader reader(QBKeyPath(descriptor.key()), cls);
-        QVariantList values;
-        values.reserve(n);
-        for (const QVariant& element : elements)
-            values.append(reader.read(element));
-        keys.push_back(keysFor(descriptor, std::move(values)));
+        keys.push_back(keysFor(descriptor, reader, elements));
     }
     std::vector<SortRecord> records(static_cast<size_t>(n));
     for (qsizetype i = 0; i < n; ++i) {
