@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds from scratch with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs every test. Exits non-zero on any failure.
+# runs every test, then the fuzz targets. Every step runs even when an earlier
+# one failed, so one red run shows all that is wrong; exits non-zero on any failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-test"
@@ -13,7 +14,14 @@ cmake -S "$root" -B "$build" -G Ninja \
 cmake --build "$build" --parallel "$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
+# intercept_tls_get_addr=0: GCC 12's sanitizer runtime misreads the dynamic
+# thread-local storage of libraries loaded after start under Debian 12's glibc.
+# Qt's jpeg image plugin, loaded on the first image decoded, brings libjpeg and
+# its TLS block; at exit LeakSanitizer's tracer then walks a nonsense range
+# ("DTLS 11 at 0x...abe-0x000800001bc0") and dies with "Tracer caught signal 11",
+# failing a test that passed. Leak detection itself stays on; only pointers held
+# solely in such libraries' thread-locals go unscanned.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
@@ -23,8 +31,10 @@ if command -v dbus-run-session >/dev/null && [ -x "$root/scripts/with-keyring.sh
 else
   runner=()
 fi
-"${runner[@]}" ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600
+status=0
+"${runner[@]}" ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600 || status=1
 
 if [ -x "$root/fuzz/run.sh" ]; then
-  "$root/fuzz/run.sh" 20
+  "$root/fuzz/run.sh" 20 || status=1
 fi
+exit "$status"

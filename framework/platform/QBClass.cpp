@@ -17,6 +17,15 @@ QBClass::QBClass(QString name, const QBClass* superclass) : name_(std::move(name
 
 QBClass::~QBClass() = default;
 
+const QBProperty* QBClass::propertySetBy(const QByteArray& setterIdentity) const
+{
+    for (const QBProperty* candidate : ordered_) {
+        if (candidate->setterIdentities.contains(setterIdentity))
+            return candidate;
+    }
+    return nullptr;
+}
+
 bool QBClass::isSubclassOf(const QBClass& other) const
 {
     for (const QBClass* cls = this; cls; cls = cls->superclass_)

@@ -154,6 +154,9 @@ struct QBProperty {
     std::function<bool(QBRuntimeObject&, qsizetype)> removeAt;                 // List
     std::function<bool(QBRuntimeObject&, const QVariant&)> add;                // Set
     std::function<bool(QBRuntimeObject&, const QVariant&)> remove;             // Set
+    // The member setters that change this property (its own and aliases), by
+    // the bytes of their member pointers; see QBClass::propertySetBy.
+    QList<QByteArray> setterIdentities;
 
     bool isReadOnly() const { return !set; }
     bool isToMany() const { return kind == Kind::List || kind == Kind::Set; }
@@ -198,6 +201,9 @@ public:
         }
     }
     bool hasProperty(const QString& name) const { return property(name) != nullptr; }
+    // The property (own or inherited) whose declaration names that member
+    // setter (see qbSetterIdentity); nullptr when none does.
+    const QBProperty* propertySetBy(const QByteArray& setterIdentity) const;
     // Every property, the root class's first; a redeclared name keeps its first place.
     const QList<const QBProperty*>& properties() const { return ordered_; }
     // Key paths whose changes also change key (own and inherited declarations).
@@ -224,7 +230,8 @@ public:
     template <class T, class Body>
     static QBClass make(QString name, const QBClass* superclass, Body body);
     // Declares T's properties into a descriptor made by hand, for a subsystem
-    // whose descriptors derive from QBClass:
+    // whose descriptors derive from QBClass (stored classes use the store's
+    // QB_DEFINE_STORED_CLASS instead):
     //   const QBClass& ZVTax::staticClass() {
     //       static const QBStoredClass descriptor = [] {
     //           QBStoredClass made(u"ZVTax"_s, &QBDatabaseObject::staticClass(), ...);
@@ -266,6 +273,15 @@ private:
 inline const QBClass* CommonClass(const QBClass* a, const QBClass* b)
 {
     return QBClass::commonClass(a, b);
+}
+
+// The identity of a member function pointer: its bytes, the same wherever the
+// same member is named (virtual members included).
+template <class Member>
+    requires std::is_member_function_pointer_v<Member>
+QByteArray qbSetterIdentity(Member member)
+{
+    return QByteArray(reinterpret_cast<const char*>(&member), qsizetype(sizeof(member)));
 }
 
 namespace QBClassDetail {
@@ -346,6 +362,15 @@ public:
     QBPropertyBuilder& remove(Remove function)
     {
         property_.remove = elementMutator(function);
+        return *this;
+    }
+    // Another member setter that changes this property (a typed setter beside
+    // the one the property table calls), so that it may name the property
+    // through QBDatabaseObject::setStoredValue.
+    template <class Setter>
+    QBPropertyBuilder& alsoSetBy(Setter setter)
+    {
+        property_.setterIdentities.append(qbSetterIdentity(setter));
         return *this;
     }
     // This property changes whenever one of these key paths changes.
@@ -454,6 +479,8 @@ private:
                 std::invoke(setter, static_cast<T&>(object), std::move(converted));
                 return true;
             };
+            if constexpr (std::is_member_function_pointer_v<Setter>)
+                property->setterIdentities.append(qbSetterIdentity(setter));
         }
         QBProperty& stored = *property;
         class_.addProperty(std::move(property));

@@ -8,20 +8,25 @@
 #include "rules/QBAbstractRuleParent.h"
 #include "rules/QBRulesGroup.h"
 #include "rules/QBRulesSupport.h"
+#include "store/QBStoredClassBuilder.h"
 
-QB_RULES_STORED_CLASS(QBAbstractRule, QBDatabaseObject, QStringLiteral("QBRule"),
-                      (QBRulesSupport::customColumns({QStringLiteral("class"), QStringLiteral("parent"),
-                                                      QStringLiteral("index"), QStringLiteral("name"),
-                                                      QStringLiteral("active")})),
-                      [](QBClassBuilder<QBAbstractRule>& c) {
-                          c.property(QStringLiteral("parent"), &QBAbstractRule::parent);
-                          c.property(QStringLiteral("index"), &QBAbstractRule::index);
-                          c.property(QStringLiteral("name"), &QBAbstractRule::name, &QBAbstractRule::setName);
-                          c.property(QStringLiteral("active"), &QBAbstractRule::isActive, &QBAbstractRule::setActive);
-                          c.property(QStringLiteral("fullName"), &QBAbstractRule::fullName)
-                              .dependsOn({QStringLiteral("name"), QStringLiteral("parent.fullName")});
-                          c.property(QStringLiteral("leaf"), &QBAbstractRule::isLeaf);
-                      })
+QB_DEFINE_STORED_CLASS(QBAbstractRule, QBDatabaseObject, [](QBStoredClassBuilder<QBAbstractRule>& c) {
+    c.table(QStringLiteral("QBRule"));
+    c.column({QStringLiteral("class"), QBColumnEncoding::Class});
+    // The place in the tree: kept by the parent's ordered children.
+    c.customColumns({QStringLiteral("parent"), QStringLiteral("index")});
+    c.field({QStringLiteral("name"), QBColumnEncoding::String}, &QBAbstractRule::name, &QBAbstractRule::setName)
+        .synchronizedAs(QStringLiteral("AbstractRule.name"))
+        .archivedAs(QStringLiteral("name"));
+    c.field({QStringLiteral("active"), QBColumnEncoding::Bool}, &QBAbstractRule::isActive, &QBAbstractRule::setActive)
+        .synchronizedAs(QStringLiteral("AbstractRule.active"))
+        .archivedAs(QStringLiteral("active"));
+    c.property(QStringLiteral("parent"), &QBAbstractRule::parent);
+    c.property(QStringLiteral("index"), &QBAbstractRule::index);
+    c.property(QStringLiteral("fullName"), &QBAbstractRule::fullName)
+        .dependsOn({QStringLiteral("name"), QStringLiteral("parent.fullName")});
+    c.property(QStringLiteral("leaf"), &QBAbstractRule::isLeaf);
+})
 
 QBAbstractRule::QBAbstractRule() = default;
 QBAbstractRule::~QBAbstractRule() = default;
@@ -54,6 +59,11 @@ void QBAbstractRule::setIndex(qint64 index)
 
 void QBAbstractRule::setName(const QString& name)
 {
+    // Read, copied and decoded names are kept as they were stored.
+    if (isLoadingValues()) {
+        setStoredValue<&QBAbstractRule::setName>(name_, name);
+        return;
+    }
     QString value = name;
     if (value.isEmpty())
         value = defaultName();
@@ -67,12 +77,12 @@ void QBAbstractRule::setName(const QString& name)
         }
         value = uniqueValue(siblings, value, QStringLiteral("%1 %2"), QStringLiteral("(.*) ([0-9]+)"));
     }
-    setStoredValue<QBAbstractRule>(name_, value, u"name", &QBAbstractRule::setName);
+    setStoredValue<&QBAbstractRule::setName>(name_, value);
 }
 
 void QBAbstractRule::setActive(bool active)
 {
-    setStoredValue<QBAbstractRule>(active_, active, u"active", &QBAbstractRule::setActive);
+    setStoredValue<&QBAbstractRule::setActive>(active_, active);
 }
 
 QString QBAbstractRule::fullName() const
@@ -90,18 +100,12 @@ QString QBAbstractRule::synchronizationDescription() const
 QBDatabaseBinder QBAbstractRule::prepareBlock() const
 {
     QBDatabaseBinder base = QBDatabaseObject::prepareBlock();
-    const QString className = objectClass().name();
     const QString parentID = QBRulesSupport::IDOf(parent_);
     const qint64 index = index_;
-    const QString name = name_;
-    const bool active = active_;
     return [=](QBDatabaseQuery& query) {
         base(query);
-        QBRulesSupport::bindClass(query, className);
         query.setString(parentID, QStringLiteral("parent"));
         query.setInt64(index, QStringLiteral("index"));
-        query.setString(name, QStringLiteral("name"));
-        query.setBool(active, QStringLiteral("active"));
     };
 }
 
@@ -132,8 +136,6 @@ void QBAbstractRule::readColumns(QBDatabaseResultSet& row)
     if (!row.isNullForColumn(QStringLiteral("parent")))
         parent_ = databaseManager()->objectWithID(row.stringForColumn(QStringLiteral("parent")));
     index_ = row.int64ForColumn(QStringLiteral("index"));
-    name_ = row.stringForColumn(QStringLiteral("name"));
-    active_ = row.boolForColumn(QStringLiteral("active"));
 }
 
 void QBAbstractRule::takeValuesFrom(const QBDatabaseObject& source)
@@ -142,8 +144,6 @@ void QBAbstractRule::takeValuesFrom(const QBDatabaseObject& source)
     const auto* rule = dynamic_cast<const QBAbstractRule*>(&source);
     if (!rule)
         return;
-    name_ = rule->name_;
-    active_ = rule->active_;
     QBDatabaseManager* manager = databaseManager();
     if (!isBeingImported()) {
         parent_ = rule->parent_ ? manager->objectWithID(rule->parent_->ID()) : nullptr;
@@ -195,19 +195,6 @@ QBSynchronizationChangeList QBAbstractRule::compareWithObject(QBDatabaseObject* 
                              current->removeRules({item});
                          holder->insertRuleKeepingOrder(item, siblingIDs);
                      }));
-    QBRulesSupport::addChange(changes, QBSynchronizationChange::compareValue(
-                                           QVariant(name_), this, QVariant(rule->name_), other,
-                                           QStringLiteral("AbstractRule.name"),
-                                           [](QBDatabaseObject* target, const QVariant& value) {
-                                               if (auto* item = dynamic_cast<QBAbstractRule*>(target))
-                                                   item->setName(value.toString());
-                                           }));
-    QBRulesSupport::addChange(changes, QBSynchronizationChange::compareBool(
-                                           active_, this, rule->active_, other, QStringLiteral("AbstractRule.active"),
-                                           [](QBDatabaseObject* target, bool active) {
-                                               if (auto* item = dynamic_cast<QBAbstractRule*>(target))
-                                                   item->setActive(active);
-                                           }));
     return changes;
 }
 
@@ -216,8 +203,6 @@ void QBAbstractRule::encodeWithCoder(QBKeyedArchiver& coder) const
     QBDatabaseObject::encodeWithCoder(coder);
     coder.encodeConditionalObject(parent_, QStringLiteral("parent"));
     coder.encodeInt64(index_, QStringLiteral("index"));
-    coder.encodeObject(QVariant(name_), QStringLiteral("name"));
-    coder.encodeBool(active_, QStringLiteral("active"));
 }
 
 void QBAbstractRule::initWithCoder(QBKeyedUnarchiver& coder)
@@ -237,6 +222,4 @@ void QBAbstractRule::initWithCoder(QBKeyedUnarchiver& coder)
         at = rule ? rule->parent_ : nullptr;
     }
     index_ = coder.decodeInt64(QStringLiteral("index"));
-    name_ = coder.decodeString(QStringLiteral("name"));
-    active_ = coder.decodeBool(QStringLiteral("active"));
 }

@@ -5,6 +5,7 @@
 #include "rules/QBParameter.h"
 #include "rules/QBRule.h"
 #include "rules/QBRulesSupport.h"
+#include "store/QBStoredClassBuilder.h"
 
 namespace {
 QString parameterColumn(int number)
@@ -13,22 +14,26 @@ QString parameterColumn(int number)
 }
 } // namespace
 
-QB_RULES_STORED_CLASS(QBAction, QBDatabaseObject, QStringLiteral("QBAction"),
-                      (QBRulesSupport::customColumns({QStringLiteral("rule"), QStringLiteral("index"),
-                                                      QStringLiteral("name"), QStringLiteral("parameter1"),
-                                                      QStringLiteral("parameter2"), QStringLiteral("parameter3"),
-                                                      QStringLiteral("parameter4"), QStringLiteral("parameter5")})),
-                      [](QBClassBuilder<QBAction>& c) {
-                          c.property(QStringLiteral("rule"), &QBAction::rule);
-                          c.property(QStringLiteral("index"), &QBAction::index);
-                          c.property(QStringLiteral("name"), &QBAction::name, &QBAction::setName);
-                          c.property(QStringLiteral("parameter1"), &QBAction::parameter1, &QBAction::setParameter1);
-                          c.property(QStringLiteral("parameter2"), &QBAction::parameter2, &QBAction::setParameter2);
-                          c.property(QStringLiteral("parameter3"), &QBAction::parameter3, &QBAction::setParameter3);
-                          c.property(QStringLiteral("parameter4"), &QBAction::parameter4, &QBAction::setParameter4);
-                          c.property(QStringLiteral("parameter5"), &QBAction::parameter5, &QBAction::setParameter5);
-                          c.creatable();
-                      })
+QB_DEFINE_STORED_CLASS(QBAction, QBDatabaseObject, [](QBStoredClassBuilder<QBAction>& c) {
+    c.table(QStringLiteral("QBAction"));
+    c.flags(QBStoredClassFlag::Stored | QBStoredClassFlag::Archivable);
+    // The place in the rule: kept by the rule's ordered children.
+    c.customColumns({QStringLiteral("rule"), QStringLiteral("index")});
+    c.field({QStringLiteral("name"), QBColumnEncoding::String}, &QBAction::name, &QBAction::setName)
+        .synchronizedAs(QStringLiteral("Action.name"),
+                        [](const QVariant& value) { return QBLocalizedString(QStringLiteral("Action.") + value.toString()); })
+        .archivedAs(QStringLiteral("name"));
+    // The owned parameters.
+    c.customColumns({parameterColumn(1), parameterColumn(2), parameterColumn(3), parameterColumn(4), parameterColumn(5)});
+    c.property(QStringLiteral("rule"), &QBAction::rule);
+    c.property(QStringLiteral("index"), &QBAction::index);
+    c.property(QStringLiteral("parameter1"), &QBAction::parameter1, &QBAction::setParameter1);
+    c.property(QStringLiteral("parameter2"), &QBAction::parameter2, &QBAction::setParameter2);
+    c.property(QStringLiteral("parameter3"), &QBAction::parameter3, &QBAction::setParameter3);
+    c.property(QStringLiteral("parameter4"), &QBAction::parameter4, &QBAction::setParameter4);
+    c.property(QStringLiteral("parameter5"), &QBAction::parameter5, &QBAction::setParameter5);
+    c.creatable();
+})
 
 QBAction::QBAction() = default;
 QBAction::~QBAction() = default;
@@ -53,7 +58,7 @@ void QBAction::setIndex(qint64 index)
 
 void QBAction::setName(const QString& name)
 {
-    setStoredValue<QBAction>(name_, name, u"name", &QBAction::setName);
+    setStoredValue<&QBAction::setName>(name_, name);
 }
 
 QBParameter* QBAction::parameter(int number) const
@@ -94,7 +99,6 @@ QBDatabaseBinder QBAction::prepareBlock() const
     QBDatabaseBinder base = QBDatabaseObject::prepareBlock();
     const QString ruleID = QBRulesSupport::IDOf(rule_);
     const qint64 index = index_;
-    const QString name = name_;
     QStringList parameterIDs;
     for (const QBParameter* parameter : parameters_)
         parameterIDs.append(QBRulesSupport::IDOf(parameter));
@@ -102,7 +106,6 @@ QBDatabaseBinder QBAction::prepareBlock() const
         base(query);
         query.setString(ruleID, QStringLiteral("rule"));
         query.setInt64(index, QStringLiteral("index"));
-        query.setString(name, QStringLiteral("name"));
         for (int number = 1; number <= parametersCount; ++number)
             query.setString(parameterIDs[number - 1], parameterColumn(number));
     };
@@ -126,7 +129,6 @@ void QBAction::readColumns(QBDatabaseResultSet& row)
     if (!row.isNullForColumn(QStringLiteral("rule")))
         rule_ = manager->objectWithID<QBRule>(row.stringForColumn(QStringLiteral("rule")));
     index_ = row.int64ForColumn(QStringLiteral("index"));
-    name_ = row.stringForColumn(QStringLiteral("name"));
     for (int number = 1; number <= parametersCount; ++number) {
         const QString column = parameterColumn(number);
         if (!row.isNullForColumn(column))
@@ -143,7 +145,6 @@ void QBAction::takeValuesFrom(const QBDatabaseObject& source)
     QBDatabaseManager* manager = databaseManager();
     const bool importing = isBeingImported();
     rule_ = action->rule_ ? manager->objectWithID<QBRule>(action->rule_->ID()) : nullptr;
-    name_ = action->name_;
     if (!importing)
         index_ = action->index_;
     for (int number = 1; number <= parametersCount; ++number) {
@@ -179,16 +180,6 @@ QBSynchronizationChangeList QBAction::compareWithObject(QBDatabaseObject* other)
     const auto* action = dynamic_cast<const QBAction*>(other);
     if (!action)
         return changes;
-    QBRulesSupport::addChange(
-        changes, QBSynchronizationChange::compareValue(
-                     QVariant(name_), this, QVariant(action->name_), other, QStringLiteral("Action.name"),
-                     [](QBDatabaseObject* target, const QVariant& value) {
-                         if (auto* item = dynamic_cast<QBAction*>(target))
-                             item->setName(value.toString());
-                     },
-                     [](QBDatabaseObject*, const QVariant& value) {
-                         return QBLocalizedString(QStringLiteral("Action.") + value.toString());
-                     }));
     for (int number = 1; number <= parametersCount; ++number) {
         changes += QBSynchronizationChange::compareOwnedReference(
             parameters_[number - 1], this, action->parameters_[number - 1], other,
@@ -206,7 +197,6 @@ void QBAction::encodeWithCoder(QBKeyedArchiver& coder) const
     QBDatabaseObject::encodeWithCoder(coder);
     coder.encodeConditionalObject(rule_, QStringLiteral("rule"));
     coder.encodeInt64(index_, QStringLiteral("index"));
-    coder.encodeObject(QVariant(name_), QStringLiteral("name"));
     for (int number = 1; number <= parametersCount; ++number)
         coder.encodeObject(parameters_[number - 1], parameterColumn(number));
 }
@@ -216,7 +206,6 @@ void QBAction::initWithCoder(QBKeyedUnarchiver& coder)
     QBDatabaseObject::initWithCoder(coder);
     rule_ = coder.decodeObjectOfClass<QBRule>(QStringLiteral("rule"));
     index_ = coder.decodeInt64(QStringLiteral("index"));
-    name_ = coder.decodeString(QStringLiteral("name"));
     for (int number = 1; number <= parametersCount; ++number)
         parameters_[number - 1] = coder.decodeObjectOfClass<QBParameter>(parameterColumn(number));
 }

@@ -15,15 +15,6 @@ public:
     QVariant value() const override { return color_.isValid() ? QVariant(color_) : QVariant(); }
     void setValue(const QVariant& value) override;
 
-    QBDatabaseBinder prepareBlock() const override;
-    QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
-    void encodeWithCoder(QBKeyedArchiver& coder) const override;
-    void initWithCoder(QBKeyedUnarchiver& coder) override;
-
-protected:
-    void readColumns(QBDatabaseResultSet& row) override;
-    void takeValuesFrom(const QBDatabaseObject& source) override;
-
 private:
     QColor color_;
 };

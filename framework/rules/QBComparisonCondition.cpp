@@ -4,32 +4,36 @@
 #include "rules/QBConditionSyntax.h"
 #include "rules/QBParameter.h"
 #include "rules/QBRulesSupport.h"
+#include "store/QBStoredClassBuilder.h"
 
-QB_RULES_STORED_CLASS(QBComparisonCondition, QBCondition, QString(),
-                      (QBRulesSupport::customColumns(
-                          {QStringLiteral("keyPath"), QStringLiteral("operator"), QStringLiteral("parameter")})),
-                      [](QBClassBuilder<QBComparisonCondition>& c) {
-                          c.property(QStringLiteral("keyPath"), &QBComparisonCondition::keyPath,
-                                     &QBComparisonCondition::setKeyPath);
-                          c.property(QStringLiteral("operator"), &QBComparisonCondition::conditionOperator,
-                                     &QBComparisonCondition::setOperator);
-                          c.property(QStringLiteral("parameter"), &QBComparisonCondition::parameter,
-                                     &QBComparisonCondition::setParameter);
-                          c.creatable();
-                      })
+QB_DEFINE_STORED_CLASS(QBComparisonCondition, QBCondition, [](QBStoredClassBuilder<QBComparisonCondition>& c) {
+    c.flags(QBStoredClassFlag::Stored | QBStoredClassFlag::Archivable);
+    c.field({QStringLiteral("keyPath"), QBColumnEncoding::String}, &QBComparisonCondition::keyPath,
+            &QBComparisonCondition::setKeyPath)
+        .synchronizedAs(QStringLiteral("ComparisonCondition.keyPath"))
+        .archivedAs(QStringLiteral("keyPath"));
+    c.field({QStringLiteral("operator"), QBColumnEncoding::String}, &QBComparisonCondition::conditionOperator,
+            &QBComparisonCondition::setOperator)
+        .synchronizedAs(QStringLiteral("ComparisonCondition.operator"))
+        .archivedAs(QStringLiteral("operator"));
+    // An owned child: only its ID is bound generically.
+    c.field({QStringLiteral("parameter"), QBColumnEncoding::Reference}, &QBComparisonCondition::parameter,
+            &QBComparisonCondition::setParameter)
+        .byClass(QBStoredAspect::All & ~QBStoredAspects(QBStoredAspect::Bind));
+    c.creatable();
+})
 
 QBComparisonCondition::QBComparisonCondition() = default;
 QBComparisonCondition::~QBComparisonCondition() = default;
 
 void QBComparisonCondition::setKeyPath(const QString& keyPath)
 {
-    setStoredValue<QBComparisonCondition>(keyPath_, keyPath, u"keyPath", &QBComparisonCondition::setKeyPath);
+    setStoredValue<&QBComparisonCondition::setKeyPath>(keyPath_, keyPath);
 }
 
 void QBComparisonCondition::setOperator(const QString& conditionOperator)
 {
-    setStoredValue<QBComparisonCondition>(operator_, conditionOperator, u"operator",
-                                          &QBComparisonCondition::setOperator);
+    setStoredValue<&QBComparisonCondition::setOperator>(operator_, conditionOperator);
 }
 
 void QBComparisonCondition::setParameter(QBParameter* parameter)
@@ -62,25 +66,9 @@ void QBComparisonCondition::deleteOwnedObjects(bool recordTombstone)
     QBCondition::deleteOwnedObjects(recordTombstone);
 }
 
-QBDatabaseBinder QBComparisonCondition::prepareBlock() const
-{
-    QBDatabaseBinder base = QBCondition::prepareBlock();
-    const QString keyPath = keyPath_;
-    const QString conditionOperator = operator_;
-    const QString parameterID = QBRulesSupport::IDOf(parameter_);
-    return [base, keyPath, conditionOperator, parameterID](QBDatabaseQuery& query) {
-        base(query);
-        query.setString(keyPath, QStringLiteral("keyPath"));
-        query.setString(conditionOperator, QStringLiteral("operator"));
-        query.setString(parameterID, QStringLiteral("parameter"));
-    };
-}
-
 void QBComparisonCondition::readColumns(QBDatabaseResultSet& row)
 {
     QBCondition::readColumns(row);
-    keyPath_ = row.stringForColumn(QStringLiteral("keyPath"));
-    operator_ = row.stringForColumn(QStringLiteral("operator"));
     if (!row.isNullForColumn(QStringLiteral("parameter")))
         parameter_ = QBParameter::loadParameterWithID(databaseManager(), row.stringForColumn(QStringLiteral("parameter")));
 }
@@ -91,8 +79,6 @@ void QBComparisonCondition::takeValuesFrom(const QBDatabaseObject& source)
     const auto* comparison = dynamic_cast<const QBComparisonCondition*>(&source);
     if (!comparison)
         return;
-    keyPath_ = comparison->keyPath_;
-    operator_ = comparison->operator_;
     parameter_ = isBeingImported() ? QBParameter::importParameter(comparison->parameter_, databaseManager())
                                    : QBParameter::copyParameter(comparison->parameter_, databaseManager());
 }
@@ -118,20 +104,6 @@ QBSynchronizationChangeList QBComparisonCondition::compareWithObject(QBDatabaseO
     const auto* comparison = dynamic_cast<const QBComparisonCondition*>(other);
     if (!comparison)
         return changes;
-    QBRulesSupport::addChange(changes, QBSynchronizationChange::compareValue(
-                                           QVariant(keyPath_), this, QVariant(comparison->keyPath_), other,
-                                           QStringLiteral("ComparisonCondition.keyPath"),
-                                           [](QBDatabaseObject* target, const QVariant& value) {
-                                               if (auto* node = dynamic_cast<QBComparisonCondition*>(target))
-                                                   node->setKeyPath(value.toString());
-                                           }));
-    QBRulesSupport::addChange(changes, QBSynchronizationChange::compareValue(
-                                           QVariant(operator_), this, QVariant(comparison->operator_), other,
-                                           QStringLiteral("ComparisonCondition.operator"),
-                                           [](QBDatabaseObject* target, const QVariant& value) {
-                                               if (auto* node = dynamic_cast<QBComparisonCondition*>(target))
-                                                   node->setOperator(value.toString());
-                                           }));
     changes += QBSynchronizationChange::compareOwnedReference(
         parameter_, this, comparison->parameter_, other, QStringLiteral("ComparisonCondition.parameter"),
         [](QBDatabaseObject* target, QBDatabaseObject* parameter) {
@@ -144,15 +116,11 @@ QBSynchronizationChangeList QBComparisonCondition::compareWithObject(QBDatabaseO
 void QBComparisonCondition::encodeWithCoder(QBKeyedArchiver& coder) const
 {
     QBCondition::encodeWithCoder(coder);
-    coder.encodeObject(QVariant(keyPath_), QStringLiteral("keyPath"));
-    coder.encodeObject(QVariant(operator_), QStringLiteral("operator"));
     coder.encodeObject(parameter_, QStringLiteral("parameter"));
 }
 
 void QBComparisonCondition::initWithCoder(QBKeyedUnarchiver& coder)
 {
     QBCondition::initWithCoder(coder);
-    keyPath_ = coder.decodeString(QStringLiteral("keyPath"));
-    operator_ = coder.decodeString(QStringLiteral("operator"));
     parameter_ = coder.decodeObjectOfClass<QBParameter>(QStringLiteral("parameter"));
 }

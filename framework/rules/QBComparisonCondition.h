@@ -30,7 +30,6 @@ public:
     std::optional<QBPredicate> predicate() const override;
     QString description() const override;
 
-    QBDatabaseBinder prepareBlock() const override;
     QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
     void encodeWithCoder(QBKeyedArchiver& coder) const override;
     void initWithCoder(QBKeyedUnarchiver& coder) override;

@@ -4,19 +4,19 @@
 #include "platform/QBLocalizedString.h"
 #include "rules/QBOrderedChildren.h"
 #include "rules/QBRulesSupport.h"
+#include "store/QBStoredClassBuilder.h"
 
-QB_RULES_STORED_CLASS(QBCompoundCondition, QBCondition, QString(),
-                      (QBRulesSupport::customColumns({QStringLiteral("type")})),
-                      [](QBClassBuilder<QBCompoundCondition>& c) {
-                          c.property(QStringLiteral("owner"), &QBCompoundCondition::owner);
-                          c.property(QStringLiteral("type"), &QBCompoundCondition::type, &QBCompoundCondition::setType);
-                          c.property(QStringLiteral("typeName"), &QBCompoundCondition::typeName,
-                                     &QBCompoundCondition::setTypeName)
-                              .dependsOn({QStringLiteral("type")});
-                          c.list(QStringLiteral("conditions"), &QBCompoundCondition::conditions,
-                                 &QBCompoundCondition::setConditions);
-                          c.creatable();
-                      })
+QB_DEFINE_STORED_CLASS(QBCompoundCondition, QBCondition, [](QBStoredClassBuilder<QBCompoundCondition>& c) {
+    c.flags(QBStoredClassFlag::Stored | QBStoredClassFlag::Archivable);
+    c.field({QStringLiteral("type"), QBColumnEncoding::Int}, &QBCompoundCondition::type, &QBCompoundCondition::setType)
+        .synchronizedAs(QStringLiteral("CompoundCondition.type"))
+        .archivedAs(QStringLiteral("type"));
+    c.property(QStringLiteral("owner"), &QBCompoundCondition::owner);
+    c.property(QStringLiteral("typeName"), &QBCompoundCondition::typeName, &QBCompoundCondition::setTypeName)
+        .dependsOn({QStringLiteral("type")});
+    c.list(QStringLiteral("conditions"), &QBCompoundCondition::conditions, &QBCompoundCondition::setConditions);
+    c.creatable();
+})
 
 namespace {
 
@@ -61,7 +61,7 @@ QBCompoundCondition::~QBCompoundCondition() = default;
 
 void QBCompoundCondition::setType(quint32 type)
 {
-    setStoredValue<QBCompoundCondition>(type_, type, u"type", &QBCompoundCondition::setType);
+    setStoredValue<&QBCompoundCondition::setType>(type_, type);
 }
 
 QString QBCompoundCondition::typeName() const
@@ -167,20 +167,9 @@ void QBCompoundCondition::deleteOwnedObjects(bool recordTombstone)
     QBCondition::deleteOwnedObjects(recordTombstone);
 }
 
-QBDatabaseBinder QBCompoundCondition::prepareBlock() const
-{
-    QBDatabaseBinder base = QBCondition::prepareBlock();
-    const qint32 type = qint32(type_);
-    return [base, type](QBDatabaseQuery& query) {
-        base(query);
-        query.setInt(type, QStringLiteral("type"));
-    };
-}
-
 void QBCompoundCondition::readColumns(QBDatabaseResultSet& row)
 {
     QBCondition::readColumns(row);
-    type_ = quint32(row.intForColumn(QStringLiteral("type")));
     QBDatabaseManager* manager = databaseManager();
     QBRulesSupport::LoadingChain chain(manager, ID());
     QBRulesSupport::forEachRow(
@@ -205,7 +194,6 @@ void QBCompoundCondition::takeValuesFrom(const QBDatabaseObject& source)
         return;
     QBDatabaseManager* manager = databaseManager();
     owner_ = compound->owner_ ? manager->objectWithID(compound->owner_->ID()) : nullptr;
-    type_ = compound->type_;
     if (isBeingImported()) {
         // Each child inserts itself here once imported.
         for (QBCondition* child : compound->conditions_)
@@ -255,13 +243,6 @@ QBSynchronizationChangeList QBCompoundCondition::compareWithObject(QBDatabaseObj
     const auto* compound = dynamic_cast<const QBCompoundCondition*>(other);
     if (!compound)
         return changes;
-    QBRulesSupport::addChange(changes, QBSynchronizationChange::compareInt(
-                                           qint32(type_), this, qint32(compound->type_), other,
-                                           QStringLiteral("CompoundCondition.type"),
-                                           [](QBDatabaseObject* target, qint32 type) {
-                                               if (auto* node = dynamic_cast<QBCompoundCondition*>(target))
-                                                   node->setType(quint32(type));
-                                           }));
     QBRulesSupport::addChange(
         changes, QBSynchronizationChange::compareOrderBetweenArray(
                      QBRulesSupport::storedObjects(conditions_), this, QBRulesSupport::storedObjects(compound->conditions_),
@@ -280,7 +261,6 @@ void QBCompoundCondition::encodeWithCoder(QBKeyedArchiver& coder) const
 {
     QBCondition::encodeWithCoder(coder);
     coder.encodeConditionalObject(owner_, QStringLiteral("owner"));
-    coder.encodeInt(qint32(type_), QStringLiteral("type"));
     coder.encodeObject(QVariant(qbWrapList(conditions_)), QStringLiteral("conditions"));
 }
 
@@ -288,7 +268,6 @@ void QBCompoundCondition::initWithCoder(QBKeyedUnarchiver& coder)
 {
     QBCondition::initWithCoder(coder);
     owner_ = coder.decodeObjectOfClass<QBDatabaseObject>(QStringLiteral("owner"));
-    type_ = quint32(coder.decodeInt(QStringLiteral("type")));
     conditions_ = coder.decodeArrayOfObjects<QBCondition>(QStringLiteral("conditions"));
     QBRulesSupport::breakCycles<QBCondition>(
         this,

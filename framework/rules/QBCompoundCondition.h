@@ -57,7 +57,6 @@ public:
 
     // With an owner: "CompoundCondition" filled with the owner's description.
     QString synchronizationDescription() const override;
-    QBDatabaseBinder prepareBlock() const override;
     QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
     void encodeWithCoder(QBKeyedArchiver& coder) const override;
     void initWithCoder(QBKeyedUnarchiver& coder) override;

@@ -7,16 +7,18 @@
 #include "rules/QBParameter.h"
 #include "platform/QBWeakPointer.h"
 #include "rules/QBRulesSupport.h"
+#include "store/QBStoredClassBuilder.h"
 
-QB_RULES_STORED_CLASS(QBCondition, QBDatabaseObject, QStringLiteral("QBCondition"),
-                      (QBRulesSupport::customColumns(
-                          {QStringLiteral("class"), QStringLiteral("parent"), QStringLiteral("index")})),
-                      [](QBClassBuilder<QBCondition>& c) {
-                          c.property(QStringLiteral("parent"), &QBCondition::parent);
-                          c.property(QStringLiteral("index"), &QBCondition::index);
-                          c.property(QStringLiteral("leaf"), &QBCondition::isLeaf);
-                          c.property(QStringLiteral("description"), &QBCondition::description);
-                      })
+QB_DEFINE_STORED_CLASS(QBCondition, QBDatabaseObject, [](QBStoredClassBuilder<QBCondition>& c) {
+    c.table(QStringLiteral("QBCondition"));
+    c.column({QStringLiteral("class"), QBColumnEncoding::Class});
+    // The place in the tree: kept by the parent's ordered children.
+    c.customColumns({QStringLiteral("parent"), QStringLiteral("index")});
+    c.property(QStringLiteral("parent"), &QBCondition::parent);
+    c.property(QStringLiteral("index"), &QBCondition::index);
+    c.property(QStringLiteral("leaf"), &QBCondition::isLeaf);
+    c.property(QStringLiteral("description"), &QBCondition::description);
+})
 
 QBCondition::QBCondition() = default;
 QBCondition::~QBCondition() = default;
@@ -49,12 +51,10 @@ void QBCondition::deleteOwnedObjects(bool recordTombstone)
 QBDatabaseBinder QBCondition::prepareBlock() const
 {
     QBDatabaseBinder base = QBDatabaseObject::prepareBlock();
-    const QString className = objectClass().name();
     const QString parentID = QBRulesSupport::IDOf(parent_);
     const qint64 index = index_;
-    return [base, className, parentID, index](QBDatabaseQuery& query) {
+    return [base, parentID, index](QBDatabaseQuery& query) {
         base(query);
-        QBRulesSupport::bindClass(query, className);
         query.setString(parentID, QStringLiteral("parent"));
         query.setInt64(index, QStringLiteral("index"));
     };

@@ -2,19 +2,23 @@
 
 #include "foundation/QBConstant.h"
 #include "rules/QBRulesSupport.h"
+#include "store/QBStoredClassBuilder.h"
 
-QB_RULES_STORED_CLASS(QBConstantParameter, QBParameter, QString(),
-                      (QBRulesSupport::customColumns({QStringLiteral("constant")})),
-                      [](QBClassBuilder<QBConstantParameter>& c) {
-                          c.property(QStringLiteral("constant"), &QBConstantParameter::value,
-                                     &QBConstantParameter::setValue);
-                          c.dependent(QStringLiteral("value"), {QStringLiteral("constant")});
-                          c.creatable();
-                      })
+QB_DEFINE_STORED_CLASS(QBConstantParameter, QBParameter, [](QBStoredClassBuilder<QBConstantParameter>& c) {
+    c.flags(QBStoredClassFlag::Stored | QBStoredClassFlag::Archivable);
+    // Archived in its stored form ("Class.Name").
+    c.field({QStringLiteral("constant"), QBColumnEncoding::Constant}, &QBConstantParameter::value,
+            &QBConstantParameter::setValue)
+        .alsoSetBy(&QBConstantParameter::setConstant)
+        .synchronizedAs(QStringLiteral("ConstantParameter.constant"), &QBConstantParameter::describeValue)
+        .archivedAs(QStringLiteral("constant"));
+    c.dependent(QStringLiteral("value"), {QStringLiteral("constant")});
+    c.creatable();
+})
 
 void QBConstantParameter::setConstant(const QBConstant* constant)
 {
-    setStoredValue<QBConstantParameter>(constant_, constant, u"constant", &QBConstantParameter::setConstant);
+    setStoredValue<&QBConstantParameter::setConstant>(constant_, constant);
 }
 
 QVariant QBConstantParameter::value() const
@@ -32,55 +36,3 @@ void QBConstantParameter::setValue(const QVariant& value)
         setConstant(nullptr);
 }
 
-QBDatabaseBinder QBConstantParameter::prepareBlock() const
-{
-    QBDatabaseBinder base = QBParameter::prepareBlock();
-    const QBConstant* constant = constant_;
-    return [base, constant](QBDatabaseQuery& query) {
-        base(query);
-        query.setConstant(constant, QStringLiteral("constant"));
-    };
-}
-
-void QBConstantParameter::readColumns(QBDatabaseResultSet& row)
-{
-    QBParameter::readColumns(row);
-    constant_ = row.constantForColumn(QStringLiteral("constant"));
-}
-
-void QBConstantParameter::takeValuesFrom(const QBDatabaseObject& source)
-{
-    QBParameter::takeValuesFrom(source);
-    if (const auto* parameter = dynamic_cast<const QBConstantParameter*>(&source))
-        constant_ = parameter->constant_;
-}
-
-QBSynchronizationChangeList QBConstantParameter::compareWithObject(QBDatabaseObject* other)
-{
-    QBSynchronizationChangeList changes = QBParameter::compareWithObject(other);
-    const auto* parameter = dynamic_cast<const QBConstantParameter*>(other);
-    QBRulesSupport::addChange(
-        changes, QBSynchronizationChange::compareValue(
-                     value(), this, parameter ? parameter->value() : QVariant(), other,
-                     QStringLiteral("ConstantParameter.constant"),
-                     [](QBDatabaseObject* target, const QVariant& value) {
-                         if (auto* p = dynamic_cast<QBConstantParameter*>(target))
-                             p->setValue(value);
-                     },
-                     [](QBDatabaseObject*, const QVariant& value) { return describeValue(value); }));
-    return changes;
-}
-
-// The constant travels in its stored form ("Class.Name").
-void QBConstantParameter::encodeWithCoder(QBKeyedArchiver& coder) const
-{
-    QBParameter::encodeWithCoder(coder);
-    coder.encodeObject(constant_ ? QVariant(constant_->ID()) : QVariant(), QStringLiteral("constant"));
-}
-
-void QBConstantParameter::initWithCoder(QBKeyedUnarchiver& coder)
-{
-    QBParameter::initWithCoder(coder);
-    const QString text = coder.decodeString(QStringLiteral("constant"));
-    constant_ = text.isEmpty() ? nullptr : QBDatabaseResultSet::constantFromText(text);
-}

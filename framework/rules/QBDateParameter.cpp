@@ -5,29 +5,37 @@
 #include "foundation/QBDateFormatter.h"
 #include "platform/QBLocalizedString.h"
 #include "rules/QBRulesSupport.h"
+#include "store/QBStoredClassBuilder.h"
 
-QB_RULES_STORED_CLASS(QBDateParameter, QBParameter, QString(),
-                      (QBRulesSupport::customColumns({QStringLiteral("dateType"), QStringLiteral("date"),
-                                                      QStringLiteral("dateOperator"), QStringLiteral("dateDuration"),
-                                                      QStringLiteral("dateDurationUnit")})),
-                      [](QBClassBuilder<QBDateParameter>& c) {
-                          c.property(QStringLiteral("type"), &QBDateParameter::type, &QBDateParameter::setType);
-                          c.property(QStringLiteral("date"), &QBDateParameter::date, &QBDateParameter::setDate);
-                          c.property(QStringLiteral("operator"), &QBDateParameter::dateOperator,
-                                     &QBDateParameter::setOperator);
-                          c.property(QStringLiteral("duration"),
-                                     [](const QBDateParameter& p) {
-                                         return p.duration() ? QVariant::fromValue(*p.duration()) : QVariant();
-                                     },
-                                     [](QBDateParameter& p, const QVariant& value) {
-                                         p.setDuration(value.canConvert<QBDuration>()
-                                                           ? std::optional<QBDuration>(value.value<QBDuration>())
-                                                           : std::nullopt);
-                                     });
-                          c.dependent(QStringLiteral("value"), {QStringLiteral("type"), QStringLiteral("date"),
-                                                                QStringLiteral("operator"), QStringLiteral("duration")});
-                          c.creatable();
-                      })
+namespace {
+QString localizedKey(const QVariant& value)
+{
+    return QBFrameworkLocalizedString(QStringLiteral("DateParameter.") + value.toString());
+}
+} // namespace
+
+QB_DEFINE_STORED_CLASS(QBDateParameter, QBParameter, [](QBStoredClassBuilder<QBDateParameter>& c) {
+    c.flags(QBStoredClassFlag::Stored | QBStoredClassFlag::Archivable);
+    c.field({QStringLiteral("dateType"), QBColumnEncoding::String, QStringLiteral("type")}, &QBDateParameter::type,
+            &QBDateParameter::setType)
+        .synchronizedAs(QStringLiteral("DateParameter.type"), &localizedKey)
+        .archivedAs(QStringLiteral("type"));
+    c.field({QStringLiteral("date"), QBColumnEncoding::Date}, &QBDateParameter::date, &QBDateParameter::setDate)
+        .synchronizedAs(QStringLiteral("DateParameter.date"))
+        .archivedAs(QStringLiteral("date"));
+    c.field({QStringLiteral("dateOperator"), QBColumnEncoding::String, QStringLiteral("operator")},
+            &QBDateParameter::dateOperator, &QBDateParameter::setOperator)
+        .synchronizedAs(QStringLiteral("DateParameter.operator"), &localizedKey)
+        .archivedAs(QStringLiteral("operator"));
+    c.field({QStringLiteral("dateDuration"), QBColumnEncoding::Duration, QStringLiteral("duration")},
+            &QBDateParameter::durationValue, &QBDateParameter::setDurationValue)
+        .alsoSetBy(&QBDateParameter::setDuration)
+        .synchronizedAs(QStringLiteral("DateParameter.duration"))
+        .archivedAs(QStringLiteral("duration"));
+    c.dependent(QStringLiteral("value"), {QStringLiteral("type"), QStringLiteral("date"), QStringLiteral("operator"),
+                                          QStringLiteral("duration")});
+    c.creatable();
+})
 
 const QStringList& QBDateParameter::types()
 {
@@ -52,22 +60,32 @@ QBDateParameter::QBDateParameter()
 
 void QBDateParameter::setType(const QString& type)
 {
-    setStoredValue<QBDateParameter>(type_, type, u"type", &QBDateParameter::setType);
+    setStoredValue<&QBDateParameter::setType>(type_, type);
 }
 
 void QBDateParameter::setDate(const QDateTime& date)
 {
-    setStoredValue<QBDateParameter>(date_, date, u"date", &QBDateParameter::setDate);
+    setStoredValue<&QBDateParameter::setDate>(date_, date);
 }
 
 void QBDateParameter::setOperator(const QString& dateOperator)
 {
-    setStoredValue<QBDateParameter>(operator_, dateOperator, u"operator", &QBDateParameter::setOperator);
+    setStoredValue<&QBDateParameter::setOperator>(operator_, dateOperator);
+}
+
+QVariant QBDateParameter::durationValue() const
+{
+    return duration_ ? QVariant::fromValue(*duration_) : QVariant();
+}
+
+void QBDateParameter::setDurationValue(const QVariant& value)
+{
+    setDuration(value.canConvert<QBDuration>() ? std::optional<QBDuration>(value.value<QBDuration>()) : std::nullopt);
 }
 
 void QBDateParameter::setDuration(const std::optional<QBDuration>& duration)
 {
-    setStoredValue<QBDateParameter>(duration_, duration, u"duration", &QBDateParameter::setDuration);
+    setStoredValue<&QBDateParameter::setDuration>(duration_, duration);
 }
 
 QVariant QBDateParameter::value() const
@@ -111,112 +129,3 @@ QString QBDateParameter::description() const
     return text;
 }
 
-QBDatabaseBinder QBDateParameter::prepareBlock() const
-{
-    QBDatabaseBinder base = QBParameter::prepareBlock();
-    const QString type = type_;
-    const QDateTime date = date_;
-    const QString dateOperator = operator_;
-    const std::optional<QBDuration> duration = duration_;
-    return [=](QBDatabaseQuery& query) {
-        base(query);
-        query.setString(type, QStringLiteral("dateType"));
-        query.setDate(date, QStringLiteral("date"));
-        query.setString(dateOperator, QStringLiteral("dateOperator"));
-        query.setDuration(duration, QStringLiteral("dateDuration"));
-    };
-}
-
-void QBDateParameter::readColumns(QBDatabaseResultSet& row)
-{
-    QBParameter::readColumns(row);
-    type_ = row.stringForColumn(QStringLiteral("dateType"));
-    date_ = row.dateForColumn(QStringLiteral("date"));
-    operator_ = row.stringForColumn(QStringLiteral("dateOperator"));
-    duration_ = row.durationForColumn(QStringLiteral("dateDuration"));
-}
-
-void QBDateParameter::takeValuesFrom(const QBDatabaseObject& source)
-{
-    QBParameter::takeValuesFrom(source);
-    if (const auto* parameter = dynamic_cast<const QBDateParameter*>(&source)) {
-        type_ = parameter->type_;
-        date_ = parameter->date_;
-        operator_ = parameter->operator_;
-        duration_ = parameter->duration_;
-    }
-}
-
-QBSynchronizationChangeList QBDateParameter::compareWithObject(QBDatabaseObject* other)
-{
-    QBSynchronizationChangeList changes = QBParameter::compareWithObject(other);
-    const auto* parameter = dynamic_cast<const QBDateParameter*>(other);
-    if (!parameter)
-        return changes;
-    const auto keyText = [](QBDatabaseObject*, const QVariant& value) {
-        return QBFrameworkLocalizedString(QStringLiteral("DateParameter.") + value.toString());
-    };
-    QBRulesSupport::addChange(changes, QBSynchronizationChange::compareValue(
-                                           QVariant(type_), this, QVariant(parameter->type_), other,
-                                           QStringLiteral("DateParameter.type"),
-                                           [](QBDatabaseObject* target, const QVariant& value) {
-                                               if (auto* p = dynamic_cast<QBDateParameter*>(target))
-                                                   p->setType(value.toString());
-                                           },
-                                           keyText));
-    QBRulesSupport::addChange(changes, QBSynchronizationChange::compareDate(
-                                           date_, this, parameter->date_, other, QStringLiteral("DateParameter.date"),
-                                           [](QBDatabaseObject* target, const QDateTime& date) {
-                                               if (auto* p = dynamic_cast<QBDateParameter*>(target))
-                                                   p->setDate(date);
-                                           }));
-    QBRulesSupport::addChange(changes, QBSynchronizationChange::compareValue(
-                                           QVariant(operator_), this, QVariant(parameter->operator_), other,
-                                           QStringLiteral("DateParameter.operator"),
-                                           [](QBDatabaseObject* target, const QVariant& value) {
-                                               if (auto* p = dynamic_cast<QBDateParameter*>(target))
-                                                   p->setOperator(value.toString());
-                                           },
-                                           keyText));
-    const auto durationValue = [](const std::optional<QBDuration>& duration) {
-        return duration ? QVariant::fromValue(*duration) : QVariant();
-    };
-    QBRulesSupport::addChange(
-        changes, QBSynchronizationChange::compareValue(
-                     durationValue(duration_), this, durationValue(parameter->duration_), other,
-                     QStringLiteral("DateParameter.duration"),
-                     [](QBDatabaseObject* target, const QVariant& value) {
-                         if (auto* p = dynamic_cast<QBDateParameter*>(target))
-                             p->setDuration(value.canConvert<QBDuration>() ? std::optional<QBDuration>(value.value<QBDuration>())
-                                                                          : std::nullopt);
-                     },
-                     [](QBDatabaseObject*, const QVariant& value) {
-                         return value.canConvert<QBDuration>() ? value.value<QBDuration>().description() : QString();
-                     }));
-    return changes;
-}
-
-void QBDateParameter::encodeWithCoder(QBKeyedArchiver& coder) const
-{
-    QBParameter::encodeWithCoder(coder);
-    coder.encodeObject(QVariant(type_), QStringLiteral("type"));
-    coder.encodeObject(date_.isValid() ? QVariant(date_) : QVariant(), QStringLiteral("date"));
-    coder.encodeObject(QVariant(operator_), QStringLiteral("operator"));
-    QVariant duration;
-    if (duration_) {
-        QVariantMap map;
-        duration_->encodeWithCoder(map);
-        duration = map;
-    }
-    coder.encodeObject(duration, QStringLiteral("duration"));
-}
-
-void QBDateParameter::initWithCoder(QBKeyedUnarchiver& coder)
-{
-    QBParameter::initWithCoder(coder);
-    type_ = coder.decodeString(QStringLiteral("type"));
-    date_ = coder.decodeDate(QStringLiteral("date"));
-    operator_ = coder.decodeString(QStringLiteral("operator"));
-    const QVariantMap duration = coder.decodeDictionary(QStringLiteral("duration"));
-    duration_ = duration.isEmpty() ? std::nullopt : std::optional<QBDuration>(QBDuration::initWithCoder(duration));
-}

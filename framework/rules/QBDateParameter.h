@@ -32,6 +32,9 @@ public:
     void setOperator(const QString& dateOperator);
     const std::optional<QBDuration>& duration() const { return duration_; }
     void setDuration(const std::optional<QBDuration>& duration);
+    // The duration as the property "duration" holds it (none: an invalid variant).
+    QVariant durationValue() const;
+    void setDurationValue(const QVariant& value);
 
     // Computed at each read (never cached): the date for "value"; otherwise the
     // boundary of now, moved by the duration for "plus" and "minus". A type
@@ -43,15 +46,6 @@ public:
     // The short date for "value"; otherwise the type's text, then the
     // operator's and the duration's when there is a duration.
     QString description() const override;
-
-    QBDatabaseBinder prepareBlock() const override;
-    QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
-    void encodeWithCoder(QBKeyedArchiver& coder) const override;
-    void initWithCoder(QBKeyedUnarchiver& coder) override;
-
-protected:
-    void readColumns(QBDatabaseResultSet& row) override;
-    void takeValuesFrom(const QBDatabaseObject& source) override;
 
 private:
     QString type_;

@@ -1,19 +1,22 @@
 #include "rules/QBNumberParameter.h"
 
 #include "rules/QBRulesSupport.h"
+#include "store/QBStoredClassBuilder.h"
 
-QB_RULES_STORED_CLASS(QBNumberParameter, QBParameter, QString(),
-                      (QBRulesSupport::customColumns({QStringLiteral("number")})),
-                      [](QBClassBuilder<QBNumberParameter>& c) {
-                          c.property(QStringLiteral("number"), &QBNumberParameter::value,
-                                     &QBNumberParameter::setValue);
-                          c.dependent(QStringLiteral("value"), {QStringLiteral("number")});
-                          c.creatable();
-                      })
+QB_DEFINE_STORED_CLASS(QBNumberParameter, QBParameter, [](QBStoredClassBuilder<QBNumberParameter>& c) {
+    c.flags(QBStoredClassFlag::Stored | QBStoredClassFlag::Archivable);
+    c.field({QStringLiteral("number"), QBColumnEncoding::Decimal}, &QBNumberParameter::value,
+            &QBNumberParameter::setValue)
+        .alsoSetBy(&QBNumberParameter::setNumber)
+        .synchronizedAs(QStringLiteral("NumberParameter.number"))
+        .archivedAs(QStringLiteral("number"));
+    c.dependent(QStringLiteral("value"), {QStringLiteral("number")});
+    c.creatable();
+})
 
 void QBNumberParameter::setNumber(const std::optional<QBDecimal>& number)
 {
-    setStoredValue<QBNumberParameter>(number_, number, u"number", &QBNumberParameter::setNumber);
+    setStoredValue<&QBNumberParameter::setNumber>(number_, number);
 }
 
 QVariant QBNumberParameter::value() const
@@ -31,52 +34,3 @@ void QBNumberParameter::setValue(const QVariant& value)
     setNumber(number.isNaN() ? std::nullopt : std::optional<QBDecimal>(number));
 }
 
-QBDatabaseBinder QBNumberParameter::prepareBlock() const
-{
-    QBDatabaseBinder base = QBParameter::prepareBlock();
-    const std::optional<QBDecimal> number = number_;
-    return [base, number](QBDatabaseQuery& query) {
-        base(query);
-        query.setDecimalNumber(number, QStringLiteral("number"));
-    };
-}
-
-void QBNumberParameter::readColumns(QBDatabaseResultSet& row)
-{
-    QBParameter::readColumns(row);
-    number_ = row.decimalNumberForColumn(QStringLiteral("number"));
-}
-
-void QBNumberParameter::takeValuesFrom(const QBDatabaseObject& source)
-{
-    QBParameter::takeValuesFrom(source);
-    if (const auto* parameter = dynamic_cast<const QBNumberParameter*>(&source))
-        number_ = parameter->number_;
-}
-
-QBSynchronizationChangeList QBNumberParameter::compareWithObject(QBDatabaseObject* other)
-{
-    QBSynchronizationChangeList changes = QBParameter::compareWithObject(other);
-    const auto* parameter = dynamic_cast<const QBNumberParameter*>(other);
-    QBRulesSupport::addChange(
-        changes, QBSynchronizationChange::compareValue(value(), this, parameter ? parameter->value() : QVariant(), other,
-                                                       QStringLiteral("NumberParameter.number"),
-                                                       [](QBDatabaseObject* target, const QVariant& value) {
-                                                           if (auto* p = dynamic_cast<QBNumberParameter*>(target))
-                                                               p->setValue(value);
-                                                       }));
-    return changes;
-}
-
-void QBNumberParameter::encodeWithCoder(QBKeyedArchiver& coder) const
-{
-    QBParameter::encodeWithCoder(coder);
-    coder.encodeObject(value(), QStringLiteral("number"));
-}
-
-void QBNumberParameter::initWithCoder(QBKeyedUnarchiver& coder)
-{
-    QBParameter::initWithCoder(coder);
-    const QBDecimal number = coder.decodeDecimal(QStringLiteral("number"));
-    number_ = number.isNaN() ? std::nullopt : std::optional<QBDecimal>(number);
-}

@@ -18,15 +18,6 @@ public:
     // A variant holding any number; none or a non-number clears it.
     void setValue(const QVariant& value) override;
 
-    QBDatabaseBinder prepareBlock() const override;
-    QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
-    void encodeWithCoder(QBKeyedArchiver& coder) const override;
-    void initWithCoder(QBKeyedUnarchiver& coder) override;
-
-protected:
-    void readColumns(QBDatabaseResultSet& row) override;
-    void takeValuesFrom(const QBDatabaseObject& source) override;
-
 private:
     std::optional<QBDecimal> number_ = QBDecimal();
 };

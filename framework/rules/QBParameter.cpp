@@ -3,39 +3,23 @@
 #include "foundation/QBConstant.h"
 #include "platform/QBLogging.h"
 #include "rules/QBRulesSupport.h"
+#include "store/QBStoredClassBuilder.h"
 #include "store/QBDatabaseManager.h"
 #include "sync/QBSynchronizationChange.h"
 
 #include <QColor>
 
-const QBClass& QBParameter::staticClass()
-{
-    static const QBStoredClass descriptor = [] {
-        QBStoredClass made(QStringLiteral("QBParameter"), &QBDatabaseObject::staticClass(), QStringLiteral("QBParameter"),
-                           QBRulesSupport::customColumns({QStringLiteral("class")}));
-        QBClass::fill<QBParameter>(made, [](QBClassBuilder<QBParameter>& c) {
-            c.property(QStringLiteral("value"), &QBParameter::value, &QBParameter::setValue);
-            c.property(QStringLiteral("description"), &QBParameter::description);
-        });
-        return made;
-    }();
-    return descriptor;
-}
+QB_DEFINE_STORED_CLASS(QBParameter, QBDatabaseObject, [](QBStoredClassBuilder<QBParameter>& c) {
+    c.table(QStringLiteral("QBParameter"));
+    c.column({QStringLiteral("class"), QBColumnEncoding::Class});
+    c.property(QStringLiteral("value"), &QBParameter::value, &QBParameter::setValue);
+    c.property(QStringLiteral("description"), &QBParameter::description);
+})
 
 QBParameter::QBParameter() = default;
 QBParameter::~QBParameter() = default;
 
 void QBParameter::setValue(const QVariant&) {}
-
-QBDatabaseBinder QBParameter::prepareBlock() const
-{
-    QBDatabaseBinder base = QBDatabaseObject::prepareBlock();
-    const QString className = objectClass().name();
-    return [base, className](QBDatabaseQuery& query) {
-        base(query);
-        QBRulesSupport::bindClass(query, className);
-    };
-}
 
 QString QBParameter::description() const
 {

@@ -30,9 +30,6 @@ public:
     virtual QString description() const;
     QString synchronizationDescription() const override { return description(); }
 
-    // The base columns and "class".
-    QBDatabaseBinder prepareBlock() const override;
-
     bool shouldCreateIfMissing() const override { return false; }
     bool shouldSynchronizeProperties() const override { return false; }
 

@@ -1,15 +1,20 @@
 #include "rules/QBReferenceParameter.h"
 
 #include "rules/QBRulesSupport.h"
+#include "store/QBStoredClassBuilder.h"
 
-QB_RULES_STORED_CLASS(QBReferenceParameter, QBParameter, QString(),
-                      (QBRulesSupport::customColumns({QStringLiteral("object")})),
-                      [](QBClassBuilder<QBReferenceParameter>& c) {
-                          c.property(QStringLiteral("object"), &QBReferenceParameter::object,
-                                     &QBReferenceParameter::setObject);
-                          c.dependent(QStringLiteral("value"), {QStringLiteral("object")});
-                          c.creatable();
-                      })
+QB_DEFINE_STORED_CLASS(QBReferenceParameter, QBParameter, [](QBStoredClassBuilder<QBReferenceParameter>& c) {
+    c.flags(QBStoredClassFlag::Stored | QBStoredClassFlag::Archivable);
+    // The referenced object may load after the parameter: reading, copying
+    // and decoding wait for it (see there).
+    c.field({QStringLiteral("object"), QBColumnEncoding::Reference}, &QBReferenceParameter::object,
+            &QBReferenceParameter::setObject)
+        .synchronizedAs(QStringLiteral("ReferenceParameter.object"))
+        .archivedAs(QStringLiteral("object"))
+        .byClass(QBStoredAspect::Read | QBStoredAspect::Copy | QBStoredAspect::Decode);
+    c.dependent(QStringLiteral("value"), {QStringLiteral("object")});
+    c.creatable();
+})
 
 QBReferenceParameter::~QBReferenceParameter()
 {
@@ -53,16 +58,6 @@ QString QBReferenceParameter::description() const
     return object ? object->synchronizationDescription() : QString();
 }
 
-QBDatabaseBinder QBReferenceParameter::prepareBlock() const
-{
-    QBDatabaseBinder base = QBParameter::prepareBlock();
-    const QString objectID = QBRulesSupport::IDOf(object_.get());
-    return [base, objectID](QBDatabaseQuery& query) {
-        base(query);
-        query.setString(objectID, QStringLiteral("object"));
-    };
-}
-
 void QBReferenceParameter::readColumns(QBDatabaseResultSet& row)
 {
     QBParameter::readColumns(row);
@@ -93,27 +88,6 @@ void QBReferenceParameter::takeValuesFrom(const QBDatabaseObject& source)
         else
             target->adoptObject(object);
     });
-}
-
-QBSynchronizationChangeList QBReferenceParameter::compareWithObject(QBDatabaseObject* other)
-{
-    QBSynchronizationChangeList changes = QBParameter::compareWithObject(other);
-    const auto* parameter = dynamic_cast<const QBReferenceParameter*>(other);
-    QBRulesSupport::addChange(
-        changes, QBSynchronizationChange::compareReference(object(), this, parameter ? parameter->object() : nullptr,
-                                                           other, QStringLiteral("ReferenceParameter.object"),
-                                                           [](QBDatabaseObject* target, QBDatabaseObject* object) {
-                                                               if (auto* p = dynamic_cast<QBReferenceParameter*>(target))
-                                                                   p->setObject(object);
-                                                           }));
-    return changes;
-}
-
-void QBReferenceParameter::encodeWithCoder(QBKeyedArchiver& coder) const
-{
-    QBParameter::encodeWithCoder(coder);
-    const QString objectID = QBRulesSupport::IDOf(object_.get());
-    coder.encodeObject(objectID.isNull() ? QVariant() : QVariant(objectID), QStringLiteral("object"));
 }
 
 void QBReferenceParameter::initWithCoder(QBKeyedUnarchiver& coder)

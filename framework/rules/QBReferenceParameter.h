@@ -23,9 +23,6 @@ public:
     // The object's synchronization description.
     QString description() const override;
 
-    QBDatabaseBinder prepareBlock() const override;
-    QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
-    void encodeWithCoder(QBKeyedArchiver& coder) const override;
     void initWithCoder(QBKeyedUnarchiver& coder) override;
 
 protected:

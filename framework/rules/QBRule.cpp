@@ -6,13 +6,16 @@
 #include "rules/QBCompoundCondition.h"
 #include "rules/QBOrderedChildren.h"
 #include "rules/QBRulesSupport.h"
+#include "store/QBStoredClassBuilder.h"
 
-QB_RULES_STORED_CLASS(QBRule, QBAbstractRule, QString(), (QBRulesSupport::customColumns({QStringLiteral("condition")})),
-                      [](QBClassBuilder<QBRule>& c) {
-                          c.property(QStringLiteral("condition"), &QBRule::condition, &QBRule::setCondition);
-                          c.list(QStringLiteral("actions"), &QBRule::actions, &QBRule::setActions);
-                          c.creatable();
-                      })
+QB_DEFINE_STORED_CLASS(QBRule, QBAbstractRule, [](QBStoredClassBuilder<QBRule>& c) {
+    c.flags(QBStoredClassFlag::Stored | QBStoredClassFlag::Archivable);
+    // An owned child: only its ID is bound generically.
+    c.field({QStringLiteral("condition"), QBColumnEncoding::Reference}, &QBRule::condition, &QBRule::setCondition)
+        .byClass(QBStoredAspect::All & ~QBStoredAspects(QBStoredAspect::Bind));
+    c.list(QStringLiteral("actions"), &QBRule::actions, &QBRule::setActions);
+    c.creatable();
+})
 
 namespace {
 
@@ -112,16 +115,6 @@ void QBRule::insertActionKeepingOrder(QBAction* action, const QStringList& refer
     const qsizetype at = indexToInsertObject<QBAction*>(actions_, action, referenceIDs,
                                                        [](QBAction* const& item) { return item->ID(); });
     insertActions({action}, {at});
-}
-
-QBDatabaseBinder QBRule::prepareBlock() const
-{
-    QBDatabaseBinder base = QBAbstractRule::prepareBlock();
-    const QString conditionID = QBRulesSupport::IDOf(condition_);
-    return [base, conditionID](QBDatabaseQuery& query) {
-        base(query);
-        query.setString(conditionID, QStringLiteral("condition"));
-    };
 }
 
 void QBRule::deleteOwnedObjects(bool recordTombstone)

@@ -30,7 +30,6 @@ public:
     void removeActions(const QList<QBAction*>& actions);
     void insertActionKeepingOrder(QBAction* action, const QStringList& referenceIDs);
 
-    QBDatabaseBinder prepareBlock() const override;
     QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
     void encodeWithCoder(QBKeyedArchiver& coder) const override;
     void initWithCoder(QBKeyedUnarchiver& coder) override;

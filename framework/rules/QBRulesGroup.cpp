@@ -3,12 +3,13 @@
 
 #include "platform/QBLocalizedString.h"
 #include "rules/QBRulesSupport.h"
+#include "store/QBStoredClassBuilder.h"
 
-QB_RULES_STORED_CLASS(QBRulesGroup, QBAbstractRule, QString(), (QList<QBStoredColumn>()),
-                      [](QBClassBuilder<QBRulesGroup>& c) {
-                          c.list(QStringLiteral("rules"), &QBRulesGroup::rules, &QBRulesGroup::setRules);
-                          c.creatable();
-                      })
+QB_DEFINE_STORED_CLASS(QBRulesGroup, QBAbstractRule, [](QBStoredClassBuilder<QBRulesGroup>& c) {
+    c.flags(QBStoredClassFlag::Stored | QBStoredClassFlag::Archivable);
+    c.list(QStringLiteral("rules"), &QBRulesGroup::rules, &QBRulesGroup::setRules);
+    c.creatable();
+})
 
 QBRulesGroup::QBRulesGroup() = default;
 QBRulesGroup::~QBRulesGroup() = default;

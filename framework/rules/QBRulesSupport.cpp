@@ -5,17 +5,10 @@
 #include <QStringList>
 
 #include "platform/QBPredicate.h"
+#include "rules/QBAbstractRule.h"
 #include "rules/QBAction.h"
-#include "rules/QBColorParameter.h"
-#include "rules/QBComparisonCondition.h"
-#include "rules/QBCompoundCondition.h"
-#include "rules/QBConstantParameter.h"
-#include "rules/QBDateParameter.h"
-#include "rules/QBNumberParameter.h"
-#include "rules/QBReferenceParameter.h"
-#include "rules/QBRule.h"
-#include "rules/QBRulesGroup.h"
-#include "rules/QBStringParameter.h"
+#include "rules/QBCondition.h"
+#include "rules/QBParameter.h"
 
 namespace QBRulesSupport {
 
@@ -125,35 +118,24 @@ QString fillFormat(const QString& format, const QStringList& arguments)
     return result;
 }
 
-QList<QBStoredColumn> customColumns(const QStringList& names)
-{
-    QList<QBStoredColumn> columns;
-    for (const QString& name : names)
-        columns.append({name, QBColumnEncoding::Custom, {}});
-    return columns;
-}
-
 QList<const QBClass*> archiveClasses()
 {
-    return {&QBStringParameter::staticClass(), &QBNumberParameter::staticClass(), &QBColorParameter::staticClass(),
-            &QBConstantParameter::staticClass(), &QBReferenceParameter::staticClass(), &QBDateParameter::staticClass(),
-            &QBCompoundCondition::staticClass(), &QBComparisonCondition::staticClass(), &QBRule::staticClass(),
-            &QBRulesGroup::staticClass(), &QBAction::staticClass()};
+    QList<const QBClass*> classes;
+    for (const QBStoredClass* cls : QBStoredClass::registeredClasses(QBStoredClassFlag::Archivable)) {
+        for (const QBClass* base : {&QBParameter::staticClass(), &QBCondition::staticClass(),
+                                    &QBAbstractRule::staticClass(), &QBAction::staticClass()}) {
+            if (cls->isSubclassOf(*base)) {
+                classes.append(cls);
+                break;
+            }
+        }
+    }
+    return classes;
 }
 
 void registerClasses()
 {
     static const bool registered = [] {
-        for (const QBClass* cls : archiveClasses())
-            QBDatabaseObject::registerForArchives(*cls);
-        for (const QBClass* cls :
-             {&QBStringParameter::staticClass(), &QBNumberParameter::staticClass(), &QBColorParameter::staticClass(),
-              &QBConstantParameter::staticClass(), &QBReferenceParameter::staticClass(), &QBDateParameter::staticClass(),
-              &QBCompoundCondition::staticClass(), &QBComparisonCondition::staticClass(), &QBRule::staticClass(),
-              &QBRulesGroup::staticClass(), &QBAction::staticClass()}) {
-            if (const QBStoredClass* stored = QBStoredClass::of(*cls))
-                QBStoredClass::registerStoredClass(*stored);
-        }
         // The colour condition compares by this selector.
         QBPredicate::registerCustomComparison(QStringLiteral("isEqualToColor:"),
                                               [](const QVariant& left, const QVariant& right) {
@@ -167,7 +149,7 @@ void registerClasses()
 }
 
 namespace {
-// The classes are named in stored rows as soon as the library is loaded.
+// The comparisons are known as soon as the library is loaded.
 const bool classesRegistered = (registerClasses(), true);
 } // namespace
 

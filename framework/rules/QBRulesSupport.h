@@ -64,12 +64,6 @@ private:
     QBDatabaseManager* manager_;
 };
 
-// Binds the object's class name into "class".
-inline void bindClass(QBDatabaseQuery& query, const QString& className)
-{
-    query.setClass(className, QStringLiteral("class"));
-}
-
 // The ID of an object, or a null text for none.
 inline QString IDOf(const QBDatabaseObject* object)
 {
@@ -80,7 +74,8 @@ inline QString IDOf(const QBDatabaseObject* object)
 // "%lu" or "%i" takes the next argument; "%%" is a percent sign.
 QString fillFormat(const QString& format, const QStringList& arguments);
 
-// The classes a keyed archive of rule records may hold (for unarchiving).
+// The classes a keyed archive of rule records may hold (for unarchiving):
+// the archivable parameters, conditions, rules and actions.
 QList<const QBClass*> archiveClasses();
 
 // Drops the edges of a decoded tree that lead back to a node on the path from
@@ -109,11 +104,8 @@ void breakCycles(Node* root, const std::function<QList<Node*>(Node*)>& children,
     visit(root);
 }
 
-// Columns read and bound by the rule records themselves.
-QList<QBStoredColumn> customColumns(const QStringList& names);
-
-// Registers every stored class of the rules engine (once; also done when the
-// library loads).
+// Registers the rules engine's predicate comparisons (once; also done when
+// the library loads). Its stored classes register themselves by declaration.
 void registerClasses();
 
 // Adds a change when there is one.
@@ -135,16 +127,3 @@ QList<QBDatabaseObject*> storedObjects(const QList<T*>& list)
 }
 
 } // namespace QBRulesSupport
-
-// The descriptor of a stored rules class. Columns is a parenthesized
-// expression giving the class's own columns; the rest declares properties.
-#define QB_RULES_STORED_CLASS(Class, Superclass, Table, Columns, ...)                              \
-    const QBClass& Class::staticClass()                                                            \
-    {                                                                                              \
-        static const QBStoredClass descriptor = [] {                                              \
-            QBStoredClass made(QStringLiteral(#Class), &Superclass::staticClass(), Table, Columns); \
-            QBClass::fill<Class>(made, __VA_ARGS__);                                               \
-            return made;                                                                           \
-        }();                                                                                       \
-        return descriptor;                                                                         \
-    }

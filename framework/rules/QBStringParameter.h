@@ -12,15 +12,6 @@ public:
     QVariant value() const override { return string_.isNull() ? QVariant() : QVariant(string_); }
     void setValue(const QVariant& value) override;
 
-    QBDatabaseBinder prepareBlock() const override;
-    QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
-    void encodeWithCoder(QBKeyedArchiver& coder) const override;
-    void initWithCoder(QBKeyedUnarchiver& coder) override;
-
-protected:
-    void readColumns(QBDatabaseResultSet& row) override;
-    void takeValuesFrom(const QBDatabaseObject& source) override;
-
 private:
     QString string_;
 };

@@ -1,5 +1,6 @@
 #include "store/QBDatabaseObject.h"
 
+#include <QBuffer>
 #include <QHash>
 #include <QMutex>
 
@@ -7,9 +8,11 @@
 #include "foundation/QBStringExtensions.h"
 #include "platform/QBKeyedUnarchiver.h"
 #include "platform/QBLogging.h"
+#include "platform/QBWeakPointer.h"
 #include "store/QBDatabaseManager.h"
 #include "store/QBDatabaseQuery.h"
 #include "store/QBDatabaseResultSet.h"
+#include "sync/QBSynchronizationChange.h"
 
 const QBClass& QBDatabaseObject::staticClass()
 {
@@ -522,7 +525,7 @@ QBDatabaseBinder QBDatabaseObject::prepareBlock() const
     snapshot->values.reserve(size_t(columns.size()));
     for (qsizetype i = 0; i < columns.size(); ++i) {
         const QBStoredColumn& column = columns.at(i);
-        if (column.encoding == QBColumnEncoding::Custom)
+        if (!column.isGeneric(QBStoredAspect::Bind))
             continue;
         snapshot->values.emplace_back(&column, valueForColumn(column, properties[size_t(i)]));
     }
@@ -546,6 +549,8 @@ void QBDatabaseObject::readColumns(QBDatabaseResultSet& row)
             this->setValueForColumn(c, property, value);
         };
         const QString& name = column.name;
+        if (!column.isGeneric(QBStoredAspect::Read))
+            continue;
         switch (column.encoding) {
         case QBColumnEncoding::Custom:
             break;
@@ -617,7 +622,7 @@ void QBDatabaseObject::readColumns(QBDatabaseResultSet& row)
 void QBDatabaseObject::takeValuesFrom(const QBDatabaseObject& source)
 {
     for (const QBStoredColumn& column : storedClass().storedColumns()) {
-        if (column.encoding == QBColumnEncoding::Custom)
+        if (!column.isGeneric(QBStoredAspect::Copy))
             continue;
         if (column.encoding == QBColumnEncoding::Class && !objectClass().property(column.propertyName()))
             continue;
@@ -642,9 +647,312 @@ QString QBDatabaseObject::synchronizationDescription() const
     return QStringLiteral("%1 %2").arg(objectClass().name(), ID_);
 }
 
-QBSynchronizationChangeList QBDatabaseObject::compareWithObject(QBDatabaseObject*)
+namespace {
+
+// Texts and numbers compare as values; an empty text is no text.
+QVariant comparable(const QBStoredColumn& column, const QVariant& value)
 {
+    switch (column.encoding) {
+    case QBColumnEncoding::String:
+        return value.toString().isEmpty() ? QVariant() : QVariant(value.toString());
+    case QBColumnEncoding::Decimal: {
+        const QBDecimal* decimal = decimalIn(value);
+        return decimal ? QVariant::fromValue(*decimal) : QVariant();
+    }
+    case QBColumnEncoding::Duration: {
+        const std::optional<QBDuration> duration = durationIn(value);
+        return duration ? QVariant::fromValue(*duration) : QVariant();
+    }
+    case QBColumnEncoding::Constant:
+        return value.value<const QBConstant*>() ? value : QVariant();
+    default:
+        return value;
+    }
+}
+
+QBSynchronizationChange::DescriptionBlock describerOf(const QBStoredColumn& column)
+{
+    if (column.describe) {
+        QBStoredColumn::Describer describe = column.describe;
+        return [describe](QBDatabaseObject*, const QVariant& value) { return describe(value); };
+    }
+    if (column.encoding == QBColumnEncoding::Constant) {
+        return [](QBDatabaseObject*, const QVariant& value) {
+            const QBConstant* constant = value.value<const QBConstant*>();
+            return constant ? constant->description() : QString();
+        };
+    }
+    if (column.encoding == QBColumnEncoding::Duration) {
+        return [](QBDatabaseObject*, const QVariant& value) {
+            return value.canConvert<QBDuration>() ? value.value<QBDuration>().description() : QString();
+        };
+    }
     return {};
+}
+
+QByteArray pngOf(const QImage& image)
+{
+    QByteArray png;
+    if (!image.isNull()) {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    return png;
+}
+
+QVariant present(const QVariant& value, bool isPresent)
+{
+    return isPresent ? value : QVariant();
+}
+
+} // namespace
+
+QString QBDatabaseObject::keyOfSetter(const QBClass& cls, const QByteArray& setterIdentity)
+{
+    const QBProperty* property = cls.propertySetBy(setterIdentity);
+    if (!property)
+        qFatal("A setter of %s names no declared property", qPrintable(cls.name()));
+    return property->name;
+}
+
+QBSynchronizationChangePtr QBDatabaseObject::compareColumn(const QBStoredColumn& column, QBDatabaseObject* other)
+{
+    const QBProperty* property = objectClass().property(column.propertyName());
+    if (!property || column.encoding == QBColumnEncoding::Class)
+        return nullptr;
+    const QBProperty* otherProperty = other ? other->objectClass().property(column.propertyName()) : nullptr;
+    const QVariant value = property->get(*this);
+    const QVariant otherValue = otherProperty ? otherProperty->get(*other) : QVariant();
+    const QBStoredColumn* stored = &column;
+    const auto assign = [stored](QBDatabaseObject* target, const QVariant& assigned) {
+        if (target)
+            target->setValueForColumn(*stored, assigned);
+    };
+    const QString& label = column.synchronizationLabel;
+    switch (column.encoding) {
+    case QBColumnEncoding::Bool:
+        return QBSynchronizationChange::compareBool(value.toBool(), this, otherValue.toBool(), other, label,
+                                                    [assign](QBDatabaseObject* t, bool v) { assign(t, v); });
+    case QBColumnEncoding::Int:
+        return QBSynchronizationChange::compareInt(value.toInt(), this, otherValue.toInt(), other, label,
+                                                   [assign](QBDatabaseObject* t, qint32 v) { assign(t, v); });
+    case QBColumnEncoding::Int64:
+        return QBSynchronizationChange::compareInt64(value.toLongLong(), this, otherValue.toLongLong(), other, label,
+                                                     [assign](QBDatabaseObject* t, qint64 v) { assign(t, v); });
+    case QBColumnEncoding::Double:
+        return QBSynchronizationChange::compareDouble(value.toDouble(), this, otherValue.toDouble(), other, label,
+                                                      [assign](QBDatabaseObject* t, double v) { assign(t, v); });
+    case QBColumnEncoding::Date:
+    case QBColumnEncoding::DateTime:
+        return QBSynchronizationChange::compareDate(
+            value.toDateTime(), this, otherValue.toDateTime(), other, label,
+            [assign](QBDatabaseObject* t, const QDateTime& v) { assign(t, v.isValid() ? QVariant(v) : QVariant()); });
+    case QBColumnEncoding::Image:
+        return QBSynchronizationChange::compareImage(
+            value.value<QImage>(), this, otherValue.value<QImage>(), other, label,
+            [assign](QBDatabaseObject* t, const QImage& v) { assign(t, v); }, QSize(24, 24));
+    case QBColumnEncoding::Color:
+        return QBSynchronizationChange::compareColor(
+            value.value<QColor>(), this, otherValue.value<QColor>(), other, label,
+            [assign](QBDatabaseObject* t, const QColor& v) { assign(t, v); });
+    case QBColumnEncoding::Reference:
+        return QBSynchronizationChange::compareReference(
+            qbUnwrap<QBDatabaseObject>(value), this, qbUnwrap<QBDatabaseObject>(otherValue), other, label,
+            [assign](QBDatabaseObject* t, QBDatabaseObject* v) { assign(t, qbWrap(v)); });
+    default:
+        break;
+    }
+    const QBSynchronizationChange::DescriptionBlock describe = describerOf(column);
+    if (describe)
+        return QBSynchronizationChange::compareValue(comparable(column, value), this, comparable(column, otherValue),
+                                                     other, label, assign, describe);
+    return QBSynchronizationChange::compareValue(comparable(column, value), this, comparable(column, otherValue),
+                                                 other, label, assign);
+}
+
+QBSynchronizationChangeList QBDatabaseObject::compareWithObject(QBDatabaseObject* other)
+{
+    QBSynchronizationChangeList changes;
+    if (!other)
+        return changes;
+    for (const QBStoredColumn& column : storedClass().storedColumns()) {
+        if (!column.isGeneric(QBStoredAspect::Compare) || column.synchronizationLabel.isEmpty())
+            continue;
+        if (QBSynchronizationChangePtr change = compareColumn(column, other))
+            changes.append(std::move(change));
+    }
+    return changes;
+}
+
+void QBDatabaseObject::encodeWithCoder(QBKeyedArchiver& coder) const
+{
+    const QBStoredClass& cls = storedClass();
+    const QList<QBStoredColumn>& columns = cls.storedColumns();
+    const std::vector<const QBProperty*>& properties = cls.columnProperties();
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const QBStoredColumn& column = columns.at(i);
+        const QBProperty* property = properties[size_t(i)];
+        if (!column.isGeneric(QBStoredAspect::Encode) || column.archiveKey.isEmpty() || !property)
+            continue;
+        const QString& key = column.archiveKey;
+        const QVariant value = valueForColumn(column, property);
+        switch (column.encoding) {
+        case QBColumnEncoding::Bool:
+            coder.encodeBool(value.toBool(), key);
+            break;
+        case QBColumnEncoding::Int:
+            coder.encodeInt(value.toInt(), key);
+            break;
+        case QBColumnEncoding::Int64:
+            coder.encodeInt64(value.toLongLong(), key);
+            break;
+        case QBColumnEncoding::Double:
+            coder.encodeDouble(value.toDouble(), key);
+            break;
+        case QBColumnEncoding::String:
+        case QBColumnEncoding::Reference:
+            coder.encodeObject(present(value.toString(), !value.toString().isNull()), key);
+            break;
+        case QBColumnEncoding::Data:
+            coder.encodeObject(present(value.toByteArray(), !value.toByteArray().isNull()), key);
+            break;
+        case QBColumnEncoding::Date:
+        case QBColumnEncoding::DateTime:
+            coder.encodeObject(present(value.toDateTime(), value.toDateTime().isValid()), key);
+            break;
+        case QBColumnEncoding::Decimal: {
+            const QBDecimal* decimal = decimalIn(value);
+            coder.encodeObject(decimal ? QVariant::fromValue(*decimal) : QVariant(), key);
+            break;
+        }
+        case QBColumnEncoding::Color: {
+            // Colours travel in their stored text form.
+            const QColor color = value.value<QColor>();
+            coder.encodeObject(present(QBDatabaseQuery::colorText(color), color.isValid()), key);
+            break;
+        }
+        case QBColumnEncoding::Constant: {
+            // Constants travel in their stored form ("Class.Name").
+            const QBConstant* constant = value.value<const QBConstant*>();
+            coder.encodeObject(constant ? QVariant(constant->ID()) : QVariant(), key);
+            break;
+        }
+        case QBColumnEncoding::Duration: {
+            QVariant encoded;
+            if (const std::optional<QBDuration> duration = durationIn(value)) {
+                QVariantMap map;
+                duration->encodeWithCoder(map);
+                encoded = map;
+            }
+            coder.encodeObject(encoded, key);
+            break;
+        }
+        case QBColumnEncoding::Image: {
+            const QByteArray png = pngOf(value.value<QImage>());
+            coder.encodeObject(present(png, !png.isEmpty()), key);
+            break;
+        }
+        case QBColumnEncoding::JSON:
+            coder.encodeObject(value, key);
+            break;
+        case QBColumnEncoding::Class:
+        case QBColumnEncoding::Custom:
+            break;
+        }
+    }
+}
+
+void QBDatabaseObject::initWithCoder(QBKeyedUnarchiver& coder)
+{
+    LoadingScope loading(this);
+    const QBStoredClass& cls = storedClass();
+    const QList<QBStoredColumn>& columns = cls.storedColumns();
+    const std::vector<const QBProperty*>& properties = cls.columnProperties();
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const QBStoredColumn& column = columns.at(i);
+        const QBProperty* property = properties[size_t(i)];
+        if (!column.isGeneric(QBStoredAspect::Decode) || column.archiveKey.isEmpty() || !property)
+            continue;
+        const QString& key = column.archiveKey;
+        QVariant value;
+        switch (column.encoding) {
+        case QBColumnEncoding::Bool:
+            value = coder.decodeBool(key);
+            break;
+        case QBColumnEncoding::Int:
+            value = coder.decodeInt(key);
+            break;
+        case QBColumnEncoding::Int64:
+            value = qlonglong(coder.decodeInt64(key));
+            break;
+        case QBColumnEncoding::Double:
+            value = coder.decodeDouble(key);
+            break;
+        case QBColumnEncoding::String:
+            value = coder.decodeString(key);
+            break;
+        case QBColumnEncoding::Data:
+            value = coder.decodeData(key);
+            break;
+        case QBColumnEncoding::Date:
+        case QBColumnEncoding::DateTime: {
+            const QDateTime date = coder.decodeDate(key);
+            value = present(date, date.isValid());
+            break;
+        }
+        case QBColumnEncoding::Decimal: {
+            const QBDecimal decimal = coder.decodeDecimal(key);
+            value = present(QVariant::fromValue(decimal), !decimal.isNaN());
+            break;
+        }
+        case QBColumnEncoding::Color: {
+            const QString text = coder.decodeString(key);
+            value = text.isEmpty() ? QColor() : QBDatabaseResultSet::colorFromText(text);
+            break;
+        }
+        case QBColumnEncoding::Constant: {
+            const QString text = coder.decodeString(key);
+            value = QVariant::fromValue(text.isEmpty() ? nullptr : QBDatabaseResultSet::constantFromText(text));
+            break;
+        }
+        case QBColumnEncoding::Duration: {
+            const QVariantMap map = coder.decodeDictionary(key);
+            value = map.isEmpty() ? QVariant() : QVariant::fromValue(QBDuration::initWithCoder(map));
+            break;
+        }
+        case QBColumnEncoding::Image: {
+            QImage image;
+            const QByteArray png = coder.decodeData(key);
+            if (!png.isEmpty())
+                image.loadFromData(png, "PNG");
+            value = image;
+            break;
+        }
+        case QBColumnEncoding::JSON:
+            value = coder.decodeObject(key);
+            break;
+        case QBColumnEncoding::Reference: {
+            const QString referenced = coder.decodeString(key);
+            QBDatabaseManager* manager = coder.databaseManager();
+            if (referenced.isEmpty() || !manager)
+                continue;
+            const QBStoredColumn* stored = &column;
+            QBWeakPointer<QBDatabaseObject> self(this);
+            manager->requestObjectWithID(referenced, [self, stored](QBDatabaseObject* target) {
+                if (QBDatabaseObject* object = self.get()) {
+                    LoadingScope loading(object);
+                    object->setValueForColumn(*stored, qbWrap(target));
+                }
+            });
+            continue;
+        }
+        case QBColumnEncoding::Class:
+        case QBColumnEncoding::Custom:
+            continue;
+        }
+        setValueForColumn(column, property, value);
+    }
 }
 
 void QBDatabaseObject::commitChangesToOriginalDatabaseManager()

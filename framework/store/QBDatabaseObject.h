@@ -16,19 +16,34 @@
 class QBDatabaseManager;
 class QBDatabaseResultSet;
 
+namespace QBDatabaseObjectDetail {
+template <class M>
+struct MemberOf;
+template <class C, class R, class... A>
+struct MemberOf<R (C::*)(A...)> {
+    using type = C;
+};
+} // namespace QBDatabaseObjectDetail
+
 // The base of every object stored as one row of a document's table.
 //
-// A stored class declares its table and columns in its class descriptor
-// (QBStoredClass, see there) and its properties in the same property table;
-// reading a row, binding a row and copying between managers go through that
-// table. Every object belongs to, and is owned by, one QBDatabaseManager,
-// where it is registered under its ID; create objects only through the
-// static create functions below.
+// A stored class declares its table and fields once, with
+// QB_DEFINE_STORED_CLASS (see store/QBStoredClassBuilder.h): each field's
+// column, encoding, property, synchronization label and archive key. From
+// that declaration this class reads a row (readColumns), binds a row
+// (prepareBlock), copies between managers (takeValuesFrom), compares for
+// synchronization (compareWithObject) and writes and reads keyed archives
+// (encodeWithCoder, initWithCoder). A subclass overrides a hook only for
+// what the declaration cannot say, calling the base first.
+//
+// Every object belongs to, and is owned by, one QBDatabaseManager, where it
+// is registered under its ID; create objects only through the static create
+// functions below.
 //
 // Setters of stored properties follow one convention, provided by
-// setStoredValue(): when the value changes, register the inverse with the
-// manager's undo manager, store the value, announce the key, and count a
-// modification (addModification).
+// setStoredValue<&Class::setter>(field, value): when the value changes,
+// register the inverse with the manager's undo manager, store the value,
+// announce the property's key, and count a modification (addModification).
 class QBDatabaseObject : public QBRuntimeObject, public QBCoding {
     QB_RUNTIME_CLASS(QBDatabaseObject)
 public:
@@ -59,15 +74,17 @@ public:
     QBDatabaseObject* importInDatabaseManager(QBDatabaseManager* manager);
 
     // A copy made through a keyed archive: a new object (new ID, no row)
-    // registered in the manager. The class must be registered for archives
-    // (registerForArchives) and write its fields in encodeWithCoder.
+    // registered in the manager. The class must be archivable (declared with
+    // QBStoredClassFlag::Archivable, or registerForArchives).
     QBDatabaseObject* duplicateInDatabaseManager(QBDatabaseManager* manager, QBError* error = nullptr);
     QBDatabaseObject* duplicate(QBError* error = nullptr) { return duplicateInDatabaseManager(databaseManager_, error); }
     // Lets archives make objects of the class, in the decoding manager.
     static void registerForArchives(const QBClass& cls);
-    // The base's identity is never archived: it writes and reads nothing.
-    void encodeWithCoder(QBKeyedArchiver& coder) const override { Q_UNUSED(coder); }
-    void initWithCoder(QBKeyedUnarchiver& coder) override { Q_UNUSED(coder); }
+    // Every declared field with an archive key (Encode, Decode not by the
+    // class), under that key; the identity (ID, dates) is never archived.
+    // Decoded values are stored as read: no undo, no modification count.
+    void encodeWithCoder(QBKeyedArchiver& coder) const override;
+    void initWithCoder(QBKeyedUnarchiver& coder) override;
 
     // The stored descriptor of the object's class (the base's when the class
     // is not stored).
@@ -135,17 +152,24 @@ public:
     virtual bool shouldCreateIfMissing() const { return true; }
     virtual QString synchronizationParentID() const { return {}; }
     virtual bool shouldSynchronizeProperties() const { return true; }
-    // The differences from another object with the same ID (none by default).
+    // The differences from another object with the same ID: one change per
+    // declared field with a synchronization label (Compare not by the class),
+    // titled by the label (none without another object); the other object's value is absent when its class
+    // lacks the property. Builders by encoding: Bool, Int, Int64, Double,
+    // Date and DateTime, Image (shown within 24 by 24 points), Color and
+    // Reference have their own; the rest compare values, shown by the field's
+    // describer or the value's own text (a constant's or a duration's
+    // description). An empty text counts as absent.
     virtual QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other);
     // Writes an in-memory copy's changes into its counterpart in the original manager.
     void commitChangesToOriginalDatabaseManager();
 
 protected:
-    // Reads the class's declared columns from the row (Custom ones excepted)
-    // through the property table, without undo or modification counts. A
-    // reference column is resolved through the registry, now or once the
-    // referenced object is registered. Override to read Custom columns, after
-    // calling the base.
+    // Reads the class's declared columns from the row (Custom ones and those
+    // read by the class excepted) through the property table, without undo or
+    // modification counts. A reference column is resolved through the
+    // registry, now or once the referenced object is registered. Override to
+    // read Custom columns, after calling the base.
     virtual void readColumns(QBDatabaseResultSet& row);
     // Detach from the parent's collection and delete each owned child with
     // deleteChild (over a copy of the children); nothing in the base.
@@ -156,11 +180,15 @@ protected:
     // resolved by ID in this object's manager. Used by copy and import.
     virtual void takeValuesFrom(const QBDatabaseObject& source);
 
-    // The setter convention (see the class comment). Answers whether the
-    // value changed. While values are being loaded it only stores.
-    template <class Self, class T, class V, class Setter>
-    bool setStoredValue(T& field, V&& value, QAnyStringView key, Setter setter)
+    // The setter convention (see the class comment): Setter is the setter
+    // being written, which names the property whose declaration lists it.
+    // Answers whether the value changed. While values are being loaded it
+    // only stores and announces.
+    template <auto Setter, class T, class V>
+    bool setStoredValue(T& field, V&& value)
     {
+        using Self = typename QBDatabaseObjectDetail::MemberOf<decltype(Setter)>::type;
+        static const QString key = keyOfSetter(Self::staticClass(), qbSetterIdentity(Setter));
         if (field == value)
             return false;
         if (loadingValues_) {
@@ -170,12 +198,15 @@ protected:
         }
         T old = field;
         auto* self = static_cast<Self*>(this);
-        registerUndo([self, old = std::move(old), setter]() { std::invoke(setter, self, old); });
+        registerUndo([self, old = std::move(old)]() { std::invoke(Setter, self, old); });
         field = std::forward<V>(value);
         didChangeValueForKey(key);
         addModification();
         return true;
     }
+    // The property key a declared setter names; stops the program when no
+    // declaration names it (a setter wired to nothing would notify no one).
+    static QString keyOfSetter(const QBClass& cls, const QByteArray& setterIdentity);
     // Registers an undo action with the manager's undo manager (none
     // without an undo manager or while registration is off).
     void registerUndo(std::function<void()> action);
@@ -214,6 +245,7 @@ private:
     void setValueForColumn(const QBStoredColumn& column, const QBProperty* property, const QVariant& value);
     QVariant valueForColumn(const QBStoredColumn& column) const;
     QVariant valueForColumn(const QBStoredColumn& column, const QBProperty* property) const;
+    QBSynchronizationChangePtr compareColumn(const QBStoredColumn& column, QBDatabaseObject* other);
 
     bool deleted_ = false;
     bool beingImported_ = false;

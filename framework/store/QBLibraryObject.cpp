@@ -1,33 +1,34 @@
 #include "store/QBLibraryObject.h"
 
 #include "foundation/QBImageExtensions.h"
+#include "store/QBStoredClassBuilder.h"
 
-#include "platform/QBKeyedArchiver.h"
 #include "platform/QBKeyedUnarchiver.h"
 
-#include <QBuffer>
 #include <QPainter>
 #include <QPainterPath>
 
-QB_DEFINE_RUNTIME_CLASS_AS(QBStoredClass,
-                           (QString(), QList<QBStoredColumn>{{QStringLiteral("class"), QBColumnEncoding::Class},
-                                                             {QStringLiteral("name"), QBColumnEncoding::String},
-                                                             {QStringLiteral("icon"), QBColumnEncoding::Image,
-                                                              QStringLiteral("rawIcon")},
-                                                             {QStringLiteral("hidden"), QBColumnEncoding::Bool}}),
-                           QBLibraryObject, QBDatabaseObject, [](QBClassBuilder<QBLibraryObject>& c) {
-                               c.property(QStringLiteral("name"), &QBLibraryObject::name, &QBLibraryObject::setName);
-                               c.property(QStringLiteral("rawIcon"), &QBLibraryObject::rawIcon,
-                                          &QBLibraryObject::setIcon);
-                               c.property(QStringLiteral("icon"), &QBLibraryObject::icon, &QBLibraryObject::setIcon)
-                                   .dependsOn({QStringLiteral("rawIcon"), QStringLiteral("defaultIcon")});
-                               c.property(QStringLiteral("roundedIcon"), &QBLibraryObject::roundedIcon)
-                                   .dependsOn({QStringLiteral("rawIcon"), QStringLiteral("defaultIcon")});
-                               c.property(QStringLiteral("hidden"), &QBLibraryObject::isHidden,
-                                          &QBLibraryObject::setHidden);
-                               c.property(QStringLiteral("defaultIcon"), &QBLibraryObject::defaultIcon);
-                               c.property(QStringLiteral("isLeaf"), &QBLibraryObject::isLeaf);
-                           })
+QB_DEFINE_STORED_CLASS(QBLibraryObject, QBDatabaseObject, [](QBStoredClassBuilder<QBLibraryObject>& c) {
+    c.column({QStringLiteral("class"), QBColumnEncoding::Class});
+    c.field({QStringLiteral("name"), QBColumnEncoding::String}, &QBLibraryObject::name, &QBLibraryObject::setName)
+        .synchronizedAs(QStringLiteral("LibraryObject.name"))
+        .archivedAs(QStringLiteral("name"));
+    // The archive keeps the icon's pixels only; initWithCoder restores its scale.
+    c.field({QStringLiteral("icon"), QBColumnEncoding::Image, QStringLiteral("rawIcon")}, &QBLibraryObject::rawIcon,
+            &QBLibraryObject::setIcon)
+        .synchronizedAs(QStringLiteral("LibraryObject.icon"))
+        .archivedAs(QStringLiteral("icon"))
+        .byClass(QBStoredAspect::Decode);
+    c.field({QStringLiteral("hidden"), QBColumnEncoding::Bool}, &QBLibraryObject::isHidden, &QBLibraryObject::setHidden)
+        .synchronizedAs(QStringLiteral("LibraryObject.hidden"))
+        .archivedAs(QStringLiteral("hidden"));
+    c.property(QStringLiteral("icon"), &QBLibraryObject::icon, &QBLibraryObject::setIcon)
+        .dependsOn({QStringLiteral("rawIcon"), QStringLiteral("defaultIcon")});
+    c.property(QStringLiteral("roundedIcon"), &QBLibraryObject::roundedIcon)
+        .dependsOn({QStringLiteral("rawIcon"), QStringLiteral("defaultIcon")});
+    c.property(QStringLiteral("defaultIcon"), &QBLibraryObject::defaultIcon);
+    c.property(QStringLiteral("isLeaf"), &QBLibraryObject::isLeaf);
+})
 
 namespace {
 
@@ -42,12 +43,6 @@ bool sameImage(const QImage& a, const QImage& b)
 QImage fitted(const QImage& image, int maxPoints, int scale)
 {
     return resizedImageWithMaxSize(image, QSizeF(maxPoints, maxPoints), scale);
-}
-
-template <class T>
-T* as(QBDatabaseObject* object)
-{
-    return dynamic_cast<T*>(object);
 }
 
 } // namespace
@@ -65,7 +60,7 @@ void QBLibraryObject::awakeFromCreation()
 
 void QBLibraryObject::setName(const QString& name)
 {
-    setStoredValue<QBLibraryObject>(name_, name, u"name", &QBLibraryObject::setName);
+    setStoredValue<&QBLibraryObject::setName>(name_, name);
 }
 
 void QBLibraryObject::setIcon(const QImage& icon)
@@ -111,61 +106,13 @@ QImage QBLibraryObject::roundedIcon() const
 
 void QBLibraryObject::setHidden(bool hidden)
 {
-    setStoredValue<QBLibraryObject>(hidden_, hidden, u"hidden", &QBLibraryObject::setHidden);
-}
-
-QBSynchronizationChangeList QBLibraryObject::compareWithObject(QBDatabaseObject* other)
-{
-    QBSynchronizationChangeList changes = QBDatabaseObject::compareWithObject(other);
-    auto* library = as<QBLibraryObject>(other);
-    if (!library)
-        return changes;
-    auto append = [&changes](QBSynchronizationChangePtr change) {
-        if (change)
-            changes.append(std::move(change));
-    };
-    append(QBSynchronizationChange::compareValue(
-        name_.isEmpty() ? QVariant() : QVariant(name_), this,
-        library->name_.isEmpty() ? QVariant() : QVariant(library->name_), other,
-        QStringLiteral("LibraryObject.name"), [](QBDatabaseObject* target, const QVariant& value) {
-            if (auto* object = as<QBLibraryObject>(target))
-                object->setName(value.toString());
-        }));
-    append(QBSynchronizationChange::compareImage(
-        rawIcon_, this, library->rawIcon_, other, QStringLiteral("LibraryObject.icon"),
-        [](QBDatabaseObject* target, const QImage& value) {
-            if (auto* object = as<QBLibraryObject>(target))
-                object->setIcon(value);
-        },
-        QSize(24, 24)));
-    append(QBSynchronizationChange::compareBool(hidden_, this, library->hidden_, other,
-                                                QStringLiteral("LibraryObject.hidden"),
-                                                [](QBDatabaseObject* target, bool value) {
-                                                    if (auto* object = as<QBLibraryObject>(target))
-                                                        object->setHidden(value);
-                                                }));
-    return changes;
-}
-
-void QBLibraryObject::encodeWithCoder(QBKeyedArchiver& coder) const
-{
-    QBDatabaseObject::encodeWithCoder(coder);
-    coder.encodeObject(name_.isNull() ? QVariant() : QVariant(name_), QStringLiteral("name"));
-    QByteArray png;
-    if (!rawIcon_.isNull()) {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        rawIcon_.save(&buffer, "PNG");
-    }
-    coder.encodeObject(png.isEmpty() ? QVariant() : QVariant(png), QStringLiteral("icon"));
-    coder.encodeBool(hidden_, QStringLiteral("hidden"));
+    setStoredValue<&QBLibraryObject::setHidden>(hidden_, hidden);
 }
 
 void QBLibraryObject::initWithCoder(QBKeyedUnarchiver& coder)
 {
     QBDatabaseObject::initWithCoder(coder);
     LoadingScope loading(this);
-    setName(coder.decodeString(QStringLiteral("name")));
     const QByteArray png = coder.decodeData(QStringLiteral("icon"));
     QImage icon;
     if (!png.isEmpty() && icon.loadFromData(png, "PNG")) {
@@ -175,5 +122,4 @@ void QBLibraryObject::initWithCoder(QBKeyedUnarchiver& coder)
         icon.setDevicePixelRatio(qBound(1, (largest + IconMaxSize - 1) / IconMaxSize, IconScale));
     }
     setIcon(icon);
-    setHidden(coder.decodeBool(QStringLiteral("hidden")));
 }

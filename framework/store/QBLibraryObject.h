@@ -42,11 +42,9 @@ public:
     // The icon of the class, shown when no icon is stored; none in the base.
     virtual QImage defaultIcon() const { return QImage(); }
 
-    // The base's changes, then those of the name, the stored icon and the hidden flag.
-    QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
-
-    // Archive keys (copy and paste, duplication): "name", "icon" (PNG data), "hidden".
-    void encodeWithCoder(QBKeyedArchiver& coder) const override;
+    // Synchronization labels "LibraryObject.name", ".icon", ".hidden"; archive keys
+    // (copy and paste, duplication) "name", "icon" (PNG data), "hidden". Decoding
+    // restores the icon's scale from its size.
     void initWithCoder(QBKeyedUnarchiver& coder) override;
 
     // Largest stored icon, in points, and the pixels per point it is drawn at.

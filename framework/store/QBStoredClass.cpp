@@ -2,10 +2,14 @@
 
 #include <QMutex>
 
+#include "platform/QBLogging.h"
+#include "store/QBDatabaseObject.h"
+
 namespace {
 struct StoredRegistry {
     QMutex mutex;
     QList<const QBStoredClass*> classes;
+    QList<const QBStoredClass*> declared;
 };
 StoredRegistry& storedRegistry()
 {
@@ -13,6 +17,11 @@ StoredRegistry& storedRegistry()
     return registry;
 }
 } // namespace
+
+QBStoredClass::QBStoredClass(QString name, const QBClass* superclass)
+    : QBStoredClass(std::move(name), superclass, QString(), {})
+{
+}
 
 QBStoredClass::QBStoredClass(QString name, const QBClass* superclass, QString table, QList<QBStoredColumn> ownColumns,
                              quint64 synchronizationPriority)
@@ -61,6 +70,68 @@ const std::vector<const QBProperty*>& QBStoredClass::columnProperties() const
         std::atomic_store(&columnProperties_, cached);
     }
     return *cached;
+}
+
+qsizetype QBStoredClass::addColumn(QBStoredColumn column)
+{
+    ownColumns_.append(column);
+    columns_.append(std::move(column));
+    return ownColumns_.size() - 1;
+}
+
+void QBStoredClass::updateColumn(qsizetype ownIndex, const std::function<void(QBStoredColumn&)>& update)
+{
+    update(ownColumns_[ownIndex]);
+    update(columns_[columns_.size() - ownColumns_.size() + ownIndex]);
+}
+
+QStringList QBStoredClass::declarationFaults() const
+{
+    QStringList faults;
+    if (flags_.testFlag(QBStoredClassFlag::Stored) && table_.isEmpty())
+        faults.append(QStringLiteral("a stored class without a table"));
+    if ((flags_ & (QBStoredClassFlag::Stored | QBStoredClassFlag::Archivable)) && !canCreate())
+        faults.append(QStringLiteral("a stored or archivable class that cannot be created"));
+    for (const QBStoredColumn& column : columns_) {
+        if (column.encoding == QBColumnEncoding::Custom || column.encoding == QBColumnEncoding::Class)
+            continue;
+        const QBProperty* holder = property(column.propertyName());
+        const bool needsSetter = column.isGeneric(QBStoredAspect::Read) || column.isGeneric(QBStoredAspect::Copy)
+                                 || column.isGeneric(QBStoredAspect::Decode);
+        if (!holder)
+            faults.append(QStringLiteral("column %1 has no property %2").arg(column.name, column.propertyName()));
+        else if (needsSetter && holder->isReadOnly())
+            faults.append(QStringLiteral("column %1 has a read-only property %2").arg(column.name, column.propertyName()));
+    }
+    return faults;
+}
+
+void QBStoredClass::registerDeclaredClass(const QBStoredClass& cls)
+{
+    const QStringList faults = cls.declarationFaults();
+    if (!faults.isEmpty())
+        qFatal("Stored class %s is declared wrongly: %s", qPrintable(cls.name()),
+               qPrintable(faults.join(QStringLiteral("; "))));
+    if (cls.flags().testFlag(QBStoredClassFlag::Stored))
+        registerStoredClass(cls);
+    if (cls.flags().testFlag(QBStoredClassFlag::Archivable))
+        QBDatabaseObject::registerForArchives(cls);
+    StoredRegistry& registry = storedRegistry();
+    QMutexLocker lock(&registry.mutex);
+    if (!registry.declared.contains(&cls))
+        registry.declared.append(&cls);
+}
+
+QList<const QBStoredClass*> QBStoredClass::registeredClasses(QBStoredClassFlags flags)
+{
+    StoredRegistry& registry = storedRegistry();
+    QMutexLocker lock(&registry.mutex);
+    QList<const QBStoredClass*> found;
+    for (const QBStoredClass* cls : registry.declared) {
+        if ((cls->flags() & flags) == flags)
+            found.append(cls);
+    }
+    return found;
 }
 
 void QBStoredClass::registerStoredClass(const QBStoredClass& cls)

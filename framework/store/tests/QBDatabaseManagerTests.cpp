@@ -635,6 +635,22 @@ TEST(SchemaTest, EveryStoredClassMatchesItsTableAndEveryStoredTableHasARowID)
             << it.key().toStdString();
         EXPECT_EQ(actual, it.value()) << it.key().toStdString();
     }
+    // Every table holds the rows of a declared class, but the manager's own
+    // bookkeeping and the filters bar's, whose classes the window layer declares.
+    const QSet<QString> classless{"QBMetadata", "QBDeletedID", "QBSynchronizationHandler", "QBFiltersBarData",
+                                  "QBSavedCondition"};
+    auto tables = manager->executeQuery(
+        manager->prepareQuery("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
+    ASSERT_TRUE(tables);
+    int checked = 0;
+    while (tables->next()) {
+        const QString table = tables->stringForColumn("name");
+        if (classless.contains(table))
+            continue;
+        ++checked;
+        EXPECT_TRUE(declared.contains(table)) << "no registered class stores its rows in " << table.toStdString();
+    }
+    EXPECT_GE(checked, 6);
     // Tables filled by positional INSERTs keep their column order.
     for (const auto& [table, columns] : {std::pair<QString, QStringList>{"QBDeletedID", {"ID", "date"}},
                                          {"QBSynchronizationHandler", {"description", "identifier", "active", "lastSynchronizationDate"}},

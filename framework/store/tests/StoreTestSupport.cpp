@@ -2,51 +2,34 @@
 
 #include <QFile>
 
-#include "platform/QBKeyedArchiver.h"
-#include "platform/QBKeyedUnarchiver.h"
+#include "store/QBStoredClassBuilder.h"
 
-QB_DEFINE_RUNTIME_CLASS_AS(QBStoredClass, (QStringLiteral("TestRoot"), {{QStringLiteral("name"), QBColumnEncoding::String, {}}}),
-                           TestRoot, QBDatabaseObject, [](QBClassBuilder<TestRoot>& c) {
-                               c.property("name", &TestRoot::name, &TestRoot::setName);
-                               c.creatable();
-                           })
+QB_DEFINE_STORED_CLASS(TestRoot, QBDatabaseObject, [](QBStoredClassBuilder<TestRoot>& c) {
+    c.table(QStringLiteral("TestRoot"));
+    c.flags(QBStoredClassFlag::Stored);
+    c.field({QStringLiteral("name"), QBColumnEncoding::String}, &TestRoot::name, &TestRoot::setName);
+    c.creatable();
+})
 
-QB_DEFINE_RUNTIME_CLASS_AS(QBStoredClass,
-                           (QStringLiteral("TestItem"),
-                            QList<QBStoredColumn>{{QStringLiteral("index"), QBColumnEncoding::Int64, {}},
-                                                  {QStringLiteral("name"), QBColumnEncoding::String, {}},
-                                                  {QStringLiteral("amount"), QBColumnEncoding::Decimal, {}},
-                                                  {QStringLiteral("day"), QBColumnEncoding::Date, {}},
-                                                  {QStringLiteral("stamp"), QBColumnEncoding::DateTime, {}},
-                                                  {QStringLiteral("flag"), QBColumnEncoding::Bool, {}},
-                                                  {QStringLiteral("color"), QBColumnEncoding::Color, {}},
-                                                  {QStringLiteral("info"), QBColumnEncoding::JSON, {}},
-                                                  {QStringLiteral("every"), QBColumnEncoding::Duration, {}},
-                                                  {QStringLiteral("parent"), QBColumnEncoding::Reference, {}},
-                                                  {QStringLiteral("owned"), QBColumnEncoding::Reference, {}}}),
-                           TestItem, QBDatabaseObject, [](QBClassBuilder<TestItem>& c) {
-                               c.property("index", &TestItem::index, &TestItem::setIndex);
-                               c.property("name", &TestItem::name, &TestItem::setName);
-                               c.property("amount", &TestItem::amount, &TestItem::setAmount);
-                               c.property("day", &TestItem::day, &TestItem::setDay);
-                               c.property("stamp", &TestItem::stamp, &TestItem::setStamp);
-                               c.property("flag", &TestItem::flag, &TestItem::setFlag);
-                               c.property("color", &TestItem::color, &TestItem::setColor);
-                               c.property("info", &TestItem::info, &TestItem::setInfo);
-                               c.property("every", &TestItem::every, &TestItem::setEvery);
-                               c.property("parent", &TestItem::parent, &TestItem::setParent);
-                               c.property("owned", &TestItem::owned, &TestItem::setOwned);
-                               c.creatable();
-                           })
-
-namespace {
-const bool registered = [] {
-    QBStoredClass::registerStoredClass(static_cast<const QBStoredClass&>(TestRoot::staticClass()));
-    QBStoredClass::registerStoredClass(static_cast<const QBStoredClass&>(TestItem::staticClass()));
-    QBDatabaseObject::registerForArchives(TestItem::staticClass());
-    return true;
-}();
-} // namespace
+QB_DEFINE_STORED_CLASS(TestItem, QBDatabaseObject, [](QBStoredClassBuilder<TestItem>& c) {
+    c.table(QStringLiteral("TestItem"));
+    c.flags(QBStoredClassFlag::Stored | QBStoredClassFlag::Archivable);
+    c.field({QStringLiteral("index"), QBColumnEncoding::Int64}, &TestItem::index, &TestItem::setIndex)
+        .archivedAs(QStringLiteral("index"));
+    c.field({QStringLiteral("name"), QBColumnEncoding::String}, &TestItem::name, &TestItem::setName)
+        .archivedAs(QStringLiteral("name"));
+    c.field({QStringLiteral("amount"), QBColumnEncoding::Decimal}, &TestItem::amount, &TestItem::setAmount);
+    c.field({QStringLiteral("day"), QBColumnEncoding::Date}, &TestItem::day, &TestItem::setDay);
+    c.field({QStringLiteral("stamp"), QBColumnEncoding::DateTime}, &TestItem::stamp, &TestItem::setStamp);
+    c.field({QStringLiteral("flag"), QBColumnEncoding::Bool}, &TestItem::flag, &TestItem::setFlag);
+    c.field({QStringLiteral("color"), QBColumnEncoding::Color}, &TestItem::color, &TestItem::setColor);
+    c.field({QStringLiteral("info"), QBColumnEncoding::JSON}, &TestItem::info, &TestItem::setInfo);
+    c.field({QStringLiteral("every"), QBColumnEncoding::Duration}, &TestItem::every, &TestItem::setEvery);
+    c.field({QStringLiteral("parent"), QBColumnEncoding::Reference}, &TestItem::parent, &TestItem::setParent)
+        .archivedAs(QStringLiteral("parent"));
+    c.field({QStringLiteral("owned"), QBColumnEncoding::Reference}, &TestItem::owned, &TestItem::setOwned);
+    c.creatable();
+})
 
 QString testDataPath(const QString& name)
 {
@@ -102,26 +85,4 @@ QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void TestItem::encodeWithCoder(QBKeyedArchiver& coder) const
-{
-    coder.encodeObject(name_, QStringLiteral("name"));
-    coder.encodeInt64(index_, QStringLiteral("index"));
-    if (parent_)
-        coder.encodeObject(parent_->ID(), QStringLiteral("parent"));
-}
-
-void TestItem::initWithCoder(QBKeyedUnarchiver& coder)
-{
-    LoadingScope loading(this);
-    setName(coder.decodeString(QStringLiteral("name")));
-    setIndex(coder.decodeInt64(QStringLiteral("index")));
-    const QString parent = coder.decodeString(QStringLiteral("parent"));
-    if (!parent.isEmpty() && databaseManager()) {
-        databaseManager()->requestObjectWithID(parent, [this](QBDatabaseObject* found) {
-            LoadingScope loading(this);
-            setParent(dynamic_cast<TestItem*>(found));
-        });
-    }
 }

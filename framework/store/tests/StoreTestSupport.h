@@ -15,7 +15,7 @@ class TestRoot : public QBDatabaseObject {
     QB_RUNTIME_CLASS(TestRoot)
 public:
     const QString& name() const { return name_; }
-    void setName(const QString& name) { setStoredValue<TestRoot>(name_, name, "name", &TestRoot::setName); }
+    void setName(const QString& name) { setStoredValue<&TestRoot::setName>(name_, name); }
 
 private:
     QString name_;
@@ -25,37 +25,35 @@ class TestItem : public QBDatabaseObject {
     QB_RUNTIME_CLASS(TestItem)
 public:
     qint64 index() const { return index_; }
-    void setIndex(qint64 index) { setStoredValue<TestItem>(index_, index, "index", &TestItem::setIndex); }
+    void setIndex(qint64 index) { setStoredValue<&TestItem::setIndex>(index_, index); }
     const QString& name() const { return name_; }
-    void setName(const QString& name) { setStoredValue<TestItem>(name_, name, "name", &TestItem::setName); }
+    void setName(const QString& name) { setStoredValue<&TestItem::setName>(name_, name); }
     const std::optional<QBDecimal>& amount() const { return amount_; }
     void setAmount(const std::optional<QBDecimal>& amount)
     {
-        setStoredValue<TestItem>(amount_, amount, "amount", &TestItem::setAmount);
+        setStoredValue<&TestItem::setAmount>(amount_, amount);
     }
     const QDateTime& day() const { return day_; }
-    void setDay(const QDateTime& day) { setStoredValue<TestItem>(day_, day, "day", &TestItem::setDay); }
+    void setDay(const QDateTime& day) { setStoredValue<&TestItem::setDay>(day_, day); }
     const QDateTime& stamp() const { return stamp_; }
-    void setStamp(const QDateTime& stamp) { setStoredValue<TestItem>(stamp_, stamp, "stamp", &TestItem::setStamp); }
+    void setStamp(const QDateTime& stamp) { setStoredValue<&TestItem::setStamp>(stamp_, stamp); }
     bool flag() const { return flag_; }
-    void setFlag(bool flag) { setStoredValue<TestItem>(flag_, flag, "flag", &TestItem::setFlag); }
+    void setFlag(bool flag) { setStoredValue<&TestItem::setFlag>(flag_, flag); }
     const QColor& color() const { return color_; }
-    void setColor(const QColor& color) { setStoredValue<TestItem>(color_, color, "color", &TestItem::setColor); }
+    void setColor(const QColor& color) { setStoredValue<&TestItem::setColor>(color_, color); }
     const QVariant& info() const { return info_; }
-    void setInfo(const QVariant& info) { setStoredValue<TestItem>(info_, info, "info", &TestItem::setInfo); }
+    void setInfo(const QVariant& info) { setStoredValue<&TestItem::setInfo>(info_, info); }
     const std::optional<QBDuration>& every() const { return every_; }
     void setEvery(const std::optional<QBDuration>& every)
     {
-        setStoredValue<TestItem>(every_, every, "every", &TestItem::setEvery);
+        setStoredValue<&TestItem::setEvery>(every_, every);
     }
     TestItem* parent() const { return parent_; }
-    void setParent(TestItem* parent) { setStoredValue<TestItem>(parent_, parent, "parent", &TestItem::setParent); }
+    void setParent(TestItem* parent) { setStoredValue<&TestItem::setParent>(parent_, parent); }
     // An object this one owns: deleting this one deletes it.
     TestItem* owned() const { return owned_; }
-    void setOwned(TestItem* owned) { setStoredValue<TestItem>(owned_, owned, "owned", &TestItem::setOwned); }
+    void setOwned(TestItem* owned) { setStoredValue<&TestItem::setOwned>(owned_, owned); }
 
-    void encodeWithCoder(QBKeyedArchiver& coder) const override;
-    void initWithCoder(QBKeyedUnarchiver& coder) override;
 
 protected:
     void deleteOwnedObjects(bool) override

@@ -23,7 +23,7 @@ public:
     QString symbol() const override { return code_ == QStringLiteral("EUR") ? QStringLiteral("€") : code_; }
     std::int16_t fractionDigits() const override { return 2; }
     QBDecimal changeRate() const override { return QBDecimal(1); }
-    void setCode(const QString& code) { setStoredValue<TestCurrency>(code_, code, u"code", &TestCurrency::setCode); }
+    void setCode(const QString& code) { setStoredValue<&TestCurrency::setCode>(code_, code); }
     QString synchronizationDescription() const override { return QStringLiteral("Currency ") + code_; }
     QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
 
@@ -37,7 +37,7 @@ class TestNote : public QBDatabaseObject {
 
 public:
     const QString& text() const { return text_; }
-    void setText(const QString& text) { setStoredValue<TestNote>(text_, text, u"text", &TestNote::setText); }
+    void setText(const QString& text) { setStoredValue<&TestNote::setText>(text_, text); }
     bool shouldSynchronizeProperties() const override { return synchronizesItself_; }
     void setSynchronizesItself(bool value) { synchronizesItself_ = value; }
     QString synchronizationDescription() const override { return QStringLiteral("Note ") + text_; }
@@ -56,7 +56,7 @@ public:
     TestCurrency* currency() const { return currency_; }
     void setCurrency(TestCurrency* currency)
     {
-        setStoredValue<TestAccount>(currency_, currency, u"currency", &TestAccount::setCurrency);
+        setStoredValue<&TestAccount::setCurrency>(currency_, currency);
     }
     QString synchronizationDescription() const override { return QStringLiteral("Account ") + name(); }
     QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
