@@ -6,32 +6,23 @@
 #include <sqlite3.h>
 
 #include "foundation/QBStringExtensions.h"
+#include "store/QBStoredClassBuilder.h"
 
-QB_DEFINE_RUNTIME_CLASS_AS(QBStoredClass,
-                           (QStringLiteral("BenchItem"),
-                            QList<QBStoredColumn>{{QStringLiteral("index"), QBColumnEncoding::Int64, {}},
-                                                  {QStringLiteral("name"), QBColumnEncoding::String, {}},
-                                                  {QStringLiteral("amount"), QBColumnEncoding::Decimal, {}},
-                                                  {QStringLiteral("day"), QBColumnEncoding::Date, {}},
-                                                  {QStringLiteral("stamp"), QBColumnEncoding::DateTime, {}},
-                                                  {QStringLiteral("flag"), QBColumnEncoding::Bool, {}},
-                                                  {QStringLiteral("note"), QBColumnEncoding::String, {}},
-                                                  {QStringLiteral("rate"), QBColumnEncoding::Double, {}},
-                                                  {QStringLiteral("count"), QBColumnEncoding::Int, {}},
-                                                  {QStringLiteral("ref"), QBColumnEncoding::Reference, {}}}),
-                           BenchItem, QBDatabaseObject, [](QBClassBuilder<BenchItem>& c) {
-                               c.property("index", &BenchItem::index, &BenchItem::setIndex);
-                               c.property("name", &BenchItem::name, &BenchItem::setName);
-                               c.property("amount", &BenchItem::amount, &BenchItem::setAmount);
-                               c.property("day", &BenchItem::day, &BenchItem::setDay);
-                               c.property("stamp", &BenchItem::stamp, &BenchItem::setStamp);
-                               c.property("flag", &BenchItem::flag, &BenchItem::setFlag);
-                               c.property("note", &BenchItem::note, &BenchItem::setNote);
-                               c.property("rate", &BenchItem::rate, &BenchItem::setRate);
-                               c.property("count", &BenchItem::count, &BenchItem::setCount);
-                               c.property("ref", &BenchItem::ref, &BenchItem::setRef);
-                               c.creatable();
-                           })
+QB_DEFINE_STORED_CLASS(BenchItem, QBDatabaseObject, [](QBStoredClassBuilder<BenchItem>& c) {
+    c.table(QStringLiteral("BenchItem"));
+    c.flags(QBStoredClassFlag::Stored);
+    c.field({QStringLiteral("index"), QBColumnEncoding::Int64}, &BenchItem::index, &BenchItem::setIndex);
+    c.field({QStringLiteral("name"), QBColumnEncoding::String}, &BenchItem::name, &BenchItem::setName);
+    c.field({QStringLiteral("amount"), QBColumnEncoding::Decimal}, &BenchItem::amount, &BenchItem::setAmount);
+    c.field({QStringLiteral("day"), QBColumnEncoding::Date}, &BenchItem::day, &BenchItem::setDay);
+    c.field({QStringLiteral("stamp"), QBColumnEncoding::DateTime}, &BenchItem::stamp, &BenchItem::setStamp);
+    c.field({QStringLiteral("flag"), QBColumnEncoding::Bool}, &BenchItem::flag, &BenchItem::setFlag);
+    c.field({QStringLiteral("note"), QBColumnEncoding::String}, &BenchItem::note, &BenchItem::setNote);
+    c.field({QStringLiteral("rate"), QBColumnEncoding::Double}, &BenchItem::rate, &BenchItem::setRate);
+    c.field({QStringLiteral("count"), QBColumnEncoding::Int}, &BenchItem::count, &BenchItem::setCount);
+    c.field({QStringLiteral("ref"), QBColumnEncoding::Reference}, &BenchItem::ref, &BenchItem::setRef);
+    c.creatable();
+})
 
 QString StoreDocumentGenerator::schema()
 {

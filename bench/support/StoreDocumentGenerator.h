@@ -13,25 +13,25 @@ class BenchItem : public QBDatabaseObject {
     QB_RUNTIME_CLASS(BenchItem)
 public:
     qint64 index() const { return index_; }
-    void setIndex(qint64 v) { setStoredValue<BenchItem>(index_, v, "index", &BenchItem::setIndex); }
+    void setIndex(qint64 v) { setStoredValue<&BenchItem::setIndex>(index_, v); }
     const QString& name() const { return name_; }
-    void setName(const QString& v) { setStoredValue<BenchItem>(name_, v, "name", &BenchItem::setName); }
+    void setName(const QString& v) { setStoredValue<&BenchItem::setName>(name_, v); }
     const std::optional<QBDecimal>& amount() const { return amount_; }
-    void setAmount(const std::optional<QBDecimal>& v) { setStoredValue<BenchItem>(amount_, v, "amount", &BenchItem::setAmount); }
+    void setAmount(const std::optional<QBDecimal>& v) { setStoredValue<&BenchItem::setAmount>(amount_, v); }
     const QDateTime& day() const { return day_; }
-    void setDay(const QDateTime& v) { setStoredValue<BenchItem>(day_, v, "day", &BenchItem::setDay); }
+    void setDay(const QDateTime& v) { setStoredValue<&BenchItem::setDay>(day_, v); }
     const QDateTime& stamp() const { return stamp_; }
-    void setStamp(const QDateTime& v) { setStoredValue<BenchItem>(stamp_, v, "stamp", &BenchItem::setStamp); }
+    void setStamp(const QDateTime& v) { setStoredValue<&BenchItem::setStamp>(stamp_, v); }
     bool flag() const { return flag_; }
-    void setFlag(bool v) { setStoredValue<BenchItem>(flag_, v, "flag", &BenchItem::setFlag); }
+    void setFlag(bool v) { setStoredValue<&BenchItem::setFlag>(flag_, v); }
     const QString& note() const { return note_; }
-    void setNote(const QString& v) { setStoredValue<BenchItem>(note_, v, "note", &BenchItem::setNote); }
+    void setNote(const QString& v) { setStoredValue<&BenchItem::setNote>(note_, v); }
     double rate() const { return rate_; }
-    void setRate(double v) { setStoredValue<BenchItem>(rate_, v, "rate", &BenchItem::setRate); }
+    void setRate(double v) { setStoredValue<&BenchItem::setRate>(rate_, v); }
     qint32 count() const { return count_; }
-    void setCount(qint32 v) { setStoredValue<BenchItem>(count_, v, "count", &BenchItem::setCount); }
+    void setCount(qint32 v) { setStoredValue<&BenchItem::setCount>(count_, v); }
     BenchItem* ref() const { return ref_; }
-    void setRef(BenchItem* v) { setStoredValue<BenchItem>(ref_, v, "ref", &BenchItem::setRef); }
+    void setRef(BenchItem* v) { setStoredValue<&BenchItem::setRef>(ref_, v); }
 
 private:
     qint64 index_ = 0;

@@ -150,6 +150,9 @@ struct QBProperty {
 
     std::function<QVariant(const QBRuntimeObject&)> get;
     std::function<bool(QBRuntimeObject&, const QVariant&)> set;                // empty: read-only
+    // The setter given a value of exactly `type` by address, for readers that
+    // know it (the store's row loading): no QVariant on the way. Empty with set.
+    std::function<void(QBRuntimeObject&, const void* value)> setExact;
     std::function<bool(QBRuntimeObject&, const QVariant&, qsizetype)> insert;  // List
     std::function<bool(QBRuntimeObject&, qsizetype)> removeAt;                 // List
     std::function<bool(QBRuntimeObject&, const QVariant&)> add;                // Set
@@ -478,6 +481,10 @@ private:
                     return false;
                 std::invoke(setter, static_cast<T&>(object), std::move(converted));
                 return true;
+            };
+            property->setExact = [setter](QBRuntimeObject& object, const void* value) {
+                V copy = *static_cast<const V*>(value);
+                std::invoke(setter, static_cast<T&>(object), std::move(copy));
             };
             if constexpr (std::is_member_function_pointer_v<Setter>)
                 property->setterIdentities.append(qbSetterIdentity(setter));

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QSet>
 #include <QThread>
 #include <algorithm>
 #include <openssl/crypto.h>
@@ -324,8 +325,31 @@ bool QBDatabaseManager::createNew(QBError* error)
     return true;
 }
 
+// The registry takes every stored row without growing step by step: the row
+// counts of the program's own stored tables (a table the file lacks counts none).
+void QBDatabaseManager::reserveRegistryForStoredRows()
+{
+    QSet<QString> tables;
+    for (const QBStoredClass* cls : QBStoredClass::registeredStoredClasses()) {
+        if (!cls->table().isEmpty())
+            tables.insert(cls->table());
+    }
+    qint64 rows = 0;
+    for (const QString& table : std::as_const(tables)) {
+        const QByteArray sql = QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table).toUtf8();
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(database(), sql.constData(), int(sql.size()), &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            rows += sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    objects_.reserve(objects_.count() + qsizetype(rows));
+}
+
 bool QBDatabaseManager::loadData(QBError* error)
 {
+    reserveRegistryForStoredRows();
+
     // Root object: its class loads everything beneath it.
     const QBClass& rootClass = rootObjectClass();
     const QBStoredClass* rootStored = QBStoredClass::of(rootClass);
@@ -563,6 +587,8 @@ void QBDatabaseManager::registerObject(QBDatabaseObject* object)
 {
     if (!object || object->ID().isEmpty())
         return;
+    if (objects_.addObject(object, object->ID()))
+        return; // the usual case: a key no object holds
     QBDatabaseObject* held = objects_.objectForKey(object->ID());
     if (held && held != object) {
         const bool replaying = isUndoing() || isRedoing();
