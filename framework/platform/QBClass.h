@@ -149,6 +149,9 @@ struct QBProperty {
     const QBClass& (*elementClass)() = nullptr;
 
     std::function<QVariant(const QBRuntimeObject&)> get;
+    // The getter's value of exactly `type`, assigned to the object at storage,
+    // for readers that know it (predicates over one class): no QVariant.
+    std::function<void(const QBRuntimeObject&, void* storage)> getExact;
     std::function<bool(QBRuntimeObject&, const QVariant&)> set;                // empty: read-only
     // The setter given a value of exactly `type` by address, for readers that
     // know it (the store's row loading): no QVariant on the way. Empty with set.
@@ -474,6 +477,11 @@ private:
         property->get = [getter](const QBRuntimeObject& object) {
             return QBVariantTraits<V>::toVariant(std::invoke(getter, static_cast<const T&>(object)));
         };
+        if constexpr (std::is_copy_assignable_v<V>) {
+            property->getExact = [getter](const QBRuntimeObject& object, void* storage) {
+                *static_cast<V*>(storage) = std::invoke(getter, static_cast<const T&>(object));
+            };
+        }
         if constexpr (!std::is_same_v<Setter, std::nullptr_t>) {
             property->set = [setter](QBRuntimeObject& object, const QVariant& value) {
                 V converted{};

@@ -20,6 +20,14 @@ QVariant QBKeyPathReader::read(const QBRuntimeObject* receiver) const
     return qbValueForKeyPathFrom(first, path_, 1, fromSet);
 }
 
+const QBProperty* QBKeyPathReader::directProperty(const QBRuntimeObject* receiver) const
+{
+    if (!receiver || !first_ || path_.keys().size() != 1 || &receiver->objectClass() != class_
+        || !receiver->valuesComeFromProperties())
+        return nullptr;
+    return first_;
+}
+
 QVariant QBKeyPathReader::read(const QVariant& receiver) const
 {
     if (const QBRuntimeObject* object = qbUnwrap(receiver))

@@ -22,6 +22,9 @@ public:
 
     QVariant read(const QBRuntimeObject* receiver) const;
     QVariant read(const QVariant& receiver) const;
+    // For a one-key path: the property whose getter gives the value for this
+    // object, when read() would call just that getter; nullptr otherwise.
+    const QBProperty* directProperty(const QBRuntimeObject* receiver) const;
 
     // The class of the first element when it is an object, else nullptr: the class
     // a reader of a list is best made for.

@@ -204,3 +204,65 @@ TEST_F(ListEvaluation, FiltersAsEachObjectEvaluates)
         }
     }
 }
+
+namespace {
+
+class TypedItem : public QBRuntimeObject {
+    QB_RUNTIME_CLASS(TypedItem)
+public:
+    qint64 count = 0;
+    int small = 0;
+    QBDecimal amount;
+
+    qint64 countValue() const { return count; }
+    int smallValue() const { return small; }
+    QBDecimal amountValue() const { return amount; }
+};
+QB_DEFINE_RUNTIME_CLASS(TypedItem, QBRuntimeObject, [](QBClassBuilder<TypedItem>& c) {
+    c.property("count", &TypedItem::countValue);
+    c.property("small", &TypedItem::smallValue);
+    c.property("amount", &TypedItem::amountValue);
+})
+
+} // namespace
+
+// Comparisons of typed numbers with constants are decided straight from the
+// getters; the answers are those of the value comparison, not-a-number included.
+TEST(ListEvaluationNumbers, TypedPropertiesCompareAsValues)
+{
+    TypedItem item;
+    item.count = 7;
+    item.small = -2;
+    item.amount = QBDecimal::fromString(u"-12.50");
+    TypedItem nan;
+    nan.amount = QBDecimal::notANumber();
+    const QVariant decimalNaN = QVariant::fromValue(QBDecimal::notANumber());
+    const struct {
+        const TypedItem* object;
+        const char* keyPath;
+        const char* op;
+        QVariant value;
+        bool expected;
+    } cases[] = {
+        {&item, "count", ">=", 7, true},
+        {&item, "count", ">", qint64(7), false},
+        {&item, "count", "!=", 8, true},
+        {&item, "count", "<", 7.5, true}, // a double constant: the general comparison
+        {&item, "small", "<", -1, true},
+        {&item, "small", "==", qint64(-2), true},
+        {&item, "amount", "<", QVariant::fromValue(QBDecimal(0)), true},
+        {&item, "amount", "==", QVariant::fromValue(QBDecimal::fromString(u"-12.5")), true},
+        {&item, "amount", ">=", QVariant::fromValue(QBDecimal::fromString(u"-12.49")), false},
+        {&item, "amount", "<=", -12, true}, // an integer constant against a decimal
+        {&nan, "amount", "<", QVariant::fromValue(QBDecimal(0)), false},
+        {&nan, "amount", "!=", QVariant::fromValue(QBDecimal(0)), true},
+        {&nan, "amount", "==", decimalNaN, true},
+        {&item, "amount", "==", decimalNaN, false},
+    };
+    for (const auto& c : cases) {
+        const QBPredicate p = *QBPredicate::comparisonPredicate(QString::fromLatin1(c.keyPath), QString::fromLatin1(c.op), c.value);
+        SCOPED_TRACE(p.predicateFormat().toStdString());
+        EXPECT_EQ(p.evaluateWithObject(c.object), c.expected);
+        EXPECT_EQ(p.filteredArray({qbWrap(c.object)}).size(), c.expected ? 1 : 0);
+    }
+}
