@@ -5,6 +5,7 @@
 #include "store/QBDatabaseManager.h"
 #include "store/QBDatabaseManagerCopy.h"
 #include "store/QBDatabaseObject.h"
+#include "store/QBStoredClassBuilder.h"
 #include "store/QBDatabaseQuery.h"
 #include "store/QBDatabaseResultSet.h"
 
@@ -24,13 +25,13 @@ class BenchItem : public QBDatabaseObject {
 
 public:
     const QString& name() const { return name_; }
-    void setName(const QString& name) { setStoredValue<BenchItem>(name_, name, u"name", &BenchItem::setName); }
+    void setName(const QString& name) { setStoredValue<&BenchItem::setName>(name_, name); }
     qint64 amount() const { return amount_; }
-    void setAmount(qint64 amount) { setStoredValue<BenchItem>(amount_, amount, u"amount", &BenchItem::setAmount); }
+    void setAmount(qint64 amount) { setStoredValue<&BenchItem::setAmount>(amount_, amount); }
     BenchItem* previous() const { return previous_; }
     void setPrevious(BenchItem* previous)
     {
-        setStoredValue<BenchItem>(previous_, previous, u"previous", &BenchItem::setPrevious);
+        setStoredValue<&BenchItem::setPrevious>(previous_, previous);
     }
 
     QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override
@@ -85,18 +86,15 @@ public:
 
 } // namespace
 
-QB_DEFINE_RUNTIME_CLASS_AS(QBStoredClass,
-                           (QStringLiteral("BenchItem"),
-                            QList<QBStoredColumn>{{QStringLiteral("name"), QBColumnEncoding::String},
-                                                  {QStringLiteral("amount"), QBColumnEncoding::Int64},
-                                                  {QStringLiteral("previous"), QBColumnEncoding::Reference}},
-                            30),
-                           BenchItem, QBDatabaseObject, [](QBClassBuilder<BenchItem>& c) {
-                               c.property(QStringLiteral("name"), &BenchItem::name, &BenchItem::setName);
-                               c.property(QStringLiteral("amount"), &BenchItem::amount, &BenchItem::setAmount);
-                               c.property(QStringLiteral("previous"), &BenchItem::previous, &BenchItem::setPrevious);
-                               c.creatable();
-                           })
+QB_DEFINE_STORED_CLASS(BenchItem, QBDatabaseObject, [](QBStoredClassBuilder<BenchItem>& c) {
+    c.table(QStringLiteral("BenchItem"));
+    c.flags(QBStoredClassFlag::Stored);
+    c.synchronizationPriority(30);
+    c.field({QStringLiteral("name"), QBColumnEncoding::String}, &BenchItem::name, &BenchItem::setName);
+    c.field({QStringLiteral("amount"), QBColumnEncoding::Int64}, &BenchItem::amount, &BenchItem::setAmount);
+    c.field({QStringLiteral("previous"), QBColumnEncoding::Reference}, &BenchItem::previous, &BenchItem::setPrevious);
+    c.creatable();
+})
 
 namespace {
 
