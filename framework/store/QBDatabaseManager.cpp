@@ -470,8 +470,30 @@ bool QBDatabaseManager::createNew(QBError* error)
     return true;
 }
 
+// The registry takes every stored row without growing step by step: the row
+// counts of the tables our own create statements make (checked to be plain
+// tables before any read; one the file lacks counts none).
+void QBDatabaseManager::reserveRegistryForStoredRows()
+{
+    const std::shared_ptr<const QBDatabaseSchema> schema = ownSchema(nullptr);
+    if (!schema)
+        return;
+    qint64 rows = 0;
+    for (const QBDatabaseSchema::Table& table : schema->tables()) {
+        const QByteArray sql = QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table.name).toUtf8();
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(database(), sql.constData(), int(sql.size()), &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            rows += sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    objects_.reserve(objects_.count() + qsizetype(rows));
+}
+
 bool QBDatabaseManager::loadData(QBError* error)
 {
+    reserveRegistryForStoredRows();
+
     // Root object: its class loads everything beneath it.
     const QBClass& rootClass = rootObjectClass();
     const QBStoredClass* rootStored = QBStoredClass::of(rootClass);
@@ -715,6 +737,10 @@ void QBDatabaseManager::registerObject(QBDatabaseObject* object)
 {
     if (!object || object->ID().isEmpty())
         return;
+    if (objects_.addObject(object, object->ID())) {
+        objectsByClass_[&object->objectClass()].insert(object);
+        return; // the usual case: a key no object holds
+    }
     QBDatabaseObject* held = objects_.objectForKey(object->ID());
     if (held && held != object) {
         const bool replaying = isUndoing() || isRedoing();

@@ -206,6 +206,7 @@ protected:
     bool appliesJapaneseYearCorrection() const override { return true; }
 
 private:
+    void reserveRegistryForStoredRows();
     bool openWithURL(const QUrl& url, QBDatabaseManagerDocument* document, bool readOnly, bool deleteOnDealloc,
                      QBError* error);
     bool openExisting(QBError* error);
