@@ -102,6 +102,7 @@ public:
     // Editing -----------------------------------------------------------------
     QVariant editedItem() const { return editedItem_; }
     qint64 editedViewTag() const { return editedViewTag_; }
+    bool isEditing() const { return state() == QAbstractItemView::EditingState; }
     void saveEditedItem();
     void restoreEditedItem();
     bool hasPendingSingleClick() const { return singleClickTimer_.isActive(); }
