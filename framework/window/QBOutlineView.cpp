@@ -4,6 +4,8 @@
 #include "platform/QBUserDefaults.h"
 #include "window/QBOutlineModel.h"
 #include "window/QBOutlineViewDelegate.h"
+#include "window/QBOutlineViewItemDelegate.h"
+#include "window/QBTableCellView.h"
 #include "window/QBTreeNode.h"
 #include "window/QBViewController.h"
 
@@ -24,6 +26,7 @@ QBOutlineView::QBOutlineView(QWidget* parent) : QTreeView(parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setItemDelegate(new QBOutlineViewItemDelegate(this));
     singleClickTimer_.setSingleShot(true);
     singleClickTimer_.setInterval(SingleClickDelayMs);
     connect(&singleClickTimer_, &QTimer::timeout, this, [this] { handleSingleClick(pendingClickPosition_); });
@@ -73,6 +76,17 @@ void QBOutlineView::connectModel()
     modelConnections_ << connect(m, &QAbstractItemModel::rowsMoved, this, changed);
     modelConnections_ << connect(m, &QAbstractItemModel::layoutChanged, this, changed);
     modelConnections_ << connect(m, &QAbstractItemModel::modelReset, this, changed);
+}
+
+std::unique_ptr<QBTableCellView> QBOutlineView::makeViewWithIdentifier(const QString& identifier) const
+{
+    const auto factory = cellFactories_.constFind(identifier);
+    return factory == cellFactories_.cend() ? nullptr : (*factory)();
+}
+
+QBTableCellView* QBOutlineView::cellViewForIndex(const QModelIndex& index)
+{
+    return delegate_ && index.isValid() ? delegate_->viewForItem(this, index.column(), index) : nullptr;
 }
 
 // Configuration ------------------------------------------------------------------

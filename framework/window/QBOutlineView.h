@@ -5,6 +5,7 @@
 #include "window/QBTableRowView.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QMenu>
 #include <QPropertyAnimation>
@@ -14,10 +15,13 @@
 #include <QTreeView>
 #include <QVariant>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QBOutlineViewDelegate;
+class QBTableCellView;
 
 // Posted when a column is shown or hidden from the header menu; the user
 // info holds the column's logical index under "NSTableColumn".
@@ -44,6 +48,13 @@ public:
     void setOutlineDelegate(QBOutlineViewDelegate* delegate) { delegate_ = delegate; }
     void setModel(QAbstractItemModel* model) override;
     void setSelectionModel(QItemSelectionModel* selectionModel) override;
+
+    // Cells ------------------------------------------------------------------
+    using CellFactory = std::function<std::unique_ptr<QBTableCellView>()>;
+    void registerCellView(const QString& identifier, CellFactory factory) { cellFactories_.insert(identifier, std::move(factory)); }
+    // A new cell for the identifier; nullptr when none is registered under it.
+    std::unique_ptr<QBTableCellView> makeViewWithIdentifier(const QString& identifier) const;
+    QBTableCellView* cellViewForIndex(const QModelIndex& index);
 
     // Configuration ---------------------------------------------------------
     bool allowsCustomization() const { return allowsCustomization_; }
@@ -147,6 +158,7 @@ private:
     QColor backgroundColorForRow(int row) const;
 
     QBOutlineViewDelegate* delegate_ = nullptr;
+    QHash<QString, CellFactory> cellFactories_;
     bool allowsCustomization_ = false;
     bool makeFirstResponderOnFirstClick_ = false;
     QColor rowBackgroundColor_;

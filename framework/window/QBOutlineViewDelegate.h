@@ -1,5 +1,7 @@
 #pragma once
 
+#include "window/QBViewController.h"
+
 #include <QList>
 #include <QModelIndex>
 #include <QPoint>
@@ -10,7 +12,7 @@
 #include <optional>
 
 class QBOutlineView;
-class QBViewController;
+class QBTableCellView;
 class QWidget;
 
 // What an outline view asks of its delegate beyond its model. Every
@@ -47,6 +49,12 @@ public:
     virtual void draggingSessionMovedToPoint(QBOutlineView* view, const QPoint& screenPoint)
     {
         Q_UNUSED(view); Q_UNUSED(screenPoint);
+    }
+    // The cell that paints the item's column (kept by the delegate); nullptr for the standard drawing.
+    virtual QBTableCellView* viewForItem(QBOutlineView* view, int column, const QModelIndex& item)
+    {
+        Q_UNUSED(view); Q_UNUSED(column); Q_UNUSED(item);
+        return nullptr;
     }
     // Rows of the view's flat row list.
     virtual std::optional<QList<qint64>> selectionIndexesForProposedSelection(QBOutlineView* view,

@@ -864,6 +864,53 @@ void QBSectionsController::restoreState(const QVariantMap& state)
         treeView_->selectRowIndexes(rows);
 }
 
+// Cells ------------------------------------------------------------------------------------------------
+
+QBTableCellView* QBSectionsController::cellForComputingRowHeightWithIdentifier(const QString& identifier)
+{
+    const auto found = cellsCache_.find(identifier);
+    if (found != cellsCache_.end())
+        return found->second.get();
+    std::unique_ptr<QBTableCellView> cell = treeView_ ? treeView_->makeViewWithIdentifier(identifier) : nullptr;
+    if (!cell)
+        return nullptr;
+    return cellsCache_.emplace(identifier, std::move(cell)).first->second.get();
+}
+
+double QBSectionsController::rowHeightForViewIdentifier(const QString& identifier)
+{
+    QBTableCellView* cell = cellForComputingRowHeightWithIdentifier(identifier);
+    return cell ? cell->rowHeight() : rowHeight_;
+}
+
+double QBSectionsController::heightOfSectionRow(const QBSection* section)
+{
+    if (!hasColumnWithIdentifier(QStringLiteral("QBTreeNode")))
+        return rowHeight_;
+    if (auto* cell = qobject_cast<QBTableCellView*>(section->view()))
+        return cell->rowHeight();
+    return rowHeightForViewIdentifier(section->viewIdentifier());
+}
+
+QBTableCellView* QBSectionsController::viewForItem(QBOutlineView*, int column, const QModelIndex& item)
+{
+    const QString identifier = column < tableColumns_.size() ? tableColumns_.at(column)->identifier() : QString();
+    const bool nodeColumn = identifier.isEmpty() || identifier == u"QBTreeNode";
+    if (QBSection* section = sectionForIndex(item)) {
+        if (!nodeColumn)
+            return cellForComputingRowHeightWithIdentifier(identifier);
+        if (auto* cell = qobject_cast<QBTableCellView*>(section->view()))
+            return cell;
+        return cellForComputingRowHeightWithIdentifier(section->viewIdentifier());
+    }
+    QBTreeNode* node = nodeForIndex(item);
+    if (!node || !node->parentDataSource())
+        return nullptr;
+    if (auto* cell = qobject_cast<QBTableCellView*>(node->parentDataSource()->viewForItem(node, identifier)))
+        return cell;
+    return cellForComputingRowHeightWithIdentifier(nodeColumn ? node->viewIdentifier() : identifier);
+}
+
 // Preview ---------------------------------------------------------------------------------------------
 
 std::unique_ptr<QBViewController> QBSectionsController::previewViewControllerForItems(QBOutlineView*,

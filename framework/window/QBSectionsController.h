@@ -4,6 +4,7 @@
 #include "window/QBOutlineViewDelegate.h"
 #include "window/QBSection.h"
 #include "window/QBSectionsControllerProtocol.h"
+#include "window/QBTableCellView.h"
 #include "window/QBTableColumn.h"
 #include "window/QBViewController.h"
 
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QAction;
@@ -75,6 +77,11 @@ public:
     bool isSection(const void* item) const;
 
     void setDatabaseManager(QBDatabaseManager* manager) override;
+
+    // Cells: one per view identifier, made by the outline view on first use
+    // (none for an identifier without a registered cell).
+    QBTableCellView* cellForComputingRowHeightWithIdentifier(const QString& identifier);
+    double heightOfSectionRow(const QBSection* section);
 
     // Selection -------------------------------------------------------------------
     QBTreeNodesDataSource* selectedDataSource() const { return selectedDataSource_; }
@@ -154,6 +161,8 @@ public:
                                                                       const QList<qint64>& proposed) override;
     QVariant persistentObjectForItem(QBOutlineView* view, const QModelIndex& item) override;
     QModelIndex itemForPersistentObject(QBOutlineView* view, const QVariant& object) override;
+    QBTableCellView* viewForItem(QBOutlineView* view, int column, const QModelIndex& item) override;
+    double rowHeightForViewIdentifier(const QString& identifier) override;
 
     // Section rows: the section hiding itself.
     void sectionWillHide(QBSection* section);
@@ -187,6 +196,7 @@ private:
     bool usesClassicDrag_ = false;
     QStringList draggedTypes_;
     QHash<QString, QAction*> actions_;
+    std::unordered_map<QString, std::unique_ptr<QBTableCellView>> cellsCache_;
     bool changePending_ = false;
     bool layoutChanging_ = false;
     bool resetting_ = false;
