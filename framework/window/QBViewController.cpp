@@ -11,8 +11,10 @@ QBViewController::~QBViewController()
 
 QWidget* QBViewController::view()
 {
-    if (!view_)
+    if (!view_) {
         loadView();
+        viewDidLoad();
+    }
     return view_;
 }
 

@@ -32,6 +32,8 @@ public:
 protected:
     // Builds the view (an empty widget here); overriders call setView().
     virtual void loadView();
+    // After loadView(); overriders call the inherited one first.
+    virtual void viewDidLoad() {}
 
 private:
     QPointer<QWidget> view_;
