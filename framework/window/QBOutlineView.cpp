@@ -573,6 +573,7 @@ QMenu* QBOutlineView::menuForPosition(const QPoint& position)
         selectRowIndexes(proposed);
     }
     setFocus(Qt::MouseFocusReason);
+    emit contextMenuWillOpen();
     return contextMenu_;
 }
 

@@ -135,6 +135,12 @@ public:
     static bool validatesAction(const QString& action);
 
     int animatedHeight() const { return height(); }
+
+signals:
+    // The context menu is about to open (its commands validate then).
+    void contextMenuWillOpen();
+
+public:
     void setAnimatedHeight(int height) { setFixedHeight(height); }
 
 protected:

@@ -196,6 +196,7 @@ void QBSectionsController::setTreeView(QBOutlineView* view)
     viewConnections_ << connect(view, &QTreeView::collapsed, this,
                                 [this](const QModelIndex& index) { itemExpansionChanged(index, false); });
     viewConnections_ << connect(view, &QTreeView::doubleClicked, this, &QBSectionsController::handleDoubleClick);
+    viewConnections_ << connect(view, &QBOutlineView::contextMenuWillOpen, this, &QBSectionsController::validateActions);
     for (QAction* action : std::as_const(actions_))
         view->addAction(action);
 }
@@ -395,6 +396,8 @@ void QBSectionsController::willReloadData()
         return;
     expandedBeforeReset_.clear();
     if (treeView_) {
+        // A reset closes the editor: the edited row and control come back afterwards.
+        treeView_->saveEditedItem();
         scrollY_ = treeView_->verticalScrollBar()->value();
         for (QBSection* section : visibleSections())
             if (treeView_->isExpanded(indexForItem(section)))
@@ -428,6 +431,7 @@ void QBSectionsController::didReloadData(bool keepVisibleRect)
                     treeView_->expand(indexForItem(node));
     if (keepVisibleRect)
         treeView_->verticalScrollBar()->setValue(scrollY_);
+    treeView_->restoreEditedItem();
 }
 
 void QBSectionsController::reloadItem(QBTreeNode* node)

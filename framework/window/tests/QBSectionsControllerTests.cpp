@@ -433,3 +433,29 @@ TEST_F(SectionsControllerTest, SingleDataSourceShowsItsNodesAtTheRootAndCopiesEv
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SectionsControllerTest, TheEditedRowIsEditedAgainAfterAReload)
+{
+    load(TwoFiveThree);
+    view->show();
+    QApplication::setActiveWindow(view);
+    controller->source("c")->setCanEdit(true);
+    const QModelIndex c1 = view->indexForRow(rowOf("c1"));
+    view->setCurrentIndex(c1);
+    view->edit(c1);
+    ASSERT_TRUE(view->isEditing());
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    editor->setProperty("qbTag", 0);
+
+    controller->willReloadData();
+    controller->didReloadData(true);
+    EXPECT_EQ(view->editedItem().toString(), controller->source("c")->nodes().at(1)->fullID());
+    EXPECT_TRUE(view->isEditing());
+    EXPECT_EQ(view->rowForIndex(view->currentIndex()), rowOf("c1"));
+    EXPECT_EQ(view->selectedRowIndexes(), (QList<qint64>{rowOf("c1")}));
+}
+
+} // namespace
