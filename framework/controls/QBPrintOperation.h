@@ -27,8 +27,11 @@ public:
     // a failure leaves an older file intact.
     static bool exportViewToPDF(QBPrintView* view, const QString& path, const QString& title, QBError* error = nullptr);
 
-private:
+    // Our page header (job title and date, then the view's extra line) in the top
+    // margin and "Page n of N" in the bottom one, in paper points.
     void drawHeaderAndFooter(QPainter* painter, qsizetype page, qsizetype pageCount) const;
+
+private:
 
     QBPrintView* view_;
     QPagedPaintDevice* device_;

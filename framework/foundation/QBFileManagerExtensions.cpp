@@ -8,8 +8,12 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -298,6 +302,24 @@ bool QBFileManager::zipFiles(const QStringList& paths, const QString& archivePat
 std::optional<QStringList> QBFileManager::unzipFileAtPath(const QString& archivePath, const QString& folder,
                                                           const QString& password, QBError* error)
 {
+    return unzipFileAtPath(archivePath, folder, password, UnzipOptions(), error);
+}
+
+qint64 QBFileManager::maximumExtractedBytesForDocumentArchive(qint64 archiveBytes)
+{
+    // Documents compress well, but not without end.
+    constexpr qint64 ratio = 100;
+    constexpr qint64 ceiling = qint64(4) * 1024 * 1024 * 1024;
+    if (archiveBytes <= 0)
+        return DefaultMaximumExtractedBytes;
+    return std::clamp(archiveBytes > ceiling / ratio ? ceiling : archiveBytes * ratio, DefaultMaximumExtractedBytes,
+                      ceiling);
+}
+
+std::optional<QStringList> QBFileManager::unzipFileAtPath(const QString& archivePath, const QString& folder,
+                                                          const QString& password, const UnzipOptions& options,
+                                                          QBError* error)
+{
     if (archivePath.isEmpty()) {
         fail(error, 2, QStringLiteral("Archive file not set"));
         return std::nullopt;
@@ -338,6 +360,7 @@ std::optional<QStringList> QBFileManager::unzipFileAtPath(const QString& archive
         qint64 size;
     };
     QList<Entry> entries;
+    const qint64 bound = std::min(options.maximumBytes, MaximumExtractedBytes);
     qint64 total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t status;
@@ -354,7 +377,8 @@ std::optional<QStringList> QBFileManager::unzipFileAtPath(const QString& archive
         }
         const qint64 size = (status.valid & ZIP_STAT_SIZE) ? qint64(status.size) : 0;
         total += size;
-        if (size < 0 || total > MaximumExtractedBytes) {
+        if (size < 0 || total > bound) {
+            qCWarning(lcQBFoundation) << "Refusing to extract more than" << bound << "bytes from" << archivePath;
             fail(error, 2, QStringLiteral("The archive is too large to extract"));
             return std::nullopt;
         }
@@ -365,94 +389,156 @@ std::optional<QStringList> QBFileManager::unzipFileAtPath(const QString& archive
         fail(error, 2, QStringLiteral("Could not create the folder %1").arg(QFileInfo(folder).fileName()));
         return std::nullopt;
     }
+    // Everything is written into a new folder of its own first and moved into
+    // place only when every entry succeeded: nothing that was there before is
+    // ever overwritten or removed, and a refusal leaves nothing behind.
     const QString root = QFileInfo(folder).canonicalFilePath();
-    QStringList written;
-    auto removeWritten = [&written]() {
-        for (auto it = written.crbegin(); it != written.crend(); ++it) {
-            const QFileInfo info(*it);
-            if (info.isDir() && !info.isSymLink())
-                QDir(*it).removeRecursively();
-            else
-                QFile::remove(*it);
-        }
-    };
-    auto abort = [&](const QString& message) -> std::optional<QStringList> {
-        removeWritten();
-        fail(error, 2, message);
+    QTemporaryDir staging(root + QStringLiteral("/.unzip-XXXXXX"));
+    if (!staging.isValid()) {
+        fail(error, 2, QStringLiteral("Could not create the folder %1").arg(QFileInfo(folder).fileName()));
         return std::nullopt;
-    };
-
+    }
+    const QString stage = QFileInfo(staging.path()).canonicalFilePath();
     for (const Entry& entry : entries) {
-        const QString target = root + QLatin1Char('/') + entry.relative;
-        const QString parent = entry.directory ? target : QFileInfo(target).path();
-        // Remember which folders this extraction creates so a refusal can
-        // take them away again.
-        QStringList missing;
-        for (QString walk = parent; walk != root && !QFileInfo::exists(walk); walk = QFileInfo(walk).path())
-            missing.prepend(walk);
-        if (!QDir().mkpath(parent))
-            return abort(QStringLiteral("Could not create the folder for %1").arg(entry.relative));
-        written.append(missing);
-        // A link already inside the folder must not lead the write elsewhere.
-        if (!isInside(root, QFileInfo(parent).canonicalFilePath()))
-            return abort(QStringLiteral("The archive contains an unsafe entry: %1").arg(entry.relative));
-        if (entry.directory)
-            continue;
-        if (QFileInfo(target).isSymLink() || QFileInfo(target).isDir())
-            return abort(QStringLiteral("The archive contains an unsafe entry: %1").arg(entry.relative));
-
-        zip_file_t* input = zip_fopen_index(archive, entry.index, 0);
-        if (!input)
-            return abort(archiveErrorText(archive));
-        QFile output(target);
-        if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            zip_fclose(input);
-            return abort(output.errorString());
+        QString message;
+        if (!extractEntry(archive, entry.index, stage, entry.relative, entry.directory, entry.size, &message)) {
+            fail(error, 2, message);
+            return std::nullopt;
         }
-        written.append(target);
-        char buffer[1 << 16];
-        qint64 extracted = 0;
-        while (true) {
-            const zip_int64_t read = zip_fread(input, buffer, sizeof buffer);
-            if (read < 0) {
-                const QString message = QString::fromUtf8(zip_error_strerror(zip_file_get_error(input)));
-                zip_fclose(input);
-                return abort(message);
-            }
-            if (read == 0)
-                break;
-            extracted += read;
-            // The declared size bounds what is written, whatever the data says.
-            if (extracted > entry.size) {
-                zip_fclose(input);
-                return abort(QStringLiteral("The archive is damaged: %1").arg(entry.relative));
-            }
-            if (output.write(buffer, read) != read) {
-                zip_fclose(input);
-                return abort(output.errorString());
-            }
-        }
-        zip_fclose(input);
-        if (!output.flush())
-            return abort(output.errorString());
     }
 
+    // The archive's top-level items, in archive order, and where each goes.
+    QStringList tops;
+    for (const Entry& entry : entries) {
+        const QString top = entry.relative.section(QLatin1Char('/'), 0, 0);
+        if (top != QLatin1String("__MACOSX") && !tops.contains(top))
+            tops.append(top);
+    }
+    QHash<QString, QString> placed;
+    QStringList moved;
+    auto undoMoves = [&]() {
+        for (const QString& top : std::as_const(moved))
+            renameWithoutReplacing(root + QLatin1Char('/') + placed.value(top), stage + QLatin1Char('/') + top);
+    };
+    for (const QString& top : std::as_const(tops)) {
+        const QString source = stage + QLatin1Char('/') + top;
+        QString target = root + QLatin1Char('/') + top;
+        while (true) {
+            const bool taken = QFileInfo::exists(target) || QFileInfo(target).isSymLink();
+            if (taken && options.existingItems == ExistingItems::Refuse) {
+                undoMoves();
+                fail(error, 2, QStringLiteral("The folder already holds an item named %1").arg(top));
+                return std::nullopt;
+            }
+            if (taken)
+                target = validPathForCreatingNewFileAtPath(target);
+            const int result = renameWithoutReplacing(source, target);
+            if (result == 0)
+                break;
+            if (result != EEXIST) {
+                undoMoves();
+                fail(error, 2, QStringLiteral("Could not move %1 into place").arg(top));
+                return std::nullopt;
+            }
+        }
+        placed.insert(top, QFileInfo(target).fileName());
+        moved.append(top);
+    }
+
+    // Joined by hand: QDir::filePath would take a name starting with ":" for
+    // a resource path.
+    const QString listed = QDir::cleanPath(folder) + QLatin1Char('/');
     QStringList result;
     for (const Entry& entry : entries) {
-        const QString path = QDir(folder).filePath(entry.relative);
-        const QFileInfo info(path);
-        if (!info.exists())
+        const QString top = entry.relative.section(QLatin1Char('/'), 0, 0);
+        if (!placed.contains(top))
             continue;
-        if (entry.relative.startsWith(QLatin1String("__MACOSX"))) {
-            if (info.isDir())
-                QDir(path).removeRecursively();
-            else
-                QFile::remove(path);
-            continue;
-        }
-        result.append(path);
+        const QString rest = entry.relative.section(QLatin1Char('/'), 1);
+        const QString relative = rest.isEmpty() ? placed.value(top) : placed.value(top) + QLatin1Char('/') + rest;
+        const QString path = listed + relative;
+        if (!result.contains(path))
+            result.append(path);
     }
     return result;
+}
+
+int QBFileManager::renameWithoutReplacing(const QString& source, const QString& target)
+{
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(target);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // File systems without the flag: check, then rename.
+    struct stat existing {};
+    if (lstat(to.constData(), &existing) == 0)
+        return EEXIST;
+    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+bool QBFileManager::extractEntry(zip_t* archive, quint64 index, const QString& root, const QString& relative,
+                                 bool directory, qint64 size, QString* message)
+{
+    const QString target = root + QLatin1Char('/') + relative;
+    const QString parent = directory ? target : QFileInfo(target).path();
+    if (!QDir().mkpath(parent)) {
+        *message = QStringLiteral("Could not create the folder for %1").arg(relative);
+        return false;
+    }
+    // The folder is new and ours, but an entry must still not lead out of it.
+    if (!isInside(root, QFileInfo(parent).canonicalFilePath())) {
+        *message = QStringLiteral("The archive contains an unsafe entry: %1").arg(relative);
+        return false;
+    }
+    if (directory)
+        return true;
+    if (QFileInfo(target).isSymLink() || QFileInfo(target).isDir()) {
+        *message = QStringLiteral("The archive contains an unsafe entry: %1").arg(relative);
+        return false;
+    }
+    zip_file_t* input = zip_fopen_index(archive, index, 0);
+    if (!input) {
+        *message = archiveErrorText(archive);
+        return false;
+    }
+    struct FileCloser {
+        zip_file_t* file;
+        ~FileCloser() { zip_fclose(file); }
+    } inputCloser{input};
+    QFile output(target);
+    // An archive that names the same file twice is refused, not merged.
+    if (!output.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        *message = QFileInfo::exists(target) ? QStringLiteral("The archive contains %1 more than once").arg(relative)
+                                             : output.errorString();
+        return false;
+    }
+    char buffer[1 << 16];
+    qint64 extracted = 0;
+    while (true) {
+        const zip_int64_t read = zip_fread(input, buffer, sizeof buffer);
+        if (read < 0) {
+            *message = QString::fromUtf8(zip_error_strerror(zip_file_get_error(input)));
+            return false;
+        }
+        if (read == 0)
+            break;
+        extracted += read;
+        // The declared size bounds what is written, whatever the data says.
+        if (extracted > size) {
+            *message = QStringLiteral("The archive is damaged: %1").arg(relative);
+            return false;
+        }
+        if (output.write(buffer, read) != read) {
+            *message = output.errorString();
+            return false;
+        }
+    }
+    if (!output.flush()) {
+        *message = output.errorString();
+        return false;
+    }
+    return true;
 }
 
 std::optional<QString> QBFileManager::commentOfZipFileAtPath(const QString& archivePath, const QString& password,
@@ -501,7 +587,9 @@ QString QBFileManager::unzipDocumentWithExtensions(const QStringList& extensions
         ~Cleanup() { QDir(folder).removeRecursively(); }
     } cleanup{working};
 
-    const std::optional<QStringList> extracted = unzipFileAtPath(archivePath, working, QString(), error);
+    UnzipOptions options;
+    options.maximumBytes = maximumExtractedBytesForDocumentArchive(QFileInfo(archivePath).size());
+    const std::optional<QStringList> extracted = unzipFileAtPath(archivePath, working, QString(), options, error);
     if (!extracted)
         return {};
     QString document;

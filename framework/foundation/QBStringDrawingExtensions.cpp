@@ -8,6 +8,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -249,10 +250,12 @@ QSizeF singleLineSizeWithFont(const QString& text, const QFont& font)
 
 QSizeF multiLinesSizeWithFont(const QString& text, const QFont& font, const QSizeF& maxSize)
 {
-    if (text.isEmpty() || !(maxSize.width() > 0) || !(maxSize.height() > 0))
+    if (text.isEmpty() || !(maxSize.width() > 0))
         return QSizeF(0, 0);
     const QFontMetricsF metrics = measuringMetrics(font);
-    const QStringList lines = visibleLines(text, font, maxSize, QBLineBreakMode::WordWrapping, true);
+    // A height of 0 (or less) sets no limit: every line is measured.
+    const QSizeF box(maxSize.width(), maxSize.height() > 0 ? maxSize.height() : qreal(std::numeric_limits<int>::max()));
+    const QStringList lines = visibleLines(text, font, box, QBLineBreakMode::WordWrapping, true);
     qreal width = 0;
     for (const QString& line : lines)
         width = qMax(width, metrics.horizontalAdvance(line));

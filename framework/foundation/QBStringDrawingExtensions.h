@@ -57,7 +57,8 @@ struct QBAttributedString {
 QSizeF singleLineSizeWithFont(const QString& text, const QFont& font);
 
 // The bounding box of the text laid out in lines from the top left within maxSize,
-// the last visible line truncated, each side rounded up; empty for a size of 0 or less.
+// the last visible line truncated, each side rounded up. A height of 0 or less sets no
+// limit; a width of 0 or less gives an empty size.
 QSizeF multiLinesSizeWithFont(const QString& text, const QFont& font, const QSizeF& maxSize);
 
 QBAttributedString attributedStringWithFont(const QString& text, const QFont& font, const QColor& color,

@@ -57,6 +57,26 @@ bool isType(plist_t node, plist_type type)
     return node && plist_get_node_type(node) == type;
 }
 
+// The items of a list in one walk: plist_array_get_item walks the list from
+// its start each time, which makes reading a long list quadratic.
+std::vector<plist_t> arrayItems(plist_t array)
+{
+    std::vector<plist_t> items;
+    items.reserve(plist_array_get_size(array));
+    plist_array_iter iterator = nullptr;
+    plist_array_new_iter(array, &iterator);
+    if (!iterator)
+        return items;
+    for (plist_t node = nullptr;;) {
+        plist_array_next_item(array, iterator, &node);
+        if (!node)
+            break;
+        items.push_back(node);
+    }
+    std::free(iterator);
+    return items;
+}
+
 QString describe(const QVariant& v)
 {
     if (!v.isValid())
@@ -111,7 +131,9 @@ ValueClass valueClass(const QString& name)
 struct QBKeyedUnarchiver::State {
     plist_t root = nullptr;
     plist_t objects = nullptr;
+    std::vector<plist_t> objectNodes; // $objects by UID
     quint64 count = 0;
+    qsizetype references = 0; // list elements read so far, against the object limit
     enum Status : quint8 { NotStarted, InProgress, Done };
     std::vector<Status> status;
     std::vector<QVariant> cache;
@@ -190,7 +212,8 @@ QBKeyedUnarchiver::QBKeyedUnarchiver(const QByteArray& data, const QList<const Q
         failWithError(corrupt(QStringLiteral("its $version, $top or $objects is missing")));
         return;
     }
-    d->count = plist_array_get_size(d->objects);
+    d->objectNodes = arrayItems(d->objects);
+    d->count = d->objectNodes.size();
     if (qsizetype(d->count) > limits.maxObjects) {
         failWithError(archiveError(QBKeyedArchiveErrorLimit,
                                    QStringLiteral("The archive holds more than %1 objects.").arg(limits.maxObjects)));
@@ -339,7 +362,7 @@ struct QBKeyedUnarchiverDecoder {
             return {};
         }
         d.status[uid] = QBKeyedUnarchiver::State::InProgress;
-        QVariant out = read(uid, plist_array_get_item(d.objects, uint32_t(uid)));
+        QVariant out = read(uid, d.objectNodes[uid]);
         --d.depth;
         if (coder.hasFailed())
             return {};
@@ -359,7 +382,7 @@ struct QBKeyedUnarchiverDecoder {
         quint64 classUID = 0;
         if (!reference(item(node, "$class"), classUID))
             return {};
-        plist_t description = plist_array_get_item(d.objects, uint32_t(classUID));
+        plist_t description = d.objectNodes[classUID];
         plist_t className = item(description, "$classname");
         if (!isType(className, PLIST_STRING)) {
             fail(corrupt(QStringLiteral("object %1 names no class").arg(uid)));
@@ -411,11 +434,21 @@ struct QBKeyedUnarchiverDecoder {
             fail(corrupt(QStringLiteral("%1 is not a list").arg(QLatin1String(key))));
             return false;
         }
-        const uint32_t n = plist_array_get_size(refs);
-        out.reserve(n);
-        for (uint32_t i = 0; i < n && !coder.hasFailed(); ++i) {
+        const std::vector<plist_t> items = arrayItems(refs);
+        // Lists may share their elements: bound the elements read in all, not
+        // only the objects stored.
+        d.references += qsizetype(items.size());
+        if (d.references > d.limits.maxObjects) {
+            fail(archiveError(QBKeyedArchiveErrorLimit,
+                              QStringLiteral("The archive's lists hold more than %1 references.").arg(d.limits.maxObjects)));
+            return false;
+        }
+        out.reserve(qsizetype(items.size()));
+        for (plist_t node : items) {
+            if (coder.hasFailed())
+                break;
             quint64 uid = 0;
-            if (!reference(plist_array_get_item(refs, i), uid))
+            if (!reference(node, uid))
                 return false;
             out.append(value(uid));
         }

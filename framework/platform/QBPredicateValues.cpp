@@ -4,6 +4,7 @@
 #include "platform/QBLogging.h"
 #include "platform/QBRuntimeObject.h"
 
+#include <QSet>
 #include <unicode/uregex.h>
 
 #include <QDateTime>
@@ -277,16 +278,26 @@ private:
 bool matches(const QString& textIn, const QString& pattern, unsigned folding)
 {
     thread_local RegexCache cache;
+    // Patterns that ran out of time or stack once answer false from then on:
+    // a predicate evaluated over many objects pays the limit once, not per object.
+    thread_local QSet<QString> exhausted;
+    const uint32_t flags = (folding & CaseInsensitive) ? UREGEX_CASE_INSENSITIVE : 0;
+    const QString key = QString::number(flags) + u':' + pattern;
+    if (exhausted.contains(key))
+        return false;
     const QString text = fold(textIn, folding & DiacriticInsensitive);
-    URegularExpression* re = cache.get(pattern, (folding & CaseInsensitive) ? UREGEX_CASE_INSENSITIVE : 0);
+    URegularExpression* re = cache.get(pattern, flags);
     if (!re)
         return false;
     UErrorCode status = U_ZERO_ERROR;
     uregex_setText(re, reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()), &status);
     const UBool found = uregex_matches(re, 0, &status);
     const bool ok = U_SUCCESS(status) && found;
-    if (status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW)
-        qCWarning(lcQBPlatform) << "predicate: regular expression stopped by its limits";
+    if (status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW) {
+        qCWarning(lcQBPlatform) << "predicate: regular expression stopped by its limits; it now matches nothing";
+        exhausted.insert(key);
+    }
+    status = U_ZERO_ERROR;
     uregex_setText(re, u"", 0, &status); // do not keep a pointer to the text
     return ok;
 }

@@ -34,23 +34,28 @@ void forEachRow(QBDatabaseManager* manager, const QString& sql, const QString& p
 {
     if (!manager)
         return;
+    // A rules table that cannot be read fails the open: a document without
+    // its rules must not look like one that has none.
+    auto failed = [&](const QBError& error) {
+        qCWarning(lcQBRules) << "Cannot read" << sql << error.message();
+        manager->noteLoadingFailure(error);
+    };
     QBError error;
     QBDatabaseQueryPtr query = manager->prepareQuery(sql, &error);
-    if (!query) {
-        qCWarning(lcQBRules) << "Cannot prepare" << sql << error.message();
-        return;
-    }
+    if (!query)
+        return failed(error);
     if (value.isNull())
         query->setNull(parameter);
     else
         query->setString(value, parameter);
     std::unique_ptr<QBDatabaseResultSet> rows = manager->executeQuery(query, &error);
-    if (!rows) {
-        qCWarning(lcQBRules) << "Cannot run" << sql << error.message();
-        return;
-    }
+    if (!rows)
+        return failed(error);
     while (rows->next())
         block(*rows);
+    if (rows->hasFailed())
+        failed(QBError(QBDatabaseErrorDomain, 3,
+                       QStringLiteral("Error while executing query : %1\n%2").arg(sql, rows->failureMessage())));
 }
 
 LoadingChain::LoadingChain(QBDatabaseManager* manager, const QString& ID)

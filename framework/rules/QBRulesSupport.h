@@ -21,7 +21,8 @@ namespace QBRulesSupport {
 const QBClass* classForRow(QBDatabaseResultSet& row, const QBClass& base);
 
 // Runs the query with one text parameter and hands each row to the block.
-// Errors are logged; a query that fails yields no rows.
+// A query that fails is logged and noted on the manager, which fails the
+// open it belongs to.
 void forEachRow(QBDatabaseManager* manager, const QString& sql, const QString& parameter, const QString& value,
                 const std::function<void(QBDatabaseResultSet&)>& block);
 

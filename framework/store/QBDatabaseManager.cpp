@@ -20,6 +20,7 @@
 #include "platform/QBLogging.h"
 #include "platform/QBNotificationQueue.h"
 #include "platform/QBUndoManager.h"
+#include "store/QBDatabaseSchema.h"
 #include "store/QBDocumentSynchronizationHandler.h"
 #include "store/QBPluginsManager.h"
 
@@ -167,48 +168,92 @@ bool QBDatabaseManager::openWithURL(const QUrl& url, QBDatabaseManagerDocument* 
     return true;
 }
 
+namespace {
+
+// Reading an open document is bounded: a query the document's schema makes
+// endless (a recursive view, a runaway loader) fails the open instead of
+// freezing it. In calls of the progress handler, each every ProgressStep
+// virtual-machine instructions: a base plus an allowance per page.
+constexpr int ProgressStep = 1000;
+constexpr qint64 OpenBudgetBase = 50000;
+constexpr qint64 OpenBudgetPerPage = 200;
+
+bool isDamageCode(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+} // namespace
+
+int QBDatabaseManager::openProgressHook(void* context)
+{
+    auto* self = static_cast<QBDatabaseManager*>(context);
+    if (--self->openBudget_ > 0)
+        return 0;
+    self->openBudgetExhausted_ = true;
+    return 1;
+}
+
+void QBDatabaseManager::startBoundedReading()
+{
+    qint64 pages = 0;
+    if (std::unique_ptr<QBDatabaseResultSet> row = executeQuery(prepareQuery(QStringLiteral("PRAGMA page_count")));
+        row && row->next())
+        pages = std::max<qint64>(0, row->int64ForColumn(QStringLiteral("page_count")));
+    openBudget_ = OpenBudgetBase + pages * OpenBudgetPerPage;
+    openBudgetExhausted_ = false;
+    sqlite3_progress_handler(database(), ProgressStep, &QBDatabaseManager::openProgressHook, this);
+}
+
+void QBDatabaseManager::stopBoundedReading()
+{
+    if (database())
+        sqlite3_progress_handler(database(), 0, nullptr, nullptr);
+}
+
+QBError QBDatabaseManager::damagedFileError(const QString& problem) const
+{
+    return QBError(QBDatabaseErrorDomain, 1,
+                   QStringLiteral("The database at URL : %1 is damaged: %2").arg(fileDisplayURL(), problem));
+}
+
+QBError QBDatabaseManager::openFailure(const QBError& failure) const
+{
+    // The budget ran out or SQLite found the file malformed: whatever query
+    // was running, the user needs to hear that this file is damaged.
+    if (openBudgetExhausted_)
+        return damagedFileError(QStringLiteral("reading it does not come to an end"));
+    if (database() && isDamageCode(sqlite3_extended_errcode(database())))
+        return damagedFileError(QString::fromUtf8(sqlite3_errmsg(database())));
+    if (!failure.isNull())
+        return failure;
+    return QBError(QBDatabaseErrorDomain, 1, QStringLiteral("Could not open database at URL : %1").arg(fileDisplayURL()));
+}
+
+std::shared_ptr<const QBDatabaseSchema> QBDatabaseManager::ownSchema(QBError* error) const
+{
+    QStringList files{FrameworkSchemaResource};
+    if (const QString own = createStatementsFile(); !own.isEmpty())
+        files.append(own);
+    QString problem;
+    std::shared_ptr<const QBDatabaseSchema> schema = QBDatabaseSchema::fromStatementsFiles(files, &problem);
+    if (!schema)
+        QBError::set(error, QBDatabaseErrorDomain, 1,
+                     QStringLiteral("Could not open database at URL : %1\n%2").arg(fileDisplayURL(), problem));
+    return schema;
+}
+
 bool QBDatabaseManager::openExisting(QBError* error)
 {
-    QString storedVersion;
-    {
-        // The metadata query's own failures are reported as missing metadata.
-        std::unique_ptr<QBDatabaseResultSet> row = executeQuery(prepareQuery(QStringLiteral("SELECT * FROM QBMetadata LIMIT 1")));
-        if (row && row->next()) {
-            storedVersion = row->stringForColumn(QStringLiteral("version"));
-            password_ = row->stringForColumn(QStringLiteral("password"));
-            const QVariantMap parameters = row->JSONObjectForColumn(QStringLiteral("localParameters")).toMap();
-            for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
-                localParameters_.insert(it.key(), it.value());
-        }
-    }
-    if (storedVersion.isNull()) {
-        QBError::set(error, QBDatabaseErrorDomain, 1, QStringLiteral("No metadata in database at URL : %1").arg(fileDisplayURL()));
+    startBoundedReading();
+    QBError failure;
+    const bool opened = readExisting(&failure);
+    if (!opened && error)
+        *error = openFailure(failure);
+    stopBoundedReading();
+    if (!opened)
         return false;
-    }
-    const int comparison = compareToVersion(storedVersion, version());
-    if (comparison > 0 && typeid(*this) != typeid(QBDatabaseManager)) {
-        QBError::set(error, QBDatabaseErrorDomain, 1,
-                     QStringLiteral("The version of the database (%1) is newer than the one supported by the app (%2), "
-                                    "please check for an update.")
-                         .arg(storedVersion, version()));
-        return false;
-    }
-    if (!readOnly_ && comparison < 0 && !upgradeFromVersion(storedVersion, error))
-        return false;
-
-    disableUndoRegistration();
-    QBError loadError;
-    const bool loadedData = loadData(&loadError);
-    removeAllObjectRequests();
-    enableUndoRegistration();
-    if (!loadedData) {
-        if (error)
-            *error = loadError.isNull() ? QBError(QBDatabaseErrorDomain, 1,
-                                                  QStringLiteral("Could not open database at URL : %1").arg(fileDisplayURL()))
-                                        : loadError;
-        return false;
-    }
-    loaded_ = true;
 
     if (QCoreApplication* application = QCoreApplication::instance()) {
         std::weak_ptr<void> alive = lifeToken();
@@ -223,25 +268,137 @@ bool QBDatabaseManager::openExisting(QBError* error)
     return true;
 }
 
-bool QBDatabaseManager::upgradeFromVersion(const QString& storedVersion, QBError* error)
+bool QBDatabaseManager::readExisting(QBError* error)
 {
-    // One transaction: a failing step leaves the file as it was.
-    QString message;
-    if (!executeStatements(QStringLiteral("BEGIN IMMEDIATE TRANSACTION"), &message)) {
-        QBError::set(error, QBDatabaseErrorDomain, 1,
-                     QStringLiteral("Could not upgrade database at URL : %1\n%2").arg(fileDisplayURL(), message));
+    const std::shared_ptr<const QBDatabaseSchema> schema = ownSchema(error);
+    if (!schema)
+        return false;
+    // Before anything reads a table: each must be one, not a view that
+    // invents rows or never ends.
+    if (const QString problem = schema->checkTableTypes(database()); !problem.isEmpty()) {
+        *error = damagedFileError(problem);
         return false;
     }
-    auto rollBack = [this]() { executeStatements(QStringLiteral("ROLLBACK TRANSACTION"), nullptr); };
-    for (const QString& path : updateStatementsFilesForVersion(storedVersion)) {
-        if (!executeStatementsFile(path, false, error)) {
-            rollBack();
-            return false;
+
+    QString storedVersion;
+    {
+        QBError readError;
+        std::unique_ptr<QBDatabaseResultSet> row
+            = executeQuery(prepareQuery(QStringLiteral("SELECT * FROM QBMetadata LIMIT 1"), &readError), &readError);
+        if (row && row->next()) {
+            storedVersion = row->stringForColumn(QStringLiteral("version"));
+            password_ = row->stringForColumn(QStringLiteral("password"));
+            const QVariantMap parameters = row->JSONObjectForColumn(QStringLiteral("localParameters")).toMap();
+            for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+                localParameters_.insert(it.key(), it.value());
         }
+    }
+    if (storedVersion.isNull()) {
+        if (openBudgetExhausted_ || isDamageCode(sqlite3_extended_errcode(database())))
+            return false;
+        QBError::set(error, QBDatabaseErrorDomain, 1, QStringLiteral("No metadata in database at URL : %1").arg(fileDisplayURL()));
+        return false;
+    }
+    const int comparison = compareToVersion(storedVersion, version());
+    if (comparison > 0 && typeid(*this) != typeid(QBDatabaseManager)) {
+        QBError::set(error, QBDatabaseErrorDomain, 1,
+                     QStringLiteral("The version of the database (%1) is newer than the one supported by the app (%2), "
+                                    "please check for an update.")
+                         .arg(storedVersion, version()));
+        return false;
+    }
+    if (readOnly_)
+        return loadExisting(error);
+
+    // One transaction from the upgrade to the end of the load: a file that
+    // cannot be loaded keeps its old version and rows.
+    const bool upgrading = comparison < 0;
+    QString message;
+    if (!executeStatements(upgrading ? QStringLiteral("BEGIN IMMEDIATE TRANSACTION") : QStringLiteral("BEGIN TRANSACTION"),
+                           &message)) {
+        QBError::set(error, QBDatabaseErrorDomain, 1,
+                     QStringLiteral("Could not open database at URL : %1\n%2").arg(fileDisplayURL(), message));
+        return false;
+    }
+    auto rollBack = [this]() {
+        if (!sqlite3_get_autocommit(database()))
+            executeStatements(QStringLiteral("ROLLBACK TRANSACTION"), nullptr);
+    };
+    if (upgrading && !upgradeFromVersion(storedVersion, error)) {
+        rollBack();
+        return false;
+    }
+    // A document that opens for editing must be one that can be saved, and
+    // only by our statements: its own triggers would run inside every save.
+    // (Checked after the upgrade, which may replace an older version's
+    // triggers; whatever a foreign trigger did until now is rolled back.)
+    QString problem = schema->checkTriggersAndViews(database());
+    if (problem.isEmpty())
+        problem = schema->checkColumns(database());
+    if (problem.isEmpty() && !schema->renumberRowsWithoutRowID(database(), &problem))
+        problem = QStringLiteral("its rows cannot be numbered (%1)").arg(problem);
+    if (!problem.isEmpty()) {
+        rollBack();
+        QBError::set(error, QBDatabaseErrorDomain, 1,
+                     QStringLiteral("The database at URL : %1 cannot be opened for editing: %2").arg(fileDisplayURL(), problem));
+        return false;
+    }
+    if (!loadExisting(error)) {
+        // The load's own error code says what happened; keep it before the rollback.
+        if (openBudgetExhausted_ || isDamageCode(sqlite3_extended_errcode(database()))) {
+            *error = openFailure(*error);
+        }
+        rollBack();
+        return false;
+    }
+    if (!executeStatements(QStringLiteral("COMMIT TRANSACTION"), &message)) {
+        rollBack();
+        QBError::set(error, QBDatabaseErrorDomain, 1,
+                     QStringLiteral("Could not open database at URL : %1\n%2").arg(fileDisplayURL(), message));
+        return false;
+    }
+    return true;
+}
+
+bool QBDatabaseManager::loadExisting(QBError* error)
+{
+    loadingFailure_ = QBError();
+    disableUndoRegistration();
+    QBError loadError;
+    bool loadedData = loadData(&loadError);
+    removeAllObjectRequests();
+    enableUndoRegistration();
+    // Tables read deep inside the loading (rules, conditions) report here.
+    if (loadedData && !loadingFailure_.isNull()) {
+        loadedData = false;
+        loadError = loadingFailure_;
+    }
+    loadingFailure_ = QBError();
+    if (!loadedData) {
+        *error = loadError;
+        return false;
+    }
+    loaded_ = true;
+    return true;
+}
+
+void QBDatabaseManager::noteLoadingFailure(const QBError& error)
+{
+    if (loaded_ || !loadingFailure_.isNull())
+        return;
+    loadingFailure_ = error.isNull() ? QBError(QBDatabaseErrorDomain, 3, QStringLiteral("A stored table could not be read"))
+                                     : error;
+}
+
+bool QBDatabaseManager::upgradeFromVersion(const QString& storedVersion, QBError* error)
+{
+    // Runs inside the open's transaction; the caller rolls back on failure.
+    for (const QString& path : updateStatementsFilesForVersion(storedVersion)) {
+        if (!executeStatementsFile(path, false, error))
+            return false;
     }
     QBError hookError;
     if (!executeCustomUpdateStatementsForVersion(storedVersion, &hookError)) {
-        rollBack();
         if (error)
             *error = hookError.isNull() ? QBError(QBDatabaseErrorDomain, 1,
                                                   QStringLiteral("Could not upgrade database at URL : %1").arg(fileDisplayURL()))
@@ -253,14 +410,7 @@ bool QBDatabaseManager::upgradeFromVersion(const QString& storedVersion, QBError
     if (update)
         update->setString(version(), QStringLiteral("version"));
     if (!update || !executeUpdate(update, &stepError)) {
-        rollBack();
         QBError::set(error, QBDatabaseErrorDomain, 1, stepError.message());
-        return false;
-    }
-    if (!executeStatements(QStringLiteral("COMMIT TRANSACTION"), &message)) {
-        rollBack();
-        QBError::set(error, QBDatabaseErrorDomain, 1,
-                     QStringLiteral("Could not upgrade database at URL : %1\n%2").arg(fileDisplayURL(), message));
         return false;
     }
     return true;
@@ -363,11 +513,17 @@ bool QBDatabaseManager::loadData(QBError* error)
 
     // Filters-bar records, when their class is part of this program.
     if (const QBClass* filtersBarClass = QBClass::classNamed(QStringLiteral("QBFiltersBarData"))) {
-        std::unique_ptr<QBDatabaseResultSet> rows
-            = executeQuery(prepareQuery(QStringLiteral("SELECT * FROM QBFiltersBarData GROUP BY name")));
-        while (rows && rows->next()) {
+        QBDatabaseQueryPtr query = prepareQuery(QStringLiteral("SELECT * FROM QBFiltersBarData GROUP BY name"), error);
+        std::unique_ptr<QBDatabaseResultSet> rows = query ? executeQuery(query, error) : nullptr;
+        if (!rows)
+            return false;
+        while (rows->next()) {
             if (QBDatabaseObject* record = QBDatabaseObject::createFromRow(*filtersBarClass, this, *rows))
                 filtersBarDatas_.insert(record->valueForKey(QStringLiteral("name")).toString(), record);
+        }
+        if (rows->hasFailed()) {
+            QBError::set(error, QBDatabaseErrorDomain, 3, queryFailure(lastExecutedQuery(), rows->failureMessage()).message());
+            return false;
         }
     }
 
@@ -711,16 +867,23 @@ bool QBDatabaseManager::saveChanges(const QList<QBDatabaseChange>& changes, QBEr
             }
             if (change.prepareBlock())
                 change.prepareBlock()(*query);
-            if (!executeUpdate(query, &stepError)) {
+            const bool executed = executeUpdate(query, &stepError);
+            if (!executed)
                 messages.append(stepError.message());
-                continue;
+            // SQLite ends the transaction itself on some failures (a
+            // ROLLBACK raised by a trigger or conflict clause, I/O, memory,
+            // interrupts): every later statement would then commit on its own.
+            if (sqlite3_get_autocommit(database())) {
+                if (executed)
+                    messages.append(QStringLiteral("The save's transaction ended before its last statement"));
+                break;
             }
-            if (change.object() && change.sql().startsWith(QLatin1String("INSERT INTO")))
+            if (executed && change.object() && change.sql().startsWith(QLatin1String("INSERT INTO")))
                 inserted.emplace_back(change.object(), sqlite3_last_insert_rowid(database()));
         }
         if (messages.isEmpty() && !executeStatements(QStringLiteral("COMMIT TRANSACTION"), &message))
             messages.append(message);
-        if (!messages.isEmpty())
+        if (!messages.isEmpty() && !sqlite3_get_autocommit(database()))
             executeStatements(QStringLiteral("ROLLBACK TRANSACTION"), nullptr);
     }
 

@@ -22,6 +22,7 @@
 #include "store/QBSQLiteDatabase.h"
 
 class QBClass;
+class QBDatabaseSchema;
 class QBDocumentSynchronizationHandler;
 class QBUndoManager;
 
@@ -82,6 +83,10 @@ public:
     virtual bool loadData(QBError* error);
     // Runs on the main thread after an existing file was opened.
     virtual void dataDidLoad() {}
+    // A read of a stored table failed somewhere inside loadData (rules and
+    // conditions load their rows deep below it): the open fails with the
+    // first such error. Ignored once the manager is loaded.
+    void noteLoadingFailure(const QBError& error);
 
     // Fields.
     bool isLoaded() const { return loaded_; }
@@ -191,7 +196,15 @@ private:
     bool openWithURL(const QUrl& url, QBDatabaseManagerDocument* document, bool readOnly, bool deleteOnDealloc,
                      QBError* error);
     bool openExisting(QBError* error);
+    bool readExisting(QBError* error);
+    bool loadExisting(QBError* error);
     bool createNew(QBError* error);
+    std::shared_ptr<const QBDatabaseSchema> ownSchema(QBError* error) const;
+    void startBoundedReading();
+    void stopBoundedReading();
+    static int openProgressHook(void* context);
+    QBError damagedFileError(const QString& problem) const;
+    QBError openFailure(const QBError& failure) const;
     bool upgradeFromVersion(const QString& storedVersion, QBError* error);
     bool executeStatementsFile(const QString& path, bool creating, QBError* error);
     void createSynchronizationHandlers();
@@ -217,4 +230,7 @@ private:
     QVariantMap localParameters_;
     std::map<QString, std::unique_ptr<QBCountedSet>> completionsSets_;
     QList<QBDatabaseObject*> decodedObjects_;
+    QBError loadingFailure_;
+    qint64 openBudget_ = 0;
+    bool openBudgetExhausted_ = false;
 };

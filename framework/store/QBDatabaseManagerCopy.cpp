@@ -56,6 +56,11 @@ std::unique_ptr<QBDatabaseManager> copyDatabaseManager(QBDatabaseManager& origin
     for (QBDatabaseObject* object : objects) {
         if (object->isDeleted() || original.objects().objectForKey(object->ID()) != object)
             continue;
+        // A holder copies its members as it is copied: they are there already.
+        if (QBDatabaseObject* made = copy->objects().objectForKey(object->ID())) {
+            shadows.insert(object, made);
+            continue;
+        }
         if (QBDatabaseObject* shadow = object->copyInDatabaseManager(copy.get()))
             shadows.insert(object, shadow);
     }

@@ -392,7 +392,7 @@ void QBDatabaseObject::addModification()
 
 void QBDatabaseObject::deleteObject(bool recordTombstone)
 {
-    if (deleted_ || beingDeleted_)
+    if (deleted_ || beingDeleted_ || !shouldDelete())
         return;
     beingDeleted_ = true;
     deleteOwnedObjects(recordTombstone);

@@ -171,6 +171,9 @@ protected:
     // registry, now or once the referenced object is registered. Override to
     // read Custom columns, after calling the base.
     virtual void readColumns(QBDatabaseResultSet& row);
+    // False refuses deleteObject (the subclass logs why): an object the document
+    // cannot do without. True in the base.
+    virtual bool shouldDelete() const { return true; }
     // Detach from the parent's collection and delete each owned child with
     // deleteChild (over a copy of the children); nothing in the base.
     virtual void deleteOwnedObjects(bool recordTombstone) { Q_UNUSED(recordTombstone); }

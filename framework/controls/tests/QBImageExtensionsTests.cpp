@@ -251,3 +251,36 @@ TEST_F(FilePreview, CachedThumbnailOnlyWhenItMatchesTheFileElseTheImageElseAnIco
 }
 
 } // namespace
+
+namespace {
+
+TEST(QBControlsImages, CompositingOperations)
+{
+    const QImage red = solid(QSize(4, 4), Qt::red);
+    const struct {
+        QBCompositingOperation operation;
+        QColor expected; // over a half-covered blue canvas, at the covered pixel and the empty one
+        QColor expectedEmpty;
+    } cases[] = {
+        {QBCompositingOperation::SourceOver, Qt::red, Qt::red},
+        {QBCompositingOperation::SourceIn, Qt::red, Qt::transparent},
+        {QBCompositingOperation::DestinationOver, Qt::blue, Qt::red},
+        {QBCompositingOperation::DestinationIn, Qt::blue, Qt::transparent},
+    };
+    for (const auto& c : cases) {
+        QBImageCanvas canvas(QSizeF(4, 4), 1);
+        canvas.painter()->fillRect(QRectF(0, 0, 2, 4), Qt::blue);
+        drawAtPoint(red, canvas.painter(), QPointF(0, 0), c.operation, 1);
+        const QImage result = canvas.image();
+        EXPECT_EQ(result.pixelColor(0, 0).rgba(), c.expected.rgba()) << int(c.operation);
+        EXPECT_EQ(result.pixelColor(3, 0).rgba(), c.expectedEmpty.rgba()) << int(c.operation);
+    }
+    QBImageCanvas faded(QSizeF(4, 4), 1);
+    drawInRect(red, faded.painter(), QRectF(0, 0, 4, 4), QBCompositingOperation::SourceOver, 0.5);
+    EXPECT_NEAR(qAlpha(faded.image().pixel(1, 1)), 128, 2);
+    const QImage swatch = progressGradientWithSize(QSizeF(40, 16), 15, Qt::blue);
+    EXPECT_EQ(qAlpha(swatch.pixel(0, 0)), 0);
+    EXPECT_GT(qAlpha(swatch.pixel(20, 8)), 200);
+}
+
+} // namespace

@@ -10,12 +10,15 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -277,6 +280,86 @@ TEST(QBPrintOperation, PDFHasOnePagePerViewPageAndNeverLeavesAHalfFile)
     EXPECT_FALSE(QBPrintOperation::exportViewToPDF(&empty, folder.filePath(QStringLiteral("missing/x.pdf")), QString(),
                                                    &error));
     EXPECT_EQ(error.domain(), QBPrintOperationErrorDomain);
+}
+
+} // namespace
+
+namespace {
+
+TEST(QBPrintOperation, HeaderAndFooterStayInsideTheMargins)
+{
+    QBPrintView view(QStringLiteral("From 1 January to 31 March"), {}, {});
+    QBPrintOperation operation(&view, nullptr);
+    QBPrintInfo& info = operation.printInfo();
+    info.setPaperSize(QSizeF(400, 300));
+    info.setImageablePageBounds(QRectF(0, 0, 400, 300));
+    view.setPrintInfo(&info); // 48-point top and bottom margins
+    info.setJobTitle(QStringLiteral("Accounts"));
+    QBImageCanvas canvas(QSizeF(400, 300), 2);
+    operation.drawHeaderAndFooter(canvas.painter(), 1, 3);
+    const QImage page = canvas.image();
+    auto inkInRows = [&](int from, int to) {
+        int ink = 0;
+        for (int y = from * 2; y < to * 2; ++y)
+            for (int x = 0; x < page.width(); ++x)
+                ink += qAlpha(page.pixel(x, y)) > 0 ? 1 : 0;
+        return ink;
+    };
+    EXPECT_GT(inkInRows(0, 30), 0) << "title and date";
+    EXPECT_GT(inkInRows(30, 48), 0) << "the view's extra header line";
+    EXPECT_EQ(inkInRows(48, 252), 0) << "nothing over the page's contents";
+    EXPECT_GT(inkInRows(252, 300), 0) << "the page footer";
+    view.setPrintInfo(nullptr);
+}
+
+} // namespace
+
+
+namespace {
+
+std::optional<QString> runTool(const QString& tool, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+TEST(QBPrintOperation, RenderedPDFPageShowsTheLinesWhereThePaginationPutsThem)
+{
+    const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdfinfo.isEmpty() || pdftoppm.isEmpty())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("lines.pdf"));
+    QBTablePrintView view(QString(), 60, 0, {}, [](QBPrintView* printView, QPainter* painter, const QRectF& rect) {
+        auto* table = static_cast<QBTablePrintView*>(printView);
+        for (quint64 line = 0; line < table->numberOfLines(); ++line)
+            if (table->rectForLine(line).intersects(rect))
+                painter->fillRect(table->rectForLine(line).adjusted(0, 4, 0, -4), Qt::black);
+    });
+    ASSERT_TRUE(QBPrintOperation::exportViewToPDF(&view, path, QStringLiteral("Lines")));
+    EXPECT_TRUE(runTool(pdfinfo, {path}).value_or(QString()).contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b"))));
+
+    ASSERT_TRUE(runTool(pdftoppm, {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"), QStringLiteral("2"),
+                                    QStringLiteral("-l"), QStringLiteral("2"), QStringLiteral("-png"), path,
+                                    folder.filePath(QStringLiteral("page"))})
+                    .has_value());
+    const QImage page(folder.filePath(QStringLiteral("page-2.png")));
+    ASSERT_FALSE(page.isNull());
+    EXPECT_EQ(page.size(), QSize(595, 842)); // A4 at one pixel per point
+    // Page 2 holds lines 46 to 59: line 46 is a bar from y 48 + 4 to 48 + 12.
+    EXPECT_LT(qGray(page.pixel(300, 56)), 60) << "the first line of the page";
+    EXPECT_GT(qGray(page.pixel(300, 48 + 2)), 200) << "the gap between lines";
+    EXPECT_LT(qGray(page.pixel(300, 48 + 13 * 16 + 8)), 60) << "line 59, the last";
+    EXPECT_GT(qGray(page.pixel(300, 48 + 14 * 16 + 8)), 200) << "nothing after the last line";
+    int footerInk = 0;
+    for (int y = 842 - 48; y < 842; ++y)
+        for (int x = 0; x < 595; ++x)
+            footerInk += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
+    EXPECT_GT(footerInk, 10) << "Page 2 of 2";
 }
 
 } // namespace

@@ -143,6 +143,88 @@ TEST_F(FileManagerTest, ExistingLinkInsideTheFolderDoesNotRedirectAWrite)
     EXPECT_FALSE(QFileInfo::exists(path("elsewhere/file.txt")));
 }
 
+TEST_F(FileManagerTest, RefusedExtractionLeavesWhatWasThereBefore)
+{
+    // The second entry is refused only while it is written (a link in the
+    // folder), after the first one has been extracted.
+    writeFile(path("target/keep.txt"), "mine");
+    QDir().mkpath(path("elsewhere"));
+    ASSERT_TRUE(QFile::link(path("elsewhere"), path("target/sub")));
+    writeRawArchive(path("a.zip"), {{"keep.txt", "theirs"}, {"sub/file.txt", "data"}});
+    QBError error;
+    EXPECT_FALSE(QBFileManager::unzipFileAtPath(path("a.zip"), path("target"), QString(), &error));
+    EXPECT_EQ(error.code(), 2);
+    QFile kept(path("target/keep.txt"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "mine");
+    EXPECT_FALSE(QFileInfo::exists(path("elsewhere/file.txt")));
+    EXPECT_EQ(QDir(path("target")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+              (QStringList{"keep.txt", "sub"}));
+}
+
+TEST_F(FileManagerTest, ExistingNamesAreRefusedOrMadeUniqueAsTheCallerChooses)
+{
+    writeFile(path("target/doc.zdb"), "mine");
+    writeRawArchive(path("a.zip"), {{"doc.zdb", "theirs"}, {"notes/one.txt", "1"}});
+    QBError error;
+    EXPECT_FALSE(QBFileManager::unzipFileAtPath(path("a.zip"), path("target"), QString(), &error));
+    EXPECT_TRUE(error.message().contains("doc.zdb")) << error.message().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path("target/notes")));
+
+    QBFileManager::UnzipOptions options;
+    options.existingItems = QBFileManager::ExistingItems::MakeUnique;
+    const auto extracted = QBFileManager::unzipFileAtPath(path("a.zip"), path("target"), QString(), options, &error);
+    ASSERT_TRUE(extracted) << error.message().toStdString();
+    EXPECT_EQ(*extracted, (QStringList{path("target/doc 1.zdb"), path("target/notes/one.txt")}));
+
+    // A name that Qt would read as a resource path is still listed as a file of the folder.
+    writeRawArchive(path("colon.zip"), {{":name.txt", "x"}});
+    const auto colon = QBFileManager::unzipFileAtPath(path("colon.zip"), path("colon"), QString(), &error);
+    ASSERT_TRUE(colon) << error.message().toStdString();
+    EXPECT_EQ(*colon, QStringList{path("colon/:name.txt")});
+    EXPECT_TRUE(QFileInfo(path("colon/:name.txt")).isFile());
+    QFile mine(path("target/doc.zdb"));
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), "mine");
+    QFile theirs(path("target/doc 1.zdb"));
+    ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(theirs.readAll(), "theirs");
+
+    // The same name twice in one archive is refused rather than merged.
+    // (libzip will not write one: rename the second entry in the bytes.)
+    writeRawArchive(path("twice.zip"), {{"x.txt", "1"}, {"y.txt", "2"}});
+    QFile twice(path("twice.zip"));
+    ASSERT_TRUE(twice.open(QIODevice::ReadOnly));
+    const QByteArray bytes = twice.readAll().replace("y.txt", "x.txt");
+    twice.close();
+    writeFile(path("twice.zip"), bytes);
+    EXPECT_FALSE(QBFileManager::unzipFileAtPath(path("twice.zip"), path("t2"), QString(), &error));
+    EXPECT_TRUE(error.message().contains("more than once")) << error.message().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path("t2/x.txt")));
+}
+
+TEST_F(FileManagerTest, ExtractionIsBoundedByWhatTheCallerExpects)
+{
+    const QByteArray zeros(3 * 1024 * 1024, '\0');
+    writeFile(path("big.bin"), zeros);
+    ASSERT_TRUE(QBFileManager::zipFiles({path("big.bin")}, path("big.zip"), QString(), QString()));
+    QBFileManager::UnzipOptions options;
+    options.maximumBytes = 1024 * 1024;
+    QBError error;
+    EXPECT_FALSE(QBFileManager::unzipFileAtPath(path("big.zip"), path("small"), QString(), options, &error));
+    EXPECT_EQ(error.message(), "The archive is too large to extract");
+    EXPECT_FALSE(QFileInfo::exists(path("small/big.bin")));
+    EXPECT_TRUE(QBFileManager::unzipFileAtPath(path("big.zip"), path("default"), QString(), &error));
+
+    // Documents: a multiple of the archive, between the default and a few GiB.
+    EXPECT_EQ(QBFileManager::maximumExtractedBytesForDocumentArchive(1024 * 1024),
+              QBFileManager::DefaultMaximumExtractedBytes);
+    EXPECT_EQ(QBFileManager::maximumExtractedBytesForDocumentArchive(qint64(10) * 1024 * 1024),
+              qint64(1000) * 1024 * 1024);
+    EXPECT_EQ(QBFileManager::maximumExtractedBytesForDocumentArchive(qint64(1) << 40), qint64(4) << 30);
+    EXPECT_LT(QBFileManager::DefaultMaximumExtractedBytes, QBFileManager::MaximumExtractedBytes);
+}
+
 TEST_F(FileManagerTest, ZippedDocumentTakesOnlyAPlainNameFromTheComment)
 {
     struct Case {

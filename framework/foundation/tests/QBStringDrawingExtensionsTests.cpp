@@ -245,7 +245,11 @@ TEST_F(QBStringDrawingExtensionsTest, BadInputDrawsNothingOrTheFallback)
     EXPECT_GT(singleLineSizeWithFont(huge, font()).width(), 100000);
     EXPECT_GT(multiLinesSizeWithFont(huge, font(), QSizeF(50, 50)).height(), 0);
     EXPECT_EQ(multiLinesSizeWithFont(QStringLiteral("x"), font(), QSizeF(0, 50)), QSizeF(0, 0));
-    EXPECT_EQ(multiLinesSizeWithFont(QStringLiteral("x"), font(), QSizeF(50, -1)), QSizeF(0, 0));
+    EXPECT_EQ(multiLinesSizeWithFont(kLongText, font(), QSizeF(100, 0)),
+              multiLinesSizeWithFont(kLongText, font(), QSizeF(100, 1000)))
+        << "a height of 0 sets no limit";
+    EXPECT_EQ(multiLinesSizeWithFont(kLongText, font(), QSizeF(100, -1)).height(),
+              multiLinesSizeWithFont(kLongText, font(), QSizeF(100, 1000)).height());
 
     const QImage nothing = paint([&](QPainter* p) {
         drawInRect(QStringLiteral("Cash"), p, QRectF(0, 0, 0, 20), font(), Qt::black, QBTextAlignment::Left);

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
+#include <QElapsedTimer>
 #include <QSize>
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -511,6 +513,51 @@ TEST(KeyedArchive, LimitsOnSizeAndObjectCount)
     // Asking for another type than the one stored is an error, not a crash.
     EXPECT_EQ(fine.decodeString("root"), QString());
     EXPECT_EQ(fine.error().code(), QBKeyedArchiveErrorWrongType);
+}
+
+// Reading a list costs the same per element however long the list is: the
+// time for four times the elements stays far below sixteen times (quadratic).
+TEST(KeyedArchive, LongListsDecodeInLinearTime)
+{
+    auto archive = [](int count) {
+        QVariantList texts;
+        texts.reserve(count);
+        for (int i = 0; i < count; ++i)
+            texts.append(QString::number(i));
+        return QBKeyedArchiver::archivedData(texts);
+    };
+    auto fastest = [](const QByteArray& bytes, int expected) {
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int run = 0; run < 5; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            QBKeyedUnarchiver unarchiver(bytes, {});
+            const QVariant decoded = unarchiver.decodeObject("root");
+            best = std::min(best, timer.nsecsElapsed());
+            EXPECT_EQ(decoded.toList().size(), expected);
+        }
+        return best;
+    };
+    // Eight times the elements: linear decoding takes about 8 times as long, a walk
+    // per element 64 times; the bound sits between the two, far from either, so that
+    // a loaded machine does not tip it.
+    const qint64 small = fastest(archive(10000), 10000);
+    const qint64 large = fastest(archive(80000), 80000);
+    EXPECT_LT(large, small * 24) << "10000 elements: " << small / 1000000 << " ms, 80000: " << large / 1000000 << " ms";
+}
+
+TEST(KeyedArchive, SharedElementsCountAgainstTheObjectLimit)
+{
+    // Four lists of the same four texts: few objects, many references.
+    const QVariantList texts{QString("a"), QString("b"), QString("c"), QString("d")};
+    const QByteArray bytes = QBKeyedArchiver::archivedData(QVariantList{texts, texts, texts, texts});
+    QBKeyedUnarchiver::Limits limits;
+    limits.maxObjects = 16;
+    QBKeyedUnarchiver unarchiver(bytes, {}, limits);
+    EXPECT_FALSE(unarchiver.hasFailed()) << unarchiver.error().message().toStdString();
+    EXPECT_FALSE(unarchiver.decodeObject("root").isValid());
+    EXPECT_EQ(unarchiver.error().code(), QBKeyedArchiveErrorLimit);
+    EXPECT_TRUE(unarchiver.error().message().contains("references")) << unarchiver.error().message().toStdString();
 }
 
 } // namespace

@@ -231,6 +231,26 @@ TEST(PredicateText, RunawayPatternsStopAtTheirLimits)
     EXPECT_LT(timer.elapsed(), 20000);
 }
 
+// A pattern that ran out of time is not tried again for the next objects:
+// the remaining hundred cost less than the first one.
+TEST(PredicateText, PatternThatRanOutOfTimeIsNotRetriedForEveryObject)
+{
+    const auto p = QBPredicate::comparisonPredicate("self", "MATCHES", "(x+)+y");
+    ASSERT_TRUE(p);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(p->evaluateWithObject(QVariant(QString(30, u'x') + QStringLiteral("-0"))));
+    const qint64 first = timer.nsecsElapsed();
+    timer.restart();
+    for (int i = 1; i <= 100; ++i)
+        EXPECT_FALSE(p->evaluateWithObject(QVariant(QString(30, u'x') + QStringLiteral("-%1").arg(i))));
+    const qint64 rest = timer.nsecsElapsed();
+    EXPECT_LT(rest, first) << "first: " << first / 1000000 << " ms, next hundred: " << rest / 1000000 << " ms";
+    // Other patterns, and the same one without folding options, still run.
+    EXPECT_TRUE(QBPredicate::comparisonPredicate("self", "MATCHES", "x+-1")->evaluateWithObject(
+        QVariant(QString(30, u'x') + QStringLiteral("-1"))));
+}
+
 TEST(PredicateText, FormatTextDescribesTheTree)
 {
     const QBPredicate p = QBPredicate::andPredicate({

@@ -9,6 +9,7 @@
 #include "rules/QBRulesGroup.h"
 #include "rules/QBRulesSupport.h"
 #include "rules/QBStringParameter.h"
+#include "store/QBDatabaseConnection.h"
 
 namespace {
 
@@ -290,6 +291,47 @@ TEST_F(RuleTest, CopiesKeepIDsAndImportsNumberActionsInOrder)
     QBDatabaseObject* orphan = source->importInDatabaseManager(fourth.manager());
     fourth.manager()->removeAllObjectRequests();
     EXPECT_TRUE(orphan->isDeleted());
+}
+
+} // namespace
+
+namespace {
+
+// A rules table that cannot be read must fail the open, in every mode: a
+// document without its rules must not look like one that has none.
+TEST(RulesLoadingTest, UnreadableRulesTablesFailTheOpen)
+{
+    const char* tables[] = {"QBRule", "QBCondition", "QBParameter", "QBAction"};
+    for (const char* table : tables) {
+        RulesDocument document;
+        QBDatabaseManager* manager = document.manager();
+        auto* made = QBDatabaseObject::create<QBRule>(manager);
+        made->setName(QStringLiteral("Rule"));
+        auto* action = QBDatabaseObject::create<QBAction>(manager);
+        auto* parameter = QBDatabaseObject::create<QBStringParameter>(manager);
+        parameter->setString(QStringLiteral("value"));
+        action->setParameter1(parameter);
+        made->addActions({action});
+        auto* leaf = QBDatabaseObject::create<QBComparisonCondition>(manager);
+        leaf->setKeyPath(QStringLiteral("name"));
+        made->condition()->addConditions({leaf});
+        document.manager()->root()->addRules({made});
+        document.close();
+        {
+            auto connection = QBDatabaseConnection::create(document.url(), false, false);
+            ASSERT_TRUE(connection);
+            QString message;
+            ASSERT_TRUE(connection->executeStatements(QStringLiteral("DROP TABLE %1").arg(table), &message))
+                << message.toStdString();
+        }
+        for (const bool readOnly : {true, false}) {
+            QBError error;
+            EXPECT_FALSE(QBDatabaseManager::open<RulesTestManager>(document.url(), nullptr, readOnly, false, &error))
+                << table << (readOnly ? " read-only" : "");
+            EXPECT_EQ(error.domain(), QBDatabaseErrorDomain) << table;
+            EXPECT_TRUE(error.message().contains(table)) << table << ": " << error.message().toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -244,6 +244,22 @@ TEST(RegularExpressionGuard, ReplacesOrRefuses)
         EXPECT_EQ(qbReplaceAllMatches(c.text, c.pattern, c.replacement), c.expected) << c.pattern.toStdString();
 }
 
+TEST(RegularExpressionGuard, ReplacementOutputIsBounded)
+{
+    const QString text(100000, u'a');
+    const auto fiveTimes = qbReplaceAllMatches(text, QStringLiteral("a+"), QStringLiteral("$0").repeated(5));
+    ASSERT_TRUE(fiveTimes);
+    EXPECT_EQ(fiveTimes->size(), 500000);
+    // Twenty copies pass the bound; thirty thousand must be refused just as fast.
+    EXPECT_EQ(qbReplaceAllMatches(text, QStringLiteral("a+"), QStringLiteral("$0").repeated(20)), std::nullopt);
+    EXPECT_EQ(qbReplaceAllMatches(text, QStringLiteral("a+"), QStringLiteral("$0").repeated(30000)), std::nullopt);
+    // Many small matches add up the same way.
+    EXPECT_EQ(qbReplaceAllMatches(text, QStringLiteral("a"), QStringLiteral("bbbbbbbbbbbb")), std::nullopt);
+    EXPECT_EQ(qbReplaceAllMatches(text, QStringLiteral("a"), QStringLiteral("bb"))->size(), 200000);
+    // A pattern refused for its output is not refused for the next text.
+    EXPECT_EQ(qbReplaceAllMatches(QStringLiteral("aa"), QStringLiteral("a+"), QStringLiteral("$0").repeated(20))->size(), 40);
+}
+
 TEST(RegularExpressionGuard, PatternThatRanOutOfTimeIsRefusedAfterwards)
 {
     const QString pattern = QStringLiteral("(b+)+$");

@@ -67,6 +67,12 @@ void RulesDocument::reopen()
     manager_->undoManager()->setGroupsByEvent(false);
 }
 
+void RulesDocument::close()
+{
+    save();
+    manager_.reset();
+}
+
 void RulesDocument::execute(const QString& sql)
 {
     save();

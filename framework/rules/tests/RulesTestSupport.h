@@ -40,6 +40,9 @@ public:
     // Saves, closes and opens the file again.
     void reopen();
     bool save();
+    // Saves and closes the manager (reopen() brings it back).
+    void close();
+    const QUrl& url() const { return url_; }
     // Runs raw SQL on the file (the manager is closed first and reopened after).
     void execute(const QString& sql);
     // One undo step made of the block's changes.

@@ -281,14 +281,14 @@ TEST_F(DatabaseManagerTest, BadFilesFailToOpenAndAreNeverWritten)
     };
     const Case cases[] = {
         {"text.zdb", [&](const QString& f) { write(f, "This is not a database, just some text.\n"); },
-         "No metadata in database at URL : "},
-        {"truncated.zdb", [&](const QString& f) { write(f, good.left(1500)); }, ""},
+         "The database at URL : "},
+        {"truncated.zdb", [&](const QString& f) { write(f, good.left(1500)); }, "The database at URL : "},
         {"garbled.zdb", [&](const QString& f) {
              QByteArray bytes = good;
              for (qsizetype i = 4096; i < bytes.size(); i += 7)
                  bytes[i] = char(0xA5);
              write(f, bytes);
-         }, ""},
+         }, "The database at URL : "},
         {"empty.zdb", [&](const QString& f) { write(f, ""); }, "No metadata in database at URL : "},
         {"nometadata.zdb", [&](const QString& f) {
              write(f, good);
@@ -305,7 +305,7 @@ TEST_F(DatabaseManagerTest, BadFilesFailToOpenAndAreNeverWritten)
         {"notombstones.zdb", [&](const QString& f) {
              write(f, good);
              exec("DROP TABLE QBDeletedID", QFileInfo(f).fileName());
-         }, "Invalid query : SELECT * FROM QBDeletedID"},
+         }, "The database at URL : "},
     };
     for (const Case& c : cases) {
         const QString file = path(c.name);
@@ -630,9 +630,12 @@ TEST(SchemaTest, EveryStoredClassMatchesItsTableAndEveryStoredTableHasARowID)
                 actual.insert(name);
         }
         EXPECT_TRUE(rowID) << it.key().toStdString();
-        EXPECT_EQ(QStringList(actual.begin(), actual.end()).join(","),
-                  QStringList(it.value().begin(), it.value().end()).join(","))
-            << it.key().toStdString();
+        QStringList actualNames(actual.begin(), actual.end());
+        QStringList declaredNames(it.value().begin(), it.value().end());
+        actualNames.sort();
+        declaredNames.sort();
+        // Sorted, so that a mismatch prints both column lists readably.
+        EXPECT_EQ(actualNames.join(","), declaredNames.join(",")) << it.key().toStdString();
         EXPECT_EQ(actual, it.value()) << it.key().toStdString();
     }
     // Every table holds the rows of a declared class, but the manager's own

@@ -58,6 +58,19 @@ bool TestManager::loadData(QBError* error)
 {
     if (!QBDatabaseManager::loadData(error))
         return false;
+    if (!loadSucceeds) {
+        QBError::set(error, QStringLiteral("TestDomain"), 8, QStringLiteral("loading refused"));
+        return false;
+    }
+    if (!extraLoadQuery.isEmpty()) {
+        auto extra = executeQuery(prepareQuery(extraLoadQuery, error), error);
+        if (!extra)
+            return false;
+        while (extra->next()) {
+        }
+        if (extra->hasFailed())
+            return false;
+    }
     auto rows = executeQuery(prepareQuery(QStringLiteral("SELECT * FROM TestItem ORDER BY sqlID"), error), error);
     if (!rows)
         return false;

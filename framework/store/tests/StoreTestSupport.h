@@ -93,6 +93,9 @@ public:
     static inline QStringList updateFiles;
     static inline QStringList customUpdateVersions;
     static inline bool customUpdateSucceeds = true;
+    // Lets a test make the loading fail, or run a query of its own in it.
+    static inline bool loadSucceeds = true;
+    static inline QString extraLoadQuery;
 };
 
 QString testDataPath(const QString& name);

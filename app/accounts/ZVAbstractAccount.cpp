@@ -1,0 +1,365 @@
+#include "accounts/ZVAbstractAccount.h"
+
+#include <QSet>
+
+#include "accounts/ZVAbstractAccountParent.h"
+#include "accounts/ZVAccountsGroup.h"
+#include "accounts/ZVCurrency.h"
+#include "budgets/ZVBudget.h"
+#include "foundation/QBSetExtensions.h"
+#include "invoicing/ZVInvoice.h"
+#include "library/ZVLibrary.h"
+#include "library/ZVModelSupport.h"
+#include "platform/QBKeyedArchiver.h"
+#include "platform/QBKeyedUnarchiver.h"
+#include "platform/QBLocalizedString.h"
+#include "platform/QBWeakPointer.h"
+#include "store/QBDatabaseQuery.h"
+#include "store/QBDatabaseResultSet.h"
+#include "store/QBStoredClassBuilder.h"
+
+QB_DEFINE_STORED_CLASS(ZVAbstractAccount, QBLibraryObject, [](QBStoredClassBuilder<ZVAbstractAccount>& c) {
+    c.table(QStringLiteral("ZVAccount"));
+    c.synchronizationPriority(100);
+    // The place in the tree: kept by the holder's list operations.
+    c.column({QStringLiteral("parent"), QBColumnEncoding::Custom});
+    c.field({QStringLiteral("index"), QBColumnEncoding::Int64}, &ZVAbstractAccount::index, &ZVAbstractAccount::setIndex)
+        .archivedAs(QStringLiteral("index"));
+    c.field({QStringLiteral("comment"), QBColumnEncoding::String}, &ZVAbstractAccount::comment,
+            &ZVAbstractAccount::setComment)
+        .synchronizedAs(QStringLiteral("AbstractAccount.comment"))
+        .archivedAs(QStringLiteral("comment"));
+    // Archived as the currency's ID, resolved in the decoding manager.
+    c.field({QStringLiteral("currency"), QBColumnEncoding::Reference}, &ZVAbstractAccount::currency,
+            &ZVAbstractAccount::setCurrency)
+        .synchronizedAs(QStringLiteral("AbstractAccount.currency"))
+        .archivedAs(QStringLiteral("currency"))
+        .byClass(QBStoredAspect::Decode);
+    // Shown in the node's currency.
+    c.field({QStringLiteral("warningBalance"), QBColumnEncoding::Decimal}, &ZVAbstractAccount::warningBalance,
+            &ZVAbstractAccount::setWarningBalance)
+        .synchronizedAs(QStringLiteral("AbstractAccount.warningBalance"))
+        .archivedAs(QStringLiteral("warningBalance"))
+        .byClass(QBStoredAspect::Compare);
+    c.property(QStringLiteral("parent"), &ZVAbstractAccount::parent);
+    c.property(QStringLiteral("fullName"), &ZVAbstractAccount::fullName)
+        .dependsOn({QStringLiteral("name"), QStringLiteral("parent.fullName")});
+    c.property(QStringLiteral("isAccount"), &ZVAbstractAccount::isAccount);
+    c.property(QStringLiteral("isPerson"), &ZVAbstractAccount::isPerson);
+    c.property(QStringLiteral("ownsAccounts"), &ZVAbstractAccount::ownsAccounts);
+})
+
+using namespace ZVModelSupport;
+
+namespace {
+
+ZVAbstractAccount* asNode(QBDatabaseObject* object)
+{
+    return dynamic_cast<ZVAbstractAccount*>(object);
+}
+
+QList<QBDatabaseObject*> siblingsOf(const ZVAbstractAccount* node)
+{
+    const ZVAbstractAccountParent* holder = node->accountParent();
+    return holder ? storedObjects(holder->accounts()) : QList<QBDatabaseObject*>();
+}
+
+// The budgets of the library whose accounts hold the node.
+QList<ZVBudget*> budgetsCovering(const ZVLibrary* library, const ZVAbstractAccount* node)
+{
+    QList<ZVBudget*> covering;
+    if (!library)
+        return covering;
+    for (ZVAbstractBudget* budget : library->flatBudgets(false)) {
+        auto* leaf = dynamic_cast<ZVBudget*>(budget);
+        if (leaf && leaf->accounts().contains(const_cast<ZVAbstractAccount*>(node)))
+            covering.append(leaf);
+    }
+    return covering;
+}
+
+} // namespace
+
+ZVAbstractAccount::ZVAbstractAccount() = default;
+ZVAbstractAccount::~ZVAbstractAccount() = default;
+
+ZVLibrary* ZVAbstractAccount::library() const
+{
+    return ZVLibrary::libraryOf(databaseManager());
+}
+
+ZVAbstractAccountParent* ZVAbstractAccount::accountParent() const
+{
+    return dynamic_cast<ZVAbstractAccountParent*>(parent_);
+}
+
+ZVAccountsGroup* ZVAbstractAccount::parentGroup() const
+{
+    return dynamic_cast<ZVAccountsGroup*>(parent_);
+}
+
+void ZVAbstractAccount::awakeFromCreation()
+{
+    QBLibraryObject::awakeFromCreation();
+    setCurrency(nullptr);
+    setWarningBalance(QBDecimal::zero());
+}
+
+void ZVAbstractAccount::setParent(QBDatabaseObject* parent)
+{
+    if (parent_ == parent)
+        return;
+    const auto invalidateGroup = [](ZVAccountsGroup* group) {
+        if (!group)
+            return;
+        group->invalidateBalances();
+        group->invalidateSituations();
+        group->invalidateSecurityInfos();
+    };
+    invalidateGroup(parentGroup());
+    parent_ = parent;
+    didChangeValueForKey(u"parent");
+    invalidateGroup(parentGroup());
+    if (!isUndoingOrRedoing(this))
+        setName(name());
+    addModification();
+}
+
+void ZVAbstractAccount::setIndex(qint64 index)
+{
+    if (index_ == index)
+        return;
+    index_ = index;
+    didChangeValueForKey(u"index");
+    addModification();
+}
+
+void ZVAbstractAccount::setName(const QString& name)
+{
+    QString value = name;
+    value.replace(u':', u'/');
+    // Undo and redo give back the name as it was; only new names are made unique.
+    if (const ZVAbstractAccountParent* holder = accountParent(); holder && !isUndoingOrRedoing(this)) {
+        QSet<QString> taken;
+        for (const ZVAbstractAccount* sibling : holder->accounts()) {
+            if (sibling != this && !sibling->name().isNull())
+                taken.insert(sibling->name());
+        }
+        value = uniqueValue(taken, value, QStringLiteral("%1 %2"), QStringLiteral("(.*) ([0-9]+)"));
+    }
+    QBLibraryObject::setName(value);
+}
+
+void ZVAbstractAccount::setComment(const QString& comment)
+{
+    setStoredValue<&ZVAbstractAccount::setComment>(comment_, comment);
+}
+
+void ZVAbstractAccount::setCurrency(ZVCurrency* currency)
+{
+    // Also for rows and imports whose currency is missing: every amount needs one.
+    if (!currency) {
+        if (ZVLibrary* root = library())
+            currency = root->firstCurrency();
+    }
+    if (currency == currency_)
+        return;
+    if (isLoadingValues()) {
+        currency_ = currency;
+        didChangeValueForKey(u"currency");
+        return;
+    }
+    ZVCurrency* old = currency_;
+    registerUndo([this, old] { setCurrency(old); });
+    currency_ = currency;
+    didChangeValueForKey(u"currency");
+    invalidateBalances();
+    invalidateSituations();
+    invalidateSecurityInfos();
+    ZVLibrary* root = library();
+    for (ZVBudget* budget : budgetsCovering(root, this))
+        budget->invalidatePeriodsBalances();
+    if (root) {
+        for (ZVInvoice* invoice : root->invoices())
+            invoice->invalidateAmounts();
+    }
+    addModification();
+}
+
+void ZVAbstractAccount::setWarningBalance(const QBDecimal& balance)
+{
+    const QBDecimal value = balance.isNaN() ? QBDecimal::zero() : balance;
+    if (value.compare(warningBalance_) == 0 && !warningBalance_.isNaN())
+        return;
+    if (isLoadingValues()) {
+        warningBalance_ = value;
+        didChangeValueForKey(u"warningBalance");
+        return;
+    }
+    const QBDecimal old = warningBalance_;
+    registerUndo([this, old] { setWarningBalance(old); });
+    warningBalance_ = value;
+    didChangeValueForKey(u"warningBalance");
+    addModification();
+}
+
+QString ZVAbstractAccount::fullName() const
+{
+    QStringList names{name()};
+    QList<const ZVAccountsGroup*> seen;
+    for (const ZVAccountsGroup* group = parentGroup(); group && !seen.contains(group) && seen.size() < MaxDepth;
+         group = group->parentGroup()) {
+        seen.append(group);
+        names.prepend(group->name());
+    }
+    return names.join(QStringLiteral(" : "));
+}
+
+QList<qsizetype> ZVAbstractAccount::indexPath() const
+{
+    QList<qsizetype> path;
+    QList<const ZVAbstractAccount*> seen;
+    for (const ZVAbstractAccount* node = this; node && !seen.contains(node) && seen.size() < MaxDepth;
+         node = node->parentGroup()) {
+        seen.append(node);
+        const ZVAbstractAccountParent* holder = node->accountParent();
+        if (!holder)
+            break;
+        path.prepend(holder->accounts().indexOf(const_cast<ZVAbstractAccount*>(node)));
+    }
+    return path;
+}
+
+bool ZVAbstractAccount::isDescendantOfAccount(const ZVAbstractAccount* account) const
+{
+    if (!account)
+        return false;
+    QList<const ZVAbstractAccount*> seen;
+    for (const ZVAbstractAccount* node = this; node && !seen.contains(node) && seen.size() < MaxDepth;
+         node = node->parentGroup()) {
+        if (node == account)
+            return true;
+        seen.append(node);
+    }
+    return false;
+}
+
+QString ZVAbstractAccount::synchronizationDescription() const
+{
+    return fillFormat(QBLocalizedSynchronizationString(QStringLiteral("AbstractAccount")), {fullName()});
+}
+
+QBSynchronizationChangeList ZVAbstractAccount::compareWithObject(QBDatabaseObject* other)
+{
+    QBSynchronizationChangeList changes = QBLibraryObject::compareWithObject(other);
+    const ZVAbstractAccount* node = asNode(other);
+    if (!node)
+        return changes;
+    addChange(changes,
+              QBSynchronizationChange::compareParent(
+                  parent_, this, siblingsOf(this), node->parent_, other, siblingsOf(node),
+                  QStringLiteral("AbstractAccount.parent"),
+                  [](QBDatabaseObject* target, QBDatabaseObject* parent, const QStringList& siblingIDs) {
+                      ZVAbstractAccount* item = asNode(target);
+                      if (!item)
+                          return;
+                      auto* holder = dynamic_cast<ZVAbstractAccountParent*>(parent);
+                      if (!holder || parent->isDeleted()) {
+                          item->deleteObject(true);
+                          return;
+                      }
+                      if (!holder->canHoldAccount(item))
+                          return;
+                      if (ZVAbstractAccountParent* current = item->accountParent())
+                          current->removeAccounts({item});
+                      holder->insertAccountKeepingOrder(item, siblingIDs);
+                  }));
+    addChange(changes, QBSynchronizationChange::compareAmount(
+                           warningBalance_, this, node->warningBalance_, other,
+                           QStringLiteral("AbstractAccount.warningBalance"),
+                           [](QBDatabaseObject* target, const QBDecimal& value) {
+                               if (ZVAbstractAccount* item = asNode(target))
+                                   item->setWarningBalance(value);
+                           },
+                           QStringLiteral("currency")));
+    return changes;
+}
+
+QBDatabaseBinder ZVAbstractAccount::prepareBlock() const
+{
+    QBDatabaseBinder base = QBLibraryObject::prepareBlock();
+    const QString parentID = IDOf(parent_);
+    return [base, parentID](QBDatabaseQuery& query) {
+        base(query);
+        query.setString(parentID, QStringLiteral("parent"));
+    };
+}
+
+void ZVAbstractAccount::readColumns(QBDatabaseResultSet& row)
+{
+    // The holder that loads the row sets the parent (adoptLoadedParent).
+    QBLibraryObject::readColumns(row);
+    if (row.isNullForColumn(QStringLiteral("currency"))) {
+        qCWarning(lcZVModel) << "An account node without a currency takes the first one:" << ID();
+        setCurrency(nullptr);
+    }
+}
+
+void ZVAbstractAccount::takeValuesFrom(const QBDatabaseObject& source)
+{
+    QBLibraryObject::takeValuesFrom(source);
+    const ZVAbstractAccount* node = dynamic_cast<const ZVAbstractAccount*>(&source);
+    if (!node)
+        return;
+    QBDatabaseManager* manager = databaseManager();
+    if (!isBeingImported()) {
+        parent_ = node->parent_ ? manager->objectWithID(node->parent_->ID()) : nullptr;
+        return;
+    }
+    QStringList siblingIDs;
+    if (const ZVAbstractAccountParent* holder = node->accountParent())
+        siblingIDs = IDsOf(holder->accounts());
+    QBWeakPointer<ZVAbstractAccount> self(this);
+    manager->requestObjectWithID(IDOf(node->parent_), [self, siblingIDs](QBDatabaseObject* found) {
+        ZVAbstractAccount* imported = self.get();
+        if (!imported)
+            return;
+        auto* holder = dynamic_cast<ZVAbstractAccountParent*>(found);
+        if (holder && !found->isDeleted())
+            holder->insertAccountKeepingOrder(imported, siblingIDs);
+        else
+            imported->deleteObject(true);
+    });
+}
+
+void ZVAbstractAccount::deleteOwnedObjects(bool recordTombstone)
+{
+    if (ZVAbstractAccountParent* holder = accountParent())
+        holder->removeAccounts({this});
+    if (ZVLibrary* root = library()) {
+        for (ZVBudget* budget : budgetsCovering(root, this))
+            budget->removeAccounts({this});
+    }
+    QBLibraryObject::deleteOwnedObjects(recordTombstone);
+}
+
+void ZVAbstractAccount::encodeWithCoder(QBKeyedArchiver& coder) const
+{
+    QBLibraryObject::encodeWithCoder(coder);
+    coder.encodeConditionalObject(parent_, QStringLiteral("parent"));
+}
+
+void ZVAbstractAccount::initWithCoder(QBKeyedUnarchiver& coder)
+{
+    QBLibraryObject::initWithCoder(coder);
+    parent_ = coder.decodeObjectOfClass<QBDatabaseObject>(QStringLiteral("parent"));
+    if (parent_
+        && isSelfOrAncestor<ZVAbstractAccount>(
+            this, parent_, [](const ZVAbstractAccount* node) -> const QBDatabaseObject* { return node->parent_; })) {
+        qCWarning(lcZVModel) << "Dropping the looping parent of a decoded account node";
+        parent_ = nullptr;
+    }
+    const QString currencyID = coder.decodeString(QStringLiteral("currency"));
+    QBDatabaseManager* manager = databaseManager();
+    setCurrency(manager && !currencyID.isEmpty() ? manager->objectWithID<ZVCurrency>(currencyID) : nullptr);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "accounts/ZVAbstractAccount.h"
+#include "accounts/ZVAbstractAccountParent.h"
+
+// An inner node of the account tree: an ordered list of accounts, persons and
+// further groups. Rows in "ZVAccount" with class "ZVAccountsGroup" and no
+// column of their own; a group loads, copies and deletes its children.
+class ZVAccountsGroup : public ZVAbstractAccount, public ZVAbstractAccountParent {
+    QB_RUNTIME_CLASS(ZVAccountsGroup)
+public:
+    ZVAccountsGroup();
+    ~ZVAccountsGroup() override;
+
+    QBDatabaseObject* accountParentObject() override { return this; }
+
+    // An empty name becomes the framework's "NewGroup" text, then the tree's rules apply.
+    void setName(const QString& name) override;
+    bool isLeaf() const override { return false; }
+
+    // After the base's changes, the order of the children ("AccountsGroup.accounts").
+    QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
+    // Archive key after the base's: "accounts", the children with their subtrees.
+    void encodeWithCoder(QBKeyedArchiver& coder) const override;
+    void initWithCoder(QBKeyedUnarchiver& coder) override;
+
+protected:
+    void readColumns(QBDatabaseResultSet& row) override;
+    void takeValuesFrom(const QBDatabaseObject& source) override;
+    void deleteOwnedObjects(bool recordTombstone) override;
+};

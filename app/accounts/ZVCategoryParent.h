@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QBDatabaseObject;
+class ZVCategory;
+
+// What holds categories: a category, or the library for the roots. Every
+// member has the holder as parent and its position as index; each list
+// operation registers its inverse as undo and announces its change of
+// "categories". A category is never placed under itself or a descendant.
+class ZVCategoryParent {
+public:
+    virtual ~ZVCategoryParent();
+
+    // The holder as a stored object (the category or the library).
+    virtual QBDatabaseObject* categoryParentObject() = 0;
+
+    const QList<ZVCategory*>& categories() const { return categories_; }
+    // Nothing when the list is equal item by item.
+    void setCategories(const QList<ZVCategory*>& categories);
+    // Indexes ascending, one per category: each lands at its index of the result.
+    void insertCategories(const QList<ZVCategory*>& categories, const QList<qsizetype>& indexes);
+    void removeCategoriesAtIndexes(const QList<qsizetype>& indexes);
+    void addCategories(const QList<ZVCategory*>& categories);
+    // Those of the categories that are members (by identity); nothing when none is.
+    void removeCategories(const QList<ZVCategory*>& categories);
+    // Inserts the category where it keeps the order of the reference list of IDs.
+    void insertCategoryKeepingOrder(ZVCategory* category, const QStringList& referenceIDs);
+
+    // Orders the members by name as a file browser does ("Item 2" before
+    // "Item 10"), in one undoable step, then every member's own members, down
+    // the subtree.
+    void sortCategoriesAlphabetically();
+    // The category of an object path ("Transport : Car") below this holder:
+    // each level found by exact name among the members, or made and appended.
+    // nullptr for an empty path.
+    ZVCategory* createCategoryForObjectPath(const QString& objectPath);
+
+    // False (logged) when the category is this holder or one of its ancestors.
+    bool canHoldCategory(const ZVCategory* category);
+
+    // Reads the rows of "ZVCategory" whose "parent" is this holder, in stored
+    // order, each with its subtree.
+    void loadCategories();
+
+protected:
+    // For loading and copying: the list without upkeep.
+    QList<ZVCategory*>& storedCategories() { return categories_; }
+
+private:
+    QList<ZVCategory*> categories_;
+};

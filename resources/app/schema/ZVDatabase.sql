@@ -1,0 +1,75 @@
+-- Application tables of every document, run after the framework's schema when a
+-- new document is made. Every stored table has the row id "sqlID" as its integer
+-- primary key; the column lists match the stored classes' column lists exactly
+-- (checked by a test). Indexes cover the reference columns the loads query.
+
+CREATE TABLE ZVLibrary (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT
+);
+
+CREATE TABLE ZVCurrency (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    "index" INTEGER,
+    code TEXT,
+    symbol TEXT,
+    fractionDigits INTEGER,
+    changeRate TEXT
+);
+CREATE INDEX ZVCurrencyIndex ON ZVCurrency ("index");
+
+-- Accounts, groups and persons; "class" tells them apart.
+CREATE TABLE ZVAccount (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    class TEXT,
+    name TEXT,
+    icon BLOB,
+    iconScale REAL,
+    hidden INTEGER,
+    parent TEXT,
+    "index" INTEGER,
+    comment TEXT,
+    currency TEXT,
+    warningBalance TEXT,
+    number TEXT,
+    webSite TEXT,
+    includedInTotal INTEGER,
+    type TEXT,
+    checkingAccountInfo TEXT,
+    creditCardAccountInfo TEXT,
+    savingsAccountInfo TEXT,
+    loanAccountInfo TEXT,
+    owner TEXT
+);
+CREATE INDEX ZVAccountParent ON ZVAccount (parent, "index");
+CREATE INDEX ZVAccountCurrency ON ZVAccount (currency);
+
+CREATE TABLE ZVCategory (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    parent TEXT,
+    "index" INTEGER,
+    name TEXT,
+    icon BLOB,
+    iconScale REAL,
+    color TEXT,
+    expense INTEGER,
+    income INTEGER
+);
+CREATE INDEX ZVCategoryParent ON ZVCategory (parent, "index");
+
+CREATE TABLE ZVTax (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    "index" INTEGER,
+    name TEXT,
+    rate TEXT
+);
+CREATE INDEX ZVTaxIndex ON ZVTax ("index");
