@@ -24,6 +24,7 @@ class QBColumn;
 class QBDatabaseManager;
 class QBSection;
 class QBSectionsControllerProtocol;
+class QMimeData;
 
 // The generic data source behind every list: its tree observer reports each
 // burst of model changes, which become QBTreeNode objects and incremental
@@ -235,6 +236,29 @@ public:
     // The filters bar's predicate into the observer; subclasses combine the
     // search string with it (as predicate constants, never predicate text).
     virtual void updateFilterPredicate();
+
+    // Pasteboard and drops (answered by the subclasses that copy, paste or
+    // take drops); the sections controller routes to them.
+    virtual QStringList copyPasteboardTypes() const { return {}; }
+    virtual QStringList pastePasteboardTypes() const { return {}; }
+    virtual QStringList dragPasteboardTypes() const { return {}; }
+    virtual bool canExportToCSV() const { return false; }
+    virtual void copyObjectsToPasteboard(const QList<QBRuntimeObject*>& objects) { Q_UNUSED(objects); }
+    virtual void pasteObjectsFromPasteboard() {}
+    // A drop onto the node (nullptr: the top level) at the child index (-1: onto it).
+    virtual bool validateDrop(const QMimeData* data, QBTreeNode* node, qint64 index) const
+    {
+        Q_UNUSED(data); Q_UNUSED(node); Q_UNUSED(index);
+        return false;
+    }
+    virtual bool acceptDrop(const QMimeData* data, QBTreeNode* node, qint64 index)
+    {
+        Q_UNUSED(data); Q_UNUSED(node); Q_UNUSED(index);
+        return false;
+    }
+    // Commands beyond the standard ones that the data source answers ("print:" ...).
+    virtual bool respondsToAction(const QString& action) const { Q_UNUSED(action); return false; }
+    virtual void performAction(const QString& action) { Q_UNUSED(action); }
 
 protected:
     // Removal once the user confirmed: only the captured objects still registered.

@@ -1,0 +1,690 @@
+#include "window/QBOutlineView.h"
+
+#include "controls/QBPopover.h"
+#include "platform/QBUserDefaults.h"
+#include "window/QBOutlineModel.h"
+#include "window/QBOutlineViewDelegate.h"
+#include "window/QBOutlineViewItemDelegate.h"
+#include "window/QBTableCellView.h"
+#include "window/QBTreeNode.h"
+#include "window/QBViewController.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScrollBar>
+
+#include <cmath>
+
+QBOutlineView::QBOutlineView(QWidget* parent) : QTreeView(parent)
+{
+    setUniformRowHeights(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setItemDelegate(new QBOutlineViewItemDelegate(this));
+    singleClickTimer_.setSingleShot(true);
+    singleClickTimer_.setInterval(SingleClickDelayMs);
+    connect(&singleClickTimer_, &QTimer::timeout, this, [this] { handleSingleClick(pendingClickPosition_); });
+    connect(this, &QTreeView::expanded, this, &QBOutlineView::itemExpansionDidChange);
+    connect(this, &QTreeView::collapsed, this, &QBOutlineView::itemExpansionDidChange);
+    updateInterfaceToken_ = QBNotificationCenter::defaultCenter().addObserver(
+        QBUpdateUserInterfaceNotification, nullptr, [this](const QBNotification&) { noteHeightOfRowsChanged(); });
+}
+
+QBOutlineView::~QBOutlineView()
+{
+    if (previewPopover_)
+        previewPopover_->setBlock(nullptr);
+}
+
+void QBOutlineView::setModel(QAbstractItemModel* model)
+{
+    QTreeView::setModel(model);
+    connectModel();
+    invalidateRows();
+    acceptedSelection_.clear();
+}
+
+void QBOutlineView::setSelectionModel(QItemSelectionModel* selectionModel)
+{
+    QTreeView::setSelectionModel(selectionModel);
+    disconnect(selectionConnection_);
+    if (selectionModel)
+        selectionConnection_ = connect(selectionModel, &QItemSelectionModel::selectionChanged, this,
+                                       &QBOutlineView::selectionDidChange);
+}
+
+void QBOutlineView::connectModel()
+{
+    for (const QMetaObject::Connection& connection : std::as_const(modelConnections_))
+        disconnect(connection);
+    modelConnections_.clear();
+    QAbstractItemModel* m = model();
+    if (!m)
+        return;
+    const auto changed = [this] {
+        invalidateRows();
+        updateAutomaticHeight();
+    };
+    modelConnections_ << connect(m, &QAbstractItemModel::rowsInserted, this, changed);
+    modelConnections_ << connect(m, &QAbstractItemModel::rowsRemoved, this, changed);
+    modelConnections_ << connect(m, &QAbstractItemModel::rowsMoved, this, changed);
+    modelConnections_ << connect(m, &QAbstractItemModel::layoutChanged, this, changed);
+    modelConnections_ << connect(m, &QAbstractItemModel::modelReset, this, changed);
+}
+
+std::unique_ptr<QBTableCellView> QBOutlineView::makeViewWithIdentifier(const QString& identifier) const
+{
+    const auto factory = cellFactories_.constFind(identifier);
+    return factory == cellFactories_.cend() ? nullptr : (*factory)();
+}
+
+QBTableCellView* QBOutlineView::cellViewForIndex(const QModelIndex& index)
+{
+    return delegate_ && index.isValid() ? delegate_->viewForItem(this, index.column(), index) : nullptr;
+}
+
+// Configuration ------------------------------------------------------------------
+
+void QBOutlineView::setAllowsCustomization(bool allows)
+{
+    allowsCustomization_ = allows;
+    if (!allows || headerMenu_)
+        return;
+    headerMenu_ = new QMenu(this);
+    connect(headerMenu_, &QMenu::aboutToShow, this, &QBOutlineView::updateHeaderMenu);
+    header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& position) { headerMenu_->popup(header()->mapToGlobal(position)); });
+}
+
+void QBOutlineView::setRowBackgroundColor(const QColor& color)
+{
+    rowBackgroundColor_ = color;
+    viewport()->update();
+}
+
+void QBOutlineView::setAlternateRowBackgroundColor(const QColor& color)
+{
+    alternateRowBackgroundColor_ = color;
+    viewport()->update();
+}
+
+void QBOutlineView::setShowsGrid(bool shows)
+{
+    showsGrid_ = shows;
+    viewport()->update();
+}
+
+QString QBOutlineView::expandedItemsDefaultsKey() const
+{
+    return QStringLiteral("NSOutlineView Items %1").arg(autosaveName_);
+}
+
+bool QBOutlineView::hasSavedExpandedItems() const
+{
+    if (autosaveName_.isEmpty() || !autosaveExpandedItems_)
+        return false;
+    const QVariant saved = QBUserDefaults::standardUserDefaults()->objectForKey(expandedItemsDefaultsKey());
+    return saved.metaType().id() == QMetaType::QStringList || saved.metaType().id() == QMetaType::QVariantList;
+}
+
+// Rows ---------------------------------------------------------------------------
+
+const std::vector<QModelIndex>& QBOutlineView::rows() const
+{
+    if (!rows_) {
+        rows_.emplace();
+        if (model())
+            appendRows(rootIndex(), *rows_);
+    }
+    return *rows_;
+}
+
+void QBOutlineView::appendRows(const QModelIndex& parent, std::vector<QModelIndex>& out) const
+{
+    const int count = model()->rowCount(parent);
+    for (int row = 0; row < count; ++row) {
+        const QModelIndex index = model()->index(row, 0, parent);
+        if (isRowHidden(row, parent))
+            continue;
+        out.emplace_back(index);
+        if (isExpanded(index))
+            appendRows(index, out);
+    }
+}
+
+int QBOutlineView::numberOfRows() const
+{
+    return int(rows().size());
+}
+
+int QBOutlineView::rowForIndex(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return -1;
+    const QModelIndex first = index.siblingAtColumn(0);
+    const std::vector<QModelIndex>& all = rows();
+    // Shown rows are ordered by their place on screen.
+    const int y = visualRect(first).top() + verticalOffset();
+    const int height = std::max(1, rowHeight(first));
+    const int guess = y / height;
+    if (guess >= 0 && guess < int(all.size()) && all[size_t(guess)] == first)
+        return guess;
+    const auto found = std::find(all.begin(), all.end(), first);
+    return found == all.end() ? -1 : int(found - all.begin());
+}
+
+QModelIndex QBOutlineView::indexForRow(int row) const
+{
+    const std::vector<QModelIndex>& all = rows();
+    return row >= 0 && row < int(all.size()) ? all[size_t(row)] : QModelIndex();
+}
+
+QList<qint64> QBOutlineView::selectedRowIndexes() const
+{
+    QList<qint64> result;
+    if (!selectionModel())
+        return result;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        if (const int row = rowForIndex(index); row >= 0)
+            result.append(row);
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+void QBOutlineView::selectRowIndexes(const QList<qint64>& rowIndexes, bool extend)
+{
+    if (!selectionModel())
+        return;
+    QItemSelection selection;
+    for (const qint64 row : rowIndexes)
+        if (const QModelIndex index = indexForRow(int(row)); index.isValid())
+            selection.select(index, index);
+    selectionModel()->select(selection, (extend ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect)
+                                            | QItemSelectionModel::Rows);
+}
+
+QModelIndexList QBOutlineView::selectedItems() const
+{
+    QModelIndexList items;
+    for (const qint64 row : selectedRowIndexes())
+        items.append(indexForRow(int(row)));
+    return items;
+}
+
+QRect QBOutlineView::rectOfRow(int row) const
+{
+    const QModelIndex index = indexForRow(row);
+    if (!index.isValid())
+        return {};
+    const QRect rect = visualRect(index);
+    return QRect(0, rect.top(), viewport()->width(), rect.height());
+}
+
+QList<int> QBOutlineView::visibleTableColumns() const
+{
+    QList<int> columns;
+    for (int visual = 0; visual < header()->count(); ++visual) {
+        const int logical = header()->logicalIndex(visual);
+        if (!header()->isSectionHidden(logical))
+            columns.append(logical);
+    }
+    return columns;
+}
+
+void QBOutlineView::noteHeightOfRowsChanged()
+{
+    invalidateRows();
+    scheduleDelayedItemsLayout();
+    updateAutomaticHeight();
+}
+
+void QBOutlineView::scrollRowIndexesToVisible(const QList<qint64>& rowIndexes)
+{
+    if (rowIndexes.isEmpty())
+        return;
+    const int first = rowForIndex(indexAt(QPoint(0, 0)));
+    int last = rowForIndex(indexAt(QPoint(0, viewport()->height() - 1)));
+    if (last < 0)
+        last = numberOfRows() - 1;
+    const qint64 start = std::max(first, 0);
+    const qint64 end = last + 1;
+    const qint64 lowest = *std::min_element(rowIndexes.begin(), rowIndexes.end());
+    const qint64 highest = *std::max_element(rowIndexes.begin(), rowIndexes.end());
+    if (lowest < start)
+        scrollTo(indexForRow(int(lowest)));
+    if (highest >= end)
+        scrollTo(indexForRow(int(highest)));
+}
+
+// Expansion ----------------------------------------------------------------------
+
+void QBOutlineView::itemExpansionDidChange()
+{
+    invalidateRows();
+    updateAutomaticHeight();
+    if (!restoringExpansion_)
+        saveExpandedItems();
+}
+
+void QBOutlineView::collectExpandedItems(const QModelIndex& parent, QVariantList& out) const
+{
+    const int count = model()->rowCount(parent);
+    for (int row = 0; row < count; ++row) {
+        const QModelIndex index = model()->index(row, 0, parent);
+        if (!isExpanded(index))
+            continue;
+        const QVariant object = delegate_->persistentObjectForItem(const_cast<QBOutlineView*>(this), index);
+        if (object.metaType().id() == QMetaType::QString)
+            out.append(object);
+        collectExpandedItems(index, out);
+    }
+}
+
+void QBOutlineView::saveExpandedItems()
+{
+    if (autosaveName_.isEmpty() || !autosaveExpandedItems_ || !delegate_ || !model())
+        return;
+    QVariantList items;
+    collectExpandedItems(rootIndex(), items);
+    QStringList texts;
+    for (const QVariant& item : std::as_const(items))
+        texts.append(item.toString());
+    QBUserDefaults::standardUserDefaults()->setObject(texts, expandedItemsDefaultsKey());
+}
+
+void QBOutlineView::restoreExpandedItems()
+{
+    if (autosaveName_.isEmpty() || !autosaveExpandedItems_ || !delegate_ || !model())
+        return;
+    const QVariant saved = QBUserDefaults::standardUserDefaults()->objectForKey(expandedItemsDefaultsKey());
+    // Only a list of texts: any other shape is ignored.
+    if (saved.metaType().id() != QMetaType::QStringList && saved.metaType().id() != QMetaType::QVariantList)
+        return;
+    restoringExpansion_ = true;
+    for (const QVariant& entry : saved.toList()) {
+        if (entry.metaType().id() != QMetaType::QString)
+            continue;
+        const QModelIndex index = delegate_->itemForPersistentObject(this, entry);
+        if (index.isValid() && index.model() == model())
+            expand(index);
+    }
+    restoringExpansion_ = false;
+}
+
+void QBOutlineView::expandOneLevel()
+{
+    if (!model())
+        return;
+    QList<QPersistentModelIndex> collected;
+    for (int row = 0; row < numberOfRows(); ++row) {
+        const QModelIndex index = indexForRow(row);
+        if (model()->hasChildren(index) && !isExpanded(index))
+            collected.append(index);
+    }
+    for (const QPersistentModelIndex& index : std::as_const(collected))
+        expand(index);
+}
+
+void QBOutlineView::collapseOneLevel()
+{
+    if (!model())
+        return;
+    QList<QPersistentModelIndex> collected;
+    for (int row = 0; row < numberOfRows(); ++row) {
+        const QModelIndex index = indexForRow(row);
+        if (!model()->hasChildren(index) || !isExpanded(index))
+            continue;
+        bool hasOpenChild = false;
+        for (int child = 0; child < model()->rowCount(index) && !hasOpenChild; ++child) {
+            const QModelIndex childIndex = model()->index(child, 0, index);
+            hasOpenChild = model()->hasChildren(childIndex) && isExpanded(childIndex);
+        }
+        if (!hasOpenChild)
+            collected.append(index);
+    }
+    for (const QPersistentModelIndex& index : std::as_const(collected))
+        collapse(index);
+}
+
+void QBOutlineView::expandEverything()
+{
+    expandAll();
+    emit allItemsExpansionDidChange(true);
+    itemExpansionDidChange();
+}
+
+void QBOutlineView::collapseEverything()
+{
+    collapseAll();
+    emit allItemsExpansionDidChange(false);
+    itemExpansionDidChange();
+}
+
+// Height ---------------------------------------------------------------------------
+
+void QBOutlineView::setAutomaticHeight(bool automatic)
+{
+    automaticHeight_ = automatic;
+    updateAutomaticHeight();
+}
+
+int QBOutlineView::fittingHeight() const
+{
+    int height = 2 * frameWidth();
+    if (!isHeaderHidden())
+        height += header()->sizeHint().height();
+    for (int row = 0; row < numberOfRows(); ++row)
+        height += rowHeight(indexForRow(row));
+    return height;
+}
+
+void QBOutlineView::updateAutomaticHeight()
+{
+    if (!automaticHeight_)
+        return;
+    const int target = fittingHeight();
+    const int current = heightAnimation_ ? heightAnimation_->endValue().toInt() : height();
+    if (std::abs(current - target) < 1e-6 && minimumHeight() == maximumHeight())
+        return;
+    if (heightAnimation_)
+        heightAnimation_->stop();
+    auto* animation = new QPropertyAnimation(this, "animatedHeight", this);
+    animation->setDuration(250);
+    animation->setStartValue(height());
+    animation->setEndValue(target);
+    heightAnimation_ = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void QBOutlineView::resizeEvent(QResizeEvent* event)
+{
+    QTreeView::resizeEvent(event);
+    updateAutomaticHeight();
+}
+
+// Selection --------------------------------------------------------------------------
+
+void QBOutlineView::selectionDidChange()
+{
+    if (applyingSelection_)
+        return;
+    const QList<qint64> proposed = selectedRowIndexes();
+    if (delegate_) {
+        const std::optional<QList<qint64>> answer = delegate_->selectionIndexesForProposedSelection(this, proposed);
+        if (answer && *answer != proposed) {
+            applyingSelection_ = true;
+            selectRowIndexes(*answer);
+            applyingSelection_ = false;
+        }
+    }
+    acceptedSelection_.clear();
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        acceptedSelection_.append(index);
+}
+
+QList<qint64> QBOutlineView::acceptedSelectedRowIndexes() const
+{
+    QList<qint64> result;
+    for (const QPersistentModelIndex& index : acceptedSelection_)
+        if (const int row = rowForIndex(index); row >= 0)
+            result.append(row);
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+// Clicks -------------------------------------------------------------------------------
+
+void QBOutlineView::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const bool wasSelected = index.isValid() && selectionModel() && selectionModel()->isRowSelected(index.row(), index.parent());
+    bool allowed = true;
+    if (index.isValid() && !wasSelected && delegate_) {
+        const std::optional<bool> answer = delegate_->validateProposedFirstResponder(
+            this, nullptr, nullptr, index.column(), index.siblingAtColumn(0));
+        allowed = answer.value_or(true);
+    }
+    QTreeView::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton || !index.isValid())
+        return;
+    if (makeFirstResponderOnFirstClick_) {
+        if (allowed)
+            handleSingleClick(event->position().toPoint());
+        return;
+    }
+    const bool stillSelected = selectionModel() && selectionModel()->isRowSelected(index.row(), index.parent());
+    if (wasSelected && stillSelected) {
+        pendingClickPosition_ = event->position().toPoint();
+        singleClickTimer_.start();
+    }
+}
+
+void QBOutlineView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // A double click never starts editing.
+    singleClickTimer_.stop();
+    QTreeView::mouseDoubleClickEvent(event);
+}
+
+void QBOutlineView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() != Qt::NoButton)
+        singleClickTimer_.stop();
+    QTreeView::mouseMoveEvent(event);
+}
+
+void QBOutlineView::firePendingSingleClick()
+{
+    if (!singleClickTimer_.isActive())
+        return;
+    singleClickTimer_.stop();
+    handleSingleClick(pendingClickPosition_);
+}
+
+void QBOutlineView::handleSingleClick(const QPoint& position)
+{
+    const QModelIndex index = indexAt(position);
+    if (index.isValid() && (index.flags() & Qt::ItemIsEditable))
+        edit(index);
+}
+
+// Keys ------------------------------------------------------------------------------------
+
+void QBOutlineView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        if (delegate_ && !delegate_->deleteItems(this, selectedItems()))
+            delegate_->deleteSelection();
+        event->accept();
+        return;
+    case Qt::Key_Space:
+        if (event->modifiers() == Qt::NoModifier) {
+            togglePreviewPopover();
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+// Menus --------------------------------------------------------------------------------------
+
+bool QBOutlineView::validatesAction(const QString& action)
+{
+    static const QStringList actions = {QStringLiteral("selectAll:"), QStringLiteral("expand:"),
+                                        QStringLiteral("expandAll:"), QStringLiteral("collapse:"),
+                                        QStringLiteral("collapseAll:")};
+    return actions.contains(action);
+}
+
+void QBOutlineView::updateHeaderMenu()
+{
+    if (!headerMenu_)
+        return;
+    headerMenu_->clear();
+    if (!model())
+        return;
+    QPointer<QBOutlineView> weak(this);
+    for (int column = 0; column < model()->columnCount(); ++column) {
+        QAction* item = headerMenu_->addAction(model()->headerData(column, Qt::Horizontal).toString());
+        item->setIcon(model()->headerData(column, Qt::Horizontal, Qt::DecorationRole).value<QIcon>());
+        item->setCheckable(true);
+        item->setChecked(!header()->isSectionHidden(column));
+        connect(item, &QAction::triggered, this, [weak, column] {
+            if (!weak)
+                return;
+            weak->header()->setSectionHidden(column, !weak->header()->isSectionHidden(column));
+            QBNotificationCenter::defaultCenter().post(NSOutlineViewColumnDidResizeNotification, weak.data(),
+                                                       {{QStringLiteral("NSTableColumn"), column}});
+        });
+    }
+}
+
+void QBOutlineView::setContextMenu(QMenu* menu)
+{
+    if (contextMenu_)
+        for (QAction* action : contextMenu_->actions())
+            removeAction(action);
+    contextMenu_ = menu;
+    if (menu)
+        addActions(menu->actions());
+}
+
+QMenu* QBOutlineView::menuForPosition(const QPoint& position)
+{
+    if (!isActiveWindow())
+        return nullptr;
+    const QModelIndex index = indexAt(position);
+    const int row = rowForIndex(index);
+    if (row >= 0 && !selectionModel()->isRowSelected(index.row(), index.parent())) {
+        QList<qint64> proposed{row};
+        if (delegate_)
+            proposed = delegate_->selectionIndexesForProposedSelection(this, proposed).value_or(proposed);
+        selectRowIndexes(proposed);
+    }
+    setFocus(Qt::MouseFocusReason);
+    emit contextMenuWillOpen();
+    return contextMenu_;
+}
+
+void QBOutlineView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (QMenu* menu = menuForPosition(event->pos()))
+        menu->popup(event->globalPos());
+    event->accept();
+}
+
+void QBOutlineView::togglePreviewPopover()
+{
+    if (previewPopover_) {
+        QBPopover* popover = previewPopover_;
+        previewPopover_ = nullptr;
+        popover->setBlock(nullptr);
+        popover->close();
+        return;
+    }
+    if (!delegate_ || !delegate_->implementsPreview())
+        return;
+    const QModelIndexList items = selectedItems();
+    QRect anchor;
+    for (const QModelIndex& item : items)
+        anchor = anchor.united(rectOfRow(rowForIndex(item)));
+    std::unique_ptr<QBViewController> controller = delegate_->previewViewControllerForItems(this, items);
+    if (!controller)
+        return;
+    QBPopover* popover = QBPopover::popoverWithContentViewController(std::move(controller));
+    previewPopover_ = popover;
+    QPointer<QBOutlineView> weak(this);
+    popover->showRelativeToRect(anchor, viewport(), QBPopover::MinYEdge, [weak](QBPopover*) {
+        if (weak)
+            weak->previewPopover_ = nullptr;
+    });
+}
+
+// Editing ---------------------------------------------------------------------------------------
+
+void QBOutlineView::saveEditedItem()
+{
+    editedItem_ = QVariant();
+    editedViewTag_ = 0;
+    if (!delegate_ || state() != QAbstractItemView::EditingState)
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !viewport()->isAncestorOf(focus))
+        return;
+    const QModelIndex index = currentIndex();
+    if (rowForIndex(index) < 0)
+        return;
+    editedItem_ = delegate_->persistentObjectForItem(this, index.siblingAtColumn(0));
+    editedViewTag_ = focus->property("qbTag").toLongLong();
+}
+
+void QBOutlineView::restoreEditedItem()
+{
+    if (!editedItem_.isValid() || !delegate_)
+        return;
+    const QModelIndex item = delegate_->itemForPersistentObject(this, editedItem_);
+    if (!item.isValid() || rowForIndex(item) < 0)
+        return;
+    const QModelIndex cell = item.siblingAtColumn(0);
+    selectionModel()->select(cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    setCurrentIndex(cell);
+    edit(cell);
+    if (editedViewTag_ == 0)
+        return;
+    QWidget* editor = indexWidget(cell) ? indexWidget(cell) : QApplication::focusWidget();
+    if (!editor || !viewport()->isAncestorOf(editor))
+        return;
+    for (QWidget* child : editor->findChildren<QWidget*>())
+        if (child->property("qbTag").toLongLong() == editedViewTag_) {
+            child->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+}
+
+// Drawing ----------------------------------------------------------------------------------------
+
+QColor QBOutlineView::backgroundColorForIndex(const QModelIndex& index) const
+{
+    if (!rowBackgroundColor_.isValid() || !alternateRowBackgroundColor_.isValid())
+        return {};
+    // Rows of one height give their number by their place, without the row list.
+    const int row = uniformRowHeights()
+        ? (visualRect(index).top() + verticalOffset()) / std::max(1, rowHeight(index))
+        : rowForIndex(index);
+    return row % 2 ? alternateRowBackgroundColor_ : rowBackgroundColor_;
+}
+
+void QBOutlineView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QRect rowRect(0, option.rect.top(), viewport()->width(), option.rect.height());
+    rowView_.setNode(index.data(QBTreeNodeRole).value<QBTreeNode*>());
+    rowView_.setSelected(selectionModel() && selectionModel()->isRowSelected(index.row(), index.parent()));
+    rowView_.setCustomBackgroundColor(backgroundColorForIndex(index));
+    rowView_.drawBackgroundInRect(*painter, rowRect);
+    rowView_.setNode(nullptr);
+    QTreeView::drawRow(painter, option, index);
+    if (!showsGrid_)
+        return;
+    // Drawn row by row, the grid stops at the last row.
+    painter->save();
+    painter->setPen(gridColor_);
+    painter->drawLine(rowRect.bottomLeft(), rowRect.bottomRight());
+    for (const int column : visibleTableColumns()) {
+        const int x = columnViewportPosition(column) + columnWidth(column) - 1;
+        painter->drawLine(QPoint(x, rowRect.top()), QPoint(x, rowRect.bottom()));
+    }
+    painter->restore();
+}

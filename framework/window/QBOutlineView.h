@@ -1,0 +1,196 @@
+#pragma once
+
+#include "controls/QBPopover.h"
+#include "platform/QBNotificationCenter.h"
+#include "window/QBTableRowView.h"
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QMenu>
+#include <QPropertyAnimation>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QTimer>
+#include <QTreeView>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QBOutlineViewDelegate;
+class QBTableCellView;
+
+// Posted when a column is shown or hidden from the header menu; the user
+// info holds the column's logical index under "NSTableColumn".
+inline const QString NSOutlineViewColumnDidResizeNotification = QStringLiteral("NSOutlineViewColumnDidResizeNotification");
+
+// The outline view of every list: a QTreeView with a column menu on its
+// header, click-to-edit on a selected row, delete and preview keys answered
+// by its delegate, a context menu that selects the clicked row first,
+// alternating custom row backgrounds, a grid that stops at the last row,
+// one-level expand and collapse, a height that follows its content, and
+// expanded items saved under its autosave name.
+//
+// Rows are the view's flat list of shown items, top to bottom.
+class QBOutlineView : public QTreeView {
+    Q_OBJECT
+    Q_PROPERTY(int animatedHeight READ animatedHeight WRITE setAnimatedHeight)
+public:
+    static constexpr int SingleClickDelayMs = 300;
+
+    explicit QBOutlineView(QWidget* parent = nullptr);
+    ~QBOutlineView() override;
+
+    QBOutlineViewDelegate* outlineDelegate() const { return delegate_; }
+    void setOutlineDelegate(QBOutlineViewDelegate* delegate) { delegate_ = delegate; }
+    void setModel(QAbstractItemModel* model) override;
+    void setSelectionModel(QItemSelectionModel* selectionModel) override;
+
+    // Cells ------------------------------------------------------------------
+    using CellFactory = std::function<std::unique_ptr<QBTableCellView>()>;
+    void registerCellView(const QString& identifier, CellFactory factory) { cellFactories_.insert(identifier, std::move(factory)); }
+    // A new cell for the identifier; nullptr when none is registered under it.
+    std::unique_ptr<QBTableCellView> makeViewWithIdentifier(const QString& identifier) const;
+    QBTableCellView* cellViewForIndex(const QModelIndex& index);
+
+    // Configuration ---------------------------------------------------------
+    bool allowsCustomization() const { return allowsCustomization_; }
+    void setAllowsCustomization(bool allows);
+    bool makeFirstResponderOnFirstClick() const { return makeFirstResponderOnFirstClick_; }
+    void setMakeFirstResponderOnFirstClick(bool value) { makeFirstResponderOnFirstClick_ = value; }
+    QColor rowBackgroundColor() const { return rowBackgroundColor_; }
+    void setRowBackgroundColor(const QColor& color);
+    QColor alternateRowBackgroundColor() const { return alternateRowBackgroundColor_; }
+    void setAlternateRowBackgroundColor(const QColor& color);
+    bool showsGrid() const { return showsGrid_; }
+    void setShowsGrid(bool shows);
+    QColor gridColor() const { return gridColor_; }
+    void setGridColor(const QColor& color) { gridColor_ = color; viewport()->update(); }
+    // Keeps a fixed height equal to the fitting height, animated.
+    bool hasAutomaticHeight() const { return automaticHeight_; }
+    void setAutomaticHeight(bool automatic);
+    int fittingHeight() const;
+    QPropertyAnimation* heightAnimation() const { return heightAnimation_; }
+    QString autosaveName() const { return autosaveName_; }
+    void setAutosaveName(const QString& name) { autosaveName_ = name; }
+    bool autosaveExpandedItems() const { return autosaveExpandedItems_; }
+    void setAutosaveExpandedItems(bool value) { autosaveExpandedItems_ = value; }
+    // The user-defaults key of the saved expansion, "NSOutlineView Items <autosave name>".
+    QString expandedItemsDefaultsKey() const;
+    // Whether the defaults hold a saved list under that key.
+    bool hasSavedExpandedItems() const;
+
+    // Rows --------------------------------------------------------------------
+    int numberOfRows() const;
+    int rowForIndex(const QModelIndex& index) const;
+    QModelIndex indexForRow(int row) const;
+    // The selected rows, ascending.
+    QList<qint64> selectedRowIndexes() const;
+    // The selection as it stood before the change being proposed.
+    QList<qint64> acceptedSelectedRowIndexes() const;
+    // Replaces the selection (extend: adds to it).
+    void selectRowIndexes(const QList<qint64>& rows, bool extend = false);
+    QModelIndexList selectedItems() const;
+    QRect rectOfRow(int row) const;
+    // The logical indexes of the shown columns, in visual order.
+    QList<int> visibleTableColumns() const;
+    // The heights of every row changed.
+    void noteHeightOfRowsChanged();
+    void scrollRowIndexesToVisible(const QList<qint64>& rows);
+
+    // Expansion -------------------------------------------------------------
+    void restoreExpandedItems();
+    void saveExpandedItems();
+    // One level more of what is shown / the deepest open level less.
+    void expandOneLevel();
+    void collapseOneLevel();
+    void expandEverything();
+    void collapseEverything();
+
+    // Editing -----------------------------------------------------------------
+    QVariant editedItem() const { return editedItem_; }
+    qint64 editedViewTag() const { return editedViewTag_; }
+    bool isEditing() const { return state() == QAbstractItemView::EditingState; }
+    void saveEditedItem();
+    void restoreEditedItem();
+    bool hasPendingSingleClick() const { return singleClickTimer_.isActive(); }
+    // Runs the delayed click now (tests, and the timer).
+    void firePendingSingleClick();
+    void handleSingleClick(const QPoint& position);
+
+    // Menus and preview ---------------------------------------------------------
+    QMenu* headerMenu() const { return headerMenu_; }
+    void updateHeaderMenu();
+    QMenu* contextMenu() const { return contextMenu_; }
+    // Its actions also answer their shortcuts while the view has the focus.
+    void setContextMenu(QMenu* menu);
+    // Selects the row under the position first; nullptr in an inactive window.
+    QMenu* menuForPosition(const QPoint& position);
+    QBPopover* previewPopover() const { return previewPopover_; }
+    void togglePreviewPopover();
+    // Whether the view handles the standard action (expand:, selectAll: ...).
+    static bool validatesAction(const QString& action);
+
+    int animatedHeight() const { return height(); }
+
+signals:
+    // The context menu is about to open (its commands validate then).
+    void contextMenuWillOpen();
+    // Every item was expanded or collapsed at once (Qt announces no single items then).
+    void allItemsExpansionDidChange(bool expanded);
+
+public:
+    void setAnimatedHeight(int height) { setFixedHeight(height); }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void invalidateRows() { rows_.reset(); }
+    // Dropped at every change of the rows, so plain indexes do (persistent ones would cost every model change).
+    const std::vector<QModelIndex>& rows() const;
+    void appendRows(const QModelIndex& parent, std::vector<QModelIndex>& out) const;
+    void connectModel();
+    void selectionDidChange();
+    void itemExpansionDidChange();
+    void updateAutomaticHeight();
+    void collectExpandedItems(const QModelIndex& parent, QVariantList& out) const;
+    QColor backgroundColorForIndex(const QModelIndex& index) const;
+
+    QBOutlineViewDelegate* delegate_ = nullptr;
+    QHash<QString, CellFactory> cellFactories_;
+    bool allowsCustomization_ = false;
+    bool makeFirstResponderOnFirstClick_ = false;
+    QColor rowBackgroundColor_;
+    QColor alternateRowBackgroundColor_;
+    bool showsGrid_ = false;
+    QColor gridColor_ = QColor(224, 224, 224);
+    bool automaticHeight_ = false;
+    QPointer<QPropertyAnimation> heightAnimation_;
+    QString autosaveName_;
+    bool autosaveExpandedItems_ = true;
+    bool restoringExpansion_ = false;
+    QVariant editedItem_;
+    qint64 editedViewTag_ = 0;
+    QTimer singleClickTimer_;
+    QPoint pendingClickPosition_;
+    QMenu* headerMenu_ = nullptr;
+    QPointer<QMenu> contextMenu_;
+    QPointer<QBPopover> previewPopover_;
+    QList<QPersistentModelIndex> acceptedSelection_;
+    bool applyingSelection_ = false;
+    mutable std::optional<std::vector<QModelIndex>> rows_;
+    mutable QBTableRowView rowView_;
+    QList<QMetaObject::Connection> modelConnections_;
+    QMetaObject::Connection selectionConnection_;
+    QBNotificationToken updateInterfaceToken_;
+};

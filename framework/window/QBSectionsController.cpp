@@ -1,0 +1,1074 @@
+#include "window/QBSectionsController.h"
+
+#include "platform/QBKeyValueCoding.h"
+#include "platform/QBLocalizedString.h"
+#include "window/QBOutlineModel.h"
+#include "window/QBOutlineView.h"
+#include "window/QBTreeNode.h"
+#include "window/QBTreeNodesDataSource.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSet>
+
+namespace {
+
+QString displayText(const QVariant& value)
+{
+    if (QBRuntimeObject* object = qbUnwrap(value))
+        return object->valueForKey(QStringLiteral("name")).toString();
+    return value.toString();
+}
+
+const QList<QPair<QString, QKeySequence>>& commands()
+{
+    static const QList<QPair<QString, QKeySequence>> list = {
+        {QStringLiteral("delete:"), QKeySequence()},
+        {QStringLiteral("copy:"), QKeySequence::Copy},
+        {QStringLiteral("cut:"), QKeySequence::Cut},
+        {QStringLiteral("paste:"), QKeySequence::Paste},
+        {QStringLiteral("duplicate:"), QKeySequence(Qt::CTRL | Qt::Key_D)},
+    };
+    return list;
+}
+
+} // namespace
+
+QBSectionsController::QBSectionsController(QObject* parent)
+    : QBViewController(parent)
+    , model_(std::make_unique<Model>(this))
+{
+    makeActions();
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &QBSectionsController::validateActions);
+}
+
+QBSectionsController::~QBSectionsController()
+{
+    if (treeView_) {
+        treeView_->setOutlineDelegate(nullptr);
+        for (const QMetaObject::Connection& connection : std::as_const(viewConnections_))
+            disconnect(connection);
+        treeView_->setModel(nullptr);
+    }
+    for (QBTreeNodesDataSource* dataSource : allDataSources())
+        if (dataSource->controller() == this)
+            dataSource->setController(nullptr);
+}
+
+// Sections -----------------------------------------------------------------------
+
+QList<QBSection*> QBSectionsController::sections() const
+{
+    QList<QBSection*> list;
+    for (const auto& section : sections_)
+        list.append(section.get());
+    return list;
+}
+
+void QBSectionsController::createSections()
+{
+    for (auto& section : sections_)
+        section->setController(nullptr);
+    sections_.clear();
+    selectedDataSource_ = nullptr;
+    invalidateVisibleSections();
+}
+
+QBSection* QBSectionsController::sectionNamed(const QString& name) const
+{
+    for (const auto& section : sections_)
+        if (section->name() == name)
+            return section.get();
+    return nullptr;
+}
+
+QBSection* QBSectionsController::insertSection(std::unique_ptr<QBSection> section, qsizetype index)
+{
+    QBSection* inserted = section.get();
+    index = std::clamp<qsizetype>(index, 0, qsizetype(sections_.size()));
+    sections_.insert(sections_.begin() + index, std::move(section));
+    inserted->setController(this);
+    invalidateVisibleSections();
+    return inserted;
+}
+
+QBSection* QBSectionsController::insertSectionNamed(const QString& name, qsizetype index)
+{
+    return insertSection(std::make_unique<QBSection>(name, name.isEmpty() ? name : QBLocalizedString(name)), index);
+}
+
+QBSection* QBSectionsController::addSection(std::unique_ptr<QBSection> section)
+{
+    return insertSection(std::move(section), qsizetype(sections_.size()));
+}
+
+QBSection* QBSectionsController::addSectionNamed(const QString& name)
+{
+    return insertSectionNamed(name, qsizetype(sections_.size()));
+}
+
+std::unique_ptr<QBSection> QBSectionsController::removeSectionNamed(const QString& name)
+{
+    for (auto it = sections_.begin(); it != sections_.end(); ++it) {
+        if ((*it)->name() != name)
+            continue;
+        std::unique_ptr<QBSection> section = std::move(*it);
+        sections_.erase(it);
+        section->setController(nullptr);
+        if (selectedDataSource_ && selectedDataSource_->section() == section.get())
+            selectedDataSource_ = nullptr;
+        invalidateVisibleSections();
+        return section;
+    }
+    return nullptr;
+}
+
+const QList<QBSection*>& QBSectionsController::visibleSections() const
+{
+    if (!visibleSections_) {
+        visibleSections_.emplace();
+        for (const auto& section : sections_)
+            if (!section->isHidden())
+                visibleSections_->append(section.get());
+    }
+    return *visibleSections_;
+}
+
+QBTreeNodesDataSource* QBSectionsController::dataSourceNamed(const QString& name) const
+{
+    for (const auto& section : sections_)
+        if (QBTreeNodesDataSource* dataSource = section->dataSourceNamed(name))
+            return dataSource;
+    return nullptr;
+}
+
+QBTreeNode* QBSectionsController::nodeWithID(const QString& fullID) const
+{
+    const auto [dataSourceName, ID] = QBTreeNode::splitFullID(fullID);
+    if (!fullID.contains(u'.'))
+        return nullptr;
+    QBTreeNodesDataSource* dataSource = dataSourceNamed(dataSourceName);
+    return dataSource ? dataSource->nodeWithID(ID) : nullptr;
+}
+
+QList<QBTreeNodesDataSource*> QBSectionsController::allDataSources() const
+{
+    QList<QBTreeNodesDataSource*> all;
+    for (const auto& section : sections_)
+        all += section->dataSources();
+    return all;
+}
+
+void QBSectionsController::loadView()
+{
+    setTreeView(new QBOutlineView);
+    loadSections();
+}
+
+void QBSectionsController::setTreeView(QBOutlineView* view)
+{
+    if (treeView_ == view)
+        return;
+    if (treeView_) {
+        for (const QMetaObject::Connection& connection : std::as_const(viewConnections_))
+            disconnect(connection);
+        treeView_->setOutlineDelegate(nullptr);
+    }
+    viewConnections_.clear();
+    treeView_ = view;
+    setView(view);
+    if (!view)
+        return;
+    view->setModel(model_.get());
+    view->setOutlineDelegate(this);
+    view->setDragDropMode(QAbstractItemView::DragDrop);
+    viewConnections_ << connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                                &QBSectionsController::selectionDidChange);
+    viewConnections_ << connect(view, &QTreeView::expanded, this,
+                                [this](const QModelIndex& index) { itemExpansionChanged(index, true); });
+    viewConnections_ << connect(view, &QTreeView::collapsed, this,
+                                [this](const QModelIndex& index) { itemExpansionChanged(index, false); });
+    viewConnections_ << connect(view, &QTreeView::doubleClicked, this, &QBSectionsController::handleDoubleClick);
+    viewConnections_ << connect(view, &QBOutlineView::contextMenuWillOpen, this, &QBSectionsController::validateActions);
+    viewConnections_ << connect(view, &QBOutlineView::allItemsExpansionDidChange, this, [this](bool expanded) {
+        for (QBTreeNodesDataSource* dataSource : allDataSources())
+            for (QBTreeNode* node : dataSource->registeredNodes())
+                if (!node->isLeaf() && node->isExpanded() != expanded)
+                    node->setExpanded(expanded);
+    });
+    for (QAction* action : std::as_const(actions_))
+        view->addAction(action);
+}
+
+void QBSectionsController::loadSections()
+{
+    model_->beginResetModel();
+    resetting_ = true;
+    createSections();
+    for (QBTreeNodesDataSource* dataSource : allDataSources()) {
+        dataSource->setDatabaseManager(databaseManager());
+        dataSource->restoreSortDescriptors();
+    }
+    registerDraggedTypes();
+    resetting_ = false;
+    model_->endResetModel();
+    if (!treeView_)
+        return;
+    for (int row = 0; row < model_->rowCount(); ++row)
+        if (isSection(itemForIndex(model_->index(row, 0))))
+            treeView_->setFirstColumnSpanned(row, QModelIndex(), true);
+    if (!treeView_->hasSavedExpandedItems())
+        treeView_->expandEverything();
+    treeView_->restoreExpandedItems();
+    validateActions();
+}
+
+void QBSectionsController::setTableColumns(const QBTableColumnList& columns)
+{
+    model_->beginResetModel();
+    tableColumns_ = columns;
+    model_->endResetModel();
+}
+
+void QBSectionsController::setDatabaseManager(QBDatabaseManager* manager)
+{
+    if (manager == databaseManager())
+        return;
+    QBViewController::setDatabaseManager(manager);
+    for (QBTreeNodesDataSource* dataSource : allDataSources())
+        dataSource->setDatabaseManager(manager);
+    if (manager && treeView_)
+        treeView_->restoreExpandedItems();
+}
+
+// Items ----------------------------------------------------------------------------
+
+bool QBSectionsController::isSection(const void* item) const
+{
+    if (!item)
+        return false;
+    for (const auto& section : sections_)
+        if (section.get() == item)
+            return true;
+    return false;
+}
+
+void* QBSectionsController::itemForIndex(const QModelIndex& index) const
+{
+    return index.isValid() && index.model() == model_.get() ? index.internalPointer() : nullptr;
+}
+
+QBSection* QBSectionsController::sectionForIndex(const QModelIndex& index) const
+{
+    void* item = itemForIndex(index);
+    return isSection(item) ? static_cast<QBSection*>(item) : nullptr;
+}
+
+QBTreeNode* QBSectionsController::nodeForIndex(const QModelIndex& index) const
+{
+    void* item = itemForIndex(index);
+    return item && !isSection(item) ? static_cast<QBTreeNode*>(item) : nullptr;
+}
+
+bool QBSectionsController::isAttached(const QBTreeNode* node) const
+{
+    const QBTreeNodesDataSource* dataSource = node ? node->parentDataSource() : nullptr;
+    if (!dataSource || dataSource->isHidden() || dataSource->controller() != this)
+        return false;
+    for (const QBTreeNode* step = node; step; step = step->parentNode())
+        if (step->parentDataSource() != dataSource)
+            return false;
+    QBSection* section = dataSource->section();
+    return section == rootSection() || visibleSections().contains(section);
+}
+
+bool QBSectionsController::isShown(const void* parent) const
+{
+    if (!parent)
+        return true;
+    if (isSection(parent))
+        return parent == rootSection() || visibleSections().contains(static_cast<QBSection*>(const_cast<void*>(parent)));
+    const auto* node = static_cast<const QBTreeNode*>(parent);
+    return !node->isLeaf() && isAttached(node);
+}
+
+QModelIndex QBSectionsController::indexForItem(const void* item, int column) const
+{
+    if (!item)
+        return {};
+    if (isSection(item)) {
+        auto* section = static_cast<QBSection*>(const_cast<void*>(item));
+        if (section == rootSection())
+            return {};
+        const qsizetype row = visibleSections().indexOf(section);
+        return row < 0 ? QModelIndex() : model_->createIndex(int(row), column, section);
+    }
+    auto* node = static_cast<QBTreeNode*>(const_cast<void*>(item));
+    if (!isAttached(node))
+        return {};
+    qsizetype row = node->indexInParent();
+    if (row < 0)
+        return {};
+    if (!node->parentNode())
+        row += node->parentDataSource()->section()->offsetOfDataSource(node->parentDataSource());
+    return model_->createIndex(int(row), column, node);
+}
+
+// Protocol of the data sources -------------------------------------------------------------
+
+void* QBSectionsController::parentForDataSource(QBTreeNodesDataSource* dataSource)
+{
+    QBSection* section = dataSource ? dataSource->section() : nullptr;
+    return section == rootSection() ? nullptr : section;
+}
+
+QList<qint64> QBSectionsController::convertIndexes(const QList<qint64>& indexes, QBTreeNodesDataSource* dataSource)
+{
+    if (!dataSource || dataSource->isHidden() || !dataSource->section())
+        return {};
+    const qsizetype offset = dataSource->section()->offsetOfDataSource(dataSource);
+    QList<qint64> converted;
+    converted.reserve(indexes.size());
+    for (const qint64 index : indexes)
+        converted.append(index + offset);
+    return converted;
+}
+
+void QBSectionsController::endUpdates()
+{
+    finishLayoutChange();
+}
+
+void QBSectionsController::willInsertItems(void* parent, qint64 first, qint64 last)
+{
+    finishLayoutChange();
+    changePending_ = !resetting_ && isShown(parent);
+    if (changePending_)
+        model_->beginInsertRows(indexForItem(parent), int(first), int(last));
+}
+
+void QBSectionsController::didInsertItems(void*, qint64, qint64)
+{
+    if (std::exchange(changePending_, false))
+        model_->endInsertRows();
+}
+
+void QBSectionsController::willRemoveItems(void* parent, qint64 first, qint64 last)
+{
+    finishLayoutChange();
+    changePending_ = !resetting_ && isShown(parent);
+    if (changePending_)
+        model_->beginRemoveRows(indexForItem(parent), int(first), int(last));
+}
+
+void QBSectionsController::didRemoveItems(void*, qint64, qint64)
+{
+    if (std::exchange(changePending_, false))
+        model_->endRemoveRows();
+}
+
+void QBSectionsController::willMoveItem(void* oldParent, qint64, void* newParent, qint64)
+{
+    if (resetting_ || layoutChanging_ || (!isShown(oldParent) && !isShown(newParent)))
+        return;
+    layoutChanging_ = true;
+    emit model_->layoutAboutToBeChanged();
+}
+
+void QBSectionsController::finishLayoutChange()
+{
+    if (!std::exchange(layoutChanging_, false))
+        return;
+    const QModelIndexList before = model_->persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before)
+        after.append(indexForItem(index.internalPointer(), index.column()));
+    model_->changePersistentIndexList(before, after);
+    emit model_->layoutChanged();
+}
+
+void QBSectionsController::willReloadData()
+{
+    finishLayoutChange();
+    if (resetting_)
+        return;
+    expandedBeforeReset_.clear();
+    if (treeView_) {
+        // A reset closes the editor: the edited row and control come back afterwards.
+        treeView_->saveEditedItem();
+        scrollY_ = treeView_->verticalScrollBar()->value();
+        for (QBSection* section : visibleSections())
+            if (treeView_->isExpanded(indexForItem(section)))
+                expandedBeforeReset_.append(section->name());
+    }
+    resetting_ = true;
+    model_->beginResetModel();
+}
+
+void QBSectionsController::didReloadData(bool keepVisibleRect)
+{
+    if (!std::exchange(resetting_, false))
+        return;
+    invalidateVisibleSections();
+    model_->endResetModel();
+    if (!treeView_)
+        return;
+    // The reset forgot the view's expansion: sections and nodes remember theirs.
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const QModelIndex index = model_->index(row, 0);
+        if (QBSection* section = sectionForIndex(index)) {
+            treeView_->setFirstColumnSpanned(row, QModelIndex(), true);
+            if (expandedBeforeReset_.contains(section->name()))
+                treeView_->expand(index);
+        }
+    }
+    for (QBTreeNodesDataSource* dataSource : allDataSources())
+        if (!dataSource->isHidden())
+            for (QBTreeNode* node : dataSource->rows())
+                if (node->isExpanded() && !node->isLeaf())
+                    treeView_->expand(indexForItem(node));
+    if (keepVisibleRect)
+        treeView_->verticalScrollBar()->setValue(scrollY_);
+    treeView_->restoreEditedItem();
+}
+
+void QBSectionsController::reloadItem(QBTreeNode* node)
+{
+    if (resetting_)
+        return;
+    const QModelIndex first = indexForItem(node, 0);
+    if (first.isValid())
+        emit model_->dataChanged(first, indexForItem(node, model_->columnCount() - 1));
+}
+
+void QBSectionsController::restoreExpandedItems()
+{
+    if (treeView_)
+        treeView_->restoreExpandedItems();
+}
+
+qint64 QBSectionsController::rowForItem(QBTreeNode* node)
+{
+    return treeView_ ? treeView_->rowForIndex(indexForItem(node)) : -1;
+}
+
+QList<qint64> QBSectionsController::selectedRows()
+{
+    return treeView_ ? treeView_->selectedRowIndexes() : QList<qint64>();
+}
+
+void QBSectionsController::selectRows(const QList<qint64>& rows)
+{
+    if (treeView_)
+        treeView_->selectRowIndexes(rows);
+}
+
+void QBSectionsController::scrollRowToVisible(qint64 row)
+{
+    if (treeView_)
+        treeView_->scrollTo(treeView_->indexForRow(int(row)));
+}
+
+void QBSectionsController::expandItem(QBTreeNode* node)
+{
+    if (!node)
+        return;
+    node->setExpanded(true);
+    if (treeView_)
+        treeView_->expand(indexForItem(node));
+}
+
+void QBSectionsController::expandDataSource(QBTreeNodesDataSource* dataSource)
+{
+    if (treeView_ && dataSource)
+        if (const QModelIndex index = indexForItem(parentForDataSource(dataSource)); index.isValid())
+            treeView_->expand(index);
+}
+
+QString QBSectionsController::autosaveName()
+{
+    return treeView_ ? treeView_->autosaveName() : QString();
+}
+
+bool QBSectionsController::hasColumnWithIdentifier(const QString& identifier)
+{
+    return std::any_of(tableColumns_.cbegin(), tableColumns_.cend(),
+                       [&](const std::shared_ptr<QBTableColumn>& column) { return column->identifier() == identifier; });
+}
+
+void QBSectionsController::confirmRemoval(const QString& message, const QString& cancelTitle, const QString& okTitle,
+                                          const QString& suppressionTitle,
+                                          std::function<void(bool confirmed, bool suppress)> completion)
+{
+    auto* alert = new QMessageBox(treeView_ ? treeView_->window() : nullptr);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setObjectName(QStringLiteral("QBRemoveConfirmation"));
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setIcon(QMessageBox::Warning);
+    alert->setText(message);
+    QPushButton* ok = alert->addButton(okTitle, QMessageBox::AcceptRole);
+    alert->addButton(cancelTitle, QMessageBox::RejectRole);
+    alert->setDefaultButton(ok);
+    auto* suppression = new QCheckBox(suppressionTitle, alert);
+    alert->setCheckBox(suppression);
+    connect(alert, &QMessageBox::finished, alert, [alert, ok, suppression, completion = std::move(completion)](int) {
+        completion(alert->clickedButton() == ok, suppression->isChecked());
+    });
+    alert->open();
+}
+
+// Sections hiding ------------------------------------------------------------------------------
+
+void QBSectionsController::sectionWillHide(QBSection* section)
+{
+    const qsizetype row = visibleSections().indexOf(section);
+    if (row < 0)
+        return;
+    model_->beginRemoveRows(QModelIndex(), int(row), int(row));
+    invalidateVisibleSections();
+    visibleSections_ = visibleSections();
+    visibleSections_->removeAll(section);
+    model_->endRemoveRows();
+}
+
+void QBSectionsController::sectionDidShow(QBSection*)
+{
+    willReloadData();
+    didReloadData(false);
+    restoreExpandedItems();
+}
+
+// Selection ------------------------------------------------------------------------------------
+
+QList<qint64> QBSectionsController::selectionIndexesForProposedSelection(const QList<qint64>& proposed,
+                                                                         const QList<qint64>& selected,
+                                                                         const RowDataSource& dataSourceOfRow)
+{
+    QList<qint64> accepted;
+    for (const qint64 row : proposed)
+        if (dataSourceOfRow(row))
+            accepted.append(row);
+    if (accepted.isEmpty())
+        return accepted;
+    const QSet<qint64> selectedSet(selected.begin(), selected.end());
+    QList<qint64> kept;
+    for (const qint64 row : std::as_const(accepted))
+        if (selectedSet.contains(row))
+            kept.append(row);
+    const bool extendsUpwards = !selected.isEmpty()
+        && accepted.first() < *std::min_element(selected.begin(), selected.end());
+    const qint64 anchor = !kept.isEmpty() ? kept.first() : extendsUpwards ? accepted.first() : accepted.last();
+    QBTreeNodesDataSource* owner = dataSourceOfRow(anchor);
+    if (owner->canSelectMultipleNodes()) {
+        QList<qint64> rows;
+        for (const qint64 row : std::as_const(accepted))
+            if (dataSourceOfRow(row) == owner)
+                rows.append(row);
+        return rows;
+    }
+    return kept.isEmpty() ? QList<qint64>{anchor} : kept;
+}
+
+std::optional<QList<qint64>> QBSectionsController::selectionIndexesForProposedSelection(QBOutlineView* view,
+                                                                                        const QList<qint64>& proposed)
+{
+    return selectionIndexesForProposedSelection(proposed, view->acceptedSelectedRowIndexes(), [this, view](qint64 row) {
+        QBTreeNode* node = nodeForIndex(view->indexForRow(int(row)));
+        QBTreeNodesDataSource* dataSource = node ? node->parentDataSource() : nullptr;
+        return dataSource && dataSource->canSelect() ? dataSource : nullptr;
+    });
+}
+
+QList<QBTreeNode*> QBSectionsController::selectedItems() const
+{
+    QList<QBTreeNode*> nodes;
+    if (!treeView_)
+        return nodes;
+    for (const QModelIndex& index : treeView_->selectedItems())
+        if (QBTreeNode* node = nodeForIndex(index))
+            nodes.append(node);
+    return nodes;
+}
+
+void QBSectionsController::selectionDidChange()
+{
+    if (resetting_)
+        return;
+    const QList<QBTreeNode*> nodes = selectedItems();
+    QBTreeNodesDataSource* common = nodes.isEmpty() ? nullptr : nodes.first()->parentDataSource();
+    for (QBTreeNode* node : nodes)
+        if (node->parentDataSource() != common)
+            common = nullptr;
+    setSelectedDataSource(common);
+    if (common && common->selectedNodes() != nodes)
+        common->setSelectedNodes(nodes);
+    validateActions();
+}
+
+void QBSectionsController::setSelectedDataSource(QBTreeNodesDataSource* dataSource)
+{
+    if (selectedDataSource_ == dataSource)
+        return;
+    if (selectedDataSource_)
+        selectedDataSource_->setSelectedNodes({});
+    selectedDataSource_ = dataSource;
+}
+
+void QBSectionsController::itemExpansionChanged(const QModelIndex& index, bool expanded)
+{
+    QBTreeNode* node = nodeForIndex(index);
+    if (node && node->isExpanded() != expanded)
+        node->setExpanded(expanded);
+}
+
+void QBSectionsController::handleDoubleClick(const QModelIndex& index)
+{
+    QBTreeNode* node = nodeForIndex(index);
+    QBTreeNodesDataSource* dataSource = node ? node->parentDataSource() : nullptr;
+    if (dataSource && dataSource->doubleClickHandler())
+        dataSource->doubleClickHandler()(dataSource, node, node->representedObject());
+}
+
+// Commands ---------------------------------------------------------------------------------------
+
+void QBSectionsController::makeActions()
+{
+    const QHash<QString, std::function<void()>> runs = {
+        {QStringLiteral("delete:"), [this] { delete_(); }},
+        {QStringLiteral("copy:"), [this] { copy(); }},
+        {QStringLiteral("cut:"), [this] { cut(); }},
+        {QStringLiteral("paste:"), [this] { paste(); }},
+        {QStringLiteral("duplicate:"), [this] { duplicate(); }},
+    };
+    for (const auto& [command, shortcut] : commands()) {
+        auto* action = new QAction(command, this);
+        action->setObjectName(command);
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, runs.value(command));
+        actions_.insert(command, action);
+    }
+}
+
+void QBSectionsController::validateActions()
+{
+    for (auto it = actions_.cbegin(); it != actions_.cend(); ++it)
+        it.value()->setEnabled(validateMenuItem(it.key()));
+}
+
+QStringList QBSectionsController::pasteboardTypes() const
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data ? data->formats() : QStringList();
+}
+
+QBTreeNodesDataSource* QBSectionsController::pasteTarget(const QBSection* section, const QStringList& types) const
+{
+    for (QBTreeNodesDataSource* dataSource : section->dataSources())
+        for (const QString& type : dataSource->pastePasteboardTypes())
+            if (types.contains(type))
+                return dataSource;
+    return nullptr;
+}
+
+bool QBSectionsController::validateMenuItem(const QString& command) const
+{
+    QBTreeNodesDataSource* selected = selectedDataSource_;
+    const auto canCopy = [selected] {
+        return selected && !selected->copyPasteboardTypes().isEmpty() && !selected->selectedObjects().isEmpty();
+    };
+    if (command == u"delete:")
+        return selected && selected->canRemove();
+    if (command == u"copy:")
+        return canCopy();
+    if (command == u"cut:")
+        return canCopy() && selected->canRemove();
+    if (command == u"duplicate:")
+        return canCopy() && selected->canAdd();
+    if (command == u"paste:") {
+        const QStringList types = pasteboardTypes();
+        std::optional<bool> answer;
+        for (const auto& section : sections_)
+            if (QBTreeNodesDataSource* target = pasteTarget(section.get(), types))
+                answer = target->canAdd();
+        return answer.value_or(false);
+    }
+    return actions_.contains(command);
+}
+
+void QBSectionsController::delete_()
+{
+    if (selectedDataSource_)
+        selectedDataSource_->remove();
+}
+
+bool QBSectionsController::deleteSelection()
+{
+    delete_();
+    return true;
+}
+
+void QBSectionsController::copy()
+{
+    if (selectedDataSource_)
+        selectedDataSource_->copyObjectsToPasteboard(selectedDataSource_->selectedObjects());
+}
+
+void QBSectionsController::cut()
+{
+    if (!selectedDataSource_)
+        return;
+    const QList<QBRuntimeObject*> objects = selectedDataSource_->selectedObjects();
+    selectedDataSource_->copyObjectsToPasteboard(objects);
+    selectedDataSource_->removeObjects(objects, false);
+}
+
+void QBSectionsController::paste()
+{
+    // One paste reaches the first accepting data source of every section.
+    const QStringList types = pasteboardTypes();
+    for (const auto& section : sections_)
+        if (QBTreeNodesDataSource* target = pasteTarget(section.get(), types))
+            target->pasteObjectsFromPasteboard();
+}
+
+void QBSectionsController::duplicate()
+{
+    copy();
+    paste();
+}
+
+QBTreeNodesDataSource* QBSectionsController::supplementalTargetForAction(const QString& command) const
+{
+    QBTreeNodesDataSource* target = nullptr;
+    for (const auto& section : sections_)
+        for (QBTreeNodesDataSource* dataSource : section->dataSources())
+            if (dataSource->respondsToAction(command)) {
+                target = dataSource;
+                break;
+            }
+    return target;
+}
+
+// Drags and drops ---------------------------------------------------------------------------------
+
+void QBSectionsController::registerDraggedTypes()
+{
+    draggedTypes_.clear();
+    usesClassicDrag_ = false;
+    for (QBTreeNodesDataSource* dataSource : allDataSources()) {
+        for (const QString& type : dataSource->dragPasteboardTypes())
+            if (!draggedTypes_.contains(type))
+                draggedTypes_.append(type);
+        if (dataSource->canExportToCSV())
+            usesClassicDrag_ = true;
+    }
+}
+
+bool QBSectionsController::routeDrop(const void* item, qint64 childIndex,
+                                     const std::function<bool(QBTreeNodesDataSource*, QBTreeNode*, qint64)>& ask) const
+{
+    if (!item && rootSection())
+        item = rootSection();
+    if (!item)
+        return false;
+    if (!isSection(item)) {
+        auto* node = static_cast<QBTreeNode*>(const_cast<void*>(item));
+        return node->parentDataSource() && ask(node->parentDataSource(), node, childIndex);
+    }
+    const auto* section = static_cast<const QBSection*>(item);
+    qint64 remaining = childIndex;
+    for (QBTreeNodesDataSource* dataSource : section->dataSources()) {
+        if (dataSource->isHidden())
+            continue;
+        if (childIndex < 0) {
+            if (ask(dataSource, nullptr, -1))
+                return true;
+            continue;
+        }
+        if (remaining < 0)
+            break;
+        const qint64 count = dataSource->nodes().size();
+        if (remaining <= count && ask(dataSource, nullptr, remaining))
+            return true;
+        remaining -= count;
+    }
+    return false;
+}
+
+bool QBSectionsController::validateDrop(const QMimeData* data, const void* item, qint64 childIndex) const
+{
+    return routeDrop(item, childIndex, [data](QBTreeNodesDataSource* dataSource, QBTreeNode* node, qint64 index) {
+        return dataSource->validateDrop(data, node, index);
+    });
+}
+
+bool QBSectionsController::acceptDrop(const QMimeData* data, const void* item, qint64 childIndex)
+{
+    return routeDrop(item, childIndex, [data](QBTreeNodesDataSource* dataSource, QBTreeNode* node, qint64 index) {
+        return dataSource->acceptDrop(data, node, index);
+    });
+}
+
+// Persistence -----------------------------------------------------------------------------------------
+
+QVariant QBSectionsController::persistentObjectForItem(QBOutlineView*, const QModelIndex& item)
+{
+    if (QBSection* section = sectionForIndex(item))
+        return section->name();
+    if (QBTreeNode* node = nodeForIndex(item))
+        return node->fullID();
+    return {};
+}
+
+QModelIndex QBSectionsController::itemForPersistentObject(QBOutlineView*, const QVariant& object)
+{
+    if (object.metaType().id() != QMetaType::QString)
+        return {};
+    const QString text = object.toString();
+    if (text.contains(u'.'))
+        return indexForItem(nodeWithID(text));
+    return indexForItem(sectionNamed(text));
+}
+
+void QBSectionsController::encodeRestorableState(QVariantMap& state) const
+{
+    QStringList fullIDs;
+    for (QBTreeNode* node : selectedItems())
+        fullIDs.append(node->fullID());
+    state.insert(QStringLiteral("selectedNodes"), fullIDs);
+}
+
+void QBSectionsController::restoreState(const QVariantMap& state)
+{
+    const QVariant saved = state.value(QStringLiteral("selectedNodes"));
+    if (!treeView_ || (saved.metaType().id() != QMetaType::QStringList && saved.metaType().id() != QMetaType::QVariantList))
+        return;
+    QList<QBTreeNode*> found;
+    for (const QVariant& entry : saved.toList()) {
+        if (entry.metaType().id() != QMetaType::QString)
+            continue;
+        QBTreeNode* node = nodeWithID(entry.toString());
+        if (!node || !isAttached(node))
+            continue;
+        expandDataSource(node->parentDataSource());
+        QList<QBTreeNode*> parents = node->allParentNodes();
+        std::reverse(parents.begin(), parents.end());
+        for (QBTreeNode* parent : std::as_const(parents))
+            expandItem(parent);
+        found.append(node);
+    }
+    QList<qint64> rows;
+    for (QBTreeNode* node : std::as_const(found))
+        if (const qint64 row = rowForItem(node); row >= 0)
+            rows.append(row);
+    if (!rows.isEmpty())
+        treeView_->selectRowIndexes(rows);
+}
+
+// Cells ------------------------------------------------------------------------------------------------
+
+QBTableCellView* QBSectionsController::cellForComputingRowHeightWithIdentifier(const QString& identifier)
+{
+    const auto found = cellsCache_.find(identifier);
+    if (found != cellsCache_.end())
+        return found->second.get();
+    std::unique_ptr<QBTableCellView> cell = treeView_ ? treeView_->makeViewWithIdentifier(identifier) : nullptr;
+    if (!cell)
+        return nullptr;
+    return cellsCache_.emplace(identifier, std::move(cell)).first->second.get();
+}
+
+double QBSectionsController::rowHeightForViewIdentifier(const QString& identifier)
+{
+    QBTableCellView* cell = cellForComputingRowHeightWithIdentifier(identifier);
+    return cell ? cell->rowHeight() : rowHeight_;
+}
+
+double QBSectionsController::heightOfSectionRow(const QBSection* section)
+{
+    if (!hasColumnWithIdentifier(QStringLiteral("QBTreeNode")))
+        return rowHeight_;
+    if (auto* cell = qobject_cast<QBTableCellView*>(section->view()))
+        return cell->rowHeight();
+    return rowHeightForViewIdentifier(section->viewIdentifier());
+}
+
+QBTableCellView* QBSectionsController::viewForItem(QBOutlineView*, int column, const QModelIndex& item)
+{
+    const QString identifier = column < tableColumns_.size() ? tableColumns_.at(column)->identifier() : QString();
+    const bool nodeColumn = identifier.isEmpty() || identifier == u"QBTreeNode";
+    if (QBSection* section = sectionForIndex(item)) {
+        if (!nodeColumn)
+            return cellForComputingRowHeightWithIdentifier(identifier);
+        if (auto* cell = qobject_cast<QBTableCellView*>(section->view()))
+            return cell;
+        return cellForComputingRowHeightWithIdentifier(section->viewIdentifier());
+    }
+    QBTreeNode* node = nodeForIndex(item);
+    if (!node || !node->parentDataSource())
+        return nullptr;
+    if (auto* cell = qobject_cast<QBTableCellView*>(node->parentDataSource()->viewForItem(node, identifier)))
+        return cell;
+    return cellForComputingRowHeightWithIdentifier(nodeColumn ? node->viewIdentifier() : identifier);
+}
+
+// Preview ---------------------------------------------------------------------------------------------
+
+std::unique_ptr<QBViewController> QBSectionsController::previewViewControllerForItems(QBOutlineView*,
+                                                                                    const QModelIndexList& items)
+{
+    QBTreeNodesDataSource* common = nullptr;
+    QList<QBRuntimeObject*> objects;
+    for (const QModelIndex& index : items) {
+        QBTreeNode* node = nodeForIndex(index);
+        if (!node)
+            continue;
+        if (common && node->parentDataSource() != common)
+            return nullptr;
+        common = node->parentDataSource();
+        objects.append(node->representedObject());
+    }
+    QWidget* view = common ? common->previewViewControllerForObjects(objects) : nullptr;
+    if (!view)
+        return nullptr;
+    auto controller = std::make_unique<QBViewController>();
+    controller->setView(view);
+    return controller;
+}
+
+// Model -----------------------------------------------------------------------------------------------
+
+QBSectionsController::Model::Model(QBSectionsController* controller) : controller_(controller) {}
+
+QModelIndex QBSectionsController::Model::index(int row, int column, const QModelIndex& parent) const
+{
+    if (row < 0 || column < 0 || column >= columnCount(parent) || row >= rowCount(parent))
+        return {};
+    void* item = controller_->itemForIndex(parent);
+    if (!item && !controller_->rootSection())
+        return createIndex(row, column, controller_->visibleSections().at(row));
+    if (!item)
+        item = controller_->rootSection();
+    if (controller_->isSection(item))
+        return createIndex(row, column, static_cast<QBSection*>(item)->nodeAtIndex(row));
+    return createIndex(row, column, static_cast<QBTreeNode*>(item)->nodeAtIndex(row));
+}
+
+QModelIndex QBSectionsController::Model::parent(const QModelIndex& child) const
+{
+    QBTreeNode* node = controller_->nodeForIndex(child);
+    if (!node)
+        return {};
+    if (node->parentNode())
+        return controller_->indexForItem(node->parentNode());
+    return node->parentDataSource() ? controller_->indexForItem(node->parentDataSource()->section()) : QModelIndex();
+}
+
+int QBSectionsController::Model::rowCount(const QModelIndex& parent) const
+{
+    if (parent.column() > 0)
+        return 0;
+    void* item = controller_->itemForIndex(parent);
+    if (!item && !controller_->rootSection())
+        return int(controller_->visibleSections().size());
+    if (!item)
+        item = controller_->rootSection();
+    if (controller_->isSection(item))
+        return int(static_cast<QBSection*>(item)->numberOfNodes());
+    const auto* node = static_cast<QBTreeNode*>(item);
+    return node->isLeaf() ? 0 : int(node->numberOfNodes());
+}
+
+int QBSectionsController::Model::columnCount(const QModelIndex&) const
+{
+    return controller_->tableColumns_.isEmpty() ? 1 : int(controller_->tableColumns_.size());
+}
+
+bool QBSectionsController::Model::hasChildren(const QModelIndex& parent) const
+{
+    // Sections can always be opened, empty ones too.
+    if (controller_->sectionForIndex(parent))
+        return parent.column() == 0;
+    return rowCount(parent) > 0;
+}
+
+QVariant QBSectionsController::Model::data(const QModelIndex& index, int role) const
+{
+    if (QBSection* section = controller_->sectionForIndex(index))
+        return role == Qt::DisplayRole && index.column() == 0 ? QVariant(section->title()) : QVariant();
+    QBTreeNode* node = controller_->nodeForIndex(index);
+    QBTreeNodesDataSource* dataSource = node ? node->parentDataSource() : nullptr;
+    if (!dataSource)
+        return {};
+    switch (role) {
+    case QBTreeNodeRole:
+        return QVariant::fromValue(node);
+    case QBRepresentedObjectRole:
+        return qbWrap(dataSource->objectForItem(node));
+    case Qt::DisplayRole: {
+        const QBRuntimeObject* object = dataSource->objectForItem(node);
+        const QBTableColumnList& columns = controller_->tableColumns_;
+        if (!object)
+            return {};
+        if (columns.isEmpty())
+            return object->valueForKey(QStringLiteral("name"));
+        if (index.column() >= columns.size())
+            return {};
+        return displayText(qbValueForKeyPath(object, columns.at(index.column())->identifier()));
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant QBSectionsController::Model::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    const QBTableColumnList& columns = controller_->tableColumns_;
+    if (orientation != Qt::Horizontal || section < 0 || section >= columns.size() || role != Qt::DisplayRole)
+        return {};
+    return columns.at(section)->title();
+}
+
+Qt::ItemFlags QBSectionsController::Model::flags(const QModelIndex& index) const
+{
+    if (controller_->sectionForIndex(index))
+        return Qt::ItemIsEnabled | Qt::ItemIsDropEnabled;
+    QBTreeNode* node = controller_->nodeForIndex(index);
+    QBTreeNodesDataSource* dataSource = node ? node->parentDataSource() : nullptr;
+    if (!dataSource)
+        return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    if (dataSource->canSelect())
+        flags |= Qt::ItemIsSelectable;
+    if (dataSource->canEdit())
+        flags |= Qt::ItemIsEditable;
+    if (node->isLeaf())
+        flags |= Qt::ItemNeverHasChildren;
+    return flags;
+}
+
+QStringList QBSectionsController::Model::mimeTypes() const
+{
+    return controller_->draggedTypes_;
+}
+
+bool QBSectionsController::Model::canDropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
+                                                  const QModelIndex& parent) const
+{
+    return controller_->validateDrop(data, controller_->itemForIndex(parent), row);
+}
+
+bool QBSectionsController::Model::dropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
+                                               const QModelIndex& parent)
+{
+    return controller_->acceptDrop(data, controller_->itemForIndex(parent), row);
+}

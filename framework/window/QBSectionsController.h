@@ -1,0 +1,234 @@
+#pragma once
+
+#include "window/QBOutlineView.h"
+#include "window/QBOutlineViewDelegate.h"
+#include "window/QBSection.h"
+#include "window/QBSectionsControllerProtocol.h"
+#include "window/QBTableCellView.h"
+#include "window/QBTableColumn.h"
+#include "window/QBViewController.h"
+
+#include <QAbstractItemModel>
+#include <QHash>
+#include <QPointer>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+class QAction;
+class QMimeData;
+
+// Drives one outline view that shows several lists: every visible section is
+// a top-level row spanning the first column, always expandable, and under it
+// come the top-level nodes of its visible data sources, one data source
+// after the other. It is the data sources' controller and the view's
+// delegate: it answers the structure from the sections, routes selection
+// (one data source at a time), editing commands, drops and double clicks to
+// the data source that owns the rows, and keeps expansion and selection.
+//
+// Subclasses build their sections in createSections(). Main thread only.
+class QBSectionsController : public QBViewController,
+                             public QBSectionsControllerProtocol,
+                             public QBOutlineViewDelegate {
+    Q_OBJECT
+public:
+    class Model;
+
+    explicit QBSectionsController(QObject* parent = nullptr);
+    ~QBSectionsController() override;
+
+    // Sections ------------------------------------------------------------------
+    QList<QBSection*> sections() const;
+    // Replaces the sections by none; subclasses call it first, then add theirs.
+    virtual void createSections();
+    // Builds the sections and shows them (reload, expansion, double click).
+    virtual void loadSections();
+    QBSection* sectionNamed(const QString& name) const;
+    QBSection* insertSection(std::unique_ptr<QBSection> section, qsizetype index);
+    // Titled by the string table's entry for the name (the name itself without one).
+    QBSection* insertSectionNamed(const QString& name, qsizetype index);
+    QBSection* addSection(std::unique_ptr<QBSection> section);
+    QBSection* addSectionNamed(const QString& name);
+    std::unique_ptr<QBSection> removeSectionNamed(const QString& name);
+    const QList<QBSection*>& visibleSections() const;
+    void invalidateVisibleSections() { visibleSections_.reset(); }
+    QBTreeNodesDataSource* dataSourceNamed(const QString& name) const;
+    // "<data source>.<node ID>", split at the first full stop.
+    QBTreeNode* nodeWithID(const QString& fullID) const;
+    QList<QBTreeNodesDataSource*> allDataSources() const;
+
+    // The view ------------------------------------------------------------------
+    QBOutlineView* treeView() const { return treeView_; }
+    // Uses the view (its model becomes this controller's) and makes it the controller's view.
+    void setTreeView(QBOutlineView* view);
+    Model* model() const { return model_.get(); }
+    const QBTableColumnList& tableColumns() const { return tableColumns_; }
+    void setTableColumns(const QBTableColumnList& columns);
+    void setRowHeight(double height) { rowHeight_ = height; }
+    QModelIndex indexForItem(const void* item, int column = 0) const;
+    // A QBSection* or a QBTreeNode*; nullptr for the root.
+    void* itemForIndex(const QModelIndex& index) const;
+    QBSection* sectionForIndex(const QModelIndex& index) const;
+    QBTreeNode* nodeForIndex(const QModelIndex& index) const;
+    bool isSection(const void* item) const;
+
+    void setDatabaseManager(QBDatabaseManager* manager) override;
+
+    // Cells: one per view identifier, made by the outline view on first use
+    // (none for an identifier without a registered cell).
+    QBTableCellView* cellForComputingRowHeightWithIdentifier(const QString& identifier);
+    double heightOfSectionRow(const QBSection* section);
+
+    // Selection -------------------------------------------------------------------
+    QBTreeNodesDataSource* selectedDataSource() const { return selectedDataSource_; }
+    // The previous data source gets an empty selection first.
+    virtual void setSelectedDataSource(QBTreeNodesDataSource* dataSource);
+    // The data source of a row, when it is a node row that can be selected; nullptr otherwise.
+    using RowDataSource = std::function<QBTreeNodesDataSource*(qint64 row)>;
+    // The rows of the proposal that stay: never two data sources; the owner
+    // of the already selected rows (or of the end the user extended to) wins.
+    static QList<qint64> selectionIndexesForProposedSelection(const QList<qint64>& proposed,
+                                                              const QList<qint64>& selected,
+                                                              const RowDataSource& dataSourceOfRow);
+
+    // Commands ----------------------------------------------------------------------
+    // "delete:", "copy:", "cut:", "paste:", "duplicate:", validated on menu
+    // opening and on each selection change.
+    QAction* action(const QString& command) const { return actions_.value(command); }
+    virtual bool validateMenuItem(const QString& command) const;
+    void delete_();
+    virtual void copy();
+    void cut();
+    void paste();
+    void duplicate();
+    void validateActions();
+    // The data source of the last section whose first responding data source answers the command.
+    QBTreeNodesDataSource* supplementalTargetForAction(const QString& command) const;
+    void handleDoubleClick(const QModelIndex& index);
+    bool usesClassicDrag() const { return usesClassicDrag_; }
+    QStringList registeredDraggedTypes() const { return draggedTypes_; }
+    void registerDraggedTypes();
+    // Drops at section rows go to the data source at that place: onto the
+    // section (index -1) the first that takes it, at a boundary the earlier
+    // data source first.
+    bool routeDrop(const void* item, qint64 childIndex,
+                   const std::function<bool(QBTreeNodesDataSource*, QBTreeNode*, qint64)>& ask) const;
+    bool validateDrop(const QMimeData* data, const void* item, qint64 childIndex) const;
+    bool acceptDrop(const QMimeData* data, const void* item, qint64 childIndex);
+
+    // Saved selection: "selectedNodes", the fullIDs of the selected rows.
+    void encodeRestorableState(QVariantMap& state) const;
+    void restoreState(const QVariantMap& state);
+
+    // QBSectionsControllerProtocol -------------------------------------------------------
+    void* parentForDataSource(QBTreeNodesDataSource* dataSource) override;
+    QList<qint64> convertIndexes(const QList<qint64>& indexes, QBTreeNodesDataSource* dataSource) override;
+    void beginUpdates() override {}
+    void endUpdates() override;
+    void willInsertItems(void* parent, qint64 first, qint64 last) override;
+    void didInsertItems(void* parent, qint64 first, qint64 last) override;
+    void willRemoveItems(void* parent, qint64 first, qint64 last) override;
+    void didRemoveItems(void* parent, qint64 first, qint64 last) override;
+    void willMoveItem(void* oldParent, qint64 oldIndex, void* newParent, qint64 newIndex) override;
+    void didMoveItem(void*, qint64, void*, qint64) override {}
+    void willReloadData() override;
+    void didReloadData(bool keepVisibleRect) override;
+    void reloadItem(QBTreeNode* node) override;
+    void restoreExpandedItems() override;
+    qint64 rowForItem(QBTreeNode* node) override;
+    QList<qint64> selectedRows() override;
+    void selectRows(const QList<qint64>& rows) override;
+    void scrollRowToVisible(qint64 row) override;
+    void expandItem(QBTreeNode* node) override;
+    void expandDataSource(QBTreeNodesDataSource* dataSource) override;
+    QString autosaveName() override;
+    double rowHeight() override { return rowHeight_; }
+    bool hasColumnWithIdentifier(const QString& identifier) override;
+    void confirmRemoval(const QString& message, const QString& cancelTitle, const QString& okTitle,
+                        const QString& suppressionTitle,
+                        std::function<void(bool confirmed, bool suppress)> completion) override;
+
+    // QBOutlineViewDelegate ----------------------------------------------------------------
+    bool deleteSelection() override;
+    bool implementsPreview() const override { return true; }
+    std::unique_ptr<QBViewController> previewViewControllerForItems(QBOutlineView* view,
+                                                                    const QModelIndexList& items) override;
+    std::optional<QList<qint64>> selectionIndexesForProposedSelection(QBOutlineView* view,
+                                                                      const QList<qint64>& proposed) override;
+    QVariant persistentObjectForItem(QBOutlineView* view, const QModelIndex& item) override;
+    QModelIndex itemForPersistentObject(QBOutlineView* view, const QVariant& object) override;
+    QBTableCellView* viewForItem(QBOutlineView* view, int column, const QModelIndex& item) override;
+    double rowHeightForViewIdentifier(const QString& identifier) override;
+
+    // Section rows: the section hiding itself.
+    void sectionWillHide(QBSection* section);
+    void sectionDidShow(QBSection* section);
+
+protected:
+    void loadView() override;
+    // The section shown at the root without a row of its own; none here.
+    virtual QBSection* rootSection() const { return nullptr; }
+    std::vector<std::unique_ptr<QBSection>>& sectionList() { return sections_; }
+
+private:
+    friend class Model;
+    bool isShown(const void* parent) const;
+    bool isAttached(const QBTreeNode* node) const;
+    void finishLayoutChange();
+    void selectionDidChange();
+    void itemExpansionChanged(const QModelIndex& index, bool expanded);
+    void makeActions();
+    QStringList pasteboardTypes() const;
+    QBTreeNodesDataSource* pasteTarget(const QBSection* section, const QStringList& types) const;
+    QList<QBTreeNode*> selectedItems() const;
+
+    std::vector<std::unique_ptr<QBSection>> sections_;
+    mutable std::optional<QList<QBSection*>> visibleSections_;
+    std::unique_ptr<Model> model_;
+    QPointer<QBOutlineView> treeView_;
+    QBTableColumnList tableColumns_;
+    double rowHeight_ = 17;
+    QBTreeNodesDataSource* selectedDataSource_ = nullptr;
+    bool usesClassicDrag_ = false;
+    QStringList draggedTypes_;
+    QHash<QString, QAction*> actions_;
+    std::unordered_map<QString, std::unique_ptr<QBTableCellView>> cellsCache_;
+    bool changePending_ = false;
+    bool layoutChanging_ = false;
+    bool resetting_ = false;
+    QStringList expandedBeforeReset_;
+    int scrollY_ = 0;
+    QList<QMetaObject::Connection> viewConnections_;
+};
+
+// The Qt item model of a sections controller (its internal pointers are
+// QBSection* or QBTreeNode*).
+class QBSectionsController::Model : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    explicit Model(QBSectionsController* controller);
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    Qt::DropActions supportedDropActions() const override { return Qt::CopyAction | Qt::MoveAction; }
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction; }
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+
+private:
+    friend class QBSectionsController;
+    QBSectionsController* controller_;
+};

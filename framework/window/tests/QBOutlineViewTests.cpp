@@ -1,0 +1,299 @@
+#include "controls/QBPopover.h"
+#include "platform/QBNotificationCenter.h"
+#include "platform/QBUserDefaults.h"
+#include "window/QBOutlineView.h"
+#include "window/QBOutlineViewDelegate.h"
+#include "window/QBViewController.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records what the view asks; items are named by their text.
+class RecordingDelegate : public QBOutlineViewDelegate {
+public:
+    bool deleteItems(QBOutlineView*, const QModelIndexList& items) override
+    {
+        if (!handlesDeleteItems)
+            return false;
+        QStringList names;
+        for (const QModelIndex& item : items)
+            names << item.data().toString();
+        calls << "deleteItems[" + names.join(',') + "]";
+        return true;
+    }
+    bool deleteSelection() override
+    {
+        calls << "delete:";
+        return true;
+    }
+    bool implementsPreview() const override { return true; }
+    std::unique_ptr<QBViewController> previewViewControllerForItems(QBOutlineView*, const QModelIndexList& items) override
+    {
+        calls << QStringLiteral("preview %1").arg(items.size());
+        if (!givesPreview)
+            return nullptr;
+        auto controller = std::make_unique<QBViewController>();
+        controller->setView(new QLabel(QStringLiteral("preview")));
+        return controller;
+    }
+    std::optional<QList<qint64>> selectionIndexesForProposedSelection(QBOutlineView*, const QList<qint64>& proposed) override
+    {
+        if (!onlyFirstRow)
+            return std::nullopt;
+        return proposed.isEmpty() ? proposed : QList<qint64>{proposed.first()};
+    }
+
+    QStringList calls;
+    bool handlesDeleteItems = true;
+    bool givesPreview = true;
+    bool onlyFirstRow = false;
+};
+
+class OutlineViewTest : public ::testing::Test {
+protected:
+    OutlineViewTest()
+    {
+        model.setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Amount")});
+        for (int g = 0; g < 3; ++g) {
+            auto* group = new QStandardItem(QStringLiteral("g%1").arg(g));
+            for (int i = 0; i < 2; ++i) {
+                auto* child = new QStandardItem(QStringLiteral("g%1.%2").arg(g).arg(i));
+                child->appendRow(new QStandardItem(QStringLiteral("g%1.%2.x").arg(g).arg(i)));
+                group->appendRow({child, new QStandardItem(QStringLiteral("1"))});
+            }
+            model.appendRow({group, new QStandardItem(QStringLiteral("2"))});
+        }
+        view.setModel(&model);
+        view.setOutlineDelegate(&delegate);
+        view.resize(300, 400);
+        view.show();
+        view.activateWindow();
+        QApplication::setActiveWindow(&view);
+    }
+    QStringList rowNames() const
+    {
+        QStringList names;
+        for (int row = 0; row < view.numberOfRows(); ++row)
+            names << view.indexForRow(row).data().toString();
+        return names;
+    }
+    QPoint centerOfRow(int row) const { return view.visualRect(view.indexForRow(row)).center(); }
+    void press(int key) { QTest::keyClick(&view, Qt::Key(key)); }
+
+    QStandardItemModel model;
+    RecordingDelegate delegate;
+    QBOutlineView view;
+};
+
+TEST_F(OutlineViewTest, ExpandAndCollapseOneLevelAtATime)
+{
+    view.expandEverything();
+    EXPECT_EQ(view.numberOfRows(), 15);
+    view.collapseOneLevel(); // the deepest open level: the g*.* items
+    EXPECT_EQ(view.numberOfRows(), 9);
+    view.collapseOneLevel();
+    EXPECT_EQ(rowNames(), (QStringList{"g0", "g1", "g2"}));
+    view.expandOneLevel();
+    EXPECT_EQ(view.numberOfRows(), 9);
+    EXPECT_FALSE(view.isExpanded(view.indexForRow(1)));
+    view.collapseEverything();
+    EXPECT_EQ(view.numberOfRows(), 3);
+}
+
+TEST_F(OutlineViewTest, DeleteKeysGoToTheDelegate)
+{
+    press(Qt::Key_Delete); // nothing selected: an empty list still
+    view.selectRowIndexes({0, 2});
+    press(Qt::Key_Backspace);
+    delegate.handlesDeleteItems = false;
+    press(Qt::Key_Delete);
+    EXPECT_EQ(delegate.calls, (QStringList{"deleteItems[]", "deleteItems[g0,g2]", "delete:"}));
+}
+
+TEST_F(OutlineViewTest, SpaceTogglesThePreviewPopover)
+{
+    delegate.givesPreview = false;
+    press(Qt::Key_Space);
+    EXPECT_EQ(view.previewPopover(), nullptr);
+    delegate.givesPreview = true;
+    view.selectRowIndexes({0, 2});
+    press(Qt::Key_Space);
+    ASSERT_NE(view.previewPopover(), nullptr);
+    EXPECT_EQ(view.previewPopover()->anchorRect(), view.rectOfRow(0).united(view.rectOfRow(2)));
+    EXPECT_EQ(view.previewPopover()->preferredEdge(), QBPopover::MinYEdge);
+    press(Qt::Key_Space);
+    EXPECT_EQ(view.previewPopover(), nullptr);
+    EXPECT_EQ(delegate.calls, (QStringList{"preview 0", "preview 2"}));
+    // Closed by itself (a click outside), the popover clears the property.
+    press(Qt::Key_Space);
+    QPointer<QBPopover> popover = view.previewPopover();
+    popover->close();
+    EXPECT_EQ(view.previewPopover(), nullptr);
+}
+
+TEST_F(OutlineViewTest, ClickOnASelectedRowEditsAfterTheDelayButNeverOnADoubleClickOrDrag)
+{
+    view.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int row = 0; row < model.rowCount(); ++row)
+        model.item(row)->setEditable(true);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centerOfRow(1));
+    EXPECT_FALSE(view.hasPendingSingleClick()); // only selects
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centerOfRow(1));
+    ASSERT_TRUE(view.hasPendingSingleClick());
+    EXPECT_FALSE(view.isEditing());
+    view.firePendingSingleClick();
+    EXPECT_TRUE(view.isEditing());
+    view.closePersistentEditor(view.indexForRow(1));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centerOfRow(1));
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, centerOfRow(1), view.viewport()->mapToGlobal(centerOfRow(1)),
+                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &doubleClick);
+    EXPECT_FALSE(view.hasPendingSingleClick());
+
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centerOfRow(1));
+    QMouseEvent drag(QEvent::MouseMove, centerOfRow(1) + QPoint(0, 3), view.viewport()->mapToGlobal(centerOfRow(1)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &drag);
+    EXPECT_FALSE(view.hasPendingSingleClick());
+
+    // At once on the first click when asked to.
+    view.setMakeFirstResponderOnFirstClick(true);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centerOfRow(2));
+    EXPECT_TRUE(view.isEditing());
+}
+
+TEST_F(OutlineViewTest, ContextMenuSelectsTheClickedRowThroughTheProposal)
+{
+    auto* menu = new QMenu(&view);
+    view.setContextMenu(menu);
+    view.selectRowIndexes({0, 1});
+    EXPECT_EQ(view.menuForPosition(centerOfRow(1)), menu); // selected: kept
+    EXPECT_EQ(view.selectedRowIndexes(), (QList<qint64>{0, 1}));
+    EXPECT_EQ(view.menuForPosition(centerOfRow(2)), menu);
+    EXPECT_EQ(view.selectedRowIndexes(), (QList<qint64>{2}));
+    view.menuForPosition(QPoint(5, 390)); // below the last row
+    EXPECT_EQ(view.selectedRowIndexes(), (QList<qint64>{2}));
+
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    EXPECT_EQ(view.menuForPosition(centerOfRow(0)), nullptr);
+    EXPECT_EQ(view.selectedRowIndexes(), (QList<qint64>{2}));
+}
+
+TEST_F(OutlineViewTest, TheProposalCorrectsEverySelection)
+{
+    delegate.onlyFirstRow = true;
+    view.selectRowIndexes({1, 2});
+    EXPECT_EQ(view.selectedRowIndexes(), (QList<qint64>{1}));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centerOfRow(1));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ShiftModifier, centerOfRow(2));
+    EXPECT_EQ(view.selectedRowIndexes(), (QList<qint64>{1}));
+}
+
+TEST_F(OutlineViewTest, HeaderMenuHidesColumnsAndPostsOnce)
+{
+    view.setAllowsCustomization(true);
+    int posts = 0;
+    QVariant column;
+    QBNotificationToken token = QBNotificationCenter::defaultCenter().addObserver(
+        NSOutlineViewColumnDidResizeNotification, &view, [&](const QBNotification& note) {
+            ++posts;
+            column = note.userInfo.value(QStringLiteral("NSTableColumn"));
+        });
+    view.updateHeaderMenu();
+    const QList<QAction*> items = view.headerMenu()->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items.at(1)->text(), QStringLiteral("Amount"));
+    EXPECT_TRUE(items.at(0)->isChecked() && items.at(1)->isChecked());
+    items.at(1)->trigger();
+    EXPECT_TRUE(view.header()->isSectionHidden(1));
+    EXPECT_EQ(posts, 1);
+    EXPECT_EQ(column.toInt(), 1);
+    EXPECT_EQ(view.visibleTableColumns(), QList<int>{0});
+    view.updateHeaderMenu();
+    EXPECT_FALSE(view.headerMenu()->actions().at(1)->isChecked());
+}
+
+TEST_F(OutlineViewTest, AlternateBackgroundsNeedBothColoursAndTheGridStopsAtTheLastRow)
+{
+    view.setHeaderHidden(true);
+    view.setRowBackgroundColor(QColor(255, 0, 0));
+    QImage image = view.grab().toImage();
+    const int x = view.viewport()->width() - 4;
+    const QPoint inRow0 = view.viewport()->mapTo(&view, QPoint(x, centerOfRow(0).y()));
+    EXPECT_NE(image.pixelColor(inRow0), QColor(255, 0, 0)); // one colour alone: none
+
+    view.setAlternateRowBackgroundColor(QColor(0, 0, 255));
+    view.setShowsGrid(true);
+    view.setGridColor(QColor(0, 255, 0));
+    image = view.grab().toImage();
+    const QPoint inRow1 = view.viewport()->mapTo(&view, QPoint(x, centerOfRow(1).y()));
+    EXPECT_EQ(image.pixelColor(inRow0), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(inRow1), QColor(0, 0, 255));
+    const QRect last = view.rectOfRow(view.numberOfRows() - 1);
+    const int gridX = view.columnViewportPosition(0) + view.columnWidth(0) - 1;
+    EXPECT_EQ(image.pixelColor(view.viewport()->mapTo(&view, QPoint(gridX, last.center().y()))), QColor(0, 255, 0));
+    EXPECT_NE(image.pixelColor(view.viewport()->mapTo(&view, QPoint(gridX, last.bottom() + 20))), QColor(0, 255, 0));
+}
+
+TEST_F(OutlineViewTest, ScrollingShowsTheEndsOfTheRowsOnlyWhenOutside)
+{
+    view.expandEverything();
+    view.resize(300, 120);
+    QApplication::processEvents();
+    const int start = view.verticalScrollBar()->value();
+    view.scrollRowIndexesToVisible({0, 1});
+    EXPECT_EQ(view.verticalScrollBar()->value(), start);
+    const int firstHidden = view.rowForIndex(view.indexAt(QPoint(0, view.viewport()->height() - 1))) + 1;
+    view.scrollRowIndexesToVisible({qint64(firstHidden)});
+    EXPECT_GT(view.verticalScrollBar()->value(), start);
+    EXPECT_TRUE(view.viewport()->rect().intersects(view.rectOfRow(firstHidden)));
+}
+
+TEST_F(OutlineViewTest, AutomaticHeightAnimatesOnlyWhenItDiffers)
+{
+    view.setAutomaticHeight(true);
+    ASSERT_NE(view.heightAnimation(), nullptr);
+    view.heightAnimation()->setCurrentTime(view.heightAnimation()->duration());
+    EXPECT_EQ(view.height(), view.fittingHeight());
+    view.setAutomaticHeight(true); // already at the fitting height: nothing runs
+    EXPECT_TRUE(!view.heightAnimation() || view.heightAnimation()->state() == QAbstractAnimation::Stopped);
+    view.expand(view.indexForRow(0));
+    ASSERT_NE(view.heightAnimation(), nullptr);
+    EXPECT_EQ(view.heightAnimation()->endValue().toInt(), view.fittingHeight());
+}
+
+TEST_F(OutlineViewTest, SavedExpansionIgnoresOtherShapes)
+{
+    // Without a persistent-object answer from the delegate nothing is saved or expanded.
+    view.setAutosaveName(QStringLiteral("ShapeTest"));
+    QBUserDefaults::standardUserDefaults()->setObject(42, view.expandedItemsDefaultsKey());
+    EXPECT_FALSE(view.hasSavedExpandedItems());
+    view.restoreExpandedItems();
+    EXPECT_EQ(view.numberOfRows(), 3);
+    QBUserDefaults::standardUserDefaults()->removeObjectForKey(view.expandedItemsDefaultsKey());
+}
+
+TEST_F(OutlineViewTest, InterfaceUpdatesRecomputeRowHeights)
+{
+    view.expandEverything();
+    QApplication::processEvents();
+    model.item(0)->setSizeHint(QSize(10, 60));
+    QBNotificationCenter::defaultCenter().post(QBUpdateUserInterfaceNotification);
+    QApplication::processEvents();
+    EXPECT_EQ(view.rectOfRow(0).height(), 60);
+}
+
+} // namespace
