@@ -9,14 +9,16 @@
 
 // The framework's layers, lowest first: a folder includes only its own layer's
 // headers and those of the layers below it, and only the drawing folders
-// include Qt Widgets. Tests are not scanned.
+// include Qt Widgets. Tests are not scanned. The window framework and the
+// controls form one layer: lists show badges, popovers and fields, and the
+// controls present themselves through view controllers and menus.
 namespace {
 
 const QHash<QString, int>& layers()
 {
     static const QHash<QString, int> levels{
         {"platform", 0}, {"foundation", 1}, {"store", 2}, {"rules", 3}, {"sync", 4},
-        {"window", 5},   {"controls", 6},   {"document", 7}, {"editors", 7},
+        {"window", 5},   {"controls", 5},   {"document", 6}, {"editors", 6},
     };
     return levels;
 }
