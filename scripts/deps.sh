@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev zlib1g-dev libxml2-dev libicu-dev libssl-dev
-  libplist-dev libzip-dev qtkeychain-qt6-dev
+  libplist-dev libzip-dev qtkeychain-qt6-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev python3
   clang libclang-rt-14-dev
   dbus dbus-x11 gnome-keyring libsecret-tools

@@ -630,9 +630,12 @@ TEST(SchemaTest, EveryStoredClassMatchesItsTableAndEveryStoredTableHasARowID)
                 actual.insert(name);
         }
         EXPECT_TRUE(rowID) << it.key().toStdString();
-        EXPECT_EQ(QStringList(actual.begin(), actual.end()).join(","),
-                  QStringList(it.value().begin(), it.value().end()).join(","))
-            << it.key().toStdString();
+        QStringList actualNames(actual.begin(), actual.end());
+        QStringList declaredNames(it.value().begin(), it.value().end());
+        actualNames.sort();
+        declaredNames.sort();
+        // Sorted, so that a mismatch prints both column lists readably.
+        EXPECT_EQ(actualNames.join(","), declaredNames.join(",")) << it.key().toStdString();
         EXPECT_EQ(actual, it.value()) << it.key().toStdString();
     }
     // Every table holds the rows of a declared class, but the manager's own

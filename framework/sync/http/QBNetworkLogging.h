@@ -9,3 +9,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcQBNetwork)
 
 // The address without its user name and password, for logs and error texts.
 QString loggableURL(const QUrl& url);
+
+// An error text with every mention of url's user name and password removed.
+QString loggableMessage(const QString& message, const QUrl& url);

@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -182,6 +183,16 @@ QNetworkAccessManager* QBURLConnection::networkAccessManager()
     return manager;
 }
 
+void QBURLConnection::runInBackground(std::function<void()> work)
+{
+    QThreadPool::globalInstance()->start(std::move(work));
+}
+
+void QBURLConnection::runOnMainThread(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+}
+
 void QBURLConnection::start()
 {
     if (reply_ || ended_)
@@ -338,7 +349,7 @@ void QBURLConnection::handleFinished()
         return; // failed while reading the rest
     QNetworkReply* reply = reply_;
     const QNetworkReply::NetworkError code = reply->error();
-    const QString message = reply->errorString();
+    const QString message = loggableMessage(reply->errorString(), reply->url());
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() > 0;
     reply_ = nullptr;
     disconnect(reply, nullptr, this, nullptr);

@@ -63,6 +63,8 @@ public:
     // 0: no limit. With a limit N a new connection waits only while more than N run.
     static void setMaxNumberOfConcurrentConnections(unsigned limit);
     static unsigned maxNumberOfConcurrentConnections();
+    // The calling thread's manager, shared by every connection and download made there.
+    static QNetworkAccessManager* networkAccessManager();
     static qsizetype numberOfRunningConnections();
     static qsizetype numberOfWaitingConnections();
     bool isRunning() const;
@@ -116,6 +118,12 @@ protected:
 
     bool hasEnded() const { return ended_; }
 
+    // Runs parse over the body on a worker thread, then deliver with its result on the
+    // main thread, unless the connection was cancelled (or released) meanwhile. The
+    // connection stays in the running list until deliver has run.
+    template <class Result>
+    void parseInBackground(std::function<Result(const QByteArray&)> parse, std::function<void(Result)> deliver);
+
 private:
     void start();
     void stopReply();
@@ -127,7 +135,8 @@ private:
     void setProgressBar(const QBProgressIndicatorState& state);
     void stopAnimations();
 
-    static QNetworkAccessManager* networkAccessManager();
+    static void runInBackground(std::function<void()> work);
+    static void runOnMainThread(std::function<void()> work);
 
     QBURLRequest request_;
     QBURLResponse response_;
@@ -143,3 +152,19 @@ private:
     bool canceled_ = false;
     bool ended_ = false;
 };
+
+template <class Result>
+void QBURLConnection::parseInBackground(std::function<Result(const QByteArray&)> parse,
+                                        std::function<void(Result)> deliver)
+{
+    std::weak_ptr<QBURLConnection> weak = weak_from_this();
+    runInBackground([weak, body = data_, parse = std::move(parse), deliver = std::move(deliver)]() mutable {
+        auto result = std::make_shared<Result>(parse(body));
+        runOnMainThread([weak, result, deliver = std::move(deliver)] {
+            std::shared_ptr<QBURLConnection> self = weak.lock();
+            if (!self || self->isCanceled())
+                return;
+            deliver(std::move(*result));
+        });
+    });
+}

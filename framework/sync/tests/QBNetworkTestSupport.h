@@ -25,3 +25,10 @@ inline void runNetworkLoop(int milliseconds)
 {
     waitForNetwork([] { return false; }, milliseconds);
 }
+
+// Lets Qt finish aborted requests and deferred deletions before the next test (or the
+// end of the process) so that nothing is left in flight.
+inline void settleNetwork()
+{
+    runNetworkLoop(100);
+}

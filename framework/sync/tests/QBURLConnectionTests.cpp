@@ -1,5 +1,7 @@
 #include "sync/http/QBURLConnection.h"
 
+#include "sync/http/QBNetworkLogging.h"
+
 #include "QBNetworkTestSupport.h"
 #include "ZVTestHTTPServer.h"
 
@@ -20,7 +22,11 @@ struct Outcome {
 
 class QBURLConnectionTest : public ::testing::Test {
 protected:
-    void TearDown() override { QBURLConnection::setMaxNumberOfConcurrentConnections(0); }
+    void TearDown() override
+    {
+        QBURLConnection::setMaxNumberOfConcurrentConnections(0);
+        settleNetwork();
+    }
 
     std::shared_ptr<QBURLConnection> start(const QUrl& url, Outcome& outcome)
     {
@@ -282,6 +288,15 @@ TEST_F(QBURLConnectionTest, ConnectionNobodyKeepsLivesUntilItEnds)
     EXPECT_FALSE(watched.expired());
     ASSERT_TRUE(waitForNetwork([&] { return calls > 0; }));
     EXPECT_TRUE(watched.expired());
+}
+
+TEST(QBNetworkLoggingTest, AddressesLoseTheirCredentials)
+{
+    const QUrl url(QStringLiteral("https://user:s%20cret@example.com/path?q=1"));
+    EXPECT_EQ(loggableURL(url), QStringLiteral("https://example.com/path?q=1"));
+    const QString message = loggableMessage(QStringLiteral("Error transferring %1 - server replied").arg(url.toString()), url);
+    EXPECT_FALSE(message.contains(QStringLiteral("cret")));
+    EXPECT_TRUE(message.contains(QStringLiteral("https://example.com/path")));
 }
 
 TEST_F(QBURLConnectionTest, UploadProgressFollowsTheBytesSent)
