@@ -13,5 +13,10 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName("ZelvanoTests");
     QApplication::setApplicationName("ZelvanoTests");
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Tests turn the loop with processEvents(), which never runs deferred deletions
+    // posted at the top level: run them now, so that the leak check at exit sees only
+    // what was really lost.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return result;
 }

@@ -211,7 +211,9 @@ qsizetype ZVTestHTTPServer::requestCount(const QByteArray& path) const
 void ZVTestHTTPServer::accept()
 {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
-        socket->setParent(nullptr);
+        // Owned by this server, so that a socket whose deferred deletion never ran
+        // (the test ended first) goes with the server instead of leaking.
+        socket->setParent(this);
         buffers_.insert(socket, QByteArray());
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {

@@ -7,6 +7,7 @@
 #include <QTimeZone>
 #include <sqlite3.h>
 
+#include "foundation/QBColorExtensions.h"
 #include "foundation/QBConstant.h"
 #include "platform/QBClass.h"
 #include "platform/QBLogging.h"
@@ -122,12 +123,7 @@ QString QBDatabaseQuery::dateTimeText(const QDateTime& value)
 
 QString QBDatabaseQuery::colorText(const QColor& value)
 {
-    if (!value.isValid())
-        return {};
-    float red = 0, green = 0, blue = 0, alpha = 0;
-    value.toRgb().getRgbF(&red, &green, &blue, &alpha);
-    // QString::asprintf formats in the C locale whatever the user's locale.
-    return QString::asprintf("%f %f %f %f", double(red), double(green), double(blue), double(alpha));
+    return components(value);
 }
 
 QString QBDatabaseQuery::JSONText(const QVariant& value)

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include "foundation/QBCalendar.h"
+#include "foundation/QBColorExtensions.h"
 #include "foundation/QBConstant.h"
 #include "platform/QBClass.h"
 #include "platform/QBLogging.h"
@@ -166,17 +167,7 @@ QDateTime QBDatabaseResultSet::dateTimeFromText(const QString& text, bool japane
 
 QColor QBDatabaseResultSet::colorFromText(const QString& text)
 {
-    const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (parts.size() != 4)
-        return {};
-    float components[4];
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        components[i] = parts.at(i).toFloat(&ok); // QString::toFloat reads the C locale
-        if (!ok)
-            return {};
-    }
-    return QColor::fromRgbF(components[0], components[1], components[2], components[3]);
+    return colorWithComponents(text);
 }
 
 QVariant QBDatabaseResultSet::JSONObjectFromText(const QString& text)

@@ -6,23 +6,10 @@
 
 #include <QBuffer>
 #include <QDate>
-#include <QFont>
 #include <QLocale>
-#include <QPainter>
 #include "foundation/QBStringExtensions.h"
 
 namespace {
-
-// Icons are drawn at two pixels per point, so that they stay sharp on dense screens.
-constexpr qreal iconScale = 2.0;
-
-QImage blankIcon(const QSize& points)
-{
-    QImage image(points * iconScale, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(iconScale);
-    image.fill(Qt::transparent);
-    return image;
-}
 
 bool isAbsent(const QVariant& value)
 {
@@ -97,32 +84,14 @@ QString QBSynchronizationChange::descriptionOfValue(const QVariant& value)
 
 QImage QBSynchronizationChange::boolIcon(bool value)
 {
-    QImage image = blankIcon(QSize(24, 24));
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    QFont font = painter.font();
-    font.setPixelSize(18);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(QColor(85, 85, 85)); // dark grey
-    painter.drawText(QRectF(0, 0, 24, 24), Qt::AlignCenter,
-                     value ? QStringLiteral("\u2713") : QStringLiteral("X"));
-    painter.end();
-    return image;
+    return textIcon(value ? QStringLiteral("\u2713") : QStringLiteral("X"), QSizeF(24, 24), QColor(85, 85, 85));
 }
 
 QImage QBSynchronizationChange::colorSwatch(const QColor& color)
 {
     if (!color.isValid())
         return QImage();
-    QImage image = blankIcon(QSize(16, 16));
-    QPainter painter(&image);
-    painter.fillRect(QRectF(0, 0, 16, 16), color);
-    painter.setPen(QPen(QColor(0, 0, 0, 64), 0.5));
-    painter.drawRect(QRectF(0.25, 0.25, 15.5, 15.5));
-    painter.end();
-    return image;
+    return colorIcon(color, QSizeF(16, 16));
 }
 
 QImage QBSynchronizationChange::imageFittingSize(const QImage& image, const QSize& maxSize)

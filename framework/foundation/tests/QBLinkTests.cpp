@@ -162,9 +162,10 @@ TEST(QBFileLink, EqualityFollowsTheBookmarkBytes)
     QBFileLink second{QUrl::fromLocalFile(path)};
     EXPECT_TRUE(first.isEqualToLink(&second));
 
-    // The same path now names another file: the bookmarks differ.
-    QFile::remove(path);
-    writeFile(dir.filePath(QStringLiteral("other.txt")), "keeps the old inode busy");
+    // The same path now names another file: the bookmarks differ. The old file is
+    // moved aside rather than removed, so that its inode stays taken and the new file
+    // cannot be given it (other processes create files in the same folder meanwhile).
+    ASSERT_TRUE(QFile::rename(path, dir.filePath(QStringLiteral("moved.txt"))));
     writeFile(path, "b");
     QBFileLink later{QUrl::fromLocalFile(path)};
     EXPECT_FALSE(first.isEqualToLink(&later));

@@ -528,7 +528,7 @@ TEST(KeyedArchive, LongListsDecodeInLinearTime)
     };
     auto fastest = [](const QByteArray& bytes, int expected) {
         qint64 best = std::numeric_limits<qint64>::max();
-        for (int run = 0; run < 3; ++run) {
+        for (int run = 0; run < 5; ++run) {
             QElapsedTimer timer;
             timer.start();
             QBKeyedUnarchiver unarchiver(bytes, {});
@@ -538,9 +538,12 @@ TEST(KeyedArchive, LongListsDecodeInLinearTime)
         }
         return best;
     };
-    const qint64 small = fastest(archive(20000), 20000);
+    // Eight times the elements: linear decoding takes about 8 times as long, a walk
+    // per element 64 times; the bound sits between the two, far from either, so that
+    // a loaded machine does not tip it.
+    const qint64 small = fastest(archive(10000), 10000);
     const qint64 large = fastest(archive(80000), 80000);
-    EXPECT_LT(large, small * 9) << "20000 elements: " << small / 1000000 << " ms, 80000: " << large / 1000000 << " ms";
+    EXPECT_LT(large, small * 24) << "10000 elements: " << small / 1000000 << " ms, 80000: " << large / 1000000 << " ms";
 }
 
 TEST(KeyedArchive, SharedElementsCountAgainstTheObjectLimit)

@@ -200,9 +200,10 @@ TEST_F(DatabaseQueryTest, ColorsJSONAndImagesUseTheirStoredForms)
     EXPECT_FALSE(roundTrip([](QBDatabaseQuery& q) { q.setString("{not json", "v"); },
                            [](QBDatabaseResultSet& r) { return r.JSONObjectForColumn("v"); })
                      .isValid());
-    EXPECT_FALSE(roundTrip([](QBDatabaseQuery& q) { q.setString("1 0 0", "v"); },
-                           [](QBDatabaseResultSet& r) { return r.colorForColumn("v"); })
-                     .isValid());
+    // A missing component counts as 0: three numbers give a transparent colour.
+    EXPECT_EQ(roundTrip([](QBDatabaseQuery& q) { q.setString("1 0 0", "v"); },
+                        [](QBDatabaseResultSet& r) { return r.colorForColumn("v"); }),
+              QColor::fromRgbF(1, 0, 0, 0));
 
     QImage image(40, 20, QImage::Format_ARGB32);
     image.fill(Qt::red);

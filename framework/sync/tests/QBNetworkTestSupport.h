@@ -31,4 +31,8 @@ inline void runNetworkLoop(int milliseconds)
 inline void settleNetwork()
 {
     runNetworkLoop(100);
+    // processEvents() at the top level leaves deferred deletions pending.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    runNetworkLoop(50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -1,0 +1,11 @@
+#include "controls/QBGradient.h"
+
+#include "foundation/QBColorExtensions.h"
+
+QBGradient QBGradient::gradientWithColor(const QColor& color)
+{
+    const QColor rgb = color.isValid() ? RGBColor(color) : QColor(Qt::white);
+    if (rgb.valueF() < 0.3)
+        return QBGradient(lightenedColor(rgb, 0.1), rgb);
+    return QBGradient(rgb, darkenedColor(rgb, 0.1));
+}
