@@ -80,7 +80,7 @@ bool generate(const QString& path, qint64 transactions)
     sqlite3_prepare_v2(db,
                        "INSERT INTO ZVTransaction (ID, lastModificationDate, account, date, \"index\", name, "
                        "comment, useSumOfSplits, payee, type, number, occurrence, status) VALUES "
-                       "(?, '2026-01-01 00:00:00', ?, ?, ?, ?, ?, 1, ?, 'Card', ?, -1, 'ZVTransactionStatus.Cleared')",
+                       "(?, '2026-01-01 00:00:00', ?, ?, ?, ?, ?, 1, ?, 'Card', ?, -1, 'ZVTransactionStatus.ClearedStatus')",
                        -1, &transaction, nullptr);
     sqlite3_prepare_v2(db,
                        "INSERT INTO ZVTransactionSplit (ID, lastModificationDate, \"transaction\", \"index\", amount, "
