@@ -167,6 +167,7 @@ void QBObserver::setSortDescriptors(const QList<QBSortDescriptor>& descriptors)
     if (descriptors == sortDescriptors_)
         return;
     sortDescriptors_ = descriptors;
+    didChangeValueForKey(u"sortDescriptors");
     if (shouldUpdate())
         scheduleUpdates();
 }

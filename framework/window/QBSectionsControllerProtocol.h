@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QBTreeNode;
+class QBTreeNodesDataSource;
+
+// What a tree-node data source asks of the controller of its outline view.
+// The data source never calls the toolkit: every change of the rows goes
+// through this interface, which a Qt item model (QBOutlineModel) or a
+// sections controller implements.
+//
+// Items are opaque: a QBTreeNode*, or an item of the controller's own (a
+// section row); nullptr is the outline's root. Changes come in will/did
+// pairs around the change of the node lists, each for one contiguous run of
+// child indexes: insertions in ascending order, removals in descending order,
+// moves one item at a time.
+class QBSectionsControllerProtocol {
+public:
+    virtual ~QBSectionsControllerProtocol() = default;
+
+    // The item under which the data source's top-level nodes are shown.
+    virtual void* parentForDataSource(QBTreeNodesDataSource* dataSource) = 0;
+    // Top-level indexes of the data source as child indexes of that item.
+    virtual QList<qint64> convertIndexes(const QList<qint64>& indexes, QBTreeNodesDataSource* dataSource) = 0;
+
+    // One grouped update around an incremental burst.
+    virtual void beginUpdates() = 0;
+    virtual void endUpdates() = 0;
+    virtual void willInsertItems(void* parent, qint64 first, qint64 last) = 0;
+    virtual void didInsertItems(void* parent, qint64 first, qint64 last) = 0;
+    virtual void willRemoveItems(void* parent, qint64 first, qint64 last) = 0;
+    virtual void didRemoveItems(void* parent, qint64 first, qint64 last) = 0;
+    virtual void willMoveItem(void* oldParent, qint64 oldIndex, void* newParent, qint64 newIndex) = 0;
+    virtual void didMoveItem(void* oldParent, qint64 oldIndex, void* newParent, qint64 newIndex) = 0;
+    // Around a change of the whole tree (a rebuild, or changes made while the
+    // data source's updates were suspended). keepVisibleRect: scroll the
+    // visible part back into place afterwards, so the list does not jump.
+    virtual void willReloadData() = 0;
+    virtual void didReloadData(bool keepVisibleRect) = 0;
+    // The shown values of one row changed.
+    virtual void reloadItem(QBTreeNode* node) = 0;
+    virtual void restoreExpandedItems() {}
+
+    // Rows: the flat position of an item among the shown rows, -1 when it has none.
+    virtual qint64 rowForItem(QBTreeNode* node) = 0;
+    virtual QList<qint64> selectedRows() = 0;
+    // Selects exactly these rows.
+    virtual void selectRows(const QList<qint64>& rows) = 0;
+    virtual void scrollRowToVisible(qint64 row) = 0;
+    virtual void expandItem(QBTreeNode* node) = 0;
+    // Expands the item that holds the data source's top-level nodes.
+    virtual void expandDataSource(QBTreeNodesDataSource* dataSource) = 0;
+
+    // The outline view's configuration.
+    virtual QString autosaveName() = 0;
+    virtual double rowHeight() = 0;
+    virtual bool hasColumnWithIdentifier(const QString& identifier) = 0;
+    // The row height of a cell made for measuring rows of that identifier.
+    virtual double rowHeightForViewIdentifier(const QString& identifier) { Q_UNUSED(identifier); return rowHeight(); }
+
+    // Asks the user to confirm a removal (a window-modal alert without title,
+    // with a suppression check box); the answer arrives later: confirmed, and
+    // whether the box was on.
+    virtual void confirmRemoval(const QString& message, const QString& cancelTitle, const QString& okTitle,
+                                const QString& suppressionTitle,
+                                std::function<void(bool confirmed, bool suppress)> completion) = 0;
+};

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "platform/QBClass.h"
+#include "platform/QBRuntimeObject.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QBTreeNodesDataSource;
+
+// The row item of every list: one model object (the represented object), its
+// place in the tree (parent and child nodes) and in the flat list of visible
+// rows (previous and next row), and the small per-row state of the list.
+//
+// Nodes are owned by the data source that created them (or adopted them);
+// every link between nodes is a plain pointer that the owner clears. Child
+// lists hold nodes of the same data source only.
+class QBTreeNode : public QBRuntimeObject {
+    QB_RUNTIME_CLASS(QBTreeNode)
+public:
+    QBTreeNode(bool leaf, QBRuntimeObject* representedObject, const QString& ID, QWidget* view);
+    QBTreeNode(bool leaf, QBRuntimeObject* representedObject, const QString& ID, const QString& viewIdentifier);
+    // Children lose their parent link, and every child its sibling links.
+    ~QBTreeNode() override;
+    QBTreeNode(const QBTreeNode&) = delete;
+    QBTreeNode& operator=(const QBTreeNode&) = delete;
+
+    bool isLeaf() const { return leaf_; }
+    void setLeaf(bool leaf) { leaf_ = leaf; }
+    bool isExpanded() const { return expanded_; }
+    // A change invalidates the data source's rows.
+    void setExpanded(bool expanded);
+    bool isSelected() const { return selected_; }
+    void setSelected(bool selected) { selected_ = selected; }
+
+    QBTreeNodesDataSource* parentDataSource() const { return parentDataSource_; }
+    void setParentDataSource(QBTreeNodesDataSource* dataSource) { parentDataSource_ = dataSource; }
+    QBTreeNode* parentNode() const { return parentNode_; }
+    void setParentNode(QBTreeNode* node) { parentNode_ = node; }
+    QBTreeNode* previousNode() const { return previousNode_; }
+    void setPreviousNode(QBTreeNode* node) { previousNode_ = node; }
+    QBTreeNode* nextNode() const { return nextNode_; }
+    void setNextNode(QBTreeNode* node) { nextNode_ = node; }
+
+    const QList<QBTreeNode*>& nodes() const { return nodes_; }
+    void setNodes(const QList<QBTreeNode*>& nodes) { nodes_ = nodes; }
+    qsizetype numberOfNodes() const { return nodes_.size(); }
+    QBTreeNode* nodeAtIndex(qsizetype index) const { return nodes_.at(index); }
+    // List-insertion semantics (the n-th node goes to the n-th ascending
+    // index); sets their parent node and invalidates the data source's rows.
+    void insertNodes(const QList<QBTreeNode*>& nodes, const QList<qint64>& indexes);
+    // Clears their parent node, removes them and invalidates the rows. The
+    // removed nodes' own children still name them as parent.
+    void removeNodesAtIndexes(const QList<qint64>& indexes);
+
+    // Ancestors, nearest first.
+    QList<QBTreeNode*> allParentNodes() const;
+    // Pre-order; empty for a leaf.
+    QList<QBTreeNode*> descendantNodes() const;
+    // The shown descendants: empty for a leaf or a collapsed node.
+    QList<QBTreeNode*> visibleDescendantNodes() const;
+    void appendVisibleDescendantNodes(QList<QBTreeNode*>& out) const;
+
+    QBRuntimeObject* representedObject() const { return representedObject_; }
+    void setRepresentedObject(QBRuntimeObject* object) { representedObject_ = object; }
+    const QString& ID() const { return ID_; }
+    void setID(const QString& ID) { ID_ = ID; }
+    // The data source's name, a full stop and the ID.
+    QString fullID() const;
+    // Splits a full ID at its first full stop: {data source name, node ID};
+    // both empty when it holds none.
+    static std::pair<QString, QString> splitFullID(const QString& fullID);
+
+    // A ready-made cell view, used instead of one made from viewIdentifier.
+    // Its Qt parent owns it; the node forgets it when it goes.
+    QWidget* view() const { return view_; }
+    void setView(QWidget* view) { view_ = view; }
+    const QString& viewIdentifier() const { return viewIdentifier_; }
+    void setViewIdentifier(const QString& identifier) { viewIdentifier_ = identifier; }
+
+    // The position of this node in its parent's child list (or its data
+    // source's top-level list); -1 when it is in neither. Remembers the last
+    // answer, so repeated questions about an unchanged list cost nothing.
+    qsizetype indexInParent() const;
+
+private:
+    friend class QBTreeNodesDataSource;
+
+    void invalidateDataSourceRows();
+
+    bool leaf_;
+    bool expanded_ = false;
+    bool selected_ = false;
+    QBTreeNodesDataSource* parentDataSource_ = nullptr;
+    QBTreeNode* parentNode_ = nullptr;
+    QBTreeNode* previousNode_ = nullptr;
+    QBTreeNode* nextNode_ = nullptr;
+    QList<QBTreeNode*> nodes_;
+    QBRuntimeObject* representedObject_;
+    QString ID_;
+    QPointer<QWidget> view_;
+    QString viewIdentifier_;
+    mutable qsizetype indexHint_ = 0;
+    qsizetype ownerSlot_ = -1; // the owning data source's slot; -1 while not owned
+};
+
+Q_DECLARE_METATYPE(QBTreeNode*)
