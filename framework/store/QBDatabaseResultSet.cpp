@@ -1,6 +1,8 @@
 #include "store/QBDatabaseResultSet.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <sqlite3.h>
@@ -252,7 +254,15 @@ QImage QBDatabaseResultSet::imageForColumn(const QString& column)
     const QByteArray bytes = dataForColumn(column);
     if (bytes.isEmpty())
         return {};
-    QImage image = QImage::fromData(bytes);
+    // Documents come from outside: the declared size is checked before any pixel is decoded.
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize declared = reader.size();
+    if (!declared.isValid() || declared.width() > MaximumImageSide || declared.height() > MaximumImageSide)
+        return {};
+    QImage image = reader.read();
     if (image.isNull())
         return {};
     int scale = intForColumn(column + QStringLiteral("Scale"));

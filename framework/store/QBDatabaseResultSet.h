@@ -54,7 +54,9 @@ public:
     const QBConstant* constantForColumn(const QString& column);
     // NULL in the column reads as none, whatever column + "Unit" holds.
     std::optional<QBDuration> durationForColumn(const QString& column);
+    // None when the blob does not decode, or declares more than MaximumImageSide pixels either way.
     QImage imageForColumn(const QString& column);
+    static constexpr int MaximumImageSide = 1024;
     QColor colorForColumn(const QString& column);
     QVariant JSONObjectForColumn(const QString& column);
 

@@ -409,3 +409,24 @@ TEST(DatabaseConnection, OpensMissingFilesOnlyWhenWritable)
 }
 
 } // namespace
+
+TEST_F(DatabaseQueryTest, StoredImagesLargerThanTheBoundReadAsNone)
+{
+    struct Case {
+        QSize size;
+        bool decoded;
+    };
+    const Case cases[] = {
+        {{1024, 2}, true}, {{2, 1024}, true}, {{1025, 2}, false}, {{2, 1025}, false}};
+    for (const Case& c : cases) {
+        QImage image(c.size, QImage::Format_ARGB32);
+        image.fill(Qt::blue);
+        const QImage read = roundTrip([&](QBDatabaseQuery& q) { q.setImage(image, "v"); },
+                                      [](QBDatabaseResultSet& r) { return r.imageForColumn("v"); });
+        EXPECT_EQ(!read.isNull(), c.decoded) << c.size.width() << "x" << c.size.height();
+    }
+    // Bytes that are no image.
+    EXPECT_TRUE(roundTrip([](QBDatabaseQuery& q) { q.setData(QByteArray("\x89PNG\r\n\x1a\nbroken"), "v"); },
+                          [](QBDatabaseResultSet& r) { return r.imageForColumn("v"); })
+                    .isNull());
+}
