@@ -269,7 +269,7 @@ void ZVAbstractTransaction::setAccount(ZVAbstractAccount* account)
 
 void ZVAbstractTransaction::setDate(const QDateTime& date, bool updateLinkedTransactions)
 {
-    const QDateTime value = date.isValid() ? date : today();
+    const QDateTime value = date.isValid() ? date : QB::today();
     if (value == date_)
         return;
     if (isLoadingValues()) {
@@ -828,7 +828,7 @@ QBSynchronizationChangeList ZVAbstractTransaction::compareWithObject(QBDatabaseO
                            QStringLiteral("AbstractTransaction.splits"),
                            [](QBDatabaseObject* target, const QStringList& IDs) {
                                if (ZVAbstractTransaction* item = asTransaction(target))
-                                   item->setSplits(reorderedArrayWithIDs<ZVAbstractTransactionSplit*>(
+                                   item->setSplits(QB::reorderedArrayWithIDs<ZVAbstractTransactionSplit*>(
                                        item->splits(), IDs,
                                        [](ZVAbstractTransactionSplit* const& split) { return split->ID(); }));
                            }));

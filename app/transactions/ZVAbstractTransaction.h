@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "foundation/QBLink.h"
 #include "foundation/QBObject.h"
 #include "foundation/QBOrderedMap.h"

@@ -481,7 +481,7 @@ void ZVAbstractTransactionSplit::takeValuesFrom(const QBDatabaseObject& source)
             imported->deleteObject(true);
             return;
         }
-        const qsizetype at = indexToInsertObject<ZVAbstractTransactionSplit*>(
+        const qsizetype at = QB::indexToInsertObject<ZVAbstractTransactionSplit*>(
             transaction->splits(), imported, siblingIDs,
             [](ZVAbstractTransactionSplit* const& item) { return item->ID(); });
         transaction->insertSplits({imported}, {at});

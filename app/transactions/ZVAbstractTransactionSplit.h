@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "foundation/QBObject.h"
 #include "foundation/QBOrderedMap.h"
 #include "store/QBDatabaseObject.h"

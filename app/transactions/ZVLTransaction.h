@@ -6,7 +6,7 @@
 #include <QVariant>
 
 #include "foundation/QBCurrency.h"
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 
 // The light record of a transaction noted outside a document (the quick-entry
 // program) and dropped on an account: plain fields, no behaviour. The

@@ -284,7 +284,7 @@ TEST_F(ZVTransactionTest, CopyReusesSplitsTheTargetHoldsAndImportNeedsTheAccount
 {
     ZVTransaction* transaction = addTransaction("Fuel");
     ZVAbstractTransactionSplit* split = transaction->splits().first();
-    auto copy = copyDatabaseManager(*manager);
+    auto copy = QB::copyDatabaseManager(*manager);
     auto* copied = copy->objectWithID<ZVTransaction>(transaction->ID());
     ASSERT_TRUE(copied);
     ASSERT_EQ(copied->splits().size(), 1);

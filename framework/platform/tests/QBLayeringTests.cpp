@@ -23,6 +23,14 @@ const QHash<QString, int>& layers()
     return levels;
 }
 
+// Folders of one layer that may include each other (siblings such as document and
+// editors may not).
+bool oneLayer(const QString& folder, const QString& target)
+{
+    static const QSet<QString> drawingCore{QStringLiteral("window"), QStringLiteral("controls")};
+    return drawingCore.contains(folder) && drawingCore.contains(target);
+}
+
 bool draws(const QString& folder)
 {
     return layers().value(folder, -1) >= layers().value("window");
@@ -66,7 +74,7 @@ QList<Violation> violations()
         for (const QString& line : lines) {
             if (const auto match = quoted.match(line); match.hasMatch()) {
                 const QString target = match.captured(1);
-                if (!layers().contains(target) || target == folder)
+                if (!layers().contains(target) || target == folder || oneLayer(folder, target))
                     continue;
                 if (layers().value(target) >= layers().value(folder))
                     found.append({relative, line.trimmed()});
