@@ -9,7 +9,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_BUI
 cmake --build "$build" --parallel "$(nproc)"
 
 if [ ! -x "$build/app/Zelvano" ]; then
-  echo "Zelvano's application window is not built yet: so far the framework (QBAdditions) is built and tested."
+  echo "The Zelvano program was not built."
   echo "Run scripts/test.sh to build and run the tests."
   exit 0
 fi
