@@ -9,8 +9,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_BUI
 cmake --build "$build" --parallel "$(nproc)"
 
 if [ ! -x "$build/app/Zelvano" ]; then
-  echo "The Zelvano program was not built."
-  echo "Run scripts/test.sh to build and run the tests."
-  exit 0
+  echo "The Zelvano program was not built; see the build output above." >&2
+  exit 1
 fi
 exec "$build/app/Zelvano" "$@"
