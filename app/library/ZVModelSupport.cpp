@@ -7,40 +7,7 @@ Q_LOGGING_CATEGORY(lcZVModel, "zelvano.model")
 
 namespace ZVModelSupport {
 
-const QBClass* classForRow(QBDatabaseResultSet& row, const QBClass& base)
-{
-    const QString stored = row.stringForColumn(QStringLiteral("class"));
-    const QBClass* cls = QBClass::classNamed(QBDatabaseResultSet::classNameFromText(stored));
-    if (!cls || !cls->isSubclassOf(base) || !cls->canCreate()) {
-        qCWarning(lcZVModel) << "Skipping a row of unknown class" << stored << "for" << base.name();
-        return nullptr;
-    }
-    return cls;
-}
 
-void forEachRow(QBDatabaseManager* manager, const QString& sql, const QString& parameter, const QString& value,
-                const std::function<void(QBDatabaseResultSet&)>& block)
-{
-    if (!manager)
-        return;
-    QBError error;
-    QBDatabaseQueryPtr query = manager->prepareQuery(sql, &error);
-    if (!query) {
-        qCWarning(lcZVModel) << "Cannot prepare" << sql << error.message();
-        return;
-    }
-    if (value.isNull())
-        query->setNull(parameter);
-    else
-        query->setString(value, parameter);
-    std::unique_ptr<QBDatabaseResultSet> rows = manager->executeQuery(query, &error);
-    if (!rows) {
-        qCWarning(lcZVModel) << "Cannot run" << sql << error.message();
-        return;
-    }
-    while (rows->next())
-        block(*rows);
-}
 
 void loadChildren(QBDatabaseObject* holder, const QString& table, const QBClass& base, bool classColumn,
                   const std::function<void(QBDatabaseObject*)>& block)

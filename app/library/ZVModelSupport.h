@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/QBStoredRows.h"
+
 #include <QList>
 #include <QLoggingCategory>
 #include <QString>
@@ -17,14 +19,11 @@ class QBDatabaseResultSet;
 // Pieces the application's stored classes share.
 namespace ZVModelSupport {
 
-// The class a row's "class" column names, looked up in the closed list of
-// stored classes; nullptr (logged) unless it is a creatable subclass of base.
-const QBClass* classForRow(QBDatabaseResultSet& row, const QBClass& base);
-
-// Runs the query with one text parameter (NULL for a null text) and hands each
-// row to the block. Failures are logged; a query that fails yields no rows.
-void forEachRow(QBDatabaseManager* manager, const QString& sql, const QString& parameter, const QString& value,
-                const std::function<void(QBDatabaseResultSet&)>& block);
+// Row reading and change lists shared with the rest of the store.
+using QB::addChange;
+using QB::classForRow;
+using QB::forEachRow;
+using QB::storedObjects;
 
 // Loads the rows of the table whose "parent" is the holder, in stored order,
 // each as an object of base or, when the table has a "class" column, of the
@@ -44,24 +43,6 @@ inline QString IDOf(const QBDatabaseObject* object)
 
 // A format of the string tables ("%@", "%ld", ...) filled in order.
 QString fillFormat(const QString& format, const QStringList& arguments);
-
-// Adds a change when there is one.
-inline void addChange(QBSynchronizationChangeList& changes, const QBSynchronizationChangePtr& change)
-{
-    if (change)
-        changes.append(change);
-}
-
-// The objects of a list as stored objects.
-template <class T>
-QList<QBDatabaseObject*> storedObjects(const QList<T*>& list)
-{
-    QList<QBDatabaseObject*> objects;
-    objects.reserve(list.size());
-    for (T* item : list)
-        objects.append(item);
-    return objects;
-}
 
 // The IDs of a list's objects, in order.
 template <class T>

@@ -17,46 +17,7 @@ namespace {
 thread_local QHash<const QBDatabaseManager*, QStringList> chains;
 } // namespace
 
-const QBClass* classForRow(QBDatabaseResultSet& row, const QBClass& base)
-{
-    const QString stored = row.stringForColumn(QStringLiteral("class"));
-    const QString name = QBDatabaseResultSet::classNameFromText(stored);
-    const QBClass* cls = QBClass::classNamed(name);
-    if (!cls || !cls->isSubclassOf(base) || !cls->canCreate()) {
-        qCWarning(lcQBRules) << "Skipping a row of unknown class" << stored << "for" << base.name();
-        return nullptr;
-    }
-    return cls;
-}
 
-void forEachRow(QBDatabaseManager* manager, const QString& sql, const QString& parameter, const QString& value,
-                const std::function<void(QBDatabaseResultSet&)>& block)
-{
-    if (!manager)
-        return;
-    // A rules table that cannot be read fails the open: a document without
-    // its rules must not look like one that has none.
-    auto failed = [&](const QBError& error) {
-        qCWarning(lcQBRules) << "Cannot read" << sql << error.message();
-        manager->noteLoadingFailure(error);
-    };
-    QBError error;
-    QBDatabaseQueryPtr query = manager->prepareQuery(sql, &error);
-    if (!query)
-        return failed(error);
-    if (value.isNull())
-        query->setNull(parameter);
-    else
-        query->setString(value, parameter);
-    std::unique_ptr<QBDatabaseResultSet> rows = manager->executeQuery(query, &error);
-    if (!rows)
-        return failed(error);
-    while (rows->next())
-        block(*rows);
-    if (rows->hasFailed())
-        failed(QBError(QBDatabaseErrorDomain, 3,
-                       QStringLiteral("Error while executing query : %1\n%2").arg(sql, rows->failureMessage())));
-}
 
 LoadingChain::LoadingChain(QBDatabaseManager* manager, const QString& ID)
     : manager_(manager)

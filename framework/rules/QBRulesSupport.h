@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/QBStoredRows.h"
+
 #include <QList>
 #include <QString>
 
@@ -16,15 +18,11 @@
 // Pieces the rule records share for reading their owned rows.
 namespace QBRulesSupport {
 
-// The class a row's "class" column names, looked up in the closed list of
-// stored classes; nullptr (logged) unless it is a creatable subclass of base.
-const QBClass* classForRow(QBDatabaseResultSet& row, const QBClass& base);
-
-// Runs the query with one text parameter and hands each row to the block.
-// A query that fails is logged and noted on the manager, which fails the
-// open it belongs to.
-void forEachRow(QBDatabaseManager* manager, const QString& sql, const QString& parameter, const QString& value,
-                const std::function<void(QBDatabaseResultSet&)>& block);
+// Row reading and change lists shared with the rest of the store.
+using QB::addChange;
+using QB::classForRow;
+using QB::forEachRow;
+using QB::storedObjects;
 
 // The object stored in the table under the ID, of the class its row names
 // (a subclass of T); nullptr when there is none.
@@ -108,23 +106,5 @@ void breakCycles(Node* root, const std::function<QList<Node*>(Node*)>& children,
 // Registers the rules engine's predicate comparisons (once; also done when
 // the library loads). Its stored classes register themselves by declaration.
 void registerClasses();
-
-// Adds a change when there is one.
-inline void addChange(QBSynchronizationChangeList& changes, const QBSynchronizationChangePtr& change)
-{
-    if (change)
-        changes.append(change);
-}
-
-// The objects of a list as stored objects.
-template <class T>
-QList<QBDatabaseObject*> storedObjects(const QList<T*>& list)
-{
-    QList<QBDatabaseObject*> objects;
-    objects.reserve(list.size());
-    for (T* item : list)
-        objects.append(item);
-    return objects;
-}
 
 } // namespace QBRulesSupport
