@@ -8,6 +8,9 @@
 #include "accounts/ZVCategory.h"
 #include "platform/QBNotificationCenter.h"
 #include "platform/QBUndoManager.h"
+#include "library/ZVDatabaseManager.h"
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -75,6 +78,30 @@ TEST_F(ZVLibraryTest, ScheduledTransactionsSetWithUndo)
     EXPECT_TRUE(library->scheduledTransactions().contains(schedule));
     library->removeScheduledTransactions({schedule});
     EXPECT_TRUE(library->scheduledTransactions().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A table of the application's that cannot be read fails even a read-only open,
+// instead of showing the document without its rows.
+TEST_F(ZVLibraryTest, AnUnreadableTableFailsTheOpen)
+{
+    addCategory("Food");
+    QBError error;
+    ASSERT_TRUE(manager->saveChanges(manager->computeChanges(), &error)) << error.message().toStdString();
+    const QString path = manager->URL().toLocalFile();
+    manager.reset();
+
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &database), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(database, "DROP TABLE ZVCategory", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(database);
+
+    auto reopened = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), nullptr, true, false, &error);
+    EXPECT_FALSE(reopened);
+    EXPECT_FALSE(error.isNull());
 }
 
 } // namespace
