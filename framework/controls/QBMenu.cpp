@@ -82,11 +82,24 @@ bool QBMenu::isSelectable(const QAction* item)
 
 qsizetype QBMenu::contentPlacementIndex() const
 {
-    const QList<QAction*> items = actions();
-    for (qsizetype i = 0; i < items.size(); ++i)
-        if (tag(items[i]) == contentPlacementTag_ && !isContent(items[i]))
-            return i + 1;
-    return 0;
+    // The placement item is looked up once per content reset: the content
+    // after it is never scanned for it.
+    if (!placementItem_)
+        return 0;
+    return actions().indexOf(placementItem_.data()) + 1;
+}
+
+void QBMenu::findPlacementItem()
+{
+    placementItem_ = nullptr;
+    for (QAction* item : actions()) {
+        if (isContent(item))
+            continue;
+        if (tag(item) == contentPlacementTag_) {
+            placementItem_ = item;
+            return;
+        }
+    }
 }
 
 void QBMenu::insertItem(QMenu* menu, QAction* item, qsizetype index)
@@ -97,6 +110,7 @@ void QBMenu::insertItem(QMenu* menu, QAction* item, qsizetype index)
 
 void QBMenu::prepareMenu()
 {
+    findPlacementItem();
     const qsizetype index = contentPlacementIndex();
     QList<QAction*> items = actions();
     for (qsizetype i = index; i < items.size() && isContent(items[i]); ++i) {

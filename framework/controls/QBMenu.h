@@ -42,7 +42,11 @@ public:
     void prepareMenu();
     qsizetype contentPlacementIndex() const;
     qint64 contentPlacementTag() const { return contentPlacementTag_; }
-    void setContentPlacementTag(qint64 tag) { contentPlacementTag_ = tag; }
+    void setContentPlacementTag(qint64 tag)
+    {
+        contentPlacementTag_ = tag;
+        findPlacementItem();
+    }
 
     const QString& titleKeyPath() const { return titleKeyPath_; }
     void setTitleKeyPath(const QString& keyPath) { titleKeyPath_ = keyPath; }
@@ -101,6 +105,7 @@ private:
     QAction* makeItem(QBRuntimeObject* object);
     void setSelectable(QAction* item, bool selectable);
     QMenu* makeSubmenu(const QString& title);
+    void findPlacementItem();
 
     qint64 contentPlacementTag_;
     QString titleKeyPath_;
@@ -109,6 +114,7 @@ private:
     QString nullPlaceholder_;
     QImage nullPlaceholderImage_;
     QAction* nullPlaceholderItem_ = nullptr;
+    QPointer<QAction> placementItem_;
     QMenu* submenuTemplate_;
     QPointer<QObject> observerGuard_;
     QBObserver* observer_ = nullptr;
