@@ -178,7 +178,7 @@ void BM_InMemoryCopy(benchmark::State& state)
     const qint64 count = state.range(0);
     auto manager = Documents::shared().open(count);
     for (auto _ : state) {
-        auto copy = copyDatabaseManager(*manager);
+        auto copy = QB::copyDatabaseManager(*manager);
         benchmark::DoNotOptimize(copy.get());
         state.PauseTiming();
         copy.reset();
@@ -195,7 +195,7 @@ void BM_CommitBack(benchmark::State& state)
     qint64 round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto copy = copyDatabaseManager(*manager);
+        auto copy = QB::copyDatabaseManager(*manager);
         const QList<QBDatabaseObject*> objects = copy->allObjects();
         ++round;
         for (qsizetype i = 0; i < objects.size(); i += 100)
@@ -203,7 +203,7 @@ void BM_CommitBack(benchmark::State& state)
                 item->setAmount(item->amount() + round);
         state.ResumeTiming();
 
-        commitChangesToOriginalDatabaseManager(*copy);
+        QB::commitChangesToOriginalDatabaseManager(*copy);
 
         state.PauseTiming();
         copy.reset();

@@ -1,16 +1,23 @@
 // Reading and writing a 50 MB CSV statement file: decode, split into rows,
-// and the reverse. Compare with `wc -l` on the same file as the floor.
+// and the reverse. The peer is Python 3's csv module on the same file, run in
+// the same process run (BM_Python*, skipped without python3); the file's path is
+// printed, and ZV_KEEP_BENCH_FILES=1 keeps it for reading it again by hand.
 #include "foundation/QBCSVReader.h"
+#include "foundation/QBCSVRowConverter.h"
+#include "foundation/QBCSVStreamReader.h"
 #include "foundation/QBCSVWriter.h"
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "foundation/QBTextEncoding.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -40,7 +47,7 @@ struct Fixture {
                               payees[random.bounded(payees.size())], QVariant::fromValue(amount),
                               categories[random.bounded(categories.size())],
                               random.bounded(5) == 0 ? QStringLiteral("note\non two lines") : QString()};
-            text += CSVLineWithSeparator(row, QStringLiteral(","));
+            text += QB::CSVLineWithSeparator(row, QStringLiteral(","));
             rows.append(std::move(row));
         }
         bytes = text.toUtf8();
@@ -59,6 +66,67 @@ Fixture& fixture()
     return instance;
 }
 
+std::optional<QString> readText(benchmark::State& state, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("cannot open the file");
+        return std::nullopt;
+    }
+    return QBStringFromData(file.readAll(), utf8);
+}
+
+void BM_DecodeCsv(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        const auto text = readText(state, f.path);
+        benchmark::DoNotOptimize(text->size());
+    }
+    state.SetBytesProcessed(state.iterations() * f.bytes.size());
+}
+BENCHMARK(BM_DecodeCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Rows as views: what an importer that maps fields itself pays.
+void BM_StreamCsv(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        const auto text = readText(state, f.path);
+        if (!text)
+            return;
+        qint64 fields = 0;
+        QBCSVStreamReader reader(*text, QStringLiteral(","));
+        while (reader.readRow())
+            fields += qint64(reader.fields().size()) + reader.fields().back().size();
+        benchmark::DoNotOptimize(fields);
+    }
+    state.SetBytesProcessed(state.iterations() * f.bytes.size());
+}
+BENCHMARK(BM_StreamCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Rows as header maps, each made and dropped in turn (as csv.DictReader hands them out).
+void BM_StreamCsvMaps(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        const auto text = readText(state, f.path);
+        if (!text)
+            return;
+        qint64 fields = 0;
+        QBCSVStreamReader reader(*text, QStringLiteral(","));
+        QBCSVRowConverter converter(true, false);
+        QVariantMap row;
+        while (reader.readRow()) {
+            if (converter.map(reader.fields(), &row))
+                fields += row.size();
+        }
+        benchmark::DoNotOptimize(fields);
+    }
+    state.SetBytesProcessed(state.iterations() * f.bytes.size());
+}
+BENCHMARK(BM_StreamCsvMaps)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_ReadCsv(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -70,12 +138,45 @@ void BM_ReadCsv(benchmark::State& state)
         }
         const auto text = QBStringFromData(file.readAll(), utf8);
         QStringList header;
-        const QVariantList rows = CSVRowsWithSeparator(*text, QStringLiteral(","), state.range(0) != 0, false, &header);
+        const QVariantList rows = QB::CSVRowsWithSeparator(*text, QStringLiteral(","), state.range(0) != 0, false, &header);
         benchmark::DoNotOptimize(rows.size());
     }
     state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
 BENCHMARK(BM_ReadCsv)->Arg(0)->ArgName("header")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Python 3 reads the same file, timing only its own loop over the rows
+// (interpreter start-up excluded): csv.reader for header 0, csv.DictReader for 1;
+// keep 0 drops each row (beside BM_StreamCsv*), keep 1 lists them all (beside BM_ReadCsv).
+void BM_PythonCsv(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const QString script = QStringLiteral(
+        "import csv, sys, time\n"
+        "t = time.perf_counter()\n"
+        "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+        "    rows = csv.DictReader(f) if sys.argv[2] == '1' else csv.reader(f)\n"
+        "    n = len(list(rows)) if sys.argv[3] == '1' else sum(1 for _ in rows)\n"
+        "print(time.perf_counter() - t)\n");
+    for (auto _ : state) {
+        QProcess python;
+        python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, f.path, QString::number(state.range(0)),
+                                              QString::number(state.range(1))});
+        if (!python.waitForFinished(-1) || python.exitCode() != 0) {
+            state.SkipWithError("python3 did not run");
+            return;
+        }
+        bool ok = false;
+        const double seconds = python.readAllStandardOutput().trimmed().toDouble(&ok);
+        if (!ok) {
+            state.SkipWithError("python3 gave no time");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.SetBytesProcessed(state.iterations() * f.bytes.size());
+}
+BENCHMARK(BM_PythonCsv)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"header", "keep"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_WriteCsv(benchmark::State& state)
 {
@@ -85,7 +186,7 @@ void BM_WriteCsv(benchmark::State& state)
         QString text;
         text.reserve(f.bytes.size());
         for (const QVariantList& row : f.rows)
-            text += CSVLineWithSeparator(row, QStringLiteral(","));
+            text += QB::CSVLineWithSeparator(row, QStringLiteral(","));
         const auto bytes = QBDataFromString(text, utf8);
         QFile file(out);
         if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size()) {

@@ -1,5 +1,5 @@
 // Typed amounts read into decimals, and decimals added, next to the same loops on double.
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "foundation/QBNumberFormatter.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,7 @@
 // Predicate evaluation over one million objects read through their property tables,
-// beside the same condition written as plain member access.
-#include "foundation/QBDecimal.h"
+// beside the same condition written as plain member access; sorting by a text and a
+// decimal, beside std::stable_sort of the same rows by precomputed integer keys.
+#include "platform/QBDecimal.h"
 #include "platform/QBClass.h"
 #include "platform/QBPredicate.h"
 #include "platform/QBRuntimeObject.h"
@@ -9,8 +10,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -103,6 +106,19 @@ void BM_PredicateCompound(benchmark::State& state)
 }
 BENCHMARK(BM_PredicateCompound)->Unit(benchmark::kMillisecond);
 
+// A list filtered as lists are: the predicate prepared once for the objects' class.
+void BM_PredicateCompoundFiltered(benchmark::State& state)
+{
+    Data& d = data();
+    const QBPredicate p = compound();
+    for (auto _ : state) {
+        const QVariantList hits = p.filteredArray(d.wrapped);
+        benchmark::DoNotOptimize(hits.size());
+    }
+    state.SetItemsProcessed(state.iterations() * qint64(d.wrapped.size()));
+}
+BENCHMARK(BM_PredicateCompoundFiltered)->Unit(benchmark::kMillisecond);
+
 void BM_PlainMemberAccess(benchmark::State& state)
 {
     Data& d = data();
@@ -171,6 +187,56 @@ void BM_SortTwoDescriptors(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * qint64(d.wrapped.size()));
 }
 BENCHMARK(BM_SortTwoDescriptors)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SortLocalizedTwoDescriptors(benchmark::State& state)
+{
+    Data& d = data();
+    const QList<QBSortDescriptor> descriptors{QBSortDescriptor::localizedStandardSortDescriptor("name"),
+                                              QBSortDescriptor("amount", false)};
+    for (auto _ : state) {
+        QVariantList sorted = qbSortedArrayUsingDescriptors(d.wrapped, descriptors);
+        benchmark::DoNotOptimize(sorted.constData());
+    }
+    state.SetItemsProcessed(state.iterations() * qint64(d.wrapped.size()));
+}
+BENCHMARK(BM_SortLocalizedTwoDescriptors)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The floor: the same rows as (name rank, amount in cents, position), sorted with
+// std::stable_sort by the two integer keys (the copy of the rows is not timed).
+void BM_SortFloorIntegerKeys(benchmark::State& state)
+{
+    Data& d = data();
+    struct Row {
+        qint64 name;
+        qint64 cents;
+        quint32 index;
+    };
+    QHash<QString, qint64> ranks;
+    for (const auto& item : d.items)
+        ranks.insert(item->name, 0);
+    QStringList names = ranks.keys();
+    std::sort(names.begin(), names.end());
+    for (qsizetype i = 0; i < names.size(); ++i)
+        ranks[names[i]] = i;
+    std::vector<Row> rows;
+    rows.reserve(d.items.size());
+    for (size_t i = 0; i < d.items.size(); ++i) {
+        const BenchItem& item = *d.items[i];
+        const qint64 cents = qint64(item.amount.mantissa()) * (item.amount.isNegative() ? -1 : 1);
+        rows.push_back({ranks.value(item.name), cents, quint32(i)});
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<Row> sorted = rows;
+        state.ResumeTiming();
+        std::stable_sort(sorted.begin(), sorted.end(), [](const Row& a, const Row& b) {
+            return a.name != b.name ? a.name < b.name : a.cents > b.cents;
+        });
+        benchmark::DoNotOptimize(sorted.data());
+    }
+    state.SetItemsProcessed(state.iterations() * qint64(d.items.size()));
+}
+BENCHMARK(BM_SortFloorIntegerKeys)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -1,7 +1,7 @@
 // A set of 200 stored rules, each a root condition of 3 to 5 comparisons, evaluated
 // against 100k objects as the application applies rules: every active rule's predicate
 // is built once for the pass, then evaluated against each object in turn.
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "platform/QBClass.h"
 #include "platform/QBPredicate.h"
 #include "platform/QBRuntimeObject.h"

@@ -32,7 +32,7 @@ QString lineText(quint64 line)
 
 void drawLine(QPainter* painter, const QRectF& rect, quint64 line, const QFont& font)
 {
-    drawInRect(lineText(line), painter, rect.adjusted(2, 0, -2, 0), font, Qt::black, QBTextAlignment::Left);
+    QB::drawInRect(lineText(line), painter, rect.adjusted(2, 0, -2, 0), font, Qt::black, QBTextAlignment::Left);
     painter->setPen(QPen(Qt::black, 0.24));
     painter->drawLine(rect.topLeft(), rect.topRight());
 }

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                      : QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
 
     QStringList header;
-    const QVariantList rows = CSVRowsWithSeparator(text, separator, hasHeader, createHeader, &header);
+    const QVariantList rows = QB::CSVRowsWithSeparator(text, separator, hasHeader, createHeader, &header);
     if (hasHeader || createHeader) {
         for (const QVariant& row : rows) {
             if (row.toMap().size() > header.size())
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QVariantList values;
         for (const QString& field : fields)
             values.append(field);
-        const QVariantList again = CSVRowsWithSeparator(CSVLineWithSeparator(values, separator), separator, false, false);
+        const QVariantList again = QB::CSVRowsWithSeparator(QB::CSVLineWithSeparator(values, separator), separator, false, false);
         if (again.size() != 1 || again[0].toStringList() != fields)
             std::abort();
     }

@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     QBError error;
-    const auto inflated = gzipInflate(bytes, 1 << 20, &error);
+    const auto inflated = QB::gzipInflate(bytes, 1 << 20, &error);
     if (inflated) {
         if (inflated->size() > (1 << 20))
             std::abort();
@@ -17,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort(); // a refusal always says why
     }
 
-    const auto deflated = gzipDeflate(bytes);
+    const auto deflated = QB::gzipDeflate(bytes);
     if (!deflated)
         std::abort();
-    const auto back = gzipInflate(*deflated, qsizetype(size) + 1);
+    const auto back = QB::gzipInflate(*deflated, qsizetype(size) + 1);
     if (!back || *back != bytes)
         std::abort();
     return 0;

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "foundation/QBConstant.h"
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "foundation/QBDuration.h"
 #include "store/QBDatabaseObject.h"
 

@@ -17,6 +17,7 @@
 #include "store/QBDatabaseQuery.h"
 #include "store/QBDatabaseResultSet.h"
 #include "store/QBStoredClassBuilder.h"
+#include "transactions/ZVTransaction.h"
 
 QB_DEFINE_STORED_CLASS(ZVAbstractAccount, QBLibraryObject, [](QBStoredClassBuilder<ZVAbstractAccount>& c) {
     c.table(QStringLiteral("ZVAccount"));
@@ -44,6 +45,7 @@ QB_DEFINE_STORED_CLASS(ZVAbstractAccount, QBLibraryObject, [](QBStoredClassBuild
     c.property(QStringLiteral("parent"), &ZVAbstractAccount::parent);
     c.property(QStringLiteral("fullName"), &ZVAbstractAccount::fullName)
         .dependsOn({QStringLiteral("name"), QStringLiteral("parent.fullName")});
+    c.set(QStringLiteral("transactions"), &ZVAbstractAccount::transactions);
     c.property(QStringLiteral("isAccount"), &ZVAbstractAccount::isAccount);
     c.property(QStringLiteral("isPerson"), &ZVAbstractAccount::isPerson);
     c.property(QStringLiteral("ownsAccounts"), &ZVAbstractAccount::ownsAccounts);
@@ -145,7 +147,7 @@ void ZVAbstractAccount::setName(const QString& name)
             if (sibling != this && !sibling->name().isNull())
                 taken.insert(sibling->name());
         }
-        value = uniqueValue(taken, value, QStringLiteral("%1 %2"), QStringLiteral("(.*) ([0-9]+)"));
+        value = QB::uniqueValue(taken, value, QStringLiteral("%1 %2"), QStringLiteral("(.*) ([0-9]+)"));
     }
     QBLibraryObject::setName(value);
 }
@@ -201,6 +203,64 @@ void ZVAbstractAccount::setWarningBalance(const QBDecimal& balance)
     warningBalance_ = value;
     didChangeValueForKey(u"warningBalance");
     addModification();
+}
+
+void ZVAbstractAccount::setTransactions(const QSet<ZVTransaction*>& transactions)
+{
+    if (transactions == transactions_)
+        return;
+    const QSet<ZVTransaction*> old = transactions_;
+    registerUndo([this, old] { setTransactions(old); });
+    for (ZVTransaction* transaction : old)
+        transaction->setAccount(nullptr);
+    transactions_ = transactions;
+    for (ZVTransaction* transaction : transactions_)
+        transaction->setAccount(this);
+    didChangeValueForKey(u"transactions", QBKeyValueChange::setting());
+    invalidateBalances();
+}
+
+void ZVAbstractAccount::addTransactions(const QSet<ZVTransaction*>& transactions)
+{
+    QSet<ZVTransaction*> added = transactions - transactions_;
+    added.remove(nullptr);
+    if (added.isEmpty())
+        return;
+    registerUndo([this, added] { removeTransactions(added); });
+    transactions_ += added;
+    for (ZVTransaction* transaction : added)
+        transaction->setAccount(this);
+    didChangeValueForKey(u"transactions", QBKeyValueChange::setting());
+    invalidateBalances();
+}
+
+void ZVAbstractAccount::removeTransactions(const QSet<ZVTransaction*>& transactions)
+{
+    const QSet<ZVTransaction*> removed = transactions & transactions_;
+    if (removed.isEmpty())
+        return;
+    registerUndo([this, removed] { addTransactions(removed); });
+    transactions_ -= removed;
+    for (ZVTransaction* transaction : removed) {
+        if (transaction->account() == this)
+            transaction->setAccount(nullptr);
+    }
+    didChangeValueForKey(u"transactions", QBKeyValueChange::setting());
+    invalidateBalances();
+}
+
+void ZVAbstractAccount::loadTransactions()
+{
+    QBDatabaseManager* manager = databaseManager();
+    forEachRow(manager, QStringLiteral("SELECT * FROM ZVTransaction WHERE \"account\" = :account"),
+               QStringLiteral("account"), ID(), [&](QBDatabaseResultSet& row) {
+                   const QString ID = row.stringForColumn(QStringLiteral("ID"));
+                   auto* transaction = manager->objectWithID<ZVTransaction>(ID);
+                   if (!transaction)
+                       transaction = QBDatabaseObject::createFromRow<ZVTransaction>(manager, row);
+                   if (transaction)
+                       transactions_.insert(transaction);
+               });
 }
 
 QString ZVAbstractAccount::fullName() const
@@ -303,6 +363,7 @@ void ZVAbstractAccount::readColumns(QBDatabaseResultSet& row)
         qCWarning(lcZVModel) << "An account node without a currency takes the first one:" << ID();
         setCurrency(nullptr);
     }
+    loadTransactions();
 }
 
 void ZVAbstractAccount::takeValuesFrom(const QBDatabaseObject& source)
@@ -314,6 +375,13 @@ void ZVAbstractAccount::takeValuesFrom(const QBDatabaseObject& source)
     QBDatabaseManager* manager = databaseManager();
     if (!isBeingImported()) {
         parent_ = node->parent_ ? manager->objectWithID(node->parent_->ID()) : nullptr;
+        for (ZVTransaction* transaction : node->transactions_) {
+            auto* copy = manager->objectWithID<ZVTransaction>(transaction->ID());
+            if (!copy)
+                copy = dynamic_cast<ZVTransaction*>(transaction->copyInDatabaseManager(manager));
+            if (copy)
+                transactions_.insert(copy);
+        }
         return;
     }
     QStringList siblingIDs;
@@ -336,6 +404,9 @@ void ZVAbstractAccount::deleteOwnedObjects(bool recordTombstone)
 {
     if (ZVAbstractAccountParent* holder = accountParent())
         holder->removeAccounts({this});
+    for (ZVTransaction* transaction : QSet<ZVTransaction*>(transactions_))
+        deleteChild(transaction, QStringLiteral("account"));
+    // The library's schedules of the node are deleted here once schedules are stored.
     if (ZVLibrary* root = library()) {
         for (ZVBudget* budget : budgetsCovering(root, this))
             budget->removeAccounts({this});
@@ -347,6 +418,13 @@ void ZVAbstractAccount::encodeWithCoder(QBKeyedArchiver& coder) const
 {
     QBLibraryObject::encodeWithCoder(coder);
     coder.encodeConditionalObject(parent_, QStringLiteral("parent"));
+    // Generated occurrences and budget rows are made again where the archive lands.
+    QVariantList transactions;
+    for (const ZVTransaction* transaction : transactions_) {
+        if (!transaction->scheduledTransaction() && !transaction->budgetItemPeriod())
+            transactions.append(qbWrap(transaction));
+    }
+    coder.encodeObject(QVariant(transactions), QStringLiteral("transactions"));
 }
 
 void ZVAbstractAccount::initWithCoder(QBKeyedUnarchiver& coder)
@@ -362,4 +440,13 @@ void ZVAbstractAccount::initWithCoder(QBKeyedUnarchiver& coder)
     const QString currencyID = coder.decodeString(QStringLiteral("currency"));
     QBDatabaseManager* manager = databaseManager();
     setCurrency(manager && !currencyID.isEmpty() ? manager->objectWithID<ZVCurrency>(currencyID) : nullptr);
+    for (ZVTransaction* transaction : coder.decodeArrayOfObjects<ZVTransaction>(QStringLiteral("transactions"))) {
+        if (!transaction)
+            continue;
+        transactions_.insert(transaction);
+        if (transaction->account() != this) {
+            LoadingScope loading(transaction);
+            transaction->setAccount(this);
+        }
+    }
 }

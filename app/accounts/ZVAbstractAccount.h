@@ -1,14 +1,16 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "store/QBLibraryObject.h"
 
 class ZVAbstractAccountParent;
 class ZVAccountsGroup;
 class ZVCurrency;
 class ZVLibrary;
+class ZVTransaction;
 
 // A node of the account tree shown in the library's sidebar: a bank account
 // (ZVAccount), a group of nodes (ZVAccountsGroup) or a person (ZVPerson). All
@@ -49,6 +51,15 @@ public:
     // Not-a-number (none) becomes zero.
     void setWarningBalance(const QBDecimal& balance);
 
+    // The transactions booked on the node (loaded by "account"). The set
+    // operations register their inverse, keep each member's account in step
+    // and invalidate the balances.
+    virtual QSet<ZVTransaction*> transactions() const { return transactions_; }
+    const QSet<ZVTransaction*>& rawTransactions() const { return transactions_; }
+    void setTransactions(const QSet<ZVTransaction*>& transactions);
+    void addTransactions(const QSet<ZVTransaction*>& transactions);
+    void removeTransactions(const QSet<ZVTransaction*>& transactions);
+
     // The names of the enclosing groups from the top down and this name,
     // joined by " : ".
     QString fullName() const;
@@ -76,7 +87,8 @@ public:
     QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
     QBDatabaseBinder prepareBlock() const override;
     // Archive keys after the base's: "parent" (conditional), "index", "comment",
-    // "currency" (its ID), "warningBalance".
+    // "currency" (its ID), "warningBalance", "transactions" (those with neither
+    // schedule nor budget period).
     void encodeWithCoder(QBKeyedArchiver& coder) const override;
     void initWithCoder(QBKeyedUnarchiver& coder) override;
 
@@ -91,9 +103,12 @@ protected:
     void deleteOwnedObjects(bool recordTombstone) override;
 
 private:
+    void loadTransactions();
+
     QBDatabaseObject* parent_ = nullptr;
     qint64 index_ = 0;
     QString comment_;
     ZVCurrency* currency_ = nullptr;
     QBDecimal warningBalance_;
+    QSet<ZVTransaction*> transactions_;
 };

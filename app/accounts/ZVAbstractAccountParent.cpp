@@ -92,7 +92,7 @@ void ZVAbstractAccountParent::insertAccountKeepingOrder(ZVAbstractAccount* accou
 {
     if (!account)
         return;
-    const qsizetype at = indexToInsertObject<ZVAbstractAccount*>(
+    const qsizetype at = QB::indexToInsertObject<ZVAbstractAccount*>(
         accounts_, account, referenceIDs, [](ZVAbstractAccount* const& item) { return item->ID(); });
     insertAccounts({account}, {at});
 }

@@ -68,7 +68,7 @@ QBSynchronizationChangeList ZVAccountsGroup::compareWithObject(QBDatabaseObject*
                                auto* item = dynamic_cast<ZVAccountsGroup*>(target);
                                if (!item)
                                    return;
-                               item->setAccounts(reorderedArrayWithIDs<ZVAbstractAccount*>(
+                               item->setAccounts(QB::reorderedArrayWithIDs<ZVAbstractAccount*>(
                                    item->accounts(), IDs, [](ZVAbstractAccount* const& node) { return node->ID(); }));
                            }));
     return changes;

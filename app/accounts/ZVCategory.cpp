@@ -136,7 +136,7 @@ void ZVCategory::setName(const QString& name)
             if (sibling != this)
                 taken.insert(sibling->name());
         }
-        value = uniqueValue(taken, value, QStringLiteral("%1 %2"), QStringLiteral("(.*) ([0-9]+)"));
+        value = QB::uniqueValue(taken, value, QStringLiteral("%1 %2"), QStringLiteral("(.*) ([0-9]+)"));
     }
     if (!setStoredValue<&ZVCategory::setName>(name_, value) || isLoadingValues())
         return;
@@ -160,7 +160,7 @@ void ZVCategory::setIcon(const QImage& icon)
     }
     const QImage old = rawIcon_;
     registerUndo([this, old] { setIcon(old); });
-    rawIcon_ = icon.isNull() ? icon : resizedImageWithMaxSize(icon, QSizeF(IconMaxSize, IconMaxSize), IconScale);
+    rawIcon_ = icon.isNull() ? icon : QB::resizedImageWithMaxSize(icon, QSizeF(IconMaxSize, IconMaxSize), IconScale);
     didChangeValueForKey(u"rawIcon");
     addModification();
 }
@@ -303,7 +303,7 @@ QBSynchronizationChangeList ZVCategory::compareWithObject(QBDatabaseObject* othe
                            storedObjects(categories()), this, storedObjects(category->categories()), other,
                            QStringLiteral("Category.categories"), [](QBDatabaseObject* target, const QStringList& IDs) {
                                if (ZVCategory* item = asCategory(target))
-                                   item->setCategories(reorderedArrayWithIDs<ZVCategory*>(
+                                   item->setCategories(QB::reorderedArrayWithIDs<ZVCategory*>(
                                        item->categories(), IDs, [](ZVCategory* const& child) { return child->ID(); }));
                            }));
     return changes;

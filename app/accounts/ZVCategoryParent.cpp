@@ -93,7 +93,7 @@ void ZVCategoryParent::insertCategoryKeepingOrder(ZVCategory* category, const QS
 {
     if (!category)
         return;
-    const qsizetype at = indexToInsertObject<ZVCategory*>(categories_, category, referenceIDs,
+    const qsizetype at = QB::indexToInsertObject<ZVCategory*>(categories_, category, referenceIDs,
                                                           [](ZVCategory* const& item) { return item->ID(); });
     insertCategories({category}, {at});
 }
@@ -108,7 +108,7 @@ void ZVCategoryParent::sortCategoriesAlphabetically()
 
 ZVCategory* ZVCategoryParent::createCategoryForObjectPath(const QString& objectPath)
 {
-    const QString first = firstObjectPathComponent(objectPath).value_or(QString()).trimmed();
+    const QString first = QB::firstObjectPathComponent(objectPath).value_or(QString()).trimmed();
     if (first.isEmpty())
         return nullptr;
     ZVCategory* found = nullptr;
@@ -126,7 +126,7 @@ ZVCategory* ZVCategoryParent::createCategoryForObjectPath(const QString& objectP
         found->setName(first);
         addCategories({found});
     }
-    const QString rest = stringByDeletingFirstObjectPathComponent(objectPath).value_or(QString());
+    const QString rest = QB::stringByDeletingFirstObjectPathComponent(objectPath).value_or(QString());
     return rest.isEmpty() ? found : found->createCategoryForObjectPath(rest);
 }
 

@@ -139,7 +139,7 @@ QString ZVCurrency::uniqueText(const QString& text, const QString& placeholder, 
                 taken.insert(other->valueForKey(key).toString());
         }
     }
-    return uniqueValue(taken, value, QStringLiteral("%1%2"), QStringLiteral("(.*)([0-9]+)"));
+    return QB::uniqueValue(taken, value, QStringLiteral("%1%2"), QStringLiteral("(.*)([0-9]+)"));
 }
 
 bool ZVCurrency::storesRawValues() const

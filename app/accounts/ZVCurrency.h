@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "foundation/QBCurrencyProtocol.h"
-#include "foundation/QBDecimal.h"
+#include "platform/QBCurrencyProtocol.h"
+#include "platform/QBDecimal.h"
 #include "store/QBDatabaseObject.h"
 
 class QBUserDefaults;

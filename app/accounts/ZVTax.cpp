@@ -72,7 +72,7 @@ void ZVTax::setName(const QString& name)
                     taken.insert(other->name_);
             }
         }
-        value = uniqueValue(taken, value, QStringLiteral("%1 %2"), QStringLiteral("(.*) ([0-9]+)"));
+        value = QB::uniqueValue(taken, value, QStringLiteral("%1 %2"), QStringLiteral("(.*) ([0-9]+)"));
     }
     setStoredValue<&ZVTax::setName>(name_, value);
 }

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "store/QBDatabaseObject.h"
 
 class ZVLibrary;

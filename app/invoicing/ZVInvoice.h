@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSet>
+
 #include "store/QBDatabaseObject.h"
 
 class ZVCurrency;
@@ -19,6 +21,12 @@ public:
     // Drops the cached amounts (none are cached yet).
     void invalidateAmounts() {}
 
+    // The splits that name the invoice, kept by the splits themselves.
+    const QSet<QBDatabaseObject*>& splits() const { return splits_; }
+    void addSplit(QBDatabaseObject* split) { splits_.insert(split); }
+    void removeSplit(QBDatabaseObject* split) { splits_.remove(split); }
+
 private:
     ZVCurrency* currency_ = nullptr;
+    QSet<QBDatabaseObject*> splits_;
 };

@@ -8,7 +8,7 @@
 ZVDatabaseManager::ZVDatabaseManager()
 {
     // Background work and imports copy the document's manager as this class.
-    registerDatabaseManagerClassForCopies<ZVDatabaseManager>();
+    QB::registerDatabaseManagerClassForCopies<ZVDatabaseManager>();
 }
 
 ZVDatabaseManager::~ZVDatabaseManager() = default;

@@ -167,7 +167,7 @@ void ZVLibrary::insertCurrencyKeepingOrder(ZVCurrency* currency, const QStringLi
 {
     if (!currency)
         return;
-    const qsizetype at = indexToInsertObject<ZVCurrency*>(currencies_, currency, referenceIDs,
+    const qsizetype at = QB::indexToInsertObject<ZVCurrency*>(currencies_, currency, referenceIDs,
                                                           [](ZVCurrency* const& item) { return item->ID(); });
     insertCurrencies({currency}, {at});
 }
@@ -238,7 +238,7 @@ void ZVLibrary::insertTaxKeepingOrder(ZVTax* tax, const QStringList& referenceID
     if (!tax)
         return;
     const qsizetype at =
-        indexToInsertObject<ZVTax*>(taxes_, tax, referenceIDs, [](ZVTax* const& item) { return item->ID(); });
+        QB::indexToInsertObject<ZVTax*>(taxes_, tax, referenceIDs, [](ZVTax* const& item) { return item->ID(); });
     insertTaxes({tax}, {at});
 }
 

@@ -8,7 +8,7 @@
 
 #include "store/QBDatabaseManager.h"
 #include "store/QBDatabaseObject.h"
-#include "sync/QBSynchronizationChange.h"
+#include "store/QBSynchronizationChange.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcZVModel)
 

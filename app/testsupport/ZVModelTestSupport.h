@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
 

@@ -74,7 +74,7 @@ bool StoreDocumentGenerator::generate(const QString& path, qint64 rows)
             == SQLITE_OK;
     QByteArray previous;
     for (qint64 i = 0; ok && i < rows; ++i) {
-        const QByteArray ID = uniqueID().toUtf8();
+        const QByteArray ID = QB::uniqueID().toUtf8();
         const QByteArray name = "Item " + QByteArray::number(i);
         const QByteArray amount = QByteArray::number(i % 100000) + "." + QByteArray::number(10 + i % 90);
         const QByteArray day = QDate(2020, 1, 1).addDays(i % 2000).toString(Qt::ISODate).toUtf8();

@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "store/QBDatabaseManager.h"
 #include "store/QBDatabaseObject.h"
 

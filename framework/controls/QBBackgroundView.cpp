@@ -119,11 +119,11 @@ void QBBackgroundView::paintEvent(QPaintEvent* /*event*/)
     else if (color_.isValid())
         painter.fillRect(bounds, color_);
     else if (!image_.isNull())
-        stretchInRect(image_, &painter, bounds, capInsets_, 1);
+        QB::stretchInRect(image_, &painter, bounds, capInsets_, 1);
     else if (gradient_)
-        fillGradient(bezierPathWithRoundedRect(bounds, 0), &painter, *gradient_, vertical_);
+        QB::fillGradient(QB::bezierPathWithRoundedRect(bounds, 0), &painter, *gradient_, vertical_);
     if (innerShadowRadius_ > 0)
-        fillInnerShadowWithColor(bezierPathWithRoundedRect(bounds, 0), &painter, Qt::black, QSizeF(0, 0),
+        QB::fillInnerShadowWithColor(QB::bezierPathWithRoundedRect(bounds, 0), &painter, Qt::black, QSizeF(0, 0),
                                  innerShadowRadius_);
 }
 

@@ -18,7 +18,7 @@ void QBBottomBar::userInterfaceSizeDidChange()
 {
     const double size = double(QBUserDefaults::standardUserDefaults()->integerForKey(QBBottomBarFontSize));
     if (size > 0)
-        updateSubviewsWithFontSizeBlock(this, [size](QWidget*) { return size; });
+        QB::updateSubviewsWithFontSizeBlock(this, [size](QWidget*) { return size; });
 }
 
 bool QBBottomBar::event(QEvent* event)

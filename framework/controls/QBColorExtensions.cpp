@@ -30,8 +30,8 @@ ColorTable readTable(const QString& path)
     const QJsonObject colors = QJsonDocument::fromJson(file.readAll()).object();
     for (auto it = colors.begin(); it != colors.end(); ++it) {
         const QJsonObject variants = it.value().toObject();
-        const QColor light = colorWithWebColor(variants.value(QStringLiteral("light")).toString());
-        const QColor dark = colorWithWebColor(variants.value(QStringLiteral("dark")).toString());
+        const QColor light = QB::colorWithWebColor(variants.value(QStringLiteral("light")).toString());
+        const QColor dark = QB::colorWithWebColor(variants.value(QStringLiteral("dark")).toString());
         table.insert(it.key(), {light, dark.isValid() ? dark : light});
     }
     return table;
@@ -53,12 +53,13 @@ QColor lookUp(const QString& path, const QString& name, const QWidget* view)
     const auto found = colors.find(name);
     if (found == colors.end())
         return {};
-    const bool dark = view != nullptr ? hasDarkAppearance(view) : applicationHasDarkAppearance();
+    const bool dark = view != nullptr ? QB::hasDarkAppearance(view) : QB::applicationHasDarkAppearance();
     return dark ? found->dark : found->light;
 }
 
 } // namespace
 
+namespace QB {
 QColor colorNamed(const QString& name, const QWidget* view)
 {
     if (name.startsWith(kLibraryPrefix))
@@ -70,3 +71,4 @@ QColor libraryColorNamed(const QString& name, const QWidget* view)
 {
     return lookUp(kLibraryColors, name, view);
 }
+} // namespace QB

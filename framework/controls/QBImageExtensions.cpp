@@ -53,7 +53,7 @@ QRectF pixelRect(const QImage& image, const QRectF& points)
 
 QImage keepingTemplateFlag(QImage derived, const QImage& source)
 {
-    setTemplate(derived, isTemplate(source));
+    QB::setTemplate(derived, QB::isTemplate(source));
     return derived;
 }
 
@@ -155,6 +155,7 @@ QImage iconImage(const QFileInfo& file, const QSizeF& size)
 
 } // namespace
 
+namespace QB {
 QImage imageNamed(const QString& name)
 {
     if (name.startsWith(kLibraryPrefix))
@@ -455,3 +456,4 @@ QImage imageWithPreviewOfFileAtPath(const QString& path, const QSizeF& size, boo
         return iconImage(file, size);
     return resizedImageWithMaxSize(preview, size, QBGraphicsEffectiveImageScale());
 }
+} // namespace QB

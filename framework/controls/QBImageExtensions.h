@@ -23,6 +23,7 @@ enum class QBCompositingOperation {
     DestinationIn = 7,
 };
 
+namespace QB {
 // The image of that name: the framework's for "lib:Name", the application's otherwise
 // (":/images/Name.png"); read once and kept. Null when there is none.
 QImage imageNamed(const QString& name);
@@ -74,3 +75,4 @@ QImage gradientBadge(const QString& text, const QSizeF& maxSize, qreal radius, c
 // PNG when its URI and modification time match, else the file itself when it decodes
 // as an image, else the icon of its MIME type; fitted into the size.
 QImage imageWithPreviewOfFileAtPath(const QString& path, const QSizeF& size, bool asIcon);
+} // namespace QB

@@ -25,7 +25,7 @@ QImage imageFromMimeData(const QMimeData* data)
         return {};
     for (const QString& format : data->formats()) {
         if (format.startsWith(QLatin1String("image/"))) {
-            const QImage image = imageWithData(data->data(format), 1);
+            const QImage image = QB::imageWithData(data->data(format), 1);
             if (!image.isNull())
                 return image;
         }
@@ -35,7 +35,7 @@ QImage imageFromMimeData(const QMimeData* data)
             continue;
         QFile file(url.toLocalFile());
         if (QFileInfo(file).size() < 64 * 1024 * 1024 && file.open(QIODevice::ReadOnly)) {
-            const QImage image = imageWithData(file.readAll(), 1);
+            const QImage image = QB::imageWithData(file.readAll(), 1);
             if (!image.isNull())
                 return image;
         }
@@ -82,13 +82,13 @@ QImage QBImageView::shownImage() const
     if (shown.isNull())
         return shown;
     if (drawsReflection_)
-        shown = reflectedImage(shown);
-    return resizedImageWithMaxSize(shown, QSizeF(size()), QBGraphicsEffectiveImageScale());
+        shown = QB::reflectedImage(shown);
+    return QB::resizedImageWithMaxSize(shown, QSizeF(size()), QBGraphicsEffectiveImageScale());
 }
 
 void QBImageView::performAction()
 {
-    if (QBPropertyBinder* binder = propertyBinder(this, QStringLiteral("image")))
+    if (QBPropertyBinder* binder = QB::propertyBinder(this, QStringLiteral("image")))
         binder->updateObservedObject();
     if (block_)
         block_(this, image_);

@@ -10,6 +10,6 @@ QBLineSeparator::QBLineSeparator(QWidget* parent) : QBBackgroundView(parent)
 
 void QBLineSeparator::updateImage()
 {
-    setImage(libraryImageNamed(hasDarkAppearance(this) ? QStringLiteral("LineSeparatorDark")
+    setImage(QB::libraryImageNamed(QB::hasDarkAppearance(this) ? QStringLiteral("LineSeparatorDark")
                                                        : QStringLiteral("LineSeparator")));
 }

@@ -16,7 +16,7 @@ QBModalPanelAccessoryView::QBModalPanelAccessoryView(QWidget* parent) : QBBackgr
 
 void QBModalPanelAccessoryView::updateGradient()
 {
-    const bool dark = hasDarkAppearance(this);
+    const bool dark = QB::hasDarkAppearance(this);
     setGradientStartColor(grey(dark ? 0.2f : 0.96f));
     setGradientEndColor(grey(dark ? 0.22f : 0.94f));
 }

@@ -9,6 +9,6 @@ QBModalPanelBar::QBModalPanelBar(QWidget* parent) : QBBackgroundView(parent)
 
 void QBModalPanelBar::updateColor()
 {
-    const float level = hasDarkAppearance(this) ? 0.25f : 0.94f;
+    const float level = QB::hasDarkAppearance(this) ? 0.25f : 0.94f;
     setColor(QColor::fromRgbF(level, level, level, 1));
 }

@@ -77,6 +77,7 @@ int QBCompositionModeForBlendMode(int blendMode)
     }
 }
 
+namespace QB {
 QPainterPath bezierPathWithLineFromPoint(const QPointF& from, const QPointF& to)
 {
     QPainterPath path(from);
@@ -252,3 +253,4 @@ QPainterPath fillProgressGradientInRect(QPainter* painter, const QRectF& rect, u
     painter->restore();
     return path;
 }
+} // namespace QB

@@ -26,6 +26,7 @@ enum QBRectCorner : unsigned {
 // 18 source in, 20 source atop, ...), as Qt composition modes.
 int QBCompositionModeForBlendMode(int blendMode);
 
+namespace QB {
 QPainterPath bezierPathWithLineFromPoint(const QPointF& from, const QPointF& to);
 QPainterPath bezierPathWithRoundedRect(const QRectF& rect, qreal cornerRadius);
 QPainterPath bezierPathWithRoundedRect(const QRectF& rect, unsigned corners, const QSizeF& cornerRadii);
@@ -55,3 +56,4 @@ void fillGradient(const QPainterPath& path, QPainter* painter, const QBGradient&
 // A progress-bar segment: a rounded, shaded bar with rounded ends at least 6 points
 // wide (clipped to the rectangle when that is narrower). Answers the outline.
 QPainterPath fillProgressGradientInRect(QPainter* painter, const QRectF& rect, unsigned corners, const QColor& color);
+} // namespace QB

@@ -95,19 +95,19 @@ void QBPrintOperation::drawHeaderAndFooter(QPainter* painter, qsizetype page, qs
     const QString date = QLocale().toString(QBClock::now().toLocalTime().date(), QLocale::ShortFormat);
     const QStringList lines = view_->pageHeader(printInfo_.jobTitle()).split(QLatin1Char('\n'));
     const QRectF firstLine(left, top, width, kHeaderLineHeight);
-    drawInRect(lines.value(0), painter, firstLine.adjusted(0, 0, -singleLineSizeWithFont(date, font).width() - 10, 0),
+    QB::drawInRect(lines.value(0), painter, firstLine.adjusted(0, 0, -QB::singleLineSizeWithFont(date, font).width() - 10, 0),
                font, color, QBTextAlignment::Left);
-    drawInRect(date, painter, firstLine, font, color, QBTextAlignment::Right);
+    QB::drawInRect(date, painter, firstLine, font, color, QBTextAlignment::Right);
     for (qsizetype index = 1; index < lines.size(); ++index) {
         const QRectF line(left, top + qreal(index) * kHeaderLineHeight, width, kHeaderLineHeight);
         if (line.bottom() <= printInfo_.topMargin())
-            drawInRect(lines.at(index), painter, line, font, color, QBTextAlignment::Left);
+            QB::drawInRect(lines.at(index), painter, line, font, color, QBTextAlignment::Left);
     }
 
     const QString footer = QBFrameworkLocalizedString(QStringLiteral("PrintPageFooter"))
                                .arg(QLocale().toString(page + 1), QLocale().toString(pageCount));
     const qreal bottom = qMin(paper.height() - kHeaderInset, printInfo_.imageablePageBounds().bottom());
-    drawInRect(footer, painter, QRectF(left, bottom - kHeaderLineHeight, width, kHeaderLineHeight), font, color,
+    QB::drawInRect(footer, painter, QRectF(left, bottom - kHeaderLineHeight, width, kHeaderLineHeight), font, color,
                QBTextAlignment::Right);
 }
 

@@ -38,7 +38,7 @@ double roundedWidth(double share, double width)
 
 void drawLabel(QPainter* painter, const QString& text, const QRectF& rect, const QColor& color, bool shadow)
 {
-    drawInRect(text, painter, rect, labelFont(), color, QBLineBreakMode::TruncatingTail, QBTextAlignment::Center,
+    QB::drawInRect(text, painter, rect, labelFont(), color, QBLineBreakMode::TruncatingTail, QBTextAlignment::Center,
                shadow ? QColor(0, 0, 0, 128) : QColor(), QSizeF(0, 0), shadow ? 2 : 0);
 }
 
@@ -46,13 +46,13 @@ void drawLabel(QPainter* painter, const QString& text, const QRectF& rect, const
 
 QBProgressBar::QBProgressBar(QWidget* parent) : QWidget(parent)
 {
-    backgroundColor_ = libraryColorNamed(QStringLiteral("ProgressBar"), this);
+    backgroundColor_ = QB::libraryColorNamed(QStringLiteral("ProgressBar"), this);
 }
 
 void QBProgressBar::setBackgroundColor(const QColor& color)
 {
     usesDefaultBackground_ = !color.isValid();
-    const QColor value = color.isValid() ? color : libraryColorNamed(QStringLiteral("ProgressBar"), this);
+    const QColor value = color.isValid() ? color : QB::libraryColorNamed(QStringLiteral("ProgressBar"), this);
     if (value == backgroundColor_)
         return;
     backgroundColor_ = value;
@@ -138,9 +138,9 @@ void QBProgressBar::drawInRect(QPainter* painter, const QRectF& bounds, const QP
     const double q = roundedWidth(progress_ + plannedProgress_, W);
     const unsigned plannedCorners = (p < kEpsilon ? kLeftCorners : 0u) | (q >= W ? kRightCorners : 0u);
 
-    const QPainterPath outline = fillProgressGradientInRect(painter, QRectF(0, 0, W, H), QBRectCornerAll, backgroundColor_);
+    const QPainterPath outline = QB::fillProgressGradientInRect(painter, QRectF(0, 0, W, H), QBRectCornerAll, backgroundColor_);
     if (p > 0) {
-        fillProgressGradientInRect(painter, QRectF(0, 0, p, H), progressCorners, color_);
+        QB::fillProgressGradientInRect(painter, QRectF(0, 0, p, H), progressCorners, color_);
         if (drawsPercentages_)
             drawLabel(painter, percentage(progress_), QRectF(2, 0, p - 4, H), Qt::white, true);
     }
@@ -149,13 +149,13 @@ void QBProgressBar::drawInRect(QPainter* painter, const QRectF& bounds, const QP
         const double start = p > 0 ? p - 1 : p;
         painter->save();
         painter->setOpacity(0.5);
-        fillProgressGradientInRect(painter, QRectF(start, 0, q - start, H), plannedCorners, color_);
+        QB::fillProgressGradientInRect(painter, QRectF(start, 0, q - start, H), plannedCorners, color_);
         painter->restore();
         if (drawsPercentages_)
             drawLabel(painter, percentage(plannedProgress_), QRectF(start + 2, 0, q - start - 4, H), Qt::white, true);
         drawnEnd = q;
     } else if (q < p) {
-        const QImage stripes = libraryImageNamed(QStringLiteral("Stripes"));
+        const QImage stripes = QB::libraryImageNamed(QStringLiteral("Stripes"));
         if (!stripes.isNull()) {
             painter->save();
             painter->setClipPath(outline, Qt::IntersectClip);
@@ -168,7 +168,7 @@ void QBProgressBar::drawInRect(QPainter* painter, const QRectF& bounds, const QP
     }
     if (drawnEnd < W && !remainingPartTitle_.isEmpty())
         drawLabel(painter, remainingPartTitle_, QRectF(drawnEnd + 2, 0, W - drawnEnd - 4, H),
-                  libraryColorNamed(QStringLiteral("SecondaryText"), this), false);
+                  QB::libraryColorNamed(QStringLiteral("SecondaryText"), this), false);
     painter->restore();
 }
 
@@ -195,7 +195,7 @@ void QBProgressBar::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && usesDefaultBackground_) {
-        backgroundColor_ = libraryColorNamed(QStringLiteral("ProgressBar"), this);
+        backgroundColor_ = QB::libraryColorNamed(QStringLiteral("ProgressBar"), this);
         update();
     }
 }

@@ -145,7 +145,7 @@ qreal QBSegmentedControl::naturalWidth(const Segment& segment) const
 {
     if (segment.width > 0)
         return segment.width;
-    const qreal contents = segment.image.isNull() ? singleLineSizeWithFont(segment.title, font()).width()
+    const qreal contents = segment.image.isNull() ? QB::singleLineSizeWithFont(segment.title, font()).width()
                                                   : segment.image.deviceIndependentSize().width();
     return contents + 2 * kPadding;
 }
@@ -155,7 +155,7 @@ QSize QBSegmentedControl::sizeHint() const
     qreal width = 0;
     for (const Segment& segment : segments_)
         width += naturalWidth(segment);
-    return QSize(qCeil(width), qCeil(qMax(kHeight, singleLineSizeWithFont(QStringLiteral("X"), font()).height() + 6)));
+    return QSize(qCeil(width), qCeil(qMax(kHeight, QB::singleLineSizeWithFont(QStringLiteral("X"), font()).height() + 6)));
 }
 
 QRectF QBSegmentedControl::rectForSegment(qsizetype index) const
@@ -198,7 +198,7 @@ void QBSegmentedControl::paintEvent(QPaintEvent* /*event*/)
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QPalette& colors = palette();
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QPainterPath outline = bezierPathWithRoundedRect(frame, kCornerRadius);
+    const QPainterPath outline = QB::bezierPathWithRoundedRect(frame, kCornerRadius);
     painter.fillPath(outline, colors.color(QPalette::Button));
     painter.save();
     painter.setClipPath(outline);
@@ -215,13 +215,13 @@ void QBSegmentedControl::paintEvent(QPaintEvent* /*event*/)
                                ? colors.color(QPalette::Disabled, QPalette::ButtonText)
                                : colors.color(segment.selected ? QPalette::HighlightedText : QPalette::ButtonText);
         if (!segment.image.isNull()) {
-            const QSizeF size = maxProportionalSizeForSize(segment.image, area.size() - QSizeF(4, 4));
-            drawAtPoint(segment.image, &painter,
+            const QSizeF size = QB::maxProportionalSizeForSize(segment.image, area.size() - QSizeF(4, 4));
+            QB::drawAtPoint(segment.image, &painter,
                         QPointF(std::round(area.center().x() - size.width() / 2),
                                 std::round(area.center().y() - size.height() / 2)),
                         size);
         } else {
-            drawInRect(segment.title, &painter, area.adjusted(4, 0, -4, 0), font(), ink, QBTextAlignment::Center);
+            QB::drawInRect(segment.title, &painter, area.adjusted(4, 0, -4, 0), font(), ink, QBTextAlignment::Center);
         }
     }
     painter.restore();

@@ -9,7 +9,7 @@ void QBSeparator::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
     painter.fillRect(rect(), useSystemColor_ ? palette().color(QPalette::Mid)
-                                             : libraryColorNamed(QStringLiteral("Separator"), this));
+                                             : QB::libraryColorNamed(QStringLiteral("Separator"), this));
 }
 
 void QBSeparator::changeEvent(QEvent* event)

@@ -69,6 +69,7 @@ QRect finalFrame(const QWidget* host, const QWidget* view)
 
 } // namespace
 
+namespace QB {
 void bringSubviewToFront(QWidget* host, QWidget* view)
 {
     if (host != nullptr && view != nullptr && view->parentWidget() == host)
@@ -304,3 +305,4 @@ void setFieldLabel(QWidget* control, QWidget* label)
 {
     setPointerProperty(control, kFieldLabelProperty, label);
 }
+} // namespace QB

@@ -12,6 +12,7 @@ class QWidget;
 
 // View and control additions over QWidget, in Qt's y-down coordinates.
 
+namespace QB {
 // Raises or lowers the view among its siblings when the host is its parent; any
 // other view is left alone.
 void bringSubviewToFront(QWidget* host, QWidget* view);
@@ -38,11 +39,13 @@ void shakeWithDelegate(QWidget* view, std::function<void()> didEnd = {});
 void startWobbling(QWidget* view);
 void stopWobbling(QWidget* view);
 bool isWobbling(const QWidget* view);
+} // namespace QB
 
 // Transition directions: 0 none, 1 the new view enters from the left, 2 from the
 // right, 3 from the top (low y), 4 from the bottom.
 enum class QBTransitionDirection { None = 0, FromLeft = 1, FromRight = 2, FromLowY = 3, FromHighY = 4 };
 
+namespace QB {
 // Replaces the host's current content view by the view, centred (and sized to the host
 // on the axes the view expands along), sliding both over 0.3 s. Immediate without a
 // visible host, without an old view or without a direction. The old view is hidden and
@@ -66,3 +69,4 @@ QString fieldName(const QWidget* control);
 void setFieldName(QWidget* control, const QString& name);
 QWidget* fieldLabel(const QWidget* control);
 void setFieldLabel(QWidget* control, QWidget* label);
+} // namespace QB

@@ -10,7 +10,7 @@ QString uniqueValueIn(const Container& taken, const QString& value, const QStrin
     QString base = value;
     qint64 number = 1;
     if (!pattern.isEmpty()) {
-        if (const auto match = patternMatch(value, pattern); match && match->captured.size() > 2) {
+        if (const auto match = QB::patternMatch(value, pattern); match && match->captured.size() > 2) {
             base = match->captured[1];
             bool ok = false;
             number = match->captured[2].toLongLong(&ok);
@@ -31,6 +31,7 @@ QString uniqueValueIn(const Container& taken, const QString& value, const QStrin
 
 } // namespace
 
+namespace QB {
 QString uniqueValue(const QStringList& list, const QString& value, const QString& format, const QString& pattern)
 {
     return uniqueValueIn(list, value, format, pattern);
@@ -40,3 +41,4 @@ QString uniqueValue(const QSet<QString>& set, const QString& value, const QStrin
 {
     return uniqueValueIn(set, value, format, pattern);
 }
+} // namespace QB

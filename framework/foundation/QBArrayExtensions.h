@@ -16,6 +16,7 @@
 // platform's key-value coding (qbValueForKeyPath): elements are objects
 // (QBRuntimeObject* in the variant), maps or plain values; "self" is the element.
 
+namespace QB {
 // The function's results in element order; empty results (nullopt, nullptr or
 // a null QVariant) are left out.
 template <class T, class F>
@@ -66,27 +67,35 @@ bool isEqualToArray(const QList<T*>& list, const QList<T*>& other, bool (T::*com
 {
     return isEqualToArray(list, other, [compare](T* a, T* b) { return (a->*compare)(b); });
 }
+} // namespace QB
 
+namespace QB {
 // Appends the value unless it is null.
 inline void addObjectIfNotNull(QVariantList& list, const QVariant& value)
 {
     if (!value.isNull())
         list.append(value);
 }
+} // namespace QB
+namespace QB {
 template <class T>
 void addObjectIfNotNull(QList<T*>& list, T* value)
 {
     if (value)
         list.append(value);
 }
+} // namespace QB
 
+namespace QB {
 // A value not among the texts of the list: the value itself when it is free,
 // else format (Qt style, "%1 (%2)": %1 the base, %2 a number) with the numbers
 // after the starting one until a free text is found. With a pattern that the
 // value matches whole (case-insensitive), the base is its first group and the
 // starting number the integer of its second ("Account 3" -> "Account 4").
 QString uniqueValue(const QStringList& list, const QString& value, const QString& format, const QString& pattern = {});
+} // namespace QB
 
+namespace QB {
 // The position at which to insert an object so that it keeps the order of a
 // reference list of IDs: one past the last element (searched from the end) whose
 // ID comes before the object's ID in the reference list, or 0.
@@ -141,7 +150,9 @@ QList<T> reorderedArrayWithIDs(const QList<T>& list, const QStringList& ids, con
         result.append(list[i]);
     return result;
 }
+} // namespace QB
 
+namespace QB {
 // The value every element has at the key path ("self": the element itself), or
 // null when the list is empty, the first value is null or any value differs.
 QVariant objectsValueForKeyPath(const QVariantList& list, const QString& keyPath);
@@ -160,6 +171,7 @@ QVariantList flatArrayWithChildrenKeyPath(const QVariantList& list, const QStrin
 // nothing is descended into.
 QVariantMap objectPathsMapWithKeyPath(const QVariantList& list, const QString& nameKeyPath,
                                       const QString& childrenKeyPath, const QString& leafKeyPath);
+} // namespace QB
 
 // One node of the tree that groupsForKeyPath builds from object paths.
 struct QBObjectPathGroup {
@@ -169,6 +181,7 @@ struct QBObjectPathGroup {
 
     bool hasObject() const { return object.isValid(); }
 };
+namespace QB {
 // Elements placed in a tree by the object path at the key path; groups keep the
 // order in which their path was first met, and a later element with the same
 // path replaces the earlier one.
@@ -177,3 +190,4 @@ QList<QBObjectPathGroup> groupsForKeyPath(const QVariantList& list, const QStrin
 // The same over an object's "ID" (read through key-value coding).
 qsizetype indexToInsertObject(const QVariantList& list, const QVariant& object, const QStringList& referenceIDs);
 QVariantList reorderedArrayWithIDs(const QVariantList& list, const QStringList& ids);
+} // namespace QB

@@ -117,7 +117,7 @@ QVariantMap collectPaths(const QVariantList& list, const QString& nameKeyPath, c
             collectPaths(childrenOf(element, childrenKeyPath), nameKeyPath, childrenKeyPath, leafKeyPath, ancestors);
         ancestors.removeLast();
         for (auto it = children.cbegin(); it != children.cend(); ++it) {
-            result.insert(stringByStandardizingObjectPathComponents(stringByAppendingObjectPathComponent(name, it.key())),
+            result.insert(QB::stringByStandardizingObjectPathComponents(QB::stringByAppendingObjectPathComponent(name, it.key())),
                           it.value());
         }
     }
@@ -158,6 +158,7 @@ QString idOf(const QVariant& object)
 
 } // namespace
 
+namespace QB {
 QVariant objectsValueForKeyPath(const QVariantList& list, const QString& keyPath)
 {
     if (list.isEmpty())
@@ -220,3 +221,4 @@ QBOrderedMap<QString, QVariant> orderedMapWithArray(const QVariantList& list, co
     return QBOrderedMap<QString, QVariant>::orderedMapWithArray<QVariant>(
         list, [&keyPath](const QVariant& element) { return valueAt(element, keyPath).toString(); });
 }
+} // namespace QB

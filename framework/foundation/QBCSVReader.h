@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+namespace QB {
 // Splits a text into rows of fields in the framework's CSV dialect:
 // - a field is the text between separators; a double quote opens or closes
 //   quoting anywhere in it, and a doubled quote inside quotes is one quote;
@@ -26,3 +27,4 @@
 // The separator is one character; an empty separator splits no fields.
 QVariantList CSVRowsWithSeparator(const QString& text, const QString& separator, bool hasHeader, bool createHeader,
                                   QStringList* header = nullptr);
+} // namespace QB

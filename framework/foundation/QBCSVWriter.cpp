@@ -1,6 +1,8 @@
 #include "foundation/QBCSVWriter.h"
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBVariantNumber.h"
+
+#include "platform/QBDecimal.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -26,26 +28,22 @@ QString valueText(const QVariant& value)
         return QString();
     if (value.metaType() == QMetaType::fromType<QBDecimal>())
         return value.value<QBDecimal>().toString();
-    switch (value.typeId()) {
-    case QMetaType::Bool:
+    switch (QBVariantNumber::kind(value)) {
+    case QBVariantNumber::Boolean:
         return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    case QMetaType::Int:
-    case QMetaType::Short:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::SChar:
+    case QBVariantNumber::Signed:
         return QString::number(value.toLongLong());
-    case QMetaType::UInt:
-    case QMetaType::UShort:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-    case QMetaType::UChar:
+    case QBVariantNumber::Unsigned:
         return QString::number(value.toULongLong());
-    case QMetaType::Double:
+    case QBVariantNumber::Floating:
+        // Shortest for a float itself, not for its widened double.
+        if (value.typeId() == QMetaType::Float)
+            return QString::number(value.toFloat(), 'f', QLocale::FloatingPointShortest);
         return doubleText(value.toDouble());
-    case QMetaType::Float:
-        // Shortest for the float itself, not for its widened double.
-        return QString::number(value.toFloat(), 'f', QLocale::FloatingPointShortest);
+    case QBVariantNumber::NotANumber:
+        break;
+    }
+    switch (value.typeId()) {
     case QMetaType::QDate:
         return QLocale().toString(value.toDate(), QLocale::ShortFormat);
     case QMetaType::QDateTime:
@@ -79,6 +77,7 @@ bool needsQuotes(const QString& text, const QString& separator)
 
 } // namespace
 
+namespace QB {
 QString CSVLineWithSeparator(const QVariantList& values, const QString& separator)
 {
     QString line;
@@ -97,3 +96,4 @@ QString CSVLineWithSeparator(const QVariantList& values, const QString& separato
     line += QLatin1Char('\n');
     return line;
 }
+} // namespace QB

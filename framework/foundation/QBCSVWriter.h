@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariantList>
 
+namespace QB {
 // One CSV line of the values, ending with "\n", that CSVRowsWithSeparator reads
 // back as the same texts. Numbers (integers, doubles, QBDecimal) are written in
 // full precision in the C locale form ("-1234.5", no grouping); dates in the
@@ -10,3 +11,4 @@
 // double quotes (inner quotes doubled) when it holds the separator, a line break
 // or a quote, or begins with white space the reader would drop.
 QString CSVLineWithSeparator(const QVariantList& values, const QString& separator);
+} // namespace QB

@@ -35,7 +35,7 @@ QDateTime QBClock::now()
 void QBClock::setFixedNow(const QDateTime& instant)
 {
     fixedMSecs.store(instant.isValid() ? instant.toMSecsSinceEpoch() : kNotFixed, std::memory_order_release);
-    forgetCachedToday();
+    QB::forgetCachedToday();
 }
 
 void QBClock::setNowProvider(std::function<QDateTime()> function)
@@ -45,10 +45,33 @@ void QBClock::setNowProvider(std::function<QDateTime()> function)
         provider() = std::move(function);
         hasProvider.store(static_cast<bool>(provider()), std::memory_order_release);
     }
-    forgetCachedToday();
+    QB::forgetCachedToday();
 }
 
 bool QBClock::isFixed()
 {
     return hasProvider.load(std::memory_order_acquire) || fixedMSecs.load(std::memory_order_acquire) != kNotFixed;
+}
+
+QDateTime QBClock::nowToTheSecond()
+{
+    const QDateTime instant = now();
+    return instant.addMSecs(-instant.time().msec());
+}
+
+QBClock::Setting QBClock::setting()
+{
+    Setting current;
+    const qint64 fixed = fixedMSecs.load(std::memory_order_acquire);
+    if (fixed != kNotFixed)
+        current.fixed = QDateTime::fromMSecsSinceEpoch(fixed, Qt::UTC);
+    QMutexLocker locker(&providerLock);
+    current.provider = provider();
+    return current;
+}
+
+void QBClock::restore(const Setting& setting)
+{
+    setNowProvider(setting.provider);
+    setFixedNow(setting.fixed);
 }

@@ -10,6 +10,9 @@ public:
     // The current instant in UTC: the fixed instant or the provider's answer when one is set,
     // else the system clock.
     static QDateTime now();
+    // now() without its milliseconds: stored date-times carry whole seconds, so an object
+    // stamped in memory equals the one read back.
+    static QDateTime nowToTheSecond();
     // Fixes "now" (tests); an invalid QDateTime returns to the system clock. Also forgets the
     // cached current day.
     static void setFixedNow(const QDateTime& instant);
@@ -17,18 +20,31 @@ public:
     // an empty function returns to the system clock. Also forgets the cached current day.
     static void setNowProvider(std::function<QDateTime()> provider);
     static bool isFixed();
+
+    // What now() answers from: a fixed instant, a provider, or neither (the system clock).
+    struct Setting {
+        QDateTime fixed;
+        std::function<QDateTime()> provider;
+    };
+    static Setting setting();
+    static void restore(const Setting& setting);
 };
 
-// Fixes "now" for the lifetime of the object and restores the system clock afterwards.
+// Fixes "now" for the lifetime of the object and restores the setting in force before
+// (a fixed instant, a provider or the system clock) afterwards, so that scopes nest.
 class QBScopedClock {
 public:
-    explicit QBScopedClock(const QDateTime& instant) { QBClock::setFixedNow(instant); }
-    ~QBScopedClock()
+    explicit QBScopedClock(const QDateTime& instant)
+        : previous_(QBClock::setting())
     {
         QBClock::setNowProvider({});
-        QBClock::setFixedNow(QDateTime());
+        QBClock::setFixedNow(instant);
     }
+    ~QBScopedClock() { QBClock::restore(previous_); }
     void set(const QDateTime& instant) { QBClock::setFixedNow(instant); }
     QBScopedClock(const QBScopedClock&) = delete;
     QBScopedClock& operator=(const QBScopedClock&) = delete;
+
+private:
+    QBClock::Setting previous_;
 };

@@ -53,6 +53,7 @@ double labCurve(double t)
 
 } // namespace
 
+namespace QB {
 QColor RGBColor(const QColor& color)
 {
     return color.isValid() ? color.toRgb() : QColor();
@@ -174,3 +175,4 @@ QColor borderColor(const QColor& color)
         return rgb;
     return darkenedColor(rgb, rgb.toHsv().hsvSaturationF() < 0.3 ? 0.3 : 0.5);
 }
+} // namespace QB

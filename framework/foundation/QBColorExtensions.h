@@ -7,6 +7,7 @@
 // CIE L*a*b* and derived colours. QtGui only, so the store can use it. "None" is an
 // invalid QColor.
 
+namespace QB {
 // The colour converted to RGB; none stays none.
 QColor RGBColor(const QColor& color);
 
@@ -40,3 +41,4 @@ QColor clearWithLevel(const QColor& color, double level);
 QColor desaturateWithLevel(const QColor& color, double level);
 // Darkened by 0.3 when the saturation is below 0.3, else by 0.5.
 QColor borderColor(const QColor& color);
+} // namespace QB

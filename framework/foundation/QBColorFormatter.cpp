@@ -6,12 +6,12 @@
 
 QString QBColorFormatter::webColor(const QColor& color)
 {
-    return ::webColor(color);
+    return QB::webColor(color);
 }
 
 std::optional<QColor> QBColorFormatter::colorWithWebColor(const QString& text)
 {
-    const QColor color = ::colorWithWebColor(text);
+    const QColor color = QB::colorWithWebColor(text);
     return color.isValid() ? std::optional<QColor>(color) : std::nullopt;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foundation/QBCurrencyProtocol.h"
-#include "foundation/QBDecimal.h"
+#include "platform/QBCurrencyProtocol.h"
+#include "platform/QBDecimal.h"
 
 #include <QMetaType>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/QBCurrencyProtocol.h"
+#include "platform/QBCurrencyProtocol.h"
 #include "foundation/QBNumberFormatter.h"
 
 #include <QList>

@@ -112,6 +112,7 @@ unsigned char* QBBase64Decode(const char* characters, ptrdiff_t length, size_t* 
     return output;
 }
 
+namespace QB {
 QString base64EncodedString(const QByteArray& data, bool lineBreaks)
 {
     size_t length = 0;
@@ -256,3 +257,4 @@ std::optional<QByteArray> gzipDeflate(const QByteArray& data, QBError* error)
     deflateEnd(&stream);
     return output;
 }
+} // namespace QB

@@ -17,6 +17,7 @@ char* QBBase64Encode(const void* bytes, size_t length, bool lineBreaks, size_t* 
 // reads up to the terminating zero.
 unsigned char* QBBase64Decode(const char* characters, ptrdiff_t length, size_t* outputLength);
 
+namespace QB {
 QString base64EncodedString(const QByteArray& data, bool lineBreaks = true);
 // Without line breaks, "+" -> "-", "/" -> "_", no padding.
 QString base64URLEncodedString(const QByteArray& data);
@@ -25,6 +26,7 @@ QByteArray dataFromBase64String(const QString& text);
 
 // Two lower-case hexadecimal digits per byte.
 QString hexadecimalString(const QByteArray& data);
+} // namespace QB
 
 inline const QString QBDataErrorDomain = QStringLiteral("QBDataErrorDomain");
 enum QBDataErrorCode {
@@ -38,6 +40,7 @@ enum QBDataErrorCode {
 // peers and files are outside input.
 inline constexpr qsizetype QBDefaultInflateLimit = 256 * 1024 * 1024;
 
+namespace QB {
 // Decompresses a gzip or zlib stream (the header is detected). Empty data gives
 // empty data. A damaged or truncated stream, or output beyond maximumSize,
 // gives nullopt and an error.
@@ -45,3 +48,4 @@ std::optional<QByteArray> gzipInflate(const QByteArray& data, qsizetype maximumS
                                       QBError* error = nullptr);
 // Compresses with a gzip wrapper at the default level. Empty data gives empty data.
 std::optional<QByteArray> gzipDeflate(const QByteArray& data, QBError* error = nullptr);
+} // namespace QB

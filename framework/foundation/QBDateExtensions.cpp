@@ -29,6 +29,7 @@ quint64 packDay(qint64 startSeconds, qint64 lengthSeconds)
 }
 } // namespace
 
+namespace QB {
 int yearOfCommonEra(const QDateTime& date)
 {
     return calendar().components(date).year;
@@ -195,3 +196,4 @@ QDateTime dateWithTimeIntervalForGraph(const QBDecimal& interval)
         return {};
     return referenceDate().addMSecs(static_cast<qint64>(std::llround(seconds * 1000.0)));
 }
+} // namespace QB

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 
 #include <QDateTime>
 #include <QString>
@@ -9,6 +9,7 @@
 // instants (QDateTime, answered in UTC); calendar fields are those the date shows in the user's
 // time zone. No operation locks, except the refill of the cached current day.
 
+namespace QB {
 int yearOfCommonEra(const QDateTime& date);
 int monthOfYear(const QDateTime& date);  // 1-12
 int dayOfMonth(const QDateTime& date);   // 1-31
@@ -52,3 +53,4 @@ QBDecimal timeIntervalForGraph(const QDateTime& date);
 QDateTime dateWithTimeIntervalForGraph(const QBDecimal& interval);
 // 2001-01-01 00:00:00 UTC.
 QDateTime referenceDate();
+} // namespace QB

@@ -402,6 +402,23 @@ std::optional<QDateTime> QBDateFormatter::dateFromString(const QString& text) co
     return std::nullopt;
 }
 
+bool QBDateFormatter::readLeadingDigits(std::optional<QDateTime>* value, const QString& text) const
+{
+    // A format made of numeric fields alone ("yyyyMMdd") reads its date from the
+    // leading digits of a longer text: OFX dates carry a time, a fraction and a
+    // zone after them ("20240305120000.000[-5:EST]").
+    const QString format = dateFormat();
+    const bool compact = format.size() >= 6 && std::all_of(format.cbegin(), format.cend(), [](QChar c) {
+        return c == u'y' || c == u'M' || c == u'd';
+    });
+    qsizetype run = 0;
+    while (run < text.size() && text.at(run).isDigit() && text.at(run).unicode() < 128)
+        ++run;
+    if (!compact || run < format.size() || text.size() <= format.size())
+        return false;
+    return getObjectValue(value, text.left(format.size()));
+}
+
 bool QBDateFormatter::getObjectValue(std::optional<QDateTime>* value, const QString& text) const
 {
     if (value)
@@ -418,15 +435,15 @@ bool QBDateFormatter::getObjectValue(std::optional<QDateTime>* value, const QStr
     }
     const QString digits = text;
     if (!allDigits(digits))
-        return false;
+        return readLeadingDigits(value, text);
 
     const QString pattern = dateFormat();
     const qsizetype d = fieldPosition(pattern, u'd');
     const qsizetype m = fieldPosition(pattern, u'M');
     const qsizetype y = fieldPosition(pattern, u'y');
     const qsizetype missing = pattern.size() + 1;
-    const QDateTime now = today();
-    int day = 0, month = monthOfYear(now), year = yearOfCommonEra(now);
+    const QDateTime now = QB::today();
+    int day = 0, month = QB::monthOfYear(now), year = QB::yearOfCommonEra(now);
     auto number = [&](qsizetype from, qsizetype length) { return digits.mid(from, length).toInt(); };
 
     switch (digits.size()) {
@@ -468,11 +485,11 @@ bool QBDateFormatter::getObjectValue(std::optional<QDateTime>* value, const QStr
         break;
     }
     default:
-        return false;
+        return readLeadingDigits(value, text);
     }
     if (day < 1 || day > 31 || month < 1 || month > 12)
         return false;
-    const QDateTime result = dateWithYear(year, month, day);
+    const QDateTime result = QB::dateWithYear(year, month, day);
     if (!result.isValid())
         return false;
     if (value)

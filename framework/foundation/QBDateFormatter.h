@@ -57,6 +57,8 @@ public:
     void setLocale(const std::optional<QLocale>& locale) { locale_ = locale; }
 
 private:
+    // The date of the leading digits of a longer text, for a numeric-only format.
+    bool readLeadingDigits(std::optional<QDateTime>* value, const QString& text) const;
     Style dateStyle_ = ShortStyle;
     Style timeStyle_ = NoStyle;
     QString pattern_;

@@ -32,13 +32,13 @@ void QBDateLookupTable::setFixedFirstDate(const std::optional<QDateTime>& date)
 {
     if (date == fixedFirstDate_)
         return;
-    fixedFirstDate_ = date ? std::optional<QDateTime>(startOfDay(*date)) : std::nullopt;
+    fixedFirstDate_ = date ? std::optional<QDateTime>(QB::startOfDay(*date)) : std::nullopt;
     clear();
 }
 
 void QBDateLookupTable::setFixedLastDate(const std::optional<QDateTime>& date)
 {
-    fixedLastDate_ = date ? std::optional<QDateTime>(startOfDay(*date)) : std::nullopt;
+    fixedLastDate_ = date ? std::optional<QDateTime>(QB::startOfDay(*date)) : std::nullopt;
 }
 
 void QBDateLookupTable::setPeriod(const std::optional<QBDuration>& period)
@@ -67,7 +67,7 @@ std::optional<QDateTime> QBDateLookupTable::beginDateForDate(const std::optional
     const bool empty = entries_.empty() || !firstDate_ || !lastDate_;
     const bool skipFront = (!empty && *firstDate_ <= d) || (!empty && fixedFirstDate_ && *fixedFirstDate_ > d);
     if (!skipFront) {
-        const QDateTime target = fixedFirstDate_ ? *fixedFirstDate_ : startOfYear(d);
+        const QDateTime target = fixedFirstDate_ ? *fixedFirstDate_ : QB::startOfYear(d);
         if (!target.isValid())
             return std::nullopt;
         if (empty)

@@ -162,7 +162,7 @@ void QBFileLink::store()
             QByteArray jpeg;
             QBuffer buffer(&jpeg);
             buffer.open(QIODevice::WriteOnly);
-            if (resizedImageWithMaxSize(image, QSizeF(maxSize)).save(&buffer, "JPG", 80))
+            if (QB::resizedImageWithMaxSize(image, QSizeF(maxSize)).save(&buffer, "JPG", 80))
                 data_ = jpeg;
         }
     }

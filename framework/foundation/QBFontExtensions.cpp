@@ -1,5 +1,6 @@
 #include "foundation/QBFontExtensions.h"
 
+namespace QB {
 QFont fontWithSize(const QFont& font, double pointSize)
 {
     QFont sized = font;
@@ -17,3 +18,4 @@ QFont biggerFont(const QFont& font, double delta)
 {
     return fontWithSize(font, font.pointSizeF() + delta);
 }
+} // namespace QB

@@ -18,6 +18,7 @@ namespace {
 const QString kTemplateKey = QStringLiteral("QBTemplate");
 }
 
+namespace QB {
 QImage resizedImageWithMaxSize(const QImage& image, const QSizeF& maxSize, qreal scale)
 {
     if (image.isNull())
@@ -67,6 +68,7 @@ void setTemplate(QImage& image, bool isTemplate)
     if (!image.isNull())
         image.setText(kTemplateKey, isTemplate ? QStringLiteral("1") : QString());
 }
+} // namespace QB
 
 namespace {
 
@@ -136,6 +138,7 @@ QByteArray QBImageJPEGRepresentation(const QImage& image, double quality)
     return encoded(opaque, "jpeg", int(std::lround(unit * 100)));
 }
 
+namespace QB {
 QImage imageWithData(const QByteArray& bytes, double scale)
 {
     if (bytes.isEmpty())
@@ -229,4 +232,5 @@ QImage blurredImage(QImage image, double blur)
     }
     return image;
 }
+} // namespace QB
 

@@ -3,14 +3,17 @@
 #include <QImage>
 #include <QSizeF>
 
+namespace QB {
 // The image itself when it fits within maxSize (in points) both ways; otherwise a
 // new image of the largest proportional size that fits, drawn at `scale` pixels
 // per point (0 keeps the image's own device pixel ratio). Images are never enlarged.
 QImage resizedImageWithMaxSize(const QImage& image, const QSizeF& maxSize, qreal scale = 0);
+} // namespace QB
 
 class QPainter;
 class QPointF;
 
+namespace QB {
 // The image's point size divided by the larger of the ratios image width / width and
 // image height / height (a side of 0 or less counts as ratio 1), each side rounded to
 // a whole point; the image's own size when that ratio is not above 1 (never enlarged).
@@ -24,6 +27,7 @@ void drawAtPoint(const QImage& image, QPainter* painter, const QPointF& point, c
 // Kept in the image's text, so copies and resized images keep it.
 bool isTemplate(const QImage& image);
 void setTemplate(QImage& image, bool isTemplate);
+} // namespace QB
 
 class QByteArray;
 class QColor;
@@ -40,6 +44,7 @@ double QBGraphicsEffectiveImageScale(double scale = QBGraphicsGetImageScale());
 QByteArray QBImagePNGRepresentation(const QImage& image);
 QByteArray QBImageJPEGRepresentation(const QImage& image, double quality);
 
+namespace QB {
 // The image decoded from the bytes with `scale` pixels per point (0: the primary
 // screen's); null for no, undecodable or oversized data.
 QImage imageWithData(const QByteArray& bytes, double scale = 1);
@@ -54,3 +59,4 @@ QImage textIcon(const QString& text, const QSizeF& size, const QColor& color);
 
 // The image blurred like a shadow of that blur radius in points (three box passes).
 QImage blurredImage(QImage image, double blur);
+} // namespace QB

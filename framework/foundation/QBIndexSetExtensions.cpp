@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+namespace QB {
 QList<qsizetype> indexSetByShiftingIndexesStartingAtIndex(const QList<qsizetype>& indexes, qsizetype start,
                                                           qsizetype delta)
 {
@@ -23,3 +24,4 @@ QList<qsizetype> indexSetByShiftingIndexesStartingAtIndex(const QList<qsizetype>
     shifted.erase(std::unique(shifted.begin(), shifted.end()), shifted.end());
     return shifted;
 }
+} // namespace QB

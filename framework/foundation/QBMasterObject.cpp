@@ -27,7 +27,7 @@ struct Pattern {
     QString key(const QString& name) const
     {
         const QRegularExpressionMatch match = expression.match(name);
-        return match.hasMatch() ? firstLetterUncapitalizedString(match.captured(1)) : QString();
+        return match.hasMatch() ? QB::firstLetterUncapitalizedString(match.captured(1)) : QString();
     }
     bool matches(const QString& name) const { return expression.match(name).hasMatch(); }
 };
@@ -203,7 +203,7 @@ bool applyForm(QBRuntimeObject* object, Form form, const QString& key, const QVa
 
 QBMasterObject::QBMasterObject(const QList<QBRuntimeObject*>& objects)
     : objects_(objects)
-    , ID_(uniqueID())
+    , ID_(QB::uniqueID())
 {
 }
 
@@ -246,7 +246,7 @@ QString QBMasterObject::propertyFor(const QString& key) const
     const QBClass& cls = first->objectClass();
     if (cls.hasProperty(key))
         return key;
-    const QString isForm = QStringLiteral("is") + firstLetterCapitalizedString(key);
+    const QString isForm = QStringLiteral("is") + QB::firstLetterCapitalizedString(key);
     return cls.hasProperty(isForm) ? isForm : QString();
 }
 

@@ -64,6 +64,7 @@ public:
     // "self" is the proxy; a key of the objects gives their merged value; any
     // other key is the proxy's own.
     QVariant valueForKey(const QString& key) const override;
+    bool valuesComeFromProperties() const override { return false; }
     // A settable key of the objects is set on each of them, unchanged; any other
     // key is the proxy's own. True when every object took the value.
     bool setValueForKey(const QVariant& value, const QString& key) override;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "foundation/QBFormatter.h"
 
 #include <QLocale>

@@ -34,6 +34,7 @@ BinderTable* tableOf(const QObject* object, bool create)
 
 } // namespace
 
+namespace QB {
 QBPropertyBinder* bindProperty(QObject* object, const QString& property, QBRuntimeObject* observedObject,
                                const QString& keyPath, const QString& valueTransformerName)
 {
@@ -86,3 +87,4 @@ QString validUniqueValue(const QBRuntimeObject* receiver, const QString& value, 
     }
     return uniqueValue(taken, value, format, pattern);
 }
+} // namespace QB

@@ -10,6 +10,7 @@ class QObject;
 // Bindings of a control's properties to model key paths. A control keeps its
 // binders in a table attached to it (released with it), one per property.
 
+namespace QB {
 // Binds the property of the object to the key path of the model object, through
 // the value transformer registered under the name (none without a name or when
 // none is registered under it); replaces (and so ends) an earlier binder of
@@ -34,3 +35,4 @@ QString validUniqueValue(const QBRuntimeObject* receiver, const QString& value, 
                          const QList<QBRuntimeObject*>& array);
 QString validUniqueValue(const QBRuntimeObject* receiver, const QString& value, const QString& keyPath,
                          const QList<QBRuntimeObject*>& array, const QString& format, const QString& pattern);
+} // namespace QB

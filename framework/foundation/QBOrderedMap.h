@@ -74,6 +74,8 @@ private:
     QHash<Key, Object> map_;
 };
 
+namespace QB {
 // Every element of the list under its text at the key path (key-value coding),
 // as orderedMapWithArray does.
 QBOrderedMap<QString, QVariant> orderedMapWithArray(const QVariantList& list, const QString& keyPath);
+} // namespace QB

@@ -1,5 +1,7 @@
 #include "foundation/QBPropertyBinder.h"
 
+#include "platform/QBVariantNumber.h"
+
 #include "foundation/QBMasterObject.h"
 #include "foundation/QBStringExtensions.h"
 #include "platform/QBBindingMarker.h"
@@ -13,25 +15,7 @@ namespace {
 
 bool isScalar(QMetaType type)
 {
-    switch (type.id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return type.flags().testFlag(QMetaType::IsEnumeration);
-    }
+    return QBVariantNumber::isNumeric(type) || type.flags().testFlag(QMetaType::IsEnumeration);
 }
 
 // The declared property of the control under the name, else under its "is" form.
@@ -40,7 +24,7 @@ QMetaProperty declaredProperty(const QObject* object, const QString& name)
     const QMetaObject* meta = object->metaObject();
     int index = meta->indexOfProperty(name.toUtf8().constData());
     if (index < 0)
-        index = meta->indexOfProperty(("is" + firstLetterCapitalizedString(name)).toUtf8().constData());
+        index = meta->indexOfProperty(("is" + QB::firstLetterCapitalizedString(name)).toUtf8().constData());
     return index < 0 ? QMetaProperty() : meta->property(index);
 }
 

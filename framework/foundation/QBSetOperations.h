@@ -16,6 +16,7 @@
 // the set's elements, in the set's own order, to the list operations of the
 // same names (QBArrayExtensions.h).
 
+namespace QB {
 template <class T>
 QSet<T> setByRemovingObjectsInSet(const QSet<T>& set, const QSet<T>& removed)
 {
@@ -59,6 +60,7 @@ auto transformUsingBlock(const QSet<T>& set, F&& function)
         return result;
     }
 }
+} // namespace QB
 
 template <class T>
 QVariantList qbWrapSet(const QSet<T*>& set)
@@ -70,6 +72,7 @@ QVariantList qbWrapSet(const QSet<T*>& set)
     return list;
 }
 
+namespace QB {
 template <class T>
 QVariantList flatArrayWithChildrenKeyPath(const QSet<T*>& set, const QString& childrenKeyPath,
                                           const QString& leafKeyPath, bool includingGroups = false)
@@ -83,3 +86,4 @@ QVariantMap objectPathsMapWithKeyPath(const QSet<T*>& set, const QString& nameKe
 {
     return objectPathsMapWithKeyPath(qbWrapSet(set), nameKeyPath, childrenKeyPath, leafKeyPath);
 }
+} // namespace QB

@@ -200,7 +200,7 @@ void paintShadow(QPainter* painter, const QRectF& rect, const QStringList& lines
         paintLines(&canvasPainter, QRectF(QPointF(margin, margin), rect.size()), lines, attributes.font, shadow.color,
                    attributes.alignment);
     }
-    painter->drawImage(canvasRect.topLeft(), blurredImage(canvas, shadow.blur));
+    painter->drawImage(canvasRect.topLeft(), QB::blurredImage(canvas, shadow.blur));
 }
 
 void paintAttributed(QPainter* painter, const QRectF& rect, const QStringList& lines,
@@ -241,6 +241,7 @@ bool clipsInsteadOfTruncating()
 
 } // namespace
 
+namespace QB {
 QSizeF singleLineSizeWithFont(const QString& text, const QFont& font)
 {
     const QFontMetricsF metrics = measuringMetrics(font);
@@ -350,3 +351,4 @@ void drawMultilinesInRect(const QString& text, QPainter* painter, const QRectF& 
 {
     drawMultilinesInRect(text, painter, rect, font, color, QBLineBreakMode::WordWrapping, alignment);
 }
+} // namespace QB

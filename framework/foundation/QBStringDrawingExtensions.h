@@ -53,6 +53,7 @@ struct QBAttributedString {
     std::optional<QBTextShadow> shadow; // only when a shadow colour was given
 };
 
+namespace QB {
 // The text on one line, each side rounded up to a whole point.
 QSizeF singleLineSizeWithFont(const QString& text, const QFont& font);
 
@@ -92,3 +93,4 @@ void drawMultilinesInRect(const QString& text, QPainter* painter, const QRectF& 
 // Word wrapping, without shadow.
 void drawMultilinesInRect(const QString& text, QPainter* painter, const QRectF& rect, const QFont& font,
                           const QColor& color, QBTextAlignment alignment);
+} // namespace QB

@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 
+namespace QB {
 QString uniqueID()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -31,6 +32,7 @@ QString stringWithCharacter(const QString& text, qsizetype count)
 {
     return count > 0 ? text.repeated(count) : QString(QLatin1String(""));
 }
+} // namespace QB
 
 namespace {
 QString digest(const QString& text, QCryptographicHash::Algorithm algorithm)
@@ -39,6 +41,7 @@ QString digest(const QString& text, QCryptographicHash::Algorithm algorithm)
 }
 } // namespace
 
+namespace QB {
 QString MD5(const QString& text)
 {
     return digest(text, QCryptographicHash::Md5);
@@ -99,6 +102,7 @@ int numericCompare(const QString& text, const QString& other)
         return -1;
     return 0;
 }
+} // namespace QB
 
 namespace {
 // Leading decimal digits with an optional sign; no digits reads as 0. Saturates.
@@ -122,6 +126,7 @@ qint64 leadingInteger(QStringView part)
 }
 } // namespace
 
+namespace QB {
 int compareToVersion(const QString& version, const QString& other)
 {
     const QStringList parts = version.split(QLatin1Char('.'));
@@ -136,6 +141,7 @@ int compareToVersion(const QString& version, const QString& other)
         return parts.size() > otherParts.size() ? 1 : -1;
     return 0;
 }
+} // namespace QB
 
 namespace {
 QString withFirstLetter(const QString& text, bool upper)
@@ -148,6 +154,7 @@ QString withFirstLetter(const QString& text, bool upper)
 }
 } // namespace
 
+namespace QB {
 QString firstLetterCapitalizedString(const QString& text)
 {
     return withFirstLetter(text, true);
@@ -157,6 +164,7 @@ QString firstLetterUncapitalizedString(const QString& text)
 {
     return withFirstLetter(text, false);
 }
+} // namespace QB
 
 namespace {
 bool isUnreservedURLCharacter(QChar c)
@@ -190,6 +198,7 @@ int hexValue(QChar c)
 }
 } // namespace
 
+namespace QB {
 std::optional<QString> URLEncodedStringUsingEncoding(const QString& text, qint64 encoding)
 {
     if (QBCharsetForStringEncoding(encoding).isEmpty())
@@ -276,7 +285,9 @@ bool isValidXMLTag(const QString& text, QString* corrected)
     }
     QString fixed = prefix ? QStringLiteral("_") + text : text;
     for (QChar& c : fixed) {
-        if (forbidden.contains(c)) {
+        // No XML name holds a control character (C0, DEL or C1).
+        const char16_t code = c.unicode();
+        if (forbidden.contains(c) || code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
             c = QLatin1Char('_');
             valid = false;
         }
@@ -309,6 +320,7 @@ QString stringForEmbeddingInHTML(const QString& text)
     }
     return result;
 }
+} // namespace QB
 
 namespace {
 
@@ -415,6 +427,7 @@ bool endsEntityName(QChar c)
 
 } // namespace
 
+namespace QB {
 QString stringByDecodingHTMLEntities(const QString& text)
 {
     QString result;
@@ -467,6 +480,7 @@ QString stringByDecodingHTMLEntities(const QString& text)
     }
     return result;
 }
+} // namespace QB
 
 namespace {
 
@@ -507,6 +521,7 @@ void logLimit(UErrorCode status)
 
 } // namespace
 
+namespace QB {
 std::optional<QBPatternMatch> patternMatch(const QString& text, const QString& pattern)
 {
     Regex regex = compile(pattern, text);
@@ -562,6 +577,7 @@ std::optional<QString> stringByReplacingOccurrencesOfPattern(const QString& text
     result.resize(length);
     return result;
 }
+} // namespace QB
 
 namespace {
 bool isPathSpace(QChar c)
@@ -580,6 +596,7 @@ QStringView trimmedPathSpace(QStringView text)
 }
 } // namespace
 
+namespace QB {
 QStringList objectPathComponents(const QString& path)
 {
     QStringList components;
@@ -625,3 +642,4 @@ QString stringByStandardizingObjectPathComponents(const QString& path)
 {
     return objectPathComponents(path).join(QLatin1String(" : "));
 }
+} // namespace QB

@@ -11,6 +11,7 @@
 // Small text services used across the system. Every function is pure apart
 // from uniqueID() and temporaryPathWithExtension().
 
+namespace QB {
 // A new identifier: the 36-character upper-case text of a fresh UUID.
 QString uniqueID();
 // The temporary folder joined with a process-wide unique name, then "." and the
@@ -60,6 +61,7 @@ QString stringForEmbeddingInHTML(const QString& text);
 // Decodes the character references of HTML 4.01 (case-sensitive names) and
 // numeric references; anything it does not recognise stays as it stands.
 QString stringByDecodingHTMLEntities(const QString& text);
+} // namespace QB
 
 // A whole-text match of a case-insensitive ICU regular expression: ranges of the
 // match (group 0) and of each capture group, as (start, length); a group that
@@ -71,6 +73,7 @@ struct QBPatternMatch {
     qsizetype numberOfRanges() const { return ranges.size(); }
     std::pair<qsizetype, qsizetype> rangeAtIndex(qsizetype index) const { return ranges.value(index, {-1, 0}); }
 };
+namespace QB {
 // nullopt when the pattern is invalid, does not match the whole text, or runs
 // past the matcher's time or stack limits.
 std::optional<QBPatternMatch> patternMatch(const QString& text, const QString& pattern);
@@ -85,3 +88,4 @@ std::optional<QString> firstObjectPathComponent(const QString& path);
 std::optional<QString> stringByDeletingFirstObjectPathComponent(const QString& path);
 QString stringByAppendingObjectPathComponent(const QString& path, const QString& component);
 QString stringByStandardizingObjectPathComponents(const QString& path);
+} // namespace QB

@@ -4,6 +4,7 @@
 
 #include "platform/QBLocalizedString.h"
 
+namespace QB {
 QString localizedString(const QString& key)
 {
     return QBLocalizedString(key);
@@ -13,3 +14,4 @@ QString libraryLocalizedString(const QString& key)
 {
     return QBFrameworkLocalizedString(key);
 }
+} // namespace QB

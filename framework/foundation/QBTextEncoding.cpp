@@ -2,6 +2,7 @@
 
 #include "foundation/QBStringEncoding.h"
 
+#include <QStringDecoder>
 #include <unicode/ucnv.h>
 
 #include <cerrno>
@@ -169,6 +170,14 @@ std::optional<QString> decode(const QByteArray& data, const QString& charset, QB
     }
     if (data.isEmpty())
         return QString(QLatin1String(""));
+    // Valid UTF-8 has one decoding; Qt's decoder gives it several times faster than ICU's.
+    if (charset.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0 && data.isValidUtf8()) {
+        // Kept like ICU keeps it, so that only one leading mark goes.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        QString result = decoder(data);
+        stripByteOrderMark(&result, charset);
+        return result;
+    }
     const QString invalid = QStringLiteral("The data is not valid %1 text.").arg(charset);
     if (codec->icu) {
         if (data.size() > std::numeric_limits<int32_t>::max() / 2 - 16) {

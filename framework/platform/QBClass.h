@@ -149,7 +149,13 @@ struct QBProperty {
     const QBClass& (*elementClass)() = nullptr;
 
     std::function<QVariant(const QBRuntimeObject&)> get;
+    // The getter's value of exactly `type`, assigned to the object at storage,
+    // for readers that know it (predicates over one class): no QVariant.
+    std::function<void(const QBRuntimeObject&, void* storage)> getExact;
     std::function<bool(QBRuntimeObject&, const QVariant&)> set;                // empty: read-only
+    // The setter given a value of exactly `type` by address, for readers that
+    // know it (the store's row loading): no QVariant on the way. Empty with set.
+    std::function<void(QBRuntimeObject&, const void* value)> setExact;
     std::function<bool(QBRuntimeObject&, const QVariant&, qsizetype)> insert;  // List
     std::function<bool(QBRuntimeObject&, qsizetype)> removeAt;                 // List
     std::function<bool(QBRuntimeObject&, const QVariant&)> add;                // Set
@@ -268,12 +274,14 @@ private:
     Factory factory_;
 };
 
+namespace QB {
 // The nearest class that both are or inherit from; nullptr when they share
 // none or either is nullptr (both nullptr: nullptr).
 inline const QBClass* CommonClass(const QBClass* a, const QBClass* b)
 {
     return QBClass::commonClass(a, b);
 }
+} // namespace QB
 
 // The identity of a member function pointer: its bytes, the same wherever the
 // same member is named (virtual members included).
@@ -471,6 +479,11 @@ private:
         property->get = [getter](const QBRuntimeObject& object) {
             return QBVariantTraits<V>::toVariant(std::invoke(getter, static_cast<const T&>(object)));
         };
+        if constexpr (std::is_copy_assignable_v<V>) {
+            property->getExact = [getter](const QBRuntimeObject& object, void* storage) {
+                *static_cast<V*>(storage) = std::invoke(getter, static_cast<const T&>(object));
+            };
+        }
         if constexpr (!std::is_same_v<Setter, std::nullptr_t>) {
             property->set = [setter](QBRuntimeObject& object, const QVariant& value) {
                 V converted{};
@@ -478,6 +491,10 @@ private:
                     return false;
                 std::invoke(setter, static_cast<T&>(object), std::move(converted));
                 return true;
+            };
+            property->setExact = [setter](QBRuntimeObject& object, const void* value) {
+                V copy = *static_cast<const V*>(value);
+                std::invoke(setter, static_cast<T&>(object), std::move(copy));
             };
             if constexpr (std::is_member_function_pointer_v<Setter>)
                 property->setterIdentities.append(qbSetterIdentity(setter));

@@ -120,6 +120,7 @@ void qbDispatchMainSync(const std::function<void()>& action)
     QMetaObject::invokeMethod(QCoreApplication::instance(), action, Qt::BlockingQueuedConnection);
 }
 
+namespace QB {
 void RunOnThread(QThread* thread, bool waitUntilDone, std::function<void()> action)
 {
     if (!thread || !action)
@@ -140,3 +141,4 @@ void RunOnThread(QThread* thread, bool waitUntilDone, std::function<void()> acti
         },
         waitUntilDone ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
 }
+} // namespace QB

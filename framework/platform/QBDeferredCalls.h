@@ -30,7 +30,9 @@ void qbDispatchMainAfter(int delayMs, std::function<void()> action);
 // Runs action on the main thread and returns once it has run: at once when
 // called there, otherwise through the main loop, waiting for it.
 void qbDispatchMainSync(const std::function<void()>& action);
+namespace QB {
 // Has the thread's loop run action; waits until it has run when asked to (at
 // once on the current thread). Nothing runs on a thread whose loop never
 // turns, and waiting for one blocks for ever: use it with threads that run a loop.
 void RunOnThread(QThread* thread, bool waitUntilDone, std::function<void()> action);
+} // namespace QB

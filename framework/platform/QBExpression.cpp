@@ -1,6 +1,6 @@
 #include "platform/QBExpression.h"
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "platform/QBClass.h"
 #include "platform/QBPredicateValues.h"
 #include "platform/QBRuntimeObject.h"

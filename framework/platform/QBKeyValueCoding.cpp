@@ -152,6 +152,11 @@ QVariant qbValueForKeyPath(const QBRuntimeObject* receiver, const QBKeyPath& key
     return evaluate(first, keyPath, 1, fromSet);
 }
 
+QVariant qbValueForKeyPathFrom(const QVariant& value, const QBKeyPath& keyPath, qsizetype fromKey, bool fromSet)
+{
+    return evaluate(value, keyPath, fromKey, fromSet);
+}
+
 bool qbSetValueForKeyPath(QBRuntimeObject* receiver, const QVariant& value, const QString& keyPath)
 {
     if (!receiver || keyPath.isEmpty())

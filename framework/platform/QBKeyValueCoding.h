@@ -37,6 +37,9 @@ QVariant qbValueForKeyPath(const QVariant& receiver, const QString& keyPath);
 QVariant qbValueForKeyPath(const QVariant& receiver, const QBKeyPath& keyPath);
 QVariant qbValueForKeyPath(const QBRuntimeObject* receiver, const QBKeyPath& keyPath);
 QVariant qbValueForKeyPath(const QBRuntimeObject* receiver, const QString& keyPath);
+// The rest of a key path, from its key at fromKey on, read from the value its
+// earlier keys gave; fromSet: that value is the list of a set-valued property.
+QVariant qbValueForKeyPathFrom(const QVariant& value, const QBKeyPath& keyPath, qsizetype fromKey, bool fromSet);
 
 // Sets the value at the last key of the path on the object the path's other
 // keys reach; false when that is not an object or the key cannot take the value.

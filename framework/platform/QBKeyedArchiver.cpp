@@ -1,6 +1,8 @@
 #include "platform/QBKeyedArchiver.h"
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBVariantNumber.h"
+
+#include "platform/QBDecimal.h"
 #include "platform/QBClass.h"
 #include "platform/QBKeyedArchiverSupport.h"
 #include "platform/QBRuntimeObject.h"
@@ -234,30 +236,23 @@ struct QBKeyedArchiverEncoder {
             return object(qbUnwrap(v));
         if (v.metaType() == QMetaType::fromType<QBDecimal>())
             return decimal(v.value<QBDecimal>());
-        switch (v.typeId()) {
-        case QMetaType::QString:
-            return string(v.toString());
-        case QMetaType::Bool:
+        switch (QBVariantNumber::kind(v)) {
+        case QBVariantNumber::Boolean:
             return d.add(plist_new_bool(v.toBool()));
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::Long:
-        case QMetaType::Char:
-        case QMetaType::SChar:
+        case QBVariantNumber::Signed:
             return d.add(plist_new_uint(quint64(v.toLongLong())));
-        case QMetaType::UInt:
-        case QMetaType::UShort:
-        case QMetaType::UChar:
-            return d.add(plist_new_uint(v.toULongLong()));
-        case QMetaType::ULongLong:
-        case QMetaType::ULong:
+        case QBVariantNumber::Unsigned:
             if (v.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
                 break; // no signed 64-bit form
             return d.add(plist_new_uint(v.toULongLong()));
-        case QMetaType::Double:
-        case QMetaType::Float:
+        case QBVariantNumber::Floating:
             return d.add(plist_new_real(v.toDouble()));
+        case QBVariantNumber::NotANumber:
+            break;
+        }
+        switch (v.typeId()) {
+        case QMetaType::QString:
+            return string(v.toString());
         case QMetaType::QByteArray: {
             const QByteArray bytes = v.toByteArray();
             return d.add(plist_new_data(bytes.constData(), quint64(bytes.size())));

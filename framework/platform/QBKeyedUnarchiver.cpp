@@ -233,6 +233,10 @@ QVariant QBKeyedUnarchiver::unarchivedObject(const QByteArray& data, const QList
     if (!unarchiver.hasFailed() && !unarchiver.containsValue(QBKeyedArchiveRootObjectKey))
         unarchiver.failWithError(corrupt(QStringLiteral("it has no root object")));
     const QVariant root = unarchiver.decodeObject(QBKeyedArchiveRootObjectKey);
+    // A root that decodes to nothing is reported, never handed back as a silent none.
+    const bool nullRoot = !root.isValid() || (root.metaType() == QMetaType::fromType<QBRuntimeObject*>() && !qbUnwrap(root));
+    if (!unarchiver.hasFailed() && nullRoot)
+        unarchiver.failWithError(corrupt(QStringLiteral("its root object is empty")));
     if (!unarchiver.hasFailed() && !owned && !unarchiver.d->owned.empty())
         unarchiver.failWithError(archiveError(QBKeyedArchiveErrorCannotEncode,
                                               QStringLiteral("Decoded objects need an owner.")));

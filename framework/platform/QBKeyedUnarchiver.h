@@ -2,7 +2,7 @@
 
 #include "platform/QBKeyedArchiver.h"
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,5 +1,8 @@
 #include "platform/QBPredicate.h"
 
+#include "platform/QBDecimal.h"
+#include "platform/QBClass.h"
+#include "platform/QBKeyPathReader.h"
 #include "platform/QBLogging.h"
 #include "platform/QBPredicateValues.h"
 #include "platform/QBRuntimeObject.h"
@@ -10,8 +13,128 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <vector>
 
 using namespace QBPredicateValues;
+
+namespace {
+
+// A direct comparison of a key path with a constant number, decided without the
+// general value comparison when the value read is of the constant's kind (integers
+// with integers, decimals with decimals); the results are those of compareOne.
+struct NumberComparison {
+    enum Kind { None, Integer, Decimal } kind = None;
+    qint64 integer = 0;
+    QBDecimal decimal;
+
+    static bool isInteger(const QVariant& v)
+    {
+        return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int;
+    }
+    static qint64 integerOf(const QVariant& v)
+    {
+        return v.typeId() == QMetaType::LongLong ? *static_cast<const qint64*>(v.constData())
+                                                 : *static_cast<const int*>(v.constData());
+    }
+    static bool isDecimal(const QVariant& v) { return v.metaType() == QMetaType::fromType<QBDecimal>(); }
+
+    static NumberComparison forComparison(QBPredicate::ComparisonPredicateModifier modifier,
+                                          QBPredicate::PredicateOperatorType type, const QBExpression& right)
+    {
+        NumberComparison made;
+        if (modifier != QBPredicate::DirectPredicateModifier
+            || right.expressionType() != QBExpression::ConstantValueExpressionType)
+            return made;
+        switch (type) {
+        case QBPredicate::LessThanPredicateOperatorType:
+        case QBPredicate::LessThanOrEqualToPredicateOperatorType:
+        case QBPredicate::GreaterThanPredicateOperatorType:
+        case QBPredicate::GreaterThanOrEqualToPredicateOperatorType:
+        case QBPredicate::EqualToPredicateOperatorType:
+        case QBPredicate::NotEqualToPredicateOperatorType:
+            break;
+        default:
+            return made;
+        }
+        const QVariant& constant = right.constantValue();
+        if (isInteger(constant)) {
+            made.kind = Integer;
+            made.integer = integerOf(constant);
+        } else if (isDecimal(constant)) {
+            made.kind = Decimal;
+            made.decimal = *static_cast<const QBDecimal*>(constant.constData());
+        }
+        return made;
+    }
+
+    static bool holds(QBPredicate::PredicateOperatorType type, Order order)
+    {
+        switch (type) {
+        case QBPredicate::LessThanPredicateOperatorType: return order == Order::Less;
+        case QBPredicate::LessThanOrEqualToPredicateOperatorType: return order == Order::Less || order == Order::Same;
+        case QBPredicate::GreaterThanPredicateOperatorType: return order == Order::Greater;
+        case QBPredicate::GreaterThanOrEqualToPredicateOperatorType:
+            return order == Order::Greater || order == Order::Same;
+        case QBPredicate::EqualToPredicateOperatorType: return order == Order::Same;
+        case QBPredicate::NotEqualToPredicateOperatorType: return order != Order::Same;
+        default: break;
+        }
+        return false;
+    }
+
+    // The same with the value read straight from the property's getter, when its
+    // type is the constant's kind; false when it is not.
+    bool evaluateProperty(QBPredicate::PredicateOperatorType type, const QBProperty& property,
+                          const QBRuntimeObject& object, bool* result) const
+    {
+        if (!property.getExact)
+            return false;
+        Order order = Order::Unordered;
+        if (kind == Integer && property.type == QMetaType::fromType<qint64>()) {
+            qint64 x = 0;
+            property.getExact(object, &x);
+            order = x < integer ? Order::Less : (x > integer ? Order::Greater : Order::Same);
+        } else if (kind == Integer && property.type == QMetaType::fromType<int>()) {
+            int x = 0;
+            property.getExact(object, &x);
+            order = x < integer ? Order::Less : (x > integer ? Order::Greater : Order::Same);
+        } else if (kind == Decimal && property.type == QMetaType::fromType<QBDecimal>()) {
+            QBDecimal x;
+            property.getExact(object, &x);
+            order = decimalOrder(x);
+        } else {
+            return false;
+        }
+        *result = holds(type, order);
+        return true;
+    }
+
+    Order decimalOrder(const QBDecimal& x) const
+    {
+        if (x.isNaN() || decimal.isNaN())
+            return x.isNaN() && decimal.isNaN() ? Order::Same : Order::Unordered;
+        const int c = x.compare(decimal);
+        return c < 0 ? Order::Less : (c > 0 ? Order::Greater : Order::Same);
+    }
+
+    // Whether the value could be compared here; the result goes to *result.
+    bool evaluate(QBPredicate::PredicateOperatorType type, const QVariant& value, bool* result) const
+    {
+        Order order = Order::Unordered;
+        if (kind == Integer && isInteger(value)) {
+            const qint64 x = integerOf(value);
+            order = x < integer ? Order::Less : (x > integer ? Order::Greater : Order::Same);
+        } else if (kind == Decimal && isDecimal(value)) {
+            order = decimalOrder(*static_cast<const QBDecimal*>(value.constData()));
+        } else {
+            return false;
+        }
+        *result = holds(type, order);
+        return true;
+    }
+};
+
+} // namespace
 
 struct QBPredicate::Data {
     Kind kind = Kind::True;
@@ -23,6 +146,7 @@ struct QBPredicate::Data {
     unsigned options = 0;
     QString selector;
     CustomComparison custom; // resolved from the table when the predicate is made
+    NumberComparison number; // a comparison with a constant number, decided directly
 };
 
 namespace {
@@ -161,6 +285,29 @@ bool compareOne(const QBPredicate::Data& p, const QVariant& left, const QVariant
     return false;
 }
 
+// A comparison of the two sides' values, through its modifier.
+bool evaluateComparison(const QBPredicate::Data& d, const QVariant& left, const QVariant& right)
+{
+    if (d.modifier == QBPredicate::DirectPredicateModifier)
+        return compareOne(d, left, right);
+    QVariantList elements;
+    if (left.typeId() == QMetaType::QVariantList && std::none_of(static_cast<const QVariantList*>(left.constData())->cbegin(),
+                                     static_cast<const QVariantList*>(left.constData())->cend(), isList))
+        elements = left.toList(); // flat already: shared, not copied
+    else
+        appendElements(left, elements);
+    if (d.modifier == QBPredicate::AnyPredicateModifier) {
+        for (const QVariant& element : elements)
+            if (compareOne(d, element, right))
+                return true;
+        return false;
+    }
+    for (const QVariant& element : elements)
+        if (!compareOne(d, element, right))
+            return false;
+    return true;
+}
+
 const char* operatorText(QBPredicate::PredicateOperatorType type)
 {
     switch (type) {
@@ -242,6 +389,7 @@ QBPredicate QBPredicate::comparisonPredicate(const QBExpression& left, const QBE
     data->modifier = modifier;
     data->operatorType = type;
     data->options = options;
+    data->number = NumberComparison::forComparison(modifier, type, right);
     return QBPredicate(std::move(data));
 }
 
@@ -398,34 +546,123 @@ bool QBPredicate::evaluateWithObject(const QVariant& object) const
         break;
     }
     const QVariant left = d->left.expressionValueWithObject(object);
-    const QVariant right = d->right.expressionValueWithObject(object);
-    if (d->modifier == DirectPredicateModifier)
-        return compareOne(*d, left, right);
-    QVariantList elements;
-    if (left.typeId() == QMetaType::QVariantList && std::none_of(static_cast<const QVariantList*>(left.constData())->cbegin(),
-                                     static_cast<const QVariantList*>(left.constData())->cend(), isList))
-        elements = left.toList(); // flat already: shared, not copied
-    else
-        appendElements(left, elements);
-    if (d->modifier == AnyPredicateModifier) {
-        for (const QVariant& element : elements)
-            if (compareOne(*d, element, right))
-                return true;
-        return false;
-    }
-    for (const QVariant& element : elements)
-        if (!compareOne(*d, element, right))
-            return false;
-    return true;
+    bool result = false;
+    if (d->number.kind != NumberComparison::None && d->number.evaluate(d->operatorType, left, &result))
+        return result;
+    if (d->right.expressionType() == QBExpression::ConstantValueExpressionType)
+        return evaluateComparison(*d, left, d->right.constantValue());
+    return evaluateComparison(*d, left, d->right.expressionValueWithObject(object));
 }
 
 QVariantList QBPredicate::filteredArray(const QVariantList& elements) const
 {
+    const Evaluator evaluator(*this, QBKeyPathReader::classOfFirstObject(elements));
     QVariantList out;
     for (const QVariant& element : elements)
-        if (evaluateWithObject(element))
+        if (evaluator.evaluateWithObject(element))
             out.append(element);
     return out;
+}
+
+
+// One node of the predicate's tree, with readers for its key-path sides.
+struct QBPredicate::Evaluator::Node {
+    const QBPredicate::Data* data = nullptr;
+    std::vector<Node> children;
+    std::optional<QBKeyPathReader> left, right;
+
+    Node(const QBPredicate& predicate, const QBClass* cls);
+    bool evaluate(const QVariant& object) const;
+    QVariant value(const QBExpression& expression, const std::optional<QBKeyPathReader>& reader,
+                   const QVariant& object) const
+    {
+        return reader ? reader->read(object) : expression.expressionValueWithObject(object);
+    }
+};
+
+namespace {
+
+std::optional<QBKeyPathReader> readerFor(const QBExpression& expression, const QBClass* cls)
+{
+    if (expression.expressionType() != QBExpression::KeyPathExpressionType)
+        return std::nullopt;
+    return QBKeyPathReader(QBKeyPath(expression.keyPath()), cls);
+}
+
+} // namespace
+
+QBPredicate::Evaluator::Node::Node(const QBPredicate& predicate, const QBClass* cls) : data(predicate.d.get())
+{
+    switch (data->kind) {
+    case Kind::Compound:
+        children.reserve(size_t(data->subpredicates.size()));
+        for (const QBPredicate& p : data->subpredicates)
+            children.emplace_back(p, cls);
+        break;
+    case Kind::Comparison:
+        left = readerFor(data->left, cls);
+        right = readerFor(data->right, cls);
+        break;
+    case Kind::True:
+    case Kind::False:
+        break;
+    }
+}
+
+bool QBPredicate::Evaluator::Node::evaluate(const QVariant& object) const
+{
+    switch (data->kind) {
+    case Kind::True:
+        return true;
+    case Kind::False:
+        return false;
+    case Kind::Compound:
+        switch (data->compoundType) {
+        case NotPredicateType:
+            for (const Node& child : children)
+                if (child.evaluate(object))
+                    return false;
+            return true;
+        case AndPredicateType:
+            for (const Node& child : children)
+                if (!child.evaluate(object))
+                    return false;
+            return true;
+        case OrPredicateType:
+            for (const Node& child : children)
+                if (child.evaluate(object))
+                    return true;
+            return false;
+        }
+        return false;
+    case Kind::Comparison:
+        break;
+    }
+    bool result = false;
+    if (data->number.kind != NumberComparison::None && left) {
+        const QBRuntimeObject* receiver = qbUnwrap(object);
+        if (const QBProperty* property = left->directProperty(receiver))
+            if (data->number.evaluateProperty(data->operatorType, *property, *receiver, &result))
+                return result;
+    }
+    const QVariant leftValue = value(data->left, left, object);
+    if (data->number.kind != NumberComparison::None && data->number.evaluate(data->operatorType, leftValue, &result))
+        return result;
+    if (data->right.expressionType() == QBExpression::ConstantValueExpressionType)
+        return evaluateComparison(*data, leftValue, data->right.constantValue());
+    return evaluateComparison(*data, leftValue, value(data->right, right, object));
+}
+
+QBPredicate::Evaluator::Evaluator(const QBPredicate& predicate, const QBClass* cls)
+    : content_(predicate.d), root_(std::make_unique<const Node>(predicate, cls))
+{
+}
+
+QBPredicate::Evaluator::~Evaluator() = default;
+
+bool QBPredicate::Evaluator::evaluateWithObject(const QVariant& object) const
+{
+    return root_->evaluate(object);
 }
 
 std::optional<QBPredicate> QBPredicate::transformUsingBlock(const ComparisonTransform& transform) const

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QBClass;
 class QBRuntimeObject;
 
 // A condition evaluated against an object, built as a tree: the constant true and
@@ -99,8 +100,10 @@ public:
 
     bool evaluateWithObject(const QVariant& object) const;
     bool evaluateWithObject(const QBRuntimeObject* object) const;
-    // The elements for which the predicate is true, in order.
+    // The elements for which the predicate is true, in order (through an Evaluator
+    // made for the class of the first element).
     QVariantList filteredArray(const QVariantList& elements) const;
+
 
     // A copy in which each comparison is replaced by the function's result; compounds are
     // rebuilt over the rewritten subpredicates, leaving out those that give none; the
@@ -115,6 +118,23 @@ public:
     friend bool operator==(const QBPredicate& a, const QBPredicate& b);
 
     struct Data; // the shared content (internal)
+
+    // The predicate prepared for many objects of one class: the first key of each key
+    // path is resolved to the class's property once (QBKeyPathReader), and constants
+    // are not copied per object. Answers exactly as evaluateWithObject; objects of
+    // another class (a mixed list) take the general path.
+    class Evaluator {
+    public:
+        Evaluator(const QBPredicate& predicate, const QBClass* cls);
+        ~Evaluator();
+        bool evaluateWithObject(const QVariant& object) const;
+
+        struct Node; // (internal)
+
+    private:
+        std::shared_ptr<const Data> content_; // keeps what the nodes point to alive
+        std::unique_ptr<const Node> root_;
+    };
 
 private:
     explicit QBPredicate(std::shared_ptr<const Data> data) : d(std::move(data)) {}

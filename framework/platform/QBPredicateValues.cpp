@@ -1,6 +1,8 @@
 #include "platform/QBPredicateValues.h"
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBVariantNumber.h"
+
+#include "platform/QBDecimal.h"
 #include "platform/QBLogging.h"
 #include "platform/QBRuntimeObject.h"
 
@@ -27,23 +29,17 @@ Kind kindOf(const QVariant& v)
         return static_cast<const QString*>(v.constData())->isNull() ? Kind::Null : Kind::Text;
     if (v.isNull())
         return Kind::Null;
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
+    switch (QBVariantNumber::kind(v)) {
+    case QBVariantNumber::Boolean:
+    case QBVariantNumber::Signed:
+    case QBVariantNumber::Unsigned:
         return Kind::Integer;
-    case QMetaType::Double:
-    case QMetaType::Float:
+    case QBVariantNumber::Floating:
         return Kind::Double;
+    case QBVariantNumber::NotANumber:
+        break;
+    }
+    switch (v.typeId()) {
     case QMetaType::QString:
         return Kind::Text;
     case QMetaType::QDateTime:

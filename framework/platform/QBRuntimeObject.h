@@ -69,6 +69,11 @@ public:
     // truth value) by answering false.
     virtual QVariant valueForKey(const QString& key) const;
     virtual bool setValueForKey(const QVariant& value, const QString& key);
+    // Whether valueForKey answers every key its class declares with that property's
+    // getter, so that readers of many objects (predicates, sorting) may call the
+    // getter directly. A class whose valueForKey answers declared keys its own way
+    // overrides this to answer false.
+    virtual bool valuesComeFromProperties() const { return true; }
     QVariant valueForKeyPath(const QString& keyPath) const;
     bool setValueForKeyPath(const QVariant& value, const QString& keyPath);
     // Asked by bindings before they write a key path: true accepts, and the

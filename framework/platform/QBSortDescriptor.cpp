@@ -1,16 +1,20 @@
 #include "platform/QBSortDescriptor.h"
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
+#include "platform/QBKeyPathReader.h"
 #include "platform/QBPredicateValues.h"
 #include "platform/QBRuntimeObject.h"
 
 #include <QCollator>
+#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numeric>
+#include <vector>
 
 using namespace QBPredicateValues;
 
@@ -80,20 +84,26 @@ int QBSortDescriptor::compareObject(const QVariant& a, const QVariant& b) const
 
 namespace {
 
-// A compact stand-in for a sort value, so that most comparisons of a large sort touch
-// a few bytes instead of a variant and the text it points to. Its order agrees with
-// compareValues(): different prefixes decide; equal prefixes of two exact keys (short
-// texts, integers and doubles) mean equal values (texts: the shorter first); anything
-// else falls back to compareValues().
-struct SortKey {
-    enum Kind : quint8 { General, Number, Text };
-    quint64 prefix[2] = {0, 0};
-    quint32 length = 0;
-    Kind kind = General;
-    bool exact = false;
+// Large sorts compute one 64-bit key per element and descriptor before sorting, so
+// that almost every comparison is an integer comparison:
+// - Rank: every non-null value is a text; the distinct texts are ordered once by the
+//   descriptor's own comparison (the collator's sort keys for localized order) and
+//   each element gets its text's rank. Exact, direction included.
+// - Number: integers within 2^53 and doubles (no not-a-number) as order-preserving
+//   bits; decimals as integers at their smallest exponent. Exact. Decimals too wide
+//   for that through their nearest double (Approximate: equal keys are decided by
+//   compareValues).
+// - General: anything else, left to compareValues.
+// A null takes the lowest key, as compareValues puts it first.
+enum class KeyKind : quint8 { General, Rank, Number, Approximate };
+
+struct DescriptorKeys {
+    KeyKind kind = KeyKind::General;
+    std::vector<quint64> keys;
+    QVariantList values; // kept for Approximate and General
 };
 
-// Order-preserving bits of a double (negative values reversed).
+// Order-preserving bits of a double (negative values reversed); never 0.
 quint64 orderedBits(double x)
 {
     if (x == 0)
@@ -103,63 +113,276 @@ quint64 orderedBits(double x)
     return (bits >> 63) ? ~bits : bits | (quint64(1) << 63);
 }
 
-SortKey numberKey(double x, bool exact)
-{
-    SortKey key;
-    if (std::isnan(x))
-        return key;
-    key.kind = SortKey::Number;
-    key.prefix[0] = orderedBits(x);
-    key.exact = exact;
-    return key;
-}
+enum class Family { None, Text, Integer, Double, Decimal, Mixed };
 
-SortKey keyFor(const QVariant& v, QBSortDescriptor::Comparison comparison)
+Family familyOf(const QVariant& v)
 {
     constexpr qint64 exactLimit = qint64(1) << 53;
     switch (v.typeId()) {
+    case QMetaType::QString:
+        return Family::Text;
     case QMetaType::Int:
     case QMetaType::UInt:
-        return numberKey(v.toDouble(), true);
+        return Family::Integer;
     case QMetaType::LongLong: {
-        const qint64 i = v.toLongLong();
-        return numberKey(double(i), i > -exactLimit && i < exactLimit);
+        const qint64 i = *static_cast<const qint64*>(v.constData());
+        return i > -exactLimit && i < exactLimit ? Family::Integer : Family::Mixed;
     }
     case QMetaType::Double:
-        return numberKey(v.toDouble(), true);
-    case QMetaType::QString: {
-        if (comparison == QBSortDescriptor::Comparison::LocalizedStandardCompare)
-            return {};
-        const QString& text = *static_cast<const QString*>(v.constData());
-        if (text.isNull())
-            return {};
-        SortKey key;
-        key.kind = SortKey::Text;
-        key.length = quint32(std::min<qsizetype>(text.size(), 0xFFFFFFFF));
-        key.exact = text.size() <= 8;
-        // The first eight UTF-16 units, each folded as QString::compare folds them.
-        for (int i = 0; i < 8; ++i) {
-            quint64 unit = 0;
-            if (i < text.size()) {
-                if (text[i].isSurrogate())
-                    return {}; // pairs fold as a whole: leave them to the full comparison
-                unit = comparison == QBSortDescriptor::Comparison::Compare ? text[i].unicode()
-                                                                           : QChar::toCaseFolded(char32_t(text[i].unicode()));
-            }
-            key.prefix[i / 4] = (key.prefix[i / 4] << 16) | (unit & 0xFFFF);
-        }
-        return key;
-    }
+        return std::isnan(*static_cast<const double*>(v.constData())) ? Family::Mixed : Family::Double;
     default:
         break;
     }
-    if (v.metaType() == QMetaType::fromType<QBDecimal>()) {
-        const QBDecimal& number = *static_cast<const QBDecimal*>(v.constData());
-        if (!number.isNaN())
-            return numberKey(number.toDouble(), false);
-    }
-    return {};
+    if (v.metaType() == QMetaType::fromType<QBDecimal>())
+        return static_cast<const QBDecimal*>(v.constData())->isNaN() ? Family::Mixed : Family::Decimal;
+    return Family::Mixed;
 }
+
+// QBPredicateValues::isNull, quick for the types sort keys are made of.
+bool isNullValue(const QVariant& v)
+{
+    if (!v.isValid())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString*>(v.constData())->isNull();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return false;
+    default:
+        break;
+    }
+    if (v.metaType() == QMetaType::fromType<QBDecimal>())
+        return false;
+    return QBPredicateValues::isNull(v);
+}
+
+// What one descriptor's keys need, gathered while the values are read, so that the
+// values themselves need not be kept: the distinct texts and each element's, or each
+// element's number. add() answers false once the values need the general path.
+class KeyCollector {
+public:
+    explicit KeyCollector(qsizetype count) : count_(count) {}
+
+    bool add(qsizetype i, const QVariant& v)
+    {
+        if (isNullValue(v))
+            return true; // every store below starts with the null's 0
+        const Family f = familyOf(v);
+        if (family_ == Family::None)
+            start(f);
+        else if (f != family_)
+            family_ = Family::Mixed;
+        switch (family_) {
+        case Family::Text: {
+            const QString& text = *static_cast<const QString*>(v.constData());
+            auto found = index_.constFind(text);
+            if (found == index_.cend()) {
+                found = index_.insert(text, quint32(distinct_.size()));
+                distinct_.append(v);
+            }
+            ofElement_[size_t(i)] = *found;
+            return true;
+        }
+        case Family::Integer:
+        case Family::Double:
+            numbers_[size_t(i)] = orderedBits(v.toDouble());
+            return true;
+        case Family::Decimal:
+            decimals_[size_t(i)] = *static_cast<const QBDecimal*>(v.constData());
+            present_[size_t(i)] = true;
+            return true;
+        case Family::None:
+        case Family::Mixed:
+            break;
+        }
+        return false;
+    }
+
+    // The keys, or false when they need the values (which the caller then reads).
+    bool finish(const QBSortDescriptor& descriptor, DescriptorKeys& out)
+    {
+        switch (family_) {
+        case Family::None:
+            out.kind = KeyKind::Rank; // all null: all equal
+            out.keys.assign(size_t(count_), 0);
+            return true;
+        case Family::Text:
+            rankTexts(descriptor, out);
+            return true;
+        case Family::Integer:
+        case Family::Double:
+            out.kind = KeyKind::Number;
+            out.keys = std::move(numbers_);
+            if (!descriptor.ascending())
+                for (quint64& key : out.keys)
+                    key = ~key;
+            return true;
+        case Family::Decimal:
+            return exactDecimalKeys(descriptor, out);
+        case Family::Mixed:
+            break;
+        }
+        return false;
+    }
+
+    Family family() const { return family_; }
+
+private:
+    void start(Family f)
+    {
+        family_ = f;
+        switch (f) {
+        case Family::Text:
+            ofElement_.assign(size_t(count_), 0);
+            distinct_.append(QVariant()); // index 0 stands for every null
+            break;
+        case Family::Integer:
+        case Family::Double:
+            numbers_.assign(size_t(count_), 0);
+            break;
+        case Family::Decimal:
+            decimals_.resize(size_t(count_));
+            present_.assign(size_t(count_), false);
+            break;
+        case Family::None:
+        case Family::Mixed:
+            break;
+        }
+    }
+
+    void rankTexts(const QBSortDescriptor& descriptor, DescriptorKeys& out)
+    {
+        std::vector<quint32> order(size_t(distinct_.size()));
+        std::iota(order.begin(), order.end(), 0);
+        std::vector<quint64> rankOf(order.size());
+        const bool useSortKeys = descriptor.comparison() == QBSortDescriptor::Comparison::LocalizedStandardCompare
+                                 && distinct_.size() > 64;
+        if (useSortKeys) {
+            // Sort keys order texts as the collator's comparison does; the null goes first.
+            const QCollator& collator = standardCollator();
+            std::vector<QCollatorSortKey> sortKeys;
+            sortKeys.reserve(order.size());
+            sortKeys.push_back(collator.sortKey(QString()));
+            for (qsizetype i = 1; i < distinct_.size(); ++i)
+                sortKeys.push_back(collator.sortKey(*static_cast<const QString*>(distinct_[i].constData())));
+            const auto compare = [&](quint32 a, quint32 b) {
+                if (a == 0 || b == 0)
+                    return a == b ? 0 : (a == 0 ? -1 : 1);
+                const int c = sortKeys[a].compare(sortKeys[b]);
+                return descriptor.ascending() ? c : -c;
+            };
+            std::sort(order.begin() + 1, order.end(), [&](quint32 a, quint32 b) { return compare(a, b) < 0; });
+            if (!descriptor.ascending())
+                std::rotate(order.begin(), order.begin() + 1, order.end()); // the null last
+            assignRanks(order, compare, rankOf);
+        } else {
+            const auto compare = [&](quint32 a, quint32 b) { return descriptor.compareValues(distinct_[a], distinct_[b]); };
+            std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) { return compare(a, b) < 0; });
+            assignRanks(order, compare, rankOf);
+        }
+        out.kind = KeyKind::Rank;
+        out.keys.resize(ofElement_.size());
+        for (size_t i = 0; i < ofElement_.size(); ++i)
+            out.keys[i] = rankOf[ofElement_[i]];
+    }
+
+    // Equal neighbours in the sorted order share a rank.
+    template <class Compare>
+    static void assignRanks(const std::vector<quint32>& order, const Compare& compare, std::vector<quint64>& rankOf)
+    {
+        quint64 rank = 0;
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (i > 0 && compare(order[i - 1], order[i]) != 0)
+                ++rank;
+            rankOf[order[i]] = rank;
+        }
+    }
+
+    // Decimals as exact integers at the smallest exponent among them, when every one
+    // fits in 62 bits so (amounts of money do): keys that need no second look.
+    bool exactDecimalKeys(const QBSortDescriptor& descriptor, DescriptorKeys& out) const
+    {
+        constexpr QBDecimal::Mantissa limit = QBDecimal::Mantissa(1) << 62;
+        int lowest = std::numeric_limits<int>::max();
+        for (size_t i = 0; i < decimals_.size(); ++i) {
+            if (present_[i])
+                lowest = std::min(lowest, decimals_[i].exponent());
+        }
+        out.keys.resize(size_t(count_));
+        for (size_t i = 0; i < decimals_.size(); ++i) {
+            quint64 key = 0;
+            if (present_[i]) {
+                const QBDecimal& number = decimals_[i];
+                QBDecimal::Mantissa scaled = number.mantissa();
+                for (int e = number.exponent(); e > lowest && scaled < limit; --e)
+                    scaled *= 10;
+                if (scaled >= limit)
+                    return false;
+                const qint64 signedValue = number.isNegative() ? -qint64(scaled) : qint64(scaled);
+                key = quint64(signedValue) ^ (quint64(1) << 63); // order of the signed values; never 0
+            }
+            out.keys[i] = descriptor.ascending() ? key : ~key;
+        }
+        out.kind = KeyKind::Number;
+        return true;
+    }
+
+    qsizetype count_;
+    Family family_ = Family::None;
+    QHash<QString, quint32> index_;
+    QVariantList distinct_;
+    std::vector<quint32> ofElement_;
+    std::vector<quint64> numbers_;
+    std::vector<QBDecimal> decimals_;
+    std::vector<bool> present_;
+};
+
+// Keys from the values themselves: decimals through their nearest double, or none.
+DescriptorKeys keysFromValues(const QBSortDescriptor& descriptor, Family family, QVariantList values)
+{
+    DescriptorKeys out;
+    if (family == Family::Decimal) {
+        out.kind = KeyKind::Approximate;
+        out.keys.resize(size_t(values.size()));
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const QVariant& v = values[i];
+            const quint64 key = isNullValue(v) ? 0 : orderedBits(static_cast<const QBDecimal*>(v.constData())->toDouble());
+            out.keys[size_t(i)] = descriptor.ascending() ? key : ~key;
+        }
+    }
+    out.values = std::move(values);
+    return out;
+}
+
+DescriptorKeys keysFor(const QBSortDescriptor& descriptor, const QBKeyPathReader& reader, const QVariantList& elements)
+{
+    KeyCollector collector(elements.size());
+    bool collected = true;
+    for (qsizetype i = 0; i < elements.size() && collected; ++i)
+        collected = collector.add(i, reader.read(elements[i]));
+    DescriptorKeys keys;
+    if (collected && collector.finish(descriptor, keys))
+        return keys;
+    // The general path reads the values again and keeps them.
+    QVariantList values;
+    values.reserve(elements.size());
+    for (const QVariant& element : elements)
+        values.append(reader.read(element));
+    return keysFromValues(descriptor, collector.family(), std::move(values));
+}
+
+// The element and its keys for the first two descriptors side by side, so that
+// the sort reads one record per comparison.
+struct SortRecord {
+    quint64 key[2];
+    quint32 index;
+};
+
+void sortRecords(std::vector<SortRecord>& records, const std::vector<DescriptorKeys>& keys,
+                 const QList<QBSortDescriptor>& descriptors);
 
 } // namespace
 
@@ -168,44 +391,62 @@ QVariantList qbSortedArrayUsingDescriptors(const QVariantList& elements, const Q
     if (descriptors.isEmpty() || elements.size() < 2)
         return elements;
     const qsizetype n = elements.size();
-    // values[d * n + i] and keys[d * n + i]: descriptor d's value for element i.
-    QVariantList values;
-    values.reserve(n * descriptors.size());
-    std::vector<SortKey> keys;
-    keys.reserve(static_cast<size_t>(n * descriptors.size()));
+    const QBClass* cls = QBKeyPathReader::classOfFirstObject(elements);
+    std::vector<DescriptorKeys> keys;
+    keys.reserve(size_t(descriptors.size()));
     for (const QBSortDescriptor& descriptor : descriptors) {
-        const QBKeyPath path(descriptor.key());
-        for (const QVariant& element : elements) {
-            values.append(read(element, path));
-            keys.push_back(keyFor(values.back(), descriptor.comparison()));
-        }
+        const QBKeyPathReader reader(QBKeyPath(descriptor.key()), cls);
+        keys.push_back(keysFor(descriptor, reader, elements));
     }
-    std::vector<qsizetype> order(static_cast<size_t>(n));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype x, qsizetype y) {
-        for (qsizetype d = 0; d < descriptors.size(); ++d) {
-            const SortKey& kx = keys[size_t(d * n + x)];
-            const SortKey& ky = keys[size_t(d * n + y)];
-            if (kx.kind != SortKey::General && kx.kind == ky.kind) {
-                if (kx.prefix[0] != ky.prefix[0] || kx.prefix[1] != ky.prefix[1]) {
-                    const bool less = kx.prefix[0] != ky.prefix[0] ? kx.prefix[0] < ky.prefix[0] : kx.prefix[1] < ky.prefix[1];
-                    return less == descriptors[d].ascending();
-                }
-                if (kx.exact && ky.exact) {
-                    if (kx.length == ky.length)
-                        continue; // equal values
-                    return (kx.length < ky.length) == descriptors[d].ascending();
-                }
+    std::vector<SortRecord> records(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        SortRecord& record = records[size_t(i)];
+        record.index = quint32(i);
+        for (size_t d = 0; d < 2; ++d)
+            record.key[d] = d < keys.size() && keys[d].kind != KeyKind::General ? keys[d].keys[size_t(i)] : 0;
+    }
+    const size_t count = keys.size();
+    const bool exact = count <= 2 && std::all_of(keys.cbegin(), keys.cend(), [](const DescriptorKeys& k) {
+        return k.kind == KeyKind::Rank || k.kind == KeyKind::Number;
+    });
+    if (exact) {
+        // The common case: the records' two keys say everything.
+        std::stable_sort(records.begin(), records.end(), [](const SortRecord& x, const SortRecord& y) {
+            return x.key[0] != y.key[0] ? x.key[0] < y.key[0] : x.key[1] < y.key[1];
+        });
+    } else {
+        sortRecords(records, keys, descriptors);
+    }
+    QVariantList out;
+    out.reserve(n);
+    for (const SortRecord& record : records)
+        out.append(elements[record.index]);
+    return out;
+}
+
+namespace {
+
+void sortRecords(std::vector<SortRecord>& records, const std::vector<DescriptorKeys>& keys,
+                 const QList<QBSortDescriptor>& descriptors)
+{
+    const size_t count = keys.size();
+    std::stable_sort(records.begin(), records.end(), [&](const SortRecord& x, const SortRecord& y) {
+        for (size_t d = 0; d < count; ++d) {
+            const DescriptorKeys& k = keys[d];
+            if (k.kind != KeyKind::General) {
+                const quint64 kx = d < 2 ? x.key[d] : k.keys[x.index];
+                const quint64 ky = d < 2 ? y.key[d] : k.keys[y.index];
+                if (kx != ky)
+                    return kx < ky;
+                if (k.kind != KeyKind::Approximate)
+                    continue;
             }
-            const int c = descriptors[d].compareValues(values[d * n + x], values[d * n + y]);
+            const int c = descriptors[qsizetype(d)].compareValues(k.values[x.index], k.values[y.index]);
             if (c != 0)
                 return c < 0;
         }
         return false;
     });
-    QVariantList out;
-    out.reserve(n);
-    for (qsizetype i : order)
-        out.append(elements[i]);
-    return out;
 }
+
+} // namespace

@@ -75,7 +75,7 @@ void QBAbstractRule::setName(const QString& name)
             if (sibling != this)
                 siblings.insert(sibling->name());
         }
-        value = uniqueValue(siblings, value, QStringLiteral("%1 %2"), QStringLiteral("(.*) ([0-9]+)"));
+        value = QB::uniqueValue(siblings, value, QStringLiteral("%1 %2"), QStringLiteral("(.*) ([0-9]+)"));
     }
     setStoredValue<&QBAbstractRule::setName>(name_, value);
 }

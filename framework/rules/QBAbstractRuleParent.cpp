@@ -96,7 +96,7 @@ void QBAbstractRuleParent::insertRuleKeepingOrder(QBAbstractRule* rule, const QS
 {
     if (!rule)
         return;
-    const qsizetype at = indexToInsertObject<QBAbstractRule*>(rules_, rule, referenceIDs,
+    const qsizetype at = QB::indexToInsertObject<QBAbstractRule*>(rules_, rule, referenceIDs,
                                                              [](QBAbstractRule* const& item) { return item->ID(); });
     insertRules({rule}, {at});
 }

@@ -1,6 +1,6 @@
 #include "rules/QBBooleanActionTemplate.h"
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "rules/QBAction.h"
 #include "rules/QBNumberParameter.h"
 #include "rules/QBTemplateSupport.h"
@@ -16,7 +16,7 @@ const QBClass* QBBooleanActionTemplate::parameterClass() const
 
 QBTemplateWidgetPointer QBBooleanActionTemplate::createWidgetForObject(QBAction* action) const
 {
-    auto widget = std::make_shared<QBTemplateWidget>(QBTemplateWidget::CheckBox, QStringLiteral("QBButton"));
+    auto widget = std::make_shared<QBTemplateWidget>(QBTemplateWidget::CheckBox, QBTemplateWidget::Control::Button);
     widget->setAction([action](QBTemplateWidget& box, const QVariant&) {
         setParameterValue(actionParameter2(action), QVariant::fromValue(QBDecimal(box.state())));
     });

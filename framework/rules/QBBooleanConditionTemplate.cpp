@@ -1,6 +1,6 @@
 #include "rules/QBBooleanConditionTemplate.h"
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "platform/QBLocalizedString.h"
 #include "rules/QBComparisonCondition.h"
 #include "rules/QBNumberParameter.h"
@@ -32,7 +32,7 @@ QStringList QBBooleanConditionTemplate::activeKeysForObject(QBRuntimeObject* obj
 
 QBTemplateWidgetPointer QBBooleanConditionTemplate::createWidgetForObject(QBComparisonCondition* condition) const
 {
-    auto widget = std::make_shared<QBTemplateWidget>(QBTemplateWidget::CheckBox, QStringLiteral("QBButton"));
+    auto widget = std::make_shared<QBTemplateWidget>(QBTemplateWidget::CheckBox, QBTemplateWidget::Control::Button);
     widget->setAction([condition](QBTemplateWidget& box, const QVariant&) {
         setParameterValue(conditionParameter(condition), QVariant::fromValue(QBDecimal(box.state())));
     });

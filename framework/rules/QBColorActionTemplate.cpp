@@ -15,7 +15,7 @@ const QBClass* QBColorActionTemplate::parameterClass() const
 
 QBTemplateWidgetPointer QBColorActionTemplate::createWidgetForObject(QBAction* action) const
 {
-    auto widget = std::make_shared<QBTemplateWidget>(QBTemplateWidget::ColorPicker, QStringLiteral("QBInlineColorPicker"));
+    auto widget = std::make_shared<QBTemplateWidget>(QBTemplateWidget::ColorPicker, QBTemplateWidget::Control::ColorPicker);
     widget->setAction([action](QBTemplateWidget&, const QVariant& color) { setParameterValue(actionParameter2(action), color); });
     return widget;
 }

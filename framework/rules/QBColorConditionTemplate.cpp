@@ -20,7 +20,7 @@ const QBClass* QBColorConditionTemplate::parameterClass() const
 
 QBTemplateWidgetPointer QBColorConditionTemplate::createWidgetForObject(QBComparisonCondition* condition) const
 {
-    auto widget = std::make_shared<QBTemplateWidget>(QBTemplateWidget::ColorPicker, QStringLiteral("QBInlineColorPicker"));
+    auto widget = std::make_shared<QBTemplateWidget>(QBTemplateWidget::ColorPicker, QBTemplateWidget::Control::ColorPicker);
     widget->setAction([condition](QBTemplateWidget&, const QVariant& color) { setParameterValue(conditionParameter(condition), color); });
     return widget;
 }

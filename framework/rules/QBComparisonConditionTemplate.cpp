@@ -61,7 +61,7 @@ QString QBComparisonConditionTemplate::operatorKey() const
     QString key = QStringLiteral("Button:operator");
     for (const QString& op : operators()) {
         // "CONTAINS[cd]" is titled by its bare operator "CONTAINS".
-        const std::optional<QBPatternMatch> match = patternMatch(op, QStringLiteral("(.*)\\[.*\\]"));
+        const std::optional<QBPatternMatch> match = QB::patternMatch(op, QStringLiteral("(.*)\\[.*\\]"));
         const QString bare = match && match->captured.size() > 1 ? match->captured.at(1) : op;
         key += QStringLiteral("|Condition.#%1.%2;%3").arg(kind, bare, op);
     }

@@ -132,7 +132,7 @@ void QBCompoundCondition::insertConditionKeepingOrder(QBCondition* condition, co
 {
     if (!condition)
         return;
-    const qsizetype at = indexToInsertObject<QBCondition*>(conditions_, condition, referenceIDs,
+    const qsizetype at = QB::indexToInsertObject<QBCondition*>(conditions_, condition, referenceIDs,
                                                           [](QBCondition* const& node) { return node->ID(); });
     insertConditions({condition}, {at});
 }
@@ -251,7 +251,7 @@ QBSynchronizationChangeList QBCompoundCondition::compareWithObject(QBDatabaseObj
                          auto* node = dynamic_cast<QBCompoundCondition*>(target);
                          if (!node)
                              return;
-                         node->setConditions(reorderedArrayWithIDs<QBCondition*>(
+                         node->setConditions(QB::reorderedArrayWithIDs<QBCondition*>(
                              node->conditions(), IDs, [](QBCondition* const& child) { return child->ID(); }));
                      }));
     return changes;

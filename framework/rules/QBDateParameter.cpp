@@ -94,10 +94,10 @@ QVariant QBDateParameter::value() const
         return date_.isValid() ? QVariant(date_) : QVariant();
     using Anchor = QDateTime (*)(const QDateTime&);
     static const QHash<QString, Anchor> anchors = {
-        {QStringLiteral("startOfDay"), &startOfDay},     {QStringLiteral("startOfWeek"), &startOfWeek},
-        {QStringLiteral("endOfWeek"), &endOfWeek},       {QStringLiteral("startOfMonth"), &startOfMonth},
-        {QStringLiteral("endOfMonth"), &endOfMonth},     {QStringLiteral("startOfYear"), &startOfYear},
-        {QStringLiteral("endOfYear"), &endOfYear},
+        {QStringLiteral("startOfDay"), &QB::startOfDay},     {QStringLiteral("startOfWeek"), &QB::startOfWeek},
+        {QStringLiteral("endOfWeek"), &QB::endOfWeek},       {QStringLiteral("startOfMonth"), &QB::startOfMonth},
+        {QStringLiteral("endOfMonth"), &QB::endOfMonth},     {QStringLiteral("startOfYear"), &QB::startOfYear},
+        {QStringLiteral("endOfYear"), &QB::endOfYear},
     };
     const Anchor anchor = anchors.value(type_, nullptr);
     if (!anchor)

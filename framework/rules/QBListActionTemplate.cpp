@@ -15,7 +15,7 @@ const QBClass* QBListActionTemplate::parameterClass() const
 
 QBTemplateWidgetPointer QBListActionTemplate::createWidgetForObject(QBAction* action) const
 {
-    auto widget = std::make_shared<QBTemplateWidget>(QBTemplateWidget::PopUp, QStringLiteral("QBObserverPopUpButton"));
+    auto widget = std::make_shared<QBTemplateWidget>(QBTemplateWidget::PopUp, QBTemplateWidget::Control::PopUpButton);
     widget->setAction([action](QBTemplateWidget&, const QVariant& item) { setParameterValue(actionParameter2(action), item); });
     return widget;
 }

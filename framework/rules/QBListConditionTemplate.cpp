@@ -20,7 +20,7 @@ const QBClass* QBListConditionTemplate::parameterClass() const
 
 QBTemplateWidgetPointer QBListConditionTemplate::createWidgetForObject(QBComparisonCondition* condition) const
 {
-    auto widget = std::make_shared<QBTemplateWidget>(QBTemplateWidget::PopUp, QStringLiteral("QBObserverPopUpButton"));
+    auto widget = std::make_shared<QBTemplateWidget>(QBTemplateWidget::PopUp, QBTemplateWidget::Control::PopUpButton);
     widget->setAction([condition](QBTemplateWidget&, const QVariant& item) { setParameterValue(conditionParameter(condition), item); });
     return widget;
 }

@@ -1,6 +1,6 @@
 #include "rules/QBNumberActionTemplate.h"
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "foundation/QBNumberFormatter.h"
 #include "rules/QBNumberParameter.h"
 #include "rules/QBTemplateSupport.h"

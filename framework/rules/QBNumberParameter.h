@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "rules/QBParameter.h"
 
 // A decimal operand: "value" is `number` (zero in a new parameter, none

@@ -5,7 +5,7 @@
 #include "rules/QBRulesSupport.h"
 #include "store/QBStoredClassBuilder.h"
 #include "store/QBDatabaseManager.h"
-#include "sync/QBSynchronizationChange.h"
+#include "store/QBSynchronizationChange.h"
 
 #include <QColor>
 

@@ -1,6 +1,6 @@
 #include "rules/QBPercentageActionTemplate.h"
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "foundation/QBPercentageFormatter.h"
 #include "rules/QBTemplateSupport.h"
 

@@ -112,7 +112,7 @@ void QBRule::insertActionKeepingOrder(QBAction* action, const QStringList& refer
 {
     if (!action)
         return;
-    const qsizetype at = indexToInsertObject<QBAction*>(actions_, action, referenceIDs,
+    const qsizetype at = QB::indexToInsertObject<QBAction*>(actions_, action, referenceIDs,
                                                        [](QBAction* const& item) { return item->ID(); });
     insertActions({action}, {at});
 }
@@ -195,7 +195,7 @@ QBSynchronizationChangeList QBRule::compareWithObject(QBDatabaseObject* other)
                          auto* item = dynamic_cast<QBRule*>(target);
                          if (!item)
                              return;
-                         item->setActions(reorderedArrayWithIDs<QBAction*>(
+                         item->setActions(QB::reorderedArrayWithIDs<QBAction*>(
                              item->actions(), IDs, [](QBAction* const& action) { return action->ID(); }));
                      }));
     return changes;

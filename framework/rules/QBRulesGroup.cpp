@@ -59,7 +59,7 @@ QBSynchronizationChangeList QBRulesGroup::compareWithObject(QBDatabaseObject* ot
                          auto* item = dynamic_cast<QBRulesGroup*>(target);
                          if (!item)
                              return;
-                         item->setRules(reorderedArrayWithIDs<QBAbstractRule*>(
+                         item->setRules(QB::reorderedArrayWithIDs<QBAbstractRule*>(
                              item->rules(), IDs, [](QBAbstractRule* const& rule) { return rule->ID(); }));
                      }));
     return changes;

@@ -11,7 +11,7 @@
 #include "store/QBDatabaseObject.h"
 #include "store/QBDatabaseQuery.h"
 #include "store/QBDatabaseResultSet.h"
-#include "sync/QBSynchronizationChange.h"
+#include "store/QBSynchronizationChange.h"
 
 // Pieces the rule records share for reading their owned rows.
 namespace QBRulesSupport {

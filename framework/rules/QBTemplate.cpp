@@ -33,13 +33,15 @@ QStringList QBTemplate::activeKeysForObject(QBRuntimeObject*) const
     return {};
 }
 
-QString QBTemplate::fieldControlClassName(const QString& kind)
+std::optional<QBTemplateWidget::Control> QBTemplate::fieldControl(const QString& kind)
 {
     if (kind == u"TextField" || kind == u"NumberField" || kind == u"PercentageField")
-        return QStringLiteral("QBTextField");
-    if (kind == u"DateField" || kind == u"DurationField")
-        return QStringLiteral("QB") + kind;
-    return {};
+        return QBTemplateWidget::Control::TextField;
+    if (kind == u"DateField")
+        return QBTemplateWidget::Control::DateField;
+    if (kind == u"DurationField")
+        return QBTemplateWidget::Control::DurationField;
+    return std::nullopt;
 }
 
 QBTemplateWidgetPointer QBTemplate::createWidgetForKey(const QString& key, QBRuntimeObject* object) const
@@ -49,15 +51,15 @@ QBTemplateWidgetPointer QBTemplate::createWidgetForKey(const QString& key, QBRun
         return nullptr;
     const QString& kind = widgetKey.kind();
     if (kind == u"Label") {
-        auto widget = std::make_shared<QBTemplateWidget>(QBTemplateWidget::Label, QStringLiteral("QBTextField"));
+        auto widget = std::make_shared<QBTemplateWidget>(QBTemplateWidget::Label, QBTemplateWidget::Control::TextField);
         widget->setText(QBWidgetKey::localizedText(widgetKey.argument()));
         return widget;
     }
     if (widgetKey.isField()) {
-        const QString className = fieldControlClassName(kind);
-        if (className.isEmpty())
+        const std::optional<QBTemplateWidget::Control> control = fieldControl(kind);
+        if (!control)
             return nullptr;
-        auto widget = std::make_shared<QBTemplateWidget>(QBTemplateWidget::Field, className);
+        auto widget = std::make_shared<QBTemplateWidget>(QBTemplateWidget::Field, *control);
         if (kind == u"NumberField")
             widget->setFormatter(std::make_unique<QBNumberFormatter>());
         else if (kind == u"PercentageField")
@@ -73,7 +75,7 @@ QBTemplateWidgetPointer QBTemplate::createWidgetForKey(const QString& key, QBRun
         return widget;
     }
     if (kind == u"Button") {
-        auto widget = std::make_shared<QBTemplateWidget>(QBTemplateWidget::PopUp, QStringLiteral("QBObserverPopUpButton"));
+        auto widget = std::make_shared<QBTemplateWidget>(QBTemplateWidget::PopUp, QBTemplateWidget::Control::PopUpButton);
         widget->setTitleKeyPath(QStringLiteral("title"));
         widget->setItems(widgetKey.menuItems());
         const QString keyPath = widgetKey.keyPath();

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QSet>
+#include <optional>
 #include <QString>
 #include <QStringList>
 
 #include "platform/QBClass.h"
 #include "platform/QBRuntimeObject.h"
+#include "rules/QBTemplateWidget.h"
 #include "rules/QBWidgetKey.h"
 
 // One kind of condition or action: how an edited record is made to fit the
@@ -49,9 +51,9 @@ public:
     // key is still active is reused (the same object), updated to the record.
     QBTemplateWidgetMap widgetsForObject(QBRuntimeObject* object, const QBTemplateWidgetMap* previousWidgets = nullptr) const;
 
-    // The platform control behind a field kind ("TextField" -> "QBTextField"), or
-    // none for a kind that names no control.
-    static QString fieldControlClassName(const QString& kind);
+    // The control behind a field kind ("NumberField" -> TextField), or none for a
+    // kind that names no control.
+    static std::optional<QBTemplateWidget::Control> fieldControl(const QString& kind);
 
 private:
     QString name_;

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "platform/QBLogging.h"
 #include "platform/QBRuntimeObject.h"
 #include "rules/QBAction.h"

@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 #include <typeinfo>
 
+#include "foundation/QBClock.h"
 #include "foundation/QBFileManagerExtensions.h"
 #include "foundation/QBStringExtensions.h"
 #include "platform/QBKeyedArchiver.h"
@@ -80,11 +81,6 @@ bool passwordMatchesVerifier(const QString& password, const QString& stored)
     return sameBytes(digest, stored.toLatin1());
 }
 
-QDateTime nowToTheSecond()
-{
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    return now.addMSecs(-now.time().msec());
-}
 
 QBError queryFailure(const QString& lastQuery, const QString& message)
 {
@@ -299,7 +295,7 @@ bool QBDatabaseManager::readExisting(QBError* error)
         QBError::set(error, QBDatabaseErrorDomain, 1, QStringLiteral("No metadata in database at URL : %1").arg(fileDisplayURL()));
         return false;
     }
-    const int comparison = compareToVersion(storedVersion, version());
+    const int comparison = QB::compareToVersion(storedVersion, version());
     if (comparison > 0 && typeid(*this) != typeid(QBDatabaseManager)) {
         QBError::set(error, QBDatabaseErrorDomain, 1,
                      QStringLiteral("The version of the database (%1) is newer than the one supported by the app (%2), "
@@ -474,8 +470,30 @@ bool QBDatabaseManager::createNew(QBError* error)
     return true;
 }
 
+// The registry takes every stored row without growing step by step: the row
+// counts of the tables our own create statements make (checked to be plain
+// tables before any read; one the file lacks counts none).
+void QBDatabaseManager::reserveRegistryForStoredRows()
+{
+    const std::shared_ptr<const QBDatabaseSchema> schema = ownSchema(nullptr);
+    if (!schema)
+        return;
+    qint64 rows = 0;
+    for (const QBDatabaseSchema::Table& table : schema->tables()) {
+        const QByteArray sql = QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table.name).toUtf8();
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(database(), sql.constData(), int(sql.size()), &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            rows += sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    objects_.reserve(objects_.count() + qsizetype(rows));
+}
+
 bool QBDatabaseManager::loadData(QBError* error)
 {
+    reserveRegistryForStoredRows();
+
     // Root object: its class loads everything beneath it.
     const QBClass& rootClass = rootObjectClass();
     const QBStoredClass* rootStored = QBStoredClass::of(rootClass);
@@ -499,7 +517,7 @@ bool QBDatabaseManager::loadData(QBError* error)
         QBDatabaseQueryPtr query = prepareQuery(QStringLiteral("SELECT * FROM QBDeletedID WHERE date > :date"), error);
         if (!query)
             return false;
-        query->setDateTime(QDateTime::currentDateTime().addMonths(-6).toUTC(), QStringLiteral("date"));
+        query->setDateTime(QBClock::now().addMonths(-6), QStringLiteral("date"));
         std::unique_ptr<QBDatabaseResultSet> rows = executeQuery(query, error);
         if (!rows)
             return false;
@@ -680,7 +698,7 @@ void QBDatabaseManager::finishImportingOldData(bool callDataDidLoad)
 
 void QBDatabaseManager::addDeletedID(const QString& ID)
 {
-    addDeletedID(ID, nowToTheSecond());
+    addDeletedID(ID, QBClock::nowToTheSecond());
 }
 
 void QBDatabaseManager::addDeletedID(const QString& ID, const QDateTime& date)
@@ -719,22 +737,45 @@ void QBDatabaseManager::registerObject(QBDatabaseObject* object)
 {
     if (!object || object->ID().isEmpty())
         return;
+    if (objects_.addObject(object, object->ID())) {
+        objectsByClass_[&object->objectClass()].insert(object);
+        return; // the usual case: a key no object holds
+    }
     QBDatabaseObject* held = objects_.objectForKey(object->ID());
     if (held && held != object) {
         const bool replaying = isUndoing() || isRedoing();
         if (replaying)
             disableUndoRegistration();
-        held->setID(uniqueID());
+        held->setID(QB::uniqueID());
         if (replaying)
             enableUndoRegistration();
     }
     objects_.setObject(object, object->ID());
+    objectsByClass_[&object->objectClass()].insert(object);
 }
 
 void QBDatabaseManager::unregisterObject(QBDatabaseObject* object)
 {
-    if (object && objects_.objectForKey(object->ID()) == object)
+    if (object && objects_.objectForKey(object->ID()) == object) {
         objects_.removeObjectForKey(object->ID());
+        const auto found = objectsByClass_.find(&object->objectClass());
+        if (found != objectsByClass_.end())
+            found->remove(object);
+    }
+}
+
+QList<QBDatabaseObject*> QBDatabaseManager::objectsOfClass(const QBClass& cls, bool includeDeleted) const
+{
+    QList<QBDatabaseObject*> found;
+    for (auto it = objectsByClass_.cbegin(); it != objectsByClass_.cend(); ++it) {
+        if (!it.key()->isSubclassOf(cls))
+            continue;
+        for (QBDatabaseObject* object : it.value()) {
+            if (includeDeleted || !object->isDeleted())
+                found.append(object);
+        }
+    }
+    return found;
 }
 
 void QBDatabaseManager::requestObjectWithID(const QString& ID, std::function<void(QBDatabaseObject*)> block)
@@ -912,7 +953,7 @@ std::optional<QByteArray> QBDatabaseManager::saveChanges(const QList<QBDatabaseC
 {
     QList<QBDocumentSynchronizationHandler*> remembered;
     if (processSynchronizationHandlers) {
-        const QDateTime now = nowToTheSecond();
+        const QDateTime now = QBClock::nowToTheSecond();
         for (QBDocumentSynchronizationHandler* handler : std::as_const(handlerPointers_)) {
             if (handler->shouldProcess()) {
                 handler->setLastSynchronizationDate(now);
@@ -992,6 +1033,12 @@ void QBDatabaseManager::enableUndoRegistration()
 
 void QBDatabaseManager::postObjectsDidChange()
 {
+    // Only the main thread announces changes. A copy edited by a background
+    // operation is private to it: a notification posted from there would reach
+    // the main thread after the copy may be gone, naming a dead sender.
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread())
+        return;
     QBNotificationQueue::defaultQueue().enqueue(QBNotification{QBDatabaseManagerObjectsDidChangeNotification, this, {}},
                                                 QBNotificationQueue::PostWhenIdle,
                                                 QBNotificationQueue::CoalesceOnName | QBNotificationQueue::CoalesceOnSender);

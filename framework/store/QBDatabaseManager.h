@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -163,6 +164,18 @@ public:
     const QBRequestsMap<QBDatabaseObject>& objects() const { return objects_; }
     // Every object the manager owns, deleted ones included, in creation order.
     QList<QBDatabaseObject*> allObjects() const;
+    // The registered objects of the class and its subclasses, deleted ones only
+    // when asked, in no particular order. Read from a per-class index: the
+    // objects of other classes are never visited.
+    QList<QBDatabaseObject*> objectsOfClass(const QBClass& cls, bool includeDeleted = false) const;
+    template <class T>
+    QList<T*> objectsOfClass(bool includeDeleted = false) const
+    {
+        QList<T*> typed;
+        for (QBDatabaseObject* object : objectsOfClass(T::staticClass(), includeDeleted))
+            typed.append(static_cast<T*>(object));
+        return typed;
+    }
 
     // Saving.
     QList<QBDatabaseChange> computeChanges();
@@ -193,6 +206,7 @@ protected:
     bool appliesJapaneseYearCorrection() const override { return true; }
 
 private:
+    void reserveRegistryForStoredRows();
     bool openWithURL(const QUrl& url, QBDatabaseManagerDocument* document, bool readOnly, bool deleteOnDealloc,
                      QBError* error);
     bool openExisting(QBError* error);
@@ -225,6 +239,8 @@ private:
     QList<QBDocumentSynchronizationHandler*> handlerPointers_;
     std::vector<std::unique_ptr<QBDatabaseObject>> owned_;
     QBRequestsMap<QBDatabaseObject> objects_;
+    // The registered objects by their exact class.
+    QHash<const QBClass*, QSet<QBDatabaseObject*>> objectsByClass_;
     QList<std::function<void()>> parentPresenceRequests_;
     qint64 disableModifyLastModificationDatesCount_ = 0;
     QVariantMap localParameters_;

@@ -42,6 +42,7 @@ void QBDatabaseManagerCopyDetail::registerFactory(std::type_index type, Factory 
     f.byType.insert(type, std::move(factory));
 }
 
+namespace QB {
 std::unique_ptr<QBDatabaseManager> copyDatabaseManager(QBDatabaseManager& original)
 {
     std::unique_ptr<QBDatabaseManager> copy = newManagerLike(original);
@@ -87,3 +88,4 @@ void commitChangesToOriginalDatabaseManager(QBDatabaseManager& copy)
         object->commitChangesToOriginalDatabaseManager();
     copy.originalDatabaseManager()->removeAllObjectRequests();
 }
+} // namespace QB

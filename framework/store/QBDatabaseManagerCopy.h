@@ -18,26 +18,35 @@
 // A copy is of the original's own class when that class was registered (copyDatabaseManager<M>
 // registers M); otherwise it is a plain QBDatabaseManager.
 
+namespace QB {
 // Makes copies of managers of class M (default constructible) be of class M.
 template <class M>
 void registerDatabaseManagerClassForCopies();
+} // namespace QB
 
+namespace QB {
 // A new in-memory copy of the manager, taken on the calling thread.
 std::unique_ptr<QBDatabaseManager> copyDatabaseManager(QBDatabaseManager& original);
+} // namespace QB
+namespace QB {
 template <class M>
 std::unique_ptr<M> copyDatabaseManager(M& original);
+} // namespace QB
 
+namespace QB {
 // Writes the copy's objects back into its original manager, in ascending synchronization
 // priority of their classes: deleted objects delete their counterparts, modified ones
 // write their values, new ones are imported (unless the original has a live object with
 // that ID). Does nothing for a manager that is not a copy.
 void commitChangesToOriginalDatabaseManager(QBDatabaseManager& copy);
+} // namespace QB
 
 namespace QBDatabaseManagerCopyDetail {
 using Factory = std::function<std::unique_ptr<QBDatabaseManager>()>;
 void registerFactory(std::type_index type, Factory factory);
 } // namespace QBDatabaseManagerCopyDetail
 
+namespace QB {
 template <class M>
 void registerDatabaseManagerClassForCopies()
 {
@@ -56,3 +65,4 @@ std::unique_ptr<M> copyDatabaseManager(M& original)
     std::unique_ptr<QBDatabaseManager> copy = copyDatabaseManager(static_cast<QBDatabaseManager&>(original));
     return std::unique_ptr<M>(static_cast<M*>(copy.release()));
 }
+} // namespace QB

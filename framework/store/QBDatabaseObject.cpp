@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QMutex>
 
+#include "foundation/QBClock.h"
 #include "foundation/QBConstant.h"
 #include "foundation/QBStringExtensions.h"
 #include "platform/QBKeyedUnarchiver.h"
@@ -12,7 +13,7 @@
 #include "store/QBDatabaseManager.h"
 #include "store/QBDatabaseQuery.h"
 #include "store/QBDatabaseResultSet.h"
-#include "sync/QBSynchronizationChange.h"
+#include "store/QBSynchronizationChange.h"
 
 const QBClass& QBDatabaseObject::staticClass()
 {
@@ -76,14 +77,6 @@ StatementTexts textsFor(const QBStoredClass& cls)
                        .arg(cls.table(), assignments.join(QStringLiteral(", ")));
     statementTexts().insert(cls.name(), texts);
     return texts;
-}
-
-QDateTime nowToTheSecond()
-{
-    // Stored date-times carry whole seconds; keeping the same in memory makes
-    // a reloaded object equal to the one that was saved.
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    return now.addMSecs(-now.time().msec());
 }
 
 const QBDecimal* decimalIn(const QVariant& value)
@@ -238,7 +231,7 @@ QBDatabaseObject* QBDatabaseObject::create(const QBClass& cls, QBDatabaseManager
     std::unique_ptr<QBDatabaseObject> made = instantiateIn(cls, manager);
     if (!made)
         return nullptr;
-    made->ID_ = uniqueID();
+    made->ID_ = QB::uniqueID();
     QBDatabaseObject* object = adoptAsNew(std::move(made));
     object->awakeFromCreation();
     return object;
@@ -250,12 +243,18 @@ QBDatabaseObject* QBDatabaseObject::createFromRow(const QBClass& cls, QBDatabase
     std::unique_ptr<QBDatabaseObject> made = instantiateIn(cls, manager);
     if (!made)
         return nullptr;
-    made->sqlID_ = row.int64ForColumn(QStringLiteral("sqlID"));
-    made->ID_ = row.stringForColumn(QStringLiteral("ID"));
-    made->lastModificationDate_ = row.dateTimeForColumn(QStringLiteral("lastModificationDate"));
+    // The base columns' indexes, resolved once per result set.
+    static const char baseColumns = 0;
+    const std::vector<int>& base = row.indexesForColumns(&baseColumns, [] {
+        return QStringList {QStringLiteral("sqlID"), QStringLiteral("ID"), QStringLiteral("lastModificationDate")};
+    });
+    made->sqlID_ = base[0] >= 0 ? row.int64At(base[0]) : row.int64ForColumn(QStringLiteral("sqlID"));
+    made->ID_ = base[1] >= 0 ? row.stringAt(base[1]) : row.stringForColumn(QStringLiteral("ID"));
+    made->lastModificationDate_ = base[2] >= 0 ? row.dateTimeAt(base[2])
+                                               : row.dateTimeForColumn(QStringLiteral("lastModificationDate"));
     const bool missingID = made->ID_.isEmpty();
     if (missingID)
-        made->ID_ = uniqueID();
+        made->ID_ = QB::uniqueID();
     QBDatabaseObject* object = adopt(std::move(made));
     {
         LoadingScope loading(object);
@@ -307,7 +306,7 @@ void QBDatabaseObject::registerForArchives(const QBClass& cls)
         if (!made)
             return nullptr;
         // A decoded object is new: never the archived identity.
-        made->ID_ = uniqueID();
+        made->ID_ = QB::uniqueID();
         QBDatabaseObject* object = adoptAsNew(std::move(made));
         manager->noteDecodedObject(object);
         return object;
@@ -385,7 +384,7 @@ void QBDatabaseObject::addModification()
     modificationsCount_ += undoing ? -1 : 1;
     if (sqlID_ != 0 && databaseManager_ && databaseManager_->shouldModifyLastModificationDates() && !undoing
         && !redoing)
-        setLastModificationDate(nowToTheSecond());
+        setLastModificationDate(QBClock::nowToTheSecond());
     if (databaseManager_)
         databaseManager_->postObjectsDidChange();
 }
@@ -542,11 +541,28 @@ void QBDatabaseObject::readColumns(QBDatabaseResultSet& row)
     const QBStoredClass& cls = storedClass();
     const QList<QBStoredColumn>& columns = cls.storedColumns();
     const std::vector<const QBProperty*>& properties = cls.columnProperties();
+    // Each column's index in this result, resolved once per class (a column the
+    // result lacks, -1, reads by name: logged, and its default).
+    const std::vector<int>& indexes = row.indexesForColumns(&cls, [&columns] {
+        QStringList names;
+        for (const QBStoredColumn& column : columns)
+            names.append(column.name);
+        return names;
+    });
     for (qsizetype i = 0; i < columns.size(); ++i) {
         const QBStoredColumn& column = columns.at(i);
         const QBProperty* property = properties[size_t(i)];
+        const int index = indexes[size_t(i)];
         auto setValueForColumn = [this, property](const QBStoredColumn& c, const QVariant& value) {
             this->setValueForColumn(c, property, value);
+        };
+        // A value of the property's own type goes to its setter as it is.
+        auto setExactValue = [this, property, &column](const auto& value) {
+            using V = std::decay_t<decltype(value)>;
+            if (property && property->setExact && property->type == QMetaType::fromType<V>())
+                property->setExact(*this, &value);
+            else
+                this->setValueForColumn(column, property, QVariant::fromValue(value));
         };
         const QString& name = column.name;
         if (!column.isGeneric(QBStoredAspect::Read))
@@ -560,32 +576,35 @@ void QBDatabaseObject::readColumns(QBDatabaseResultSet& row)
             break;
         }
         case QBColumnEncoding::Bool:
-            setValueForColumn(column, row.boolForColumn(name));
+            setExactValue(index >= 0 ? row.boolAt(index) : row.boolForColumn(name));
             break;
         case QBColumnEncoding::Int:
-            setValueForColumn(column, row.intForColumn(name));
+            setExactValue(index >= 0 ? row.intAt(index) : row.intForColumn(name));
             break;
         case QBColumnEncoding::Int64:
-            setValueForColumn(column, qlonglong(row.int64ForColumn(name)));
+            setExactValue(qlonglong(index >= 0 ? row.int64At(index) : row.int64ForColumn(name)));
             break;
         case QBColumnEncoding::Double:
-            setValueForColumn(column, row.doubleForColumn(name));
+            setExactValue(index >= 0 ? row.doubleAt(index) : row.doubleForColumn(name));
             break;
         case QBColumnEncoding::String:
-            setValueForColumn(column, row.stringForColumn(name));
+            setExactValue(index >= 0 ? row.stringAt(index) : row.stringForColumn(name));
             break;
         case QBColumnEncoding::Data:
-            setValueForColumn(column, row.dataForColumn(name));
+            setExactValue(index >= 0 ? row.dataAt(index) : row.dataForColumn(name));
             break;
         case QBColumnEncoding::Date:
-            setValueForColumn(column, row.dateForColumn(name));
+            setExactValue(index >= 0 ? row.dateAt(index) : row.dateForColumn(name));
             break;
         case QBColumnEncoding::DateTime:
-            setValueForColumn(column, row.dateTimeForColumn(name));
+            setExactValue(index >= 0 ? row.dateTimeAt(index) : row.dateTimeForColumn(name));
             break;
         case QBColumnEncoding::Decimal: {
-            const std::optional<QBDecimal> decimal = row.decimalNumberForColumn(name);
-            setValueForColumn(column, decimal ? QVariant::fromValue(*decimal) : QVariant());
+            const std::optional<QBDecimal> decimal = index >= 0 ? row.decimalNumberAt(index) : row.decimalNumberForColumn(name);
+            if (property && property->setExact && property->type == QMetaType::fromType<std::optional<QBDecimal>>())
+                property->setExact(*this, &decimal);
+            else
+                setValueForColumn(column, decimal ? QVariant::fromValue(*decimal) : QVariant());
             break;
         }
         case QBColumnEncoding::Image:
@@ -605,7 +624,7 @@ void QBDatabaseObject::readColumns(QBDatabaseResultSet& row)
                 setValueForColumn(column, QBDatabaseResultSet::classNameFromText(row.stringForColumn(name)));
             break;
         case QBColumnEncoding::Reference: {
-            const QString referenced = row.stringForColumn(name);
+            const QString referenced = index >= 0 ? row.stringAt(index) : row.stringForColumn(name);
             if (referenced.isEmpty() || !databaseManager_)
                 break;
             const QBStoredColumn* stored = &column;

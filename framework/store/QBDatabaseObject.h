@@ -11,7 +11,7 @@
 #include "platform/QBRuntimeObject.h"
 #include "store/QBDatabaseChange.h"
 #include "store/QBStoredClass.h"
-#include "sync/QBSynchronizationChange.h"
+#include "store/QBSynchronizationChange.h"
 
 class QBDatabaseManager;
 class QBDatabaseResultSet;
@@ -106,7 +106,7 @@ public:
     void setLastModificationDate(const QDateTime& date);
     bool isDeleted() const { return deleted_; }
     // With undo; counts no modification.
-    void setDeleted(bool deleted);
+    virtual void setDeleted(bool deleted);
     bool isBeingImported() const { return beingImported_; }
     void setBeingImported(bool importing) { beingImported_ = importing; }
     QBDatabaseObject* originalObject() const { return originalObject_; }
@@ -122,7 +122,7 @@ public:
     // +1 (−1 while undoing), stamps lastModificationDate when the object has
     // a row and neither undo nor redo runs, and queues the manager's
     // objects-did-change notification for the next idle moment.
-    void addModification();
+    virtual void addModification();
 
     // Marks the object deleted (undoable), records a tombstone when asked,
     // and detaches the rule parameters that point at it. A subclass owning

@@ -118,7 +118,7 @@ void SerialQueue::startNext()
 } // namespace
 
 QBDatabaseOperation::QBDatabaseOperation(QBDatabaseManager& manager, WorkBlock block)
-    : databaseManager_(copyDatabaseManager(manager))
+    : databaseManager_(QB::copyDatabaseManager(manager))
     , block_(std::move(block))
 {
 }

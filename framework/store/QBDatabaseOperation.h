@@ -21,6 +21,16 @@ using QBDatabaseOperationPtr = std::shared_ptr<QBDatabaseOperation>;
 // operation was cancelled by then. A manager's operations run one at a time, in the order
 // they were added, and the next starts only after the previous result was delivered.
 //
+// The copy's contract. The copy belongs to the work block alone while it runs: the block
+// may read it and change its objects (their setters count modifications as usual), but
+// nothing outside the block sees those changes: the copy has no file and no undo, and a
+// background thread posts no objects-did-change notification (the main thread's
+// observers never hear of a copy that may be gone when the notification would arrive).
+// A result reaches the document only through the finalize block, on the main thread,
+// through the document's own setters (for instance by committing the copy's objects with
+// commitChangesToOriginalDatabaseManager). Objects of the copy are never handed to the
+// main thread's structures; the copy is released on the main thread.
+//
 // Cancelling is cooperative: the work block looks at isCancelled() between its steps.
 class QBDatabaseOperation : public std::enable_shared_from_this<QBDatabaseOperation> {
 public:

@@ -123,7 +123,7 @@ QString QBDatabaseQuery::dateTimeText(const QDateTime& value)
 
 QString QBDatabaseQuery::colorText(const QColor& value)
 {
-    return components(value);
+    return QB::components(value);
 }
 
 QString QBDatabaseQuery::JSONText(const QVariant& value)

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "foundation/QBDuration.h"
 
 class QBClass;

@@ -1,6 +1,8 @@
 #include "store/QBDatabaseResultSet.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <sqlite3.h>
@@ -36,15 +38,20 @@ bool QBDatabaseResultSet::next()
     return false;
 }
 
+void QBDatabaseResultSet::buildColumnIndexes()
+{
+    if (indexesBuilt_)
+        return;
+    sqlite3_stmt* statement = query_->statement();
+    const int count = sqlite3_column_count(statement);
+    for (int i = 0; i < count; ++i)
+        columnIndexes_.insert(QString::fromUtf8(sqlite3_column_name(statement, i)), i);
+    indexesBuilt_ = true;
+}
+
 int QBDatabaseResultSet::indexForColumn(const QString& name)
 {
-    if (!indexesBuilt_) {
-        sqlite3_stmt* statement = query_->statement();
-        const int count = sqlite3_column_count(statement);
-        for (int i = 0; i < count; ++i)
-            columnIndexes_.insert(QString::fromUtf8(sqlite3_column_name(statement, i)), i);
-        indexesBuilt_ = true;
-    }
+    buildColumnIndexes();
     const auto found = columnIndexes_.constFind(name);
     if (found == columnIndexes_.constEnd()) {
         qCWarning(lcQBStore).noquote()
@@ -68,19 +75,34 @@ bool QBDatabaseResultSet::boolForColumn(const QString& column)
 qint32 QBDatabaseResultSet::intForColumn(const QString& column)
 {
     const int index = indexForColumn(column);
-    return index < 0 ? 0 : sqlite3_column_int(query_->statement(), index);
+    return index < 0 ? 0 : intAt(index);
+}
+
+qint32 QBDatabaseResultSet::intAt(int index)
+{
+    return sqlite3_column_int(query_->statement(), index);
 }
 
 qint64 QBDatabaseResultSet::int64ForColumn(const QString& column)
 {
     const int index = indexForColumn(column);
-    return index < 0 ? 0 : sqlite3_column_int64(query_->statement(), index);
+    return index < 0 ? 0 : int64At(index);
+}
+
+qint64 QBDatabaseResultSet::int64At(int index)
+{
+    return sqlite3_column_int64(query_->statement(), index);
 }
 
 double QBDatabaseResultSet::doubleForColumn(const QString& column)
 {
     const int index = indexForColumn(column);
-    return index < 0 ? 0.0 : sqlite3_column_double(query_->statement(), index);
+    return index < 0 ? 0.0 : doubleAt(index);
+}
+
+double QBDatabaseResultSet::doubleAt(int index)
+{
+    return sqlite3_column_double(query_->statement(), index);
 }
 
 QString QBDatabaseResultSet::stringForColumn(const QString& column)
@@ -88,6 +110,11 @@ QString QBDatabaseResultSet::stringForColumn(const QString& column)
     const int index = indexForColumn(column);
     if (index < 0)
         return {};
+    return stringAt(index);
+}
+
+QString QBDatabaseResultSet::stringAt(int index)
+{
     sqlite3_stmt* statement = query_->statement();
     if (sqlite3_column_type(statement, index) == SQLITE_NULL)
         return {};
@@ -103,6 +130,11 @@ QByteArray QBDatabaseResultSet::dataForColumn(const QString& column)
     const int index = indexForColumn(column);
     if (index < 0)
         return {};
+    return dataAt(index);
+}
+
+QByteArray QBDatabaseResultSet::dataAt(int index)
+{
     sqlite3_stmt* statement = query_->statement();
     const void* bytes = sqlite3_column_blob(statement, index);
     const int size = sqlite3_column_bytes(statement, index);
@@ -167,7 +199,7 @@ QDateTime QBDatabaseResultSet::dateTimeFromText(const QString& text, bool japane
 
 QColor QBDatabaseResultSet::colorFromText(const QString& text)
 {
-    return colorWithComponents(text);
+    return QB::colorWithComponents(text);
 }
 
 QVariant QBDatabaseResultSet::JSONObjectFromText(const QString& text)
@@ -197,10 +229,31 @@ const QBClass* QBDatabaseResultSet::classForColumn(const QString& column)
     return QBClass::classNamed(classNameFromText(text));
 }
 
-bool QBDatabaseResultSet::japaneseYearCorrection() const
+bool QBDatabaseResultSet::japaneseYearCorrection()
 {
-    QBSQLiteDatabase* database = query_->database();
-    return database && database->appliesJapaneseYearCorrection() && QBSQLiteDatabase::userCalendarIsJapanese();
+    if (!japaneseYearCorrection_) {
+        QBSQLiteDatabase* database = query_->database();
+        japaneseYearCorrection_ = database && database->appliesJapaneseYearCorrection()
+                                  && QBSQLiteDatabase::userCalendarIsJapanese();
+    }
+    return *japaneseYearCorrection_;
+}
+
+const std::vector<int>& QBDatabaseResultSet::indexesForColumns(const void* owner,
+                                                               const std::function<QStringList()>& names)
+{
+    for (const auto& [planned, indexes] : columnPlans_) {
+        if (planned == owner)
+            return indexes;
+    }
+    buildColumnIndexes();
+    std::vector<int> indexes;
+    for (const QString& name : names()) {
+        const auto found = columnIndexes_.constFind(name);
+        indexes.push_back(found == columnIndexes_.cend() ? -1 : found.value());
+    }
+    columnPlans_.emplace_back(owner, std::move(indexes));
+    return columnPlans_.back().second;
 }
 
 QDateTime QBDatabaseResultSet::dateForColumn(const QString& column)
@@ -208,14 +261,32 @@ QDateTime QBDatabaseResultSet::dateForColumn(const QString& column)
     return dateFromText(stringForColumn(column), japaneseYearCorrection());
 }
 
+QDateTime QBDatabaseResultSet::dateAt(int index)
+{
+    return dateFromText(stringAt(index), japaneseYearCorrection());
+}
+
 QDateTime QBDatabaseResultSet::dateTimeForColumn(const QString& column)
 {
     return dateTimeFromText(stringForColumn(column), japaneseYearCorrection());
 }
 
+QDateTime QBDatabaseResultSet::dateTimeAt(int index)
+{
+    return dateTimeFromText(stringAt(index), japaneseYearCorrection());
+}
+
 std::optional<QBDecimal> QBDatabaseResultSet::decimalNumberForColumn(const QString& column)
 {
     const QString text = stringForColumn(column);
+    if (text.isNull())
+        return std::nullopt;
+    return QBDecimal::fromString(text);
+}
+
+std::optional<QBDecimal> QBDatabaseResultSet::decimalNumberAt(int index)
+{
+    const QString text = stringAt(index);
     if (text.isNull())
         return std::nullopt;
     return QBDecimal::fromString(text);
@@ -252,7 +323,15 @@ QImage QBDatabaseResultSet::imageForColumn(const QString& column)
     const QByteArray bytes = dataForColumn(column);
     if (bytes.isEmpty())
         return {};
-    QImage image = QImage::fromData(bytes);
+    // Documents come from outside: the declared size is checked before any pixel is decoded.
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize declared = reader.size();
+    if (!declared.isValid() || declared.width() > MaximumImageSide || declared.height() > MaximumImageSide)
+        return {};
+    QImage image = reader.read();
     if (image.isNull())
         return {};
     int scale = intForColumn(column + QStringLiteral("Scale"));

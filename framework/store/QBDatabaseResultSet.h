@@ -7,9 +7,13 @@
 #include <QImage>
 #include <QString>
 #include <QVariant>
+#include <QStringList>
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "foundation/QBDuration.h"
 
 class QBClass;
@@ -54,9 +58,28 @@ public:
     const QBConstant* constantForColumn(const QString& column);
     // NULL in the column reads as none, whatever column + "Unit" holds.
     std::optional<QBDuration> durationForColumn(const QString& column);
+    // None when the blob does not decode, or declares more than MaximumImageSide pixels either way.
     QImage imageForColumn(const QString& column);
+    static constexpr int MaximumImageSide = 1024;
     QColor colorForColumn(const QString& column);
     QVariant JSONObjectForColumn(const QString& column);
+
+    // The same readers by 0-based index (from indexForColumn, never -1), for a
+    // loop that resolves its columns once.
+    bool boolAt(int index) { return int64At(index) != 0; }
+    qint32 intAt(int index);
+    qint64 int64At(int index);
+    double doubleAt(int index);
+    QString stringAt(int index);
+    QByteArray dataAt(int index);
+    QDateTime dateAt(int index);
+    QDateTime dateTimeAt(int index);
+    std::optional<QBDecimal> decimalNumberAt(int index);
+
+    // Each of the names' index (-1 for a column the result lacks), worked out
+    // once per list of names (told apart by its address, which must stay valid
+    // while the result set is read).
+    const std::vector<int>& indexesForColumns(const void* owner, const std::function<QStringList()>& names);
 
     // The class a stored class name names, from the closed list of classes
     // (QBClass::classNamed); none for any other text.
@@ -72,7 +95,13 @@ public:
     static QString classNameFromText(const QString& text);
 
 private:
-    bool japaneseYearCorrection() const;
+    void buildColumnIndexes();
+    bool japaneseYearCorrection();
+
+    // Whether stored days shift for the Japanese calendar: asked once per result
+    // set (it reads the environment).
+    std::optional<bool> japaneseYearCorrection_;
+    std::vector<std::pair<const void*, std::vector<int>>> columnPlans_;
 
     QBDatabaseQueryPtr query_;
     QHash<QString, int> columnIndexes_;

@@ -42,7 +42,7 @@ bool sameImage(const QImage& a, const QImage& b)
 // Redrawn to fit maxPoints at the given pixels per point; an image that fits is kept.
 QImage fitted(const QImage& image, int maxPoints, int scale)
 {
-    return resizedImageWithMaxSize(image, QSizeF(maxPoints, maxPoints), scale);
+    return QB::resizedImageWithMaxSize(image, QSizeF(maxPoints, maxPoints), scale);
 }
 
 } // namespace

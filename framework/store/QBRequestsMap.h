@@ -33,14 +33,20 @@ public:
             map_.insert(key, object);
         else
             map_.remove(key);
-        const auto found = requests_.find(key);
-        if (found == requests_.end())
-            return;
-        // Take the list first: a block may queue new requests for this key.
-        std::shared_ptr<QList<Block>> blocks = found.value();
-        requests_.erase(found);
-        for (const Block& block : *blocks)
-            block(object);
+        answerRequests(object, key);
+    }
+
+    // Stores the object under a key that holds none, with one lookup, and answers
+    // the key's waiting blocks as setObject does; false (nothing stored) when
+    // the key holds an object already.
+    bool addObject(T* object, const QString& key)
+    {
+        T*& slot = map_[key]; // a new entry holds nullptr
+        if (slot)
+            return false;
+        slot = object;
+        answerRequests(object, key);
+        return true;
     }
 
     void removeObjectForKey(const QString& key) { map_.remove(key); }
@@ -87,6 +93,18 @@ public:
     }
 
 private:
+    void answerRequests(T* object, const QString& key)
+    {
+        const auto found = requests_.find(key);
+        if (found == requests_.end())
+            return;
+        // Take the list first: a block may queue new requests for this key.
+        std::shared_ptr<QList<Block>> blocks = found.value();
+        requests_.erase(found);
+        for (const Block& block : *blocks)
+            block(object);
+    }
+
     QHash<QString, T*> map_;
     QHash<QString, std::shared_ptr<QList<Block>>> requests_;
 };

@@ -1,6 +1,6 @@
 // The comparison builders of QBSynchronizationChange for relations between stored objects:
 // references, parents in ordered child lists, owned sub-objects and sets of references.
-#include "sync/QBSynchronizationChange.h"
+#include "store/QBSynchronizationChange.h"
 
 #include "platform/QBLocalizedString.h"
 #include "store/QBDatabaseManager.h"

@@ -26,8 +26,8 @@ void QBEditViewController::userInterfaceSizeDidChange()
     if (!isViewLoaded())
         return;
     const auto size = [](QWidget*) { return double(fontSize()); };
-    updateSubviewsWithFontSizeBlock(view(), size);
+    QB::updateSubviewsWithFontSizeBlock(view(), size);
     for (QWidget* accessory : accessoryContentViews())
         if (accessory)
-            updateSubviewsWithFontSizeBlock(accessory, size);
+            QB::updateSubviewsWithFontSizeBlock(accessory, size);
 }

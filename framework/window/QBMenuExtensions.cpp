@@ -33,6 +33,7 @@ void setOn(QAction* item, bool on)
 
 } // namespace
 
+namespace QB {
 QAction* parentMenuItem(const QMenu* menu)
 {
     QAction* item = menu->menuAction();
@@ -185,3 +186,4 @@ void activateObjects(QMenu* menu, const QVariantList& objects)
             activateObjects(item->menu(), objects);
     }
 }
+} // namespace QB

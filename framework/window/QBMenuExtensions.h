@@ -15,6 +15,7 @@ class QWidget;
 // Menu helpers over QMenu and its actions. An item is "on" when its action is checked;
 // a title path joins the titles from an item down through submenus with " : ".
 
+namespace QB {
 // The item of the super-menu whose submenu this menu is; none for a top menu.
 QAction* parentMenuItem(const QMenu* menu);
 
@@ -44,3 +45,4 @@ QStringList titlesOfActivatedItems(const QMenu* menu);
 void activateItemsWithTitles(QMenu* menu, const QStringList& titlePaths);
 QVariantList activatedObjects(const QMenu* menu);
 void activateObjects(QMenu* menu, const QVariantList& objects);
+} // namespace QB

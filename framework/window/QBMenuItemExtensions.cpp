@@ -23,6 +23,7 @@ void showImage(QAction* item, const QImage& image)
 
 } // namespace
 
+namespace QB {
 QString titleWithoutEllipsis(const QAction* item)
 {
     QString title = item->text();
@@ -53,6 +54,7 @@ void setTemplate(QAction* item, bool isTemplate)
     QImage image = resizedImage(item);
     if (image.isNull())
         return;
-    ::setTemplate(image, isTemplate);
+    QB::setTemplate(image, isTemplate);
     showImage(item, image);
 }
+} // namespace QB

@@ -5,6 +5,7 @@
 
 class QAction;
 
+namespace QB {
 // The title without a final "…" or, failing that, a final "...".
 QString titleWithoutEllipsis(const QAction* item);
 
@@ -15,3 +16,4 @@ void setResizedImage(QAction* item, const QImage& image);
 // The template flag of the item's image.
 bool isTemplate(const QAction* item);
 void setTemplate(QAction* item, bool isTemplate);
+} // namespace QB

@@ -310,6 +310,15 @@ void QBOutlineModel::didReloadData(bool keepVisibleRect)
         for (QBTreeNode* node : dataSource_->rows())
             if (node->isExpanded() && !node->isLeaf())
                 view_->expand(indexForNode(node));
+    // So did the selection: the data source kept its nodes.
+    if (dataSource_) {
+        QList<qint64> rows;
+        for (QBTreeNode* node : dataSource_->selectedNodes())
+            if (const qint64 row = rowForItem(node); row >= 0)
+                rows.append(row);
+        if (!rows.isEmpty())
+            selectRows(rows);
+    }
     if (keepVisibleRect) {
         view_->horizontalScrollBar()->setValue(scrollX_);
         view_->verticalScrollBar()->setValue(scrollY_);
@@ -331,7 +340,16 @@ qint64 QBOutlineModel::rowForItem(QBTreeNode* node)
 {
     if (!node || !isAttached(node))
         return -1;
-    return dataSource_->rows().indexOf(node);
+    const QList<QBTreeNode*>& rows = dataSource_->rows();
+    if (rowIndexDataSource_ != dataSource_ || rowIndexGeneration_ != dataSource_->rowsGeneration()) {
+        rowIndex_.clear();
+        rowIndex_.reserve(rows.size());
+        for (qsizetype row = 0; row < rows.size(); ++row)
+            rowIndex_.insert(rows.at(row), row);
+        rowIndexDataSource_ = dataSource_;
+        rowIndexGeneration_ = dataSource_->rowsGeneration();
+    }
+    return rowIndex_.value(node, -1);
 }
 
 QList<qint64> QBOutlineModel::selectedRows()
@@ -391,9 +409,7 @@ void QBOutlineModel::selectionDidChange()
     for (const QModelIndex& index : selectionModel_->selectedRows())
         if (QBTreeNode* node = nodeForIndex(index))
             nodes.append(node);
-    std::sort(nodes.begin(), nodes.end(), [this](QBTreeNode* a, QBTreeNode* b) {
-        return dataSource_->rows().indexOf(a) < dataSource_->rows().indexOf(b);
-    });
+    std::sort(nodes.begin(), nodes.end(), [this](QBTreeNode* a, QBTreeNode* b) { return rowForItem(a) < rowForItem(b); });
     // The same nodes keep the order the data source chose for them.
     const QList<QBTreeNode*>& current = dataSource_->selectedNodes();
     if (QSet<QBTreeNode*>(nodes.begin(), nodes.end()) == QSet<QBTreeNode*>(current.begin(), current.end()))

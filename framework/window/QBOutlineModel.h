@@ -4,6 +4,7 @@
 #include "window/QBTableColumn.h"
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QPointer>
 #include <QTreeView>
@@ -103,4 +104,8 @@ private:
     int scrollX_ = 0;
     int scrollY_ = 0;
     QList<QMetaObject::Connection> viewConnections_;
+    // Row of each shown node, built on demand for the data source's current rows.
+    QHash<const QBTreeNode*, qint64> rowIndex_;
+    quint64 rowIndexGeneration_ = 0;
+    const QBTreeNodesDataSource* rowIndexDataSource_ = nullptr;
 };

@@ -136,7 +136,7 @@ bool QBOutlineView::hasSavedExpandedItems() const
 
 // Rows ---------------------------------------------------------------------------
 
-const std::vector<QPersistentModelIndex>& QBOutlineView::rows() const
+const std::vector<QModelIndex>& QBOutlineView::rows() const
 {
     if (!rows_) {
         rows_.emplace();
@@ -146,7 +146,7 @@ const std::vector<QPersistentModelIndex>& QBOutlineView::rows() const
     return *rows_;
 }
 
-void QBOutlineView::appendRows(const QModelIndex& parent, std::vector<QPersistentModelIndex>& out) const
+void QBOutlineView::appendRows(const QModelIndex& parent, std::vector<QModelIndex>& out) const
 {
     const int count = model()->rowCount(parent);
     for (int row = 0; row < count; ++row) {
@@ -169,21 +169,21 @@ int QBOutlineView::rowForIndex(const QModelIndex& index) const
     if (!index.isValid())
         return -1;
     const QModelIndex first = index.siblingAtColumn(0);
-    const std::vector<QPersistentModelIndex>& all = rows();
+    const std::vector<QModelIndex>& all = rows();
     // Shown rows are ordered by their place on screen.
     const int y = visualRect(first).top() + verticalOffset();
     const int height = std::max(1, rowHeight(first));
     const int guess = y / height;
     if (guess >= 0 && guess < int(all.size()) && all[size_t(guess)] == first)
         return guess;
-    const auto found = std::find(all.begin(), all.end(), QPersistentModelIndex(first));
+    const auto found = std::find(all.begin(), all.end(), first);
     return found == all.end() ? -1 : int(found - all.begin());
 }
 
 QModelIndex QBOutlineView::indexForRow(int row) const
 {
-    const std::vector<QPersistentModelIndex>& all = rows();
-    return row >= 0 && row < int(all.size()) ? QModelIndex(all[size_t(row)]) : QModelIndex();
+    const std::vector<QModelIndex>& all = rows();
+    return row >= 0 && row < int(all.size()) ? all[size_t(row)] : QModelIndex();
 }
 
 QList<qint64> QBOutlineView::selectedRowIndexes() const
@@ -356,12 +356,14 @@ void QBOutlineView::collapseOneLevel()
 void QBOutlineView::expandEverything()
 {
     expandAll();
+    emit allItemsExpansionDidChange(true);
     itemExpansionDidChange();
 }
 
 void QBOutlineView::collapseEverything()
 {
     collapseAll();
+    emit allItemsExpansionDidChange(false);
     itemExpansionDidChange();
 }
 
@@ -654,10 +656,14 @@ void QBOutlineView::restoreEditedItem()
 
 // Drawing ----------------------------------------------------------------------------------------
 
-QColor QBOutlineView::backgroundColorForRow(int row) const
+QColor QBOutlineView::backgroundColorForIndex(const QModelIndex& index) const
 {
     if (!rowBackgroundColor_.isValid() || !alternateRowBackgroundColor_.isValid())
         return {};
+    // Rows of one height give their number by their place, without the row list.
+    const int row = uniformRowHeights()
+        ? (visualRect(index).top() + verticalOffset()) / std::max(1, rowHeight(index))
+        : rowForIndex(index);
     return row % 2 ? alternateRowBackgroundColor_ : rowBackgroundColor_;
 }
 
@@ -666,7 +672,7 @@ void QBOutlineView::drawRow(QPainter* painter, const QStyleOptionViewItem& optio
     const QRect rowRect(0, option.rect.top(), viewport()->width(), option.rect.height());
     rowView_.setNode(index.data(QBTreeNodeRole).value<QBTreeNode*>());
     rowView_.setSelected(selectionModel() && selectionModel()->isRowSelected(index.row(), index.parent()));
-    rowView_.setCustomBackgroundColor(backgroundColorForRow(rowForIndex(index)));
+    rowView_.setCustomBackgroundColor(backgroundColorForIndex(index));
     rowView_.drawBackgroundInRect(*painter, rowRect);
     rowView_.setNode(nullptr);
     QTreeView::drawRow(painter, option, index);

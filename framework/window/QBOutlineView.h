@@ -139,6 +139,8 @@ public:
 signals:
     // The context menu is about to open (its commands validate then).
     void contextMenuWillOpen();
+    // Every item was expanded or collapsed at once (Qt announces no single items then).
+    void allItemsExpansionDidChange(bool expanded);
 
 public:
     void setAnimatedHeight(int height) { setFixedHeight(height); }
@@ -154,14 +156,15 @@ protected:
 
 private:
     void invalidateRows() { rows_.reset(); }
-    const std::vector<QPersistentModelIndex>& rows() const;
-    void appendRows(const QModelIndex& parent, std::vector<QPersistentModelIndex>& out) const;
+    // Dropped at every change of the rows, so plain indexes do (persistent ones would cost every model change).
+    const std::vector<QModelIndex>& rows() const;
+    void appendRows(const QModelIndex& parent, std::vector<QModelIndex>& out) const;
     void connectModel();
     void selectionDidChange();
     void itemExpansionDidChange();
     void updateAutomaticHeight();
     void collectExpandedItems(const QModelIndex& parent, QVariantList& out) const;
-    QColor backgroundColorForRow(int row) const;
+    QColor backgroundColorForIndex(const QModelIndex& index) const;
 
     QBOutlineViewDelegate* delegate_ = nullptr;
     QHash<QString, CellFactory> cellFactories_;
@@ -185,7 +188,7 @@ private:
     QPointer<QBPopover> previewPopover_;
     QList<QPersistentModelIndex> acceptedSelection_;
     bool applyingSelection_ = false;
-    mutable std::optional<std::vector<QPersistentModelIndex>> rows_;
+    mutable std::optional<std::vector<QModelIndex>> rows_;
     mutable QBTableRowView rowView_;
     QList<QMetaObject::Connection> modelConnections_;
     QMetaObject::Connection selectionConnection_;

@@ -197,6 +197,12 @@ void QBSectionsController::setTreeView(QBOutlineView* view)
                                 [this](const QModelIndex& index) { itemExpansionChanged(index, false); });
     viewConnections_ << connect(view, &QTreeView::doubleClicked, this, &QBSectionsController::handleDoubleClick);
     viewConnections_ << connect(view, &QBOutlineView::contextMenuWillOpen, this, &QBSectionsController::validateActions);
+    viewConnections_ << connect(view, &QBOutlineView::allItemsExpansionDidChange, this, [this](bool expanded) {
+        for (QBTreeNodesDataSource* dataSource : allDataSources())
+            for (QBTreeNode* node : dataSource->registeredNodes())
+                if (!node->isLeaf() && node->isExpanded() != expanded)
+                    node->setExpanded(expanded);
+    });
     for (QAction* action : std::as_const(actions_))
         view->addAction(action);
 }

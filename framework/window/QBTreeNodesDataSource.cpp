@@ -63,6 +63,95 @@ struct QBTreeNodesDataSource::Owner {
     QList<QBRuntimeObject*> members;
 };
 
+// A re-sorted list arrives as one move per passed row, each to the next
+// place in the new order: done on the list itself that is quadratic. Past a
+// short distance the list is split into its placed front and the rest (a
+// Fenwick tree over the rest's slots finds the n-th remaining node), and
+// rebuilt once when the moves of the run end.
+struct QBTreeNodesDataSource::Reordering {
+    QList<QBTreeNode*> placed;
+    QList<QBTreeNode*> rest;
+    std::vector<qint32> tree; // Fenwick tree: 1 per slot of rest still there
+    qsizetype remaining = 0;
+
+    Reordering(const QList<QBTreeNode*>& list, qsizetype front)
+        : placed(list.mid(0, front))
+        , rest(list.mid(front))
+        , tree(size_t(rest.size()) + 1, 0)
+        , remaining(rest.size())
+    {
+        for (qsizetype i = 1; i <= rest.size(); ++i) {
+            tree[size_t(i)] += 1;
+            const qsizetype parent = i + (i & -i);
+            if (parent <= rest.size())
+                tree[size_t(parent)] += tree[size_t(i)];
+        }
+    }
+    // The slot of the n-th remaining node (0-based).
+    qsizetype slotOf(qsizetype n) const
+    {
+        qsizetype position = 0;
+        qsizetype step = 1;
+        while (step * 2 <= rest.size())
+            step *= 2;
+        for (; step > 0; step /= 2)
+            if (position + step <= rest.size() && tree[size_t(position + step)] <= n) {
+                position += step;
+                n -= tree[size_t(position)];
+            }
+        return position; // 0-based slot
+    }
+    QBTreeNode* take(qsizetype n)
+    {
+        const qsizetype slot = slotOf(n);
+        for (qsizetype i = slot + 1; i <= rest.size(); i += i & -i)
+            tree[size_t(i)] -= 1;
+        --remaining;
+        return std::exchange(rest[slot], nullptr);
+    }
+    // Applies the move when it follows the pattern; false leaves the caller to do it.
+    bool move(qsizetype from, qsizetype to)
+    {
+        if (to < placed.size())
+            return false;
+        const qsizetype offset = from - to; // the position among the rest once the front is placed
+        if (offset < 0 || offset >= remaining - (to - placed.size()))
+            return false;
+        while (placed.size() < to)
+            placed.append(take(0));
+        placed.append(take(offset));
+        return true;
+    }
+    bool insert(qsizetype at, QBTreeNode* node)
+    {
+        if (at < placed.size() || at - placed.size() > remaining)
+            return false;
+        while (placed.size() < at)
+            placed.append(take(0));
+        placed.append(node);
+        return true;
+    }
+    // The removed node, or nullptr when the removal does not follow the pattern.
+    QBTreeNode* remove(qsizetype at)
+    {
+        if (at < placed.size() || at - placed.size() >= remaining)
+            return nullptr;
+        while (placed.size() < at)
+            placed.append(take(0));
+        return take(0);
+    }
+    qsizetype size() const { return placed.size() + remaining; }
+    QList<QBTreeNode*> result() const
+    {
+        QList<QBTreeNode*> list = placed;
+        list.reserve(placed.size() + remaining);
+        for (QBTreeNode* node : rest)
+            if (node)
+                list.append(node);
+        return list;
+    }
+};
+
 QBTreeNodesDataSource::QBTreeNodesDataSource(const QString& name)
     : name_(name)
 {
@@ -257,6 +346,7 @@ void QBTreeNodesDataSource::setRows(const std::optional<QList<QBTreeNode*>>& row
             node->nextNode_ = nullptr;
         }
     rows_ = rows;
+    ++rowsGeneration_;
     if (siblings && rows_) {
         QBTreeNode* previous = nullptr;
         for (QBTreeNode* node : std::as_const(*rows_)) {
@@ -476,16 +566,27 @@ QVariantList QBTreeNodesDataSource::observerDidAddChildren(QBObserver* observer,
     QList<qint64> sorted = indexes.mid(0, created.size());
     std::sort(sorted.begin(), sorted.end());
     QBTreeNode* parentNode = nodeOfAssociatedObject(parentAssociatedObject);
-    const bool extendsRun = pendingRun_.active && pendingRun_.parent == parentNode && created.size() == 1
-        && sorted.value(0) == pendingRun_.first + pendingRun_.nodes.size();
-    if (extendsRun) {
+    const bool single = created.size() == 1 && !sorted.isEmpty();
+    if (single && pendingRun_.active && pendingRun_.parent == parentNode
+        && sorted.first() == pendingRun_.first + pendingRun_.nodes.size()) {
         pendingRun_.nodes.append(created.first());
     } else {
-        flushDeferredChanges();
-        if (created.size() == 1 && !sorted.isEmpty() && announcesChanges() && isInOutline(parentNode))
+        flushDeferredChanges(); // may turn the burst into a mass change
+        if (single && burst_ == Burst::Mass) {
+            QList<QBTreeNode*>& list = parentNode ? parentNode->nodes_ : nodes_;
+            const qsizetype at = std::clamp<qsizetype>(sorted.first(), 0, listSize(list));
+            if (!reorderingOf(list, at).insert(at, created.first())) {
+                finishReordering(list);
+                list.insert(at, created.first());
+            }
+            created.first()->parentNode_ = parentNode;
+            invalidateRows();
+        } else if (single && announcesChanges() && isInOutline(parentNode)) {
             pendingRun_ = {parentNode, sorted.first(), created, true};
-        else
+        } else {
+            finishReorderings();
             insertNodesAnnounced(parentNode, created, sorted);
+        }
     }
 
     QVariantList associated;
@@ -495,75 +596,6 @@ QVariantList QBTreeNodesDataSource::observerDidAddChildren(QBObserver* observer,
     return associated;
 }
 
-// A re-sorted list arrives as one move per passed row, each to the next
-// place in the new order: done on the list itself that is quadratic. Past a
-// short distance the list is split into its placed front and the rest (a
-// Fenwick tree over the rest's slots finds the n-th remaining node), and
-// rebuilt once when the moves of the run end.
-struct QBTreeNodesDataSource::Reordering {
-    QList<QBTreeNode*> placed;
-    QList<QBTreeNode*> rest;
-    std::vector<qint32> tree; // Fenwick tree: 1 per slot of rest still there
-    qsizetype remaining = 0;
-
-    Reordering(const QList<QBTreeNode*>& list, qsizetype front)
-        : placed(list.mid(0, front))
-        , rest(list.mid(front))
-        , tree(size_t(rest.size()) + 1, 0)
-        , remaining(rest.size())
-    {
-        for (qsizetype i = 1; i <= rest.size(); ++i) {
-            tree[size_t(i)] += 1;
-            const qsizetype parent = i + (i & -i);
-            if (parent <= rest.size())
-                tree[size_t(parent)] += tree[size_t(i)];
-        }
-    }
-    // The slot of the n-th remaining node (0-based).
-    qsizetype slotOf(qsizetype n) const
-    {
-        qsizetype position = 0;
-        qsizetype step = 1;
-        while (step * 2 <= rest.size())
-            step *= 2;
-        for (; step > 0; step /= 2)
-            if (position + step <= rest.size() && tree[size_t(position + step)] <= n) {
-                position += step;
-                n -= tree[size_t(position)];
-            }
-        return position; // 0-based slot
-    }
-    QBTreeNode* take(qsizetype n)
-    {
-        const qsizetype slot = slotOf(n);
-        for (qsizetype i = slot + 1; i <= rest.size(); i += i & -i)
-            tree[size_t(i)] -= 1;
-        --remaining;
-        return std::exchange(rest[slot], nullptr);
-    }
-    // Applies the move when it follows the pattern; false leaves the caller to do it.
-    bool move(qsizetype from, qsizetype to)
-    {
-        if (to < placed.size())
-            return false;
-        const qsizetype offset = from - to; // the position among the rest once the front is placed
-        if (offset < 0 || offset >= remaining - (to - placed.size()))
-            return false;
-        while (placed.size() < to)
-            placed.append(take(0));
-        placed.append(take(offset));
-        return true;
-    }
-    QList<QBTreeNode*> result() const
-    {
-        QList<QBTreeNode*> list = placed;
-        list.reserve(placed.size() + remaining);
-        for (QBTreeNode* node : rest)
-            if (node)
-                list.append(node);
-        return list;
-    }
-};
 
 void QBTreeNodesDataSource::moveWithinList(QList<QBTreeNode*>& list, qint64 from, qint64 to)
 {
@@ -589,10 +621,63 @@ void QBTreeNodesDataSource::finishReorderings()
     reorderings_.clear();
 }
 
+qsizetype QBTreeNodesDataSource::listSize(const QList<QBTreeNode*>& list) const
+{
+    const auto found = reorderings_.find(const_cast<QList<QBTreeNode*>*>(&list));
+    return found == reorderings_.end() ? list.size() : found->second->size();
+}
+
+QBTreeNodesDataSource::Reordering& QBTreeNodesDataSource::reorderingOf(QList<QBTreeNode*>& list, qsizetype front)
+{
+    auto found = reorderings_.find(&list);
+    if (found == reorderings_.end())
+        found = reorderings_.emplace(&list, std::make_unique<Reordering>(list, front)).first;
+    return *found->second;
+}
+
+void QBTreeNodesDataSource::finishReordering(QList<QBTreeNode*>& list)
+{
+    const auto found = reorderings_.find(&list);
+    if (found == reorderings_.end())
+        return;
+    list = found->second->result();
+    reorderings_.erase(found);
+}
+
+void QBTreeNodesDataSource::noteAnnouncedRun()
+{
+    // Past this many runs in one burst the toolkit hears one reload instead,
+    // and the lists take the rest of the burst in n log n.
+    constexpr int massChangeRuns = 256;
+    if (++announcedRuns_ <= massChangeRuns || burst_ != Burst::Incremental || !controller_)
+        return;
+    controller_->endUpdates();
+    controller_->willReloadData();
+    resetOpen_ = true;
+    burst_ = Burst::Mass;
+}
+
+void QBTreeNodesDataSource::flushPendingRemovals()
+{
+    if (!pendingRemoval_.active)
+        return;
+    PendingRemoval run = std::exchange(pendingRemoval_, {});
+    QList<qint64> indexes;
+    indexes.reserve(run.nodes.size());
+    for (qsizetype i = 0; i < run.nodes.size(); ++i)
+        indexes.append(run.first + i);
+    removeNodesAnnounced(run.parent, indexes);
+    unregisterNodes(run.nodes);
+    removedNodes_ += run.nodes;
+    noteAnnouncedRun();
+}
+
 void QBTreeNodesDataSource::flushDeferredChanges()
 {
-    finishReorderings();
+    if (burst_ != Burst::Mass)
+        finishReorderings();
     flushPendingInsertions();
+    flushPendingRemovals();
 }
 
 void QBTreeNodesDataSource::flushPendingInsertions()
@@ -605,6 +690,7 @@ void QBTreeNodesDataSource::flushPendingInsertions()
     for (qsizetype i = 0; i < run.nodes.size(); ++i)
         indexes.append(run.first + i);
     insertNodesAnnounced(run.parent, run.nodes, indexes);
+    noteAnnouncedRun();
 }
 
 void QBTreeNodesDataSource::observerDidRemoveChildren(QBObserver* observer, QBRuntimeObject*,
@@ -613,9 +699,38 @@ void QBTreeNodesDataSource::observerDidRemoveChildren(QBObserver* observer, QBRu
 {
     if (!isOwnObserver(observer))
         return;
-    flushDeferredChanges();
+    flushPendingInsertions();
     QBTreeNode* parentNode = nodeOfAssociatedObject(parentAssociatedObject);
-    const QList<QBTreeNode*>& list = parentNode ? parentNode->nodes() : nodes_;
+    QList<QBTreeNode*>& list = parentNode ? parentNode->nodes_ : nodes_;
+    const qint64 single = indexes.size() == 1 ? indexes.first() : -1;
+    if (single >= 0 && single < listSize(list)) {
+        // Removals at one place in a row (a filtered block) make one run.
+        if (pendingRemoval_.active && pendingRemoval_.parent == parentNode && pendingRemoval_.first == single
+            && single + pendingRemoval_.nodes.size() < list.size()) {
+            pendingRemoval_.nodes.append(list.at(single + pendingRemoval_.nodes.size()));
+            return;
+        }
+        flushDeferredChanges(); // may turn the burst into a mass change
+        if (burst_ == Burst::Mass) {
+            QBTreeNode* node = reorderingOf(list, single).remove(single);
+            if (!node) {
+                finishReordering(list);
+                node = list.takeAt(single);
+            }
+            if (node->parentNode_ == parentNode)
+                node->parentNode_ = nullptr;
+            invalidateRows();
+            unregisterNodes({node});
+            removedNodes_.append(node);
+            return;
+        }
+        if (announcesChanges() && isInOutline(parentNode)) {
+            pendingRemoval_ = {parentNode, single, {list.at(single)}, true};
+            return;
+        }
+    }
+    flushDeferredChanges();
+    finishReorderings();
     QList<qint64> valid;
     QList<QBTreeNode*> removed;
     for (const qint64 index : indexes)
@@ -638,12 +753,15 @@ void QBTreeNodesDataSource::observerDidMoveChild(QBObserver* observer, qint64 ol
     if (!isOwnObserver(observer))
         return;
     flushPendingInsertions();
+    flushPendingRemovals();
     QBTreeNode* oldParent = nodeOfAssociatedObject(oldParentAssociatedObject);
     QBTreeNode* newParent = nodeOfAssociatedObject(newParentAssociatedObject);
     QList<QBTreeNode*>& from = oldParent ? oldParent->nodes_ : nodes_;
-    if (oldIndex < 0 || oldIndex >= from.size())
+    if (oldParent != newParent)
+        finishReorderings();
+    if (oldIndex < 0 || oldIndex >= listSize(from))
         return;
-    const qsizetype targetSize = oldParent == newParent ? from.size() - 1 : (newParent ? newParent->nodes_ : nodes_).size();
+    const qsizetype targetSize = oldParent == newParent ? listSize(from) - 1 : (newParent ? newParent->nodes_ : nodes_).size();
     newIndex = std::clamp<qint64>(newIndex, 0, targetSize);
 
     const bool inOutline = isInOutline(oldParent) || isInOutline(newParent);
@@ -680,14 +798,16 @@ void QBTreeNodesDataSource::observerDidEndUpdates(QBObserver* observer)
     if (!isOwnObserver(observer))
         return;
     flushDeferredChanges();
+    finishReorderings();
     computeRows();
     const Burst burst = std::exchange(burst_, Burst::None);
     const bool reset = std::exchange(resetOpen_, false);
+    announcedRuns_ = 0;
     if (controller_) {
         if (burst == Burst::Incremental)
             controller_->endUpdates();
         else if (reset)
-            controller_->didReloadData(burst == Burst::Reset && shouldUpdateTreeView());
+            controller_->didReloadData((burst == Burst::Reset || burst == Burst::Mass) && shouldUpdateTreeView());
     }
     destroyRemovedNodes();
 }
@@ -730,10 +850,13 @@ void QBTreeNodesDataSource::setSelectedObjects(const QList<QBRuntimeObject*>& ob
     // Rows are read once every ancestor is expanded: an expansion for a later
     // object moves the rows of the earlier ones.
     QList<qint64> rows;
+    QSet<qint64> taken;
     for (QBTreeNode* node : std::as_const(nodes)) {
         const qint64 row = controller_ ? controller_->rowForItem(node) : -1;
-        if (row >= 0 && !rows.contains(row))
+        if (row >= 0 && !taken.contains(row)) {
             rows.append(row);
+            taken.insert(row);
+        }
     }
     setSelectedNodes(nodes);
     if (!controller_)
@@ -978,6 +1101,7 @@ QList<QBTreeNodesDataSource::Owner> QBTreeNodesDataSource::ownersOf(const QList<
     QList<Owner> owners;
     if (!observer_)
         return owners;
+    QHash<QBRuntimeObject*, QSet<QBRuntimeObject*>> membersOf;
     for (QBRuntimeObject* object : objects) {
         QBRuntimeObject* owner = nullptr;
         QString keyPath;
@@ -988,7 +1112,15 @@ QList<QBTreeNodesDataSource::Owner> QBTreeNodesDataSource::ownersOf(const QList<
         } else {
             keyPath = observer_->observedObjectsChildrenKeyPath();
             for (QBRuntimeObject* observed : observer_->observedObjects()) {
-                if (observed && qbUnwrapList(qbValueForKeyPath(observed, keyPath)).contains(object)) {
+                if (!observed)
+                    continue;
+                // Each observed object's members are read once per call.
+                auto members = membersOf.find(observed);
+                if (members == membersOf.end()) {
+                    const QList<QBRuntimeObject*> list = qbUnwrapList(qbValueForKeyPath(observed, keyPath));
+                    members = membersOf.insert(observed, QSet<QBRuntimeObject*>(list.cbegin(), list.cend()));
+                }
+                if (members->contains(object)) {
                     owner = observed;
                     break;
                 }
@@ -1017,9 +1149,10 @@ void QBTreeNodesDataSource::removeObjects(const QList<QBRuntimeObject*>& objects
             continue;
         const QList<QBRuntimeObject*> children = qbUnwrapList(value);
         if (property->kind == QBProperty::Kind::List && property->removeAt) {
+            const QSet<QBRuntimeObject*> members(owner.members.cbegin(), owner.members.cend());
             QList<qsizetype> positions;
-            for (QBRuntimeObject* member : owner.members)
-                if (const qsizetype at = children.indexOf(member); at >= 0 && !positions.contains(at))
+            for (qsizetype at = 0; at < children.size(); ++at)
+                if (members.contains(children.at(at)))
                     positions.append(at);
             std::sort(positions.begin(), positions.end(), std::greater<>());
             for (const qsizetype at : std::as_const(positions))
@@ -1028,9 +1161,10 @@ void QBTreeNodesDataSource::removeObjects(const QList<QBRuntimeObject*>& objects
             for (QBRuntimeObject* member : owner.members)
                 owner.object->removeValueForKey(owner.keyPath, qbWrap(member));
         } else if (property->set) {
+            const QSet<QBRuntimeObject*> members(owner.members.cbegin(), owner.members.cend());
             QVariantList kept;
             for (QBRuntimeObject* child : children)
-                if (!owner.members.contains(child))
+                if (!members.contains(child))
                     kept.append(qbWrap(child));
             owner.object->setValueForKey(kept, owner.keyPath);
         }

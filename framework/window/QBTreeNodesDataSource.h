@@ -84,6 +84,8 @@ public:
     // The visible rows: each top-level node followed by its visible descendants.
     const QList<QBTreeNode*>& rows();
     bool hasValidRows() const { return rows_.has_value(); }
+    // Changes whenever the rows are set: lets a controller cache row positions.
+    quint64 rowsGeneration() const { return rowsGeneration_; }
     virtual void computeRows();
     // True when the rows were valid.
     virtual bool invalidateRows();
@@ -265,7 +267,9 @@ protected:
 
 private:
     struct Owner;
-    enum class Burst { None, Incremental, Reset };
+    // Incremental: each change announced; Reset: a rebuild inside one reload;
+    // Mass: an incremental burst too large to announce, finished inside one reload.
+    enum class Burst { None, Incremental, Reset, Mass };
 
     bool isOwnObserver(const QBObserver* observer) const { return observer && observer == observer_.get(); }
     // The node and its ancestors belong to this data source (nullptr: the top level).
@@ -308,6 +312,7 @@ private:
     QPointer<QBFiltersBar> filtersBar_;
     QHash<QString, QBTreeNode*> map_;
     qint64 disableTreeViewUpdatesCount_ = 0;
+    quint64 rowsGeneration_ = 0;
 
     // Every node this data source made or adopted; a node knows its slot.
     std::vector<std::unique_ptr<QBTreeNode>> ownedNodes_;
@@ -326,7 +331,20 @@ private:
     void flushDeferredChanges();
     void moveWithinList(QList<QBTreeNode*>& list, qint64 from, qint64 to);
     void finishReorderings();
+    struct PendingRemoval {
+        QBTreeNode* parent = nullptr;
+        qint64 first = 0;
+        QList<QBTreeNode*> nodes;
+        bool active = false;
+    };
+    void flushPendingRemovals();
+    qsizetype listSize(const QList<QBTreeNode*>& list) const;
+    Reordering& reorderingOf(QList<QBTreeNode*>& list, qsizetype front);
+    void finishReordering(QList<QBTreeNode*>& list);
+    void noteAnnouncedRun();
     PendingRun pendingRun_;
+    PendingRemoval pendingRemoval_;
+    int announcedRuns_ = 0;
     std::unordered_map<QList<QBTreeNode*>*, std::unique_ptr<Reordering>> reorderings_;
     Burst burst_ = Burst::None;
     bool resetOpen_ = false;

@@ -29,8 +29,8 @@ void disableToolbar(QWidget* window)
 {
     for (QAction* action : toolbarActions(window)) {
         action->setProperty(kSavedEnabledProperty, action->isEnabled());
-        action->setProperty(kSavedAutovalidatesProperty, autovalidates(action));
-        setAutovalidates(action, false);
+        action->setProperty(kSavedAutovalidatesProperty, QB::autovalidates(action));
+        QB::setAutovalidates(action, false);
         action->setEnabled(false);
     }
     window->setProperty(kToolbarDisabledProperty, true);
@@ -42,7 +42,7 @@ void enableToolbar(QWidget* window)
         const QVariant enabled = action->property(kSavedEnabledProperty);
         if (!enabled.isValid())
             continue;
-        setAutovalidates(action, action->property(kSavedAutovalidatesProperty).toBool());
+        QB::setAutovalidates(action, action->property(kSavedAutovalidatesProperty).toBool());
         action->setEnabled(enabled.toBool());
         action->setProperty(kSavedEnabledProperty, QVariant());
         action->setProperty(kSavedAutovalidatesProperty, QVariant());
@@ -57,6 +57,7 @@ bool isInside(const QWidget* widget, const QWidget* view)
 
 } // namespace
 
+namespace QB {
 QMarginsF contentInsets(const QWidget* window)
 {
     return window->property(kContentInsetsProperty).value<QMarginsF>();
@@ -174,3 +175,4 @@ void abortModal(QDialog* dialog)
 {
     dialog->done(QBModalResponseAbort);
 }
+} // namespace QB

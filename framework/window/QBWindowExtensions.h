@@ -16,6 +16,7 @@ class QWidget;
 inline constexpr int QBModalResponseStop = -1000;
 inline constexpr int QBModalResponseAbort = -1001;
 
+namespace QB {
 QMarginsF contentInsets(const QWidget* window);
 void setContentInsets(QWidget* window, const QMarginsF& insets);
 
@@ -51,3 +52,4 @@ void endCurrentEditingInView(QWidget* window, QWidget* view);
 int runModal(QDialog* dialog);
 void stopModal(QDialog* dialog);
 void abortModal(QDialog* dialog);
+} // namespace QB

@@ -193,7 +193,7 @@ TEST_F(ZVAccountTreeTest, CopiesKeepTheTreeOnceAndImportsFollowTheirParent)
 {
     ZVAccountsGroup* home = addGroup("Home");
     ZVAccount* current = addAccount("Current", home);
-    auto copy = copyDatabaseManager(*manager);
+    auto copy = QB::copyDatabaseManager(*manager);
     ZVLibrary* copiedLibrary = ZVLibrary::libraryOf(copy.get());
     ASSERT_TRUE(copiedLibrary);
     ASSERT_EQ(copiedLibrary->accounts().size(), 1);

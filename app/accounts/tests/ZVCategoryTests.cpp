@@ -178,7 +178,7 @@ TEST_F(ZVCategoryTest, SubtreeIsSavedLoadedCopiedAndImported)
     EXPECT_FALSE(loadedCar->isExpense());
     EXPECT_EQ(loadedCar->categories().size(), 1);
 
-    auto copy = copyDatabaseManager(*manager);
+    auto copy = QB::copyDatabaseManager(*manager);
     ZVLibrary* copiedLibrary = ZVLibrary::libraryOf(copy.get());
     ASSERT_EQ(copiedLibrary->categories().size(), 2);
     EXPECT_EQ(copiedLibrary->categories()[0]->categories()[0]->categories()[0]->fullName(), "Transport : Car : Fuel");
@@ -210,8 +210,8 @@ TEST_F(ZVCategoryTest, ASynchronizedParentMovesTheCategoryUnlessItWouldLoop)
     ZVCategory* a = addCategory("A");
     ZVCategory* b = addCategory("B", a);
     ZVCategory* c = addCategory("C");
-    auto local = copyDatabaseManager(*manager);
-    auto other = copyDatabaseManager(*manager);
+    auto local = QB::copyDatabaseManager(*manager);
+    auto other = QB::copyDatabaseManager(*manager);
     auto* otherA = other->objectWithID<ZVCategory>(a->ID());
     auto* otherB = other->objectWithID<ZVCategory>(b->ID());
     auto* otherC = other->objectWithID<ZVCategory>(c->ID());

@@ -191,7 +191,7 @@ TEST_F(ZVCurrencyTest, CopyKeepsValuesImportMakesThemUniqueAndKeepsTheOrder)
     otherDollar->setCode("USD");
     otherLibrary->addCurrencies({otherDollar});
 
-    auto copy = copyDatabaseManager(*manager);
+    auto copy = QB::copyDatabaseManager(*manager);
     auto* copied = copy->objectWithID<ZVCurrency>(dollar->ID());
     ASSERT_TRUE(copied);
     EXPECT_EQ(copied->code(), "USD");

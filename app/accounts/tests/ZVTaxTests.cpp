@@ -47,7 +47,7 @@ TEST_F(ZVTaxTest, ImportMakesTheNameUniqueCopyKeepsIt)
     EXPECT_EQ(imported->rate().toString(), "0.2");
     EXPECT_EQ(other->library()->taxes().size(), 2);
 
-    auto copy = copyDatabaseManager(*other);
+    auto copy = QB::copyDatabaseManager(*other);
     EXPECT_EQ(copy->objectWithID<ZVTax>(imported->ID())->name(), "VAT 2");
 }
 

@@ -178,7 +178,7 @@ TEST_P(ZVStoredClassConformance, CopyAndImportGiveEqualObjects)
 {
     QBDatabaseObject* object = filledObject();
     ASSERT_TRUE(object);
-    std::unique_ptr<QBDatabaseManager> copy = copyDatabaseManager(*manager);
+    std::unique_ptr<QBDatabaseManager> copy = QB::copyDatabaseManager(*manager);
     QBDatabaseObject* copied = copy->objectWithID(object->ID());
     ASSERT_TRUE(copied);
     expectSameFields(*object, *copied, QBStoredAspect::Copy);

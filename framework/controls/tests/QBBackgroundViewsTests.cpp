@@ -185,7 +185,7 @@ TEST(QBImageView, PlaceholderFittedNeverEnlargedAndDroppedImagesReachTheModel)
     EXPECT_EQ(view.grab().toImage().pixelColor(20, 20), QColor(Qt::red));
 
     ImageHolder holder;
-    bindProperty(&view, QStringLiteral("image"), &holder, QStringLiteral("picture"));
+    QB::bindProperty(&view, QStringLiteral("image"), &holder, QStringLiteral("picture"));
     QList<QImage> reported;
     view.setBlock([&](QBImageView*, const QImage& image) {
         reported.append(image);
@@ -208,7 +208,7 @@ TEST(QBImageView, PlaceholderFittedNeverEnlargedAndDroppedImagesReachTheModel)
     junk.setData(QStringLiteral("image/png"), QByteArray("not a png"));
     EXPECT_FALSE(view.takeImageFromMimeData(&junk));
     EXPECT_EQ(reported.size(), 1);
-    unbindProperty(&view, QStringLiteral("image"));
+    QB::unbindProperty(&view, QStringLiteral("image"));
 }
 
 TEST(QBBottomBar, LabelsFollowTheFontSizeDefaultLive)

@@ -55,7 +55,7 @@ QImage frame(int middle)
 QImage stretched(const QImage& image, const QRectF& rect, const QMarginsF& insets, qreal scale)
 {
     QBImageCanvas canvas(QSizeF(40, 40), scale);
-    stretchInRect(image, canvas.painter(), rect, insets, 1);
+    QB::stretchInRect(image, canvas.painter(), rect, insets, 1);
     return canvas.image();
 }
 
@@ -63,11 +63,11 @@ TEST(QBControlsImages, DerivedImagesFollowTheImageScale)
 {
     for (const double s : {1.0, 2.0, 3.0}) {
         ScopedImageScale scale(s);
-        const QImage swatch = gradient(QBGradient(Qt::white, Qt::black), QSizeF(16, 16));
+        const QImage swatch = QB::gradient(QBGradient(Qt::white, Qt::black), QSizeF(16, 16));
         EXPECT_EQ(swatch.size(), QSize(16, 16) * s);
         EXPECT_GT(swatch.pixelColor(0, 0).red(), 240);
         EXPECT_LT(swatch.pixelColor(0, swatch.height() - 1).red(), 15);
-        EXPECT_EQ(roundedRectWithSize(QSizeF(10, 10), 3, Qt::red).size(), QSize(10, 10) * s);
+        EXPECT_EQ(QB::roundedRectWithSize(QSizeF(10, 10), 3, Qt::red).size(), QSize(10, 10) * s);
     }
 }
 
@@ -94,61 +94,61 @@ TEST(QBControlsImages, NinePartsStretchOnePointPartsAndTileWiderOnes)
     // Insets larger than the destination leave the middle parts out.
     const QImage tight = stretched(frame(1), QRectF(0, 0, 4, 4), QMarginsF(3, 3, 3, 3), 1);
     EXPECT_EQ(qAlpha(tight.pixel(20, 20)), 0);
-    stretchInRect(QImage(), nullptr, QRectF(0, 0, 4, 4), QMarginsF(), 1);
+    QB::stretchInRect(QImage(), nullptr, QRectF(0, 0, 4, 4), QMarginsF(), 1);
 }
 
 TEST(QBControlsImages, TintCacheReturnsTheSameImageAndForgetsTheLeastRecentlyUsed)
 {
     const QImage shape = solid(QSize(8, 8), Qt::black);
-    const QImage first = tintedImageWithColor(shape, Qt::red, true);
+    const QImage first = QB::tintedImageWithColor(shape, Qt::red, true);
     EXPECT_EQ(first.pixelColor(4, 4), QColor(Qt::red));
-    EXPECT_EQ(tintedImageWithColor(shape, Qt::red, true).cacheKey(), first.cacheKey());
-    EXPECT_EQ(tintedImageWithColor(QImage(shape), Qt::red, true).cacheKey(), first.cacheKey()) << "keyed by contents";
-    EXPECT_NE(tintedImageWithColor(shape, Qt::red, false).cacheKey(), first.cacheKey());
-    EXPECT_NE(tintedImageWithColor(shape, Qt::blue, true).cacheKey(), first.cacheKey());
-    EXPECT_EQ(tintedImageWithColor(shape, QColor(), true).cacheKey(), shape.cacheKey());
+    EXPECT_EQ(QB::tintedImageWithColor(shape, Qt::red, true).cacheKey(), first.cacheKey());
+    EXPECT_EQ(QB::tintedImageWithColor(QImage(shape), Qt::red, true).cacheKey(), first.cacheKey()) << "keyed by contents";
+    EXPECT_NE(QB::tintedImageWithColor(shape, Qt::red, false).cacheKey(), first.cacheKey());
+    EXPECT_NE(QB::tintedImageWithColor(shape, Qt::blue, true).cacheKey(), first.cacheKey());
+    EXPECT_EQ(QB::tintedImageWithColor(shape, QColor(), true).cacheKey(), shape.cacheKey());
 
     // Each new derived image used to add an entry forever: now the bytes are bounded.
     for (int index = 0; index < 30; ++index)
-        tintedImageWithColor(solid(QSize(600, 600), Qt::black), Qt::green, true);
-    EXPECT_NE(tintedImageWithColor(shape, Qt::red, true).cacheKey(), first.cacheKey()) << "evicted";
+        QB::tintedImageWithColor(solid(QSize(600, 600), Qt::black), Qt::green, true);
+    EXPECT_NE(QB::tintedImageWithColor(shape, Qt::red, true).cacheKey(), first.cacheKey()) << "evicted";
 }
 
 TEST(QBControlsImages, FillingReflectingAndRoundingKeepTheTemplateFlag)
 {
     QImage wide = solid(QSize(100, 50), Qt::red);
-    setTemplate(wide, true);
-    const QImage filled = imageToFillSize(wide, QSizeF(20, 20));
+    QB::setTemplate(wide, true);
+    const QImage filled = QB::imageToFillSize(wide, QSizeF(20, 20));
     EXPECT_EQ(filled.size(), QSize(20, 20));
     EXPECT_EQ(filled.pixelColor(0, 0), QColor(Qt::red)) << "covers the whole canvas";
     EXPECT_EQ(filled.pixelColor(19, 19), QColor(Qt::red));
-    EXPECT_TRUE(isTemplate(filled));
+    EXPECT_TRUE(QB::isTemplate(filled));
 
-    const QImage reflected = reflectedImage(wide);
+    const QImage reflected = QB::reflectedImage(wide);
     EXPECT_EQ(reflected.size(), QSize(100, 65));
-    EXPECT_TRUE(isTemplate(reflected));
+    EXPECT_TRUE(QB::isTemplate(reflected));
     EXPECT_EQ(reflected.pixelColor(50, 10), QColor(Qt::red));
     const int faded = qAlpha(reflected.pixel(50, 62));
     EXPECT_GT(qAlpha(reflected.pixel(50, 51)), faded) << "the reflection fades out";
 
-    const QImage rounded = roundedImageWithSize(wide, QSizeF(30, 30), 8);
+    const QImage rounded = QB::roundedImageWithSize(wide, QSizeF(30, 30), 8);
     EXPECT_EQ(qAlpha(rounded.pixel(0, 0)), 0);
-    EXPECT_TRUE(isTemplate(rounded));
+    EXPECT_TRUE(QB::isTemplate(rounded));
 
-    const QImage darker = darkenedImageWithLevel(solid(QSize(4, 4), Qt::white), 0.5);
+    const QImage darker = QB::darkenedImageWithLevel(solid(QSize(4, 4), Qt::white), 0.5);
     EXPECT_NEAR(darker.pixelColor(1, 1).red(), 128, 2);
-    const QImage lighter = disabledImageWithLevel(solid(QSize(4, 4), Qt::black), 0.5);
+    const QImage lighter = QB::disabledImageWithLevel(solid(QSize(4, 4), Qt::black), 0.5);
     EXPECT_NEAR(lighter.pixelColor(1, 1).red(), 128, 2);
-    EXPECT_NEAR(qAlpha(transparentImageWithAlpha(solid(QSize(4, 4), Qt::black), 0.25).pixel(1, 1)), 64, 2);
+    EXPECT_NEAR(qAlpha(QB::transparentImageWithAlpha(solid(QSize(4, 4), Qt::black), 0.25).pixel(1, 1)), 64, 2);
 
-    const QImage withIcon = imageByAddingIcon(solid(QSize(20, 20), Qt::white), solid(QSize(5, 5), Qt::blue));
+    const QImage withIcon = QB::imageByAddingIcon(solid(QSize(20, 20), Qt::white), solid(QSize(5, 5), Qt::blue));
     EXPECT_EQ(withIcon.pixelColor(17, 17), QColor(Qt::blue));
     EXPECT_EQ(withIcon.pixelColor(2, 2), QColor(Qt::white));
 
     QImage mask(10, 10, QImage::Format_ARGB32_Premultiplied);
     mask.fill(Qt::transparent);
     mask.setPixelColor(3, 3, Qt::black);
-    const QImage masked = compositedImageWithMask(wide, mask, solid(QSize(12, 12), Qt::white), QImage());
+    const QImage masked = QB::compositedImageWithMask(wide, mask, solid(QSize(12, 12), Qt::white), QImage());
     EXPECT_EQ(masked.size(), QSize(12, 12));
     EXPECT_EQ(masked.pixelColor(3, 3), QColor(Qt::red));
     EXPECT_EQ(masked.pixelColor(5, 5), QColor(Qt::white));
@@ -159,26 +159,26 @@ TEST(QBControlsImages, BadgesAreAsWideAsTheirTextUnlessLimited)
     QFont font = QApplication::font();
     font.setBold(true);
     font.setPointSizeF(11);
-    const qreal textWidth = singleLineSizeWithFont(QStringLiteral("12"), font).width();
+    const qreal textWidth = QB::singleLineSizeWithFont(QStringLiteral("12"), font).width();
     const QImage icon = solid(QSize(6, 6), Qt::black);
-    EXPECT_EQ(badge(QStringLiteral("12"), QSizeF(0, 16), 5, Qt::white, Qt::red, icon).deviceIndependentSize(),
+    EXPECT_EQ(QB::badge(QStringLiteral("12"), QSizeF(0, 16), 5, Qt::white, Qt::red, icon).deviceIndependentSize(),
               QSizeF(10 + textWidth + 6, 16));
-    EXPECT_EQ(badge(QStringLiteral("12"), QSizeF(14, 16), 5, Qt::white, Qt::red).deviceIndependentSize(),
+    EXPECT_EQ(QB::badge(QStringLiteral("12"), QSizeF(14, 16), 5, Qt::white, Qt::red).deviceIndependentSize(),
               QSizeF(14, 16));
-    EXPECT_EQ(gradientBadge(QStringLiteral("12"), QSizeF(0, 16), 5, Qt::white, Qt::red).deviceIndependentSize(),
+    EXPECT_EQ(QB::gradientBadge(QStringLiteral("12"), QSizeF(0, 16), 5, Qt::white, Qt::red).deviceIndependentSize(),
               QSizeF(10 + textWidth, 16));
-    EXPECT_EQ(gradientBadge(QStringLiteral("12"), QSizeF(500, 16), 5, Qt::white, Qt::red).deviceIndependentSize(),
+    EXPECT_EQ(QB::gradientBadge(QStringLiteral("12"), QSizeF(500, 16), 5, Qt::white, Qt::red).deviceIndependentSize(),
               QSizeF(10 + textWidth, 16));
-    EXPECT_TRUE(badge(QString(), QSizeF(0, 0), 0, Qt::white, Qt::red).isNull());
+    EXPECT_TRUE(QB::badge(QString(), QSizeF(0, 0), 0, Qt::white, Qt::red).isNull());
 }
 
 TEST(QBControlsImages, NamedImagesAndColoursComeFromTheResources)
 {
-    const QImage stripes = libraryImageNamed(QStringLiteral("Stripes"));
+    const QImage stripes = QB::libraryImageNamed(QStringLiteral("Stripes"));
     EXPECT_FALSE(stripes.isNull());
-    EXPECT_EQ(imageNamed(QStringLiteral("lib:Stripes")).cacheKey(), stripes.cacheKey());
-    EXPECT_TRUE(libraryImageNamed(QStringLiteral("NoSuchImage")).isNull());
-    EXPECT_TRUE(imageNamed(QStringLiteral("NoSuchImage")).isNull());
+    EXPECT_EQ(QB::imageNamed(QStringLiteral("lib:Stripes")).cacheKey(), stripes.cacheKey());
+    EXPECT_TRUE(QB::libraryImageNamed(QStringLiteral("NoSuchImage")).isNull());
+    EXPECT_TRUE(QB::imageNamed(QStringLiteral("NoSuchImage")).isNull());
 
     QWidget light;
     QWidget dark;
@@ -188,11 +188,11 @@ TEST(QBControlsImages, NamedImagesAndColoursComeFromTheResources)
     QPalette lightPalette = light.palette();
     lightPalette.setColor(QPalette::Window, QColor(236, 236, 236));
     light.setPalette(lightPalette);
-    const QColor lightSeparator = libraryColorNamed(QStringLiteral("Separator"), &light);
+    const QColor lightSeparator = QB::libraryColorNamed(QStringLiteral("Separator"), &light);
     ASSERT_TRUE(lightSeparator.isValid());
-    EXPECT_NE(libraryColorNamed(QStringLiteral("Separator"), &dark), lightSeparator);
-    EXPECT_EQ(colorNamed(QStringLiteral("lib:Separator"), &light), lightSeparator);
-    EXPECT_FALSE(libraryColorNamed(QStringLiteral("NoSuchColour")).isValid());
+    EXPECT_NE(QB::libraryColorNamed(QStringLiteral("Separator"), &dark), lightSeparator);
+    EXPECT_EQ(QB::colorNamed(QStringLiteral("lib:Separator"), &light), lightSeparator);
+    EXPECT_FALSE(QB::libraryColorNamed(QStringLiteral("NoSuchColour")).isValid());
 }
 
 class FilePreview : public testing::Test {
@@ -234,10 +234,10 @@ TEST_F(FilePreview, CachedThumbnailOnlyWhenItMatchesTheFileElseTheImageElseAnIco
     const QString picture = writeImage(QStringLiteral("receipt.png"), Qt::red);
     const qint64 modified = QFileInfo(picture).lastModified().toSecsSinceEpoch();
     writeThumbnail(picture, Qt::green, modified);
-    EXPECT_EQ(imageWithPreviewOfFileAtPath(picture, QSizeF(32, 32), false).pixelColor(5, 5), QColor(Qt::green));
+    EXPECT_EQ(QB::imageWithPreviewOfFileAtPath(picture, QSizeF(32, 32), false).pixelColor(5, 5), QColor(Qt::green));
 
     writeThumbnail(picture, Qt::green, modified - 100); // stale: the file changed since
-    const QImage decoded = imageWithPreviewOfFileAtPath(picture, QSizeF(32, 32), false);
+    const QImage decoded = QB::imageWithPreviewOfFileAtPath(picture, QSizeF(32, 32), false);
     EXPECT_EQ(decoded.pixelColor(5, 5), QColor(Qt::red));
     EXPECT_LE(decoded.deviceIndependentSize().width(), 32);
 
@@ -246,8 +246,8 @@ TEST_F(FilePreview, CachedThumbnailOnlyWhenItMatchesTheFileElseTheImageElseAnIco
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a picture");
     file.close();
-    imageWithPreviewOfFileAtPath(text, QSizeF(32, 32), true); // an icon, or nothing on a bare system
-    EXPECT_TRUE(imageWithPreviewOfFileAtPath(folder_.filePath(QStringLiteral("missing")), QSizeF(32, 32), false).isNull());
+    QB::imageWithPreviewOfFileAtPath(text, QSizeF(32, 32), true); // an icon, or nothing on a bare system
+    EXPECT_TRUE(QB::imageWithPreviewOfFileAtPath(folder_.filePath(QStringLiteral("missing")), QSizeF(32, 32), false).isNull());
 }
 
 } // namespace
@@ -270,15 +270,15 @@ TEST(QBControlsImages, CompositingOperations)
     for (const auto& c : cases) {
         QBImageCanvas canvas(QSizeF(4, 4), 1);
         canvas.painter()->fillRect(QRectF(0, 0, 2, 4), Qt::blue);
-        drawAtPoint(red, canvas.painter(), QPointF(0, 0), c.operation, 1);
+        QB::drawAtPoint(red, canvas.painter(), QPointF(0, 0), c.operation, 1);
         const QImage result = canvas.image();
         EXPECT_EQ(result.pixelColor(0, 0).rgba(), c.expected.rgba()) << int(c.operation);
         EXPECT_EQ(result.pixelColor(3, 0).rgba(), c.expectedEmpty.rgba()) << int(c.operation);
     }
     QBImageCanvas faded(QSizeF(4, 4), 1);
-    drawInRect(red, faded.painter(), QRectF(0, 0, 4, 4), QBCompositingOperation::SourceOver, 0.5);
+    QB::drawInRect(red, faded.painter(), QRectF(0, 0, 4, 4), QBCompositingOperation::SourceOver, 0.5);
     EXPECT_NEAR(qAlpha(faded.image().pixel(1, 1)), 128, 2);
-    const QImage swatch = progressGradientWithSize(QSizeF(40, 16), 15, Qt::blue);
+    const QImage swatch = QB::progressGradientWithSize(QSizeF(40, 16), 15, Qt::blue);
     EXPECT_EQ(qAlpha(swatch.pixel(0, 0)), 0);
     EXPECT_GT(qAlpha(swatch.pixel(20, 8)), 200);
 }

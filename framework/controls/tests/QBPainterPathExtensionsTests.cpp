@@ -39,7 +39,7 @@ TEST(QBPainterPathExtensions, CornerMasksRoundOnlyTheChosenCorners)
     for (const auto& c : cases) {
         for (const qreal scale : {1.0, 2.0, 3.0}) {
             const QImage image = paint(QSize(40, 20), [&](QPainter* p) {
-                p->fillPath(bezierPathWithRoundedRect(QRectF(0, 0, 40, 20), c.corners, QSizeF(6, 6)), Qt::black);
+                p->fillPath(QB::bezierPathWithRoundedRect(QRectF(0, 0, 40, 20), c.corners, QSizeF(6, 6)), Qt::black);
             }, scale);
             const int last = int(scale) - 1;
             EXPECT_EQ(painted(image, 0, 0), c.topLeft) << c.corners << " at " << scale;
@@ -56,7 +56,7 @@ TEST(QBPainterPathExtensions, ArcsInRadiansGoClockwiseOnScreen)
     const qreal pi = std::numbers::pi;
     auto midpoint = [&](bool clockwise) {
         QPainterPath path;
-        addArcWithCenter(path, QPointF(20, 20), 10, 0, pi / 2, clockwise);
+        QB::addArcWithCenter(path, QPointF(20, 20), 10, 0, pi / 2, clockwise);
         return path.pointAtPercent(0.5);
     };
     const qreal d = 10 / std::sqrt(2.0);
@@ -68,7 +68,7 @@ TEST(QBPainterPathExtensions, ArcsInRadiansGoClockwiseOnScreen)
     EXPECT_NEAR(longWay.y(), 20 - d, 0.1);
 
     QPainterPath joined(QPointF(0, 0));
-    addArcWithCenter(joined, QPointF(20, 20), 10, 0, pi, true);
+    QB::addArcWithCenter(joined, QPointF(20, 20), 10, 0, pi, true);
     EXPECT_EQ(joined.elementAt(1).x, 30) << "a line joins the current point to the arc's start";
     EXPECT_NEAR(joined.currentPosition().x(), 10, 1e-9);
 }
@@ -81,14 +81,14 @@ TEST(QBPainterPathExtensions, TrianglesPointTheirWay)
         QPointF apex;
     } cases[] = {{0, {10, 0}}, {1, {20, 5}}, {2, {10, 10}}, {3, {0, 5}}};
     for (const auto& c : cases) {
-        const QPainterPath path = bezierPathWithTriangleInRect(box, c.orientation);
+        const QPainterPath path = QB::bezierPathWithTriangleInRect(box, c.orientation);
         ASSERT_EQ(path.elementCount(), 4) << c.orientation;
         EXPECT_EQ(QPointF(path.elementAt(2)), c.apex) << c.orientation;
         EXPECT_EQ(QPointF(path.elementAt(3)), QPointF(path.elementAt(0))) << "back to the first point";
     }
-    EXPECT_TRUE(bezierPathWithTriangleInRect(box, 4).isEmpty());
-    QPainterPath moved = bezierPathWithTriangleInRect(box, 0);
-    translateXBy(moved, 5, -2);
+    EXPECT_TRUE(QB::bezierPathWithTriangleInRect(box, 4).isEmpty());
+    QPainterPath moved = QB::bezierPathWithTriangleInRect(box, 0);
+    QB::translateXBy(moved, 5, -2);
     EXPECT_EQ(moved.boundingRect(), QRectF(5, -2, 20, 10));
 }
 
@@ -98,11 +98,11 @@ TEST(QBPainterPathExtensions, FillsNeverLeakPainterState)
         p->fillRect(QRectF(0, 0, 10, 20), Qt::blue); // the left half is opaque
         p->setBrush(Qt::red);
         p->setPen(QPen(Qt::green, 2));
-        fillWithBlendMode(bezierPathWithRoundedRect(QRectF(0, 0, 20, 20), 0), p, 20, 0.5); // source atop
+        QB::fillWithBlendMode(QB::bezierPathWithRoundedRect(QRectF(0, 0, 20, 20), 0), p, 20, 0.5); // source atop
         EXPECT_EQ(p->compositionMode(), QPainter::CompositionMode_SourceOver);
         EXPECT_EQ(p->opacity(), 1.0);
-        strokeWithBlendMode(bezierPathWithLineFromPoint(QPointF(0, 15), QPointF(20, 15)), p, 0, 1);
-        fillGradient(bezierPathWithRoundedRect(QRectF(0, 0, 1, 1), 0), p, QBGradient(Qt::white, Qt::black), true);
+        QB::strokeWithBlendMode(QB::bezierPathWithLineFromPoint(QPointF(0, 15), QPointF(20, 15)), p, 0, 1);
+        QB::fillGradient(QB::bezierPathWithRoundedRect(QRectF(0, 0, 1, 1), 0), p, QBGradient(Qt::white, Qt::black), true);
         EXPECT_EQ(p->brush().color(), QColor(Qt::red));
         EXPECT_FALSE(p->hasClipping());
     });
@@ -115,18 +115,18 @@ TEST(QBPainterPathExtensions, FillsNeverLeakPainterState)
 
 TEST(QBPainterPathExtensions, GradientStartsAtTheTopOrLeftAndInnerShadowDarkensTheEdge)
 {
-    const QPainterPath square = bezierPathWithRoundedRect(QRectF(0, 0, 40, 40), 0);
+    const QPainterPath square = QB::bezierPathWithRoundedRect(QRectF(0, 0, 40, 40), 0);
     const QBGradient gradient(Qt::white, Qt::black);
-    const QImage vertical = paint(QSize(40, 40), [&](QPainter* p) { fillGradient(square, p, gradient, true); });
+    const QImage vertical = paint(QSize(40, 40), [&](QPainter* p) { QB::fillGradient(square, p, gradient, true); });
     EXPECT_GT(vertical.pixelColor(20, 0).red(), 245);
     EXPECT_LT(vertical.pixelColor(20, 39).red(), 10);
-    const QImage horizontal = paint(QSize(40, 40), [&](QPainter* p) { fillGradient(square, p, gradient, false); });
+    const QImage horizontal = paint(QSize(40, 40), [&](QPainter* p) { QB::fillGradient(square, p, gradient, false); });
     EXPECT_GT(horizontal.pixelColor(0, 20).red(), 245);
     EXPECT_LT(horizontal.pixelColor(39, 20).red(), 10);
 
     const QImage shadow = paint(QSize(40, 40), [&](QPainter* p) {
         p->fillRect(QRectF(0, 0, 40, 40), Qt::white);
-        fillInnerShadowWithColor(square, p, Qt::black, QSizeF(0, 0), 4);
+        QB::fillInnerShadowWithColor(square, p, Qt::black, QSizeF(0, 0), 4);
     });
     EXPECT_LT(shadow.pixelColor(0, 20).red(), 200);
     EXPECT_EQ(shadow.pixelColor(20, 20).red(), 255);
@@ -137,7 +137,7 @@ TEST(QBPainterPathExtensions, ProgressFillKeepsSixPointEndsInsideItsRectangle)
     const QColor blue = QColor::fromRgbF(0, 0.7f, 1);
     QPainterPath outline;
     const QImage narrow = paint(QSize(20, 16), [&](QPainter* p) {
-        outline = fillProgressGradientInRect(p, QRectF(0, 0, 3, 16), QBRectCornerTopLeft | QBRectCornerBottomLeft, blue);
+        outline = QB::fillProgressGradientInRect(p, QRectF(0, 0, 3, 16), QBRectCornerTopLeft | QBRectCornerBottomLeft, blue);
     });
     EXPECT_NEAR(outline.boundingRect().width(), 6, 1e-9) << "widened to the 6-point end";
     for (int x = 3; x < 20; ++x)
@@ -146,7 +146,7 @@ TEST(QBPainterPathExtensions, ProgressFillKeepsSixPointEndsInsideItsRectangle)
     EXPECT_LT(edge.blue(), 200);
 
     const QImage wide = paint(QSize(100, 16), [&](QPainter* p) {
-        fillProgressGradientInRect(p, QRectF(0, 0, 100, 16), QBRectCornerAll, blue);
+        QB::fillProgressGradientInRect(p, QRectF(0, 0, 100, 16), QBRectCornerAll, blue);
     });
     EXPECT_EQ(qAlpha(wide.pixel(0, 0)), 0) << "rounded corner";
     EXPECT_GT(wide.pixelColor(50, 4).blue(), wide.pixelColor(50, 12).blue()) << "lighter at the top";

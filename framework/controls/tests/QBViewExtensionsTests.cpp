@@ -31,12 +31,12 @@ TEST(QBViewExtensions, ZOrderAmongDirectChildrenOnly)
     auto* first = new QWidget(&host); // owned by the host
     auto* second = new QWidget(&host);
     auto* grandchild = new QWidget(second);
-    bringSubviewToFront(&host, first);
+    QB::bringSubviewToFront(&host, first);
     EXPECT_EQ(host.children().last(), first);
-    sendSubviewToBack(&host, first);
+    QB::sendSubviewToBack(&host, first);
     EXPECT_EQ(host.children().first(), first);
     const QObjectList before = second->children();
-    bringSubviewToFront(&host, grandchild); // not a direct child: nothing
+    QB::bringSubviewToFront(&host, grandchild); // not a direct child: nothing
     EXPECT_EQ(second->children(), before);
     EXPECT_EQ(host.children().first(), first);
 }
@@ -45,9 +45,9 @@ TEST(QBViewExtensions, DarknessFollowsTheWindowColour)
 {
     QPalette palette;
     palette.setColor(QPalette::Window, QColor(30, 30, 30));
-    EXPECT_TRUE(hasDarkAppearance(palette));
+    EXPECT_TRUE(QB::hasDarkAppearance(palette));
     palette.setColor(QPalette::Window, QColor(236, 236, 236));
-    EXPECT_FALSE(hasDarkAppearance(palette));
+    EXPECT_FALSE(QB::hasDarkAppearance(palette));
 }
 
 TEST(QBViewExtensions, FontSizesReachTextWidgetsButNotItemViews)
@@ -65,7 +65,7 @@ TEST(QBViewExtensions, FontSizesReachTextWidgetsButNotItemViews)
     const qreal treeSize = tree->font().pointSizeF();
     const qreal insideSize = insideTree->font().pointSizeF();
     QList<QWidget*> asked;
-    updateSubviewsWithFontSizeBlock(&root, [&](QWidget* subview) {
+    QB::updateSubviewsWithFontSizeBlock(&root, [&](QWidget* subview) {
         asked.append(subview);
         return 11.0;
     });
@@ -87,7 +87,7 @@ TEST(QBViewExtensions, ShakeSwingsATwentiethOfTheWidthAndTellsTheEnd)
     int ended = 0;
     int lowest = 100;
     int highest = 100;
-    shakeWithDelegate(field, [&] { ++ended; });
+    QB::shakeWithDelegate(field, [&] { ++ended; });
     waitFor([&] {
         lowest = qMin(lowest, field->x());
         highest = qMax(highest, field->x());
@@ -106,13 +106,13 @@ TEST(QBViewExtensions, WobbleRunsUntilStopped)
     QWidget view;
     view.resize(50, 50);
     view.show();
-    startWobbling(&view);
-    EXPECT_TRUE(isWobbling(&view));
-    startWobbling(&view); // once is enough
+    QB::startWobbling(&view);
+    EXPECT_TRUE(QB::isWobbling(&view));
+    QB::startWobbling(&view); // once is enough
     const QImage wobbling = view.grab().toImage();
     EXPECT_FALSE(wobbling.isNull());
-    stopWobbling(&view);
-    EXPECT_FALSE(isWobbling(&view));
+    QB::stopWobbling(&view);
+    EXPECT_FALSE(QB::isWobbling(&view));
     EXPECT_EQ(view.graphicsEffect(), nullptr);
 }
 
@@ -123,17 +123,17 @@ TEST(QBViewExtensions, TransitionsAreImmediateWithoutAWindowOrDirectionAndSlideO
     auto* first = new QWidget;
     first->resize(100, 50);
     int handled = 0;
-    makeTransitionToView(&host, first, QBTransitionDirection::FromRight, [&] { ++handled; });
+    QB::makeTransitionToView(&host, first, QBTransitionDirection::FromRight, [&] { ++handled; });
     EXPECT_EQ(handled, 1) << "no old view, no window: at once";
     EXPECT_EQ(first->geometry(), QRect(100, 75, 100, 50));
     EXPECT_EQ(first->parentWidget(), &host);
-    makeTransitionToView(&host, first, QBTransitionDirection::FromRight, [&] { ++handled; });
+    QB::makeTransitionToView(&host, first, QBTransitionDirection::FromRight, [&] { ++handled; });
     EXPECT_EQ(handled, 1) << "the same view again does nothing";
 
     auto* expanding = new QWidget;
     expanding->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     expanding->resize(10, 40);
-    makeTransitionToView(&host, expanding, QBTransitionDirection::FromLeft, [&] { ++handled; });
+    QB::makeTransitionToView(&host, expanding, QBTransitionDirection::FromLeft, [&] { ++handled; });
     EXPECT_EQ(handled, 2);
     EXPECT_EQ(expanding->geometry(), QRect(0, 80, 300, 40)) << "sized to the host along its expanding axis";
     EXPECT_TRUE(first->isHidden());
@@ -141,15 +141,15 @@ TEST(QBViewExtensions, TransitionsAreImmediateWithoutAWindowOrDirectionAndSlideO
     host.show();
     auto* third = new QWidget;
     third->resize(100, 50);
-    makeTransitionToView(&host, third, QBTransitionDirection::FromRight, [&] { ++handled; });
+    QB::makeTransitionToView(&host, third, QBTransitionDirection::FromRight, [&] { ++handled; });
     EXPECT_EQ(handled, 2) << "animated: the handler waits for the end";
     EXPECT_GE(third->x(), 100);
     ASSERT_TRUE(waitFor([&] { return handled == 3; }));
     EXPECT_EQ(third->geometry(), QRect(100, 75, 100, 50));
     EXPECT_TRUE(expanding->isHidden());
-    EXPECT_EQ(currentContentView(&host), third);
+    EXPECT_EQ(QB::currentContentView(&host), third);
 
-    makeTransitionToView(&host, first, QBTransitionDirection::None, [&] { ++handled; });
+    QB::makeTransitionToView(&host, first, QBTransitionDirection::None, [&] { ++handled; });
     EXPECT_EQ(handled, 4) << "direction 0 is immediate even in a window";
     EXPECT_TRUE(first->isVisible());
 }
@@ -164,7 +164,7 @@ TEST(QBViewExtensions, SnapshotAtASizeAndTheImageScale)
     view.setGeometry(5, 5, 30, 30);
     for (const double scale : {1.0, 2.0}) {
         QBGraphicsSetImageScale(scale);
-        const QImage snapshot = imageWithSize(&view, QSizeF(80, 40));
+        const QImage snapshot = QB::imageWithSize(&view, QSizeF(80, 40));
         EXPECT_EQ(snapshot.size(), QSize(80, 40) * scale);
         EXPECT_EQ(snapshot.pixelColor(snapshot.width() - 1, snapshot.height() - 1), QColor(Qt::red));
     }
@@ -175,26 +175,26 @@ TEST(QBViewExtensions, SnapshotAtASizeAndTheImageScale)
 TEST(QBViewExtensions, MenusAndFieldAnnotations)
 {
     QWidget view;
-    openMenu(&view); // no menu: nothing happens
+    QB::openMenu(&view); // no menu: nothing happens
     QMenu empty;
-    setMenu(&view, &empty);
-    EXPECT_EQ(menu(&view), &empty);
-    openMenu(&view);
+    QB::setMenu(&view, &empty);
+    EXPECT_EQ(QB::menu(&view), &empty);
+    QB::openMenu(&view);
     EXPECT_FALSE(empty.isVisible()) << "a menu without items is not shown";
     QPushButton button;
     QMenu buttonMenu;
     button.setMenu(&buttonMenu);
-    EXPECT_EQ(menu(&button), &buttonMenu);
+    EXPECT_EQ(QB::menu(&button), &buttonMenu);
 
     QLineEdit amount;
-    setFieldName(&amount, QStringLiteral("amount"));
-    EXPECT_EQ(fieldName(&amount), QStringLiteral("amount"));
+    QB::setFieldName(&amount, QStringLiteral("amount"));
+    EXPECT_EQ(QB::fieldName(&amount), QStringLiteral("amount"));
     {
         QLabel label(QStringLiteral("Amount"));
-        setFieldLabel(&amount, &label);
-        EXPECT_EQ(fieldLabel(&amount), &label);
+        QB::setFieldLabel(&amount, &label);
+        EXPECT_EQ(QB::fieldLabel(&amount), &label);
     }
-    EXPECT_EQ(fieldLabel(&amount), nullptr) << "held without ownership, cleared when the label goes";
+    EXPECT_EQ(QB::fieldLabel(&amount), nullptr) << "held without ownership, cleared when the label goes";
 }
 
 } // namespace

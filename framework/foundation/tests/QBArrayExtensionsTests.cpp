@@ -1,5 +1,4 @@
 #include "foundation/QBArrayExtensions.h"
-#include "foundation/QBArrayMenuExtensions.h"
 #include "foundation/QBOrderedMap.h"
 #include "platform/QBClass.h"
 #include "platform/QBRuntimeObject.h"
@@ -9,12 +8,12 @@
 TEST(QBArrayExtensions, TransformLeavesOutEmptyResults)
 {
     const QList<int> numbers {1, 2, 3, 4};
-    const auto none = transformUsingBlock(numbers, [](int) { return std::optional<int>(); });
+    const auto none = QB::transformUsingBlock(numbers, [](int) { return std::optional<int>(); });
     EXPECT_TRUE(none.isEmpty());
-    const auto even = transformUsingBlock(numbers, [](int n) { return n % 2 ? std::nullopt : std::optional<int>(n * 10); });
+    const auto even = QB::transformUsingBlock(numbers, [](int n) { return n % 2 ? std::nullopt : std::optional<int>(n * 10); });
     EXPECT_EQ(even, QList<int>({20, 40}));
     const QVariantList variants =
-        transformUsingBlock(numbers, [](int n) { return n > 2 ? QVariant(n) : QVariant(); });
+        QB::transformUsingBlock(numbers, [](int n) { return n > 2 ? QVariant(n) : QVariant(); });
     EXPECT_EQ(variants, QVariantList({3, 4}));
 }
 
@@ -22,22 +21,22 @@ TEST(QBArrayExtensions, ElementWiseEquality)
 {
     int comparisons = 0;
     const auto equal = [&](int a, int b) { ++comparisons; return a == b; };
-    EXPECT_TRUE(isEqualToArray(QList<int>(), QList<int>(), equal));
-    EXPECT_FALSE(isEqualToArray(QList<int>({1}), QList<int>({1, 2}), equal));
+    EXPECT_TRUE(QB::isEqualToArray(QList<int>(), QList<int>(), equal));
+    EXPECT_FALSE(QB::isEqualToArray(QList<int>({1}), QList<int>({1, 2}), equal));
     EXPECT_EQ(comparisons, 0);
-    EXPECT_TRUE(isEqualToArray(QList<int>({1, 2}), QList<int>({1, 2}), equal));
-    EXPECT_FALSE(isEqualToArray(QList<int>({1, 2}), QList<int>({1, 3}), equal));
+    EXPECT_TRUE(QB::isEqualToArray(QList<int>({1, 2}), QList<int>({1, 2}), equal));
+    EXPECT_FALSE(QB::isEqualToArray(QList<int>({1, 2}), QList<int>({1, 3}), equal));
 }
 
 TEST(QBArrayExtensions, UniqueValue)
 {
     const QStringList taken {"Account", "Account (2)", "Account 3", "Account 4"};
-    EXPECT_EQ(uniqueValue(taken, "Savings", "%1 (%2)"), "Savings");
-    EXPECT_EQ(uniqueValue(taken, "Account", "%1 (%2)"), "Account (3)");
-    EXPECT_EQ(uniqueValue(taken, "Account 3", "%1 %2", "(.*) ([0-9]+)"), "Account 5");
-    EXPECT_EQ(uniqueValue(taken, "ACCOUNT 3", "%1 %2", "(.*) ([0-9]+)"), "ACCOUNT 3"); // free as it stands
-    EXPECT_EQ(uniqueValue(QStringList({"%2"}), "%2", "%1 (%2)"), "%2 (2)");
-    EXPECT_EQ(uniqueValue(QSet<QString>({"a", "a (2)"}), "a", "%1 (%2)"), "a (3)");
+    EXPECT_EQ(QB::uniqueValue(taken, "Savings", "%1 (%2)"), "Savings");
+    EXPECT_EQ(QB::uniqueValue(taken, "Account", "%1 (%2)"), "Account (3)");
+    EXPECT_EQ(QB::uniqueValue(taken, "Account 3", "%1 %2", "(.*) ([0-9]+)"), "Account 5");
+    EXPECT_EQ(QB::uniqueValue(taken, "ACCOUNT 3", "%1 %2", "(.*) ([0-9]+)"), "ACCOUNT 3"); // free as it stands
+    EXPECT_EQ(QB::uniqueValue(QStringList({"%2"}), "%2", "%1 (%2)"), "%2 (2)");
+    EXPECT_EQ(QB::uniqueValue(QSet<QString>({"a", "a (2)"}), "a", "%1 (%2)"), "a (3)");
 }
 
 namespace {
@@ -74,7 +73,7 @@ TEST(QBArrayExtensions, IndexToInsertConservingOrder)
         {{}, "C", 0},           {{"E", "A"}, "D", 2},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(indexToInsertObject(items(c.list), Item {c.object}, reference, idOf), c.index) << c.object;
+        EXPECT_EQ(QB::indexToInsertObject(items(c.list), Item {c.object}, reference, idOf), c.index) << c.object;
 }
 
 TEST(QBArrayExtensions, ReorderedWithIDs)
@@ -91,7 +90,7 @@ TEST(QBArrayExtensions, ReorderedWithIDs)
         {{"A", "B"}, {}, {"A", "B"}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(idsOf(reorderedArrayWithIDs(items(c.list), c.ids, idOf)), c.result) << c.list.join(",").toStdString();
+        EXPECT_EQ(idsOf(QB::reorderedArrayWithIDs(items(c.list), c.ids, idOf)), c.result) << c.list.join(",").toStdString();
 }
 
 TEST(QBOrderedMap, KeepsInsertionOrder)
@@ -147,12 +146,12 @@ QVariantMap node(const QString& name, const QVariantList& children = {}, bool ha
 
 TEST(QBArrayKeyPaths, CommonValue)
 {
-    EXPECT_FALSE(objectsValueForKeyPath({}, "name").isValid());
-    EXPECT_EQ(objectsValueForKeyPath({"x", "x"}, "self"), QVariant("x"));
-    EXPECT_FALSE(objectsValueForKeyPath({"x", "y"}, "self").isValid());
-    EXPECT_EQ(objectsValueForKeyPath({node("a"), node("a")}, "name"), QVariant("a"));
-    EXPECT_FALSE(objectsValueForKeyPath({node("a"), node("b")}, "name").isValid());
-    EXPECT_FALSE(objectsValueForKeyPath({QVariantMap {}, node("a")}, "name").isValid());
+    EXPECT_FALSE(QB::objectsValueForKeyPath({}, "name").isValid());
+    EXPECT_EQ(QB::objectsValueForKeyPath({"x", "x"}, "self"), QVariant("x"));
+    EXPECT_FALSE(QB::objectsValueForKeyPath({"x", "y"}, "self").isValid());
+    EXPECT_EQ(QB::objectsValueForKeyPath({node("a"), node("a")}, "name"), QVariant("a"));
+    EXPECT_FALSE(QB::objectsValueForKeyPath({node("a"), node("b")}, "name").isValid());
+    EXPECT_FALSE(QB::objectsValueForKeyPath({QVariantMap {}, node("a")}, "name").isValid());
 }
 
 TEST(QBArrayKeyPaths, FlatteningListsEachObjectOnceGroupsFirst)
@@ -163,26 +162,26 @@ TEST(QBArrayKeyPaths, FlatteningListsEachObjectOnceGroupsFirst)
     const QVariantList tree {a, b};
 
     QStringList names;
-    for (const QVariant& v : flatArrayWithChildrenKeyPath(tree, "children", QString()))
+    for (const QVariant& v : QB::flatArrayWithChildrenKeyPath(tree, "children", QString()))
         names << v.toMap().value("name").toString();
     EXPECT_EQ(names, QStringList({"Shared", "A1"}));
 
     names.clear();
-    for (const QVariant& v : flatArrayWithChildrenKeyPath(tree, "children", QString(), true))
+    for (const QVariant& v : QB::flatArrayWithChildrenKeyPath(tree, "children", QString(), true))
         names << v.toMap().value("name").toString();
     EXPECT_EQ(names, QStringList({"A", "Shared", "A1", "B"}));
 
-    EXPECT_EQ(flatArrayWithChildrenKeyPath(tree, QString(), QString()).size(), 2); // every element a leaf
+    EXPECT_EQ(QB::flatArrayWithChildrenKeyPath(tree, QString(), QString()).size(), 2); // every element a leaf
 }
 
 TEST(QBArrayKeyPaths, ObjectPathsMap)
 {
     const QVariantMap checking = node("Checking");
     const QVariantList tree {node("Bank", {checking, node("Sub", {node("Deep")})}), node(""), node("Cash")};
-    const QVariantMap paths = objectPathsMapWithKeyPath(tree, "name", "children", QString());
+    const QVariantMap paths = QB::objectPathsMapWithKeyPath(tree, "name", "children", QString());
     EXPECT_EQ(paths.keys(), QStringList({"Bank", "Bank : Checking", "Bank : Sub", "Bank : Sub : Deep", "Cash"}));
     EXPECT_EQ(paths.value("Bank : Checking"), QVariant(checking));
-    EXPECT_EQ(objectPathsMapWithKeyPath(tree, "name", QString(), QString()).keys(), QStringList({"Bank", "Cash"}));
+    EXPECT_EQ(QB::objectPathsMapWithKeyPath(tree, "name", QString(), QString()).keys(), QStringList({"Bank", "Cash"}));
 }
 
 TEST(QBArrayKeyPaths, GroupsByObjectPath)
@@ -190,7 +189,7 @@ TEST(QBArrayKeyPaths, GroupsByObjectPath)
     const QVariantMap ab {{"path", "A : B"}};
     const QVariantMap a {{"path", "A"}};
     const QVariantMap c {{"path", "C"}};
-    const auto groups = groupsForKeyPath({ab, a, c, QVariantMap {}}, "path");
+    const auto groups = QB::groupsForKeyPath({ab, a, c, QVariantMap {}}, "path");
     ASSERT_EQ(groups.size(), 2);
     EXPECT_EQ(groups[0].name, "A");
     EXPECT_EQ(groups[0].object, QVariant(a));
@@ -204,8 +203,8 @@ TEST(QBArrayKeyPaths, GroupsByObjectPath)
 TEST(QBArrayKeyPaths, OrderByIDs)
 {
     const QVariantList list {QVariantMap {{"ID", "A"}}, QVariantMap {{"ID", "C"}}};
-    EXPECT_EQ(indexToInsertObject(list, QVariantMap {{"ID", "B"}}, {"A", "B", "C"}), 1);
-    const QVariantList reordered = reorderedArrayWithIDs(list, {"C", "A"});
+    EXPECT_EQ(QB::indexToInsertObject(list, QVariantMap {{"ID", "B"}}, {"A", "B", "C"}), 1);
+    const QVariantList reordered = QB::reorderedArrayWithIDs(list, {"C", "A"});
     EXPECT_EQ(reordered.first().toMap().value("ID"), QVariant("C"));
 }
 
@@ -238,32 +237,18 @@ TEST(QBArrayKeyPaths, WalksStopAtCycles)
     b.insertChild(&a, 0);
     b.insertChild(&leaf, 1);
     const QVariantList top {qbWrap(&a)};
-    const QVariantList flat = flatArrayWithChildrenKeyPath(top, "children", QString(), true);
+    const QVariantList flat = QB::flatArrayWithChildrenKeyPath(top, "children", QString(), true);
     EXPECT_EQ(flat, QVariantList({qbWrap(&a), qbWrap(&b), qbWrap(&leaf)}));
-    const QVariantMap paths = objectPathsMapWithKeyPath(top, "name", "children", QString());
+    const QVariantMap paths = QB::objectPathsMapWithKeyPath(top, "name", "children", QString());
     EXPECT_EQ(paths.value("A : B : Leaf"), qbWrap(&leaf));
-    EXPECT_EQ(objectsValueForKeyPath({qbWrap(&a), qbWrap(&a)}, "self"), qbWrap(&a));
+    EXPECT_EQ(QB::objectsValueForKeyPath({qbWrap(&a), qbWrap(&a)}, "self"), qbWrap(&a));
 }
 
 TEST(QBArrayKeyPaths, OrderedMapByKeyPath)
 {
     const QVariantMap first {{"name", "Rent"}, {"n", 1}}, second {{"name", "Fuel"}}, again {{"name", "Rent"}, {"n", 2}};
-    const auto map = orderedMapWithArray(QVariantList {first, second, again}, "name");
+    const auto map = QB::orderedMapWithArray(QVariantList {first, second, again}, "name");
     EXPECT_EQ(map.keys(), QStringList({"Fuel", "Rent"}));
     EXPECT_EQ(map.objectForKey("Rent"), QVariant(again));
 }
 
-TEST(QBArrayKeyPaths, GroupsMenu)
-{
-    const QVariantMap ab {{"path", "A : B"}}, a {{"path", "A"}}, cd {{"path", "C : D"}};
-    const auto menu = groupsMenu(groupsForKeyPath({ab, a, cd}, "path"));
-    EXPECT_TRUE(menu->title().isEmpty());
-    const QList<QAction*> items = menu->actions();
-    ASSERT_EQ(items.size(), 2);
-    EXPECT_EQ(items[0]->text(), "A");
-    EXPECT_EQ(items[0]->data(), QVariant(a)); // an object wins over its subgroups
-    EXPECT_EQ(items[0]->menu(), nullptr);
-    ASSERT_NE(items[1]->menu(), nullptr);
-    EXPECT_EQ(items[1]->menu()->title(), "C");
-    EXPECT_EQ(items[1]->menu()->actions().value(0)->data(), QVariant(cd));
-}

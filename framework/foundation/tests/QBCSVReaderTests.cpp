@@ -1,7 +1,7 @@
 #include "foundation/QBCSVReader.h"
 #include "foundation/QBCSVWriter.h"
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 
 #include <QVariantMap>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ namespace {
 QList<QStringList> rowsOf(const QString& text, const QString& separator)
 {
     QList<QStringList> rows;
-    for (const QVariant& row : CSVRowsWithSeparator(text, separator, false, false))
+    for (const QVariant& row : QB::CSVRowsWithSeparator(text, separator, false, false))
         rows.append(row.toStringList());
     return rows;
 }
@@ -81,16 +81,16 @@ TEST(QBCSVReader, MalformedInput)
 TEST(QBCSVReader, HeaderRow)
 {
     QStringList header;
-    const QVariantList rows = CSVRowsWithSeparator("a;b;c\n1;2;3", ";", true, false, &header);
+    const QVariantList rows = QB::CSVRowsWithSeparator("a;b;c\n1;2;3", ";", true, false, &header);
     EXPECT_EQ(header, QStringList({"a", "b", "c"}));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].toMap(), (QVariantMap {{"a", "1"}, {"b", "2"}, {"c", "3"}}));
 
-    CSVRowsWithSeparator(",Amount,Amount,Amount\n", ",", true, false, &header);
+    QB::CSVRowsWithSeparator(",Amount,Amount,Amount\n", ",", true, false, &header);
     EXPECT_EQ(header, QStringList({"0", "Amount", "Amount (2)", "Amount (3)"}));
 
     // A row longer than the header extends it; a shorter one lacks the trailing names.
-    const QVariantList ragged = CSVRowsWithSeparator("a,b\n1\n1,2,3", ",", true, false, &header);
+    const QVariantList ragged = QB::CSVRowsWithSeparator("a,b\n1\n1,2,3", ",", true, false, &header);
     EXPECT_EQ(header, QStringList({"a", "b", "2 (3)"}));
     EXPECT_EQ(ragged[0].toMap(), (QVariantMap {{"a", "1"}}));
     EXPECT_EQ(ragged[1].toMap(), (QVariantMap {{"a", "1"}, {"b", "2"}, {"2 (3)", "3"}}));
@@ -99,36 +99,36 @@ TEST(QBCSVReader, HeaderRow)
 TEST(QBCSVReader, CreatedHeader)
 {
     QStringList header;
-    const QVariantList rows = CSVRowsWithSeparator("Date,Name\n\n1/2/2024,Rent,-500", ",", false, true, &header);
+    const QVariantList rows = QB::CSVRowsWithSeparator("Date,Name\n\n1/2/2024,Rent,-500", ",", false, true, &header);
     EXPECT_EQ(header, QStringList({"0 (Date)", "1 (Name)", "2 (-500)"}));
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].toMap().size(), 2);
     EXPECT_EQ(rows[1].toMap(), (QVariantMap {{"0 (Date)", "1/2/2024"}, {"1 (Name)", "Rent"}, {"2 (-500)", "-500"}}));
 
-    CSVRowsWithSeparator(",x", ",", false, true, &header);
+    QB::CSVRowsWithSeparator(",x", ",", false, true, &header);
     EXPECT_EQ(header, QStringList({"0", "1 (x)"}));
 
     QStringList untouched {"kept"};
-    EXPECT_TRUE(CSVRowsWithSeparator("\r\n\r\n", ",", true, false, &untouched).isEmpty());
+    EXPECT_TRUE(QB::CSVRowsWithSeparator("\r\n\r\n", ",", true, false, &untouched).isEmpty());
     EXPECT_EQ(untouched, QStringList({"kept"}));
 }
 
 TEST(QBCSVReader, MadeNamesNeverHideAnotherColumn)
 {
     QStringList header;
-    const QVariantList rows = CSVRowsWithSeparator("2 (c),b\nx,y,c", ",", true, false, &header);
+    const QVariantList rows = QB::CSVRowsWithSeparator("2 (c),b\nx,y,c", ",", true, false, &header);
     EXPECT_EQ(header, QStringList({"2 (c)", "b", "2 (c) (2)"}));
     EXPECT_EQ(rows[0].toMap(), (QVariantMap {{"2 (c)", "x"}, {"b", "y"}, {"2 (c) (2)", "c"}}));
 }
 
 TEST(QBCSVWriter, Line)
 {
-    EXPECT_EQ(CSVLineWithSeparator({1234.5, "a;b", "say \"hi\""}, ";"), "1234.5;\"a;b\";\"say \"\"hi\"\"\"\n");
-    EXPECT_EQ(CSVLineWithSeparator({1000000, qint64(-42), true, QVariant()}, ","), "1000000,-42,1,\n");
-    EXPECT_EQ(CSVLineWithSeparator({"two\nlines", "tab\there", " lead"}, "\t"),
+    EXPECT_EQ(QB::CSVLineWithSeparator({1234.5, "a;b", "say \"hi\""}, ";"), "1234.5;\"a;b\";\"say \"\"hi\"\"\"\n");
+    EXPECT_EQ(QB::CSVLineWithSeparator({1000000, qint64(-42), true, QVariant()}, ","), "1000000,-42,1,\n");
+    EXPECT_EQ(QB::CSVLineWithSeparator({"two\nlines", "tab\there", " lead"}, "\t"),
               "\"two\nlines\"\t\"tab\there\"\t\" lead\"\n");
-    EXPECT_EQ(CSVLineWithSeparator({}, ","), "\n");
-    EXPECT_EQ(CSVLineWithSeparator({QDate(2024, 3, 5)}, ","), "3/5/24\n");
+    EXPECT_EQ(QB::CSVLineWithSeparator({}, ","), "\n");
+    EXPECT_EQ(QB::CSVLineWithSeparator({QDate(2024, 3, 5)}, ","), "3/5/24\n");
 }
 
 // Numbers keep every digit and a plain minus sign in any locale, so that what
@@ -137,10 +137,10 @@ TEST(QBCSVWriter, NumbersKeepFullPrecisionAndPlainMinus)
 {
     ZVTestEnvironment::ScopedLocale locale("sv_SE"); // minus sign U+2212, decimal comma
     const QBDecimal decimal = QBDecimal::fromString(u"-1234567890.123456789012345");
-    EXPECT_EQ(CSVLineWithSeparator({1.23456, -0.1, QVariant::fromValue(decimal), -7}, ";"),
+    EXPECT_EQ(QB::CSVLineWithSeparator({1.23456, -0.1, QVariant::fromValue(decimal), -7}, ";"),
               "1.23456;-0.1;-1234567890.123456789012345;-7\n");
-    EXPECT_EQ(CSVLineWithSeparator({0.1 + 0.2}, ",").trimmed().toDouble(), 0.1 + 0.2);
-    EXPECT_EQ(CSVLineWithSeparator({1e21}, ","), "1000000000000000000000\n");
+    EXPECT_EQ(QB::CSVLineWithSeparator({0.1 + 0.2}, ",").trimmed().toDouble(), 0.1 + 0.2);
+    EXPECT_EQ(QB::CSVLineWithSeparator({1e21}, ","), "1000000000000000000000\n");
 }
 
 TEST(QBCSVWriter, WrittenLinesReadBackAsTheSameTexts)
@@ -152,7 +152,7 @@ TEST(QBCSVWriter, WrittenLinesReadBackAsTheSameTexts)
         QVariantList values;
         for (const QString& text : texts)
             values.append(text);
-        const Rows rows = rowsOf(CSVLineWithSeparator(values, separator), separator);
+        const Rows rows = rowsOf(QB::CSVLineWithSeparator(values, separator), separator);
         ASSERT_EQ(rows.size(), 1);
         EXPECT_EQ(rows[0], texts);
     }

@@ -35,15 +35,15 @@ TEST(QBDateExtensions, BoundariesInEveryZone)
             QDateTime date;
             const char* expected;
         } cases[] = {
-            {endOfMonth, local(2024, 2, 10, 12), "2024-02-29 23:59:59"},
-            {endOfMonth, local(2024, 2, 29, 23, 59, 59), "2024-02-29 23:59:59"},
-            {endOfMonth, local(2023, 2, 1), "2023-02-28 23:59:59"},
-            {endOfMonth, local(2023, 4, 10, 8), "2023-04-30 23:59:59"},
-            {startOfMonth, local(2023, 4, 10, 8), "2023-04-01 00:00:00"},
-            {startOfYear, local(2023, 6, 15, 13), "2023-01-01 00:00:00"},
-            {endOfYear, local(2023, 6, 15, 13), "2023-12-31 23:59:59"},
-            {startOfDay, local(2024, 3, 31, 15, 30), "2024-03-31 00:00:00"},
-            {endOfDay, local(2024, 3, 31, 1, 30), "2024-03-31 23:59:59"},
+            {QB::endOfMonth, local(2024, 2, 10, 12), "2024-02-29 23:59:59"},
+            {QB::endOfMonth, local(2024, 2, 29, 23, 59, 59), "2024-02-29 23:59:59"},
+            {QB::endOfMonth, local(2023, 2, 1), "2023-02-28 23:59:59"},
+            {QB::endOfMonth, local(2023, 4, 10, 8), "2023-04-30 23:59:59"},
+            {QB::startOfMonth, local(2023, 4, 10, 8), "2023-04-01 00:00:00"},
+            {QB::startOfYear, local(2023, 6, 15, 13), "2023-01-01 00:00:00"},
+            {QB::endOfYear, local(2023, 6, 15, 13), "2023-12-31 23:59:59"},
+            {QB::startOfDay, local(2024, 3, 31, 15, 30), "2024-03-31 00:00:00"},
+            {QB::endOfDay, local(2024, 3, 31, 1, 30), "2024-03-31 23:59:59"},
         };
         for (const auto& c : cases)
             EXPECT_EQ(shown(c.op(c.date)), QString::fromLatin1(c.expected)) << shown(c.date).toStdString();
@@ -54,14 +54,14 @@ TEST(QBDateExtensions, WeeksStartOnTheLocaleFirstWeekday)
 {
     {
         ScopedLocale locale(QStringLiteral("fr_FR")); // Monday
-        EXPECT_EQ(shown(startOfWeek(local(2024, 1, 7, 12))), QStringLiteral("2024-01-01 00:00:00"));
-        EXPECT_EQ(shown(endOfWeek(local(2024, 1, 1, 12))), QStringLiteral("2024-01-07 23:59:59"));
-        EXPECT_EQ(shown(startOfWeek(local(2024, 1, 1, 0))), QStringLiteral("2024-01-01 00:00:00"));
+        EXPECT_EQ(shown(QB::startOfWeek(local(2024, 1, 7, 12))), QStringLiteral("2024-01-01 00:00:00"));
+        EXPECT_EQ(shown(QB::endOfWeek(local(2024, 1, 1, 12))), QStringLiteral("2024-01-07 23:59:59"));
+        EXPECT_EQ(shown(QB::startOfWeek(local(2024, 1, 1, 0))), QStringLiteral("2024-01-01 00:00:00"));
     }
     {
         ScopedLocale locale(QStringLiteral("en_US")); // Sunday
-        EXPECT_EQ(shown(startOfWeek(local(2024, 1, 2, 9))), QStringLiteral("2023-12-31 00:00:00"));
-        EXPECT_EQ(shown(endOfWeek(local(2024, 1, 2, 9))), QStringLiteral("2024-01-06 23:59:59"));
+        EXPECT_EQ(shown(QB::startOfWeek(local(2024, 1, 2, 9))), QStringLiteral("2023-12-31 00:00:00"));
+        EXPECT_EQ(shown(QB::endOfWeek(local(2024, 1, 2, 9))), QStringLiteral("2024-01-06 23:59:59"));
     }
 }
 
@@ -82,36 +82,36 @@ TEST(QBDateExtensions, ArithmeticClampsToTheMonthEnd)
         {local(2024, 12, 31), 0, 0, -365, "2024-01-01 00:00:00"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(shown(dateByAddingYears(c.date, c.years, c.months, c.days)), QString::fromLatin1(c.expected))
+        EXPECT_EQ(shown(QB::dateByAddingYears(c.date, c.years, c.months, c.days)), QString::fromLatin1(c.expected))
             << shown(c.date).toStdString();
     // Hours are elapsed time: 24 hours across the change of 31 March land at 13:00.
-    EXPECT_EQ(shown(dateByAddingYears(local(2024, 3, 30, 12), 0, 0, 0, 24, 0, 0)), QStringLiteral("2024-03-31 13:00:00"));
+    EXPECT_EQ(shown(QB::dateByAddingYears(local(2024, 3, 30, 12), 0, 0, 0, 24, 0, 0)), QStringLiteral("2024-03-31 13:00:00"));
 }
 
 // Wall-clock times skipped by a daylight-saving change gave no date at all.
 TEST(QBDateExtensions, SkippedWallClockTimesMoveForward)
 {
     ScopedTimeZone tz("Europe/Zurich");
-    EXPECT_EQ(shown(dateWithYear(2024, 3, 31, 2, 30, 0)), QStringLiteral("2024-03-31 03:30:00"));
-    EXPECT_EQ(shown(dateByAddingYears(local(2024, 3, 30, 2, 30), 0, 0, 1)), QStringLiteral("2024-03-31 03:30:00"));
-    EXPECT_EQ(shown(dateByAddingYears(local(2024, 2, 29, 2, 15), 0, 1, 2)), QStringLiteral("2024-03-31 03:15:00"));
+    EXPECT_EQ(shown(QB::dateWithYear(2024, 3, 31, 2, 30, 0)), QStringLiteral("2024-03-31 03:30:00"));
+    EXPECT_EQ(shown(QB::dateByAddingYears(local(2024, 3, 30, 2, 30), 0, 0, 1)), QStringLiteral("2024-03-31 03:30:00"));
+    EXPECT_EQ(shown(QB::dateByAddingYears(local(2024, 2, 29, 2, 15), 0, 1, 2)), QStringLiteral("2024-03-31 03:15:00"));
 }
 
 TEST(QBDateExtensions, FieldsRollOver)
 {
-    EXPECT_EQ(shown(dateWithYear(2024, 3, 0)), QStringLiteral("2024-02-29 00:00:00"));
-    EXPECT_EQ(shown(dateWithYear(2023, 13, 1)), QStringLiteral("2024-01-01 00:00:00"));
-    EXPECT_EQ(shown(dateWithYear(2023, 4, 31)), QStringLiteral("2023-05-01 00:00:00"));
-    EXPECT_EQ(shown(dateWithYear(2023, 0, 1)), QStringLiteral("2022-12-01 00:00:00"));
-    EXPECT_EQ(shown(dateWithYear(2023, 1, 1, 24, 0, 0)), QStringLiteral("2023-01-02 00:00:00"));
-    EXPECT_EQ(shown(dateWithYear(2023, 1, 1, 0, 0, -1)), QStringLiteral("2022-12-31 23:59:59"));
-    const QDateTime d = dateWithYear(2024, 5, 17, 8, 9, 10);
-    EXPECT_EQ(yearOfCommonEra(d), 2024);
-    EXPECT_EQ(monthOfYear(d), 5);
-    EXPECT_EQ(dayOfMonth(d), 17);
-    EXPECT_EQ(hourOfDay(d), 8);
-    EXPECT_EQ(minuteOfHour(d), 9);
-    EXPECT_EQ(secondOfMinute(d), 10);
+    EXPECT_EQ(shown(QB::dateWithYear(2024, 3, 0)), QStringLiteral("2024-02-29 00:00:00"));
+    EXPECT_EQ(shown(QB::dateWithYear(2023, 13, 1)), QStringLiteral("2024-01-01 00:00:00"));
+    EXPECT_EQ(shown(QB::dateWithYear(2023, 4, 31)), QStringLiteral("2023-05-01 00:00:00"));
+    EXPECT_EQ(shown(QB::dateWithYear(2023, 0, 1)), QStringLiteral("2022-12-01 00:00:00"));
+    EXPECT_EQ(shown(QB::dateWithYear(2023, 1, 1, 24, 0, 0)), QStringLiteral("2023-01-02 00:00:00"));
+    EXPECT_EQ(shown(QB::dateWithYear(2023, 1, 1, 0, 0, -1)), QStringLiteral("2022-12-31 23:59:59"));
+    const QDateTime d = QB::dateWithYear(2024, 5, 17, 8, 9, 10);
+    EXPECT_EQ(QB::yearOfCommonEra(d), 2024);
+    EXPECT_EQ(QB::monthOfYear(d), 5);
+    EXPECT_EQ(QB::dayOfMonth(d), 17);
+    EXPECT_EQ(QB::hourOfDay(d), 8);
+    EXPECT_EQ(QB::minuteOfHour(d), 9);
+    EXPECT_EQ(QB::secondOfMinute(d), 10);
 }
 
 TEST(QBDateExtensions, TodayChangesAtMidnight)
@@ -120,11 +120,11 @@ TEST(QBDateExtensions, TodayChangesAtMidnight)
         ScopedTimeZone tz(zone);
         SCOPED_TRACE(zone);
         QBScopedClock clock(local(2024, 3, 9, 23, 59, 59));
-        EXPECT_EQ(shown(today()), QStringLiteral("2024-03-09 00:00:00"));
+        EXPECT_EQ(shown(QB::today()), QStringLiteral("2024-03-09 00:00:00"));
         clock.set(local(2024, 3, 10, 0, 0, 0));
-        EXPECT_EQ(shown(today()), QStringLiteral("2024-03-10 00:00:00"));
+        EXPECT_EQ(shown(QB::today()), QStringLiteral("2024-03-10 00:00:00"));
         clock.set(local(2024, 3, 10, 0, 0, 1));
-        EXPECT_EQ(shown(today()), QStringLiteral("2024-03-10 00:00:00"));
+        EXPECT_EQ(shown(QB::today()), QStringLiteral("2024-03-10 00:00:00"));
     }
 }
 
@@ -141,33 +141,33 @@ TEST(QBDateExtensions, TodayBoundsComeFromOneInstant)
             return later;
         return readings <= 2 ? local(2024, 6, 1, 23, 59, 59).addMSecs(900) : local(2024, 6, 2, 0, 0, 0).addMSecs(100);
     });
-    EXPECT_EQ(shown(today()), QStringLiteral("2024-06-01 00:00:00"));
+    EXPECT_EQ(shown(QB::today()), QStringLiteral("2024-06-01 00:00:00"));
     later = local(2024, 6, 2, 10);
-    EXPECT_EQ(shown(today()), QStringLiteral("2024-06-02 00:00:00"));
+    EXPECT_EQ(shown(QB::today()), QStringLiteral("2024-06-02 00:00:00"));
 }
 
 TEST(QBDateExtensions, ComparesIgnoringTime)
 {
     ScopedTimeZone tz("America/New_York");
-    EXPECT_EQ(compareIgnoringTime(local(2024, 5, 1, 10), local(2024, 5, 1, 18)), 0);
-    EXPECT_TRUE(isEqualToDateIgnoringTime(local(2024, 5, 1, 0), local(2024, 5, 1, 23, 59, 59)));
-    EXPECT_EQ(compareIgnoringTime(local(2024, 5, 1, 23), local(2024, 5, 2, 1)), -1);
-    EXPECT_EQ(compareIgnoringTime(local(2024, 5, 3), local(2024, 5, 2, 23)), 1);
+    EXPECT_EQ(QB::compareIgnoringTime(local(2024, 5, 1, 10), local(2024, 5, 1, 18)), 0);
+    EXPECT_TRUE(QB::isEqualToDateIgnoringTime(local(2024, 5, 1, 0), local(2024, 5, 1, 23, 59, 59)));
+    EXPECT_EQ(QB::compareIgnoringTime(local(2024, 5, 1, 23), local(2024, 5, 2, 1)), -1);
+    EXPECT_EQ(QB::compareIgnoringTime(local(2024, 5, 3), local(2024, 5, 2, 23)), 1);
 }
 
 TEST(QBDateExtensions, WallClockFromAnotherZone)
 {
     ScopedTimeZone tz("Europe/Zurich");
     const QDateTime inTokyo(QDate(2024, 1, 15), QTime(9, 30), QTimeZone("Asia/Tokyo"));
-    EXPECT_EQ(shown(updateFromTimeZoneWithName(inTokyo, QStringLiteral("Asia/Tokyo"))), QStringLiteral("2024-01-15 09:30:00"));
-    EXPECT_EQ(updateFromTimeZoneWithName(inTokyo, QStringLiteral("No/Such_Zone")), inTokyo);
+    EXPECT_EQ(shown(QB::updateFromTimeZoneWithName(inTokyo, QStringLiteral("Asia/Tokyo"))), QStringLiteral("2024-01-15 09:30:00"));
+    EXPECT_EQ(QB::updateFromTimeZoneWithName(inTokyo, QStringLiteral("No/Such_Zone")), inTokyo);
 }
 
 TEST(QBDateExtensions, GraphIntervalsTruncateTowardZero)
 {
-    EXPECT_EQ(timeIntervalForGraph(referenceDate().addMSecs(1900)), QBDecimal(1));
-    EXPECT_EQ(timeIntervalForGraph(referenceDate().addMSecs(-1900)), QBDecimal(-1));
-    EXPECT_EQ(dateWithTimeIntervalForGraph(QBDecimal(86400)), QDateTime(QDate(2001, 1, 2), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(QB::timeIntervalForGraph(QB::referenceDate().addMSecs(1900)), QBDecimal(1));
+    EXPECT_EQ(QB::timeIntervalForGraph(QB::referenceDate().addMSecs(-1900)), QBDecimal(-1));
+    EXPECT_EQ(QB::dateWithTimeIntervalForGraph(QBDecimal(86400)), QDateTime(QDate(2001, 1, 2), QTime(0, 0), Qt::UTC));
 }
 
 } // namespace

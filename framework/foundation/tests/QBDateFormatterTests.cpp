@@ -58,6 +58,25 @@ INSTANTIATE_TEST_SUITE_P(
                     LenientCase{"dd.MM.y", "5.3.2012", QDate(2012, 3, 5)}, LenientCase{"M/d/yy", "3/5/2012", QDate(2012, 3, 5)},
                     LenientCase{"dd.MM.yy", "31.02.12", QDate()}));
 
+// Statement files write dates as eight digits followed by a time, a fraction and a zone.
+TEST(QBDateFormatter, CompactNumericFormatReadsTheLeadingDigitsOfALongerText)
+{
+    ScopedLocale locale("en_US");
+    ScopedTimeZone tz("America/New_York");
+    QBDateFormatter formatter;
+    formatter.setDateFormat(QStringLiteral("yyyyMMdd"));
+    for (const char* text : {"20240305", "20240305120000.000[-5:EST]", "20240305120000", "20240305 12:00"}) {
+        std::optional<QDateTime> value;
+        ASSERT_TRUE(formatter.getObjectValue(&value, QString::fromLatin1(text)) && value) << text;
+        EXPECT_EQ(*value, localDay(2024, 3, 5)) << text;
+    }
+    std::optional<QDateTime> value;
+    EXPECT_FALSE(formatter.getObjectValue(&value, QStringLiteral("2024030x"))) << "too few leading digits";
+    EXPECT_FALSE(formatter.getObjectValue(&value, QStringLiteral("20241305 12:00"))) << "no 13th month";
+    formatter.setDateFormat(QStringLiteral("dd.MM.yy"));
+    EXPECT_FALSE(formatter.getObjectValue(&value, QStringLiteral("05031299 x"))) << "only compact formats";
+}
+
 TEST(QBDateFormatter, EmptyTextSucceedsWithoutDate)
 {
     QBDateFormatter formatter;

@@ -58,9 +58,9 @@ TEST(PropertyBinder, TextFieldFollowsModelAndWritesBackEdits)
 {
     BoundModel model("Rent");
     QLineEdit field;
-    QBPropertyBinder* binder = bindProperty(&field, "text", &model, "name");
+    QBPropertyBinder* binder = QB::bindProperty(&field, "text", &model, "name");
     ASSERT_NE(binder, nullptr);
-    EXPECT_EQ(propertyBinder(&field, "text"), binder);
+    EXPECT_EQ(QB::propertyBinder(&field, "text"), binder);
     EXPECT_EQ(field.text(), "Rent");
 
     model.setName("Food");
@@ -77,8 +77,8 @@ TEST(PropertyBinder, TextFieldFollowsModelAndWritesBackEdits)
     EXPECT_EQ(model.name(), "Taxes");
     EXPECT_EQ(model.nameWrites, 2);
 
-    unbindProperty(&field, "text");
-    EXPECT_EQ(propertyBinder(&field, "text"), nullptr);
+    QB::unbindProperty(&field, "text");
+    EXPECT_EQ(QB::propertyBinder(&field, "text"), nullptr);
     EXPECT_FALSE(model.isObserved());
 }
 
@@ -89,8 +89,8 @@ TEST(PropertyBinder, MissingValueShowsZeroInNumberAndTruthProperties)
     box.setChecked(true);
     QSpinBox spin;
     spin.setValue(7);
-    bindProperty(&box, "checked", &model, "count");
-    bindProperty(&spin, "value", &model, "count");
+    QB::bindProperty(&box, "checked", &model, "count");
+    QB::bindProperty(&spin, "value", &model, "count");
     EXPECT_FALSE(box.isChecked());
     EXPECT_EQ(spin.value(), 0);
 
@@ -108,7 +108,7 @@ TEST(PropertyBinder, CheckBoxWritesThroughTransformerOnToggle)
     BoundModel model;
     model.setCleared(true);
     QCheckBox box;
-    bindProperty(&box, "checked", &model, "cleared", QBNegateBooleanTransformerName);
+    QB::bindProperty(&box, "checked", &model, "cleared", QBNegateBooleanTransformerName);
     EXPECT_FALSE(box.isChecked());
     box.click();
     EXPECT_FALSE(model.isCleared());
@@ -120,8 +120,8 @@ TEST(PropertyBinder, SecondBindingOfAPropertyReplacesTheFirst)
 {
     BoundModel first("one"), second("two");
     QLineEdit field;
-    bindProperty(&field, "text", &first, "name");
-    bindProperty(&field, "text", &second, "name");
+    QB::bindProperty(&field, "text", &first, "name");
+    QB::bindProperty(&field, "text", &second, "name");
     EXPECT_FALSE(first.isObserved());
     first.setName("changed");
     EXPECT_EQ(field.text(), "two");
@@ -144,7 +144,7 @@ TEST(PropertyBinder, UntouchedFieldKeepsDifferingValuesOfASelection)
     BoundModel a("Rent"), b("Food");
     QBMasterObject proxy(QList<QBRuntimeObject*>{&a, &b});
     QLineEdit field;
-    bindProperty(&field, "text", &proxy, "name");
+    QB::bindProperty(&field, "text", &proxy, "name");
     EXPECT_EQ(field.text(), "");
     finishEditing(&field);
     EXPECT_EQ(a.name(), "Rent");
@@ -180,24 +180,24 @@ TEST(ObjectExtensions, ValidUniqueValue)
         for (const QString& name : c.taken)
             array << &models.emplace_back(name);
         array << &models.emplace_back(); // no value: left out
-        EXPECT_EQ(validUniqueValue(nullptr, c.value, "name", array), c.expected) << c.value.toStdString();
+        EXPECT_EQ(QB::validUniqueValue(nullptr, c.value, "name", array), c.expected) << c.value.toStdString();
     }
 
     // The receiver's own value is not taken.
     BoundModel self("Account"), other("Account 2");
-    EXPECT_EQ(validUniqueValue(&self, "Account", "name", {&self, &other}), "Account");
+    EXPECT_EQ(QB::validUniqueValue(&self, "Account", "name", {&self, &other}), "Account");
 }
 
 TEST(SetOperations, DifferenceMappingAndFlattening)
 {
     const QSet<int> set{1, 2, 3, 4};
-    EXPECT_EQ(setByRemovingObjectsInSet(set, QSet<int>{2, 9}), (QSet<int>{1, 3, 4}));
-    EXPECT_EQ(setByRemovingObjectsInArray(set, QList<int>{1, 4, 4}), (QSet<int>{2, 3}));
-    const auto evenHalves = transformUsingBlock(set, [](int n) { return n % 2 ? std::nullopt : std::optional<int>(n / 2); });
+    EXPECT_EQ(QB::setByRemovingObjectsInSet(set, QSet<int>{2, 9}), (QSet<int>{1, 3, 4}));
+    EXPECT_EQ(QB::setByRemovingObjectsInArray(set, QList<int>{1, 4, 4}), (QSet<int>{2, 3}));
+    const auto evenHalves = QB::transformUsingBlock(set, [](int n) { return n % 2 ? std::nullopt : std::optional<int>(n / 2); });
     EXPECT_EQ(evenHalves, (QSet<int>{1, 2}));
 
     BoundModel a("a"), b("b");
-    const QVariantList flat = flatArrayWithChildrenKeyPath(QSet<BoundModel*>{&a, &b}, "children", QString());
+    const QVariantList flat = QB::flatArrayWithChildrenKeyPath(QSet<BoundModel*>{&a, &b}, "children", QString());
     EXPECT_EQ(flat.size(), 2); // no children key: every element is a leaf
 }
 

@@ -64,7 +64,7 @@ protected:
     static QImage drawLine(const QString& text, const QRectF& rect, QBLineBreakMode mode,
                            QBTextAlignment alignment = QBTextAlignment::Left, const QFont& withFont = font())
     {
-        return paint([&](QPainter* p) { drawInRect(text, p, rect, withFont, Qt::black, mode, alignment); });
+        return paint([&](QPainter* p) { QB::drawInRect(text, p, rect, withFont, Qt::black, mode, alignment); });
     }
 
     static inline QString family_;
@@ -74,13 +74,13 @@ const QString kLongText = QStringLiteral("The quick brown fox jumps over the laz
 
 TEST_F(QBStringDrawingExtensionsTest, SingleLineSizeIsWholePointsCoveringTheInkAtAnyDeviceResolution)
 {
-    const QSizeF size = singleLineSizeWithFont(QStringLiteral("Savings"), font());
+    const QSizeF size = QB::singleLineSizeWithFont(QStringLiteral("Savings"), font());
     EXPECT_EQ(size.width(), std::ceil(size.width()));
     EXPECT_EQ(size.height(), 14); // DejaVu Sans: ascent + descent of a 12-pixel font is 13.97
 
     for (const int dpi : {72, 96, 144}) {
         const QImage image = paint([&](QPainter* p) {
-            drawInRect(QStringLiteral("Savings"), p, QRectF(QPointF(0, 0), size), font(), Qt::black,
+            QB::drawInRect(QStringLiteral("Savings"), p, QRectF(QPointF(0, 0), size), font(), Qt::black,
                        QBLineBreakMode::Clipping, QBTextAlignment::Left);
         }, QSize(200, 60), 1, dpi);
         const QRect box = ink(image);
@@ -90,7 +90,7 @@ TEST_F(QBStringDrawingExtensionsTest, SingleLineSizeIsWholePointsCoveringTheInkA
         EXPECT_GE(box.height(), 8) << "a 12-point capital is about 9 pixels high at " << dpi;
         EXPECT_LE(box.height(), 13) << dpi;
     }
-    EXPECT_EQ(singleLineSizeWithFont(QString(), font()).width(), 0);
+    EXPECT_EQ(QB::singleLineSizeWithFont(QString(), font()).width(), 0);
 }
 
 TEST_F(QBStringDrawingExtensionsTest, TextWiderThanANarrowRectangleIsNotDrawn)
@@ -156,11 +156,11 @@ TEST_F(QBStringDrawingExtensionsTest, IconAndTextArePlacedAsAGroup)
     const auto isRed = [](QRgb p) { return qRed(p) > 200 && qGreen(p) < 60 && qAlpha(p) > 200; };
     const auto isBlack = [](QRgb p) { return qAlpha(p) > 100 && qRed(p) < 60; };
     const QString text = QStringLiteral("Cash");
-    const qreal textWidth = singleLineSizeWithFont(text, font()).width();
+    const qreal textWidth = QB::singleLineSizeWithFont(text, font()).width();
     const QMarginsF insets(4, 2, 6, 2); // left 4 before the icon, right 6 between icon and text
     auto draw = [&](const QRectF& rect, QBTextAlignment alignment, const QImage& withIcon) {
         return paint([&](QPainter* p) {
-            drawInRect(text, p, rect, withIcon, QSizeF(16, 16), insets, font(), Qt::black,
+            QB::drawInRect(text, p, rect, withIcon, QSizeF(16, 16), insets, font(), Qt::black,
                        QBLineBreakMode::TruncatingTail, alignment);
         });
     };
@@ -191,17 +191,17 @@ TEST_F(QBStringDrawingExtensionsTest, IconAndTextArePlacedAsAGroup)
 
 TEST_F(QBStringDrawingExtensionsTest, MultipleLinesWrapAndTruncateTheLastVisibleLine)
 {
-    const QSizeF oneLine = singleLineSizeWithFont(QStringLiteral("x"), font());
-    const QSizeF all = multiLinesSizeWithFont(kLongText, font(), QSizeF(100, 1000));
+    const QSizeF oneLine = QB::singleLineSizeWithFont(QStringLiteral("x"), font());
+    const QSizeF all = QB::multiLinesSizeWithFont(kLongText, font(), QSizeF(100, 1000));
     EXPECT_GT(all.height(), 3 * oneLine.height());
     EXPECT_LE(all.width(), 100);
-    const QSizeF two = multiLinesSizeWithFont(kLongText, font(), QSizeF(100, 2.5 * oneLine.height()));
+    const QSizeF two = QB::multiLinesSizeWithFont(kLongText, font(), QSizeF(100, 2.5 * oneLine.height()));
     EXPECT_EQ(two.height(), 2 * oneLine.height());
-    EXPECT_EQ(multiLinesSizeWithFont(QStringLiteral("Cash"), font(), QSizeF(100, 100)),
-              singleLineSizeWithFont(QStringLiteral("Cash"), font()));
+    EXPECT_EQ(QB::multiLinesSizeWithFont(QStringLiteral("Cash"), font(), QSizeF(100, 100)),
+              QB::singleLineSizeWithFont(QStringLiteral("Cash"), font()));
 
     const QImage image = paint([&](QPainter* p) {
-        drawMultilinesInRect(kLongText, p, QRectF(5, 5, 100, 2 * oneLine.height()), font(), Qt::black,
+        QB::drawMultilinesInRect(kLongText, p, QRectF(5, 5, 100, 2 * oneLine.height()), font(), Qt::black,
                              QBTextAlignment::Left);
     });
     const QRect box = ink(image);
@@ -211,7 +211,7 @@ TEST_F(QBStringDrawingExtensionsTest, MultipleLinesWrapAndTruncateTheLastVisible
     EXPECT_GT(box.height(), oneLine.height()) << "two lines are drawn";
 
     // Explicit line breaks start new lines in every mode.
-    EXPECT_EQ(multiLinesSizeWithFont(QStringLiteral("a\nb\r\nc"), font(), QSizeF(100, 100)).height(),
+    EXPECT_EQ(QB::multiLinesSizeWithFont(QStringLiteral("a\nb\r\nc"), font(), QSizeF(100, 100)).height(),
               3 * oneLine.height());
 }
 
@@ -219,7 +219,7 @@ TEST_F(QBStringDrawingExtensionsTest, ShadowIsOffsetAndBlurred)
 {
     auto draw = [&](qreal blur) {
         return paint([&](QPainter* p) {
-            drawInRect(QStringLiteral("Savings"), p, QRectF(10, 10, 150, 20), font(), Qt::black,
+            QB::drawInRect(QStringLiteral("Savings"), p, QRectF(10, 10, 150, 20), font(), Qt::black,
                        QBLineBreakMode::TruncatingTail, QBTextAlignment::Left, Qt::red, QSizeF(0, 4), blur);
         });
     };
@@ -234,7 +234,7 @@ TEST_F(QBStringDrawingExtensionsTest, ShadowIsOffsetAndBlurred)
     EXPECT_GT(soft.width(), shadow.width());
     EXPECT_GT(soft.bottom(), shadow.bottom());
 
-    const QBAttributedString withoutShadow = attributedStringWithFont(
+    const QBAttributedString withoutShadow = QB::attributedStringWithFont(
         QStringLiteral("x"), font(), Qt::black, QBLineBreakMode::Clipping, QBTextAlignment::Right, QColor(), QSizeF(1, 1), 2);
     EXPECT_FALSE(withoutShadow.shadow.has_value());
 }
@@ -242,32 +242,32 @@ TEST_F(QBStringDrawingExtensionsTest, ShadowIsOffsetAndBlurred)
 TEST_F(QBStringDrawingExtensionsTest, BadInputDrawsNothingOrTheFallback)
 {
     const QString huge(100000, QLatin1Char('m'));
-    EXPECT_GT(singleLineSizeWithFont(huge, font()).width(), 100000);
-    EXPECT_GT(multiLinesSizeWithFont(huge, font(), QSizeF(50, 50)).height(), 0);
-    EXPECT_EQ(multiLinesSizeWithFont(QStringLiteral("x"), font(), QSizeF(0, 50)), QSizeF(0, 0));
-    EXPECT_EQ(multiLinesSizeWithFont(kLongText, font(), QSizeF(100, 0)),
-              multiLinesSizeWithFont(kLongText, font(), QSizeF(100, 1000)))
+    EXPECT_GT(QB::singleLineSizeWithFont(huge, font()).width(), 100000);
+    EXPECT_GT(QB::multiLinesSizeWithFont(huge, font(), QSizeF(50, 50)).height(), 0);
+    EXPECT_EQ(QB::multiLinesSizeWithFont(QStringLiteral("x"), font(), QSizeF(0, 50)), QSizeF(0, 0));
+    EXPECT_EQ(QB::multiLinesSizeWithFont(kLongText, font(), QSizeF(100, 0)),
+              QB::multiLinesSizeWithFont(kLongText, font(), QSizeF(100, 1000)))
         << "a height of 0 sets no limit";
-    EXPECT_EQ(multiLinesSizeWithFont(kLongText, font(), QSizeF(100, -1)).height(),
-              multiLinesSizeWithFont(kLongText, font(), QSizeF(100, 1000)).height());
+    EXPECT_EQ(QB::multiLinesSizeWithFont(kLongText, font(), QSizeF(100, -1)).height(),
+              QB::multiLinesSizeWithFont(kLongText, font(), QSizeF(100, 1000)).height());
 
     const QImage nothing = paint([&](QPainter* p) {
-        drawInRect(QStringLiteral("Cash"), p, QRectF(0, 0, 0, 20), font(), Qt::black, QBTextAlignment::Left);
-        drawInRect(QStringLiteral("Cash"), p, QRectF(0, 0, -50, -20), font(), Qt::black, QBTextAlignment::Left);
-        drawMultilinesInRect(QStringLiteral("Cash"), p, QRectF(0, 0, 50, 0), font(), Qt::black, QBTextAlignment::Left);
-        drawInRect(QStringLiteral("Cash"), nullptr, QRectF(0, 0, 50, 20), font(), Qt::black, QBTextAlignment::Left);
+        QB::drawInRect(QStringLiteral("Cash"), p, QRectF(0, 0, 0, 20), font(), Qt::black, QBTextAlignment::Left);
+        QB::drawInRect(QStringLiteral("Cash"), p, QRectF(0, 0, -50, -20), font(), Qt::black, QBTextAlignment::Left);
+        QB::drawMultilinesInRect(QStringLiteral("Cash"), p, QRectF(0, 0, 50, 0), font(), Qt::black, QBTextAlignment::Left);
+        QB::drawInRect(QStringLiteral("Cash"), nullptr, QRectF(0, 0, 50, 20), font(), Qt::black, QBTextAlignment::Left);
     });
     EXPECT_TRUE(ink(nothing).isEmpty());
 
     const QImage longLine = paint([&](QPainter* p) {
-        drawInRect(huge, p, QRectF(0, 0, 100, 20), font(), Qt::black, QBTextAlignment::Left);
-        drawMultilinesInRect(huge, p, QRectF(0, 20, 100, 40), font(), Qt::black, QBTextAlignment::Left);
+        QB::drawInRect(huge, p, QRectF(0, 0, 100, 20), font(), Qt::black, QBTextAlignment::Left);
+        QB::drawMultilinesInRect(huge, p, QRectF(0, 20, 100, 40), font(), Qt::black, QBTextAlignment::Left);
     });
     EXPECT_LE(ink(longLine).right(), 100);
 
     const QFont missing(QStringLiteral("No Such Font Family"), 12);
-    EXPECT_GT(singleLineSizeWithFont(QStringLiteral("Cash"), missing).width(), 0);
-    EXPECT_GT(singleLineSizeWithFont(QStringLiteral("Cash"), missing).height(), 0);
+    EXPECT_GT(QB::singleLineSizeWithFont(QStringLiteral("Cash"), missing).width(), 0);
+    EXPECT_GT(QB::singleLineSizeWithFont(QStringLiteral("Cash"), missing).height(), 0);
 }
 
 } // namespace

@@ -21,7 +21,7 @@ TEST(IndexSetExtensions, ShiftingIndexes)
         {{}, 0, 4, {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(indexSetByShiftingIndexesStartingAtIndex(c.indexes, c.start, c.delta), c.expected)
+        EXPECT_EQ(QB::indexSetByShiftingIndexesStartingAtIndex(c.indexes, c.start, c.delta), c.expected)
             << c.start << " by " << c.delta;
 }
 
@@ -30,9 +30,9 @@ TEST(FontExtensions, SizesAreRelativeToTheFont)
     QFont font;
     font.setPointSizeF(12);
     font.setBold(true);
-    EXPECT_DOUBLE_EQ(fontWithSize(font, 9).pointSizeF(), 9.0);
-    EXPECT_TRUE(fontWithSize(font, 9).bold());
-    EXPECT_DOUBLE_EQ(smallerFont(font, 2).pointSizeF(), 10.0);
-    EXPECT_DOUBLE_EQ(biggerFont(font, 1.5).pointSizeF(), 13.5);
-    EXPECT_GT(smallerFont(font, 20).pointSizeF(), 0.0);
+    EXPECT_DOUBLE_EQ(QB::fontWithSize(font, 9).pointSizeF(), 9.0);
+    EXPECT_TRUE(QB::fontWithSize(font, 9).bold());
+    EXPECT_DOUBLE_EQ(QB::smallerFont(font, 2).pointSizeF(), 10.0);
+    EXPECT_DOUBLE_EQ(QB::biggerFont(font, 1.5).pointSizeF(), 13.5);
+    EXPECT_GT(QB::smallerFont(font, 20).pointSizeF(), 0.0);
 }

@@ -125,3 +125,27 @@ TEST(QBTextEncoding, FailuresAreErrors)
         EXPECT_FALSE(error.message().isEmpty());
     }
 }
+
+// "UTF-8" takes a faster decoder for valid bytes; ICU's own name for it ("UTF8")
+// does not. Both must give the same text, or both the same failure.
+TEST(QBTextEncoding, FastUTF8DecodingAgreesWithICU)
+{
+    const QByteArray cases[] = {
+        "plain ASCII, with a line\r\n",
+        "\xef\xbb\xbf" "Date,Amount",
+        "\xef\xbb\xbf\xef\xbb\xbf" "twice",
+        "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
+        QByteArray("NUL\0inside", 10),
+        "\xed\xa0\x80",     // an encoded surrogate
+        "\xc0\xaf",         // an overlong form
+        "\xf4\x90\x80\x80", // beyond U+10FFFF
+        "cut \xe2\x82",
+    };
+    for (const QByteArray& bytes : cases) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        const auto fast = QBStringFromDataInCharset(bytes, "UTF-8");
+        const auto icu = QBStringFromDataInCharset(bytes, "UTF8");
+        EXPECT_EQ(fast.has_value(), icu.has_value());
+        EXPECT_EQ(fast.value_or("none"), icu.value_or("none"));
+    }
+}

@@ -1,6 +1,4 @@
 #include "platform/QBDeferredCalls.h"
-#include "platform/QBSerialExecutor.h"
-#include "platform/QBThreadCache.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -83,99 +81,11 @@ TEST(DeferredCalls, RunOnThread)
     QThread thread;
     thread.start();
     QThread* ranOn = nullptr;
-    RunOnThread(&thread, true, [&] { ranOn = QThread::currentThread(); });
+    QB::RunOnThread(&thread, true, [&] { ranOn = QThread::currentThread(); });
     EXPECT_EQ(ranOn, &thread);
     bool here = false;
-    RunOnThread(QThread::currentThread(), true, [&] { here = true; });
+    QB::RunOnThread(QThread::currentThread(), true, [&] { here = true; });
     EXPECT_TRUE(here);
     thread.quit();
     thread.wait();
-}
-
-TEST(SerialExecutor, RunsOneAtATimeInOrderAndPostsResults)
-{
-    QBSerialExecutor executor("test worker");
-    std::atomic<int> concurrent{0};
-    std::atomic<int> maxConcurrent{0};
-    QList<int> order;
-    QList<int> results;
-    for (int i = 0; i < 5; ++i) {
-        executor.submit(
-            [&, i] {
-                const int now = ++concurrent;
-                maxConcurrent = std::max(maxConcurrent.load(), now);
-                QThread::msleep(2);
-                order.append(i); // one at a time, so unsynchronised appends are safe
-                --concurrent;
-                return i * 10;
-            },
-            [&](int result) {
-                EXPECT_TRUE(qbIsMainThread());
-                results.append(result);
-            });
-    }
-    executor.waitUntilIdle();
-    EXPECT_EQ(order, (QList<int>{0, 1, 2, 3, 4}));
-    EXPECT_EQ(maxConcurrent.load(), 1);
-    EXPECT_TRUE(results.isEmpty()); // not before the main loop turns
-    EXPECT_TRUE(runLoopUntil([&] { return results.size() == 5; }));
-    EXPECT_EQ(results, (QList<int>{0, 10, 20, 30, 40}));
-}
-
-TEST(SerialExecutor, CancelDropsQueuedWorkAndResults)
-{
-    auto executor = std::make_unique<QBSerialExecutor>();
-    std::atomic<bool> release{false};
-    std::atomic<bool> started{false};
-    std::atomic<bool> sawCancel{false};
-    std::atomic<int> ran{0};
-    int delivered = 0;
-    executor->submit(
-        [&] {
-            started = true;
-            while (!release)
-                QThread::msleep(1);
-            sawCancel = executor->isCancelled();
-            ++ran;
-        },
-        [&] { ++delivered; });
-    for (int i = 0; i < 3; ++i)
-        executor->submit([&] { ++ran; }, [&] { ++delivered; });
-    while (!started)
-        QThread::msleep(1);
-    executor->cancelAll();
-    release = true;
-    executor->waitUntilIdle();
-    EXPECT_EQ(ran.load(), 1);
-    EXPECT_TRUE(sawCancel.load());
-    turnEventLoop();
-    EXPECT_EQ(delivered, 0);
-
-    // Work submitted after the cancel runs; a result pending at destruction is dropped.
-    executor->submit([&] { ++ran; }, [&] { ++delivered; });
-    executor->waitUntilIdle();
-    executor.reset();
-    turnEventLoop();
-    EXPECT_EQ(ran.load(), 2);
-    EXPECT_EQ(delivered, 0);
-}
-
-TEST(ThreadCache, OneValuePerThreadAndKey)
-{
-    struct Tag {};
-    using Cache = QBThreadCache<Tag, QString, int>;
-    int made = 0;
-    Cache::value("a", [&] { return ++made; });
-    Cache::value("a", [&] { return ++made; });
-    EXPECT_EQ(Cache::value("b", [&] { return ++made * 100; }), 200);
-    EXPECT_EQ(made, 2);
-    int otherThreadValue = 0;
-    QThread* worker = QThread::create([&] { otherThreadValue = Cache::value("a", [] { return 7; }); });
-    worker->start();
-    worker->wait();
-    delete worker;
-    EXPECT_EQ(otherThreadValue, 7);
-    EXPECT_EQ(Cache::value("a", [] { return 0; }), 1);
-    Cache::clear();
-    EXPECT_FALSE(Cache::contains("a"));
 }

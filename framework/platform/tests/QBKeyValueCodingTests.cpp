@@ -153,12 +153,12 @@ TEST(KeyValueCoding, CommonClass)
     const QBClass& person = KvcPerson::staticClass();
     const QBClass& employee = KvcEmployee::staticClass();
     const QBClass& tag = KvcTag::staticClass();
-    EXPECT_EQ(CommonClass(&person, &employee), &person);
-    EXPECT_EQ(CommonClass(&employee, &person), &person);
-    EXPECT_EQ(CommonClass(&employee, &tag), &root);
-    EXPECT_EQ(CommonClass(&tag, &tag), &tag);
-    EXPECT_EQ(CommonClass(&tag, nullptr), nullptr);
-    EXPECT_EQ(CommonClass(nullptr, nullptr), nullptr);
+    EXPECT_EQ(QB::CommonClass(&person, &employee), &person);
+    EXPECT_EQ(QB::CommonClass(&employee, &person), &person);
+    EXPECT_EQ(QB::CommonClass(&employee, &tag), &root);
+    EXPECT_EQ(QB::CommonClass(&tag, &tag), &tag);
+    EXPECT_EQ(QB::CommonClass(&tag, nullptr), nullptr);
+    EXPECT_EQ(QB::CommonClass(nullptr, nullptr), nullptr);
 }
 
 TEST(KeyValueCoding, ValueForKeyAndSetValueForKey)

@@ -486,11 +486,22 @@ TEST(KeyedArchive, DamagedBytesNeverCrash)
             std::vector<std::unique_ptr<QBRuntimeObject>> owned;
             QBError error;
             // Any answer but a crash or a leak (the sanitizers watch) is fine: a damaged
-            // byte may well leave a readable archive, or one whose root is null.
-            QBKeyedUnarchiver::unarchivedObject(damaged, nodesOnly, &owned, &error);
+            // byte may well leave a readable archive. But a null root comes exactly with an
+            // error, and a failed decoding leaves nothing owned.
+            const QVariant decoded = QBKeyedUnarchiver::unarchivedObject(damaged, nodesOnly, &owned, &error);
+            const bool nullRoot = !decoded.isValid() || (decoded.metaType() == QMetaType::fromType<QBRuntimeObject*>()
+                                                         && !qbUnwrap(decoded));
+            EXPECT_EQ(nullRoot, !error.isNull()) << "byte " << i << " set to " << int(value);
+            if (!error.isNull()) {
+                EXPECT_TRUE(owned.empty()) << "byte " << i << " set to " << int(value);
+            }
         }
         std::vector<std::unique_ptr<QBRuntimeObject>> owned;
-        QBKeyedUnarchiver::unarchivedObject(good.left(i), nodesOnly, &owned);
+        QBError error;
+        const QVariant decoded = QBKeyedUnarchiver::unarchivedObject(good.left(i), nodesOnly, &owned, &error);
+        EXPECT_FALSE(error.isNull()) << "truncated at " << i;
+        EXPECT_FALSE(decoded.isValid() && qbUnwrap(decoded)) << "truncated at " << i;
+        EXPECT_TRUE(owned.empty()) << "truncated at " << i;
     }
 }
 

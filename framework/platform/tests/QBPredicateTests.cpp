@@ -1,7 +1,7 @@
 #include "platform/QBPredicate.h"
 #include "platform/QBSortDescriptor.h"
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "platform/QBClass.h"
 #include "platform/QBRuntimeObject.h"
 

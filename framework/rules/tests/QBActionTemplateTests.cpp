@@ -2,7 +2,7 @@
 
 #include "QBTemplateTestSupport.h"
 #include "RulesTestSupport.h"
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "rules/QBAction.h"
 #include "rules/QBBooleanActionTemplate.h"
 #include "rules/QBColorActionTemplate.h"

@@ -2,7 +2,7 @@
 
 #include "QBTemplateTestSupport.h"
 #include "RulesTestSupport.h"
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "rules/QBColorParameter.h"
 #include "rules/QBComparisonCondition.h"
 #include "rules/QBCompoundCondition.h"

@@ -116,13 +116,13 @@ TEST_F(ParameterTest, RelativeDatesAreComputedWhenRead)
 
     date->setType(QStringLiteral("endOfWeek"));
     date->setDuration(std::nullopt);
-    EXPECT_EQ(date->value(), QVariant(endOfWeek(QBClock::now())));
+    EXPECT_EQ(date->value(), QVariant(QB::endOfWeek(QBClock::now())));
     EXPECT_EQ(date->description(), QStringLiteral("the end of this week"));
 
     date->setType(QStringLiteral("startOfDay"));
     date->setOperator(QStringLiteral("times"));
     date->setDuration(QBDuration::durationWithDays(3));
-    EXPECT_EQ(date->value(), QVariant(startOfDay(QBClock::now())));
+    EXPECT_EQ(date->value(), QVariant(QB::startOfDay(QBClock::now())));
 
     date->setType(QStringLiteral("someday"));
     EXPECT_FALSE(date->value().isValid());

@@ -111,18 +111,18 @@ TEST(Template, ControlsMadeFromKeys)
         QString key;
         bool made;
         QBTemplateWidget::Kind kind;
-        QString className;
+        QBTemplateWidget::Control control;
         bool formatted;
     };
     const Case cases[] = {
-        {"Label:lib:SetVarAction.with", true, QBTemplateWidget::Label, "QBTextField", false},
-        {"TextField:payee", true, QBTemplateWidget::Field, "QBTextField", false},
-        {"NumberField:amount", true, QBTemplateWidget::Field, "QBTextField", true},
-        {"PercentageField:amount", true, QBTemplateWidget::Field, "QBTextField", true},
-        {"DateField:amount", true, QBTemplateWidget::Field, "QBDateField", false},
-        {"DurationField:amount", true, QBTemplateWidget::Field, "QBDurationField", false},
-        {"Button:payee|a;a", true, QBTemplateWidget::PopUp, "QBObserverPopUpButton", false},
-        {"Button:payee", true, QBTemplateWidget::PopUp, "QBObserverPopUpButton", false},
+        {"Label:lib:SetVarAction.with", true, QBTemplateWidget::Label, QBTemplateWidget::Control::TextField, false},
+        {"TextField:payee", true, QBTemplateWidget::Field, QBTemplateWidget::Control::TextField, false},
+        {"NumberField:amount", true, QBTemplateWidget::Field, QBTemplateWidget::Control::TextField, true},
+        {"PercentageField:amount", true, QBTemplateWidget::Field, QBTemplateWidget::Control::TextField, true},
+        {"DateField:amount", true, QBTemplateWidget::Field, QBTemplateWidget::Control::DateField, false},
+        {"DurationField:amount", true, QBTemplateWidget::Field, QBTemplateWidget::Control::DurationField, false},
+        {"Button:payee|a;a", true, QBTemplateWidget::PopUp, QBTemplateWidget::Control::PopUpButton, false},
+        {"Button:payee", true, QBTemplateWidget::PopUp, QBTemplateWidget::Control::PopUpButton, false},
         {"ColorField:payee", false, {}, {}, false},
         {"Slider:payee", false, {}, {}, false},
         {"widget", false, {}, {}, false},
@@ -135,7 +135,7 @@ TEST(Template, ControlsMadeFromKeys)
         if (!widget)
             continue;
         EXPECT_EQ(widget->kind(), c.kind) << c.key.toStdString();
-        EXPECT_EQ(widget->controlClassName(), c.className) << c.key.toStdString();
+        EXPECT_EQ(widget->control(), c.control) << c.key.toStdString();
         EXPECT_EQ(widget->formatter() != nullptr, c.formatted) << c.key.toStdString();
     }
     EXPECT_EQ(owner.createWidgetForKey(QStringLiteral("Label:lib:SetVarAction.with"), &target)->text(), QStringLiteral("with"));

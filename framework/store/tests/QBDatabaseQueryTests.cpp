@@ -287,6 +287,27 @@ TEST_F(DatabaseQueryTest, UnknownParametersAndColumnsAreSkipped)
     EXPECT_TRUE(rows->stringForColumn("nothing").isNull());
 }
 
+// Row loops resolve their columns once per list of names; a column the result
+// lacks stays -1, so that its reads still go by name (logged, default value).
+TEST_F(DatabaseQueryTest, ColumnIndexesAreResolvedOncePerListOfNames)
+{
+    exec("INSERT INTO T (v, w) VALUES ('a', 'b')");
+    auto rows = connection->executeQuery(connection->prepareQuery("SELECT w, v FROM T"));
+    ASSERT_TRUE(rows->next());
+    static const char first = 0, second = 0;
+    int asked = 0;
+    const auto names = [&asked] {
+        ++asked;
+        return QStringList {"v", "missing", "w"};
+    };
+    EXPECT_EQ(rows->indexesForColumns(&first, names), (std::vector<int> {1, -1, 0}));
+    EXPECT_EQ(rows->indexesForColumns(&first, names), (std::vector<int> {1, -1, 0}));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(rows->indexesForColumns(&second, [] { return QStringList {"w"}; }), (std::vector<int> {0}));
+    EXPECT_EQ(rows->stringAt(1), "a");
+    EXPECT_EQ(rows->stringAt(0), "b");
+}
+
 TEST_F(DatabaseQueryTest, LiveQueriesOfOneTextUseTheirOwnStatementsAndAllReturnToTheCache)
 {
     exec("INSERT INTO T (v) VALUES (1); INSERT INTO T (v) VALUES (2);");
@@ -409,3 +430,24 @@ TEST(DatabaseConnection, OpensMissingFilesOnlyWhenWritable)
 }
 
 } // namespace
+
+TEST_F(DatabaseQueryTest, StoredImagesLargerThanTheBoundReadAsNone)
+{
+    struct Case {
+        QSize size;
+        bool decoded;
+    };
+    const Case cases[] = {
+        {{1024, 2}, true}, {{2, 1024}, true}, {{1025, 2}, false}, {{2, 1025}, false}};
+    for (const Case& c : cases) {
+        QImage image(c.size, QImage::Format_ARGB32);
+        image.fill(Qt::blue);
+        const QImage read = roundTrip([&](QBDatabaseQuery& q) { q.setImage(image, "v"); },
+                                      [](QBDatabaseResultSet& r) { return r.imageForColumn("v"); });
+        EXPECT_EQ(!read.isNull(), c.decoded) << c.size.width() << "x" << c.size.height();
+    }
+    // Bytes that are no image.
+    EXPECT_TRUE(roundTrip([](QBDatabaseQuery& q) { q.setData(QByteArray("\x89PNG\r\n\x1a\nbroken"), "v"); },
+                          [](QBDatabaseResultSet& r) { return r.imageForColumn("v"); })
+                    .isNull());
+}

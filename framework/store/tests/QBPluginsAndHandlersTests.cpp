@@ -4,6 +4,7 @@
 
 #include "StoreTestSupport.h"
 #include "foundation/QBFileManagerExtensions.h"
+#include "store/QBDatabaseConnection.h"
 #include "store/QBDocumentSynchronizationHandler.h"
 #include "store/QBPluginsManager.h"
 
@@ -136,6 +137,27 @@ TEST_F(HandlersTest, FirstRefusingHandlerStopsTheHandOverButNotTheSave)
     first->refuse = false;
     ASSERT_TRUE(manager->saveChanges(manager->computeChanges(), false, "Family budget.zdb", &error));
     EXPECT_EQ(first->calls, 1);
+}
+
+TEST_F(HandlersTest, AFailedReadOfTheHandlerStateFailsTheOpen)
+{
+    {
+        auto manager = open();
+        ASSERT_TRUE(manager);
+        ASSERT_TRUE(saveAll(*manager));
+    }
+    {
+        auto connection = QBDatabaseConnection::create(QUrl::fromLocalFile(folder.filePath("doc.zdb")), false, false);
+        ASSERT_TRUE(connection);
+        QString message;
+        ASSERT_TRUE(connection->executeStatements("DROP TABLE QBSynchronizationHandler", &message))
+            << message.toStdString();
+    }
+    QBError error;
+    auto manager = QBDatabaseManager::open<TestManager>(QUrl::fromLocalFile(folder.filePath("doc.zdb")), nullptr, false,
+                                                        false, &error);
+    EXPECT_FALSE(manager);
+    EXPECT_FALSE(error.isNull());
 }
 
 TEST_F(HandlersTest, HandlerWithVersionsWaitingGetsNoDateAndNoArchiveAndStateIsSaved)

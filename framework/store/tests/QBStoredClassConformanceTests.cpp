@@ -209,7 +209,7 @@ TEST_P(StoredClassConformance, CopyAndImportGiveEqualObjects)
 {
     QBDatabaseObject* object = filledObject();
     ASSERT_TRUE(object);
-    std::unique_ptr<QBDatabaseManager> copy = copyDatabaseManager(*manager);
+    std::unique_ptr<QBDatabaseManager> copy = QB::copyDatabaseManager(*manager);
     ASSERT_TRUE(copy);
     QBDatabaseObject* copied = copy->objectWithID(object->ID());
     ASSERT_TRUE(copied);

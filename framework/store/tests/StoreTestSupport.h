@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <optional>
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "foundation/QBDuration.h"
 #include "store/QBDatabaseManager.h"
 #include "store/QBDatabaseObject.h"

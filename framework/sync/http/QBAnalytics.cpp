@@ -43,7 +43,7 @@ QBAnalytics::QBAnalytics(const QString& savePath, const QString& serverURL, Dela
 {
     restore();
     if (deviceID_.isEmpty())
-        deviceID_ = uniqueID();
+        deviceID_ = QB::uniqueID();
     if (!queue_.isEmpty())
         scheduleSend(delays_.sendMs);
 }
@@ -147,13 +147,13 @@ QVariantMap QBAnalytics::launchProperties()
     insert(QStringLiteral("version"), QBApplicationInfo::version());
     const QString system = QBApplicationInfo::systemVersion();
     if (!system.isEmpty())
-        insert(QStringLiteral("system"), stringByReplacingOccurrencesOfPattern(
+        insert(QStringLiteral("system"), QB::stringByReplacingOccurrencesOfPattern(
                                              system, QStringLiteral("(\\d+)\\.(\\d+)\\.?(\\d+)?"), QStringLiteral("$1.$2"))
                                              .value_or(system));
     const QString model = QBApplicationInfo::hardwareModel();
     if (!model.isEmpty())
         insert(QStringLiteral("model"),
-               stringByReplacingOccurrencesOfPattern(model, QStringLiteral("(.*?)(\\d+),(\\d+)"), QStringLiteral("$1"))
+               QB::stringByReplacingOccurrencesOfPattern(model, QStringLiteral("(.*?)(\\d+),(\\d+)"), QStringLiteral("$1"))
                    .value_or(model));
     const QLocale locale;
     if (locale.language() != QLocale::C && locale.language() != QLocale::AnyLanguage)

@@ -1,6 +1,6 @@
 #include "sync/http/QBJSONSerialization.h"
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,6 +2,7 @@
 
 Q_LOGGING_CATEGORY(lcQBNetwork, "zelvano.network")
 
+namespace QB {
 QString loggableURL(const QUrl& url)
 {
     return url.adjusted(QUrl::RemoveUserInfo).toString();
@@ -17,3 +18,4 @@ QString loggableMessage(const QString& message, const QUrl& url)
     }
     return text;
 }
+} // namespace QB

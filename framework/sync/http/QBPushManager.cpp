@@ -51,7 +51,7 @@ QByteArray QBPushManager::deviceToken() const
 
 QString QBPushManager::deviceAddress() const
 {
-    return hexadecimalString(deviceToken());
+    return QB::hexadecimalString(deviceToken());
 }
 
 void QBPushManager::registerDeviceForNetwork(const QString& network, const std::optional<QString>& login)
@@ -78,7 +78,7 @@ void QBPushManager::registerDeviceForNetwork(const QString& network, const std::
         parameters.insert(QStringLiteral("login"), *login);
     QPointer<QBPushManager> weak(this);
     registerConnections_.insert(
-        network, QBURLConnection::create(requestWithURLGETParameters(url, parameters),
+        network, QBURLConnection::create(QB::requestWithURLGETParameters(url, parameters),
                                          [weak, network](QBURLConnection* connection, bool failed) {
                                              if (failed)
                                                  qCInfo(lcQBNetwork) << "Push registration for" << network << "failed";

@@ -246,18 +246,18 @@ bool QBURLConnection::followRedirect(QNetworkReply& reply)
         return false;
     const QUrl target = currentURL_.resolved(QUrl::fromEncoded(location));
     if (redirectCount_ >= QBMaximumRedirects) {
-        qCWarning(lcQBNetwork) << "Too many redirects from" << loggableURL(request_.URL());
+        qCWarning(lcQBNetwork) << "Too many redirects from" << QB::loggableURL(request_.URL());
         connectionDidFailWithError(QBError(QBURLConnectionErrorDomain, RedirectRefusedError,
                                            QStringLiteral("Too many redirects")));
         return true;
     }
     if (!target.isValid() || !connectionWillSendRequest(target)) {
-        qCWarning(lcQBNetwork) << "Redirect refused from" << loggableURL(currentURL_) << "to" << loggableURL(target);
+        qCWarning(lcQBNetwork) << "Redirect refused from" << QB::loggableURL(currentURL_) << "to" << QB::loggableURL(target);
         connectionDidFailWithError(QBError(QBURLConnectionErrorDomain, RedirectRefusedError,
-                                           QStringLiteral("Redirect to %1 refused").arg(loggableURL(target))));
+                                           QStringLiteral("Redirect to %1 refused").arg(QB::loggableURL(target))));
         return true;
     }
-    qCDebug(lcQBNetwork) << "Redirect to" << loggableURL(target);
+    qCDebug(lcQBNetwork) << "Redirect to" << QB::loggableURL(target);
     ++redirectCount_;
     currentURL_ = target;
     QNetworkRequest next = request_.networkRequest();
@@ -309,7 +309,7 @@ void QBURLConnection::readAvailableBytes()
     if (bytes.isEmpty())
         return;
     if (data_.size() + bytes.size() > maximumBodySize_) {
-        qCWarning(lcQBNetwork) << "Body of" << loggableURL(currentURL_) << "exceeds" << maximumBodySize_ << "bytes";
+        qCWarning(lcQBNetwork) << "Body of" << QB::loggableURL(currentURL_) << "exceeds" << maximumBodySize_ << "bytes";
         stopReply();
         connectionDidFailWithError(QBError(QBURLConnectionErrorDomain, BodyTooLargeError,
                                            QStringLiteral("The answer is larger than %1 bytes").arg(maximumBodySize_)));
@@ -349,7 +349,7 @@ void QBURLConnection::handleFinished()
         return; // failed while reading the rest
     QNetworkReply* reply = reply_;
     const QNetworkReply::NetworkError code = reply->error();
-    const QString message = loggableMessage(reply->errorString(), reply->url());
+    const QString message = QB::loggableMessage(reply->errorString(), reply->url());
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() > 0;
     reply_ = nullptr;
     disconnect(reply, nullptr, this, nullptr);
@@ -357,7 +357,7 @@ void QBURLConnection::handleFinished()
     if ((code == QNetworkReply::NoError || answered) && followRedirect(*reply))
         return;
     if (code != QNetworkReply::NoError && !(answered && isHTTPStatusError(code))) {
-        qCInfo(lcQBNetwork) << "Request to" << loggableURL(currentURL_) << "failed:" << code;
+        qCInfo(lcQBNetwork) << "Request to" << QB::loggableURL(currentURL_) << "failed:" << code;
         connectionDidFailWithError(QBError(QBURLConnectionErrorDomain, TransportError, message,
                                            {{QStringLiteral("networkError"), int(code)}}));
         return;

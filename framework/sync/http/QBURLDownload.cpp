@@ -236,7 +236,7 @@ void QBURLDownload::didFinish()
     if (!reply_)
         return;
     const QNetworkReply::NetworkError code = reply_->error();
-    const QString message = loggableMessage(reply_->errorString(), reply_->url());
+    const QString message = QB::loggableMessage(reply_->errorString(), reply_->url());
     stopReply();
     closeFile();
     if (code != QNetworkReply::NoError) {
@@ -260,7 +260,7 @@ void QBURLDownload::attemptFailed(const QBError& error)
     stopReply();
     closeFile();
     error_ = error;
-    qCInfo(lcQBNetwork) << "Download of" << loggableURL(request_.URL()) << "failed:" << error.message();
+    qCInfo(lcQBNetwork) << "Download of" << QB::loggableURL(request_.URL()) << "failed:" << error.message();
     if (retryCount_ >= QBURLDownloadMaximumRetries) {
         QFile::remove(tempPath());
         end(true);

@@ -1,7 +1,7 @@
 #include "sync/http/QBURLRequestExtensions.h"
 
 #include "foundation/QBDataExtensions.h"
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 #include "foundation/QBTextEncoding.h"
 #include "sync/http/QBNetworkLogging.h"
 #include "sync/http/QBURLRequestFileParameter.h"
@@ -24,9 +24,9 @@ QList<Pair> parameterPairs(const QVariantMap& parameters)
             continue;
         if (it.value().metaType().id() == QMetaType::QVariantList || it.value().metaType().id() == QMetaType::QStringList) {
             for (const QVariant& element : it.value().toList())
-                pairs.append({it.key(), URLRequestParameterDescription(element)});
+                pairs.append({it.key(), QB::URLRequestParameterDescription(element)});
         } else {
-            pairs.append({it.key(), URLRequestParameterDescription(it.value())});
+            pairs.append({it.key(), QB::URLRequestParameterDescription(it.value())});
         }
     }
     return pairs;
@@ -46,7 +46,7 @@ void addBasicAuthenticationFromURL(QBURLRequest& request, const QUrl& url)
     const QString user = url.userName();
     const QString password = url.password();
     if (!user.isEmpty() && !password.isEmpty())
-        addBasicAuthenticationForUser(request, user, password);
+        QB::addBasicAuthenticationForUser(request, user, password);
 }
 
 QByteArray encoded(const QString& text, qint64 encoding)
@@ -103,7 +103,7 @@ QList<Part> multipartParts(const QVariantMap& parameters, qint64 encoding)
                                           : QVariantList{it.value()};
         for (const QVariant& element : elements) {
             parts.append({encoded(QStringLiteral("Content-Disposition: form-data; name=\"%1\"\r\n\r\n").arg(key), encoding),
-                          encoded(URLRequestParameterDescription(element) + newline, encoding)});
+                          encoded(QB::URLRequestParameterDescription(element) + newline, encoding)});
         }
     }
     return parts;
@@ -111,6 +111,7 @@ QList<Part> multipartParts(const QVariantMap& parameters, qint64 encoding)
 
 } // namespace
 
+namespace QB {
 QString URLRequestParameterDescription(const QVariant& value)
 {
     if (value.metaType() == QMetaType::fromType<QBDecimal>())
@@ -181,3 +182,4 @@ void addBasicAuthenticationForUser(QBURLRequest& request, const QString& user, c
     const QByteArray credentials = QStringLiteral("%1:%2").arg(user, password).toUtf8();
     request.setValue("Basic " + base64EncodedString(credentials, false).toLatin1(), QByteArrayLiteral("Authorization"));
 }
+} // namespace QB

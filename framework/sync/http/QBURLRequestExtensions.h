@@ -15,6 +15,7 @@
 
 inline constexpr int QBURLRequestTimeoutInterval = 60;
 
+namespace QB {
 // GET with the parameters appended to the URL's own query items. Names and values are
 // percent-encoded as UTF-8, "+" included, so that every one reads back unchanged.
 // Basic authorization from the URL's user and password when both are given.
@@ -37,3 +38,4 @@ void addBasicAuthenticationForUser(QBURLRequest& request, const QString& user, c
 
 // The text a parameter value is sent as.
 QString URLRequestParameterDescription(const QVariant& value);
+} // namespace QB

@@ -28,6 +28,7 @@ int bufferSize(const QByteArray& data)
 
 } // namespace
 
+namespace QB {
 void removeDefaultNamespace(_xmlNode* node)
 {
     // Iterative: HTML documents are not bounded in depth by the parser.
@@ -46,6 +47,7 @@ void removeDefaultNamespace(_xmlNode* node)
         current = current->next;
     }
 }
+} // namespace QB
 
 std::unique_ptr<QBXMLDocument> QBXMLDocument::documentWithXMLData(const QByteArray& data)
 {
@@ -77,7 +79,7 @@ std::unique_ptr<QBXMLDocument> QBXMLDocument::initWithDocument(_xmlDoc* document
         xmlFreeDoc(document);
         return nullptr;
     }
-    removeDefaultNamespace(root);
+    QB::removeDefaultNamespace(root);
     return std::unique_ptr<QBXMLDocument>(new QBXMLDocument(document));
 }
 

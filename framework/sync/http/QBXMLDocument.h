@@ -51,5 +51,7 @@ private:
     mutable struct _xmlXPathContext* XPathContext_ = nullptr;
 };
 
+namespace QB {
 // Clears the namespace of node and its descendants where it has no prefix.
 void removeDefaultNamespace(_xmlNode* node);
+} // namespace QB

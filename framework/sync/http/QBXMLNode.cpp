@@ -78,7 +78,7 @@ QString CDATAContent(const QString& text)
 QString validTag(const QString& component)
 {
     QString corrected;
-    isValidXMLTag(component, &corrected);
+    QB::isValidXMLTag(component, &corrected);
     return corrected;
 }
 

@@ -42,7 +42,7 @@ TEST_F(CopyTest, CopyHoldsShadowsOfEveryLiveObject)
 {
     auto* deleted = document.create<TestAccount>();
     deleted->deleteObject();
-    std::unique_ptr<TestManager> copy = copyDatabaseManager<TestManager>(*document.manager);
+    std::unique_ptr<TestManager> copy = QB::copyDatabaseManager<TestManager>(*document.manager);
 
     ASSERT_NE(copy, nullptr); // a copy of a TestManager is a TestManager
     EXPECT_EQ(copy->originalDatabaseManager(), document.manager.get());
@@ -66,7 +66,7 @@ TEST_F(CopyTest, CopyHoldsShadowsOfEveryLiveObject)
 
 TEST_F(CopyTest, NeitherSideSeesTheOthersChangesBeforeTheCommit)
 {
-    std::unique_ptr<TestManager> copy = copyDatabaseManager<TestManager>(*document.manager);
+    std::unique_ptr<TestManager> copy = QB::copyDatabaseManager<TestManager>(*document.manager);
     auto* shadow = copy->objectWithID<TestAccount>(checking->ID());
     checking->setName(QStringLiteral("Renamed in the document"));
     shadow->setHidden(true);
@@ -79,13 +79,13 @@ TEST_F(CopyTest, NeitherSideSeesTheOthersChangesBeforeTheCommit)
 
 TEST_F(CopyTest, CommitWritesThroughTheDocumentsSettersWithUndo)
 {
-    std::unique_ptr<TestManager> copy = copyDatabaseManager<TestManager>(*document.manager);
+    std::unique_ptr<TestManager> copy = QB::copyDatabaseManager<TestManager>(*document.manager);
     auto* shadow = copy->objectWithID<TestAccount>(checking->ID());
     shadow->setName(QStringLiteral("Main account"));
     shadow->setHidden(true);
     EXPECT_FALSE(undo->canUndo()); // the copy records nothing anywhere
 
-    grouped([&] { commitChangesToOriginalDatabaseManager(*copy); });
+    grouped([&] { QB::commitChangesToOriginalDatabaseManager(*copy); });
     EXPECT_EQ(checking->name(), QStringLiteral("Main account"));
     EXPECT_TRUE(checking->isHidden());
     EXPECT_GT(checking->modificationsCount(), 0);
@@ -96,13 +96,13 @@ TEST_F(CopyTest, CommitWritesThroughTheDocumentsSettersWithUndo)
 
     // A second commit with nothing changed writes nothing.
     const qint64 count = checking->modificationsCount();
-    commitChangesToOriginalDatabaseManager(*copy);
+    QB::commitChangesToOriginalDatabaseManager(*copy);
     EXPECT_EQ(checking->modificationsCount(), count);
 }
 
 TEST_F(CopyTest, CommitImportsNewObjectsLowerPrioritiesFirstAndDeletes)
 {
-    std::unique_ptr<TestManager> copy = copyDatabaseManager<TestManager>(*document.manager);
+    std::unique_ptr<TestManager> copy = QB::copyDatabaseManager<TestManager>(*document.manager);
     // Made in the copy in the opposite order of their priorities.
     auto* savings = QBDatabaseObject::create<TestAccount>(copy.get());
     savings->setName(QStringLiteral("Savings"));
@@ -114,7 +114,7 @@ TEST_F(CopyTest, CommitImportsNewObjectsLowerPrioritiesFirstAndDeletes)
     copy->objectWithID<TestCurrency>(euro->ID())->deleteObject();
 
     const qsizetype before = document.manager->allObjects().size();
-    grouped([&] { commitChangesToOriginalDatabaseManager(*copy); });
+    grouped([&] { QB::commitChangesToOriginalDatabaseManager(*copy); });
 
     auto* importedFranc = document.manager->objectWithID<TestCurrency>(franc->ID());
     auto* importedSavings = document.manager->objectWithID<TestAccount>(savings->ID());

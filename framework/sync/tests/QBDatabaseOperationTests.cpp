@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QThread>
+
+#include "platform/QBNotificationCenter.h"
 
 #include <atomic>
 #include <mutex>
@@ -49,6 +52,42 @@ TEST_F(OperationTest, WorkRunsOffTheMainThreadOnACopyAndTheResultComesBackOnIt)
     EXPECT_EQ(seenName, QStringLiteral("Before"));
     EXPECT_TRUE(operation->hasBeenFinalized());
     EXPECT_FALSE(operation->isExecuting());
+}
+
+// A block that edits its copy runs on a worker thread; no objects-did-change
+// notification may come from there (it would name the copy after it is gone).
+TEST_F(OperationTest, EditingTheCopyInTheBackgroundAnnouncesNothingOnTheMainThread)
+{
+    QCoreApplication::processEvents();
+    std::atomic<int> foreignNotifications{0};
+    const QBDatabaseManager* original = document.manager.get();
+    QBNotificationToken token = QBNotificationCenter::defaultCenter().addObserver(
+        QBDatabaseManagerObjectsDidChangeNotification, nullptr, [&](const QBNotification& notification) {
+            if (notification.object != original)
+                ++foreignNotifications;
+        });
+    const QString ID = account->ID();
+    QString editedName;
+    auto operation = QBDatabaseOperation::addOperationWithBlock(
+        *document.manager, [&](QBDatabaseOperation& op, QBDatabaseManager& copy) {
+            auto* shadow = copy.objectWithID<TestAccount>(ID);
+            if (shadow) {
+                shadow->setName(QStringLiteral("Edited in the background"));
+                shadow->setHidden(true);
+            }
+            const QString name = shadow ? shadow->name() : QString();
+            op.finalizeWithBlock([&, name] { editedName = name; });
+        });
+    ASSERT_TRUE(waitUntil([&] { return operation->isFinished(); }));
+    operation.reset();
+    // Idle passes deliver whatever was queued, after the copy is released.
+    for (int pass = 0; pass < 5; ++pass) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    EXPECT_EQ(editedName, QStringLiteral("Edited in the background"));
+    EXPECT_EQ(foreignNotifications.load(), 0);
+    EXPECT_EQ(account->name(), QStringLiteral("Before")) << "the document is untouched";
 }
 
 TEST_F(OperationTest, OperationsRunOneAtATimeAndDeliverInOrder)
@@ -156,7 +195,7 @@ public:
 
 TEST_F(OperationTest, TheCopyIsReleasedOnTheMainThread)
 {
-    registerDatabaseManagerClassForCopies<RecordingManager>();
+    QB::registerDatabaseManagerClassForCopies<RecordingManager>();
     QBError error;
     auto manager = QBDatabaseManager::open<RecordingManager>(
         QUrl::fromLocalFile(document.folder.filePath(QStringLiteral("recording.zdb"))), nullptr, false, true, &error);

@@ -1,7 +1,7 @@
 #include "SyncTestSupport.h"
 
-#include "foundation/QBDecimal.h"
-#include "sync/QBSynchronizationChange.h"
+#include "platform/QBDecimal.h"
+#include "store/QBSynchronizationChange.h"
 
 #include <gtest/gtest.h>
 

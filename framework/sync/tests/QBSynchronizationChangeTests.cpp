@@ -1,7 +1,7 @@
-#include "sync/QBSynchronizationChange.h"
-#include "sync/QBSynchronizationChangesGroup.h"
+#include "store/QBSynchronizationChange.h"
+#include "store/QBSynchronizationChangesGroup.h"
 
-#include "foundation/QBDecimal.h"
+#include "platform/QBDecimal.h"
 
 #include <gtest/gtest.h>
 

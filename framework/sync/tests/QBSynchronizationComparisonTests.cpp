@@ -1,6 +1,6 @@
 #include "SyncTestSupport.h"
 
-#include "sync/QBSynchronizationChange.h"
+#include "store/QBSynchronizationChange.h"
 
 #include <gtest/gtest.h>
 

@@ -293,8 +293,8 @@ TEST_F(QBURLConnectionTest, ConnectionNobodyKeepsLivesUntilItEnds)
 TEST(QBNetworkLoggingTest, AddressesLoseTheirCredentials)
 {
     const QUrl url(QStringLiteral("https://user:s%20cret@example.com/path?q=1"));
-    EXPECT_EQ(loggableURL(url), QStringLiteral("https://example.com/path?q=1"));
-    const QString message = loggableMessage(QStringLiteral("Error transferring %1 - server replied").arg(url.toString()), url);
+    EXPECT_EQ(QB::loggableURL(url), QStringLiteral("https://example.com/path?q=1"));
+    const QString message = QB::loggableMessage(QStringLiteral("Error transferring %1 - server replied").arg(url.toString()), url);
     EXPECT_FALSE(message.contains(QStringLiteral("cret")));
     EXPECT_TRUE(message.contains(QStringLiteral("https://example.com/path")));
 }

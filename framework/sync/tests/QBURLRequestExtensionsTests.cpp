@@ -31,7 +31,7 @@ QList<std::pair<QString, QString>> readBack(const QUrl& url)
 
 TEST(QBURLRequestExtensionsTest, GETKeepsTheURLsItemsAndEncodesEveryNameAndValue)
 {
-    const QBURLRequest request = requestWithURLGETParameters(
+    const QBURLRequest request = QB::requestWithURLGETParameters(
         QUrl(QStringLiteral("https://example.com/q?a=1")),
         {{QStringLiteral("b"), 2}, {QStringLiteral("ids"), QVariantList{1, 2}},
          {QStringLiteral("s p+a&c=e/é#"), QStringLiteral("x+y z&w=v/ü?#%")}});
@@ -50,7 +50,7 @@ TEST(QBURLRequestExtensionsTest, GETKeepsTheURLsItemsAndEncodesEveryNameAndValue
     EXPECT_EQ(request.networkRequest().transferTimeout(), 60000);
 
     const QUrl plain(QStringLiteral("https://example.com/q?a=1"));
-    EXPECT_EQ(requestWithURLGETParameters(plain, {}).URL(), plain);
+    EXPECT_EQ(QB::requestWithURLGETParameters(plain, {}).URL(), plain);
 }
 
 TEST(QBURLRequestExtensionsTest, BasicAuthorizationComesFromTheURLOnlyWithUserAndPassword)
@@ -67,53 +67,53 @@ TEST(QBURLRequestExtensionsTest, BasicAuthorizationComesFromTheURLOnlyWithUserAn
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.url.toStdString());
         const QUrl url(entry.url);
-        EXPECT_EQ(requestWithURLGETParameters(url, {}).valueForHTTPHeaderField("Authorization"), entry.header);
-        EXPECT_EQ(requestWithURLURLEncodedPOSTParameters(url, {}).valueForHTTPHeaderField("Authorization"),
+        EXPECT_EQ(QB::requestWithURLGETParameters(url, {}).valueForHTTPHeaderField("Authorization"), entry.header);
+        EXPECT_EQ(QB::requestWithURLURLEncodedPOSTParameters(url, {}).valueForHTTPHeaderField("Authorization"),
                   entry.header);
-        EXPECT_TRUE(requestWithURLPOSTParameters(url, {{QStringLiteral("k"), 1}})
+        EXPECT_TRUE(QB::requestWithURLPOSTParameters(url, {{QStringLiteral("k"), 1}})
                         .valueForHTTPHeaderField("Authorization")
                         .isEmpty());
     }
     QBURLRequest request(endpoint);
-    addBasicAuthenticationForUser(request, QStringLiteral("user"), QStringLiteral("a long password of more than "
+    QB::addBasicAuthenticationForUser(request, QStringLiteral("user"), QStringLiteral("a long password of more than "
                                                                                   "forty-eight bytes in all, really"));
-    addBasicAuthenticationForUser(request, QStringLiteral("abc"), QStringLiteral("def"));
+    QB::addBasicAuthenticationForUser(request, QStringLiteral("abc"), QStringLiteral("def"));
     EXPECT_EQ(request.valueForHTTPHeaderField("Authorization"), "Basic YWJjOmRlZg==");
-    addBasicAuthenticationForUser(request, QStringLiteral("jürg"), QStringLiteral("pässword"));
+    QB::addBasicAuthenticationForUser(request, QStringLiteral("jürg"), QStringLiteral("pässword"));
     EXPECT_EQ(request.valueForHTTPHeaderField("Authorization"),
               "Basic " + QStringLiteral("jürg:pässword").toUtf8().toBase64());
 }
 
 TEST(QBURLRequestExtensionsTest, FormBodyEncodesAllButTheQueryCharacters)
 {
-    const QBURLRequest request = requestWithURLURLEncodedPOSTParameters(
+    const QBURLRequest request = QB::requestWithURLURLEncodedPOSTParameters(
         endpoint, {{QStringLiteral("v"), QStringLiteral("a b&c+d=e/f~é")}, {QStringLiteral("n"), QVariantList{1, 2}}});
     EXPECT_EQ(request.HTTPMethod(), "POST");
     EXPECT_EQ(request.valueForHTTPHeaderField("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(request.HTTPBody(), "n=1&n=2&v=a%20b%26c%2Bd=e/f~%C3%A9");
 
-    const QBURLRequest empty = requestWithURLURLEncodedPOSTParameters(endpoint, {});
+    const QBURLRequest empty = QB::requestWithURLURLEncodedPOSTParameters(endpoint, {});
     EXPECT_EQ(empty.valueForHTTPHeaderField("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_TRUE(empty.HTTPBody().isEmpty());
 }
 
 TEST(QBURLRequestExtensionsTest, MultipartBodyHasOnePartPerValueAndARandomBoundary)
 {
-    const QBURLRequest request = requestWithURLPOSTParameters(endpoint, {{QStringLiteral("k"), QStringLiteral("v")}});
+    const QBURLRequest request = QB::requestWithURLPOSTParameters(endpoint, {{QStringLiteral("k"), QStringLiteral("v")}});
     const QByteArray boundary = boundaryOf(request);
     ASSERT_FALSE(boundary.isEmpty());
     EXPECT_EQ(request.HTTPBody(),
               "--" + boundary + "\r\nContent-Disposition: form-data; name=\"k\"\r\n\r\nv\r\n--" + boundary + "--");
-    EXPECT_NE(boundaryOf(requestWithURLPOSTParameters(endpoint, {{QStringLiteral("k"), 1}})), boundary);
+    EXPECT_NE(boundaryOf(QB::requestWithURLPOSTParameters(endpoint, {{QStringLiteral("k"), 1}})), boundary);
 
-    const QBURLRequest empty = requestWithURLPOSTParameters(endpoint, {});
+    const QBURLRequest empty = QB::requestWithURLPOSTParameters(endpoint, {});
     EXPECT_TRUE(empty.HTTPBody().isEmpty());
     EXPECT_FALSE(empty.hasHeaderField("Content-Type"));
 }
 
 TEST(QBURLRequestExtensionsTest, MultipartFilesAndNamesCannotBreakOutOfTheirPart)
 {
-    const QBURLRequest request = requestWithURLPOSTParameters(
+    const QBURLRequest request = QB::requestWithURLPOSTParameters(
         endpoint, {{QStringLiteral("photo"), QVariant::fromValue(QBURLRequestFileParameter("\x01\x02", {}, {}))},
                    {QStringLiteral("doc"), QVariant::fromValue(QBURLRequestFileParameter(
                                                "%PDF", QStringLiteral("a\"b\r\n.pdf"), QStringLiteral("application/pdf")))},
@@ -131,7 +131,7 @@ TEST(QBURLRequestExtensionsTest, MultipartFilesAndNamesCannotBreakOutOfTheirPart
 
 TEST(QBURLRequestExtensionsTest, MultipartTextsUseTheGivenEncoding)
 {
-    const QBURLRequest request = requestWithURLPOSTParameters(endpoint, {{QStringLiteral("k"), QStringLiteral("é")}},
+    const QBURLRequest request = QB::requestWithURLPOSTParameters(endpoint, {{QStringLiteral("k"), QStringLiteral("é")}},
                                                               QBStringEncodingValue::ISOLatin1);
     EXPECT_TRUE(request.HTTPBody().contains("\r\n\r\n\xE9\r\n"));
 }

@@ -2,7 +2,7 @@
 
 // Small stored classes and a document fixture for the synchronization and copy tests.
 
-#include "foundation/QBCurrencyProtocol.h"
+#include "platform/QBCurrencyProtocol.h"
 #include "store/QBDatabaseManager.h"
 #include "store/QBDatabaseObject.h"
 #include "store/QBLibraryObject.h"

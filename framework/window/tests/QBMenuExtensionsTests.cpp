@@ -36,10 +36,10 @@ TEST(QBMenuExtensions, BlockItemsRunTheirBlockWithThemselves)
 {
     QMenu menu;
     QList<QBMenuItem*> ran;
-    QBMenuItem* second = addItemWithTitle(&menu, QStringLiteral("Second"), [&](QBMenuItem* item) { ran.append(item); });
-    QBMenuItem* first = insertItemWithTitle(&menu, QStringLiteral("First"), [&](QBMenuItem* item) { ran.append(item); },
+    QBMenuItem* second = QB::addItemWithTitle(&menu, QStringLiteral("Second"), [&](QBMenuItem* item) { ran.append(item); });
+    QBMenuItem* first = QB::insertItemWithTitle(&menu, QStringLiteral("First"), [&](QBMenuItem* item) { ran.append(item); },
                                             QKeySequence(QStringLiteral("Ctrl+N")), 0);
-    QBMenuItem* last = insertItemWithTitle(&menu, QStringLiteral("Last"), {}, {}, 99);
+    QBMenuItem* last = QB::insertItemWithTitle(&menu, QStringLiteral("Last"), {}, {}, 99);
     EXPECT_EQ(menu.actions(), (QList<QAction*>{first, second, last}));
     EXPECT_EQ(first->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
     second->trigger();
@@ -51,56 +51,56 @@ TEST(QBMenuExtensions, BlockItemsRunTheirBlockWithThemselves)
 TEST(QBMenuExtensions, ParentItemOfASubmenu)
 {
     ChoiceMenu choices;
-    EXPECT_EQ(parentMenuItem(choices.accounts), choices.accounts->menuAction());
-    EXPECT_EQ(parentMenuItem(&choices.menu), nullptr);
+    EXPECT_EQ(QB::parentMenuItem(choices.accounts), choices.accounts->menuAction());
+    EXPECT_EQ(QB::parentMenuItem(&choices.menu), nullptr);
 }
 
 TEST(QBMenuExtensions, ChoicesByTitlePath)
 {
     ChoiceMenu choices;
-    activateItemsWithTitles(&choices.menu, {QStringLiteral("Accounts : Savings"), QStringLiteral("Cash")});
+    QB::activateItemsWithTitles(&choices.menu, {QStringLiteral("Accounts : Savings"), QStringLiteral("Cash")});
     EXPECT_TRUE(choices.savings->isChecked());
     EXPECT_FALSE(choices.accounts->menuAction()->isChecked()) << "only the plain title turns the group itself on";
     EXPECT_FALSE(choices.checking->isChecked());
     EXPECT_TRUE(choices.cash->isChecked());
-    EXPECT_EQ(activatedItems(&choices.menu), (QList<QAction*>{choices.savings, choices.cash}));
-    EXPECT_EQ(titlesOfActivatedItems(&choices.menu),
+    EXPECT_EQ(QB::activatedItems(&choices.menu), (QList<QAction*>{choices.savings, choices.cash}));
+    EXPECT_EQ(QB::titlesOfActivatedItems(&choices.menu),
               (QStringList{QStringLiteral("Accounts : Savings"), QStringLiteral("Cash")}));
 
-    activateItemsWithTitles(&choices.menu, {QStringLiteral("Accounts"), QStringLiteral("Accounts : Checking")});
-    EXPECT_EQ(activatedItems(&choices.menu), (QList<QAction*>{choices.accounts->menuAction(), choices.checking}));
-    EXPECT_EQ(titlesOfActivatedItems(&choices.menu),
+    QB::activateItemsWithTitles(&choices.menu, {QStringLiteral("Accounts"), QStringLiteral("Accounts : Checking")});
+    EXPECT_EQ(QB::activatedItems(&choices.menu), (QList<QAction*>{choices.accounts->menuAction(), choices.checking}));
+    EXPECT_EQ(QB::titlesOfActivatedItems(&choices.menu),
               (QStringList{QStringLiteral("Accounts"), QStringLiteral("Accounts : Checking")}));
 
-    activateItemsWithTitles(&choices.menu, {QStringLiteral("Nothing : Here"), QStringLiteral("Savings")});
-    EXPECT_TRUE(activatedItems(&choices.menu).isEmpty()) << "a path that names no item turns everything off";
+    QB::activateItemsWithTitles(&choices.menu, {QStringLiteral("Nothing : Here"), QStringLiteral("Savings")});
+    EXPECT_TRUE(QB::activatedItems(&choices.menu).isEmpty()) << "a path that names no item turns everything off";
 
     QMenu empty;
-    activateItemsWithTitles(&empty, {QStringLiteral("Cash")});
-    EXPECT_TRUE(titlesOfActivatedItems(&empty).isEmpty());
+    QB::activateItemsWithTitles(&empty, {QStringLiteral("Cash")});
+    EXPECT_TRUE(QB::titlesOfActivatedItems(&empty).isEmpty());
 }
 
 TEST(QBMenuExtensions, ChoicesByRepresentedObject)
 {
     ChoiceMenu choices;
-    activateObjects(&choices.menu, {2, 4, 3, 99});
-    EXPECT_EQ(activatedItems(&choices.menu),
+    QB::activateObjects(&choices.menu, {2, 4, 3, 99});
+    EXPECT_EQ(QB::activatedItems(&choices.menu),
               (QList<QAction*>{choices.accounts->menuAction(), choices.checking, choices.cards}));
-    EXPECT_EQ(activatedObjects(&choices.menu), (QVariantList{4, 2, 3}));
+    EXPECT_EQ(QB::activatedObjects(&choices.menu), (QVariantList{4, 2, 3}));
     EXPECT_FALSE(choices.cash->isChecked()) << "an item without an object is never on";
 
-    activateObjects(&choices.menu, {});
-    EXPECT_TRUE(activatedObjects(&choices.menu).isEmpty());
+    QB::activateObjects(&choices.menu, {});
+    EXPECT_TRUE(QB::activatedObjects(&choices.menu).isEmpty());
 }
 
 TEST(QBMenuExtensions, StateColumnFlagReachesSubmenusOnlyWhenRecursive)
 {
     ChoiceMenu choices;
-    setShowsStateColumn(&choices.menu, false, false);
-    EXPECT_FALSE(showsStateColumn(&choices.menu));
-    EXPECT_TRUE(showsStateColumn(choices.accounts));
-    setShowsStateColumn(&choices.menu, false, true);
-    EXPECT_FALSE(showsStateColumn(choices.accounts));
+    QB::setShowsStateColumn(&choices.menu, false, false);
+    EXPECT_FALSE(QB::showsStateColumn(&choices.menu));
+    EXPECT_TRUE(QB::showsStateColumn(choices.accounts));
+    QB::setShowsStateColumn(&choices.menu, false, true);
+    EXPECT_FALSE(QB::showsStateColumn(choices.accounts));
 }
 
 TEST(QBMenuExtensions, PopUpLocationUnderTheControl)
@@ -127,11 +127,11 @@ TEST(QBMenuExtensions, PopUpLocationUnderTheControl)
         {"no screens at all", QRectF(100, 100, 80, 24), {}, QRectF(), QPointF(100, 128)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(popUpLocation(c.control, QMarginsF(), menu, c.screens, c.windowScreen), c.expected) << c.name;
+        EXPECT_EQ(QB::popUpLocation(c.control, QMarginsF(), menu, c.screens, c.windowScreen), c.expected) << c.name;
 
     // Alignment insets move the anchor points.
-    EXPECT_EQ(popUpLocation(QRectF(100, 100, 80, 24), QMarginsF(3, 1, 5, 2), menu, one, screen), QPointF(103, 126));
-    EXPECT_EQ(popUpLocation(QRectF(1800, 900, 80, 24), QMarginsF(3, 1, 5, 2), menu, one, screen),
+    EXPECT_EQ(QB::popUpLocation(QRectF(100, 100, 80, 24), QMarginsF(3, 1, 5, 2), menu, one, screen), QPointF(103, 126));
+    EXPECT_EQ(QB::popUpLocation(QRectF(1800, 900, 80, 24), QMarginsF(3, 1, 5, 2), menu, one, screen),
               QPointF(1673, 607));
 }
 
@@ -139,9 +139,9 @@ TEST(QBMenuExtensions, PoppingUpAnEmptyMenuDoesNothing)
 {
     QMenu menu;
     QWidget view;
-    popUpInView(&menu, &view);
+    QB::popUpInView(&menu, &view);
     EXPECT_FALSE(menu.isVisible());
-    popUpInView(nullptr, &view);
+    QB::popUpInView(nullptr, &view);
 }
 
 TEST(QBMenuItemExtensions, TitleWithoutEllipsis)
@@ -159,7 +159,7 @@ TEST(QBMenuItemExtensions, TitleWithoutEllipsis)
     };
     for (const auto& c : cases) {
         QAction item(c.title);
-        EXPECT_EQ(titleWithoutEllipsis(&item), c.expected);
+        EXPECT_EQ(QB::titleWithoutEllipsis(&item), c.expected);
     }
 }
 
@@ -167,23 +167,23 @@ TEST(QBMenuItemExtensions, ImagesAreFittedAndKeepTheTemplateFlag)
 {
     QImage wide(256, 32, QImage::Format_ARGB32);
     wide.fill(Qt::black);
-    setTemplate(wide, true);
+    QB::setTemplate(wide, true);
     QAction item(QStringLiteral("Accounts"));
-    setResizedImage(&item, wide);
-    EXPECT_EQ(resizedImage(&item).deviceIndependentSize(), QSizeF(64, 8));
+    QB::setResizedImage(&item, wide);
+    EXPECT_EQ(QB::resizedImage(&item).deviceIndependentSize(), QSizeF(64, 8));
     EXPECT_FALSE(item.icon().isNull());
-    EXPECT_TRUE(isTemplate(&item));
-    setTemplate(&item, false);
-    EXPECT_FALSE(isTemplate(&item));
-    EXPECT_FALSE(isTemplate(resizedImage(&item)));
+    EXPECT_TRUE(QB::isTemplate(&item));
+    QB::setTemplate(&item, false);
+    EXPECT_FALSE(QB::isTemplate(&item));
+    EXPECT_FALSE(QB::isTemplate(QB::resizedImage(&item)));
 
     QImage small(10, 10, QImage::Format_ARGB32);
-    setResizedImage(&item, small);
-    EXPECT_EQ(resizedImage(&item).size(), QSize(10, 10));
-    setResizedImage(&item, QImage());
+    QB::setResizedImage(&item, small);
+    EXPECT_EQ(QB::resizedImage(&item).size(), QSize(10, 10));
+    QB::setResizedImage(&item, QImage());
     EXPECT_TRUE(item.icon().isNull());
-    setTemplate(&item, true); // no image: nothing to flag
-    EXPECT_FALSE(isTemplate(&item));
+    QB::setTemplate(&item, true); // no image: nothing to flag
+    EXPECT_FALSE(QB::isTemplate(&item));
 }
 
 } // namespace

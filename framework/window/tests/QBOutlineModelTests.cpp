@@ -248,6 +248,47 @@ TEST_F(OutlineModelTest, FullReSortsOfLongListsFollowTheNewOrder)
     EXPECT_EQ(model->nodeForIndex(selected.first()), watched);
 }
 
+TEST_F(OutlineModelTest, AMassFilterIsOneReloadKeepingSelectionAndExpansion)
+{
+    build(2, 3000);
+    QTreeView view;
+    model->setView(&view);
+    ListItem* group = fixture.root->items().at(1);
+    ListItem* kept = group->items().at(17);
+    dataSource->setSelectedObjects({kept});
+    const int before = checker->counts.value("reset");
+    // Every tenth row, spread over the sorted list: hundreds of blocks.
+    dataSource->observer()->setFilterPredicate(*QBPredicate::comparisonPredicate("name", "ENDSWITH", QStringLiteral("7")));
+    dataSource->observer()->makeUpdates();
+    EXPECT_EQ(checker->counts.value("reset"), before + 1);
+    EXPECT_TRUE(checker->failures.isEmpty()) << checker->failures.join("; ").toStdString();
+    QList<QBRuntimeObject*> shown;
+    for (QBTreeNode* top : dataSource->nodes()) {
+        shown << top->representedObject();
+        for (QBTreeNode* child : top->nodes())
+            shown << child->representedObject();
+    }
+    EXPECT_EQ(shown, dataSource->observer()->objects());
+    QBTreeNode* groupNode = dataSource->nodeWithID(group->ID());
+    EXPECT_TRUE(view.isExpanded(model->indexForNode(groupNode)));
+    const QModelIndexList selected = view.selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(model->nodeForIndex(selected.first())->representedObject(), kept);
+
+    // And back: the rows return in order.
+    dataSource->observer()->setFilterPredicate(QBObserverFilter());
+    dataSource->observer()->makeUpdates();
+    EXPECT_TRUE(checker->failures.isEmpty()) << checker->failures.join("; ").toStdString();
+    EXPECT_EQ(model->rowCount(model->indexForNode(groupNode)), 3000);
+    shown.clear();
+    for (QBTreeNode* top : dataSource->nodes()) {
+        shown << top->representedObject();
+        for (QBTreeNode* child : top->nodes())
+            shown << child->representedObject();
+    }
+    EXPECT_EQ(shown, dataSource->observer()->objects());
+}
+
 TEST_F(OutlineModelTest, AFillIsOneInsertionPerParent)
 {
     for (int i = 0; i < 1000; ++i)

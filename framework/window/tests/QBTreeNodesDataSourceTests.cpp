@@ -188,6 +188,19 @@ TEST_F(DataSourceTest, ConsecutiveAdditionsAreAnnouncedAsOneRun)
     EXPECT_EQ(namesOf(dataSource->rows()), (QStringList{"a", "a1", "a2", "b", "c"}));
 }
 
+TEST_F(DataSourceTest, ABlockOfRemovalsIsOneRun)
+{
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        fixture.add(name);
+    auto dataSource = fixture.makeDataSource();
+    RecordingController controller(dataSource.get());
+    dataSource->observer()->setFilterPredicate(*QBPredicate::comparisonPredicate("name", "IN", QStringList{"a", "e"}));
+    dataSource->observer()->makeUpdates();
+    EXPECT_EQ(controller.take(), (QStringList{"begin", "remove root/1-3", "removed", "end"}));
+    EXPECT_EQ(namesOf(dataSource->rows()), (QStringList{"a", "e"}));
+    EXPECT_EQ(dataSource->registeredNodes().size(), 2);
+}
+
 TEST_F(DataSourceTest, RebuildModeReloadsOnceKeepingTheVisibleRectangle)
 {
     fixture.add("a");

@@ -30,16 +30,16 @@ TEST(QBWindowExtensions, ContentFrameMovesTheOriginByLeftAndTop)
     window.resize(400, 300);
     window.show();
     const QRectF central(content->geometry());
-    EXPECT_EQ(contentFrame(&window), central);
+    EXPECT_EQ(QB::contentFrame(&window), central);
 
-    setContentInsets(&window, QMarginsF(10, 20, 30, 40)); // left, top, right, bottom
-    EXPECT_EQ(contentInsets(&window), QMarginsF(10, 20, 30, 40));
-    EXPECT_EQ(contentFrame(&window),
+    QB::setContentInsets(&window, QMarginsF(10, 20, 30, 40)); // left, top, right, bottom
+    EXPECT_EQ(QB::contentInsets(&window), QMarginsF(10, 20, 30, 40));
+    EXPECT_EQ(QB::contentFrame(&window),
               QRectF(central.x() + 10, central.y() + 20, central.width() - 40, central.height() - 60));
 
     QWidget plain;
     plain.resize(100, 50);
-    EXPECT_EQ(contentFrame(&plain), QRectF(0, 0, 100, 50));
+    EXPECT_EQ(QB::contentFrame(&plain), QRectF(0, 0, 100, 50));
 }
 
 TEST(QBWindowExtensions, OutsideScreenIsJudgedAgainstEveryScreenAndTheOrigin)
@@ -61,7 +61,7 @@ TEST(QBWindowExtensions, OutsideScreenIsJudgedAgainstEveryScreenAndTheOrigin)
         {QRectF(10, 10, 10, 10), {QRectF(500, 500, 0, 0)}, true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(isOutsideScreen(c.frame, c.screens), c.outside) << c.frame.x() << "," << c.frame.y();
+        EXPECT_EQ(QB::isOutsideScreen(c.frame, c.screens), c.outside) << c.frame.x() << "," << c.frame.y();
 }
 
 TEST(QBWindowExtensions, ToolbarDisabledTwiceAndEnabledOnceGetsTheFirstSavedStateBack)
@@ -72,39 +72,39 @@ TEST(QBWindowExtensions, ToolbarDisabledTwiceAndEnabledOnceGetsTheFirstSavedStat
     QAction* remove = toolbar->addAction(QStringLiteral("Remove"));
     QAction* manual = toolbar->addAction(QStringLiteral("Manual"));
     remove->setEnabled(false);
-    setAutovalidates(manual, false);
-    EXPECT_TRUE(isToolbarEnabled(&window));
+    QB::setAutovalidates(manual, false);
+    EXPECT_TRUE(QB::isToolbarEnabled(&window));
 
-    setToolbarEnabled(&window, false);
-    EXPECT_FALSE(isToolbarEnabled(&window));
+    QB::setToolbarEnabled(&window, false);
+    EXPECT_FALSE(QB::isToolbarEnabled(&window));
     for (const QAction* action : {add, remove, manual}) {
         EXPECT_FALSE(action->isEnabled());
-        EXPECT_FALSE(autovalidates(action));
+        EXPECT_FALSE(QB::autovalidates(action));
     }
-    setToolbarEnabled(&window, false); // must not save the disabled state over the first
+    QB::setToolbarEnabled(&window, false); // must not save the disabled state over the first
 
-    setToolbarEnabled(&window, true);
-    EXPECT_TRUE(isToolbarEnabled(&window));
+    QB::setToolbarEnabled(&window, true);
+    EXPECT_TRUE(QB::isToolbarEnabled(&window));
     EXPECT_TRUE(add->isEnabled());
-    EXPECT_TRUE(autovalidates(add));
+    EXPECT_TRUE(QB::autovalidates(add));
     EXPECT_FALSE(remove->isEnabled());
-    EXPECT_TRUE(autovalidates(remove));
+    EXPECT_TRUE(QB::autovalidates(remove));
     EXPECT_TRUE(manual->isEnabled());
-    EXPECT_FALSE(autovalidates(manual));
+    EXPECT_FALSE(QB::autovalidates(manual));
 
     // An action added while disabled has nothing saved and is left as it is.
-    setToolbarEnabled(&window, false);
+    QB::setToolbarEnabled(&window, false);
     QAction* late = toolbar->addAction(QStringLiteral("Late"));
     late->setEnabled(false);
-    setToolbarEnabled(&window, true);
+    QB::setToolbarEnabled(&window, true);
     EXPECT_FALSE(late->isEnabled());
     EXPECT_TRUE(add->isEnabled());
 
     QWidget noToolbar;
-    setToolbarEnabled(&noToolbar, false);
-    EXPECT_FALSE(isToolbarEnabled(&noToolbar));
-    setToolbarEnabled(&noToolbar, true);
-    EXPECT_TRUE(isToolbarEnabled(&noToolbar));
+    QB::setToolbarEnabled(&noToolbar, false);
+    EXPECT_FALSE(QB::isToolbarEnabled(&noToolbar));
+    QB::setToolbarEnabled(&noToolbar, true);
+    EXPECT_TRUE(QB::isToolbarEnabled(&noToolbar));
 }
 
 TEST(QBWindowExtensions, EndingTheEditCommitsThePendingTextOnlyInsideTheView)
@@ -126,30 +126,30 @@ TEST(QBWindowExtensions, EndingTheEditCommitsThePendingTextOnlyInsideTheView)
 
     amount->setFocus();
     type(amount, QStringLiteral("12.50"));
-    endCurrentEditingInView(&window, elsewhere);
+    QB::endCurrentEditingInView(&window, elsewhere);
     EXPECT_TRUE(committed.isEmpty()) << "the focused field is not inside that view";
 
-    endCurrentEditingInView(&window, form);
+    QB::endCurrentEditingInView(&window, form);
     EXPECT_EQ(committed, QStringList{QStringLiteral("12.50")});
-    endCurrentEditingInView(&window, form);
+    QB::endCurrentEditingInView(&window, form);
     EXPECT_EQ(committed.size(), 1) << "nothing pending any more";
 
-    endCurrentEditingInView(&window, nullptr);
-    endCurrentEditingInView(nullptr, form);
+    QB::endCurrentEditingInView(&window, nullptr);
+    QB::endCurrentEditingInView(nullptr, form);
 }
 
 TEST(QBWindowExtensions, ModalRunsAnswerStopAbortOrTheDialogsResult)
 {
     QDialog dialog;
-    QTimer::singleShot(0, &dialog, [&] { stopModal(&dialog); });
-    EXPECT_EQ(runModal(&dialog), QBModalResponseStop);
+    QTimer::singleShot(0, &dialog, [&] { QB::stopModal(&dialog); });
+    EXPECT_EQ(QB::runModal(&dialog), QBModalResponseStop);
     EXPECT_FALSE(dialog.isVisible());
 
-    QTimer::singleShot(0, &dialog, [&] { abortModal(&dialog); });
-    EXPECT_EQ(runModal(&dialog), QBModalResponseAbort);
+    QTimer::singleShot(0, &dialog, [&] { QB::abortModal(&dialog); });
+    EXPECT_EQ(QB::runModal(&dialog), QBModalResponseAbort);
 
     QTimer::singleShot(0, &dialog, [&] { dialog.accept(); });
-    EXPECT_EQ(runModal(&dialog), QDialog::Accepted);
+    EXPECT_EQ(QB::runModal(&dialog), QDialog::Accepted);
 }
 
 } // namespace

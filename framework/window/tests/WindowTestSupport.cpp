@@ -1,18 +1,20 @@
 #include "WindowTestSupport.h"
 
 #include "platform/QBClass.h"
+#include "store/QBStoredClassBuilder.h"
 
-QB_DEFINE_RUNTIME_CLASS_AS(QBStoredClass, (QStringLiteral("ListItem"), {{QStringLiteral("name"), QBColumnEncoding::String, {}}}),
-                           ListItem, QBDatabaseObject, [](QBClassBuilder<ListItem>& c) {
-                               c.property("name", &ListItem::name, &ListItem::setName);
-                               c.property("rank", &ListItem::rank, &ListItem::setRank);
-                               c.property("leaf", &ListItem::isLeaf, &ListItem::setLeaf);
-                               c.list("items", &ListItem::items).insert(&ListItem::insertItem).removeAt(&ListItem::removeItemAt);
-                               c.property("tags", &ListItem::tags).add(&ListItem::addTag).remove(&ListItem::removeTag);
-                               c.property("info", &ListItem::info, &ListItem::setInfo);
-                               c.property("misc", &ListItem::misc);
-                               c.creatable();
-                           })
+QB_DEFINE_STORED_CLASS(ListItem, QBDatabaseObject, [](QBStoredClassBuilder<ListItem>& c) {
+    c.table("ListItem");
+    c.flags(QBStoredClassFlag::Archivable);
+    c.field({"name", QBColumnEncoding::String}, &ListItem::name, &ListItem::setName).archivedAs("name");
+    c.field({"rank", QBColumnEncoding::Int}, &ListItem::rank, &ListItem::setRank).archivedAs("rank");
+    c.property("leaf", &ListItem::isLeaf, &ListItem::setLeaf);
+    c.list("items", &ListItem::items).insert(&ListItem::insertItem).removeAt(&ListItem::removeItemAt);
+    c.property("tags", &ListItem::tags).add(&ListItem::addTag).remove(&ListItem::removeTag);
+    c.property("info", &ListItem::info, &ListItem::setInfo);
+    c.property("misc", &ListItem::misc);
+    c.creatable();
+})
 
 ListItem* ListItem::make(QBDatabaseManager* manager, const QString& name, int rank)
 {
@@ -49,18 +51,6 @@ void ListItem::removeTag(ListItem* tag)
     didChangeValueForKey(u"tags");
 }
 
-void ListItem::encodeWithCoder(QBKeyedArchiver& coder) const
-{
-    coder.encodeObject(name_, QStringLiteral("name"));
-    coder.encodeInt64(rank_, QStringLiteral("rank"));
-}
-
-void ListItem::initWithCoder(QBKeyedUnarchiver& coder)
-{
-    name_ = coder.decodeString(QStringLiteral("name"));
-    rank_ = int(coder.decodeInt64(QStringLiteral("rank")));
-}
-
 QStringList namesOf(const QList<QBTreeNode*>& nodes)
 {
     QStringList names;
@@ -86,7 +76,6 @@ QString RecordingController::nameOf(void* item)
 ListFixture::ListFixture()
     : manager(std::make_unique<QBDatabaseManager>())
 {
-    QBDatabaseObject::registerForArchives(ListItem::staticClass());
     root = ListItem::make(manager.get(), QStringLiteral("root"));
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/QBKeyedArchiver.h"
-#include "platform/QBKeyedUnarchiver.h"
 #include "store/QBDatabaseManager.h"
 #include "store/QBDatabaseObject.h"
 #include "window/QBSectionsControllerProtocol.h"
@@ -34,9 +32,6 @@ public:
     ListItem* info() const { return info_; }
     void setInfo(ListItem* info) { setAndNotify(info_, info, u"info"); }
     const QString& misc() const { return misc_; }
-
-    void encodeWithCoder(QBKeyedArchiver& coder) const override;
-    void initWithCoder(QBKeyedUnarchiver& coder) override;
 
     int insertCalls = 0;
     int removeCalls = 0;

@@ -73,3 +73,60 @@ CREATE TABLE ZVTax (
     rate TEXT
 );
 CREATE INDEX ZVTaxIndex ON ZVTax ("index");
+
+CREATE TABLE ZVTransaction (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    account TEXT,
+    date TEXT,
+    valueDate TEXT,
+    "index" INTEGER,
+    name TEXT,
+    comment TEXT,
+    useSumOfSplits INTEGER,
+    amount TEXT,
+    amountWithoutTaxes TEXT,
+    taxesRate TEXT,
+    payee TEXT,
+    type TEXT,
+    number TEXT,
+    links BLOB,
+    highlightColor TEXT,
+    latitude REAL,
+    longitude REAL,
+    investmentTransactionInfo TEXT,
+    scheduledTransaction TEXT,
+    occurrence INTEGER,
+    status TEXT,
+    budgetItemPeriod TEXT,
+    statement TEXT,
+    externalID TEXT
+);
+CREATE INDEX ZVTransactionAccount ON ZVTransaction (account);
+
+CREATE TABLE ZVTransactionSplit (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    "transaction" TEXT,
+    "index" INTEGER,
+    amount TEXT,
+    amountWithoutTaxes TEXT,
+    taxesRate TEXT,
+    taxesCategory TEXT,
+    ratio TEXT,
+    comment TEXT,
+    project TEXT,
+    category TEXT,
+    linkedSplit TEXT,
+    ignoredInBudgets INTEGER,
+    invoice TEXT,
+    ignoredInReports INTEGER,
+    ignoredInAverageBalance INTEGER,
+    refund INTEGER,
+    usesAccountOwners INTEGER,
+    scheduledSplit TEXT,
+    budgetItemPeriod TEXT
+);
+CREATE INDEX ZVTransactionSplitTransaction ON ZVTransactionSplit ("transaction", "index");

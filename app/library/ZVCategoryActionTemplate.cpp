@@ -1,0 +1,3 @@
+#include "library/ZVCategoryActionTemplate.h"
+
+QB_DEFINE_RUNTIME_CLASS(ZVCategoryActionTemplate, QBListActionTemplate, [](QBClassBuilder<ZVCategoryActionTemplate>&) {})

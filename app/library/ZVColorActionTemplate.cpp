@@ -1,0 +1,3 @@
+#include "library/ZVColorActionTemplate.h"
+
+QB_DEFINE_RUNTIME_CLASS(ZVColorActionTemplate, QBColorActionTemplate, [](QBClassBuilder<ZVColorActionTemplate>&) {})

@@ -1,0 +1,3 @@
+#include "library/ZVLinkedAccountActionTemplate.h"
+
+QB_DEFINE_RUNTIME_CLASS(ZVLinkedAccountActionTemplate, QBListActionTemplate, [](QBClassBuilder<ZVLinkedAccountActionTemplate>&) {})

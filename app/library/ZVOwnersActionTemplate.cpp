@@ -1,0 +1,3 @@
+#include "library/ZVOwnersActionTemplate.h"
+
+QB_DEFINE_RUNTIME_CLASS(ZVOwnersActionTemplate, QBActionTemplate, [](QBClassBuilder<ZVOwnersActionTemplate>&) {})

@@ -1,0 +1,3 @@
+#include "library/ZVPeopleArrayConditionTemplate.h"
+
+QB_DEFINE_RUNTIME_CLASS(ZVPeopleArrayConditionTemplate, QBListConditionTemplate, [](QBClassBuilder<ZVPeopleArrayConditionTemplate>&) {})

@@ -1,0 +1,3 @@
+#include "library/ZVTransactionStatusActionTemplate.h"
+
+QB_DEFINE_RUNTIME_CLASS(ZVTransactionStatusActionTemplate, QBListActionTemplate, [](QBClassBuilder<ZVTransactionStatusActionTemplate>&) {})

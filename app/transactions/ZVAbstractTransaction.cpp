@@ -1,0 +1,948 @@
+#include "transactions/ZVAbstractTransaction.h"
+
+#include <QTimeZone>
+#include <QUuid>
+
+#include <vector>
+
+#include "accounts/ZVAbstractAccount.h"
+#include "accounts/ZVCategory.h"
+#include "accounts/ZVCurrency.h"
+#include "foundation/QBArrayExtensions.h"
+#include "foundation/QBClock.h"
+#include "foundation/QBDateExtensions.h"
+#include "library/ZVAccountActionTemplate.h"
+#include "library/ZVAccountConditionTemplate.h"
+#include "library/ZVAddParticipantActionTemplate.h"
+#include "library/ZVAmountActionTemplate.h"
+#include "library/ZVCategoryActionTemplate.h"
+#include "library/ZVCategoryConditionTemplate.h"
+#include "library/ZVColorActionTemplate.h"
+#include "library/ZVColorConditionTemplate.h"
+#include "library/ZVExtractCategoryActionTemplate.h"
+#include "library/ZVInverseAmountActionTemplate.h"
+#include "library/ZVInvestmentTransactionTypeConditionTemplate.h"
+#include "library/ZVInvoiceConditionTemplate.h"
+#include "library/ZVLinkedAccountActionTemplate.h"
+#include "library/ZVModelSupport.h"
+#include "library/ZVOwnersActionTemplate.h"
+#include "library/ZVPeopleArrayConditionTemplate.h"
+#include "library/ZVSecurityConditionTemplate.h"
+#include "library/ZVTaxesRateActionTemplate.h"
+#include "platform/QBKeyedArchiver.h"
+#include "platform/QBKeyedUnarchiver.h"
+#include "platform/QBLocalizedString.h"
+#include "platform/QBWeakPointer.h"
+#include "rules/QBActionTemplate.h"
+#include "rules/QBBooleanActionTemplate.h"
+#include "rules/QBBooleanConditionTemplate.h"
+#include "rules/QBDateActionTemplate.h"
+#include "rules/QBDateConditionTemplate.h"
+#include "rules/QBNumberConditionTemplate.h"
+#include "rules/QBOrderedChildren.h"
+#include "rules/QBPercentageConditionTemplate.h"
+#include "rules/QBSetVarActionTemplate.h"
+#include "rules/QBStringActionTemplate.h"
+#include "rules/QBStringConditionTemplate.h"
+#include "rules/QBStringReplacementActionTemplate.h"
+#include "rules/QBSwapActionTemplate.h"
+#include "store/QBDatabaseResultSet.h"
+#include "store/QBStoredClassBuilder.h"
+#include "transactions/ZVAbstractTransactionSplit.h"
+#include "transactions/ZVLTransaction.h"
+
+using T = ZVAbstractTransaction;
+
+QB_DEFINE_STORED_CLASS(ZVAbstractTransaction, QBDatabaseObject, [](QBStoredClassBuilder<ZVAbstractTransaction>& c) {
+    // Compared by the subclasses; copies request it, imports leave it to the subclass.
+    c.field({QStringLiteral("account"), QBColumnEncoding::Reference}, &T::account, &T::setAccount)
+        .byClass(QBStoredAspect::Copy | QBStoredAspect::Encode | QBStoredAspect::Decode);
+    // Applied without propagation to the other side of transfers.
+    c.field({QStringLiteral("date"), QBColumnEncoding::Date}, &T::date, static_cast<void (T::*)(const QDateTime&)>(&T::setDate))
+        .synchronizedAs(QStringLiteral("AbstractTransaction.date"))
+        .archivedAs(QStringLiteral("date"))
+        .byClass(QBStoredAspect::Compare);
+    c.field({QStringLiteral("valueDate"), QBColumnEncoding::Date, QStringLiteral("rawValueDate")}, &T::rawValueDate,
+            &T::setRawValueDate)
+        .synchronizedAs(QStringLiteral("AbstractTransaction.valueDate"))
+        .archivedAs(QStringLiteral("valueDate"));
+    c.field({QStringLiteral("index"), QBColumnEncoding::Int64}, &T::index, &T::setIndex)
+        .synchronizedAs(QStringLiteral("AbstractTransaction.index"))
+        .archivedAs(QStringLiteral("index"));
+    c.field({QStringLiteral("name"), QBColumnEncoding::String}, &T::name, &T::setName)
+        .synchronizedAs(QStringLiteral("AbstractTransaction.name"))
+        .archivedAs(QStringLiteral("name"));
+    c.field({QStringLiteral("comment"), QBColumnEncoding::String}, &T::comment, &T::setComment)
+        .synchronizedAs(QStringLiteral("AbstractTransaction.comment"))
+        .archivedAs(QStringLiteral("comment"));
+    c.field({QStringLiteral("useSumOfSplits"), QBColumnEncoding::Bool}, &T::useSumOfSplits, &T::setUseSumOfSplits)
+        .synchronizedAs(QStringLiteral("AbstractTransaction.useSumOfSplits"))
+        .archivedAs(QStringLiteral("useSumOfSplits"));
+    // Amounts are shown in the account's currency.
+    c.field({QStringLiteral("amount"), QBColumnEncoding::Decimal, QStringLiteral("rawAmount")}, &T::rawAmount,
+            &T::setRawAmount)
+        .synchronizedAs(QStringLiteral("AbstractTransaction.amount"))
+        .archivedAs(QStringLiteral("amount"))
+        .byClass(QBStoredAspect::Compare);
+    c.field({QStringLiteral("amountWithoutTaxes"), QBColumnEncoding::Decimal, QStringLiteral("rawAmountWithoutTaxes")},
+            &T::rawAmountWithoutTaxes, &T::setRawAmountWithoutTaxes)
+        .synchronizedAs(QStringLiteral("AbstractTransaction.amountWithoutTaxes"))
+        .archivedAs(QStringLiteral("amountWithoutTaxes"))
+        .byClass(QBStoredAspect::Compare);
+    c.field({QStringLiteral("taxesRate"), QBColumnEncoding::Decimal, QStringLiteral("rawTaxesRate")}, &T::rawTaxesRate,
+            &T::setRawTaxesRate)
+        .synchronizedAs(QStringLiteral("AbstractTransaction.taxesRate"))
+        .archivedAs(QStringLiteral("taxesRate"))
+        .byClass(QBStoredAspect::Compare);
+    c.field({QStringLiteral("payee"), QBColumnEncoding::String}, &T::payee, &T::setPayee)
+        .synchronizedAs(QStringLiteral("AbstractTransaction.payee"))
+        .archivedAs(QStringLiteral("payee"));
+    c.field({QStringLiteral("type"), QBColumnEncoding::String}, &T::type, &T::setType)
+        .synchronizedAs(QStringLiteral("AbstractTransaction.type"))
+        .archivedAs(QStringLiteral("type"));
+    c.field({QStringLiteral("number"), QBColumnEncoding::String}, &T::number, &T::setNumber)
+        .synchronizedAs(QStringLiteral("AbstractTransaction.number"))
+        .archivedAs(QStringLiteral("number"));
+    // The archive of the links as stored; compared link by link.
+    c.field({QStringLiteral("links"), QBColumnEncoding::Data, QStringLiteral("linksData")}, &T::linksData,
+            &T::setLinksData)
+        .synchronizedAs(QStringLiteral("AbstractTransaction.links"))
+        .archivedAs(QStringLiteral("links"))
+        .byClass(QBStoredAspect::Compare);
+    c.field({QStringLiteral("highlightColor"), QBColumnEncoding::Color}, &T::highlightColor, &T::setHighlightColor)
+        .synchronizedAs(QStringLiteral("AbstractTransaction.highlightColor"))
+        .archivedAs(QStringLiteral("highlightColor"));
+    // NULL reads as missing; a missing position is not archived.
+    c.field({QStringLiteral("latitude"), QBColumnEncoding::Double}, &T::latitude, &T::setLatitude)
+        .synchronizedAs(QStringLiteral("AbstractTransaction.latitude"))
+        .byClass(QBStoredAspect::Read | QBStoredAspect::Compare | QBStoredAspect::Encode | QBStoredAspect::Decode);
+    c.field({QStringLiteral("longitude"), QBColumnEncoding::Double}, &T::longitude, &T::setLongitude)
+        .synchronizedAs(QStringLiteral("AbstractTransaction.longitude"))
+        .byClass(QBStoredAspect::Read | QBStoredAspect::Compare | QBStoredAspect::Encode | QBStoredAspect::Decode);
+    // The ID of the investment record, kept as read until that record is modelled.
+    c.field({QStringLiteral("investmentTransactionInfo"), QBColumnEncoding::String,
+             QStringLiteral("investmentTransactionInfoID")},
+            &T::investmentTransactionInfoID, &T::setInvestmentTransactionInfoID);
+    c.property(QStringLiteral("valueDate"), &T::valueDate, static_cast<void (T::*)(const QDateTime&)>(&T::setValueDate))
+        .dependsOn({QStringLiteral("date"), QStringLiteral("rawValueDate")});
+    c.property(QStringLiteral("newlyCreated"), &T::isNewlyCreated, &T::setNewlyCreated);
+    c.property(QStringLiteral("preview"), &T::preview, &T::setPreview);
+    c.property(QStringLiteral("amount"), &T::amount)
+        .dependsOn({QStringLiteral("rawAmount"), QStringLiteral("useSumOfSplits"), QStringLiteral("splitsData"),
+                    QStringLiteral("splits")});
+    c.property(QStringLiteral("typeDescription"), &T::typeDescription)
+        .dependsOn({QStringLiteral("type"), QStringLiteral("number"),
+                    QStringLiteral("investmentTransactionInfo.typeDescription")});
+    c.property(QStringLiteral("hasLinks"), &T::hasLinks).dependsOn({QStringLiteral("linksData")});
+    c.property(QStringLiteral("linksDescription"), &T::linksDescription).dependsOn({QStringLiteral("linksData")});
+    c.list(QStringLiteral("links"), &T::links).dependsOn({QStringLiteral("linksData")});
+    c.list(QStringLiteral("splits"), &T::splits);
+    c.property(QStringLiteral("readOnly"), &T::isReadOnly);
+})
+
+using namespace ZVModelSupport;
+
+namespace {
+
+ZVAbstractTransaction* asTransaction(QBDatabaseObject* object)
+{
+    return dynamic_cast<ZVAbstractTransaction*>(object);
+}
+
+// 1 January 2001 00:00 UTC, the origin of new transactions' order keys.
+const QDateTime& referenceDate()
+{
+    static const QDateTime date(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    return date;
+}
+
+qint64 secondsSinceReferenceDate()
+{
+    const qint64 milliseconds = referenceDate().msecsTo(QBClock::now());
+    return milliseconds >= 0 ? milliseconds / 1000 : -((-milliseconds + 999) / 1000);
+}
+
+QVariant plainDouble(const QVariant& value)
+{
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return value.isValid() && ok ? QVariant(number) : QVariant();
+}
+
+QStringList linkNames(const QBLinkList& links)
+{
+    QStringList names;
+    for (const auto& link : links)
+        names.append(link->name());
+    return names;
+}
+
+// Equal when both archives hold equal links one by one; archives that do not
+// decode are compared as bytes.
+bool sameLinks(const QByteArray& a, const QByteArray& b)
+{
+    if (a == b)
+        return true;
+    const std::optional<QBLinkList> left = QBLinksFromArchivedData(a);
+    const std::optional<QBLinkList> right = QBLinksFromArchivedData(b);
+    if (!left || !right)
+        return false;
+    if (left->size() != right->size())
+        return false;
+    for (size_t i = 0; i < left->size(); ++i) {
+        if (!(*left)[i]->isEqualToLink((*right)[i].get()))
+            return false;
+    }
+    return true;
+}
+
+QString describeLinks(const QVariant& value)
+{
+    const std::optional<QBLinkList> links = QBLinksFromArchivedData(value.toByteArray());
+    return links ? linkNames(*links).join(QStringLiteral(", ")) : QString();
+}
+
+bool isFreeUUID(const QString& ID, const QBDatabaseManager* manager)
+{
+    const QUuid uuid = QUuid::fromString(ID);
+    return !uuid.isNull() && ID.size() == 36 && (!manager || !manager->objectWithID(ID));
+}
+
+// Templates are made once for the process and never released.
+template <class Template, class... Arguments>
+QBTemplate* made(Arguments&&... arguments)
+{
+    static std::vector<std::unique_ptr<QBTemplate>> storage;
+    storage.push_back(std::make_unique<Template>(std::forward<Arguments>(arguments)...));
+    return storage.back().get();
+}
+
+ZVAbstractTransaction::TemplatesMap mapOf(const QList<QBTemplate*>& templates)
+{
+    return ZVAbstractTransaction::TemplatesMap::orderedMapWithArray<QBTemplate*>(
+        templates, [](QBTemplate* const& item) { return item->name(); });
+}
+
+} // namespace
+
+ZVAbstractTransaction::ZVAbstractTransaction() = default;
+ZVAbstractTransaction::~ZVAbstractTransaction() = default;
+
+void ZVAbstractTransaction::awakeFromCreation()
+{
+    QBDatabaseObject::awakeFromCreation();
+    setDate(QDateTime());
+    setIndex(secondsSinceReferenceDate());
+    setName(QString());
+    setUseSumOfSplits(true);
+}
+
+QBRuntimeObject* ZVAbstractTransaction::duplicate()
+{
+    return duplicateTransaction();
+}
+
+ZVAbstractTransaction* ZVAbstractTransaction::duplicateTransaction(QBError* error)
+{
+    QBDatabaseManager* manager = databaseManager();
+    if (!manager)
+        return nullptr;
+    const QByteArray archive = manager->archivedDataWithRootObject(this, error);
+    if (archive.isEmpty())
+        return nullptr;
+    auto* copy = dynamic_cast<ZVAbstractTransaction*>(
+        manager->unarchiveObjectWithData(archive, {&objectClass(), &splitsClass()}, error));
+    if (copy)
+        copy->setNewlyCreated(newlyCreated_);
+    return copy;
+}
+
+void ZVAbstractTransaction::setAccount(ZVAbstractAccount* account)
+{
+    if (account_ == account)
+        return;
+    account_ = account;
+    didChangeValueForKey(u"account");
+    if (!isLoadingValues())
+        addModification();
+}
+
+void ZVAbstractTransaction::setDate(const QDateTime& date, bool updateLinkedTransactions)
+{
+    const QDateTime value = date.isValid() ? date : QB::today();
+    if (value == date_)
+        return;
+    if (isLoadingValues()) {
+        date_ = value;
+        didChangeValueForKey(u"date");
+        return;
+    }
+    const QDateTime old = date_;
+    registerUndo([this, old] { setDate(old, false); });
+    date_ = value;
+    didChangeValueForKey(u"date");
+    if (updateLinkedTransactions) {
+        for (ZVAbstractTransaction* linked : linkedTransactions())
+            linked->setDate(value, true);
+    }
+    addModification();
+}
+
+void ZVAbstractTransaction::setRawDate(const QDateTime& date)
+{
+    if (date == date_)
+        return;
+    if (isLoadingValues()) {
+        date_ = date;
+        didChangeValueForKey(u"date");
+        return;
+    }
+    const QDateTime old = date_;
+    registerUndo([this, old] { setRawDate(old); });
+    date_ = date;
+    didChangeValueForKey(u"date");
+    addModification();
+}
+
+void ZVAbstractTransaction::setValueDate(const QDateTime& date, bool updateLinkedTransactions)
+{
+    if (date == rawValueDate_)
+        return;
+    if (isLoadingValues()) {
+        rawValueDate_ = date;
+        didChangeValueForKey(u"rawValueDate");
+        return;
+    }
+    const QDateTime old = rawValueDate_;
+    registerUndo([this, old] { setValueDate(old, false); });
+    rawValueDate_ = date;
+    didChangeValueForKey(u"rawValueDate");
+    if (updateLinkedTransactions) {
+        for (ZVAbstractTransaction* linked : linkedTransactions())
+            linked->setValueDate(date, true);
+    }
+    addModification();
+}
+
+void ZVAbstractTransaction::setIndex(qint64 index)
+{
+    if (index_ == index)
+        return;
+    index_ = index;
+    didChangeValueForKey(u"index");
+    if (!isLoadingValues())
+        addModification();
+}
+
+void ZVAbstractTransaction::updateCompletion(const QString& key, const QString& oldText, const QString& newText,
+                                             QBRuntimeObject* represented)
+{
+    if (isDeleted())
+        return;
+    QBDatabaseManager* manager = databaseManager();
+    QBCountedSet* completions = manager ? manager->completionsSet(key) : nullptr;
+    if (!completions)
+        return;
+    if (!oldText.isEmpty())
+        completions->removeObject(oldText, represented);
+    if (!newText.isEmpty())
+        completions->addObject(newText, represented);
+}
+
+void ZVAbstractTransaction::addCompletions()
+{
+    updateCompletion(NameCompletionsKey, QString(), name_, this);
+    updateCompletion(CommentCompletionsKey, QString(), comment_, nullptr);
+    updateCompletion(PayeeCompletionsKey, QString(), payee_, nullptr);
+    updateCompletion(TypeCompletionsKey, QString(), type_, nullptr);
+}
+
+void ZVAbstractTransaction::removeCompletions()
+{
+    updateCompletion(NameCompletionsKey, name_, QString(), this);
+    updateCompletion(CommentCompletionsKey, comment_, QString(), nullptr);
+    updateCompletion(PayeeCompletionsKey, payee_, QString(), nullptr);
+    updateCompletion(TypeCompletionsKey, type_, QString(), nullptr);
+}
+
+void ZVAbstractTransaction::setName(const QString& name)
+{
+    const QString value = name.isEmpty() ? QBLocalizedString(QStringLiteral("NewTransaction")) : name;
+    const QString old = name_;
+    if (setStoredValue<&T::setName>(name_, value) && !isLoadingValues())
+        updateCompletion(NameCompletionsKey, old, name_, this);
+}
+
+void ZVAbstractTransaction::setComment(const QString& comment)
+{
+    const QString old = comment_;
+    if (setStoredValue<&T::setComment>(comment_, comment) && !isLoadingValues())
+        updateCompletion(CommentCompletionsKey, old, comment_, nullptr);
+}
+
+void ZVAbstractTransaction::setPayee(const QString& payee)
+{
+    const QString old = payee_;
+    if (setStoredValue<&T::setPayee>(payee_, payee) && !isLoadingValues())
+        updateCompletion(PayeeCompletionsKey, old, payee_, nullptr);
+}
+
+void ZVAbstractTransaction::setType(const QString& type)
+{
+    const QString old = type_;
+    if (setStoredValue<&T::setType>(type_, type) && !isLoadingValues())
+        updateCompletion(TypeCompletionsKey, old, type_, nullptr);
+}
+
+void ZVAbstractTransaction::setNumber(const QString& number)
+{
+    setStoredValue<&T::setNumber>(number_, number);
+}
+
+QString ZVAbstractTransaction::typeDescription() const
+{
+    QString description = type_;
+    if (!number_.isEmpty())
+        description = description.isEmpty() ? number_ : QStringLiteral("%1 (%2)").arg(description, number_);
+    const QString investment = investmentTypeDescription();
+    if (!investment.isEmpty())
+        description = description.isEmpty() ? investment : QStringLiteral("%1 - %2").arg(description, investment);
+    return description;
+}
+
+void ZVAbstractTransaction::setUseSumOfSplits(bool useSumOfSplits)
+{
+    setStoredValue<&T::setUseSumOfSplits>(useSumOfSplits_, useSumOfSplits);
+}
+
+void ZVAbstractTransaction::setRawAmount(const QBDecimal& amount)
+{
+    setStoredValue<&T::setRawAmount>(rawAmount_, amount);
+}
+
+void ZVAbstractTransaction::setRawAmountWithoutTaxes(const QBDecimal& amount)
+{
+    setStoredValue<&T::setRawAmountWithoutTaxes>(rawAmountWithoutTaxes_, amount);
+}
+
+void ZVAbstractTransaction::setRawTaxesRate(const QBDecimal& rate)
+{
+    setStoredValue<&T::setRawTaxesRate>(rawTaxesRate_, rate);
+}
+
+QBDecimal ZVAbstractTransaction::amount() const
+{
+    if (!useSumOfSplits_)
+        return rawAmount_;
+    QBDecimal sum = QBDecimal::zero();
+    for (const ZVAbstractTransactionSplit* split : splits_) {
+        if (!split->rawAmount().isNaN())
+            sum += split->rawAmount();
+    }
+    return sum;
+}
+
+void ZVAbstractTransaction::setLinksData(const QByteArray& data)
+{
+    if (data == linksData_ && data.isNull() == linksData_.isNull())
+        return;
+    links_.reset();
+    setStoredValue<&T::setLinksData>(linksData_, data);
+}
+
+void ZVAbstractTransaction::decodedLinks() const
+{
+    if (links_)
+        return;
+    QBError error;
+    std::optional<QBLinkList> decoded = QBLinksFromArchivedData(linksData_, &error);
+    if (!decoded) {
+        qCWarning(lcZVModel) << "The links of transaction" << ID() << "do not decode and are kept as stored:"
+                             << error.message();
+        decoded.emplace();
+    }
+    links_ = std::move(decoded);
+}
+
+QList<QBLink*> ZVAbstractTransaction::links() const
+{
+    decodedLinks();
+    QList<QBLink*> list;
+    for (const auto& link : *links_)
+        list.append(link.get());
+    return list;
+}
+
+void ZVAbstractTransaction::setLinks(const QList<const QBLink*>& links)
+{
+    if (links.isEmpty()) {
+        setLinksData(QByteArray());
+        return;
+    }
+    QBError error;
+    const QByteArray data = QBArchivedDataWithLinks(links, &error);
+    if (data.isEmpty()) {
+        qCWarning(lcZVModel) << "Cannot archive the links of transaction" << ID() << error.message();
+        return;
+    }
+    if (!sameLinks(data, linksData_))
+        setLinksData(data);
+}
+
+QString ZVAbstractTransaction::linksDescription() const
+{
+    decodedLinks();
+    return linkNames(*links_).join(QStringLiteral(", "));
+}
+
+void ZVAbstractTransaction::setHighlightColor(const QColor& color)
+{
+    setStoredValue<&T::setHighlightColor>(highlightColor_, color);
+}
+
+const QList<QColor>& ZVAbstractTransaction::highlightColors()
+{
+    static const QList<QColor> colors{
+        QColor::fromRgbF(1.00f, 0.48f, 0.44f), QColor::fromRgbF(1.00f, 0.72f, 0.36f),
+        QColor::fromRgbF(0.94f, 0.88f, 0.38f), QColor::fromRgbF(0.74f, 0.86f, 0.38f),
+        QColor::fromRgbF(0.42f, 0.70f, 1.00f), QColor::fromRgbF(0.80f, 0.64f, 0.88f),
+    };
+    return colors;
+}
+
+void ZVAbstractTransaction::setLatitude(const QVariant& latitude)
+{
+    setStoredValue<&T::setLatitude>(latitude_, plainDouble(latitude));
+}
+
+void ZVAbstractTransaction::setLongitude(const QVariant& longitude)
+{
+    setStoredValue<&T::setLongitude>(longitude_, plainDouble(longitude));
+}
+
+void ZVAbstractTransaction::setInvestmentTransactionInfoID(const QString& ID)
+{
+    setStoredValue<&T::setInvestmentTransactionInfoID>(investmentTransactionInfoID_, ID);
+}
+
+namespace {
+
+QBOrderedChildren<ZVAbstractTransactionSplit> splitsOf(ZVAbstractTransaction* owner,
+                                                      QList<ZVAbstractTransactionSplit*>& list)
+{
+    return QBOrderedChildren<ZVAbstractTransactionSplit>(
+        owner, list, QStringLiteral("splits"), [owner](ZVAbstractTransactionSplit* split, bool attached, qint64 index) {
+            split->setTransaction(attached ? owner : nullptr);
+            split->setIndex(index);
+        });
+}
+
+} // namespace
+
+void ZVAbstractTransaction::setSplits(const QList<ZVAbstractTransactionSplit*>& splits)
+{
+    splitsOf(this, splits_).set(splits, [this](const QList<ZVAbstractTransactionSplit*>& old) { setSplits(old); });
+}
+
+void ZVAbstractTransaction::insertSplits(const QList<ZVAbstractTransactionSplit*>& splits,
+                                         const QList<qsizetype>& indexes)
+{
+    QList<ZVAbstractTransactionSplit*> kept;
+    QList<qsizetype> keptIndexes;
+    for (qsizetype i = 0; i < splits.size() && i < indexes.size(); ++i) {
+        if (splits[i] && !splits_.contains(splits[i]) && !kept.contains(splits[i])) {
+            kept.append(splits[i]);
+            keptIndexes.append(indexes[i]);
+        }
+    }
+    if (kept.isEmpty())
+        return;
+    splitsOf(this, splits_).insert(kept, keptIndexes,
+                                   [this](const QList<qsizetype>& placed) { removeSplitsAtIndexes(placed); });
+}
+
+void ZVAbstractTransaction::removeSplitsAtIndexes(const QList<qsizetype>& indexes)
+{
+    splitsOf(this, splits_).removeAt(indexes,
+                                     [this](const QList<ZVAbstractTransactionSplit*>& removed,
+                                            const QList<qsizetype>& at) { insertSplits(removed, at); });
+}
+
+void ZVAbstractTransaction::addSplits(const QList<ZVAbstractTransactionSplit*>& splits)
+{
+    insertSplits(splits, splitsOf(this, splits_).appendIndexes(splits.size()));
+}
+
+void ZVAbstractTransaction::removeSplits(const QList<ZVAbstractTransactionSplit*>& splits)
+{
+    const QList<qsizetype> indexes = splitsOf(this, splits_).indexesOf(splits);
+    if (!indexes.isEmpty())
+        removeSplitsAtIndexes(indexes);
+}
+
+void ZVAbstractTransaction::adoptLoadedSplit(ZVAbstractTransactionSplit* split)
+{
+    if (split && !splits_.contains(split))
+        splits_.append(split);
+}
+
+std::unique_ptr<ZVLTransaction> ZVAbstractTransaction::lightRepresentation() const
+{
+    auto record = std::make_unique<ZVLTransaction>();
+    record->setID(ID());
+    record->setDate(date_);
+    record->setName(name_);
+    record->setComment(comment_);
+    record->setPayee(payee_);
+    record->setType(type_);
+    record->setAmount(amount());
+    if (const ZVCurrency* currency = account_ ? account_->currency() : nullptr)
+        record->setCurrency(QBCurrency(currency->code(), currency->symbol(), currency->fractionDigits(),
+                                       currency->changeRate()));
+    if (const ZVCategory* category = splits_.isEmpty() ? nullptr : splits_.first()->category()) {
+        record->setCategoryID(category->ID());
+        record->setCategoryColor(category->color());
+    }
+    record->setLatitude(latitude_);
+    record->setLongitude(longitude_);
+    return record;
+}
+
+void ZVAbstractTransaction::copyValuesFromLightRepresentation(const ZVLTransaction& record)
+{
+    QBDatabaseManager* manager = databaseManager();
+    if (record.ID() != ID()) {
+        if (isFreeUUID(record.ID(), manager))
+            setID(record.ID());
+        else
+            qCWarning(lcZVModel) << "A noted transaction keeps its own ID: the record's is no free UUID";
+    }
+    setDate(record.date());
+    setName(record.name());
+    setComment(record.comment());
+    setPayee(record.payee());
+    setType(record.type());
+    // The amount setters of the amount rules take over here once they exist.
+    if (useSumOfSplits_ && splits_.size() == 1)
+        splits_.first()->setRawAmount(record.amount());
+    else
+        setRawAmount(record.amount());
+    ZVCategory* category = manager && !record.categoryID().isEmpty()
+                               ? manager->objectWithID<ZVCategory>(record.categoryID())
+                               : nullptr;
+    if (category) {
+        for (ZVAbstractTransactionSplit* split : splits_)
+            split->setCategory(category);
+    }
+    setLatitude(record.latitude());
+    setLongitude(record.longitude());
+}
+
+const ZVAbstractTransaction::TemplatesMap& ZVAbstractTransaction::conditionTemplates()
+{
+    static const TemplatesMap templates = mapOf({
+        made<ZVAccountConditionTemplate>(QStringLiteral("account")),
+        made<QBDateConditionTemplate>(QStringLiteral("date")),
+        made<QBDateConditionTemplate>(QStringLiteral("valueDate")),
+        made<QBStringConditionTemplate>(QStringLiteral("name")),
+        made<QBStringConditionTemplate>(QStringLiteral("comment")),
+        made<QBNumberConditionTemplate>(QStringLiteral("amount")),
+        made<QBNumberConditionTemplate>(QStringLiteral("amountWithoutTaxes")),
+        made<QBNumberConditionTemplate>(QStringLiteral("taxes")),
+        made<QBPercentageConditionTemplate>(QStringLiteral("taxesRate")),
+        made<QBStringConditionTemplate>(QStringLiteral("payee")),
+        made<QBStringConditionTemplate>(QStringLiteral("type")),
+        made<QBStringConditionTemplate>(QStringLiteral("number")),
+        made<ZVColorConditionTemplate>(QStringLiteral("highlightColor")),
+        made<ZVInvestmentTransactionTypeConditionTemplate>(QStringLiteral("investmentTransactionInfo.type")),
+        made<ZVSecurityConditionTemplate>(QStringLiteral("investmentTransactionInfo.security")),
+        made<QBBooleanConditionTemplate>(QStringLiteral("hasLinks")),
+        made<QBNumberConditionTemplate>(QStringLiteral("splits.@count")),
+        made<ZVCategoryConditionTemplate>(QStringLiteral("ANY splits.category")),
+        made<ZVAccountConditionTemplate>(QStringLiteral("ANY splits.linkedAccount")),
+        made<QBNumberConditionTemplate>(QStringLiteral("ANY splits.amount")),
+        made<QBNumberConditionTemplate>(QStringLiteral("ANY splits.amountWithoutTaxes")),
+        made<QBNumberConditionTemplate>(QStringLiteral("ANY splits.taxes")),
+        made<QBPercentageConditionTemplate>(QStringLiteral("ANY splits.taxesRate")),
+        made<QBStringConditionTemplate>(QStringLiteral("ANY splits.taxesCategory")),
+        made<QBStringConditionTemplate>(QStringLiteral("ANY splits.comment")),
+        made<QBStringConditionTemplate>(QStringLiteral("ANY splits.project")),
+        made<QBBooleanConditionTemplate>(QStringLiteral("ANY splits.ignoredInBudgets")),
+        made<ZVInvoiceConditionTemplate>(QStringLiteral("ANY splits.invoice")),
+        made<QBBooleanConditionTemplate>(QStringLiteral("ANY splits.ignoredInReports")),
+        made<QBBooleanConditionTemplate>(QStringLiteral("ANY splits.ignoredInAverageBalance")),
+        made<QBBooleanConditionTemplate>(QStringLiteral("ANY splits.refund")),
+        made<ZVPeopleArrayConditionTemplate>(QStringLiteral("ANY splits.owners.person")),
+    });
+    return templates;
+}
+
+const ZVAbstractTransaction::TemplatesMap& ZVAbstractTransaction::actionTemplates()
+{
+    const QString name = QStringLiteral("name");
+    const QString comment = QStringLiteral("comment");
+    const QString payee = QStringLiteral("payee");
+    const QString type = QStringLiteral("type");
+    const QString number = QStringLiteral("number");
+    const QString date = QStringLiteral("date");
+    const QString valueDate = QStringLiteral("valueDate");
+    static const TemplatesMap templates = mapOf({
+        made<QBSetVarActionTemplate>(QStringLiteral("setVar"), QStringList{name, comment, payee, type, number}),
+        made<ZVAccountActionTemplate>(QStringLiteral("account"), QStringLiteral("account")),
+        made<QBDateActionTemplate>(date, date, QStringList{valueDate}),
+        made<QBDateActionTemplate>(valueDate, valueDate, QStringList{date}),
+        made<QBStringActionTemplate>(name, name, QStringList{comment, payee, type, number}),
+        made<QBStringReplacementActionTemplate>(QStringLiteral("modifyName"), name),
+        made<QBStringActionTemplate>(comment, comment, QStringList{name, payee, type, number}),
+        made<QBStringReplacementActionTemplate>(QStringLiteral("modifyComment"), comment),
+        made<ZVAmountActionTemplate>(QStringLiteral("amount"), QStringLiteral("amount")),
+        made<ZVInverseAmountActionTemplate>(QStringLiteral("inverseAmount"), QStringLiteral("amount")),
+        made<ZVAmountActionTemplate>(QStringLiteral("amountWithoutTaxes"), QStringLiteral("amountWithoutTaxes")),
+        made<ZVInverseAmountActionTemplate>(QStringLiteral("inverseAmountWithoutTaxes"),
+                                            QStringLiteral("amountWithoutTaxes")),
+        made<ZVAmountActionTemplate>(QStringLiteral("taxes"), QStringLiteral("taxes")),
+        made<ZVInverseAmountActionTemplate>(QStringLiteral("inverseTaxes"), QStringLiteral("taxes")),
+        made<ZVTaxesRateActionTemplate>(QStringLiteral("taxesRate"), QStringLiteral("taxesRate")),
+        made<QBStringActionTemplate>(QStringLiteral("taxesCategory"), QStringLiteral("taxesCategory"), QStringList{}),
+        made<QBStringActionTemplate>(payee, payee, QStringList{name, comment, type, number}),
+        made<QBStringReplacementActionTemplate>(QStringLiteral("modifyPayee"), payee),
+        made<QBStringActionTemplate>(type, type, QStringList{name, comment, payee, number}),
+        made<QBStringReplacementActionTemplate>(QStringLiteral("modifyType"), type),
+        made<QBStringActionTemplate>(number, number, QStringList{name, comment, payee, type}),
+        made<QBStringReplacementActionTemplate>(QStringLiteral("modifyNumber"), number),
+        made<ZVColorActionTemplate>(QStringLiteral("highlightColor"), QStringLiteral("highlightColor")),
+        made<ZVCategoryActionTemplate>(QStringLiteral("category"), QStringLiteral("category")),
+        made<ZVExtractCategoryActionTemplate>(QStringLiteral("extractCategory")),
+        made<ZVAddParticipantActionTemplate>(QStringLiteral("participant")),
+        made<ZVLinkedAccountActionTemplate>(QStringLiteral("linkedAccount"), QStringLiteral("linkedAccount")),
+        made<QBStringActionTemplate>(QStringLiteral("project"), QStringLiteral("project"), QStringList{}),
+        made<QBBooleanActionTemplate>(QStringLiteral("ignoredInBudgets"), QStringLiteral("ignoredInBudgets"),
+                                      QStringList{}),
+        made<QBBooleanActionTemplate>(QStringLiteral("ignoredInReports"), QStringLiteral("ignoredInReports"),
+                                      QStringList{}),
+        made<QBBooleanActionTemplate>(QStringLiteral("ignoredInAverageBalance"),
+                                      QStringLiteral("ignoredInAverageBalance"), QStringList{}),
+        made<QBBooleanActionTemplate>(QStringLiteral("refund"), QStringLiteral("refund"), QStringList{}),
+        made<ZVOwnersActionTemplate>(QStringLiteral("owners")),
+        made<QBSwapActionTemplate>(QStringLiteral("swap"),
+                                   QList<QStringList>{{date, valueDate}, {name, comment, payee, type, number}}),
+        made<QBActionTemplate>(QStringLiteral("stop")),
+    });
+    return templates;
+}
+
+QStringList ZVAbstractTransaction::externalKeyPaths()
+{
+    return {QStringLiteral("date"),
+            QStringLiteral("valueDate"),
+            QStringLiteral("name"),
+            QStringLiteral("comment"),
+            QStringLiteral("amount"),
+            QStringLiteral("amountSign"),
+            QStringLiteral("debit"),
+            QStringLiteral("credit"),
+            QStringLiteral("amountWithoutTaxes"),
+            QStringLiteral("taxes"),
+            QStringLiteral("taxesRate"),
+            QStringLiteral("payee"),
+            QStringLiteral("type"),
+            QStringLiteral("number"),
+            QStringLiteral("category"),
+            QStringLiteral("investmentTransactionInfo.type"),
+            QStringLiteral("investmentTransactionInfo.security"),
+            QStringLiteral("investmentTransactionInfo.shares"),
+            QStringLiteral("investmentTransactionInfo.commission")};
+}
+
+void ZVAbstractTransaction::setDeleted(bool deleted)
+{
+    if (deleted == isDeleted())
+        return;
+    if (deleted)
+        removeCompletions();
+    QBDatabaseObject::setDeleted(deleted);
+    if (!deleted)
+        addCompletions();
+}
+
+QBSynchronizationChangeList ZVAbstractTransaction::compareWithObject(QBDatabaseObject* other)
+{
+    ZVAbstractTransaction* transaction = asTransaction(other);
+    if (!transaction)
+        return QBDatabaseObject::compareWithObject(other);
+    const QString currencyKeyPath = QStringLiteral("account.currency");
+    QBSynchronizationChangeList changes;
+    addChange(changes, QBSynchronizationChange::compareDate(
+                           date_, this, transaction->date_, other, QStringLiteral("AbstractTransaction.date"),
+                           [](QBDatabaseObject* target, const QDateTime& value) {
+                               if (ZVAbstractTransaction* item = asTransaction(target))
+                                   item->setDate(value, false);
+                           }));
+    changes.append(QBDatabaseObject::compareWithObject(other));
+    // The amounts are applied through the raw setters until the amount rules exist.
+    addChange(changes, QBSynchronizationChange::compareAmount(
+                           rawAmount_, this, transaction->rawAmount_, other, QStringLiteral("AbstractTransaction.amount"),
+                           [](QBDatabaseObject* target, const QBDecimal& value) {
+                               if (ZVAbstractTransaction* item = asTransaction(target))
+                                   item->setRawAmount(value);
+                           },
+                           currencyKeyPath));
+    addChange(changes, QBSynchronizationChange::compareAmount(
+                           rawAmountWithoutTaxes_, this, transaction->rawAmountWithoutTaxes_, other,
+                           QStringLiteral("AbstractTransaction.amountWithoutTaxes"),
+                           [](QBDatabaseObject* target, const QBDecimal& value) {
+                               if (ZVAbstractTransaction* item = asTransaction(target))
+                                   item->setRawAmountWithoutTaxes(value);
+                           },
+                           currencyKeyPath));
+    addChange(changes, QBSynchronizationChange::comparePercentage(
+                           rawTaxesRate_, this, transaction->rawTaxesRate_, other,
+                           QStringLiteral("AbstractTransaction.taxesRate"),
+                           [](QBDatabaseObject* target, const QBDecimal& value) {
+                               if (ZVAbstractTransaction* item = asTransaction(target))
+                                   item->setRawTaxesRate(value);
+                           }));
+    addChange(changes, QBSynchronizationChange::compareValue(
+                           QVariant(linksData_), this, QVariant(transaction->linksData_), other,
+                           QStringLiteral("AbstractTransaction.links"),
+                           [](QBDatabaseObject* target, const QVariant& value) {
+                               if (ZVAbstractTransaction* item = asTransaction(target))
+                                   item->setLinksData(value.toByteArray());
+                           },
+                           [](const QVariant& a, const QVariant& b) { return !sameLinks(a.toByteArray(), b.toByteArray()); },
+                           [](QBDatabaseObject*, const QVariant& value) { return describeLinks(value); }, {}));
+    const auto positionSetter = [](bool latitude) {
+        return [latitude](QBDatabaseObject* target, const QVariant& value) {
+            if (ZVAbstractTransaction* item = asTransaction(target))
+                latitude ? item->setLatitude(value) : item->setLongitude(value);
+        };
+    };
+    addChange(changes, QBSynchronizationChange::compareValue(latitude_, this, transaction->latitude_, other,
+                                                             QStringLiteral("AbstractTransaction.latitude"),
+                                                             positionSetter(true)));
+    addChange(changes, QBSynchronizationChange::compareValue(longitude_, this, transaction->longitude_, other,
+                                                             QStringLiteral("AbstractTransaction.longitude"),
+                                                             positionSetter(false)));
+    addChange(changes, QBSynchronizationChange::compareOrderBetweenArray(
+                           storedObjects(splits_), this, storedObjects(transaction->splits_), other,
+                           QStringLiteral("AbstractTransaction.splits"),
+                           [](QBDatabaseObject* target, const QStringList& IDs) {
+                               if (ZVAbstractTransaction* item = asTransaction(target))
+                                   item->setSplits(QB::reorderedArrayWithIDs<ZVAbstractTransactionSplit*>(
+                                       item->splits(), IDs,
+                                       [](ZVAbstractTransactionSplit* const& split) { return split->ID(); }));
+                           }));
+    return changes;
+}
+
+void ZVAbstractTransaction::readColumns(QBDatabaseResultSet& row)
+{
+    QBDatabaseObject::readColumns(row);
+    for (const QString& column : {QStringLiteral("latitude"), QStringLiteral("longitude")}) {
+        const QVariant value = row.isNullForColumn(column) ? QVariant() : QVariant(row.doubleForColumn(column));
+        column == u"latitude" ? setLatitude(value) : setLongitude(value);
+    }
+    if (row.isNullForColumn(QStringLiteral("date")))
+        qCWarning(lcZVModel) << "A transaction without a date:" << ID();
+    addCompletions();
+    loadSplits();
+}
+
+void ZVAbstractTransaction::loadSplits()
+{
+    QBDatabaseManager* manager = databaseManager();
+    const QBStoredClass* cls = QBStoredClass::of(splitsClass());
+    if (!cls || !manager)
+        return;
+    const QString sql = QStringLiteral("SELECT * FROM \"%1\" WHERE \"transaction\" = :transaction ORDER BY \"index\"")
+                            .arg(cls->table());
+    forEachRow(manager, sql, QStringLiteral("transaction"), ID(), [&](QBDatabaseResultSet& row) {
+        const QString splitID = row.stringForColumn(QStringLiteral("ID"));
+        auto* split = manager->objectWithID<ZVAbstractTransactionSplit>(splitID);
+        if (!split)
+            split = dynamic_cast<ZVAbstractTransactionSplit*>(QBDatabaseObject::createFromRow(*cls, manager, row));
+        if (split)
+            adoptLoadedSplit(split);
+    });
+}
+
+void ZVAbstractTransaction::takeValuesFrom(const QBDatabaseObject& source)
+{
+    QBDatabaseObject::takeValuesFrom(source);
+    const auto* transaction = dynamic_cast<const ZVAbstractTransaction*>(&source);
+    if (!transaction)
+        return;
+    QBDatabaseManager* manager = databaseManager();
+    if (!isBeingImported() && transaction->account_) {
+        QBWeakPointer<ZVAbstractTransaction> self(this);
+        manager->requestObjectWithID(transaction->account_->ID(), [self](QBDatabaseObject* found) {
+            if (ZVAbstractTransaction* copy = self.get()) {
+                LoadingScope loading(copy);
+                copy->setAccount(dynamic_cast<ZVAbstractAccount*>(found));
+            }
+        });
+    }
+    for (ZVAbstractTransactionSplit* split : transaction->splits_) {
+        ZVAbstractTransactionSplit* counterpart = nullptr;
+        if (isBeingImported()) {
+            counterpart = dynamic_cast<ZVAbstractTransactionSplit*>(split->importInDatabaseManager(manager));
+        } else {
+            counterpart = manager->objectWithID<ZVAbstractTransactionSplit>(split->ID());
+            if (!counterpart)
+                counterpart = dynamic_cast<ZVAbstractTransactionSplit*>(split->copyInDatabaseManager(manager));
+        }
+        if (counterpart) {
+            counterpart->adoptLoadedTransaction(this);
+            counterpart->setIndex(splits_.size());
+            adoptLoadedSplit(counterpart);
+        }
+    }
+    // The setters count texts only outside loading: copies and imports count them here.
+    addCompletions();
+}
+
+void ZVAbstractTransaction::deleteOwnedObjects(bool recordTombstone)
+{
+    for (ZVAbstractTransactionSplit* split : QList<ZVAbstractTransactionSplit*>(splits_))
+        deleteChild(split, QStringLiteral("transaction"));
+    QBDatabaseObject::deleteOwnedObjects(recordTombstone);
+}
+
+void ZVAbstractTransaction::encodeWithCoder(QBKeyedArchiver& coder) const
+{
+    QBDatabaseObject::encodeWithCoder(coder);
+    coder.encodeConditionalObject(account_, QStringLiteral("account"));
+    if (latitude_.isValid())
+        coder.encodeDouble(latitude_.toDouble(), QStringLiteral("latitude"));
+    if (longitude_.isValid())
+        coder.encodeDouble(longitude_.toDouble(), QStringLiteral("longitude"));
+    QVariantList splits;
+    for (const ZVAbstractTransactionSplit* split : splits_)
+        splits.append(qbWrap(split));
+    coder.encodeObject(QVariant(splits), QStringLiteral("splits"));
+}
+
+void ZVAbstractTransaction::initWithCoder(QBKeyedUnarchiver& coder)
+{
+    QBDatabaseObject::initWithCoder(coder);
+    {
+        LoadingScope loading(this);
+        setAccount(coder.decodeObjectOfClass<ZVAbstractAccount>(QStringLiteral("account")));
+        for (const QString& key : {QStringLiteral("latitude"), QStringLiteral("longitude")}) {
+            const QVariant value = coder.containsValue(key) ? QVariant(coder.decodeDouble(key)) : QVariant();
+            key == u"latitude" ? setLatitude(value) : setLongitude(value);
+        }
+        for (ZVAbstractTransactionSplit* split :
+             coder.decodeArrayOfObjects<ZVAbstractTransactionSplit>(QStringLiteral("splits"))) {
+            if (!split || splits_.contains(split))
+                continue;
+            split->adoptLoadedTransaction(this);
+            split->setIndex(splits_.size());
+            splits_.append(split);
+        }
+    }
+    // Through the setters' rule: an empty name is the "NewTransaction" text.
+    if (name_.isEmpty())
+        name_ = QBLocalizedString(QStringLiteral("NewTransaction"));
+    addCompletions();
+}

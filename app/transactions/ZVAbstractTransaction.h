@@ -1,0 +1,212 @@
+#pragma once
+
+#include <QColor>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+#include "platform/QBDecimal.h"
+#include "foundation/QBLink.h"
+#include "foundation/QBObject.h"
+#include "foundation/QBOrderedMap.h"
+#include "store/QBDatabaseObject.h"
+
+class QBTemplate;
+class ZVAbstractAccount;
+class ZVAbstractTransactionSplit;
+class ZVLTransaction;
+
+// What real transactions (ZVTransaction) and schedules share: the owning
+// account, the dates, the order key among transactions of a day, the texts,
+// the raw amounts, the attachments, a highlight colour, a position, the ID of
+// the investment information and the owned, ordered splits. Abstract: each
+// subclass names its table and appends its columns after these: "account",
+// "date", "valueDate", "index", "name", "comment", "useSumOfSplits",
+// "amount", "amountWithoutTaxes", "taxesRate", "payee", "type", "number",
+// "links" (a keyed archive of file and mail links), "highlightColor",
+// "latitude", "longitude" (NULL when missing), "investmentTransactionInfo".
+// The splits are the rows of the split table that name the transaction, in
+// their "index" order.
+class ZVAbstractTransaction : public QBDatabaseObject, public QBObject {
+    QB_RUNTIME_CLASS(ZVAbstractTransaction)
+public:
+    // Completion sets fed by the texts (the name with the transaction itself).
+    static inline const QString NameCompletionsKey = QStringLiteral("transaction.name");
+    static inline const QString CommentCompletionsKey = QStringLiteral("transaction.comment");
+    static inline const QString PayeeCompletionsKey = QStringLiteral("transaction.payee");
+    static inline const QString TypeCompletionsKey = QStringLiteral("transaction.type");
+
+    using TemplatesMap = QBOrderedMap<QString, QBTemplate*>;
+
+    ZVAbstractTransaction();
+    ~ZVAbstractTransaction() override;
+
+    // QBObject: the ID, a duplicate that keeps newlyCreated, the stored deletion.
+    QString objectID() const override { return ID(); }
+    QBRuntimeObject* duplicate() override;
+    ZVAbstractTransaction* duplicateTransaction(QBError* error = nullptr);
+    void deleteObject(bool recordTombstone = true) override { QBDatabaseObject::deleteObject(recordTombstone); }
+
+    bool isNewlyCreated() const { return newlyCreated_; }
+    void setNewlyCreated(bool newlyCreated) { newlyCreated_ = newlyCreated; }
+
+    ZVAbstractAccount* account() const { return account_; }
+    // Only the back-reference (the account's set operations carry the undo).
+    virtual void setAccount(ZVAbstractAccount* account);
+
+    // The booking day.
+    const QDateTime& date() const { return date_; }
+    void setDate(const QDateTime& date) { setDate(date, true); }
+    // None becomes today; the undo restores the old date without propagation;
+    // when asked, the transactions on the other side of transfers follow.
+    virtual void setDate(const QDateTime& date, bool updateLinkedTransactions);
+    const QDateTime& rawDate() const { return date_; }
+    // The stored date: no today rule, no propagation.
+    void setRawDate(const QDateTime& date);
+    // The stored value date, or the date when none is stored.
+    QDateTime valueDate() const { return rawValueDate_.isValid() ? rawValueDate_ : date_; }
+    const QDateTime& rawValueDate() const { return rawValueDate_; }
+    void setValueDate(const QDateTime& date) { setValueDate(date, true); }
+    // None lets the value date follow the date.
+    virtual void setValueDate(const QDateTime& date, bool updateLinkedTransactions);
+    void setRawValueDate(const QDateTime& date) { setValueDate(date, false); }
+
+    qint64 index() const { return index_; }
+    // Counts a modification; no undo.
+    void setIndex(qint64 index);
+
+    const QString& name() const { return name_; }
+    // Empty becomes the "NewTransaction" text.
+    virtual void setName(const QString& name);
+    const QString& comment() const { return comment_; }
+    virtual void setComment(const QString& comment);
+    const QString& payee() const { return payee_; }
+    virtual void setPayee(const QString& payee);
+    const QString& type() const { return type_; }
+    virtual void setType(const QString& type);
+    const QString& number() const { return number_; }
+    virtual void setNumber(const QString& number);
+    // "Card (12) - Buy": type, number in brackets, the investment type.
+    QString typeDescription() const;
+
+    bool useSumOfSplits() const { return useSumOfSplits_; }
+    virtual void setUseSumOfSplits(bool useSumOfSplits);
+    // The stored amounts (missing is not-a-number).
+    const QBDecimal& rawAmount() const { return rawAmount_; }
+    void setRawAmount(const QBDecimal& amount);
+    const QBDecimal& rawAmountWithoutTaxes() const { return rawAmountWithoutTaxes_; }
+    void setRawAmountWithoutTaxes(const QBDecimal& amount);
+    const QBDecimal& rawTaxesRate() const { return rawTaxesRate_; }
+    void setRawTaxesRate(const QBDecimal& rate);
+    // The sum of the splits' raw amounts when summed, else the raw amount.
+    QBDecimal amount() const;
+
+    // Running balance shown by the list; no undo, no modification.
+    const QBDecimal& preview() const { return preview_; }
+    void setPreview(const QBDecimal& preview) { preview_ = preview; }
+
+    // The "links" column as stored: written back unchanged while it does not decode.
+    const QByteArray& linksData() const { return linksData_; }
+    void setLinksData(const QByteArray& data);
+    // The decoded links (none when the data does not decode, logged once).
+    QList<QBLink*> links() const;
+    void setLinks(const QList<const QBLink*>& links);
+    bool hasLinks() const { return !links().isEmpty(); }
+    QString linksDescription() const;
+
+    const QColor& highlightColor() const { return highlightColor_; }
+    virtual void setHighlightColor(const QColor& color);
+    // The six colours offered for highlights, built once.
+    static const QList<QColor>& highlightColors();
+
+    // A double, or none.
+    const QVariant& latitude() const { return latitude_; }
+    void setLatitude(const QVariant& latitude);
+    const QVariant& longitude() const { return longitude_; }
+    void setLongitude(const QVariant& longitude);
+
+    // The ID of the investment information, kept as stored.
+    const QString& investmentTransactionInfoID() const { return investmentTransactionInfoID_; }
+    void setInvestmentTransactionInfoID(const QString& ID);
+    // The type text of the investment information (none until it is modelled).
+    virtual QString investmentTypeDescription() const { return {}; }
+
+    // The owned splits, in order. The list operations register their inverse,
+    // give each member this transaction and its position, and detach removed ones.
+    const QList<ZVAbstractTransactionSplit*>& splits() const { return splits_; }
+    void setSplits(const QList<ZVAbstractTransactionSplit*>& splits);
+    void insertSplits(const QList<ZVAbstractTransactionSplit*>& splits, const QList<qsizetype>& indexes);
+    void removeSplitsAtIndexes(const QList<qsizetype>& indexes);
+    void addSplits(const QList<ZVAbstractTransactionSplit*>& splits);
+    void removeSplits(const QList<ZVAbstractTransactionSplit*>& splits);
+    // The split class of the subclass.
+    virtual const QBClass& splitsClass() const = 0;
+    // The transactions on the other side of this one's transfers (none until
+    // transfers are modelled).
+    virtual QList<ZVAbstractTransaction*> linkedTransactions() const { return {}; }
+
+    // The quick-entry record, both ways. Only a well-formed UUID that names no
+    // registered object becomes the transaction's ID.
+    std::unique_ptr<ZVLTransaction> lightRepresentation() const;
+    void copyValuesFromLightRepresentation(const ZVLTransaction& record);
+
+    virtual bool isReadOnly() const { return false; }
+
+    // What rules may test and change, and the fields import and export map.
+    static const TemplatesMap& conditionTemplates();
+    static const TemplatesMap& actionTemplates();
+    static QStringList externalKeyPaths();
+
+    void setDeleted(bool deleted) override;
+    QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
+    // After the base's keys: "account" (conditional), "splits"; the declared
+    // fields as raw values; texts decode through their setters.
+    void encodeWithCoder(QBKeyedArchiver& coder) const override;
+    void initWithCoder(QBKeyedUnarchiver& coder) override;
+
+    // For the loading split: appends without undo or notification.
+    void adoptLoadedSplit(ZVAbstractTransactionSplit* split);
+
+protected:
+    void awakeFromCreation() override;
+    void readColumns(QBDatabaseResultSet& row) override;
+    void takeValuesFrom(const QBDatabaseObject& source) override;
+    void deleteOwnedObjects(bool recordTombstone) override;
+
+    // Adds or removes the texts counted by the completion sets.
+    void addCompletions();
+    void removeCompletions();
+
+private:
+    void updateCompletion(const QString& key, const QString& oldText, const QString& newText,
+                          QBRuntimeObject* represented);
+    void loadSplits();
+    void decodedLinks() const;
+
+    bool newlyCreated_ = false;
+    ZVAbstractAccount* account_ = nullptr;
+    QDateTime date_;
+    QDateTime rawValueDate_;
+    qint64 index_ = 0;
+    QString name_;
+    QString comment_;
+    bool useSumOfSplits_ = true;
+    QBDecimal rawAmount_ = QBDecimal::notANumber();
+    QBDecimal rawAmountWithoutTaxes_ = QBDecimal::notANumber();
+    QBDecimal rawTaxesRate_ = QBDecimal::notANumber();
+    QBDecimal preview_ = QBDecimal::notANumber();
+    QString payee_;
+    QString type_;
+    QString number_;
+    QByteArray linksData_;
+    mutable std::optional<QBLinkList> links_;
+    QColor highlightColor_;
+    QVariant latitude_;
+    QVariant longitude_;
+    QString investmentTransactionInfoID_;
+    QList<ZVAbstractTransactionSplit*> splits_;
+};

@@ -1,0 +1,529 @@
+#include "transactions/ZVAbstractTransactionSplit.h"
+
+#include <vector>
+
+#include "accounts/ZVAbstractAccount.h"
+#include "accounts/ZVCategory.h"
+#include "accounts/ZVCurrency.h"
+#include "foundation/QBCurrencyFormatter.h"
+#include "invoicing/ZVInvoice.h"
+#include "library/ZVAccountConditionTemplate.h"
+#include "library/ZVCategoryConditionTemplate.h"
+#include "library/ZVModelSupport.h"
+#include "platform/QBKeyedArchiver.h"
+#include "platform/QBKeyedUnarchiver.h"
+#include "platform/QBLocalizedString.h"
+#include "platform/QBWeakPointer.h"
+#include "rules/QBBooleanConditionTemplate.h"
+#include "rules/QBNumberConditionTemplate.h"
+#include "rules/QBPercentageConditionTemplate.h"
+#include "rules/QBStringConditionTemplate.h"
+#include "store/QBDatabaseResultSet.h"
+#include "store/QBStoredClassBuilder.h"
+#include "foundation/QBArrayExtensions.h"
+#include "transactions/ZVAbstractTransaction.h"
+
+using S = ZVAbstractTransactionSplit;
+
+QB_DEFINE_STORED_CLASS(ZVAbstractTransactionSplit, QBDatabaseObject,
+                       [](QBStoredClassBuilder<ZVAbstractTransactionSplit>& c) {
+    c.table(QStringLiteral("ZVTransactionSplit"));
+    // Set by the transaction's list operations; copies and imports request it.
+    c.field({QStringLiteral("transaction"), QBColumnEncoding::Reference}, &S::transaction, &S::setTransaction)
+        .byClass(QBStoredAspect::Copy | QBStoredAspect::Encode | QBStoredAspect::Decode);
+    c.field({QStringLiteral("index"), QBColumnEncoding::Int64}, &S::index, &S::setIndex)
+        .archivedAs(QStringLiteral("index"));
+    // Amounts are shown in the account's currency.
+    c.field({QStringLiteral("amount"), QBColumnEncoding::Decimal, QStringLiteral("rawAmount")}, &S::rawAmount,
+            &S::setRawAmount)
+        .synchronizedAs(QStringLiteral("AbstractTransactionSplit.amount"))
+        .archivedAs(QStringLiteral("amount"))
+        .byClass(QBStoredAspect::Compare);
+    c.field({QStringLiteral("amountWithoutTaxes"), QBColumnEncoding::Decimal, QStringLiteral("rawAmountWithoutTaxes")},
+            &S::rawAmountWithoutTaxes, &S::setRawAmountWithoutTaxes)
+        .synchronizedAs(QStringLiteral("AbstractTransactionSplit.amountWithoutTaxes"))
+        .archivedAs(QStringLiteral("amountWithoutTaxes"))
+        .byClass(QBStoredAspect::Compare);
+    c.field({QStringLiteral("taxesRate"), QBColumnEncoding::Decimal, QStringLiteral("rawTaxesRate")}, &S::rawTaxesRate,
+            &S::setRawTaxesRate)
+        .synchronizedAs(QStringLiteral("AbstractTransactionSplit.taxesRate"))
+        .archivedAs(QStringLiteral("taxesRate"))
+        .byClass(QBStoredAspect::Compare);
+    c.field({QStringLiteral("taxesCategory"), QBColumnEncoding::String}, &S::taxesCategory, &S::setTaxesCategory)
+        .synchronizedAs(QStringLiteral("AbstractTransactionSplit.taxesCategory"))
+        .archivedAs(QStringLiteral("taxesCategory"))
+        .byClass(QBStoredAspect::Compare);
+    c.field({QStringLiteral("ratio"), QBColumnEncoding::Decimal, QStringLiteral("rawRatio")}, &S::rawRatio,
+            &S::setRawRatio)
+        .synchronizedAs(QStringLiteral("AbstractTransactionSplit.ratio"))
+        .archivedAs(QStringLiteral("ratio"))
+        .byClass(QBStoredAspect::Compare);
+    c.field({QStringLiteral("comment"), QBColumnEncoding::String}, &S::comment, &S::setComment)
+        .synchronizedAs(QStringLiteral("AbstractTransactionSplit.comment"))
+        .archivedAs(QStringLiteral("comment"));
+    c.field({QStringLiteral("project"), QBColumnEncoding::String}, &S::project, &S::setProject)
+        .synchronizedAs(QStringLiteral("AbstractTransactionSplit.project"))
+        .archivedAs(QStringLiteral("project"));
+    // Resolved at once when read, copied or decoded: the category is loaded before the transactions.
+    c.field({QStringLiteral("category"), QBColumnEncoding::Reference}, &S::category, &S::setCategory)
+        .synchronizedAs(QStringLiteral("AbstractTransactionSplit.category"))
+        .byClass(QBStoredAspect::Read | QBStoredAspect::Copy | QBStoredAspect::Encode | QBStoredAspect::Decode);
+    // Stored alone on each side, from each side's own row.
+    c.field({QStringLiteral("linkedSplit"), QBColumnEncoding::Reference}, &S::linkedSplit, &S::setLinkedSplit)
+        .synchronizedAs(QStringLiteral("AbstractTransactionSplit.linkedSplit"))
+        .byClass(QBStoredAspect::Encode | QBStoredAspect::Decode);
+    c.field({QStringLiteral("ignoredInBudgets"), QBColumnEncoding::Bool}, &S::isIgnoredInBudgets,
+            &S::setIgnoredInBudgets)
+        .synchronizedAs(QStringLiteral("AbstractTransactionSplit.ignoredInBudgets"))
+        .archivedAs(QStringLiteral("ignoredInBudgets"));
+    c.field({QStringLiteral("invoice"), QBColumnEncoding::Reference}, &S::invoice, &S::setInvoice)
+        .synchronizedAs(QStringLiteral("AbstractTransactionSplit.invoice"))
+        .byClass(QBStoredAspect::Read | QBStoredAspect::Copy | QBStoredAspect::Encode | QBStoredAspect::Decode);
+    c.field({QStringLiteral("ignoredInReports"), QBColumnEncoding::Bool}, &S::isIgnoredInReports,
+            &S::setIgnoredInReports)
+        .synchronizedAs(QStringLiteral("AbstractTransactionSplit.ignoredInReports"))
+        .archivedAs(QStringLiteral("ignoredInReports"));
+    c.field({QStringLiteral("ignoredInAverageBalance"), QBColumnEncoding::Bool}, &S::isIgnoredInAverageBalance,
+            &S::setIgnoredInAverageBalance)
+        .synchronizedAs(QStringLiteral("AbstractTransactionSplit.ignoredInAverageBalance"))
+        .archivedAs(QStringLiteral("ignoredInAverageBalance"));
+    c.field({QStringLiteral("refund"), QBColumnEncoding::Bool}, &S::isRefund, &S::setRefund)
+        .synchronizedAs(QStringLiteral("AbstractTransactionSplit.refund"))
+        .archivedAs(QStringLiteral("refund"));
+    c.field({QStringLiteral("usesAccountOwners"), QBColumnEncoding::Bool}, &S::usesAccountOwners,
+            &S::setUsesAccountOwners)
+        .archivedAs(QStringLiteral("usesAccountOwners"));
+    c.property(QStringLiteral("amount"), &S::amount).dependsOn({QStringLiteral("rawAmount")});
+    c.property(QStringLiteral("linkedAccount"), &S::linkedAccount).dependsOn({QStringLiteral("linkedSplit")});
+    c.property(QStringLiteral("newlyCreated"), &S::isNewlyCreated, &S::setNewlyCreated);
+    c.property(QStringLiteral("title"), &S::title)
+        .dependsOn({QStringLiteral("category"), QStringLiteral("linkedAccount"), QStringLiteral("amount")});
+})
+
+using namespace ZVModelSupport;
+
+namespace {
+
+ZVAbstractTransactionSplit* asSplit(QBDatabaseObject* object)
+{
+    return dynamic_cast<ZVAbstractTransactionSplit*>(object);
+}
+
+template <class Template>
+QBTemplate* made(const QString& name)
+{
+    static std::vector<std::unique_ptr<QBTemplate>> storage;
+    storage.push_back(std::make_unique<Template>(name));
+    return storage.back().get();
+}
+
+QBSynchronizationChange::DecimalSetter decimalSetter(void (ZVAbstractTransactionSplit::*setter)(const QBDecimal&))
+{
+    return [setter](QBDatabaseObject* target, const QBDecimal& value) {
+        if (ZVAbstractTransactionSplit* split = asSplit(target))
+            (split->*setter)(value);
+    };
+}
+
+} // namespace
+
+ZVAbstractTransactionSplit::ZVAbstractTransactionSplit() = default;
+ZVAbstractTransactionSplit::~ZVAbstractTransactionSplit() = default;
+
+QBRuntimeObject* ZVAbstractTransactionSplit::duplicate()
+{
+    return duplicateSplit();
+}
+
+ZVAbstractTransactionSplit* ZVAbstractTransactionSplit::duplicateSplit(QBError* error)
+{
+    auto* copy = dynamic_cast<ZVAbstractTransactionSplit*>(duplicateInDatabaseManager(databaseManager(), error));
+    if (copy)
+        copy->setNewlyCreated(newlyCreated_);
+    return copy;
+}
+
+void ZVAbstractTransactionSplit::addModification()
+{
+    QBDatabaseObject::addModification();
+    if (transaction_)
+        transaction_->didChangeValueForKey(u"splitsData");
+}
+
+void ZVAbstractTransactionSplit::setTransaction(ZVAbstractTransaction* transaction)
+{
+    if (transaction_ == transaction)
+        return;
+    if (transaction_ && !isLoadingValues())
+        transaction_->didChangeValueForKey(u"splitsData");
+    transaction_ = transaction;
+    didChangeValueForKey(u"transaction");
+    if (!isLoadingValues())
+        addModification();
+}
+
+void ZVAbstractTransactionSplit::setIndex(qint64 index)
+{
+    if (index_ == index)
+        return;
+    index_ = index;
+    didChangeValueForKey(u"index");
+    if (!isLoadingValues())
+        addModification();
+}
+
+void ZVAbstractTransactionSplit::setRawAmount(const QBDecimal& amount)
+{
+    setStoredValue<&S::setRawAmount>(rawAmount_, amount);
+}
+
+void ZVAbstractTransactionSplit::setRawAmountWithoutTaxes(const QBDecimal& amount)
+{
+    setStoredValue<&S::setRawAmountWithoutTaxes>(rawAmountWithoutTaxes_, amount);
+}
+
+void ZVAbstractTransactionSplit::setRawTaxesRate(const QBDecimal& rate)
+{
+    setStoredValue<&S::setRawTaxesRate>(rawTaxesRate_, rate);
+}
+
+void ZVAbstractTransactionSplit::setRawRatio(const QBDecimal& ratio)
+{
+    setStoredValue<&S::setRawRatio>(rawRatio_, ratio);
+}
+
+void ZVAbstractTransactionSplit::updateCompletion(const QString& key, const QString& oldText, const QString& newText)
+{
+    if (isDeleted())
+        return;
+    QBDatabaseManager* manager = databaseManager();
+    QBCountedSet* completions = manager ? manager->completionsSet(key) : nullptr;
+    if (!completions)
+        return;
+    if (!oldText.isEmpty())
+        completions->removeObject(oldText);
+    if (!newText.isEmpty())
+        completions->addObject(newText);
+}
+
+void ZVAbstractTransactionSplit::changeCompletions(bool add)
+{
+    const auto change = [this, add](const QString& key, const QString& text) {
+        add ? updateCompletion(key, QString(), text) : updateCompletion(key, text, QString());
+    };
+    change(TaxesCategoryCompletionsKey, taxesCategory_);
+    change(CommentCompletionsKey, comment_);
+    change(ProjectCompletionsKey, project_);
+}
+
+void ZVAbstractTransactionSplit::setTaxesCategory(const QString& text)
+{
+    const QString old = taxesCategory_;
+    if (setStoredValue<&S::setTaxesCategory>(taxesCategory_, text) && !isLoadingValues())
+        updateCompletion(TaxesCategoryCompletionsKey, old, taxesCategory_);
+}
+
+void ZVAbstractTransactionSplit::setComment(const QString& text)
+{
+    const QString old = comment_;
+    if (setStoredValue<&S::setComment>(comment_, text) && !isLoadingValues())
+        updateCompletion(CommentCompletionsKey, old, comment_);
+}
+
+void ZVAbstractTransactionSplit::setProject(const QString& text)
+{
+    const QString old = project_;
+    if (setStoredValue<&S::setProject>(project_, text) && !isLoadingValues())
+        updateCompletion(ProjectCompletionsKey, old, project_);
+}
+
+void ZVAbstractTransactionSplit::setCategory(ZVCategory* category)
+{
+    if (category_ == category)
+        return;
+    ZVCategory* old = category_;
+    if (!isLoadingValues())
+        registerUndo([this, old] { setCategory(old); });
+    if (old)
+        old->splits().remove(this);
+    category_ = category;
+    if (category_)
+        category_->splits().insert(this);
+    didChangeValueForKey(u"category");
+    if (!isLoadingValues())
+        addModification();
+}
+
+void ZVAbstractTransactionSplit::setLinkedSplit(ZVAbstractTransactionSplit* split)
+{
+    setStoredValue<&S::setLinkedSplit>(linkedSplit_, split);
+}
+
+void ZVAbstractTransactionSplit::setInvoice(ZVInvoice* invoice)
+{
+    if (invoice_ == invoice)
+        return;
+    ZVInvoice* old = invoice_;
+    if (!isLoadingValues())
+        registerUndo([this, old] { setInvoice(old); });
+    if (old)
+        old->removeSplit(this);
+    invoice_ = invoice;
+    if (invoice_)
+        invoice_->addSplit(this);
+    didChangeValueForKey(u"invoice");
+    if (!isLoadingValues())
+        addModification();
+}
+
+void ZVAbstractTransactionSplit::setIgnoredInBudgets(bool ignored)
+{
+    setStoredValue<&S::setIgnoredInBudgets>(ignoredInBudgets_, ignored);
+}
+
+void ZVAbstractTransactionSplit::setIgnoredInReports(bool ignored)
+{
+    setStoredValue<&S::setIgnoredInReports>(ignoredInReports_, ignored);
+}
+
+void ZVAbstractTransactionSplit::setIgnoredInAverageBalance(bool ignored)
+{
+    setStoredValue<&S::setIgnoredInAverageBalance>(ignoredInAverageBalance_, ignored);
+}
+
+void ZVAbstractTransactionSplit::setRefund(bool refund)
+{
+    setStoredValue<&S::setRefund>(refund_, refund);
+}
+
+void ZVAbstractTransactionSplit::setUsesAccountOwners(bool uses)
+{
+    setStoredValue<&S::setUsesAccountOwners>(usesAccountOwners_, uses);
+}
+
+QString ZVAbstractTransactionSplit::title() const
+{
+    QString title;
+    if (category_)
+        title += category_->fullName() + QStringLiteral(" | ");
+    if (const ZVAbstractAccount* account = linkedAccount())
+        title += account->name() + QStringLiteral(" | ");
+    const ZVAbstractAccount* account = transaction_ ? transaction_->account() : nullptr;
+    return title + QBCurrencyFormatter::formatValue(amount(), account ? account->currency() : nullptr);
+}
+
+const ZVAbstractTransactionSplit::TemplatesMap& ZVAbstractTransactionSplit::conditionTemplates()
+{
+    static const TemplatesMap templates = TemplatesMap::orderedMapWithArray<QBTemplate*>(
+        {
+            made<ZVCategoryConditionTemplate>(QStringLiteral("category")),
+            made<ZVAccountConditionTemplate>(QStringLiteral("linkedAccount")),
+            made<QBNumberConditionTemplate>(QStringLiteral("amount")),
+            made<QBNumberConditionTemplate>(QStringLiteral("amountWithoutTaxes")),
+            made<QBNumberConditionTemplate>(QStringLiteral("taxes")),
+            made<QBPercentageConditionTemplate>(QStringLiteral("taxesRate")),
+            made<QBStringConditionTemplate>(QStringLiteral("taxesCategory")),
+            made<QBStringConditionTemplate>(QStringLiteral("comment")),
+            made<QBStringConditionTemplate>(QStringLiteral("project")),
+            made<QBBooleanConditionTemplate>(QStringLiteral("ignoredInBudgets")),
+            made<QBBooleanConditionTemplate>(QStringLiteral("ignoredInReports")),
+            made<QBBooleanConditionTemplate>(QStringLiteral("ignoredInAverageBalance")),
+            made<QBBooleanConditionTemplate>(QStringLiteral("refund")),
+        },
+        [](QBTemplate* const& item) { return item->name(); });
+    return templates;
+}
+
+QStringList ZVAbstractTransactionSplit::externalKeyPaths()
+{
+    return {QStringLiteral("amount"),
+            QStringLiteral("amountSign"),
+            QStringLiteral("debit"),
+            QStringLiteral("credit"),
+            QStringLiteral("amountWithoutTaxes"),
+            QStringLiteral("taxes"),
+            QStringLiteral("taxesRate"),
+            QStringLiteral("taxesCategory"),
+            QStringLiteral("ratio"),
+            QStringLiteral("comment"),
+            QStringLiteral("project"),
+            QStringLiteral("category"),
+            QStringLiteral("ignoredInBudgets"),
+            QStringLiteral("invoice"),
+            QStringLiteral("ignoredInReports"),
+            QStringLiteral("ignoredInAverageBalance"),
+            QStringLiteral("refund")};
+}
+
+void ZVAbstractTransactionSplit::setDeleted(bool deleted)
+{
+    if (deleted == isDeleted())
+        return;
+    if (deleted)
+        changeCompletions(false);
+    QBDatabaseObject::setDeleted(deleted);
+    if (!deleted)
+        changeCompletions(true);
+}
+
+QString ZVAbstractTransactionSplit::synchronizationDescription() const
+{
+    const qsizetype position = transaction_ ? transaction_->splits().indexOf(const_cast<S*>(this)) : -1;
+    return fillFormat(QBLocalizedSynchronizationString(QStringLiteral("AbstractTransactionSplit")),
+                      {QString::number(position + 1),
+                       transaction_ ? transaction_->synchronizationDescription() : QString()});
+}
+
+QString ZVAbstractTransactionSplit::synchronizationParentID() const
+{
+    return IDOf(transaction_);
+}
+
+bool ZVAbstractTransactionSplit::shouldSynchronizeProperties() const
+{
+    return transaction_ ? transaction_->shouldSynchronizeProperties() : true;
+}
+
+QBSynchronizationChangeList ZVAbstractTransactionSplit::compareWithObject(QBDatabaseObject* other)
+{
+    ZVAbstractTransactionSplit* split = asSplit(other);
+    if (!split)
+        return QBDatabaseObject::compareWithObject(other);
+    // The amount setters of the amount rules apply these once they exist.
+    const QString currencyKeyPath = QStringLiteral("transaction.account.currency");
+    QBSynchronizationChangeList changes;
+    addChange(changes, QBSynchronizationChange::compareAmount(rawAmount_, this, split->rawAmount_, other,
+                                                              QStringLiteral("AbstractTransactionSplit.amount"),
+                                                              decimalSetter(&S::setRawAmount), currencyKeyPath));
+    addChange(changes, QBSynchronizationChange::compareAmount(
+                           rawAmountWithoutTaxes_, this, split->rawAmountWithoutTaxes_, other,
+                           QStringLiteral("AbstractTransactionSplit.amountWithoutTaxes"),
+                           decimalSetter(&S::setRawAmountWithoutTaxes), currencyKeyPath));
+    addChange(changes, QBSynchronizationChange::comparePercentage(rawTaxesRate_, this, split->rawTaxesRate_, other,
+                                                                  QStringLiteral("AbstractTransactionSplit.taxesRate"),
+                                                                  decimalSetter(&S::setRawTaxesRate)));
+    const auto text = [](const QString& value) { return value.isEmpty() ? QVariant() : QVariant(value); };
+    addChange(changes, QBSynchronizationChange::compareValue(
+                           text(taxesCategory_), this, text(split->taxesCategory_), other,
+                           QStringLiteral("AbstractTransactionSplit.taxesCategory"),
+                           [](QBDatabaseObject* target, const QVariant& value) {
+                               if (ZVAbstractTransactionSplit* item = asSplit(target))
+                                   item->setTaxesCategory(value.toString());
+                           }));
+    addChange(changes, QBSynchronizationChange::comparePercentage(rawRatio_, this, split->rawRatio_, other,
+                                                                  QStringLiteral("AbstractTransactionSplit.ratio"),
+                                                                  decimalSetter(&S::setRawRatio)));
+    changes.append(QBDatabaseObject::compareWithObject(other));
+    return changes;
+}
+
+void ZVAbstractTransactionSplit::readColumns(QBDatabaseResultSet& row)
+{
+    QBDatabaseObject::readColumns(row);
+    changeCompletions(true);
+    QBDatabaseManager* manager = databaseManager();
+    const QString categoryID = row.stringForColumn(QStringLiteral("category"));
+    if (!categoryID.isEmpty()) {
+        auto* category = manager->objectWithID<ZVCategory>(categoryID);
+        if (!category || category->isDeleted())
+            qCWarning(lcZVModel) << "A split names a category the document does not hold:" << ID();
+        else
+            setCategory(category);
+    }
+    const QString invoiceID = row.stringForColumn(QStringLiteral("invoice"));
+    if (!invoiceID.isEmpty()) {
+        auto* invoice = manager->objectWithID<ZVInvoice>(invoiceID);
+        if (invoice && !invoice->isDeleted())
+            setInvoice(invoice);
+    }
+}
+
+void ZVAbstractTransactionSplit::takeValuesFrom(const QBDatabaseObject& source)
+{
+    QBDatabaseObject::takeValuesFrom(source);
+    const auto* split = dynamic_cast<const ZVAbstractTransactionSplit*>(&source);
+    if (!split)
+        return;
+    QBDatabaseManager* manager = databaseManager();
+    changeCompletions(true);
+    const auto lookUp = [manager](const QBDatabaseObject* object) {
+        QBDatabaseObject* found = object ? manager->objectWithID(object->ID()) : nullptr;
+        return found && !found->isDeleted() ? found : nullptr;
+    };
+    setCategory(dynamic_cast<ZVCategory*>(lookUp(split->category_)));
+    setInvoice(dynamic_cast<ZVInvoice*>(lookUp(split->invoice_)));
+    if (!isBeingImported()) {
+        // Copies are attached by their transaction's copy.
+        if (split->transaction_ && !transaction_) {
+            QBWeakPointer<ZVAbstractTransactionSplit> self(this);
+            manager->requestObjectWithID(split->transaction_->ID(), [self](QBDatabaseObject* found) {
+                if (ZVAbstractTransactionSplit* copy = self.get(); copy && !copy->transaction_)
+                    copy->adoptLoadedTransaction(dynamic_cast<ZVAbstractTransaction*>(found));
+            });
+        }
+        return;
+    }
+    const ZVAbstractTransaction* sourceTransaction = split->transaction_;
+    if (!sourceTransaction || transaction_) {
+        if (!sourceTransaction)
+            deleteObject(true);
+        return;
+    }
+    const QStringList siblingIDs = IDsOf(sourceTransaction->splits());
+    QBWeakPointer<ZVAbstractTransactionSplit> self(this);
+    manager->requestObjectWithID(sourceTransaction->ID(), [self, siblingIDs](QBDatabaseObject* found) {
+        ZVAbstractTransactionSplit* imported = self.get();
+        auto* transaction = dynamic_cast<ZVAbstractTransaction*>(found);
+        // A transaction imported in the same pass attaches its splits itself.
+        if (!imported || imported->transaction_ || (transaction && transaction->isBeingImported()))
+            return;
+        if (!transaction || transaction->isDeleted()) {
+            imported->deleteObject(true);
+            return;
+        }
+        const qsizetype at = QB::indexToInsertObject<ZVAbstractTransactionSplit*>(
+            transaction->splits(), imported, siblingIDs,
+            [](ZVAbstractTransactionSplit* const& item) { return item->ID(); });
+        transaction->insertSplits({imported}, {at});
+    });
+}
+
+void ZVAbstractTransactionSplit::deleteOwnedObjects(bool recordTombstone)
+{
+    if (transaction_)
+        transaction_->removeSplits({this});
+    setCategory(nullptr);
+    setLinkedSplit(nullptr);
+    setInvoice(nullptr);
+    QBDatabaseObject::deleteOwnedObjects(recordTombstone);
+}
+
+void ZVAbstractTransactionSplit::encodeWithCoder(QBKeyedArchiver& coder) const
+{
+    QBDatabaseObject::encodeWithCoder(coder);
+    coder.encodeConditionalObject(transaction_, QStringLiteral("transaction"));
+    coder.encodeObject(QVariant(IDOf(category_)), QStringLiteral("category"));
+    coder.encodeObject(QVariant(IDOf(invoice_)), QStringLiteral("invoice"));
+    coder.encodeObject(QVariant(IDOf(linkedSplit_)), QStringLiteral("linkedSplit"));
+}
+
+void ZVAbstractTransactionSplit::initWithCoder(QBKeyedUnarchiver& coder)
+{
+    QBDatabaseObject::initWithCoder(coder);
+    {
+        LoadingScope loading(this);
+        if (auto* transaction = coder.decodeObjectOfClass<ZVAbstractTransaction>(QStringLiteral("transaction")))
+            adoptLoadedTransaction(transaction);
+    }
+    QBDatabaseManager* manager = coder.databaseManager();
+    const auto lookUp = [manager, &coder](const QString& key) -> QBDatabaseObject* {
+        const QString ID = coder.decodeString(key);
+        QBDatabaseObject* found = manager && !ID.isEmpty() ? manager->objectWithID(ID) : nullptr;
+        return found && !found->isDeleted() ? found : nullptr;
+    };
+    // A pasted split is a new one: setters record the references with undo.
+    setCategory(dynamic_cast<ZVCategory*>(lookUp(QStringLiteral("category"))));
+    setInvoice(dynamic_cast<ZVInvoice*>(lookUp(QStringLiteral("invoice"))));
+    // The transfer counterpart is paired by the transfers' requests once they exist.
+    changeCompletions(true);
+}

@@ -1,0 +1,336 @@
+#include "transactions/ZVTransaction.h"
+
+#include "accounts/ZVAbstractAccount.h"
+#include "accounts/ZVCurrency.h"
+#include "budgets/ZVBudgetItemPeriod.h"
+#include "foundation/QBCurrencyFormatter.h"
+#include "foundation/QBDateFormatter.h"
+#include "library/ZVBudgetConditionTemplate.h"
+#include "library/ZVModelSupport.h"
+#include "library/ZVTransactionStatusActionTemplate.h"
+#include "library/ZVTransactionStatusConditionTemplate.h"
+#include "platform/QBLocalizedString.h"
+#include "platform/QBWeakPointer.h"
+#include "rules/QBBooleanConditionTemplate.h"
+#include "store/QBDatabaseResultSet.h"
+#include "store/QBStoredClassBuilder.h"
+#include "transactions/ZVTransactionSplit.h"
+#include "transactions/ZVTransactionStatus.h"
+
+using Row = ZVTransaction;
+
+QB_DEFINE_STORED_CLASS(ZVTransaction, ZVAbstractTransaction, [](QBStoredClassBuilder<ZVTransaction>& c) {
+    c.table(QStringLiteral("ZVTransaction"));
+    c.flags(QBStoredClassFlag::Stored | QBStoredClassFlag::Archivable | QBStoredClassFlag::Pasteable);
+    c.synchronizationPriority(3000);
+    // None of the row's own fields is archived: a decoded transaction is a plain Created one.
+    c.field({QStringLiteral("scheduledTransaction"), QBColumnEncoding::Reference}, &Row::scheduledTransaction,
+            &Row::setScheduledTransaction)
+        .byClass(QBStoredAspect::Copy);
+    c.field({QStringLiteral("occurrence"), QBColumnEncoding::Int64}, &Row::occurrence, &Row::setOccurrence);
+    // Read by name so that older names and unknown ones (Created) are kept apart from damage.
+    c.field(
+         {QStringLiteral("status"), QBColumnEncoding::Constant},
+         [](const Row& row) -> const QBConstant* { return row.status(); },
+         [](Row& row, const QBConstant* status) { row.setStatus(dynamic_cast<const ZVTransactionStatus*>(status)); })
+        .alsoSetBy(&Row::setStatus)
+        .byClass(QBStoredAspect::Read | QBStoredAspect::Compare);
+    // Looked up at once: periods are loaded before the transactions they plan.
+    c.field({QStringLiteral("budgetItemPeriod"), QBColumnEncoding::Reference}, &Row::budgetItemPeriod,
+            &Row::setBudgetItemPeriod)
+        .byClass(QBStoredAspect::Read | QBStoredAspect::Copy);
+    c.field({QStringLiteral("statement"), QBColumnEncoding::Reference}, &Row::statement, &Row::setStatement)
+        .byClass(QBStoredAspect::Compare);
+    c.field({QStringLiteral("externalID"), QBColumnEncoding::String}, &Row::externalID, &Row::setExternalID)
+        .byClass(QBStoredAspect::Compare);
+    c.property(QStringLiteral("readOnly"), &Row::isReadOnly)
+        .dependsOn({QStringLiteral("scheduledTransaction.accountInfo"), QStringLiteral("budgetItemPeriod")});
+    c.creatable();
+})
+
+using namespace ZVModelSupport;
+
+namespace {
+
+ZVTransaction* asRow(QBDatabaseObject* object)
+{
+    return dynamic_cast<ZVTransaction*>(object);
+}
+
+const ZVTransactionStatus* statusFromText(const QString& text, const QString& ID)
+{
+    const QString prefix = ZVTransactionStatus::staticClassName() + u'.';
+    const ZVTransactionStatus* status
+        = text.startsWith(prefix) ? ZVTransactionStatus::constantWithName(text.mid(prefix.size())) : nullptr;
+    if (!status && !text.isEmpty())
+        qCWarning(lcZVModel) << "A transaction with an unknown status reads as Created:" << ID << text;
+    return status;
+}
+
+template <class Template, class... Arguments>
+QBTemplate* made(Arguments&&... arguments)
+{
+    static std::vector<std::unique_ptr<QBTemplate>> storage;
+    storage.push_back(std::make_unique<Template>(std::forward<Arguments>(arguments)...));
+    return storage.back().get();
+}
+
+// The map with the template inserted right after the one named after.
+ZVAbstractTransaction::TemplatesMap inserted(ZVAbstractTransaction::TemplatesMap map, QBTemplate* item,
+                                             const QString& after)
+{
+    map.insertObject(item, map.keys().indexOf(after) + 1, item->name());
+    return map;
+}
+
+} // namespace
+
+ZVTransaction::ZVTransaction() : status_(ZVTransactionStatus::createdStatus()) {}
+ZVTransaction::~ZVTransaction() = default;
+
+void ZVTransaction::awakeFromCreation()
+{
+    ZVAbstractTransaction::awakeFromCreation();
+    // Through the setter, so that the new row counts a modification.
+    status_ = nullptr;
+    setStatus(ZVTransactionStatus::createdStatus());
+}
+
+const QBClass& ZVTransaction::splitsClass() const
+{
+    return ZVTransactionSplit::staticClass();
+}
+
+void ZVTransaction::setScheduledTransaction(QBDatabaseObject* schedule)
+{
+    if (scheduledTransaction_ == schedule)
+        return;
+    scheduledTransaction_ = schedule;
+    didChangeValueForKey(u"scheduledTransaction");
+    if (!isLoadingValues())
+        addModification();
+}
+
+void ZVTransaction::setOccurrence(qint64 occurrence)
+{
+    setStoredValue<&Row::setOccurrence>(occurrence_, occurrence);
+}
+
+void ZVTransaction::setStatus(const ZVTransactionStatus* status)
+{
+    const ZVTransactionStatus* value = status ? status : ZVTransactionStatus::createdStatus();
+    if (setStoredValue<&Row::setStatus>(status_, value) && !isLoadingValues())
+        updateNumberIfNeeded();
+}
+
+void ZVTransaction::setBudgetItemPeriod(ZVBudgetItemPeriod* period)
+{
+    if (budgetItemPeriod_ == period)
+        return;
+    budgetItemPeriod_ = period;
+    didChangeValueForKey(u"budgetItemPeriod");
+    if (!isLoadingValues())
+        addModification();
+}
+
+void ZVTransaction::setStatement(QBDatabaseObject* statement)
+{
+    // The statements' sums are invalidated here once statements are stored.
+    setStoredValue<&Row::setStatement>(statement_, statement);
+}
+
+void ZVTransaction::setExternalID(const QString& externalID)
+{
+    if (externalID == externalID_ && externalID.isNull() == externalID_.isNull())
+        return;
+    setStoredValue<&Row::setExternalID>(externalID_, externalID);
+}
+
+void ZVTransaction::setNumber(const QString& number)
+{
+    const QString old = this->number();
+    ZVAbstractTransaction::setNumber(number);
+    if (this->number() != old && !isLoadingValues())
+        updateNumberIfNeeded();
+}
+
+void ZVTransaction::updateNumberIfNeeded()
+{
+    // Checkbooks come with the checking details of bank accounts.
+}
+
+bool ZVTransaction::isReadOnly() const
+{
+    return budgetItemPeriod_ != nullptr;
+}
+
+bool ZVTransaction::canCompareExternalID(const QString& ID, const QString& otherID)
+{
+    if (ID.isNull() || otherID.isNull())
+        return false;
+    const auto source = [](const QString& text) {
+        const qsizetype cut = text.indexOf(u'_');
+        return cut < 0 ? QString() : text.left(cut);
+    };
+    return source(ID) == source(otherID);
+}
+
+const ZVAbstractTransaction::TemplatesMap& ZVTransaction::conditionTemplates()
+{
+    static const TemplatesMap templates = inserted(
+        inserted(ZVAbstractTransaction::conditionTemplates(),
+                 made<ZVTransactionStatusConditionTemplate>(QStringLiteral("status")), QStringLiteral("taxesRate")),
+        made<ZVBudgetConditionTemplate>(QStringLiteral("ANY splits.budgetItemPeriod.item.budget")),
+        QStringLiteral("ANY splits.ignoredInBudgets"));
+    return templates;
+}
+
+const ZVAbstractTransaction::TemplatesMap& ZVTransaction::conditionTemplatesForRules()
+{
+    static const TemplatesMap templates
+        = inserted(inserted(conditionTemplates(), made<QBBooleanConditionTemplate>(QStringLiteral("newlyCreated")),
+                            QStringLiteral("hasLinks")),
+                   made<QBBooleanConditionTemplate>(QStringLiteral("$import")), QStringLiteral("newlyCreated"));
+    return templates;
+}
+
+const ZVAbstractTransaction::TemplatesMap& ZVTransaction::actionTemplates()
+{
+    static const TemplatesMap templates
+        = inserted(ZVAbstractTransaction::actionTemplates(),
+                   made<ZVTransactionStatusActionTemplate>(QStringLiteral("status"), QStringLiteral("status")),
+                   QStringLiteral("taxesCategory"));
+    return templates;
+}
+
+QStringList ZVTransaction::externalKeyPaths()
+{
+    return QStringList{QStringLiteral("externalID"), QStringLiteral("status")} + ZVAbstractTransaction::externalKeyPaths();
+}
+
+QString ZVTransaction::synchronizationDescription() const
+{
+    const ZVAbstractAccount* owner = account();
+    return fillFormat(QBLocalizedSynchronizationString(QStringLiteral("Transaction")),
+                      {name(), QBCurrencyFormatter::formatValue(amount(), owner ? owner->currency() : nullptr),
+                       QBDateFormatter::formatDate(date(), QBDateFormatter::ShortStyle),
+                       owner ? owner->synchronizationDescription() : QString()});
+}
+
+QString ZVTransaction::synchronizationParentID() const
+{
+    return IDOf(scheduledTransaction_);
+}
+
+bool ZVTransaction::shouldCreateIfMissing() const
+{
+    return budgetItemPeriod_ == nullptr;
+}
+
+QBSynchronizationChangeList ZVTransaction::compareWithObject(QBDatabaseObject* other)
+{
+    QBSynchronizationChangeList changes = ZVAbstractTransaction::compareWithObject(other);
+    ZVTransaction* row = asRow(other);
+    if (!row)
+        return changes;
+    addChange(changes, QBSynchronizationChange::compareReference(
+                           account(), this, row->account(), other, QStringLiteral("AbstractTransaction.account"),
+                           [](QBDatabaseObject* target, QBDatabaseObject* value) {
+                               ZVTransaction* item = asRow(target);
+                               if (!item)
+                                   return;
+                               auto* chosen = dynamic_cast<ZVAbstractAccount*>(value);
+                               if (!chosen || chosen->isDeleted()) {
+                                   item->deleteObject(true);
+                                   return;
+                               }
+                               if (ZVAbstractAccount* current = item->account())
+                                   current->removeTransactions({item});
+                               chosen->addTransactions({item});
+                           }));
+    const auto constant = [](const ZVTransactionStatus* status) {
+        return QVariant::fromValue(static_cast<const QBConstant*>(status));
+    };
+    addChange(changes, QBSynchronizationChange::compareValue(
+                           constant(status_), this, constant(row->status_), other, QStringLiteral("Transaction.status"),
+                           [](QBDatabaseObject* target, const QVariant& value) {
+                               if (ZVTransaction* item = asRow(target))
+                                   item->setStatus(dynamic_cast<const ZVTransactionStatus*>(value.value<const QBConstant*>()));
+                           },
+                           [](QBDatabaseObject*, const QVariant& value) {
+                               const QBConstant* status = value.value<const QBConstant*>();
+                               return status ? status->description() : QString();
+                           }));
+    addChange(changes, QBSynchronizationChange::compareReference(
+                           statement_, this, row->statement_, other, QStringLiteral("Transaction.statement"),
+                           [](QBDatabaseObject* target, QBDatabaseObject* value) {
+                               if (ZVTransaction* item = asRow(target))
+                                   item->setStatement(value);
+                           }));
+    const auto text = [](const QString& value) { return value.isEmpty() ? QVariant() : QVariant(value); };
+    addChange(changes, QBSynchronizationChange::compareValue(
+                           text(externalID_), this, text(row->externalID_), other, QStringLiteral("Transaction.externalID"),
+                           [](QBDatabaseObject* target, const QVariant& value) {
+                               if (ZVTransaction* item = asRow(target))
+                                   item->setExternalID(value.toString());
+                           }));
+    return changes;
+}
+
+void ZVTransaction::readColumns(QBDatabaseResultSet& row)
+{
+    ZVAbstractTransaction::readColumns(row);
+    setStatus(statusFromText(row.stringForColumn(QStringLiteral("status")), ID()));
+    const QString periodID = row.stringForColumn(QStringLiteral("budgetItemPeriod"));
+    if (!periodID.isEmpty()) {
+        auto* period = databaseManager()->objectWithID<ZVBudgetItemPeriod>(periodID);
+        if (!period)
+            qCWarning(lcZVModel) << "A transaction names a budget period the document does not hold:" << ID();
+        setBudgetItemPeriod(period);
+    }
+}
+
+void ZVTransaction::takeValuesFrom(const QBDatabaseObject& source)
+{
+    ZVAbstractTransaction::takeValuesFrom(source);
+    const ZVTransaction* row = asRow(const_cast<QBDatabaseObject*>(&source));
+    if (!row)
+        return;
+    QBDatabaseManager* manager = databaseManager();
+    const auto lookUp = [manager](const QBDatabaseObject* object) {
+        return object ? manager->objectWithID(object->ID()) : nullptr;
+    };
+    if (!isBeingImported()) {
+        if (row->scheduledTransaction_) {
+            QBWeakPointer<ZVTransaction> self(this);
+            manager->requestObjectWithID(row->scheduledTransaction_->ID(), [self](QBDatabaseObject* found) {
+                if (ZVTransaction* copy = self.get()) {
+                    LoadingScope loading(copy);
+                    copy->setScheduledTransaction(found);
+                }
+            });
+        }
+        setBudgetItemPeriod(dynamic_cast<ZVBudgetItemPeriod*>(lookUp(row->budgetItemPeriod_)));
+        return;
+    }
+    setScheduledTransaction(lookUp(row->scheduledTransaction_));
+    QBWeakPointer<ZVTransaction> self(this);
+    manager->requestObjectWithID(IDOf(row->account()), [self](QBDatabaseObject* found) {
+        ZVTransaction* imported = self.get();
+        if (!imported)
+            return;
+        auto* account = dynamic_cast<ZVAbstractAccount*>(found);
+        if (account && !account->isDeleted())
+            account->addTransactions({imported});
+        else
+            imported->deleteObject(true);
+    });
+}
+
+void ZVTransaction::deleteOwnedObjects(bool recordTombstone)
+{
+    if (ZVAbstractAccount* owner = account())
+        owner->removeTransactions({this});
+    // Schedules and budget periods let go of their rows here once they are stored.
+    ZVAbstractTransaction::deleteOwnedObjects(recordTombstone);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "transactions/ZVAbstractTransaction.h"
+
+class ZVBudgetItemPeriod;
+class ZVTransactionStatus;
+
+// A booked, imported, planned or reconciled movement of an account: one row
+// of table "ZVTransaction", with after the shared columns
+// "scheduledTransaction" (the schedule that generated it), "occurrence" (its
+// index there, -1 for none), "status", "budgetItemPeriod" (set on a remaining
+// transaction of a budget), "statement" (the reconciling bank statement) and
+// "externalID" (its identifier at the import source). Its splits are
+// ZVTransactionSplit rows; it belongs to its account's transactions.
+class ZVTransaction : public ZVAbstractTransaction {
+    QB_RUNTIME_CLASS(ZVTransaction)
+public:
+    ZVTransaction();
+    ~ZVTransaction() override;
+
+    QBDatabaseObject* scheduledTransaction() const { return scheduledTransaction_; }
+    // No undo: the schedule's own operations carry it.
+    void setScheduledTransaction(QBDatabaseObject* schedule);
+    qint64 occurrence() const { return occurrence_; }
+    void setOccurrence(qint64 occurrence);
+    const ZVTransactionStatus* status() const { return status_; }
+    // None means Created. The status effects extend it.
+    virtual void setStatus(const ZVTransactionStatus* status);
+    ZVBudgetItemPeriod* budgetItemPeriod() const { return budgetItemPeriod_; }
+    // No undo: the period's remaining-transaction operations carry it.
+    void setBudgetItemPeriod(ZVBudgetItemPeriod* period);
+    QBDatabaseObject* statement() const { return statement_; }
+    void setStatement(QBDatabaseObject* statement);
+    const QString& externalID() const { return externalID_; }
+    void setExternalID(const QString& externalID);
+
+    void setNumber(const QString& number) override;
+    // Draws the next check number of a checkbook whose name was typed as the
+    // number (nothing until checkbooks are stored).
+    void updateNumberIfNeeded();
+
+    // A row kept up to date automatically: a remaining transaction of a budget
+    // (or an occurrence of an account detail's schedule, once those exist).
+    bool isReadOnly() const override;
+    const QBClass& splitsClass() const override;
+
+    // Whether two import identifiers come from the same source: equal texts
+    // before their first "_" (none without one); a missing one never compares.
+    static bool canCompareExternalID(const QString& ID, const QString& otherID);
+
+    static const TemplatesMap& conditionTemplates();
+    // The condition templates with "newlyCreated" and "$import" after "hasLinks".
+    static const TemplatesMap& conditionTemplatesForRules();
+    static const TemplatesMap& actionTemplates();
+    static QStringList externalKeyPaths();
+
+    QString synchronizationDescription() const override;
+    QString synchronizationParentID() const override;
+    bool shouldCreateIfMissing() const override;
+    bool shouldSynchronizeProperties() const override { return !isReadOnly(); }
+    QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
+
+protected:
+    void awakeFromCreation() override;
+    void readColumns(QBDatabaseResultSet& row) override;
+    void takeValuesFrom(const QBDatabaseObject& source) override;
+    void deleteOwnedObjects(bool recordTombstone) override;
+
+private:
+    QBDatabaseObject* scheduledTransaction_ = nullptr;
+    qint64 occurrence_ = -1;
+    const ZVTransactionStatus* status_;
+    ZVBudgetItemPeriod* budgetItemPeriod_ = nullptr;
+    QBDatabaseObject* statement_ = nullptr;
+    QString externalID_;
+};

@@ -1,0 +1,456 @@
+#include <QUuid>
+
+#include "ZVModelTestSupport.h"
+
+#include "accounts/ZVAccount.h"
+#include "accounts/ZVCategory.h"
+#include "accounts/ZVCurrency.h"
+#include "budgets/ZVBudgetItemPeriod.h"
+#include "foundation/QBClock.h"
+#include "foundation/QBFileLink.h"
+#include "platform/QBUndoManager.h"
+#include "rules/QBBooleanConditionTemplate.h"
+#include "store/QBDatabaseManagerCopy.h"
+#include "transactions/ZVLTransaction.h"
+#include "transactions/ZVTransaction.h"
+#include "transactions/ZVTransactionSplit.h"
+#include "transactions/ZVTransactionStatus.h"
+
+namespace {
+
+class ZVTransactionTest : public ZVModelTest {
+protected:
+    void SetUp() override
+    {
+        ZVModelTest::SetUp();
+        addCurrency("EUR");
+        account = addAccount("Current");
+    }
+
+    ZVTransaction* addTransaction(const QString& name, ZVAbstractAccount* owner = nullptr,
+                                  QBDatabaseManager* in = nullptr)
+    {
+        QBDatabaseManager* target = in ? in : manager.get();
+        auto* transaction = QBDatabaseObject::create<ZVTransaction>(target);
+        transaction->setName(name);
+        auto* split = QBDatabaseObject::create<ZVTransactionSplit>(target);
+        transaction->addSplits({split});
+        if (owner || !in)
+            (owner ? owner : account)->addTransactions({transaction});
+        return transaction;
+    }
+
+    ZVTransactionSplit* addSplit(ZVTransaction* transaction, const QString& comment)
+    {
+        auto* split = QBDatabaseObject::create<ZVTransactionSplit>(manager.get());
+        split->setComment(comment);
+        transaction->addSplits({split});
+        return split;
+    }
+
+    qsizetype completions(const QString& key, const QString& text)
+    {
+        return manager->completionsSet(key)->countForObject(text);
+    }
+
+    ZVAccount* account = nullptr;
+};
+
+TEST_F(ZVTransactionTest, ANewTransactionIsDatedTodayOrderedBySecondsSince2001AndCreated)
+{
+    QBScopedClock clock(QDateTime(QDate(2026, 3, 14), QTime(15, 9, 26, 535), Qt::UTC));
+    auto* transaction = QBDatabaseObject::create<ZVTransaction>(manager.get());
+    EXPECT_EQ(transaction->date(), QDateTime(QDate(2026, 3, 14), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(transaction->index(), QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).secsTo(QBClock::now()));
+    EXPECT_EQ(transaction->name(), "New Transaction");
+    EXPECT_TRUE(transaction->useSumOfSplits());
+    EXPECT_EQ(transaction->status(), ZVTransactionStatus::createdStatus());
+    EXPECT_EQ(transaction->occurrence(), -1);
+    EXPECT_GT(transaction->modificationsCount(), 0);
+    transaction->setStatus(nullptr);
+    EXPECT_EQ(transaction->status(), ZVTransactionStatus::createdStatus());
+}
+
+TEST_F(ZVTransactionTest, NamesDatesAndValueDates)
+{
+    QBScopedClock clock(QDateTime(QDate(2026, 5, 2), QTime(9, 0), Qt::UTC));
+    ZVTransaction* transaction = addTransaction("Rent");
+    manager->undoManager()->removeAllActions();
+    step([&] { transaction->setName("Rent"); });
+    EXPECT_FALSE(manager->undoManager()->canUndo());
+    transaction->setName(QString());
+    EXPECT_EQ(transaction->name(), "New Transaction");
+
+    const QDateTime first(QDate(2026, 4, 1), QTime(0, 0), Qt::UTC);
+    transaction->setDate(first);
+    EXPECT_EQ(transaction->valueDate(), first);
+    transaction->setDate(QDateTime());
+    EXPECT_EQ(transaction->date(), QDateTime(QDate(2026, 5, 2), QTime(0, 0), Qt::UTC));
+    transaction->setValueDate(first);
+    EXPECT_EQ(transaction->valueDate(), first);
+    transaction->setValueDate(QDateTime());
+    EXPECT_EQ(transaction->valueDate(), transaction->date());
+
+    const qint64 count = transaction->modificationsCount();
+    manager->undoManager()->removeAllActions();
+    step([&] { transaction->setIndex(42); });
+    EXPECT_FALSE(manager->undoManager()->canUndo());
+    EXPECT_EQ(transaction->modificationsCount(), count + 1);
+}
+
+TEST_F(ZVTransactionTest, TypeDescriptionJoinsTypeAndNumber)
+{
+    ZVTransaction* transaction = addTransaction("Shop");
+    struct Case {
+        const char* type;
+        const char* number;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"Card", "12", "Card (12)"}, Case{"", "12", "12"}, Case{"Card", "", "Card"},
+                          Case{"", "", ""}}) {
+        transaction->setType(c.type);
+        transaction->setNumber(c.number);
+        EXPECT_EQ(transaction->typeDescription(), c.expected) << c.type << "/" << c.number;
+    }
+}
+
+TEST_F(ZVTransactionTest, SavedTransactionsComeBackWithTheirSplitsInOrderAndNoPositionAsNone)
+{
+    ZVTransaction* located = addTransaction("Located");
+    located->setLatitude(48.85);
+    located->setLongitude(2.35);
+    ZVTransaction* plain = addTransaction("Plain");
+    addSplit(plain, "second");
+    addSplit(plain, "third");
+    plain->setRawAmount(decimal("-12.50"));
+    plain->setHighlightColor(ZVAbstractTransaction::highlightColors().at(2));
+    const QString locatedID = located->ID(), plainID = plain->ID();
+    QStringList splitIDs;
+    for (const ZVAbstractTransactionSplit* split : plain->splits())
+        splitIDs.append(split->ID());
+    saveAndReopen();
+
+    auto* reloadedPlain = manager->objectWithID<ZVTransaction>(plainID);
+    auto* reloadedLocated = manager->objectWithID<ZVTransaction>(locatedID);
+    ASSERT_TRUE(reloadedPlain && reloadedLocated);
+    auto* current = dynamic_cast<ZVAccount*>(library->accounts().first());
+    EXPECT_EQ(current->transactions(), QSet<ZVTransaction*>({reloadedPlain, reloadedLocated}));
+    EXPECT_EQ(reloadedPlain->account(), current);
+    EXPECT_FALSE(reloadedPlain->latitude().isValid());
+    EXPECT_FALSE(reloadedPlain->longitude().isValid());
+    EXPECT_DOUBLE_EQ(reloadedLocated->latitude().toDouble(), 48.85);
+    EXPECT_EQ(reloadedPlain->rawAmount().toString(), "-12.5");
+    EXPECT_EQ(reloadedPlain->highlightColor(), ZVAbstractTransaction::highlightColors().at(2));
+    QStringList reloadedIDs;
+    for (const ZVAbstractTransactionSplit* split : reloadedPlain->splits()) {
+        reloadedIDs.append(split->ID());
+        EXPECT_EQ(split->transaction(), reloadedPlain);
+    }
+    EXPECT_EQ(reloadedIDs, splitIDs);
+    EXPECT_EQ(reloadedPlain->modificationsCount(), 0);
+}
+
+TEST_F(ZVTransactionTest, BadRowsReadAsEmptyReferencesAndCreated)
+{
+    ZVTransaction* transaction = addTransaction("Odd");
+    const QString ID = transaction->ID();
+    saveAndReopen();
+    QString message;
+    ASSERT_TRUE(manager->executeStatements(
+        QStringLiteral("UPDATE ZVTransaction SET status = 'ZVTransactionStatus.Bogus', links = x'00ff'; "
+                       "UPDATE ZVTransactionSplit SET category = 'missing', amount = 'abc'"),
+        &message))
+        << message.toStdString();
+    saveAndReopen();
+    auto* reloaded = manager->objectWithID<ZVTransaction>(ID);
+    ASSERT_TRUE(reloaded);
+    EXPECT_EQ(reloaded->status(), ZVTransactionStatus::createdStatus());
+    EXPECT_FALSE(reloaded->hasLinks());
+    EXPECT_EQ(reloaded->linksDescription(), "");
+    ASSERT_EQ(reloaded->splits().size(), 1);
+    EXPECT_EQ(reloaded->splits().first()->category(), nullptr);
+    EXPECT_TRUE(reloaded->splits().first()->rawAmount().isNaN());
+
+    // The links that do not decode are written back as they were.
+    reloaded->setName("Touched");
+    saveAndReopen();
+    EXPECT_EQ(manager->objectWithID<ZVTransaction>(ID)->linksData(), QByteArray::fromHex("00ff"));
+}
+
+TEST_F(ZVTransactionTest, LinksAreComparedOneByOneAndShownByName)
+{
+    ZVTransaction* transaction = addTransaction("Invoice");
+    EXPECT_FALSE(transaction->hasLinks());
+    QBFileLink first(QUrl::fromLocalFile("/tmp/invoice.pdf"));
+    QBFileLink second(QUrl::fromLocalFile("/tmp/receipt.png"));
+    transaction->setLinks({&first, &second});
+    EXPECT_TRUE(transaction->hasLinks());
+    EXPECT_EQ(transaction->linksDescription(), "invoice.pdf, receipt.png");
+    const qint64 count = transaction->modificationsCount();
+    QBFileLink same(QUrl::fromLocalFile("/tmp/invoice.pdf"));
+    transaction->setLinks({&same, &second});
+    EXPECT_EQ(transaction->modificationsCount(), count);
+}
+
+TEST_F(ZVTransactionTest, CompletionsFollowTheTextsDeletionAndItsUndo)
+{
+    ZVTransaction* transaction = addTransaction("Bakery");
+    transaction->setPayee("Baker");
+    ZVAbstractTransactionSplit* split = transaction->splits().first();
+    split->setProject("House");
+    split->setComment("Bread");
+    transaction->setPayee("Miller");
+    EXPECT_EQ(completions(ZVAbstractTransaction::PayeeCompletionsKey, "Baker"), 0);
+    EXPECT_EQ(completions(ZVAbstractTransaction::PayeeCompletionsKey, "Miller"), 1);
+    EXPECT_EQ(completions(ZVAbstractTransaction::NameCompletionsKey, "Bakery"), 1);
+
+    step([&] { transaction->deleteObject(); });
+    EXPECT_TRUE(split->isDeleted());
+    EXPECT_EQ(completions(ZVAbstractTransaction::NameCompletionsKey, "Bakery"), 0);
+    EXPECT_EQ(completions(ZVAbstractTransaction::PayeeCompletionsKey, "Miller"), 0);
+    EXPECT_EQ(completions(ZVAbstractTransactionSplit::ProjectCompletionsKey, "House"), 0);
+    EXPECT_FALSE(account->transactions().contains(transaction));
+    undo();
+    EXPECT_EQ(completions(ZVAbstractTransaction::NameCompletionsKey, "Bakery"), 1);
+    EXPECT_EQ(completions(ZVAbstractTransaction::PayeeCompletionsKey, "Miller"), 1);
+    EXPECT_EQ(completions(ZVAbstractTransactionSplit::ProjectCompletionsKey, "House"), 1);
+    EXPECT_EQ(completions(ZVAbstractTransactionSplit::CommentCompletionsKey, "Bread"), 1);
+    EXPECT_TRUE(account->transactions().contains(transaction));
+    EXPECT_EQ(transaction->splits(), QList<ZVAbstractTransactionSplit*>({split}));
+}
+
+TEST_F(ZVTransactionTest, AccountSetOperationsKeepTheBackReferenceAndUndo)
+{
+    ZVAccount* savings = addAccount("Savings");
+    ZVTransaction* transaction = addTransaction("Move");
+    step([&] {
+        account->removeTransactions({transaction});
+        savings->addTransactions({transaction});
+    });
+    EXPECT_EQ(transaction->account(), savings);
+    EXPECT_TRUE(account->transactions().isEmpty());
+    undo();
+    EXPECT_EQ(transaction->account(), account);
+    EXPECT_TRUE(savings->transactions().isEmpty());
+    step([&] { savings->setTransactions({transaction}); });
+    EXPECT_EQ(transaction->account(), savings);
+}
+
+TEST_F(ZVTransactionTest, AnAccountArchiveCarriesOnlyItsOwnTransactions)
+{
+    ZVTransaction* own = addTransaction("Own");
+    ZVTransaction* planned = addTransaction("Planned");
+    // A stand-in: budget periods are not stored yet.
+    auto period = std::make_unique<ZVBudgetItemPeriod>();
+    planned->setBudgetItemPeriod(period.get());
+    EXPECT_TRUE(planned->isReadOnly());
+    EXPECT_FALSE(planned->shouldSynchronizeProperties());
+    EXPECT_FALSE(planned->shouldCreateIfMissing());
+    own->setStatus(ZVTransactionStatus::clearedStatus());
+    own->setExternalID("bank_1");
+
+    QBError error;
+    const QByteArray archive = manager->archivedDataWithRootObject(account, &error);
+    ASSERT_FALSE(archive.isEmpty()) << error.message().toStdString();
+    auto* copy = dynamic_cast<ZVAccount*>(manager->unarchiveObjectWithData(
+        archive, {&ZVAccount::staticClass(), &ZVTransaction::staticClass(), &ZVTransactionSplit::staticClass()},
+        &error));
+    ASSERT_TRUE(copy) << error.message().toStdString();
+    ASSERT_EQ(copy->transactions().size(), 1);
+    ZVTransaction* decoded = *copy->transactions().begin();
+    EXPECT_EQ(decoded->name(), "Own");
+    EXPECT_EQ(decoded->account(), copy);
+    EXPECT_EQ(decoded->status(), ZVTransactionStatus::createdStatus());
+    EXPECT_TRUE(decoded->externalID().isEmpty());
+    ASSERT_EQ(decoded->splits().size(), 1);
+    EXPECT_EQ(decoded->splits().first()->transaction(), decoded);
+}
+
+TEST_F(ZVTransactionTest, DuplicateKeepsNewlyCreatedAndMakesNewSplits)
+{
+    ZVTransaction* transaction = addTransaction("Lunch");
+    transaction->setNewlyCreated(true);
+    auto* duplicate = dynamic_cast<ZVTransaction*>(transaction->duplicate());
+    ASSERT_TRUE(duplicate);
+    EXPECT_NE(duplicate->ID(), transaction->ID());
+    EXPECT_TRUE(duplicate->isNewlyCreated());
+    EXPECT_EQ(duplicate->name(), "Lunch");
+    ASSERT_EQ(duplicate->splits().size(), 1);
+    EXPECT_NE(duplicate->splits().first(), transaction->splits().first());
+    EXPECT_EQ(completions(ZVAbstractTransaction::NameCompletionsKey, "Lunch"), 2);
+}
+
+TEST_F(ZVTransactionTest, CopyReusesSplitsTheTargetHoldsAndImportNeedsTheAccount)
+{
+    ZVTransaction* transaction = addTransaction("Fuel");
+    ZVAbstractTransactionSplit* split = transaction->splits().first();
+    auto copy = QB::copyDatabaseManager(*manager);
+    auto* copied = copy->objectWithID<ZVTransaction>(transaction->ID());
+    ASSERT_TRUE(copied);
+    ASSERT_EQ(copied->splits().size(), 1);
+    EXPECT_EQ(copied->splits().first(), copy->objectWithID(split->ID()));
+    EXPECT_EQ(copied->account(), copy->objectWithID(account->ID()));
+    EXPECT_TRUE(dynamic_cast<ZVAbstractAccount*>(copy->objectWithID(account->ID()))->transactions().contains(copied));
+
+    auto lonely = openDocument("lonely.zdb");
+    auto* orphan = dynamic_cast<ZVTransaction*>(transaction->importInDatabaseManager(lonely.get()));
+    ASSERT_TRUE(orphan);
+    lonely->removeAllObjectRequests(); // the end of the import pass
+    EXPECT_TRUE(orphan->isDeleted());
+    EXPECT_TRUE(orphan->splits().isEmpty());
+
+    auto other = openDocument("other.zdb");
+
+    auto* target = dynamic_cast<ZVAccount*>(account->importInDatabaseManager(other.get()));
+    ASSERT_TRUE(target);
+    auto* imported = dynamic_cast<ZVTransaction*>(transaction->importInDatabaseManager(other.get()));
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(imported->account(), target);
+    ASSERT_EQ(imported->splits().size(), 1);
+    EXPECT_EQ(imported->splits().first()->transaction(), imported);
+}
+
+TEST_F(ZVTransactionTest, ASplitImportedAloneLandsBetweenTheSameNeighbours)
+{
+    ZVTransaction* transaction = addTransaction("Groceries");
+    addSplit(transaction, "last");
+    auto other = openDocument("other.zdb");
+    account->importInDatabaseManager(other.get());
+    auto* target = dynamic_cast<ZVTransaction*>(transaction->importInDatabaseManager(other.get()));
+    ASSERT_TRUE(target);
+    ASSERT_EQ(target->splits().size(), 2);
+
+    auto* middle = QBDatabaseObject::create<ZVTransactionSplit>(manager.get());
+    transaction->insertSplits({middle}, {1});
+    auto* imported = dynamic_cast<ZVAbstractTransactionSplit*>(middle->importInDatabaseManager(other.get()));
+    ASSERT_TRUE(imported);
+    ASSERT_EQ(target->splits().size(), 3);
+    EXPECT_EQ(target->splits().at(1), imported);
+    EXPECT_EQ(imported->index(), 1);
+    EXPECT_EQ(target->splits().at(2)->index(), 2);
+
+    auto lonely = openDocument("lonely.zdb");
+    auto* orphan = dynamic_cast<ZVAbstractTransactionSplit*>(middle->importInDatabaseManager(lonely.get()));
+    ASSERT_TRUE(orphan);
+    lonely->removeAllObjectRequests(); // the end of the import pass
+    EXPECT_TRUE(orphan->isDeleted());
+}
+
+TEST_F(ZVTransactionTest, SplitsKeepTheCategorySetsAndTitles)
+{
+    ZVCategory* food = addCategory("Food");
+    ZVTransaction* transaction = addTransaction("Market");
+    ZVAbstractTransactionSplit* split = transaction->splits().first();
+    split->setRawAmount(decimal("-4.20"));
+    step([&] { split->setCategory(food); });
+    EXPECT_TRUE(food->splits().contains(split));
+    EXPECT_TRUE(split->title().startsWith("Food | ")) << split->title().toStdString();
+    EXPECT_TRUE(split->title().contains("4.20")) << split->title().toStdString();
+    undo();
+    EXPECT_FALSE(food->splits().contains(split));
+    EXPECT_FALSE(split->title().contains("|"));
+
+    split->setCategory(food);
+    const QString ID = split->ID();
+    saveAndReopen();
+    auto* reloaded = manager->objectWithID<ZVAbstractTransactionSplit>(ID);
+    ASSERT_TRUE(reloaded && reloaded->category());
+    EXPECT_TRUE(reloaded->category()->splits().contains(reloaded));
+}
+
+TEST_F(ZVTransactionTest, SplitChangesAnnounceSplitsDataOnTheTransaction)
+{
+    ZVTransaction* transaction = addTransaction("Watched");
+    int announced = 0;
+    QBObservation observation = transaction->observe(
+        "splitsData", [&](QBRuntimeObject*, const QString&, const QBKeyValueChange&) { ++announced; });
+    transaction->splits().first()->setRefund(true);
+    EXPECT_GE(announced, 1);
+}
+
+TEST_F(ZVTransactionTest, LightRecordsTakeOnlyFreeUUIDs)
+{
+    ZVCategory* food = addCategory("Food");
+    ZVTransaction* transaction = addTransaction("Noted");
+    ZVTransaction* other = addTransaction("Other");
+    ZVLTransaction record;
+    record.setName("Coffee");
+    record.setAmount(decimal("-2.40"));
+    record.setCategoryID(food->ID());
+    record.setLatitude(45.0);
+
+    const QString kept = transaction->ID();
+    for (const QString& refused : {other->ID(), QStringLiteral("'; DROP TABLE ZVTransaction; --"), QString()}) {
+        record.setID(refused);
+        transaction->copyValuesFromLightRepresentation(record);
+        EXPECT_EQ(transaction->ID(), kept) << refused.toStdString();
+    }
+    const QString fresh = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    record.setID(fresh);
+    transaction->copyValuesFromLightRepresentation(record);
+    EXPECT_EQ(transaction->ID(), fresh);
+    EXPECT_EQ(transaction->name(), "Coffee");
+    EXPECT_EQ(transaction->amount().toString(), "-2.4");
+    EXPECT_EQ(transaction->splits().first()->category(), food);
+
+    std::unique_ptr<ZVLTransaction> light = transaction->lightRepresentation();
+    EXPECT_EQ(light->ID(), fresh);
+    EXPECT_EQ(light->categoryID(), food->ID());
+    EXPECT_EQ(light->categoryColor(), food->color());
+    EXPECT_EQ(light->currency().code(), "EUR");
+    EXPECT_DOUBLE_EQ(light->latitude().toDouble(), 45.0);
+}
+
+TEST(ZVTransactionExternalIDTest, IdentifiersCompareByTheirSourcePrefix)
+{
+    struct Case {
+        QString a;
+        QString b;
+        bool comparable;
+    };
+    const QList<Case> cases{
+        {"bank_1", "bank_2", true},  {"bank", "bank_2", false}, {"one", "two", true},
+        {QString(), "bank_1", false}, {"bank_1", QString(), false}, {"a_b_c", "a_x", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ZVTransaction::canCompareExternalID(c.a, c.b), c.comparable)
+            << c.a.toStdString() << " / " << c.b.toStdString();
+}
+
+TEST(ZVTransactionTemplatesTest, ListsAreBuiltOnceInTheirOrder)
+{
+    const auto& conditions = ZVAbstractTransaction::conditionTemplates();
+    EXPECT_EQ(&conditions, &ZVAbstractTransaction::conditionTemplates());
+    EXPECT_EQ(conditions.count(), 32);
+    EXPECT_TRUE(dynamic_cast<QBBooleanConditionTemplate*>(conditions.objectForKey("ANY splits.refund")));
+    EXPECT_EQ(conditions.keys().first(), "account");
+    EXPECT_EQ(conditions.keys().last(), "ANY splits.owners.person");
+    const auto& actions = ZVAbstractTransaction::actionTemplates();
+    EXPECT_EQ(&actions, &ZVAbstractTransaction::actionTemplates());
+    EXPECT_EQ(actions.count(), 35);
+    EXPECT_EQ(actions.keys().first(), "setVar");
+    EXPECT_EQ(actions.keys().last(), "stop");
+
+    const QStringList paths = ZVAbstractTransaction::externalKeyPaths();
+    EXPECT_EQ(paths.size(), 19);
+    EXPECT_EQ(paths.indexOf("amountSign"), paths.indexOf("amount") + 1);
+    EXPECT_EQ(paths.indexOf("debit"), paths.indexOf("amountSign") + 1);
+
+    const auto& rows = ZVTransaction::conditionTemplates();
+    EXPECT_EQ(&rows, &ZVTransaction::conditionTemplates());
+    EXPECT_EQ(rows.keys().indexOf("status"), rows.keys().indexOf("taxesRate") + 1);
+    EXPECT_EQ(rows.keys().indexOf("ANY splits.budgetItemPeriod.item.budget"),
+              rows.keys().indexOf("ANY splits.ignoredInBudgets") + 1);
+    const auto& forRules = ZVTransaction::conditionTemplatesForRules();
+    EXPECT_EQ(forRules.keys().indexOf("newlyCreated"), forRules.keys().indexOf("hasLinks") + 1);
+    EXPECT_EQ(forRules.keys().indexOf("$import"), forRules.keys().indexOf("hasLinks") + 2);
+    const auto& rowActions = ZVTransaction::actionTemplates();
+    EXPECT_EQ(rowActions.keys().indexOf("status"), rowActions.keys().indexOf("taxesCategory") + 1);
+    EXPECT_EQ(ZVTransaction::externalKeyPaths().mid(0, 2), QStringList({"externalID", "status"}));
+    EXPECT_EQ(ZVTransaction::externalKeyPaths().size(), 21);
+
+    EXPECT_EQ(ZVAbstractTransactionSplit::conditionTemplates().count(), 13);
+    EXPECT_EQ(ZVAbstractTransactionSplit::externalKeyPaths().size(), 17);
+}
+
+} // namespace

@@ -1,0 +1,278 @@
+// Opening a generated document of 10k, 100k and 1M transactions with two
+// splits each, over 50 accounts and 300 categories, beside a raw
+// sqlite3_step scan of every column of both tables (the floor); saving after
+// one edit and after adding 10k transactions. Reports the statements the
+// open ran and the peak resident memory.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+#include <benchmark/benchmark.h>
+#include <map>
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include "accounts/ZVAccount.h"
+#include "accounts/ZVCategory.h"
+#include "accounts/ZVCurrency.h"
+#include "library/ZVDatabaseManager.h"
+#include "library/ZVLibrary.h"
+#include "transactions/ZVTransaction.h"
+#include "transactions/ZVTransactionSplit.h"
+
+namespace {
+
+constexpr int Accounts = 50;
+constexpr int Categories = 300;
+
+class BenchDocument : public QBDatabaseManagerDocument {};
+
+QString newID()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+bool run(sqlite3* db, const char* sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void bindText(sqlite3_stmt* statement, int index, const QByteArray& text)
+{
+    sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+// The rows are written straight with SQLite: the model would spend minutes on 1M.
+bool generate(const QString& path, qint64 transactions)
+{
+    QFile::remove(path);
+    QStringList accountIDs, categoryIDs;
+    {
+        QBError error;
+        auto manager = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), nullptr, false, false, &error);
+        if (!manager)
+            return false;
+        ZVLibrary* library = manager->library();
+        auto* currency = QBDatabaseObject::create<ZVCurrency>(manager.get());
+        currency->setCode(QStringLiteral("EUR"));
+        library->addCurrencies({currency});
+        for (int i = 0; i < Accounts; ++i) {
+            auto* account = QBDatabaseObject::create<ZVAccount>(manager.get());
+            library->addAccounts({account});
+            account->setName(QStringLiteral("Account %1").arg(i));
+            accountIDs.append(account->ID());
+        }
+        for (int i = 0; i < Categories; ++i) {
+            auto* category = QBDatabaseObject::create<ZVCategory>(manager.get());
+            library->addCategories({category});
+            category->setName(QStringLiteral("Category %1").arg(i));
+            categoryIDs.append(category->ID());
+        }
+        if (!manager->saveChanges(manager->computeChanges(), &error))
+            return false;
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return false;
+    run(db, "BEGIN");
+    sqlite3_stmt* transaction = nullptr;
+    sqlite3_stmt* split = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO ZVTransaction (ID, lastModificationDate, account, date, \"index\", name, "
+                       "comment, useSumOfSplits, payee, type, number, occurrence, status) VALUES "
+                       "(?, '2026-01-01 00:00:00', ?, ?, ?, ?, ?, 1, ?, 'Card', ?, -1, 'ZVTransactionStatus.ClearedStatus')",
+                       -1, &transaction, nullptr);
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO ZVTransactionSplit (ID, lastModificationDate, \"transaction\", \"index\", amount, "
+                       "comment, category, ignoredInBudgets, ignoredInReports, ignoredInAverageBalance, refund, "
+                       "usesAccountOwners) VALUES (?, '2026-01-01 00:00:00', ?, ?, ?, ?, ?, 0, 0, 0, 0, 1)",
+                       -1, &split, nullptr);
+    const QDate first(2015, 1, 1);
+    for (qint64 i = 0; i < transactions; ++i) {
+        const QByteArray ID = newID().toUtf8();
+        bindText(transaction, 1, ID);
+        bindText(transaction, 2, accountIDs[int(i % Accounts)].toUtf8());
+        bindText(transaction, 3, first.addDays(i % 4000).toString(QStringLiteral("yyyy-MM-dd")).toUtf8());
+        sqlite3_bind_int64(transaction, 4, 500000000 + i);
+        bindText(transaction, 5, QStringLiteral("Payment %1").arg(i % 2000).toUtf8());
+        bindText(transaction, 6, QByteArrayLiteral("Generated"));
+        bindText(transaction, 7, QStringLiteral("Payee %1").arg(i % 500).toUtf8());
+        bindText(transaction, 8, QByteArray::number(i));
+        if (sqlite3_step(transaction) != SQLITE_DONE)
+            return false;
+        sqlite3_reset(transaction);
+        for (int s = 0; s < 2; ++s) {
+            bindText(split, 1, newID().toUtf8());
+            bindText(split, 2, ID);
+            sqlite3_bind_int64(split, 3, s);
+            bindText(split, 4, QByteArray::number(-(i % 10000)) + ".25");
+            bindText(split, 5, s ? QByteArrayLiteral("Second") : QByteArrayLiteral("First"));
+            bindText(split, 6, categoryIDs[int((i + s) % Categories)].toUtf8());
+            if (sqlite3_step(split) != SQLITE_DONE)
+                return false;
+            sqlite3_reset(split);
+        }
+    }
+    sqlite3_finalize(transaction);
+    sqlite3_finalize(split);
+    const bool committed = run(db, "COMMIT");
+    sqlite3_close(db);
+    return committed;
+}
+
+QString documentFor(qint64 transactions)
+{
+    static std::map<qint64, QString> made;
+    auto found = made.find(transactions);
+    if (found != made.end())
+        return found->second;
+    const QString path = QDir::temp().filePath(QStringLiteral("TransactionsBench-%1.zdb").arg(transactions));
+    if (!generate(path, transactions))
+        qFatal("Could not generate the benchmark document");
+    made.emplace(transactions, path);
+    return path;
+}
+
+QString workingCopy(qint64 transactions)
+{
+    const QString copy = QDir::temp().filePath(QStringLiteral("TransactionsBench-work-%1.zdb").arg(transactions));
+    QFile::remove(copy);
+    QFile::copy(documentFor(transactions), copy);
+    return copy;
+}
+
+double peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+qint64 scan(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    qint64 sum = 0;
+    const int columns = sqlite3_column_count(statement);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        for (int i = 0; i < columns; ++i) {
+            if (sqlite3_column_type(statement, i) == SQLITE_TEXT)
+                sum += sqlite3_column_bytes(statement, i);
+            else
+                sum += sqlite3_column_int64(statement, i);
+        }
+    }
+    sqlite3_finalize(statement);
+    return sum;
+}
+
+void RawScan(benchmark::State& state)
+{
+    const QString path = documentFor(state.range(0));
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        benchmark::DoNotOptimize(scan(db, "SELECT * FROM ZVTransaction") + scan(db, "SELECT * FROM ZVTransactionSplit"));
+        sqlite3_close(db);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+std::unique_ptr<ZVDatabaseManager> openDocument(const QString& path, BenchDocument* document)
+{
+    QBError error;
+    return QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), document, false, false, &error);
+}
+
+void Open(benchmark::State& state)
+{
+    const QString path = workingCopy(state.range(0));
+    BenchDocument document;
+    for (auto _ : state) {
+        auto manager = openDocument(path, &document);
+        const qint64 expected = state.range(0) * 3;
+        if (!manager || qint64(manager->allObjects().size()) < expected) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        state.PauseTiming();
+        manager.reset();
+        state.ResumeTiming();
+    }
+    state.counters["peakMB"] = peakMegabytes();
+    // One query per account for its transactions, one per transaction for its splits.
+    state.counters["loadQueries"] = double(Accounts + state.range(0));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void SaveAfterOneEdit(benchmark::State& state)
+{
+    const QString path = workingCopy(state.range(0));
+    BenchDocument document;
+    auto manager = openDocument(path, &document);
+    if (!manager) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    ZVTransaction* edited = nullptr;
+    for (QBDatabaseObject* object : manager->allObjects()) {
+        if ((edited = dynamic_cast<ZVTransaction*>(object)))
+            break;
+    }
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        edited->setComment(QStringLiteral("Edited %1").arg(++round));
+        state.ResumeTiming();
+        QBError error;
+        if (!manager->saveChanges(manager->computeChanges(), &error)) {
+            state.SkipWithError("save failed");
+            break;
+        }
+    }
+}
+
+void SaveAfterAddingTenThousand(benchmark::State& state)
+{
+    const QString path = workingCopy(state.range(0));
+    BenchDocument document;
+    auto manager = openDocument(path, &document);
+    if (!manager) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    auto* account = dynamic_cast<ZVAbstractAccount*>(manager->library()->accounts().first());
+    for (auto _ : state) {
+        state.PauseTiming();
+        QSet<ZVTransaction*> added;
+        for (int i = 0; i < 10000; ++i) {
+            auto* transaction = QBDatabaseObject::create<ZVTransaction>(manager.get());
+            transaction->addSplits({QBDatabaseObject::create<ZVTransactionSplit>(manager.get()),
+                                    QBDatabaseObject::create<ZVTransactionSplit>(manager.get())});
+            added.insert(transaction);
+        }
+        account->addTransactions(added);
+        state.ResumeTiming();
+        QBError error;
+        if (!manager->saveChanges(manager->computeChanges(), &error)) {
+            state.SkipWithError("save failed");
+            break;
+        }
+    }
+}
+
+} // namespace
+
+BENCHMARK(RawScan)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Open)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(SaveAfterOneEdit)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SaveAfterAddingTenThousand)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

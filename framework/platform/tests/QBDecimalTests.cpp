@@ -1,0 +1,257 @@
+#include "platform/QBDecimal.h"
+
+#include <gtest/gtest.h>
+
+#include <QHash>
+#include <QVariant>
+
+#include <limits>
+#include <unordered_set>
+
+namespace {
+
+QBDecimal D(const char* text)
+{
+    bool ok = false;
+    const QBDecimal value = QBDecimal::fromString(QString::fromLatin1(text), &ok);
+    EXPECT_TRUE(ok) << text;
+    return value;
+}
+
+using Behavior = QBDecimalBehavior;
+
+TEST(QBDecimalText, ReadsAndWritesTheEnglishFormExactly)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"0", "0"},
+        {"-0", "0"},
+        {"10.50", "10.5"},
+        {"-1234.5", "-1234.5"},
+        {"+7", "7"},
+        {".5", "0.5"},
+        {"5.", "5"},
+        {"0.001", "0.001"},
+        {"1e3", "1000"},
+        {"1.5E-3", "0.0015"},
+        {"12345678901234567890123456789012345678", "12345678901234567890123456789012345678"},
+        {"0.00000000000000000000000000000000000001", "0.00000000000000000000000000000000000001"},
+        // 39 digits: rounded plain to 38.
+        {"123456789012345678901234567890123456785", "123456789012345678901234567890123456790"},
+        {"99999999999999999999999999999999999999.5", "100000000000000000000000000000000000000"},
+        {"NaN", "NaN"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(D(c.in).toString(), QString::fromLatin1(c.out)) << c.in;
+}
+
+TEST(QBDecimalText, RefusesWhatIsNotANumber)
+{
+    for (const char* text : {"", "-", ".", "1.2.3", "1,5", " 1", "1 ", "abc", "1e", "1e+", "--1", "0x10", "1e99999"}) {
+        bool ok = true;
+        EXPECT_TRUE(QBDecimal::fromString(QString::fromLatin1(text), &ok).isNaN()) << text;
+        EXPECT_FALSE(ok) << text;
+    }
+}
+
+TEST(QBDecimalArithmetic, ExactResults)
+{
+    const struct {
+        const char* a;
+        char op;
+        const char* b;
+        const char* result;
+    } cases[] = {
+        {"0.1", '+', "0.2", "0.3"},
+        {"10", '-', "10.01", "-0.01"},
+        {"-2.5", '+', "2.5", "0"},
+        {"1e20", '+', "1e-17", "100000000000000000000.00000000000000001"},
+        {"1.5", '*', "-4", "-6"},
+        {"12345678901234567890", '*', "12345678901234567890", "152415787532388367501905199875019052100"},
+        {"1", '/', "8", "0.125"},
+        {"1", '/', "3", "0.33333333333333333333333333333333333333"},
+        {"2", '/', "3", "0.66666666666666666666666666666666666667"},
+        {"-2", '/', "3", "-0.66666666666666666666666666666666666667"},
+        {"100", '/', "0.25", "400"},
+        {"123456789012345678901234567890", '/', "12345678901234567890123", "10000000.000000000000000369999093329992"},
+        // Far apart exponents: the smaller operand only steers the rounding.
+        {"1e40", '+', "0.4", "10000000000000000000000000000000000000000"},
+        {"1e30", '+', "0.4", "1000000000000000000000000000000.4"},
+        {"99999999999999999999999999999999999999", '+', "0.5", "100000000000000000000000000000000000000"},
+        {"1e30", '-', "0.4", "999999999999999999999999999999.6"},
+    };
+    for (const auto& c : cases) {
+        const QBDecimal a = D(c.a), b = D(c.b);
+        QBDecimal r;
+        switch (c.op) {
+        case '+': r = a + b; break;
+        case '-': r = a - b; break;
+        case '*': r = a * b; break;
+        default: r = a / b; break;
+        }
+        EXPECT_EQ(r.toString(), QString::fromLatin1(c.result)) << c.a << ' ' << c.op << ' ' << c.b;
+    }
+}
+
+TEST(QBDecimalArithmetic, FailuresGiveNotANumber)
+{
+    EXPECT_TRUE((D("100") / D("0")).isNaN());
+    EXPECT_TRUE((D("0") / D("0")).isNaN());
+    EXPECT_TRUE((D("9e127") * D("1e40")).isNaN());               // overflow
+    EXPECT_TRUE((D("1e-100") * D("1e-100")).isNaN());             // underflow
+    EXPECT_TRUE((QBDecimal::notANumber() + D("1")).isNaN());
+    EXPECT_TRUE((D("1") * QBDecimal::notANumber()).isNaN());
+    // A full mantissa at the largest exponent is still a number.
+    EXPECT_FALSE((D("99999999999999999999999999999999999999e127") * D("1")).isNaN());
+}
+
+TEST(QBDecimalRounding, ModesAtAScale)
+{
+    const struct {
+        const char* value;
+        Behavior behavior;
+        const char* result;
+    } cases[] = {
+        {"2.345", Behavior::plain(2), "2.35"},
+        {"-2.345", Behavior::plain(2), "-2.35"},
+        {"2.344999", Behavior::plain(2), "2.34"},
+        {"2.5", Behavior::plain(0), "3"},
+        {"-2.5", Behavior::plain(0), "-3"},
+        {"2.7", Behavior::down(0), "2"},
+        {"-2.3", Behavior::down(0), "-3"},
+        {"-2", Behavior::down(0), "-2"},
+        {"2.3", {Behavior::Up, 0}, "3"},
+        {"-2.7", {Behavior::Up, 0}, "-2"},
+        {"2.5", {Behavior::Bankers, 0}, "2"},
+        {"3.5", {Behavior::Bankers, 0}, "4"},
+        {"2.51", {Behavior::Bankers, 0}, "3"},
+        {"1250", Behavior::plain(-2), "1300"},
+        {"0.001", Behavior::plain(2), "0"},
+        {"-0.001", Behavior::down(2), "-0.01"},
+        {"9.999", Behavior::plain(2), "10"},
+        {"12.3", Behavior::plain(5), "12.3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(D(c.value).decimalNumberByRoundingAccordingToBehavior(c.behavior).toString(), QString::fromLatin1(c.result))
+            << c.value << " scale " << c.behavior.scale;
+}
+
+TEST(QBDecimalRounding, QuotientIsRoundedOnceAtTheScale)
+{
+    // 2/3 = 0.666..., down at scale 2 must give 0.66 (not a rounded-up 38-digit value cut again).
+    EXPECT_EQ(D("2").decimalNumberByDividingBy(D("3"), Behavior::down(2)).toString(), QStringLiteral("0.66"));
+    EXPECT_EQ(D("-2").decimalNumberByDividingBy(D("3"), Behavior::down(0)).toString(), QStringLiteral("-1"));
+    EXPECT_EQ(D("1").decimalNumberByDividingBy(D("3"), Behavior::plain(2)).toString(), QStringLiteral("0.33"));
+    // Digits far below the other operand still decide a rounding toward negative infinity.
+    EXPECT_EQ(D("1e38").decimalNumberBySubtracting(D("1e-40"), Behavior::down(0)).toString(),
+              QStringLiteral("99999999999999999999999999999999999999"));
+    EXPECT_EQ(D("-1e38").decimalNumberByAdding(D("1e-40"), Behavior::down(0)).toString(),
+              QStringLiteral("-100000000000000000000000000000000000000"));
+}
+
+TEST(QBDecimalConstruction, FromIntegersAndDoubles)
+{
+    EXPECT_EQ(QBDecimal::decimalNumberWithInteger(std::numeric_limits<std::int64_t>::min()).toString(),
+              QStringLiteral("-9223372036854775808"));
+    EXPECT_EQ(QBDecimal(std::numeric_limits<std::uint64_t>::max()).toString(), QStringLiteral("18446744073709551615"));
+    const struct {
+        double x;
+        int precision;
+        const char* result;
+    } cases[] = {
+        {0.125, 2, "0.13"}, {-0.125, 2, "-0.13"}, {2.5, 0, "3"}, {1234.5678, 2, "1234.57"}, {-1.0, 0, "-1"}, {1500, -2, "1500"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QBDecimal::decimalNumberWithDouble(c.x, c.precision).toString(), QString::fromLatin1(c.result)) << c.x;
+}
+
+// A value beyond the signed 64-bit range used to be converted with undefined behaviour.
+TEST(QBDecimalConstruction, DoubleBeyondSixtyFourBitsGivesNotANumber)
+{
+    EXPECT_TRUE(QBDecimal::decimalNumberWithDouble(1e19, 0).isNaN());
+    EXPECT_TRUE(QBDecimal::decimalNumberWithDouble(1.0, 19).isNaN());
+    EXPECT_TRUE(QBDecimal::decimalNumberWithDouble(-9.3e18, 0).isNaN());
+    EXPECT_TRUE(QBDecimal::decimalNumberWithDouble(std::numeric_limits<double>::infinity(), 2).isNaN());
+    EXPECT_TRUE(QBDecimal::decimalNumberWithDouble(std::numeric_limits<double>::quiet_NaN(), 2).isNaN());
+    EXPECT_FALSE(QBDecimal::decimalNumberWithDouble(-9.2e18, 0).isNaN());
+}
+
+TEST(QBDecimalConstruction, FromVariantNumbers)
+{
+    EXPECT_EQ(QBDecimal::decimalNumber(QVariant(0.1)), D("0.1"));
+    EXPECT_EQ(QBDecimal::decimalNumber(QVariant(qint64(-42))), D("-42"));
+    EXPECT_EQ(QBDecimal::decimalNumber(QVariant::fromValue(D("1.25"))), D("1.25"));
+    EXPECT_TRUE(QBDecimal::decimalNumber(QVariant(QStringLiteral("x"))).isNaN());
+    EXPECT_EQ(D("0.1").toDouble(), 0.1);
+    EXPECT_EQ(D("-12345.678").toLongLong(), -12345);
+}
+
+TEST(QBDecimalComparison, OrdersNumbersAndNotANumber)
+{
+    const char* ascending[] = {"-1e20", "-2", "-1.5", "-0.001", "0", "0.0000001", "0.1", "1", "1.0000000001", "10", "1e30"};
+    for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
+        EXPECT_EQ(D(ascending[i]).compare(D(ascending[i + 1])), -1) << ascending[i];
+        EXPECT_EQ(D(ascending[i + 1]).compare(D(ascending[i])), 1) << ascending[i];
+        EXPECT_LT(D(ascending[i]), D(ascending[i + 1]));
+    }
+    EXPECT_EQ(D("1.50").compare(D("1.5")), 0);
+    EXPECT_EQ(QBDecimal::notANumber(), QBDecimal::notANumber());
+    EXPECT_LT(QBDecimal::notANumber(), D("-1e100"));
+}
+
+TEST(QBDecimalComparison, EqualValuesHashAlike)
+{
+    EXPECT_EQ(qHash(D("10.50")), qHash(D("10.5")));
+    EXPECT_EQ(std::hash<QBDecimal>{}(D("1e2")), std::hash<QBDecimal>{}(D("100")));
+    QSet<QBDecimal> set{D("1"), D("1.0"), D("2")};
+    EXPECT_EQ(set.size(), 2);
+    std::unordered_set<QBDecimal> stdSet{D("0.5"), D(".50")};
+    EXPECT_EQ(stdSet.size(), 1u);
+}
+
+TEST(QBDecimalVariant, ComparesAndConvertsInsideVariants)
+{
+    const QVariant a = QVariant::fromValue(D("2.50"));
+    const QVariant b = QVariant::fromValue(D("2.5"));
+    const QVariant c = QVariant::fromValue(D("3"));
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    EXPECT_EQ(QVariant::compare(a, c), QPartialOrdering::Less);
+    EXPECT_EQ(a.toString(), QStringLiteral("2.5"));
+    EXPECT_EQ(a.toDouble(), 2.5);
+    EXPECT_EQ(QVariant(QStringLiteral("-7.25")).value<QBDecimal>(), D("-7.25"));
+}
+
+TEST(QBDecimalOperations, SmallDecimalOperations)
+{
+    EXPECT_EQ(D("-7").reminderOfDivisionBy(D("3")), D("2"));
+    EXPECT_EQ(D("7").reminderOfDivisionBy(D("-3")), D("-2"));
+    EXPECT_EQ(D("7").reminderOfDivisionBy(D("3")), D("1"));
+    EXPECT_EQ(D("6").reminderOfDivisionBy(D("3")), D("0"));
+    EXPECT_EQ(D("7.5").reminderOfDivisionBy(D("2")), D("1.5"));
+    EXPECT_TRUE(D("7").reminderOfDivisionBy(D("0")).isNaN());
+
+    EXPECT_EQ(D("0").absoluteDecimalNumber(), D("0"));
+    EXPECT_EQ(D("-0.5").absoluteDecimalNumber(), D("0.5"));
+    EXPECT_EQ(D("3").oppositeDecimalNumber(), D("-3"));
+
+    EXPECT_EQ(D("3").minimum(std::nullopt), D("3"));
+    EXPECT_EQ(D("3").maximum(std::nullopt), D("3"));
+    EXPECT_EQ(D("3").minimum(D("2")), D("2"));
+    EXPECT_EQ(D("3").maximum(D("2")), D("3"));
+
+    const struct {
+        const char* self;
+        const char* other;
+        bool differs;
+    } signs[] = {{"0", "5", true}, {"0", "-5", true}, {"5", "0", false}, {"-5", "0", false}, {"-5", "5", true}, {"0", "0", false}, {"2", "3", false}};
+    for (const auto& s : signs)
+        EXPECT_EQ(D(s.self).hasDifferentSignThanDecimalNumber(D(s.other)), s.differs) << s.self << " vs " << s.other;
+
+    EXPECT_TRUE(D("1.004").isEqualToDecimalNumber(D("1.00"), 2));
+    EXPECT_FALSE(D("1.005").isEqualToDecimalNumber(D("1.00"), 2));
+}
+
+} // namespace

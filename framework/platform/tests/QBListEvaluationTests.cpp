@@ -1,0 +1,268 @@
+// Sorting and filtering whole lists take faster paths (keys computed per element,
+// predicates prepared for the elements' class); they must answer exactly as the
+// one-object operations do, for lists of one class, of several and of maps.
+#include "platform/QBPredicate.h"
+#include "platform/QBSortDescriptor.h"
+
+#include "platform/QBDecimal.h"
+#include "platform/QBClass.h"
+#include "platform/QBRuntimeObject.h"
+
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "ZVTestEnvironment.h"
+
+namespace {
+
+class ListItem : public QBRuntimeObject {
+    QB_RUNTIME_CLASS(ListItem)
+public:
+    QVariant name, amount, count;
+    ListItem* parent = nullptr;
+
+    QVariant nameValue() const { return name; }
+    QVariant amountValue() const { return amount; }
+    QVariant countValue() const { return count; }
+    ListItem* parentValue() const { return parent; }
+};
+QB_DEFINE_RUNTIME_CLASS(ListItem, QBRuntimeObject, [](QBClassBuilder<ListItem>& c) {
+    c.property("name", &ListItem::nameValue);
+    c.property("amount", &ListItem::amountValue);
+    c.property("count", &ListItem::countValue);
+    c.property("parent", &ListItem::parentValue);
+})
+
+// Another class with the same keys, one of them read differently.
+class OtherItem : public ListItem {
+    QB_RUNTIME_CLASS(OtherItem)
+public:
+    QVariant shoutedName() const { return name.toString().toUpper(); }
+};
+QB_DEFINE_RUNTIME_CLASS(OtherItem, ListItem,
+                        [](QBClassBuilder<OtherItem>& c) { c.property("name", &OtherItem::shoutedName); })
+
+// A class that answers a declared key its own way.
+class ProxyItem : public ListItem {
+    QB_RUNTIME_CLASS(ProxyItem)
+public:
+    QVariant valueForKey(const QString& key) const override
+    {
+        if (key == QLatin1String("count"))
+            return qint64(1000);
+        return ListItem::valueForKey(key);
+    }
+    bool valuesComeFromProperties() const override { return false; }
+};
+QB_DEFINE_RUNTIME_CLASS(ProxyItem, ListItem, [](QBClassBuilder<ProxyItem>&) {})
+
+QBDecimal dec(const char* text)
+{
+    return QBDecimal::fromString(QString::fromLatin1(text));
+}
+
+// Values of every kind the key paths of real lists give, nulls included.
+struct Values {
+    QRandomGenerator random {7};
+
+    QVariant text()
+    {
+        static const char* texts[] = {"File 2", "file 10", "File 1", "caf\u00e9", "Cafe", "CAFE", "", "\u00e9t\u00e9",
+                                      "Zebra", "zebra", "a", "A"};
+        switch (random.bounded(10)) {
+        case 0: return QVariant();
+        case 1: return QString();
+        case 2: return QStringLiteral("Payee %1").arg(random.bounded(300)); // many distinct texts
+        default: return QString::fromUtf8(texts[random.bounded(int(std::size(texts)))]);
+        }
+    }
+    QVariant decimal(bool wide)
+    {
+        if (random.bounded(12) == 0)
+            return QVariant();
+        if (wide && random.bounded(8) == 0)
+            return QVariant::fromValue(dec("12345678901234567890.5"));
+        return QVariant::fromValue(QBDecimal::fromParts(QBDecimal::Mantissa(random.bounded(500)),
+                                                        -random.bounded(4), random.bounded(2) == 0));
+    }
+    QVariant number(bool mixed)
+    {
+        switch (mixed ? random.bounded(5) : random.bounded(3)) {
+        case 0: return QVariant();
+        case 1: return qint64(random.bounded(40)) - 20;
+        case 2: return int(random.bounded(40)) - 20;
+        case 3: return double(random.bounded(80)) / 2 - 20;
+        default: return QVariant::fromValue(dec("2.5"));
+        }
+    }
+};
+
+class ListEvaluation : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Values values;
+        for (int i = 0; i < 400; ++i) {
+            const int kind = i % 13 == 5 ? 1 : (i % 17 == 3 ? 2 : 0);
+            std::unique_ptr<ListItem> item = kind == 1 ? std::make_unique<OtherItem>()
+                                           : kind == 2 ? std::make_unique<ProxyItem>()
+                                                       : std::make_unique<ListItem>();
+            item->name = values.text();
+            item->amount = values.decimal(false);
+            item->count = values.number(false);
+            if (!items.empty() && i % 3 == 0)
+                item->parent = items[size_t(values.random.bounded(int(items.size())))].get();
+            items.push_back(std::move(item));
+        }
+        for (const auto& item : items)
+            objects.append(qbWrap(item.get()));
+        // Lists whose values mix families, or need more than the fast keys.
+        for (int i = 0; i < 300; ++i)
+            mixed.append(QVariantMap {{"name", values.text()}, {"amount", values.decimal(true)},
+                                      {"count", values.number(true)}});
+    }
+
+    std::vector<std::unique_ptr<ListItem>> items;
+    QVariantList objects, mixed;
+};
+
+// The order the descriptors define, one comparison at a time.
+QVariantList referenceSort(const QVariantList& elements, const QList<QBSortDescriptor>& descriptors)
+{
+    std::vector<qsizetype> order(size_t(elements.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        for (const QBSortDescriptor& d : descriptors) {
+            if (const int c = d.compareObject(elements[a], elements[b]))
+                return c < 0;
+        }
+        return false;
+    });
+    QVariantList out;
+    for (const qsizetype i : order)
+        out.append(elements[i]);
+    return out;
+}
+
+} // namespace
+
+TEST_F(ListEvaluation, SortsAsTheDescriptorsCompare)
+{
+    ZVTestEnvironment::ScopedLocale locale("fr_FR");
+    using C = QBSortDescriptor::Comparison;
+    const QList<QList<QBSortDescriptor>> cases {
+        {QBSortDescriptor("name"), QBSortDescriptor("amount", false)},
+        {QBSortDescriptor::localizedStandardSortDescriptor("name", false), QBSortDescriptor("count")},
+        {QBSortDescriptor("name", true, C::CaseInsensitiveCompare), QBSortDescriptor("count", false),
+         QBSortDescriptor("amount")},
+        {QBSortDescriptor("amount"), QBSortDescriptor::localizedStandardSortDescriptor("name")},
+        {QBSortDescriptor("parent.name"), QBSortDescriptor("count", false)},
+        {QBSortDescriptor("missing"), QBSortDescriptor("name", false)},
+    };
+    for (const auto& descriptors : cases) {
+        SCOPED_TRACE(descriptors.first().key().toStdString() + " " + descriptors[1].key().toStdString());
+        EXPECT_EQ(qbSortedArrayUsingDescriptors(objects, descriptors), referenceSort(objects, descriptors));
+        EXPECT_EQ(qbSortedArrayUsingDescriptors(mixed, descriptors), referenceSort(mixed, descriptors));
+    }
+}
+
+TEST_F(ListEvaluation, FiltersAsEachObjectEvaluates)
+{
+    const auto comparison = [](const char* keyPath, const char* op, const QVariant& value) {
+        return *QBPredicate::comparisonPredicate(QString::fromLatin1(keyPath), QString::fromLatin1(op), value);
+    };
+    const QList<QBPredicate> cases {
+        comparison("count", ">=", 5),
+        comparison("count", "<", qint64(-3)),
+        comparison("count", "!=", 0),
+        comparison("count", "=", 2.5),
+        comparison("amount", "<", QVariant::fromValue(QBDecimal(0))),
+        comparison("amount", "<=", QVariant::fromValue(dec("-1.5"))),
+        comparison("amount", "==", 2),
+        comparison("name", "BEGINSWITH[c]", "f"),
+        comparison("parent.name", "==", "Zebra"),
+        comparison("parent.count", ">", 0),
+        QBPredicate::andPredicate({comparison("count", ">=", 0), comparison("amount", "<", 0),
+                                   QBPredicate::notPredicate(comparison("name", "CONTAINS", "e"))}),
+        QBPredicate::orPredicate({comparison("name", "=", QVariant()), comparison("count", "=", 1000)}),
+    };
+    const QList<QVariantList> lists {objects, mixed, objects + mixed};
+    for (const QBPredicate& predicate : cases) {
+        SCOPED_TRACE(predicate.predicateFormat().toStdString());
+        for (const QVariantList& list : lists) {
+            QVariantList expected;
+            for (const QVariant& element : list)
+                if (predicate.evaluateWithObject(element))
+                    expected.append(element);
+            EXPECT_EQ(predicate.filteredArray(list), expected);
+        }
+    }
+}
+
+namespace {
+
+class TypedItem : public QBRuntimeObject {
+    QB_RUNTIME_CLASS(TypedItem)
+public:
+    qint64 count = 0;
+    int small = 0;
+    QBDecimal amount;
+
+    qint64 countValue() const { return count; }
+    int smallValue() const { return small; }
+    QBDecimal amountValue() const { return amount; }
+};
+QB_DEFINE_RUNTIME_CLASS(TypedItem, QBRuntimeObject, [](QBClassBuilder<TypedItem>& c) {
+    c.property("count", &TypedItem::countValue);
+    c.property("small", &TypedItem::smallValue);
+    c.property("amount", &TypedItem::amountValue);
+})
+
+} // namespace
+
+// Comparisons of typed numbers with constants are decided straight from the
+// getters; the answers are those of the value comparison, not-a-number included.
+TEST(ListEvaluationNumbers, TypedPropertiesCompareAsValues)
+{
+    TypedItem item;
+    item.count = 7;
+    item.small = -2;
+    item.amount = QBDecimal::fromString(u"-12.50");
+    TypedItem nan;
+    nan.amount = QBDecimal::notANumber();
+    const QVariant decimalNaN = QVariant::fromValue(QBDecimal::notANumber());
+    const struct {
+        const TypedItem* object;
+        const char* keyPath;
+        const char* op;
+        QVariant value;
+        bool expected;
+    } cases[] = {
+        {&item, "count", ">=", 7, true},
+        {&item, "count", ">", qint64(7), false},
+        {&item, "count", "!=", 8, true},
+        {&item, "count", "<", 7.5, true}, // a double constant: the general comparison
+        {&item, "small", "<", -1, true},
+        {&item, "small", "==", qint64(-2), true},
+        {&item, "amount", "<", QVariant::fromValue(QBDecimal(0)), true},
+        {&item, "amount", "==", QVariant::fromValue(QBDecimal::fromString(u"-12.5")), true},
+        {&item, "amount", ">=", QVariant::fromValue(QBDecimal::fromString(u"-12.49")), false},
+        {&item, "amount", "<=", -12, true}, // an integer constant against a decimal
+        {&nan, "amount", "<", QVariant::fromValue(QBDecimal(0)), false},
+        {&nan, "amount", "!=", QVariant::fromValue(QBDecimal(0)), true},
+        {&nan, "amount", "==", decimalNaN, true},
+        {&item, "amount", "==", decimalNaN, false},
+    };
+    for (const auto& c : cases) {
+        const QBPredicate p = *QBPredicate::comparisonPredicate(QString::fromLatin1(c.keyPath), QString::fromLatin1(c.op), c.value);
+        SCOPED_TRACE(p.predicateFormat().toStdString());
+        EXPECT_EQ(p.evaluateWithObject(c.object), c.expected);
+        EXPECT_EQ(p.filteredArray({qbWrap(c.object)}).size(), c.expected ? 1 : 0);
+    }
+}
