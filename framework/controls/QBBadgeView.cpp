@@ -34,7 +34,7 @@ void fillRounded(QPainter& painter, const QRectF& rect, qreal radius, const QCol
 QBBadgeView::QBBadgeView(QWidget* parent)
     : QWidget(parent)
     , textColor_(Qt::white)
-    , badgeColor_(libraryColorNamed(QStringLiteral("Debit")))
+    , badgeColor_(QB::libraryColorNamed(QStringLiteral("Debit")))
     , outlineColor_(Qt::white)
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -201,7 +201,7 @@ QSize QBBadgeView::sizeHint() const
 {
     if (text_.isEmpty())
         return QSize(0, 0);
-    const QSizeF text = singleLineSizeWithFont(displayedText(), font());
+    const QSizeF text = QB::singleLineSizeWithFont(displayedText(), font());
     const int width = int(std::ceil(text.width() + 12 + outlineWidth_));
     const int height = int(std::ceil(text.height() + 4 + outlineWidth_));
     return QSize(std::max(width, height), height);
@@ -296,7 +296,7 @@ void QBBadgeView::mouseReleaseEvent(QMouseEvent* event)
         action_(this);
 }
 
-QBBadgeView* badge(QWidget* view)
+QBBadgeView* QB::badge(QWidget* view)
 {
     for (QObject* child : view->children()) {
         auto* existing = qobject_cast<QBBadgeView*>(child);

@@ -109,4 +109,6 @@ private:
 
 // The badge of any view: its child tagged 30000, made and anchored to the
 // top right corner on first use.
+namespace QB {
 QBBadgeView* badge(QWidget* view);
+} // namespace QB

@@ -26,7 +26,7 @@ void showImage(QAction* item, const QImage& image)
     if (image.isNull())
         item->setIcon(QIcon());
     else
-        setResizedImage(item, image);
+        QB::setResizedImage(item, image);
 }
 
 } // namespace
@@ -138,7 +138,7 @@ void QBMenu::setNullPlaceholder(const QString& placeholder)
 
 void QBMenu::setNullPlaceholderImage(const QImage& image)
 {
-    nullPlaceholderImage_ = image.isNull() ? QImage() : resizedImageWithMaxSize(image, QSizeF(64, 16));
+    nullPlaceholderImage_ = image.isNull() ? QImage() : QB::resizedImageWithMaxSize(image, QSizeF(64, 16));
     showImage(nullPlaceholderItem_, nullPlaceholderImage_);
 }
 

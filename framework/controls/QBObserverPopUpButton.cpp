@@ -183,7 +183,7 @@ void QBObserverPopUpButton::restoreSelectedRootItem()
             if (image.isNull())
                 selectedRootItem_->setIcon(QIcon());
             else
-                setResizedImage(selectedRootItem_, image);
+                QB::setResizedImage(selectedRootItem_, image);
         }
     }
     selectedRootItem_->setCheckable(true);
@@ -257,7 +257,7 @@ void QBObserverPopUpButton::choose(QBRuntimeObject* object)
         }
         setSelectedRepresentedObject(value);
     }
-    if (QBPropertyBinder* binder = propertyBinder(this, QStringLiteral("selectedRepresentedObject")))
+    if (QBPropertyBinder* binder = QB::propertyBinder(this, QStringLiteral("selectedRepresentedObject")))
         binder->updateObservedObject();
     if (block_)
         block_(this, value);

@@ -143,8 +143,8 @@ TEST(QBBadgeView, BadgeOfAViewIsOneAndStaysAtItsCorner)
     QWidget view;
     view.resize(200, 100);
     view.show();
-    QBBadgeView* first = badge(&view);
-    EXPECT_EQ(badge(&view), first);
+    QBBadgeView* first = QB::badge(&view);
+    EXPECT_EQ(QB::badge(&view), first);
     EXPECT_EQ(first->property("qbTag").toLongLong(), QBBadgeView::BadgeTag);
     first->setText("9");
     EXPECT_EQ(first->geometry().right(), 199);

@@ -224,7 +224,7 @@ TEST(PropertyBinder, WritesOnlyWhatTheModelValidates)
 {
     ValidatingModel model("Rent");
     QLineEdit field;
-    bindProperty(&field, "text", &model, "name");
+    QB::bindProperty(&field, "text", &model, "name");
     field.setText("  Food ");
     finishEditing(&field);
     EXPECT_EQ(model.name(), "Food");
@@ -252,7 +252,7 @@ TEST(PropertyBinder, MarkersOfAProxyReachTheControlUnchanged)
     }, "name");
     QObject control;
     control.setProperty("value", QVariant());
-    bindProperty(&control, "value", &proxy, "name");
+    QB::bindProperty(&control, "value", &proxy, "name");
     EXPECT_TRUE(isMultipleValuesMarker(control.property("value")));
     EXPECT_FALSE(isNoSelectionMarker(control.property("value")));
     b.setName("Rent");
@@ -262,7 +262,7 @@ TEST(PropertyBinder, MarkersOfAProxyReachTheControlUnchanged)
     BoundModel single;
     QObject other;
     other.setProperty("value", QVariant());
-    bindProperty(&other, "value", &single, "count");
+    QB::bindProperty(&other, "value", &single, "count");
     single.setCount(QBNoSelectionMarker());
     EXPECT_TRUE(isNoSelectionMarker(other.property("value")));
 }
