@@ -39,9 +39,9 @@ void QBPopover::showRelativeToRect(const QRect& rect, QWidget* view, int edge, B
     QPoint origin;
     switch (edge) {
     case MinYEdge: origin = QPoint(rect.center().x() - width() / 2, rect.top() - height()); break;
-    case MaxYEdge: origin = QPoint(rect.center().x() - width() / 2, rect.bottom()); break;
+    case MaxYEdge: origin = QPoint(rect.center().x() - width() / 2, rect.top() + rect.height()); break;
     case MinXEdge: origin = QPoint(rect.left() - width(), rect.center().y() - height() / 2); break;
-    default: origin = QPoint(rect.right(), rect.center().y() - height() / 2); break;
+    default: origin = QPoint(rect.left() + rect.width(), rect.center().y() - height() / 2); break;
     }
     move(view ? view->mapToGlobal(origin) : origin);
     show();

@@ -4,6 +4,7 @@
 
 #include "foundation/QBMasterObject.h"
 #include "foundation/QBStringExtensions.h"
+#include "platform/QBBindingMarker.h"
 #include "platform/QBLogging.h"
 #include "platform/QBRuntimeObject.h"
 
@@ -109,6 +110,8 @@ QVariant QBPropertyBinder::modelValue() const
 
 QVariant QBPropertyBinder::shownValue(const QVariant& model) const
 {
+    if (isBindingMarker(model))
+        return model;
     QVariant value = valueTransformer_ ? valueTransformer_->transformedValue(model) : model;
     if (isNone(value) && object_) {
         const QMetaProperty property = declaredProperty(object_, keyPath_);
@@ -164,6 +167,10 @@ void QBPropertyBinder::updateObservedObject()
     if (updateObservedObjectBlock_) {
         updateObservedObjectBlock_(observed, observedKeyPath_, value);
     } else if (observed && !isSelf()) {
+        if (!observed->validateValue(value, observedKeyPath_)) {
+            updateObject(); // refused: the control shows the model's value again
+            return;
+        }
         if (!observed->setValueForKeyPath(value, observedKeyPath_))
             qCWarning(lcQBFoundation) << "The key path" << observedKeyPath_ << "of"
                                       << observed->objectClass().name() << "refused the edited value";

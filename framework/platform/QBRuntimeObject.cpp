@@ -79,3 +79,8 @@ bool QBRuntimeObject::setValueForUndefinedKey(const QVariant&, const QString&)
 {
     return false;
 }
+
+bool QBRuntimeObject::validateValue(QVariant&, const QString&) const
+{
+    return true;
+}

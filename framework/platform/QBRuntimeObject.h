@@ -76,6 +76,9 @@ public:
     virtual bool valuesComeFromProperties() const { return true; }
     QVariant valueForKeyPath(const QString& keyPath) const;
     bool setValueForKeyPath(const QVariant& value, const QString& keyPath);
+    // Asked by bindings before they write a key path: true accepts, and the
+    // value may be replaced by the one to write. Accepts by default.
+    virtual bool validateValue(QVariant& value, const QString& keyPath) const;
 
     // To-many mutators declared in the property table (lists: insert and remove
     // at an index; sets: add and remove). False when the key has no such mutator.

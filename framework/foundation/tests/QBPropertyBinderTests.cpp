@@ -2,6 +2,7 @@
 #include "foundation/QBObjectExtensions.h"
 #include "foundation/QBPropertyBinder.h"
 #include "foundation/QBSetOperations.h"
+#include "platform/QBBindingMarker.h"
 #include "platform/QBClass.h"
 
 #include <QCheckBox>
@@ -198,4 +199,70 @@ TEST(SetOperations, DifferenceMappingAndFlattening)
     BoundModel a("a"), b("b");
     const QVariantList flat = QB::flatArrayWithChildrenKeyPath(QSet<BoundModel*>{&a, &b}, "children", QString());
     EXPECT_EQ(flat.size(), 2); // no children key: every element is a leaf
+}
+
+namespace {
+
+// Refuses "-" and writes names trimmed.
+class ValidatingModel : public BoundModel {
+public:
+    using BoundModel::BoundModel;
+    bool validateValue(QVariant& value, const QString& keyPath) const override
+    {
+        if (keyPath != "name")
+            return true;
+        if (value.toString() == "-")
+            return false;
+        value = value.toString().trimmed();
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(PropertyBinder, WritesOnlyWhatTheModelValidates)
+{
+    ValidatingModel model("Rent");
+    QLineEdit field;
+    QB::bindProperty(&field, "text", &model, "name");
+    field.setText("  Food ");
+    finishEditing(&field);
+    EXPECT_EQ(model.name(), "Food");
+    EXPECT_EQ(field.text(), "Food");
+    field.setText("-");
+    finishEditing(&field);
+    EXPECT_EQ(model.name(), "Food");
+    EXPECT_EQ(field.text(), "Food"); // refused: the field shows the model again
+    EXPECT_EQ(model.nameWrites, 1);
+
+    BoundModel plain("x");
+    QVariant value("y");
+    EXPECT_TRUE(plain.validateValue(value, "name"));
+    EXPECT_EQ(value, QVariant("y"));
+}
+
+TEST(PropertyBinder, MarkersOfAProxyReachTheControlUnchanged)
+{
+    BoundModel a("Rent"), b("Food");
+    QBMasterObject proxy({&a, &b});
+    proxy.setResultsBlock([](const QList<QBRuntimeObject*>& objects, const QVariantList& values) -> QVariant {
+        if (objects.isEmpty())
+            return QBNoSelectionMarker();
+        return values.count(values.value(0)) == values.size() ? values.value(0) : QBMultipleValuesMarker();
+    }, "name");
+    QObject control;
+    control.setProperty("value", QVariant());
+    QB::bindProperty(&control, "value", &proxy, "name");
+    EXPECT_TRUE(isMultipleValuesMarker(control.property("value")));
+    EXPECT_FALSE(isNoSelectionMarker(control.property("value")));
+    b.setName("Rent");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(control.property("value"), QVariant("Rent"));
+
+    BoundModel single;
+    QObject other;
+    other.setProperty("value", QVariant());
+    QB::bindProperty(&other, "value", &single, "count");
+    single.setCount(QBNoSelectionMarker());
+    EXPECT_TRUE(isNoSelectionMarker(other.property("value")));
 }

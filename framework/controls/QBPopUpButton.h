@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QPushButton>
+#include <QStringList>
+
+class QAction;
+class QMenu;
+
+// The framework's pop-up button: a button that opens its menu of items.
+// A pop-up button shows its selected item; a pull-down button shows its
+// title and selects nothing.
+class QBPopUpButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit QBPopUpButton(bool pullsDown = false, QWidget* parent = nullptr);
+
+    bool pullsDown() const { return pullsDown_; }
+    virtual void setPullsDown(bool pullsDown);
+    QMenu* itemsMenu() const { return menu_; }
+    // The button takes the menu over.
+    virtual void setItemsMenu(QMenu* menu);
+
+    void addItemsWithTitles(const QStringList& titles);
+    qsizetype numberOfItems() const;
+    QAction* itemAtIndex(qsizetype index) const;
+    QAction* selectedItem() const { return selectedItem_; }
+    qsizetype indexOfSelectedItem() const;
+    void selectItemAtIndex(qsizetype index);
+    // Shows the item as the button's choice (ignored by pull-down buttons).
+    virtual void selectItem(QAction* item);
+    // Shows the text as written ("&" is not a mnemonic).
+    void setTitle(const QString& title);
+    QString title() const { return title_; }
+
+protected:
+    // A chosen item becomes the selection (pop-up buttons only).
+    virtual void itemTriggered(QAction* item);
+
+private:
+    bool pullsDown_;
+    QMenu* menu_;
+    QAction* selectedItem_ = nullptr;
+    QString title_;
+};
