@@ -1,6 +1,7 @@
 #include "sync/http/QBURLConnection.h"
 
 #include "sync/http/QBNetworkLogging.h"
+#include "sync/http/QBRunQueue.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -12,34 +13,11 @@
 
 namespace {
 
-struct ConnectionLists {
-    std::vector<std::shared_ptr<QBURLConnection>> running;
-    std::vector<std::shared_ptr<QBURLConnection>> waiting;
-    unsigned limit = 0;
-};
-
-ConnectionLists& lists()
+// A limit of 0 means no limit here.
+QBRunQueue<QBURLConnection>& queue()
 {
-    static ConnectionLists instance;
+    static QBRunQueue<QBURLConnection> instance(0, true);
     return instance;
-}
-
-using ConnectionList = std::vector<std::shared_ptr<QBURLConnection>>;
-
-ConnectionList::iterator find(ConnectionList& list, const QBURLConnection* connection)
-{
-    return std::find_if(list.begin(), list.end(),
-                        [connection](const auto& entry) { return entry.get() == connection; });
-}
-
-bool contains(ConnectionList& list, const QBURLConnection* connection)
-{
-    return find(list, connection) != list.end();
-}
-
-bool limitHoldsBack(const ConnectionLists& state)
-{
-    return state.limit != 0 && state.running.size() > state.limit;
 }
 
 bool sameOrigin(const QUrl& one, const QUrl& other)
@@ -86,75 +64,51 @@ QBURLConnection::~QBURLConnection()
 
 void QBURLConnection::addConnection(const std::shared_ptr<QBURLConnection>& connection)
 {
-    ConnectionLists& state = lists();
-    if (limitHoldsBack(state)) {
-        state.waiting.push_back(connection);
-        return;
-    }
-    state.running.push_back(connection);
-    connection->start();
+    if (queue().add(connection))
+        connection->start();
 }
 
 void QBURLConnection::removeConnection(QBURLConnection* connection)
 {
-    ConnectionLists& state = lists();
-    // The lists may hold the last reference: keep it until this call returns.
-    std::shared_ptr<QBURLConnection> keptAlive;
-    for (ConnectionList* list : {&state.running, &state.waiting}) {
-        auto found = find(*list, connection);
-        if (found != list->end()) {
-            keptAlive = *found;
-            list->erase(found);
-        }
-    }
-    if (limitHoldsBack(state) || state.waiting.empty())
-        return;
-    std::shared_ptr<QBURLConnection> next = state.waiting.front();
-    state.waiting.erase(state.waiting.begin());
-    state.running.push_back(next);
-    next->start();
+    const auto removal = queue().remove(connection);
+    if (removal.next)
+        removal.next->start();
 }
 
 void QBURLConnection::setMaxNumberOfConcurrentConnections(unsigned limit)
 {
-    lists().limit = limit;
+    queue().setLimit(limit);
 }
 
 unsigned QBURLConnection::maxNumberOfConcurrentConnections()
 {
-    return lists().limit;
+    return queue().limit();
 }
 
 qsizetype QBURLConnection::numberOfRunningConnections()
 {
-    return qsizetype(lists().running.size());
+    return queue().runningCount();
 }
 
 qsizetype QBURLConnection::numberOfWaitingConnections()
 {
-    return qsizetype(lists().waiting.size());
+    return queue().waitingCount();
 }
 
 bool QBURLConnection::isRunning() const
 {
-    return contains(lists().running, this);
+    return queue().isRunning(this);
 }
 
 bool QBURLConnection::isWaiting() const
 {
-    return contains(lists().waiting, this);
+    return queue().isWaiting(this);
 }
 
 void QBURLConnection::startImmediately()
 {
-    ConnectionLists& state = lists();
-    auto found = find(state.waiting, this);
-    if (found == state.waiting.end())
-        return;
-    std::shared_ptr<QBURLConnection> self = *found;
-    state.waiting.erase(found);
-    state.running.push_back(self);
-    start();
+    if (queue().promote(this))
+        start();
 }
 
 void QBURLConnection::cancel()

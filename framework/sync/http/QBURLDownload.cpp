@@ -1,6 +1,7 @@
 #include "sync/http/QBURLDownload.h"
 
 #include "sync/http/QBNetworkLogging.h"
+#include "sync/http/QBRunQueue.h"
 #include "sync/http/QBURLConnection.h"
 
 #include <QDir>
@@ -16,23 +17,11 @@
 
 namespace {
 
-using DownloadList = std::vector<std::shared_ptr<QBURLDownload>>;
-
-struct DownloadLists {
-    DownloadList running;
-    DownloadList waiting;
-    unsigned limit = 2;
-};
-
-DownloadLists& lists()
+// A limit of 0 still lets one download run.
+QBRunQueue<QBURLDownload>& queue()
 {
-    static DownloadLists instance;
+    static QBRunQueue<QBURLDownload> instance(2, false);
     return instance;
-}
-
-DownloadList::iterator find(DownloadList& list, const QBURLDownload* download)
-{
-    return std::find_if(list.begin(), list.end(), [download](const auto& entry) { return entry.get() == download; });
 }
 
 const QString QBURLDownloadErrorDomain = QStringLiteral("QBURLDownloadErrorDomain");
@@ -73,57 +62,40 @@ QBURLDownload::~QBURLDownload()
 
 void QBURLDownload::addDownload(const std::shared_ptr<QBURLDownload>& download)
 {
-    DownloadLists& state = lists();
-    if (state.running.size() > state.limit) {
-        state.waiting.push_back(download);
-        return;
-    }
-    state.running.push_back(download);
-    download->start();
+    if (queue().add(download))
+        download->start();
 }
 
 void QBURLDownload::removeDownload(QBURLDownload* download)
 {
-    DownloadLists& state = lists();
-    std::shared_ptr<QBURLDownload> keptAlive;
-    for (DownloadList* list : {&state.running, &state.waiting}) {
-        auto found = find(*list, download);
-        if (found != list->end()) {
-            keptAlive = *found;
-            list->erase(found);
-        }
-    }
-    if (state.running.size() > state.limit || state.waiting.empty())
-        return;
-    std::shared_ptr<QBURLDownload> next = state.waiting.front();
-    state.waiting.erase(state.waiting.begin());
-    state.running.push_back(next);
-    next->start();
+    const auto removal = queue().remove(download);
+    if (removal.next)
+        removal.next->start();
 }
 
 void QBURLDownload::setMaxNumberOfConcurrentConnections(unsigned limit)
 {
-    lists().limit = limit;
+    queue().setLimit(limit);
 }
 
 qsizetype QBURLDownload::numberOfRunningDownloads()
 {
-    return qsizetype(lists().running.size());
+    return queue().runningCount();
 }
 
 qsizetype QBURLDownload::numberOfWaitingDownloads()
 {
-    return qsizetype(lists().waiting.size());
+    return queue().waitingCount();
 }
 
 bool QBURLDownload::isRunning() const
 {
-    return find(lists().running, this) != lists().running.end();
+    return queue().isRunning(this);
 }
 
 bool QBURLDownload::isWaiting() const
 {
-    return find(lists().waiting, this) != lists().waiting.end();
+    return queue().isWaiting(this);
 }
 
 bool QBURLDownload::isDownloaded() const
