@@ -94,8 +94,10 @@ TEST_F(QBAnalyticsTest, AnUnreachableEndpointIsRetriedAndTheQueueStaysBounded)
     EXPECT_EQ(batches[0], batches[1]);
     EXPECT_EQ(analytics->queue().size(), QBAnalytics::QBAnalyticsMaximumQueueLength);
 
+    // Back up: the backlog drains again. Several batches may go out between two looks
+    // at the queue, so any size below the bound shows it.
     down = false;
-    ASSERT_TRUE(waitForNetwork([&] { return analytics->queue().size() == 490; }));
+    ASSERT_TRUE(waitForNetwork([&] { return analytics->queue().size() <= 490; }));
 }
 
 TEST_F(QBAnalyticsTest, AWrongCountIsLoggedAndTheBatchStillLeaves)
