@@ -48,30 +48,30 @@ public:
 };
 
 // Sections built from a table: each section a list of (data source name, node count, hidden).
-struct SourceSpec {
+struct SourceLayout {
     QString name;
     int count;
     bool hidden = false;
 };
-struct SectionSpec {
+struct SectionLayout {
     QString name;
-    QList<SourceSpec> sources;
+    QList<SourceLayout> sources;
     bool hidden = false;
 };
 
 class TableController : public QBSectionsController {
 public:
-    TableController(ListFixture& fixture, QList<SectionSpec> specs) : fixture_(fixture), specs_(std::move(specs)) {}
+    TableController(ListFixture& fixture, QList<SectionLayout> layouts) : fixture_(fixture), layouts_(std::move(layouts)) {}
 
     void createSections() override
     {
         QBSectionsController::createSections();
-        for (const SectionSpec& spec : std::as_const(specs_)) {
-            QBSection* section = addSectionNamed(spec.name);
+        for (const SectionLayout& layout : std::as_const(layouts_)) {
+            QBSection* section = addSectionNamed(layout.name);
             section->disableTreeViewUpdates();
-            for (const SourceSpec& source : spec.sources)
+            for (const SourceLayout& source : layout.sources)
                 section->addDataSource(makeSource(source));
-            section->setHidden(spec.hidden);
+            section->setHidden(layout.hidden);
             section->enableTreeViewUpdates();
         }
     }
@@ -81,24 +81,24 @@ public:
         return static_cast<RecordingDataSource*>(dataSourceNamed(name));
     }
 
-    std::unique_ptr<RecordingDataSource> makeSource(const SourceSpec& spec)
+    std::unique_ptr<RecordingDataSource> makeSource(const SourceLayout& layout)
     {
-        ListItem* container = ListItem::make(fixture_.manager.get(), spec.name);
-        for (int i = 0; i < spec.count; ++i)
+        ListItem* container = ListItem::make(fixture_.manager.get(), layout.name);
+        for (int i = 0; i < layout.count; ++i)
         {
-            ListItem* item = ListItem::make(fixture_.manager.get(), QStringLiteral("%1%2").arg(spec.name).arg(i));
+            ListItem* item = ListItem::make(fixture_.manager.get(), QStringLiteral("%1%2").arg(layout.name).arg(i));
             item->setLeaf(true);
             container->append(item);
         }
-        auto dataSource = std::make_unique<RecordingDataSource>(spec.name);
+        auto dataSource = std::make_unique<RecordingDataSource>(layout.name);
         auto observer = std::make_unique<QBObserver>(QStringLiteral("items"), QStringLiteral("items"), QStringLiteral("leaf"));
         dataSource->setObserver(std::move(observer));
         dataSource->setObjectsClass(&ListItem::staticClass());
         dataSource->observer()->setObservedObject(container);
         dataSource->observer()->makeUpdates();
         dataSource->setCanSelectMultipleNodes(true);
-        dataSource->setHidden(spec.hidden);
-        containers.insert(spec.name, container);
+        dataSource->setHidden(layout.hidden);
+        containers.insert(layout.name, container);
         return dataSource;
     }
 
@@ -106,7 +106,7 @@ public:
 
 private:
     ListFixture& fixture_;
-    QList<SectionSpec> specs_;
+    QList<SectionLayout> layouts_;
 };
 
 class SectionsControllerTest : public ::testing::Test {
@@ -119,9 +119,9 @@ protected:
     }
     static QBUserDefaults* defaults() { return QBUserDefaults::standardUserDefaults(); }
 
-    void load(QList<SectionSpec> specs, const QString& autosave = QStringLiteral("Test"))
+    void load(QList<SectionLayout> layouts, const QString& autosave = QStringLiteral("Test"))
     {
-        controller = std::make_unique<TableController>(fixture, std::move(specs));
+        controller = std::make_unique<TableController>(fixture, std::move(layouts));
         view = new QBOutlineView;
         view->setAutosaveName(autosave);
         controller->setTreeView(view);
@@ -154,7 +154,7 @@ void doubleClick(QAbstractItemView* view, const QPoint& point)
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, point);
 }
 
-const QList<SectionSpec> TwoFiveThree = {
+const QList<SectionLayout> TwoFiveThree = {
     {QStringLiteral("first"), {{"a", 2}, {"b", 5, true}, {"c", 3}}},
     {QStringLiteral("second"), {{"d", 1}}},
 };
