@@ -153,8 +153,22 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+public:
+    // The drop being handled: its source view (nullptr from another process) and the
+    // operations the source allows; valid inside the drag events only.
+    const QObject* currentDropSource() const { return currentDropSource_; }
+    Qt::DropActions currentDropActions() const { return currentDropActions_; }
 
 private:
+    template <class Event, class Base>
+    void handleDropEvent(Event* event, Base base);
+    const QObject* currentDropSource_ = nullptr;
+    Qt::DropActions currentDropActions_ = Qt::IgnoreAction;
+
     void invalidateRows() { rows_.reset(); }
     // Dropped at every change of the rows, so plain indexes do (persistent ones would cost every model change).
     const std::vector<QModelIndex>& rows() const;

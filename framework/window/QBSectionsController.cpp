@@ -804,18 +804,72 @@ bool QBSectionsController::routeDrop(const void* item, qint64 childIndex,
     return false;
 }
 
-bool QBSectionsController::validateDrop(const QMimeData* data, const void* item, qint64 childIndex) const
+Qt::DropAction QBSectionsController::validateDrop(const QBDraggingInfo& info, const void* item,
+                                                 qint64 childIndex) const
 {
-    return routeDrop(item, childIndex, [data](QBTreeNodesDataSource* dataSource, QBTreeNode* node, qint64 index) {
-        return dataSource->validateDrop(data, node, index);
+    Qt::DropAction operation = Qt::IgnoreAction;
+    routeDrop(item, childIndex, [&](QBTreeNodesDataSource* dataSource, QBTreeNode* node, qint64 index) {
+        operation = dataSource->validateDrop(info, node, index);
+        return operation != Qt::IgnoreAction;
+    });
+    return operation;
+}
+
+bool QBSectionsController::acceptDrop(const QBDraggingInfo& info, const void* item, qint64 childIndex)
+{
+    return routeDrop(item, childIndex, [&](QBTreeNodesDataSource* dataSource, QBTreeNode* node, qint64 index) {
+        info.retargeted = false;
+        if (dataSource->validateDrop(info, node, index) == Qt::IgnoreAction)
+            return false;
+        info.retargeted = false;
+        return dataSource->acceptDrop(info, node, index);
     });
 }
 
-bool QBSectionsController::acceptDrop(const QMimeData* data, const void* item, qint64 childIndex)
+QBDraggingInfo QBSectionsController::draggingInfoForData(const QMimeData* data) const
 {
-    return routeDrop(item, childIndex, [data](QBTreeNodesDataSource* dataSource, QBTreeNode* node, qint64 index) {
-        return dataSource->acceptDrop(data, node, index);
-    });
+    QBDraggingInfo info;
+    info.data = data;
+    info.destinationView = treeView_.data();
+    if (!treeView_)
+        return info;
+    info.sourceOperationMask = treeView_->currentDropActions();
+    const auto* sourceView = qobject_cast<const QBOutlineView*>(treeView_->currentDropSource());
+    if (!sourceView)
+        return info; // another program, or a view that is no list: its IDs name nothing here
+    info.sourceView = sourceView;
+    if (auto* sourceController = dynamic_cast<QBSectionsController*>(sourceView->outlineDelegate())) {
+        const QPointer<QBSectionsController> guarded(sourceController);
+        info.resolveFullID = [guarded](const QString& fullID) -> QBTreeNode* {
+            return guarded ? guarded->nodeWithID(fullID) : nullptr;
+        };
+    }
+    return info;
+}
+
+std::unique_ptr<QMimeData> QBSectionsController::mimeDataForItems(const QList<QBTreeNode*>& nodes) const
+{
+    QBTreeNodesDataSource* dataSource = nodes.isEmpty() ? nullptr : nodes.first()->parentDataSource();
+    for (QBTreeNode* node : nodes)
+        if (node->parentDataSource() != dataSource)
+            return nullptr; // a drag never spans two lists
+    return dataSource ? dataSource->mimeDataForItems(nodes) : nullptr;
+}
+
+QBTableColumnList QBSectionsController::visibleTableColumns()
+{
+    if (!treeView_)
+        return tableColumns_;
+    QBTableColumnList columns;
+    for (int logical : treeView_->visibleTableColumns())
+        if (logical >= 0 && logical < tableColumns_.size())
+            columns.append(tableColumns_.at(logical));
+    return columns;
+}
+
+double QBSectionsController::indentationPerLevel()
+{
+    return treeView_ ? treeView_->indentation() : 16;
 }
 
 // Persistence -----------------------------------------------------------------------------------------
@@ -1064,11 +1118,22 @@ QStringList QBSectionsController::Model::mimeTypes() const
 bool QBSectionsController::Model::canDropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
                                                   const QModelIndex& parent) const
 {
-    return controller_->validateDrop(data, controller_->itemForIndex(parent), row);
+    return controller_->validateDrop(controller_->draggingInfoForData(data), controller_->itemForIndex(parent), row)
+        != Qt::IgnoreAction;
 }
 
 bool QBSectionsController::Model::dropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
                                                const QModelIndex& parent)
 {
-    return controller_->acceptDrop(data, controller_->itemForIndex(parent), row);
+    return controller_->acceptDrop(controller_->draggingInfoForData(data), controller_->itemForIndex(parent), row);
+}
+
+QMimeData* QBSectionsController::Model::mimeData(const QModelIndexList& indexes) const
+{
+    QList<QBTreeNode*> nodes;
+    for (const QModelIndex& index : indexes)
+        if (index.column() == 0)
+            if (QBTreeNode* node = controller_->nodeForIndex(index))
+                nodes.append(node);
+    return controller_->mimeDataForItems(nodes).release();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "window/QBDraggingInfo.h"
 #include "window/QBOutlineView.h"
 #include "window/QBOutlineViewDelegate.h"
 #include "window/QBSection.h"
@@ -111,14 +112,19 @@ public:
     void handleDoubleClick(const QModelIndex& index);
     bool usesClassicDrag() const { return usesClassicDrag_; }
     QStringList registeredDraggedTypes() const { return draggedTypes_; }
-    void registerDraggedTypes();
+    void registerDraggedTypes() override;
     // Drops at section rows go to the data source at that place: onto the
     // section (index -1) the first that takes it, at a boundary the earlier
     // data source first.
     bool routeDrop(const void* item, qint64 childIndex,
                    const std::function<bool(QBTreeNodesDataSource*, QBTreeNode*, qint64)>& ask) const;
-    bool validateDrop(const QMimeData* data, const void* item, qint64 childIndex) const;
-    bool acceptDrop(const QMimeData* data, const void* item, qint64 childIndex);
+    virtual Qt::DropAction validateDrop(const QBDraggingInfo& info, const void* item, qint64 childIndex) const;
+    virtual bool acceptDrop(const QBDraggingInfo& info, const void* item, qint64 childIndex);
+    // The drop as the data sources see it: the tree view's current drop, resolved
+    // through the source view's controller when it is an outline view of this process.
+    QBDraggingInfo draggingInfoForData(const QMimeData* data) const;
+    // A drag of these rows: the contents written by their common data source.
+    std::unique_ptr<QMimeData> mimeDataForItems(const QList<QBTreeNode*>& nodes) const;
 
     // Saved selection: "selectedNodes", the fullIDs of the selected rows.
     void encodeRestorableState(QVariantMap& state) const;
@@ -148,6 +154,8 @@ public:
     QString autosaveName() override;
     double rowHeight() override { return rowHeight_; }
     bool hasColumnWithIdentifier(const QString& identifier) override;
+    QBTableColumnList visibleTableColumns() override;
+    double indentationPerLevel() override;
     void confirmRemoval(const QString& message, const QString& cancelTitle, const QString& okTitle,
                         const QString& suppressionTitle,
                         std::function<void(bool confirmed, bool suppress)> completion) override;
@@ -227,6 +235,7 @@ public:
                          const QModelIndex& parent) const override;
     bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                       const QModelIndex& parent) override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
 private:
     friend class QBSectionsController;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "window/QBTableColumn.h"
+
 #include <QList>
 #include <QString>
 
@@ -61,6 +63,12 @@ public:
     virtual bool hasColumnWithIdentifier(const QString& identifier) = 0;
     // The row height of a cell made for measuring rows of that identifier.
     virtual double rowHeightForViewIdentifier(const QString& identifier) { Q_UNUSED(identifier); return rowHeight(); }
+
+    // The shown columns in visual order (exported and printed) and the indentation of one level.
+    virtual QBTableColumnList visibleTableColumns() { return {}; }
+    virtual double indentationPerLevel() { return 16; }
+    // The drag types of the data sources changed.
+    virtual void registerDraggedTypes() {}
 
     // Asks the user to confirm a removal (a window-modal alert without title,
     // with a suppression check box); the answer arrives later: confirmed, and
