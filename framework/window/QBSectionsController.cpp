@@ -277,15 +277,31 @@ QBTreeNode* QBSectionsController::nodeForIndex(const QModelIndex& index) const
     return item && !isSection(item) ? static_cast<QBTreeNode*>(item) : nullptr;
 }
 
+QBTreeNodesDataSource* QBSectionsController::shownDataSource(const QBTreeNode* topLevelNode) const
+{
+    return topLevelNode->parentDataSource();
+}
+
+qsizetype QBSectionsController::shownIndexOfTopLevelNode(const QBTreeNode* node) const
+{
+    return node->indexInParent();
+}
+
 bool QBSectionsController::isAttached(const QBTreeNode* node) const
 {
     const QBTreeNodesDataSource* dataSource = node ? node->parentDataSource() : nullptr;
     if (!dataSource || dataSource->isHidden() || dataSource->controller() != this)
         return false;
-    for (const QBTreeNode* step = node; step; step = step->parentNode())
+    const QBTreeNode* top = node;
+    for (const QBTreeNode* step = node; step; step = step->parentNode()) {
         if (step->parentDataSource() != dataSource)
             return false;
-    QBSection* section = dataSource->section();
+        top = step;
+    }
+    const QBTreeNodesDataSource* shown = shownDataSource(top);
+    if (!shown || shown->isHidden())
+        return false;
+    QBSection* section = shown->section();
     return section == rootSection() || visibleSections().contains(section);
 }
 
@@ -313,11 +329,13 @@ QModelIndex QBSectionsController::indexForItem(const void* item, int column) con
     auto* node = static_cast<QBTreeNode*>(const_cast<void*>(item));
     if (!isAttached(node))
         return {};
-    qsizetype row = node->indexInParent();
+    qsizetype row = node->parentNode() ? node->indexInParent() : shownIndexOfTopLevelNode(node);
     if (row < 0)
         return {};
-    if (!node->parentNode())
-        row += node->parentDataSource()->section()->offsetOfDataSource(node->parentDataSource());
+    if (!node->parentNode()) {
+        QBTreeNodesDataSource* shown = shownDataSource(node);
+        row += shown->section()->offsetOfDataSource(shown);
+    }
     return model_->createIndex(int(row), column, node);
 }
 
@@ -426,7 +444,7 @@ void QBSectionsController::didReloadData(bool keepVisibleRect)
         const QModelIndex index = model_->index(row, 0);
         if (QBSection* section = sectionForIndex(index)) {
             treeView_->setFirstColumnSpanned(row, QModelIndex(), true);
-            if (expandedBeforeReset_.contains(section->name()))
+            if (isSectionExpandedAfterReload(section, expandedBeforeReset_.contains(section->name())))
                 treeView_->expand(index);
         }
     }
@@ -1024,7 +1042,8 @@ QModelIndex QBSectionsController::Model::parent(const QModelIndex& child) const
         return {};
     if (node->parentNode())
         return controller_->indexForItem(node->parentNode());
-    return node->parentDataSource() ? controller_->indexForItem(node->parentDataSource()->section()) : QModelIndex();
+    QBTreeNodesDataSource* shown = node->parentDataSource() ? controller_->shownDataSource(node) : nullptr;
+    return shown ? controller_->indexForItem(shown->section()) : QModelIndex();
 }
 
 int QBSectionsController::Model::rowCount(const QModelIndex& parent) const

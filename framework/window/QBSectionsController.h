@@ -59,7 +59,7 @@ public:
     void invalidateVisibleSections() { visibleSections_.reset(); }
     QBTreeNodesDataSource* dataSourceNamed(const QString& name) const;
     // "<data source>.<node ID>", split at the first full stop.
-    QBTreeNode* nodeWithID(const QString& fullID) const;
+    virtual QBTreeNode* nodeWithID(const QString& fullID) const;
     QList<QBTreeNodesDataSource*> allDataSources() const;
 
     // The view ------------------------------------------------------------------
@@ -69,7 +69,7 @@ public:
     Model* model() const { return model_.get(); }
     const QBTableColumnList& tableColumns() const { return tableColumns_; }
     void setTableColumns(const QBTableColumnList& columns);
-    void setRowHeight(double height) { rowHeight_ = height; }
+    void setRowHeight(double height) override { rowHeight_ = height; }
     QModelIndex indexForItem(const void* item, int column = 0) const;
     // A QBSection* or a QBTreeNode*; nullptr for the root.
     void* itemForIndex(const QModelIndex& index) const;
@@ -104,11 +104,11 @@ public:
     void delete_();
     virtual void copy();
     void cut();
-    void paste();
+    virtual void paste();
     void duplicate();
     void validateActions();
     // The data source of the last section whose first responding data source answers the command.
-    QBTreeNodesDataSource* supplementalTargetForAction(const QString& command) const;
+    virtual QBTreeNodesDataSource* supplementalTargetForAction(const QString& command) const;
     void handleDoubleClick(const QModelIndex& index);
     bool usesClassicDrag() const { return usesClassicDrag_; }
     QStringList registeredDraggedTypes() const { return draggedTypes_; }
@@ -178,9 +178,20 @@ public:
 
 protected:
     void loadView() override;
+    // The data source whose top-level list shows the top-level node, and the node's
+    // place in it: its own by default; a grouped list shows its master's nodes in groups.
+    virtual QBTreeNodesDataSource* shownDataSource(const QBTreeNode* topLevelNode) const;
+    virtual qsizetype shownIndexOfTopLevelNode(const QBTreeNode* node) const;
+    // Whether a section row is expanded again after a reload.
+    virtual bool isSectionExpandedAfterReload(const QBSection* section, bool wasExpanded) const
+    {
+        Q_UNUSED(section);
+        return wasExpanded;
+    }
     // The section shown at the root without a row of its own; none here.
     virtual QBSection* rootSection() const { return nullptr; }
     std::vector<std::unique_ptr<QBSection>>& sectionList() { return sections_; }
+    void setRegisteredDraggedTypes(const QStringList& types) { draggedTypes_ = types; }
 
 private:
     friend class Model;

@@ -60,6 +60,7 @@ public:
     // The outline view's configuration.
     virtual QString autosaveName() = 0;
     virtual double rowHeight() = 0;
+    virtual void setRowHeight(double height) { Q_UNUSED(height); }
     virtual bool hasColumnWithIdentifier(const QString& identifier) = 0;
     // The row height of a cell made for measuring rows of that identifier.
     virtual double rowHeightForViewIdentifier(const QString& identifier) { Q_UNUSED(identifier); return rowHeight(); }
@@ -67,6 +68,8 @@ public:
     // The shown columns in visual order (exported and printed) and the indentation of one level.
     virtual QBTableColumnList visibleTableColumns() { return {}; }
     virtual double indentationPerLevel() { return 16; }
+    // A master data source cut its rows into new groups (inside its reload).
+    virtual void groupsDidChange(QBTreeNodesDataSource* master) { Q_UNUSED(master); }
     // The drag types of the data sources changed.
     virtual void registerDraggedTypes() {}
 

@@ -298,6 +298,9 @@ public:
     virtual void performAction(const QString& action) { Q_UNUSED(action); }
 
 protected:
+    // Lets go of the top-level list and the rows without touching their nodes (nodes
+    // owned elsewhere that are about to go).
+    void forgetTopLevelNodes();
     // Removal once the user confirmed: only the captured objects still registered.
     void removeConfirmedObjects(const QList<QBRuntimeObject*>& objects);
     QBTreeNode* adoptTopLevelNode(std::unique_ptr<QBTreeNode> node);
