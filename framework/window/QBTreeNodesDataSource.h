@@ -235,8 +235,9 @@ public:
     virtual void sortDescriptorsDidChange() {}
     QString sortDescriptorsDefaultsKey() const;
     void columnsSetColumnWasClicked(QBColumnsSet* set, QBColumn* column) override;
-    // Opens the sort-order editor; does nothing until the editor exists.
-    virtual void editSortDescriptors(QWidget* sender) { Q_UNUSED(sender); }
+    // Opens the sort-order editor in a popover under the sender; its order is applied
+    // when the popover closes (nothing when the data source is gone by then).
+    virtual void editSortDescriptors(QWidget* sender);
     const QString& searchString() const { return searchString_; }
     void setSearchString(const QString& searchString);
     QBFiltersBar* filtersBar() const { return filtersBar_; }

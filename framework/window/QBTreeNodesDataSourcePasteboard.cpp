@@ -2,6 +2,7 @@
 #include "window/QBTreeNodesDataSource.h"
 
 #include "controls/QBAlert.h"
+#include "controls/QBPopover.h"
 #include "controls/QBPrintOperation.h"
 #include "controls/QBTablePrintView.h"
 #include "foundation/QBCSVWriter.h"
@@ -12,6 +13,8 @@
 #include "window/QBGraphicsDrawing.h"
 #include "window/QBPasteboardType.h"
 #include "window/QBSectionsControllerProtocol.h"
+#include "window/QBSortDescriptorsController.h"
+#include "window/QBOutlineView.h"
 #include "window/QBTablePrintViewColumns.h"
 
 #include <QClipboard>
@@ -489,4 +492,28 @@ bool QBTreeNodesDataSource::print(QPagedPaintDevice* device, QBError* error)
     QBPrintOperation operation(view.get(), device);
     operation.setJobTitle(fileNameForExporting());
     return operation.run(error);
+}
+
+// Sort-order editor --------------------------------------------------------------------------------
+
+void QBTreeNodesDataSource::editSortDescriptors(QWidget* sender)
+{
+    if (!observer_ || !sender)
+        return;
+    auto editor = std::make_unique<QBSortDescriptorsController>(observer_->sortDescriptors(),
+                                                                sortKeyPaths().value_or(QStringList()));
+    QBSortDescriptorsController* shown = editor.get();
+    QBOutlineView* outline = shown->outlineView();
+    // Tall and wide enough for every row without scrolling.
+    int height = 0;
+    for (int row = 0; row < outline->numberOfRows(); ++row)
+        height += outline->visualRect(outline->indexForRow(row)).height();
+    shown->view()->resize(std::max(outline->columnWidth(0) + 24, 160), height + 8);
+    QBPopover* popover = QBPopover::popoverWithContentViewController(std::move(editor));
+    const std::weak_ptr<bool> alive = alive_;
+    popover->showRelativeToRect(sender->rect(), sender, QBPopover::MaxYEdge, [this, alive, shown](QBPopover*) {
+        const std::shared_ptr<bool> living = alive.lock();
+        if (living && *living)
+            updateSortDescriptors(shown->sortDescriptors());
+    });
 }

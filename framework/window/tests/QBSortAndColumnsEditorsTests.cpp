@@ -1,4 +1,7 @@
+#include "WindowTestSupport.h"
+
 #include "controls/QBImageExtensions.h"
+#include "controls/QBPopover.h"
 #include "window/QBColumnsSetsController.h"
 #include "window/QBDirectionButtonTransformer.h"
 #include "window/QBGroupRowsSelection.h"
@@ -6,6 +9,8 @@
 #include "window/QBSortDescriptorsController.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QPushButton>
 #include <QDropEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -156,6 +161,34 @@ TEST_F(SortEditorTest, TogglingFlipsTheDirectionInPlace)
     EXPECT_FALSE(transformer.allowsReverseTransformation());
     EXPECT_EQ(row(QBSortDescriptorsController::SortGroup, 0).data(Qt::DecorationRole).value<QImage>(),
               QB::libraryImageNamed("Ascending"));
+}
+
+// A list that lets the user sort on rank and name.
+class SortableDataSource : public QBTreeNodesDataSource {
+public:
+    using QBTreeNodesDataSource::QBTreeNodesDataSource;
+    std::optional<QStringList> sortKeyPaths() const override { return QStringList{"rank", "name"}; }
+};
+
+TEST(SortEditorPopover, ClosingAppliesTheEditedOrder)
+{
+    ListFixture fixture;
+    SortableDataSource list(QStringLiteral("Items"));
+    list.setObserver(std::make_unique<QBObserver>(QStringLiteral("items"), QStringLiteral("items"), QStringLiteral("leaf")));
+    list.observer()->setSortDescriptors({QBSortDescriptor("name", false), QBSortDescriptor("info")});
+    QPushButton sender;
+    sender.show();
+    list.editSortDescriptors(&sender);
+    QBPopover* popover = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* candidate = qobject_cast<QBPopover*>(widget); candidate && candidate->isVisible())
+            popover = candidate;
+    ASSERT_TRUE(popover);
+    auto* editor = static_cast<QBSortDescriptorsController*>(popover->contentViewController());
+    EXPECT_EQ(keysOf(editor->sortDescriptors()), QStringList{"name-"}) << "info is no sort key";
+    editor->toggleSortDescriptor(0);
+    popover->close();
+    EXPECT_EQ(keysOf(list.observer()->sortDescriptors()), QStringList{"name+"});
 }
 
 TEST(GroupRowsSelection, ASelectionStaysInTheGroupOfItsAnchor)

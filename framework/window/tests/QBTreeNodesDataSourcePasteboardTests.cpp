@@ -6,12 +6,16 @@
 #include "foundation/QBCSVReader.h"
 #include "platform/QBClass.h"
 #include "window/QBGraphicsDrawing.h"
+#include "window/QBOutlineView.h"
 #include "window/QBPasteboardType.h"
+#include "window/QBSingleDataSourceSectionsController.h"
 #include "window/QBTablePrintViewColumns.h"
 #include "window/QBTreeNode.h"
 
 #include <QClipboard>
+#include <QApplication>
 #include <QDataStream>
+#include <QDropEvent>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -426,6 +430,36 @@ TEST_F(PasteboardTest, UnorderedListsTakeDropsOnTheirWholeSection)
     for (ListItem* item : other->items())
         names << item->name();
     EXPECT_EQ(names, (QStringList{"x", "y", "A"})) << "appended, not at index 0";
+}
+
+TEST_F(PasteboardTest, TheViewDragsFullIDsAndRefusesDropsFromOutsideTheProcess)
+{
+    controller.reset();
+    auto owned = make(fixture, QStringLiteral("Shown"));
+    ExportingDataSource* shown = owned.get();
+    shown->setCanBeOrdered(true);
+    QBSingleDataSourceSectionsController sections;
+    sections.setDataSource(std::move(owned));
+    auto* view = new QBOutlineView;
+    sections.setTreeView(view);
+    sections.loadSections();
+    view->resize(300, 200);
+    view->show();
+    ASSERT_EQ(view->numberOfRows(), 4);
+    ASSERT_TRUE(sections.registeredDraggedTypes().contains(shown->objectsPasteboardType()));
+
+    std::unique_ptr<QMimeData> data(sections.model()->mimeData({view->indexForRow(0)}));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(QJsonDocument::fromJson(data->data(shown->objectsPasteboardType())).array(),
+              QJsonArray{node("A", shown)->fullID()});
+    // A real drop event without a drag of this process: no source, so the IDs name nothing.
+    const QPoint below = view->visualRect(view->indexForRow(3)).bottomLeft() + QPoint(5, 2);
+    QDragEnterEvent enter(below, Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &enter);
+    QDropEvent drop(below, Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &drop);
+    EXPECT_EQ(rootNames(fixture), (QStringList{"A", "B", "C", "D"}));
+    EXPECT_EQ(sections.validateDrop(sections.draggingInfoForData(data.get()), nullptr, 4), Qt::IgnoreAction);
 }
 
 TEST_F(PasteboardTest, EachColumnSetPrintsFromANewPage)
