@@ -40,6 +40,7 @@ void QBMasterTreeNodesDataSource::createGroups()
 {
     forgetGroupNodes();
     groups_.clear();
+    groupSet_.clear();
     ownedGroups_.clear();
     groupStarts_.clear();
     if (!grouper_)
@@ -65,6 +66,7 @@ void QBMasterTreeNodesDataSource::createGroups()
             child = static_cast<QBChildTreeNodesDataSource*>(
                 group->addDataSource(std::make_unique<QBChildTreeNodesDataSource>()));
             groups_.append(group.get());
+            groupSet_.insert(group.get());
             groupStarts_.append(i);
             ownedGroups_.push_back(std::move(group));
             current = value;

@@ -40,7 +40,7 @@ public:
     // The controller that shows the groups takes them and gives them back.
     std::vector<std::unique_ptr<QBSection>> takeGroups();
     void returnGroup(std::unique_ptr<QBSection> group);
-    bool isGroup(const QBSection* section) const { return groups_.contains(const_cast<QBSection*>(section)); }
+    bool isGroup(const QBSection* section) const { return groupSet_.contains(section); }
     // The group child holding the master's top-level node at that index; none outside the groups.
     QBChildTreeNodesDataSource* childForMasterIndex(qsizetype index) const;
 
@@ -57,6 +57,7 @@ private:
 
     std::optional<QBGrouper> grouper_;
     QList<QBSection*> groups_;
+    QSet<const QBSection*> groupSet_;
     // The groups no controller has taken.
     std::vector<std::unique_ptr<QBSection>> ownedGroups_;
     // The first master index of every group, ascending.

@@ -77,6 +77,7 @@ void QBSectionsController::createSections()
     for (auto& section : sections_)
         section->setController(nullptr);
     sections_.clear();
+    sectionSet_.reset();
     selectedDataSource_ = nullptr;
     invalidateVisibleSections();
 }
@@ -94,6 +95,7 @@ QBSection* QBSectionsController::insertSection(std::unique_ptr<QBSection> sectio
     QBSection* inserted = section.get();
     index = std::clamp<qsizetype>(index, 0, qsizetype(sections_.size()));
     sections_.insert(sections_.begin() + index, std::move(section));
+    sectionSet_.reset();
     inserted->setController(this);
     invalidateVisibleSections();
     return inserted;
@@ -121,6 +123,7 @@ std::unique_ptr<QBSection> QBSectionsController::removeSectionNamed(const QStrin
             continue;
         std::unique_ptr<QBSection> section = std::move(*it);
         sections_.erase(it);
+        sectionSet_.reset();
         section->setController(nullptr);
         if (selectedDataSource_ && selectedDataSource_->section() == section.get())
             selectedDataSource_ = nullptr;
@@ -139,6 +142,18 @@ const QList<QBSection*>& QBSectionsController::visibleSections() const
                 visibleSections_->append(section.get());
     }
     return *visibleSections_;
+}
+
+qsizetype QBSectionsController::visibleRowOfSection(const QBSection* section) const
+{
+    if (!visibleSectionRows_) {
+        visibleSectionRows_.emplace();
+        const QList<QBSection*>& visible = visibleSections();
+        visibleSectionRows_->reserve(visible.size());
+        for (qsizetype row = 0; row < visible.size(); ++row)
+            visibleSectionRows_->insert(visible.at(row), row);
+    }
+    return visibleSectionRows_->value(section, -1);
 }
 
 QBTreeNodesDataSource* QBSectionsController::dataSourceNamed(const QString& name) const
@@ -254,10 +269,13 @@ bool QBSectionsController::isSection(const void* item) const
 {
     if (!item)
         return false;
-    for (const auto& section : sections_)
-        if (section.get() == item)
-            return true;
-    return false;
+    if (!sectionSet_) {
+        sectionSet_.emplace();
+        sectionSet_->reserve(qsizetype(sections_.size()));
+        for (const auto& section : sections_)
+            sectionSet_->insert(section.get());
+    }
+    return sectionSet_->contains(item);
 }
 
 void* QBSectionsController::itemForIndex(const QModelIndex& index) const
@@ -302,7 +320,7 @@ bool QBSectionsController::isAttached(const QBTreeNode* node) const
     if (!shown || shown->isHidden())
         return false;
     QBSection* section = shown->section();
-    return section == rootSection() || visibleSections().contains(section);
+    return section == rootSection() || visibleRowOfSection(section) >= 0;
 }
 
 bool QBSectionsController::isShown(const void* parent) const
@@ -310,7 +328,7 @@ bool QBSectionsController::isShown(const void* parent) const
     if (!parent)
         return true;
     if (isSection(parent))
-        return parent == rootSection() || visibleSections().contains(static_cast<QBSection*>(const_cast<void*>(parent)));
+        return parent == rootSection() || visibleRowOfSection(static_cast<const QBSection*>(parent)) >= 0;
     const auto* node = static_cast<const QBTreeNode*>(parent);
     return !node->isLeaf() && isAttached(node);
 }
@@ -323,7 +341,7 @@ QModelIndex QBSectionsController::indexForItem(const void* item, int column) con
         auto* section = static_cast<QBSection*>(const_cast<void*>(item));
         if (section == rootSection())
             return {};
-        const qsizetype row = visibleSections().indexOf(section);
+        const qsizetype row = visibleRowOfSection(section);
         return row < 0 ? QModelIndex() : model_->createIndex(int(row), column, section);
     }
     auto* node = static_cast<QBTreeNode*>(const_cast<void*>(item));
@@ -547,13 +565,14 @@ void QBSectionsController::confirmRemoval(const QString& message, const QString&
 
 void QBSectionsController::sectionWillHide(QBSection* section)
 {
-    const qsizetype row = visibleSections().indexOf(section);
+    const qsizetype row = visibleRowOfSection(section);
     if (row < 0)
         return;
     model_->beginRemoveRows(QModelIndex(), int(row), int(row));
     invalidateVisibleSections();
     visibleSections_ = visibleSections();
     visibleSections_->removeAll(section);
+    visibleSectionRows_.reset();
     model_->endRemoveRows();
 }
 

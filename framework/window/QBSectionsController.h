@@ -12,6 +12,7 @@
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QVariantMap>
 
 #include <functional>
@@ -56,7 +57,13 @@ public:
     QBSection* addSectionNamed(const QString& name);
     std::unique_ptr<QBSection> removeSectionNamed(const QString& name);
     const QList<QBSection*>& visibleSections() const;
-    void invalidateVisibleSections() { visibleSections_.reset(); }
+    void invalidateVisibleSections()
+    {
+        visibleSections_.reset();
+        visibleSectionRows_.reset();
+    }
+    // The section's row among the visible ones, -1 when hidden or unknown.
+    qsizetype visibleRowOfSection(const QBSection* section) const;
     QBTreeNodesDataSource* dataSourceNamed(const QString& name) const;
     // "<data source>.<node ID>", split at the first full stop.
     virtual QBTreeNode* nodeWithID(const QString& fullID) const;
@@ -190,7 +197,12 @@ protected:
     }
     // The section shown at the root without a row of its own; none here.
     virtual QBSection* rootSection() const { return nullptr; }
-    std::vector<std::unique_ptr<QBSection>>& sectionList() { return sections_; }
+    // The caller may change the list: the section lookup is rebuilt.
+    std::vector<std::unique_ptr<QBSection>>& sectionList()
+    {
+        sectionSet_.reset();
+        return sections_;
+    }
     void setRegisteredDraggedTypes(const QStringList& types) { draggedTypes_ = types; }
 
 private:
@@ -207,6 +219,10 @@ private:
 
     std::vector<std::unique_ptr<QBSection>> sections_;
     mutable std::optional<QList<QBSection*>> visibleSections_;
+    // Every section, for telling section items from nodes.
+    mutable std::optional<QSet<const void*>> sectionSet_;
+    // Row of each visible section: grouped lists have thousands of sections.
+    mutable std::optional<QHash<const QBSection*, qsizetype>> visibleSectionRows_;
     std::unique_ptr<Model> model_;
     QPointer<QBOutlineView> treeView_;
     QBTableColumnList tableColumns_;

@@ -405,6 +405,25 @@ TEST_F(PasteboardTest, AMoveBetweenListsOfOneDocumentNeverDeletes)
     EXPECT_EQ(rootNames(fixture), (QStringList{"A", "C", "D"}));
 }
 
+TEST_F(PasteboardTest, AMoveIntoAnotherDocumentDuplicatesThereAndDeletesHere)
+{
+    ListFixture otherDocument;
+    auto target = make(otherDocument, QStringLiteral("Target"));
+    list->setDeleteObjectsOnRemove(true);
+    auto data = dragOf({"B"});
+    ListItem* b = static_cast<ListItem*>(node("B")->representedObject());
+    const QBDraggingInfo drag = info(data.get(), false, Qt::MoveAction);
+    ASSERT_EQ(target->validateDrop(drag, nullptr, -1), Qt::MoveAction);
+    ASSERT_TRUE(target->acceptDrop(drag, nullptr, -1));
+    ASSERT_EQ(otherDocument.root->items().size(), 1);
+    ListItem* copy = otherDocument.root->items().first();
+    EXPECT_NE(copy, b);
+    EXPECT_EQ(copy->name(), "B");
+    EXPECT_EQ(copy->databaseManager(), otherDocument.manager.get());
+    EXPECT_EQ(rootNames(fixture), (QStringList{"A", "C", "D"}));
+    EXPECT_TRUE(b->isDeleted()) << "this list deletes what it removes";
+}
+
 TEST_F(PasteboardTest, UnorderedListsTakeDropsOnTheirWholeSection)
 {
     ListItem* other = ListItem::make(fixture.manager.get(), QStringLiteral("other"));
@@ -484,9 +503,21 @@ TEST_F(PasteboardTest, EachColumnSetPrintsFromANewPage)
     ASSERT_EQ(view->numberOfColumnsSets(), 2u);
     EXPECT_EQ(view->numberOfPages(), 6);
 
-    QImage canvas(300, 100, QImage::Format_ARGB32_Premultiplied);
+    QImage canvas(300, int(view->viewSize().height()), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::white);
     QPainter painter(&canvas);
     view->drawRect(&painter, QRectF(QPointF(0, 0), view->viewSize()));
+    painter.end();
+    // The rule on a line's top edge, right of the text: none on a page's first line.
+    const auto ruled = [&](int line) {
+        const int y = line * 16;
+        return canvas.pixelColor(295, y) != QColor(Qt::white) || canvas.pixelColor(295, y - 1) != QColor(Qt::white);
+    };
+    EXPECT_TRUE(ruled(2));
+    EXPECT_TRUE(ruled(41));
+    EXPECT_FALSE(ruled(40)) << "first line of page 2";
+    EXPECT_FALSE(ruled(80));
+    EXPECT_TRUE(ruled(1)) << "the first row under the header";
     QList<double> nameLines, rankLines;
     for (const auto& cell : std::as_const(list->printed))
         (cell.column == "name" ? nameLines : rankLines).append(cell.top / view->lineHeight());
