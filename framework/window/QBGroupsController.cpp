@@ -84,6 +84,12 @@ void QBGroupsController::groupsDidChange(QBTreeNodesDataSource* master)
         createSections();
 }
 
+void QBGroupsController::outlineSortDescriptorsDidChange()
+{
+    if (treeView())
+        master_->updateSortDescriptors(treeView()->sortDescriptors());
+}
+
 void QBGroupsController::setDatabaseManager(QBDatabaseManager* manager)
 {
     QBSectionsController::setDatabaseManager(manager);

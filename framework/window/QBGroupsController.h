@@ -32,6 +32,8 @@ public:
     void expandAllGroups();
     void collapseAllGroups();
     void groupsDidChange(QBTreeNodesDataSource* master) override;
+    // The outline view's order goes to the master only.
+    void outlineSortDescriptorsDidChange() override;
 
     // Drops onto the whole view or into a group reach the master at its own indexes.
     Qt::DropAction validateDrop(const QBDraggingInfo& info, const void* item, qint64 childIndex) const override;

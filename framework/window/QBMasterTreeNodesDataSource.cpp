@@ -77,6 +77,14 @@ void QBMasterTreeNodesDataSource::createGroups()
     close();
 }
 
+void QBMasterTreeNodesDataSource::sortDescriptorsDidChange()
+{
+    if (QBSectionsControllerProtocol* shown = controller(); shown && observer()
+        && shown->sortDescriptors() != observer()->sortDescriptors())
+        shown->setSortDescriptors(observer()->sortDescriptors());
+    updateGrouper();
+}
+
 std::vector<std::unique_ptr<QBSection>> QBMasterTreeNodesDataSource::takeGroups()
 {
     return std::exchange(ownedGroups_, {});

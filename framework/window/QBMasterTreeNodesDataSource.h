@@ -35,7 +35,9 @@ public:
     virtual void createGroups();
     // No grouper here; subclasses set one matching the primary sort key.
     virtual void updateGrouper() { setGrouper(std::nullopt); }
-    void sortDescriptorsDidChange() override { updateGrouper(); }
+    // The outline view shows the observer's order (its header follows), then a grouper
+    // for the new primary key.
+    void sortDescriptorsDidChange() override;
 
     // The controller that shows the groups takes them and gives them back.
     std::vector<std::unique_ptr<QBSection>> takeGroups();

@@ -33,6 +33,7 @@ QBOutlineView::QBOutlineView(QWidget* parent) : QTreeView(parent)
     singleClickTimer_.setSingleShot(true);
     singleClickTimer_.setInterval(SingleClickDelayMs);
     connect(&singleClickTimer_, &QTimer::timeout, this, [this] { handleSingleClick(pendingClickPosition_); });
+    connect(header(), &QHeaderView::sectionClicked, this, &QBOutlineView::columnHeaderClicked);
     connect(this, &QTreeView::expanded, this, &QBOutlineView::itemExpansionDidChange);
     connect(this, &QTreeView::collapsed, this, &QBOutlineView::itemExpansionDidChange);
     updateInterfaceToken_ = QBNotificationCenter::defaultCenter().addObserver(
@@ -717,4 +718,14 @@ void QBOutlineView::dragMoveEvent(QDragMoveEvent* event)
 void QBOutlineView::dropEvent(QDropEvent* event)
 {
     handleDropEvent(event, [this](QDropEvent* e) { QTreeView::dropEvent(e); });
+}
+
+// Sorting ----------------------------------------------------------------------------------------------
+
+void QBOutlineView::setSortDescriptors(const QList<QBSortDescriptor>& descriptors)
+{
+    if (descriptors == sortDescriptors_)
+        return;
+    sortDescriptors_ = descriptors;
+    emit sortDescriptorsDidChange();
 }

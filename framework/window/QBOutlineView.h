@@ -2,6 +2,7 @@
 
 #include "controls/QBPopover.h"
 #include "platform/QBNotificationCenter.h"
+#include "platform/QBSortDescriptor.h"
 #include "window/QBTableRowView.h"
 
 #include <QColor>
@@ -136,7 +137,15 @@ public:
 
     int animatedHeight() const { return height(); }
 
+    // The order the list shows, primary key first; a change (by a header click or a
+    // call) is announced once, the same list again changes nothing.
+    const QList<QBSortDescriptor>& sortDescriptors() const { return sortDescriptors_; }
+    void setSortDescriptors(const QList<QBSortDescriptor>& descriptors);
+
 signals:
+    void sortDescriptorsDidChange();
+    // A click on a column header (the logical column).
+    void columnHeaderClicked(int column);
     // The context menu is about to open (its commands validate then).
     void contextMenuWillOpen();
     // Every item was expanded or collapsed at once (Qt announces no single items then).
@@ -166,6 +175,7 @@ public:
 private:
     template <class Event, class Base>
     void handleDropEvent(Event* event, Base base);
+    QList<QBSortDescriptor> sortDescriptors_;
     const QObject* currentDropSource_ = nullptr;
     Qt::DropActions currentDropActions_ = Qt::IgnoreAction;
 

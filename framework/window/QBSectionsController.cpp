@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QHeaderView>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
@@ -211,6 +212,14 @@ void QBSectionsController::setTreeView(QBOutlineView* view)
     viewConnections_ << connect(view, &QTreeView::collapsed, this,
                                 [this](const QModelIndex& index) { itemExpansionChanged(index, false); });
     viewConnections_ << connect(view, &QTreeView::doubleClicked, this, &QBSectionsController::handleDoubleClick);
+    viewConnections_ << connect(view, &QBOutlineView::sortDescriptorsDidChange, this,
+                                &QBSectionsController::outlineSortDescriptorsDidChange);
+    viewConnections_ << connect(view, &QBOutlineView::columnHeaderClicked, this, [this](int column) {
+        if (column < 0 || column >= tableColumns_.size() || !tableColumns_.at(column)->sortDescriptorPrototype())
+            return;
+        setSortDescriptors(
+            sortDescriptorsForClick(sortDescriptors(), *tableColumns_.at(column)->sortDescriptorPrototype()));
+    });
     viewConnections_ << connect(view, &QBOutlineView::contextMenuWillOpen, this, &QBSectionsController::validateActions);
     viewConnections_ << connect(view, &QBOutlineView::allItemsExpansionDidChange, this, [this](bool expanded) {
         for (QBTreeNodesDataSource* dataSource : allDataSources())
@@ -902,6 +911,53 @@ QBTableColumnList QBSectionsController::visibleTableColumns()
         if (logical >= 0 && logical < tableColumns_.size())
             columns.append(tableColumns_.at(logical));
     return columns;
+}
+
+QList<QBSortDescriptor> QBSectionsController::sortDescriptors()
+{
+    return treeView_ ? treeView_->sortDescriptors() : QList<QBSortDescriptor>();
+}
+
+void QBSectionsController::setSortDescriptors(const QList<QBSortDescriptor>& descriptors)
+{
+    if (!treeView_)
+        return;
+    treeView_->setSortDescriptors(descriptors);
+    // The header shows the primary key's column.
+    QHeaderView* header = treeView_->header();
+    int shown = -1;
+    for (int column = 0; column < tableColumns_.size() && !descriptors.isEmpty(); ++column)
+        if (const auto& prototype = tableColumns_.at(column)->sortDescriptorPrototype();
+            prototype && prototype->key() == descriptors.first().key())
+            shown = column;
+    header->setSortIndicatorShown(shown >= 0);
+    if (shown >= 0)
+        header->setSortIndicator(shown, descriptors.first().ascending() ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void QBSectionsController::outlineSortDescriptorsDidChange()
+{
+    if (!treeView_)
+        return;
+    const QList<QBSortDescriptor> descriptors = treeView_->sortDescriptors();
+    for (QBTreeNodesDataSource* dataSource : allDataSources())
+        if (dataSource->observer())
+            dataSource->updateSortDescriptors(descriptors);
+}
+
+QList<QBSortDescriptor> QBSectionsController::sortDescriptorsForClick(const QList<QBSortDescriptor>& current,
+                                                                      const QBSortDescriptor& prototype)
+{
+    QList<QBSortDescriptor> descriptors = current;
+    bool ascending = prototype.ascending();
+    for (qsizetype at = 0; at < descriptors.size(); ++at)
+        if (descriptors.at(at).key() == prototype.key()) {
+            ascending = at == 0 ? !descriptors.at(at).ascending() : descriptors.at(at).ascending();
+            descriptors.removeAt(at);
+            break;
+        }
+    descriptors.prepend(QBSortDescriptor(prototype.key(), ascending, prototype.comparison()));
+    return descriptors;
 }
 
 double QBSectionsController::indentationPerLevel()

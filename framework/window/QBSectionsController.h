@@ -162,6 +162,14 @@ public:
     double rowHeight() override { return rowHeight_; }
     bool hasColumnWithIdentifier(const QString& identifier) override;
     QBTableColumnList visibleTableColumns() override;
+    QList<QBSortDescriptor> sortDescriptors() override;
+    void setSortDescriptors(const QList<QBSortDescriptor>& descriptors) override;
+    // The outline view's order changed: every data source takes it.
+    virtual void outlineSortDescriptorsDidChange();
+    // A header click on a column with a sort prototype: its key first, flipped when it
+    // already was the primary key; the other keys keep their order.
+    static QList<QBSortDescriptor> sortDescriptorsForClick(const QList<QBSortDescriptor>& current,
+                                                           const QBSortDescriptor& prototype);
     double indentationPerLevel() override;
     void confirmRemoval(const QString& message, const QString& cancelTitle, const QString& okTitle,
                         const QString& suppressionTitle,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/QBSortDescriptor.h"
 #include "window/QBTableColumn.h"
 
 #include <QList>
@@ -68,6 +69,9 @@ public:
     // The shown columns in visual order (exported and printed) and the indentation of one level.
     virtual QBTableColumnList visibleTableColumns() { return {}; }
     virtual double indentationPerLevel() { return 16; }
+    // The outline view's sort order (its column headers show the primary key).
+    virtual QList<QBSortDescriptor> sortDescriptors() { return {}; }
+    virtual void setSortDescriptors(const QList<QBSortDescriptor>& descriptors) { Q_UNUSED(descriptors); }
     // A master data source cut its rows into new groups (inside its reload).
     virtual void groupsDidChange(QBTreeNodesDataSource* master) { Q_UNUSED(master); }
     // The drag types of the data sources changed.

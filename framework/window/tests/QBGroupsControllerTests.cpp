@@ -12,6 +12,7 @@
 #include "window/QBViewController.h"
 
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
 #include <QMimeData>
 
 #include <gtest/gtest.h>
@@ -234,6 +235,43 @@ TEST_F(GroupsControllerTest, DropsIntoAGroupReachTheMasterAtItsIndex)
         names << item->name();
     EXPECT_EQ(names, (QStringList{"b", "c", "d", "e", "a"}));
     EXPECT_EQ(controller->validateDrop(QBDraggingInfo(), nullptr, 0), Qt::IgnoreAction);
+}
+
+TEST(SortOrderClicks, AClickPromotesOrFlipsTheColumnsKey)
+{
+    const auto keys = [](const QList<QBSortDescriptor>& descriptors) {
+        QStringList list;
+        for (const QBSortDescriptor& descriptor : descriptors)
+            list << descriptor.key() + (descriptor.ascending() ? "+" : "-");
+        return list;
+    };
+    QList<QBSortDescriptor> order{QBSortDescriptor("date"), QBSortDescriptor("name")};
+    order = QBSectionsController::sortDescriptorsForClick(order, QBSortDescriptor("date"));
+    EXPECT_EQ(keys(order), (QStringList{"date-", "name+"}));
+    order = QBSectionsController::sortDescriptorsForClick(order, QBSortDescriptor("name"));
+    EXPECT_EQ(keys(order), (QStringList{"name+", "date-"}));
+    order = QBSectionsController::sortDescriptorsForClick(order, QBSortDescriptor("amount"));
+    EXPECT_EQ(keys(order), (QStringList{"amount+", "name+", "date-"}));
+}
+
+TEST_F(GroupsControllerTest, HeaderClicksSortTheMasterAndItsOrderShowsInTheHeader)
+{
+    load();
+    auto rank = std::make_shared<QBTableColumn>(QStringLiteral("rank"), QStringLiteral("Rank"));
+    rank->setSortDescriptorPrototype(QBSortDescriptor(QStringLiteral("rank"), false));
+    auto name = std::make_shared<QBTableColumn>(QStringLiteral("name"), QStringLiteral("Name"));
+    controller->setTableColumns({rank, name});
+    emit view->columnHeaderClicked(0);
+    ASSERT_EQ(master->observer()->sortDescriptors().size(), 1);
+    EXPECT_FALSE(master->observer()->sortDescriptors().first().ascending()) << "the prototype's direction";
+    EXPECT_EQ(view->header()->sortIndicatorSection(), 0);
+    emit view->columnHeaderClicked(1);
+    EXPECT_EQ(master->observer()->sortDescriptors().size(), 1) << "no prototype: no sorting";
+    // An order set on the master shows in the view.
+    master->updateSortDescriptors({QBSortDescriptor(QStringLiteral("rank"))});
+    ASSERT_EQ(view->sortDescriptors().size(), 1);
+    EXPECT_TRUE(view->sortDescriptors().first().ascending());
+    EXPECT_EQ(view->header()->sortIndicatorOrder(), Qt::AscendingOrder);
 }
 
 TEST(StandardDataSource, RowHeightFollowsTheInterfaceSize)
