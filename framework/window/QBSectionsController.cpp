@@ -452,7 +452,7 @@ void QBSectionsController::willReloadData()
         scrollY_ = treeView_->verticalScrollBar()->value();
         for (QBSection* section : visibleSections())
             if (treeView_->isExpanded(indexForItem(section)))
-                expandedBeforeReset_.append(section->name());
+                expandedBeforeReset_.insert(section->name());
     }
     resetting_ = true;
     model_->beginResetModel();

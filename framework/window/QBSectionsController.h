@@ -243,7 +243,7 @@ private:
     bool changePending_ = false;
     bool layoutChanging_ = false;
     bool resetting_ = false;
-    QStringList expandedBeforeReset_;
+    QSet<QString> expandedBeforeReset_;
     int scrollY_ = 0;
     QList<QMetaObject::Connection> viewConnections_;
 };
