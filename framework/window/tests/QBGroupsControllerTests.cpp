@@ -32,9 +32,16 @@ QBGrouper monthGrouper()
         });
 }
 
+// Grouped by month whatever the sort order, as the application's month lists are.
+class MonthMaster : public QBMasterTreeNodesDataSource {
+public:
+    using QBMasterTreeNodesDataSource::QBMasterTreeNodesDataSource;
+    void updateGrouper() override { setGrouper(monthGrouper()); }
+};
+
 std::unique_ptr<QBMasterTreeNodesDataSource> makeMaster(ListFixture& fixture)
 {
-    auto master = std::make_unique<QBMasterTreeNodesDataSource>(QStringLiteral("Items"));
+    auto master = std::make_unique<MonthMaster>(QStringLiteral("Items"));
     master->setObserver(std::make_unique<QBObserver>(QStringLiteral("items"), QStringLiteral("items"),
                                                      QStringLiteral("leaf")));
     master->observer()->setUpdateKeyPaths({QStringLiteral("rank"), QStringLiteral("name")});
@@ -102,7 +109,7 @@ TEST(MasterDataSource, AbsentValuesShareOneGroupAndNoGrouperMeansNoGroups)
     master->observer()->makeUpdates();
     EXPECT_EQ(groupTitles(*master), (QStringList{"", "M3"}));
     EXPECT_EQ(childrenOf(*master).first()->rows().size(), 2);
-    master->updateGrouper();
+    master->QBMasterTreeNodesDataSource::updateGrouper();
     master->createGroups();
     EXPECT_TRUE(master->groups().isEmpty());
     EXPECT_EQ(master->childForMasterIndex(0), nullptr);
@@ -124,12 +131,18 @@ protected:
     GroupsControllerTest()
     {
         QBUserDefaults::standardUserDefaults()->removeObjectForKey(key());
+        QBUserDefaults::standardUserDefaults()->removeObjectForKey(sortKey());
         for (const auto& [name, month] : std::initializer_list<std::pair<const char*, int>>{
                  {"a", 1}, {"b", 1}, {"c", 2}, {"d", 3}, {"e", 3}})
             fixture.add(QString::fromLatin1(name), nullptr, month);
     }
-    ~GroupsControllerTest() override { QBUserDefaults::standardUserDefaults()->removeObjectForKey(key()); }
+    ~GroupsControllerTest() override
+    {
+        QBUserDefaults::standardUserDefaults()->removeObjectForKey(key());
+        QBUserDefaults::standardUserDefaults()->removeObjectForKey(sortKey());
+    }
     static QString key() { return QStringLiteral("QBGroupsControllerCollapsedGroups Ledger"); }
+    static QString sortKey() { return QStringLiteral("QBTreeNodesDataSource Ledger Items"); }
 
     void load()
     {
