@@ -12,6 +12,8 @@
 #include "window/QBViewController.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QScrollBar>
 #include <QHeaderView>
 #include <QMimeData>
 
@@ -225,6 +227,24 @@ TEST_F(GroupsControllerTest, SelectionFollowsTheObjectsAcrossABurst)
     ASSERT_EQ(view->selectedRowIndexes().size(), 1);
     EXPECT_EQ(view->indexForRow(int(view->selectedRowIndexes().first())).data().toString(), "c");
     EXPECT_EQ(controller->selectedDataSource(), master);
+}
+
+TEST_F(GroupsControllerTest, ABurstKeepsTheScrollPosition)
+{
+    for (int i = 0; i < 200; ++i)
+        fixture.add(QStringLiteral("r%1").arg(i), nullptr, 4 + i / 20);
+    load();
+    view->resize(300, 200);
+    view->show();
+    QApplication::processEvents();
+    QScrollBar* bar = view->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 120);
+    bar->setValue(120);
+    fixture.root->items().at(100)->setName(QStringLiteral("edited"));
+    master->observer()->makeUpdates();
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), 120);
+    EXPECT_EQ(master->groups().size(), 13);
 }
 
 TEST_F(GroupsControllerTest, DropsIntoAGroupReachTheMasterAtItsIndex)

@@ -50,8 +50,16 @@ public:
         QString column;
         double top;
     };
+    void setSelectedNodes(const QList<QBTreeNode*>& nodes) override
+    {
+        QBTreeNodesDataSource::setSelectedNodes(nodes);
+        if (onSelection)
+            onSelection(selectedObjects());
+    }
+
     bool exports = true;
     QString exportName = QStringLiteral("Checking");
+    std::function<void(const QList<QBRuntimeObject*>&)> onSelection;
     mutable QList<Cell> printed;
 };
 
@@ -422,6 +430,40 @@ TEST_F(PasteboardTest, AMoveIntoAnotherDocumentDuplicatesThereAndDeletesHere)
     EXPECT_EQ(copy->databaseManager(), otherDocument.manager.get());
     EXPECT_EQ(rootNames(fixture), (QStringList{"A", "C", "D"}));
     EXPECT_TRUE(b->isDeleted()) << "this list deletes what it removes";
+}
+
+TEST_F(PasteboardTest, DetailsDroppedOnALeafRowGoIntoItsObject)
+{
+    // Accounts (leaf rows) with their transactions as the details list.
+    ListItem* a = static_cast<ListItem*>(node("A")->representedObject());
+    ListItem* c = static_cast<ListItem*>(node("C")->representedObject());
+    for (const char* name : {"t1", "t2"})
+        a->append(ListItem::make(fixture.manager.get(), QString::fromLatin1(name)));
+    for (ListItem* account : {a, c})
+        account->setLeaf(true);
+    list->observer()->makeUpdates();
+    auto details = make(fixture, QStringLiteral("Transactions"));
+    details->observer()->setObservedObject(a);
+    details->observer()->makeUpdates();
+    list->setDetailsDataSource(details.get());
+    // The screen keeps the details list on the selected account.
+    list->onSelection = [&](const QList<QBRuntimeObject*>& selected) {
+        if (selected.size() == 1)
+            details->observer()->setObservedObject(selected.first());
+    };
+
+    QList<QBTreeNode*> dragged{details->nodes().first()};
+    auto data = details->mimeDataForItems(dragged);
+    const QBDraggingInfo drag = info(data.get(), false, Qt::MoveAction, {details.get()});
+    ASSERT_EQ(list->validateDrop(drag, node("C"), -1), Qt::MoveAction);
+    ASSERT_TRUE(list->acceptDrop(drag, node("C"), -1));
+    EXPECT_EQ(namesOf(list->selectedObjects()), QStringList{"C"});
+    ASSERT_EQ(c->items().size(), 1);
+    EXPECT_EQ(c->items().first()->name(), "t1");
+    ASSERT_EQ(a->items().size(), 1) << "moved out of the first account";
+    EXPECT_FALSE(c->items().first()->isDeleted());
+    list->onSelection = nullptr;
+    list->setDetailsDataSource(nullptr);
 }
 
 TEST_F(PasteboardTest, UnorderedListsTakeDropsOnTheirWholeSection)
