@@ -13,6 +13,7 @@
 #include "accounts/ZVTax.h"
 #include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
+#include "store/QBDatabaseManagerCopy.h"
 
 namespace {
 
@@ -29,6 +30,13 @@ void useOwnSettings()
     }();
     Q_UNUSED(done);
 }
+
+// The fixture's documents start empty: each test adds what it needs.
+class ZVBlankDatabaseManager : public ZVDatabaseManager {
+public:
+    ZVBlankDatabaseManager() { QB::registerDatabaseManagerClassForCopies<ZVBlankDatabaseManager>(); }
+    void addInitialData() override {}
+};
 
 } // namespace
 
@@ -54,7 +62,7 @@ void ZVModelTest::TearDown()
 std::unique_ptr<ZVDatabaseManager> ZVModelTest::openDocument(const QString& fileName, bool readOnly)
 {
     QBError error;
-    auto opened = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(folder.filePath(fileName)), &document,
+    std::unique_ptr<ZVDatabaseManager> opened = QBDatabaseManager::open<ZVBlankDatabaseManager>(QUrl::fromLocalFile(folder.filePath(fileName)), &document,
                                                              readOnly, false, &error);
     EXPECT_TRUE(opened) << error.message().toStdString();
     if (opened && opened->undoManager())
