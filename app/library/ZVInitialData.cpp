@@ -149,8 +149,13 @@ QString ZVInitialData::userFullName()
 
 QBDecimal ZVInitialData::sampleAmountsMultiplier()
 {
-    const QString key = QStringLiteral("SampleAmountsMultiplier");
-    const QString text = QBLocalizedString(key).trimmed();
+    return multiplierFromText(QBLocalizedString(QStringLiteral("SampleAmountsMultiplier")));
+}
+
+QBDecimal ZVInitialData::multiplierFromText(const QString& given)
+{
+    // Without a translation the key itself comes back, which is no number either.
+    const QString text = given.trimmed();
     bool ok = false;
     const QBDecimal multiplier = QBDecimal::fromString(text, &ok);
     if (!ok || multiplier.isNaN()) {

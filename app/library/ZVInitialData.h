@@ -40,6 +40,7 @@ public:
     // "SampleAmountsMultiplier" of the string table; 1 (logged) when missing
     // or not a number.
     static QBDecimal sampleAmountsMultiplier();
+    static QBDecimal multiplierFromText(const QString& text);
     // Whether a "scheduler" field says yes: its first character after leading
     // spaces and zeros is Y, y, T, t or 1 to 9.
     static bool isYes(const QString& field);

@@ -26,6 +26,7 @@
 #include "store/QBSynchronizationChange.h"
 
 #include <QGuiApplication>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -283,9 +284,8 @@ ZVLibrary::ZVLibrary()
 
 ZVLibrary::~ZVLibrary()
 {
-    QBUserDefaults* defaults = QBUserDefaults::standardUserDefaults();
     for (int token : defaultsObservers_)
-        defaults->removeObserver(token);
+        QBUserDefaults::standardUserDefaults()->removeObserver(token);
 }
 
 ZVLibrary* library(const QBDatabaseManager* manager)
@@ -542,6 +542,12 @@ void ZVLibrary::observeComputationRequests()
 
 void ZVLibrary::observeUserDefaults()
 {
+    // The other database of a synchronization is loaded on its own queue and
+    // never asks for a computation (it has no document): the settings, which
+    // live on the main thread, are observed by the main thread's libraries only.
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread())
+        return;
     QBUserDefaults* defaults = QBUserDefaults::standardUserDefaults();
     // The horizon bounds both the planned occurrences and the remaining
     // transactions; the propagation setting only the latter.

@@ -46,6 +46,8 @@ void ZVModelTest::SetUp()
     // No test reaches a real service: downloads need an address set by the test.
     QBUserDefaults::standardUserDefaults()->setObject(QVariant(), ZVCurrency::ChangeRateServiceURLDefaultsKey);
     QBUserDefaults::standardUserDefaults()->setBool(false, ZVCurrency::UpdateChangeRatesDefaultsKey);
+    // Nor the analytics queue of the user's data folder.
+    ZVDatabaseManager::setUsageReporter([](const QString&, const QVariantMap&, const QVariant&) {});
     manager = openDocument(QStringLiteral("test.zdb"));
     ASSERT_TRUE(manager);
     library = manager->library();

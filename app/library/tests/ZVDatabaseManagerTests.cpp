@@ -40,7 +40,7 @@ protected:
     }
     void TearDown() override
     {
-        ZVDatabaseManager::setUsageReporter({});
+        ZVDatabaseManager::setUsageReporter([](const QString&, const QVariantMap&, const QVariant&) {});
         ZVModelTest::TearDown();
     }
 
@@ -85,7 +85,9 @@ protected:
                               "INSERT INTO QBAction (ID, name, parameter1, parameter2, parameter3, parameter4, parameter5)"
                               " VALUES ('X2', 'extractCategory', 'p1', 'p2', NULL, NULL, NULL);"
                               "INSERT INTO QBAction (ID, name, parameter1, parameter2, parameter3, parameter4, parameter5)"
-                              " VALUES ('S1', 'setVar', 'a', 'b', 'c', 'd', 'e');")
+                              " VALUES ('S1', 'setVar', 'a', 'b', 'c', 'd', 'e');"
+                              "INSERT INTO QBAction (ID, name, parameter1, parameter2, parameter3, parameter4, parameter5)"
+                              " VALUES ('X3', 'extractCategory', 'p1', 42, NULL, NULL, NULL);")
             .arg(version);
     }
 
@@ -127,7 +129,7 @@ TEST_F(ZVDatabaseManagerTest, OpeningAnOldDocumentMigratesTheMovedActionParamete
     const QStringList extract = column(
         path, QStringLiteral("SELECT p.string || '|' || ifnull(a.parameter3, 'NULL') FROM QBAction a JOIN QBParameter p "
                              "ON p.ID = a.parameter2 WHERE a.name = 'extractCategory' ORDER BY a.ID"));
-    EXPECT_EQ(extract, QStringList({"var|NULL", "var|p2"}));
+    EXPECT_EQ(extract, QStringList({"var|NULL", "var|p2", "var|42"})) << "NULL stays NULL; a number moves as text";
     const QStringList setVar = column(
         path, QStringLiteral("SELECT p.class || '|' || p.string || '|' || a.parameter1 || a.parameter3 || a.parameter4 || "
                              "a.parameter5 FROM QBAction a JOIN QBParameter p ON p.ID = a.parameter2 WHERE a.name = 'setVar'"));
@@ -147,7 +149,7 @@ TEST_F(ZVDatabaseManagerTest, OnlyTheMigrationsOfNewerVersionsRunAndReadOnlyOpen
     ASSERT_TRUE(manager);
     manager.reset();
     EXPECT_EQ(column(path, QStringLiteral("SELECT parameter2 FROM QBAction WHERE name = 'extractCategory' ORDER BY ID")),
-              QStringList({"NULL", "p2"}))
+              QStringList({"NULL", "p2", "42"}))
         << "extractCategory was migrated before 1.0.2";
     EXPECT_EQ(column(path, QStringLiteral("SELECT parameter3 || parameter4 || parameter5 FROM QBAction WHERE name = 'setVar'")),
               QStringList{"bcd"});

@@ -126,6 +126,18 @@ TEST_F(ZVInitialDataTest, SchedulerFieldsSayYesByTheirFirstSignificantCharacter)
         EXPECT_EQ(ZVInitialData::isYes(QString::fromLatin1(c.field)), c.yes) << '"' << c.field << '"';
 }
 
+TEST_F(ZVInitialDataTest, AMissingOrUnreadableMultiplierKeepsTheSampleAmounts)
+{
+    const struct {
+        const char* text;
+        const char* multiplier;
+    } cases[] = {{"1", "1"}, {" 2.5 ", "2.5"}, {"100", "100"}, {"", "1"}, {"SampleAmountsMultiplier", "1"}, {"1,5", "1"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ZVInitialData::multiplierFromText(QString::fromLatin1(c.text)), QBDecimal::fromString(QString::fromLatin1(c.multiplier)))
+            << c.text;
+    EXPECT_EQ(ZVInitialData::sampleAmountsMultiplier(), QBDecimal::one());
+}
+
 TEST_F(ZVInitialDataTest, TheSampleDocumentHasTransactionsSavingsAndTheSecuritiesCurrency)
 {
     ScopedLocale locale(QStringLiteral("en_US"));

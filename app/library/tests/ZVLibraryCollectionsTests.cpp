@@ -60,6 +60,27 @@ TEST_F(ZVLibraryCollectionsTest, OpeningReadsOnlyTheTopLevelRowsOfEachCollection
     EXPECT_EQ(library->inlineReport(), nullptr) << "reports are not stored yet";
 }
 
+TEST_F(ZVLibraryCollectionsTest, ARowOfAnUnknownClassIsSkippedWithItsChildren)
+{
+    ZVAccount* kept = addAccount("Kept");
+    const QString keptID = kept->ID();
+    ZVAccountsGroup* group = addGroup("Group");
+    addAccount("Inside", group);
+    const QString groupID = group->ID();
+    QBError error;
+    ASSERT_TRUE(manager->saveChanges(manager->computeChanges(), &error));
+    auto update = manager->prepareQuery(QStringLiteral("UPDATE ZVAccount SET class = 'ZVNoSuchAccount' WHERE ID = :ID"));
+    update->setString(groupID, QStringLiteral("ID"));
+    ASSERT_TRUE(manager->executeUpdate(update));
+    manager.reset();
+    manager = openDocument(QStringLiteral("test.zdb"), true);
+    ASSERT_TRUE(manager);
+    library = manager->library();
+    ASSERT_EQ(library->accounts().size(), 1);
+    EXPECT_EQ(library->accounts().first()->ID(), keptID);
+    EXPECT_EQ(manager->objectsOfClass<ZVAccount>().size(), 1) << "the unknown row's children stay unread";
+}
+
 TEST_F(ZVLibraryCollectionsTest, OrderedRemovalUndoesAndRedoesWithParentsAndIndexes)
 {
     ZVAccount* a = addAccount("A");
