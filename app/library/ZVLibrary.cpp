@@ -53,6 +53,26 @@ bool hasTable(const QBClass& cls)
     return stored && !stored->table().isEmpty();
 }
 
+// The rows of a statement without parameters; a failure fails the open, as
+// for every other table of the document.
+void forEachRowOf(QBDatabaseManager* manager, const QString& sql, const std::function<void(QBDatabaseResultSet&)>& block)
+{
+    if (!manager)
+        return;
+    QBError error;
+    QBDatabaseQueryPtr query = manager->prepareQuery(sql, &error);
+    std::unique_ptr<QBDatabaseResultSet> rows = query ? manager->executeQuery(query, &error) : nullptr;
+    if (!rows) {
+        manager->noteLoadingFailure(error);
+        return;
+    }
+    while (rows->next())
+        block(*rows);
+    if (rows->hasFailed())
+        manager->noteLoadingFailure(QBError(QBDatabaseErrorDomain, 3,
+                                            QStringLiteral("Error while executing query : %1\n%2").arg(sql, rows->failureMessage())));
+}
+
 // Currencies and taxes belong to the library by their "index" alone.
 template <class T>
 QBOrderedChildren<T> indexedMembersOf(QBDatabaseObject* holder, QList<T*>& list, const QString& key)
@@ -66,7 +86,7 @@ void loadIndexedMembers(QBDatabaseObject* holder, const QString& table, QList<T*
 {
     QBDatabaseManager* manager = holder->databaseManager();
     const QString sql = QStringLiteral("SELECT * FROM %1 ORDER BY \"index\"").arg(table);
-    forEachRow(manager, sql, QStringLiteral("unused"), QString(), [&](QBDatabaseResultSet& row) {
+    forEachRowOf(manager, sql, [&](QBDatabaseResultSet& row) {
         if (T* member = QBDatabaseObject::createFromRow<T>(manager, row))
             list.append(member);
     });
@@ -144,7 +164,7 @@ void loadWholeTable(QBDatabaseManager* manager, const QString& sql, const QBClas
 {
     if (!base || !hasTable(*base))
         return;
-    forEachRow(manager, sql, QStringLiteral("unused"), QString(), [&](QBDatabaseResultSet& row) {
+    forEachRowOf(manager, sql, [&](QBDatabaseResultSet& row) {
         if (manager->objectWithID(row.stringForColumn(QStringLiteral("ID"))))
             return;
         const QBClass* cls = classColumn ? classForRow(row, *base) : base;
@@ -692,8 +712,8 @@ void ZVLibrary::loadInlineReport()
     // out of the tree has no parent either and must not replace it.
     QBDatabaseManager* manager = databaseManager();
     bool first = true;
-    forEachRow(manager, QStringLiteral("SELECT * FROM ZVReport WHERE \"parent\" IS NULL ORDER BY \"sqlID\" LIMIT 1"),
-               QStringLiteral("unused"), QString(), [&](QBDatabaseResultSet& row) {
+    forEachRowOf(manager, QStringLiteral("SELECT * FROM ZVReport WHERE \"parent\" IS NULL ORDER BY \"sqlID\" LIMIT 1"),
+               [&](QBDatabaseResultSet& row) {
                    if (!first)
                        return;
                    first = false;
