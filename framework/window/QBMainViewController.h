@@ -64,8 +64,8 @@ public:
     void disableButtons();
     void enableButtons();
 
-    // Actions.
-    void changeView();
+    // Actions; the view control's is a slot, reachable through a QBControlledView.
+    Q_SLOT void changeView();
     void toggleLeftView(QBMainViewControllerButton* sender);
     void toggleBottomView(QBMainViewControllerButton* sender);
     void toggleRightView(QBMainViewControllerButton* sender);

@@ -1,5 +1,8 @@
 #include "controls/QBButton.h"
 #include "controls/QBPopUpButton.h"
+#include "foundation/QBObjectExtensions.h"
+#include "platform/QBClass.h"
+#include "platform/QBRuntimeObject.h"
 
 #include <QImage>
 #include <QPainter>
@@ -7,6 +10,24 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+class Switch : public QBRuntimeObject {
+    QB_RUNTIME_CLASS(Switch)
+public:
+    qint64 on() const { return on_; }
+    void setOn(qint64 on) { setAndNotify(on_, on, u"on"); }
+
+private:
+    qint64 on_ = 0;
+};
+
+} // namespace
+
+QB_DEFINE_RUNTIME_CLASS(Switch, QBRuntimeObject, [](QBClassBuilder<Switch>& c) {
+    c.property("on", &Switch::on, &Switch::setOn);
+})
 
 namespace {
 
@@ -98,6 +119,20 @@ TEST(QBButton, HandlerRunsWithTheButtonUntilCleared)
     button->setBlock(nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(calls.size(), 2);
+}
+
+TEST(QBButton, HandlerSeesTheModelAfterTheStateBinderPushed)
+{
+    Switch model;
+    QBButton button;
+    button.setCheckable(true);
+    button.resize(60, 24);
+    QB::bindProperty(&button, "state", &model, "on");
+    QList<qint64> seen;
+    button.setBlock([&seen, &model](QBButton*) { seen.append(model.on()); });
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(seen, QList<qint64>({1, 0}));
 }
 
 TEST(QBButton, TitleIsShownAsWritten)

@@ -1,4 +1,8 @@
 #include "controls/QBSecureTextField.h"
+#include "foundation/QBObjectExtensions.h"
+#include "foundation/QBPropertyBinder.h"
+#include "platform/QBClass.h"
+#include "platform/QBRuntimeObject.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -9,6 +13,24 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+class Credentials : public QBRuntimeObject {
+    QB_RUNTIME_CLASS(Credentials)
+public:
+    const QString& password() const { return password_; }
+    void setPassword(const QString& password) { setAndNotify(password_, password, u"password"); }
+
+private:
+    QString password_;
+};
+
+} // namespace
+
+QB_DEFINE_RUNTIME_CLASS(Credentials, QBRuntimeObject, [](QBClassBuilder<Credentials>& c) {
+    c.property("password", &Credentials::password, &Credentials::setPassword);
+})
 
 namespace {
 
@@ -66,14 +88,18 @@ TEST(QBSecureTextField, ActionAndHandlerRunOnlyWhenTheUserChangedTheText)
     EXPECT_EQ(handled, 1);
 }
 
-TEST(QBSecureTextField, SendActionAlwaysRunsTheHandler)
+TEST(QBSecureTextField, SendActionAlwaysPushesTheBinderAndRunsTheHandler)
 {
+    Credentials model;
     QBSecureTextField field;
+    QB::bindProperty(&field, "stringValue", &model, "password");
     field.setStringValue("secret");
+    EXPECT_TRUE(model.password().isEmpty()); // set by the program: not pushed yet
     QStringList seen;
     field.setBlock([&seen](QBSecureTextField*, const QString& value, const QVariant&) { seen.append(value); });
     QSignalSpy actions(&field, &QBSecureTextField::actionSent);
     field.sendAction();
+    EXPECT_EQ(model.password(), "secret");
     EXPECT_EQ(seen, QStringList({"secret"}));
     EXPECT_EQ(actions.size(), 1);
 }

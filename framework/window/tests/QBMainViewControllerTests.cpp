@@ -1,5 +1,7 @@
 #include "window/QBMainViewController.h"
 
+#include "window/QBControlledView.h"
+
 #include "controls/QBBackgroundView.h"
 #include "platform/QBUserDefaults.h"
 #include "sync/http/QBAnalytics.h"
@@ -213,6 +215,21 @@ TEST_F(QBMainViewControllerTest, ViewControlSwitchesPanesAndComesBackAfterTheSli
     EXPECT_TRUE(control->isEnabled());
     EXPECT_FALSE(view()->isLeftViewVisible());
     EXPECT_FALSE(controller.viewControlButton(1)->isChecked());
+}
+
+TEST_F(QBMainViewControllerTest, ControlledViewPassesActionsToItsController)
+{
+    QBControlledView outer;
+    auto* inner = new QBControlledView(&outer);
+    EXPECT_EQ(inner->supplementalTargetForAction("changeView()"), nullptr);
+    outer.setViewController(&controller);
+    EXPECT_EQ(inner->supplementalTargetForAction("changeView()"), &controller); // through the view above
+    EXPECT_EQ(inner->supplementalTargetForAction("noSuchAction()"), nullptr);
+
+    controller.viewControlButton(1)->setChecked(false);
+    EXPECT_TRUE(inner->sendAction("changeView()"));
+    waitForAnimation();
+    EXPECT_FALSE(view()->isLeftViewVisible());
 }
 
 TEST(QBMainViewControllerButton, ImagesAreSwappedWhileActiveAndStateIsPersisted)
