@@ -4,6 +4,8 @@
 #include "platform/QBClass.h"
 #include "platform/QBRuntimeObject.h"
 
+#include "ZVTestEnvironment.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
@@ -89,6 +91,12 @@ TEST(QBButton, ShadowOffsetIsStoredWithYNegatedAndInsetsHaveATextForm)
     for (const char* bad : {"1 2 3", "1 2 3 4 5", "1  2 3 4"}) {
         button.setCapInsetsComponents(bad);
         EXPECT_EQ(button.capInsets(), QMarginsF(2, 1, 4, 3)) << bad;
+    }
+    {
+        // The text form is the same in every locale.
+        ZVTestEnvironment::ScopedLocale german("de_DE");
+        button.setContentInsetsComponents("0.5 5 0 5");
+        EXPECT_EQ(button.contentInsetsComponents(), "0.500000 5.000000 0.000000 5.000000");
     }
     button.setContentInsetsComponents("0 5 0 5");
     EXPECT_EQ(button.cell()->drawingRectForBounds(QRectF(0, 0, 50, 20)), QRectF(5, 0, 40, 20));

@@ -256,6 +256,17 @@ TEST(QBMainViewControllerButton, ImagesAreSwappedWhileActiveAndStateIsPersisted)
     button.setLength(120.0000001);
     EXPECT_DOUBLE_EQ(defaults()->doubleForKey("QBMainViewControllerButtonLength Pane"), 120);
 
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(40, 40, 40));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    button.setPalette(dark);
+    button.resize(8, 8);
+    button.setActive(false);
+    // Inactive in a dark appearance: the image tinted white 0.8.
+    EXPECT_EQ(button.grab().toImage().pixelColor(4, 4).rgb(), QColor(204, 204, 204).rgb());
+    button.setActive(true);
+    EXPECT_EQ(button.grab().toImage().pixelColor(4, 4).rgb(), QColor(Qt::green).rgb());
+
     QBMainViewControllerButton again;
     again.setAutosaveName("Pane");
     EXPECT_TRUE(again.isActive());

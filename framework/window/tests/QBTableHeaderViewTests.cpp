@@ -1,5 +1,6 @@
 #include "window/QBTableHeaderView.h"
 
+#include "controls/QBPopover.h"
 #include "platform/QBUserDefaults.h"
 #include "window/QBColumn.h"
 #include "window/QBColumnsSet.h"
@@ -167,6 +168,29 @@ TEST_F(QBTableHeaderViewTest, SecondaryClickOpensTheEditorForCustomizableSetsOnl
     rightClick();
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0], QList<QBColumnsSet*>({open.get()}));
+    QBTableHeaderView::setColumnsSetsEditorFactory(nullptr);
+}
+
+TEST_F(QBTableHeaderViewTest, ClosingTheEditorSavesTheState)
+{
+    QBTableHeaderView::setColumnsSetsEditorFactory(
+        [](const QList<QBColumnsSet*>&) { return std::make_unique<QBViewController>(); });
+    header.setColumnsSets({twoColumnSet("Main")});
+    QWidget window;
+    header.setParent(&window);
+    window.show();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 9), header.mapToGlobal(QPoint(20, 9)));
+    QApplication::sendEvent(&header, &event);
+    QBPopover* popover = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* candidate = qobject_cast<QBPopover*>(widget); candidate && candidate->isVisible())
+            popover = candidate;
+    ASSERT_NE(popover, nullptr);
+    EXPECT_EQ(popover->preferredEdge(), QBPopover::MaxYEdge);
+    EXPECT_FALSE(QBUserDefaults::standardUserDefaults()->hasStoredValue(key()));
+    popover->close();
+    EXPECT_TRUE(QBUserDefaults::standardUserDefaults()->dictionaryForKey(key()).contains("Main"));
+    header.setParent(nullptr);
     QBTableHeaderView::setColumnsSetsEditorFactory(nullptr);
 }
 
