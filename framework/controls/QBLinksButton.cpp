@@ -84,6 +84,9 @@ void QBLinksButton::updateLinks()
 void QBLinksButton::setLinks(const std::optional<QList<QBLink*>>& links)
 {
     links_ = links;
+    // The preview never holds links its owners have let go.
+    if (previewWindow_)
+        previewWindow_->setLinks(links_.value_or(QList<QBLink*>()));
     const qsizetype count = links ? links->size() : 0;
     if (!isFlat()) {
         const QString format = QBFrameworkLocalizedString(count > 1 ? QStringLiteral("Links") : QStringLiteral("Link"));
@@ -109,8 +112,12 @@ void QBLinksButton::menuNeedsUpdate()
             QAction* item = menu->addAction(shownText(link->name()));
             item->setIcon(iconFor(QB::resizedImageWithMaxSize(link->icon(), QSizeF(64, 16))));
             item->setData(QVariant::fromValue(qbWrap(link)));
-            // Reveals the file in its folder; nothing is opened or run.
-            connect(item, &QAction::triggered, this, [link] { link->show(); });
+            // Reveals the file in its folder; nothing is opened or run. A link
+            // that left the list while the menu was open is not touched.
+            connect(item, &QAction::triggered, this, [this, link] {
+                if (links_ && links_->contains(link))
+                    link->show();
+            });
         }
         menu->addSeparator();
     }

@@ -147,6 +147,10 @@ TEST_F(QBLinksButtonTest, PreviewShowsTextItselfAndOtherFilesByNameAndSize)
     showing("data.bin");
     EXPECT_EQ(preview->shownKind(), QBLinksPreviewWindow::Kind::File);
     EXPECT_TRUE(preview->shownFileDescription().startsWith("data.bin\n"));
+
+    // The owner's links change while the preview is open: it follows them.
+    button.cleanLinks();
+    EXPECT_EQ(preview->shownKind(), QBLinksPreviewWindow::Kind::Nothing);
     preview->close();
 }
 
