@@ -341,15 +341,30 @@ void QBMenu::observerDidRemoveChildren(QBObserver*, QBRuntimeObject*, const QVar
 {
     QMenu* menu = targetMenu(parentAssociatedObject);
     const qsizetype offset = shift(parentAssociatedObject);
-    QList<qint64> sorted = indexes;
-    std::sort(sorted.begin(), sorted.end(), std::greater<>());
     QList<QAction*>& pending = pendingItems(menu);
-    for (qint64 index : sorted) {
-        const qsizetype at = offset + index;
-        if (at < 0 || at >= pending.size())
-            continue;
-        removedItems_.append(pending.takeAt(at));
+    if (indexes.size() == 1) {
+        const qsizetype at = offset + indexes.first();
+        if (at >= 0 && at < pending.size())
+            removedItems_.append(pending.takeAt(at));
+        if (!updating_)
+            applyPendingItems();
+        return;
     }
+    std::vector<bool> removed(pending.size(), false);
+    for (qint64 index : indexes) {
+        const qsizetype at = offset + index;
+        if (at >= 0 && at < pending.size())
+            removed[at] = true;
+    }
+    // One pass, not one shift of the rest per removed item.
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < pending.size(); ++i) {
+        if (removed[i])
+            removedItems_.append(pending[i]);
+        else
+            pending[kept++] = pending[i];
+    }
+    pending.resize(kept);
     if (!updating_)
         applyPendingItems();
 }
@@ -357,13 +372,24 @@ void QBMenu::observerDidRemoveChildren(QBObserver*, QBRuntimeObject*, const QVar
 void QBMenu::observerDidMoveChild(QBObserver*, qint64 oldIndex, QBRuntimeObject*, const QVariant& oldParentAssociatedObject,
                                   qint64 newIndex, QBRuntimeObject*, const QVariant& newParentAssociatedObject)
 {
-    QList<QAction*>& from = pendingItems(targetMenu(oldParentAssociatedObject));
+    QMenu* fromMenu = targetMenu(oldParentAssociatedObject);
+    QMenu* toMenu = targetMenu(newParentAssociatedObject);
+    QList<QAction*>& from = pendingItems(fromMenu);
     const qsizetype at = shift(oldParentAssociatedObject) + oldIndex;
     if (at < 0 || at >= from.size())
         return;
-    QAction* item = from.takeAt(at);
-    QList<QAction*>& to = pendingItems(targetMenu(newParentAssociatedObject));
-    to.insert(std::clamp<qsizetype>(shift(newParentAssociatedObject) + newIndex, 0, to.size()), item);
+    if (fromMenu == toMenu) {
+        // Rotating only the span passed keeps the one-place moves of a long move cheap.
+        const qsizetype to = std::clamp<qsizetype>(shift(newParentAssociatedObject) + newIndex, 0, from.size() - 1);
+        if (to > at)
+            std::rotate(from.begin() + at, from.begin() + at + 1, from.begin() + to + 1);
+        else if (to < at)
+            std::rotate(from.begin() + to, from.begin() + at, from.begin() + at + 1);
+    } else {
+        QAction* item = from.takeAt(at);
+        QList<QAction*>& to = pendingItems(toMenu);
+        to.insert(std::clamp<qsizetype>(shift(newParentAssociatedObject) + newIndex, 0, to.size()), item);
+    }
     if (!updating_)
         applyPendingItems();
 }
