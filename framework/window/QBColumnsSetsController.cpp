@@ -4,6 +4,7 @@
 #include "window/QBGroupRowsSelection.h"
 #include "window/QBOutlineView.h"
 #include "window/QBPasteboardType.h"
+#include "window/QBTableHeaderView.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +14,14 @@
 
 namespace {
 constexpr quintptr sectionRowId = 0;
+
+// The headers' secondary click opens this editor.
+const bool editorInstalled = [] {
+    QBTableHeaderView::setColumnsSetsEditorFactory([](const QList<QBColumnsSet*>& sets) -> std::unique_ptr<QBViewController> {
+        return std::make_unique<QBColumnsSetsController>(sets);
+    });
+    return true;
+}();
 } // namespace
 
 QString QBColumnsSetsController::columnPasteboardType()
