@@ -8,7 +8,7 @@ QString QBPasteboardType::mimeTypeForType(const QString& type)
 {
     if (type == PlainText || type == URIList)
         return type;
-    return QStringLiteral("application/x-") + type.toLower();
+    return QStringLiteral("application/x-") + type;
 }
 
 QString QBPasteboardType::applicationIdentifier()

@@ -4,8 +4,8 @@
 
 // Pasteboard types as MIME types. Every type text of the framework ("<identifier>.<name>")
 // becomes its MIME name through mimeTypeForType, so that no two places name one type
-// differently: "application/x-" followed by the text, lower-cased as MIME names are
-// compared. The platform's own text types keep their MIME names.
+// differently: "application/x-" followed by the text as it stands. The platform's own
+// text types keep their MIME names.
 class QBPasteboardType {
 public:
     static inline const QString PlainText = QStringLiteral("text/plain");

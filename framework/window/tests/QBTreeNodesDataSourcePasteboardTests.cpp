@@ -168,13 +168,13 @@ TEST_F(PasteboardTest, EveryTypeIsNamedByOneRule)
     const QString objects = list->objectsPasteboardType();
     EXPECT_EQ(objects, QBPasteboardType::mimeTypeForType(QBPasteboardType::applicationIdentifier() + ".ListItem"));
     EXPECT_TRUE(objects.startsWith("application/x-")) << objects.toStdString();
-    EXPECT_TRUE(objects.endsWith(".listitem"));
+    EXPECT_TRUE(objects.endsWith(".ListItem"));
     EXPECT_EQ(list->copyPasteboardTypes(), (QStringList{objects, "text/plain"}));
     list->exports = false;
     EXPECT_EQ(list->copyPasteboardTypes(), QStringList{objects});
     EXPECT_EQ(list->pastePasteboardTypes(), QStringList{objects});
     EXPECT_EQ(QBPasteboardType::frameworkType(".QBSortDescriptorsController.keyPath"),
-              "application/x-org.zelvano.qbadditions.qbsortdescriptorscontroller.keypath");
+              "application/x-org.zelvano.QBAdditions.QBSortDescriptorsController.keyPath");
 
     QBTreeNodesDataSource plain(QStringLiteral("Plain"));
     EXPECT_TRUE(plain.objectsPasteboardType().isEmpty());
