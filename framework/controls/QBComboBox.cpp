@@ -44,7 +44,6 @@ void QBComboBox::attachLineEdit()
 {
     QLineEdit* editor = lineEdit();
     setCompleter(nullptr); // completion is ours
-    editor->installEventFilter(this);
     connect(editor, &QLineEdit::textEdited, this, &QBComboBox::textEdited);
 }
 
@@ -251,15 +250,16 @@ void QBComboBox::editingDidEnd()
     userString_ = QString();
 }
 
-bool QBComboBox::eventFilter(QObject* watched, QEvent* event)
+void QBComboBox::focusInEvent(QFocusEvent* event)
 {
-    if (watched == lineEdit()) {
-        if (event->type() == QEvent::FocusIn)
-            editingDidBegin();
-        else if (event->type() == QEvent::FocusOut
-                 && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason
-                 && static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason)
-            editingDidEnd();
-    }
-    return QComboBox::eventFilter(watched, event);
+    QComboBox::focusInEvent(event);
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        editingDidBegin();
+}
+
+void QBComboBox::focusOutEvent(QFocusEvent* event)
+{
+    QComboBox::focusOutEvent(event);
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        editingDidEnd();
 }

@@ -63,7 +63,8 @@ public:
     static qsizetype commonPrefixLength(const QString& a, const QString& b);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void attachLineEdit();
