@@ -9,7 +9,7 @@ QBDateButton::QBDateButton(QWidget* parent) : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     QFont small(QStringLiteral("Helvetica Neue"));
-    small.setPointSizeF(11);
+    small.setPixelSize(11); // points of the calendar's own layout
     setFont(small);
 }
 

@@ -173,7 +173,7 @@ void QBDatePicker::updateButtons()
                 title->setTextShadowColor(QColor::fromRgbF(1, 1, 1, 0.7f));
                 title->setTextShadowOffset(QPointF(0, 1));
                 QFont font(QStringLiteral("Helvetica Neue"));
-                font.setPointSizeF(12);
+                font.setPixelSize(12);
                 title->setFont(font);
                 title->show();
             }

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -63,9 +64,23 @@ QBPopUpButton* QBDurationField::durationButton()
         durationButton_->setFocusPolicy(Qt::NoFocus);
         durationButton_->addItemsWithTitles(unitTitles(2));
         connect(durationButton_->itemsMenu(), &QMenu::triggered, this, [this] { changeDuration(); });
-        durationButton_->adjustSize();
+        fitDurationButton();
     }
     return durationButton_;
+}
+
+void QBDurationField::fitDurationButton()
+{
+    // Wide enough for the longest title, so that a count change never clips it.
+    QBPopUpButton* button = durationButton_;
+    const QString shown = button->text();
+    int width = 0;
+    for (const QString& title : unitTitles(2) + unitTitles(1)) {
+        button->setText(title);
+        width = std::max(width, button->sizeHint().width());
+    }
+    button->setText(shown);
+    button->resize(width, button->sizeHint().height());
 }
 
 void QBDurationField::setUnitTitles(qint64 count)
@@ -218,7 +233,7 @@ void QBDurationField::changeEvent(QEvent* event)
     QBTextField::changeEvent(event);
     if (event->type() == QEvent::FontChange && durationButton()->font() != font()) {
         durationButton()->setFont(font());
-        durationButton()->adjustSize();
+        fitDurationButton();
         placeAccessoryView();
     }
 }

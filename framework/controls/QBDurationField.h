@@ -36,6 +36,7 @@ protected:
 private:
     void setUnitTitles(qint64 count);
     void placeAccessoryView();
+    void fitDurationButton();
     void updateButtonVisibility();
     bool hasCount() const;
 
