@@ -165,7 +165,7 @@ void QBDateField::changeDate(QBDatePicker* picker)
 bool QBDateField::doCommandBySelector(QKeyEvent* event)
 {
     QLineEdit* editor = currentEditor();
-    if (!editor)
+    if (!editor || !isEditable())
         return false;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     int years = 0, months = 0, days = 0;

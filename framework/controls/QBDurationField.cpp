@@ -194,7 +194,7 @@ void QBDurationField::changeDuration()
 bool QBDurationField::doCommandBySelector(QKeyEvent* event)
 {
     QLineEdit* editor = currentEditor();
-    if (!editor || (event->key() != Qt::Key_Up && event->key() != Qt::Key_Down))
+    if (!editor || !isEditable() || (event->key() != Qt::Key_Up && event->key() != Qt::Key_Down))
         return false;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     qint64 count = integerValue(editor->text());

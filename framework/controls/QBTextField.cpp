@@ -436,8 +436,6 @@ void QBTextField::editorFinished()
     // (the edit goes on), and by code that ends the edit in place.
     if (std::exchange(suppressFinished_, false) || !editing_)
         return;
-    if (QApplication::activePopupWidget() != nullptr)
-        return;
     commitAndRestart();
 }
 
@@ -460,10 +458,8 @@ bool QBTextField::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            commitAndRestart();
-            return true;
-        }
+        // Return reaches the line edit, which ends the edit (editingFinished) and lets the
+        // key go on to a dialog's default button.
         if (doCommandBySelector(key))
             return true;
         break;
@@ -472,6 +468,13 @@ bool QBTextField::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void QBTextField::setEdited(bool edited)
+{
+    edited_ = edited;
+    if (edited && editing_)
+        editor_->setModified(true); // code that ends edits in place looks at it
 }
 
 bool QBTextField::doCommandBySelector(QKeyEvent*)

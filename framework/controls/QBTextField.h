@@ -125,7 +125,7 @@ public:
     bool isInEdit() const { return editing_; }
     bool isEdited() const { return edited_; }
     // A companion control changed the value during the edit.
-    void setEdited(bool edited) { edited_ = edited; }
+    void setEdited(bool edited);
     // The line edit of the current edit, or none.
     QLineEdit* currentEditor() const;
     QLineEdit* editor() const { return editor_; }

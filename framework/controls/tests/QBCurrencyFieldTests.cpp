@@ -230,7 +230,7 @@ TEST_F(CurrencyFieldTest, ValuesShowWithoutTheirSignAndNoneHidesTheSign)
 
 TEST_F(CurrencyFieldTest, BadTextIsKeptAsTypedWithoutAValue)
 {
-    for (const char* bad : {"lunch", "12 +", "99999999999999999999999999999999999999999999"}) {
+    for (const char* bad : {"lunch", "12 +", "99999999999999999999999999999999999999999999", "£10"}) {
         field->setObjectValue(amount("-3"));
         type(QString::fromLatin1(bad));
         EXPECT_EQ(field->objectValue(), QVariant(QString::fromLatin1(bad))) << bad;

@@ -9,6 +9,7 @@
 #include "platform/QBUserDefaults.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -153,6 +154,29 @@ TEST_F(TextFieldTest, ABlockReplacedByNoneIsNotCalledAndNoActionWithoutTyping)
     tab(field->editor());
     EXPECT_EQ(events, QStringList({"action"}));
     EXPECT_EQ(model.name(), "a");
+}
+
+TEST(QBTextField, ReturnInADialogCommitsThenPressesTheDefaultButton)
+{
+    NamedThing model;
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* field = new QBTextField(&dialog);
+    auto* ok = new QPushButton("OK", &dialog);
+    ok->setDefault(true);
+    layout->addWidget(field);
+    layout->addWidget(ok);
+    QB::bindProperty(field, "stringValue", &model, "name");
+    QSignalSpy accepted(ok, &QPushButton::clicked);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    field->makeFirstResponder();
+    settle();
+    QTest::keyClicks(field->editor(), "Rent");
+    QTest::keyClick(field->editor(), Qt::Key_Return);
+    EXPECT_EQ(model.name(), "Rent");
+    EXPECT_EQ(accepted.count(), 1);
 }
 
 TEST(QBTextField, SendActionWritesTheValueBindingOnlyWhenValidAndShowsItTransformed)
