@@ -2,6 +2,7 @@
 #include "controls/QBModalPanelLabel.h"
 #include "controls/QBTextField.h"
 
+#include "foundation/QBDateFormatter.h"
 #include "foundation/QBObjectExtensions.h"
 #include "foundation/QBPropertyBinder.h"
 #include "foundation/QBValueTransformer.h"
@@ -330,9 +331,17 @@ TEST(QBTextField, EmptyLabelsTakeNoHeightAndWrappingLabelsFollowTheirWidth)
 TEST(QBTextField, FormatterRefusedTextIsKeptAsTypedAndNoneIsTheEmptyText)
 {
     QBTextField field;
+    field.setFormatter(std::make_unique<QBDateFormatter>());
+    field.setStringValue("3/5/24");
+    EXPECT_EQ(field.objectValue().metaType(), QMetaType::fromType<QDateTime>());
+    EXPECT_EQ(field.stringValue(), "3/5/24");
+    field.setStringValue("lunch");
+    EXPECT_EQ(field.objectValue(), QVariant("lunch"));
+    EXPECT_EQ(field.stringValue(), "lunch");
     field.setStringValue(QString());
     EXPECT_EQ(field.stringValue(), "");
     EXPECT_FALSE(field.stringValue().isNull());
+    EXPECT_FALSE(field.objectValue().isValid());
 }
 
 TEST(QBTextField, BarAndPanelLabelsTakeTheirFontsAndColours)
