@@ -36,7 +36,7 @@ QBComboBox::QBComboBox(QWidget* parent) : QComboBox(parent), model_(new QStringL
 
 QBComboBox::~QBComboBox()
 {
-    if (completionsSet_)
+    if (isSetAlive())
         completionsSet_->removeChangeObserver(observerID_);
 }
 
@@ -72,11 +72,12 @@ qsizetype QBComboBox::commonPrefixLength(const QString& a, const QString& b)
 
 void QBComboBox::setCompletionsSet(QBCountedSet* set)
 {
-    if (set == completionsSet_)
+    if (set == completionsSet_ && isSetAlive())
         return;
-    if (completionsSet_)
+    if (isSetAlive())
         completionsSet_->removeChangeObserver(observerID_);
     completionsSet_ = set;
+    setLifetime_ = set ? set->lifetime() : std::weak_ptr<const int>();
     if (set) {
         // A burst of changes gives one update, after the current event.
         observerID_ = set->addChangeObserver([this] {
@@ -90,7 +91,7 @@ void QBComboBox::setCompletionsSet(QBCountedSet* set)
 void QBComboBox::updateCompletions()
 {
     QVariantList values;
-    if (completionsSet_) {
+    if (isSetAlive()) {
         const QList<QString>& sorted = completionsSet_->sortedObjects();
         values.reserve(sorted.size());
         for (const QString& value : sorted)

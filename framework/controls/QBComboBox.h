@@ -24,7 +24,7 @@ public:
     explicit QBComboBox(QWidget* parent = nullptr);
     ~QBComboBox() override;
 
-    // Not owned: must outlive the combo box or be replaced first.
+    // Not owned; a set destroyed first simply stops feeding the combo box.
     QBCountedSet* completionsSet() const { return completionsSet_; }
     void setCompletionsSet(QBCountedSet* set);
     void updateCompletions();
@@ -74,9 +74,11 @@ private:
     void editingDidEnd();
     void reloadData();
     void refold();
+    bool isSetAlive() const { return completionsSet_ && !setLifetime_.expired(); }
 
     QBCountedSet* completionsSet_ = nullptr;
     quint64 observerID_ = 0;
+    std::weak_ptr<const int> setLifetime_;
     QVariantList completions_;
     QStringList foldedCompletions_;
     QVariantList currentCompletions_;

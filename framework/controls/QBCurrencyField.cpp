@@ -214,12 +214,21 @@ void QBCurrencyField::setCurrency(const QBCurrencyProtocol* currency)
         return;
     symbolObservation_.reset();
     digitsObservation_.reset();
+    destructionObservation_.reset();
     currencyFormatter()->setCurrency(currency);
     // A stored currency announces its symbol and digits; a plain value never changes.
     if (auto* object = const_cast<QBRuntimeObject*>(dynamic_cast<const QBRuntimeObject*>(currency))) {
         auto changed = [this](QBRuntimeObject*, const QString&, const QBKeyValueChange&) { currencyDidChange(); };
         symbolObservation_ = object->observe(QStringLiteral("symbol"), changed);
         digitsObservation_ = object->observe(QStringLiteral("fractionDigits"), changed);
+        // A stored currency deleted first leaves the field without a currency, never dangling.
+        destructionObservation_ = object->observeDestruction([this] {
+            symbolObservation_.reset();
+            digitsObservation_.reset();
+            const QVariant value = objectValue();
+            currencyFormatter()->setCurrency(nullptr);
+            setObjectValue(value);
+        });
     }
     setObjectValue(objectValue());
 }

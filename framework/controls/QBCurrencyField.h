@@ -71,7 +71,8 @@ public:
     QColor creditColor() const { return creditColor_; }
     void setCreditColor(const QColor& color);
 
-    // Not owned: must outlive the field (or be replaced first).
+    // Not owned. A stored currency (a runtime object) may go first; a plain one must outlive
+    // the field or be replaced first.
     const QBCurrencyProtocol* currency() const;
     void setCurrency(const QBCurrencyProtocol* currency);
     QList<const QBCurrencyProtocol*> currencies() const;
@@ -103,4 +104,5 @@ private:
     QToolButton* signButton_ = nullptr;
     QBObservation symbolObservation_;
     QBObservation digitsObservation_;
+    QBObservation destructionObservation_;
 };

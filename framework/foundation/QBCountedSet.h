@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 // Orders texts case-insensitively in the current locale: -1, 0 or 1.
@@ -66,6 +67,8 @@ public:
         return lastObserverID_;
     }
     void removeChangeObserver(quint64 observerID) { changeObservers_.erase(observerID); }
+    // Expires when the set is destroyed: an observer that may outlive the set checks it.
+    std::weak_ptr<const int> lifetime() const { return lifetime_; }
 
     QBCountedSetOf() = default;
     QBCountedSetOf(const QBCountedSetOf& other)
@@ -132,6 +135,7 @@ private:
     mutable std::optional<QList<T>> sorted_;
     std::map<quint64, ChangeObserver> changeObservers_;
     quint64 lastObserverID_ = 0;
+    std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0); // each set its own
 };
 
 using QBCountedSet = QBCountedSetOf<QString>;

@@ -130,6 +130,16 @@ TEST(QBComboBox, ABurstOfSetChangesReloadsTheListOnce)
     set.addObject("Later");
     settle();
     EXPECT_TRUE(box.completions().isEmpty());
+
+    // A set that goes first leaves the combo box safe.
+    auto shortLived = std::make_unique<QBCountedSet>();
+    shortLived->addObject("Gone");
+    box.setCompletionsSet(shortLived.get());
+    shortLived.reset();
+    box.updateCompletions();
+    EXPECT_TRUE(box.completions().isEmpty());
+    box.setCompletionsSet(&set);
+    EXPECT_EQ(box.completions().size(), 102);
 }
 
 TEST(QBComboBox, CompletionsThatAreNotTextShowThroughTheFormatter)

@@ -284,6 +284,16 @@ TEST_F(CurrencyFieldTest, ReformatsWhenTheCurrencyChangesAndReadsOtherCurrencies
     EXPECT_EQ(field->stringValue(), QBCurrencyFormatter::formatValue(dec("1234.5"), &euro));
     EXPECT_EQ(field->objectValue(), amount("-1234.5"));
 
+    {
+        QBCurrencyField alone;
+        auto pound = std::make_unique<TestCurrency>("GBP", "£", 2);
+        alone.setCurrency(pound.get());
+        alone.setObjectValue(amount("-7"));
+        pound.reset(); // deleted first
+        EXPECT_EQ(alone.currency(), nullptr);
+        EXPECT_EQ(alone.objectValue(), amount("-7"));
+    }
+
     TestCurrency dollar("USD", "$", 2, QBDecimal(2));
     euro.setDigits(2);
     field->setCurrencies({&euro, &dollar});
