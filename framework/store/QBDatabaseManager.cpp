@@ -488,6 +488,7 @@ void QBDatabaseManager::reserveRegistryForStoredRows()
         sqlite3_finalize(statement);
     }
     objects_.reserve(objects_.count() + qsizetype(rows));
+    owned_.reserve(owned_.size() + size_t(rows));
 }
 
 bool QBDatabaseManager::loadData(QBError* error)
@@ -719,7 +720,7 @@ void QBDatabaseManager::removeDeletedID(const QString& ID)
 
 QBDatabaseObject* QBDatabaseManager::objectWithID(const QString& ID) const
 {
-    QBDatabaseObject* object = objects_.objectForKey(ID);
+    QBDatabaseObject* object = objects_.objectForKey(QStringView(ID));
     return object && !object->isDeleted() ? object : nullptr;
 }
 
@@ -737,11 +738,11 @@ void QBDatabaseManager::registerObject(QBDatabaseObject* object)
 {
     if (!object || object->ID().isEmpty())
         return;
-    if (objects_.addObject(object, object->ID())) {
-        objectsByClass_[&object->objectClass()].insert(object);
+    if (objects_.addObject(object)) {
+        addToClassIndex(object);
         return; // the usual case: a key no object holds
     }
-    QBDatabaseObject* held = objects_.objectForKey(object->ID());
+    QBDatabaseObject* held = objects_.objectForKey(QStringView(object->ID()));
     if (held && held != object) {
         const bool replaying = isUndoing() || isRedoing();
         if (replaying)
@@ -750,18 +751,40 @@ void QBDatabaseManager::registerObject(QBDatabaseObject* object)
         if (replaying)
             enableUndoRegistration();
     }
-    objects_.setObject(object, object->ID());
-    objectsByClass_[&object->objectClass()].insert(object);
+    objects_.setObject(object);
+    addToClassIndex(object);
 }
 
 void QBDatabaseManager::unregisterObject(QBDatabaseObject* object)
 {
-    if (object && objects_.objectForKey(object->ID()) == object) {
-        objects_.removeObjectForKey(object->ID());
-        const auto found = objectsByClass_.find(&object->objectClass());
-        if (found != objectsByClass_.end())
-            found->remove(object);
+    if (object && objects_.objectForKey(QStringView(object->ID())) == object) {
+        objects_.removeObject(object);
+        removeFromClassIndex(object);
     }
+}
+
+void QBDatabaseManager::addToClassIndex(QBDatabaseObject* object)
+{
+    if (object->classIndexPosition_ >= 0)
+        return;
+    std::vector<QBDatabaseObject*>& list = objectsByClass_[&object->objectClass()];
+    object->classIndexPosition_ = qsizetype(list.size());
+    list.push_back(object);
+}
+
+// The last object of the list takes the place of the one that leaves.
+void QBDatabaseManager::removeFromClassIndex(QBDatabaseObject* object)
+{
+    const qsizetype position = object->classIndexPosition_;
+    const auto found = objectsByClass_.find(&object->objectClass());
+    if (position < 0 || found == objectsByClass_.end())
+        return;
+    std::vector<QBDatabaseObject*>& list = found.value();
+    QBDatabaseObject* last = list.back();
+    list[size_t(position)] = last;
+    last->classIndexPosition_ = position;
+    list.pop_back();
+    object->classIndexPosition_ = -1;
 }
 
 QList<QBDatabaseObject*> QBDatabaseManager::objectsOfClass(const QBClass& cls, bool includeDeleted) const
@@ -860,7 +883,7 @@ QList<QBDatabaseChange> QBDatabaseManager::computeChanges()
     std::vector<QBDatabaseObject*> pending;
     for (const auto& owned : owned_) {
         QBDatabaseObject* object = owned.get();
-        if (objects_.objectForKey(object->ID()) != object)
+        if (objects_.objectForKey(QStringView(object->ID())) != object)
             continue;
         const bool deleted = object->isDeleted();
         if ((deleted && object->sqlID() > 0) || (!deleted && object->sqlID() < 1) || object->modificationsCount() != 0)

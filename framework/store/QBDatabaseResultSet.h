@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 #include <QStringList>
+#include <QUtf8StringView>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -72,9 +73,13 @@ public:
     double doubleAt(int index);
     QString stringAt(int index);
     QByteArray dataAt(int index);
+    // Dates and decimals are read from SQLite's own bytes, with no text made for them.
     QDateTime dateAt(int index);
     QDateTime dateTimeAt(int index);
     std::optional<QBDecimal> decimalNumberAt(int index);
+    // The column's UTF-8 bytes as SQLite holds them, valid until the next step;
+    // a null view for NULL.
+    QUtf8StringView textViewAt(int index);
 
     // Each of the names' index (-1 for a column the result lacks), worked out
     // once per list of names (told apart by its address, which must stay valid
@@ -97,6 +102,17 @@ public:
 private:
     void buildColumnIndexes();
     bool japaneseYearCorrection();
+    QDateTime startOfDay(const QDate& day);
+
+    // The starts of the days read last, by Julian day modulo the size (asking the
+    // calendar costs a time-zone conversion); the time zone holds still while
+    // one result set is read.
+    struct DayStart {
+        qint64 julianDay = 0;
+        QDateTime start;
+    };
+    static constexpr size_t DayCacheSize = 4096;
+    std::vector<DayStart> startsOfDays_;
 
     // Whether stored days shift for the Japanese calendar: asked once per result
     // set (it reads the environment).
