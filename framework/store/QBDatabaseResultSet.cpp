@@ -19,7 +19,7 @@ QBDatabaseResultSet::QBDatabaseResultSet(QBDatabaseQueryPtr query)
 {
 }
 
-bool QBDatabaseResultSet::next()
+bool QBDatabaseResultSet::next(QBError* error)
 {
     if (!query_)
         return false;
@@ -31,10 +31,10 @@ bool QBDatabaseResultSet::next()
             database->addQueryToCache(query_);
         return false;
     }
-    failed_ = true;
     QBSQLiteDatabase* database = query_->database();
-    failureMessage_ = database && database->database() ? QString::fromUtf8(sqlite3_errmsg(database->database()))
-                                                       : QString::fromUtf8(sqlite3_errstr(result));
+    QBError::set(error, QBDatabaseErrorDomain, QBDatabaseStatementFailedError,
+                 database && database->database() ? QString::fromUtf8(sqlite3_errmsg(database->database()))
+                                                  : QString::fromUtf8(sqlite3_errstr(result)));
     return false;
 }
 

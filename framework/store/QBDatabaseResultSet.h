@@ -33,12 +33,11 @@ public:
     const QBDatabaseQueryPtr& query() const { return query_; }
 
     // Steps; true while a row is available. The step that reports done hands
-    // the query back to its connection's cache; an error ends with false.
-    bool next();
-    // True when a step failed (next() answered false for an error, not for
-    // the end of the rows); the message is SQLite's.
-    bool hasFailed() const { return failed_; }
-    const QString& failureMessage() const { return failureMessage_; }
+    // the query back to its connection's cache. A step that fails answers false
+    // too, with SQLite's message in *error (QBDatabaseErrorDomain,
+    // QBDatabaseStatementFailedError): a caller that must tell the end of the
+    // rows from a failure passes an error.
+    bool next(QBError* error = nullptr);
     // 0-based index, or -1 (logged) when the result has no such column.
     int indexForColumn(const QString& name);
 
@@ -122,6 +121,4 @@ private:
     QBDatabaseQueryPtr query_;
     QHash<QString, int> columnIndexes_;
     bool indexesBuilt_ = false;
-    bool failed_ = false;
-    QString failureMessage_;
 };

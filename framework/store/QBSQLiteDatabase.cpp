@@ -157,18 +157,17 @@ void QBSQLiteDatabase::clearQueryCache()
     cachedQueries_.clear();
 }
 
-bool QBSQLiteDatabase::executeStatements(const QString& text, QString* errorMessage)
+bool QBSQLiteDatabase::executeStatements(const QString& text, QBError* error)
 {
     if (!database_) {
-        if (errorMessage)
-            *errorMessage = QStringLiteral("no database");
+        QBError::set(error, QBDatabaseErrorDomain, QBDatabaseStatementFailedError, QStringLiteral("no database"));
         return false;
     }
     char* message = nullptr;
     const int result = sqlite3_exec(database_, text.toUtf8().constData(), nullptr, nullptr, &message);
     if (result != SQLITE_OK) {
-        if (errorMessage)
-            *errorMessage = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(result));
+        QBError::set(error, QBDatabaseErrorDomain, QBDatabaseStatementFailedError,
+                     message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(result)));
         sqlite3_free(message);
         return false;
     }

@@ -12,6 +12,8 @@ class QBDatabaseQuery;
 class QBDatabaseResultSet;
 
 inline const QString QBDatabaseErrorDomain = QStringLiteral("QBDatabaseErrorDomain");
+// Statements or a step that SQLite refused; the message is SQLite's.
+constexpr int QBDatabaseStatementFailedError = 3;
 
 using QBDatabaseQueryPtr = std::shared_ptr<QBDatabaseQuery>;
 
@@ -43,8 +45,8 @@ public:
     void clearQueryCache();
 
     // Runs a whole file of statements at once (sqlite3_exec); false with
-    // SQLite's message in errorMessage.
-    bool executeStatements(const QString& text, QString* errorMessage);
+    // SQLite's message in *error (QBDatabaseErrorDomain, QBDatabaseStatementFailedError).
+    bool executeStatements(const QString& text, QBError* error = nullptr);
 
     // Dates read back through this connection fix up years written as
     // Japanese era years (only the manager does this).
