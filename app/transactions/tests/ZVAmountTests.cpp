@@ -527,6 +527,31 @@ TEST_F(ZVAmountTest, DerivedKeysAreAnnouncedOnTheTransactionAndItsSplits)
     EXPECT_EQ(text(transaction->splits().first()->amount()), "-40");
 }
 
+TEST_F(ZVAmountTest, DamagedStoredValuesReadAsMissing)
+{
+    ZVTransaction* transaction = proportional("-100", "-80", "none", {"0.5", "0.5"});
+    const QString ID = transaction->ID();
+    saveAndReopen();
+    QString message;
+    ASSERT_TRUE(manager->executeStatements(
+        QStringLiteral("UPDATE ZVTransaction SET amount = 'abc', taxesRate = 'x1'; "
+                       "UPDATE ZVTransactionSplit SET ratio = '0.65' WHERE \"index\" = 0; "
+                       "UPDATE ZVTransactionSplit SET amount = 'NaN?' WHERE \"index\" = 1"),
+        &message))
+        << message.toStdString();
+    saveAndReopen();
+    auto* reloaded = manager->objectWithID<ZVTransaction>(ID);
+    ASSERT_TRUE(reloaded);
+    // The amount falls back to the amount without taxes; the ratios sum to 1.15.
+    EXPECT_EQ(text(reloaded->amount()), "-80");
+    EXPECT_EQ(text(reloaded->taxesRate()), "0");
+    EXPECT_EQ(splitAmounts(reloaded), (QList<std::string>{"-52", "-40"}));
+    EXPECT_EQ(text(reloaded->splits()[1]->taxes()), "0");
+    reloaded->setUseSumOfSplits(true);
+    EXPECT_EQ(splitAmounts(reloaded), (QList<std::string>{"-52", "-40"}));
+    EXPECT_EQ(text(reloaded->amount()), "-92");
+}
+
 // Splits of a transaction ---------------------------------------------------------
 
 TEST_F(ZVAmountTest, RemovingTheMiddleSplitRenumbersAndUndoPutsItBack)
