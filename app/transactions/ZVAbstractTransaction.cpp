@@ -3,6 +3,7 @@
 #include <QTimeZone>
 #include <QUuid>
 
+#include <algorithm>
 #include <vector>
 
 #include "accounts/ZVAbstractAccount.h"
@@ -543,14 +544,18 @@ QBDecimal ZVAbstractTransaction::amountWithoutTaxes() const
     if (useSumOfSplits_) {
         if (splits_.size() == 1)
             return splits_.first()->amountWithoutTaxes();
-        bool anyWithoutTaxes = false;
+        // Most transactions carry no taxes: find out before adding anything.
+        const auto hasWithoutTaxes = [](const ZVAbstractTransactionSplit* split) {
+            return !A::isMissing(split->rawAmountWithoutTaxes()) || !A::isMissing(split->rawTaxesRate());
+        };
+        if (std::none_of(splits_.cbegin(), splits_.cend(), hasWithoutTaxes))
+            return QBDecimal::notANumber();
         QBDecimal sum = QBDecimal::zero();
         for (const ZVAbstractTransactionSplit* split : splits_) {
             const QBDecimal withoutTaxes = split->amountWithoutTaxes();
-            anyWithoutTaxes = anyWithoutTaxes || !A::isMissing(withoutTaxes);
             sum = A::add(sum, A::isMissing(withoutTaxes) ? split->amount() : withoutTaxes, currency);
         }
-        return anyWithoutTaxes ? sum : QBDecimal::notANumber();
+        return sum;
     }
     if (!A::isMissing(rawAmountWithoutTaxes_))
         return rawAmountWithoutTaxes_;

@@ -9,6 +9,16 @@ QBDecimalBehavior behaviorOf(const QBCurrencyProtocol* currency)
     return currency ? currency->behavior() : QBDecimalBehavior::defaultBehavior();
 }
 
+// Whether both already fit the currency's digits, so that their exact sum needs
+// no rounding (the common case of stored amounts, and much cheaper).
+bool fitsDigits(const QBDecimal& a, const QBDecimal& b, const QBCurrencyProtocol* currency)
+{
+    if (!currency)
+        return true;
+    const int smallest = -currency->fractionDigits();
+    return (a.isZero() || a.exponent() >= smallest) && (b.isZero() || b.exponent() >= smallest);
+}
+
 } // namespace
 
 bool ZVAmountArithmetic::same(const QBDecimal& a, const QBDecimal& b)
@@ -32,12 +42,20 @@ bool ZVAmountArithmetic::isAbsolutelyBelow(const QBDecimal& a, const QBDecimal& 
 
 QBDecimal ZVAmountArithmetic::add(const QBDecimal& a, const QBDecimal& b, const QBCurrencyProtocol* currency)
 {
-    return orZero(a).decimalNumberByAdding(orZero(b), behaviorOf(currency));
+    const QBDecimal left = orZero(a);
+    const QBDecimal right = orZero(b);
+    if (fitsDigits(left, right, currency))
+        return left + right;
+    return left.decimalNumberByAdding(right, behaviorOf(currency));
 }
 
 QBDecimal ZVAmountArithmetic::subtract(const QBDecimal& a, const QBDecimal& b, const QBCurrencyProtocol* currency)
 {
-    return orZero(a).decimalNumberBySubtracting(orZero(b), behaviorOf(currency));
+    const QBDecimal left = orZero(a);
+    const QBDecimal right = orZero(b);
+    if (fitsDigits(left, right, currency))
+        return left - right;
+    return left.decimalNumberBySubtracting(right, behaviorOf(currency));
 }
 
 QBDecimal ZVAmountArithmetic::multiply(const QBDecimal& a, const QBDecimal& b, const QBCurrencyProtocol* currency)
