@@ -263,6 +263,8 @@ void ZVAbstractAccount::removeTransactions(const QSet<ZVTransaction*>& transacti
 void ZVAbstractAccount::loadTransactions()
 {
     QBDatabaseManager* manager = databaseManager();
+    // The splits of all the account's transactions come in one query.
+    ZVAbstractTransaction::SplitsLoadingBatch splits;
     forEachRow(manager, QStringLiteral("SELECT * FROM ZVTransaction WHERE \"account\" = :account"),
                QStringLiteral("account"), ID(), [&](QBDatabaseResultSet& row) {
                    const QString ID = row.stringForColumn(QStringLiteral("ID"));
@@ -272,6 +274,8 @@ void ZVAbstractAccount::loadTransactions()
                    if (transaction)
                        transactions_.insert(transaction);
                });
+    splits.loadSplits(manager, QStringLiteral("SELECT ID FROM ZVTransaction WHERE \"account\" = :account"),
+                      QStringLiteral("account"), ID());
 }
 
 QString ZVAbstractAccount::fullName() const

@@ -1415,7 +1415,70 @@ void ZVAbstractTransaction::readColumns(QBDatabaseResultSet& row)
     if (row.isNullForColumn(QStringLiteral("date")))
         qCWarning(lcZVModel) << "A transaction without a date:" << ID();
     addCompletions();
-    loadSplits();
+    if (SplitsLoadingBatch* batch = SplitsLoadingBatch::current())
+        batch->waiting_.insert(ID(), this);
+    else
+        loadSplits();
+}
+
+ZVAbstractTransaction::SplitsLoadingBatch*& ZVAbstractTransaction::SplitsLoadingBatch::current()
+{
+    static thread_local SplitsLoadingBatch* batch = nullptr;
+    return batch;
+}
+
+ZVAbstractTransaction::SplitsLoadingBatch::SplitsLoadingBatch() : previous_(current())
+{
+    current() = this;
+}
+
+ZVAbstractTransaction::SplitsLoadingBatch::~SplitsLoadingBatch()
+{
+    end();
+    // Transactions no query served load their own, as without a batch.
+    for (ZVAbstractTransaction* transaction : std::as_const(waiting_))
+        transaction->loadSplits();
+}
+
+void ZVAbstractTransaction::SplitsLoadingBatch::end()
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    current() = previous_;
+}
+
+void ZVAbstractTransaction::SplitsLoadingBatch::loadSplits(QBDatabaseManager* manager,
+                                                           const QString& transactionsSubquery,
+                                                           const QString& parameter, const QString& value)
+{
+    end();
+    if (waiting_.isEmpty() || !manager)
+        return;
+    const QBStoredClass* cls = QBStoredClass::of(waiting_.cbegin().value()->splitsClass());
+    if (!cls)
+        return;
+    const QString sql = QStringLiteral("SELECT * FROM \"%1\" WHERE \"transaction\" IN (%2) ORDER BY \"transaction\", \"index\"")
+                            .arg(cls->table(), transactionsSubquery);
+    QHash<QString, ZVAbstractTransaction*> waiting = std::move(waiting_);
+    waiting_.clear();
+    QString lastID;
+    ZVAbstractTransaction* owner = nullptr;
+    forEachRow(manager, sql, parameter, value, [&](QBDatabaseResultSet& row) {
+        const QString transactionID = row.stringForColumn(QStringLiteral("transaction"));
+        if (transactionID != lastID) {
+            lastID = transactionID;
+            owner = waiting.value(transactionID);
+        }
+        if (!owner)
+            return;
+        const QString splitID = row.stringForColumn(QStringLiteral("ID"));
+        auto* split = manager->objectWithID<ZVAbstractTransactionSplit>(splitID);
+        if (!split)
+            split = dynamic_cast<ZVAbstractTransactionSplit*>(QBDatabaseObject::createFromRow(*cls, manager, row));
+        if (split)
+            owner->adoptLoadedSplit(split);
+    });
 }
 
 void ZVAbstractTransaction::loadSplits()

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -252,6 +253,29 @@ public:
 
     // For the loading split: appends without undo or notification.
     void adoptLoadedSplit(ZVAbstractTransactionSplit* split);
+
+    // While one lives, transactions read from rows leave their splits to it, and
+    // it reads the splits of them all with one query, attaching each in "index"
+    // order: the same objects and order as one query per transaction.
+    class SplitsLoadingBatch {
+    public:
+        SplitsLoadingBatch();
+        ~SplitsLoadingBatch();
+        SplitsLoadingBatch(const SplitsLoadingBatch&) = delete;
+        SplitsLoadingBatch& operator=(const SplitsLoadingBatch&) = delete;
+        // The split rows whose "transaction" is in the subquery (bound to the
+        // parameter), for the transactions waiting here; ends the batch.
+        void loadSplits(QBDatabaseManager* manager, const QString& transactionsSubquery, const QString& parameter,
+                        const QString& value);
+
+    private:
+        friend class ZVAbstractTransaction;
+        void end();
+        static SplitsLoadingBatch*& current();
+        SplitsLoadingBatch* previous_ = nullptr;
+        bool ended_ = false;
+        QHash<QString, ZVAbstractTransaction*> waiting_;
+    };
 
 protected:
     // After any stored amount of the transaction or its splits changed (not while

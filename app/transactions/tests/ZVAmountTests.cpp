@@ -552,6 +552,32 @@ TEST_F(ZVAmountTest, DamagedStoredValuesReadAsMissing)
     EXPECT_EQ(text(reloaded->amount()), "-92");
 }
 
+TEST_F(ZVAmountTest, SplitsReadPerAccountKeepTheirTransactionAndOrder)
+{
+    ZVAccount* other = addAccount("Savings");
+    QHash<QString, QStringList> splitIDs;
+    for (int i = 0; i < 6; ++i) {
+        ZVTransaction* transaction = summed({"-1", "-2", "-3"});
+        if (i % 2)
+            other->addTransactions({transaction});
+        transaction->setSplits({transaction->splits()[2], transaction->splits()[0], transaction->splits()[1]});
+        for (const ZVAbstractTransactionSplit* split : transaction->splits())
+            splitIDs[transaction->ID()].append(split->ID());
+    }
+    saveAndReopen();
+    for (auto it = splitIDs.cbegin(); it != splitIDs.cend(); ++it) {
+        auto* reloaded = manager->objectWithID<ZVTransaction>(it.key());
+        ASSERT_TRUE(reloaded);
+        QStringList IDs;
+        for (const ZVAbstractTransactionSplit* split : reloaded->splits()) {
+            IDs.append(split->ID());
+            EXPECT_EQ(split->transaction(), reloaded);
+        }
+        EXPECT_EQ(IDs, it.value());
+        EXPECT_EQ(text(reloaded->amount()), "-6");
+    }
+}
+
 // Splits of a transaction ---------------------------------------------------------
 
 TEST_F(ZVAmountTest, RemovingTheMiddleSplitRenumbersAndUndoPutsItBack)
