@@ -200,8 +200,8 @@ void Open(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["peakMB"] = peakMegabytes();
-    // One query per account for its transactions, one per transaction for its splits.
-    state.counters["loadQueries"] = double(Accounts + state.range(0));
+    // Per account: one query for its transactions, one for all their splits.
+    state.counters["loadQueries"] = double(2 * Accounts);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
