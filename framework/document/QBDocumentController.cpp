@@ -1,0 +1,171 @@
+#include "document/QBDocumentController.h"
+
+#include "document/QBDocument.h"
+#include "platform/QBUserDefaults.h"
+
+#include "platform/QBLocalizedString.h"
+
+#include <QFileInfo>
+
+namespace {
+
+QBDocumentController* sharedController = nullptr;
+
+QUrl normalizedFileURL(const QUrl& url) {
+    if (!url.isLocalFile())
+        return url;
+    return QUrl::fromLocalFile(QFileInfo(url.toLocalFile()).absoluteFilePath());
+}
+
+} // namespace
+
+QBDocumentController::QBDocumentController(QBUserDefaults* defaults, QObject* parent)
+    : QObject(parent)
+    , defaults_(defaults) {}
+
+QBDocumentController::~QBDocumentController() {
+    if (sharedController == this)
+        sharedController = nullptr;
+}
+
+QBDocumentController* QBDocumentController::sharedDocumentController() {
+    if (!sharedController)
+        sharedController = new QBDocumentController(nullptr, nullptr);
+    return sharedController;
+}
+
+void QBDocumentController::setSharedDocumentController(QBDocumentController* controller) {
+    sharedController = controller;
+}
+
+QBUserDefaults* QBDocumentController::defaults() const {
+    return defaults_ ? defaults_ : QBUserDefaults::standardUserDefaults();
+}
+
+QList<QUrl> QBDocumentController::recentDocumentURLs() const {
+    QList<QUrl> urls;
+    for (const QString& text : defaults()->stringArrayForKey(recentDocumentsKey)) {
+        const QUrl url(text);
+        if (url.isValid() && !url.isEmpty() && !urls.contains(url))
+            urls.append(url);
+        if (urls.size() == maximumRecentDocumentCount)
+            break;
+    }
+    return urls;
+}
+
+void QBDocumentController::noteNewRecentDocumentURL(const QUrl& url) {
+    if (!url.isValid() || url.isEmpty())
+        return;
+    const QUrl normalized = normalizedFileURL(url);
+    QList<QUrl> urls = recentDocumentURLs();
+    urls.removeAll(normalized);
+    urls.prepend(normalized);
+    storeRecentDocuments(urls.mid(0, maximumRecentDocumentCount));
+}
+
+void QBDocumentController::removeRecentDocumentURL(const QUrl& url) {
+    QList<QUrl> urls = recentDocumentURLs();
+    if (urls.removeAll(normalizedFileURL(url)) > 0)
+        storeRecentDocuments(urls);
+}
+
+void QBDocumentController::clearRecentDocuments() {
+    storeRecentDocuments({});
+}
+
+void QBDocumentController::storeRecentDocuments(const QList<QUrl>& urls) {
+    QStringList texts;
+    for (const QUrl& url : urls)
+        texts.append(url.toString());
+    defaults()->setObject(texts.isEmpty() ? QVariant() : QVariant(texts), recentDocumentsKey);
+    emit recentDocumentsChanged();
+}
+
+QList<QBDocument*> QBDocumentController::documents() const {
+    QList<QBDocument*> list;
+    for (const auto& document : documents_)
+        list.append(document.get());
+    return list;
+}
+
+QBDocument* QBDocumentController::documentForURL(const QUrl& url) const {
+    const QUrl normalized = normalizedFileURL(url);
+    for (const auto& document : documents_) {
+        if (!document->fileURL().isEmpty() && normalizedFileURL(document->fileURL()) == normalized)
+            return document.get();
+    }
+    return nullptr;
+}
+
+void QBDocumentController::addDocument(std::unique_ptr<QBDocument> document) {
+    QBDocument* added = document.get();
+    connect(added, &QBDocument::didClose, this, &QBDocumentController::documentDidClose);
+    documents_.push_back(std::move(document));
+    emit documentAdded(added);
+}
+
+void QBDocumentController::documentDidClose(QBDocument* document) {
+    for (auto it = documents_.begin(); it != documents_.end(); ++it) {
+        if (it->get() != document)
+            continue;
+        std::unique_ptr<QBDocument> closing = std::move(*it);
+        documents_.erase(it);
+        emit documentRemoved(document);
+        // The document may be inside one of its own calls: let it return first.
+        closing.release()->deleteLater();
+        return;
+    }
+}
+
+void QBDocumentController::openDocumentWithContentsOfURL(const QUrl& url, bool display,
+                                                         const OpenCompletion& completion) {
+    if (QBDocument* open = documentForURL(url)) {
+        if (display)
+            open->showWindows();
+        if (completion)
+            completion(open, true, {});
+        return;
+    }
+    QBError error;
+    if (!factory_) {
+        error = QBError(QStringLiteral("QBDocumentErrorDomain"), 1, QBFrameworkLocalizedString(QStringLiteral("This program cannot open documents.")));
+    } else if (std::unique_ptr<QBDocument> document = factory_()) {
+        if (document->readFromURL(normalizedFileURL(url), &error)) {
+            document->setFileURL(normalizedFileURL(url));
+            QBDocument* opened = document.get();
+            addDocument(std::move(document));
+            noteNewRecentDocumentURL(url);
+            if (display)
+                opened->showWindows();
+            if (completion)
+                completion(opened, false, {});
+            return;
+        }
+    }
+    if (error.isNull())
+        error = QBError(QStringLiteral("QBDocumentErrorDomain"), 2, QBFrameworkLocalizedString(QStringLiteral("The document could not be opened.")));
+    if (completion)
+        completion(nullptr, false, error);
+}
+
+QBDocument* QBDocumentController::openUntitledDocumentAndDisplay(bool display, QBError* error) {
+    if (!factory_) {
+        QBError::set(error, QStringLiteral("QBDocumentErrorDomain"), 1, QBFrameworkLocalizedString(QStringLiteral("This program cannot make documents.")));
+        return nullptr;
+    }
+    std::unique_ptr<QBDocument> document = factory_();
+    QBError failure;
+    if (!document || !document->initializeUntitled(&failure)) {
+        if (failure.isNull())
+            failure = QBError(QStringLiteral("QBDocumentErrorDomain"), 3, QBFrameworkLocalizedString(QStringLiteral("A new document could not be made.")));
+        if (error)
+            *error = failure;
+        return nullptr;
+    }
+    QBDocument* made = document.get();
+    addDocument(std::move(document));
+    if (display)
+        made->showWindows();
+    return made;
+}

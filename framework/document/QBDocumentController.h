@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/QBError.h"
+
+#include <QList>
+#include <QObject>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QBDocument;
+class QBUserDefaults;
+
+// The program's list of open documents and of recently used files.
+//
+// Opening and creating go through a document factory that the program registers:
+// the framework knows the document contract, not the program's document class.
+class QBDocumentController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int maximumRecentDocumentCount = 10;
+    static constexpr const char* recentDocumentsKey = "QBRecentDocuments";
+
+    using DocumentFactory = std::function<std::unique_ptr<QBDocument>()>;
+    // The document (nullptr on failure), whether it was open already, and the error.
+    using OpenCompletion = std::function<void(QBDocument* document, bool wasAlreadyOpen, const QBError& error)>;
+
+    explicit QBDocumentController(QBUserDefaults* defaults = nullptr, QObject* parent = nullptr);
+    ~QBDocumentController() override;
+
+    // The program's controller; made on first use over the standard user defaults.
+    static QBDocumentController* sharedDocumentController();
+    // Replaces the shared controller (tests); the previous one is not deleted.
+    static void setSharedDocumentController(QBDocumentController* controller);
+
+    void setDocumentFactory(DocumentFactory factory) { factory_ = std::move(factory); }
+    bool hasDocumentFactory() const { return bool(factory_); }
+
+    // Most recent first, at most maximumRecentDocumentCount, read anew on every call.
+    QList<QUrl> recentDocumentURLs() const;
+    void noteNewRecentDocumentURL(const QUrl& url);
+    void removeRecentDocumentURL(const QUrl& url);
+    void clearRecentDocuments();
+
+    QList<QBDocument*> documents() const;
+    QBDocument* documentForURL(const QUrl& url) const;
+    // The controller owns added documents until they close.
+    void addDocument(std::unique_ptr<QBDocument> document);
+
+    // Opens `url`, or hands back the document already showing it.
+    void openDocumentWithContentsOfURL(const QUrl& url, bool display, const OpenCompletion& completion);
+    // A new untitled document; nullptr with `error` set when none could be made.
+    QBDocument* openUntitledDocumentAndDisplay(bool display, QBError* error);
+
+signals:
+    void documentAdded(QBDocument* document);
+    void documentRemoved(QBDocument* document);
+    void recentDocumentsChanged();
+
+private:
+    void documentDidClose(QBDocument* document);
+    void storeRecentDocuments(const QList<QUrl>& urls);
+    QBUserDefaults* defaults() const;
+
+    QBUserDefaults* defaults_ = nullptr;
+    DocumentFactory factory_;
+    std::vector<std::unique_ptr<QBDocument>> documents_;
+};
