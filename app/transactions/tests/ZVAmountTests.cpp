@@ -656,6 +656,9 @@ TEST_F(ZVAmountTest, SplitWideValues)
     EXPECT_EQ(bare->project(), "House");
     EXPECT_TRUE(bare->linkedAccounts().isEmpty());
     EXPECT_TRUE(bare->linkedTransactions().isEmpty());
+    transaction->splits()[0]->setLinkedSplit(bare->splits().first());
+    transaction->splits()[1]->setLinkedSplit(bare->splits().first());
+    EXPECT_EQ(transaction->linkedTransactions(), (QList<ZVAbstractTransaction*>{bare}));
 }
 
 TEST_F(ZVAmountTest, SortingSplitsByCategoryNameIsAStrictWeakOrdering)
