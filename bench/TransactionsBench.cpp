@@ -200,8 +200,8 @@ void Open(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["peakMB"] = peakMegabytes();
-    // Per account: one query for its transactions, one for all their splits.
-    state.counters["loadQueries"] = double(2 * Accounts);
+    // One pass over the transaction table, one over the split table.
+    state.counters["loadQueries"] = 2;
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

@@ -260,11 +260,67 @@ void ZVAbstractAccount::removeTransactions(const QSet<ZVTransaction*>& transacti
     invalidateBalances();
 }
 
+ZVAbstractAccount::TransactionsLoadingBatch*& ZVAbstractAccount::TransactionsLoadingBatch::current()
+{
+    static thread_local TransactionsLoadingBatch* batch = nullptr;
+    return batch;
+}
+
+ZVAbstractAccount::TransactionsLoadingBatch::TransactionsLoadingBatch() : previous_(current())
+{
+    current() = this;
+}
+
+ZVAbstractAccount::TransactionsLoadingBatch::~TransactionsLoadingBatch()
+{
+    end();
+    // Nodes no pass served read their own, as without a batch.
+    for (ZVAbstractAccount* node : std::as_const(waiting_))
+        node->loadTransactions();
+}
+
+void ZVAbstractAccount::TransactionsLoadingBatch::end()
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    current() = previous_;
+}
+
+void ZVAbstractAccount::TransactionsLoadingBatch::loadAllTransactions(QBDatabaseManager* manager)
+{
+    end();
+    if (waiting_.isEmpty() || !manager)
+        return;
+    QHash<QString, ZVAbstractAccount*> waiting = std::move(waiting_);
+    waiting_.clear();
+    // Stored order reads the table sequentially, not account by account through the index.
+    forEachRow(manager, QStringLiteral("SELECT * FROM ZVTransaction NOT INDEXED WHERE \"account\" IS NOT :none"),
+               QStringLiteral("none"), QString(), [&](QBDatabaseResultSet& row) {
+                   ZVAbstractAccount* owner = waiting.value(row.stringForColumn(QStringLiteral("account")));
+                   if (!owner)
+                       return;
+                   const QString ID = row.stringForColumn(QStringLiteral("ID"));
+                   auto* transaction = manager->objectWithID<ZVTransaction>(ID);
+                   if (!transaction)
+                       transaction = QBDatabaseObject::createFromRow<ZVTransaction>(manager, row);
+                   if (transaction)
+                       owner->transactions_.insert(transaction);
+               });
+}
+
 void ZVAbstractAccount::loadTransactions()
 {
+    if (TransactionsLoadingBatch* batch = TransactionsLoadingBatch::current()) {
+        batch->waiting_.insert(ID(), this);
+        return;
+    }
     QBDatabaseManager* manager = databaseManager();
-    // The splits of all the account's transactions come in one query.
-    ZVAbstractTransaction::SplitsLoadingBatch splits;
+    // The splits of all the account's transactions come in one query, or in the
+    // tree's one pass over the split table when the whole tree is being read.
+    std::optional<ZVAbstractTransaction::SplitsLoadingBatch> splits;
+    if (!ZVAbstractTransaction::SplitsLoadingBatch::isActive())
+        splits.emplace();
     forEachRow(manager, QStringLiteral("SELECT * FROM ZVTransaction WHERE \"account\" = :account"),
                QStringLiteral("account"), ID(), [&](QBDatabaseResultSet& row) {
                    const QString ID = row.stringForColumn(QStringLiteral("ID"));
@@ -274,8 +330,9 @@ void ZVAbstractAccount::loadTransactions()
                    if (transaction)
                        transactions_.insert(transaction);
                });
-    splits.loadSplits(manager, QStringLiteral("SELECT ID FROM ZVTransaction WHERE \"account\" = :account"),
-                      QStringLiteral("account"), ID());
+    if (splits)
+        splits->loadSplits(manager, QStringLiteral("SELECT ID FROM ZVTransaction WHERE \"account\" = :account"),
+                           QStringLiteral("account"), ID());
 }
 
 QString ZVAbstractAccount::fullName() const

@@ -129,6 +129,27 @@ public:
     // For the loading holder: takes the holder as parent, as read.
     void adoptLoadedParent(QBDatabaseObject* parent) { parent_ = parent; }
 
+    // While one lives, nodes read from rows leave their transactions to it, and
+    // it reads the transaction table in one pass, giving each waiting node the
+    // rows that name it (rows of no waiting node stay unread).
+    class TransactionsLoadingBatch {
+    public:
+        TransactionsLoadingBatch();
+        ~TransactionsLoadingBatch();
+        TransactionsLoadingBatch(const TransactionsLoadingBatch&) = delete;
+        TransactionsLoadingBatch& operator=(const TransactionsLoadingBatch&) = delete;
+        void loadAllTransactions(QBDatabaseManager* manager);
+        static bool isActive() { return current() != nullptr; }
+
+    private:
+        friend class ZVAbstractAccount;
+        void end();
+        static TransactionsLoadingBatch*& current();
+        TransactionsLoadingBatch* previous_ = nullptr;
+        bool ended_ = false;
+        QHash<QString, ZVAbstractAccount*> waiting_;
+    };
+
     QString synchronizationDescription() const override;
     QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
     QBDatabaseBinder prepareBlock() const override;

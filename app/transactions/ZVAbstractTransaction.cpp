@@ -1481,6 +1481,43 @@ void ZVAbstractTransaction::SplitsLoadingBatch::loadSplits(QBDatabaseManager* ma
     });
 }
 
+void ZVAbstractTransaction::SplitsLoadingBatch::loadAllSplits(QBDatabaseManager* manager)
+{
+    end();
+    if (waiting_.isEmpty() || !manager)
+        return;
+    const QBStoredClass* cls = QBStoredClass::of(waiting_.cbegin().value()->splitsClass());
+    if (!cls)
+        return;
+    QHash<QString, ZVAbstractTransaction*> waiting = std::move(waiting_);
+    waiting_.clear();
+    struct Found {
+        qint64 index;
+        ZVAbstractTransactionSplit* split;
+    };
+    QHash<ZVAbstractTransaction*, std::vector<Found>> found;
+    found.reserve(waiting.size());
+    // Stored order reads the table sequentially; each transaction sorts its own few rows.
+    const QString sql = QStringLiteral("SELECT * FROM \"%1\" NOT INDEXED WHERE \"transaction\" IS NOT :none").arg(cls->table());
+    forEachRow(manager, sql, QStringLiteral("none"), QString(), [&](QBDatabaseResultSet& row) {
+        ZVAbstractTransaction* owner = waiting.value(row.stringForColumn(QStringLiteral("transaction")));
+        if (!owner)
+            return;
+        const QString splitID = row.stringForColumn(QStringLiteral("ID"));
+        auto* split = manager->objectWithID<ZVAbstractTransactionSplit>(splitID);
+        if (!split)
+            split = dynamic_cast<ZVAbstractTransactionSplit*>(QBDatabaseObject::createFromRow(*cls, manager, row));
+        if (split)
+            found[owner].push_back({row.int64ForColumn(QStringLiteral("index")), split});
+    });
+    for (auto it = found.begin(); it != found.end(); ++it) {
+        std::vector<Found>& splits = it.value();
+        std::stable_sort(splits.begin(), splits.end(), [](const Found& a, const Found& b) { return a.index < b.index; });
+        for (const Found& item : splits)
+            it.key()->adoptLoadedSplit(item.split);
+    }
+}
+
 void ZVAbstractTransaction::loadSplits()
 {
     QBDatabaseManager* manager = databaseManager();

@@ -267,6 +267,12 @@ public:
         // parameter), for the transactions waiting here; ends the batch.
         void loadSplits(QBDatabaseManager* manager, const QString& transactionsSubquery, const QString& parameter,
                         const QString& value);
+        // One pass over the whole split table in stored order: the rows of the
+        // transactions waiting here become their splits, the others stay
+        // unread; ends the batch.
+        void loadAllSplits(QBDatabaseManager* manager);
+        // Whether a batch collects the transactions being read.
+        static bool isActive() { return current() != nullptr; }
 
     private:
         friend class ZVAbstractTransaction;
