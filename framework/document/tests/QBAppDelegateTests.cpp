@@ -93,6 +93,18 @@ TEST_F(QBAppDelegateTest, MinutesInBackgroundRoundHalvesUp)
     }
 }
 
+TEST_F(QBAppDelegateTest, LeavingTheActiveStateStartsTheBackgroundTime)
+{
+    const QDateTime start = QDateTime(QDate(2026, 3, 1), QTime(10, 0), QTimeZone::utc());
+    QBClock::setFixedNow(start);
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(delegate.numberOfMinutesInBackground(), -1);
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_EQ(delegate.backgroundDate(), start);
+    QBClock::setFixedNow(start.addSecs(120));
+    EXPECT_EQ(delegate.numberOfMinutesInBackground(), 2);
+}
+
 TEST_F(QBAppDelegateTest, DatabaseErrorsBeneathAnErrorAddTheirDescription)
 {
     const QBError database(QBDatabaseErrorDomain, 3, QStringLiteral("disk I/O error"));

@@ -3,6 +3,7 @@
 #include "QBAppDelegateTestSupport.h"
 #include "controls/QBViewExtensions.h"
 #include "document/QBRecentDocumentsView.h"
+#include "sync/http/QBApplicationInfo.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,7 +38,8 @@ TEST_F(QBWelcomeWindowTest, ShowsTheNameAndVersionAndHidesTheVideoButtonWithoutA
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(window->testAttribute(Qt::WA_TranslucentBackground));
     EXPECT_TRUE(window->welcomeLabel()->text().startsWith(QStringLiteral("Welcome to ")));
-    EXPECT_TRUE(window->versionLabel()->text().startsWith(QStringLiteral("Version ")));
+    EXPECT_EQ(window->versionLabel()->text(), QStringLiteral("Version ") + QBApplicationInfo::version());
+    EXPECT_FALSE(QBApplicationInfo::version().isEmpty()) << "the build's version stands in";
     // The framework's tests carry no application texts: the video address is empty.
     EXPECT_TRUE(window->showVideoTutorialButton()->isHidden());
 }

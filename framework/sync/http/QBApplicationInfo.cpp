@@ -42,7 +42,10 @@ QString QBApplicationInfo::applicationName()
 
 QString QBApplicationInfo::version()
 {
-    return overrides().version.isNull() ? QCoreApplication::applicationVersion() : overrides().version;
+    if (!overrides().version.isNull())
+        return overrides().version;
+    const QString version = QCoreApplication::applicationVersion();
+    return version.isEmpty() ? QStringLiteral(ZV_BUILD_VERSION) : version;
 }
 
 QString QBApplicationInfo::bundleIdentifier()

@@ -9,7 +9,7 @@ class QBApplicationInfo {
 public:
     // The program's name (QCoreApplication::applicationName).
     static QString applicationName();
-    // Its short version string (QCoreApplication::applicationVersion).
+    // Its short version string (QCoreApplication::applicationVersion, else the build's).
     static QString version();
     // Reverse-domain identifier: the organisation domain reversed, then the name.
     static QString bundleIdentifier();
