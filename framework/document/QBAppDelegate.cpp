@@ -407,7 +407,7 @@ QString QBAppDelegate::helpFolder() const
 void QBAppDelegate::showHelpAtAnchor(const QString& anchor)
 {
     if (!helpWindow_) {
-        helpWindow_ = std::make_unique<QBHelpWindow>();
+        helpWindow_ = std::make_unique<QBHelpWindow>(defaults_);
         helpWindow_->loadPage(helpFolder(), QLocale().uiLanguages(), anchor);
     } else if (!anchor.isEmpty()) {
         helpWindow_->goToAnchor(anchor);

@@ -2,9 +2,12 @@
 
 #include "document/QBWorkspace.h"
 #include "platform/QBLocalizedString.h"
+#include "platform/QBUserDefaults.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSettings>
@@ -28,14 +31,24 @@ QString readUTF8(const QString& path)
 
 } // namespace
 
-QBHelpWindow::QBHelpWindow(QWidget* parent)
+QBHelpWindow::QBHelpWindow(QBUserDefaults* defaults, QWidget* parent)
     : QWidget(parent, Qt::Window)
+    , defaults_(defaults)
     , browser_(new QTextBrowser(this))
 {
     setWindowTitle(QBFrameworkLocalizedString(QStringLiteral("Help")));
     setObjectName(QStringLiteral("Help"));
     resize(780, 600);
     setMinimumSize(400, 400);
+    const QVariant saved = defaults_ ? defaults_->objectForKey(frameKey) : QVariant();
+    const QRect frame = saved.toRect();
+    if (saved.metaType().id() == QMetaType::QRect && frame.width() >= 400 && frame.height() >= 400) {
+        setGeometry(frame);
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect centred(QPoint(), size());
+        centred.moveCenter(screen->availableGeometry().center());
+        move(centred.topLeft());
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(browser_);
@@ -99,6 +112,13 @@ void QBHelpWindow::loadPage(const QString& folder, const QStringList& preferredL
 void QBHelpWindow::goToAnchor(const QString& anchor)
 {
     browser_->scrollToAnchor(anchor);
+}
+
+void QBHelpWindow::hideEvent(QHideEvent* event)
+{
+    if (defaults_)
+        defaults_->setObject(geometry(), frameKey);
+    QWidget::hideEvent(event);
 }
 
 void QBHelpWindow::linkClicked(const QUrl& url)

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QBUserDefaults;
 class QTextBrowser;
 
 // The help window: the help page of the user's language in the framework's help
@@ -14,7 +15,9 @@ class QTextBrowser;
 class QBHelpWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit QBHelpWindow(QWidget* parent = nullptr);
+    // The frame is kept under "NSWindow Frame Help" in the defaults (none: not kept).
+    explicit QBHelpWindow(QBUserDefaults* defaults = nullptr, QWidget* parent = nullptr);
+    inline static const QString frameKey = QStringLiteral("NSWindow Frame Help");
 
     QTextBrowser* browser() const { return browser_; }
     QString pagePath() const { return pagePath_; }
@@ -34,9 +37,13 @@ public:
     // The script a web view runs to reach the anchor; the anchor is a quoted string literal.
     static QString anchorScript(const QString& anchor);
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void linkClicked(const QUrl& url);
 
+    QBUserDefaults* defaults_;
     QTextBrowser* browser_;
     QString pagePath_;
 };

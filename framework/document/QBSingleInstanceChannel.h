@@ -12,6 +12,9 @@ class QLocalSocket;
 // local socket only its user may open; a later start hands its files and URLs to it and
 // quits. What arrives is bounded (64 KiB, 100 lines, 4 KiB a line) and each line must be
 // a URL or an existing file's absolute path; the rest is dropped and logged.
+//
+// At start: when sendToRunningInstance() succeeds the program quits; otherwise it
+// listen()s and connects argumentsReceived to QBAppDelegate::openArguments.
 class QBSingleInstanceChannel : public QObject {
     Q_OBJECT
 public:

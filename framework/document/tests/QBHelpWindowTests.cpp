@@ -91,6 +91,25 @@ TEST_F(QBHelpWindowShownTest, ShowsThePageSendsWebLinksToTheBrowserAndIsKept)
     EXPECT_EQ(delegate.helpWindow(), window);
 }
 
+TEST_F(QBHelpWindowShownTest, TheFrameIsKeptUnderItsNameForTheNextRun)
+{
+    delegate.help = dir.filePath(QStringLiteral("nowhere"));
+    delegate.showHelp();
+    QBHelpWindow* window = delegate.helpWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->setGeometry(QRect(60, 70, 640, 480));
+    window->close();
+
+    TestAppDelegate next(&defaults, &controller);
+    next.help = delegate.help;
+    next.showHelp();
+    EXPECT_EQ(next.helpWindow()->geometry().size(), QSize(640, 480));
+
+    defaults.setObject(QStringLiteral("garbage"), QBHelpWindow::frameKey);
+    QBHelpWindow fresh(&defaults);
+    EXPECT_EQ(fresh.size(), QSize(780, 600));
+}
+
 TEST_F(QBHelpWindowShownTest, AMissingPageShowsAnEmptyTemplate)
 {
     delegate.help = dir.filePath(QStringLiteral("nowhere"));
