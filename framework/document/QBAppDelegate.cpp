@@ -71,6 +71,8 @@ QBAppDelegate::QBAppDelegate(QBUserDefaults* defaults, QBDocumentController* con
     registerDefaults(defaults_);
     appearanceObserver_ = defaults_->addObserver(QBAppearanceMode, [this](const QVariant&) { appearanceModeDidChange(); });
     connect(controller_, &QBDocumentController::documentAdded, this, [this] { closeWelcomeWindow(); });
+    if (QCoreApplication* core = QCoreApplication::instance())
+        connect(core, &QCoreApplication::aboutToQuit, this, &QBAppDelegate::applicationWillTerminate);
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         wasActive_ = application->applicationState() == Qt::ApplicationActive;
         connect(application, &QGuiApplication::applicationStateChanged, this,

@@ -90,6 +90,7 @@ public:
     virtual void applicationDidFinishLaunching(const QStringList& arguments);
     // True when the platform should now open an untitled document.
     virtual bool applicationShouldOpenUntitledFile();
+    // Called when the application's state leaves active, and when it is about to quit.
     void applicationDidResignActive();
     void applicationWillTerminate();
     // Files (existing paths or file URLs) and URLs handed over by a second start.

@@ -16,14 +16,15 @@
 
 #include <memory>
 
-// Reads any existing file; fails for a missing one.
+// Reads any existing file but one that says "damaged"; fails for a missing one.
 class FakeDocument : public QBDocument {
 public:
     bool readFromURL(const QUrl& url, QBError* error) override
     {
-        if (QFile::exists(url.toLocalFile()))
+        QFile file(url.toLocalFile());
+        if (file.open(QIODevice::ReadOnly) && file.readAll() != "damaged")
             return true;
-        QBError::set(error, QStringLiteral("Test"), 7, QStringLiteral("missing"));
+        QBError::set(error, QStringLiteral("Test"), 7, QStringLiteral("The document could not be read."));
         return false;
     }
     bool initializeUntitled(QBError*) override { return true; }

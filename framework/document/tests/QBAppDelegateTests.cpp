@@ -202,6 +202,21 @@ TEST_F(QBAppDelegateTest, ARecentDocumentWhoseFileIsGoneSaysSoAndLeavesTheList)
     EXPECT_EQ(controller.recentDocumentURLs(), QList<QUrl>{kept});
 }
 
+TEST_F(QBAppDelegateTest, ADocumentThatDoesNotReadIsReportedAndStaysInTheList)
+{
+    const QUrl damaged = makeFile(QStringLiteral("damaged.zdb"));
+    QFile file(damaged.toLocalFile());
+    file.open(QIODevice::WriteOnly);
+    file.write("damaged");
+    file.close();
+    controller.noteNewRecentDocumentURL(damaged);
+    delegate.openDocument(damaged);
+    EXPECT_TRUE(controller.documents().isEmpty());
+    ASSERT_EQ(delegate.alerts.size(), 1);
+    EXPECT_EQ(delegate.alerts.first().title, QStringLiteral("The document could not be read."));
+    EXPECT_EQ(controller.recentDocumentURLs(), QList<QUrl>{damaged});
+}
+
 TEST_F(QBAppDelegateTest, CreatingADocumentClosesTheWelcomeWindow)
 {
     delegate.showWelcomeWindow();
