@@ -333,12 +333,13 @@ QBError QBAppDelegate::willPresentError(const QBError& error) const
 void QBAppDelegate::presentError(const QBError& error)
 {
     const QBError shown = willPresentError(error);
-    QBAlert alert(shown.message(), QString(), QString(), {QBFrameworkLocalizedString(QStringLiteral("OK"))});
-    runModalAlert(alert);
+    runModalAlert(shown.message(), QString(), QString(), {QBFrameworkLocalizedString(QStringLiteral("OK"))});
 }
 
-qint64 QBAppDelegate::runModalAlert(QBAlert& alert)
+qint64 QBAppDelegate::runModalAlert(const QString& title, const QString& message, const QString& cancelButtonTitle,
+                                    const QStringList& otherButtonTitles)
 {
+    QBAlert alert(title, message, cancelButtonTitle, otherButtonTitles);
     qint64 pressed = alert.cancelButtonIndex();
     alert.showUsingBlock([&pressed](QBAlert*, qint64 index) { pressed = index; });
     return pressed;
@@ -486,16 +487,15 @@ void QBAppDelegate::updatesConnectionDidFinish(QBURLConnection* connection, bool
     std::shared_ptr<QBURLConnection> finished = std::move(updatesConnection_);
     const QString title = QBFrameworkLocalizedString(QStringLiteral("Updates"));
     if (offer) {
-        QBAlert alert(title,
-                      QB::formatWithValue(QBFrameworkLocalizedString(QStringLiteral("NewVersionAvailable")), offer->version),
-                      QBFrameworkLocalizedString(QStringLiteral("Ignore")),
-                      {QBFrameworkLocalizedString(QStringLiteral("Download"))});
-        if (runModalAlert(alert) != alert.cancelButtonIndex())
+        // One other button, then the cancel button: index 1 is "Ignore".
+        const qint64 pressed = runModalAlert(
+            title, QB::formatWithValue(QBFrameworkLocalizedString(QStringLiteral("NewVersionAvailable")), offer->version),
+            QBFrameworkLocalizedString(QStringLiteral("Ignore")), {QBFrameworkLocalizedString(QStringLiteral("Download"))});
+        if (pressed != 1)
             QB::openURL(offer->downloadURL);
     } else if (notify) {
-        QBAlert alert(title, QBFrameworkLocalizedString(QStringLiteral("NoUpdatesAvailable")), QString(),
+        runModalAlert(title, QBFrameworkLocalizedString(QStringLiteral("NoUpdatesAvailable")), QString(),
                       {QBFrameworkLocalizedString(QStringLiteral("OK"))});
-        runModalAlert(alert);
     }
 }
 

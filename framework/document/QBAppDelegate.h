@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 
-class QBAlert;
 class QBDocument;
 class QBDocumentController;
 class QBHelpWindow;
@@ -143,8 +142,10 @@ public:
 
     void openSampleDocument();
 
-    // Runs the alert modally and answers the pressed button's index (tests answer themselves).
-    virtual qint64 runModalAlert(QBAlert& alert);
+    // A modal QBAlert (plain texts; the cancel button last, when titled); answers the
+    // pressed button's index. Tests answer themselves.
+    virtual qint64 runModalAlert(const QString& title, const QString& message, const QString& cancelButtonTitle,
+                                 const QStringList& otherButtonTitles);
 
 protected:
     // The "Launch" usage event.

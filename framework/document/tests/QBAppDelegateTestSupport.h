@@ -3,7 +3,6 @@
 // A delegate that answers its own alerts and a document that needs no file format,
 // for the application-delegate and welcome-window tests.
 
-#include "controls/QBAlert.h"
 #include "document/QBAppDelegate.h"
 #include "document/QBDocument.h"
 #include "document/QBDocumentController.h"
@@ -11,7 +10,6 @@
 #include "platform/QBUserDefaults.h"
 
 #include <QFile>
-#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -40,13 +38,15 @@ class TestAppDelegate : public QBAppDelegate {
 public:
     using QBAppDelegate::QBAppDelegate;
 
-    qint64 runModalAlert(QBAlert& alert) override
+    // No dialog is made: the texts are recorded and the answer given (the cancel button by default).
+    qint64 runModalAlert(const QString& title, const QString& message, const QString& cancel,
+                         const QStringList& others) override
     {
-        QStringList titles;
-        for (auto* button : alert.buttons())
-            titles.append(button->text());
-        alerts.append({alert.messageText(), alert.informativeText(), titles});
-        return answer < 0 ? alert.cancelButtonIndex() : answer;
+        QStringList titles = others;
+        if (!cancel.isEmpty())
+            titles.append(cancel);
+        alerts.append({title, message, titles});
+        return answer < 0 ? titles.size() - 1 : answer;
     }
     QUrl updatesURL() const override { return updates; }
     QString helpFolder() const override { return help; }

@@ -361,6 +361,16 @@ TEST_F(QBPreferencesTest, TheLastPaneIsShownAgainAndClosingCommitsTheEditAndOnly
 
 class QBUpdateCheckTest : public QBAppDelegateTest {
 protected:
+    // Lets Qt finish the closed TLS sessions and deferred deletions before the next test.
+    void TearDown() override
+    {
+        QTest::qWait(100);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QBAppDelegateTest::TearDown();
+    }
+
     void serve(const Response& response)
     {
         server.route("/updates", [response](const ZVTestHTTPServer::Request&) { return response; });
