@@ -82,6 +82,11 @@ bool QBConditionsDataSource::canRemove() const
     return true;
 }
 
+bool QBConditionsDataSource::canOrder() const
+{
+    return canBeOrdered() && rootCondition();
+}
+
 QBRuntimeObject* QBConditionsDataSource::newObject()
 {
     if (!conditionsController_ || !conditionsController_->conditionTemplates().count() || !databaseManager())

@@ -27,6 +27,8 @@ public:
     bool shouldShowOutlineCellForItem(QBTreeNode* node) const override { Q_UNUSED(node); return false; }
     bool canAdd() const override;
     bool canRemove() const override;
+    // The root stands in for the observed object the base asks for.
+    bool canOrder() const override;
     QBRuntimeObject* newObject() override;
     QBRuntimeObject* newGroup() override;
     // With no parent the objects join the root.

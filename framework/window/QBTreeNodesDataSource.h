@@ -196,7 +196,7 @@ public:
     virtual bool canAdd() const;
     bool canAddGroup() const;
     virtual bool canRemove() const;
-    bool canOrder() const;
+    virtual bool canOrder() const;
     // A new stored object of the objects (groups) class in the manager; none without one.
     virtual QBRuntimeObject* newObject();
     virtual QBRuntimeObject* newGroup();

@@ -21,7 +21,7 @@ protected:
     {
         templates.addObject(&memo, memo.name());
         templates.addObject(&plain, plain.name());
-        controller.actionsDataSource()->setDatabaseManager(document.manager());
+        controller.setDatabaseManager(document.manager());
         rule = QBDatabaseObject::create<QBRule>(document.manager());
     }
 

@@ -28,7 +28,7 @@ protected:
         QGuiApplication::clipboard()->clear();
         templates.addObject(&amount, amount.name());
         templates.addObject(&name, name.name());
-        controller.conditionsDataSource()->setDatabaseManager(document.manager());
+        controller.setDatabaseManager(document.manager());
         controller.setConditionTemplates(templates);
         root = QBDatabaseObject::create<QBCompoundCondition>(document.manager());
         root->setType(QBCompoundCondition::And);
