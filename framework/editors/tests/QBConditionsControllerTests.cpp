@@ -152,6 +152,29 @@ TEST_F(ConditionsControllerTest, ThePasteboardTypeFollowsTheTemplateNames)
     EXPECT_EQ(dataSource()->dragPasteboardTypes(), QStringList{dataSource()->objectsPasteboardType()});
 }
 
+TEST_F(ConditionsControllerTest, NewTemplatesRegisterTheDragTypesAgainAndCanAddIsAnnounced)
+{
+    controller.view();
+    EXPECT_EQ(controller.registeredDraggedTypes(), QStringList{dataSource()->objectsPasteboardType()});
+    QBConditionsController::TemplateMap other;
+    other.addObject(&name, name.name());
+    controller.setConditionTemplates(other);
+    EXPECT_EQ(controller.registeredDraggedTypes(), QStringList{dataSource()->objectsPasteboardType()});
+    EXPECT_NE(controller.registeredDraggedTypes().value(0),
+              QBPasteboardType::mimeTypeForType(QBPasteboardType::applicationIdentifier() + QStringLiteral(".Condition.")
+                                                + QB::MD5(QStringLiteral("amount|name"))));
+
+    int announced = 0;
+    const QBObservation observation = dataSource()->observe(
+        QStringLiteral("canAdd"), [&](QBRuntimeObject*, const QString&, const QBKeyValueChange&) { ++announced; });
+    controller.setRootCondition(root);
+    EXPECT_GE(announced, 1);
+    EXPECT_TRUE(dataSource()->canAdd());
+    controller.setRootCondition(nullptr);
+    EXPECT_FALSE(dataSource()->canAdd());
+    EXPECT_TRUE(dataSource()->rows().isEmpty());
+}
+
 TEST_F(ConditionsControllerTest, CopyAndPasteAppendANewCompoundWithNewComparisons)
 {
     QBCompoundCondition* group = QBDatabaseObject::create<QBCompoundCondition>(document.manager());
