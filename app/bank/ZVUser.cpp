@@ -16,6 +16,7 @@
 #include "sync/http/QBURLRequestExtensions.h"
 
 #include <QCollator>
+#include <QTextDocumentFragment>
 #include <QSet>
 #include <QUrlQuery>
 
@@ -47,11 +48,18 @@ const QString ShippedClientID = QStringLiteral("Zelvano6");
 const QString ShippedClientSecret =
     QStringLiteral("9a7e2d0b8c6f41a3e5b9d7c0f2a4e6b8d1e7b5a7e9b0d2c4f6a8e1b3d5c7f9a2");
 
+// Texts from the service reach alerts: markup is reduced to its text, and long ones are cut.
+QString plainText(const QString& text)
+{
+    const QString cut = text.left(ZVUser::MaximumQuotedBodyLength);
+    return Qt::mightBeRichText(cut) ? QTextDocumentFragment::fromHtml(cut).toPlainText() : cut;
+}
+
 QString noUserAccount() { return QBLocalizedString(QStringLiteral("NoUserAccount")); }
 QString connectionFailed() { return QBLocalizedString(QStringLiteral("ConnectionFailed")); }
 QString unknownError(const QString& detail)
 {
-    return QBLocalizedString(QStringLiteral("UnknownError")).arg(detail.left(ZVUser::MaximumQuotedBodyLength));
+    return QBLocalizedString(QStringLiteral("UnknownError")).arg(plainText(detail));
 }
 
 void tell(const ZVUser::ConnectionBlock& block, QBURLConnection* connection)
@@ -378,7 +386,7 @@ void ZVUser::getAccessTokenWithParameters(const QVariantMap& parameters, ErrorHa
             return;
         }
         const QString description = textValue(fields.value(QStringLiteral("error_description")));
-        handler(description.isEmpty() ? connectionFailed() : description.left(MaximumQuotedBodyLength));
+        handler(description.isEmpty() ? connectionFailed() : plainText(description));
     });
     connection->setMaximumBodySize(MaximumReplyBytes);
     tell(block, connection.get());
@@ -479,7 +487,7 @@ void ZVUser::handleReply(QBURLConnection* connection, bool failed, bool needsAut
                               ? textValue(reply.toMap().value(QStringLiteral("error")))
                               : QString();
     handler(QVariant(), error.isEmpty() ? unknownError(QString::fromUtf8(connection->data()))
-                                        : error.left(MaximumQuotedBodyLength));
+                                        : plainText(error));
 }
 
 void ZVUser::callServiceGET(const QString& path, const QVariantMap& parameters, bool needsAuthentication,

@@ -260,6 +260,10 @@ TEST_F(ZVUserTest, RepliesOtherThan200GiveTheirErrorText)
         {"10 MB", ZVScriptedHTTPServer::json(200, "[\"" + QByteArray(10 * 1024 * 1024, 'a') + "\"]"), text("ConnectionFailed")},
         {"500 with error", ZVScriptedHTTPServer::json(500, R"({"error":"Maintenance"})"), QStringLiteral("Maintenance")},
         {"500 without error", ZVScriptedHTTPServer::json(500, R"({"message":1})"), text("UnknownError").arg(R"({"message":1})")},
+        {"HTML body is not JSON", Response::text(502, "<html><body>Bad gateway</body></html>", "text/html"),
+         text("ConnectionFailed")},
+        {"markup reduced to text", ZVScriptedHTTPServer::json(500, R"({"error":"<html><b>Bad</b> gateway</html>"})"),
+         QStringLiteral("Bad gateway")},
         {"long body quoted in part", ZVScriptedHTTPServer::json(404, longBody),
          text("UnknownError").arg(QString::fromLatin1(longBody.left(1000)))},
     };
