@@ -6,6 +6,7 @@
 #include "sync/http/QBURLConnection.h"
 
 #include <QJsonDocument>
+#include <QUrlQuery>
 #include <QJsonObject>
 #include <QLoggingCategory>
 
@@ -462,6 +463,25 @@ TEST_F(ZVUserTest, NoSecretReachesALogOrAnErrorText)
                                   QStringLiteral("Bearer "), QStringLiteral("Authorization")}) {
         EXPECT_FALSE(everything.contains(secret)) << secret.toStdString();
     }
+}
+
+TEST_F(ZVUserTest, NewIdentifierRegistersThePushDeviceOnceBeforeTheRecordChanges)
+{
+    ZVTestHTTPServer pushServer;
+    pushServer.route("/push", [](const ZVTestHTTPServer::Request&) { return Response::text(200, "ok"); });
+    push->setServerURL(pushServer.url(QStringLiteral("/push")).toString());
+    push->setDeviceToken(QByteArray("\x01\x02", 2));
+
+    user->updateWithObject(QJsonDocument::fromJson(UserReply).toVariant().toMap());
+    ASSERT_TRUE(ZVWaitFor([&] { return push->registerConnections().isEmpty(); }));
+    user->updateWithObject(QJsonDocument::fromJson(UserReply).toVariant().toMap());
+    EXPECT_TRUE(push->registerConnections().isEmpty());
+    user->updateWithObject(QVariantMap{{"id", "43"}, {"mail", 5}});
+    ASSERT_TRUE(ZVWaitFor([&] { return pushServer.requestCount("/push") == 2; }));
+    EXPECT_EQ(QUrlQuery(pushServer.requests().last().url()).queryItemValue("login"), "43");
+    EXPECT_EQ(QUrlQuery(pushServer.requests().last().url()).queryItemValue("network"), "Zelvano");
+    EXPECT_EQ(user->ID(), 43);
+    EXPECT_TRUE(user->mail().isNull());
 }
 
 } // namespace
