@@ -484,4 +484,14 @@ TEST_F(ZVUserTest, NewIdentifierRegistersThePushDeviceOnceBeforeTheRecordChanges
     EXPECT_TRUE(user->mail().isNull());
 }
 
+TEST_F(ZVUserTest, AuthenticatedRequestFollowsNoRedirectToAnotherOrigin)
+{
+    signIn();
+    giveToken();
+    const QByteArray elsewhere = service.url(QStringLiteral("/api/user")).toString().replace("127.0.0.1", "localhost").toUtf8();
+    service.expect("GET", "user", Response::redirect(302, elsewhere));
+    EXPECT_EQ(runGET(QStringLiteral("user")).second, text("ConnectionFailed"));
+    EXPECT_EQ(service.requests().size(), 1);
+}
+
 } // namespace
