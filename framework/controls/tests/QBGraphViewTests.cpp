@@ -397,6 +397,69 @@ TEST_F(GraphViewTest, AxesDrawTheZeroLineOnlyWhenTheRangeSpansZero)
     EXPECT_EQ(darkPixelsInColumn(image, int(g.center().x()), int(g.top()) + 3, int(g.bottom())), 0);
 }
 
+int darkColumns(const QImage& image, const QRectF& g)
+{
+    int lines = 0;
+    for (int x = int(g.left()) - 1; x <= int(g.right()) + 1; ++x)
+        lines += darkPixelsInColumn(image, x, int(g.top()), int(g.bottom())) > 100 ? 1 : 0;
+    return lines;
+}
+
+TEST_F(GraphViewTest, DateGridLinesAtTheStartThenEachMonthWideEnough)
+{
+    RecordingGraphView view;
+    view.setYRealMin(dec("0"));
+    view.setYRealMax(dec("1"));
+    sizeGraphArea(view, 400, 200);
+    const auto draw = [&](const QDateTime& from, const QDateTime& to) {
+        view.setXRealMin(QB::timeIntervalForGraph(from));
+        view.setXRealMax(QB::timeIntervalForGraph(to));
+        QImage image(view.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        view.drawXDateSeparators(&painter, Qt::black, false);
+        painter.end();
+        return darkColumns(image, view.graphBounds());
+    };
+    EXPECT_EQ(draw(utc(2024, 1, 20), utc(2024, 4, 10)), 4); // the 20th, then Feb, Mar, Apr 1
+    EXPECT_EQ(draw(utc(2000, 1, 1), utc(2012, 1, 1)), 0);   // months of 2.8 points
+}
+
+TEST_F(GraphViewTest, TitlesAreDrawnOnlyWhereTheyFit)
+{
+    RecordingGraphView view;
+    setRanges(view, "13", "87", "13", "87");
+    sizeGraphArea(view, 400, 200);
+    const QRectF g = view.graphBounds();
+    QFont font;
+    font.setPointSizeF(10);
+    const auto titlePixels = [&](bool xAxis, const QString& text) {
+        QImage image(view.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        const auto block = [text](const QBDecimal&) { return text; };
+        if (xAxis)
+            view.drawXTitles(&painter, true, std::nullopt, Qt::white, block, font, Qt::black);
+        else
+            view.drawYTitles(&painter, true, std::nullopt, Qt::white, block, font, Qt::black);
+        painter.end();
+        const QRect area = xAxis ? QRect(0, int(g.bottom()) + 1, image.width(), image.height() - int(g.bottom()) - 1)
+                                 : QRect(0, 0, int(g.left()) - 5, image.height());
+        int dark = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                dark += qGray(image.pixel(x, y)) < 160 ? 1 : 0;
+        return dark;
+    };
+    EXPECT_GT(titlePixels(true, QStringLiteral("42")), 0);
+    EXPECT_EQ(titlePixels(true, QString(30, QLatin1Char('W'))), 0); // wider than the 50-point spacing
+    EXPECT_GT(titlePixels(false, QStringLiteral("42")), 0);           // 25-point spacing, taller than the text
+    QFont tall = font;
+    tall.setPointSizeF(40);
+    font = tall;
+    EXPECT_EQ(titlePixels(false, QStringLiteral("42")), 0);
+}
+
 // MARK: - Rendering
 
 TEST_F(GraphViewTest, WithoutCacheTheHooksDrawStraightIntoThePainterInOrder)
@@ -498,6 +561,32 @@ TEST_F(GraphViewTest, LargeGraphsCacheOnlyTheVisibleAreaAndRebuildWhenScrolledOu
     area.viewport()->grab();
     EXPECT_EQ(view->calls.count(QStringLiteral("graph")), graphCalls + 1);
     EXPECT_TRUE(view->graphCacheRect().contains(QRectF(view->contentOffset(), view->visibleBounds().size())));
+}
+
+TEST_F(GraphViewTest, ALiveResizeStretchesTheCacheThenRebuilds)
+{
+    QScrollArea area;
+    area.setFrameShape(QFrame::NoFrame);
+    area.resize(600, 400);
+    auto* view = new RecordingGraphView;
+    setRanges(*view, "0", "1", "0", "1");
+    area.setWidget(view);
+    view->setScrollView(&area);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    settle(*view);
+    area.viewport()->grab();
+    const int built = view->calls.count(QStringLiteral("graph"));
+    area.resize(650, 420); // within 30 %: the old images stretch
+    ASSERT_TRUE(view->inLiveResize());
+    area.viewport()->grab();
+    EXPECT_EQ(view->calls.count(QStringLiteral("graph")), built);
+    settle(*view); // the quiet period ends: the next pass rebuilds
+    area.viewport()->grab();
+    EXPECT_EQ(view->calls.count(QStringLiteral("graph")), built + 1);
+    area.resize(1200, 420); // beyond 30 %: rebuilt at once
+    area.viewport()->grab();
+    EXPECT_EQ(view->calls.count(QStringLiteral("graph")), built + 2);
 }
 
 TEST_F(GraphViewTest, ALargerTopLegendDrawsItAgainAndAsksForAnotherPass)

@@ -4,6 +4,7 @@
 #include "foundation/QBImageCanvas.h"
 #include "foundation/QBImageExtensions.h"
 #include "platform/QBRuntimeObject.h"
+#include "window/QBViewController.h"
 
 #include <QPainter>
 #include <QTest>
@@ -195,6 +196,39 @@ TEST_F(PartsViewTest, VerticalBarsRunTopToBottom)
     ASSERT_EQ(view.drawnParts.size(), 2);
     EXPECT_EQ(view.drawnParts[1].second, QRectF(0, 25, 20, 75));
     EXPECT_EQ(view.borderBlendMode(), 1);
+}
+
+TEST_F(PartsViewTest, AClickOpensThePopupEditorWithACopyOfTheBar)
+{
+    Share a(dec("0.4")), b(dec("0.6"));
+    QWidget window;
+    window.resize(300, 200);
+    auto* view = new QBPartsView(&window);
+    view->setGeometry(10, 10, 200, 20);
+    view->setParts({&a, &b});
+    int accessories = 0;
+    view->setCreateAccessoryControllerBlock([&accessories](QBPartsView*) {
+        ++accessories;
+        auto controller = std::make_unique<QBViewController>();
+        controller->view()->resize(200, 80);
+        return controller;
+    });
+    window.show();
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(50, 10));
+    ASSERT_NE(view->popupView(), nullptr);
+    EXPECT_EQ(accessories, 1);
+    EXPECT_EQ(view->popupView()->parts(), view->parts());
+    EXPECT_EQ(view->popupView()->size(), view->size());
+    EXPECT_EQ(view->popupWindow()->y(), view->mapToGlobal(QPoint(0, 0)).y());
+    // Clicks inside the pop-up's copy do nothing.
+    QBPartsView* copy = view->popupView();
+    QTest::mouseClick(copy, Qt::LeftButton, {}, QPoint(50, 10));
+    EXPECT_EQ(accessories, 1);
+    Share c(dec("1"));
+    view->setParts({&c});
+    EXPECT_EQ(copy->parts(), QList<QBPart*>{&c});
+    view->popupWindow()->closeWindow();
+    EXPECT_EQ(view->popupView(), nullptr);
 }
 
 TEST_F(PartsViewTest, AZeroSizedViewDrawsNothing)
