@@ -234,8 +234,11 @@ void QBGraphView::updateFrame()
         const double height = graph.height() + b.top() + l.top() + l.bottom() + b.bottom();
         size = QSize(std::max(0, static_cast<int>(std::lround(width))), std::max(0, static_cast<int>(std::lround(height))));
     }
-    if (size != this->size())
+    if (size != this->size()) {
+        updatingFrame_ = true;
         resize(size);
+        updatingFrame_ = false;
+    }
     // During a live resize the old images are stretched; the quiet period's end rebuilds.
     if (!inLiveResize())
         dropCache();
@@ -893,16 +896,9 @@ void QBGraphView::paintEvent(QPaintEvent*)
 void QBGraphView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (!scrollView() && !painting_) {
-        // Without a scroll view the requested size is the visible area: only its origin survives.
-        const QSignalBlocker blocker(this);
-        static thread_local bool updating = false;
-        if (!updating) {
-            updating = true;
-            updateFrame();
-            updating = false;
-        }
-    }
+    // The size is the view's own: only the origin of a requested frame survives.
+    if (!painting_ && !updatingFrame_)
+        updateFrame();
 }
 
 bool QBGraphView::eventFilter(QObject* watched, QEvent* event)

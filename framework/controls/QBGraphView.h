@@ -215,5 +215,6 @@ private:
     bool graphCacheFailed_ = false;
     bool pendingDoubleClick_ = false;
     bool painting_ = false;
+    bool updatingFrame_ = false;
     QTimer liveResizeTimer_;
 };

@@ -81,11 +81,11 @@ void QBPieView::setParts(std::vector<std::shared_ptr<QBPiePart>> parts)
 {
     if (parts == parts_)
         return;
+    // Cleared first: the selected part may leave with the old array, or come back in the new one.
+    setSelectedPart(nullptr);
     parts_ = std::move(parts);
     for (const auto& part : parts_)
         part->setUsesCache(usesCache_);
-    selectedPart_ = nullptr;
-    setSelectedPart(nullptr);
     updateUI();
 }
 

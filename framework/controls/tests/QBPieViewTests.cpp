@@ -132,6 +132,16 @@ TEST_F(PieViewTest, SelectionTogglesAndReachesTheDataSource)
     EXPECT_EQ(source.selections, expected);
 }
 
+TEST_F(PieViewTest, NewPartsClearTheSelectionAndItsPullOut)
+{
+    load({0.5, 0.5});
+    const auto kept = view.parts();
+    view.setSelectedPart(kept[1].get());
+    view.setParts({kept[1]});
+    EXPECT_EQ(view.selectedPart(), nullptr);
+    EXPECT_EQ(kept[1]->offset(), 0);
+}
+
 TEST_F(PieViewTest, CaptionClicksActAsSliceClicks)
 {
     load({0.5, 0.5}, {QStringLiteral("Food"), QStringLiteral("Rent")}, QSize(400, 300));
