@@ -125,6 +125,7 @@ void BM_PolylineFloor(benchmark::State& state)
     for (auto _ : state) {
         image.fill(Qt::white);
         QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing); // as the cache's offscreen images draw
         painter.setPen(QPen(Qt::blue, 1));
         painter.drawPolyline(polyline(values, QRectF(96, 16, kVisibleWidth - 108, kVisibleHeight - 56)));
     }

@@ -41,7 +41,7 @@ public:
     using ValueTitleBlock = std::function<QString(const QBDecimal&)>;
 
     // Above this many pixels the graph part caches only the visible area and a margin.
-    static constexpr qint64 DefaultGraphCachePixelBudget = 16 * 1024 * 1024;
+    static constexpr qint64 DefaultGraphCachePixelBudget = 32 * 1024 * 1024; // 128 MB
     static constexpr int LiveResizeQuietPeriodMs = 250;
 
     explicit QBGraphView(QWidget* parent = nullptr);
