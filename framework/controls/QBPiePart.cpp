@@ -85,7 +85,7 @@ void QBPiePart::drawSlicePath(QPainter* painter) const
 void QBPiePart::drawWithAlpha(QPainter* painter, double alpha)
 {
     const QPointF d = displacement();
-    if (!usesCache_) {
+    if (!usesCache_ || !cachesSlice_) {
         painter->save();
         painter->translate(d);
         painter->setOpacity(alpha);

@@ -45,6 +45,9 @@ public:
     const QImage& cache() const { return cache_; }
     const QImage& percentageCache() const { return percentageCache_; }
     void dropSliceCache() { cache_ = QImage(); }
+    // Off when the view's budget of slice-image pixels is spent: the slice draws directly.
+    bool cachesSlice() const { return cachesSlice_; }
+    void setCachesSlice(bool caches) { cachesSlice_ = caches; }
 
     // Within 1e-6 of the whole circle: no radial edge, never displaced.
     bool isWhole() const;
@@ -75,6 +78,7 @@ private:
     QPointF pieCenter_;
     double pieRadius_ = 0;
     bool usesCache_ = true;
+    bool cachesSlice_ = true;
     QImage cache_;
     QPointF cacheOrigin_;
     QImage percentageCache_;

@@ -4,6 +4,7 @@
 #include "controls/QBPieViewDataSource.h"
 #include "controls/QBPopover.h"
 #include "controls/QBViewExtensions.h"
+#include "foundation/QBImageExtensions.h"
 #include "foundation/QBStringDrawingExtensions.h"
 #include "window/QBViewController.h"
 
@@ -162,11 +163,19 @@ void QBPieView::updateUI()
     const double pieHeight = h - CaptionRowHeight * captions_.size();
     pieRadius_ = std::max(0.0, std::floor(std::min(w, pieHeight) * 0.5 - 20));
     pieCenter_ = QPointF(std::round(bounds.x() + w * 0.5), std::round(bounds.y() + pieHeight * 0.5));
+    // Thin diagonal slices have large boxes: past twice the view's pixels the rest draw directly,
+    // so memory follows the view, not the count of slices.
+    const double scale = QBGraphicsEffectiveImageScale();
+    const double budget = 2 * std::max(1.0, w * h) * scale * scale;
+    double cachedPixels = 0;
     for (const auto& part : parts_) {
         part->setPieBounds(bounds);
         part->setPieRadius(pieRadius_);
         part->setPieCenter(pieCenter_);
         part->dropSliceCache();
+        const QRectF box = part->sliceBoundingRect();
+        cachedPixels += box.width() * box.height() * scale * scale;
+        part->setCachesSlice(cachedPixels <= budget);
     }
     update();
 }

@@ -201,11 +201,10 @@ TEST_F(PieViewTest, SliceCachesCoverTheirOwnBoxAndDrawTheSamePixels)
     };
     const QImage cached = render();
     qint64 pixels = 0;
-    for (const auto& part : view.parts()) {
-        ASSERT_FALSE(part->cache().isNull());
+    for (const auto& part : view.parts())
         pixels += qint64(part->cache().width()) * part->cache().height();
-    }
-    EXPECT_LT(pixels, 800 * 600 * 5); // not 50 views' worth
+    EXPECT_FALSE(view.parts().front()->cache().isNull());
+    EXPECT_LE(pixels, 800 * 600 * 2); // not 50 views' worth
     view.setUsesCache(false);
     const QImage direct = render();
     int different = 0;
