@@ -10,6 +10,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
 
 namespace {
 
@@ -32,6 +36,25 @@ bool isLoopback(const QString& host)
     return !address.isNull() && address.isLoopback();
 }
 
+// An application's own redirect scheme: WebEngine navigates to it (so the
+// window sees the navigation) only when the profile handles it; nothing is
+// ever served from it.
+class RefusingSchemeHandler : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob* job) override { job->fail(QWebEngineUrlRequestJob::RequestDenied); }
+};
+
+void handleRedirectScheme(QWebEngineProfile* profile, const QUrl& redirectURL)
+{
+    const QByteArray scheme = redirectURL.scheme().toLatin1();
+    if (scheme.isEmpty() || scheme == "http" || scheme == "https" || profile->urlSchemeHandler(scheme))
+        return;
+    if (QWebEngineUrlScheme::schemeByName(scheme).name().isEmpty())
+        return; // not registered at start-up: WebEngine cannot navigate to it
+    profile->installUrlSchemeHandler(scheme, new RefusingSchemeHandler(profile));
+}
+
 } // namespace
 
 QBOAuthLoginWindow::QBOAuthLoginWindow(const QString& title, const QUrl& request, const QUrl& redirectURL,
@@ -44,6 +67,7 @@ QBOAuthLoginWindow::QBOAuthLoginWindow(const QString& title, const QUrl& request
 {
     setUpWindow();
     setWindowTitle(title);
+    handleRedirectScheme(ownProfile_, redirectURL_);
     setUpWebView(ownProfile_);
     if (isAllowedStartURL(request_)) {
         webView_->loadRequest(request_, {});
@@ -90,6 +114,7 @@ void QBOAuthLoginWindow::setUpWebView(QWebEngineProfile* profile)
         [this](const QUrl& url, QWebEnginePage::NavigationType, bool isMainFrame) {
             return !isMainFrame || decideNavigation(url);
         });
+    webView_->webPage()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     webView_->webPage()->setWindowFactory([this](QWebEnginePage::WebWindowType) { return openWindow(); });
     connect(webView_->page(), &QWebEnginePage::windowCloseRequested, this, &QWidget::close);
 }
