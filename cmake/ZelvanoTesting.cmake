@@ -67,14 +67,15 @@ function(zv_add_web_test_suites)
     target_compile_definitions(${name}_tests PRIVATE
       ZV_TEST_DATA_DIR="${dir}/tests/data"
       ZV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    set(environment "QT_QPA_PLATFORM=offscreen")
+    # One value per property: discovered tests lose the inner lists of their properties.
+    set(chromium_flags "QTWEBENGINE_CHROMIUM_FLAGS=reset:")
     execute_process(COMMAND id -u OUTPUT_VARIABLE user_id OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(user_id STREQUAL "0")
-      list(APPEND environment "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox")
+      set(chromium_flags "QTWEBENGINE_CHROMIUM_FLAGS=set:--no-sandbox")
     endif()
     gtest_discover_tests(${name}_tests
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300)
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ENVIRONMENT_MODIFICATION "${chromium_flags}" TIMEOUT 300)
   endforeach()
 endfunction()
