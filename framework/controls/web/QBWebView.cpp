@@ -204,7 +204,9 @@ void QBWebView::loadingChanged(const QWebEngineLoadingInfo& info)
     if (info.status() != QWebEngineLoadingInfo::LoadSucceededStatus)
         error = QBError(QBWebViewErrorDomain, LoadFailed,
                         info.errorString().isEmpty() ? QStringLiteral("The page could not be loaded.") : info.errorString(),
-                        {{QStringLiteral("URL"), info.url()}, {QStringLiteral("code"), info.errorCode()}});
+                        {{QStringLiteral("URL"), info.url()},
+                         {QStringLiteral("code"), info.errorCode()},
+                         {QStringLiteral("domain"), int(info.errorDomain())}});
     completeWith(error);
 }
 
