@@ -121,6 +121,8 @@ void QBWebController::loadView()
     schemeImageView_->setFixedSize(16, 16);
     schemeImageView_->setScaledContents(true);
     URLField_ = new QBTextField;
+    URLField_->setEditable(true);
+    URLField_->setBezeled(true);
     homeButton_ = makeButton(QStringLiteral("go-home"), QStringLiteral("⌂"), QStringLiteral("Home"));
     backButton_ = makeButton(QStringLiteral("go-previous"), QStringLiteral("◀"), QStringLiteral("Back"));
     forwardButton_ = makeButton(QStringLiteral("go-next"), QStringLiteral("▶"), QStringLiteral("Forward"));
@@ -151,7 +153,7 @@ void QBWebController::loadView()
     layout->addWidget(stack_, 1);
     setView(view);
 
-    connect(URLField_, &QLineEdit::returnPressed, this, [this] { loadURL(URLField_->text()); });
+    connect(URLField_, &QBTextField::action, this, [this] { loadURL(URLField_->text()); });
     connect(homeButton_, &QToolButton::clicked, this, &QBWebController::goHome);
     connect(backButton_, &QToolButton::clicked, this, [this] { navigate(0); });
     connect(forwardButton_, &QToolButton::clicked, this, [this] { navigate(1); });
@@ -200,6 +202,12 @@ QBWebView* QBWebController::createWebViewWithHomeURL(const QUrl& homeURL)
     connect(webView->page(), &QWebEnginePage::urlChanged, this, [this, webView] {
         if (webView == currentWebView_)
             showAddress(webView);
+        updateUI();
+    });
+    connect(webView->webPage(), &QBWebPage::certificateRefused, this, [this](const QUrl& url, const QString& reason) {
+        showAlert(QBFrameworkLocalizedString(QStringLiteral("CertificateRefused")),
+                  QBFrameworkLocalizedString(QStringLiteral("CertificateRefusedReason"))
+                      .arg(QBWebPage::originText(url), reason));
     });
     connect(webView->page(), &QWebEnginePage::windowCloseRequested, this, [this, webView] { closeWebView(webView); });
     connect(webView->page(), &QWebEnginePage::printRequested, this, [this, webView] { print(webView); });
@@ -507,9 +515,13 @@ void QBWebController::downloadStateChanged(QWebEngineDownloadRequest* request)
 void QBWebController::downloadFailed(const QString& fileName, const QString& reason)
 {
     emit downloadDidFail(fileName, reason);
-    auto* alert = new QBAlert(QBFrameworkLocalizedString(QStringLiteral("DownloadFailed")),
-                              QBFrameworkLocalizedString(QStringLiteral("DownloadFailedReason")).arg(fileName, reason),
-                              QString(), {}, view()->window());
+    showAlert(QBFrameworkLocalizedString(QStringLiteral("DownloadFailed")),
+              QBFrameworkLocalizedString(QStringLiteral("DownloadFailedReason")).arg(fileName, reason));
+}
+
+void QBWebController::showAlert(const QString& title, const QString& message)
+{
+    auto* alert = new QBAlert(title, message, QString(), {}, view()->window());
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->showInWindow(view()->window(), {});
 }

@@ -100,6 +100,8 @@ private:
     void downloadRequested(QWebEngineDownloadRequest* request);
     void downloadStateChanged(QWebEngineDownloadRequest* request);
     void downloadFailed(const QString& fileName, const QString& reason);
+    // A sheet on the browser's window: failures the user must see.
+    void showAlert(const QString& title, const QString& message);
 
     QBWebViewDelegate* delegate_ = nullptr;
     QString userAgent_;

@@ -131,6 +131,8 @@ bool QBWebPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& mess
     QBAlert alert(QBFrameworkLocalizedString(QStringLiteral("JavaScriptTextInput")),
                   informativeText(securityOrigin, message), cancel(), {ok()}, QWebEngineView::forPage(this));
     auto* field = new QBTextField;
+    field->setEditable(true);
+    field->setBezeled(true);
     field->setFixedSize(220, 22);
     field->setText(defaultValue);
     alert.setAccessoryView(field);

@@ -5,11 +5,13 @@
 #include "controls/QBTextField.h"
 #include "controls/web/QBDownloadFileName.h"
 #include "controls/web/QBWebControllerBarView.h"
+#include "controls/web/QBWebPage.h"
 #include "controls/web/QBWebView.h"
 #include "controls/web/QBWebViewDelegate.h"
 #include "WebTestSupport.h"
 #include "ZVTestHTTPServer.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -149,7 +151,7 @@ TEST_F(WebControllerTest, SelectingByHomeURLReusesTheTabEvenAfterItNavigated)
     EXPECT_EQ(controller->tabBar()->tabToolTip(0), "Bank");
     first->loadRequest(server.url("/other"), {});
     ASSERT_TRUE(waitUntil([&] { return first->title() == "Other"; }));
-    EXPECT_TRUE(controller->backButton()->isEnabled());
+    EXPECT_TRUE(waitUntil([&] { return controller->backButton()->isEnabled(); }));
 
     controller->setCurrentWebView(controller->createWebViewWithHomeURL(QUrl()));
     EXPECT_EQ(controller->webViews().size(), 2);
@@ -308,4 +310,17 @@ TEST(WebControllerBar, TheGradientFollowsTheWindowsActiveState)
     ASSERT_TRUE(bar.gradient().has_value());
     EXPECT_EQ(bar.gradient()->startColor(), QColor::fromRgbF(1, 1, 1));
     EXPECT_EQ(bar.gradient()->endColor(), QColor::fromRgbF(0.875, 0.875, 0.875));
+}
+
+TEST_F(WebControllerTest, ARefusedCertificateIsShownInTheWindow)
+{
+    QBWebPage::setTrustedTestCertificateDigest({});
+    controller->selectWebViewWithHomeURL(server.url("/home"));
+    const bool shown = waitUntil([&] { return !controller->view()->window()->findChildren<QBAlert*>().isEmpty(); });
+    QBWebPage::setTrustedTestCertificateDigest(ZVTestHTTPServer::certificate().digest(QCryptographicHash::Sha256));
+    ASSERT_TRUE(shown);
+    const auto* alert = controller->view()->window()->findChildren<QBAlert*>().first();
+    EXPECT_EQ(alert->messageText(), "The connection is not secure.");
+    EXPECT_TRUE(alert->informativeText().startsWith(QStringLiteral("https://127.0.0.1:%1").arg(server.port())));
+    EXPECT_EQ(server.requestCount("/home"), 0);
 }
