@@ -1,13 +1,101 @@
 #include "document/QBDocument.h"
 
+#include "controls/QBAlert.h"
+#include "document/QBDocumentWorkingCopy.h"
+#include "foundation/QBClock.h"
+#include "foundation/QBFileManagerExtensions.h"
+#include "foundation/QBStringExtensions.h"
 #include "platform/QBLocalizedString.h"
+#include "platform/QBLogging.h"
+#include "platform/QBUndoManager.h"
+#include "platform/QBUserDefaults.h"
+#include "store/QBDocumentSynchronizationHandler.h"
 
+#include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QLockFile>
+#include <QMutexLocker>
+#include <QSaveFile>
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+const QByteArray sqliteHeader("SQLite format 3\0", 16);
+constexpr qint64 sqliteHeaderSize = 100;
+const QString handlerRowStatement = QStringLiteral("INSERT INTO QBSynchronizationHandler VALUES");
+
+QString localizedFormat(const char* key, const QString& argument) {
+    return QBFrameworkLocalizedString(QString::fromUtf8(key)).arg(argument);
+}
+
+QBError documentError(int code, const QString& message) {
+    return QBError(QBDocumentErrorDomain, code, message);
+}
+
+void logError(const char* what, const QBError& error) {
+    qCWarning(lcQBStore).noquote() << what << error.message();
+}
+
+// A handler's state row as it stands on the main thread, with the date it
+// gets when this save hands it the archive.
+QBDatabaseChange handlerRowSnapshot(const QBDatabaseChange& change, const QBDocumentSynchronizationHandler& handler,
+                                    const QDateTime& date) {
+    const QString description = handler.description();
+    const QString identifier = handler.identifier();
+    const bool active = handler.isActive();
+    return QBDatabaseChange(change.sql(), [description, identifier, active, date](QBDatabaseQuery& query) {
+        query.setString(description, QStringLiteral("description"));
+        query.setString(identifier, QStringLiteral("identifier"));
+        query.setBool(active, QStringLiteral("active"));
+        query.setDateTime(date, QStringLiteral("lastSynchronizationDate"));
+    });
+}
+
+} // namespace
+
+struct QBDocument::SaveResult {
+    std::shared_ptr<QBDatabaseManager> manager;
+    bool saved = false;
+    bool wroteFile = false;
+    QBError error;
+    QBError handoverError;
+    QBDatabaseSaveOutcome outcome;
+    QBDocumentFileIdentity identity;
+    int startChangeCount = 0;
+    QDateTime synchronizationDate;
+    QList<QBDocumentSynchronizationHandler*> processedHandlers;
+};
 
 QBDocument::QBDocument(QObject* parent)
-    : QObject(parent) {}
+    : QObject(parent) {
+    purgeWorkingCopiesOnce();
+    savingThread_.setMaxThreadCount(1);
+    autosaveTimer_.setSingleShot(true);
+    connect(&autosaveTimer_, &QTimer::timeout, this, [this] {
+        if (isDocumentEdited() && !viewingMode_)
+            autosave();
+    });
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(application, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) { applicationStateChanged(int(state)); });
+}
 
-QBDocument::~QBDocument() = default;
+QBDocument::~QBDocument() {
+    savingThread_.waitForDone();
+    undoObservers_.clear();
+}
+
+void QBDocument::purgeWorkingCopiesOnce() {
+    static bool purged = false;
+    if (purged)
+        return;
+    purged = true;
+    QBDocumentWorkingCopy::purge(QBClock::now());
+}
 
 void QBDocument::setFileURL(const QUrl& url) {
     if (url == fileURL_)
@@ -22,6 +110,577 @@ QString QBDocument::displayName() const {
     return QFileInfo(fileURL_.toLocalFile()).completeBaseName();
 }
 
+// Loading
+
+bool QBDocument::readFromURL(const QUrl& url, QBError* error) {
+    const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists()) {
+        QBError::set(error, QBDocumentErrorDomain, QBDocumentErrorNoFile,
+                     localizedFormat("The file “%1” does not exist.", url.toDisplayString()));
+        return false;
+    }
+    if (info.isDir()) {
+        QBError::set(error, QBDocumentErrorDomain, QBDocumentErrorNotADocument,
+                     localizedFormat("“%1” is a folder, not a document.", info.fileName()));
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        QBError::set(error, QBDocumentErrorDomain, QBDocumentErrorOpenFailed,
+                     localizedFormat("The file “%1” could not be read.", info.fileName()) + QLatin1Char(' ')
+                         + file.errorString());
+        return false;
+    }
+    const QBDocumentFileIdentity identity = QBDocumentFileIdentity::ofFile(path);
+    const QByteArray bytes = file.readAll();
+    if (!readFromData(bytes, error))
+        return false;
+    const bool wasEdited = isDocumentEdited();
+    setFileURL(url);
+    fileIdentity_ = identity;
+    changeCount_ = savedChangeCount_ = 0;
+    editedStateMayHaveChanged(wasEdited);
+    return true;
+}
+
+bool QBDocument::readFromData(const QByteArray& data, QBError* error) {
+    if (data.size() < sqliteHeaderSize || !data.startsWith(sqliteHeader)) {
+        QBError::set(error, QBDocumentErrorDomain, QBDocumentErrorNotADocument,
+                     QBFrameworkLocalizedString(QStringLiteral("The file is not a document of this program, or it is damaged.")));
+        return false;
+    }
+    if (!createDatabaseManagerFromData(&data, error))
+        return false;
+    protected_ = !databaseManager()->checkPassword(QString());
+    return true;
+}
+
+bool QBDocument::initializeUntitled(QBError* error) {
+    return createDatabaseManagerFromData(nullptr, error);
+}
+
+bool QBDocument::createDatabaseManagerFromData(const QByteArray* data, QBError* error) {
+    QBError failure;
+    if (!QBDocumentWorkingCopy::prepareDirectory(&failure)) {
+        logError("Could not prepare the working copies' folder:", failure);
+        if (error)
+            *error = failure;
+        return false;
+    }
+    const QString path = QBDocumentWorkingCopy::newPath(fileNameExtension());
+    if (data && !QBDocumentWorkingCopy::writeBytes(*data, path, &failure)) {
+        logError("Could not write a working copy:", failure);
+        if (error)
+            *error = failure;
+        return false;
+    }
+    std::unique_ptr<QBDatabaseManager> manager = openDatabaseManager(QUrl::fromLocalFile(path), viewingMode_, &failure);
+    if (!manager) {
+        // The document keeps the manager it has: a failed revert loses nothing.
+        if (failure.isNull())
+            failure = documentError(QBDocumentErrorOpenFailed, QBFrameworkLocalizedString(QStringLiteral("The document could not be opened.")));
+        logError("Could not open a document:", failure);
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-journal"));
+        if (error)
+            *error = failure;
+        return false;
+    }
+    QBDocumentWorkingCopy::restrictPermissions(path);
+    std::unique_ptr<QLockFile> lock = QBDocumentWorkingCopy::lock(path);
+    setDatabaseManager(std::shared_ptr<QBDatabaseManager>(manager.release()));
+    workingCopyLock_ = std::move(lock);
+    return true;
+}
+
+std::unique_ptr<QBDatabaseManager> QBDocument::openDatabaseManager(const QUrl& url, bool readOnly, QBError* error) {
+    return QBDatabaseManager::open<QBDatabaseManager>(url, this, readOnly, true, error);
+}
+
+QBDatabaseManager* QBDocument::databaseManager() const {
+    QMutexLocker locker(&managerMutex_);
+    return databaseManager_.get();
+}
+
+std::shared_ptr<QBDatabaseManager> QBDocument::databaseManagerReference() const {
+    QMutexLocker locker(&managerMutex_);
+    return databaseManager_;
+}
+
+void QBDocument::setDatabaseManager(std::shared_ptr<QBDatabaseManager> manager) {
+    followUndoManager(manager.get());
+    {
+        QMutexLocker locker(&managerMutex_);
+        databaseManager_.swap(manager);
+    }
+    // The replaced manager (and with it its working copy) goes here, outside the lock.
+}
+
+QBUndoManager* QBDocument::undoManager() const {
+    QBDatabaseManager* manager = databaseManager();
+    return manager ? manager->undoManager() : nullptr;
+}
+
+// Edited state
+
+void QBDocument::followUndoManager(QBDatabaseManager* manager) {
+    undoObservers_.clear();
+    QBUndoManager* undo = manager ? manager->undoManager() : nullptr;
+    if (!undo)
+        return;
+    QBNotificationCenter& center = QBNotificationCenter::defaultCenter();
+    undoObservers_.push_back(center.addObserver(QBUndoManagerDidCloseUndoGroupNotification, undo, [this, undo](const QBNotification&) {
+        if (!undo->isUndoing() && !undo->isRedoing())
+            updateChangeCount(ChangeType::Done);
+    }));
+    undoObservers_.push_back(center.addObserver(QBUndoManagerDidUndoChangeNotification, undo,
+                                                [this](const QBNotification&) { updateChangeCount(ChangeType::Undone); }));
+    undoObservers_.push_back(center.addObserver(QBUndoManagerDidRedoChangeNotification, undo,
+                                                [this](const QBNotification&) { updateChangeCount(ChangeType::Redone); }));
+}
+
+void QBDocument::updateChangeCount(ChangeType change) {
+    const bool wasEdited = isDocumentEdited();
+    switch (change) {
+    case ChangeType::Done:
+        // A new change after undoing past the saved state: that state cannot come back.
+        if (changeCount_ < savedChangeCount_)
+            savedChangeCount_ = INT_MIN;
+        ++changeCount_;
+        break;
+    case ChangeType::Redone:
+        ++changeCount_;
+        break;
+    case ChangeType::Undone:
+        --changeCount_;
+        break;
+    case ChangeType::Cleared:
+        savedChangeCount_ = changeCount_;
+        break;
+    }
+    editedStateMayHaveChanged(wasEdited);
+}
+
+void QBDocument::editedStateMayHaveChanged(bool wasEdited) {
+    const bool edited = isDocumentEdited();
+    if (edited && !autosaveTimer_.isActive() && autosaveDelayMs_ >= 0)
+        autosaveTimer_.start(autosaveDelayMs_);
+    if (!edited)
+        autosaveTimer_.stop();
+    if (edited != wasEdited)
+        emit documentEditedChanged(edited);
+}
+
+void QBDocument::applicationStateChanged(int state) {
+    if (state == Qt::ApplicationActive) {
+        if (!protected_)
+            documentWillBecomeActive();
+        return;
+    }
+    if (!protected_)
+        backgroundDate_ = QBClock::now();
+    if (isDocumentEdited() && !viewingMode_)
+        autosave();
+}
+
+int QBDocument::numberOfMinutesInBackground() const {
+    if (!backgroundDate_.isValid())
+        return -1;
+    const double seconds = std::abs(double(backgroundDate_.msecsTo(QBClock::now()))) / 1000.0;
+    return int(std::lround(seconds / 60.0));
+}
+
+// Saving
+
+void QBDocument::saveDocument(SaveCompletion completion) {
+    QUrl url = fileURL_;
+    SaveOperation operation = SaveOperation::Save;
+    if (url.isEmpty()) {
+        url = chooseSaveURL();
+        operation = SaveOperation::SaveAs;
+        if (url.isEmpty()) {
+            if (completion)
+                completion(documentError(QBDocumentErrorCancelled, QBFrameworkLocalizedString(QStringLiteral("The save was cancelled."))));
+            return;
+        }
+    }
+    processSynchronizationHandlers_ = true;
+    saveToURL(url, operation, [this, completion](const QBError& error) {
+        if (!error.isNull() && error.code() != QBDocumentErrorCancelled)
+            presentError(error);
+        if (completion)
+            completion(error);
+    });
+}
+
+void QBDocument::saveDocumentAs(const QUrl& url, SaveCompletion completion) {
+    saveToURL(url, SaveOperation::SaveAs, [this, completion](const QBError& error) {
+        if (!error.isNull() && error.code() != QBDocumentErrorCancelled)
+            presentError(error);
+        if (completion)
+            completion(error);
+    });
+}
+
+void QBDocument::autosave(SaveCompletion completion) {
+    if (!completion) {
+        // One waiting autosave covers every later change.
+        for (const SaveRequest& pending : pendingSaves_) {
+            if (pending.operation == SaveOperation::Autosave)
+                return;
+        }
+    }
+    saveToURL(fileURL_, SaveOperation::Autosave, std::move(completion));
+}
+
+void QBDocument::saveToURL(const QUrl& url, SaveOperation operation, SaveCompletion completion) {
+    SaveRequest request{url, operation, std::move(completion)};
+    if (saving_) {
+        pendingSaves_.push_back(std::move(request));
+        return;
+    }
+    startSave(request);
+}
+
+bool QBDocument::fileChangedOnDisk() const {
+    return fileIdentity_.exists && QBDocumentFileIdentity::ofFile(fileURL_.toLocalFile()) != fileIdentity_;
+}
+
+void QBDocument::startSave(const SaveRequest& request) {
+    saving_ = true;
+    const bool overwritesOwnFile = !fileURL_.isEmpty() && request.url == fileURL_
+        && (request.operation == SaveOperation::Save || request.operation == SaveOperation::Autosave);
+    if (overwritesOwnFile && fileChangedOnDisk()) {
+        if (request.operation == SaveOperation::Autosave) {
+            // Never overwrite silently: keep the changes in the working copy
+            // until the user decides at the next explicit save.
+            runSave({QUrl(), SaveOperation::Autosave, request.completion});
+            return;
+        }
+        askAboutChangedFile([this, request](ConflictChoice choice) { resolveConflict(request, choice); });
+        return;
+    }
+    runSave(request);
+}
+
+void QBDocument::resolveConflict(const SaveRequest& request, ConflictChoice choice) {
+    QBError outcome = documentError(QBDocumentErrorCancelled, QBFrameworkLocalizedString(QStringLiteral("The save was cancelled.")));
+    switch (choice) {
+    case ConflictChoice::Overwrite:
+        runSave(request);
+        return;
+    case ConflictChoice::SaveAs: {
+        const QUrl url = chooseSaveURL();
+        if (!url.isEmpty()) {
+            runSave({url, SaveOperation::SaveAs, request.completion});
+            return;
+        }
+        break;
+    }
+    case ConflictChoice::Revert: {
+        saving_ = false;
+        QBError revertError;
+        if (!revertDocumentToSaved(&revertError))
+            outcome = revertError;
+        saving_ = true;
+        break;
+    }
+    case ConflictChoice::Cancel:
+        break;
+    }
+    saving_ = false;
+    if (request.completion)
+        request.completion(outcome);
+    startNextSave();
+}
+
+void QBDocument::runSave(const SaveRequest& request) {
+    std::shared_ptr<QBDatabaseManager> manager = databaseManagerReference();
+    if (!manager || manager->isReadOnly()) {
+        saving_ = false;
+        if (request.completion)
+            request.completion(documentError(QBDocumentErrorWriteFailed, QBFrameworkLocalizedString(QStringLiteral("This document cannot be saved."))));
+        startNextSave();
+        return;
+    }
+    runningSave_ = std::make_unique<SaveRequest>(request);
+    const bool writeFile = !request.url.isEmpty();
+
+    // Main thread: the changes, each holding a snapshot of its values, and the
+    // handlers' rows as they stand now.
+    QList<QBDatabaseChange> changes = manager->computeChanges();
+    const bool process = writeFile
+        && (processSynchronizationHandlers_ || QBUserDefaults::standardUserDefaults()->boolForKey(AlwaysProcessSynchronizationHandlersKey));
+    processSynchronizationHandlers_ = false;
+
+    auto result = std::make_unique<SaveResult>();
+    result->startChangeCount = changeCount_;
+    result->wroteFile = writeFile;
+    result->synchronizationDate = QBClock::nowToTheSecond();
+    const QList<QBDocumentSynchronizationHandler*>& handlers = manager->synchronizationHandlers();
+    qsizetype handlerIndex = 0;
+    for (QBDatabaseChange& change : changes) {
+        if (!change.sql().startsWith(handlerRowStatement) || handlerIndex >= handlers.size())
+            continue;
+        QBDocumentSynchronizationHandler* handler = handlers.at(handlerIndex++);
+        const bool hands = process && handler->shouldProcess();
+        if (hands)
+            result->processedHandlers.append(handler);
+        change = handlerRowSnapshot(change, *handler, hands ? result->synchronizationDate : handler->lastSynchronizationDate());
+    }
+
+    const QString workingCopy = manager->URL().toLocalFile();
+    const QString target = request.url.toLocalFile();
+    const QString displayName = QFileInfo(target).fileName();
+    result->manager = std::move(manager);
+    savingThread_.start([this, result = std::shared_ptr<SaveResult>(result.release()), changes = std::move(changes),
+                         workingCopy, target, displayName]() mutable {
+        runSaveOnSavingThread(*result, changes, workingCopy, target, displayName);
+        {
+            QMutexLocker locker(&resultMutex_);
+            saveResult_ = std::make_unique<SaveResult>(std::move(*result));
+        }
+        QMetaObject::invokeMethod(this, [this] { finishSave(); }, Qt::QueuedConnection);
+    });
+}
+
+void QBDocument::runSaveOnSavingThread(SaveResult& result, const QList<QBDatabaseChange>& changes,
+                                       const QString& workingCopy, const QString& target, const QString& displayName) {
+    result.saved = result.manager->executeChanges(changes, &result.outcome, &result.error);
+    savingThreadDidRunChanges();
+    if (!result.saved || !result.wroteFile)
+        return;
+    QFile copy(workingCopy);
+    if (!copy.open(QIODevice::ReadOnly)) {
+        result.saved = false;
+        result.error = documentError(QBDocumentErrorWriteFailed, localizedFormat("The working copy could not be read: %1", copy.errorString()));
+        return;
+    }
+    const QByteArray bytes = copy.readAll();
+    copy.close();
+
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        result.saved = false;
+        result.error = documentError(QBDocumentErrorWriteFailed,
+                                     localizedFormat("The document “%1” could not be saved.", displayName) + QLatin1Char(' ')
+                                         + file.errorString());
+        return;
+    }
+    result.identity = QBDocumentFileIdentity::ofFile(target);
+
+    if (result.processedHandlers.isEmpty())
+        return;
+    // The hand-over is a service on top of the save: its failure does not undo it.
+    const QString archive = QBFileManager::validPathForCreatingNewFileAtPath(workingCopy + QStringLiteral(".zip"));
+    if (QBFileManager::zipFiles({workingCopy}, archive, QString(), displayName, &result.handoverError)) {
+        for (QBDocumentSynchronizationHandler* handler : std::as_const(result.processedHandlers)) {
+            if (!handler->handleArchiveURL(QUrl::fromLocalFile(archive), &result.handoverError)) {
+                if (result.handoverError.isNull())
+                    result.handoverError = documentError(QBDocumentErrorWriteFailed, QBFrameworkLocalizedString(QStringLiteral("The document could not be handed to its synchronization.")));
+                break;
+            }
+        }
+    }
+    QFile::remove(archive);
+}
+
+void QBDocument::finishSave() {
+    std::unique_ptr<SaveResult> result;
+    {
+        QMutexLocker locker(&resultMutex_);
+        result = std::move(saveResult_);
+    }
+    if (!result || !runningSave_)
+        return;
+    const SaveRequest request = *runningSave_;
+    runningSave_.reset();
+    const bool wasEdited = isDocumentEdited();
+
+    // Row ids, or the counts that make the next save write the objects again.
+    result->manager->applySaveOutcome(result->outcome);
+    if (result->saved && result->wroteFile) {
+        for (QBDocumentSynchronizationHandler* handler : std::as_const(result->processedHandlers))
+            handler->setLastSynchronizationDate(result->synchronizationDate);
+        if (!result->handoverError.isNull())
+            noteHandoverFailure(result->handoverError);
+        else if (!result->processedHandlers.isEmpty())
+            handoverFailureShown_ = false;
+        if (request.operation != SaveOperation::SaveTo) {
+            setFileURL(request.url);
+            fileIdentity_ = result->identity;
+            savedChangeCount_ = result->startChangeCount;
+        }
+    }
+    const QBError error = result->saved ? QBError() : result->error;
+    if (!error.isNull())
+        logError("Could not save a document:", error);
+    saving_ = false;
+    result.reset();
+    editedStateMayHaveChanged(wasEdited);
+    if (error.isNull() && !request.url.isEmpty() && request.operation != SaveOperation::SaveTo)
+        emit didSave(request.url);
+    if (request.completion)
+        request.completion(error);
+    startNextSave();
+}
+
+void QBDocument::noteHandoverFailure(const QBError& error) {
+    logError("Could not hand the document to its synchronization:", error);
+    if (handoverFailureShown_)
+        return;
+    handoverFailureShown_ = true;
+    presentError(error);
+}
+
+void QBDocument::startNextSave() {
+    if (saving_ || pendingSaves_.empty())
+        return;
+    SaveRequest next = std::move(pendingSaves_.front());
+    pendingSaves_.erase(pendingSaves_.begin());
+    startSave(next);
+}
+
+void QBDocument::waitForSaving() {
+    while (runningSave_) {
+        savingThread_.waitForDone();
+        finishSave();
+    }
+}
+
+// Revert and duplicate
+
+bool QBDocument::revertToContentsOfURL(const QUrl& url, QBError* error) {
+    waitForSaving();
+    cancelPendingSynchronizations();
+    return readFromURL(url, error);
+}
+
+bool QBDocument::revertDocumentToSaved(QBError* error) {
+    if (fileURL_.isEmpty()) {
+        QBError::set(error, QBDocumentErrorDomain, QBDocumentErrorNoFile, QBFrameworkLocalizedString(QStringLiteral("DocumentNeverSaved")));
+        return false;
+    }
+    return revertToContentsOfURL(fileURL_, error);
+}
+
+std::optional<QByteArray> QBDocument::currentContents(QBError* error) {
+    waitForSaving();
+    std::shared_ptr<QBDatabaseManager> manager = databaseManagerReference();
+    if (!manager) {
+        QBError::set(error, QBDocumentErrorDomain, QBDocumentErrorNoFile, QBFrameworkLocalizedString(QStringLiteral("The document has no contents.")));
+        return std::nullopt;
+    }
+    if (!manager->isReadOnly() && !manager->saveChanges(manager->computeChanges(), error))
+        return std::nullopt;
+    QFile file(manager->URL().toLocalFile());
+    if (!file.open(QIODevice::ReadOnly)) {
+        QBError::set(error, QBDocumentErrorDomain, QBDocumentErrorOpenFailed, localizedFormat("The working copy could not be read: %1", file.errorString()));
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+void QBDocument::becomeDuplicate() {
+    cancelPendingSynchronizations();
+    QBDatabaseManager* manager = databaseManager();
+    if (!manager)
+        return;
+    for (QBDocumentSynchronizationHandler* handler : manager->synchronizationHandlers())
+        handler->reset();
+    if (QBDatabaseObject* root = manager->rootObject())
+        root->setID(QB::uniqueID());
+    updateChangeCount(ChangeType::Done);
+}
+
+// Closing
+
+void QBDocument::canCloseDocument(std::function<void(bool)> completion) {
+    if (!isDocumentEdited() || viewingMode_) {
+        completion(true);
+        return;
+    }
+    auto closeAfterSave = [this, completion](const QBError& error) {
+        if (error.isNull()) {
+            completion(true);
+            return;
+        }
+        if (error.code() != QBDocumentErrorCancelled)
+            presentError(error);
+        completion(false);
+    };
+    if (!fileURL_.isEmpty()) {
+        // Autosave in place; a changed file on disk is asked about, never overwritten silently.
+        saveToURL(fileURL_, SaveOperation::Save, closeAfterSave);
+        return;
+    }
+    askToSaveBeforeClosing([this, completion, closeAfterSave](CloseChoice choice) {
+        switch (choice) {
+        case CloseChoice::Save: {
+            const QUrl url = chooseSaveURL();
+            if (url.isEmpty())
+                completion(false);
+            else
+                saveToURL(url, SaveOperation::SaveAs, closeAfterSave);
+            return;
+        }
+        case CloseChoice::DontSave:
+            completion(true);
+            return;
+        case CloseChoice::Cancel:
+            completion(false);
+            return;
+        }
+    });
+}
+
 void QBDocument::close() {
+    waitForSaving();
+    autosaveTimer_.stop();
+    cancelPendingSynchronizations();
     emit didClose(this);
+}
+
+// Questions
+
+void QBDocument::askAboutChangedFile(std::function<void(ConflictChoice)> answer) {
+    auto* alert = new QBAlert(
+        QBFrameworkLocalizedString(QStringLiteral("The file has been changed by another application.")),
+        QBFrameworkLocalizedString(QStringLiteral("Overwrite it with this document, revert to the file on disk, or save this document elsewhere?")),
+        QBFrameworkLocalizedString(QStringLiteral("Cancel")),
+        {QBFrameworkLocalizedString(QStringLiteral("Overwrite")), QBFrameworkLocalizedString(QStringLiteral("Revert")),
+         QBFrameworkLocalizedString(QStringLiteral("Save As…"))},
+        windowForSheet());
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->showInWindow(windowForSheet(), activities_, [answer](QBAlert*, qint64 index) {
+        static const ConflictChoice choices[] = {ConflictChoice::Overwrite, ConflictChoice::Revert, ConflictChoice::SaveAs};
+        answer(index >= 0 && index < 3 ? choices[index] : ConflictChoice::Cancel);
+    });
+}
+
+void QBDocument::askToSaveBeforeClosing(std::function<void(CloseChoice)> answer) {
+    auto* alert = new QBAlert(
+        localizedFormat("Do you want to save the changes made to the document “%1”?", displayName()),
+        QBFrameworkLocalizedString(QStringLiteral("Your changes will be lost if you don't save them.")),
+        QBFrameworkLocalizedString(QStringLiteral("Cancel")),
+        {QBFrameworkLocalizedString(QStringLiteral("Save")), QBFrameworkLocalizedString(QStringLiteral("Don't Save"))},
+        windowForSheet());
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->showInWindow(windowForSheet(), activities_, [answer](QBAlert*, qint64 index) {
+        answer(index == 0 ? CloseChoice::Save : index == 1 ? CloseChoice::DontSave : CloseChoice::Cancel);
+    });
+}
+
+QUrl QBDocument::chooseSaveURL() {
+    const QString filter = QBFrameworkLocalizedString(QStringLiteral("Documents")) + QStringLiteral(" (*.") + fileNameExtension() + QLatin1Char(')');
+    const QString path = QFileDialog::getSaveFileName(windowForSheet(), QBFrameworkLocalizedString(QStringLiteral("Save")),
+                                                      displayName() + QLatin1Char('.') + fileNameExtension(), filter);
+    return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
+}
+
+void QBDocument::presentError(const QBError& error) {
+    auto* alert = new QBAlert(error.message(), QString(), QString(), {}, windowForSheet());
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->showInWindow(windowForSheet(), activities_, {});
 }

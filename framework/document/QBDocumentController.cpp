@@ -6,6 +6,7 @@
 #include "platform/QBLocalizedString.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 namespace {
 
@@ -101,6 +102,7 @@ QBDocument* QBDocumentController::documentForURL(const QUrl& url) const {
 void QBDocumentController::addDocument(std::unique_ptr<QBDocument> document) {
     QBDocument* added = document.get();
     connect(added, &QBDocument::didClose, this, &QBDocumentController::documentDidClose);
+    connect(added, &QBDocument::didSave, this, [this](const QUrl& url) { noteNewRecentDocumentURL(url); });
     documents_.push_back(std::move(document));
     emit documentAdded(added);
 }
@@ -129,7 +131,7 @@ void QBDocumentController::openDocumentWithContentsOfURL(const QUrl& url, bool d
     }
     QBError error;
     if (!factory_) {
-        error = QBError(QStringLiteral("QBDocumentErrorDomain"), 1, QBFrameworkLocalizedString(QStringLiteral("This program cannot open documents.")));
+        error = QBError(QBDocumentErrorDomain, QBDocumentErrorNoFactory, QBFrameworkLocalizedString(QStringLiteral("This program cannot open documents.")));
     } else if (std::unique_ptr<QBDocument> document = factory_()) {
         if (document->readFromURL(normalizedFileURL(url), &error)) {
             document->setFileURL(normalizedFileURL(url));
@@ -144,21 +146,21 @@ void QBDocumentController::openDocumentWithContentsOfURL(const QUrl& url, bool d
         }
     }
     if (error.isNull())
-        error = QBError(QStringLiteral("QBDocumentErrorDomain"), 2, QBFrameworkLocalizedString(QStringLiteral("The document could not be opened.")));
+        error = QBError(QBDocumentErrorDomain, QBDocumentErrorOpenFailed, QBFrameworkLocalizedString(QStringLiteral("The document could not be opened.")));
     if (completion)
         completion(nullptr, false, error);
 }
 
 QBDocument* QBDocumentController::openUntitledDocumentAndDisplay(bool display, QBError* error) {
     if (!factory_) {
-        QBError::set(error, QStringLiteral("QBDocumentErrorDomain"), 1, QBFrameworkLocalizedString(QStringLiteral("This program cannot make documents.")));
+        QBError::set(error, QBDocumentErrorDomain, QBDocumentErrorNoFactory, QBFrameworkLocalizedString(QStringLiteral("This program cannot make documents.")));
         return nullptr;
     }
     std::unique_ptr<QBDocument> document = factory_();
     QBError failure;
     if (!document || !document->initializeUntitled(&failure)) {
         if (failure.isNull())
-            failure = QBError(QStringLiteral("QBDocumentErrorDomain"), 3, QBFrameworkLocalizedString(QStringLiteral("A new document could not be made.")));
+            failure = QBError(QBDocumentErrorDomain, QBDocumentErrorCreateFailed, QBFrameworkLocalizedString(QStringLiteral("A new document could not be made.")));
         if (error)
             *error = failure;
         return nullptr;
@@ -168,4 +170,54 @@ QBDocument* QBDocumentController::openUntitledDocumentAndDisplay(bool display, Q
     if (display)
         made->showWindows();
     return made;
+}
+
+QBDocument* QBDocumentController::duplicateDocument(QBDocument* source, bool display, QBError* error) {
+    if (!factory_) {
+        QBError::set(error, QBDocumentErrorDomain, QBDocumentErrorNoFactory, QBFrameworkLocalizedString(QStringLiteral("This program cannot make documents.")));
+        return nullptr;
+    }
+    const std::optional<QByteArray> contents = source->currentContents(error);
+    if (!contents)
+        return nullptr;
+    std::unique_ptr<QBDocument> document = factory_();
+    if (!document || !document->readFromData(*contents, error))
+        return nullptr;
+    document->becomeDuplicate();
+    QBDocument* made = document.get();
+    addDocument(std::move(document));
+    if (display)
+        made->showWindows();
+    return made;
+}
+
+void QBDocumentController::closeDocument(QBDocument* document, const std::function<void(bool)>& completion) {
+    QPointer<QBDocument> guarded(document);
+    document->canCloseDocument([guarded, completion](bool shouldClose) {
+        if (shouldClose && guarded)
+            guarded->close();
+        if (completion)
+            completion(shouldClose);
+    });
+}
+
+void QBDocumentController::closeAllDocuments(const std::function<void(bool)>& completion) {
+    closeNextDocument(documents(), completion);
+}
+
+void QBDocumentController::closeNextDocument(QList<QBDocument*> remaining, const std::function<void(bool)>& completion) {
+    if (remaining.isEmpty()) {
+        if (completion)
+            completion(true);
+        return;
+    }
+    QBDocument* next = remaining.takeFirst();
+    closeDocument(next, [this, remaining, completion](bool closed) {
+        if (!closed) {
+            if (completion)
+                completion(false);
+            return;
+        }
+        closeNextDocument(remaining, completion);
+    });
 }

@@ -53,6 +53,14 @@ public:
     void openDocumentWithContentsOfURL(const QUrl& url, bool display, const OpenCompletion& completion);
     // A new untitled document; nullptr with `error` set when none could be made.
     QBDocument* openUntitledDocumentAndDisplay(bool display, QBError* error);
+    // A new untitled document holding the source's contents as they stand,
+    // taken as a new document by the synchronization (new root identifier,
+    // inactive handlers).
+    QBDocument* duplicateDocument(QBDocument* source, bool display, QBError* error);
+    // Closes after the document agreed (saved, or the user chose); false when cancelled.
+    void closeDocument(QBDocument* document, const std::function<void(bool closed)>& completion);
+    // Quit: closes every document in turn; stops at the first that refuses.
+    void closeAllDocuments(const std::function<void(bool allClosed)>& completion);
 
 signals:
     void documentAdded(QBDocument* document);
@@ -61,6 +69,7 @@ signals:
 
 private:
     void documentDidClose(QBDocument* document);
+    void closeNextDocument(QList<QBDocument*> remaining, const std::function<void(bool)>& completion);
     void storeRecentDocuments(const QList<QUrl>& urls);
     QBUserDefaults* defaults() const;
 
