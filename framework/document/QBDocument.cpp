@@ -87,6 +87,7 @@ QBDocument::QBDocument(QObject* parent)
 QBDocument::~QBDocument() {
     savingThread_.waitForDone();
     undoObservers_.clear();
+    handlerObservations_.clear();
 }
 
 void QBDocument::purgeWorkingCopiesOnce() {
@@ -209,7 +210,7 @@ std::shared_ptr<QBDatabaseManager> QBDocument::databaseManagerReference() const 
 }
 
 void QBDocument::setDatabaseManager(std::shared_ptr<QBDatabaseManager> manager) {
-    followUndoManager(manager.get());
+    followManager(manager.get());
     {
         QMutexLocker locker(&managerMutex_);
         databaseManager_.swap(manager);
@@ -224,11 +225,17 @@ QBUndoManager* QBDocument::undoManager() const {
 
 // Edited state
 
-void QBDocument::followUndoManager(QBDatabaseManager* manager) {
+void QBDocument::followManager(QBDatabaseManager* manager) {
     undoObservers_.clear();
+    handlerObservations_.clear();
     QBUndoManager* undo = manager ? manager->undoManager() : nullptr;
     if (!undo)
         return;
+    // Switching a synchronization on or off is a change of the document.
+    for (QBDocumentSynchronizationHandler* handler : manager->synchronizationHandlers())
+        handlerObservations_.push_back(handler->observe(QStringLiteral("active"), [this](QBRuntimeObject*, const QString&, const QBKeyValueChange&) {
+            updateChangeCount(ChangeType::Done);
+        }));
     QBNotificationCenter& center = QBNotificationCenter::defaultCenter();
     undoObservers_.push_back(center.addObserver(QBUndoManagerDidCloseUndoGroupNotification, undo, [this, undo](const QBNotification&) {
         if (!undo->isUndoing() && !undo->isRedoing())

@@ -3,6 +3,7 @@
 #include "document/QBDocumentFileIdentity.h"
 #include "platform/QBActivityQueue.h"
 #include "platform/QBError.h"
+#include "platform/QBKeyValueObserving.h"
 #include "platform/QBNotificationCenter.h"
 #include "store/QBDatabaseManager.h"
 
@@ -194,7 +195,7 @@ private:
     void startNextSave();
     bool fileChangedOnDisk() const;
     void resolveConflict(const SaveRequest& request, ConflictChoice choice);
-    void followUndoManager(QBDatabaseManager* manager);
+    void followManager(QBDatabaseManager* manager);
     void editedStateMayHaveChanged(bool wasEdited);
     void applicationStateChanged(int state);
     void noteHandoverFailure(const QBError& error);
@@ -213,6 +214,7 @@ private:
     int savedChangeCount_ = 0;
     QBDocumentFileIdentity fileIdentity_;
     std::vector<QBNotificationToken> undoObservers_;
+    std::vector<QBObservation> handlerObservations_;
     QTimer autosaveTimer_;
     int autosaveDelayMs_ = defaultAutosaveDelayMs;
     bool handoverFailureShown_ = false;
