@@ -1,6 +1,7 @@
 #include "document/QBDocument.h"
 
 #include "controls/QBAlert.h"
+#include "document/QBDocumentRecovery.h"
 #include "document/QBDocumentWorkingCopy.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBFileManagerExtensions.h"
@@ -11,6 +12,7 @@
 #include "platform/QBUserDefaults.h"
 #include "store/QBDocumentSynchronizationHandler.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -60,7 +62,9 @@ QBDatabaseChange handlerRowSnapshot(const QBDatabaseChange& change, const QBDocu
 struct QBDocument::SaveResult {
     std::shared_ptr<QBDatabaseManager> manager;
     bool saved = false;
+    bool committed = false;
     bool wroteFile = false;
+    bool keepVersion = false;
     QBError error;
     QBError handoverError;
     QBDatabaseSaveOutcome outcome;
@@ -106,6 +110,8 @@ void QBDocument::setFileURL(const QUrl& url) {
 }
 
 QString QBDocument::displayName() const {
+    if (fileURL_.isEmpty() && !recoveredName_.isEmpty())
+        return recoveredName_;
     if (fileURL_.isEmpty())
         return QBFrameworkLocalizedString(QStringLiteral("Untitled"));
     return QFileInfo(fileURL_.toLocalFile()).completeBaseName();
@@ -141,6 +147,9 @@ bool QBDocument::readFromURL(const QUrl& url, QBError* error) {
     setFileURL(url);
     fileIdentity_ = identity;
     changeCount_ = savedChangeCount_ = 0;
+    versionKeptThisSession_ = false;
+    committedUnwritten_ = false;
+    writeRecoveryRecord();
     editedStateMayHaveChanged(wasEdited);
     return true;
 }
@@ -192,6 +201,7 @@ bool QBDocument::createDatabaseManagerFromData(const QByteArray* data, QBError* 
     std::unique_ptr<QLockFile> lock = QBDocumentWorkingCopy::lock(path);
     setDatabaseManager(std::shared_ptr<QBDatabaseManager>(manager.release()));
     workingCopyLock_ = std::move(lock);
+    writeRecoveryRecord();
     return true;
 }
 
@@ -424,6 +434,7 @@ void QBDocument::runSave(const SaveRequest& request) {
     auto result = std::make_unique<SaveResult>();
     result->startChangeCount = changeCount_;
     result->wroteFile = writeFile;
+    result->keepVersion = writeFile && !versionKeptThisSession_ && request.url == fileURL_;
     result->synchronizationDate = QBClock::nowToTheSecond();
     const QList<QBDocumentSynchronizationHandler*>& handlers = manager->synchronizationHandlers();
     qsizetype handlerIndex = 0;
@@ -455,6 +466,7 @@ void QBDocument::runSave(const SaveRequest& request) {
 void QBDocument::runSaveOnSavingThread(SaveResult& result, const QList<QBDatabaseChange>& changes,
                                        const QString& workingCopy, const QString& target, const QString& displayName) {
     result.saved = result.manager->executeChanges(changes, &result.outcome, &result.error);
+    result.committed = result.saved;
     savingThreadDidRunChanges();
     if (!result.saved || !result.wroteFile)
         return;
@@ -467,6 +479,9 @@ void QBDocument::runSaveOnSavingThread(SaveResult& result, const QList<QBDatabas
     const QByteArray bytes = copy.readAll();
     copy.close();
 
+    QBError versionError;
+    if (result.keepVersion && QFileInfo::exists(target) && !QBDocumentVersions::keepVersionOfFile(target, &versionError))
+        logError("Could not keep a version of a document:", versionError);
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         result.saved = false;
@@ -515,11 +530,16 @@ void QBDocument::finishSave() {
         else if (!result->processedHandlers.isEmpty())
             handoverFailureShown_ = false;
         if (request.operation != SaveOperation::SaveTo) {
+            committedUnwritten_ = false;
+            versionKeptThisSession_ = versionKeptThisSession_ || result->keepVersion;
             setFileURL(request.url);
             fileIdentity_ = result->identity;
             savedChangeCount_ = result->startChangeCount;
         }
     }
+    if (result->committed && !(result->saved && result->wroteFile))
+        committedUnwritten_ = true;
+    writeRecoveryRecord();
     const QBError error = result->saved ? QBError() : result->error;
     if (!error.isNull())
         logError("Could not save a document:", error);
@@ -579,8 +599,12 @@ std::optional<QByteArray> QBDocument::currentContents(QBError* error) {
         QBError::set(error, QBDocumentErrorDomain, QBDocumentErrorNoFile, QBFrameworkLocalizedString(QStringLiteral("The document has no contents.")));
         return std::nullopt;
     }
-    if (!manager->isReadOnly() && !manager->saveChanges(manager->computeChanges(), error))
-        return std::nullopt;
+    if (!manager->isReadOnly()) {
+        if (!manager->saveChanges(manager->computeChanges(), error))
+            return std::nullopt;
+        committedUnwritten_ = true;
+        writeRecoveryRecord();
+    }
     QFile file(manager->URL().toLocalFile());
     if (!file.open(QIODevice::ReadOnly)) {
         QBError::set(error, QBDocumentErrorDomain, QBDocumentErrorOpenFailed, localizedFormat("The working copy could not be read: %1", file.errorString()));
@@ -599,6 +623,103 @@ void QBDocument::becomeDuplicate() {
     if (QBDatabaseObject* root = manager->rootObject())
         root->setID(QB::uniqueID());
     updateChangeCount(ChangeType::Done);
+}
+
+void QBDocument::writeRecoveryRecord() {
+    QBDatabaseManager* manager = databaseManager();
+    if (!manager || manager->isReadOnly())
+        return;
+    QBDocumentRecovery::writeRecord({manager->URL().toLocalFile(), fileURL_, displayName(), committedUnwritten_});
+}
+
+// Versions, restore and backups
+
+QList<QBDocumentVersions::Version> QBDocument::versions() const {
+    if (fileURL_.isEmpty())
+        return {};
+    return QBDocumentVersions::versionsOfFile(fileURL_.toLocalFile());
+}
+
+void QBDocument::restoreContentsOfURL(const QUrl& url, std::function<void(const QBError&)> completion) {
+    if (fileURL_.isEmpty()) {
+        completion(documentError(QBDocumentErrorNoFile, QBFrameworkLocalizedString(QStringLiteral("DocumentNeverSaved"))));
+        return;
+    }
+    // First make sure the file opens, on a private read-only copy.
+    QFile source(url.toLocalFile());
+    if (!url.isLocalFile() || !QFileInfo(source.fileName()).isFile() || !source.open(QIODevice::ReadOnly)) {
+        completion(documentError(QBDocumentErrorOpenFailed, localizedFormat("The file “%1” could not be read.", url.toDisplayString())));
+        return;
+    }
+    const QByteArray bytes = source.readAll();
+    if (bytes.size() < sqliteHeaderSize || !bytes.startsWith(sqliteHeader)) {
+        completion(documentError(QBDocumentErrorNotADocument,
+                                 QBFrameworkLocalizedString(QStringLiteral("The file is not a document of this program, or it is damaged."))));
+        return;
+    }
+    QBError error;
+    const QString trial = QBDocumentWorkingCopy::newPath(fileNameExtension());
+    if (!QBDocumentWorkingCopy::prepareDirectory(&error) || !QBDocumentWorkingCopy::writeBytes(bytes, trial, &error)) {
+        completion(error);
+        return;
+    }
+    const bool opens = openDatabaseManager(QUrl::fromLocalFile(trial), true, &error) != nullptr;
+    QFile::remove(trial);
+    if (!opens) {
+        completion(error);
+        return;
+    }
+    waitForSaving();
+    if (!QBDocumentVersions::keepVersionOfFile(fileURL_.toLocalFile(), &error)
+        || !QBFileManager::copyAtomicallyItemAtURL(url, fileURL_, &error)) {
+        completion(error);
+        return;
+    }
+    revertToContentsOfURL(fileURL_, &error);
+    completion(error);
+}
+
+void QBDocument::saveAndZipDocument(std::function<void(const QString&, const QString&, const QString&)> completion) {
+    if (fileURL_.isEmpty()) {
+        completion({}, {}, QBFrameworkLocalizedString(QStringLiteral("DocumentNeverSaved")));
+        return;
+    }
+    saveToURL(fileURL_, SaveOperation::Save, [this, completion](const QBError& error) {
+        if (!error.isNull()) {
+            logError("Could not save a document for its backup:", error);
+            completion({}, {}, QBFrameworkLocalizedString(QStringLiteral("ErrorSavingDocument")));
+            return;
+        }
+        const QString document = fileURL_.toLocalFile();
+        const QString archive = QBFileManager::validPathForCreatingNewFileAtPath(
+            QDir::temp().filePath(QFileInfo(document).fileName() + QStringLiteral(".zip")));
+        QBError zipError;
+        if (!QBFileManager::zipFiles({document}, archive, QString(), QString(), &zipError)) {
+            logError("Could not zip a document:", zipError);
+            QFile::remove(archive);
+            completion({}, {}, QBFrameworkLocalizedString(QStringLiteral("ErrorZippingDocument")));
+            return;
+        }
+        completion(archive, QFileInfo(archive).fileName(), {});
+    });
+}
+
+void QBDocument::unzipAndRestoreDocumentFromArchive(const QString& archivePath, std::function<void(const QString&)> completion) {
+    if (fileURL_.isEmpty()) {
+        completion(QBFrameworkLocalizedString(QStringLiteral("DocumentNeverSaved")));
+        return;
+    }
+    QBError error;
+    const QString extracted = QBFileManager::unzipDocumentWithExtensions({fileNameExtension()}, archivePath, &error);
+    if (extracted.isEmpty()) {
+        logError("Could not extract a document:", error);
+        completion(QBFrameworkLocalizedString(QStringLiteral("ErrorUnzippingDocument")));
+        return;
+    }
+    restoreContentsOfURL(QUrl::fromLocalFile(extracted), [extracted, completion](const QBError& restoreError) {
+        QFile::remove(extracted);
+        completion(restoreError.isNull() ? QString() : restoreError.message());
+    });
 }
 
 // Closing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/QBDocumentFileIdentity.h"
+#include "document/QBDocumentVersions.h"
 #include "platform/QBActivityQueue.h"
 #include "platform/QBError.h"
 #include "platform/QBKeyValueObserving.h"
@@ -130,6 +131,22 @@ public:
     // dates, a new root identifier.
     void becomeDuplicate();
 
+    // Versions: the ones kept of the document's file, newest first ("Revert
+    // To" adds Last Saved, the file itself).
+    QList<QBDocumentVersions::Version> versions() const;
+    // Puts another file's contents in place of the document's: the file is
+    // first opened privately (a failure leaves everything untouched), the
+    // current file is kept as a version, then the file is copied over the
+    // document's and the document reverts to it.
+    void restoreContentsOfURL(const QUrl& url, std::function<void(const QBError& error)> completion);
+    // Backups: a zip of the saved document file in the temporary folder; the
+    // completion gets the archive's path and name, or an error text.
+    void saveAndZipDocument(std::function<void(const QString& path, const QString& name, const QString& error)> completion);
+    void unzipAndRestoreDocumentFromArchive(const QString& archivePath, std::function<void(const QString& error)> completion);
+
+    // A recovered document is untitled but named after the file it came from.
+    void setRecoveredName(const QString& name) { recoveredName_ = name; }
+
     // Closing: a document with a file autosaves; an edited untitled one asks.
     void canCloseDocument(std::function<void(bool shouldClose)> completion);
     // Closes the windows and removes the document from its controller.
@@ -199,6 +216,7 @@ private:
     void editedStateMayHaveChanged(bool wasEdited);
     void applicationStateChanged(int state);
     void noteHandoverFailure(const QBError& error);
+    void writeRecoveryRecord();
 
     QUrl fileURL_;
     bool protected_ = false;
@@ -218,6 +236,9 @@ private:
     QTimer autosaveTimer_;
     int autosaveDelayMs_ = defaultAutosaveDelayMs;
     bool handoverFailureShown_ = false;
+    bool committedUnwritten_ = false;
+    bool versionKeptThisSession_ = false;
+    QString recoveredName_;
 
     bool saving_ = false;
     std::vector<SaveRequest> pendingSaves_;

@@ -1,10 +1,13 @@
 #include "document/QBDocumentController.h"
 
+#include "controls/QBAlert.h"
 #include "document/QBDocument.h"
+#include "platform/QBLogging.h"
 #include "platform/QBUserDefaults.h"
 
 #include "platform/QBLocalizedString.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -220,4 +223,63 @@ void QBDocumentController::closeNextDocument(QList<QBDocument*> remaining, const
         }
         closeNextDocument(remaining, completion);
     });
+}
+
+QBDocument* QBDocumentController::openVersion(const QUrl& versionURL, bool display, QBError* error) {
+    if (!factory_) {
+        QBError::set(error, QBDocumentErrorDomain, QBDocumentErrorNoFactory, QBFrameworkLocalizedString(QStringLiteral("This program cannot open documents.")));
+        return nullptr;
+    }
+    std::unique_ptr<QBDocument> document = factory_();
+    if (!document)
+        return nullptr;
+    document->setInViewingMode(true);
+    if (!document->readFromURL(versionURL, error))
+        return nullptr;
+    QBDocument* opened = document.get();
+    addDocument(std::move(document));
+    if (display)
+        opened->showWindows();
+    return opened;
+}
+
+namespace {
+
+bool askAboutRecovery(const QBDocumentRecovery::Record& record) {
+    const QString name = record.displayName.isEmpty() ? QBFrameworkLocalizedString(QStringLiteral("Untitled")) : record.displayName;
+    QBAlert alert(QBFrameworkLocalizedString(QStringLiteral("The document “%1” has changes that were not saved when the program ended.")).arg(name),
+                  QBFrameworkLocalizedString(QStringLiteral("Recover them as a new document, or discard them?")),
+                  QString(), {QBFrameworkLocalizedString(QStringLiteral("Recover")), QBFrameworkLocalizedString(QStringLiteral("Discard"))});
+    qint64 answer = 1;
+    alert.showUsingBlock([&](QBAlert*, qint64 index) { answer = index; });
+    return answer == 0;
+}
+
+} // namespace
+
+QList<QBDocument*> QBDocumentController::recoverDocuments(const std::function<bool(const QBDocumentRecovery::Record&)>& shouldRecover) {
+    QList<QBDocument*> recovered;
+    for (const QBDocumentRecovery::Record& record : QBDocumentRecovery::recoverableCopies()) {
+        const bool recover = shouldRecover ? shouldRecover(record) : askAboutRecovery(record);
+        QFile copy(record.copyPath);
+        if (recover && factory_ && copy.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = copy.readAll();
+            std::unique_ptr<QBDocument> document = factory_();
+            QBError error;
+            if (document && document->readFromData(bytes, &error)) {
+                const QString origin = record.origin.isLocalFile() ? QFileInfo(record.origin.toLocalFile()).completeBaseName() : record.displayName;
+                document->setRecoveredName(origin.isEmpty() ? QString() : QBFrameworkLocalizedString(QStringLiteral("%1 (Recovered)")).arg(origin));
+                document->updateChangeCount(QBDocument::ChangeType::Done);
+                recovered.append(document.get());
+                addDocument(std::move(document));
+            } else {
+                // Unreadable: keep it for the purge rather than lose it silently.
+                qCWarning(lcQBStore).noquote() << "Could not recover a document:" << error.message();
+                continue;
+            }
+        }
+        copy.close();
+        QBDocumentRecovery::discard(record.copyPath);
+    }
+    return recovered;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/QBDocumentRecovery.h"
 #include "platform/QBError.h"
 
 #include <QList>
@@ -57,6 +58,14 @@ public:
     // taken as a new document by the synchronization (new root identifier,
     // inactive handlers).
     QBDocument* duplicateDocument(QBDocument* source, bool display, QBError* error);
+    // A kept version of a document, opened read-only (viewing mode).
+    QBDocument* openVersion(const QUrl& versionURL, bool display, QBError* error);
+    // At start, before any document: the working copies of dead processes
+    // with unwritten changes, each offered to `shouldRecover` (the default
+    // asks: Recover / Discard). A recovered copy becomes an untitled document
+    // named after its origin; the copy itself goes either way.
+    QList<QBDocument*> recoverDocuments(const std::function<bool(const QBDocumentRecovery::Record&)>& shouldRecover = {});
+
     // Closes after the document agreed (saved, or the user chose); false when cancelled.
     void closeDocument(QBDocument* document, const std::function<void(bool closed)>& completion);
     // Quit: closes every document in turn; stops at the first that refuses.

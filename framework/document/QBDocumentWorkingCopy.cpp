@@ -1,6 +1,7 @@
 #include "document/QBDocumentWorkingCopy.h"
 
 #include "document/QBDocument.h"
+#include "document/QBDocumentRecovery.h"
 #include "foundation/QBFileManagerExtensions.h"
 #include "foundation/QBStringExtensions.h"
 #include "platform/QBLocalizedString.h"
@@ -79,6 +80,10 @@ int QBDocumentWorkingCopy::purge(const QDateTime& now) {
         if (isCompanion(item.fileName()))
             continue;
         if (item.lastModified().secsTo(now) <= purgeAgeSeconds)
+            continue;
+        // Unwritten changes wait until the user recovers or discards them.
+        QBDocumentRecovery::Record record;
+        if (QBDocumentRecovery::readRecord(item.filePath(), &record) && record.unwrittenChanges)
             continue;
         // A copy another running instance edits keeps its lock: leave it.
         std::unique_ptr<QLockFile> held = lock(item.filePath());
