@@ -1,6 +1,10 @@
 #include "document/QBDocument.h"
 
 #include "controls/QBAlert.h"
+#include "controls/QBViewExtensions.h"
+#include "document/QBDocumentLockView.h"
+#include "document/QBDocumentUnlockView.h"
+#include "window/QBViewController.h"
 #include "document/QBDocumentRecovery.h"
 #include "document/QBDocumentWorkingCopy.h"
 #include "foundation/QBClock.h"
@@ -12,7 +16,13 @@
 #include "platform/QBUserDefaults.h"
 #include "store/QBDocumentSynchronizationHandler.h"
 
+#include <QAction>
 #include <QDir>
+#include <QGraphicsOpacityEffect>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPropertyAnimation>
+#include <QToolBar>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -162,7 +172,11 @@ bool QBDocument::readFromData(const QByteArray& data, QBError* error) {
     }
     if (!createDatabaseManagerFromData(&data, error))
         return false;
-    protected_ = !databaseManager()->checkPassword(QString());
+    protected_ = hasPassword();
+    if (protected_)
+        showUnlockView();
+    else
+        updateValidatedActions();
     return true;
 }
 
@@ -291,7 +305,9 @@ void QBDocument::editedStateMayHaveChanged(bool wasEdited) {
 
 void QBDocument::applicationStateChanged(int state) {
     if (state == Qt::ApplicationActive) {
-        if (!protected_)
+        if (protected_)
+            activateUnlockController();
+        else
             documentWillBecomeActive();
         return;
     }
@@ -811,4 +827,223 @@ void QBDocument::presentError(const QBError& error) {
     auto* alert = new QBAlert(error.message(), QString(), QString(), {}, windowForSheet());
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->showInWindow(windowForSheet(), activities_, {});
+}
+
+// Lock and unlock
+
+QBDocumentUnlockView* QBDocument::unlockView() const {
+    return unlockView_;
+}
+
+QBDocumentLockView* QBDocument::lockView() const {
+    return lockView_;
+}
+
+bool QBDocument::hasPassword() const {
+    QBDatabaseManager* manager = databaseManager();
+    return manager && !manager->checkPassword(QString());
+}
+
+bool QBDocument::unlockWithPassword(const QString& password) {
+    QBDatabaseManager* manager = databaseManager();
+    return manager && manager->checkPassword(password);
+}
+
+void QBDocument::activateUnlockController() {
+    if (unlockView_)
+        unlockView_->passwordField()->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* QBDocument::contentHost() const {
+    QWidget* window = windowForSheet();
+    if (auto* mainWindow = qobject_cast<QMainWindow*>(window))
+        return mainWindow->centralWidget() ? mainWindow->centralWidget() : window;
+    return window;
+}
+
+QWidget* QBDocument::mainView() const {
+    auto* controller = qobject_cast<QBViewController*>(mainViewController_.data());
+    return controller ? controller->view() : nullptr;
+}
+
+void QBDocument::coverWindow(QWidget* cover) {
+    QWidget* host = contentHost();
+    cover->setParent(host);
+    cover->setGeometry(host->rect());
+    cover->raise();
+    cover->show();
+    // Keeps covering the window as it is resized.
+    host->installEventFilter(this);
+}
+
+bool QBDocument::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && watched == contentHost()) {
+        for (QWidget* cover : {static_cast<QWidget*>(unlockView_.data()), static_cast<QWidget*>(lockView_.data())}) {
+            if (cover)
+                cover->setGeometry(contentHost()->rect());
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void QBDocument::setWindowChromeEnabled(bool enabled) {
+    if (auto* mainWindow = qobject_cast<QMainWindow*>(windowForSheet())) {
+        for (QToolBar* toolBar : mainWindow->findChildren<QToolBar*>())
+            toolBar->setEnabled(enabled);
+    }
+}
+
+void QBDocument::fadeOutAndRemove(QWidget* view, std::function<void()> done) {
+    auto* effect = new QGraphicsOpacityEffect(view);
+    view->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", view);
+    fade->setDuration(500);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    QPointer<QWidget> guarded(view);
+    connect(fade, &QPropertyAnimation::finished, this, [guarded, done] {
+        if (guarded)
+            guarded->deleteLater();
+        if (done)
+            done();
+    });
+    fade->start();
+}
+
+void QBDocument::showUnlockView() {
+    protected_ = true;
+    updateValidatedActions();
+    if (!windowForSheet() || unlockView_)
+        return;
+    // Sheets stay as they are, out of sight until the document is unlocked.
+    for (QWidget* child : windowForSheet()->findChildren<QWidget*>()) {
+        if (child->isWindow() && child->isVisible()) {
+            hiddenSheets_.append(child);
+            child->hide();
+        }
+    }
+    if (lockView_) {
+        lockView_->deleteLater();
+        lockView_.clear();
+    }
+    unlockView_ = new QBDocumentUnlockView;
+    connect(unlockView_, &QBDocumentUnlockView::unlockRequested, this, [this](const QString& password) { unlock(password); });
+    coverWindow(unlockView_);
+    if (QWidget* view = mainView())
+        view->hide();
+    setWindowChromeEnabled(false);
+    activateUnlockController();
+}
+
+bool QBDocument::unlock(const QString& password) {
+    if (!unlockWithPassword(password)) {
+        if (unlockView_)
+            QB::shakeWithDelegate(unlockView_->passwordField());
+        return false;
+    }
+    protected_ = false;
+    if (QWidget* view = mainView())
+        view->show();
+    setWindowChromeEnabled(true);
+    updateValidatedActions();
+    for (const QPointer<QWidget>& sheet : std::as_const(hiddenSheets_)) {
+        if (sheet)
+            sheet->show();
+    }
+    hiddenSheets_.clear();
+    if (unlockView_) {
+        QBDocumentUnlockView* view = unlockView_;
+        unlockView_.clear();
+        view->passwordField()->clear();
+        fadeOutAndRemove(view, {});
+    }
+    documentWillBecomeActive();
+    return true;
+}
+
+void QBDocument::workspaceWillSleep() {
+    if (hasPassword() && !protected_)
+        showUnlockView();
+}
+
+void QBDocument::showLockView() {
+    if (protected_ || lockView_ || !windowForSheet())
+        return;
+    lockView_ = new QBDocumentLockView;
+    lockView_->setHasPassword(hasPassword());
+    connect(lockView_, &QBDocumentLockView::lockRequested, this, [this] { lock(); });
+    connect(lockView_, &QBDocumentLockView::removeLockRequested, this, [this] { removeLock(); });
+    connect(lockView_, &QBDocumentLockView::cancelRequested, this, &QBDocument::hideLockView);
+    coverWindow(lockView_);
+    setWindowChromeEnabled(false);
+    if (QWidget* view = mainView())
+        view->hide();
+}
+
+bool QBDocument::lock() {
+    QBDatabaseManager* manager = databaseManager();
+    if (!lockView_ || !manager)
+        return false;
+    const QString current = lockView_->currentPasswordField()->text();
+    const QString password = lockView_->newPasswordField()->text();
+    const QString confirmation = lockView_->confirmPasswordField()->text();
+    if (hasPassword() && !manager->checkPassword(current)) {
+        lockView_->clearFields();
+        QB::shakeWithDelegate(lockView_->currentPasswordField());
+        return false;
+    }
+    if (password.isEmpty() || password != confirmation) {
+        lockView_->newPasswordField()->clear();
+        lockView_->confirmPasswordField()->clear();
+        QB::shakeWithDelegate(lockView_->newPasswordField());
+        QB::shakeWithDelegate(lockView_->confirmPasswordField());
+        return false;
+    }
+    manager->protectWithPassword(password);
+    updateChangeCount(ChangeType::Done);
+    hideLockView();
+    return true;
+}
+
+bool QBDocument::removeLock() {
+    QBDatabaseManager* manager = databaseManager();
+    if (!lockView_ || !manager)
+        return false;
+    if (!manager->checkPassword(lockView_->currentPasswordField()->text())) {
+        lockView_->clearFields();
+        QB::shakeWithDelegate(lockView_->currentPasswordField());
+        return false;
+    }
+    manager->protectWithPassword(QString());
+    updateChangeCount(ChangeType::Done);
+    hideLockView();
+    return true;
+}
+
+void QBDocument::hideLockView() {
+    if (!lockView_)
+        return;
+    QBDocumentLockView* view = lockView_;
+    lockView_.clear();
+    view->clearFields();
+    if (QWidget* main = mainView())
+        main->show();
+    setWindowChromeEnabled(true);
+    fadeOutAndRemove(view, {});
+}
+
+void QBDocument::addValidatedAction(QAction* action) {
+    validatedActions_.append(action);
+    action->setEnabled(validateUserInterfaceItem(action));
+}
+
+void QBDocument::updateValidatedActions() {
+    for (const QPointer<QAction>& action : std::as_const(validatedActions_)) {
+        if (action)
+            action->setEnabled(validateUserInterfaceItem(action));
+    }
+}
+
+bool QBDocument::validateUserInterfaceItem(const QAction*) const {
+    return !protected_;
 }

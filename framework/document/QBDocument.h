@@ -21,6 +21,9 @@
 #include <memory>
 #include <optional>
 
+class QAction;
+class QBDocumentLockView;
+class QBDocumentUnlockView;
 class QLockFile;
 class QWidget;
 class QBUndoManager;
@@ -168,12 +171,38 @@ public:
     int numberOfMinutesInBackground() const;
     QDateTime backgroundDate() const { return backgroundDate_; }
 
+    // Lock and unlock. While locked the unlock view covers the window, the main
+    // view is hidden, the toolbar is off, open sheets are hidden (kept as they
+    // are) and every validated action (shortcuts included) is disabled.
+    bool hasPassword() const;
+    void showUnlockView();
+    // The unlock view's check: a wrong password shakes the field, the right
+    // one fades the view out in 0.5 s.
+    bool unlock(const QString& password);
+    // The machine sleeps or the session goes away: a document with a
+    // password locks, open sheets or not.
+    void workspaceWillSleep();
+    QBDocumentUnlockView* unlockView() const;
+    // Setting, changing or removing the password.
+    void showLockView();
+    bool lock();
+    bool removeLock();
+    void hideLockView();
+    QBDocumentLockView* lockView() const;
+    // Actions enabled only while the document validates them.
+    void addValidatedAction(QAction* action);
+    void updateValidatedActions();
+    virtual bool validateUserInterfaceItem(const QAction* action) const;
+
     // Hooks.
     // The manager for a working copy (the application answers its class).
     virtual std::unique_ptr<QBDatabaseManager> openDatabaseManager(const QUrl& url, bool readOnly, QBError* error);
     // Each time a manager is made; the base stores it and follows its undo.
     virtual void setDatabaseManager(std::shared_ptr<QBDatabaseManager> manager);
     virtual void documentWillBecomeActive() {}
+    virtual bool unlockWithPassword(const QString& password);
+    // No biometric check here: the keyboard focus goes to the password field.
+    virtual void activateUnlockController();
     // Dropped on revert, duplicate and close; the synchronization fills it.
     virtual void cancelPendingSynchronizations() {}
     // The questions the user answers; the defaults show alerts.
@@ -187,6 +216,7 @@ public:
     static void purgeWorkingCopiesOnce();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Runs on the saving thread once the SQL is done (tests slow it down).
     virtual void savingThreadDidRunChanges() {}
 
@@ -217,6 +247,11 @@ private:
     void applicationStateChanged(int state);
     void noteHandoverFailure(const QBError& error);
     void writeRecoveryRecord();
+    QWidget* contentHost() const;
+    QWidget* mainView() const;
+    void coverWindow(QWidget* cover);
+    void setWindowChromeEnabled(bool enabled);
+    void fadeOutAndRemove(QWidget* view, std::function<void()> done);
 
     QUrl fileURL_;
     bool protected_ = false;
@@ -239,6 +274,10 @@ private:
     bool committedUnwritten_ = false;
     bool versionKeptThisSession_ = false;
     QString recoveredName_;
+    QPointer<QBDocumentUnlockView> unlockView_;
+    QPointer<QBDocumentLockView> lockView_;
+    QList<QPointer<QAction>> validatedActions_;
+    QList<QPointer<QWidget>> hiddenSheets_;
 
     bool saving_ = false;
     std::vector<SaveRequest> pendingSaves_;

@@ -2,6 +2,7 @@
 
 #include "controls/QBAlert.h"
 #include "document/QBDocument.h"
+#include "document/QBSessionStateMonitor.h"
 #include "platform/QBLogging.h"
 #include "platform/QBUserDefaults.h"
 
@@ -282,4 +283,11 @@ QList<QBDocument*> QBDocumentController::recoverDocuments(const std::function<bo
         QBDocumentRecovery::discard(record.copyPath);
     }
     return recovered;
+}
+
+void QBDocumentController::monitorSessionState(QBSessionStateMonitor* monitor) {
+    connect(monitor, &QBSessionStateMonitor::sessionWillResignActive, this, [this] {
+        for (QBDocument* document : documents())
+            document->workspaceWillSleep();
+    });
 }

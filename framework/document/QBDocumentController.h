@@ -12,6 +12,7 @@
 #include <vector>
 
 class QBDocument;
+class QBSessionStateMonitor;
 class QBUserDefaults;
 
 // The program's list of open documents and of recently used files.
@@ -65,6 +66,10 @@ public:
     // asks: Recover / Discard). A recovered copy becomes an untitled document
     // named after its origin; the copy itself goes either way.
     QList<QBDocument*> recoverDocuments(const std::function<bool(const QBDocumentRecovery::Record&)>& shouldRecover = {});
+
+    // Locks the documents with a password when the monitor reports that the
+    // machine sleeps or the session goes away (the program passes the shared monitor).
+    void monitorSessionState(QBSessionStateMonitor* monitor);
 
     // Closes after the document agreed (saved, or the user chose); false when cancelled.
     void closeDocument(QBDocument* document, const std::function<void(bool closed)>& completion);
