@@ -1,6 +1,9 @@
 #include "document/QBDocument.h"
 
 #include "controls/QBAlert.h"
+#include "controls/QBPrintOperation.h"
+#include "controls/QBPrintView.h"
+#include "controls/QBPrintViewSettingsController.h"
 #include "controls/QBViewExtensions.h"
 #include "document/QBDocumentLockView.h"
 #include "document/QBDocumentUnlockView.h"
@@ -17,6 +20,8 @@
 #include "store/QBDocumentSynchronizationHandler.h"
 
 #include <QAction>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
@@ -172,6 +177,7 @@ bool QBDocument::readFromData(const QByteArray& data, QBError* error) {
     }
     if (!createDatabaseManagerFromData(&data, error))
         return false;
+    printInfos_.restorePrintInfos(databaseManager()->valueForLocalParameter(QStringLiteral("printInfos")).toMap());
     protected_ = hasPassword();
     if (protected_)
         showUnlockView();
@@ -1046,4 +1052,70 @@ void QBDocument::updateValidatedActions() {
 
 bool QBDocument::validateUserInterfaceItem(const QAction*) const {
     return !protected_;
+}
+
+// Printing
+
+QBPrintInfo& QBDocument::printInfo() {
+    const QString name = currentPrintInfoName();
+    if (name.isEmpty())
+        return ownPrintInfo_;
+    if (QBPrintInfo* named = printInfos_.printInfoForName(name))
+        return *named;
+    QBPrintInfo made = QBPrintInfo::fromPageLayout(QPrinter().pageLayout());
+    configureDefaultPrintInfo(made, name);
+    return printInfos_.setPrintInfo(made, name);
+}
+
+void QBDocument::setPrintInfo(const std::optional<QBPrintInfo>& info) {
+    const QString name = currentPrintInfoName();
+    if (name.isEmpty()) {
+        ownPrintInfo_ = info.value_or(QBPrintInfo());
+        return;
+    }
+    if (info)
+        printInfos_.setPrintInfo(*info, name);
+    else
+        printInfos_.removePrintInfo(name);
+}
+
+void QBDocument::configureDefaultPrintInfo(QBPrintInfo& info, const QString&) {
+    info.setMinimumMargins();
+    info.setHorizontallyCentered(false);
+    info.setVerticallyCentered(false);
+}
+
+void QBDocument::printView(QBPrintView* view) {
+    auto printer = std::make_shared<QPrinter>();
+    printer->setPageLayout(printInfo().pageLayout());
+    printer->setDocName(displayName());
+    auto* dialog = new QPrintDialog(printer.get(), windowForSheet());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (QBPrintViewSettingsController* settings = view->settingsController(); settings && settings->view())
+        dialog->setOptionTabs({settings->view()});
+    QPointer<QBPrintView> guarded(view);
+    connect(dialog, &QDialog::accepted, this, [this, guarded, printer] {
+        if (!guarded)
+            return;
+        QBPrintOperation operation(guarded, printer.get());
+        operation.setJobTitle(displayName());
+        QBError error;
+        if (!operation.run(&error))
+            presentError(error);
+    });
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
+}
+
+void QBDocument::exportViewToPDF(QBPrintView* view, const QString& path, std::function<void(const QBError&)> completion) {
+    const bool existed = QFileInfo::exists(path);
+    QBError error;
+    if (!view || !QBPrintOperation::exportViewToPDF(view, path, displayName(), &error)) {
+        if (error.isNull())
+            error = documentError(QBDocumentErrorWriteFailed, QBFrameworkLocalizedString(QStringLiteral("The PDF could not be written.")));
+        if (!existed)
+            QFile::remove(path);
+    }
+    if (completion)
+        completion(error);
 }

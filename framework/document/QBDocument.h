@@ -1,6 +1,8 @@
 #pragma once
 
+#include "controls/QBPrintInfo.h"
 #include "document/QBDocumentFileIdentity.h"
+#include "document/QBDocumentPrintSettings.h"
 #include "document/QBDocumentVersions.h"
 #include "platform/QBActivityQueue.h"
 #include "platform/QBError.h"
@@ -22,6 +24,7 @@
 #include <optional>
 
 class QAction;
+class QBPrintView;
 class QBDocumentLockView;
 class QBDocumentUnlockView;
 class QLockFile;
@@ -194,6 +197,23 @@ public:
     void updateValidatedActions();
     virtual bool validateUserInterfaceItem(const QAction* action) const;
 
+    // Printing. With a current print-settings name, the settings of that
+    // name (made from the defaults on first use); without, the document's own.
+    QBPrintInfo& printInfo();
+    // None removes the current name's entry.
+    void setPrintInfo(const std::optional<QBPrintInfo>& info);
+    virtual QString currentPrintInfoName() const { return {}; }
+    // Smallest margins the printer allows, no centring; the application adds its own.
+    virtual void configureDefaultPrintInfo(QBPrintInfo& info, const QString& name);
+    void restorePrintInfos(const QVariantMap& infos) { printInfos_.restorePrintInfos(infos); }
+    const QBDocumentPrintSettings& printInfos() const { return printInfos_; }
+    // The print panel as a sheet of the document's window, with the view's
+    // settings as an options tab; prints when accepted.
+    void printView(QBPrintView* view);
+    // The view as PDF; the completion gets no error on success. A failure
+    // leaves no partial file at the path.
+    void exportViewToPDF(QBPrintView* view, const QString& path, std::function<void(const QBError& error)> completion);
+
     // Hooks.
     // The manager for a working copy (the application answers its class).
     virtual std::unique_ptr<QBDatabaseManager> openDatabaseManager(const QUrl& url, bool readOnly, QBError* error);
@@ -274,6 +294,8 @@ private:
     bool committedUnwritten_ = false;
     bool versionKeptThisSession_ = false;
     QString recoveredName_;
+    QBPrintInfo ownPrintInfo_;
+    QBDocumentPrintSettings printInfos_;
     QPointer<QBDocumentUnlockView> unlockView_;
     QPointer<QBDocumentLockView> lockView_;
     QList<QPointer<QAction>> validatedActions_;
