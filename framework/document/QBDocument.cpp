@@ -6,6 +6,8 @@
 #include "controls/QBPrintViewSettingsController.h"
 #include "controls/QBViewExtensions.h"
 #include "document/QBDocumentLockView.h"
+#include "document/QBSynchronizationSessionViewController.h"
+#include "window/QBAttachedWindow.h"
 #include "document/QBDocumentUnlockView.h"
 #include "window/QBViewController.h"
 #include "document/QBDocumentRecovery.h"
@@ -1118,4 +1120,44 @@ void QBDocument::exportViewToPDF(QBPrintView* view, const QString& path, std::fu
     }
     if (completion)
         completion(error);
+}
+
+// Synchronization sheet
+
+QBDatabaseSynchronizationSessionControllerProtocol*
+QBDocument::startSynchronizationSessionController(const std::shared_ptr<QBDatabaseSynchronizationSession>& session,
+                                                  bool inBackground, Completion completion) {
+    const QBSynchronizationSessionViewController::Factory& factory = QBSynchronizationSessionViewController::factory();
+    if (!factory) {
+        if (completion)
+            completion(true, QBFrameworkLocalizedString(QStringLiteral("Synchronization is not available.")));
+        return nullptr;
+    }
+    QPointer<QBDocument> guarded(this);
+    auto made = std::make_shared<QBSynchronizationSessionViewController*>(nullptr);
+    std::unique_ptr<QBSynchronizationSessionViewController> controller
+        = factory(session, [guarded, made, completion](bool cancelled, const QString& message) {
+              if (completion)
+                  completion(cancelled, message);
+              // A background session's controller goes once its completion has returned.
+              if (guarded)
+                  QTimer::singleShot(0, guarded, [guarded, made] {
+                      if (guarded && guarded->backgroundSession_.get() == *made)
+                          guarded->backgroundSession_.reset();
+                  });
+          });
+    if (!controller)
+        return nullptr;
+    *made = controller.get();
+    controller->setDatabaseManager(databaseManager());
+    QBSynchronizationSessionViewController* started = controller.get();
+    if (!inBackground && windowForSheet()) {
+        QBAttachedWindow* sheet = QBAttachedWindow::attachedWindowWithRootViewController(
+            std::move(controller), QStringLiteral("Synchronization Session"), windowForSheet());
+        sheet->beginSheetInWindow(windowForSheet(), activities_, {});
+    } else {
+        backgroundSession_ = std::move(controller);
+    }
+    started->start();
+    return started;
 }

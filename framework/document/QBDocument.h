@@ -9,6 +9,7 @@
 #include "platform/QBKeyValueObserving.h"
 #include "platform/QBNotificationCenter.h"
 #include "store/QBDatabaseManager.h"
+#include "sync/QBDatabaseManagerSynchronization.h"
 
 #include <QDateTime>
 #include <QMutex>
@@ -25,6 +26,7 @@
 
 class QAction;
 class QBPrintView;
+class QBSynchronizationSessionViewController;
 class QBDocumentLockView;
 class QBDocumentUnlockView;
 class QLockFile;
@@ -65,7 +67,7 @@ enum QBDocumentErrorCode {
 // The application derives from it: openDatabaseManager() (its manager
 // class), setDatabaseManager() (its screens), the questions and error
 // presentation when it wants its own windows.
-class QBDocument : public QObject, public QBDatabaseManagerDocument {
+class QBDocument : public QObject, public QBDatabaseManagerDocument, public QBDatabaseManagerDocumentSynchronization {
     Q_OBJECT
 public:
     enum class SaveOperation { Save, SaveAs, SaveTo, Autosave };
@@ -214,6 +216,13 @@ public:
     // leaves no partial file at the path.
     void exportViewToPDF(QBPrintView* view, const QString& path, std::function<void(const QBError& error)> completion);
 
+    // The synchronization sheet: the registered session controller over the
+    // document's manager, shown as a sheet "Synchronization Session" unless
+    // in the background, then started.
+    QBDatabaseSynchronizationSessionControllerProtocol*
+    startSynchronizationSessionController(const std::shared_ptr<QBDatabaseSynchronizationSession>& session,
+                                          bool inBackground, Completion completion) override;
+
     // Hooks.
     // The manager for a working copy (the application answers its class).
     virtual std::unique_ptr<QBDatabaseManager> openDatabaseManager(const QUrl& url, bool readOnly, QBError* error);
@@ -295,6 +304,7 @@ private:
     bool versionKeptThisSession_ = false;
     QString recoveredName_;
     QBPrintInfo ownPrintInfo_;
+    std::unique_ptr<QBSynchronizationSessionViewController> backgroundSession_;
     QBDocumentPrintSettings printInfos_;
     QPointer<QBDocumentUnlockView> unlockView_;
     QPointer<QBDocumentLockView> lockView_;
