@@ -8,7 +8,7 @@
 class ZVPreviewDatabaseManager : public QBDatabaseManager {
 public:
     // The schema version of the application's documents.
-    static inline const QString ApplicationSchemaVersion = QStringLiteral("1.0");
+    static inline const QString ApplicationSchemaVersion = QStringLiteral("1.0.5");
 
     QString version() const override { return ApplicationSchemaVersion; }
     bool loadData(QBError*) override { return true; }

@@ -5,6 +5,9 @@
 // Where the application's resources are compiled in (":/app/...").
 inline const QString ZVStringsFolder = QStringLiteral(":/app/strings");
 inline const QString ZVSchemaResource = QStringLiteral(":/app/schema/ZVDatabase.sql");
+// The update statements of a version ("%1": the version, "1.0.4").
+inline const QString ZVUpdateStatementsResource = QStringLiteral(":/app/schema/ZVDatabase %1.sql");
+inline const QString ZVSampleTransactionsResource = QStringLiteral(":/app/sample/SampleTransactions.csv");
 inline const QString ZVImagesFolder = QStringLiteral(":/app/images");
 
 class QImage;

@@ -8,13 +8,27 @@
 #include "accounts/ZVTax.h"
 #include "budgets/ZVAbstractBudget.h"
 #include "foundation/QBArrayExtensions.h"
+#include "foundation/QBClock.h"
+#include "foundation/QBDateExtensions.h"
 #include "invoicing/ZVAbstractClient.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBNotificationQueue.h"
 #include "reports/ZVReport.h"
+#include "platform/QBUndoManager.h"
+#include "platform/QBUserDefaults.h"
+#include "rules/QBAbstractRule.h"
 #include "rules/QBOrderedChildren.h"
+#include "securities/ZVSecurity.h"
+#include "invoicing/ZVCompany.h"
+#include "invoicing/ZVInvoice.h"
 #include "store/QBStoredClassBuilder.h"
+#include "store/QBSynchronizationChange.h"
+
+#include <QGuiApplication>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
 
 QB_DEFINE_STORED_CLASS(ZVLibrary, QBDatabaseObject, [](QBStoredClassBuilder<ZVLibrary>& c) {
     c.table(QStringLiteral("ZVLibrary"));
@@ -23,12 +37,41 @@ QB_DEFINE_STORED_CLASS(ZVLibrary, QBDatabaseObject, [](QBStoredClassBuilder<ZVLi
     c.list(QStringLiteral("categories"), [](const ZVLibrary& library) { return library.categories(); });
     c.list(QStringLiteral("currencies"), &ZVLibrary::currencies);
     c.list(QStringLiteral("taxes"), &ZVLibrary::taxes);
+    c.list(QStringLiteral("rules"), [](const ZVLibrary& library) { return library.rules(); });
     c.creatable();
 })
 
 using namespace ZVModelSupport;
 
 namespace {
+
+// A collection is read only once its class has a table: until then the
+// class is declared without one and its statement would name no table.
+bool hasTable(const QBClass& cls)
+{
+    const QBStoredClass* stored = QBStoredClass::of(cls);
+    return stored && !stored->table().isEmpty();
+}
+
+// The rows of a statement without parameters; a failure fails the open, as
+// for every other table of the document.
+void forEachRowOf(QBDatabaseManager* manager, const QString& sql, const std::function<void(QBDatabaseResultSet&)>& block)
+{
+    if (!manager)
+        return;
+    QBError error;
+    QBDatabaseQueryPtr query = manager->prepareQuery(sql, &error);
+    std::unique_ptr<QBDatabaseResultSet> rows = query ? manager->executeQuery(query, &error) : nullptr;
+    if (!rows) {
+        manager->noteLoadingFailure(error);
+        return;
+    }
+    while (rows->next())
+        block(*rows);
+    if (rows->hasFailed())
+        manager->noteLoadingFailure(QBError(QBDatabaseErrorDomain, 3,
+                                            QStringLiteral("Error while executing query : %1\n%2").arg(sql, rows->failureMessage())));
+}
 
 // Currencies and taxes belong to the library by their "index" alone.
 template <class T>
@@ -43,8 +86,21 @@ void loadIndexedMembers(QBDatabaseObject* holder, const QString& table, QList<T*
 {
     QBDatabaseManager* manager = holder->databaseManager();
     const QString sql = QStringLiteral("SELECT * FROM %1 ORDER BY \"index\"").arg(table);
-    forEachRow(manager, sql, QStringLiteral("unused"), QString(), [&](QBDatabaseResultSet& row) {
+    forEachRowOf(manager, sql, [&](QBDatabaseResultSet& row) {
         if (T* member = QBDatabaseObject::createFromRow<T>(manager, row))
+            list.append(member);
+    });
+}
+
+// Tree roots of a table with "parent" and "index" and a "class" column, once
+// the tree's class has its table.
+template <class T>
+void loadParentedMembers(QBDatabaseObject* holder, const QString& table, const QBClass& base, QList<T*>& list)
+{
+    if (!hasTable(base))
+        return;
+    loadChildren(holder, table, base, true, [&list](QBDatabaseObject* child) {
+        if (auto* member = dynamic_cast<T*>(child))
             list.append(member);
     });
 }
@@ -90,10 +146,172 @@ void flattenTree(const QList<T*>& nodes, bool includingGroups, Children children
     }
 }
 
+// The stored class that names the table, when one is declared.
+const QBClass* classOfTable(const QString& table)
+{
+    for (const QBStoredClass* cls : QBStoredClass::registeredStoredClasses()) {
+        if (cls->table() == table && QBClass::classNamed(table) == cls)
+            return cls;
+    }
+    return nullptr;
+}
+
+// Whole-table collections: every row of the table (optionally filtered by the
+// statement), each made as the class of its "class" column when it has one.
+template <class T>
+void loadWholeTable(QBDatabaseManager* manager, const QString& sql, const QBClass* base, bool classColumn,
+                    QList<T*>& list)
+{
+    if (!base || !hasTable(*base))
+        return;
+    forEachRowOf(manager, sql, [&](QBDatabaseResultSet& row) {
+        if (manager->objectWithID(row.stringForColumn(QStringLiteral("ID"))))
+            return;
+        const QBClass* cls = classColumn ? classForRow(row, *base) : base;
+        if (!cls)
+            return;
+        if (auto* member = dynamic_cast<T*>(QBDatabaseObject::createFromRow(*cls, manager, row)))
+            list.append(member);
+    });
+}
+
+// The upkeep of the unordered collections: no repeats, each operation registers
+// its inverse with the library's undo manager and announces the key's change.
+template <class T>
+class UnorderedMembers {
+public:
+    UnorderedMembers(ZVLibrary* library, QList<T*>& list, QString key)
+        : library_(library)
+        , list_(list)
+        , key_(std::move(key))
+    {
+    }
+
+    void set(const QList<T*>& given, const std::function<void(const QList<T*>&)>& inverse)
+    {
+        const QList<T*> members = withoutRepeats(given, {});
+        if (QSet<T*>(members.cbegin(), members.cend()) == QSet<T*>(list_.cbegin(), list_.cend()))
+            return;
+        const QList<T*> old = list_;
+        registerUndo([inverse, old] { inverse(old); });
+        list_ = members;
+        library_->didChangeValueForKey(key_, QBKeyValueChange::setting());
+    }
+
+    void add(const QList<T*>& given, const std::function<void(const QList<T*>&)>& inverse)
+    {
+        const QList<T*> added = withoutRepeats(given, list_);
+        if (added.isEmpty())
+            return;
+        registerUndo([inverse, added] { inverse(added); });
+        list_.append(added);
+        library_->didChangeValueForKey(key_);
+    }
+
+    void remove(const QList<T*>& given, const std::function<void(const QList<T*>&)>& inverse)
+    {
+        QList<T*> removed;
+        for (T* member : given) {
+            if (list_.contains(member) && !removed.contains(member))
+                removed.append(member);
+        }
+        if (removed.isEmpty())
+            return;
+        registerUndo([inverse, removed] { inverse(removed); });
+        list_.removeIf([&removed](T* member) { return removed.contains(member); });
+        library_->didChangeValueForKey(key_);
+    }
+
+private:
+    static QList<T*> withoutRepeats(const QList<T*>& given, const QList<T*>& present)
+    {
+        QList<T*> kept;
+        for (T* member : given) {
+            if (member && !present.contains(member) && !kept.contains(member))
+                kept.append(member);
+        }
+        return kept;
+    }
+    void registerUndo(std::function<void()> action)
+    {
+        if (QBDatabaseManager* manager = library_->databaseManager())
+            manager->registerUndo(library_, std::move(action));
+    }
+
+    ZVLibrary* library_;
+    QList<T*>& list_;
+    QString key_;
+};
+
+// Restores the flag on every exit of a computation.
+class ComputingFlag {
+public:
+    explicit ComputingFlag(bool& flag)
+        : flag_(flag)
+    {
+        flag_ = true;
+    }
+    ~ComputingFlag() { flag_ = false; }
+    ComputingFlag(const ComputingFlag&) = delete;
+    ComputingFlag& operator=(const ComputingFlag&) = delete;
+
+private:
+    bool& flag_;
+};
+
+// Undo registration off for the length of a computation.
+class UndoRegistrationOff {
+public:
+    explicit UndoRegistrationOff(QBDatabaseManager* manager)
+        : manager_(manager)
+    {
+        if (manager_)
+            manager_->disableUndoRegistration();
+    }
+    ~UndoRegistrationOff()
+    {
+        if (manager_)
+            manager_->enableUndoRegistration();
+    }
+    UndoRegistrationOff(const UndoRegistrationOff&) = delete;
+    UndoRegistrationOff& operator=(const UndoRegistrationOff&) = delete;
+
+private:
+    QBDatabaseManager* manager_;
+};
+
+bool applicationModalWindowIsUp()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && QGuiApplication::modalWindow();
+}
+
+// How long a computation due under a modal window waits before it looks again.
+constexpr int ModalRetryMs = 100;
+
+template <class T>
+QList<QBDatabaseObject*> asObjects(const QList<T*>& list)
+{
+    return storedObjects(list);
+}
+
 } // namespace
 
-ZVLibrary::ZVLibrary() = default;
-ZVLibrary::~ZVLibrary() = default;
+ZVLibrary::ZVLibrary()
+{
+    observeComputationRequests();
+    observeUserDefaults();
+}
+
+ZVLibrary::~ZVLibrary()
+{
+    for (int token : defaultsObservers_)
+        QBUserDefaults::standardUserDefaults()->removeObserver(token);
+}
+
+ZVLibrary* library(const QBDatabaseManager* manager)
+{
+    return ZVLibrary::libraryOf(manager);
+}
 
 ZVLibrary* ZVLibrary::libraryOf(const QBDatabaseManager* manager)
 {
@@ -320,7 +538,6 @@ void ZVLibrary::requestComputation(const QString& name, bool running)
     const QBDatabaseManager* manager = databaseManager();
     if (!manager || !manager->document() || manager->isReadOnly() || !manager->isLoaded() || running)
         return;
-    observeComputationRequests();
     QBNotificationQueue::defaultQueue().enqueue(QBNotification{name, this, {}}, QBNotificationQueue::PostWhenIdle,
                                                 QBNotificationQueue::CoalesceOnName
                                                     | QBNotificationQueue::CoalesceOnSender);
@@ -328,42 +545,190 @@ void ZVLibrary::requestComputation(const QString& name, bool running)
 
 void ZVLibrary::observeComputationRequests()
 {
-    // Only a document's library asks (on the main thread), so only it listens.
-    if (!computationObservers_.empty())
-        return;
+    // Accepted from this library only: another document's library never runs ours.
     QBNotificationCenter& center = QBNotificationCenter::defaultCenter();
-    computationObservers_.push_back(center.addObserver(ComputeScheduledTransactionsNotification, this,
-                                                       [this](const QBNotification&) { computeScheduledTransactions(); }));
     computationObservers_.push_back(
-        center.addObserver(ComputeBudgetsNotification, this, [this](const QBNotification&) { computeBudgets(); }));
-    computationObservers_.push_back(center.addObserver(ComputeRemainingTransactionsNotification, this,
-                                                       [this](const QBNotification&) { computeRemainingTransactions(); }));
+        center.addObserver(ComputeScheduledTransactionsNotification, this, [this](const QBNotification&) {
+            deliverComputation(ComputeScheduledTransactionsNotification, [this] { computeScheduledTransactions(); });
+        }));
+    computationObservers_.push_back(center.addObserver(ComputeBudgetsNotification, this, [this](const QBNotification&) {
+        deliverComputation(ComputeBudgetsNotification, [this] { computeBudgets(); });
+    }));
+    computationObservers_.push_back(
+        center.addObserver(ComputeRemainingTransactionsNotification, this, [this](const QBNotification&) {
+            deliverComputation(ComputeRemainingTransactionsNotification, [this] { computeRemainingTransactions(); });
+        }));
+}
+
+void ZVLibrary::observeUserDefaults()
+{
+    // The other database of a synchronization is loaded on its own queue and
+    // never asks for a computation (it has no document): the settings, which
+    // live on the main thread, are observed by the main thread's libraries only.
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread())
+        return;
+    QBUserDefaults* defaults = QBUserDefaults::standardUserDefaults();
+    // The horizon bounds both the planned occurrences and the remaining
+    // transactions; the propagation setting only the latter.
+    defaultsObservers_.push_back(defaults->addObserver(PlannedTransactionsMaxDateDefaultsKey, [this](const QVariant&) {
+        setNeedsComputeScheduledTransactions();
+    }));
+    defaultsObservers_.push_back(defaults->addObserver(PlannedTransactionsMaxDateDefaultsKey, [this](const QVariant&) {
+        setNeedsComputeRemainingTransactions();
+    }));
+    defaultsObservers_.push_back(defaults->addObserver(PropagateBudgetItemPeriodsBalanceDefaultsKey,
+                                                       [this](const QVariant&) { setNeedsComputeRemainingTransactions(); }));
+}
+
+void ZVLibrary::deliverComputation(const QString& name, const std::function<void()>& compute)
+{
+    // Qt hands posted events to the nested loop of a modal dialog: the
+    // computation waits for the dialog to close, as it would on a run loop
+    // kept in the modal mode, then is queued again (coalesced as before).
+    if (!applicationModalWindowIsUp()) {
+        compute();
+        return;
+    }
+    QTimer::singleShot(ModalRetryMs, QCoreApplication::instance(),
+                       [alive = std::weak_ptr<void>(alive_), this, name] {
+                           if (alive.expired())
+                               return;
+                           QBNotificationQueue::defaultQueue().enqueue(
+                               QBNotification{name, this, {}}, QBNotificationQueue::PostWhenIdle,
+                               QBNotificationQueue::CoalesceOnName | QBNotificationQueue::CoalesceOnSender);
+                       });
 }
 
 void ZVLibrary::computeScheduledTransactions()
 {
-    computingScheduledTransactions_ = true;
-    computingScheduledTransactions_ = false;
+    ComputingFlag flag(computingScheduledTransactions_);
+    QDateTime horizon = QBUserDefaults::standardUserDefaults()->dateForKey(PlannedTransactionsMaxDateDefaultsKey);
+    if (!horizon.isValid())
+        horizon = QB::endOfDay(QBClock::now());
+    QBDatabaseManager* manager = databaseManager();
+    UndoRegistrationOff undoOff(manager);
+    auto body = [this, &horizon] {
+        // The planned occurrences of the schedules come with the schedules.
+        if (bodies_.scheduledTransactions)
+            bodies_.scheduledTransactions(*this, horizon);
+    };
+    if (manager)
+        manager->performBlockWithoutModifyingLastModificationDates(body);
 }
 
 void ZVLibrary::computeBudgets()
 {
-    computingBudgets_ = true;
-    computingBudgets_ = false;
+    ComputingFlag flag(computingBudgets_);
+    QBDatabaseManager* manager = databaseManager();
+    UndoRegistrationOff undoOff(manager);
+    auto body = [this] {
+        // The budget periods of the splits come with the budgets.
+        if (bodies_.budgets)
+            bodies_.budgets(*this);
+    };
+    if (manager)
+        manager->performBlockWithoutModifyingLastModificationDates(body);
 }
 
 void ZVLibrary::computeRemainingTransactions()
 {
-    computingRemainingTransactions_ = true;
-    computingRemainingTransactions_ = false;
+    ComputingFlag flag(computingRemainingTransactions_);
+    QBUserDefaults* defaults = QBUserDefaults::standardUserDefaults();
+    // The shell always registers a horizon; without one the end of today, as
+    // for the planned occurrences.
+    QDateTime horizon = defaults->dateForKey(PlannedTransactionsMaxDateDefaultsKey);
+    if (!horizon.isValid())
+        horizon = QB::endOfDay(QBClock::now());
+    const bool propagate = defaults->boolForKey(PropagateBudgetItemPeriodsBalanceDefaultsKey);
+    QBDatabaseManager* manager = databaseManager();
+    UndoRegistrationOff undoOff(manager);
+    auto body = [this, &horizon, propagate] {
+        // The remaining transactions of the budget periods come with the budgets.
+        if (bodies_.remainingTransactions)
+            bodies_.remainingTransactions(*this, horizon, propagate);
+    };
+    if (manager)
+        manager->performBlockWithoutModifyingLastModificationDates(body);
 }
 
 void ZVLibrary::loadCollections()
 {
+    QBDatabaseManager* manager = databaseManager();
     loadIndexedMembers(this, QStringLiteral("ZVCurrency"), currencies_);
     loadCategories();
+    loadWholeTable(manager, QStringLiteral("SELECT * FROM ZVSecurity"), &ZVSecurity::staticClass(), false, securities_);
     loadIndexedMembers(this, QStringLiteral("ZVTax"), taxes_);
+    if (hasTable(ZVCompany::staticClass()))
+        loadIndexedMembers(this, QStringLiteral("ZVCompany"), companies_);
+    loadClients();
+    loadWholeTable(manager, QStringLiteral("SELECT * FROM ZVInvoice"), &ZVInvoice::staticClass(), false, invoices_);
+    loadWholeTable(manager, QStringLiteral("SELECT * FROM ZVInvoiceTemplate ORDER BY \"index\""),
+                   classOfTable(QStringLiteral("ZVInvoiceTemplate")), false, invoiceTemplates_);
+    loadParentedMembers(this, QStringLiteral("ZVBudget"), ZVAbstractBudget::staticClass(), budgets_);
     loadAccounts();
+    loadFreeScheduledTransactions();
+    loadParentedMembers(this, QStringLiteral("ZVReport"), ZVReport::staticClass(), reports_);
+    loadInlineReport();
+    loadRules();
+    loadWholeTable(manager, QStringLiteral("SELECT * FROM ZVImportPluginsList"),
+                   classOfTable(QStringLiteral("ZVImportPluginsList")), false, importPluginsLists_);
+    loadWholeTable(manager, QStringLiteral("SELECT * FROM ZVImportDataProvider"),
+                   classOfTable(QStringLiteral("ZVImportDataProvider")), true, importDataProviders_);
+    loadWholeTable(manager, QStringLiteral("SELECT * FROM ZVExportPluginsList"),
+                   classOfTable(QStringLiteral("ZVExportPluginsList")), false, exportPluginsLists_);
+}
+
+void ZVLibrary::loadClients()
+{
+    if (!hasTable(ZVAbstractClient::staticClass()))
+        return;
+    QBDatabaseManager* manager = databaseManager();
+    forEachRow(manager, QStringLiteral("SELECT * FROM ZVClient WHERE \"parent\" = :parent"), QStringLiteral("parent"),
+               ID(), [&](QBDatabaseResultSet& row) {
+                   if (manager->objectWithID(row.stringForColumn(QStringLiteral("ID"))))
+                       return;
+                   if (const QBClass* cls = classForRow(row, ZVAbstractClient::staticClass())) {
+                       if (auto* client = dynamic_cast<ZVAbstractClient*>(QBDatabaseObject::createFromRow(*cls, manager, row)))
+                           clients_.append(client);
+                   }
+               });
+}
+
+void ZVLibrary::loadFreeScheduledTransactions()
+{
+    // Schedules owned by an account info are read by their info.
+    QList<QBDatabaseObject*> schedules;
+    loadWholeTable(databaseManager(), QStringLiteral("SELECT * FROM ZVScheduledTransaction WHERE \"accountInfo\" IS NULL"),
+                   classOfTable(QStringLiteral("ZVScheduledTransaction")), false, schedules);
+    scheduledTransactions_.unite(QSet<QBDatabaseObject*>(schedules.cbegin(), schedules.cend()));
+}
+
+void ZVLibrary::loadInlineReport()
+{
+    if (!hasTable(ZVReport::staticClass()))
+        return;
+    // The report made with the library has the lowest row id; a report taken
+    // out of the tree has no parent either and must not replace it.
+    QBDatabaseManager* manager = databaseManager();
+    bool first = true;
+    forEachRowOf(manager, QStringLiteral("SELECT * FROM ZVReport WHERE \"parent\" IS NULL ORDER BY \"sqlID\" LIMIT 1"),
+               [&](QBDatabaseResultSet& row) {
+                   if (!first)
+                       return;
+                   first = false;
+                   const QBClass* cls = classForRow(row, ZVReport::staticClass());
+                   if (cls)
+                       inlineReport_ = dynamic_cast<ZVReport*>(QBDatabaseObject::createFromRow(*cls, manager, row));
+               });
+}
+
+void ZVLibrary::awakeFromCreation()
+{
+    QBDatabaseObject::awakeFromCreation();
+    // Made once the report has its table, like every other report.
+    if (hasTable(ZVReport::staticClass()) && databaseManager())
+        inlineReport_ = QBDatabaseObject::create<ZVReport>(databaseManager());
 }
 
 void ZVLibrary::takeValuesFrom(const QBDatabaseObject& source)
@@ -372,17 +737,162 @@ void ZVLibrary::takeValuesFrom(const QBDatabaseObject& source)
     const auto* library = dynamic_cast<const ZVLibrary*>(&source);
     if (!library || isBeingImported())
         return;
+    // In the order of loading, so that references resolve as they do there.
     QBDatabaseManager* manager = databaseManager();
     currencies_ = counterparts(library->currencies_, manager);
     for (ZVCategory* category : counterparts(library->categories(), manager)) {
         category->adoptLoadedParent(this);
         storedCategories().append(category);
     }
+    securities_ = counterparts(library->securities_, manager);
     taxes_ = counterparts(library->taxes_, manager);
+    companies_ = counterparts(library->companies_, manager);
+    clients_ = counterparts(library->clients_, manager);
+    invoices_ = counterparts(library->invoices_, manager);
+    invoiceTemplates_ = counterparts(library->invoiceTemplates_, manager);
+    budgets_ = counterparts(library->budgets_, manager);
     for (ZVAbstractAccount* node : counterparts(library->accounts(), manager)) {
         node->adoptLoadedParent(this);
         storedAccounts().append(node);
     }
+    const QList<QBDatabaseObject*> schedules(library->scheduledTransactions_.cbegin(),
+                                             library->scheduledTransactions_.cend());
+    const QList<QBDatabaseObject*> scheduleCopies = counterparts(schedules, manager);
+    scheduledTransactions_ = QSet<QBDatabaseObject*>(scheduleCopies.cbegin(), scheduleCopies.cend());
+    reports_ = counterparts(library->reports_, manager);
+    if (library->inlineReport_) {
+        const QList<ZVReport*> inlineCopy = counterparts(QList<ZVReport*>{library->inlineReport_}, manager);
+        inlineReport_ = inlineCopy.isEmpty() ? nullptr : inlineCopy.first();
+    }
+    storedRules() = counterparts(library->rules(), manager);
+    importPluginsLists_ = counterparts(library->importPluginsLists_, manager);
+    importDataProviders_ = counterparts(library->importDataProviders_, manager);
+    exportPluginsLists_ = counterparts(library->exportPluginsLists_, manager);
+}
+
+void ZVLibrary::setID(const QString& ID)
+{
+    if (ID == this->ID())
+        return;
+    QBDatabaseObject::setID(ID);
+    // Their "parent" column holds the library's ID.
+    for (ZVAbstractAccount* node : accounts())
+        node->addModification();
+    for (ZVReport* report : std::as_const(reports_))
+        report->addModification();
+    for (ZVAbstractBudget* budget : std::as_const(budgets_))
+        budget->addModification();
+    for (ZVCategory* category : categories())
+        category->addModification();
+    for (QBAbstractRule* rule : rules())
+        rule->addModification();
+    for (ZVAbstractClient* client : std::as_const(clients_))
+        client->addModification();
+}
+
+void ZVLibrary::setScheduledTransactions(const QSet<QBDatabaseObject*>& schedules)
+{
+    QSet<QBDatabaseObject*> kept = schedules;
+    kept.remove(nullptr);
+    if (kept == scheduledTransactions_)
+        return;
+    const QSet<QBDatabaseObject*> old = scheduledTransactions_;
+    registerUndo([this, old] { setScheduledTransactions(old); });
+    scheduledTransactions_ = kept;
+    didChangeValueForKey(u"scheduledTransactions");
+}
+
+void ZVLibrary::setSecurities(const QList<ZVSecurity*>& securities)
+{
+    UnorderedMembers<ZVSecurity>(this, securities_, QStringLiteral("securities"))
+        .set(securities, [this](const QList<ZVSecurity*>& old) { setSecurities(old); });
+}
+
+void ZVLibrary::addSecurities(const QList<ZVSecurity*>& securities)
+{
+    UnorderedMembers<ZVSecurity>(this, securities_, QStringLiteral("securities"))
+        .add(securities, [this](const QList<ZVSecurity*>& added) { removeSecurities(added); });
+}
+
+void ZVLibrary::removeSecurities(const QList<ZVSecurity*>& securities)
+{
+    UnorderedMembers<ZVSecurity>(this, securities_, QStringLiteral("securities"))
+        .remove(securities, [this](const QList<ZVSecurity*>& removed) { addSecurities(removed); });
+}
+
+void ZVLibrary::setInvoices(const QList<ZVInvoice*>& invoices)
+{
+    UnorderedMembers<ZVInvoice>(this, invoices_, QStringLiteral("invoices"))
+        .set(invoices, [this](const QList<ZVInvoice*>& old) { setInvoices(old); });
+}
+
+void ZVLibrary::addInvoices(const QList<ZVInvoice*>& invoices)
+{
+    UnorderedMembers<ZVInvoice>(this, invoices_, QStringLiteral("invoices"))
+        .add(invoices, [this](const QList<ZVInvoice*>& added) { removeInvoices(added); });
+}
+
+void ZVLibrary::removeInvoices(const QList<ZVInvoice*>& invoices)
+{
+    UnorderedMembers<ZVInvoice>(this, invoices_, QStringLiteral("invoices"))
+        .remove(invoices, [this](const QList<ZVInvoice*>& removed) { addInvoices(removed); });
+}
+
+void ZVLibrary::sortReportsAlphabetically()
+{
+    // The report tree's set operation and its groups' sorting come with the
+    // reports; until then the collection is always empty.
+}
+
+QBSynchronizationChangeList ZVLibrary::compareWithObject(QBDatabaseObject* other)
+{
+    QBSynchronizationChangeList changes = QBDatabaseObject::compareWithObject(other);
+    auto* otherLibrary = dynamic_cast<ZVLibrary*>(other);
+    if (!otherLibrary)
+        return changes;
+    // Keeping the other side reorders the document's collection through its set
+    // operation: one undoable step, indexes renumbered.
+    auto compare = [&](const QList<QBDatabaseObject*>& mine, const QList<QBDatabaseObject*>& theirs, const char* key,
+                       const QBSynchronizationChange::IDsSetter& reorder) {
+        addChange(changes, QBSynchronizationChange::compareOrderBetweenArray(mine, this, theirs, otherLibrary,
+                                                                             QString::fromLatin1(key), reorder));
+    };
+    auto reordered = [](const auto& list, const QStringList& IDs) {
+        using Item = typename std::decay_t<decltype(list)>::value_type;
+        return QB::reorderedArrayWithIDs<Item>(list, IDs, [](const Item& item) { return item->ID(); });
+    };
+    compare(asObjects(accounts()), asObjects(otherLibrary->accounts()), "Library.accounts",
+            [reordered](QBDatabaseObject* target, const QStringList& IDs) {
+                if (auto* library = dynamic_cast<ZVLibrary*>(target))
+                    library->setAccounts(reordered(library->accounts(), IDs));
+            });
+    // Reports and budgets: compared here once their trees have set operations.
+    compare(asObjects(reports_), asObjects(otherLibrary->reports_), "Library.reports", {});
+    compare(asObjects(budgets_), asObjects(otherLibrary->budgets_), "Library.budgets", {});
+    compare(asObjects(currencies_), asObjects(otherLibrary->currencies_), "Library.currencies",
+            [reordered](QBDatabaseObject* target, const QStringList& IDs) {
+                if (auto* library = dynamic_cast<ZVLibrary*>(target))
+                    library->setCurrencies(reordered(library->currencies(), IDs));
+            });
+    compare(asObjects(categories()), asObjects(otherLibrary->categories()), "Library.categories",
+            [reordered](QBDatabaseObject* target, const QStringList& IDs) {
+                if (auto* library = dynamic_cast<ZVLibrary*>(target))
+                    library->setCategories(reordered(library->categories(), IDs));
+            });
+    compare(asObjects(rules()), asObjects(otherLibrary->rules()), "Library.rules",
+            [reordered](QBDatabaseObject* target, const QStringList& IDs) {
+                if (auto* library = dynamic_cast<ZVLibrary*>(target))
+                    library->setRules(reordered(library->rules(), IDs));
+            });
+    compare(asObjects(taxes_), asObjects(otherLibrary->taxes_), "Library.taxes",
+            [reordered](QBDatabaseObject* target, const QStringList& IDs) {
+                if (auto* library = dynamic_cast<ZVLibrary*>(target))
+                    library->setTaxes(reordered(library->taxes(), IDs));
+            });
+    // Companies and invoice templates: reordered here once invoicing stores them.
+    compare(asObjects(companies_), asObjects(otherLibrary->companies_), "Library.companies", {});
+    compare(invoiceTemplates_, otherLibrary->invoiceTemplates_, "Library.invoiceTemplates", {});
+    return changes;
 }
 
 QString ZVLibrary::synchronizationDescription() const

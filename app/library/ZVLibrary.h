@@ -9,8 +9,13 @@
 #include "accounts/ZVAbstractAccountParent.h"
 #include "accounts/ZVCategoryParent.h"
 #include "platform/QBNotificationCenter.h"
+#include "rules/QBAbstractRuleParent.h"
 #include "store/QBDatabaseObject.h"
 #include "store/QBRequestsMap.h"
+
+#include <QDateTime>
+#include <functional>
+#include <memory>
 
 class ZVAbstractAccount;
 class ZVAbstractBudget;
@@ -27,9 +32,27 @@ class ZVTax;
 // columns only) and, in memory, the document's top-level collections. Members
 // carry their membership in their own rows ("parent" and "index", or "index"
 // only). The first currency is the reference currency of every change rate.
-class ZVLibrary : public QBDatabaseObject, public ZVAbstractAccountParent, public ZVCategoryParent {
+class ZVLibrary : public QBDatabaseObject,
+                  public ZVAbstractAccountParent,
+                  public ZVCategoryParent,
+                  public QBAbstractRuleParent {
     QB_RUNTIME_CLASS(ZVLibrary)
 public:
+    // User defaults the computations read (and the library observes).
+    static inline const QString PlannedTransactionsMaxDateDefaultsKey = QStringLiteral("ZVPlannedTransactionsMaxDate");
+    static inline const QString PropagateBudgetItemPeriodsBalanceDefaultsKey
+        = QStringLiteral("ZVPropagateBudgetItemPeriodsBalance");
+
+    // The work of each computation, run inside its envelope (flag set, undo
+    // off, last modification dates kept). The planned occurrences, budget
+    // periods and remaining transactions fill these in; until then they do
+    // nothing. Tests install their own.
+    struct ComputationBodies {
+        std::function<void(ZVLibrary&, const QDateTime& horizon)> scheduledTransactions;
+        std::function<void(ZVLibrary&)> budgets;
+        std::function<void(ZVLibrary&, const QDateTime& horizon, bool propagate)> remainingTransactions;
+    };
+
     // Posted when idle (object: the library) to run a computation once.
     static inline const QString ComputeScheduledTransactionsNotification = QStringLiteral("computeScheduledTransactions");
     static inline const QString ComputeBudgetsNotification = QStringLiteral("computeBudgets");
@@ -43,6 +66,12 @@ public:
 
     QBDatabaseObject* accountParentObject() override { return this; }
     QBDatabaseObject* categoryParentObject() override { return this; }
+    QBDatabaseObject* ruleParentObject() override { return this; }
+
+    // A new identifier (a duplicated document): every top-level account,
+    // report, budget, category, rule and client counts a modification, so
+    // that the next save writes their "parent" anew. Nothing for the same ID.
+    void setID(const QString& ID) override;
 
     // Currencies, in order; the first is the reference currency. Each list
     // operation registers its inverse as undo and renumbers "index"; a member
@@ -68,8 +97,9 @@ public:
     void removeTaxes(const QList<ZVTax*>& taxes);
     void insertTaxKeepingOrder(ZVTax* tax, const QStringList& referenceIDs);
 
-    // The schedules of the scheduler (unordered); add and remove register their inverse.
+    // The schedules of the scheduler (unordered); set, add and remove register their inverse.
     const QSet<QBDatabaseObject*>& scheduledTransactions() const { return scheduledTransactions_; }
+    void setScheduledTransactions(const QSet<QBDatabaseObject*>& schedules);
     void addScheduledTransactions(const QSet<QBDatabaseObject*>& schedules);
     void removeScheduledTransactions(const QSet<QBDatabaseObject*>& schedules);
 
@@ -86,11 +116,27 @@ public:
     // The reports of the tree, groups left out.
     QList<ZVReport*> flatReports() const;
     ZVReport* inlineReport() const { return inlineReport_; }
+    void setInlineReport(ZVReport* report) { inlineReport_ = report; }
+    void sortReportsAlphabetically();
+    // Securities and invoices: unordered (no repeats, order of arrival);
+    // set, add and remove register their inverse. Equal content does nothing.
     const QList<ZVSecurity*>& securities() const { return securities_; }
+    void setSecurities(const QList<ZVSecurity*>& securities);
+    void addSecurities(const QList<ZVSecurity*>& securities);
+    void removeSecurities(const QList<ZVSecurity*>& securities);
     const QList<ZVCompany*>& companies() const { return companies_; }
     const QList<ZVAbstractClient*>& clients() const { return clients_; }
     QList<ZVAbstractClient*> flatClients() const;
     const QList<ZVInvoice*>& invoices() const { return invoices_; }
+    void setInvoices(const QList<ZVInvoice*>& invoices);
+    void addInvoices(const QList<ZVInvoice*>& invoices);
+    void removeInvoices(const QList<ZVInvoice*>& invoices);
+    // Invoice templates and the import and export configurations, whose
+    // classes come with their subsystems (empty until then).
+    const QList<QBDatabaseObject*>& invoiceTemplates() const { return invoiceTemplates_; }
+    const QList<QBDatabaseObject*>& importPluginsLists() const { return importPluginsLists_; }
+    const QList<QBDatabaseObject*>& importDataProviders() const { return importDataProviders_; }
+    const QList<QBDatabaseObject*>& exportPluginsLists() const { return exportPluginsLists_; }
 
     // Pairs the two splits of a transfer decoded separately.
     QBRequestsMap<QBDatabaseObject>& linkedSplitRequests() { return linkedSplitRequests_; }
@@ -103,23 +149,42 @@ public:
     bool isComputingScheduledTransactions() const { return computingScheduledTransactions_; }
     bool isComputingBudgets() const { return computingBudgets_; }
     bool isComputingRemainingTransactions() const { return computingRemainingTransactions_; }
-    // The computations (their work comes with the schedules and budgets).
+    // Run a computation now, in its envelope. While an application-modal
+    // window is up a delivered request waits until it has closed.
     void computeScheduledTransactions();
     void computeBudgets();
     void computeRemainingTransactions();
+    void setComputationBodies(ComputationBodies bodies) { bodies_ = std::move(bodies); }
+    // Gives the due planned occurrences their new status (comes with the
+    // planned occurrences; does nothing until then).
+    void updatePlannedTransactionsStatusIfNeeded() {}
 
-    // Reads the collections: currencies, categories, taxes, then the accounts.
+    // Reads the top-level rows, one statement per collection, in a fixed
+    // order: currencies, categories, securities, taxes, companies, clients,
+    // invoices, invoice templates, budgets, accounts, free schedules, reports,
+    // the inline report, rules, import plug-in lists, import data providers,
+    // export plug-in lists. A collection whose class has no table yet is left
+    // empty and its statement is not run.
     void loadCollections();
 
     QString synchronizationDescription() const override;
+    // The order of each ordered collection against the other copy's library.
+    QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
 
 protected:
+    // A new document's library comes with its inline report.
+    void awakeFromCreation() override;
     void takeValuesFrom(const QBDatabaseObject& source) override;
 
 private:
     void requestComputation(const QString& name, bool running);
     void observeComputationRequests();
+    void observeUserDefaults();
+    void deliverComputation(const QString& name, const std::function<void()>& compute);
     void rebaseChangeRates(const ZVCurrency* previousFirst);
+    void loadInlineReport();
+    void loadFreeScheduledTransactions();
+    void loadClients();
 
     QList<ZVCurrency*> currencies_;
     QList<ZVTax*> taxes_;
@@ -131,9 +196,20 @@ private:
     QList<ZVCompany*> companies_;
     QList<ZVAbstractClient*> clients_;
     QList<ZVInvoice*> invoices_;
+    QList<QBDatabaseObject*> invoiceTemplates_;
+    QList<QBDatabaseObject*> importPluginsLists_;
+    QList<QBDatabaseObject*> importDataProviders_;
+    QList<QBDatabaseObject*> exportPluginsLists_;
     QBRequestsMap<QBDatabaseObject> linkedSplitRequests_;
     bool computingScheduledTransactions_ = false;
     bool computingBudgets_ = false;
     bool computingRemainingTransactions_ = false;
     std::vector<QBNotificationToken> computationObservers_;
+    std::vector<int> defaultsObservers_;
+    ComputationBodies bodies_;
+    // Expires with the library: a delayed delivery checks it first.
+    std::shared_ptr<void> alive_ = std::make_shared<int>(0);
 };
+
+// The manager's root object as the library; nullptr for none or another root.
+ZVLibrary* library(const QBDatabaseManager* manager);

@@ -13,6 +13,7 @@
 #include "accounts/ZVTax.h"
 #include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
+#include "store/QBDatabaseManagerCopy.h"
 
 namespace {
 
@@ -30,6 +31,13 @@ void useOwnSettings()
     Q_UNUSED(done);
 }
 
+// The fixture's documents start empty: each test adds what it needs.
+class ZVBlankDatabaseManager : public ZVDatabaseManager {
+public:
+    ZVBlankDatabaseManager() { QB::registerDatabaseManagerClassForCopies<ZVBlankDatabaseManager>(); }
+    void addInitialData() override {}
+};
+
 } // namespace
 
 void ZVModelTest::SetUp()
@@ -38,6 +46,8 @@ void ZVModelTest::SetUp()
     // No test reaches a real service: downloads need an address set by the test.
     QBUserDefaults::standardUserDefaults()->setObject(QVariant(), ZVCurrency::ChangeRateServiceURLDefaultsKey);
     QBUserDefaults::standardUserDefaults()->setBool(false, ZVCurrency::UpdateChangeRatesDefaultsKey);
+    // Nor the analytics queue of the user's data folder.
+    ZVDatabaseManager::setUsageReporter([](const QString&, const QVariantMap&, const QVariant&) {});
     manager = openDocument(QStringLiteral("test.zdb"));
     ASSERT_TRUE(manager);
     library = manager->library();
@@ -54,7 +64,7 @@ void ZVModelTest::TearDown()
 std::unique_ptr<ZVDatabaseManager> ZVModelTest::openDocument(const QString& fileName, bool readOnly)
 {
     QBError error;
-    auto opened = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(folder.filePath(fileName)), &document,
+    std::unique_ptr<ZVDatabaseManager> opened = QBDatabaseManager::open<ZVBlankDatabaseManager>(QUrl::fromLocalFile(folder.filePath(fileName)), &document,
                                                              readOnly, false, &error);
     EXPECT_TRUE(opened) << error.message().toStdString();
     if (opened && opened->undoManager())

@@ -4,6 +4,11 @@
 #include "window/QBMenuItemExtensions.h"
 
 #include <QAction>
+#include <QSet>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,6 +32,30 @@ void showImage(QAction* item, const QImage& image)
         item->setIcon(QIcon());
     else
         QB::setResizedImage(item, image);
+}
+
+// Marks the entries of the longest strictly increasing run of `positions` (entries
+// below zero never take part): those items keep their place, only the others move.
+std::vector<bool> longestIncreasingRun(const std::vector<qsizetype>& positions)
+{
+    std::vector<qsizetype> tails;        // index into positions of the smallest tail per length
+    std::vector<qsizetype> previous(positions.size(), -1);
+    for (qsizetype i = 0; i < qsizetype(positions.size()); ++i) {
+        if (positions[i] < 0)
+            continue;
+        auto at = std::lower_bound(tails.begin(), tails.end(), positions[i],
+                                   [&](qsizetype tail, qsizetype value) { return positions[tail] < value; });
+        if (at != tails.begin())
+            previous[i] = *(at - 1);
+        if (at == tails.end())
+            tails.push_back(i);
+        else
+            *at = i;
+    }
+    std::vector<bool> kept(positions.size(), false);
+    for (qsizetype i = tails.empty() ? -1 : tails.back(); i >= 0; i = previous[i])
+        kept[i] = true;
+    return kept;
 }
 
 } // namespace
@@ -235,10 +264,59 @@ QAction* QBMenu::makeItem(QBRuntimeObject* object)
     return item;
 }
 
+QList<QAction*>& QBMenu::pendingItems(QMenu* menu)
+{
+    auto found = pendingMenus_.find(menu);
+    if (found == pendingMenus_.end())
+        found = pendingMenus_.insert(menu, PendingMenu{menu, menu->actions()});
+    return found->items;
+}
+
+void QBMenu::placeItems(QMenu* menu, const QList<QAction*>& items)
+{
+    const QList<QAction*> current = menu->actions();
+    if (current == items)
+        return;
+    const QSet<QAction*> wanted(items.begin(), items.end());
+    QHash<QAction*, qsizetype> position;
+    for (QAction* item : current) {
+        if (wanted.contains(item))
+            position.insert(item, position.size());
+        else
+            menu->removeAction(item);
+    }
+    std::vector<qsizetype> positions;
+    positions.reserve(items.size());
+    for (QAction* item : items)
+        positions.push_back(position.value(item, -1));
+    // A long move reported as many one-place moves is one item out of order here.
+    const std::vector<bool> kept = longestIncreasingRun(positions);
+    QAction* next = nullptr;
+    for (qsizetype i = items.size() - 1; i >= 0; --i) {
+        if (!kept[i])
+            menu->insertAction(next, items[i]);
+        next = items[i];
+    }
+}
+
+void QBMenu::applyPendingItems()
+{
+    const QHash<QMenu*, PendingMenu> pending = std::exchange(pendingMenus_, {});
+    for (const PendingMenu& entry : pending)
+        if (entry.menu)
+            placeItems(entry.menu, entry.items);
+    for (QAction* item : std::exchange(removedItems_, {})) {
+        if (QMenu* submenu = item->menu())
+            submenu->deleteLater();
+        item->deleteLater();
+    }
+}
+
 void QBMenu::observerWillBeginUpdates(QBObserver* observer)
 {
     if (!observer->providesIncrementalUpdates())
         prepareMenu();
+    updating_ = true;
 }
 
 QVariantList QBMenu::observerDidAddChildren(QBObserver*, QBRuntimeObject*, const QVariant& parentAssociatedObject,
@@ -246,12 +324,15 @@ QVariantList QBMenu::observerDidAddChildren(QBObserver*, QBRuntimeObject*, const
 {
     QMenu* menu = targetMenu(parentAssociatedObject);
     const qsizetype offset = shift(parentAssociatedObject);
+    QList<QAction*>& pending = pendingItems(menu);
     QVariantList items;
     for (qsizetype i = 0; i < children.size() && i < indexes.size(); ++i) {
         QAction* item = makeItem(children[i]);
-        insertItem(menu, item, offset + indexes[i]);
+        pending.insert(std::clamp<qsizetype>(offset + indexes[i], 0, pending.size()), item);
         items.append(QVariant::fromValue(item));
     }
+    if (!updating_)
+        applyPendingItems();
     return items;
 }
 
@@ -260,37 +341,63 @@ void QBMenu::observerDidRemoveChildren(QBObserver*, QBRuntimeObject*, const QVar
 {
     QMenu* menu = targetMenu(parentAssociatedObject);
     const qsizetype offset = shift(parentAssociatedObject);
-    QList<qint64> sorted = indexes;
-    std::sort(sorted.begin(), sorted.end(), std::greater<>());
-    const QList<QAction*> items = menu->actions();
-    for (qint64 index : sorted) {
-        const qsizetype at = offset + index;
-        if (at < 0 || at >= items.size())
-            continue;
-        QAction* item = items[at];
-        menu->removeAction(item);
-        if (QMenu* submenu = item->menu())
-            submenu->deleteLater();
-        item->deleteLater();
+    QList<QAction*>& pending = pendingItems(menu);
+    if (indexes.size() == 1) {
+        const qsizetype at = offset + indexes.first();
+        if (at >= 0 && at < pending.size())
+            removedItems_.append(pending.takeAt(at));
+        if (!updating_)
+            applyPendingItems();
+        return;
     }
+    std::vector<bool> removed(pending.size(), false);
+    for (qint64 index : indexes) {
+        const qsizetype at = offset + index;
+        if (at >= 0 && at < pending.size())
+            removed[at] = true;
+    }
+    // One pass, not one shift of the rest per removed item.
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < pending.size(); ++i) {
+        if (removed[i])
+            removedItems_.append(pending[i]);
+        else
+            pending[kept++] = pending[i];
+    }
+    pending.resize(kept);
+    if (!updating_)
+        applyPendingItems();
 }
 
 void QBMenu::observerDidMoveChild(QBObserver*, qint64 oldIndex, QBRuntimeObject*, const QVariant& oldParentAssociatedObject,
                                   qint64 newIndex, QBRuntimeObject*, const QVariant& newParentAssociatedObject)
 {
-    QMenu* from = targetMenu(oldParentAssociatedObject);
-    QMenu* to = targetMenu(newParentAssociatedObject);
-    const QList<QAction*> items = from->actions();
+    QMenu* fromMenu = targetMenu(oldParentAssociatedObject);
+    QMenu* toMenu = targetMenu(newParentAssociatedObject);
+    QList<QAction*>& from = pendingItems(fromMenu);
     const qsizetype at = shift(oldParentAssociatedObject) + oldIndex;
-    if (at < 0 || at >= items.size())
+    if (at < 0 || at >= from.size())
         return;
-    QAction* item = items[at];
-    from->removeAction(item);
-    insertItem(to, item, shift(newParentAssociatedObject) + newIndex);
+    if (fromMenu == toMenu) {
+        // Rotating only the span passed keeps the one-place moves of a long move cheap.
+        const qsizetype to = std::clamp<qsizetype>(shift(newParentAssociatedObject) + newIndex, 0, from.size() - 1);
+        if (to > at)
+            std::rotate(from.begin() + at, from.begin() + at + 1, from.begin() + to + 1);
+        else if (to < at)
+            std::rotate(from.begin() + to, from.begin() + at, from.begin() + at + 1);
+    } else {
+        QAction* item = from.takeAt(at);
+        QList<QAction*>& to = pendingItems(toMenu);
+        to.insert(std::clamp<qsizetype>(shift(newParentAssociatedObject) + newIndex, 0, to.size()), item);
+    }
+    if (!updating_)
+        applyPendingItems();
 }
 
 void QBMenu::observerDidEndUpdates(QBObserver*)
 {
+    updating_ = false;
+    applyPendingItems();
     if (contentChangedBlock_)
         contentChangedBlock_(this);
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/QBObserver.h"
 
+#include <QHash>
 #include <QImage>
 #include <QMenu>
 #include <QPointer>
@@ -106,6 +107,10 @@ private:
     void setSelectable(QAction* item, bool selectable);
     QMenu* makeSubmenu(const QString& title);
     void findPlacementItem();
+    // Changes of a burst land on per-menu lists first; the menus are touched once at its end.
+    QList<QAction*>& pendingItems(QMenu* menu);
+    void applyPendingItems();
+    static void placeItems(QMenu* menu, const QList<QAction*>& items);
 
     qint64 contentPlacementTag_;
     QString titleKeyPath_;
@@ -122,5 +127,12 @@ private:
     QList<QBRuntimeObject*> objects_;
     Block block_;
     ContentChangedBlock contentChangedBlock_;
+    struct PendingMenu {
+        QPointer<QMenu> menu;
+        QList<QAction*> items;
+    };
+    QHash<QMenu*, PendingMenu> pendingMenus_;
+    QList<QAction*> removedItems_;
+    bool updating_ = false;
 };
 

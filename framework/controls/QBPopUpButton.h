@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/QBPopUpButtonCell.h"
+
 #include <QPushButton>
 #include <QStringList>
 
@@ -32,7 +34,23 @@ public:
     void setTitle(const QString& title);
     QString title() const { return title_; }
 
+    QBPopUpButtonCell* cell() { return &cell_; }
+    const QBPopUpButtonCell* cell() const { return &cell_; }
+    QColor titleColor() const { return cell_.titleColor(); }
+    void setTitleColor(const QColor& color);
+    QColor disabledTitleColor() const { return cell_.disabledTitleColor(); }
+    void setDisabledTitleColor(const QColor& color);
+    const std::optional<QBTextShadow>& titleShadow() const { return cell_.titleShadow(); }
+    void setTitleShadow(const std::optional<QBTextShadow>& shadow);
+    QColor titleShadowColor() const { return cell_.titleShadowColor(); }
+    void setTitleShadowColor(const QColor& color);
+    QSizeF titleShadowOffset() const { return cell_.titleShadowOffset(); }
+    void setTitleShadowOffset(const QSizeF& offset);
+
 protected:
+    // With title colours or a shadow, the style draws the bezel and the
+    // button its title.
+    void paintEvent(QPaintEvent* event) override;
     // A chosen item becomes the selection (pop-up buttons only).
     virtual void itemTriggered(QAction* item);
 
@@ -41,4 +59,5 @@ private:
     QMenu* menu_;
     QAction* selectedItem_ = nullptr;
     QString title_;
+    QBPopUpButtonCell cell_;
 };

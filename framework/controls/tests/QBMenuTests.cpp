@@ -307,4 +307,36 @@ TEST_F(MenuTest, RandomBurstsKeepTheMenuEqualToTheTree)
     }
 }
 
+// Counts the items a menu gains and loses.
+class MenuTouchCounter : public QObject {
+public:
+    int touches = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionRemoved)
+            ++touches;
+        return false;
+    }
+};
+
+TEST_F(MenuTest, ALongMoveTouchesTheMenuForTheMovedItemOnly)
+{
+    QBMenu menu({}, 0);
+    QStringList names;
+    for (int i = 0; i < 300; ++i)
+        names << QString("i%1").arg(i);
+    MenuItemModel* root = tree(names.join(","));
+    attach(menu, root);
+    MenuTouchCounter counter;
+    menu.installEventFilter(&counter);
+
+    MenuItemModel* moved = root->items().first();
+    root->removeItemAt(0);
+    root->insertItem(moved, root->items().size());
+    update();
+
+    EXPECT_EQ(render(&menu), renderModel(root));
+    EXPECT_LE(counter.touches, 2);
+}
+
 } // namespace

@@ -1,0 +1,189 @@
+// Creating a document (schema, library, initial data); opening generated
+// documents of 10k, 100k and 1M transactions (one split each, over 50 accounts
+// and 300 categories) through the application's manager with everything an
+// open of a window's document does: collections, references, usage counts and
+// the post-load steps (computation bodies empty); and the usage counts alone.
+// Compare the open with StoreBench's OpenAndLoad of the same number of rows.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+#include <benchmark/benchmark.h>
+#include <map>
+#include <sqlite3.h>
+
+#include "accounts/ZVAccount.h"
+#include "accounts/ZVCategory.h"
+#include "library/ZVDatabaseManager.h"
+#include "library/ZVDocumentUsage.h"
+#include "library/ZVLibrary.h"
+
+namespace {
+
+constexpr int Accounts = 50;
+constexpr int Categories = 300;
+
+class BenchDocument : public QBDatabaseManagerDocument {};
+
+QByteArray newID()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toUtf8();
+}
+
+void bindText(sqlite3_stmt* statement, int index, const QByteArray& text)
+{
+    sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+// The rows are written straight with SQLite: the model would spend minutes on 1M.
+bool generate(const QString& path, qint64 transactions)
+{
+    QFile::remove(path);
+    QList<QByteArray> accountIDs, categoryIDs;
+    {
+        QBError error;
+        auto manager = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), nullptr, false, false, &error);
+        if (!manager)
+            return false;
+        ZVLibrary* library = manager->library();
+        for (int i = 0; i < Accounts; ++i) {
+            auto* account = QBDatabaseObject::create<ZVAccount>(manager.get());
+            library->addAccounts({account});
+            accountIDs.append(account->ID().toUtf8());
+        }
+        for (int i = 0; i < Categories; ++i) {
+            auto* category = QBDatabaseObject::create<ZVCategory>(manager.get());
+            category->setName(QStringLiteral("Category %1").arg(i));
+            library->addCategories({category});
+            categoryIDs.append(category->ID().toUtf8());
+        }
+        if (!manager->saveChanges(manager->computeChanges(), &error))
+            return false;
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* transaction = nullptr;
+    sqlite3_stmt* split = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO ZVTransaction (ID, lastModificationDate, account, date, \"index\", name, "
+                       "useSumOfSplits, payee, occurrence, status) VALUES (?, '2026-01-01 00:00:00', ?, ?, ?, ?, 1, ?, "
+                       "-1, 'ZVTransactionStatus.ClearedStatus')",
+                       -1, &transaction, nullptr);
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO ZVTransactionSplit (ID, lastModificationDate, \"transaction\", \"index\", amount, "
+                       "category, ignoredInBudgets, ignoredInReports, ignoredInAverageBalance, refund, usesAccountOwners) "
+                       "VALUES (?, '2026-01-01 00:00:00', ?, 0, ?, ?, 0, 0, 0, 0, 1)",
+                       -1, &split, nullptr);
+    const QDate first(2015, 1, 1);
+    bool written = true;
+    for (qint64 i = 0; i < transactions && written; ++i) {
+        const QByteArray ID = newID();
+        bindText(transaction, 1, ID);
+        bindText(transaction, 2, accountIDs[int(i % Accounts)]);
+        bindText(transaction, 3, first.addDays(i % 4000).toString(QStringLiteral("yyyy-MM-dd")).toUtf8());
+        sqlite3_bind_int64(transaction, 4, 500000000 + i);
+        bindText(transaction, 5, QStringLiteral("Payment %1").arg(i % 2000).toUtf8());
+        bindText(transaction, 6, QStringLiteral("Payee %1").arg(i % 500).toUtf8());
+        written = sqlite3_step(transaction) == SQLITE_DONE;
+        sqlite3_reset(transaction);
+        bindText(split, 1, newID());
+        bindText(split, 2, ID);
+        bindText(split, 3, QByteArray::number(-(i % 10000)) + ".25");
+        bindText(split, 4, categoryIDs[int(i % Categories)]);
+        written = written && sqlite3_step(split) == SQLITE_DONE;
+        sqlite3_reset(split);
+    }
+    sqlite3_finalize(transaction);
+    sqlite3_finalize(split);
+    written = written && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return written;
+}
+
+QString documentFor(qint64 transactions)
+{
+    static std::map<qint64, QString> made;
+    if (auto found = made.find(transactions); found != made.end())
+        return found->second;
+    const QString path = QDir::temp().filePath(QStringLiteral("LibraryBench-%1.zdb").arg(transactions));
+    if (!generate(path, transactions))
+        qFatal("Could not generate the benchmark document");
+    made.emplace(transactions, path);
+    return path;
+}
+
+void drainPostedEvents()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+void CreateDocument(benchmark::State& state)
+{
+    const QString path = QDir::temp().filePath(QStringLiteral("LibraryBench-new.zdb"));
+    BenchDocument document;
+    ZVDatabaseManager::setUsageReporter([](const QString&, const QVariantMap&, const QVariant&) {});
+    for (auto _ : state) {
+        QFile::remove(path);
+        QBError error;
+        auto manager = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), &document, false, true, &error);
+        if (!manager) {
+            state.SkipWithError("create failed");
+            break;
+        }
+    }
+}
+
+void OpenDocument(benchmark::State& state)
+{
+    const QString path = documentFor(state.range(0));
+    BenchDocument document;
+    int reports = 0;
+    ZVDatabaseManager::setUsageReporter([&reports](const QString&, const QVariantMap&, const QVariant&) { ++reports; });
+    for (auto _ : state) {
+        QBError error;
+        auto manager = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), &document, false, false, &error);
+        if (!manager || qint64(manager->allObjects().size()) < state.range(0) * 2) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        // The usage event and the post-load steps.
+        drainPostedEvents();
+        state.PauseTiming();
+        manager.reset();
+        state.ResumeTiming();
+    }
+    state.counters["usageEvents"] = double(reports);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void UsageCounts(benchmark::State& state)
+{
+    const QString path = documentFor(state.range(0));
+    QBError error;
+    auto manager = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), nullptr, true, false, &error);
+    if (!manager) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ZVDocumentUsage::properties(*manager));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+} // namespace
+
+BENCHMARK(CreateDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenDocument)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(UsageCounts)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

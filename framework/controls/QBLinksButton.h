@@ -1,0 +1,57 @@
+#pragma once
+
+#include "controls/QBPopUpButton.h"
+#include "platform/QBKeyValueObserving.h"
+
+#include <QList>
+#include <QPointer>
+#include <QUrl>
+
+#include <optional>
+#include <vector>
+
+class QBLink;
+class QBLinksPreviewWindow;
+class QBRuntimeObject;
+
+// The attachments pop-up: lists the links (files and mail messages) that
+// all its containers share, in their "links" property, and offers to show
+// one, to add files, to remove all links and to preview them. A link is
+// only revealed in its folder, never opened or run; the preview is our own
+// window. Containers are held while their manager lives.
+class QBLinksButton : public QBPopUpButton {
+    Q_OBJECT
+public:
+    explicit QBLinksButton(QWidget* parent = nullptr);
+    ~QBLinksButton() override;
+
+    const QList<QBRuntimeObject*>& containers() const { return containers_; }
+    // Moves the observation of "links" to the new containers, then updateLinks().
+    void setContainers(const QList<QBRuntimeObject*>& containers);
+
+    // The containers' common list; none when they differ or there is no list.
+    const std::optional<QList<QBLink*>>& links() const { return links_; }
+    void updateLinks();
+    void setLinks(const std::optional<QList<QBLink*>>& links);
+
+    // Rebuilds the menu; runs each time it opens.
+    void menuNeedsUpdate();
+
+    // Menu actions.
+    void addFiles();
+    // The confirmed choice of the open panel: a file link per URL, in order,
+    // appended to every container's own list.
+    void addFileURLs(const QList<QUrl>& urls);
+    void cleanLinks();
+    void previewLinks();
+    QBLinksPreviewWindow* previewWindow() const { return previewWindow_; }
+
+private:
+    static std::optional<QList<QBLink*>> linksOf(const QBRuntimeObject* container);
+    static bool sameLinks(const QList<QBLink*>& a, const QList<QBLink*>& b);
+
+    QList<QBRuntimeObject*> containers_;
+    std::vector<QBObservation> observations_;
+    std::optional<QList<QBLink*>> links_;
+    QPointer<QBLinksPreviewWindow> previewWindow_;
+};

@@ -1,0 +1,3 @@
+-- Update statements to version 1.0.5. What this step once changed is not known
+-- any more: the tables stored today are created whole by ZVDatabase.sql, and
+-- the rule actions that moved their parameters are rewritten in code.
