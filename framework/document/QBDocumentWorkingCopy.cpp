@@ -51,7 +51,9 @@ bool QBDocumentWorkingCopy::writeBytes(const QByteArray& bytes, const QString& p
         && file.write(bytes) == bytes.size() && file.commit();
     if (written)
         return true;
-    const QString reason = file.errorString();
+    QString reason = file.errorString();
+    if (file.error() == QFileDevice::UnspecifiedError || reason == QLatin1String("Unknown error"))
+        reason = QBFrameworkLocalizedString(QStringLiteral("the disk may be full."));
     file.cancelWriting();
     QFile::remove(path);
     QBError::set(error, QBDocumentErrorDomain, QBDocumentErrorWriteFailed,

@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <linux/capability.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -168,6 +170,31 @@ TEST_F(QBDocumentTest, BadFilesFailClearlyAndLeaveDocumentAndFileUntouched) {
         EXPECT_EQ(fileBytes(c.file.toLocalFile()), before);
         EXPECT_EQ(workingCopies(), copiesBefore);
     }
+}
+
+TEST_F(QBDocumentTest, AFullDiskWhileWritingTheWorkingCopyLeavesNothingBehind) {
+    const QUrl file = savedDocument(QStringLiteral("a.zdb"), {QStringLiteral("kept")});
+    auto document = open(file);
+    const QString copy = document->databaseManager()->URL().toLocalFile();
+    const QStringList before = workingCopies();
+    // Files may grow no further than a page: the copy's write fails as on a full disk.
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit small{4096, limit.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &small);
+    QBError error;
+    const bool reverted = document->revertToContentsOfURL(file, &error);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    sigaction(SIGXFSZ, &previous, nullptr);
+    EXPECT_FALSE(reverted);
+    EXPECT_EQ(error.code(), QBDocumentErrorWriteFailed);
+    EXPECT_EQ(workingCopies(), before);
+    EXPECT_EQ(document->databaseManager()->URL().toLocalFile(), copy);
+    EXPECT_EQ(document->manager()->itemNames(), QStringList{QStringLiteral("kept")});
 }
 
 TEST_F(QBDocumentTest, AFailedSaveKeepsTheEditsAndTheOldFileAndTheNextSaveWritesAll) {
