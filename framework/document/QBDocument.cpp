@@ -109,6 +109,9 @@ QBDocument::~QBDocument() {
     savingThread_.waitForDone();
     undoObservers_.clear();
     handlerObservations_.clear();
+    // Closed normally: nothing to recover.
+    if (databaseManager_)
+        QFile::remove(QBDocumentRecovery::recordPath(databaseManager_->URL().toLocalFile()));
 }
 
 void QBDocument::purgeWorkingCopiesOnce() {
@@ -247,7 +250,9 @@ void QBDocument::setDatabaseManager(std::shared_ptr<QBDatabaseManager> manager) 
         QMutexLocker locker(&managerMutex_);
         databaseManager_.swap(manager);
     }
-    // The replaced manager (and with it its working copy) goes here, outside the lock.
+    // The replaced manager (and with it its working copy and record) goes here, outside the lock.
+    if (manager)
+        QFile::remove(QBDocumentRecovery::recordPath(manager->URL().toLocalFile()));
 }
 
 QBUndoManager* QBDocument::undoManager() const {

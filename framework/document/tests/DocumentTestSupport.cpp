@@ -2,8 +2,30 @@
 
 #include "store/QBStoredClassBuilder.h"
 
+#include "foundation/QBFileManagerExtensions.h"
+
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Each test process gets its own data folder, so that parallel runs never
+// see each other's working copies, versions and records.
+class PrivateDataFolder : public ::testing::Environment {
+public:
+    void SetUp() override {
+        QCoreApplication::setApplicationName(QStringLiteral("ZelvanoTests-%1").arg(QCoreApplication::applicationPid()));
+    }
+    void TearDown() override { QDir(QBFileManager::supportDirectory().toLocalFile()).removeRecursively(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const privateDataFolder = ::testing::AddGlobalTestEnvironment(new PrivateDataFolder);
+
+} // namespace
 
 QB_DEFINE_STORED_CLASS(DocumentTestRoot, QBDatabaseObject, [](QBStoredClassBuilder<DocumentTestRoot>& c) {
     c.table(QStringLiteral("DocumentTestRoot"));

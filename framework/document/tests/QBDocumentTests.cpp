@@ -1,6 +1,7 @@
 #include "DocumentTestSupport.h"
 
 #include "document/QBDocumentController.h"
+#include "document/QBDocumentRecovery.h"
 #include "document/QBDocumentWorkingCopy.h"
 #include "foundation/QBClock.h"
 #include "platform/QBUndoManager.h"
@@ -101,7 +102,10 @@ TEST_F(QBDocumentTest, EveryLoadIsANewWorkingCopyAndTheOldOneGoes) {
     EXPECT_NE(first, second);
     EXPECT_FALSE(QFileInfo::exists(first));
     EXPECT_FALSE(QFileInfo::exists(QBDocumentWorkingCopy::lockPath(first)));
-    EXPECT_TRUE(QFileInfo::exists(second));
+    EXPECT_FALSE(QFileInfo::exists(QBDocumentRecovery::recordPath(first)));
+    document.reset();
+    EXPECT_FALSE(QFileInfo::exists(second));
+    EXPECT_FALSE(QFileInfo::exists(QBDocumentRecovery::recordPath(second)));
 }
 
 TEST_F(QBDocumentTest, TheEditedMarkerFollowsUndo) {
