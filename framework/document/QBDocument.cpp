@@ -1166,3 +1166,36 @@ QBDocument::startSynchronizationSessionController(const std::shared_ptr<QBDataba
     started->start();
     return started;
 }
+
+// Restorable state
+
+void QBDocument::storeRestorableState(QBUserDefaults* defaults) const {
+    if (fileURL_.isEmpty() || viewingMode_)
+        return;
+    QBUserDefaults* store = defaults ? defaults : QBUserDefaults::standardUserDefaults();
+    QVariantMap states = store->dictionaryForKey(RestorableStatesKey);
+    const QVariantMap state = encodeRestorableState();
+    const QString key = QFileInfo(fileURL_.toLocalFile()).absoluteFilePath();
+    if (state.isEmpty())
+        states.remove(key);
+    else
+        states.insert(key, QVariantMap{{QStringLiteral("state"), state}, {QStringLiteral("date"), QBClock::now()}});
+    // Only the most recent files keep theirs.
+    while (states.size() > maximumRestorableStates) {
+        auto oldest = states.begin();
+        for (auto it = states.begin(); it != states.end(); ++it) {
+            if (it.value().toMap().value(QStringLiteral("date")).toDateTime() < oldest.value().toMap().value(QStringLiteral("date")).toDateTime())
+                oldest = it;
+        }
+        states.erase(oldest);
+    }
+    store->setObject(states, RestorableStatesKey);
+}
+
+QVariantMap QBDocument::storedRestorableState(QBUserDefaults* defaults) const {
+    if (fileURL_.isEmpty())
+        return {};
+    QBUserDefaults* store = defaults ? defaults : QBUserDefaults::standardUserDefaults();
+    const QString key = QFileInfo(fileURL_.toLocalFile()).absoluteFilePath();
+    return store->dictionaryForKey(RestorableStatesKey).value(key).toMap().value(QStringLiteral("state")).toMap();
+}

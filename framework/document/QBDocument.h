@@ -32,6 +32,7 @@ class QBDocumentUnlockView;
 class QLockFile;
 class QWidget;
 class QBUndoManager;
+class QBUserDefaults;
 
 inline const QString QBDocumentErrorDomain = QStringLiteral("QBDocumentErrorDomain");
 // Codes of QBDocumentErrorDomain. 4 is the "no file" of the desktop's error domain.
@@ -198,6 +199,16 @@ public:
     void addValidatedAction(QAction* action);
     void updateValidatedActions();
     virtual bool validateUserInterfaceItem(const QAction* action) const;
+
+    // Restorable state: what the document's windows showed, kept per file in
+    // the user defaults (the most recent files only) and handed back when the
+    // file opens again.
+    static inline const QString RestorableStatesKey = QStringLiteral("QBDocumentRestorableStates");
+    static constexpr int maximumRestorableStates = 50;
+    virtual QVariantMap encodeRestorableState() const { return {}; }
+    virtual void restoreState(const QVariantMap& state) { Q_UNUSED(state); }
+    void storeRestorableState(QBUserDefaults* defaults = nullptr) const;
+    QVariantMap storedRestorableState(QBUserDefaults* defaults = nullptr) const;
 
     // Printing. With a current print-settings name, the settings of that
     // name (made from the defaults on first use); without, the document's own.

@@ -142,8 +142,10 @@ void QBDocumentController::openDocumentWithContentsOfURL(const QUrl& url, bool d
             QBDocument* opened = document.get();
             addDocument(std::move(document));
             noteNewRecentDocumentURL(url);
-            if (display)
+            if (display) {
                 opened->showWindows();
+                opened->restoreState(opened->storedRestorableState(defaults()));
+            }
             if (completion)
                 completion(opened, false, {});
             return;
@@ -197,9 +199,11 @@ QBDocument* QBDocumentController::duplicateDocument(QBDocument* source, bool dis
 
 void QBDocumentController::closeDocument(QBDocument* document, const std::function<void(bool)>& completion) {
     QPointer<QBDocument> guarded(document);
-    document->canCloseDocument([guarded, completion](bool shouldClose) {
-        if (shouldClose && guarded)
+    document->canCloseDocument([this, guarded, completion](bool shouldClose) {
+        if (shouldClose && guarded) {
+            guarded->storeRestorableState(defaults());
             guarded->close();
+        }
         if (completion)
             completion(shouldClose);
     });

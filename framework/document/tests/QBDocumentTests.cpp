@@ -399,6 +399,43 @@ TEST_F(QBDocumentTest, NewOpenDuplicateAndQuitThroughTheController) {
     EXPECT_TRUE(opened);
 }
 
+// Remembers a selection across closing and opening.
+class RestoringDocument : public TestDocument {
+public:
+    QVariantMap encodeRestorableState() const override { return {{QStringLiteral("selection"), selection}}; }
+    void restoreState(const QVariantMap& state) override { selection = state.value(QStringLiteral("selection")).toString(); }
+    QString selection;
+};
+
+TEST_F(QBDocumentTest, RestorableStateIsKeptPerFile) {
+    QTemporaryDir settings;
+    QBUserDefaults defaults(settings.filePath(QStringLiteral("settings.ini")));
+    QBDocumentController controller(&defaults);
+    controller.setDocumentFactory([] { return std::make_unique<RestoringDocument>(); });
+    const QUrl first = savedDocument(QStringLiteral("a.zdb"), {});
+    const QUrl second = savedDocument(QStringLiteral("b.zdb"), {});
+    auto openAndSelect = [&](const QUrl& file, const QString& selection) {
+        RestoringDocument* document = nullptr;
+        controller.openDocumentWithContentsOfURL(file, true, [&](QBDocument* d, bool, const QBError&) {
+            document = static_cast<RestoringDocument*>(d);
+        });
+        const QString restored = document ? document->selection : QStringLiteral("<not open>");
+        if (document) {
+            document->selection = selection;
+            bool closed = false;
+            controller.closeDocument(document, [&](bool) { closed = true; });
+            QTest::qWaitFor([&] { return closed; }, 5000);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        return restored;
+    };
+    EXPECT_EQ(openAndSelect(first, QStringLiteral("Checking")), QString());
+    EXPECT_EQ(openAndSelect(second, QStringLiteral("Savings")), QString());
+    EXPECT_EQ(openAndSelect(first, QStringLiteral("Cash")), QStringLiteral("Checking"));
+    EXPECT_EQ(openAndSelect(second, QString()), QStringLiteral("Savings"));
+    EXPECT_EQ(openAndSelect(first, QString()), QStringLiteral("Cash"));
+}
+
 TEST_F(QBDocumentTest, ThePurgeRemovesOldCopiesButNotThoseInUse) {
     ASSERT_TRUE(QBDocumentWorkingCopy::prepareDirectory(nullptr));
     const QString old = QBDocumentWorkingCopy::newPath(QStringLiteral("zdb"));
