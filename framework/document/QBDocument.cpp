@@ -844,6 +844,13 @@ void QBDocument::presentError(const QBError& error) {
 
 // Lock and unlock
 
+void QBDocument::windowDidLoad() {
+    if (protected_)
+        showUnlockView();
+    else
+        updateValidatedActions();
+}
+
 QBDocumentUnlockView* QBDocument::unlockView() const {
     return unlockView_;
 }

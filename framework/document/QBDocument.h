@@ -166,6 +166,8 @@ public:
     // The window sheets attach to; none by default.
     virtual QWidget* windowForSheet() const { return nullptr; }
     virtual void showWindows() {}
+    // Called once the document's window exists: a locked document covers it.
+    void windowDidLoad();
 
     // The main three-pane controller, held opaque: the application sets it.
     QObject* mainViewController() const { return mainViewController_; }

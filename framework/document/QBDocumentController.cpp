@@ -144,6 +144,7 @@ void QBDocumentController::openDocumentWithContentsOfURL(const QUrl& url, bool d
             noteNewRecentDocumentURL(url);
             if (display) {
                 opened->showWindows();
+                opened->windowDidLoad();
                 opened->restoreState(opened->storedRestorableState(defaults()));
             }
             if (completion)

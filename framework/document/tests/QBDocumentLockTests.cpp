@@ -89,6 +89,21 @@ TEST_F(QBDocumentLockTest, APasswordDocumentOpensLockedAndOnlyTheRightPasswordUn
     EXPECT_TRUE(QTest::qWaitFor([&] { return document.window.findChild<QBDocumentUnlockView*>() == nullptr; }, 2000));
 }
 
+TEST_F(QBDocumentLockTest, AWindowMadeAfterLoadingIsCoveredWhenItLoads) {
+    const QUrl url = protectedDocument(QStringLiteral("pw"));
+    TestDocument bare;
+    ASSERT_TRUE(bare.readFromURL(url, nullptr));
+    EXPECT_TRUE(bare.isProtected());
+    EXPECT_EQ(bare.unlockView(), nullptr);
+
+    WindowedDocument document;
+    document.window.hide();
+    ASSERT_TRUE(document.readFromURL(url, nullptr));
+    document.windowDidLoad();
+    document.window.show();
+    EXPECT_TRUE(isLocked(document));
+}
+
 TEST_F(QBDocumentLockTest, SleepLocksAPasswordDocumentEvenWithASheetOpenAndTheSheetComesBack) {
     WindowedDocument document;
     ASSERT_TRUE(document.readFromURL(protectedDocument(QStringLiteral("pw")), nullptr));
