@@ -381,7 +381,8 @@ void QBDocument::autosave(SaveCompletion completion) {
 }
 
 void QBDocument::saveToURL(const QUrl& url, SaveOperation operation, SaveCompletion completion) {
-    SaveRequest request{url, operation, std::move(completion)};
+    SaveRequest request{url, operation, std::move(completion), processSynchronizationHandlers_};
+    processSynchronizationHandlers_ = false;
     if (saving_) {
         pendingSaves_.push_back(std::move(request));
         return;
@@ -401,7 +402,7 @@ void QBDocument::startSave(const SaveRequest& request) {
         if (request.operation == SaveOperation::Autosave) {
             // Never overwrite silently: keep the changes in the working copy
             // until the user decides at the next explicit save.
-            runSave({QUrl(), SaveOperation::Autosave, request.completion});
+            runSave({QUrl(), SaveOperation::Autosave, request.completion, false});
             return;
         }
         askAboutChangedFile([this, request](ConflictChoice choice) { resolveConflict(request, choice); });
@@ -419,7 +420,7 @@ void QBDocument::resolveConflict(const SaveRequest& request, ConflictChoice choi
     case ConflictChoice::SaveAs: {
         const QUrl url = chooseSaveURL();
         if (!url.isEmpty()) {
-            runSave({url, SaveOperation::SaveAs, request.completion});
+            runSave({url, SaveOperation::SaveAs, request.completion, request.processHandlers});
             return;
         }
         break;
@@ -457,8 +458,7 @@ void QBDocument::runSave(const SaveRequest& request) {
     // handlers' rows as they stand now.
     QList<QBDatabaseChange> changes = manager->computeChanges();
     const bool process = writeFile
-        && (processSynchronizationHandlers_ || QBUserDefaults::standardUserDefaults()->boolForKey(AlwaysProcessSynchronizationHandlersKey));
-    processSynchronizationHandlers_ = false;
+        && (request.processHandlers || QBUserDefaults::standardUserDefaults()->boolForKey(AlwaysProcessSynchronizationHandlersKey));
 
     auto result = std::make_unique<SaveResult>();
     result->startChangeCount = changeCount_;

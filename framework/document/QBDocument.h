@@ -273,6 +273,8 @@ private:
         QUrl url;
         SaveOperation operation;
         SaveCompletion completion;
+        // The flag as it stood when the save was asked for: it belongs to this save.
+        bool processHandlers = false;
     };
     struct SaveResult;
 

@@ -88,6 +88,19 @@ TEST_F(QBDocumentSynchronizationTest, OnlyAnExplicitSaveHandsTheArchiveOver) {
     EXPECT_EQ(reopened.databaseManager()->synchronizationHandler(QStringLiteral("Recorder"))->lastSynchronizationDate(), handedAt);
 }
 
+TEST_F(QBDocumentSynchronizationTest, AnAutosaveWaitingBeforeAnExplicitSaveDoesNotTakeItsHandOver) {
+    document.holdSavingThread = true;
+    int finished = 0;
+    document.saveToURL(file, QBDocument::SaveOperation::Autosave, [&](const QBError&) { ++finished; });
+    document.manager()->addItem(QStringLiteral("one"));
+    document.autosave([&](const QBError&) { ++finished; });
+    document.saveDocument([&](const QBError&) { ++finished; });
+    document.holdSavingThread = false;
+    QTest::qWaitFor([&] { return finished == 3; }, 10000);
+    EXPECT_EQ(recorder->calls, 1);
+    EXPECT_TRUE(recorder->lastSynchronizationDate().isValid());
+}
+
 TEST_F(QBDocumentSynchronizationTest, AFailedSaveLeavesTheDatesAndHandsNothingOver) {
     const QUrl unreachable = QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing/folder/a.zdb")));
     document.setProcessSynchronizationHandlers(true);
