@@ -7,6 +7,9 @@
 #include <QString>
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
 // Orders texts case-insensitively in the current locale: -1, 0 or 1.
@@ -27,6 +30,7 @@ public:
         if (representedObject)
             representedObjects_[object].append(QBWeakPointer<QBRuntimeObject>(representedObject));
         sorted_.reset();
+        notifyChangeObservers();
     }
 
     // Forgets the first record of the represented object (by identity), then
@@ -51,6 +55,33 @@ public:
         if (count != counts_.end() && --count.value() <= 0)
             counts_.erase(count);
         sorted_.reset();
+        notifyChangeObservers();
+    }
+
+    // Observers of sortedObjects(): called after every change of the set. An observer must
+    // be removed before it goes away; the set forgets its observers when copied.
+    using ChangeObserver = std::function<void()>;
+    quint64 addChangeObserver(ChangeObserver observer)
+    {
+        changeObservers_.emplace(++lastObserverID_, std::move(observer));
+        return lastObserverID_;
+    }
+    void removeChangeObserver(quint64 observerID) { changeObservers_.erase(observerID); }
+    // Expires when the set is destroyed: an observer that may outlive the set checks it.
+    std::weak_ptr<const int> lifetime() const { return lifetime_; }
+
+    QBCountedSetOf() = default;
+    QBCountedSetOf(const QBCountedSetOf& other)
+        : counts_(other.counts_), representedObjects_(other.representedObjects_), sorted_(other.sorted_)
+    {
+    }
+    QBCountedSetOf& operator=(const QBCountedSetOf& other)
+    {
+        counts_ = other.counts_;
+        representedObjects_ = other.representedObjects_;
+        sorted_ = other.sorted_;
+        notifyChangeObservers();
+        return *this;
     }
 
     // Higher counts first; equal counts by case-insensitive order (texts) or by
@@ -89,9 +120,22 @@ public:
     const QHash<T, QList<QBWeakPointer<QBRuntimeObject>>>& representedObjects() const { return representedObjects_; }
 
 private:
+    void notifyChangeObservers()
+    {
+        if (changeObservers_.empty())
+            return;
+        const auto observers = changeObservers_; // an observer may remove itself
+        for (const auto& [id, observer] : observers)
+            if (changeObservers_.count(id))
+                observer();
+    }
+
     QHash<T, qsizetype> counts_;
     QHash<T, QList<QBWeakPointer<QBRuntimeObject>>> representedObjects_;
     mutable std::optional<QList<T>> sorted_;
+    std::map<quint64, ChangeObserver> changeObservers_;
+    quint64 lastObserverID_ = 0;
+    std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0); // each set its own
 };
 
 using QBCountedSet = QBCountedSetOf<QString>;

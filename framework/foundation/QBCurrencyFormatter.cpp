@@ -165,6 +165,9 @@ std::optional<QBDecimal> QBCurrencyFormatter::evaluateString(const QString& rawT
             if (c)
                 ordered.append(c);
         }
+        // The formatter's own currency reads back what it writes, listed or not.
+        if (currency_ && !ordered.contains(currency_))
+            ordered.append(currency_);
         std::stable_sort(ordered.begin(), ordered.end(), [&](const QBCurrencyProtocol* a, const QBCurrencyProtocol* b) {
             return (a->*name)().size() > (b->*name)().size();
         });

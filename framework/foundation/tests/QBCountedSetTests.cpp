@@ -50,3 +50,20 @@ TEST(QBCountedSet, ReleasedRepresentedObjectsAreNotReturned)
     EXPECT_EQ(set.representedObjects("Groceries"), QList<QBRuntimeObject*>({&second}));
     EXPECT_EQ(set.countForObject("Groceries"), 2);
 }
+
+TEST(QBCountedSet, ObserversHearEveryChangeUntilRemoved)
+{
+    QBCountedSet set;
+    int changes = 0;
+    const quint64 id = set.addChangeObserver([&] { ++changes; });
+    set.addObject("Rent");
+    set.addObject("Rent");
+    set.removeObject("Rent");
+    EXPECT_EQ(changes, 3);
+    QBCountedSet copy = set; // a copy has no observers of its own
+    copy.addObject("Food");
+    EXPECT_EQ(changes, 3);
+    set.removeChangeObserver(id);
+    set.addObject("Food");
+    EXPECT_EQ(changes, 3);
+}

@@ -148,10 +148,13 @@ TEST_F(QBCurrencyFormatterTest, FormattedAmountsReadBack)
         ScopedLocale locale(QString::fromLatin1(name));
         QBCurrencyFormatter formatter;
         formatter.setCurrency(&euro);
+        QBCurrencyFormatter unlisted; // its own currency only
+        unlisted.setCurrency(&euro);
         formatter.setCurrencies({&euro, &dollar});
         for (const char* amount : {"-1234.5", "1234567.89", "0.05", "-0.99"}) {
             const QString text = formatter.stringFromNumber(D(amount));
             EXPECT_EQ(parse(formatter, text), D(amount)) << name << ' ' << text.toStdString();
+            EXPECT_EQ(parse(unlisted, text), D(amount)) << name << ' ' << text.toStdString();
         }
     }
 }
