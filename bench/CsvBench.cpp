@@ -68,12 +68,10 @@ Fixture& fixture()
 
 std::optional<QString> readText(benchmark::State& state, const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        state.SkipWithError("cannot open the file");
-        return std::nullopt;
-    }
-    return QBStringFromData(file.readAll(), utf8);
+    std::optional<QString> text = QB::CSVTextFromFile(path, utf8);
+    if (!text)
+        state.SkipWithError("cannot read the file");
+    return text;
 }
 
 void BM_DecodeCsv(benchmark::State& state)
@@ -131,12 +129,9 @@ void BM_ReadCsv(benchmark::State& state)
 {
     Fixture& f = fixture();
     for (auto _ : state) {
-        QFile file(f.path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            state.SkipWithError("cannot open the file");
+        const auto text = readText(state, f.path);
+        if (!text)
             return;
-        }
-        const auto text = QBStringFromData(file.readAll(), utf8);
         QStringList header;
         const QVariantList rows = QB::CSVRowsWithSeparator(*text, QStringLiteral(","), state.range(0) != 0, false, &header);
         benchmark::DoNotOptimize(rows.size());

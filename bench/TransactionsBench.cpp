@@ -200,8 +200,8 @@ void Open(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["peakMB"] = peakMegabytes();
-    // One query per account for its transactions, one per transaction for its splits.
-    state.counters["loadQueries"] = double(Accounts + state.range(0));
+    // One pass over the transaction table, one over the split table.
+    state.counters["loadQueries"] = 2;
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

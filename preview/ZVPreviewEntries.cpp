@@ -90,9 +90,9 @@ ZVPreviewEntries::Outcome ZVPreviewEntries::readRows(ZVPreviewDatabaseManager& m
         *problem = readFailure(deadline, error.message());
         return Outcome::CannotOpen;
     }
-    if (!root->next()) {
-        if (root->hasFailed()) {
-            *problem = readFailure(deadline, root->failureMessage());
+    if (!root->next(&error)) {
+        if (!error.isNull()) {
+            *problem = readFailure(deadline, error.message());
             return Outcome::CannotOpen;
         }
         return Outcome::Read;
@@ -108,7 +108,7 @@ ZVPreviewEntries::Outcome ZVPreviewEntries::readRows(ZVPreviewDatabaseManager& m
         *problem = readFailure(deadline, error.message());
         return Outcome::CannotOpen;
     }
-    while (rows->size() < ZVPreviewMaximumRows && entries->next()) {
+    while (rows->size() < ZVPreviewMaximumRows && entries->next(&error)) {
         ZVPreviewRow row;
         row.name = entries->stringForColumn(QStringLiteral("name"));
         if (!entries->isNullForColumn(QStringLiteral("icon"))) {
@@ -121,8 +121,8 @@ ZVPreviewEntries::Outcome ZVPreviewEntries::readRows(ZVPreviewDatabaseManager& m
         }
         rows->append(row);
     }
-    if (entries->hasFailed()) {
-        *problem = readFailure(deadline, entries->failureMessage());
+    if (!error.isNull()) {
+        *problem = readFailure(deadline, error.message());
         rows->clear();
         return Outcome::CannotOpen;
     }

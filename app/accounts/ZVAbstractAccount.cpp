@@ -17,7 +17,10 @@
 #include "store/QBDatabaseQuery.h"
 #include "store/QBDatabaseResultSet.h"
 #include "store/QBStoredClassBuilder.h"
+#include "transactions/ZVAmountArithmetic.h"
+#include "transactions/ZVLTransaction.h"
 #include "transactions/ZVTransaction.h"
+#include "transactions/ZVTransactionStatus.h"
 
 QB_DEFINE_STORED_CLASS(ZVAbstractAccount, QBLibraryObject, [](QBStoredClassBuilder<ZVAbstractAccount>& c) {
     c.table(QStringLiteral("ZVAccount"));
@@ -49,6 +52,14 @@ QB_DEFINE_STORED_CLASS(ZVAbstractAccount, QBLibraryObject, [](QBStoredClassBuild
     c.property(QStringLiteral("isAccount"), &ZVAbstractAccount::isAccount);
     c.property(QStringLiteral("isPerson"), &ZVAbstractAccount::isPerson);
     c.property(QStringLiteral("ownsAccounts"), &ZVAbstractAccount::ownsAccounts);
+    // Cached totals: announced only by their invalidations.
+    c.property(QStringLiteral("balance"), &ZVAbstractAccount::balance);
+    c.property(QStringLiteral("taxesBalance"), &ZVAbstractAccount::taxesBalance);
+    c.property(QStringLiteral("clearedBalance"), &ZVAbstractAccount::clearedBalance);
+    c.property(QStringLiteral("ownedAccountsBalance"), &ZVAbstractAccount::ownedAccountsBalance);
+    c.property(QStringLiteral("situationsBalance"), &ZVAbstractAccount::situationsBalance);
+    c.property(QStringLiteral("securitiesBalance"), &ZVAbstractAccount::securitiesBalance);
+    c.property(QStringLiteral("securitiesClearedBalance"), &ZVAbstractAccount::securitiesClearedBalance);
 })
 
 using namespace ZVModelSupport;
@@ -249,9 +260,67 @@ void ZVAbstractAccount::removeTransactions(const QSet<ZVTransaction*>& transacti
     invalidateBalances();
 }
 
+ZVAbstractAccount::TransactionsLoadingBatch*& ZVAbstractAccount::TransactionsLoadingBatch::current()
+{
+    static thread_local TransactionsLoadingBatch* batch = nullptr;
+    return batch;
+}
+
+ZVAbstractAccount::TransactionsLoadingBatch::TransactionsLoadingBatch() : previous_(current())
+{
+    current() = this;
+}
+
+ZVAbstractAccount::TransactionsLoadingBatch::~TransactionsLoadingBatch()
+{
+    end();
+    // Nodes no pass served read their own, as without a batch.
+    for (ZVAbstractAccount* node : std::as_const(waiting_))
+        node->loadTransactions();
+}
+
+void ZVAbstractAccount::TransactionsLoadingBatch::end()
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    current() = previous_;
+}
+
+void ZVAbstractAccount::TransactionsLoadingBatch::loadAllTransactions(QBDatabaseManager* manager)
+{
+    end();
+    if (waiting_.isEmpty() || !manager)
+        return;
+    QHash<QString, ZVAbstractAccount*> waiting = std::move(waiting_);
+    waiting_.clear();
+    // Stored order reads the table sequentially, not account by account through the index.
+    forEachRow(manager, QStringLiteral("SELECT * FROM ZVTransaction NOT INDEXED WHERE \"account\" IS NOT :none"),
+               QStringLiteral("none"), QString(), [&](QBDatabaseResultSet& row) {
+                   ZVAbstractAccount* owner = waiting.value(row.stringForColumn(QStringLiteral("account")));
+                   if (!owner)
+                       return;
+                   const QString ID = row.stringForColumn(QStringLiteral("ID"));
+                   auto* transaction = manager->objectWithID<ZVTransaction>(ID);
+                   if (!transaction)
+                       transaction = QBDatabaseObject::createFromRow<ZVTransaction>(manager, row);
+                   if (transaction)
+                       owner->transactions_.insert(transaction);
+               });
+}
+
 void ZVAbstractAccount::loadTransactions()
 {
+    if (TransactionsLoadingBatch* batch = TransactionsLoadingBatch::current()) {
+        batch->waiting_.insert(ID(), this);
+        return;
+    }
     QBDatabaseManager* manager = databaseManager();
+    // The splits of all the account's transactions come in one query, or in the
+    // tree's one pass over the split table when the whole tree is being read.
+    std::optional<ZVAbstractTransaction::SplitsLoadingBatch> splits;
+    if (!ZVAbstractTransaction::SplitsLoadingBatch::isActive())
+        splits.emplace();
     forEachRow(manager, QStringLiteral("SELECT * FROM ZVTransaction WHERE \"account\" = :account"),
                QStringLiteral("account"), ID(), [&](QBDatabaseResultSet& row) {
                    const QString ID = row.stringForColumn(QStringLiteral("ID"));
@@ -261,6 +330,9 @@ void ZVAbstractAccount::loadTransactions()
                    if (transaction)
                        transactions_.insert(transaction);
                });
+    if (splits)
+        splits->loadSplits(manager, QStringLiteral("SELECT ID FROM ZVTransaction WHERE \"account\" = :account"),
+                           QStringLiteral("account"), ID());
 }
 
 QString ZVAbstractAccount::fullName() const
@@ -449,4 +521,210 @@ void ZVAbstractAccount::initWithCoder(QBKeyedUnarchiver& coder)
             transaction->setAccount(this);
         }
     }
+}
+
+// Cached totals ---------------------------------------------------------------
+
+namespace {
+
+QBDecimal addedIn(const QBDecimal& sum, const QBDecimal& value, const ZVCurrency* currency)
+{
+    return ZVAmountArithmetic::add(sum, value, currency);
+}
+
+} // namespace
+
+QBDecimal ZVAbstractAccount::balance() const
+{
+    if (!balance_)
+        const_cast<ZVAbstractAccount*>(this)->computeBalances();
+    return balance_.value_or(QBDecimal::zero());
+}
+
+QBDecimal ZVAbstractAccount::taxesBalance() const
+{
+    if (!taxesBalance_)
+        const_cast<ZVAbstractAccount*>(this)->computeBalances();
+    return taxesBalance_.value_or(QBDecimal::zero());
+}
+
+QBDecimal ZVAbstractAccount::clearedBalance() const
+{
+    if (!clearedBalance_)
+        const_cast<ZVAbstractAccount*>(this)->computeBalances();
+    return clearedBalance_.value_or(QBDecimal::zero());
+}
+
+QBDecimal ZVAbstractAccount::ownedAccountsBalance() const
+{
+    if (!ownedAccountsBalance_ && ownsAccounts())
+        const_cast<ZVAbstractAccount*>(this)->computeOwnedAccountsBalance();
+    return ownedAccountsBalance_.value_or(QBDecimal::notANumber());
+}
+
+ZVAbstractAccount::Situations ZVAbstractAccount::situations() const
+{
+    if (!situations_ || !situationsBalance_)
+        const_cast<ZVAbstractAccount*>(this)->computeSituations();
+    return situations_.value_or(Situations());
+}
+
+QBDecimal ZVAbstractAccount::situationsBalance() const
+{
+    if (!situationsBalance_)
+        const_cast<ZVAbstractAccount*>(this)->computeSituations();
+    return situationsBalance_.value_or(QBDecimal::zero());
+}
+
+QList<ZVSecurityInfo> ZVAbstractAccount::securityInfos() const
+{
+    if (!securityInfos_)
+        const_cast<ZVAbstractAccount*>(this)->computeSecurityInfos();
+    return securityInfos_.value_or(QList<ZVSecurityInfo>());
+}
+
+QBDecimal ZVAbstractAccount::securitiesBalance() const
+{
+    if (!securitiesBalance_)
+        const_cast<ZVAbstractAccount*>(this)->computeSecurityInfos();
+    return securitiesBalance_.value_or(QBDecimal::zero());
+}
+
+QBDecimal ZVAbstractAccount::securitiesClearedBalance() const
+{
+    if (!securitiesClearedBalance_)
+        const_cast<ZVAbstractAccount*>(this)->computeSecurityInfos();
+    return securitiesClearedBalance_.value_or(QBDecimal::zero());
+}
+
+void ZVAbstractAccount::setSecurityInfos(const std::optional<QList<ZVSecurityInfo>>& infos)
+{
+    securityInfos_ = infos;
+}
+
+void ZVAbstractAccount::computeBalances()
+{
+    const ZVCurrency* currency = currency_;
+    QBDecimal balance = QBDecimal::zero();
+    QBDecimal taxes = QBDecimal::zero();
+    QBDecimal cleared = QBDecimal::zero();
+    const ZVTransactionStatus* created = ZVTransactionStatus::createdStatus();
+    const ZVTransactionStatus* imported = ZVTransactionStatus::importedStatus();
+    const ZVTransactionStatus* clearedStatus = ZVTransactionStatus::clearedStatus();
+    const ZVTransactionStatus* locked = ZVTransactionStatus::lockedStatus();
+    // Dates play no part: a booked transaction dated next year counts today.
+    for (const ZVTransaction* transaction : transactions()) {
+        const ZVTransactionStatus* status = transaction->status();
+        const bool isCleared = status == clearedStatus || status == locked;
+        if (!isCleared && status != created && status != imported)
+            continue;
+        const QBDecimal amount = transaction->amount();
+        balance = addedIn(balance, amount, currency);
+        const QBDecimal transactionTaxes = transaction->taxes();
+        if (!transactionTaxes.isNaN())
+            taxes = addedIn(taxes, transactionTaxes, currency);
+        if (isCleared)
+            cleared = addedIn(cleared, amount, currency);
+    }
+    setBalance(balance);
+    setTaxesBalance(taxes);
+    setClearedBalance(cleared);
+}
+
+void ZVAbstractAccount::computeSituations()
+{
+    QBDecimal sum = QBDecimal::zero();
+    if (situations_) {
+        for (const QBDecimal& value : std::as_const(*situations_))
+            sum = addedIn(sum, value, currency_);
+    }
+    setSituationsBalance(sum);
+}
+
+void ZVAbstractAccount::computeSecurityInfos()
+{
+    setSecurityInfos(QList<ZVSecurityInfo>());
+    setSecuritiesBalance(QBDecimal::zero());
+    setSecuritiesClearedBalance(QBDecimal::zero());
+}
+
+void ZVAbstractAccount::invalidateBalances()
+{
+    if (!hasCachedBalances())
+        return;
+    balance_.reset();
+    taxesBalance_.reset();
+    clearedBalance_.reset();
+    didChangeValueForKey(u"balance");
+    didChangeValueForKey(u"taxesBalance");
+    didChangeValueForKey(u"clearedBalance");
+    if (ZVAccountsGroup* group = parentGroup())
+        group->invalidateBalances();
+}
+
+void ZVAbstractAccount::invalidateOwnedAccountsBalance()
+{
+    if (!ownedAccountsBalance_)
+        return;
+    ownedAccountsBalance_.reset();
+    didChangeValueForKey(u"ownedAccountsBalance");
+    if (ZVAccountsGroup* group = parentGroup())
+        group->invalidateOwnedAccountsBalance();
+}
+
+void ZVAbstractAccount::invalidateSituations()
+{
+    // The balance alone does not count: it is the map's sum.
+    if (!situations_)
+        return;
+    situations_.reset();
+    situationsBalance_.reset();
+    didChangeValueForKey(u"situations");
+    didChangeValueForKey(u"situationsBalance");
+    if (ZVAccountsGroup* group = parentGroup())
+        group->invalidateSituations();
+}
+
+void ZVAbstractAccount::invalidateSecurityInfos()
+{
+    if (!securityInfos_)
+        return;
+    securityInfos_.reset();
+    securitiesBalance_.reset();
+    securitiesClearedBalance_.reset();
+    didChangeValueForKey(u"securityInfos");
+    didChangeValueForKey(u"securitiesBalance");
+    didChangeValueForKey(u"securitiesClearedBalance");
+    if (ZVAccountsGroup* group = parentGroup())
+        group->invalidateSecurityInfos();
+}
+
+QBDecimal ZVAbstractAccount::convertedAmount(const QBDecimal& amount, const ZVCurrency* from) const
+{
+    const ZVCurrency* to = currency_;
+    if (from == to || !from || !to)
+        return amount;
+    const QBDecimal fromRate = from->changeRate();
+    const QBDecimal toRate = to->changeRate();
+    if (fromRate.isNaN() || toRate.isNaN() || toRate.isZero())
+        return amount;
+    return ZVAmountArithmetic::multiply(amount, fromRate / toRate, to);
+}
+
+QList<ZVTransaction*> ZVAbstractAccount::addUnclassifiedTransactions(const QList<const ZVLTransaction*>& records)
+{
+    QList<ZVTransaction*> created;
+    QBDatabaseManager* manager = databaseManager();
+    for (const ZVLTransaction* record : records) {
+        if (!record)
+            continue;
+        auto* transaction = QBDatabaseObject::create<ZVTransaction>(manager);
+        if (!transaction)
+            continue;
+        transaction->setStatus(ZVTransactionStatus::importedStatus());
+        transaction->copyValuesFromLightRepresentation(*record);
+        created.append(transaction);
+    }
+    addTransactions(QSet<ZVTransaction*>(created.begin(), created.end()));
+    return created;
 }

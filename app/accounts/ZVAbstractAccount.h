@@ -3,13 +3,21 @@
 #include <QSet>
 #include <QString>
 
+#include <QHash>
+#include <QList>
+
+#include <optional>
+
 #include "platform/QBDecimal.h"
+#include "securities/ZVSecurityInfo.h"
 #include "store/QBLibraryObject.h"
 
 class ZVAbstractAccountParent;
 class ZVAccountsGroup;
 class ZVCurrency;
 class ZVLibrary;
+class ZVLTransaction;
+class ZVPerson;
 class ZVTransaction;
 
 // A node of the account tree shown in the library's sidebar: a bank account
@@ -23,6 +31,8 @@ class ZVTransaction;
 class ZVAbstractAccount : public QBLibraryObject {
     QB_RUNTIME_CLASS(ZVAbstractAccount)
 public:
+    using Situations = QHash<ZVPerson*, QBDecimal>;
+
     ZVAbstractAccount();
     ~ZVAbstractAccount() override;
 
@@ -74,14 +84,71 @@ public:
     virtual bool ownsAccounts() const { return false; }
     virtual bool validatesTransactionsAutomatically() const { return false; }
 
-    // Drop cached totals (computed by the balance code of each kind).
-    virtual void invalidateBalances() {}
-    virtual void invalidateSituations() {}
-    virtual void invalidateSecurityInfos() {}
-    virtual void invalidateOwnedAccountsBalance() {}
+    // Cached totals in the node's currency, computed on first read by a single
+    // pass (over the transactions, or over the children's cached figures for a
+    // group). The setters only store: no undo, no modification, no notice.
+    QBDecimal balance() const;
+    QBDecimal taxesBalance() const;
+    QBDecimal clearedBalance() const;
+    void setBalance(const std::optional<QBDecimal>& balance) { balance_ = balance; }
+    void setTaxesBalance(const std::optional<QBDecimal>& balance) { taxesBalance_ = balance; }
+    void setClearedBalance(const std::optional<QBDecimal>& balance) { clearedBalance_ = balance; }
+    // None for a node that owns no accounts (not-a-number).
+    QBDecimal ownedAccountsBalance() const;
+    void setOwnedAccountsBalance(const std::optional<QBDecimal>& balance) { ownedAccountsBalance_ = balance; }
+    // The debt situation per person, and its sum.
+    Situations situations() const;
+    QBDecimal situationsBalance() const;
+    void setSituations(const std::optional<Situations>& situations) { situations_ = situations; }
+    void setSituationsBalance(const std::optional<QBDecimal>& balance) { situationsBalance_ = balance; }
+    // The positions held through the node's transactions and their market value.
+    QList<ZVSecurityInfo> securityInfos() const;
+    QBDecimal securitiesBalance() const;
+    QBDecimal securitiesClearedBalance() const;
+    void setSecurityInfos(const std::optional<QList<ZVSecurityInfo>>& infos);
+    void setSecuritiesBalance(const std::optional<QBDecimal>& balance) { securitiesBalance_ = balance; }
+    void setSecuritiesClearedBalance(const std::optional<QBDecimal>& balance) { securitiesClearedBalance_ = balance; }
+    // Whether any of the three balances is cached.
+    bool hasCachedBalances() const { return balance_ || taxesBalance_ || clearedBalance_; }
+
+    // Each drops its group of cached values and, only when something of it was
+    // cached, announces the keys and passes the invalidation on to the parent group.
+    virtual void invalidateBalances();
+    virtual void invalidateSituations();
+    virtual void invalidateSecurityInfos();
+    virtual void invalidateOwnedAccountsBalance();
+
+    // The amount in the node's currency: unchanged from the same currency, else
+    // times the rates' quotient when both rates are set and the node's is not
+    // zero (rounded in the node's currency), else unchanged.
+    QBDecimal convertedAmount(const QBDecimal& amount, const ZVCurrency* from) const;
+
+    // New Imported transactions filled from quick-entry records, added in one step.
+    QList<ZVTransaction*> addUnclassifiedTransactions(const QList<const ZVLTransaction*>& records);
 
     // For the loading holder: takes the holder as parent, as read.
     void adoptLoadedParent(QBDatabaseObject* parent) { parent_ = parent; }
+
+    // While one lives, nodes read from rows leave their transactions to it, and
+    // it reads the transaction table in one pass, giving each waiting node the
+    // rows that name it (rows of no waiting node stay unread).
+    class TransactionsLoadingBatch {
+    public:
+        TransactionsLoadingBatch();
+        ~TransactionsLoadingBatch();
+        TransactionsLoadingBatch(const TransactionsLoadingBatch&) = delete;
+        TransactionsLoadingBatch& operator=(const TransactionsLoadingBatch&) = delete;
+        void loadAllTransactions(QBDatabaseManager* manager);
+        static bool isActive() { return current() != nullptr; }
+
+    private:
+        friend class ZVAbstractAccount;
+        void end();
+        static TransactionsLoadingBatch*& current();
+        TransactionsLoadingBatch* previous_ = nullptr;
+        bool ended_ = false;
+        QHash<QString, ZVAbstractAccount*> waiting_;
+    };
 
     QString synchronizationDescription() const override;
     QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
@@ -96,6 +163,13 @@ public:
     static constexpr int MaxDepth = 512;
 
 protected:
+    // Fill the cached values (the kinds replace them).
+    virtual void computeBalances();
+    virtual void computeOwnedAccountsBalance() {}
+    // Sums the situations map (the kinds that have situations build it first).
+    virtual void computeSituations();
+    virtual void computeSecurityInfos();
+
     ZVLibrary* library() const;
     void awakeFromCreation() override;
     void readColumns(QBDatabaseResultSet& row) override;
@@ -111,4 +185,13 @@ private:
     ZVCurrency* currency_ = nullptr;
     QBDecimal warningBalance_;
     QSet<ZVTransaction*> transactions_;
+    std::optional<QBDecimal> balance_;
+    std::optional<QBDecimal> taxesBalance_;
+    std::optional<QBDecimal> clearedBalance_;
+    std::optional<QBDecimal> ownedAccountsBalance_;
+    std::optional<Situations> situations_;
+    std::optional<QBDecimal> situationsBalance_;
+    std::optional<QList<ZVSecurityInfo>> securityInfos_;
+    std::optional<QBDecimal> securitiesBalance_;
+    std::optional<QBDecimal> securitiesClearedBalance_;
 };

@@ -1,9 +1,12 @@
 #include "accounts/ZVAbstractAccountParent.h"
 
+#include <optional>
+
 #include "accounts/ZVAbstractAccount.h"
 #include "foundation/QBArrayExtensions.h"
 #include "library/ZVModelSupport.h"
 #include "rules/QBOrderedChildren.h"
+#include "transactions/ZVAbstractTransaction.h"
 
 namespace {
 
@@ -100,10 +103,22 @@ void ZVAbstractAccountParent::insertAccountKeepingOrder(ZVAbstractAccount* accou
 void ZVAbstractAccountParent::loadAccounts()
 {
     QBDatabaseObject* holder = accountParentObject();
+    // The top of the tree reads the transactions of every node below it, then
+    // their splits, each table in one pass.
+    std::optional<ZVAbstractTransaction::SplitsLoadingBatch> splits;
+    std::optional<ZVAbstractAccount::TransactionsLoadingBatch> transactions;
+    if (!ZVAbstractAccount::TransactionsLoadingBatch::isActive()) {
+        splits.emplace();
+        transactions.emplace();
+    }
     ZVModelSupport::loadChildren(holder, QStringLiteral("ZVAccount"), ZVAbstractAccount::staticClass(), true,
                                  [this, holder](QBDatabaseObject* object) {
                                      auto* account = static_cast<ZVAbstractAccount*>(object);
                                      account->adoptLoadedParent(holder);
                                      accounts_.append(account);
                                  });
+    if (transactions)
+        transactions->loadAllTransactions(holder->databaseManager());
+    if (splits)
+        splits->loadAllSplits(holder->databaseManager());
 }

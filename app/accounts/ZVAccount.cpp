@@ -1,6 +1,11 @@
 #include "accounts/ZVAccount.h"
 
 #include "accounts/ZVAccountType.h"
+#include "accounts/ZVCurrency.h"
+#include "platform/QBUserDefaults.h"
+#include "transactions/ZVAmountArithmetic.h"
+#include "transactions/ZVTransaction.h"
+#include "transactions/ZVTransactionStatus.h"
 #include "platform/QBLocalizedString.h"
 #include "store/QBStoredClassBuilder.h"
 
@@ -73,4 +78,38 @@ void ZVAccount::setSavingsAccountInfoID(const QString& ID)
 void ZVAccount::setLoanAccountInfoID(const QString& ID)
 {
     setStoredValue<&ZVAccount::setLoanAccountInfoID>(loanAccountInfoID_, ID);
+}
+
+bool ZVAccount::validatesTransactionsAutomatically() const
+{
+    if (type_ != ZVAccountType::cashAccount() && type_ != ZVAccountType::assetsAccount())
+        return false;
+    return QBUserDefaults::standardUserDefaults()->boolForKey(ValidateCashAssetsPersonAccountsTransactionsKey);
+}
+
+void ZVAccount::computeSecurityInfos()
+{
+    if (type_ != ZVAccountType::investmentAccount()) {
+        ZVAbstractAccount::computeSecurityInfos();
+        return;
+    }
+    const QString dateKeyPath = QStringLiteral("valueDate");
+    const QSet<ZVTransaction*> all = transactions();
+    const QList<ZVTransaction*> transactions(all.begin(), all.end());
+    QList<ZVTransaction*> cleared;
+    for (ZVTransaction* transaction : transactions) {
+        if (transaction->status() == ZVTransactionStatus::clearedStatus()
+            || transaction->status() == ZVTransactionStatus::lockedStatus())
+            cleared.append(transaction);
+    }
+    const auto valueOf = [this](const QList<ZVSecurityInfo>& infos) {
+        QBDecimal sum = QBDecimal::zero();
+        for (const ZVSecurityInfo& info : infos)
+            sum = ZVAmountArithmetic::add(sum, convertedAmount(info.value(), info.currency()), currency());
+        return sum;
+    };
+    const QList<ZVSecurityInfo> positions = ZVSecurityInfo::securityInfosFromTransactions(transactions, dateKeyPath);
+    setSecurityInfos(positions);
+    setSecuritiesBalance(valueOf(positions));
+    setSecuritiesClearedBalance(valueOf(ZVSecurityInfo::securityInfosFromTransactions(cleared, dateKeyPath)));
 }

@@ -41,6 +41,15 @@ public:
     void setLoanAccountInfoID(const QString& ID);
 
     bool isAccount() const override { return true; }
+    // Cash and assets accounts, while "ZVValidateCashAssetsPersonAccountsTransactions" is on.
+    bool validatesTransactionsAutomatically() const override;
+
+    static inline const QString ValidateCashAssetsPersonAccountsTransactionsKey
+        = QStringLiteral("ZVValidateCashAssetsPersonAccountsTransactions");
+
+protected:
+    // The positions of an investment account, valued in the account's currency.
+    void computeSecurityInfos() override;
 
 private:
     QString number_;

@@ -1,6 +1,10 @@
 #include "accounts/ZVAccountsGroup.h"
 
+#include <algorithm>
+
+#include "accounts/ZVCurrency.h"
 #include "foundation/QBArrayExtensions.h"
+#include "transactions/ZVAmountArithmetic.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBKeyedArchiver.h"
 #include "platform/QBKeyedUnarchiver.h"
@@ -98,4 +102,103 @@ void ZVAccountsGroup::initWithCoder(QBKeyedUnarchiver& coder)
         child->adoptLoadedParent(this);
         storedAccounts().append(child);
     }
+}
+
+bool ZVAccountsGroup::isAccount() const
+{
+    for (const ZVAbstractAccount* child : accounts()) {
+        if (child->isAccount())
+            return true;
+    }
+    return false;
+}
+
+bool ZVAccountsGroup::ownsAccounts() const
+{
+    for (const ZVAbstractAccount* child : accounts()) {
+        if (child->ownsAccounts())
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+QBDecimal addedIn(const QBDecimal& sum, const QBDecimal& value, const ZVCurrency* currency)
+{
+    return ZVAmountArithmetic::add(sum, value, currency);
+}
+
+} // namespace
+
+void ZVAccountsGroup::computeBalances()
+{
+    QBDecimal balance = QBDecimal::zero();
+    QBDecimal taxes = QBDecimal::zero();
+    QBDecimal cleared = QBDecimal::zero();
+    for (const ZVAbstractAccount* child : accounts()) {
+        if (!child->isAccount())
+            continue;
+        const ZVCurrency* from = child->currency();
+        balance = addedIn(balance, convertedAmount(child->balance(), from), currency());
+        taxes = addedIn(taxes, convertedAmount(child->taxesBalance(), from), currency());
+        cleared = addedIn(cleared, convertedAmount(child->clearedBalance(), from), currency());
+    }
+    setBalance(balance);
+    setTaxesBalance(taxes);
+    setClearedBalance(cleared);
+}
+
+void ZVAccountsGroup::computeOwnedAccountsBalance()
+{
+    std::optional<QBDecimal> result;
+    for (const ZVAbstractAccount* child : accounts()) {
+        const QBDecimal owned = child->ownedAccountsBalance();
+        if (owned.isNaN())
+            continue;
+        result = addedIn(result.value_or(QBDecimal::zero()), convertedAmount(owned, child->currency()), currency());
+    }
+    setOwnedAccountsBalance(result);
+}
+
+void ZVAccountsGroup::computeSituations()
+{
+    Situations map;
+    for (const ZVAbstractAccount* child : accounts()) {
+        const Situations childSituations = child->situations();
+        for (auto it = childSituations.cbegin(); it != childSituations.cend(); ++it) {
+            const QBDecimal converted = convertedAmount(it.value(), child->currency());
+            map[it.key()] = addedIn(map.value(it.key(), QBDecimal::zero()), converted, currency());
+        }
+    }
+    for (auto it = map.begin(); it != map.end();) {
+        it = it.value().isZero() ? map.erase(it) : std::next(it);
+    }
+    setSituations(map);
+    ZVAbstractAccount::computeSituations();
+}
+
+void ZVAccountsGroup::computeSecurityInfos()
+{
+    QBDecimal balance = QBDecimal::zero();
+    QBDecimal cleared = QBDecimal::zero();
+    QList<ZVSecurityInfo> positions;
+    for (const ZVAbstractAccount* child : accounts()) {
+        const ZVCurrency* from = child->currency();
+        balance = addedIn(balance, convertedAmount(child->securitiesBalance(), from), currency());
+        cleared = addedIn(cleared, convertedAmount(child->securitiesClearedBalance(), from), currency());
+        // One position per security over all children.
+        for (const ZVSecurityInfo& info : child->securityInfos()) {
+            auto same = std::find_if(positions.begin(), positions.end(), [&info](const ZVSecurityInfo& position) {
+                return position.security() == info.security();
+            });
+            if (same == positions.end())
+                positions.append(info);
+            else
+                same->setValue(same->value() + info.value());
+        }
+    }
+    setSecurityInfos(positions);
+    setSecuritiesBalance(balance);
+    setSecuritiesClearedBalance(cleared);
 }

@@ -17,6 +17,9 @@ public:
     // An empty name becomes the framework's "NewGroup" text, then the tree's rules apply.
     void setName(const QString& name) override;
     bool isLeaf() const override { return false; }
+    // When at least one child is (a bank account, or a group holding one).
+    bool isAccount() const override;
+    bool ownsAccounts() const override;
 
     // After the base's changes, the order of the children ("AccountsGroup.accounts").
     QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
@@ -25,6 +28,12 @@ public:
     void initWithCoder(QBKeyedUnarchiver& coder) override;
 
 protected:
+    // The children's cached figures, converted into the group's currency and added.
+    void computeBalances() override;
+    void computeOwnedAccountsBalance() override;
+    void computeSituations() override;
+    void computeSecurityInfos() override;
+
     void readColumns(QBDatabaseResultSet& row) override;
     void takeValuesFrom(const QBDatabaseObject& source) override;
     void deleteOwnedObjects(bool recordTombstone) override;

@@ -111,7 +111,7 @@ bool ZVDatabaseManager::migrateActions(const QString& actionName, const QString&
     }
     // Read them all first: the rows are rewritten below.
     QList<ActionRow> actions;
-    while (rows->next()) {
+    while (rows->next(&stepError)) {
         ActionRow action;
         action.sqlID = rows->int64ForColumn(QStringLiteral("sqlID"));
         for (int n = 2; n <= 4; ++n) {
@@ -120,8 +120,8 @@ bool ZVDatabaseManager::migrateActions(const QString& actionName, const QString&
         }
         actions.append(action);
     }
-    if (rows->hasFailed()) {
-        setMigrationFailure(error, select, rows->failureMessage());
+    if (!stepError.isNull()) {
+        setMigrationFailure(error, select, stepError.message());
         return false;
     }
     rows.reset();

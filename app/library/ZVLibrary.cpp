@@ -66,11 +66,11 @@ void forEachRowOf(QBDatabaseManager* manager, const QString& sql, const std::fun
         manager->noteLoadingFailure(error);
         return;
     }
-    while (rows->next())
+    while (rows->next(&error))
         block(*rows);
-    if (rows->hasFailed())
+    if (!error.isNull())
         manager->noteLoadingFailure(QBError(QBDatabaseErrorDomain, 3,
-                                            QStringLiteral("Error while executing query : %1\n%2").arg(sql, rows->failureMessage())));
+                                            QStringLiteral("Error while executing query : %1\n%2").arg(sql, error.message())));
 }
 
 // Currencies and taxes belong to the library by their "index" alone.

@@ -3,6 +3,7 @@
 #include <QTimeZone>
 #include <QUuid>
 
+#include <algorithm>
 #include <vector>
 
 #include "accounts/ZVAbstractAccount.h"
@@ -32,6 +33,8 @@
 #include "platform/QBKeyedArchiver.h"
 #include "platform/QBKeyedUnarchiver.h"
 #include "platform/QBLocalizedString.h"
+#include "platform/QBSortDescriptor.h"
+#include "platform/QBUndoManager.h"
 #include "platform/QBWeakPointer.h"
 #include "rules/QBActionTemplate.h"
 #include "rules/QBBooleanActionTemplate.h"
@@ -49,6 +52,9 @@
 #include "store/QBDatabaseResultSet.h"
 #include "store/QBStoredClassBuilder.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
+#include "transactions/ZVAmountArithmetic.h"
+#include "transactions/ZVAmountSign.h"
+#include "transactions/ZVInvestmentTransactionType.h"
 #include "transactions/ZVLTransaction.h"
 
 using T = ZVAbstractTransaction;
@@ -127,9 +133,48 @@ QB_DEFINE_STORED_CLASS(ZVAbstractTransaction, QBDatabaseObject, [](QBStoredClass
         .dependsOn({QStringLiteral("date"), QStringLiteral("rawValueDate")});
     c.property(QStringLiteral("newlyCreated"), &T::isNewlyCreated, &T::setNewlyCreated);
     c.property(QStringLiteral("preview"), &T::preview, &T::setPreview);
-    c.property(QStringLiteral("amount"), &T::amount)
-        .dependsOn({QStringLiteral("rawAmount"), QStringLiteral("useSumOfSplits"), QStringLiteral("splitsData"),
-                    QStringLiteral("splits")});
+    // Derived amounts: every stored amount of the transaction or of a split, the
+    // mode and the list can change each of them.
+    const QStringList amountSources{QStringLiteral("rawAmount"), QStringLiteral("rawAmountWithoutTaxes"),
+                                    QStringLiteral("rawTaxesRate"), QStringLiteral("useSumOfSplits"),
+                                    QStringLiteral("splitsData"), QStringLiteral("splits")};
+    c.property(QStringLiteral("amount"), &T::amount,
+               static_cast<void (T::*)(const QBDecimal&)>(&T::setAmount))
+        .dependsOn(amountSources);
+    c.property(QStringLiteral("amountWithoutTaxes"), &T::amountWithoutTaxes,
+               static_cast<void (T::*)(const QBDecimal&)>(&T::setAmountWithoutTaxes))
+        .dependsOn(amountSources);
+    c.property(QStringLiteral("taxes"), &T::taxes, static_cast<void (T::*)(const QBDecimal&)>(&T::setTaxes))
+        .dependsOn({QStringLiteral("amount"), QStringLiteral("amountWithoutTaxes")});
+    c.property(QStringLiteral("taxesRate"), &T::taxesRate,
+               static_cast<void (T::*)(const QBDecimal&)>(&T::setTaxesRate))
+        .dependsOn(amountSources);
+    c.property(QStringLiteral("debit"), &T::debit, static_cast<void (T::*)(const QBDecimal&)>(&T::setDebit))
+        .dependsOn({QStringLiteral("amount")});
+    c.property(QStringLiteral("credit"), &T::credit, static_cast<void (T::*)(const QBDecimal&)>(&T::setCredit))
+        .dependsOn({QStringLiteral("amount")});
+    c.property(
+         QStringLiteral("amountSign"),
+         [](const T& transaction) -> const QBConstant* { return transaction.amountSign(); },
+         [](T& transaction, const QBConstant* sign) { transaction.setAmountSign(dynamic_cast<const ZVAmountSign*>(sign)); })
+        .dependsOn({QStringLiteral("amount")});
+    c.property(QStringLiteral("canEditAmount"), &T::canEditAmount)
+        .dependsOn({QStringLiteral("useSumOfSplits"), QStringLiteral("splits")});
+    // Values shown as one over all splits.
+    const QStringList splitValues{QStringLiteral("splits"), QStringLiteral("splitsData")};
+    c.property(QStringLiteral("category"), &T::category, &T::setCategory).dependsOn(splitValues);
+    c.property(QStringLiteral("project"), &T::project, &T::setProject).dependsOn(splitValues);
+    c.property(QStringLiteral("taxesCategory"), &T::taxesCategory, &T::setTaxesCategory).dependsOn(splitValues);
+    c.property(QStringLiteral("ignoredInBudgets"), &T::isIgnoredInBudgets, &T::setIgnoredInBudgets)
+        .dependsOn(splitValues);
+    c.property(QStringLiteral("ignoredInReports"), &T::isIgnoredInReports, &T::setIgnoredInReports)
+        .dependsOn(splitValues);
+    c.property(QStringLiteral("ignoredInAverageBalance"), &T::isIgnoredInAverageBalance,
+               &T::setIgnoredInAverageBalance)
+        .dependsOn(splitValues);
+    c.property(QStringLiteral("refund"), &T::isRefund, &T::setRefund).dependsOn(splitValues);
+    c.set(QStringLiteral("linkedAccounts"), &T::linkedAccounts).dependsOn(splitValues);
+    c.list(QStringLiteral("linkedTransactions"), &T::linkedTransactions).dependsOn(splitValues);
     c.property(QStringLiteral("typeDescription"), &T::typeDescription)
         .dependsOn({QStringLiteral("type"), QStringLiteral("number"),
                     QStringLiteral("investmentTransactionInfo.typeDescription")});
@@ -262,6 +307,8 @@ void ZVAbstractTransaction::setAccount(ZVAbstractAccount* account)
     if (account_ == account)
         return;
     account_ = account;
+    // Amounts round in the new account's currency.
+    summedAmount_.reset();
     didChangeValueForKey(u"account");
     if (!isLoadingValues())
         addModification();
@@ -410,36 +457,376 @@ QString ZVAbstractTransaction::typeDescription() const
     return description;
 }
 
-void ZVAbstractTransaction::setUseSumOfSplits(bool useSumOfSplits)
+// Amounts -------------------------------------------------------------------
+
+using A = ZVAmountArithmetic;
+
+const QBCurrencyProtocol* ZVAbstractTransaction::amountCurrency() const
 {
-    setStoredValue<&T::setUseSumOfSplits>(useSumOfSplits_, useSumOfSplits);
+    return account_ ? account_->currency() : nullptr;
+}
+
+void ZVAbstractTransaction::announceOnSplits(QAnyStringView key)
+{
+    for (ZVAbstractTransactionSplit* split : splits_)
+        split->didChangeValueForKey(key);
 }
 
 void ZVAbstractTransaction::setRawAmount(const QBDecimal& amount)
 {
-    setStoredValue<&T::setRawAmount>(rawAmount_, amount);
+    if (!setStoredValue<&T::setRawAmount>(rawAmount_, amount))
+        return;
+    announceOnSplits(u"amount");
+    if (!isLoadingValues())
+        amountsDidChange();
 }
 
 void ZVAbstractTransaction::setRawAmountWithoutTaxes(const QBDecimal& amount)
 {
-    setStoredValue<&T::setRawAmountWithoutTaxes>(rawAmountWithoutTaxes_, amount);
+    if (!setStoredValue<&T::setRawAmountWithoutTaxes>(rawAmountWithoutTaxes_, amount))
+        return;
+    announceOnSplits(u"amountWithoutTaxes");
+    if (!isLoadingValues())
+        amountsDidChange();
 }
 
 void ZVAbstractTransaction::setRawTaxesRate(const QBDecimal& rate)
 {
-    setStoredValue<&T::setRawTaxesRate>(rawTaxesRate_, rate);
+    if (!setStoredValue<&T::setRawTaxesRate>(rawTaxesRate_, rate))
+        return;
+    announceOnSplits(u"taxesRate");
+    if (!isLoadingValues())
+        amountsDidChange();
+}
+
+void ZVAbstractTransaction::splitAmountsDidChange()
+{
+    summedAmount_.reset();
+    if (!isLoadingValues())
+        amountsDidChange();
+}
+
+QBDecimal ZVAbstractTransaction::summedAmount() const
+{
+    const QBCurrencyProtocol* currency = amountCurrency();
+    const qint16 digits = currency ? currency->fractionDigits() : 0;
+    if (summedAmount_ && summedCurrency_ == currency && summedDigits_ == digits)
+        return *summedAmount_;
+    QBDecimal sum = QBDecimal::zero();
+    for (const ZVAbstractTransactionSplit* split : splits_)
+        sum = A::add(sum, split->amount(), currency);
+    summedAmount_ = sum;
+    summedCurrency_ = currency;
+    summedDigits_ = digits;
+    return sum;
 }
 
 QBDecimal ZVAbstractTransaction::amount() const
 {
-    if (!useSumOfSplits_)
-        return rawAmount_;
-    QBDecimal sum = QBDecimal::zero();
-    for (const ZVAbstractTransactionSplit* split : splits_) {
-        if (!split->rawAmount().isNaN())
-            sum += split->rawAmount();
+    if (useSumOfSplits_) {
+        if (splits_.size() == 1)
+            return splits_.first()->amount();
+        return summedAmount();
     }
-    return sum;
+    if (!A::isMissing(rawAmount_))
+        return rawAmount_;
+    if (!A::isMissing(rawAmountWithoutTaxes_)) {
+        if (A::isMissing(rawTaxesRate_))
+            return rawAmountWithoutTaxes_;
+        return A::multiply(rawAmountWithoutTaxes_, A::onePlus(rawTaxesRate_), amountCurrency());
+    }
+    return QBDecimal::zero();
+}
+
+QBDecimal ZVAbstractTransaction::amountWithoutTaxes() const
+{
+    const QBCurrencyProtocol* currency = amountCurrency();
+    if (useSumOfSplits_) {
+        if (splits_.size() == 1)
+            return splits_.first()->amountWithoutTaxes();
+        // Most transactions carry no taxes: find out before adding anything.
+        const auto hasWithoutTaxes = [](const ZVAbstractTransactionSplit* split) {
+            return !A::isMissing(split->rawAmountWithoutTaxes()) || !A::isMissing(split->rawTaxesRate());
+        };
+        if (std::none_of(splits_.cbegin(), splits_.cend(), hasWithoutTaxes))
+            return QBDecimal::notANumber();
+        QBDecimal sum = QBDecimal::zero();
+        for (const ZVAbstractTransactionSplit* split : splits_) {
+            const QBDecimal withoutTaxes = split->amountWithoutTaxes();
+            sum = A::add(sum, A::isMissing(withoutTaxes) ? split->amount() : withoutTaxes, currency);
+        }
+        return sum;
+    }
+    if (!A::isMissing(rawAmountWithoutTaxes_))
+        return rawAmountWithoutTaxes_;
+    if (!A::isMissing(rawTaxesRate_))
+        return A::divide(amount(), A::onePlus(rawTaxesRate_), currency);
+    return QBDecimal::notANumber();
+}
+
+QBDecimal ZVAbstractTransaction::taxes() const
+{
+    const QBDecimal withoutTaxes = amountWithoutTaxes();
+    if (A::isMissing(withoutTaxes))
+        return QBDecimal::notANumber();
+    return A::subtract(amount(), withoutTaxes, amountCurrency());
+}
+
+QBDecimal ZVAbstractTransaction::taxesRate() const
+{
+    QBDecimal rate = rawTaxesRate_;
+    if (useSumOfSplits_) {
+        rate = QBDecimal::notANumber();
+        for (qsizetype i = 0; i < splits_.size(); ++i) {
+            const QBDecimal splitRate = splits_[i]->taxesRate();
+            if (i == 0) {
+                rate = splitRate;
+            } else if (!A::same(rate, splitRate)) {
+                rate = QBDecimal::notANumber();
+                break;
+            }
+        }
+    }
+    if (A::isMissing(rate) && (useSumOfSplits_ || !A::isMissing(rawAmountWithoutTaxes_)))
+        return A::rateBetween(amount(), amountWithoutTaxes());
+    return rate;
+}
+
+const ZVAmountSign* ZVAbstractTransaction::amountSign() const
+{
+    return ZVAmountSign::signOfAmount(amount());
+}
+
+QBDecimal ZVAbstractTransaction::debit() const
+{
+    const QBDecimal value = amount();
+    return value.isNegative() ? value : QBDecimal::notANumber();
+}
+
+QBDecimal ZVAbstractTransaction::credit() const
+{
+    const QBDecimal value = amount();
+    return value.isNegative() ? QBDecimal::notANumber() : value;
+}
+
+bool ZVAbstractTransaction::canEditAmount() const
+{
+    return !useSumOfSplits_ || splits_.size() < 2;
+}
+
+ZVAbstractTransactionSplit* ZVAbstractTransaction::onlySplitForSetter(const char* setterName)
+{
+    if (splits_.isEmpty())
+        addSplit();
+    if (splits_.size() == 1)
+        return splits_.first();
+    qCWarning(lcZVModel).noquote() << QStringLiteral("Invalid use of %1").arg(QLatin1String(setterName));
+    return nullptr;
+}
+
+void ZVAbstractTransaction::propagateAmount(bool updateLinkedTransactions)
+{
+    if (!updateLinkedTransactions)
+        return;
+    for (ZVAbstractTransactionSplit* split : QList<ZVAbstractTransactionSplit*>(splits_))
+        split->updateLinkedSplitAmount();
+}
+
+void ZVAbstractTransaction::setAmount(const QBDecimal& amount, bool updateLinkedTransactions)
+{
+    if (useSumOfSplits_) {
+        if (ZVAbstractTransactionSplit* split = onlySplitForSetter("setAmount"))
+            split->setAmount(amount, updateLinkedTransactions);
+        return;
+    }
+    const QBDecimal value = ZVInvestmentTransactionType::signedAmount(amount, investmentTransactionType());
+    if (A::same(value, rawAmount_))
+        return;
+    setRawAmount(value);
+    if (!A::isMissing(rawAmount_) && !A::isMissing(rawAmountWithoutTaxes_)) {
+        if (!A::isMissing(rawTaxesRate_))
+            setRawAmountWithoutTaxes(QBDecimal::notANumber());
+        else if (A::isAbsolutelyBelow(rawAmount_, rawAmountWithoutTaxes_))
+            setRawAmountWithoutTaxes(QBDecimal::notANumber());
+        else if (A::haveOppositeSigns(rawAmount_, rawAmountWithoutTaxes_))
+            setRawAmountWithoutTaxes(-rawAmountWithoutTaxes_);
+    }
+    propagateAmount(updateLinkedTransactions);
+}
+
+void ZVAbstractTransaction::setAmountWithoutTaxes(const QBDecimal& amount, bool updateLinkedTransactions)
+{
+    if (useSumOfSplits_) {
+        if (ZVAbstractTransactionSplit* split = onlySplitForSetter("setAmountWithoutTaxes"))
+            split->setAmountWithoutTaxes(amount, updateLinkedTransactions);
+        return;
+    }
+    if (A::same(amount, amountWithoutTaxes()))
+        return;
+    setRawAmountWithoutTaxes(amount);
+    if (A::isMissing(rawAmountWithoutTaxes_)) {
+        setRawTaxesRate(QBDecimal::notANumber());
+    } else if (!A::isMissing(rawTaxesRate_)) {
+        setRawAmount(QBDecimal::notANumber());
+    } else if (!A::isMissing(rawAmount_)) {
+        if (A::isAbsolutelyBelow(rawAmount_, rawAmountWithoutTaxes_))
+            setRawAmount(QBDecimal::notANumber());
+        else if (A::haveOppositeSigns(rawAmount_, rawAmountWithoutTaxes_))
+            setRawAmount(-rawAmount_);
+    }
+    propagateAmount(updateLinkedTransactions);
+}
+
+void ZVAbstractTransaction::setTaxes(const QBDecimal& taxes, bool updateLinkedTransactions)
+{
+    if (useSumOfSplits_) {
+        if (ZVAbstractTransactionSplit* split = onlySplitForSetter("setTaxes"))
+            split->setTaxes(taxes, updateLinkedTransactions);
+        return;
+    }
+    if (A::same(taxes, this->taxes()))
+        return;
+    const QBCurrencyProtocol* currency = amountCurrency();
+    setRawTaxesRate(QBDecimal::notANumber());
+    if (A::isMissing(taxes)) {
+        setRawAmountWithoutTaxes(QBDecimal::notANumber());
+    } else if (!A::isMissing(rawAmountWithoutTaxes_)) {
+        if (A::haveOppositeSigns(taxes, rawAmountWithoutTaxes_))
+            setRawAmountWithoutTaxes(-rawAmountWithoutTaxes_);
+        setRawAmount(A::add(rawAmountWithoutTaxes_, taxes, currency));
+    } else {
+        if (A::haveOppositeSigns(taxes, A::orZero(rawAmount_)))
+            setRawAmount(-rawAmount_);
+        setRawAmountWithoutTaxes(A::subtract(amount(), taxes, currency));
+    }
+    propagateAmount(updateLinkedTransactions);
+}
+
+void ZVAbstractTransaction::setTaxesRate(const QBDecimal& rate, bool updateLinkedTransactions)
+{
+    if (useSumOfSplits_) {
+        if (ZVAbstractTransactionSplit* split = onlySplitForSetter("setTaxesRate"))
+            split->setTaxesRate(rate, updateLinkedTransactions);
+        return;
+    }
+    const QBDecimal value = rate.isNegative() ? QBDecimal::notANumber() : rate;
+    if (A::same(value, taxesRate()))
+        return;
+    setRawTaxesRate(value);
+    if (!A::isMissing(rawTaxesRate_)) {
+        if (!A::isMissing(rawAmount_) && !A::isMissing(rawAmountWithoutTaxes_))
+            setRawAmount(QBDecimal::notANumber());
+    } else {
+        setRawAmountWithoutTaxes(QBDecimal::notANumber());
+    }
+    propagateAmount(updateLinkedTransactions);
+}
+
+void ZVAbstractTransaction::setAmountPreservingRawKeys(const QBDecimal& amount, bool updateLinkedTransactions)
+{
+    if (useSumOfSplits_) {
+        if (ZVAbstractTransactionSplit* split = onlySplitForSetter("setAmountPreservingRawKeys"))
+            split->setAmountPreservingRawKeys(amount, updateLinkedTransactions);
+        return;
+    }
+    if (A::isMissing(rawAmountWithoutTaxes_)) {
+        setRawAmount(amount);
+    } else if (!A::isMissing(rawAmount_)) {
+        const QBDecimal rate = taxesRate();
+        setRawTaxesRate(rate);
+        setRawAmount(amount);
+        setRawAmountWithoutTaxes(QBDecimal::notANumber());
+    } else if (!A::isMissing(rawTaxesRate_)) {
+        setRawAmountWithoutTaxes(A::divide(amount, A::onePlus(rawTaxesRate_), amountCurrency()));
+    } else {
+        // Only an amount without taxes is stored, and the amount reads it: it takes the value.
+        setRawAmountWithoutTaxes(amount);
+    }
+    propagateAmount(updateLinkedTransactions);
+}
+
+void ZVAbstractTransaction::setDebit(const QBDecimal& amount, bool updateLinkedTransactions)
+{
+    setAmount(A::negated(A::absolute(amount)), updateLinkedTransactions);
+}
+
+void ZVAbstractTransaction::setCredit(const QBDecimal& amount, bool updateLinkedTransactions)
+{
+    setAmount(amount, updateLinkedTransactions);
+}
+
+void ZVAbstractTransaction::setAmountSign(const ZVAmountSign* sign)
+{
+    // An unknown sign (an import column that did not parse) must not wipe the amount.
+    if (!sign)
+        return;
+    setAmount(A::absolute(amount()) * QBDecimal(sign->value()));
+}
+
+void ZVAbstractTransaction::setUseSumOfSplits(bool useSumOfSplits)
+{
+    if (useSumOfSplits == useSumOfSplits_)
+        return;
+    if (isLoadingValues()) {
+        useSumOfSplits_ = useSumOfSplits;
+        summedAmount_.reset();
+        didChangeValueForKey(u"useSumOfSplits");
+        return;
+    }
+    const bool old = useSumOfSplits_;
+    registerUndo([this, old] { setUseSumOfSplits(old); });
+    // Every split keeps the amounts it reads now, so the switch alone changes no figure.
+    const QBDecimal amount = this->amount();
+    const QBDecimal withoutTaxes = amountWithoutTaxes();
+    QList<QBDecimal> amounts;
+    QList<QBDecimal> amountsWithoutTaxes;
+    for (const ZVAbstractTransactionSplit* split : splits_) {
+        amounts.append(split->amount());
+        amountsWithoutTaxes.append(split->amountWithoutTaxes());
+    }
+    useSumOfSplits_ = useSumOfSplits;
+    summedAmount_.reset();
+    didChangeValueForKey(u"useSumOfSplits");
+    QBUndoManager* undo = databaseManager() ? databaseManager()->undoManager() : nullptr;
+    if (undo)
+        undo->disableUndoRegistration();
+    if (useSumOfSplits)
+        convertToSummed(amounts, amountsWithoutTaxes);
+    else
+        convertToProportional(amount, withoutTaxes, amounts);
+    if (undo)
+        undo->enableUndoRegistration();
+    addModification();
+    amountsDidChange();
+}
+
+void ZVAbstractTransaction::convertToSummed(const QList<QBDecimal>& amounts, const QList<QBDecimal>& amountsWithoutTaxes)
+{
+    for (qsizetype i = 0; i < splits_.size(); ++i) {
+        ZVAbstractTransactionSplit* split = splits_[i];
+        split->setRawAmount(amounts[i]);
+        split->setRawAmountWithoutTaxes(amountsWithoutTaxes[i]);
+        split->setRawRatio(QBDecimal::notANumber());
+    }
+    setRawAmount(QBDecimal::notANumber());
+    setRawAmountWithoutTaxes(QBDecimal::notANumber());
+    setRawTaxesRate(QBDecimal::notANumber());
+}
+
+void ZVAbstractTransaction::convertToProportional(const QBDecimal& amount, const QBDecimal& amountWithoutTaxes,
+                                                  const QList<QBDecimal>& amounts)
+{
+    setRawAmount(amount);
+    setRawAmountWithoutTaxes(amountWithoutTaxes);
+    const QBDecimal total = this->amount();
+    for (qsizetype i = 0; i < splits_.size(); ++i) {
+        ZVAbstractTransactionSplit* split = splits_[i];
+        const QBDecimal ratio = A::plainQuotient(amounts[i], total);
+        split->setRawRatio(A::isMissing(ratio) ? QBDecimal::zero() : ratio);
+        split->setRawAmount(QBDecimal::notANumber());
+        split->setRawAmountWithoutTaxes(QBDecimal::notANumber());
+        split->setRawTaxesRate(QBDecimal::notANumber());
+    }
 }
 
 void ZVAbstractTransaction::setLinksData(const QByteArray& data)
@@ -532,6 +919,7 @@ QBOrderedChildren<ZVAbstractTransactionSplit> splitsOf(ZVAbstractTransaction* ow
 {
     return QBOrderedChildren<ZVAbstractTransactionSplit>(
         owner, list, QStringLiteral("splits"), [owner](ZVAbstractTransactionSplit* split, bool attached, qint64 index) {
+            owner->splitAmountsWillChange();
             split->setTransaction(attached ? owner : nullptr);
             split->setIndex(index);
         });
@@ -541,7 +929,8 @@ QBOrderedChildren<ZVAbstractTransactionSplit> splitsOf(ZVAbstractTransaction* ow
 
 void ZVAbstractTransaction::setSplits(const QList<ZVAbstractTransactionSplit*>& splits)
 {
-    splitsOf(this, splits_).set(splits, [this](const QList<ZVAbstractTransactionSplit*>& old) { setSplits(old); });
+    if (splitsOf(this, splits_).set(splits, [this](const QList<ZVAbstractTransactionSplit*>& old) { setSplits(old); }))
+        splitAmountsDidChange();
 }
 
 void ZVAbstractTransaction::insertSplits(const QList<ZVAbstractTransactionSplit*>& splits,
@@ -559,13 +948,17 @@ void ZVAbstractTransaction::insertSplits(const QList<ZVAbstractTransactionSplit*
         return;
     splitsOf(this, splits_).insert(kept, keptIndexes,
                                    [this](const QList<qsizetype>& placed) { removeSplitsAtIndexes(placed); });
+    splitAmountsDidChange();
 }
 
 void ZVAbstractTransaction::removeSplitsAtIndexes(const QList<qsizetype>& indexes)
 {
+    const qsizetype before = splits_.size();
     splitsOf(this, splits_).removeAt(indexes,
                                      [this](const QList<ZVAbstractTransactionSplit*>& removed,
                                             const QList<qsizetype>& at) { insertSplits(removed, at); });
+    if (splits_.size() != before)
+        splitAmountsDidChange();
 }
 
 void ZVAbstractTransaction::addSplits(const QList<ZVAbstractTransactionSplit*>& splits)
@@ -582,8 +975,189 @@ void ZVAbstractTransaction::removeSplits(const QList<ZVAbstractTransactionSplit*
 
 void ZVAbstractTransaction::adoptLoadedSplit(ZVAbstractTransactionSplit* split)
 {
-    if (split && !splits_.contains(split))
+    if (split && !splits_.contains(split)) {
         splits_.append(split);
+        summedAmount_.reset();
+    }
+}
+
+ZVAbstractTransactionSplit* ZVAbstractTransaction::addSplit()
+{
+    auto* split = dynamic_cast<ZVAbstractTransactionSplit*>(QBDatabaseObject::create(splitsClass(), databaseManager()));
+    if (!split)
+        return nullptr;
+    if (useSumOfSplits_)
+        split->setRawAmount(QBDecimal::zero());
+    else
+        split->setRawRatio(QBDecimal::one());
+    addSplits({split});
+    return split;
+}
+
+namespace {
+
+QString linkedAccountName(const ZVAbstractTransactionSplit* split)
+{
+    const ZVAbstractAccount* account = split->linkedAccount();
+    return account ? account->fullName() : QString();
+}
+
+QString categoryName(const ZVAbstractTransactionSplit* split)
+{
+    return split->category() ? split->category()->fullName() : QString();
+}
+
+// A missing (or empty) name comes first; two missing names are equal.
+int compareNames(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return a.isEmpty() == b.isEmpty() ? 0 : (a.isEmpty() ? -1 : 1);
+    static const QBSortDescriptor localized(QString(), true, QBSortDescriptor::Comparison::LocalizedStandardCompare);
+    return localized.compareValues(QVariant(a), QVariant(b));
+}
+
+} // namespace
+
+bool ZVAbstractTransaction::splitComesBefore(const ZVAbstractTransactionSplit* a, const ZVAbstractTransactionSplit* b)
+{
+    if (a->category() == b->category())
+        return compareNames(linkedAccountName(a), linkedAccountName(b)) < 0;
+    return compareNames(categoryName(a), categoryName(b)) < 0;
+}
+
+void ZVAbstractTransaction::sortSplits()
+{
+    QList<ZVAbstractTransactionSplit*> sorted = splits_;
+    std::stable_sort(sorted.begin(), sorted.end(), &ZVAbstractTransaction::splitComesBefore);
+    setSplits(sorted);
+}
+
+ZVAbstractTransactionSplit* ZVAbstractTransaction::split(const ZVCategory* category) const
+{
+    for (ZVAbstractTransactionSplit* split : splits_) {
+        if (split->category() == category)
+            return split;
+    }
+    return nullptr;
+}
+
+template <class Value, class Read>
+Value ZVAbstractTransaction::commonSplitValue(Read read, Value none) const
+{
+    if (splits_.isEmpty())
+        return none;
+    const Value first = read(splits_.first());
+    for (const ZVAbstractTransactionSplit* split : splits_) {
+        if (!(read(split) == first))
+            return none;
+    }
+    return first;
+}
+
+ZVCategory* ZVAbstractTransaction::category() const
+{
+    return commonSplitValue<ZVCategory*>([](const ZVAbstractTransactionSplit* s) { return s->category(); }, nullptr);
+}
+
+QString ZVAbstractTransaction::project() const
+{
+    return commonSplitValue<QString>([](const ZVAbstractTransactionSplit* s) { return s->project(); }, QString());
+}
+
+QString ZVAbstractTransaction::taxesCategory() const
+{
+    return commonSplitValue<QString>([](const ZVAbstractTransactionSplit* s) { return s->taxesCategory(); },
+                                     QString());
+}
+
+bool ZVAbstractTransaction::isIgnoredInBudgets() const
+{
+    return commonSplitValue<bool>([](const ZVAbstractTransactionSplit* s) { return s->isIgnoredInBudgets(); }, false);
+}
+
+bool ZVAbstractTransaction::isIgnoredInReports() const
+{
+    return commonSplitValue<bool>([](const ZVAbstractTransactionSplit* s) { return s->isIgnoredInReports(); }, false);
+}
+
+bool ZVAbstractTransaction::isIgnoredInAverageBalance() const
+{
+    return commonSplitValue<bool>([](const ZVAbstractTransactionSplit* s) { return s->isIgnoredInAverageBalance(); },
+                                  false);
+}
+
+bool ZVAbstractTransaction::isRefund() const
+{
+    return commonSplitValue<bool>([](const ZVAbstractTransactionSplit* s) { return s->isRefund(); }, false);
+}
+
+namespace {
+
+template <class Apply>
+void onEverySplit(ZVAbstractTransaction* transaction, Apply apply)
+{
+    if (transaction->splits().isEmpty())
+        transaction->addSplit();
+    for (ZVAbstractTransactionSplit* split : QList<ZVAbstractTransactionSplit*>(transaction->splits()))
+        apply(split);
+}
+
+} // namespace
+
+void ZVAbstractTransaction::setCategory(ZVCategory* category)
+{
+    onEverySplit(this, [category](ZVAbstractTransactionSplit* s) { s->setCategory(category); });
+}
+
+void ZVAbstractTransaction::setProject(const QString& project)
+{
+    onEverySplit(this, [&project](ZVAbstractTransactionSplit* s) { s->setProject(project); });
+}
+
+void ZVAbstractTransaction::setTaxesCategory(const QString& taxesCategory)
+{
+    onEverySplit(this, [&taxesCategory](ZVAbstractTransactionSplit* s) { s->setTaxesCategory(taxesCategory); });
+}
+
+void ZVAbstractTransaction::setIgnoredInBudgets(bool ignored)
+{
+    onEverySplit(this, [ignored](ZVAbstractTransactionSplit* s) { s->setIgnoredInBudgets(ignored); });
+}
+
+void ZVAbstractTransaction::setIgnoredInReports(bool ignored)
+{
+    onEverySplit(this, [ignored](ZVAbstractTransactionSplit* s) { s->setIgnoredInReports(ignored); });
+}
+
+void ZVAbstractTransaction::setIgnoredInAverageBalance(bool ignored)
+{
+    onEverySplit(this, [ignored](ZVAbstractTransactionSplit* s) { s->setIgnoredInAverageBalance(ignored); });
+}
+
+void ZVAbstractTransaction::setRefund(bool refund)
+{
+    onEverySplit(this, [refund](ZVAbstractTransactionSplit* s) { s->setRefund(refund); });
+}
+
+QSet<ZVAbstractAccount*> ZVAbstractTransaction::linkedAccounts() const
+{
+    QSet<ZVAbstractAccount*> accounts;
+    for (const ZVAbstractTransactionSplit* split : splits_) {
+        if (ZVAbstractAccount* account = split->linkedAccount())
+            accounts.insert(account);
+    }
+    return accounts;
+}
+
+QList<ZVAbstractTransaction*> ZVAbstractTransaction::linkedTransactions() const
+{
+    QList<ZVAbstractTransaction*> transactions;
+    for (const ZVAbstractTransactionSplit* split : splits_) {
+        ZVAbstractTransaction* other = split->linkedSplit() ? split->linkedSplit()->transaction() : nullptr;
+        if (other && !transactions.contains(other))
+            transactions.append(other);
+    }
+    return transactions;
 }
 
 std::unique_ptr<ZVLTransaction> ZVAbstractTransaction::lightRepresentation() const
@@ -622,11 +1196,7 @@ void ZVAbstractTransaction::copyValuesFromLightRepresentation(const ZVLTransacti
     setComment(record.comment());
     setPayee(record.payee());
     setType(record.type());
-    // The amount setters of the amount rules take over here once they exist.
-    if (useSumOfSplits_ && splits_.size() == 1)
-        splits_.first()->setRawAmount(record.amount());
-    else
-        setRawAmount(record.amount());
+    setAmount(record.amount());
     ZVCategory* category = manager && !record.categoryID().isEmpty()
                                ? manager->objectWithID<ZVCategory>(record.categoryID())
                                : nullptr;
@@ -779,12 +1349,12 @@ QBSynchronizationChangeList ZVAbstractTransaction::compareWithObject(QBDatabaseO
                                    item->setDate(value, false);
                            }));
     changes.append(QBDatabaseObject::compareWithObject(other));
-    // The amounts are applied through the raw setters until the amount rules exist.
+    // The stored amounts are compared, and applied through the amount rules.
     addChange(changes, QBSynchronizationChange::compareAmount(
                            rawAmount_, this, transaction->rawAmount_, other, QStringLiteral("AbstractTransaction.amount"),
                            [](QBDatabaseObject* target, const QBDecimal& value) {
                                if (ZVAbstractTransaction* item = asTransaction(target))
-                                   item->setRawAmount(value);
+                                   item->setAmount(value, false);
                            },
                            currencyKeyPath));
     addChange(changes, QBSynchronizationChange::compareAmount(
@@ -792,7 +1362,7 @@ QBSynchronizationChangeList ZVAbstractTransaction::compareWithObject(QBDatabaseO
                            QStringLiteral("AbstractTransaction.amountWithoutTaxes"),
                            [](QBDatabaseObject* target, const QBDecimal& value) {
                                if (ZVAbstractTransaction* item = asTransaction(target))
-                                   item->setRawAmountWithoutTaxes(value);
+                                   item->setAmountWithoutTaxes(value, false);
                            },
                            currencyKeyPath));
     addChange(changes, QBSynchronizationChange::comparePercentage(
@@ -800,7 +1370,7 @@ QBSynchronizationChangeList ZVAbstractTransaction::compareWithObject(QBDatabaseO
                            QStringLiteral("AbstractTransaction.taxesRate"),
                            [](QBDatabaseObject* target, const QBDecimal& value) {
                                if (ZVAbstractTransaction* item = asTransaction(target))
-                                   item->setRawTaxesRate(value);
+                                   item->setTaxesRate(value, false);
                            }));
     addChange(changes, QBSynchronizationChange::compareValue(
                            QVariant(linksData_), this, QVariant(transaction->linksData_), other,
@@ -845,7 +1415,107 @@ void ZVAbstractTransaction::readColumns(QBDatabaseResultSet& row)
     if (row.isNullForColumn(QStringLiteral("date")))
         qCWarning(lcZVModel) << "A transaction without a date:" << ID();
     addCompletions();
-    loadSplits();
+    if (SplitsLoadingBatch* batch = SplitsLoadingBatch::current())
+        batch->waiting_.insert(ID(), this);
+    else
+        loadSplits();
+}
+
+ZVAbstractTransaction::SplitsLoadingBatch*& ZVAbstractTransaction::SplitsLoadingBatch::current()
+{
+    static thread_local SplitsLoadingBatch* batch = nullptr;
+    return batch;
+}
+
+ZVAbstractTransaction::SplitsLoadingBatch::SplitsLoadingBatch() : previous_(current())
+{
+    current() = this;
+}
+
+ZVAbstractTransaction::SplitsLoadingBatch::~SplitsLoadingBatch()
+{
+    end();
+    // Transactions no query served load their own, as without a batch.
+    for (ZVAbstractTransaction* transaction : std::as_const(waiting_))
+        transaction->loadSplits();
+}
+
+void ZVAbstractTransaction::SplitsLoadingBatch::end()
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    current() = previous_;
+}
+
+void ZVAbstractTransaction::SplitsLoadingBatch::loadSplits(QBDatabaseManager* manager,
+                                                           const QString& transactionsSubquery,
+                                                           const QString& parameter, const QString& value)
+{
+    end();
+    if (waiting_.isEmpty() || !manager)
+        return;
+    const QBStoredClass* cls = QBStoredClass::of(waiting_.cbegin().value()->splitsClass());
+    if (!cls)
+        return;
+    const QString sql = QStringLiteral("SELECT * FROM \"%1\" WHERE \"transaction\" IN (%2) ORDER BY \"transaction\", \"index\"")
+                            .arg(cls->table(), transactionsSubquery);
+    QHash<QString, ZVAbstractTransaction*> waiting = std::move(waiting_);
+    waiting_.clear();
+    QString lastID;
+    ZVAbstractTransaction* owner = nullptr;
+    forEachRow(manager, sql, parameter, value, [&](QBDatabaseResultSet& row) {
+        const QString transactionID = row.stringForColumn(QStringLiteral("transaction"));
+        if (transactionID != lastID) {
+            lastID = transactionID;
+            owner = waiting.value(transactionID);
+        }
+        if (!owner)
+            return;
+        const QString splitID = row.stringForColumn(QStringLiteral("ID"));
+        auto* split = manager->objectWithID<ZVAbstractTransactionSplit>(splitID);
+        if (!split)
+            split = dynamic_cast<ZVAbstractTransactionSplit*>(QBDatabaseObject::createFromRow(*cls, manager, row));
+        if (split)
+            owner->adoptLoadedSplit(split);
+    });
+}
+
+void ZVAbstractTransaction::SplitsLoadingBatch::loadAllSplits(QBDatabaseManager* manager)
+{
+    end();
+    if (waiting_.isEmpty() || !manager)
+        return;
+    const QBStoredClass* cls = QBStoredClass::of(waiting_.cbegin().value()->splitsClass());
+    if (!cls)
+        return;
+    QHash<QString, ZVAbstractTransaction*> waiting = std::move(waiting_);
+    waiting_.clear();
+    struct Found {
+        qint64 index;
+        ZVAbstractTransactionSplit* split;
+    };
+    QHash<ZVAbstractTransaction*, std::vector<Found>> found;
+    found.reserve(waiting.size());
+    // Stored order reads the table sequentially; each transaction sorts its own few rows.
+    const QString sql = QStringLiteral("SELECT * FROM \"%1\" NOT INDEXED WHERE \"transaction\" IS NOT :none").arg(cls->table());
+    forEachRow(manager, sql, QStringLiteral("none"), QString(), [&](QBDatabaseResultSet& row) {
+        ZVAbstractTransaction* owner = waiting.value(row.stringForColumn(QStringLiteral("transaction")));
+        if (!owner)
+            return;
+        const QString splitID = row.stringForColumn(QStringLiteral("ID"));
+        auto* split = manager->objectWithID<ZVAbstractTransactionSplit>(splitID);
+        if (!split)
+            split = dynamic_cast<ZVAbstractTransactionSplit*>(QBDatabaseObject::createFromRow(*cls, manager, row));
+        if (split)
+            found[owner].push_back({row.int64ForColumn(QStringLiteral("index")), split});
+    });
+    for (auto it = found.begin(); it != found.end(); ++it) {
+        std::vector<Found>& splits = it.value();
+        std::stable_sort(splits.begin(), splits.end(), [](const Found& a, const Found& b) { return a.index < b.index; });
+        for (const Found& item : splits)
+            it.key()->adoptLoadedSplit(item.split);
+    }
 }
 
 void ZVAbstractTransaction::loadSplits()

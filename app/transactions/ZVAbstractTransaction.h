@@ -2,7 +2,9 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -15,8 +17,13 @@
 #include "foundation/QBOrderedMap.h"
 #include "store/QBDatabaseObject.h"
 
+class QBCurrencyProtocol;
 class QBTemplate;
 class ZVAbstractAccount;
+class ZVAmountSign;
+class ZVCategory;
+class ZVInvestmentTransactionType;
+class ZVSecurity;
 class ZVAbstractTransactionSplit;
 class ZVLTransaction;
 
@@ -93,17 +100,66 @@ public:
     // "Card (12) - Buy": type, number in brackets, the investment type.
     QString typeDescription() const;
 
+    // Summed (the default): each split carries its amount and the transaction's
+    // is their sum. Proportional: the transaction carries the amount and each
+    // split a ratio of it. Switching converts the values both ways as one undo step.
     bool useSumOfSplits() const { return useSumOfSplits_; }
     virtual void setUseSumOfSplits(bool useSumOfSplits);
-    // The stored amounts (missing is not-a-number).
+
+    // The stored amounts (missing is not-a-number). Each setter registers its
+    // own undo and also announces the derived keys on every split.
     const QBDecimal& rawAmount() const { return rawAmount_; }
     void setRawAmount(const QBDecimal& amount);
     const QBDecimal& rawAmountWithoutTaxes() const { return rawAmountWithoutTaxes_; }
     void setRawAmountWithoutTaxes(const QBDecimal& amount);
     const QBDecimal& rawTaxesRate() const { return rawTaxesRate_; }
     void setRawTaxesRate(const QBDecimal& rate);
-    // The sum of the splits' raw amounts when summed, else the raw amount.
+
+    // The derived values in the account's currency; missing is not-a-number.
+    // The amount is never missing.
     QBDecimal amount() const;
+    QBDecimal amountWithoutTaxes() const;
+    QBDecimal taxes() const;
+    QBDecimal taxesRate() const;
+    const ZVAmountSign* amountSign() const;
+    QBDecimal debit() const;
+    QBDecimal credit() const;
+    bool canEditAmount() const;
+
+    // In the summed mode these go to the only split (one is added when there is
+    // none) and are refused, logged, with two or more. With the flag, the other
+    // side of every transfer follows.
+    virtual void setAmount(const QBDecimal& amount, bool updateLinkedTransactions);
+    void setAmount(const QBDecimal& amount) { setAmount(amount, false); }
+    // A new amount kept in the kind of stored values that gives it (transfers, schedules).
+    virtual void setAmountPreservingRawKeys(const QBDecimal& amount, bool updateLinkedTransactions);
+    virtual void setAmountWithoutTaxes(const QBDecimal& amount, bool updateLinkedTransactions);
+    void setAmountWithoutTaxes(const QBDecimal& amount) { setAmountWithoutTaxes(amount, false); }
+    virtual void setTaxes(const QBDecimal& taxes, bool updateLinkedTransactions);
+    void setTaxes(const QBDecimal& taxes) { setTaxes(taxes, false); }
+    // A rate below zero counts as none.
+    virtual void setTaxesRate(const QBDecimal& rate, bool updateLinkedTransactions);
+    void setTaxesRate(const QBDecimal& rate) { setTaxesRate(rate, false); }
+    // Minus the absolute value.
+    void setDebit(const QBDecimal& amount, bool updateLinkedTransactions);
+    void setDebit(const QBDecimal& amount) { setDebit(amount, false); }
+    // The value as it comes, sign included.
+    void setCredit(const QBDecimal& amount, bool updateLinkedTransactions);
+    void setCredit(const QBDecimal& amount) { setCredit(amount, false); }
+    // The absolute amount with that sign; none leaves the amount as it is.
+    void setAmountSign(const ZVAmountSign* sign);
+
+    // The type of the investment information, which forces the sign of the
+    // amount (none until that information is modelled).
+    virtual const ZVInvestmentTransactionType* investmentTransactionType() const { return nullptr; }
+    // The security of the investment information (none until it is modelled).
+    virtual ZVSecurity* investmentSecurity() const { return nullptr; }
+    // The account's currency, in which every amount is rounded.
+    const QBCurrencyProtocol* amountCurrency() const;
+
+    // For the splits: their stored amounts are about to change or have changed.
+    void splitAmountsWillChange() const { summedAmount_.reset(); }
+    void splitAmountsDidChange();
 
     // Running balance shown by the list; no undo, no modification.
     const QBDecimal& preview() const { return preview_; }
@@ -145,9 +201,36 @@ public:
     void removeSplits(const QList<ZVAbstractTransactionSplit*>& splits);
     // The split class of the subclass.
     virtual const QBClass& splitsClass() const = 0;
-    // The transactions on the other side of this one's transfers (none until
-    // transfers are modelled).
-    virtual QList<ZVAbstractTransaction*> linkedTransactions() const { return {}; }
+    // A new split of splitsClass appended: amount zero when summed, ratio one when proportional.
+    ZVAbstractTransactionSplit* addSplit();
+    // By the categories' full names, then by the linked accounts' (a missing name first).
+    void sortSplits();
+    // Strict weak ordering of sortSplits: a before b.
+    static bool splitComesBefore(const ZVAbstractTransactionSplit* a, const ZVAbstractTransactionSplit* b);
+    // The first split of that very category.
+    ZVAbstractTransactionSplit* split(const ZVCategory* category) const;
+
+    // Values shown as one over all splits: the common value, or none when two
+    // splits differ or there is none (a flag is on only when on in every split).
+    // Setting one adds a split when there is none, then sets every split.
+    ZVCategory* category() const;
+    void setCategory(ZVCategory* category);
+    QString project() const;
+    void setProject(const QString& project);
+    QString taxesCategory() const;
+    void setTaxesCategory(const QString& taxesCategory);
+    bool isIgnoredInBudgets() const;
+    void setIgnoredInBudgets(bool ignored);
+    bool isIgnoredInReports() const;
+    void setIgnoredInReports(bool ignored);
+    bool isIgnoredInAverageBalance() const;
+    void setIgnoredInAverageBalance(bool ignored);
+    bool isRefund() const;
+    void setRefund(bool refund);
+
+    // The accounts the splits transfer to, and the transactions on the other side.
+    QSet<ZVAbstractAccount*> linkedAccounts() const;
+    virtual QList<ZVAbstractTransaction*> linkedTransactions() const;
 
     // The quick-entry record, both ways. Only a well-formed UUID that names no
     // registered object becomes the transaction's ID.
@@ -171,7 +254,42 @@ public:
     // For the loading split: appends without undo or notification.
     void adoptLoadedSplit(ZVAbstractTransactionSplit* split);
 
+    // While one lives, transactions read from rows leave their splits to it, and
+    // it reads the splits of them all with one query, attaching each in "index"
+    // order: the same objects and order as one query per transaction.
+    class SplitsLoadingBatch {
+    public:
+        SplitsLoadingBatch();
+        ~SplitsLoadingBatch();
+        SplitsLoadingBatch(const SplitsLoadingBatch&) = delete;
+        SplitsLoadingBatch& operator=(const SplitsLoadingBatch&) = delete;
+        // The split rows whose "transaction" is in the subquery (bound to the
+        // parameter), for the transactions waiting here; ends the batch.
+        void loadSplits(QBDatabaseManager* manager, const QString& transactionsSubquery, const QString& parameter,
+                        const QString& value);
+        // One pass over the whole split table in stored order: the rows of the
+        // transactions waiting here become their splits, the others stay
+        // unread; ends the batch.
+        void loadAllSplits(QBDatabaseManager* manager);
+        // Whether a batch collects the transactions being read.
+        static bool isActive() { return current() != nullptr; }
+
+    private:
+        friend class ZVAbstractTransaction;
+        void end();
+        static SplitsLoadingBatch*& current();
+        SplitsLoadingBatch* previous_ = nullptr;
+        bool ended_ = false;
+        QHash<QString, ZVAbstractTransaction*> waiting_;
+    };
+
 protected:
+    // After any stored amount of the transaction or its splits changed (not while
+    // loading): the subclass drops the totals that depend on it.
+    virtual void amountsDidChange() {}
+    // Gives the other side of every transfer the matching amount.
+    void propagateAmount(bool updateLinkedTransactions);
+
     void awakeFromCreation() override;
     void readColumns(QBDatabaseResultSet& row) override;
     void takeValuesFrom(const QBDatabaseObject& source) override;
@@ -186,6 +304,14 @@ private:
                           QBRuntimeObject* represented);
     void loadSplits();
     void decodedLinks() const;
+    QBDecimal summedAmount() const;
+    ZVAbstractTransactionSplit* onlySplitForSetter(const char* setterName);
+    void announceOnSplits(QAnyStringView key);
+    void convertToSummed(const QList<QBDecimal>& amounts, const QList<QBDecimal>& amountsWithoutTaxes);
+    void convertToProportional(const QBDecimal& amount, const QBDecimal& amountWithoutTaxes,
+                               const QList<QBDecimal>& amounts);
+    template <class Value, class Read>
+    Value commonSplitValue(Read read, Value none) const;
 
     bool newlyCreated_ = false;
     ZVAbstractAccount* account_ = nullptr;
@@ -209,4 +335,8 @@ private:
     QVariant longitude_;
     QString investmentTransactionInfoID_;
     QList<ZVAbstractTransactionSplit*> splits_;
+    // The summed amount of two or more splits, kept for the currency it was rounded in.
+    mutable std::optional<QBDecimal> summedAmount_;
+    mutable const QBCurrencyProtocol* summedCurrency_ = nullptr;
+    mutable qint16 summedDigits_ = 0;
 };

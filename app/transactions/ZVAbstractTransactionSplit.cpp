@@ -22,6 +22,9 @@
 #include "store/QBStoredClassBuilder.h"
 #include "foundation/QBArrayExtensions.h"
 #include "transactions/ZVAbstractTransaction.h"
+#include "transactions/ZVAmountArithmetic.h"
+#include "transactions/ZVAmountSign.h"
+#include "transactions/ZVInvestmentTransactionType.h"
 
 using S = ZVAbstractTransactionSplit;
 
@@ -93,7 +96,31 @@ QB_DEFINE_STORED_CLASS(ZVAbstractTransactionSplit, QBDatabaseObject,
     c.field({QStringLiteral("usesAccountOwners"), QBColumnEncoding::Bool}, &S::usesAccountOwners,
             &S::setUsesAccountOwners)
         .archivedAs(QStringLiteral("usesAccountOwners"));
-    c.property(QStringLiteral("amount"), &S::amount).dependsOn({QStringLiteral("rawAmount")});
+    // Derived amounts: the transaction announces its own changes on every split.
+    const QStringList amountSources{QStringLiteral("rawAmount"), QStringLiteral("rawAmountWithoutTaxes"),
+                                    QStringLiteral("rawTaxesRate"), QStringLiteral("rawRatio"),
+                                    QStringLiteral("transaction")};
+    c.property(QStringLiteral("amount"), &S::amount, static_cast<void (S::*)(const QBDecimal&)>(&S::setAmount))
+        .dependsOn(amountSources);
+    c.property(QStringLiteral("amountWithoutTaxes"), &S::amountWithoutTaxes,
+               static_cast<void (S::*)(const QBDecimal&)>(&S::setAmountWithoutTaxes))
+        .dependsOn(amountSources);
+    c.property(QStringLiteral("taxes"), &S::taxes, static_cast<void (S::*)(const QBDecimal&)>(&S::setTaxes))
+        .dependsOn({QStringLiteral("amount"), QStringLiteral("amountWithoutTaxes")});
+    c.property(QStringLiteral("taxesRate"), &S::taxesRate,
+               static_cast<void (S::*)(const QBDecimal&)>(&S::setTaxesRate))
+        .dependsOn(amountSources);
+    c.property(QStringLiteral("ratio"), &S::ratio, static_cast<void (S::*)(const QBDecimal&)>(&S::setRatio))
+        .dependsOn({QStringLiteral("rawRatio"), QStringLiteral("amount")});
+    c.property(QStringLiteral("debit"), &S::debit, static_cast<void (S::*)(const QBDecimal&)>(&S::setDebit))
+        .dependsOn({QStringLiteral("amount")});
+    c.property(QStringLiteral("credit"), &S::credit, static_cast<void (S::*)(const QBDecimal&)>(&S::setCredit))
+        .dependsOn({QStringLiteral("amount")});
+    c.property(
+         QStringLiteral("amountSign"),
+         [](const S& split) -> const QBConstant* { return split.amountSign(); },
+         [](S& split, const QBConstant* sign) { split.setAmountSign(dynamic_cast<const ZVAmountSign*>(sign)); })
+        .dependsOn({QStringLiteral("amount")});
     c.property(QStringLiteral("linkedAccount"), &S::linkedAccount).dependsOn({QStringLiteral("linkedSplit")});
     c.property(QStringLiteral("newlyCreated"), &S::isNewlyCreated, &S::setNewlyCreated);
     c.property(QStringLiteral("title"), &S::title)
@@ -172,24 +199,300 @@ void ZVAbstractTransactionSplit::setIndex(qint64 index)
         addModification();
 }
 
+// Amounts -------------------------------------------------------------------
+
+using A = ZVAmountArithmetic;
+
+const QBCurrencyProtocol* ZVAbstractTransactionSplit::amountCurrency() const
+{
+    return transaction_ ? transaction_->amountCurrency() : nullptr;
+}
+
+bool ZVAbstractTransactionSplit::isInProportionalTransaction() const
+{
+    return transaction_ && !transaction_->useSumOfSplits();
+}
+
+template <auto Setter>
+void ZVAbstractTransactionSplit::setRawAmountValue(QBDecimal& field, const QBDecimal& value, QAnyStringView key)
+{
+    if (field == value)
+        return;
+    // The transaction's summed figures are dropped before anyone hears of the change.
+    if (transaction_)
+        transaction_->splitAmountsWillChange();
+    setStoredValue<Setter>(field, value);
+    if (transaction_) {
+        transaction_->didChangeValueForKey(key);
+        transaction_->splitAmountsDidChange();
+    }
+}
+
 void ZVAbstractTransactionSplit::setRawAmount(const QBDecimal& amount)
 {
-    setStoredValue<&S::setRawAmount>(rawAmount_, amount);
+    setRawAmountValue<&S::setRawAmount>(rawAmount_, amount, u"amount");
 }
 
 void ZVAbstractTransactionSplit::setRawAmountWithoutTaxes(const QBDecimal& amount)
 {
-    setStoredValue<&S::setRawAmountWithoutTaxes>(rawAmountWithoutTaxes_, amount);
+    setRawAmountValue<&S::setRawAmountWithoutTaxes>(rawAmountWithoutTaxes_, amount, u"amountWithoutTaxes");
 }
 
 void ZVAbstractTransactionSplit::setRawTaxesRate(const QBDecimal& rate)
 {
-    setStoredValue<&S::setRawTaxesRate>(rawTaxesRate_, rate);
+    setRawAmountValue<&S::setRawTaxesRate>(rawTaxesRate_, rate, u"taxesRate");
 }
 
 void ZVAbstractTransactionSplit::setRawRatio(const QBDecimal& ratio)
 {
-    setStoredValue<&S::setRawRatio>(rawRatio_, ratio);
+    if (rawRatio_ == ratio)
+        return;
+    if (isLoadingValues()) {
+        rawRatio_ = ratio;
+        didChangeValueForKey(u"rawRatio");
+        return;
+    }
+    const QBDecimal old = rawRatio_;
+    registerUndo([this, old] { setRatio(old); });
+    rawRatio_ = ratio;
+    didChangeValueForKey(u"rawRatio");
+    addModification();
+    if (transaction_)
+        transaction_->splitAmountsDidChange();
+}
+
+QBDecimal ZVAbstractTransactionSplit::ownAmount() const
+{
+    if (!A::isMissing(rawAmount_))
+        return rawAmount_;
+    if (A::isMissing(rawAmountWithoutTaxes_))
+        return QBDecimal::zero();
+    if (A::isMissing(rawTaxesRate_))
+        return rawAmountWithoutTaxes_;
+    return A::multiply(rawAmountWithoutTaxes_, A::onePlus(rawTaxesRate_), amountCurrency());
+}
+
+QBDecimal ZVAbstractTransactionSplit::shareOf(const QBDecimal& total) const
+{
+    if (A::isMissing(total))
+        return QBDecimal::notANumber();
+    const QBCurrencyProtocol* currency = amountCurrency();
+    const QBDecimal share = A::multiply(total, ratio(), currency);
+    const QList<ZVAbstractTransactionSplit*>& splits = transaction_->splits();
+    // Only the last split looks at its siblings, so reading every split stays linear.
+    if (splits.isEmpty() || splits.last() != this)
+        return share;
+    QBDecimal ratios = QBDecimal::zero();
+    QBDecimal shares = QBDecimal::zero();
+    for (const ZVAbstractTransactionSplit* split : splits) {
+        const QBDecimal ratio = split->ratio();
+        ratios = ratios + ratio;
+        shares = shares + A::multiply(total, ratio, currency);
+    }
+    if (ratios.isNaN() || ratios.compare(QBDecimal::one()) != 0)
+        return share;
+    return A::add(share, total - shares, currency);
+}
+
+QBDecimal ZVAbstractTransactionSplit::amount() const
+{
+    if (isInProportionalTransaction())
+        return shareOf(transaction_->amount());
+    return ownAmount();
+}
+
+QBDecimal ZVAbstractTransactionSplit::amountWithoutTaxes() const
+{
+    if (isInProportionalTransaction())
+        return shareOf(transaction_->amountWithoutTaxes());
+    if (!A::isMissing(rawAmountWithoutTaxes_))
+        return rawAmountWithoutTaxes_;
+    if (A::isMissing(rawTaxesRate_))
+        return QBDecimal::notANumber();
+    return A::divide(amount(), A::onePlus(rawTaxesRate_), amountCurrency());
+}
+
+QBDecimal ZVAbstractTransactionSplit::taxes() const
+{
+    const QBDecimal withoutTaxes = amountWithoutTaxes();
+    if (A::isMissing(withoutTaxes))
+        return QBDecimal::notANumber();
+    return A::subtract(amount(), withoutTaxes, amountCurrency());
+}
+
+QBDecimal ZVAbstractTransactionSplit::taxesRate() const
+{
+    if (isInProportionalTransaction())
+        return transaction_->taxesRate();
+    if (!A::isMissing(rawTaxesRate_))
+        return rawTaxesRate_;
+    return A::rateBetween(amount(), rawAmountWithoutTaxes_);
+}
+
+QBDecimal ZVAbstractTransactionSplit::ratio() const
+{
+    if (!transaction_ || !transaction_->useSumOfSplits())
+        return A::orZero(rawRatio_);
+    const QBDecimal ratio = A::plainQuotient(amount(), transaction_->amount());
+    return A::isMissing(ratio) ? QBDecimal::zero() : ratio;
+}
+
+const ZVAmountSign* ZVAbstractTransactionSplit::amountSign() const
+{
+    return ZVAmountSign::signOfAmount(amount());
+}
+
+QBDecimal ZVAbstractTransactionSplit::debit() const
+{
+    const QBDecimal value = amount();
+    return value.isNegative() ? value : QBDecimal::notANumber();
+}
+
+QBDecimal ZVAbstractTransactionSplit::credit() const
+{
+    const QBDecimal value = amount();
+    return value.isNegative() ? QBDecimal::notANumber() : value;
+}
+
+bool ZVAbstractTransactionSplit::refusedUnlessSummed(const char* setterName) const
+{
+    if (!isInProportionalTransaction())
+        return false;
+    qCWarning(lcZVModel).noquote() << QStringLiteral("Invalid use of %1").arg(QLatin1String(setterName));
+    return true;
+}
+
+void ZVAbstractTransactionSplit::setAmount(const QBDecimal& amount, bool updateLinkedSplit)
+{
+    if (refusedUnlessSummed("setAmount"))
+        return;
+    QBDecimal value = amount;
+    if (transaction_ && transaction_->splits().size() == 1)
+        value = ZVInvestmentTransactionType::signedAmount(value, transaction_->investmentTransactionType());
+    if (A::same(value, rawAmount_))
+        return;
+    setRawAmount(value);
+    if (!A::isMissing(rawAmount_) && !A::isMissing(rawAmountWithoutTaxes_)) {
+        if (!A::isMissing(rawTaxesRate_))
+            setRawAmountWithoutTaxes(QBDecimal::notANumber());
+        else if (A::isAbsolutelyBelow(rawAmount_, rawAmountWithoutTaxes_))
+            setRawAmountWithoutTaxes(QBDecimal::notANumber());
+        else if (A::haveOppositeSigns(rawAmount_, rawAmountWithoutTaxes_))
+            setRawAmountWithoutTaxes(-rawAmountWithoutTaxes_);
+    }
+    if (updateLinkedSplit)
+        updateLinkedSplitAmount();
+}
+
+void ZVAbstractTransactionSplit::setAmountWithoutTaxes(const QBDecimal& amount, bool updateLinkedSplit)
+{
+    if (refusedUnlessSummed("setAmountWithoutTaxes") || A::same(amount, amountWithoutTaxes()))
+        return;
+    setRawAmountWithoutTaxes(amount);
+    if (A::isMissing(rawAmountWithoutTaxes_)) {
+        setRawTaxesRate(QBDecimal::notANumber());
+    } else if (!A::isMissing(rawTaxesRate_)) {
+        setRawAmount(QBDecimal::notANumber());
+    } else if (!A::isMissing(rawAmount_)) {
+        if (A::isAbsolutelyBelow(rawAmount_, rawAmountWithoutTaxes_))
+            setRawAmount(QBDecimal::notANumber());
+        else if (A::haveOppositeSigns(rawAmount_, rawAmountWithoutTaxes_))
+            setRawAmount(-rawAmount_);
+    }
+    if (updateLinkedSplit)
+        updateLinkedSplitAmount();
+}
+
+void ZVAbstractTransactionSplit::setTaxes(const QBDecimal& taxes, bool updateLinkedSplit)
+{
+    if (refusedUnlessSummed("setTaxes") || A::same(taxes, this->taxes()))
+        return;
+    const QBCurrencyProtocol* currency = amountCurrency();
+    setRawTaxesRate(QBDecimal::notANumber());
+    if (A::isMissing(taxes)) {
+        setRawAmountWithoutTaxes(QBDecimal::notANumber());
+    } else if (!A::isMissing(rawAmountWithoutTaxes_)) {
+        if (A::haveOppositeSigns(taxes, rawAmountWithoutTaxes_))
+            setRawAmountWithoutTaxes(-rawAmountWithoutTaxes_);
+        setRawAmount(A::add(rawAmountWithoutTaxes_, taxes, currency));
+    } else {
+        if (A::haveOppositeSigns(taxes, rawAmount_))
+            setRawAmount(-rawAmount_);
+        setRawAmountWithoutTaxes(A::subtract(amount(), taxes, currency));
+    }
+    if (updateLinkedSplit)
+        updateLinkedSplitAmount();
+}
+
+void ZVAbstractTransactionSplit::setTaxesRate(const QBDecimal& rate, bool updateLinkedSplit)
+{
+    if (refusedUnlessSummed("setTaxesRate") || A::same(rate, taxesRate()))
+        return;
+    setRawTaxesRate(rate);
+    if (!A::isMissing(rawTaxesRate_)) {
+        if (!A::isMissing(rawAmount_) && !A::isMissing(rawAmountWithoutTaxes_))
+            setRawAmount(QBDecimal::notANumber());
+    } else {
+        setRawAmountWithoutTaxes(QBDecimal::notANumber());
+    }
+    if (!updateLinkedSplit)
+        return;
+    if (linkedSplit_)
+        linkedSplit_->setTaxesRate(rate, false);
+    updateLinkedSplitAmount();
+}
+
+void ZVAbstractTransactionSplit::setAmountPreservingRawKeys(const QBDecimal& amount, bool updateLinkedSplit)
+{
+    if (refusedUnlessSummed("setAmountPreservingRawKeys"))
+        return;
+    if (A::isMissing(rawAmountWithoutTaxes_)) {
+        setRawAmount(amount);
+    } else if (!A::isMissing(rawAmount_)) {
+        const QBDecimal rate = taxesRate();
+        setRawTaxesRate(rate);
+        setRawAmount(amount);
+        setRawAmountWithoutTaxes(QBDecimal::notANumber());
+    } else if (!A::isMissing(rawTaxesRate_)) {
+        setRawAmountWithoutTaxes(A::divide(amount, A::onePlus(rawTaxesRate_), amountCurrency()));
+    } else {
+        // Only an amount without taxes is stored, and the amount reads it: it takes the value.
+        setRawAmountWithoutTaxes(amount);
+    }
+    if (updateLinkedSplit)
+        updateLinkedSplitAmount();
+}
+
+void ZVAbstractTransactionSplit::setRatio(const QBDecimal& ratio, bool updateLinkedSplit)
+{
+    if (transaction_ && transaction_->useSumOfSplits()) {
+        qCWarning(lcZVModel).noquote() << QStringLiteral("Invalid use of setRatio");
+        return;
+    }
+    const QBDecimal value = A::orZero(ratio);
+    if (A::same(value, rawRatio_))
+        return;
+    setRawRatio(value);
+    if (updateLinkedSplit)
+        updateLinkedSplitAmount();
+}
+
+void ZVAbstractTransactionSplit::setDebit(const QBDecimal& amount, bool updateLinkedSplit)
+{
+    setAmount(A::negated(A::absolute(amount)), updateLinkedSplit);
+}
+
+void ZVAbstractTransactionSplit::setCredit(const QBDecimal& amount, bool updateLinkedSplit)
+{
+    setAmount(amount, updateLinkedSplit);
+}
+
+void ZVAbstractTransactionSplit::setAmountSign(const ZVAmountSign* sign)
+{
+    // An unknown sign (an import column that did not parse) must not wipe the amount.
+    if (!sign)
+        return;
+    setAmount(A::absolute(amount()) * QBDecimal(sign->value()));
 }
 
 void ZVAbstractTransactionSplit::updateCompletion(const QString& key, const QString& oldText, const QString& newText)
@@ -389,19 +692,19 @@ QBSynchronizationChangeList ZVAbstractTransactionSplit::compareWithObject(QBData
     ZVAbstractTransactionSplit* split = asSplit(other);
     if (!split)
         return QBDatabaseObject::compareWithObject(other);
-    // The amount setters of the amount rules apply these once they exist.
+    // The stored amounts are compared, and applied through the amount rules.
     const QString currencyKeyPath = QStringLiteral("transaction.account.currency");
     QBSynchronizationChangeList changes;
     addChange(changes, QBSynchronizationChange::compareAmount(rawAmount_, this, split->rawAmount_, other,
                                                               QStringLiteral("AbstractTransactionSplit.amount"),
-                                                              decimalSetter(&S::setRawAmount), currencyKeyPath));
+                                                              decimalSetter(&S::setAmount), currencyKeyPath));
     addChange(changes, QBSynchronizationChange::compareAmount(
                            rawAmountWithoutTaxes_, this, split->rawAmountWithoutTaxes_, other,
                            QStringLiteral("AbstractTransactionSplit.amountWithoutTaxes"),
-                           decimalSetter(&S::setRawAmountWithoutTaxes), currencyKeyPath));
+                           decimalSetter(&S::setAmountWithoutTaxes), currencyKeyPath));
     addChange(changes, QBSynchronizationChange::comparePercentage(rawTaxesRate_, this, split->rawTaxesRate_, other,
                                                                   QStringLiteral("AbstractTransactionSplit.taxesRate"),
-                                                                  decimalSetter(&S::setRawTaxesRate)));
+                                                                  decimalSetter(&S::setTaxesRate)));
     const auto text = [](const QString& value) { return value.isEmpty() ? QVariant() : QVariant(value); };
     addChange(changes, QBSynchronizationChange::compareValue(
                            text(taxesCategory_), this, text(split->taxesCategory_), other,
@@ -412,7 +715,7 @@ QBSynchronizationChangeList ZVAbstractTransactionSplit::compareWithObject(QBData
                            }));
     addChange(changes, QBSynchronizationChange::comparePercentage(rawRatio_, this, split->rawRatio_, other,
                                                                   QStringLiteral("AbstractTransactionSplit.ratio"),
-                                                                  decimalSetter(&S::setRawRatio)));
+                                                                  decimalSetter(&S::setRatio)));
     changes.append(QBDatabaseObject::compareWithObject(other));
     return changes;
 }

@@ -10,7 +10,9 @@
 
 class QBTemplate;
 class ZVAbstractAccount;
+class QBCurrencyProtocol;
 class ZVAbstractTransaction;
+class ZVAmountSign;
 class ZVCategory;
 class ZVInvoice;
 
@@ -48,7 +50,9 @@ public:
     // No undo.
     void setIndex(qint64 index);
 
-    // The stored amounts and ratio (missing is not-a-number).
+    // The stored amounts and ratio (missing is not-a-number). The amount
+    // setters register their own undo (the ratio's through setRatio) and also
+    // announce the change on the transaction.
     const QBDecimal& rawAmount() const { return rawAmount_; }
     void setRawAmount(const QBDecimal& amount);
     const QBDecimal& rawAmountWithoutTaxes() const { return rawAmountWithoutTaxes_; }
@@ -57,8 +61,45 @@ public:
     void setRawTaxesRate(const QBDecimal& rate);
     const QBDecimal& rawRatio() const { return rawRatio_; }
     void setRawRatio(const QBDecimal& ratio);
-    // The raw amount until the amount rules are modelled.
-    QBDecimal amount() const { return rawAmount_; }
+
+    // The derived values in the currency of the transaction's account; missing
+    // is not-a-number. In a proportional transaction the split takes its ratio
+    // of the transaction's values, and the last split absorbs the rounding when
+    // the ratios sum to exactly one.
+    QBDecimal amount() const;
+    QBDecimal amountWithoutTaxes() const;
+    QBDecimal taxes() const;
+    QBDecimal taxesRate() const;
+    QBDecimal ratio() const;
+    const ZVAmountSign* amountSign() const;
+    QBDecimal debit() const;
+    QBDecimal credit() const;
+
+    // Refused (logged) in a proportional transaction. With the flag, the
+    // transfer counterpart follows.
+    void setAmount(const QBDecimal& amount, bool updateLinkedSplit);
+    void setAmount(const QBDecimal& amount) { setAmount(amount, false); }
+    // A new amount kept in the kind of stored values that gives it.
+    void setAmountPreservingRawKeys(const QBDecimal& amount, bool updateLinkedSplit);
+    void setAmountWithoutTaxes(const QBDecimal& amount, bool updateLinkedSplit);
+    void setAmountWithoutTaxes(const QBDecimal& amount) { setAmountWithoutTaxes(amount, false); }
+    void setTaxes(const QBDecimal& taxes, bool updateLinkedSplit);
+    void setTaxes(const QBDecimal& taxes) { setTaxes(taxes, false); }
+    void setTaxesRate(const QBDecimal& rate, bool updateLinkedSplit);
+    void setTaxesRate(const QBDecimal& rate) { setTaxesRate(rate, false); }
+    // Refused (logged) in a summed transaction; none counts as zero.
+    void setRatio(const QBDecimal& ratio, bool updateLinkedSplit);
+    void setRatio(const QBDecimal& ratio) { setRatio(ratio, false); }
+    // Minus the absolute value.
+    void setDebit(const QBDecimal& amount, bool updateLinkedSplit);
+    void setDebit(const QBDecimal& amount) { setDebit(amount, false); }
+    // The value as it comes, sign included.
+    void setCredit(const QBDecimal& amount, bool updateLinkedSplit);
+    void setCredit(const QBDecimal& amount) { setCredit(amount, false); }
+    // The absolute amount with that sign; none leaves the amount as it is.
+    void setAmountSign(const ZVAmountSign* sign);
+    // Gives the transfer counterpart the matching amount (transfers extend it).
+    virtual void updateLinkedSplitAmount() {}
 
     const QString& taxesCategory() const { return taxesCategory_; }
     void setTaxesCategory(const QString& text);
@@ -121,6 +162,15 @@ protected:
 private:
     void updateCompletion(const QString& key, const QString& oldText, const QString& newText);
     void changeCompletions(bool add);
+    const QBCurrencyProtocol* amountCurrency() const;
+    bool isInProportionalTransaction() const;
+    bool refusedUnlessSummed(const char* setterName) const;
+    // This split's part of a transaction's value (its amount or amount without taxes).
+    QBDecimal shareOf(const QBDecimal& total) const;
+    // The amount from the split's own stored values.
+    QBDecimal ownAmount() const;
+    template <auto Setter>
+    void setRawAmountValue(QBDecimal& field, const QBDecimal& value, QAnyStringView key);
 
     ZVAbstractTransaction* transaction_ = nullptr;
     qint64 index_ = 0;

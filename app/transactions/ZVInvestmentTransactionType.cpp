@@ -32,3 +32,16 @@ ZV_INVESTMENT_TYPE(incomeTransaction, "IncomeTransaction", 5)
 ZV_INVESTMENT_TYPE(expenseTransaction, "ExpenseTransaction", 6)
 
 #undef ZV_INVESTMENT_TYPE
+
+QBDecimal ZVInvestmentTransactionType::signedAmount(const QBDecimal& amount, const ZVInvestmentTransactionType* type)
+{
+    if (type && (type == addTransaction() || type == removeTransaction()))
+        return QBDecimal::zero();
+    if (!type || amount.isNaN())
+        return amount;
+    if (type == buyTransaction() || type == expenseTransaction())
+        return amount.sign() > 0 ? -amount : amount;
+    if (type == sellTransaction() || type == dividendTransaction() || type == incomeTransaction())
+        return amount.sign() < 0 ? -amount : amount;
+    return amount;
+}

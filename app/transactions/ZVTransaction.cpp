@@ -119,8 +119,18 @@ void ZVTransaction::setOccurrence(qint64 occurrence)
 void ZVTransaction::setStatus(const ZVTransactionStatus* status)
 {
     const ZVTransactionStatus* value = status ? status : ZVTransactionStatus::createdStatus();
-    if (setStoredValue<&Row::setStatus>(status_, value) && !isLoadingValues())
-        updateNumberIfNeeded();
+    if (!setStoredValue<&Row::setStatus>(status_, value) || isLoadingValues())
+        return;
+    // Which transactions count in the balances depends on the status.
+    if (ZVAbstractAccount* owner = account())
+        owner->invalidateBalances();
+    updateNumberIfNeeded();
+}
+
+void ZVTransaction::amountsDidChange()
+{
+    if (ZVAbstractAccount* owner = account())
+        owner->invalidateBalances();
 }
 
 void ZVTransaction::setBudgetItemPeriod(ZVBudgetItemPeriod* period)

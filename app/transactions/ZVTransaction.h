@@ -61,6 +61,8 @@ public:
     QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
 
 protected:
+    // The account's balances follow the amounts.
+    void amountsDidChange() override;
     void awakeFromCreation() override;
     void readColumns(QBDatabaseResultSet& row) override;
     void takeValuesFrom(const QBDatabaseObject& source) override;

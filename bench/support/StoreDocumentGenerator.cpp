@@ -48,9 +48,10 @@ bool BenchManager::loadData(QBError* error)
     auto rows = executeQuery(prepareQuery(QStringLiteral("SELECT * FROM BenchItem WHERE sqlID > 1"), error), error);
     if (!rows)
         return false;
-    while (rows->next())
+    QBError failure;
+    while (rows->next(&failure))
         QBDatabaseObject::createFromRow<BenchItem>(this, *rows);
-    return !rows->hasFailed();
+    return failure.isNull();
 }
 
 bool StoreDocumentGenerator::generate(const QString& path, qint64 rows)

@@ -1,9 +1,93 @@
 #include "foundation/QBCSVReader.h"
 
+#include <QFile>
+#include <QStringDecoder>
+
 #include "foundation/QBCSVRowConverter.h"
 #include "foundation/QBCSVStreamReader.h"
+#include "foundation/QBTextEncoding.h"
+
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+constexpr qint64 UTF8Encoding = 4;
+
+// A buffer of tens of megabytes, written once from start to end, takes fewer
+// page faults in huge pages; only whole huge pages inside it are advised.
+void adviseHugePages(void* data, size_t bytes)
+{
+#if defined(MADV_HUGEPAGE)
+    constexpr uintptr_t hugePage = uintptr_t(2) << 20;
+    const auto start = (reinterpret_cast<uintptr_t>(data) + hugePage - 1) & ~(hugePage - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(hugePage - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
+#endif
+}
+
+std::optional<QByteArray> readFile(const QString& path, QBError* error)
+{
+    QFile file(path);
+    const auto fail = [&]() -> std::optional<QByteArray> {
+        QBError::set(error, QBCSVReaderErrorDomain, QBCSVReaderUnreadableFileError,
+                     QStringLiteral("The file \u201c%1\u201d could not be read: %2").arg(path, file.errorString()));
+        return std::nullopt;
+    };
+    if (!file.open(QIODevice::ReadOnly))
+        return fail();
+    if (file.isSequential())
+        return file.readAll();
+    const qint64 size = file.size();
+    QByteArray bytes(size, Qt::Uninitialized);
+    adviseHugePages(bytes.data(), size_t(size));
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 read = file.read(bytes.data() + done, size - done);
+        if (read < 0)
+            return fail();
+        if (read == 0)
+            break; // the file shrank while it was read
+        done += read;
+    }
+    bytes.truncate(done);
+    return bytes;
+}
+
+// Valid UTF-8 has one decoding. One leading byte-order mark goes (a second one
+// stays, as ICU keeps it).
+QString decodeValidUTF8(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    if (bytes.isEmpty())
+        return QString(QLatin1String(""));
+    QString text(bytes.size(), Qt::Uninitialized); // never fewer bytes than UTF-16 units
+    adviseHugePages(text.data(), size_t(bytes.size()) * sizeof(QChar));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    const QChar* end = decoder.appendToBuffer(text.data(), bytes);
+    text.resize(end - text.constData());
+    return text;
+}
+
+} // namespace
 
 namespace QB {
+std::optional<QString> CSVTextFromFile(const QString& path, qint64 encoding, QBError* error)
+{
+    const std::optional<QByteArray> bytes = readFile(path, error);
+    if (!bytes)
+        return std::nullopt;
+    if (encoding == UTF8Encoding && bytes->isValidUtf8())
+        return decodeValidUTF8(*bytes);
+    return QBStringFromData(*bytes, encoding, error);
+}
+
 QVariantList CSVRowsWithSeparator(const QString& text, const QString& separator, bool hasHeader, bool createHeader,
                                   QStringList* header)
 {

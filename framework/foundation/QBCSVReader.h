@@ -3,8 +3,23 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <optional>
+
+#include "platform/QBError.h"
+
+inline const QString QBCSVReaderErrorDomain = QStringLiteral("QBCSVReaderErrorDomain");
+enum : int {
+    QBCSVReaderUnreadableFileError = 1,
+};
 
 namespace QB {
+// The text of a CSV file in the encoding (a string-encoding number, as
+// QBStringFromData takes it), decoded as QBStringFromData decodes the file's
+// bytes, with the same errors; a file that cannot be read fails with
+// QBCSVReaderUnreadableFileError. Valid UTF-8 is decoded in one pass straight
+// into the text's own buffer.
+std::optional<QString> CSVTextFromFile(const QString& path, qint64 encoding, QBError* error = nullptr);
+
 // Splits a text into rows of fields in the framework's CSV dialect:
 // - a field is the text between separators; a double quote opens or closes
 //   quoting anywhere in it, and a doubled quote inside quotes is one quote;

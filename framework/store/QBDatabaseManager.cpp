@@ -309,11 +309,11 @@ bool QBDatabaseManager::readExisting(QBError* error)
     // One transaction from the upgrade to the end of the load: a file that
     // cannot be loaded keeps its old version and rows.
     const bool upgrading = comparison < 0;
-    QString message;
+    QBError failure;
     if (!executeStatements(upgrading ? QStringLiteral("BEGIN IMMEDIATE TRANSACTION") : QStringLiteral("BEGIN TRANSACTION"),
-                           &message)) {
+                           &failure)) {
         QBError::set(error, QBDatabaseErrorDomain, 1,
-                     QStringLiteral("Could not open database at URL : %1\n%2").arg(fileDisplayURL(), message));
+                     QStringLiteral("Could not open database at URL : %1\n%2").arg(fileDisplayURL(), failure.message()));
         return false;
     }
     auto rollBack = [this]() {
@@ -347,10 +347,10 @@ bool QBDatabaseManager::readExisting(QBError* error)
         rollBack();
         return false;
     }
-    if (!executeStatements(QStringLiteral("COMMIT TRANSACTION"), &message)) {
+    if (!executeStatements(QStringLiteral("COMMIT TRANSACTION"), &failure)) {
         rollBack();
         QBError::set(error, QBDatabaseErrorDomain, 1,
-                     QStringLiteral("Could not open database at URL : %1\n%2").arg(fileDisplayURL(), message));
+                     QStringLiteral("Could not open database at URL : %1\n%2").arg(fileDisplayURL(), failure.message()));
         return false;
     }
     return true;
@@ -423,10 +423,10 @@ bool QBDatabaseManager::executeStatementsFile(const QString& path, bool creating
         return false;
     }
     const QString text = QString::fromUtf8(file.readAll());
-    QString message;
-    if (!executeStatements(text, &message)) {
+    QBError failure;
+    if (!executeStatements(text, &failure)) {
         QBError::set(error, QBDatabaseErrorDomain, 1,
-                     QStringLiteral("Error while executing statements from %1 : %2\n%3").arg(name, lastExecutedQuery(), message));
+                     QStringLiteral("Error while executing statements from %1 : %2\n%3").arg(name, lastExecutedQuery(), failure.message()));
         return false;
     }
     return true;
@@ -434,8 +434,8 @@ bool QBDatabaseManager::executeStatementsFile(const QString& path, bool creating
 
 bool QBDatabaseManager::createNew(QBError* error)
 {
-    QString message;
-    if (!executeStatements(QStringLiteral("BEGIN IMMEDIATE TRANSACTION"), &message)) {
+    QBError failure;
+    if (!executeStatements(QStringLiteral("BEGIN IMMEDIATE TRANSACTION"), &failure)) {
         QBError::set(error, QBDatabaseErrorDomain, 1, QStringLiteral("Could not open database at URL : %1").arg(fileDisplayURL()));
         return false;
     }
@@ -456,7 +456,7 @@ bool QBDatabaseManager::createNew(QBError* error)
         rollBack();
         return false;
     }
-    if (!executeStatements(QStringLiteral("COMMIT TRANSACTION"), &message)) {
+    if (!executeStatements(QStringLiteral("COMMIT TRANSACTION"), &failure)) {
         rollBack();
         QBError::set(error, QBDatabaseErrorDomain, 1, QStringLiteral("Could not open database at URL : %1").arg(fileDisplayURL()));
         return false;
@@ -488,6 +488,7 @@ void QBDatabaseManager::reserveRegistryForStoredRows()
         sqlite3_finalize(statement);
     }
     objects_.reserve(objects_.count() + qsizetype(rows));
+    owned_.reserve(owned_.size() + size_t(rows));
 }
 
 bool QBDatabaseManager::loadData(QBError* error)
@@ -502,11 +503,11 @@ bool QBDatabaseManager::loadData(QBError* error)
         std::unique_ptr<QBDatabaseResultSet> row = query ? executeQuery(query, error) : nullptr;
         if (!row)
             return false;
-        if (row->next())
+        QBError failure;
+        if (row->next(&failure))
             rootObject_ = QBDatabaseObject::createFromRow(rootClass, this, *row);
-        else if (row->hasFailed()) {
-            QBError::set(error, QBDatabaseErrorDomain, 3,
-                         queryFailure(lastExecutedQuery(), row->failureMessage()).message());
+        else if (!failure.isNull()) {
+            QBError::set(error, QBDatabaseErrorDomain, 3, queryFailure(lastExecutedQuery(), failure.message()).message());
             return false;
         }
     }
@@ -521,10 +522,11 @@ bool QBDatabaseManager::loadData(QBError* error)
         std::unique_ptr<QBDatabaseResultSet> rows = executeQuery(query, error);
         if (!rows)
             return false;
-        while (rows->next())
+        QBError failure;
+        while (rows->next(&failure))
             deletedIDs_.insert(rows->stringForColumn(QStringLiteral("ID")), rows->dateTimeForColumn(QStringLiteral("date")));
-        if (rows->hasFailed()) {
-            QBError::set(error, QBDatabaseErrorDomain, 3, queryFailure(lastExecutedQuery(), rows->failureMessage()).message());
+        if (!failure.isNull()) {
+            QBError::set(error, QBDatabaseErrorDomain, 3, queryFailure(lastExecutedQuery(), failure.message()).message());
             return false;
         }
     }
@@ -535,12 +537,13 @@ bool QBDatabaseManager::loadData(QBError* error)
         std::unique_ptr<QBDatabaseResultSet> rows = query ? executeQuery(query, error) : nullptr;
         if (!rows)
             return false;
-        while (rows->next()) {
+        QBError failure;
+        while (rows->next(&failure)) {
             if (QBDatabaseObject* record = QBDatabaseObject::createFromRow(*filtersBarClass, this, *rows))
                 filtersBarDatas_.insert(record->valueForKey(QStringLiteral("name")).toString(), record);
         }
-        if (rows->hasFailed()) {
-            QBError::set(error, QBDatabaseErrorDomain, 3, queryFailure(lastExecutedQuery(), rows->failureMessage()).message());
+        if (!failure.isNull()) {
+            QBError::set(error, QBDatabaseErrorDomain, 3, queryFailure(lastExecutedQuery(), failure.message()).message());
             return false;
         }
     }
@@ -558,11 +561,12 @@ bool QBDatabaseManager::loadData(QBError* error)
             std::unique_ptr<QBDatabaseResultSet> row = executeQuery(query, error);
             if (!row)
                 return false;
-            if (row->next()) {
+            QBError failure;
+            if (row->next(&failure)) {
                 handler->setLastSynchronizationDate(row->dateTimeForColumn(QStringLiteral("lastSynchronizationDate")));
                 handler->setActive(row->boolForColumn(QStringLiteral("active")));
-            } else if (row->hasFailed()) {
-                QBError::set(error, QBDatabaseErrorDomain, 3, queryFailure(lastExecutedQuery(), row->failureMessage()).message());
+            } else if (!failure.isNull()) {
+                QBError::set(error, QBDatabaseErrorDomain, 3, queryFailure(lastExecutedQuery(), failure.message()).message());
                 return false;
             }
             query->reset();
@@ -719,7 +723,7 @@ void QBDatabaseManager::removeDeletedID(const QString& ID)
 
 QBDatabaseObject* QBDatabaseManager::objectWithID(const QString& ID) const
 {
-    QBDatabaseObject* object = objects_.objectForKey(ID);
+    QBDatabaseObject* object = objects_.objectForKey(QStringView(ID));
     return object && !object->isDeleted() ? object : nullptr;
 }
 
@@ -737,11 +741,11 @@ void QBDatabaseManager::registerObject(QBDatabaseObject* object)
 {
     if (!object || object->ID().isEmpty())
         return;
-    if (objects_.addObject(object, object->ID())) {
-        objectsByClass_[&object->objectClass()].insert(object);
+    if (objects_.addObject(object)) {
+        addToClassIndex(object);
         return; // the usual case: a key no object holds
     }
-    QBDatabaseObject* held = objects_.objectForKey(object->ID());
+    QBDatabaseObject* held = objects_.objectForKey(QStringView(object->ID()));
     if (held && held != object) {
         const bool replaying = isUndoing() || isRedoing();
         if (replaying)
@@ -750,18 +754,40 @@ void QBDatabaseManager::registerObject(QBDatabaseObject* object)
         if (replaying)
             enableUndoRegistration();
     }
-    objects_.setObject(object, object->ID());
-    objectsByClass_[&object->objectClass()].insert(object);
+    objects_.setObject(object);
+    addToClassIndex(object);
 }
 
 void QBDatabaseManager::unregisterObject(QBDatabaseObject* object)
 {
-    if (object && objects_.objectForKey(object->ID()) == object) {
-        objects_.removeObjectForKey(object->ID());
-        const auto found = objectsByClass_.find(&object->objectClass());
-        if (found != objectsByClass_.end())
-            found->remove(object);
+    if (object && objects_.objectForKey(QStringView(object->ID())) == object) {
+        objects_.removeObject(object);
+        removeFromClassIndex(object);
     }
+}
+
+void QBDatabaseManager::addToClassIndex(QBDatabaseObject* object)
+{
+    if (object->classIndexPosition_ >= 0)
+        return;
+    std::vector<QBDatabaseObject*>& list = objectsByClass_[&object->objectClass()];
+    object->classIndexPosition_ = qsizetype(list.size());
+    list.push_back(object);
+}
+
+// The last object of the list takes the place of the one that leaves.
+void QBDatabaseManager::removeFromClassIndex(QBDatabaseObject* object)
+{
+    const qsizetype position = object->classIndexPosition_;
+    const auto found = objectsByClass_.find(&object->objectClass());
+    if (position < 0 || found == objectsByClass_.end())
+        return;
+    std::vector<QBDatabaseObject*>& list = found.value();
+    QBDatabaseObject* last = list.back();
+    list[size_t(position)] = last;
+    last->classIndexPosition_ = position;
+    list.pop_back();
+    object->classIndexPosition_ = -1;
 }
 
 QList<QBDatabaseObject*> QBDatabaseManager::objectsOfClass(const QBClass& cls, bool includeDeleted) const
@@ -860,7 +886,7 @@ QList<QBDatabaseChange> QBDatabaseManager::computeChanges()
     std::vector<QBDatabaseObject*> pending;
     for (const auto& owned : owned_) {
         QBDatabaseObject* object = owned.get();
-        if (objects_.objectForKey(object->ID()) != object)
+        if (objects_.objectForKey(QStringView(object->ID())) != object)
             continue;
         const bool deleted = object->isDeleted();
         if ((deleted && object->sqlID() > 0) || (!deleted && object->sqlID() < 1) || object->modificationsCount() != 0)
@@ -902,10 +928,10 @@ bool QBDatabaseManager::executeChanges(const QList<QBDatabaseChange>& changes, Q
                                        QBError* error)
 {
     QStringList messages;
-    QString message;
+    QBError failure;
     std::vector<std::pair<QBDatabaseObject*, qint64>> inserted;
-    if (!executeStatements(QStringLiteral("BEGIN TRANSACTION"), &message)) {
-        messages.append(message);
+    if (!executeStatements(QStringLiteral("BEGIN TRANSACTION"), &failure)) {
+        messages.append(failure.message());
     } else {
         for (const QBDatabaseChange& change : changes) {
             QBError stepError;
@@ -931,8 +957,8 @@ bool QBDatabaseManager::executeChanges(const QList<QBDatabaseChange>& changes, Q
             if (executed && change.object() && change.sql().startsWith(QLatin1String("INSERT INTO")))
                 inserted.emplace_back(change.object(), sqlite3_last_insert_rowid(database()));
         }
-        if (messages.isEmpty() && !executeStatements(QStringLiteral("COMMIT TRANSACTION"), &message))
-            messages.append(message);
+        if (messages.isEmpty() && !executeStatements(QStringLiteral("COMMIT TRANSACTION"), &failure))
+            messages.append(failure.message());
         if (!messages.isEmpty() && !sqlite3_get_autocommit(database()))
             executeStatements(QStringLiteral("ROLLBACK TRANSACTION"), nullptr);
     }

@@ -19,7 +19,7 @@
 #include "store/QBDatabaseObject.h"
 #include "store/QBDatabaseQuery.h"
 #include "store/QBDatabaseResultSet.h"
-#include "store/QBRequestsMap.h"
+#include "store/QBObjectRegistry.h"
 #include "store/QBSQLiteDatabase.h"
 
 class QBClass;
@@ -174,7 +174,7 @@ public:
     void requestObjectWithID(const QString& ID, std::function<void(QBDatabaseObject*)> block);
     void requestParentPresenceForObject(QBDatabaseObject* child, const QString& parentKeyPath);
     void removeAllObjectRequests();
-    const QBRequestsMap<QBDatabaseObject>& objects() const { return objects_; }
+    const QBObjectRegistry& objects() const { return objects_; }
     // Every object the manager owns, deleted ones included, in creation order.
     QList<QBDatabaseObject*> allObjects() const;
     // The registered objects of the class and its subclasses, deleted ones only
@@ -225,6 +225,8 @@ protected:
 
 private:
     void reserveRegistryForStoredRows();
+    void addToClassIndex(QBDatabaseObject* object);
+    void removeFromClassIndex(QBDatabaseObject* object);
     bool openWithURL(const QUrl& url, QBDatabaseManagerDocument* document, bool readOnly, bool deleteOnDealloc,
                      QBError* error);
     bool openExisting(QBError* error);
@@ -256,9 +258,10 @@ private:
     std::vector<std::unique_ptr<QBDocumentSynchronizationHandler>> handlers_;
     QList<QBDocumentSynchronizationHandler*> handlerPointers_;
     std::vector<std::unique_ptr<QBDatabaseObject>> owned_;
-    QBRequestsMap<QBDatabaseObject> objects_;
-    // The registered objects by their exact class.
-    QHash<const QBClass*, QSet<QBDatabaseObject*>> objectsByClass_;
+    QBObjectRegistry objects_;
+    // The registered objects by their exact class; each object knows its place
+    // in its class's list, so that leaving it costs no search.
+    QHash<const QBClass*, std::vector<QBDatabaseObject*>> objectsByClass_;
     QList<std::function<void()>> parentPresenceRequests_;
     qint64 disableModifyLastModificationDatesCount_ = 0;
     QVariantMap localParameters_;

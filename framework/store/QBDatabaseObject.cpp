@@ -240,16 +240,20 @@ QBDatabaseObject* QBDatabaseObject::create(const QBClass& cls, QBDatabaseManager
 QBDatabaseObject* QBDatabaseObject::createFromRow(const QBClass& cls, QBDatabaseManager* manager,
                                                   QBDatabaseResultSet& row)
 {
-    std::unique_ptr<QBDatabaseObject> made = instantiateIn(cls, manager);
-    if (!made)
-        return nullptr;
     // The base columns' indexes, resolved once per result set.
     static const char baseColumns = 0;
     const std::vector<int>& base = row.indexesForColumns(&baseColumns, [] {
         return QStringList {QStringLiteral("sqlID"), QStringLiteral("ID"), QStringLiteral("lastModificationDate")};
     });
+    QString ID = base[1] >= 0 ? row.stringAt(base[1]) : row.stringForColumn(QStringLiteral("ID"));
+    // The registry's slot for the ID arrives while the object is made.
+    if (manager)
+        manager->objects().prefetch(ID);
+    std::unique_ptr<QBDatabaseObject> made = instantiateIn(cls, manager);
+    if (!made)
+        return nullptr;
     made->sqlID_ = base[0] >= 0 ? row.int64At(base[0]) : row.int64ForColumn(QStringLiteral("sqlID"));
-    made->ID_ = base[1] >= 0 ? row.stringAt(base[1]) : row.stringForColumn(QStringLiteral("ID"));
+    made->ID_ = std::move(ID);
     made->lastModificationDate_ = base[2] >= 0 ? row.dateTimeAt(base[2])
                                                : row.dateTimeForColumn(QStringLiteral("lastModificationDate"));
     const bool missingID = made->ID_.isEmpty();
@@ -624,8 +628,22 @@ void QBDatabaseObject::readColumns(QBDatabaseResultSet& row)
                 setValueForColumn(column, QBDatabaseResultSet::classNameFromText(row.stringForColumn(name)));
             break;
         case QBColumnEncoding::Reference: {
+            if (!databaseManager_)
+                break;
+            // An object read before this row is found from SQLite's bytes; only a
+            // reference that must wait for its object becomes a text.
+            if (index >= 0) {
+                const QUtf8StringView bytes = row.textViewAt(index);
+                if (bytes.isEmpty())
+                    break;
+                if (QBDatabaseObject* target = databaseManager_->objects().objectForKey(bytes)) {
+                    LoadingScope loading(this);
+                    setValueForColumn(column, qbWrap(target));
+                    break;
+                }
+            }
             const QString referenced = index >= 0 ? row.stringAt(index) : row.stringForColumn(name);
-            if (referenced.isEmpty() || !databaseManager_)
+            if (referenced.isEmpty())
                 break;
             const QBStoredColumn* stored = &column;
             databaseManager_->requestObjectWithID(referenced, [this, stored, property](QBDatabaseObject* target) {

@@ -257,6 +257,8 @@ private:
     QBDatabaseManager* databaseManager_ = nullptr;
     qint64 sqlID_ = 0;
     QString ID_;
+    // The object's place in its manager's list of its class (-1 while not registered).
+    qsizetype classIndexPosition_ = -1;
     qint64 modificationsCount_ = 0;
     QDateTime lastModificationDate_;
     QList<QBRuntimeObject*> referringParameters_;

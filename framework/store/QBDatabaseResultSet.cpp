@@ -19,7 +19,7 @@ QBDatabaseResultSet::QBDatabaseResultSet(QBDatabaseQueryPtr query)
 {
 }
 
-bool QBDatabaseResultSet::next()
+bool QBDatabaseResultSet::next(QBError* error)
 {
     if (!query_)
         return false;
@@ -31,10 +31,10 @@ bool QBDatabaseResultSet::next()
             database->addQueryToCache(query_);
         return false;
     }
-    failed_ = true;
     QBSQLiteDatabase* database = query_->database();
-    failureMessage_ = database && database->database() ? QString::fromUtf8(sqlite3_errmsg(database->database()))
-                                                       : QString::fromUtf8(sqlite3_errstr(result));
+    QBError::set(error, QBDatabaseErrorDomain, QBDatabaseStatementFailedError,
+                 database && database->database() ? QString::fromUtf8(sqlite3_errmsg(database->database()))
+                                                  : QString::fromUtf8(sqlite3_errstr(result)));
     return false;
 }
 
@@ -115,14 +115,12 @@ QString QBDatabaseResultSet::stringForColumn(const QString& column)
 
 QString QBDatabaseResultSet::stringAt(int index)
 {
-    sqlite3_stmt* statement = query_->statement();
-    if (sqlite3_column_type(statement, index) == SQLITE_NULL)
+    const QUtf8StringView text = textViewAt(index);
+    if (text.isNull())
         return {};
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
-    const int size = sqlite3_column_bytes(statement, index);
-    if (!text)
+    if (text.isEmpty())
         return QString(QLatin1String(""));
-    return QString::fromUtf8(text, size);
+    return QString::fromUtf8(text.data(), text.size());
 }
 
 QByteArray QBDatabaseResultSet::dataForColumn(const QString& column)
@@ -145,15 +143,16 @@ QByteArray QBDatabaseResultSet::dataAt(int index)
 
 namespace {
 
-// Reads count decimal digits at position; false on anything else.
-bool readDigits(const QString& text, int position, int count, int* value)
+// Reads count decimal digits at position (of UTF-16 units or UTF-8 bytes); false on anything else.
+template <class Unit>
+bool readDigits(const Unit* text, int position, int count, int* value)
 {
     int result = 0;
     for (int i = position; i < position + count; ++i) {
-        const QChar c = text.at(i);
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+        const auto c = static_cast<char32_t>(text[i]);
+        if (c < U'0' || c > U'9')
             return false;
-        result = result * 10 + (c.unicode() - '0');
+        result = result * 10 + int(c - U'0');
     }
     *value = result;
     return true;
@@ -166,25 +165,24 @@ int correctedYear(int year, bool japaneseYearCorrection)
     return year >= 10 ? year + 1988 : year + 2018;
 }
 
-} // namespace
-
-QDateTime QBDatabaseResultSet::dateFromText(const QString& text, bool japaneseYearCorrection)
+// "yyyy-MM-dd"; an invalid date for anything else.
+template <class Unit>
+QDate storedDay(const Unit* text, qsizetype size, bool japaneseYearCorrection)
 {
-    if (text.size() != 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+    if (size != 10 || text[4] != Unit('-') || text[7] != Unit('-'))
         return {};
     int year = 0, month = 0, day = 0;
     if (!readDigits(text, 0, 4, &year) || !readDigits(text, 5, 2, &month) || !readDigits(text, 8, 2, &day))
         return {};
-    const QDate date(correctedYear(year, japaneseYearCorrection), month, day);
-    if (!date.isValid())
-        return {};
-    return QBCalendar::threadSafeCalendar().fromCalendarTime(date, QTime(0, 0));
+    return QDate(correctedYear(year, japaneseYearCorrection), month, day);
 }
 
-QDateTime QBDatabaseResultSet::dateTimeFromText(const QString& text, bool japaneseYearCorrection)
+// "yyyy-MM-dd HH:mm:ss" in UTC; invalid for anything else.
+template <class Unit>
+QDateTime storedInstant(const Unit* text, qsizetype size, bool japaneseYearCorrection)
 {
-    if (text.size() != 19 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-')
-        || text.at(10) != QLatin1Char(' ') || text.at(13) != QLatin1Char(':') || text.at(16) != QLatin1Char(':'))
+    if (size != 19 || text[4] != Unit('-') || text[7] != Unit('-') || text[10] != Unit(' ') || text[13] != Unit(':')
+        || text[16] != Unit(':'))
         return {};
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (!readDigits(text, 0, 4, &year) || !readDigits(text, 5, 2, &month) || !readDigits(text, 8, 2, &day)
@@ -195,6 +193,25 @@ QDateTime QBDatabaseResultSet::dateTimeFromText(const QString& text, bool japane
     if (!date.isValid() || !time.isValid())
         return {};
     return QDateTime(date, time, Qt::UTC);
+}
+
+QDateTime startOfCalendarDay(const QDate& day)
+{
+    if (!day.isValid())
+        return {};
+    return QBCalendar::threadSafeCalendar().fromCalendarTime(day, QTime(0, 0));
+}
+
+} // namespace
+
+QDateTime QBDatabaseResultSet::dateFromText(const QString& text, bool japaneseYearCorrection)
+{
+    return startOfCalendarDay(storedDay(text.utf16(), text.size(), japaneseYearCorrection));
+}
+
+QDateTime QBDatabaseResultSet::dateTimeFromText(const QString& text, bool japaneseYearCorrection)
+{
+    return storedInstant(text.utf16(), text.size(), japaneseYearCorrection);
 }
 
 QColor QBDatabaseResultSet::colorFromText(const QString& text)
@@ -256,6 +273,32 @@ const std::vector<int>& QBDatabaseResultSet::indexesForColumns(const void* owner
     return columnPlans_.back().second;
 }
 
+// SQLite answers no text only for NULL (or when out of memory, read as empty):
+// the value's type is asked only then.
+QUtf8StringView QBDatabaseResultSet::textViewAt(int index)
+{
+    sqlite3_stmt* statement = query_->statement();
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+    if (!text)
+        return sqlite3_column_type(statement, index) == SQLITE_NULL ? QUtf8StringView() : QUtf8StringView("", 0);
+    return QUtf8StringView(text, sqlite3_column_bytes(statement, index));
+}
+
+QDateTime QBDatabaseResultSet::startOfDay(const QDate& day)
+{
+    if (!day.isValid())
+        return {};
+    const qint64 julianDay = day.toJulianDay();
+    if (startsOfDays_.empty())
+        startsOfDays_.resize(DayCacheSize);
+    DayStart& cached = startsOfDays_[size_t(julianDay) % DayCacheSize];
+    if (cached.julianDay != julianDay || !cached.start.isValid()) {
+        cached.julianDay = julianDay;
+        cached.start = startOfCalendarDay(day);
+    }
+    return cached.start;
+}
+
 QDateTime QBDatabaseResultSet::dateForColumn(const QString& column)
 {
     return dateFromText(stringForColumn(column), japaneseYearCorrection());
@@ -263,7 +306,8 @@ QDateTime QBDatabaseResultSet::dateForColumn(const QString& column)
 
 QDateTime QBDatabaseResultSet::dateAt(int index)
 {
-    return dateFromText(stringAt(index), japaneseYearCorrection());
+    const QUtf8StringView text = textViewAt(index);
+    return startOfDay(storedDay(text.data(), text.size(), japaneseYearCorrection()));
 }
 
 QDateTime QBDatabaseResultSet::dateTimeForColumn(const QString& column)
@@ -273,7 +317,8 @@ QDateTime QBDatabaseResultSet::dateTimeForColumn(const QString& column)
 
 QDateTime QBDatabaseResultSet::dateTimeAt(int index)
 {
-    return dateTimeFromText(stringAt(index), japaneseYearCorrection());
+    const QUtf8StringView text = textViewAt(index);
+    return storedInstant(text.data(), text.size(), japaneseYearCorrection());
 }
 
 std::optional<QBDecimal> QBDatabaseResultSet::decimalNumberForColumn(const QString& column)
@@ -286,10 +331,23 @@ std::optional<QBDecimal> QBDatabaseResultSet::decimalNumberForColumn(const QStri
 
 std::optional<QBDecimal> QBDatabaseResultSet::decimalNumberAt(int index)
 {
-    const QString text = stringAt(index);
+    const QUtf8StringView text = textViewAt(index);
     if (text.isNull())
         return std::nullopt;
-    return QBDecimal::fromString(text);
+    // A stored number is a short ASCII text: widened on the stack, it is its UTF-16 form.
+    constexpr qsizetype shortText = 80;
+    if (text.size() <= shortText) {
+        char16_t wide[shortText];
+        bool ascii = true;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(text.data()[i]);
+            ascii = ascii && byte < 0x80;
+            wide[i] = byte;
+        }
+        if (ascii)
+            return QBDecimal::fromString(QStringView(wide, text.size()));
+    }
+    return QBDecimal::fromString(text.toString());
 }
 
 const QBConstant* QBDatabaseResultSet::constantFromText(const QString& text)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 #include <QStringList>
+#include <QUtf8StringView>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -32,12 +33,11 @@ public:
     const QBDatabaseQueryPtr& query() const { return query_; }
 
     // Steps; true while a row is available. The step that reports done hands
-    // the query back to its connection's cache; an error ends with false.
-    bool next();
-    // True when a step failed (next() answered false for an error, not for
-    // the end of the rows); the message is SQLite's.
-    bool hasFailed() const { return failed_; }
-    const QString& failureMessage() const { return failureMessage_; }
+    // the query back to its connection's cache. A step that fails answers false
+    // too, with SQLite's message in *error (QBDatabaseErrorDomain,
+    // QBDatabaseStatementFailedError): a caller that must tell the end of the
+    // rows from a failure passes an error.
+    bool next(QBError* error = nullptr);
     // 0-based index, or -1 (logged) when the result has no such column.
     int indexForColumn(const QString& name);
 
@@ -72,9 +72,13 @@ public:
     double doubleAt(int index);
     QString stringAt(int index);
     QByteArray dataAt(int index);
+    // Dates and decimals are read from SQLite's own bytes, with no text made for them.
     QDateTime dateAt(int index);
     QDateTime dateTimeAt(int index);
     std::optional<QBDecimal> decimalNumberAt(int index);
+    // The column's UTF-8 bytes as SQLite holds them, valid until the next step;
+    // a null view for NULL.
+    QUtf8StringView textViewAt(int index);
 
     // Each of the names' index (-1 for a column the result lacks), worked out
     // once per list of names (told apart by its address, which must stay valid
@@ -97,6 +101,17 @@ public:
 private:
     void buildColumnIndexes();
     bool japaneseYearCorrection();
+    QDateTime startOfDay(const QDate& day);
+
+    // The starts of the days read last, by Julian day modulo the size (asking the
+    // calendar costs a time-zone conversion); the time zone holds still while
+    // one result set is read.
+    struct DayStart {
+        qint64 julianDay = 0;
+        QDateTime start;
+    };
+    static constexpr size_t DayCacheSize = 4096;
+    std::vector<DayStart> startsOfDays_;
 
     // Whether stored days shift for the Japanese calendar: asked once per result
     // set (it reads the environment).
@@ -106,6 +121,4 @@ private:
     QBDatabaseQueryPtr query_;
     QHash<QString, int> columnIndexes_;
     bool indexesBuilt_ = false;
-    bool failed_ = false;
-    QString failureMessage_;
 };

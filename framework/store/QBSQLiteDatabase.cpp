@@ -25,7 +25,10 @@ QBSQLiteDatabase::~QBSQLiteDatabase()
 
 bool QBSQLiteDatabase::openDatabase(const QString& path, bool readOnly)
 {
-    const int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // Serialized: a document's saving thread writes through the same connection
+    // that the main thread goes on reading from.
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
+                      | SQLITE_OPEN_FULLMUTEX;
     sqlite3* handle = nullptr;
     const int result = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
     if (result != SQLITE_OK) {
@@ -154,18 +157,17 @@ void QBSQLiteDatabase::clearQueryCache()
     cachedQueries_.clear();
 }
 
-bool QBSQLiteDatabase::executeStatements(const QString& text, QString* errorMessage)
+bool QBSQLiteDatabase::executeStatements(const QString& text, QBError* error)
 {
     if (!database_) {
-        if (errorMessage)
-            *errorMessage = QStringLiteral("no database");
+        QBError::set(error, QBDatabaseErrorDomain, QBDatabaseStatementFailedError, QStringLiteral("no database"));
         return false;
     }
     char* message = nullptr;
     const int result = sqlite3_exec(database_, text.toUtf8().constData(), nullptr, nullptr, &message);
     if (result != SQLITE_OK) {
-        if (errorMessage)
-            *errorMessage = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(result));
+        QBError::set(error, QBDatabaseErrorDomain, QBDatabaseStatementFailedError,
+                     message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(result)));
         sqlite3_free(message);
         return false;
     }

@@ -12,12 +12,16 @@ class QBDatabaseQuery;
 class QBDatabaseResultSet;
 
 inline const QString QBDatabaseErrorDomain = QStringLiteral("QBDatabaseErrorDomain");
+// Statements or a step that SQLite refused; the message is SQLite's.
+constexpr int QBDatabaseStatementFailedError = 3;
 
 using QBDatabaseQueryPtr = std::shared_ptr<QBDatabaseQuery>;
 
 // One SQLite connection with its cache of prepared statements. The database
 // manager and the standalone connection both build on it: everything that
 // prepares, runs and traces SQL lives here so the two behave the same.
+// The statement cache is not locked: one thread at a time prepares and steps
+// statements. SQLite itself stays serialized underneath, as a second guard.
 class QBSQLiteDatabase {
 public:
     QBSQLiteDatabase(const QBSQLiteDatabase&) = delete;
@@ -42,8 +46,8 @@ public:
     void clearQueryCache();
 
     // Runs a whole file of statements at once (sqlite3_exec); false with
-    // SQLite's message in errorMessage.
-    bool executeStatements(const QString& text, QString* errorMessage);
+    // SQLite's message in *error (QBDatabaseErrorDomain, QBDatabaseStatementFailedError).
+    bool executeStatements(const QString& text, QBError* error = nullptr);
 
     // Dates read back through this connection fix up years written as
     // Japanese era years (only the manager does this).

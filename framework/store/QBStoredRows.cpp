@@ -43,11 +43,12 @@ void forEachRow(QBDatabaseManager* manager, const QString& sql, const QString& p
     std::unique_ptr<QBDatabaseResultSet> rows = manager->executeQuery(query, &error);
     if (!rows)
         return failed(error);
-    while (rows->next())
+    QBError failure;
+    while (rows->next(&failure))
         block(*rows);
-    if (rows->hasFailed())
+    if (!failure.isNull())
         failed(QBError(QBDatabaseErrorDomain, 3,
-                       QStringLiteral("Error while executing query : %1\n%2").arg(sql, rows->failureMessage())));
+                       QStringLiteral("Error while executing query : %1\n%2").arg(sql, failure.message())));
 }
 
 } // namespace QB

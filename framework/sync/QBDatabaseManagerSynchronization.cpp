@@ -165,7 +165,7 @@ QStringList QBDatabaseManagerSynchronization::synchronizingObjectIDsForStep(cons
     const quint64 maximum = maximumSynchronizationPriorityForStep(step);
     const quint64 minimum = step >= 2 ? maximumSynchronizationPriorityForStep(step - 1) : NoPriorityBound;
     QList<QBDatabaseObject*> objects;
-    for (QBDatabaseObject* object : manager.objects().map()) {
+    for (QBDatabaseObject* object : manager.objects()) {
         if (object->isDeleted())
             continue;
         const quint64 priority = object->synchronizationPriority();

@@ -121,6 +121,7 @@ void QBAccessoryView::showContent()
         setFixedHeight(int(defaultHeight_));
         return;
     }
+    setMinimumWidth(0);
     setMinimumHeight(0);
     setMaximumHeight(QWIDGETSIZE_MAX);
     layout()->addWidget(contentView_);
@@ -155,15 +156,39 @@ void QBAccessoryView::setContentView(QWidget* view, std::unique_ptr<QBViewContro
         removeView(old);
         if (contentView_ != incoming)
             return; // overtaken by a later swap
-        showContent();
-        if (!incoming)
-            return;
-        QPropertyAnimation* fadeIn = fade(incoming, 0, 1, this);
-        connect(fadeIn, &QPropertyAnimation::finished, this, [incoming] {
-            if (incoming)
-                incoming->setGraphicsEffect(nullptr);
+        // Then the size moves to the new content's, and only then the content fades in.
+        auto* resize = new QPropertyAnimation(this, "animatedSize", this);
+        resize->setDuration(ResizeDurationMs);
+        resize->setStartValue(QSize(0, height()));
+        resize->setEndValue(targetSizeForContent(incoming));
+        connect(resize, &QPropertyAnimation::finished, this, [this, incoming] {
+            if (contentView_ != incoming)
+                return;
+            showContent();
+            if (!incoming)
+                return;
+            QPropertyAnimation* fadeIn = fade(incoming, 0, 1, this);
+            connect(fadeIn, &QPropertyAnimation::finished, this, [incoming] {
+                if (incoming)
+                    incoming->setGraphicsEffect(nullptr);
+            });
+            fadeIn->start(QAbstractAnimation::DeleteWhenStopped);
         });
-        fadeIn->start(QAbstractAnimation::DeleteWhenStopped);
+        resize->start(QAbstractAnimation::DeleteWhenStopped);
     });
     fadeOut->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QSize QBAccessoryView::targetSizeForContent(QWidget* view) const
+{
+    if (!view)
+        return QSize(0, int(defaultHeight_));
+    const QSize fitting = view->sizeHint();
+    return QSize(std::max(fitting.width(), 0), std::max(view->height(), fitting.height()));
+}
+
+void QBAccessoryView::setAnimatedSize(const QSize& size)
+{
+    setMinimumWidth(size.width());
+    setFixedHeight(size.height());
 }

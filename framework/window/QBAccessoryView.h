@@ -3,6 +3,7 @@
 #include "platform/QBNotificationCenter.h"
 
 #include <QPointer>
+#include <QSize>
 #include <QWidget>
 
 #include <memory>
@@ -16,8 +17,11 @@ class QBViewController;
 // A removed content view goes back to whoever made it, at full opacity.
 class QBAccessoryView : public QWidget {
     Q_OBJECT
+    // Driven between the fades of an animated swap: minimum width and fixed height.
+    Q_PROPERTY(QSize animatedSize READ animatedSize WRITE setAnimatedSize)
 public:
     static constexpr int FadeDurationMs = 150;
+    static constexpr int ResizeDurationMs = 150;
 
     explicit QBAccessoryView(QWidget* parent = nullptr);
     ~QBAccessoryView() override;
@@ -38,6 +42,11 @@ public:
     void updateLabels();
     // The common label width over the window, the incoming content counted in place of the outgoing.
     int alignLabels(bool constrainNew);
+    // The size the content asks for: its fitting width and the larger of its height and
+    // fitting height; without content, no width and the default height.
+    QSize targetSizeForContent(QWidget* view) const;
+    QSize animatedSize() const { return QSize(minimumWidth(), height()); }
+    void setAnimatedSize(const QSize& size);
 
 private:
     void showContent();

@@ -42,7 +42,7 @@ public:
     void setView(QTreeView* view);
     QItemSelectionModel* selectionModel() const { return selectionModel_; }
     void setAutosaveName(const QString& name) { autosaveName_ = name; }
-    void setRowHeight(double height) { rowHeight_ = height; }
+    void setRowHeight(double height) override { rowHeight_ = height; }
 
     QModelIndex indexForNode(QBTreeNode* node, int column = 0) const;
     QBTreeNode* nodeForIndex(const QModelIndex& index) const;

@@ -11,6 +11,9 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -30,6 +33,7 @@ QBOutlineView::QBOutlineView(QWidget* parent) : QTreeView(parent)
     singleClickTimer_.setSingleShot(true);
     singleClickTimer_.setInterval(SingleClickDelayMs);
     connect(&singleClickTimer_, &QTimer::timeout, this, [this] { handleSingleClick(pendingClickPosition_); });
+    connect(header(), &QHeaderView::sectionClicked, this, &QBOutlineView::columnHeaderClicked);
     connect(this, &QTreeView::expanded, this, &QBOutlineView::itemExpansionDidChange);
     connect(this, &QTreeView::collapsed, this, &QBOutlineView::itemExpansionDidChange);
     updateInterfaceToken_ = QBNotificationCenter::defaultCenter().addObserver(
@@ -687,4 +691,41 @@ void QBOutlineView::drawRow(QPainter* painter, const QStyleOptionViewItem& optio
         painter->drawLine(QPoint(x, rowRect.top()), QPoint(x, rowRect.bottom()));
     }
     painter->restore();
+}
+
+// Drops ------------------------------------------------------------------------------------------------
+
+template <class Event, class Base>
+void QBOutlineView::handleDropEvent(Event* event, Base base)
+{
+    currentDropSource_ = event->source();
+    currentDropActions_ = event->possibleActions();
+    base(event);
+    currentDropSource_ = nullptr;
+    currentDropActions_ = Qt::IgnoreAction;
+}
+
+void QBOutlineView::dragEnterEvent(QDragEnterEvent* event)
+{
+    handleDropEvent(event, [this](QDragEnterEvent* e) { QTreeView::dragEnterEvent(e); });
+}
+
+void QBOutlineView::dragMoveEvent(QDragMoveEvent* event)
+{
+    handleDropEvent(event, [this](QDragMoveEvent* e) { QTreeView::dragMoveEvent(e); });
+}
+
+void QBOutlineView::dropEvent(QDropEvent* event)
+{
+    handleDropEvent(event, [this](QDropEvent* e) { QTreeView::dropEvent(e); });
+}
+
+// Sorting ----------------------------------------------------------------------------------------------
+
+void QBOutlineView::setSortDescriptors(const QList<QBSortDescriptor>& descriptors)
+{
+    if (descriptors == sortDescriptors_)
+        return;
+    sortDescriptors_ = descriptors;
+    emit sortDescriptorsDidChange();
 }

@@ -2,6 +2,7 @@
 
 #include "controls/QBPopover.h"
 #include "platform/QBNotificationCenter.h"
+#include "platform/QBSortDescriptor.h"
 #include "window/QBTableRowView.h"
 
 #include <QColor>
@@ -136,7 +137,15 @@ public:
 
     int animatedHeight() const { return height(); }
 
+    // The order the list shows, primary key first; a change (by a header click or a
+    // call) is announced once, the same list again changes nothing.
+    const QList<QBSortDescriptor>& sortDescriptors() const { return sortDescriptors_; }
+    void setSortDescriptors(const QList<QBSortDescriptor>& descriptors);
+
 signals:
+    void sortDescriptorsDidChange();
+    // A click on a column header (the logical column).
+    void columnHeaderClicked(int column);
     // The context menu is about to open (its commands validate then).
     void contextMenuWillOpen();
     // Every item was expanded or collapsed at once (Qt announces no single items then).
@@ -153,8 +162,23 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+public:
+    // The drop being handled: its source view (nullptr from another process) and the
+    // operations the source allows; valid inside the drag events only.
+    const QObject* currentDropSource() const { return currentDropSource_; }
+    Qt::DropActions currentDropActions() const { return currentDropActions_; }
 
 private:
+    template <class Event, class Base>
+    void handleDropEvent(Event* event, Base base);
+    QList<QBSortDescriptor> sortDescriptors_;
+    const QObject* currentDropSource_ = nullptr;
+    Qt::DropActions currentDropActions_ = Qt::IgnoreAction;
+
     void invalidateRows() { rows_.reset(); }
     // Dropped at every change of the rows, so plain indexes do (persistent ones would cost every model change).
     const std::vector<QModelIndex>& rows() const;

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QHeaderView>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
@@ -77,6 +78,7 @@ void QBSectionsController::createSections()
     for (auto& section : sections_)
         section->setController(nullptr);
     sections_.clear();
+    sectionSet_.reset();
     selectedDataSource_ = nullptr;
     invalidateVisibleSections();
 }
@@ -94,6 +96,7 @@ QBSection* QBSectionsController::insertSection(std::unique_ptr<QBSection> sectio
     QBSection* inserted = section.get();
     index = std::clamp<qsizetype>(index, 0, qsizetype(sections_.size()));
     sections_.insert(sections_.begin() + index, std::move(section));
+    sectionSet_.reset();
     inserted->setController(this);
     invalidateVisibleSections();
     return inserted;
@@ -121,6 +124,7 @@ std::unique_ptr<QBSection> QBSectionsController::removeSectionNamed(const QStrin
             continue;
         std::unique_ptr<QBSection> section = std::move(*it);
         sections_.erase(it);
+        sectionSet_.reset();
         section->setController(nullptr);
         if (selectedDataSource_ && selectedDataSource_->section() == section.get())
             selectedDataSource_ = nullptr;
@@ -139,6 +143,18 @@ const QList<QBSection*>& QBSectionsController::visibleSections() const
                 visibleSections_->append(section.get());
     }
     return *visibleSections_;
+}
+
+qsizetype QBSectionsController::visibleRowOfSection(const QBSection* section) const
+{
+    if (!visibleSectionRows_) {
+        visibleSectionRows_.emplace();
+        const QList<QBSection*>& visible = visibleSections();
+        visibleSectionRows_->reserve(visible.size());
+        for (qsizetype row = 0; row < visible.size(); ++row)
+            visibleSectionRows_->insert(visible.at(row), row);
+    }
+    return visibleSectionRows_->value(section, -1);
 }
 
 QBTreeNodesDataSource* QBSectionsController::dataSourceNamed(const QString& name) const
@@ -196,6 +212,14 @@ void QBSectionsController::setTreeView(QBOutlineView* view)
     viewConnections_ << connect(view, &QTreeView::collapsed, this,
                                 [this](const QModelIndex& index) { itemExpansionChanged(index, false); });
     viewConnections_ << connect(view, &QTreeView::doubleClicked, this, &QBSectionsController::handleDoubleClick);
+    viewConnections_ << connect(view, &QBOutlineView::sortDescriptorsDidChange, this,
+                                &QBSectionsController::outlineSortDescriptorsDidChange);
+    viewConnections_ << connect(view, &QBOutlineView::columnHeaderClicked, this, [this](int column) {
+        if (column < 0 || column >= tableColumns_.size() || !tableColumns_.at(column)->sortDescriptorPrototype())
+            return;
+        setSortDescriptors(
+            sortDescriptorsForClick(sortDescriptors(), *tableColumns_.at(column)->sortDescriptorPrototype()));
+    });
     viewConnections_ << connect(view, &QBOutlineView::contextMenuWillOpen, this, &QBSectionsController::validateActions);
     viewConnections_ << connect(view, &QBOutlineView::allItemsExpansionDidChange, this, [this](bool expanded) {
         for (QBTreeNodesDataSource* dataSource : allDataSources())
@@ -254,10 +278,13 @@ bool QBSectionsController::isSection(const void* item) const
 {
     if (!item)
         return false;
-    for (const auto& section : sections_)
-        if (section.get() == item)
-            return true;
-    return false;
+    if (!sectionSet_) {
+        sectionSet_.emplace();
+        sectionSet_->reserve(qsizetype(sections_.size()));
+        for (const auto& section : sections_)
+            sectionSet_->insert(section.get());
+    }
+    return sectionSet_->contains(item);
 }
 
 void* QBSectionsController::itemForIndex(const QModelIndex& index) const
@@ -277,16 +304,32 @@ QBTreeNode* QBSectionsController::nodeForIndex(const QModelIndex& index) const
     return item && !isSection(item) ? static_cast<QBTreeNode*>(item) : nullptr;
 }
 
+QBTreeNodesDataSource* QBSectionsController::shownDataSource(const QBTreeNode* topLevelNode) const
+{
+    return topLevelNode->parentDataSource();
+}
+
+qsizetype QBSectionsController::shownIndexOfTopLevelNode(const QBTreeNode* node) const
+{
+    return node->indexInParent();
+}
+
 bool QBSectionsController::isAttached(const QBTreeNode* node) const
 {
     const QBTreeNodesDataSource* dataSource = node ? node->parentDataSource() : nullptr;
     if (!dataSource || dataSource->isHidden() || dataSource->controller() != this)
         return false;
-    for (const QBTreeNode* step = node; step; step = step->parentNode())
+    const QBTreeNode* top = node;
+    for (const QBTreeNode* step = node; step; step = step->parentNode()) {
         if (step->parentDataSource() != dataSource)
             return false;
-    QBSection* section = dataSource->section();
-    return section == rootSection() || visibleSections().contains(section);
+        top = step;
+    }
+    const QBTreeNodesDataSource* shown = shownDataSource(top);
+    if (!shown || shown->isHidden())
+        return false;
+    QBSection* section = shown->section();
+    return section == rootSection() || visibleRowOfSection(section) >= 0;
 }
 
 bool QBSectionsController::isShown(const void* parent) const
@@ -294,7 +337,7 @@ bool QBSectionsController::isShown(const void* parent) const
     if (!parent)
         return true;
     if (isSection(parent))
-        return parent == rootSection() || visibleSections().contains(static_cast<QBSection*>(const_cast<void*>(parent)));
+        return parent == rootSection() || visibleRowOfSection(static_cast<const QBSection*>(parent)) >= 0;
     const auto* node = static_cast<const QBTreeNode*>(parent);
     return !node->isLeaf() && isAttached(node);
 }
@@ -307,17 +350,19 @@ QModelIndex QBSectionsController::indexForItem(const void* item, int column) con
         auto* section = static_cast<QBSection*>(const_cast<void*>(item));
         if (section == rootSection())
             return {};
-        const qsizetype row = visibleSections().indexOf(section);
+        const qsizetype row = visibleRowOfSection(section);
         return row < 0 ? QModelIndex() : model_->createIndex(int(row), column, section);
     }
     auto* node = static_cast<QBTreeNode*>(const_cast<void*>(item));
     if (!isAttached(node))
         return {};
-    qsizetype row = node->indexInParent();
+    qsizetype row = node->parentNode() ? node->indexInParent() : shownIndexOfTopLevelNode(node);
     if (row < 0)
         return {};
-    if (!node->parentNode())
-        row += node->parentDataSource()->section()->offsetOfDataSource(node->parentDataSource());
+    if (!node->parentNode()) {
+        QBTreeNodesDataSource* shown = shownDataSource(node);
+        row += shown->section()->offsetOfDataSource(shown);
+    }
     return model_->createIndex(int(row), column, node);
 }
 
@@ -407,7 +452,7 @@ void QBSectionsController::willReloadData()
         scrollY_ = treeView_->verticalScrollBar()->value();
         for (QBSection* section : visibleSections())
             if (treeView_->isExpanded(indexForItem(section)))
-                expandedBeforeReset_.append(section->name());
+                expandedBeforeReset_.insert(section->name());
     }
     resetting_ = true;
     model_->beginResetModel();
@@ -426,7 +471,7 @@ void QBSectionsController::didReloadData(bool keepVisibleRect)
         const QModelIndex index = model_->index(row, 0);
         if (QBSection* section = sectionForIndex(index)) {
             treeView_->setFirstColumnSpanned(row, QModelIndex(), true);
-            if (expandedBeforeReset_.contains(section->name()))
+            if (isSectionExpandedAfterReload(section, expandedBeforeReset_.contains(section->name())))
                 treeView_->expand(index);
         }
     }
@@ -529,13 +574,14 @@ void QBSectionsController::confirmRemoval(const QString& message, const QString&
 
 void QBSectionsController::sectionWillHide(QBSection* section)
 {
-    const qsizetype row = visibleSections().indexOf(section);
+    const qsizetype row = visibleRowOfSection(section);
     if (row < 0)
         return;
     model_->beginRemoveRows(QModelIndex(), int(row), int(row));
     invalidateVisibleSections();
     visibleSections_ = visibleSections();
     visibleSections_->removeAll(section);
+    visibleSectionRows_.reset();
     model_->endRemoveRows();
 }
 
@@ -804,18 +850,119 @@ bool QBSectionsController::routeDrop(const void* item, qint64 childIndex,
     return false;
 }
 
-bool QBSectionsController::validateDrop(const QMimeData* data, const void* item, qint64 childIndex) const
+Qt::DropAction QBSectionsController::validateDrop(const QBDraggingInfo& info, const void* item,
+                                                 qint64 childIndex) const
 {
-    return routeDrop(item, childIndex, [data](QBTreeNodesDataSource* dataSource, QBTreeNode* node, qint64 index) {
-        return dataSource->validateDrop(data, node, index);
+    Qt::DropAction operation = Qt::IgnoreAction;
+    routeDrop(item, childIndex, [&](QBTreeNodesDataSource* dataSource, QBTreeNode* node, qint64 index) {
+        operation = dataSource->validateDrop(info, node, index);
+        return operation != Qt::IgnoreAction;
+    });
+    return operation;
+}
+
+bool QBSectionsController::acceptDrop(const QBDraggingInfo& info, const void* item, qint64 childIndex)
+{
+    return routeDrop(item, childIndex, [&](QBTreeNodesDataSource* dataSource, QBTreeNode* node, qint64 index) {
+        info.retargeted = false;
+        if (dataSource->validateDrop(info, node, index) == Qt::IgnoreAction)
+            return false;
+        info.retargeted = false;
+        return dataSource->acceptDrop(info, node, index);
     });
 }
 
-bool QBSectionsController::acceptDrop(const QMimeData* data, const void* item, qint64 childIndex)
+QBDraggingInfo QBSectionsController::draggingInfoForData(const QMimeData* data) const
 {
-    return routeDrop(item, childIndex, [data](QBTreeNodesDataSource* dataSource, QBTreeNode* node, qint64 index) {
-        return dataSource->acceptDrop(data, node, index);
-    });
+    QBDraggingInfo info;
+    info.data = data;
+    info.destinationView = treeView_.data();
+    if (!treeView_)
+        return info;
+    info.sourceOperationMask = treeView_->currentDropActions();
+    const auto* sourceView = qobject_cast<const QBOutlineView*>(treeView_->currentDropSource());
+    if (!sourceView)
+        return info; // another program, or a view that is no list: its IDs name nothing here
+    info.sourceView = sourceView;
+    if (auto* sourceController = dynamic_cast<QBSectionsController*>(sourceView->outlineDelegate())) {
+        const QPointer<QBSectionsController> guarded(sourceController);
+        info.resolveFullID = [guarded](const QString& fullID) -> QBTreeNode* {
+            return guarded ? guarded->nodeWithID(fullID) : nullptr;
+        };
+    }
+    return info;
+}
+
+std::unique_ptr<QMimeData> QBSectionsController::mimeDataForItems(const QList<QBTreeNode*>& nodes) const
+{
+    QBTreeNodesDataSource* dataSource = nodes.isEmpty() ? nullptr : nodes.first()->parentDataSource();
+    for (QBTreeNode* node : nodes)
+        if (node->parentDataSource() != dataSource)
+            return nullptr; // a drag never spans two lists
+    return dataSource ? dataSource->mimeDataForItems(nodes) : nullptr;
+}
+
+QBTableColumnList QBSectionsController::visibleTableColumns()
+{
+    if (!treeView_)
+        return tableColumns_;
+    QBTableColumnList columns;
+    for (int logical : treeView_->visibleTableColumns())
+        if (logical >= 0 && logical < tableColumns_.size())
+            columns.append(tableColumns_.at(logical));
+    return columns;
+}
+
+QList<QBSortDescriptor> QBSectionsController::sortDescriptors()
+{
+    return treeView_ ? treeView_->sortDescriptors() : QList<QBSortDescriptor>();
+}
+
+void QBSectionsController::setSortDescriptors(const QList<QBSortDescriptor>& descriptors)
+{
+    if (!treeView_)
+        return;
+    treeView_->setSortDescriptors(descriptors);
+    // The header shows the primary key's column.
+    QHeaderView* header = treeView_->header();
+    int shown = -1;
+    for (int column = 0; column < tableColumns_.size() && !descriptors.isEmpty(); ++column)
+        if (const auto& prototype = tableColumns_.at(column)->sortDescriptorPrototype();
+            prototype && prototype->key() == descriptors.first().key())
+            shown = column;
+    header->setSortIndicatorShown(shown >= 0);
+    if (shown >= 0)
+        header->setSortIndicator(shown, descriptors.first().ascending() ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void QBSectionsController::outlineSortDescriptorsDidChange()
+{
+    if (!treeView_)
+        return;
+    const QList<QBSortDescriptor> descriptors = treeView_->sortDescriptors();
+    for (QBTreeNodesDataSource* dataSource : allDataSources())
+        if (dataSource->observer())
+            dataSource->updateSortDescriptors(descriptors);
+}
+
+QList<QBSortDescriptor> QBSectionsController::sortDescriptorsForClick(const QList<QBSortDescriptor>& current,
+                                                                      const QBSortDescriptor& prototype)
+{
+    QList<QBSortDescriptor> descriptors = current;
+    bool ascending = prototype.ascending();
+    for (qsizetype at = 0; at < descriptors.size(); ++at)
+        if (descriptors.at(at).key() == prototype.key()) {
+            ascending = at == 0 ? !descriptors.at(at).ascending() : descriptors.at(at).ascending();
+            descriptors.removeAt(at);
+            break;
+        }
+    descriptors.prepend(QBSortDescriptor(prototype.key(), ascending, prototype.comparison()));
+    return descriptors;
+}
+
+double QBSectionsController::indentationPerLevel()
+{
+    return treeView_ ? treeView_->indentation() : 16;
 }
 
 // Persistence -----------------------------------------------------------------------------------------
@@ -970,7 +1117,8 @@ QModelIndex QBSectionsController::Model::parent(const QModelIndex& child) const
         return {};
     if (node->parentNode())
         return controller_->indexForItem(node->parentNode());
-    return node->parentDataSource() ? controller_->indexForItem(node->parentDataSource()->section()) : QModelIndex();
+    QBTreeNodesDataSource* shown = node->parentDataSource() ? controller_->shownDataSource(node) : nullptr;
+    return shown ? controller_->indexForItem(shown->section()) : QModelIndex();
 }
 
 int QBSectionsController::Model::rowCount(const QModelIndex& parent) const
@@ -1064,11 +1212,22 @@ QStringList QBSectionsController::Model::mimeTypes() const
 bool QBSectionsController::Model::canDropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
                                                   const QModelIndex& parent) const
 {
-    return controller_->validateDrop(data, controller_->itemForIndex(parent), row);
+    return controller_->validateDrop(controller_->draggingInfoForData(data), controller_->itemForIndex(parent), row)
+        != Qt::IgnoreAction;
 }
 
 bool QBSectionsController::Model::dropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
                                                const QModelIndex& parent)
 {
-    return controller_->acceptDrop(data, controller_->itemForIndex(parent), row);
+    return controller_->acceptDrop(controller_->draggingInfoForData(data), controller_->itemForIndex(parent), row);
+}
+
+QMimeData* QBSectionsController::Model::mimeData(const QModelIndexList& indexes) const
+{
+    QList<QBTreeNode*> nodes;
+    for (const QModelIndex& index : indexes)
+        if (index.column() == 0)
+            if (QBTreeNode* node = controller_->nodeForIndex(index))
+                nodes.append(node);
+    return controller_->mimeDataForItems(nodes).release();
 }

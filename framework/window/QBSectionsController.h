@@ -1,5 +1,6 @@
 #pragma once
 
+#include "window/QBDraggingInfo.h"
 #include "window/QBOutlineView.h"
 #include "window/QBOutlineViewDelegate.h"
 #include "window/QBSection.h"
@@ -11,6 +12,7 @@
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QVariantMap>
 
 #include <functional>
@@ -55,10 +57,16 @@ public:
     QBSection* addSectionNamed(const QString& name);
     std::unique_ptr<QBSection> removeSectionNamed(const QString& name);
     const QList<QBSection*>& visibleSections() const;
-    void invalidateVisibleSections() { visibleSections_.reset(); }
+    void invalidateVisibleSections()
+    {
+        visibleSections_.reset();
+        visibleSectionRows_.reset();
+    }
+    // The section's row among the visible ones, -1 when hidden or unknown.
+    qsizetype visibleRowOfSection(const QBSection* section) const;
     QBTreeNodesDataSource* dataSourceNamed(const QString& name) const;
     // "<data source>.<node ID>", split at the first full stop.
-    QBTreeNode* nodeWithID(const QString& fullID) const;
+    virtual QBTreeNode* nodeWithID(const QString& fullID) const;
     QList<QBTreeNodesDataSource*> allDataSources() const;
 
     // The view ------------------------------------------------------------------
@@ -68,7 +76,7 @@ public:
     Model* model() const { return model_.get(); }
     const QBTableColumnList& tableColumns() const { return tableColumns_; }
     void setTableColumns(const QBTableColumnList& columns);
-    void setRowHeight(double height) { rowHeight_ = height; }
+    void setRowHeight(double height) override { rowHeight_ = height; }
     QModelIndex indexForItem(const void* item, int column = 0) const;
     // A QBSection* or a QBTreeNode*; nullptr for the root.
     void* itemForIndex(const QModelIndex& index) const;
@@ -103,22 +111,27 @@ public:
     void delete_();
     virtual void copy();
     void cut();
-    void paste();
+    virtual void paste();
     void duplicate();
     void validateActions();
     // The data source of the last section whose first responding data source answers the command.
-    QBTreeNodesDataSource* supplementalTargetForAction(const QString& command) const;
+    virtual QBTreeNodesDataSource* supplementalTargetForAction(const QString& command) const;
     void handleDoubleClick(const QModelIndex& index);
     bool usesClassicDrag() const { return usesClassicDrag_; }
     QStringList registeredDraggedTypes() const { return draggedTypes_; }
-    void registerDraggedTypes();
+    void registerDraggedTypes() override;
     // Drops at section rows go to the data source at that place: onto the
     // section (index -1) the first that takes it, at a boundary the earlier
     // data source first.
     bool routeDrop(const void* item, qint64 childIndex,
                    const std::function<bool(QBTreeNodesDataSource*, QBTreeNode*, qint64)>& ask) const;
-    bool validateDrop(const QMimeData* data, const void* item, qint64 childIndex) const;
-    bool acceptDrop(const QMimeData* data, const void* item, qint64 childIndex);
+    virtual Qt::DropAction validateDrop(const QBDraggingInfo& info, const void* item, qint64 childIndex) const;
+    virtual bool acceptDrop(const QBDraggingInfo& info, const void* item, qint64 childIndex);
+    // The drop as the data sources see it: the tree view's current drop, resolved
+    // through the source view's controller when it is an outline view of this process.
+    QBDraggingInfo draggingInfoForData(const QMimeData* data) const;
+    // A drag of these rows: the contents written by their common data source.
+    std::unique_ptr<QMimeData> mimeDataForItems(const QList<QBTreeNode*>& nodes) const;
 
     // Saved selection: "selectedNodes", the fullIDs of the selected rows.
     void encodeRestorableState(QVariantMap& state) const;
@@ -148,6 +161,16 @@ public:
     QString autosaveName() override;
     double rowHeight() override { return rowHeight_; }
     bool hasColumnWithIdentifier(const QString& identifier) override;
+    QBTableColumnList visibleTableColumns() override;
+    QList<QBSortDescriptor> sortDescriptors() override;
+    void setSortDescriptors(const QList<QBSortDescriptor>& descriptors) override;
+    // The outline view's order changed: every data source takes it.
+    virtual void outlineSortDescriptorsDidChange();
+    // A header click on a column with a sort prototype: its key first, flipped when it
+    // already was the primary key; the other keys keep their order.
+    static QList<QBSortDescriptor> sortDescriptorsForClick(const QList<QBSortDescriptor>& current,
+                                                           const QBSortDescriptor& prototype);
+    double indentationPerLevel() override;
     void confirmRemoval(const QString& message, const QString& cancelTitle, const QString& okTitle,
                         const QString& suppressionTitle,
                         std::function<void(bool confirmed, bool suppress)> completion) override;
@@ -170,9 +193,25 @@ public:
 
 protected:
     void loadView() override;
+    // The data source whose top-level list shows the top-level node, and the node's
+    // place in it: its own by default; a grouped list shows its master's nodes in groups.
+    virtual QBTreeNodesDataSource* shownDataSource(const QBTreeNode* topLevelNode) const;
+    virtual qsizetype shownIndexOfTopLevelNode(const QBTreeNode* node) const;
+    // Whether a section row is expanded again after a reload.
+    virtual bool isSectionExpandedAfterReload(const QBSection* section, bool wasExpanded) const
+    {
+        Q_UNUSED(section);
+        return wasExpanded;
+    }
     // The section shown at the root without a row of its own; none here.
     virtual QBSection* rootSection() const { return nullptr; }
-    std::vector<std::unique_ptr<QBSection>>& sectionList() { return sections_; }
+    // The caller may change the list: the section lookup is rebuilt.
+    std::vector<std::unique_ptr<QBSection>>& sectionList()
+    {
+        sectionSet_.reset();
+        return sections_;
+    }
+    void setRegisteredDraggedTypes(const QStringList& types) { draggedTypes_ = types; }
 
 private:
     friend class Model;
@@ -188,6 +227,10 @@ private:
 
     std::vector<std::unique_ptr<QBSection>> sections_;
     mutable std::optional<QList<QBSection*>> visibleSections_;
+    // Every section, for telling section items from nodes.
+    mutable std::optional<QSet<const void*>> sectionSet_;
+    // Row of each visible section: grouped lists have thousands of sections.
+    mutable std::optional<QHash<const QBSection*, qsizetype>> visibleSectionRows_;
     std::unique_ptr<Model> model_;
     QPointer<QBOutlineView> treeView_;
     QBTableColumnList tableColumns_;
@@ -200,7 +243,7 @@ private:
     bool changePending_ = false;
     bool layoutChanging_ = false;
     bool resetting_ = false;
-    QStringList expandedBeforeReset_;
+    QSet<QString> expandedBeforeReset_;
     int scrollY_ = 0;
     QList<QMetaObject::Connection> viewConnections_;
 };
@@ -227,6 +270,7 @@ public:
                          const QModelIndex& parent) const override;
     bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                       const QModelIndex& parent) override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
 private:
     friend class QBSectionsController;

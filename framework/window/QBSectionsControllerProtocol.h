@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/QBSortDescriptor.h"
+#include "window/QBTableColumn.h"
+
 #include <QList>
 #include <QString>
 
@@ -58,9 +61,21 @@ public:
     // The outline view's configuration.
     virtual QString autosaveName() = 0;
     virtual double rowHeight() = 0;
+    virtual void setRowHeight(double height) { Q_UNUSED(height); }
     virtual bool hasColumnWithIdentifier(const QString& identifier) = 0;
     // The row height of a cell made for measuring rows of that identifier.
     virtual double rowHeightForViewIdentifier(const QString& identifier) { Q_UNUSED(identifier); return rowHeight(); }
+
+    // The shown columns in visual order (exported and printed) and the indentation of one level.
+    virtual QBTableColumnList visibleTableColumns() { return {}; }
+    virtual double indentationPerLevel() { return 16; }
+    // The outline view's sort order (its column headers show the primary key).
+    virtual QList<QBSortDescriptor> sortDescriptors() { return {}; }
+    virtual void setSortDescriptors(const QList<QBSortDescriptor>& descriptors) { Q_UNUSED(descriptors); }
+    // A master data source cut its rows into new groups (inside its reload).
+    virtual void groupsDidChange(QBTreeNodesDataSource* master) { Q_UNUSED(master); }
+    // The drag types of the data sources changed.
+    virtual void registerDraggedTypes() {}
 
     // Asks the user to confirm a removal (a window-modal alert without title,
     // with a suppression check box); the answer arrives later: confirmed, and

@@ -238,6 +238,15 @@ void QBTreeNodesDataSource::insertNodes(const QList<QBTreeNode*>& nodes, const Q
     invalidateRows();
 }
 
+void QBTreeNodesDataSource::forgetTopLevelNodes()
+{
+    nodes_.clear();
+    if (!selectedNodes_.isEmpty())
+        setSelectedNodes({});
+    rows_ = QList<QBTreeNode*>();
+    ++rowsGeneration_;
+}
+
 void QBTreeNodesDataSource::removeNodesAtIndexes(const QList<qint64>& indexes)
 {
     for (qsizetype i = indexes.size() - 1; i >= 0; --i)

@@ -1,14 +1,18 @@
 #pragma once
 
 #include "foundation/QBObserver.h"
+#include "platform/QBError.h"
 #include "platform/QBRuntimeObject.h"
 #include "window/QBColumnsSetDelegate.h"
+#include "window/QBDraggingInfo.h"
 #include "window/QBFiltersBar.h"
+#include "window/QBTableColumn.h"
 #include "window/QBTreeNode.h"
 
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -24,7 +28,10 @@ class QBColumn;
 class QBDatabaseManager;
 class QBSection;
 class QBSectionsControllerProtocol;
+class QBTablePrintView;
 class QMimeData;
+class QPagedPaintDevice;
+class QPainter;
 
 // The generic data source behind every list: its tree observer reports each
 // burst of model changes, which become QBTreeNode objects and incremental
@@ -123,7 +130,8 @@ public:
     const QBClass* groupsClass() const { return groupsClass_; }
     void setGroupsClass(const QBClass* cls);
     QBTreeNodesDataSource* detailsDataSource() const { return detailsDataSource_; }
-    void setDetailsDataSource(QBTreeNodesDataSource* dataSource) { detailsDataSource_ = dataSource; }
+    // A change registers the controller's drag types again (they include the details' type).
+    void setDetailsDataSource(QBTreeNodesDataSource* dataSource);
     const DoubleClickHandler& doubleClickHandler() const { return doubleClickHandler_; }
     void setDoubleClickHandler(DoubleClickHandler handler) { doubleClickHandler_ = std::move(handler); }
 
@@ -227,8 +235,9 @@ public:
     virtual void sortDescriptorsDidChange() {}
     QString sortDescriptorsDefaultsKey() const;
     void columnsSetColumnWasClicked(QBColumnsSet* set, QBColumn* column) override;
-    // Opens the sort-order editor; does nothing until the editor exists.
-    virtual void editSortDescriptors(QWidget* sender) { Q_UNUSED(sender); }
+    // Opens the sort-order editor in a popover under the sender; its order is applied
+    // when the popover closes (nothing when the data source is gone by then).
+    virtual void editSortDescriptors(QWidget* sender);
     const QString& searchString() const { return searchString_; }
     void setSearchString(const QString& searchString);
     QBFiltersBar* filtersBar() const { return filtersBar_; }
@@ -237,30 +246,62 @@ public:
     // search string with it (as predicate constants, never predicate text).
     virtual void updateFilterPredicate();
 
-    // Pasteboard and drops (answered by the subclasses that copy, paste or
-    // take drops); the sections controller routes to them.
-    virtual QStringList copyPasteboardTypes() const { return {}; }
-    virtual QStringList pastePasteboardTypes() const { return {}; }
-    virtual QStringList dragPasteboardTypes() const { return {}; }
+    // Pasteboard, drag and drop, CSV export and printing ---------------------------
+    // The MIME type of the objects class ("application/x-<app id>.<class>"); none
+    // without an objects class.
+    QString objectsPasteboardType() const;
+    // The objects type, then plain text when the list exports CSV.
+    virtual QStringList copyPasteboardTypes() const;
+    virtual QStringList pastePasteboardTypes() const;
+    // The objects type, then the details data source's.
+    virtual QStringList dragPasteboardTypes() const;
     virtual bool canExportToCSV() const { return false; }
-    virtual void copyObjectsToPasteboard(const QList<QBRuntimeObject*>& objects) { Q_UNUSED(objects); }
-    virtual void pasteObjectsFromPasteboard() {}
+    // The columns exported and printed: the outline view's visible ones.
+    virtual QBTableColumnList tableColumnsForExporting() const;
+    virtual QString keyPathForTableColumn(const QBTableColumn* column) const;
+    virtual QVariant valueForObject(QBRuntimeObject* object, const QBTableColumn* column) const;
+    // A header line of the column titles, then one line per object.
+    QString CSVDataForObjects(const QList<QBRuntimeObject*>& objects, const QString& separator) const;
+    // The objects' archives under the objects type, tab CSV under plain text.
+    virtual void copyObjectsToPasteboard(const QList<QBRuntimeObject*>& objects);
+    // Decodes only the archived classes, adds, makes the pass, selects.
+    virtual void pasteObjectsFromPasteboard();
+    // The archives of the objects as one clipboard value, and back (only the allowed
+    // classes, nothing for a damaged value).
+    QByteArray archivedDataWithObjects(const QList<QBRuntimeObject*>& objects) const;
+    QList<QBRuntimeObject*> objectsFromArchivedData(const QByteArray& data) const;
+    // A drag's contents: the nodes' fullIDs (a JSON array of texts) under the objects
+    // type; with CSV export, the tab CSV and the export file as a URI list.
+    virtual std::unique_ptr<QMimeData> mimeDataForItems(const QList<QBTreeNode*>& nodes);
+    // The dragged nodes the drop's source resolves, in order.
+    QList<QBTreeNode*> draggedItems(const QBDraggingInfo& info) const;
     // A drop onto the node (nullptr: the top level) at the child index (-1: onto it).
-    virtual bool validateDrop(const QMimeData* data, QBTreeNode* node, qint64 index) const
-    {
-        Q_UNUSED(data); Q_UNUSED(node); Q_UNUSED(index);
-        return false;
-    }
-    virtual bool acceptDrop(const QMimeData* data, QBTreeNode* node, qint64 index)
-    {
-        Q_UNUSED(data); Q_UNUSED(node); Q_UNUSED(index);
-        return false;
-    }
+    virtual Qt::DropAction validateDrop(const QBDraggingInfo& info, QBTreeNode* node, qint64 index) const;
+    virtual bool acceptDrop(const QBDraggingInfo& info, QBTreeNode* node, qint64 index);
+    // Writes the CSV (";", UTF-8) of the nodes' objects into the folder under the
+    // export name made safe, never over an existing file; the file's name, or none
+    // (after showing the error) when nothing was written.
+    QString writeExportFileForItems(const QString& folder, const QList<QBTreeNode*>& nodes);
+    // One file-name component from a name out of the data; "Export" when nothing is left.
+    static QString safeExportFileName(const QString& name);
+    // Printing: every column set on new pages; handed to the print operation by print().
+    virtual bool repeatsFirstTableColumnWhenPrinting() const { return false; }
+    std::unique_ptr<QBTablePrintView> makePrintView();
+    virtual QRectF drawObject(QPainter* painter, QBRuntimeObject* object, const QRectF& rect,
+                              const QBTableColumn* column) const;
+    // Prints onto the device (a QPrinter the print panel set up, or a QPdfWriter).
+    virtual bool print(QPagedPaintDevice* device, QBError* error = nullptr);
+    // Shows an error of the pasteboard or the export (an alert; tests replace it).
+    using ErrorPresenter = std::function<void(const QBError& error)>;
+    static void setErrorPresenter(ErrorPresenter presenter);
     // Commands beyond the standard ones that the data source answers ("print:" ...).
     virtual bool respondsToAction(const QString& action) const { Q_UNUSED(action); return false; }
     virtual void performAction(const QString& action) { Q_UNUSED(action); }
 
 protected:
+    // Lets go of the top-level list and the rows without touching their nodes (nodes
+    // owned elsewhere that are about to go).
+    void forgetTopLevelNodes();
     // Removal once the user confirmed: only the captured objects still registered.
     void removeConfirmedObjects(const QList<QBRuntimeObject*>& objects);
     QBTreeNode* adoptTopLevelNode(std::unique_ptr<QBTreeNode> node);

@@ -155,12 +155,12 @@ TEST_F(ZVTransactionTest, BadRowsReadAsEmptyReferencesAndCreated)
     ZVTransaction* transaction = addTransaction("Odd");
     const QString ID = transaction->ID();
     saveAndReopen();
-    QString message;
+    QBError message;
     ASSERT_TRUE(manager->executeStatements(
         QStringLiteral("UPDATE ZVTransaction SET status = 'ZVTransactionStatus.Bogus', links = x'00ff'; "
                        "UPDATE ZVTransactionSplit SET category = 'missing', amount = 'abc'"),
         &message))
-        << message.toStdString();
+        << message.message().toStdString();
     saveAndReopen();
     auto* reloaded = manager->objectWithID<ZVTransaction>(ID);
     ASSERT_TRUE(reloaded);

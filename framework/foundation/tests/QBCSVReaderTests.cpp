@@ -3,8 +3,12 @@
 
 #include "platform/QBDecimal.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QVariantMap>
 #include <gtest/gtest.h>
+
+#include "foundation/QBTextEncoding.h"
 
 #include "ZVTestEnvironment.h"
 
@@ -119,6 +123,52 @@ TEST(QBCSVReader, MadeNamesNeverHideAnotherColumn)
     const QVariantList rows = QB::CSVRowsWithSeparator("2 (c),b\nx,y,c", ",", true, false, &header);
     EXPECT_EQ(header, QStringList({"2 (c)", "b", "2 (c) (2)"}));
     EXPECT_EQ(rows[0].toMap(), (QVariantMap {{"2 (c)", "x"}, {"b", "y"}, {"2 (c) (2)", "c"}}));
+}
+
+// A file's text is what decoding its bytes gives, errors included, whichever way it is read.
+TEST(QBCSVReader, TextFromFileIsTheDecodedBytes)
+{
+    constexpr qint64 utf8 = 4, latin1 = 5, utf16 = 10;
+    const struct {
+        QByteArray bytes;
+        qint64 encoding;
+    } cases[] = {
+        {"", utf8},
+        {"Date,Payee\n2024-01-02,Caf\xC3\xA9\n", utf8},
+        {"\xEF\xBB\xBF" "a,b\n", utf8},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF" "a", utf8},
+        {"\xEF\xBB\xBF", utf8},
+        {"a,\"open quote\n", utf8},
+        {"cut \xC3", utf8},
+        {"bad \xFF byte", utf8},
+        {"Caf\xE9", latin1},
+        {QByteArray("\xFF\xFEh\0i\0", 6), utf16},
+        {"a", 123456},
+    };
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("statement.csv"));
+    for (const auto& c : cases) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        QBError expectedError, error;
+        const std::optional<QString> expected = QBStringFromData(c.bytes, c.encoding, &expectedError);
+        const std::optional<QString> text = QB::CSVTextFromFile(path, c.encoding, &error);
+        const std::string label = c.bytes.toHex().toStdString();
+        ASSERT_EQ(text.has_value(), expected.has_value()) << label;
+        if (expected) {
+            EXPECT_EQ(*text, *expected) << label;
+            EXPECT_EQ(text->isNull(), expected->isNull()) << label;
+        } else {
+            EXPECT_EQ(error.domain(), expectedError.domain()) << label;
+            EXPECT_EQ(error.code(), expectedError.code()) << label;
+        }
+    }
+    QBError error;
+    EXPECT_FALSE(QB::CSVTextFromFile(folder.filePath(QStringLiteral("missing.csv")), utf8, &error));
+    EXPECT_EQ(error.domain(), QBCSVReaderErrorDomain);
+    EXPECT_EQ(error.code(), QBCSVReaderUnreadableFileError);
 }
 
 TEST(QBCSVWriter, Line)

@@ -320,9 +320,9 @@ TEST(RulesLoadingTest, UnreadableRulesTablesFailTheOpen)
         {
             auto connection = QBDatabaseConnection::create(document.url(), false, false);
             ASSERT_TRUE(connection);
-            QString message;
+            QBError message;
             ASSERT_TRUE(connection->executeStatements(QStringLiteral("DROP TABLE %1").arg(table), &message))
-                << message.toStdString();
+                << message.message().toStdString();
         }
         for (const bool readOnly : {true, false}) {
             QBError error;

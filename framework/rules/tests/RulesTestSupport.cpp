@@ -80,8 +80,8 @@ void RulesDocument::execute(const QString& sql)
     {
         auto connection = QBDatabaseConnection::create(url_, false, false);
         ASSERT_TRUE(connection);
-        QString message;
-        ASSERT_TRUE(connection->executeStatements(sql, &message)) << message.toStdString();
+        QBError message;
+        ASSERT_TRUE(connection->executeStatements(sql, &message)) << message.message().toStdString();
     }
     QBError error;
     manager_ = QBDatabaseManager::open<RulesTestManager>(url_, nullptr, false, false, &error);

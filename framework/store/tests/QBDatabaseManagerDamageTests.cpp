@@ -38,8 +38,8 @@ protected:
     {
         auto connection = QBDatabaseConnection::create(url(), false, false);
         ASSERT_TRUE(connection);
-        QString message;
-        ASSERT_TRUE(connection->executeStatements(sql, &message)) << message.toStdString();
+        QBError message;
+        ASSERT_TRUE(connection->executeStatements(sql, &message)) << message.message().toStdString();
     }
 
     QString scalar(const QString& sql)
@@ -123,8 +123,8 @@ TEST_F(DamagedDocumentTest, SaveThatSQLiteEndsItselfLeavesTheFileAndTheNextSaveW
         makeDocument();
         auto manager = openTest();
         ASSERT_TRUE(manager);
-        QString message;
-        ASSERT_TRUE(manager->executeStatements(c.trigger, &message)) << message.toStdString();
+        QBError message;
+        ASSERT_TRUE(manager->executeStatements(c.trigger, &message)) << message.message().toStdString();
         const QString before = contents();
         TestItem* b = named(*manager, "B");
         named(*manager, "A")->setName("A2");
@@ -140,7 +140,7 @@ TEST_F(DamagedDocumentTest, SaveThatSQLiteEndsItselfLeavesTheFileAndTheNextSaveW
         EXPECT_TRUE(error.message().contains("stopped")) << c.label << ": " << error.message().toStdString();
         EXPECT_EQ(contents(), before) << c.label;
 
-        ASSERT_TRUE(manager->executeStatements("DROP TRIGGER Stop", &message)) << message.toStdString();
+        ASSERT_TRUE(manager->executeStatements("DROP TRIGGER Stop", &message)) << message.message().toStdString();
         if (!c.failingName.isEmpty())
             b->setName("B2");
         ASSERT_TRUE(saveAll(*manager, &error)) << c.label << ": " << error.message().toStdString();

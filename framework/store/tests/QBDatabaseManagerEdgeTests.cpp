@@ -58,8 +58,8 @@ protected:
     {
         auto connection = QBDatabaseConnection::create(url(name), false, false);
         ASSERT_TRUE(connection);
-        QString message;
-        ASSERT_TRUE(connection->executeStatements(sql, &message)) << message.toStdString();
+        QBError message;
+        ASSERT_TRUE(connection->executeStatements(sql, &message)) << message.message().toStdString();
     }
     // A saved document holding one item named "item".
     void makeDocument(const QString& name = QStringLiteral("edge.zdb"))

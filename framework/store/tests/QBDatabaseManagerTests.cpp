@@ -35,8 +35,8 @@ protected:
     {
         auto connection = QBDatabaseConnection::create(url(name), false, false);
         ASSERT_TRUE(connection);
-        QString message;
-        ASSERT_TRUE(connection->executeStatements(sql, &message)) << message.toStdString();
+        QBError message;
+        ASSERT_TRUE(connection->executeStatements(sql, &message)) << message.message().toStdString();
     }
 
     QString scalar(const QString& sql, const QString& name = QStringLiteral("doc.zdb"))

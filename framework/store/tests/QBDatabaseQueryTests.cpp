@@ -20,10 +20,10 @@ protected:
         connection = QBDatabaseConnection::create(QUrl::fromLocalFile(folder.filePath("test.sqlite")), false, false,
                                                   &error);
         ASSERT_TRUE(connection) << error.message().toStdString();
-        QString message;
+        QBError message;
         ASSERT_TRUE(connection->executeStatements(
             "CREATE TABLE T (sqlID INTEGER PRIMARY KEY, v, vScale, vUnit, w UNIQUE);", &message))
-            << message.toStdString();
+            << message.message().toStdString();
     }
 
     // Writes one row through the binder and reads it back with the reader.
@@ -51,8 +51,8 @@ protected:
 
     void exec(const QString& sql)
     {
-        QString message;
-        ASSERT_TRUE(connection->executeStatements(sql, &message)) << message.toStdString();
+        QBError message;
+        ASSERT_TRUE(connection->executeStatements(sql, &message)) << message.message().toStdString();
     }
 
     QTemporaryDir folder;
@@ -403,10 +403,12 @@ TEST(DatabaseConnection, LogsStatementsOnlyUnderItsOwnDefaultAndWithoutValues)
 
 TEST_F(DatabaseQueryTest, FilesAreOpenedWithTheDefensiveSettings)
 {
-    QString message;
+    QBError message;
     // Defensive mode keeps SQL from rewriting the schema text behind SQLite's back.
     EXPECT_FALSE(connection->executeStatements(
         "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'CREATE TABLE T (x)' WHERE name = 'T';", &message));
+    EXPECT_EQ(message.domain(), QBDatabaseErrorDomain);
+    EXPECT_EQ(message.code(), QBDatabaseStatementFailedError);
     auto rows = connection->executeQuery(connection->prepareQuery("PRAGMA trusted_schema"));
     ASSERT_TRUE(rows && rows->next());
     EXPECT_EQ(rows->intForColumn("trusted_schema"), 0);

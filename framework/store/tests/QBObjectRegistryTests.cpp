@@ -1,7 +1,11 @@
+#include <QHash>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <set>
 
 #include "StoreTestSupport.h"
+#include "store/QBObjectRegistry.h"
 
 namespace {
 
@@ -40,6 +44,84 @@ TEST_F(ObjectRegistryTest, ObjectsOfAClassFollowCreationIDChangesAndDeletion)
     EXPECT_EQ(manager->objectsOfClass<TestItem>(true).size(), 2) << "deleted ones when asked";
     second->setDeleted(false);
     EXPECT_EQ(manager->objectsOfClass<TestItem>().size(), 2) << "an undeleted object is listed again";
+}
+
+TEST(ObjectRegistryHashTest, AnIDHashesAlikeAsTextAndAsUTF8Bytes)
+{
+    const QStringList IDs {QString(), QStringLiteral("A"), QStringLiteral("1234567"), QStringLiteral("12345678"),
+                           QStringLiteral("123456789"), QStringLiteral("8F0C2D1E-5B7A-4C3D-9E2F-0A1B2C3D4E5F"),
+                           QStringLiteral("Caf\u00e9-\u65e5\u672c"), QStringLiteral("\U0001F600 smile"),
+                           QString(300, QLatin1Char('x')), QString(300, QChar(0x00e9))};
+    for (const QString& ID : IDs) {
+        const QByteArray bytes = ID.toUtf8();
+        EXPECT_EQ(QBObjectRegistry::hashOf(QStringView(ID)), QBObjectRegistry::hashOf(QUtf8StringView(bytes)))
+            << ID.toStdString();
+    }
+    EXPECT_NE(QBObjectRegistry::hashOf(u"12345678"), QBObjectRegistry::hashOf(u"12345679"));
+    EXPECT_NE(QBObjectRegistry::hashOf(QStringView(u"a", 1)), QBObjectRegistry::hashOf(QStringView(u"a\0", 2)));
+}
+
+// Random additions and removals (removal shifts later entries back, across the
+// end of the table too) agree with a plain hash at every step.
+TEST_F(ObjectRegistryTest, AddsAndRemovalsAgreeWithAPlainHash)
+{
+    std::vector<QBDatabaseObject*> objects;
+    for (int i = 0; i < 3000; ++i) {
+        objects.push_back(QBDatabaseObject::create<TestItem>(manager.get()));
+        objects.back()->setID(QStringLiteral("ID-%1").arg(i));
+    }
+    QBObjectRegistry registry;
+    QHash<QString, QBDatabaseObject*> expected;
+    QRandomGenerator random(7);
+    for (int step = 0; step < 40000; ++step) {
+        QBDatabaseObject* object = objects[size_t(random.bounded(int(objects.size())))];
+        if (random.bounded(3) == 0) {
+            registry.removeObject(object);
+            expected.remove(object->ID());
+        } else {
+            EXPECT_EQ(registry.addObject(object), !expected.contains(object->ID()));
+            expected.insert(object->ID(), object);
+        }
+        if (step % 97 == 0) {
+            ASSERT_EQ(registry.count(), expected.size());
+            for (const QBDatabaseObject* made : objects) {
+                const QByteArray bytes = made->ID().toUtf8();
+                ASSERT_EQ(registry.objectForKey(made->ID()), expected.value(made->ID())) << step;
+                ASSERT_EQ(registry.objectForKey(QUtf8StringView(bytes)), expected.value(made->ID())) << step;
+            }
+        }
+    }
+    std::set<QBDatabaseObject*> listed(registry.begin(), registry.end());
+    const QList<QBDatabaseObject*> values = expected.values();
+    EXPECT_EQ(listed, std::set<QBDatabaseObject*>(values.begin(), values.end()));
+}
+
+TEST_F(ObjectRegistryTest, ReferencesToIDsOfAnyTextResolveWhenTheDocumentOpens)
+{
+    // One target comes before its referrer in the file, the other after it.
+    auto* before = QBDatabaseObject::create<TestItem>(manager.get());
+    before->setID(QStringLiteral("before-\u00e9t\u00e9"));
+    before->setName(QStringLiteral("before"));
+    auto* referrer = QBDatabaseObject::create<TestItem>(manager.get());
+    referrer->setName(QStringLiteral("referrer"));
+    auto* after = QBDatabaseObject::create<TestItem>(manager.get());
+    after->setID(QStringLiteral("after"));
+    after->setName(QStringLiteral("after"));
+    referrer->setParent(before);
+    referrer->setOwned(after);
+    ASSERT_TRUE(saveAll(*manager, &error)) << error.message().toStdString();
+    const QString referrerID = referrer->ID();
+    manager.reset();
+
+    manager = QBDatabaseManager::open<TestManager>(
+        QUrl::fromLocalFile(folder.filePath(QStringLiteral("registry.zdb"))), nullptr, false, false, &error);
+    ASSERT_TRUE(manager) << error.message().toStdString();
+    auto* reread = manager->objectWithID<TestItem>(referrerID);
+    ASSERT_TRUE(reread);
+    ASSERT_TRUE(reread->parent());
+    EXPECT_EQ(reread->parent()->name(), "before");
+    ASSERT_TRUE(reread->owned());
+    EXPECT_EQ(reread->owned()->name(), "after");
 }
 
 } // namespace

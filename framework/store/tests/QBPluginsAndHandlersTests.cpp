@@ -149,9 +149,9 @@ TEST_F(HandlersTest, AFailedReadOfTheHandlerStateFailsTheOpen)
     {
         auto connection = QBDatabaseConnection::create(QUrl::fromLocalFile(folder.filePath("doc.zdb")), false, false);
         ASSERT_TRUE(connection);
-        QString message;
+        QBError message;
         ASSERT_TRUE(connection->executeStatements("DROP TABLE QBSynchronizationHandler", &message))
-            << message.toStdString();
+            << message.message().toStdString();
     }
     QBError error;
     auto manager = QBDatabaseManager::open<TestManager>(QUrl::fromLocalFile(folder.filePath("doc.zdb")), nullptr, false,

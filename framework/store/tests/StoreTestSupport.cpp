@@ -66,17 +66,19 @@ bool TestManager::loadData(QBError* error)
         auto extra = executeQuery(prepareQuery(extraLoadQuery, error), error);
         if (!extra)
             return false;
-        while (extra->next()) {
+        QBError failure;
+        while (extra->next(&failure)) {
         }
-        if (extra->hasFailed())
+        if (!failure.isNull())
             return false;
     }
     auto rows = executeQuery(prepareQuery(QStringLiteral("SELECT * FROM TestItem ORDER BY sqlID"), error), error);
     if (!rows)
         return false;
-    while (rows->next())
+    QBError failure;
+    while (rows->next(&failure))
         QBDatabaseObject::createFromRow<TestItem>(this, *rows);
-    return !rows->hasFailed();
+    return failure.isNull();
 }
 
 QList<TestItem*> TestManager::items() const

@@ -206,7 +206,7 @@ TEST_F(SynchronizationTest, StepsTakeObjectsByClassPriority)
 {
     // The document's own root row (of the largest priority) comes last.
     QStringList existing;
-    for (QBDatabaseObject* object : document.manager->objects().map())
+    for (QBDatabaseObject* object : document.manager->objects())
         existing.append(object->ID());
     auto* account = document.create<TestAccount>();     // 20
     auto* note = document.create<TestNote>();           // 15

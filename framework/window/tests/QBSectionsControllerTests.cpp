@@ -32,10 +32,10 @@ public:
     void copyObjectsToPasteboard(const QList<QBRuntimeObject*>& objects) override { copied = namesOf(objects); }
     void pasteObjectsFromPasteboard() override { ++pastes; }
     bool respondsToAction(const QString& action) const override { return actions.contains(action); }
-    bool validateDrop(const QMimeData*, QBTreeNode*, qint64 index) const override
+    Qt::DropAction validateDrop(const QBDraggingInfo&, QBTreeNode*, qint64 index) const override
     {
         asked.append(QStringLiteral("%1@%2").arg(name()).arg(index));
-        return acceptsDropAt.contains(index);
+        return acceptsDropAt.contains(index) ? Qt::MoveAction : Qt::IgnoreAction;
     }
 
     QStringList pasteTypes;
@@ -383,14 +383,14 @@ TEST_F(SectionsControllerTest, DropsAtSectionBoundariesAreOfferedToTheEarlierDat
     const auto offer = [&](qint64 index) {
         controller->source("a")->asked.clear();
         controller->source("c")->asked.clear();
-        const bool accepted = controller->validateDrop(nullptr, first, index);
+        const bool accepted = controller->validateDrop(QBDraggingInfo(), first, index) != Qt::IgnoreAction;
         return std::make_pair(accepted, controller->source("a")->asked + controller->source("c")->asked);
     };
     EXPECT_EQ(offer(2), std::make_pair(false, QStringList{"a@2", "c@0"}));
     controller->source("c")->acceptsDropAt = {-1, 1};
     EXPECT_EQ(offer(3), std::make_pair(true, QStringList{"c@1"}));
     EXPECT_EQ(offer(-1), std::make_pair(true, QStringList{"a@-1", "c@-1"}));
-    EXPECT_FALSE(controller->validateDrop(nullptr, nullptr, 0));
+    EXPECT_EQ(controller->validateDrop(QBDraggingInfo(), nullptr, 0), Qt::IgnoreAction);
 }
 
 TEST_F(SectionsControllerTest, DoubleClickCallsTheDataSourcesHandler)

@@ -164,6 +164,36 @@ TEST_F(AccessoryViewTest, LabelsShareTheWidthOfTheIncomingContentNotTheOutgoing)
     accessory->setContentView(nullptr);
 }
 
+TEST_F(AccessoryViewTest, AnAnimatedSwapResizesBetweenTheFades)
+{
+    std::unique_ptr<QWidget> small(labelled("small"));
+    std::unique_ptr<QWidget> tall(labelled("tall"));
+    tall->setMinimumHeight(120);
+    accessory->setContentView(small.get());
+    QApplication::processEvents();
+    const int before = accessory->height();
+    accessory->setContentView(tall.get(), true);
+    auto animations = [this] { return accessory->findChildren<QPropertyAnimation*>(); };
+    ASSERT_EQ(animations().size(), 1);
+    animations().first()->setCurrentTime(QBAccessoryView::FadeDurationMs); // the fade out ends
+    QPropertyAnimation* resize = nullptr;
+    for (QPropertyAnimation* animation : animations())
+        if (animation->propertyName() == "animatedSize")
+            resize = animation;
+    ASSERT_TRUE(resize);
+    EXPECT_EQ(tall->parentWidget() == accessory, false) << "not shown while the size moves";
+    EXPECT_EQ(resize->endValue().toSize(), accessory->targetSizeForContent(tall.get()));
+    EXPECT_GE(resize->endValue().toSize().height(), 120);
+    resize->setCurrentTime(QBAccessoryView::ResizeDurationMs / 2);
+    EXPECT_GT(accessory->height(), std::min(before, 120) - 1);
+    EXPECT_LT(accessory->height(), resize->endValue().toSize().height());
+    finishAnimations(accessory);
+    EXPECT_EQ(accessory->contentView(), tall.get());
+    EXPECT_EQ(tall->parentWidget(), accessory);
+    EXPECT_EQ(tall->graphicsEffect(), nullptr);
+    accessory->setContentView(nullptr);
+}
+
 TEST_F(AccessoryViewTest, TheLastOfQuickAnimatedSwapsWins)
 {
     std::unique_ptr<QWidget> a(labelled("a")), b(labelled("b")), c(labelled("c"));

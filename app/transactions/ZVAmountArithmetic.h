@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/QBDecimal.h"
+
+class QBCurrencyProtocol;
+
+// The arithmetic of the amount rules. A missing amount is not-a-number, and so
+// is a damaged stored value: both count as missing here. Rounded operations take
+// the currency of the account (plain rounding at its fraction digits; none means
+// unrounded) and count a missing operand as zero.
+class ZVAmountArithmetic {
+public:
+    static bool isMissing(const QBDecimal& value) { return value.isNaN(); }
+    static QBDecimal orZero(const QBDecimal& value) { return value.isNaN() ? QBDecimal::zero() : value; }
+    // Both missing, or the same number (10.50 and 10.5 are the same).
+    static bool same(const QBDecimal& a, const QBDecimal& b);
+    // Both present and non-zero with opposite signs.
+    static bool haveOppositeSigns(const QBDecimal& a, const QBDecimal& b);
+    // |a| < |b|, both present.
+    static bool isAbsolutelyBelow(const QBDecimal& a, const QBDecimal& b);
+    static bool isZeroOrMissing(const QBDecimal& value) { return value.isNaN() || value.isZero(); }
+
+    static QBDecimal add(const QBDecimal& a, const QBDecimal& b, const QBCurrencyProtocol* currency);
+    static QBDecimal subtract(const QBDecimal& a, const QBDecimal& b, const QBCurrencyProtocol* currency);
+    static QBDecimal multiply(const QBDecimal& a, const QBDecimal& b, const QBCurrencyProtocol* currency);
+    // Missing when the divisor is zero or missing.
+    static QBDecimal divide(const QBDecimal& a, const QBDecimal& b, const QBCurrencyProtocol* currency);
+    // Plain decimal: unrounded, missing when either operand is missing or b is zero.
+    static QBDecimal plainQuotient(const QBDecimal& a, const QBDecimal& b);
+    // 1 + rate, unrounded (the rate missing counts as zero).
+    static QBDecimal onePlus(const QBDecimal& rate) { return QBDecimal::one() + orZero(rate); }
+    // a / b - 1, unrounded; missing when a is zero or b is zero or missing.
+    static QBDecimal rateBetween(const QBDecimal& amount, const QBDecimal& amountWithoutTaxes);
+    static QBDecimal negated(const QBDecimal& value) { return value.isNaN() ? value : -value; }
+    static QBDecimal absolute(const QBDecimal& value) { return value.isNaN() ? value : value.absoluteDecimalNumber(); }
+};

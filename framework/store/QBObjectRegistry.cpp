@@ -1,0 +1,256 @@
+#include "store/QBObjectRegistry.h"
+
+#include <QAnyStringView>
+#include <QHashFunctions>
+#include <cstring>
+#include <new>
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#endif
+
+#include "store/QBDatabaseObject.h"
+
+namespace {
+
+quint64 fold(quint64 a, quint64 b)
+{
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return quint64(product) ^ quint64(product >> 64);
+}
+
+constexpr quint64 wordFactor = 0x9E3779B97F4A7C15ULL;
+constexpr quint64 tailFactor = 0xC2B2AE3D27D4EB4FULL;
+constexpr quint64 finalFactor = 0x165667B19E3779F9ULL;
+
+quint64 processSeed()
+{
+    static const quint64 seed = fold(quint64(QHashSeed::globalSeed()) ^ 0xA0761D6478BD642FULL, wordFactor);
+    return seed;
+}
+
+// Eight bytes per multiplication; the length and the seed go in first.
+quint64 hashBytes(const char* bytes, size_t size)
+{
+    quint64 hash = processSeed() ^ fold(quint64(size), tailFactor);
+    for (; size >= 8; bytes += 8, size -= 8) {
+        quint64 word;
+        std::memcpy(&word, bytes, 8);
+        hash = fold(hash ^ word, wordFactor);
+    }
+    quint64 tail = 0;
+    if (size > 0)
+        std::memcpy(&tail, bytes, size);
+    hash = fold(hash ^ tail, tailFactor);
+    return fold(hash, finalFactor);
+}
+
+constexpr qsizetype shortID = 128;
+
+} // namespace
+
+quint64 QBObjectRegistry::hashOf(QUtf8StringView ID)
+{
+    return hashBytes(ID.data(), size_t(ID.size()));
+}
+
+quint64 QBObjectRegistry::hashOf(QStringView ID)
+{
+    // The stored IDs are ASCII: narrowed on the stack, they are their UTF-8 bytes.
+    if (ID.size() <= shortID) {
+        char narrow[shortID];
+        const char16_t* units = ID.utf16();
+        bool ascii = true;
+        for (qsizetype i = 0; i < ID.size(); ++i) {
+            ascii = ascii && units[i] < 0x80;
+            narrow[i] = char(units[i]);
+        }
+        if (ascii)
+            return hashBytes(narrow, size_t(ID.size()));
+    }
+    const QByteArray bytes = ID.toUtf8();
+    return hashBytes(bytes.constData(), size_t(bytes.size()));
+}
+
+QBObjectRegistry::Slots::Slots(size_t size) : size_(size)
+{
+    constexpr size_t hugePage = size_t(2) << 20;
+    const size_t bytes = size * sizeof(Slot);
+    if (bytes >= hugePage) {
+        const size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
+        data_ = static_cast<Slot*>(std::aligned_alloc(hugePage, rounded));
+#if defined(MADV_HUGEPAGE)
+        if (data_)
+            madvise(data_, rounded, MADV_HUGEPAGE);
+#endif
+    } else {
+        data_ = static_cast<Slot*>(std::malloc(bytes));
+    }
+    if (!data_)
+        throw std::bad_alloc();
+    std::memset(static_cast<void*>(data_), 0, bytes);
+}
+
+void QBObjectRegistry::reserve(qsizetype size)
+{
+    if (size > count_)
+        growFor(size);
+}
+
+void QBObjectRegistry::growFor(qsizetype size)
+{
+    qsizetype capacity = 16;
+    while (capacity / 4 * 3 < size)
+        capacity *= 2;
+    if (capacity <= qsizetype(slots_.size()))
+        return;
+    Slots old(static_cast<size_t>(capacity));
+    old.swap(slots_);
+    for (const Slot& slot : old) {
+        if (!slot.object)
+            continue;
+        qsizetype index = qsizetype(slot.hash) & mask();
+        while (slots_[size_t(index)].object)
+            index = (index + 1) & mask();
+        slots_[size_t(index)] = slot;
+    }
+}
+
+template <class Key>
+qsizetype QBObjectRegistry::find(const Key& ID, quint64 hash) const
+{
+    if (slots_.empty())
+        return -1;
+    for (qsizetype index = qsizetype(hash) & mask();; index = (index + 1) & mask()) {
+        const Slot& slot = slots_[size_t(index)];
+        if (!slot.object)
+            return -1;
+        if (slot.hash == hash && QAnyStringView::equal(QStringView(slot.object->ID()), ID))
+            return index;
+    }
+}
+
+QBDatabaseObject* QBObjectRegistry::objectForKey(QStringView ID) const
+{
+    const qsizetype index = find(ID, hashOf(ID));
+    return index < 0 ? nullptr : slots_[size_t(index)].object;
+}
+
+QBDatabaseObject* QBObjectRegistry::objectForKey(QUtf8StringView ID) const
+{
+    const qsizetype index = find(ID, hashOf(ID));
+    return index < 0 ? nullptr : slots_[size_t(index)].object;
+}
+
+void QBObjectRegistry::prefetch(QStringView ID) const
+{
+    if (!slots_.empty())
+        __builtin_prefetch(&slots_[size_t(qsizetype(hashOf(ID)) & mask())]);
+}
+
+void QBObjectRegistry::insertAt(qsizetype index, quint64 hash, QBDatabaseObject* object)
+{
+    slots_[size_t(index)] = {hash, object};
+    ++count_;
+}
+
+bool QBObjectRegistry::addObject(QBDatabaseObject* object)
+{
+    const QStringView ID = object->ID();
+    const quint64 hash = hashOf(ID);
+    if (find(ID, hash) >= 0)
+        return false;
+    growFor(count_ + 1);
+    qsizetype index = qsizetype(hash) & mask();
+    while (slots_[size_t(index)].object)
+        index = (index + 1) & mask();
+    insertAt(index, hash, object);
+    answerRequests(object);
+    return true;
+}
+
+void QBObjectRegistry::setObject(QBDatabaseObject* object)
+{
+    const QStringView ID = object->ID();
+    const qsizetype held = find(ID, hashOf(ID));
+    if (held >= 0) {
+        slots_[size_t(held)].object = object;
+        answerRequests(object);
+        return;
+    }
+    addObject(object);
+}
+
+void QBObjectRegistry::removeObject(QBDatabaseObject* object)
+{
+    const QStringView ID = object->ID();
+    const qsizetype index = find(ID, hashOf(ID));
+    if (index >= 0 && slots_[size_t(index)].object == object)
+        eraseAt(index);
+}
+
+// Moves back every later entry of the run that the gap would cut off from its home slot.
+void QBObjectRegistry::eraseAt(qsizetype index)
+{
+    qsizetype gap = index;
+    for (qsizetype next = (gap + 1) & mask(); slots_[size_t(next)].object; next = (next + 1) & mask()) {
+        const qsizetype home = qsizetype(slots_[size_t(next)].hash) & mask();
+        // The entry may move into the gap unless its home lies after the gap, up to it.
+        const bool homeInRange = gap <= next ? (gap < home && home <= next) : (gap < home || home <= next);
+        if (homeInRange)
+            continue;
+        slots_[size_t(gap)] = slots_[size_t(next)];
+        gap = next;
+    }
+    slots_[size_t(gap)] = {};
+    --count_;
+}
+
+bool QBObjectRegistry::hasRequestsForKey(const QString& ID) const
+{
+    const auto found = requests_.constFind(ID);
+    return found != requests_.cend() && !found.value()->isEmpty();
+}
+
+void QBObjectRegistry::requestObjectForKey(const QString& ID, Block block)
+{
+    if (!block)
+        return;
+    if (ID.isEmpty()) {
+        block(nullptr);
+        return;
+    }
+    if (QBDatabaseObject* object = objectForKey(QStringView(ID))) {
+        block(object);
+        return;
+    }
+    std::shared_ptr<QList<Block>>& blocks = requests_[ID];
+    if (!blocks)
+        blocks = std::make_shared<QList<Block>>();
+    blocks->append(std::move(block));
+}
+
+void QBObjectRegistry::removeAllRequests()
+{
+    while (!requests_.isEmpty()) {
+        auto pending = std::move(requests_);
+        requests_.clear();
+        for (const auto& blocks : std::as_const(pending)) {
+            for (const Block& block : *blocks)
+                block(nullptr);
+        }
+    }
+}
+
+void QBObjectRegistry::answerRequests(QBDatabaseObject* object)
+{
+    if (requests_.isEmpty())
+        return;
+    const auto found = requests_.find(object->ID());
+    if (found == requests_.end())
+        return;
+    // Take the list first: a block may queue new requests for this ID.
+    std::shared_ptr<QList<Block>> blocks = found.value();
+    requests_.erase(found);
+    for (const Block& block : *blocks)
+        block(object);
+}

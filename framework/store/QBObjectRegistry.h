@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <QUtf8StringView>
+#include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+class QBDatabaseObject;
+
+// The manager's stored objects by ID, with blocks waiting for IDs that have no
+// object yet (answered in the order they were queued when the object comes).
+//
+// An entry's key is its object's own ID: no copy of the text is kept, so an
+// object leaves the registry before its ID changes. Each slot holds a hash of
+// the ID's UTF-8 bytes beside the object: a probe compares texts only when the
+// hashes agree, and the bytes of a stored row find their object without being
+// made into a QString first. The hash is seeded per process (QHashSeed), so a
+// document cannot choose IDs that collide.
+class QBObjectRegistry {
+public:
+    using Block = std::function<void(QBDatabaseObject*)>;
+
+    qsizetype count() const { return count_; }
+    void reserve(qsizetype size);
+
+    QBDatabaseObject* objectForKey(QStringView ID) const;
+    QBDatabaseObject* objectForKey(const QString& ID) const { return objectForKey(QStringView(ID)); }
+    QBDatabaseObject* objectForKey(QUtf8StringView ID) const;
+
+    // Stores the object under its ID when no object holds it, answering the
+    // ID's waiting blocks; false (nothing stored) when the ID is held already.
+    bool addObject(QBDatabaseObject* object);
+    // Stores the object under its ID in place of any other, then answers the
+    // ID's waiting blocks.
+    void setObject(QBDatabaseObject* object);
+    // Removes the entry under the object's ID when it is this object's.
+    void removeObject(QBDatabaseObject* object);
+
+    // Starts fetching the memory where the ID would be stored, so that a
+    // registration of it soon after waits less for it.
+    void prefetch(QStringView ID) const;
+
+    bool hasRequestsForKey(const QString& ID) const;
+    // Runs the block now when the ID is empty or has an object (with that
+    // object, or nullptr); otherwise queues it for the ID.
+    void requestObjectForKey(const QString& ID, Block block);
+    // Answers every waiting block with nullptr, then drops them all.
+    void removeAllRequests();
+
+    // The registered objects, in no particular order.
+    class Iterator;
+    Iterator begin() const;
+    Iterator end() const;
+
+    // The hash of an ID's UTF-8 bytes (both forms of one ID hash alike).
+    static quint64 hashOf(QStringView ID);
+    static quint64 hashOf(QUtf8StringView ID);
+
+private:
+    struct Slot {
+        quint64 hash = 0;
+        QBDatabaseObject* object = nullptr;
+    };
+
+    template <class Key>
+    qsizetype find(const Key& ID, quint64 hash) const;
+    void insertAt(qsizetype index, quint64 hash, QBDatabaseObject* object);
+    void eraseAt(qsizetype index);
+    void growFor(qsizetype size);
+    qsizetype mask() const { return qsizetype(slots_.size()) - 1; }
+    void answerRequests(QBDatabaseObject* object);
+
+    // Zeroed slots; a large table asks for huge pages (a million IDs fill
+    // 32 MB, read at random while a document opens).
+    class Slots {
+    public:
+        Slots() = default;
+        explicit Slots(size_t size);
+        Slots(const Slots&) = delete;
+        Slots& operator=(const Slots&) = delete;
+        ~Slots() { std::free(data_); }
+        void swap(Slots& other) noexcept
+        {
+            std::swap(data_, other.data_);
+            std::swap(size_, other.size_);
+        }
+        Slot& operator[](size_t index) { return data_[index]; }
+        const Slot& operator[](size_t index) const { return data_[index]; }
+        const Slot* data() const { return data_; }
+        size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        Slot* begin() { return data_; }
+        Slot* end() { return data_ + size_; }
+
+    private:
+        Slot* data_ = nullptr;
+        size_t size_ = 0;
+    };
+
+    // Open addressing with linear probing; a power of two in size, at most
+    // three quarters full, emptied by shifting entries back (no tombstones).
+    Slots slots_;
+    qsizetype count_ = 0;
+    QHash<QString, std::shared_ptr<QList<Block>>> requests_;
+};
+
+class QBObjectRegistry::Iterator {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = QBDatabaseObject*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = QBDatabaseObject* const*;
+    using reference = QBDatabaseObject*;
+
+    QBDatabaseObject* operator*() const { return slot_->object; }
+    Iterator& operator++()
+    {
+        ++slot_;
+        skipEmpty();
+        return *this;
+    }
+    bool operator==(const Iterator& other) const { return slot_ == other.slot_; }
+    bool operator!=(const Iterator& other) const { return slot_ != other.slot_; }
+
+private:
+    friend class QBObjectRegistry;
+    Iterator(const Slot* slot, const Slot* end) : slot_(slot), end_(end) { skipEmpty(); }
+    void skipEmpty()
+    {
+        while (slot_ != end_ && !slot_->object)
+            ++slot_;
+    }
+    const Slot* slot_;
+    const Slot* end_;
+};
+
+inline QBObjectRegistry::Iterator QBObjectRegistry::begin() const
+{
+    return Iterator(slots_.data(), slots_.data() + slots_.size());
+}
+
+inline QBObjectRegistry::Iterator QBObjectRegistry::end() const
+{
+    return Iterator(slots_.data() + slots_.size(), slots_.data() + slots_.size());
+}
