@@ -51,9 +51,12 @@ bool DocumentTestManager::loadData(QBError* error) {
     auto rows = executeQuery(prepareQuery(QStringLiteral("SELECT * FROM DocumentTestItem ORDER BY sqlID"), error), error);
     if (!rows)
         return false;
-    while (rows->next())
+    QBError failure;
+    while (rows->next(&failure))
         QBDatabaseObject::createFromRow<DocumentTestItem>(this, *rows);
-    return !rows->hasFailed();
+    if (error && !failure.isNull())
+        *error = failure;
+    return failure.isNull();
 }
 
 QStringList DocumentTestManager::itemNames() const {
