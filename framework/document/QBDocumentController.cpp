@@ -1,11 +1,16 @@
 #include "document/QBDocumentController.h"
 
+#include "controls/QBAlert.h"
 #include "document/QBDocument.h"
+#include "document/QBSessionStateMonitor.h"
+#include "platform/QBLogging.h"
 #include "platform/QBUserDefaults.h"
 
 #include "platform/QBLocalizedString.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace {
 
@@ -101,6 +106,7 @@ QBDocument* QBDocumentController::documentForURL(const QUrl& url) const {
 void QBDocumentController::addDocument(std::unique_ptr<QBDocument> document) {
     QBDocument* added = document.get();
     connect(added, &QBDocument::didClose, this, &QBDocumentController::documentDidClose);
+    connect(added, &QBDocument::didSave, this, [this](const QUrl& url) { noteNewRecentDocumentURL(url); });
     documents_.push_back(std::move(document));
     emit documentAdded(added);
 }
@@ -129,36 +135,39 @@ void QBDocumentController::openDocumentWithContentsOfURL(const QUrl& url, bool d
     }
     QBError error;
     if (!factory_) {
-        error = QBError(QStringLiteral("QBDocumentErrorDomain"), 1, QBFrameworkLocalizedString(QStringLiteral("This program cannot open documents.")));
+        error = QBError(QBDocumentErrorDomain, QBDocumentErrorNoFactory, QBFrameworkLocalizedString(QStringLiteral("This program cannot open documents.")));
     } else if (std::unique_ptr<QBDocument> document = factory_()) {
         if (document->readFromURL(normalizedFileURL(url), &error)) {
             document->setFileURL(normalizedFileURL(url));
             QBDocument* opened = document.get();
             addDocument(std::move(document));
             noteNewRecentDocumentURL(url);
-            if (display)
+            if (display) {
                 opened->showWindows();
+                opened->windowDidLoad();
+                opened->restoreState(opened->storedRestorableState(defaults()));
+            }
             if (completion)
                 completion(opened, false, {});
             return;
         }
     }
     if (error.isNull())
-        error = QBError(QStringLiteral("QBDocumentErrorDomain"), 2, QBFrameworkLocalizedString(QStringLiteral("The document could not be opened.")));
+        error = QBError(QBDocumentErrorDomain, QBDocumentErrorOpenFailed, QBFrameworkLocalizedString(QStringLiteral("The document could not be opened.")));
     if (completion)
         completion(nullptr, false, error);
 }
 
 QBDocument* QBDocumentController::openUntitledDocumentAndDisplay(bool display, QBError* error) {
     if (!factory_) {
-        QBError::set(error, QStringLiteral("QBDocumentErrorDomain"), 1, QBFrameworkLocalizedString(QStringLiteral("This program cannot make documents.")));
+        QBError::set(error, QBDocumentErrorDomain, QBDocumentErrorNoFactory, QBFrameworkLocalizedString(QStringLiteral("This program cannot make documents.")));
         return nullptr;
     }
     std::unique_ptr<QBDocument> document = factory_();
     QBError failure;
     if (!document || !document->initializeUntitled(&failure)) {
         if (failure.isNull())
-            failure = QBError(QStringLiteral("QBDocumentErrorDomain"), 3, QBFrameworkLocalizedString(QStringLiteral("A new document could not be made.")));
+            failure = QBError(QBDocumentErrorDomain, QBDocumentErrorCreateFailed, QBFrameworkLocalizedString(QStringLiteral("A new document could not be made.")));
         if (error)
             *error = failure;
         return nullptr;
@@ -168,4 +177,122 @@ QBDocument* QBDocumentController::openUntitledDocumentAndDisplay(bool display, Q
     if (display)
         made->showWindows();
     return made;
+}
+
+QBDocument* QBDocumentController::duplicateDocument(QBDocument* source, bool display, QBError* error) {
+    if (!factory_) {
+        QBError::set(error, QBDocumentErrorDomain, QBDocumentErrorNoFactory, QBFrameworkLocalizedString(QStringLiteral("This program cannot make documents.")));
+        return nullptr;
+    }
+    const std::optional<QByteArray> contents = source->currentContents(error);
+    if (!contents)
+        return nullptr;
+    std::unique_ptr<QBDocument> document = factory_();
+    if (!document || !document->readFromData(*contents, error))
+        return nullptr;
+    document->becomeDuplicate();
+    QBDocument* made = document.get();
+    addDocument(std::move(document));
+    if (display)
+        made->showWindows();
+    return made;
+}
+
+void QBDocumentController::closeDocument(QBDocument* document, const std::function<void(bool)>& completion) {
+    QPointer<QBDocument> guarded(document);
+    document->canCloseDocument([this, guarded, completion](bool shouldClose) {
+        if (shouldClose && guarded) {
+            guarded->storeRestorableState(defaults());
+            guarded->close();
+        }
+        if (completion)
+            completion(shouldClose);
+    });
+}
+
+void QBDocumentController::closeAllDocuments(const std::function<void(bool)>& completion) {
+    closeNextDocument(documents(), completion);
+}
+
+void QBDocumentController::closeNextDocument(QList<QBDocument*> remaining, const std::function<void(bool)>& completion) {
+    if (remaining.isEmpty()) {
+        if (completion)
+            completion(true);
+        return;
+    }
+    QBDocument* next = remaining.takeFirst();
+    closeDocument(next, [this, remaining, completion](bool closed) {
+        if (!closed) {
+            if (completion)
+                completion(false);
+            return;
+        }
+        closeNextDocument(remaining, completion);
+    });
+}
+
+QBDocument* QBDocumentController::openVersion(const QUrl& versionURL, bool display, QBError* error) {
+    if (!factory_) {
+        QBError::set(error, QBDocumentErrorDomain, QBDocumentErrorNoFactory, QBFrameworkLocalizedString(QStringLiteral("This program cannot open documents.")));
+        return nullptr;
+    }
+    std::unique_ptr<QBDocument> document = factory_();
+    if (!document)
+        return nullptr;
+    document->setInViewingMode(true);
+    if (!document->readFromURL(versionURL, error))
+        return nullptr;
+    QBDocument* opened = document.get();
+    addDocument(std::move(document));
+    if (display)
+        opened->showWindows();
+    return opened;
+}
+
+namespace {
+
+bool askAboutRecovery(const QBDocumentRecovery::Record& record) {
+    const QString name = record.displayName.isEmpty() ? QBFrameworkLocalizedString(QStringLiteral("Untitled")) : record.displayName;
+    QBAlert alert(QBFrameworkLocalizedString(QStringLiteral("The document “%1” has changes that were not saved when the program ended.")).arg(name),
+                  QBFrameworkLocalizedString(QStringLiteral("Recover them as a new document, or discard them?")),
+                  QString(), {QBFrameworkLocalizedString(QStringLiteral("Recover")), QBFrameworkLocalizedString(QStringLiteral("Discard"))});
+    qint64 answer = 1;
+    alert.showUsingBlock([&](QBAlert*, qint64 index) { answer = index; });
+    return answer == 0;
+}
+
+} // namespace
+
+QList<QBDocument*> QBDocumentController::recoverDocuments(const std::function<bool(const QBDocumentRecovery::Record&)>& shouldRecover) {
+    QList<QBDocument*> recovered;
+    for (const QBDocumentRecovery::Record& record : QBDocumentRecovery::recoverableCopies()) {
+        const bool recover = shouldRecover ? shouldRecover(record) : askAboutRecovery(record);
+        QFile copy(record.copyPath);
+        if (recover && factory_ && copy.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = copy.readAll();
+            std::unique_ptr<QBDocument> document = factory_();
+            QBError error;
+            if (document && document->readFromData(bytes, &error)) {
+                const QString origin = record.origin.isLocalFile() ? QFileInfo(record.origin.toLocalFile()).completeBaseName() : record.displayName;
+                document->setRecoveredName(origin.isEmpty() ? QString() : QBFrameworkLocalizedString(QStringLiteral("%1 (Recovered)")).arg(origin));
+                document->updateChangeCount(QBDocument::ChangeType::Done);
+                recovered.append(document.get());
+                addDocument(std::move(document));
+            } else {
+                // Unreadable: keep it for the purge rather than lose it silently.
+                qCWarning(lcQBStore).noquote() << "Could not recover a document:" << error.message();
+                continue;
+            }
+        }
+        copy.close();
+        QBDocumentRecovery::discard(record.copyPath);
+    }
+    return recovered;
+}
+
+void QBDocumentController::monitorSessionState(QBSessionStateMonitor* monitor) {
+    connect(monitor, &QBSessionStateMonitor::sessionWillResignActive, this, [this] {
+        for (QBDocument* document : documents())
+            document->workspaceWillSleep();
+    });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/QBDocumentRecovery.h"
 #include "platform/QBError.h"
 
 #include <QList>
@@ -11,6 +12,7 @@
 #include <vector>
 
 class QBDocument;
+class QBSessionStateMonitor;
 class QBUserDefaults;
 
 // The program's list of open documents and of recently used files.
@@ -53,6 +55,26 @@ public:
     void openDocumentWithContentsOfURL(const QUrl& url, bool display, const OpenCompletion& completion);
     // A new untitled document; nullptr with `error` set when none could be made.
     QBDocument* openUntitledDocumentAndDisplay(bool display, QBError* error);
+    // A new untitled document holding the source's contents as they stand,
+    // taken as a new document by the synchronization (new root identifier,
+    // inactive handlers).
+    QBDocument* duplicateDocument(QBDocument* source, bool display, QBError* error);
+    // A kept version of a document, opened read-only (viewing mode).
+    QBDocument* openVersion(const QUrl& versionURL, bool display, QBError* error);
+    // At start, before any document: the working copies of dead processes
+    // with unwritten changes, each offered to `shouldRecover` (the default
+    // asks: Recover / Discard). A recovered copy becomes an untitled document
+    // named after its origin; the copy itself goes either way.
+    QList<QBDocument*> recoverDocuments(const std::function<bool(const QBDocumentRecovery::Record&)>& shouldRecover = {});
+
+    // Locks the documents with a password when the monitor reports that the
+    // machine sleeps or the session goes away (the program passes the shared monitor).
+    void monitorSessionState(QBSessionStateMonitor* monitor);
+
+    // Closes after the document agreed (saved, or the user chose); false when cancelled.
+    void closeDocument(QBDocument* document, const std::function<void(bool closed)>& completion);
+    // Quit: closes every document in turn; stops at the first that refuses.
+    void closeAllDocuments(const std::function<void(bool allClosed)>& completion);
 
 signals:
     void documentAdded(QBDocument* document);
@@ -61,6 +83,7 @@ signals:
 
 private:
     void documentDidClose(QBDocument* document);
+    void closeNextDocument(QList<QBDocument*> remaining, const std::function<void(bool)>& completion);
     void storeRecentDocuments(const QList<QUrl>& urls);
     QBUserDefaults* defaults() const;
 

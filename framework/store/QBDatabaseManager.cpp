@@ -918,6 +918,15 @@ QList<QBDatabaseChange> QBDatabaseManager::computeChanges()
 
 bool QBDatabaseManager::saveChanges(const QList<QBDatabaseChange>& changes, QBError* error)
 {
+    QBDatabaseSaveOutcome outcome;
+    const bool saved = executeChanges(changes, &outcome, error);
+    applySaveOutcome(outcome);
+    return saved;
+}
+
+bool QBDatabaseManager::executeChanges(const QList<QBDatabaseChange>& changes, QBDatabaseSaveOutcome* outcome,
+                                       QBError* error)
+{
     QStringList messages;
     QBError failure;
     std::vector<std::pair<QBDatabaseObject*, qint64>> inserted;
@@ -954,23 +963,32 @@ bool QBDatabaseManager::saveChanges(const QList<QBDatabaseChange>& changes, QBEr
             executeStatements(QStringLiteral("ROLLBACK TRANSACTION"), nullptr);
     }
 
+    outcome->restores.clear();
+    outcome->insertedRowIDs.clear();
     if (!messages.isEmpty()) {
-        // Nothing of this save reached the file: give every object back the
+        // Nothing of this save reached the file: every object gets back the
         // state that makes the next save write it again.
         for (const QBDatabaseChange& change : changes) {
-            QBDatabaseObject* object = change.restoreObject_;
-            if (!object)
-                continue;
-            object->setModificationsCount(object->modificationsCount() + change.previousModificationsCount_);
-            if (object->sqlID() == -1 && change.previousSqlID_ > 0)
-                object->setSqlID(change.previousSqlID_);
+            if (change.restoreObject_)
+                outcome->restores.push_back({change.restoreObject_, change.previousModificationsCount_, change.previousSqlID_});
         }
         QBError::set(error, QBDatabaseErrorDomain, 4, messages.join(QLatin1Char('\n')));
         return false;
     }
-    for (const auto& [object, rowID] : inserted)
-        object->setSqlID(rowID);
+    outcome->insertedRowIDs = std::move(inserted);
     return true;
+}
+
+void QBDatabaseManager::applySaveOutcome(const QBDatabaseSaveOutcome& outcome)
+{
+    for (const QBDatabaseSaveOutcome::Restore& restore : outcome.restores) {
+        QBDatabaseObject* object = restore.object;
+        object->setModificationsCount(object->modificationsCount() + restore.previousModificationsCount);
+        if (object->sqlID() == -1 && restore.previousSqlID > 0)
+            object->setSqlID(restore.previousSqlID);
+    }
+    for (const auto& [object, rowID] : outcome.insertedRowIDs)
+        object->setSqlID(rowID);
 }
 
 std::optional<QByteArray> QBDatabaseManager::saveChanges(const QList<QBDatabaseChange>& changes,

@@ -30,6 +30,19 @@ class QBUndoManager;
 inline const QString QBDatabaseManagerObjectsDidChangeNotification
     = QStringLiteral("QBDatabaseManagerObjectsDidChangeNotification");
 
+// What a save gives back to its objects: new row ids after success, the
+// counts and ids that make the next save write them again after a failure.
+// A save run on another thread collects it there; the main thread applies it.
+struct QBDatabaseSaveOutcome {
+    struct Restore {
+        QBDatabaseObject* object;
+        qint64 previousModificationsCount;
+        qint64 previousSqlID;
+    };
+    std::vector<Restore> restores;
+    std::vector<std::pair<QBDatabaseObject*, qint64>> insertedRowIDs;
+};
+
 // What a manager knows of the document that owns it.
 class QBDatabaseManagerDocument {
 public:
@@ -183,6 +196,11 @@ public:
     // none, with every object's state restored so the next save writes it
     // again, and error 4 listing the failures.
     bool saveChanges(const QList<QBDatabaseChange>& changes, QBError* error = nullptr);
+    // The same transaction without touching the objects: the outcome says
+    // what applySaveOutcome() must give back to them (on the main thread).
+    bool executeChanges(const QList<QBDatabaseChange>& changes, QBDatabaseSaveOutcome* outcome,
+                        QBError* error = nullptr);
+    void applySaveOutcome(const QBDatabaseSaveOutcome& outcome);
     // Saves and answers the file's bytes; hands a zipped copy (comment: the
     // display name) to the handlers that should process it when asked.
     std::optional<QByteArray> saveChanges(const QList<QBDatabaseChange>& changes, bool processSynchronizationHandlers,

@@ -1,0 +1,171 @@
+// Opening and saving a document of 10k, 100k and 1M stored rows through the
+// generic document (working copy, saving thread, QSaveFile), beside a plain
+// file copy and the store's own save-and-copy (the floors). A save reports the
+// main thread's hold (computing the changes) apart from its total time; peak
+// memory is the process's high-water mark after the benchmark.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+
+#include "document/QBDocument.h"
+#include "support/StoreDocumentGenerator.h"
+
+namespace {
+
+class BenchDocument : public QBDocument {
+public:
+    BenchDocument() { setAutosaveDelay(-1); }
+    std::unique_ptr<QBDatabaseManager> openDatabaseManager(const QUrl& url, bool readOnly, QBError* error) override {
+        return QBDatabaseManager::open<BenchManager>(url, this, readOnly, true, error);
+    }
+    void presentError(const QBError&) override {}
+};
+
+QString documentFor(qint64 rows) {
+    static std::map<qint64, QString> made;
+    auto found = made.find(rows);
+    if (found != made.end())
+        return found->second;
+    const QString path = QDir::temp().filePath(QStringLiteral("DocumentBench-%1.zdb").arg(rows));
+    if (!StoreDocumentGenerator::generate(path, rows))
+        qFatal("Could not generate the benchmark document");
+    made.emplace(rows, path);
+    return path;
+}
+
+QString scratch(const QString& name) {
+    return QDir::temp().filePath(QStringLiteral("DocumentBench-") + name);
+}
+
+double peakResidentMegabytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+void PlainFileCopy(benchmark::State& state) {
+    const QString source = documentFor(state.range(0));
+    const QString target = scratch(QStringLiteral("copy.zdb"));
+    for (auto _ : state) {
+        QFile::remove(target);
+        if (!QFile::copy(source, target))
+            state.SkipWithError("copy failed");
+    }
+    QFile::remove(target);
+}
+
+void DocumentOpen(benchmark::State& state) {
+    const QUrl url = QUrl::fromLocalFile(documentFor(state.range(0)));
+    for (auto _ : state) {
+        auto document = std::make_unique<BenchDocument>();
+        if (!document->readFromURL(url, nullptr)) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        // Closing is not part of opening.
+        state.PauseTiming();
+        document.reset();
+        state.ResumeTiming();
+    }
+    state.counters["peakRSS_MB"] = peakResidentMegabytes();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+std::unique_ptr<BenchDocument> openedCopy(qint64 rows, const QString& name) {
+    const QString path = scratch(name);
+    QFile::remove(path);
+    QFile::copy(documentFor(rows), path);
+    auto document = std::make_unique<BenchDocument>();
+    if (!document->readFromURL(QUrl::fromLocalFile(path), nullptr))
+        return nullptr;
+    return document;
+}
+
+void changeItems(QBDatabaseManager& manager, double fraction, int round) {
+    const QList<BenchItem*> items = manager.objectsOfClass<BenchItem>();
+    const qint64 changed = std::max<qint64>(1, qint64(double(items.size()) * fraction));
+    for (qint64 i = 0; i < changed; ++i)
+        items[qsizetype(i * (items.size() / changed))]->setCount(round);
+}
+
+void DocumentSave(benchmark::State& state, double fraction) {
+    std::unique_ptr<BenchDocument> document = openedCopy(state.range(0), QStringLiteral("save.zdb"));
+    if (!document) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    double holdSeconds = 0;
+    int round = 0;
+    for (auto _ : state) {
+        changeItems(*document->databaseManager(), fraction, ++round);
+        bool done = false;
+        QBError failure;
+        const auto start = std::chrono::steady_clock::now();
+        document->saveToURL(document->fileURL(), QBDocument::SaveOperation::Save, [&](const QBError& error) {
+            failure = error;
+            done = true;
+        });
+        holdSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!failure.isNull()) {
+            state.SkipWithError("save failed");
+            break;
+        }
+    }
+    state.counters["mainThreadHold_ms"] = benchmark::Counter(holdSeconds * 1000.0, benchmark::Counter::kAvgIterations);
+    state.counters["peakRSS_MB"] = peakResidentMegabytes();
+}
+
+void StoreSaveAndCopy(benchmark::State& state, double fraction) {
+    std::unique_ptr<BenchDocument> document = openedCopy(state.range(0), QStringLiteral("store.zdb"));
+    if (!document) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    QBDatabaseManager& manager = *document->databaseManager();
+    int round = 0;
+    for (auto _ : state) {
+        changeItems(manager, fraction, ++round);
+        const auto start = std::chrono::steady_clock::now();
+        if (!manager.saveChangesAndCopyToURL(manager.computeChanges(), document->fileURL(), false)) {
+            state.SkipWithError("save failed");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+void DocumentSaveOne(benchmark::State& state) { DocumentSave(state, 0.0); }
+void DocumentSaveTenPercent(benchmark::State& state) { DocumentSave(state, 0.10); }
+void StoreSaveOne(benchmark::State& state) { StoreSaveAndCopy(state, 0.0); }
+void StoreSaveTenPercent(benchmark::State& state) { StoreSaveAndCopy(state, 0.10); }
+
+} // namespace
+
+#define DOCUMENT_SIZES Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
+BENCHMARK(PlainFileCopy)->DOCUMENT_SIZES;
+BENCHMARK(DocumentOpen)->DOCUMENT_SIZES->Iterations(3);
+BENCHMARK(DocumentSaveOne)->DOCUMENT_SIZES->Iterations(3)->UseManualTime();
+BENCHMARK(StoreSaveOne)->DOCUMENT_SIZES->Iterations(3)->UseManualTime();
+BENCHMARK(DocumentSaveTenPercent)->DOCUMENT_SIZES->Iterations(3)->UseManualTime();
+BENCHMARK(StoreSaveTenPercent)->DOCUMENT_SIZES->Iterations(3)->UseManualTime();
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

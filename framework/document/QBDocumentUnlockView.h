@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// What covers a locked document's window: the "UnlockDocument" text, a
+// password field and the Unlock button.
+class QBDocumentUnlockView : public QWidget {
+    Q_OBJECT
+public:
+    explicit QBDocumentUnlockView(QWidget* parent = nullptr);
+
+    QLineEdit* passwordField() const { return passwordField_; }
+    QPushButton* unlockButton() const { return unlockButton_; }
+
+signals:
+    void unlockRequested(const QString& password);
+
+private:
+    void requestUnlock();
+
+    QLabel* message_ = nullptr;
+    QLineEdit* passwordField_ = nullptr;
+    QPushButton* unlockButton_ = nullptr;
+};
