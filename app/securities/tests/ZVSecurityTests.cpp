@@ -9,6 +9,7 @@
 #include "securities/ZVQuote.h"
 #include "securities/ZVSecurity.h"
 #include "store/QBDatabaseManagerCopy.h"
+#include "store/QBDatabaseResultSet.h"
 
 namespace {
 
@@ -174,6 +175,17 @@ TEST_F(ZVSecurityTest, SavedSecuritiesLoadWithTheirQuotes)
     EXPECT_EQ(loaded->modificationsCount(), 0);
     EXPECT_TRUE(manager->objectWithID<ZVSecurity>(emptyID)->quotes().isEmpty());
     EXPECT_EQ(library->securities().size(), 2);
+}
+
+TEST_F(ZVSecurityTest, EachSecurityReadsItsQuotesThroughTheIndex)
+{
+    auto plan = manager->executeQuery(
+        manager->prepareQuery(QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM ZVQuote WHERE \"security\" = 'x'")));
+    ASSERT_TRUE(plan);
+    QString details;
+    while (plan->next())
+        details += plan->stringForColumn(QStringLiteral("detail"));
+    EXPECT_TRUE(details.contains("ZVQuoteSecurity")) << details.toStdString();
 }
 
 TEST_F(ZVSecurityTest, DeletingRemovesTheSecurityAndItsQuotes)
