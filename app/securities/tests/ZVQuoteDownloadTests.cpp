@@ -306,6 +306,30 @@ TEST_F(ZVQuoteDownloadTest, CutOffAnswersAndCancellingLeaveNoQuote)
     EXPECT_TRUE(security->quotes().isEmpty());
 }
 
+TEST_F(ZVQuoteDownloadTest, OversizedAnswersAndRedirectsElsewhereAddNothing)
+{
+    QByteArray endless = "Date,Close\n";
+    while (endless.size() <= ZVQuoteDownload::MaximumAnswerSize)
+        endless += "31-Mar-26,12\n";
+    server->route("/finance/historical", [&endless](const ZVTestHTTPServer::Request&) {
+        Response big = Response::text(200, endless);
+        big.omitLength = true;
+        return big;
+    });
+    ZVSecurity* security = addSecurity("AAPL");
+    ASSERT_TRUE(waitForEnd(security));
+    EXPECT_TRUE(security->quotes().isEmpty());
+
+    const QByteArray plain = server->url(QStringLiteral("/finance/historical")).toString().replace("https", "http").toUtf8();
+    server->route("/finance/historical", [plain](const ZVTestHTTPServer::Request&) { return Response::redirect(302, plain); });
+    const qsizetype before = server->requests().size();
+    security->downloadQuotes();
+    ASSERT_TRUE(waitForEnd(security));
+    EXPECT_TRUE(security->quotes().isEmpty());
+    // The CSV request and the page request, neither followed.
+    EXPECT_EQ(server->requests().size(), before + 2);
+}
+
 TEST_F(ZVQuoteDownloadTest, HiddenOrReadOnlyOrSwitchedOffStartsNothing)
 {
     ZVSecurity* security = addSecurity(QString());
