@@ -357,15 +357,35 @@ ZVQuoteDownload::Route ZVQuoteDownload::routeForSymbol(const QString& symbol)
     return {Source::Google, symbol};
 }
 
-QUrl ZVQuoteDownload::baseURL(const QString& defaultsKey)
+namespace {
+const QHash<QString, QString>& serviceHosts()
 {
     static const QHash<QString, QString> services = {
-        {GoogleURLDefaultsKey, QStringLiteral("https://www.google.com")},
-        {YahooPageURLDefaultsKey, QStringLiteral("https://finance.yahoo.com")},
-        {YahooDownloadURLDefaultsKey, QStringLiteral("https://query1.finance.yahoo.com")},
-        {BoursoramaURLDefaultsKey, QStringLiteral("https://www.boursorama.com")},
-        {BoursoramaAPIURLDefaultsKey, QStringLiteral("https://api.boursorama.com")},
+        {ZVQuoteDownload::GoogleURLDefaultsKey, QStringLiteral("https://www.google.com")},
+        {ZVQuoteDownload::YahooPageURLDefaultsKey, QStringLiteral("https://finance.yahoo.com")},
+        {ZVQuoteDownload::YahooDownloadURLDefaultsKey, QStringLiteral("https://query1.finance.yahoo.com")},
+        {ZVQuoteDownload::BoursoramaURLDefaultsKey, QStringLiteral("https://www.boursorama.com")},
+        {ZVQuoteDownload::BoursoramaAPIURLDefaultsKey, QStringLiteral("https://api.boursorama.com")},
     };
+    return services;
+}
+} // namespace
+
+void ZVQuoteDownload::registerDefaults(QBUserDefaults* defaults)
+{
+    QVariantMap values = defaults->registeredDefaults();
+    values.insert(DownloadQuotesDefaultsKey, true);
+    values.insert(UserAgentDefaultsKey,
+                  QStringLiteral("Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_6) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+                                 "Version/14.0.1 Safari/605.1.15"));
+    for (auto it = serviceHosts().cbegin(); it != serviceHosts().cend(); ++it)
+        values.insert(it.key(), it.value());
+    defaults->registerDefaults(values);
+}
+
+QUrl ZVQuoteDownload::baseURL(const QString& defaultsKey)
+{
+    const QHash<QString, QString>& services = serviceHosts();
     const QString configured = QBUserDefaults::standardUserDefaults()->stringForKey(defaultsKey);
     return QUrl(configured.isEmpty() ? services.value(defaultsKey) : configured);
 }

@@ -10,6 +10,7 @@
 #include "platform/QBDecimal.h"
 #include "sync/http/QBURLRequest.h"
 
+class QBUserDefaults;
 class QBXMLDocument;
 class ZVSecurity;
 
@@ -42,6 +43,10 @@ public:
     static inline const QString UserAgentDefaultsKey = QStringLiteral("ZVUserAgent");
     // Bytes of answer accepted; a longer body fails the connection.
     static constexpr qint64 MaximumAnswerSize = 16LL * 1024 * 1024;
+
+    // The shell's defaults of the download: on, a desktop browser's user
+    // agent, and each endpoint's service host; kept beside those registered.
+    static void registerDefaults(QBUserDefaults* defaults);
 
     // "Source:ticker" names a source (exactly "Google", "Yahoo" or
     // "Boursorama"); anything else is a Google ticker as it stands.

@@ -330,6 +330,26 @@ TEST_F(ZVQuoteDownloadTest, OversizedAnswersAndRedirectsElsewhereAddNothing)
     EXPECT_EQ(server->requests().size(), before + 2);
 }
 
+TEST_F(ZVQuoteDownloadTest, RegisteringTheDefaultsStartsNothingAndKeepsOthers)
+{
+    const QVariantMap registered = defaults()->registeredDefaults();
+    ZVSecurity* security = addSecurity(QString());
+    defaults()->setObject(QVariant(), ZVQuoteDownload::DownloadQuotesDefaultsKey);
+    security->setSymbol("AAPL");
+    EXPECT_EQ(security->downloadQuotesConnection(), nullptr);
+    QVariantMap kept = defaults()->registeredDefaults();
+    kept.insert(QStringLiteral("ZVOtherDefault"), 1);
+    defaults()->registerDefaults(kept);
+    // A first value of the default is no change of the user's choice.
+    ZVQuoteDownload::registerDefaults(defaults());
+    EXPECT_EQ(security->downloadQuotesConnection(), nullptr);
+    EXPECT_TRUE(defaults()->boolForKey(ZVQuoteDownload::DownloadQuotesDefaultsKey));
+    EXPECT_EQ(defaults()->registeredDefaults().value("ZVOtherDefault").toInt(), 1);
+    EXPECT_EQ(defaults()->registeredDefaults().value(ZVQuoteDownload::GoogleURLDefaultsKey).toString(),
+              "https://www.google.com");
+    defaults()->registerDefaults(registered);
+}
+
 TEST_F(ZVQuoteDownloadTest, HiddenOrReadOnlyOrSwitchedOffStartsNothing)
 {
     ZVSecurity* security = addSecurity(QString());
