@@ -350,6 +350,24 @@ TEST_F(ZVQuoteDownloadTest, RegisteringTheDefaultsStartsNothingAndKeepsOthers)
     defaults()->registerDefaults(registered);
 }
 
+TEST_F(ZVQuoteDownloadTest, OpeningADocumentDownloadsEverySecurity)
+{
+    server->route("/finance/historical", [](const ZVTestHTTPServer::Request&) {
+        return Response::text(200, "Date,Close\n31-Mar-26,12\n");
+    });
+    ZVSecurity* security = addSecurity("AAPL");
+    ASSERT_TRUE(waitForEnd(security));
+    const QString ID = security->ID();
+    saveAndReopen();
+    auto* loaded = manager->objectWithID<ZVSecurity>(ID);
+    ASSERT_TRUE(loaded);
+    const qsizetype before = server->requestCount("/finance/historical");
+    ASSERT_TRUE(waitFor([&] { return server->requestCount("/finance/historical") > before; }));
+    ASSERT_TRUE(waitForEnd(loaded));
+    EXPECT_EQ(quotesText(loaded), QStringList({"2026-03-31=12"}));
+    EXPECT_EQ(QUrlQuery(server->requests().last().url()).queryItemValue("startdate"), "20260331");
+}
+
 TEST_F(ZVQuoteDownloadTest, HiddenOrReadOnlyOrSwitchedOffStartsNothing)
 {
     ZVSecurity* security = addSecurity(QString());
