@@ -8,6 +8,7 @@
 #include "library/ZVDocumentUsage.h"
 #include "library/ZVInitialData.h"
 #include "library/ZVLibrary.h"
+#include "securities/ZVSecurity.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBError.h"
 #include "store/QBDatabaseManagerCopy.h"
@@ -208,7 +209,8 @@ void ZVDatabaseManager::dataDidLoad()
     root->computeRemainingTransactions();
     for (ZVCurrency* currency : QList<ZVCurrency*>(root->currencies()))
         currency->updateChangeRate();
-    // The quotes of each security are downloaded here once securities download them.
+    for (ZVSecurity* security : QList<ZVSecurity*>(root->securities()))
+        security->downloadQuotes();
 }
 
 ZVLibrary* ZVDatabaseManager::library() const

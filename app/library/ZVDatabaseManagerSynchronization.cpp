@@ -2,6 +2,7 @@
 
 #include "library/ZVLibrary.h"
 #include "reports/ZVReport.h"
+#include "securities/ZVSecurity.h"
 #include "store/QBDatabaseManager.h"
 
 quint64 ZVDatabaseManagerSynchronization::maximumSynchronizationPriorityForStep(int step) const
@@ -21,9 +22,14 @@ void ZVDatabaseManagerSynchronization::prepareSynchronization(int step, QBDataba
 
 void ZVDatabaseManagerSynchronization::prepareFirstStep(QBDatabaseManager& other)
 {
-    Q_UNUSED(other);
-    // Here, once they exist: the securities with a counterpart match their
-    // quotes with it; for every import and export plug-in class of the plug-in
+    // Quotes both copies downloaded for one day become one quote.
+    if (ZVLibrary* own = library(&databaseManager())) {
+        for (ZVSecurity* security : own->securities()) {
+            if (auto* counterpart = other.objectWithID<ZVSecurity>(security->ID()))
+                security->matchQuotesWithSecurity(counterpart);
+        }
+    }
+    // Here, once they exist: for every import and export plug-in class of the plug-in
     // registry, this side's plug-ins list (made when missing) takes the ID of
     // the other side's list of the same class.
 }

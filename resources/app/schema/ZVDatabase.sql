@@ -74,6 +74,26 @@ CREATE TABLE ZVTax (
 );
 CREATE INDEX ZVTaxIndex ON ZVTax ("index");
 
+CREATE TABLE ZVSecurity (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    name TEXT,
+    symbol TEXT,
+    currency TEXT,
+    hidden INTEGER
+);
+
+CREATE TABLE ZVQuote (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    security TEXT,
+    date TEXT,
+    value TEXT
+);
+CREATE INDEX ZVQuoteSecurity ON ZVQuote (security);
+
 CREATE TABLE ZVTransaction (
     sqlID INTEGER PRIMARY KEY,
     ID TEXT,
