@@ -12,7 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   dbus dbus-x11 gnome-keyring libsecret-tools
   xvfb xauth
-  fonts-dejavu-core poppler-utils desktop-file-utils
+  fonts-dejavu-core poppler-utils desktop-file-utils xdg-utils
 )
 
 missing=()

@@ -25,10 +25,10 @@ QBSQLiteDatabase::~QBSQLiteDatabase()
 
 bool QBSQLiteDatabase::openDatabase(const QString& path, bool readOnly)
 {
-    // A connection serves one thread at a time (background work runs on copies
-    // without a file): SQLite need not lock it around every call.
+    // Serialized: a document's saving thread writes through the same connection
+    // that the main thread goes on reading from.
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
-                      | SQLITE_OPEN_NOMUTEX;
+                      | SQLITE_OPEN_FULLMUTEX;
     sqlite3* handle = nullptr;
     const int result = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
     if (result != SQLITE_OK) {

@@ -20,7 +20,8 @@ using QBDatabaseQueryPtr = std::shared_ptr<QBDatabaseQuery>;
 // One SQLite connection with its cache of prepared statements. The database
 // manager and the standalone connection both build on it: everything that
 // prepares, runs and traces SQL lives here so the two behave the same.
-// A connection is used by one thread at a time (SQLite's multi-thread mode).
+// The statement cache is not locked: one thread at a time prepares and steps
+// statements. SQLite itself stays serialized underneath, as a second guard.
 class QBSQLiteDatabase {
 public:
     QBSQLiteDatabase(const QBSQLiteDatabase&) = delete;
