@@ -246,6 +246,10 @@ TEST_F(ZVTransferTest, PastedTransfersPairUpOrTransferAnewOnceThePassEnds)
     ASSERT_TRUE(made);
     EXPECT_EQ(firstSplit(alone)->linkedSplit(), made->splits().first());
     EXPECT_EQ(made->splits().first()->linkedSplit(), firstSplit(alone));
+    // Missing stored values stay missing in the pasted split, so the
+    // counterpart takes the plain opposite amount.
+    EXPECT_TRUE(firstSplit(alone)->rawTaxesRate().isNaN());
+    EXPECT_EQ(made->splits().first()->amount(), decimal("25"));
 }
 
 TEST_F(ZVTransferTest, ABadRequestLeavesThePastedSplitUnlinked)
