@@ -164,4 +164,26 @@ TEST_F(ZVChangeEffectsTest, ACreatedRowBecomesClearedInAnAccountThatValidatesAut
     defaults->removeObjectForKey(ZVAccount::ValidateCashAssetsPersonAccountsTransactionsKey);
 }
 
+TEST_F(ZVChangeEffectsTest, SplitValuesCountOnlyInTheModeThatDerivesTheAmountFromThem)
+{
+    ZVTransaction* summed = addTransaction(current);
+    (void)current->balance();
+    summed->splits().first()->setRawAmount(decimal("-20"));
+    EXPECT_FALSE(current->hasCachedBalances());
+    EXPECT_EQ(current->balance(), decimal("-20"));
+
+    auto* proportional = QBDatabaseObject::create<ZVTransaction>(manager.get());
+    savings->addTransactions({proportional});
+    proportional->setUseSumOfSplits(false);
+    proportional->setAmount(decimal("-30"));
+    ZVAbstractTransactionSplit* split = proportional->addSplit();
+    EXPECT_EQ(savings->balance(), decimal("-30"));
+    split->setRawAmount(decimal("-5"));
+    split->setRawRatio(decimal("0.5"));
+    EXPECT_TRUE(savings->hasCachedBalances());
+    EXPECT_EQ(split->amount(), decimal("-15"));
+    proportional->setAmount(decimal("-40"));
+    EXPECT_EQ(savings->balance(), decimal("-40"));
+}
+
 } // namespace
