@@ -310,8 +310,16 @@ void ZVAbstractTransaction::setAccount(ZVAbstractAccount* account)
     // Amounts round in the new account's currency.
     summedAmount_.reset();
     didChangeValueForKey(u"account");
-    if (!isLoadingValues())
-        addModification();
+    if (isLoadingValues())
+        return;
+    addModification();
+    // A transaction never transfers to its own account.
+    if (account_) {
+        for (ZVAbstractTransactionSplit* split : QList<ZVAbstractTransactionSplit*>(splits_)) {
+            if (split->linkedAccount() == account_)
+                split->setLinkedAccount(nullptr);
+        }
+    }
 }
 
 void ZVAbstractTransaction::setDate(const QDateTime& date, bool updateLinkedTransactions)
@@ -1137,6 +1145,19 @@ void ZVAbstractTransaction::setIgnoredInAverageBalance(bool ignored)
 void ZVAbstractTransaction::setRefund(bool refund)
 {
     onEverySplit(this, [refund](ZVAbstractTransactionSplit* s) { s->setRefund(refund); });
+}
+
+ZVAbstractTransaction* ZVAbstractTransaction::makeLinkedTransaction(ZVAbstractAccount* account) const
+{
+    auto* made = dynamic_cast<ZVAbstractTransaction*>(QBDatabaseObject::create(objectClass(), databaseManager()));
+    if (!made)
+        return nullptr;
+    made->setDate(date_, false);
+    made->setName(name_);
+    made->setComment(comment_);
+    if (account && !account->isPerson())
+        made->setType(type_);
+    return made;
 }
 
 QSet<ZVAbstractAccount*> ZVAbstractTransaction::linkedAccounts() const

@@ -228,6 +228,11 @@ public:
     bool isRefund() const;
     void setRefund(bool refund);
 
+    // A new transaction of the same class for the other side of a transfer
+    // into the account: date, name, comment, and the type unless the account
+    // is a person. The subclasses place it in the account.
+    virtual ZVAbstractTransaction* makeLinkedTransaction(ZVAbstractAccount* account) const;
+
     // The accounts the splits transfer to, and the transactions on the other side.
     QSet<ZVAbstractAccount*> linkedAccounts() const;
     virtual QList<ZVAbstractTransaction*> linkedTransactions() const;

@@ -21,6 +21,9 @@
 #include "store/QBDatabaseResultSet.h"
 #include "store/QBStoredClassBuilder.h"
 #include "foundation/QBArrayExtensions.h"
+#include "foundation/QBBufferedCaller.h"
+#include "library/ZVLibrary.h"
+#include "platform/QBUndoManager.h"
 #include "transactions/ZVAbstractTransaction.h"
 #include "transactions/ZVAmountArithmetic.h"
 #include "transactions/ZVAmountSign.h"
@@ -222,10 +225,15 @@ void ZVAbstractTransactionSplit::setRawAmountValue(QBDecimal& field, const QBDec
     if (transaction_)
         transaction_->splitAmountsWillChange();
     setStoredValue<Setter>(field, value);
-    if (transaction_) {
+    if (transaction_)
         transaction_->didChangeValueForKey(key);
+    storedAmountDidChange(false);
+}
+
+void ZVAbstractTransactionSplit::storedAmountDidChange(bool)
+{
+    if (transaction_)
         transaction_->splitAmountsDidChange();
-    }
 }
 
 void ZVAbstractTransactionSplit::setRawAmount(const QBDecimal& amount)
@@ -257,8 +265,7 @@ void ZVAbstractTransactionSplit::setRawRatio(const QBDecimal& ratio)
     rawRatio_ = ratio;
     didChangeValueForKey(u"rawRatio");
     addModification();
-    if (transaction_)
-        transaction_->splitAmountsDidChange();
+    storedAmountDidChange(true);
 }
 
 QBDecimal ZVAbstractTransactionSplit::ownAmount() const
@@ -559,7 +566,194 @@ void ZVAbstractTransactionSplit::setCategory(ZVCategory* category)
 
 void ZVAbstractTransactionSplit::setLinkedSplit(ZVAbstractTransactionSplit* split)
 {
-    setStoredValue<&S::setLinkedSplit>(linkedSplit_, split);
+    if (linkedSplit_ == split)
+        return;
+    // Each side is read from its own row: a damaged pair stays as stored.
+    if (isLoadingValues()) {
+        linkedSplit_ = split;
+        didChangeValueForKey(u"linkedSplit");
+        return;
+    }
+    ZVAbstractTransactionSplit* old = linkedSplit_;
+    registerUndo([this, old] { setLinkedSplit(old); });
+    linkedSplit_ = split;
+    didChangeValueForKey(u"linkedSplit");
+    if (transaction_)
+        transaction_->didChangeValueForKey(u"linkedTransactions");
+    if (old && old->linkedSplit_ == this)
+        old->setLinkedSplit(nullptr);
+    if (split && split->linkedSplit_ != this)
+        split->setLinkedSplit(this);
+    addModification();
+}
+
+ZVAbstractAccount* ZVAbstractTransactionSplit::linkedAccount() const
+{
+    const ZVAbstractTransaction* other = linkedSplit_ ? linkedSplit_->transaction() : nullptr;
+    return other ? other->account() : nullptr;
+}
+
+namespace {
+
+// From one currency into another by the quotient of their rates, rounded in
+// the target; unchanged for the same currency or a missing or zero rate.
+QBDecimal converted(const QBDecimal& value, const QBCurrencyProtocol* from, const QBCurrencyProtocol* to)
+{
+    if (from == to || !from || !to || value.isNaN())
+        return value;
+    const QBDecimal fromRate = from->changeRate();
+    const QBDecimal toRate = to->changeRate();
+    if (fromRate.isNaN() || toRate.isNaN() || toRate.isZero())
+        return value;
+    return ZVAmountArithmetic::multiply(value, fromRate / toRate, to);
+}
+
+} // namespace
+
+QBDecimal ZVAbstractTransactionSplit::convertedForAccount(const QBDecimal& value, const ZVAbstractAccount* other) const
+{
+    return converted(value, amountCurrency(), other ? other->currency() : nullptr);
+}
+
+bool ZVAbstractTransactionSplit::isUndoingOrRedoing() const
+{
+    const QBDatabaseManager* manager = databaseManager();
+    const QBUndoManager* undo = manager ? manager->undoManager() : nullptr;
+    return undo && (undo->isUndoing() || undo->isRedoing());
+}
+
+void ZVAbstractTransactionSplit::setLinkedAccount(ZVAbstractAccount* account)
+{
+    if (account == linkedAccount())
+        return;
+    ZVAbstractTransactionSplit* former = linkedSplit_;
+    if (!account || !transaction_ || account == transaction_->account() || isUndoingOrRedoing()) {
+        setLinkedSplit(nullptr);
+    } else if (ZVAbstractTransactionSplit* counterpart = makeCounterpart(account)) {
+        copyAmountsToCounterpart(counterpart, account);
+        setLinkedSplit(counterpart);
+    }
+    if (newlyCreated_ && former && former != linkedSplit_ && !isUndoingOrRedoing())
+        deleteFormerCounterpart(former);
+}
+
+ZVAbstractTransactionSplit* ZVAbstractTransactionSplit::makeCounterpart(ZVAbstractAccount* account)
+{
+    ZVAbstractTransaction* receiver = nullptr;
+    for (const ZVAbstractTransactionSplit* sibling : transaction_->splits()) {
+        if (sibling != this && sibling->linkedAccount() == account && sibling->linkedSplit_->transaction()) {
+            receiver = sibling->linkedSplit_->transaction();
+            break;
+        }
+    }
+    if (!receiver)
+        receiver = transaction_->makeLinkedTransaction(account);
+    ZVAbstractTransactionSplit* counterpart = receiver ? receiver->addSplit() : nullptr;
+    if (!counterpart)
+        return nullptr;
+    counterpart->setCategory(category_);
+    counterpart->setComment(comment_);
+    counterpart->setProject(project_);
+    return counterpart;
+}
+
+void ZVAbstractTransactionSplit::copyAmountsToCounterpart(ZVAbstractTransactionSplit* counterpart,
+                                                          const ZVAbstractAccount* account) const
+{
+    const bool proportional = isInProportionalTransaction();
+    const auto stores = [proportional](const QBDecimal& own, const QBDecimal& transactions) {
+        return !A::isMissing(own) || (proportional && !A::isMissing(transactions));
+    };
+    if (stores(rawAmount_, transaction_->rawAmount()))
+        counterpart->setAmount(convertedForAccount(A::negated(amount()), account), false);
+    if (stores(rawAmountWithoutTaxes_, transaction_->rawAmountWithoutTaxes()))
+        counterpart->setAmountWithoutTaxes(convertedForAccount(A::negated(amountWithoutTaxes()), account), false);
+    // A rate is the same on both sides.
+    if (stores(rawTaxesRate_, transaction_->rawTaxesRate()))
+        counterpart->setTaxesRate(taxesRate(), false);
+}
+
+void ZVAbstractTransactionSplit::deleteFormerCounterpart(ZVAbstractTransactionSplit* former) const
+{
+    ZVAbstractTransaction* formerTransaction = former->transaction();
+    if (!former->isDeleted())
+        former->deleteObject();
+    if (formerTransaction && !formerTransaction->isDeleted() && formerTransaction->splits().isEmpty())
+        formerTransaction->deleteObject();
+}
+
+void ZVAbstractTransactionSplit::updateLinkedSplitAmount()
+{
+    if (!linkedSplit_)
+        return;
+    ZVAbstractTransaction* other = linkedSplit_->transaction();
+    const QBDecimal target = convertedForAccount(A::negated(amount()), linkedAccount());
+    if (!other || A::same(linkedSplit_->amount(), target))
+        return;
+    if (other->useSumOfSplits()) {
+        linkedSplit_->setAmountPreservingRawKeys(target, false);
+        return;
+    }
+    if (other->amount().isZero())
+        other->setAmountPreservingRawKeys(target, false);
+    const QBDecimal total = other->amount();
+    // Unrounded, so that the counterpart's share reads exactly the target.
+    linkedSplit_->setRatio(total.isZero() ? QBDecimal::zero() : A::plainQuotient(target, total), false);
+}
+
+QStringList ZVAbstractTransactionSplit::linkedSplitRequest() const
+{
+    if (!linkedSplit_)
+        return {};
+    QStringList IDs{ID(), linkedSplit_->ID()};
+    IDs.sort();
+    const ZVAbstractAccount* account = linkedAccount();
+    IDs.append(account ? account->ID() : QString());
+    return IDs;
+}
+
+QString ZVAbstractTransactionSplit::linkedSplitRequestKey(const QStringList& request)
+{
+    return request.size() >= 2 ? request.at(0) + QLatin1Char('+') + request.at(1) : QString();
+}
+
+void ZVAbstractTransactionSplit::setLinkedSplitRequest(const QStringList& request)
+{
+    if (request.isEmpty())
+        return;
+    if (request.size() != 3 || request.at(0).isEmpty() || request.at(1).isEmpty()) {
+        qCWarning(lcZVModel) << "A transfer request of a pasted split is malformed:" << ID();
+        return;
+    }
+    ZVLibrary* library = ZVLibrary::libraryOf(databaseManager());
+    if (!library)
+        return;
+    const QString key = linkedSplitRequestKey(request);
+    QBRequestsMap<QBDatabaseObject>& requests = library->linkedSplitRequests();
+    if (requests.hasRequestsForKey(key)) {
+        requests.setObject(this, key);
+        return;
+    }
+    QBWeakPointer<ZVAbstractTransactionSplit> self(this);
+    const QString accountID = request.at(2);
+    requests.requestObjectForKey(key, [self, accountID](QBDatabaseObject* found) {
+        ZVAbstractTransactionSplit* split = self.get();
+        if (!split || split->isDeleted())
+            return;
+        if (auto* counterpart = dynamic_cast<ZVAbstractTransactionSplit*>(found); counterpart && counterpart != split) {
+            split->setLinkedSplit(counterpart);
+            return;
+        }
+        QBDatabaseManager* manager = split->databaseManager();
+        QBDatabaseObject* object = manager && !accountID.isEmpty() ? manager->objectWithID(accountID) : nullptr;
+        auto* account = dynamic_cast<ZVAbstractAccount*>(object);
+        split->setLinkedAccount(account && !account->isDeleted() ? account : nullptr);
+    });
+    // The leftovers of this pass transfer anew once every pasted split has arrived.
+    QBBufferedCaller::forTarget(library).send(QStringLiteral("removeAllLinkedSplitRequests"), [library] {
+        library->linkedSplitRequests().removeAllObjects();
+        library->linkedSplitRequests().removeAllRequests();
+    });
 }
 
 void ZVAbstractTransactionSplit::setInvoice(ZVInvoice* invoice)
@@ -796,7 +990,7 @@ void ZVAbstractTransactionSplit::deleteOwnedObjects(bool recordTombstone)
     if (transaction_)
         transaction_->removeSplits({this});
     setCategory(nullptr);
-    setLinkedSplit(nullptr);
+    setLinkedAccount(nullptr);
     setInvoice(nullptr);
     QBDatabaseObject::deleteOwnedObjects(recordTombstone);
 }
@@ -807,7 +1001,8 @@ void ZVAbstractTransactionSplit::encodeWithCoder(QBKeyedArchiver& coder) const
     coder.encodeConditionalObject(transaction_, QStringLiteral("transaction"));
     coder.encodeObject(QVariant(IDOf(category_)), QStringLiteral("category"));
     coder.encodeObject(QVariant(IDOf(invoice_)), QStringLiteral("invoice"));
-    coder.encodeObject(QVariant(IDOf(linkedSplit_)), QStringLiteral("linkedSplit"));
+    if (const QStringList request = linkedSplitRequest(); !request.isEmpty())
+        coder.encodeObject(QVariant(QVariantList(request.cbegin(), request.cend())), QStringLiteral("linkedSplit"));
 }
 
 void ZVAbstractTransactionSplit::initWithCoder(QBKeyedUnarchiver& coder)
@@ -827,6 +1022,9 @@ void ZVAbstractTransactionSplit::initWithCoder(QBKeyedUnarchiver& coder)
     // A pasted split is a new one: setters record the references with undo.
     setCategory(dynamic_cast<ZVCategory*>(lookUp(QStringLiteral("category"))));
     setInvoice(dynamic_cast<ZVInvoice*>(lookUp(QStringLiteral("invoice"))));
-    // The transfer counterpart is paired by the transfers' requests once they exist.
+    QStringList request;
+    for (const QVariant& part : coder.decodeArray(QStringLiteral("linkedSplit")))
+        request.append(part.toString());
+    setLinkedSplitRequest(request);
     changeCompletions(true);
 }

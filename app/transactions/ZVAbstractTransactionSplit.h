@@ -98,8 +98,10 @@ public:
     void setCredit(const QBDecimal& amount) { setCredit(amount, false); }
     // The absolute amount with that sign; none leaves the amount as it is.
     void setAmountSign(const ZVAmountSign* sign);
-    // Gives the transfer counterpart the matching amount (transfers extend it).
-    virtual void updateLinkedSplitAmount() {}
+    // Gives the transfer counterpart minus this amount, converted into its
+    // account's currency: as stored values of the same kinds in a summed
+    // transaction, as an unrounded ratio in a proportional one.
+    void updateLinkedSplitAmount();
 
     const QString& taxesCategory() const { return taxesCategory_; }
     void setTaxesCategory(const QString& text);
@@ -110,12 +112,28 @@ public:
 
     ZVCategory* category() const { return category_; }
     // Moves the split between the categories' sets of splits.
-    void setCategory(ZVCategory* category);
-    // The transfer counterpart, stored alone (no back-link here).
+    virtual void setCategory(ZVCategory* category);
+    // The transfer counterpart. Both sides point at each other: the setter
+    // links the new counterpart back and unlinks the old one (loading stores
+    // this side only, as read).
     ZVAbstractTransactionSplit* linkedSplit() const { return linkedSplit_; }
     void setLinkedSplit(ZVAbstractTransactionSplit* split);
-    // The counterpart's account (none until transfers are modelled).
-    virtual ZVAbstractAccount* linkedAccount() const { return nullptr; }
+    // The account of the counterpart's transaction.
+    ZVAbstractAccount* linkedAccount() const;
+    // Transfers to the account: reuses a sibling's counterpart transaction in
+    // it, else makes one; none or the transaction's own account unlinks. A
+    // newly created split deletes its old counterpart (and that transaction
+    // when left empty); another leaves it unlinked.
+    void setLinkedAccount(ZVAbstractAccount* account);
+    // What an archive keeps of the link: both split IDs sorted, then the
+    // linked account's ID (empty when the counterpart has no account); none
+    // without a counterpart.
+    QStringList linkedSplitRequest() const;
+    // Pairs with the counterpart unarchived in the same pass, or, once the
+    // pass ends, transfers anew to the named account.
+    void setLinkedSplitRequest(const QStringList& request);
+    // The pairing key of a request: its two split IDs joined by "+".
+    static QString linkedSplitRequestKey(const QStringList& request);
     ZVInvoice* invoice() const { return invoice_; }
     void setInvoice(ZVInvoice* invoice);
 
@@ -155,6 +173,9 @@ public:
     void addModification() override;
 
 protected:
+    // After a stored amount, amount without taxes, taxes rate (ratio false)
+    // or ratio changed: the transaction drops its summed figures.
+    virtual void storedAmountDidChange(bool ratio);
     void readColumns(QBDatabaseResultSet& row) override;
     void takeValuesFrom(const QBDatabaseObject& source) override;
     void deleteOwnedObjects(bool recordTombstone) override;
@@ -165,6 +186,13 @@ private:
     const QBCurrencyProtocol* amountCurrency() const;
     bool isInProportionalTransaction() const;
     bool refusedUnlessSummed(const char* setterName) const;
+    // A value of this side in the currency of the other account.
+    QBDecimal convertedForAccount(const QBDecimal& value, const ZVAbstractAccount* other) const;
+    // A new split of a transaction in the account, for setLinkedAccount.
+    ZVAbstractTransactionSplit* makeCounterpart(ZVAbstractAccount* account);
+    void copyAmountsToCounterpart(ZVAbstractTransactionSplit* counterpart, const ZVAbstractAccount* account) const;
+    void deleteFormerCounterpart(ZVAbstractTransactionSplit* former) const;
+    bool isUndoingOrRedoing() const;
     // This split's part of a transaction's value (its amount or amount without taxes).
     QBDecimal shareOf(const QBDecimal& total) const;
     // The amount from the split's own stored values.

@@ -5,7 +5,9 @@
 #include "budgets/ZVBudgetItemPeriod.h"
 #include "foundation/QBCurrencyFormatter.h"
 #include "foundation/QBDateFormatter.h"
+#include "invoicing/ZVInvoice.h"
 #include "library/ZVBudgetConditionTemplate.h"
+#include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
 #include "library/ZVTransactionStatusActionTemplate.h"
 #include "library/ZVTransactionStatusConditionTemplate.h"
@@ -33,7 +35,7 @@ QB_DEFINE_STORED_CLASS(ZVTransaction, ZVAbstractTransaction, [](QBStoredClassBui
          {QStringLiteral("status"), QBColumnEncoding::Constant},
          [](const Row& row) -> const QBConstant* { return row.status(); },
          [](Row& row, const QBConstant* status) { row.setStatus(dynamic_cast<const ZVTransactionStatus*>(status)); })
-        .alsoSetBy(&Row::setStatus)
+        .alsoSetBy(static_cast<void (Row::*)(const ZVTransactionStatus*, bool)>(&Row::setStatus))
         .byClass(QBStoredAspect::Read | QBStoredAspect::Compare);
     // Looked up at once: periods are loaded before the transactions they plan.
     c.field({QStringLiteral("budgetItemPeriod"), QBColumnEncoding::Reference}, &Row::budgetItemPeriod,
@@ -116,22 +118,162 @@ void ZVTransaction::setOccurrence(qint64 occurrence)
     setStoredValue<&Row::setOccurrence>(occurrence_, occurrence);
 }
 
-void ZVTransaction::setStatus(const ZVTransactionStatus* status)
+void ZVTransaction::setStatus(const ZVTransactionStatus* status, bool updateLinkedTransactions)
 {
     const ZVTransactionStatus* value = status ? status : ZVTransactionStatus::createdStatus();
-    if (!setStoredValue<&Row::setStatus>(status_, value) || isLoadingValues())
+    if (value == status_)
         return;
+    if (isLoadingValues()) {
+        status_ = value;
+        didChangeValueForKey(u"status");
+        return;
+    }
+    const ZVTransactionStatus* old = status_;
+    registerUndo([this, old] { setStatus(old, false); });
+    status_ = value;
+    didChangeValueForKey(u"status");
+    if (updateLinkedTransactions) {
+        for (ZVAbstractTransaction* linked : linkedTransactions()) {
+            if (auto* row = dynamic_cast<ZVTransaction*>(linked))
+                row->setStatus(value, true);
+        }
+    }
+    updateNumberIfNeeded();
     // Which transactions count in the balances depends on the status.
     if (ZVAbstractAccount* owner = account())
         owner->invalidateBalances();
-    updateNumberIfNeeded();
+    invalidateSplitTotals();
+    invalidateSecurityInfosIfNeeded();
+    if (ZVLibrary* library = ZVLibrary::libraryOf(databaseManager()))
+        library->setNeedsComputeScheduledTransactions();
+    addModification();
+    if (value == ZVTransactionStatus::plannedStatus())
+        return;
+    if (scheduledTransaction_)
+        realisePlannedOccurrence(value);
+    if (budgetItemPeriod_)
+        realiseRemainingTransaction();
 }
 
-void ZVTransaction::amountsDidChange()
+void ZVTransaction::realisePlannedOccurrence(const ZVTransactionStatus* status)
+{
+    QBDatabaseObject* schedule = scheduledTransaction_;
+    registerUndo([this, schedule] { setScheduledTransaction(schedule); });
+    setScheduledTransaction(nullptr);
+    setOccurrence(-1);
+    for (ZVAbstractTransactionSplit* split : splits()) {
+        if (auto* generated = dynamic_cast<ZVTransactionSplit*>(split))
+            generated->setScheduledSplitID(QString());
+    }
+    const ZVTransactionStatus* linkedStatus = status == ZVTransactionStatus::canceledStatus()
+                                                  ? ZVTransactionStatus::canceledStatus()
+                                                  : ZVTransactionStatus::createdStatus();
+    for (ZVAbstractTransaction* linked : linkedTransactions()) {
+        auto* row = dynamic_cast<ZVTransaction*>(linked);
+        if (row && row->scheduledTransaction_ && row->status_ == ZVTransactionStatus::plannedStatus())
+            row->setStatus(linkedStatus, false);
+    }
+}
+
+void ZVTransaction::realiseRemainingTransaction()
+{
+    ZVBudgetItemPeriod* period = budgetItemPeriod_;
+    for (ZVAbstractTransactionSplit* split : splits()) {
+        if (auto* counted = dynamic_cast<ZVTransactionSplit*>(split))
+            counted->setBudgetItemPeriod(period);
+    }
+    registerUndo([this, period] { setBudgetItemPeriod(period); });
+    setBudgetItemPeriod(nullptr);
+}
+
+void ZVTransaction::invalidateSplitTotals() const
+{
+    for (const ZVAbstractTransactionSplit* split : splits()) {
+        if (const auto* counted = dynamic_cast<const ZVTransactionSplit*>(split); counted && counted->budgetItemPeriod())
+            counted->budgetItemPeriod()->invalidateBalances();
+        if (ZVInvoice* invoice = split->invoice())
+            invoice->invalidateAmounts();
+    }
+}
+
+void ZVTransaction::invalidateSecurityInfosIfNeeded() const
+{
+    if (!investmentTransactionInfoID().isEmpty())
+        if (ZVAbstractAccount* owner = account())
+            owner->invalidateSecurityInfos();
+}
+
+void ZVTransaction::setAccount(ZVAbstractAccount* account)
+{
+    ZVAbstractAccount* old = this->account();
+    if (account == old)
+        return;
+    ZVAbstractTransaction::setAccount(account);
+    if (isLoadingValues())
+        return;
+    invalidateSplitTotals();
+    // A statement reconciles the transactions of its own account only: a row
+    // placed for the first time (copy, import) keeps it.
+    if (statement_ && old)
+        setStatement(nullptr);
+    if (ZVLibrary* library = ZVLibrary::libraryOf(databaseManager())) {
+        library->setNeedsComputeScheduledTransactions();
+        library->setNeedsComputeBudgets();
+    }
+    if (account && status_ == ZVTransactionStatus::createdStatus() && account->validatesTransactionsAutomatically())
+        setStatus(ZVTransactionStatus::clearedStatus());
+}
+
+void ZVTransaction::setDate(const QDateTime& date, bool updateLinkedTransactions)
+{
+    const QDateTime old = this->date();
+    ZVAbstractTransaction::setDate(date, updateLinkedTransactions);
+    if (isLoadingValues() || old == this->date())
+        return;
+    invalidateSecurityInfosIfNeeded();
+    if (ZVLibrary* library = ZVLibrary::libraryOf(databaseManager()))
+        library->setNeedsComputeScheduledTransactions();
+}
+
+void ZVTransaction::setValueDate(const QDateTime& date, bool updateLinkedTransactions)
+{
+    const QDateTime old = rawValueDate();
+    ZVAbstractTransaction::setValueDate(date, updateLinkedTransactions);
+    if (isLoadingValues() || old == rawValueDate())
+        return;
+    invalidateSecurityInfosIfNeeded();
+    if (ZVLibrary* library = ZVLibrary::libraryOf(databaseManager()))
+        library->setNeedsComputeScheduledTransactions();
+}
+
+void ZVTransaction::amountDidChange()
 {
     if (ZVAbstractAccount* owner = account())
         owner->invalidateBalances();
+    if (!useSumOfSplits()) {
+        for (ZVAbstractTransactionSplit* split : splits()) {
+            if (auto* counted = dynamic_cast<ZVTransactionSplit*>(split))
+                counted->amountDidChange();
+        }
+    }
+    invalidateSecurityInfosIfNeeded();
+    if (ZVLibrary* library = ZVLibrary::libraryOf(databaseManager())) {
+        library->setNeedsComputeScheduledTransactions();
+        library->setNeedsComputeBudgets();
+    }
 }
+
+ZVAbstractTransaction* ZVTransaction::makeLinkedTransaction(ZVAbstractAccount* account) const
+{
+    auto* made = dynamic_cast<ZVTransaction*>(ZVAbstractTransaction::makeLinkedTransaction(account));
+    if (!made)
+        return nullptr;
+    made->setStatus(status_);
+    if (account)
+        account->addTransactions({made});
+    return made;
+}
+
 
 void ZVTransaction::setBudgetItemPeriod(ZVBudgetItemPeriod* period)
 {

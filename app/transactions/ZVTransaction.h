@@ -24,8 +24,26 @@ public:
     qint64 occurrence() const { return occurrence_; }
     void setOccurrence(qint64 occurrence);
     const ZVTransactionStatus* status() const { return status_; }
-    // None means Created. The status effects extend it.
-    virtual void setStatus(const ZVTransactionStatus* status);
+    // None means Created; the same status does nothing at all. The undo
+    // restores the old status alone. With the flag, the other sides of the
+    // transfers take the status too. Leaving Planned realises a planned
+    // occurrence (detached from its schedule and templates, its planned
+    // transfer sides Created, or Canceled) or a remaining transaction of a
+    // budget (its splits take the period).
+    void setStatus(const ZVTransactionStatus* status) { setStatus(status, false); }
+    virtual void setStatus(const ZVTransactionStatus* status, bool updateLinkedTransactions);
+    // Moves the transaction's dependent totals along; a statement stays only
+    // in its own account; Created becomes Cleared in an account that
+    // validates its transactions automatically.
+    void setAccount(ZVAbstractAccount* account) override;
+    using ZVAbstractTransaction::setDate;
+    using ZVAbstractTransaction::setValueDate;
+    void setDate(const QDateTime& date, bool updateLinkedTransactions) override;
+    void setValueDate(const QDateTime& date, bool updateLinkedTransactions) override;
+    // After an amount change: the account's balances, the splits' dependent
+    // totals (proportional), the statement's sum, and the library's
+    // recomputations of schedules and budgets.
+    void amountDidChange();
     ZVBudgetItemPeriod* budgetItemPeriod() const { return budgetItemPeriod_; }
     // No undo: the period's remaining-transaction operations carry it.
     void setBudgetItemPeriod(ZVBudgetItemPeriod* period);
@@ -42,6 +60,8 @@ public:
     // A row kept up to date automatically: a remaining transaction of a budget
     // (or an occurrence of an account detail's schedule, once those exist).
     bool isReadOnly() const override;
+    // With this status, added to the account's transactions.
+    ZVAbstractTransaction* makeLinkedTransaction(ZVAbstractAccount* account) const override;
     const QBClass& splitsClass() const override;
 
     // Whether two import identifiers come from the same source: equal texts
@@ -61,14 +81,18 @@ public:
     QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
 
 protected:
-    // The account's balances follow the amounts.
-    void amountsDidChange() override;
+    void amountsDidChange() override { amountDidChange(); }
     void awakeFromCreation() override;
     void readColumns(QBDatabaseResultSet& row) override;
     void takeValuesFrom(const QBDatabaseObject& source) override;
     void deleteOwnedObjects(bool recordTombstone) override;
 
 private:
+    void invalidateSplitTotals() const;
+    void invalidateSecurityInfosIfNeeded() const;
+    void realisePlannedOccurrence(const ZVTransactionStatus* status);
+    void realiseRemainingTransaction();
+
     QBDatabaseObject* scheduledTransaction_ = nullptr;
     qint64 occurrence_ = -1;
     const ZVTransactionStatus* status_;

@@ -1,6 +1,11 @@
 #include "transactions/ZVTransactionSplit.h"
 
+#include "budgets/ZVBudgetItemPeriod.h"
+#include "invoicing/ZVInvoice.h"
+#include "library/ZVLibrary.h"
+#include "store/QBDatabaseManager.h"
 #include "store/QBStoredClassBuilder.h"
+#include "transactions/ZVTransaction.h"
 
 QB_DEFINE_STORED_CLASS(ZVTransactionSplit, ZVAbstractTransactionSplit, [](QBStoredClassBuilder<ZVTransactionSplit>& c) {
     c.flags(QBStoredClassFlag::Stored | QBStoredClassFlag::Archivable | QBStoredClassFlag::Pasteable);
@@ -22,5 +27,88 @@ void ZVTransactionSplit::setScheduledSplitID(const QString& ID)
 
 void ZVTransactionSplit::setBudgetItemPeriodID(const QString& ID)
 {
-    setStoredValue<&ZVTransactionSplit::setBudgetItemPeriodID>(budgetItemPeriodID_, ID);
+    if (!setStoredValue<&ZVTransactionSplit::setBudgetItemPeriodID>(budgetItemPeriodID_, ID))
+        return;
+    const QBDatabaseManager* manager = databaseManager();
+    budgetItemPeriod_ = manager && !ID.isEmpty() ? dynamic_cast<ZVBudgetItemPeriod*>(manager->objectWithID(ID)) : nullptr;
+}
+
+void ZVTransactionSplit::setBudgetItemPeriod(ZVBudgetItemPeriod* period)
+{
+    if (period == budgetItemPeriod_)
+        return;
+    ZVBudgetItemPeriod* old = budgetItemPeriod_;
+    registerUndo([this, old] { setBudgetItemPeriod(old); });
+    budgetItemPeriod_ = period;
+    // The stored ID follows without an undo of its own.
+    budgetItemPeriodID_ = period ? period->ID() : QString();
+    didChangeValueForKey(u"budgetItemPeriodID");
+    addModification();
+    askForRecomputation(false);
+}
+
+void ZVTransactionSplit::amountDidChange()
+{
+    auto* row = dynamic_cast<ZVTransaction*>(transaction());
+    if (row && row->useSumOfSplits())
+        row->amountDidChange();
+    if (budgetItemPeriod_)
+        budgetItemPeriod_->invalidateBalances();
+    if (ZVInvoice* paid = invoice())
+        paid->invalidateAmounts();
+    askForRecomputation(true);
+}
+
+void ZVTransactionSplit::storedAmountDidChange(bool ratio)
+{
+    ZVAbstractTransaction* row = transaction();
+    if (row)
+        row->splitAmountsWillChange();
+    if (!row || isLoadingValues())
+        return;
+    if (ratio != row->useSumOfSplits())
+        amountDidChange();
+}
+
+void ZVTransactionSplit::setCategory(ZVCategory* category)
+{
+    if (category == this->category())
+        return;
+    ZVAbstractTransactionSplit::setCategory(category);
+    if (!isLoadingValues())
+        askForRecomputation(true);
+}
+
+void ZVTransactionSplit::setIgnoredInBudgets(bool ignored)
+{
+    ZVAbstractTransactionSplit::setIgnoredInBudgets(ignored);
+    if (isLoadingValues())
+        return;
+    if (ignored)
+        setBudgetItemPeriod(nullptr);
+    else
+        askForRecomputation(false);
+}
+
+void ZVTransactionSplit::setRefund(bool refund)
+{
+    ZVAbstractTransactionSplit::setRefund(refund);
+    if (!isLoadingValues())
+        askForRecomputation(false);
+}
+
+void ZVTransactionSplit::deleteOwnedObjects(bool recordTombstone)
+{
+    setBudgetItemPeriod(nullptr);
+    ZVAbstractTransactionSplit::deleteOwnedObjects(recordTombstone);
+}
+
+void ZVTransactionSplit::askForRecomputation(bool scheduledTransactions) const
+{
+    ZVLibrary* library = ZVLibrary::libraryOf(databaseManager());
+    if (!library)
+        return;
+    if (scheduledTransactions)
+        library->setNeedsComputeScheduledTransactions();
+    library->setNeedsComputeBudgets();
 }

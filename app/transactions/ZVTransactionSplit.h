@@ -2,11 +2,15 @@
 
 #include "transactions/ZVAbstractTransactionSplit.h"
 
+class ZVBudgetItemPeriod;
+
 // The split of a real transaction (ZVTransaction), in table
 // "ZVTransactionSplit". Its two own columns, "scheduledSplit" (the schedule's
 // split template that generated it) and "budgetItemPeriod" (the budget period
 // its amount counts in), are kept as the IDs read until schedules and budget
-// periods are stored; neither is archived.
+// periods are stored; neither is archived. It keeps the totals that depend
+// on its amount current (budget period, invoice, account) and asks the
+// library to recompute schedules and budgets.
 class ZVTransactionSplit : public ZVAbstractTransactionSplit {
     QB_RUNTIME_CLASS(ZVTransactionSplit)
 public:
@@ -16,9 +20,32 @@ public:
     const QString& scheduledSplitID() const { return scheduledSplitID_; }
     void setScheduledSplitID(const QString& ID);
     const QString& budgetItemPeriodID() const { return budgetItemPeriodID_; }
+    // The stored ID; the period follows when the document holds it.
     void setBudgetItemPeriodID(const QString& ID);
+    ZVBudgetItemPeriod* budgetItemPeriod() const { return budgetItemPeriod_; }
+    // With undo; asks for a budget recomputation.
+    void setBudgetItemPeriod(ZVBudgetItemPeriod* period);
+
+    // After an amount that counts changed: the transaction's own effects when
+    // summed, the budget period's balances, the invoice's amounts, then the
+    // library's recomputations of schedules and budgets.
+    void amountDidChange();
+
+    void setCategory(ZVCategory* category) override;
+    // Ignored splits leave their budget period.
+    void setIgnoredInBudgets(bool ignored) override;
+    void setRefund(bool refund) override;
+
+protected:
+    // The stored amounts count in a summed transaction, the ratio in a
+    // proportional one.
+    void storedAmountDidChange(bool ratio) override;
+    void deleteOwnedObjects(bool recordTombstone) override;
 
 private:
+    void askForRecomputation(bool scheduledTransactions) const;
+
     QString scheduledSplitID_;
     QString budgetItemPeriodID_;
+    ZVBudgetItemPeriod* budgetItemPeriod_ = nullptr;
 };

@@ -940,7 +940,10 @@ void QBDatabaseObject::initWithCoder(QBKeyedUnarchiver& coder)
         }
         case QBColumnEncoding::Decimal: {
             const QBDecimal decimal = coder.decodeDecimal(key);
-            value = present(QVariant::fromValue(decimal), !decimal.isNaN());
+            // A plain decimal keeps a missing value as not-a-number (an empty
+            // value would read as zero); an optional one becomes none.
+            const bool optional = property->type == QMetaType::fromType<std::optional<QBDecimal>>();
+            value = optional ? present(QVariant::fromValue(decimal), !decimal.isNaN()) : QVariant::fromValue(decimal);
             break;
         }
         case QBColumnEncoding::Color: {
