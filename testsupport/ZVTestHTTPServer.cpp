@@ -76,6 +76,7 @@ QByteArray reasonPhrase(int status)
     case 206: return "Partial Content";
     case 301: return "Moved Permanently";
     case 302: return "Found";
+    case 401: return "Unauthorized";
     case 404: return "Not Found";
     case 416: return "Range Not Satisfiable";
     case 500: return "Internal Server Error";
@@ -258,8 +259,8 @@ void ZVTestHTTPServer::answer(QTcpSocket* socket, const Request& request)
     const QByteArray path = request.target.split('?').first();
     const auto found = routes_.constFind(path);
     const Response response = found != routes_.constEnd() ? (*found)(request)
-                                                          : Response::text(404, "<html><body>Not here</body></html>",
-                                                                           "text/html");
+                              : fallback_                 ? fallback_(request)
+                                          : Response::text(404, "<html><body>Not here</body></html>", "text/html");
     if (response.delayMs <= 0) {
         send(socket, response);
         return;

@@ -62,6 +62,8 @@ public:
 
     // Answers requests whose path (without query) is exactly path; others get 404.
     void route(const QByteArray& path, Handler handler);
+    // Answers every request that no route takes (instead of the 404).
+    void setFallback(Handler handler) { fallback_ = std::move(handler); }
     // An address on this server ("https://127.0.0.1:port" + pathAndQuery).
     QUrl url(const QString& pathAndQuery = QStringLiteral("/")) const;
     quint16 port() const;
@@ -85,6 +87,7 @@ private:
     Security security_;
     std::unique_ptr<QTcpServer> server_;
     QMap<QByteArray, Handler> routes_;
+    Handler fallback_;
     QMap<QTcpSocket*, QByteArray> buffers_;
     QList<Request> requests_;
     std::optional<QSslConfiguration> previousDefault_;

@@ -213,6 +213,23 @@ void ZVCurrency::cancelChangeRateConnection()
     connection->cancel();
 }
 
+QUrl ZVCurrency::changeRateServiceURL(const QBUserDefaults* defaults)
+{
+    const QString service = defaults->stringForKey(ChangeRateServiceURLDefaultsKey);
+    if (!service.isEmpty())
+        return QUrl(service);
+    // Without its own setting, the rates come from the account service's origin.
+    const QUrl accountService(defaults->stringForKey(AccountServiceURLDefaultsKey));
+    if (!accountService.isValid() || accountService.host().isEmpty())
+        return {};
+    QUrl origin;
+    origin.setScheme(accountService.scheme());
+    origin.setHost(accountService.host());
+    origin.setPort(accountService.port());
+    origin.setPath(QStringLiteral("/"));
+    return origin;
+}
+
 void ZVCurrency::updateChangeRate()
 {
     QBDatabaseManager* manager = databaseManager();
@@ -224,10 +241,10 @@ void ZVCurrency::updateChangeRate()
     QBUserDefaults* defaults = QBUserDefaults::standardUserDefaults();
     if (!defaults->boolForKey(UpdateChangeRatesDefaultsKey) || !reference || reference == this || isDeleted())
         return;
-    const QString service = defaults->stringForKey(ChangeRateServiceURLDefaultsKey);
+    const QUrl service = changeRateServiceURL(defaults);
     if (service.isEmpty())
         return;
-    const QBURLRequest request = ZVChangeRateConnection::requestForRate(QUrl(service), code_, reference->code_);
+    const QBURLRequest request = ZVChangeRateConnection::requestForRate(service, code_, reference->code_);
     if (request.URL().isEmpty()) {
         qCWarning(lcZVModel) << "No change-rate request for" << code_ << "in" << reference->code_
                              << "(an https service and codes of 1-10 letters and digits are needed)";

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 #include <memory>
 
@@ -28,6 +29,10 @@ public:
     static inline const QString UpdateChangeRatesDefaultsKey = QStringLiteral("ZVUpdateChangeRates");
     // User default: the https address of the change-rate service (empty: no requests).
     static inline const QString ChangeRateServiceURLDefaultsKey = QStringLiteral("ZVChangeRateServiceURL");
+    static inline const QString AccountServiceURLDefaultsKey = QStringLiteral("ZVAccountServiceURL");
+    // The rate service's address: its own setting, else the account service's
+    // scheme, host and port; empty when neither is set.
+    static QUrl changeRateServiceURL(const QBUserDefaults* defaults);
     static constexpr std::int16_t MaxFractionDigits = 18;
 
     ZVCurrency();

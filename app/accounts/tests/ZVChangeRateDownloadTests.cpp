@@ -184,4 +184,26 @@ TEST_F(ZVChangeRateDownloadTest, ReadOnlyDocumentsNeverAskAndAClosedDocumentIgno
     EXPECT_LE(server->requestCount("/changeRate"), 1);
 }
 
+TEST_F(ZVChangeRateDownloadTest, WithoutItsOwnAddressTheRateComesFromTheAccountServicesOrigin)
+{
+    QBUserDefaults* settings = defaults();
+    settings->setObject(QVariant(), ZVCurrency::ChangeRateServiceURLDefaultsKey);
+    settings->setObject(QStringLiteral("https://accounts.example.com:8443/api/v2?x=1"),
+                        ZVCurrency::AccountServiceURLDefaultsKey);
+    EXPECT_EQ(ZVCurrency::changeRateServiceURL(settings), QUrl("https://accounts.example.com:8443/"));
+    settings->setObject(QStringLiteral("https://rates.example.com/base"), ZVCurrency::ChangeRateServiceURLDefaultsKey);
+    EXPECT_EQ(ZVCurrency::changeRateServiceURL(settings), QUrl("https://rates.example.com/base"));
+    settings->setObject(QVariant(), ZVCurrency::ChangeRateServiceURLDefaultsKey);
+    settings->setObject(QVariant(), ZVCurrency::AccountServiceURLDefaultsKey);
+    EXPECT_TRUE(ZVCurrency::changeRateServiceURL(settings).isEmpty());
+
+    answer(Response::text(200, "0.75"));
+    settings->setObject(server->url(QStringLiteral("/api/v2")).toString(), ZVCurrency::AccountServiceURLDefaultsKey);
+    startDownloads();
+    ASSERT_TRUE(waitForAnswer(dollar));
+    settings->setObject(QVariant(), ZVCurrency::AccountServiceURLDefaultsKey);
+    EXPECT_EQ(server->requests().last().target, "/changeRate?from=USD&to=EUR");
+    EXPECT_EQ(dollar->changeRate().toString(), "0.75");
+}
+
 } // namespace

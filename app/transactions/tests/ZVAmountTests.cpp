@@ -532,13 +532,13 @@ TEST_F(ZVAmountTest, DamagedStoredValuesReadAsMissing)
     ZVTransaction* transaction = proportional("-100", "-80", "none", {"0.5", "0.5"});
     const QString ID = transaction->ID();
     saveAndReopen();
-    QString message;
+    QBError error;
     ASSERT_TRUE(manager->executeStatements(
         QStringLiteral("UPDATE ZVTransaction SET amount = 'abc', taxesRate = 'x1'; "
                        "UPDATE ZVTransactionSplit SET ratio = '0.65' WHERE \"index\" = 0; "
                        "UPDATE ZVTransactionSplit SET amount = 'NaN?' WHERE \"index\" = 1"),
-        &message))
-        << message.toStdString();
+        &error))
+        << error.message().toStdString();
     saveAndReopen();
     auto* reloaded = manager->objectWithID<ZVTransaction>(ID);
     ASSERT_TRUE(reloaded);

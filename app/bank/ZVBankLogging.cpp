@@ -1,0 +1,3 @@
+#include "bank/ZVBankLogging.h"
+
+Q_LOGGING_CATEGORY(lcZVBank, "zelvano.bank")
