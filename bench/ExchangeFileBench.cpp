@@ -115,7 +115,8 @@ BENCHMARK(BM_PlainLibplistReadWrite)->Arg(1000)->Arg(10000)->Arg(50000)->Arg(100
 
 // The application's side: notes only (no archive yet), converted into records, archived
 // and rewritten under the lock; then the same number of records read back, decoded,
-// archived and rewritten by a change that removes nothing.
+// archived and rewritten by a change that removes nothing. 100k notes pass the 16 MB
+// bound, so that size reports the refusal: the quick-entry program cannot write it.
 QByteArray rawNotesBytes(int pending)
 {
     ZVExchangeDictionary dictionary;

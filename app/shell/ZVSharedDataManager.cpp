@@ -46,10 +46,13 @@ ZVSharedDataManager::~ZVSharedDataManager() = default;
 
 void ZVSharedDataManager::watch()
 {
-    watcher_ = std::make_unique<QFileSystemWatcher>();
     const QString folder = QFileInfo(file_.path()).absolutePath();
     QDir().mkpath(folder);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Without an event loop (tools, benchmarks) nobody is told of changes anyway.
+    if (!QCoreApplication::instance())
+        return;
+    watcher_ = std::make_unique<QFileSystemWatcher>();
     // A rename onto the file drops a watch on the file itself; the folder's stays.
     watcher_->addPath(folder);
     connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, this, [this] { presentedItemDidChange(); });

@@ -185,3 +185,17 @@ TEST_F(ZVAppDelegateTest, LaunchShowsTheWelcomeWindowAndRoutesFiles)
     EXPECT_EQ(delegate.launchBlocks().size(), 1);
     EXPECT_TRUE(controller.documents().isEmpty());
 }
+
+TEST_F(ZVAppDelegateTest, HandedOverStatementsQueueAndDocumentsOpen)
+{
+    delegate.setImportFormatMatcher([](const QString& extension) { return extension == QLatin1String("ofx"); });
+    const QString missing = folder.filePath(QStringLiteral("Gone.zdb"));
+    delegate.handOverArguments({folder.filePath(QStringLiteral("bank.OFX")), missing,
+                                QUrl::fromLocalFile(folder.filePath(QStringLiteral("other.ofx"))).toString()});
+    EXPECT_EQ(delegate.launchBlocks().size(), 2);
+    EXPECT_EQ(delegate.alerts.size(), 1); // the missing document says so
+    EXPECT_TRUE(controller.documents().isEmpty());
+    for (const char* name : {"a.zdb", "b.ZELVA", "c.zelvadb"})
+        EXPECT_TRUE(ZVAppDelegate::isDocumentPath(QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(ZVAppDelegate::isDocumentPath(QStringLiteral("statement.qif")));
+}
