@@ -75,22 +75,34 @@ public:
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
         sizingItem_->setRepresentedObject(model_->records().value(index.row()));
-        return sizingItem_->sizeHint();
+        return sizingItem_->sizeHint().expandedTo(sizingItem_->minimumSize());
     }
 
+    // Drawn from the card's texts: rendering a hidden widget's children does not place them.
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         sizingItem_->setRepresentedObject(model_->records().value(index.row()));
-        sizingItem_->resize(option.rect.size());
         const bool selected = option.state & QStyle::State_Selected;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(option.palette.color(selected ? QPalette::Highlight : QPalette::Mid));
         painter->setBrush(option.palette.color(QPalette::Base));
         painter->drawRoundedRect(QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        const QRect content = option.rect.adjusted(12, 10, -12, -10);
+        const QFontMetrics metrics(option.font);
+        painter->setFont(option.font);
+        painter->setPen(option.palette.color(QPalette::PlaceholderText));
+        painter->drawText(content, Qt::AlignLeft | Qt::AlignTop, sizingItem_->dateText());
+        painter->setPen(option.palette.color(QPalette::Text));
+        const QRect nameRect = content.adjusted(0, metrics.height() + 4, 0, 0);
+        painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                          sizingItem_->representedObject().name());
+        QFont amountFont = option.font;
+        amountFont.setPointSize(sizingItem_->amountFontSize());
+        amountFont.setBold(true);
+        painter->setFont(amountFont);
+        painter->drawText(content, Qt::AlignRight | Qt::AlignBottom, sizingItem_->amountText());
         painter->restore();
-        sizingItem_->setAutoFillBackground(false);
-        sizingItem_->render(painter, option.rect.topLeft(), QRegion(), QWidget::DrawChildren);
     }
 
 private:
