@@ -60,10 +60,13 @@ void ZVDocumentsMenu::open(const std::shared_ptr<ZVDocumentCopySource::Version>&
 {
     selectedDocumentVersions_.append(version);
     QPointer<ZVDocumentsMenu> self(this);
-    version->createDocument([self, version](QBDocument* document, const QBError& error) {
+    // The list holds the version; the completion must not, or a version keeping its
+    // completion would keep itself alive.
+    ZVDocumentCopySource::Version* opening = version.get();
+    version->createDocument([self, opening](QBDocument* document, const QBError& error) {
         if (!self)
             return;
-        self->selectedDocumentVersions_.removeOne(version);
+        self->selectedDocumentVersions_.removeIf([opening](const auto& held) { return held.get() == opening; });
         self->opened_(document, error);
     });
 }
