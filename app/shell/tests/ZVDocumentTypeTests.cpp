@@ -87,3 +87,20 @@ TEST(ZVDocumentType, TheMimePackageTellsTheTypesApart)
     EXPECT_EQ(query(home.filePath(QStringLiteral("Old.zelva"))), QStringLiteral("application/x-zelvano-zelva"));
     EXPECT_EQ(query(home.filePath(QStringLiteral("no extension"))), QStringLiteral("application/x-zelvano-zdb"));
 }
+
+TEST(ZVDocumentType, TheDesktopFileIsValidAndNamesTheDocumentTypes)
+{
+    const QString path = QStringLiteral(ZV_SOURCE_DIR "/resources/shell/zelvano.desktop");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("application/x-zelvano-zdb;application/x-zelvano-zelva;"));
+    EXPECT_TRUE(text.contains("\nExec=zelvano %F\n"));
+    if (QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")).isEmpty())
+        GTEST_SKIP() << "desktop-file-utils missing (scripts/deps.sh installs it)";
+    QProcess validate;
+    validate.setProcessChannelMode(QProcess::MergedChannels);
+    validate.start(QStringLiteral("desktop-file-validate"), {path});
+    ASSERT_TRUE(validate.waitForFinished(30000));
+    EXPECT_EQ(validate.exitCode(), 0) << validate.readAll().toStdString();
+}
