@@ -3,6 +3,8 @@
 // of records, next to a plain libplist read and write of the same file. 100k notes make
 // a file beyond the 16 MB bound of both sides, which the append refuses.
 #include "ZVExchangeFile.h"
+#include "shell/ZVLTransactionCoder.h"
+#include "shell/ZVSharedDataManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -110,6 +112,60 @@ void BM_PlainLibplistReadWrite(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_PlainLibplistReadWrite)->Arg(1000)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The application's side: notes only (no archive yet), converted into records, archived
+// and rewritten under the lock; then the same number of records read back, decoded,
+// archived and rewritten by a change that removes nothing. 100k notes pass the 16 MB
+// bound, so that size reports the refusal: the quick-entry program cannot write it.
+QByteArray rawNotesBytes(int pending)
+{
+    ZVExchangeDictionary dictionary;
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1767225600, QTimeZone::utc());
+    for (int i = 0; i < pending; ++i)
+        dictionary.appendRawEntry({start.addSecs(i * 60), QStringLiteral("Bakery %1").arg(i),
+                                   QStringLiteral("%1.%2").arg(i % 200).arg(i % 100, 2, 10, QLatin1Char('0'))});
+    return dictionary.toXml();
+}
+
+void BM_ConvertRawNotesAndRewrite(benchmark::State& state)
+{
+    const QByteArray bytes = rawNotesBytes(int(state.range(0)));
+    BenchFolder folder(bytes);
+    ZVSharedDataManager manager(folder.path);
+    double heldSeconds = 0;
+    for (auto _ : state) {
+        if (!manager.updateUnclassifiedTransactions()) {
+            state.SkipWithError("the update failed");
+            break;
+        }
+        heldSeconds += std::chrono::duration<double>(manager.lastLockHoldTime()).count();
+        state.PauseTiming();
+        folder.reset(bytes);
+        state.ResumeTiming();
+    }
+    state.counters["lock_hold_ms"] = benchmark::Counter(heldSeconds * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["file_MB"] = double(bytes.size()) / (1024 * 1024);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ConvertRawNotesAndRewrite)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+void BM_RewriteRecords(benchmark::State& state)
+{
+    BenchFolder folder(rawNotesBytes(int(state.range(0))));
+    ZVSharedDataManager manager(folder.path);
+    manager.updateUnclassifiedTransactions(); // the notes become archived records
+    double heldSeconds = 0;
+    for (auto _ : state) {
+        if (!manager.removeUnclassifiedTransactions({})) {
+            state.SkipWithError("the update failed");
+            break;
+        }
+        heldSeconds += std::chrono::duration<double>(manager.lastLockHoldTime()).count();
+    }
+    state.counters["lock_hold_ms"] = benchmark::Counter(heldSeconds * 1000, benchmark::Counter::kAvgIterations);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_RewriteRecords)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 } // namespace
 

@@ -14,6 +14,7 @@ packages=(
   dbus dbus-x11 gnome-keyring libsecret-tools
   xvfb xauth
   fonts-dejavu-core poppler-utils desktop-file-utils xdg-utils
+  shared-mime-info libfile-mimeinfo-perl
 )
 
 missing=()

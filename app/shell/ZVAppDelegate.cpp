@@ -1,0 +1,296 @@
+#include "shell/ZVAppDelegate.h"
+
+#include "document/QBDocument.h"
+#include "foundation/QBClock.h"
+#include "foundation/QBDateExtensions.h"
+#include "foundation/QBDuration.h"
+#include "platform/QBKeyedArchiver.h"
+#include "platform/QBKeyedUnarchiver.h"
+#include "platform/QBLocalizedString.h"
+#include "platform/QBLogging.h"
+#include "platform/QBUserDefaults.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
+
+using namespace QB;
+
+namespace {
+
+struct SizeMetric {
+    const char* key;
+    int small;
+    int medium;
+    int large;
+};
+
+constexpr SizeMetric sizeMetrics[] = {
+    {"ZVTransactionsGroupCellFontSize", 12, 13, 14},
+    {"ZVTransactionHeight", 52, 56, 60},
+    {"ZVTransactionSplitHeight", 22, 24, 26},
+    {"ZVTransactionCellTextHeight", 16, 20, 22},
+    {"ZVTransactionCellFontSize", 11, 12, 14},
+    {"ZVTransactionCellSecondaryFontSize", 10, 11, 12},
+    {"ZVTransactionControllerFontSize", 10, 11, 13},
+    {"ZVUnclassifiedTransactionAmountFontSize", 13, 14, 16},
+    {"ZVBudgetPeriodCellFontSize", 11, 12, 13},
+    {"ZVBudgetPeriodCellTitleFontSize", 13, 15, 16},
+};
+
+QDateTime endOfPeriod(const QDateTime& now, qint64 mode)
+{
+    switch (mode) {
+    case 1:
+        return endOfWeek(now);
+    case 2:
+        return endOfMonth(now);
+    case 3:
+        return endOfYear(now);
+    default:
+        return endOfDay(now);
+    }
+}
+
+std::optional<QBDuration> unarchivedDuration(const QByteArray& archive)
+{
+    if (archive.isEmpty())
+        return std::nullopt;
+    QBError error;
+    const QVariant root = QBKeyedUnarchiver::unarchivedObject(archive, {}, nullptr, &error);
+    if (!error.isNull() || root.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return QBDuration::initWithCoder(root.toMap());
+}
+
+QString lowerCaseExtension(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot <= 0 ? QString() : name.mid(dot + 1).toLower();
+}
+
+} // namespace
+
+ZVAppDelegate::ZVAppDelegate(QBUserDefaults* defaults, QBDocumentController* controller, QObject* parent)
+    : QBAppDelegate(defaults, controller, parent)
+{
+    registerApplicationDefaults(userDefaults());
+    for (const QString& key : {ZVSetPlannedTransactionsMaxDate, ZVSetPlannedTransactionsMaxDateMode,
+                               ZVSetPlannedTransactionsMaxDateDuration})
+        observerTokens_.append(
+            userDefaults()->addObserver(key, [this](const QVariant&) { updatePlannedTransactionsMaxDateIfNeeded(); }));
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                applicationWillBecomeActive();
+        });
+    }
+}
+
+ZVAppDelegate::~ZVAppDelegate()
+{
+    for (int token : observerTokens_)
+        userDefaults()->removeObserver(token);
+}
+
+void ZVAppDelegate::registerApplicationDefaults(QBUserDefaults* defaults)
+{
+    QVariantMap duration;
+    QBDuration::durationWithMonths(0).encodeWithCoder(duration);
+    defaults->registerDefaults({
+        {ZVPreviousTransactionsSameAccountOnly, true},
+        {ZVFilterSimilarPreviousTransactions, true},
+        {ZVShowPlannedTransactions, true},
+        {ZVPlannedTransactionsMaxDate, endOfMonth(QBClock::now()).addSecs(1)},
+        {ZVSetPlannedTransactionsMaxDate, true},
+        {ZVSetPlannedTransactionsMaxDateMode, 2},
+        {ZVSetPlannedTransactionsMaxDateDuration, QBKeyedArchiver::archivedData(duration)},
+        {ZVChangePlannedTransactionsStatus, true},
+        {ZVUpdateChangeRates, true},
+        {ZVEnableSecurities, true},
+        {ZVDownloadQuotes, true},
+        {ZVUserAgent, userAgentText},
+        {UserAgent, userAgentText},
+        {ZVDropboxAppKey, QString()},
+        {ZVCalculatorProgram, QStringLiteral("gnome-calculator")},
+    });
+    defaults->setObject(startOfDay(QBClock::now()), ZVLastEnteredDate);
+}
+
+QDateTime ZVAppDelegate::plannedTransactionsMaxDate(const QDateTime& now, qint64 mode, const QByteArray& archivedDuration)
+{
+    QDateTime date = endOfPeriod(now, mode).addSecs(1);
+    if (const auto duration = unarchivedDuration(archivedDuration)) {
+        const QDateTime moved = duration->addToDate(date, 1);
+        if (moved.isValid())
+            date = moved;
+    }
+    return date;
+}
+
+void ZVAppDelegate::updatePlannedTransactionsMaxDateIfNeeded()
+{
+    QBUserDefaults* defaults = userDefaults();
+    if (!defaults->boolForKey(ZVSetPlannedTransactionsMaxDate))
+        return;
+    const QDateTime date = plannedTransactionsMaxDate(QBClock::now(),
+                                                      defaults->integerForKey(ZVSetPlannedTransactionsMaxDateMode),
+                                                      defaults->dataForKey(ZVSetPlannedTransactionsMaxDateDuration));
+    if (date != defaults->dateForKey(ZVPlannedTransactionsMaxDate))
+        defaults->setObject(date, ZVPlannedTransactionsMaxDate);
+}
+
+QVariantMap ZVAppDelegate::defaultsForUserInterfaceSize(qint64 size) const
+{
+    QVariantMap metrics = QBAppDelegate::defaultsForUserInterfaceSize(size);
+    if (size < 1 || size > 3)
+        return metrics;
+    for (const SizeMetric& metric : sizeMetrics)
+        metrics.insert(QString::fromLatin1(metric.key), size == 1 ? metric.small : size == 2 ? metric.medium : metric.large);
+    return metrics;
+}
+
+QStringList ZVAppDelegate::preferencesPanes() const
+{
+    return {QStringLiteral("GeneralPreferences"), QStringLiteral("TransactionsPreferences"),
+            QStringLiteral("ProPreferences")};
+}
+
+void ZVAppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
+{
+    QStringList documents;
+    QStringList statements;
+    for (const QString& argument : arguments) {
+        const QUrl url = QUrl::fromUserInput(argument, QString(), QUrl::AssumeLocalFile);
+        if (url.isLocalFile() && !isDocumentPath(url.toLocalFile()))
+            statements.append(url.toLocalFile());
+        else
+            documents.append(argument);
+    }
+    QBAppDelegate::applicationDidFinishLaunching(documents);
+    for (const QString& path : statements)
+        applicationOpenFile(path);
+    // Not on this platform: the touch-bar item, notification permission, push
+    // registration and launching notifications. The Dropbox client, the account-service
+    // user and the highlight colours come with their subsystems.
+    checkForUpdatesAndNotify(false);
+}
+
+void ZVAppDelegate::applicationWillBecomeActive()
+{
+    const qint64 minutes = numberOfMinutesInBackground();
+    if (minutes < 0 || minutes > 4)
+        updatePlannedTransactionsMaxDateIfNeeded();
+}
+
+bool ZVAppDelegate::isDocumentPath(const QString& path)
+{
+    const QString extension = lowerCaseExtension(path);
+    return extension == QLatin1String("zdb") || extension == QLatin1String("zelva")
+           || extension == QLatin1String("zelvadb");
+}
+
+void ZVAppDelegate::handOverArguments(const QStringList& arguments)
+{
+    QStringList documents;
+    for (const QString& argument : arguments) {
+        const QUrl url = QUrl::fromUserInput(argument, QString(), QUrl::AssumeLocalFile);
+        if (url.isLocalFile() && !isDocumentPath(url.toLocalFile()))
+            applicationOpenFile(url.toLocalFile());
+        else
+            documents.append(argument);
+    }
+    openArguments(documents);
+}
+
+bool ZVAppDelegate::applicationOpenFile(const QString& path)
+{
+    const QString extension = lowerCaseExtension(path);
+    if (extension.isEmpty() || !importFormatMatcher_ || !importFormatMatcher_(extension))
+        return false;
+    // The import step itself comes with the import sessions; it waits for a usable document.
+    LaunchBlock step = [path](QBDocument*) { qCInfo(lcQBPlatform) << "statement file waiting for import:" << path; };
+    if (!currentUsableDocument_)
+        launchBlocks_.append(std::move(step));
+    else
+        step(currentUsableDocument_);
+    return true;
+}
+
+void ZVAppDelegate::runLaunchBlocksWithDocument(QBDocument* document)
+{
+    // A block may queue further blocks; those wait for the next run.
+    const QList<LaunchBlock> blocks = std::exchange(launchBlocks_, {});
+    for (const LaunchBlock& block : blocks)
+        block(document);
+}
+
+bool ZVAppDelegate::startProgram(const QString& program)
+{
+    return !program.isEmpty() && QProcess::startDetached(program, {});
+}
+
+bool ZVAppDelegate::openCalculator()
+{
+    const QString program = userDefaults()->stringForKey(ZVCalculatorProgram);
+    if (startProgram(program))
+        return true;
+    runModalAlert(QBLocalizedString(QStringLiteral("CalculatorUnavailable")),
+                  QBLocalizedString(QStringLiteral("CalculatorUnavailableMessage")).arg(program),
+                  QString(), {QBFrameworkLocalizedString(QStringLiteral("OK"))});
+    return false;
+}
+
+QWidget* ZVAppDelegate::makePreferencesPane(const QList<QPair<QString, QString>>& checkBoxes)
+{
+    auto* pane = new QWidget;
+    auto* layout = new QVBoxLayout(pane);
+    for (const auto& [key, title] : checkBoxes) {
+        auto* box = new QCheckBox(QBLocalizedString(title), pane);
+        box->setObjectName(key);
+        box->setChecked(userDefaults()->boolForKey(key));
+        connect(box, &QCheckBox::toggled, this, [this, key](bool on) { userDefaults()->setBool(on, key); });
+        layout->addWidget(box);
+    }
+    layout->addStretch();
+    return pane;
+}
+
+QWidget* ZVAppDelegate::generalPreferencesView()
+{
+    if (!generalPreferencesView_)
+        generalPreferencesView_.reset(makePreferencesPane({
+            {ZVUpdateChangeRates, QStringLiteral("PreferenceUpdateChangeRates")},
+            {ZVEnableSecurities, QStringLiteral("PreferenceEnableSecurities")},
+            {ZVDownloadQuotes, QStringLiteral("PreferenceDownloadQuotes")},
+        }));
+    return generalPreferencesView_.get();
+}
+
+QWidget* ZVAppDelegate::transactionsPreferencesView()
+{
+    if (!transactionsPreferencesView_)
+        transactionsPreferencesView_.reset(makePreferencesPane({
+            {ZVPreviousTransactionsSameAccountOnly, QStringLiteral("PreferencePreviousTransactionsSameAccountOnly")},
+            {ZVFilterSimilarPreviousTransactions, QStringLiteral("PreferenceFilterSimilarPreviousTransactions")},
+            {ZVShowPlannedTransactions, QStringLiteral("PreferenceShowPlannedTransactions")},
+            {ZVSetPlannedTransactionsMaxDate, QStringLiteral("PreferenceSetPlannedTransactionsMaxDate")},
+            {ZVChangePlannedTransactionsStatus, QStringLiteral("PreferenceChangePlannedTransactionsStatus")},
+        }));
+    return transactionsPreferencesView_.get();
+}
+
+QWidget* ZVAppDelegate::proPreferencesView()
+{
+    if (!proPreferencesView_)
+        proPreferencesView_.reset(makePreferencesPane({
+            {QStringLiteral("ZVEnableProFeatures"), QStringLiteral("PreferenceEnableProFeatures")},
+            {QStringLiteral("ZVDisplayBalanceWithoutTaxes"), QStringLiteral("PreferenceDisplayBalanceWithoutTaxes")},
+        }));
+    return proPreferencesView_.get();
+}
