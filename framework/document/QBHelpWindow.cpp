@@ -1,6 +1,7 @@
 #include "document/QBHelpWindow.h"
 
 #include "document/QBWorkspace.h"
+#include "foundation/QBHTMLTemplate.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUserDefaults.h"
 
@@ -79,14 +80,10 @@ QString QBHelpWindow::contentWithTemplate(const QString& content, const QString&
 {
     if (templateName.isEmpty())
         return content;
-    const QString path = templateName.startsWith(QBFrameworkStringPrefix)
-                             ? QStringLiteral(":/framework/") + templateName.mid(QBFrameworkStringPrefix.size()) + QStringLiteral(".html")
-                             : QStringLiteral(":/app/") + templateName + QStringLiteral(".html");
-    const QString format = readUTF8(path);
-    if (format.isEmpty())
+    const QString templateText = readUTF8(QB::HTMLTemplatePath(templateName, QStringLiteral(":/app/html")));
+    if (templateText.isEmpty())
         return content;
-    // One pass: a "%2" inside the content stays as it is.
-    return format.arg(content, QString::number(width));
+    return QB::fillHTMLTemplate(templateText, content, width);
 }
 
 QString QBHelpWindow::anchorScript(const QString& anchor)

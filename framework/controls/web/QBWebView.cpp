@@ -2,6 +2,7 @@
 
 #include "controls/QBImageExtensions.h"
 #include "controls/web/QBWebPage.h"
+#include "foundation/QBHTMLTemplate.h"
 #include "platform/QBLocalizedString.h"
 
 #include <QFile>
@@ -115,9 +116,7 @@ void QBWebView::loadFile(const QString& fileName, const QString& templateName, C
 
 QString QBWebView::templatePath(const QString& name)
 {
-    if (name.startsWith(QBFrameworkStringPrefix))
-        return QStringLiteral(":/framework/html/") + name.mid(QBFrameworkStringPrefix.size()) + QStringLiteral(".html");
-    return applicationResourceFolder() + QLatin1Char('/') + name + QStringLiteral(".html");
+    return QB::HTMLTemplatePath(name, applicationResourceFolder());
 }
 
 QString QBWebView::applicationResourceFolder() { return applicationFolder(); }
@@ -126,29 +125,7 @@ void QBWebView::setApplicationResourceFolder(const QString& folder) { applicatio
 
 QString QBWebView::fillTemplate(const QString& templateText, const QString& content, double width)
 {
-    static const QString contentMark = QStringLiteral("{{content}}");
-    static const QString widthMark = QStringLiteral("{{width}}");
-    QString html;
-    html.reserve(templateText.size() + content.size());
-    qsizetype from = 0;
-    while (from < templateText.size()) {
-        const qsizetype mark = templateText.indexOf(QStringLiteral("{{"), from);
-        if (mark < 0)
-            break;
-        html += QStringView(templateText).mid(from, mark - from);
-        if (QStringView(templateText).mid(mark).startsWith(contentMark)) {
-            html += content;
-            from = mark + contentMark.size();
-        } else if (QStringView(templateText).mid(mark).startsWith(widthMark)) {
-            html += QString::number(width, 'f', 0);
-            from = mark + widthMark.size();
-        } else {
-            html += QStringLiteral("{{");
-            from = mark + 2;
-        }
-    }
-    html += QStringView(templateText).mid(from);
-    return html;
+    return QB::fillHTMLTemplate(templateText, content, width);
 }
 
 QIcon QBWebView::schemeIcon() const

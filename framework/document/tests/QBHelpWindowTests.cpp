@@ -43,9 +43,10 @@ TEST(QBHelpWindowTest, AnchorEntersTheScriptAsAnEscapedStringLiteral)
 
 TEST(QBHelpWindowTest, TemplateTakesTheContentOnceEvenWhenItHoldsPlaceholders)
 {
-    const QString page = QBHelpWindow::contentWithTemplate(QStringLiteral("<p>100%2 sure</p>"), QStringLiteral("lib:HelpTemplate"), 700);
-    EXPECT_TRUE(page.contains(QStringLiteral("<p>100%2 sure</p>")));
-    EXPECT_TRUE(page.contains(QStringLiteral("width=\"700\"")));
+    const QString page = QBHelpWindow::contentWithTemplate(QStringLiteral("<p>100%2 {{width}} sure</p>"),
+                                                           QStringLiteral("lib:HelpTemplate"), 700);
+    EXPECT_TRUE(page.contains(QStringLiteral("<p>100%2 {{width}} sure</p>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("max-width: 700px")));
     EXPECT_EQ(QBHelpWindow::contentWithTemplate(QStringLiteral("x"), QString(), 1), QStringLiteral("x"));
 }
 

@@ -8,12 +8,14 @@
 #include "ZVTestHTTPServer.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -201,32 +203,43 @@ TEST_F(LoginWindowTest, TheUserAgentDefaultIsSentAndTheProfileIsItsOwn)
 
 namespace {
 
-// Answers the next alert the page raises: checks it, then presses a button.
+// Answers the alerts the page raises, one after the other: checks each, then
+// presses a button. Set up before the page loads: the page's next panel opens
+// inside the previous one's modal loop, so a helper started after the first
+// answer would never run.
 struct AlertAnswer {
+    QString typed;
+    bool pressOK = true;
     QString messageText;
     QString informativeText;
     QSize fieldSize;
     bool answered = false;
 };
 
-void answerNextAlert(AlertAnswer& answer, const QString& typed, bool pressOK)
+void answerAlertsInTurn(std::vector<AlertAnswer*> answers)
 {
     auto* timer = new QTimer;
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, &answer, typed, pressOK] {
+    auto next = std::make_shared<size_t>(0);
+    auto last = std::make_shared<QPointer<QBAlert>>();
+    QObject::connect(timer, &QTimer::timeout, [timer, answers, next, last] {
         auto* alert = qobject_cast<QBAlert*>(QApplication::activeModalWidget());
-        if (!alert)
+        if (!alert || alert == last->data())
             return;
-        timer->stop();
+        AlertAnswer& answer = *answers[*next];
         answer.messageText = alert->messageText();
         answer.informativeText = alert->informativeText();
         if (auto* field = qobject_cast<QBTextField*>(alert->accessoryView())) {
             answer.fieldSize = field->size();
-            field->setText(typed);
+            field->setText(answer.typed);
         }
-        alert->buttons().at(pressOK ? 0 : 1)->click();
+        *last = alert;
+        alert->buttons().at(answer.pressOK ? 0 : 1)->click();
         answer.answered = true;
-        timer->deleteLater();
+        if (++*next == answers.size()) {
+            timer->stop();
+            timer->deleteLater();
+        }
     });
     timer->start();
 }
@@ -243,7 +256,8 @@ TEST_F(LoginWindowTest, JavaScriptPanelsNameThePagesOriginAndAnswerThePage)
                     "</script></body></html>");
     });
     AlertAnswer confirmAnswer;
-    answerNextAlert(confirmAnswer, {}, true);
+    AlertAnswer promptAnswer{"Ada"};
+    answerAlertsInTurn({&confirmAnswer, &promptAnswer});
     auto window = open("/start", server.url("/callback"));
     ASSERT_TRUE(waitUntil([&] { return confirmAnswer.answered; }));
     EXPECT_EQ(confirmAnswer.messageText, "The page asks you to confirm:");
@@ -251,8 +265,6 @@ TEST_F(LoginWindowTest, JavaScriptPanelsNameThePagesOriginAndAnswerThePage)
     EXPECT_TRUE(confirmAnswer.informativeText.startsWith(origin)) << confirmAnswer.informativeText.toStdString();
     EXPECT_TRUE(confirmAnswer.informativeText.endsWith("<b>Proceed?</b>"));
 
-    AlertAnswer promptAnswer;
-    answerNextAlert(promptAnswer, "Ada", true);
     ASSERT_TRUE(waitUntil([&] { return promptAnswer.answered; }));
     EXPECT_EQ(promptAnswer.messageText, "The page asks you to type:");
     EXPECT_EQ(promptAnswer.fieldSize, QSize(220, 22));
@@ -268,12 +280,11 @@ TEST_F(LoginWindowTest, ConfirmIsFalseAndPromptNoneAfterCancel)
                     "document.title = (yes ? 'yes' : 'no') + ':' + typed;"
                     "</script></body></html>");
     });
-    AlertAnswer first;
-    answerNextAlert(first, {}, false);
+    AlertAnswer first{{}, false};
+    AlertAnswer second{"ignored", false};
+    answerAlertsInTurn({&first, &second});
     auto window = open("/start", server.url("/callback"));
     ASSERT_TRUE(waitUntil([&] { return first.answered; }));
-    AlertAnswer second;
-    answerNextAlert(second, "ignored", false);
     ASSERT_TRUE(waitUntil([&] { return second.answered; }));
     EXPECT_TRUE(waitUntil([&] { return window->webView()->title() == "no:null"; }));
 }
