@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-webengine-dev
   libsqlite3-dev zlib1g-dev libxml2-dev libicu-dev libssl-dev
   libplist-dev libzip-dev qtkeychain-qt6-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev python3

@@ -193,10 +193,10 @@ public:
     virtual QWidget* previewViewControllerForObjects(const QList<QBRuntimeObject*>& objects) const;
 
     // Editing -----------------------------------------------------------------
-    bool canAdd() const;
+    virtual bool canAdd() const;
     bool canAddGroup() const;
-    bool canRemove() const;
-    bool canOrder() const;
+    virtual bool canRemove() const;
+    virtual bool canOrder() const;
     // A new stored object of the objects (groups) class in the manager; none without one.
     virtual QBRuntimeObject* newObject();
     virtual QBRuntimeObject* newGroup();
@@ -249,7 +249,7 @@ public:
     // Pasteboard, drag and drop, CSV export and printing ---------------------------
     // The MIME type of the objects class ("application/x-<app id>.<class>"); none
     // without an objects class.
-    QString objectsPasteboardType() const;
+    virtual QString objectsPasteboardType() const;
     // The objects type, then plain text when the list exports CSV.
     virtual QStringList copyPasteboardTypes() const;
     virtual QStringList pastePasteboardTypes() const;

@@ -1,0 +1,32 @@
+#include "editors/QBConditionsController.h"
+
+#include "editors/QBConditionsDataSource.h"
+
+QBConditionsController::QBConditionsController(QObject* parent) : QBSingleDataSourceSectionsController(parent)
+{
+    auto dataSource = std::make_unique<QBConditionsDataSource>();
+    conditionsDataSource_ = dataSource.get();
+    conditionsDataSource_->setConditionsController(this);
+    setDataSource(std::move(dataSource));
+}
+
+QBConditionsController::~QBConditionsController() = default;
+
+void QBConditionsController::setConditionTemplates(const TemplateMap& templates)
+{
+    if (templates.keys() == conditionTemplates_.keys() && templates.objects() == conditionTemplates_.objects())
+        return;
+    conditionTemplates_ = templates;
+    registerDraggedTypes();
+}
+
+QBCompoundCondition* QBConditionsController::rootCondition() const
+{
+    return conditionsDataSource_->rootCondition();
+}
+
+void QBConditionsController::setRootCondition(QBCompoundCondition* root)
+{
+    view();
+    conditionsDataSource_->setRootCondition(root);
+}
