@@ -22,18 +22,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QBKeyedUnarchiver::Limits limits;
     limits.maxObjects = 4096;
     limits.maxDepth = 32;
-    QBKeyedUnarchiver typed(bytes, {}, limits);
     const QString key = QBKeyedArchiveRootObjectKey;
-    typed.decodeString(key);
-    typed.decodeArray(key);
-    typed.decodeDictionary(key);
-    typed.decodeDate(key);
-    typed.decodeURL(key);
-    typed.decodeDecimal(key);
-    typed.decodeData(key);
-    typed.decodeInt64(key);
-    typed.decodeDouble(key);
-    if (typed.hasFailed() && typed.error().message().isEmpty())
+    QBError typedError;
+    const bool typedDecoded = QBKeyedUnarchiver::decodeArchive(
+        bytes, {}, limits,
+        [&](QBKeyedUnarchiver& typed) {
+            typed.decodeString(key);
+            typed.decodeArray(key);
+            typed.decodeDictionary(key);
+            typed.decodeDate(key);
+            typed.decodeURL(key);
+            typed.decodeDecimal(key);
+            typed.decodeData(key);
+            typed.decodeInt64(key);
+            typed.decodeDouble(key);
+        },
+        &typedError);
+    if (!typedDecoded && typedError.message().isEmpty())
         std::abort(); // a refusal always says why
     return 0;
 }

@@ -166,11 +166,6 @@ void QBKeyedUnarchiver::setClass(const QBClass& cls, const QString& archivedName
     r.aliases.insert(archivedName, &cls);
 }
 
-QBKeyedUnarchiver::QBKeyedUnarchiver(const QByteArray& data, const QList<const QBClass*>& allowedClasses)
-    : QBKeyedUnarchiver(data, allowedClasses, Limits())
-{
-}
-
 QBKeyedUnarchiver::QBKeyedUnarchiver(const QByteArray& data, const QList<const QBClass*>& allowedClasses,
                                      const Limits& limits)
     : d(std::make_unique<State>())
@@ -229,7 +224,7 @@ QBKeyedUnarchiver::~QBKeyedUnarchiver() = default;
 QVariant QBKeyedUnarchiver::unarchivedObject(const QByteArray& data, const QList<const QBClass*>& allowedClasses,
                                              std::vector<std::unique_ptr<QBRuntimeObject>>* owned, QBError* error)
 {
-    QBKeyedUnarchiver unarchiver(data, allowedClasses);
+    QBKeyedUnarchiver unarchiver(data, allowedClasses, Limits());
     if (!unarchiver.hasFailed() && !unarchiver.containsValue(QBKeyedArchiveRootObjectKey))
         unarchiver.failWithError(corrupt(QStringLiteral("it has no root object")));
     const QVariant root = unarchiver.decodeObject(QBKeyedArchiveRootObjectKey);
@@ -248,6 +243,25 @@ QVariant QBKeyedUnarchiver::unarchivedObject(const QByteArray& data, const QList
     if (owned)
         *owned = unarchiver.takeOwnedObjects();
     return root;
+}
+
+bool QBKeyedUnarchiver::decodeArchive(const QByteArray& data, const QList<const QBClass*>& allowedClasses,
+                                      const Decode& decode, QBError* error)
+{
+    return decodeArchive(data, allowedClasses, Limits(), decode, error);
+}
+
+bool QBKeyedUnarchiver::decodeArchive(const QByteArray& data, const QList<const QBClass*>& allowedClasses,
+                                      const Limits& limits, const Decode& decode, QBError* error)
+{
+    QBKeyedUnarchiver unarchiver(data, allowedClasses, limits);
+    // Decoding after a failure answers empty values, so the body runs either way.
+    decode(unarchiver);
+    if (!unarchiver.hasFailed())
+        return true;
+    if (error)
+        *error = unarchiver.error();
+    return false;
 }
 
 void QBKeyedUnarchiver::failWithError(const QBError& error)

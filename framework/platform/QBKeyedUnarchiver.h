@@ -21,7 +21,8 @@
 // - bounds the archive's size, its number of objects and the nesting depth;
 // - resolves every UID within bounds, and refuses a value that contains itself; an
 //   object may refer back to an object still being decoded (a child to its parent).
-// After the first failure every decode answers an empty value and error() says why.
+// After the first failure every decode answers an empty value; the entry points
+// below report that first failure through their QBError.
 class QBKeyedUnarchiver {
 public:
     // Makes an empty object for decoding, owned either by the caller's structures (a
@@ -40,8 +41,6 @@ public:
         int maxDepth = 256;
     };
 
-    QBKeyedUnarchiver(const QByteArray& data, const QList<const QBClass*>& allowedClasses);
-    QBKeyedUnarchiver(const QByteArray& data, const QList<const QBClass*>& allowedClasses, const Limits& limits);
     ~QBKeyedUnarchiver();
     QBKeyedUnarchiver(const QBKeyedUnarchiver&) = delete;
     QBKeyedUnarchiver& operator=(const QBKeyedUnarchiver&) = delete;
@@ -51,6 +50,16 @@ public:
     static QVariant unarchivedObject(const QByteArray& data, const QList<const QBClass*>& allowedClasses,
                                      std::vector<std::unique_ptr<QBRuntimeObject>>* owned,
                                      QBError* error = nullptr);
+
+    // Runs decode over the archive's top level (typed decoding of its keys, or a
+    // root object made in a database manager). False, with *error saying why,
+    // when the archive cannot be read or any decode in it failed. Objects the
+    // unarchiver owns are destroyed when this returns.
+    using Decode = std::function<void(QBKeyedUnarchiver& coder)>;
+    static bool decodeArchive(const QByteArray& data, const QList<const QBClass*>& allowedClasses,
+                              const Decode& decode, QBError* error);
+    static bool decodeArchive(const QByteArray& data, const QList<const QBClass*>& allowedClasses,
+                              const Limits& limits, const Decode& decode, QBError* error);
 
     // Lets decoded stored objects be made in this manager (not owned).
     void setDatabaseManager(QBDatabaseManager* manager) { databaseManager_ = manager; }
@@ -95,11 +104,14 @@ public:
     QBRuntimeObject* adopt(std::unique_ptr<QBRuntimeObject> object);
     std::vector<std::unique_ptr<QBRuntimeObject>> takeOwnedObjects();
 
+    // Marks the decoding failed (the first failure is the one reported).
     void failWithError(const QBError& error);
+
+private:
+    QBKeyedUnarchiver(const QByteArray& data, const QList<const QBClass*>& allowedClasses, const Limits& limits);
     bool hasFailed() const { return !error_.isNull(); }
     const QBError& error() const { return error_; }
 
-private:
     friend struct QBKeyedUnarchiverDecoder;
     struct State;
     std::unique_ptr<State> d;

@@ -628,27 +628,33 @@ QBRuntimeObject* QBDatabaseManager::unarchiveObjectWithData(const QByteArray& da
                                                             const QList<const QBClass*>& allowedClasses, QBError* error)
 {
     decodedObjects_.clear();
-    QBKeyedUnarchiver unarchiver(data, allowedClasses);
-    unarchiver.setDatabaseManager(this);
-    const QVariant root = unarchiver.decodeObject(QBKeyedArchiveRootObjectKey);
-    removeAllObjectRequests();
+    QBRuntimeObject* object = nullptr;
+    QBDatabaseObject* stored = nullptr;
+    QBError failure;
+    const bool succeeded = QBKeyedUnarchiver::decodeArchive(
+        data, allowedClasses,
+        [&](QBKeyedUnarchiver& unarchiver) {
+            unarchiver.setDatabaseManager(this);
+            object = qbUnwrap(unarchiver.decodeObject(QBKeyedArchiveRootObjectKey));
+            // Objects that are not stored live only as long as the unarchiver.
+            stored = dynamic_cast<QBDatabaseObject*>(object);
+            removeAllObjectRequests();
+        },
+        &failure);
     const QList<QBDatabaseObject*> made = std::move(decodedObjects_);
     decodedObjects_.clear();
-    QBRuntimeObject* object = qbUnwrap(root);
-    if (unarchiver.hasFailed() || !object) {
+    if (!succeeded || !object) {
         // Half-decoded objects must never reach the file.
         disableUndoRegistration();
         for (QBDatabaseObject* decoded : made)
             decoded->deleteObject(false);
         enableUndoRegistration();
-        QBError::set(error, unarchiver.error().isNull() ? QBKeyedArchiveErrorDomain : unarchiver.error().domain(),
-                     unarchiver.error().isNull() ? int(QBKeyedArchiveErrorCorrupt) : unarchiver.error().code(),
-                     unarchiver.error().isNull() ? QStringLiteral("The archive holds no object")
-                                                 : unarchiver.error().message());
+        QBError::set(error, failure.isNull() ? QBKeyedArchiveErrorDomain : failure.domain(),
+                     failure.isNull() ? int(QBKeyedArchiveErrorCorrupt) : failure.code(),
+                     failure.isNull() ? QStringLiteral("The archive holds no object") : failure.message());
         return nullptr;
     }
-    if (!dynamic_cast<QBDatabaseObject*>(object)) {
-        // Objects that are not stored live only as long as the unarchiver.
+    if (!stored) {
         qCWarning(lcQBStore) << "An archive decoded into a manager holds no stored object at its root";
         return nullptr;
     }

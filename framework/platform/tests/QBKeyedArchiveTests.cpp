@@ -462,9 +462,13 @@ TEST(KeyedArchive, MalformedPropertyListsNeverReachTheParser)
         {"reference past the table", rawPropertyList({{5}})},
     };
     for (const auto& c : cases) {
-        QBKeyedUnarchiver unarchiver(c.bytes, {});
-        EXPECT_EQ(unarchiver.error().code(), QBKeyedArchiveErrorCorrupt) << c.name;
-        EXPECT_FALSE(unarchiver.decodeObject("root").isValid()) << c.name;
+        QBError error;
+        QVariant root;
+        EXPECT_FALSE(QBKeyedUnarchiver::decodeArchive(
+            c.bytes, {}, [&](QBKeyedUnarchiver& coder) { root = coder.decodeObject("root"); }, &error))
+            << c.name;
+        EXPECT_EQ(error.code(), QBKeyedArchiveErrorCorrupt) << c.name;
+        EXPECT_FALSE(root.isValid()) << c.name;
     }
 }
 
@@ -508,22 +512,34 @@ TEST(KeyedArchive, DamagedBytesNeverCrash)
 TEST(KeyedArchive, LimitsOnSizeAndObjectCount)
 {
     const QByteArray bytes = QBKeyedArchiver::archivedData(QVariantList{QString("a"), QString("b"), QString("c")});
+    QVariant root;
+    auto decodeRoot = [&](QBKeyedUnarchiver& coder) { root = coder.decodeObject("root"); };
     QBKeyedUnarchiver::Limits few;
     few.maxObjects = 3;
-    QBKeyedUnarchiver tooMany(bytes, {}, few);
-    EXPECT_FALSE(tooMany.decodeObject("root").isValid());
-    EXPECT_EQ(tooMany.error().code(), QBKeyedArchiveErrorLimit);
+    QBError tooMany;
+    EXPECT_FALSE(QBKeyedUnarchiver::decodeArchive(bytes, {}, few, decodeRoot, &tooMany));
+    EXPECT_FALSE(root.isValid());
+    EXPECT_EQ(tooMany.code(), QBKeyedArchiveErrorLimit);
 
     QBKeyedUnarchiver::Limits small;
     small.maxBytes = bytes.size() - 1;
-    QBKeyedUnarchiver tooLarge(bytes, {}, small);
-    EXPECT_EQ(tooLarge.error().code(), QBKeyedArchiveErrorLimit);
+    QBError tooLarge;
+    EXPECT_FALSE(QBKeyedUnarchiver::decodeArchive(bytes, {}, small, [](QBKeyedUnarchiver&) {}, &tooLarge));
+    EXPECT_EQ(tooLarge.code(), QBKeyedArchiveErrorLimit);
 
-    QBKeyedUnarchiver fine(bytes, {});
-    EXPECT_EQ(fine.decodeObject("root"), QVariant(QVariantList{"a", "b", "c"}));
+    QString text = QStringLiteral("unread");
+    QBError wrongType;
+    EXPECT_FALSE(QBKeyedUnarchiver::decodeArchive(
+        bytes, {},
+        [&](QBKeyedUnarchiver& coder) {
+            decodeRoot(coder);
+            text = coder.decodeString("root");
+        },
+        &wrongType));
+    EXPECT_EQ(root, QVariant(QVariantList{"a", "b", "c"}));
     // Asking for another type than the one stored is an error, not a crash.
-    EXPECT_EQ(fine.decodeString("root"), QString());
-    EXPECT_EQ(fine.error().code(), QBKeyedArchiveErrorWrongType);
+    EXPECT_EQ(text, QString());
+    EXPECT_EQ(wrongType.code(), QBKeyedArchiveErrorWrongType);
 }
 
 // Reading a list costs the same per element however long the list is: the
@@ -542,8 +558,9 @@ TEST(KeyedArchive, LongListsDecodeInLinearTime)
         for (int run = 0; run < 5; ++run) {
             QElapsedTimer timer;
             timer.start();
-            QBKeyedUnarchiver unarchiver(bytes, {});
-            const QVariant decoded = unarchiver.decodeObject("root");
+            QVariant decoded;
+            QBKeyedUnarchiver::decodeArchive(
+                bytes, {}, [&](QBKeyedUnarchiver& coder) { decoded = coder.decodeObject("root"); }, nullptr);
             best = std::min(best, timer.nsecsElapsed());
             EXPECT_EQ(decoded.toList().size(), expected);
         }
@@ -564,11 +581,16 @@ TEST(KeyedArchive, SharedElementsCountAgainstTheObjectLimit)
     const QByteArray bytes = QBKeyedArchiver::archivedData(QVariantList{texts, texts, texts, texts});
     QBKeyedUnarchiver::Limits limits;
     limits.maxObjects = 16;
-    QBKeyedUnarchiver unarchiver(bytes, {}, limits);
-    EXPECT_FALSE(unarchiver.hasFailed()) << unarchiver.error().message().toStdString();
-    EXPECT_FALSE(unarchiver.decodeObject("root").isValid());
-    EXPECT_EQ(unarchiver.error().code(), QBKeyedArchiveErrorLimit);
-    EXPECT_TRUE(unarchiver.error().message().contains("references")) << unarchiver.error().message().toStdString();
+    QBError error;
+    // The archive itself is within the limit: reading it without decoding succeeds.
+    EXPECT_TRUE(QBKeyedUnarchiver::decodeArchive(bytes, {}, limits, [](QBKeyedUnarchiver&) {}, &error))
+        << error.message().toStdString();
+    QVariant root;
+    EXPECT_FALSE(QBKeyedUnarchiver::decodeArchive(
+        bytes, {}, limits, [&](QBKeyedUnarchiver& coder) { root = coder.decodeObject("root"); }, &error));
+    EXPECT_FALSE(root.isValid());
+    EXPECT_EQ(error.code(), QBKeyedArchiveErrorLimit);
+    EXPECT_TRUE(error.message().contains("references")) << error.message().toStdString();
 }
 
 } // namespace

@@ -1,6 +1,12 @@
 #pragma once
 
-// Small stored classes and a document fixture for the synchronization and copy tests.
+// Small stored classes and a document fixture for the copy, operation and
+// synchronization tests (store_tests and sync_tests both build it).
+//
+// The classes keep the plain column-list form and are not declared, so they are
+// not registered: the stored-class conformance suite leaves them out (its
+// manager has no tables for them), and their comparisons are written by hand
+// for the synchronization tests to check.
 
 #include "platform/QBCurrencyProtocol.h"
 #include "store/QBDatabaseManager.h"
@@ -66,7 +72,7 @@ private:
 };
 
 // A manager whose documents hold the test classes' tables.
-class TestManager : public QBDatabaseManager {
+class LibraryTestManager : public QBDatabaseManager {
 public:
     QString createStatementsFile() const override;
 };
@@ -75,7 +81,7 @@ public:
 struct TestDocument {
     TestDocument();
     QTemporaryDir folder;
-    std::unique_ptr<TestManager> manager;
+    std::unique_ptr<LibraryTestManager> manager;
 
     template <class T>
     T* create()

@@ -1,4 +1,4 @@
-#include "SyncTestSupport.h"
+#include "LibraryTestSupport.h"
 
 #include "store/QBDatabaseManagerCopy.h"
 #include "store/QBDatabaseOperation.h"
@@ -183,7 +183,7 @@ TEST_F(OperationTest, OperationsOfTwoDocumentsDoNotWaitForEachOther)
 }
 
 // Records where its copies are destroyed.
-class RecordingManager : public TestManager {
+class RecordingManager : public LibraryTestManager {
 public:
     ~RecordingManager() override
     {

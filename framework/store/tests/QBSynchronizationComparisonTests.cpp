@@ -1,4 +1,4 @@
-#include "SyncTestSupport.h"
+#include "LibraryTestSupport.h"
 
 #include "store/QBSynchronizationChange.h"
 

@@ -1,4 +1,4 @@
-#include "SyncTestSupport.h"
+#include "LibraryTestSupport.h"
 
 #include "platform/QBUndoManager.h"
 #include "store/QBDatabaseManagerCopy.h"
@@ -42,9 +42,9 @@ TEST_F(CopyTest, CopyHoldsShadowsOfEveryLiveObject)
 {
     auto* deleted = document.create<TestAccount>();
     deleted->deleteObject();
-    std::unique_ptr<TestManager> copy = QB::copyDatabaseManager<TestManager>(*document.manager);
+    std::unique_ptr<LibraryTestManager> copy = QB::copyDatabaseManager<LibraryTestManager>(*document.manager);
 
-    ASSERT_NE(copy, nullptr); // a copy of a TestManager is a TestManager
+    ASSERT_NE(copy, nullptr); // a copy of a LibraryTestManager is a LibraryTestManager
     EXPECT_EQ(copy->originalDatabaseManager(), document.manager.get());
     EXPECT_EQ(copy->undoManager(), nullptr);
     EXPECT_FALSE(copy->isLoaded());
@@ -66,7 +66,7 @@ TEST_F(CopyTest, CopyHoldsShadowsOfEveryLiveObject)
 
 TEST_F(CopyTest, NeitherSideSeesTheOthersChangesBeforeTheCommit)
 {
-    std::unique_ptr<TestManager> copy = QB::copyDatabaseManager<TestManager>(*document.manager);
+    std::unique_ptr<LibraryTestManager> copy = QB::copyDatabaseManager<LibraryTestManager>(*document.manager);
     auto* shadow = copy->objectWithID<TestAccount>(checking->ID());
     checking->setName(QStringLiteral("Renamed in the document"));
     shadow->setHidden(true);
@@ -79,7 +79,7 @@ TEST_F(CopyTest, NeitherSideSeesTheOthersChangesBeforeTheCommit)
 
 TEST_F(CopyTest, CommitWritesThroughTheDocumentsSettersWithUndo)
 {
-    std::unique_ptr<TestManager> copy = QB::copyDatabaseManager<TestManager>(*document.manager);
+    std::unique_ptr<LibraryTestManager> copy = QB::copyDatabaseManager<LibraryTestManager>(*document.manager);
     auto* shadow = copy->objectWithID<TestAccount>(checking->ID());
     shadow->setName(QStringLiteral("Main account"));
     shadow->setHidden(true);
@@ -102,7 +102,7 @@ TEST_F(CopyTest, CommitWritesThroughTheDocumentsSettersWithUndo)
 
 TEST_F(CopyTest, CommitImportsNewObjectsLowerPrioritiesFirstAndDeletes)
 {
-    std::unique_ptr<TestManager> copy = QB::copyDatabaseManager<TestManager>(*document.manager);
+    std::unique_ptr<LibraryTestManager> copy = QB::copyDatabaseManager<LibraryTestManager>(*document.manager);
     // Made in the copy in the opposite order of their priorities.
     auto* savings = QBDatabaseObject::create<TestAccount>(copy.get());
     savings->setName(QStringLiteral("Savings"));

@@ -1,4 +1,4 @@
-#include "SyncTestSupport.h"
+#include "LibraryTestSupport.h"
 
 #include <QFile>
 #include <QThread>
@@ -83,7 +83,7 @@ QString& schemaPath()
 }
 } // namespace
 
-QString TestManager::createStatementsFile() const
+QString LibraryTestManager::createStatementsFile() const
 {
     return schemaPath();
 }
@@ -100,7 +100,7 @@ TestDocument::TestDocument()
     file.close();
     schemaPath() = schema;
     QBError error;
-    manager = QBDatabaseManager::open<TestManager>(QUrl::fromLocalFile(folder.filePath(QStringLiteral("doc.zdb"))),
+    manager = QBDatabaseManager::open<LibraryTestManager>(QUrl::fromLocalFile(folder.filePath(QStringLiteral("doc.zdb"))),
                                                    nullptr, false, true, &error);
     EXPECT_NE(manager, nullptr) << error.message().toStdString();
 }
