@@ -1,5 +1,6 @@
 #include "shell/ZVAppDelegate.h"
 
+#include "bank/ZVUser.h"
 #include "document/QBDocument.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"
@@ -9,6 +10,7 @@
 #include "platform/QBLocalizedString.h"
 #include "platform/QBLogging.h"
 #include "platform/QBUserDefaults.h"
+#include "securities/ZVQuoteDownload.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -100,6 +102,9 @@ ZVAppDelegate::~ZVAppDelegate()
 
 void ZVAppDelegate::registerApplicationDefaults(QBUserDefaults* defaults)
 {
+    // The subsystems' own settings first: the program's values below replace any they share.
+    ZVQuoteDownload::registerDefaults(defaults);
+    ZVUser::registerDefaults(defaults);
     QVariantMap duration;
     QBDuration::durationWithMonths(0).encodeWithCoder(duration);
     defaults->registerDefaults({

@@ -1,5 +1,8 @@
 #include "shell/ZVAppDelegate.h"
 
+#include "bank/ZVUser.h"
+#include "securities/ZVQuoteDownload.h"
+
 #include "ZVTestEnvironment.h"
 #include "document/QBDocumentController.h"
 #include "foundation/QBClock.h"
@@ -75,6 +78,9 @@ TEST_F(ZVAppDelegateTest, RegistersTheApplicationDefaults)
     // No secret ships: the deployment sets them.
     EXPECT_TRUE(defaults.stringForKey(ZVAppDelegate::ZVDropboxAppKey).isEmpty());
     EXPECT_FALSE(defaults.registeredDefaults().contains(ZVAppDelegate::ZVDropboxSecret));
+    // The quote sources and the account service are configured by the program's start too.
+    EXPECT_FALSE(defaults.stringForKey(ZVQuoteDownload::GoogleURLDefaultsKey).isEmpty());
+    EXPECT_EQ(defaults.stringForKey(ZVUser::ClientIDDefaultsKey), QStringLiteral("Zelvano6"));
     EXPECT_TRUE(defaults.hasStoredValue(ZVAppDelegate::ZVLastEnteredDate));
     EXPECT_EQ(defaults.dateForKey(ZVAppDelegate::ZVLastEnteredDate), dateWithYear(2026, 1, 31));
 }
