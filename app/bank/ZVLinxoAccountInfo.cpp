@@ -1,10 +1,10 @@
 #include "bank/ZVLinxoAccountInfo.h"
 
+#include "bank/ZVBankJSON.h"
 #include "platform/QBKeyedUnarchiver.h"
 
 #include <QLocale>
 
-#include <cmath>
 
 QB_DEFINE_RUNTIME_CLASS(ZVLinxoAccountInfo, QBRuntimeObject, [](QBClassBuilder<ZVLinxoAccountInfo>& c) {
     c.property(QStringLiteral("ID"), &ZVLinxoAccountInfo::ID, &ZVLinxoAccountInfo::setID);
@@ -21,17 +21,7 @@ namespace {
 
 const QString DateFormat = QStringLiteral("yyyy-MM-dd");
 
-// The integer value of a JSON number or of a text of digits; 0 otherwise.
-qint64 integerValue(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::QString)
-        return value.toString().trimmed().toLongLong();
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    if (!ok || !std::isfinite(number) || std::abs(number) > 9.0e18)
-        return 0;
-    return qint64(number);
-}
+using ZVBankJSON::integerValue;
 
 QString textOrNull(const QVariant& value)
 {

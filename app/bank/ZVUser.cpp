@@ -1,5 +1,6 @@
 #include "bank/ZVUser.h"
 
+#include "bank/ZVBankJSON.h"
 #include "bank/ZVBankLogging.h"
 #include "bank/ZVLinxoAccountInfo.h"
 #include "bank/ZVLinxoConnection.h"
@@ -21,7 +22,6 @@
 #include <QUrlQuery>
 
 #include <algorithm>
-#include <cmath>
 
 QB_DEFINE_RUNTIME_CLASS(ZVUser, ZVAccountServiceUser, [](QBClassBuilder<ZVUser>& c) {
     c.property(QStringLiteral("verified"), &ZVUser::isVerified, &ZVUser::setVerified);
@@ -68,17 +68,7 @@ void tell(const ZVUser::ConnectionBlock& block, QBURLConnection* connection)
         block(connection);
 }
 
-// The integer of a JSON number or of a text of digits; 0 for anything else.
-qint64 integerValue(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::QString)
-        return value.toString().trimmed().toLongLong();
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    if (!ok || !std::isfinite(number) || std::abs(number) > 9.0e18)
-        return 0;
-    return qint64(number);
-}
+using ZVBankJSON::integerValue;
 
 QString textValue(const QVariant& value)
 {
