@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr quintptr sectionRowId = 0;
 
 // The headers' secondary click opens this editor.
 const bool editorInstalled = [] {
@@ -112,7 +111,7 @@ QList<QBColumn*> QBColumnsSetsController::draggedColumns(const QMimeData* data, 
 Qt::DropAction QBColumnsSetsController::validateDrop(const QMimeData* data, const QObject* source,
                                                      const QModelIndex& parent, int childIndex) const
 {
-    if (!source || source != outlineView_.data() || !Model::isSectionRow(parent) || childIndex == -1)
+    if (!source || source != outlineView_.data() || !Model::isGroupRow(parent) || childIndex == -1)
         return Qt::IgnoreAction;
     return draggedColumns(data, parent.row()).isEmpty() ? Qt::IgnoreAction : Qt::MoveAction;
 }
@@ -143,60 +142,33 @@ std::optional<QList<qint64>> QBColumnsSetsController::selectionIndexesForPropose
 {
     return QB::selectionWithinOneGroup(
         proposed, view->acceptedSelectedRowIndexes(),
-        [view](qint64 row) { return Model::isSectionRow(view->indexForRow(int(row))); },
-        [view](qint64 row) { return qint64(Model::sectionOfRow(view->indexForRow(int(row)))); });
+        [view](qint64 row) { return Model::isGroupRow(view->indexForRow(int(row))); },
+        [view](qint64 row) { return qint64(Model::groupOfRow(view->indexForRow(int(row)))); });
 }
 
 // Model ------------------------------------------------------------------------------------------------
 
-bool QBColumnsSetsController::Model::isSectionRow(const QModelIndex& index)
-{
-    return index.isValid() && index.internalId() == sectionRowId;
-}
-
-int QBColumnsSetsController::Model::sectionOfRow(const QModelIndex& index)
-{
-    return index.isValid() && index.internalId() != sectionRowId ? int(index.internalId()) - 1 : -1;
-}
-
 QBColumn* QBColumnsSetsController::Model::columnForIndex(const QModelIndex& index) const
 {
-    const int section = sectionOfRow(index);
+    const int section = groupOfRow(index);
     if (section < 0 || section >= controller_->sections_.size())
         return nullptr;
     return controller_->sections_.at(section).columns.value(index.row(), nullptr);
 }
 
-QModelIndex QBColumnsSetsController::Model::index(int row, int column, const QModelIndex& parent) const
+int QBColumnsSetsController::Model::groupCount() const
 {
-    if (row < 0 || column != 0 || row >= rowCount(parent))
-        return {};
-    if (!parent.isValid())
-        return createIndex(row, column, sectionRowId);
-    return isSectionRow(parent) ? createIndex(row, column, quintptr(parent.row() + 1)) : QModelIndex();
+    return int(controller_->sections_.size());
 }
 
-QModelIndex QBColumnsSetsController::Model::parent(const QModelIndex& child) const
+int QBColumnsSetsController::Model::childCount(int section) const
 {
-    const int section = sectionOfRow(child);
-    return section < 0 ? QModelIndex() : createIndex(section, 0, sectionRowId);
-}
-
-int QBColumnsSetsController::Model::rowCount(const QModelIndex& parent) const
-{
-    if (!parent.isValid())
-        return int(controller_->sections_.size());
-    return isSectionRow(parent) ? int(controller_->sections_.at(parent.row()).columns.size()) : 0;
-}
-
-int QBColumnsSetsController::Model::columnCount(const QModelIndex&) const
-{
-    return 1;
+    return int(controller_->sections_.at(section).columns.size());
 }
 
 QVariant QBColumnsSetsController::Model::data(const QModelIndex& index, int role) const
 {
-    if (isSectionRow(index))
+    if (isGroupRow(index))
         return role == Qt::DisplayRole
             ? QVariant(QBLocalizedString(controller_->sections_.at(index.row()).columnsSet->name()))
             : QVariant();
@@ -222,7 +194,7 @@ bool QBColumnsSetsController::Model::setData(const QModelIndex& index, const QVa
 
 Qt::ItemFlags QBColumnsSetsController::Model::flags(const QModelIndex& index) const
 {
-    if (isSectionRow(index))
+    if (isGroupRow(index))
         return Qt::ItemIsEnabled | Qt::ItemIsDropEnabled;
     if (!columnForIndex(index))
         return Qt::NoItemFlags;

@@ -2,9 +2,9 @@
 
 #include "window/QBColumnsSet.h"
 #include "window/QBOutlineViewDelegate.h"
+#include "window/QBTwoLevelItemModel.h"
 #include "window/QBViewController.h"
 
-#include <QAbstractItemModel>
 #include <QPointer>
 
 #include <memory>
@@ -56,15 +56,11 @@ private:
     QPointer<QBOutlineView> outlineView_;
 };
 
-class QBColumnsSetsController::Model : public QAbstractItemModel {
+class QBColumnsSetsController::Model : public QBTwoLevelItemModel {
     Q_OBJECT
 public:
     explicit Model(QBColumnsSetsController* controller) : controller_(controller) {}
 
-    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
-    QModelIndex parent(const QModelIndex& child) const override;
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -77,10 +73,12 @@ public:
     bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                       const QModelIndex& parent) override;
 
-    static bool isSectionRow(const QModelIndex& index);
-    // The section of a column row; -1 for a section row or none.
-    static int sectionOfRow(const QModelIndex& index);
     QBColumn* columnForIndex(const QModelIndex& index) const;
+
+protected:
+    // One group per section; a section's rows are its shown columns.
+    int groupCount() const override;
+    int childCount(int section) const override;
 
 private:
     friend class QBColumnsSetsController;

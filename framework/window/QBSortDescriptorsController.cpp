@@ -15,10 +15,6 @@
 #include <QMimeData>
 #include <QVBoxLayout>
 
-namespace {
-constexpr quintptr groupRowId = 0;
-} // namespace
-
 // The editor's view: its drags end by asking the editor whether they left it.
 class QBSortDescriptorsController::OutlineView : public QBOutlineView {
 public:
@@ -283,43 +279,14 @@ std::optional<QList<qint64>> QBSortDescriptorsController::selectionIndexesForPro
 
 // Model ------------------------------------------------------------------------------------------------
 
-int QBSortDescriptorsController::Model::groupOfRow(const QModelIndex& index)
+int QBSortDescriptorsController::Model::groupCount() const
 {
-    return index.isValid() && index.internalId() != groupRowId ? int(index.internalId()) - 1 : -1;
+    return 2;
 }
 
-bool QBSortDescriptorsController::Model::isGroupRow(const QModelIndex& index)
+int QBSortDescriptorsController::Model::childCount(int group) const
 {
-    return index.isValid() && index.internalId() == groupRowId;
-}
-
-QModelIndex QBSortDescriptorsController::Model::index(int row, int column, const QModelIndex& parent) const
-{
-    if (row < 0 || column != 0 || row >= rowCount(parent))
-        return {};
-    if (!parent.isValid())
-        return createIndex(row, column, groupRowId);
-    return isGroupRow(parent) ? createIndex(row, column, quintptr(parent.row() + 1)) : QModelIndex();
-}
-
-QModelIndex QBSortDescriptorsController::Model::parent(const QModelIndex& child) const
-{
-    const int group = groupOfRow(child);
-    return group < 0 ? QModelIndex() : createIndex(group, 0, groupRowId);
-}
-
-int QBSortDescriptorsController::Model::rowCount(const QModelIndex& parent) const
-{
-    if (!parent.isValid())
-        return 2;
-    if (!isGroupRow(parent))
-        return 0;
-    return int(parent.row() == SortGroup ? controller_->sortDescriptors_.size() : controller_->unusedKeyPaths_.size());
-}
-
-int QBSortDescriptorsController::Model::columnCount(const QModelIndex&) const
-{
-    return 1;
+    return int(group == SortGroup ? controller_->sortDescriptors_.size() : controller_->unusedKeyPaths_.size());
 }
 
 QVariant QBSortDescriptorsController::Model::data(const QModelIndex& index, int role) const

@@ -2,9 +2,9 @@
 
 #include "platform/QBSortDescriptor.h"
 #include "window/QBOutlineViewDelegate.h"
+#include "window/QBTwoLevelItemModel.h"
 #include "window/QBViewController.h"
 
-#include <QAbstractItemModel>
 #include <QPointer>
 #include <QStringList>
 
@@ -74,15 +74,11 @@ private:
 };
 
 // The editor's two groups and their rows.
-class QBSortDescriptorsController::Model : public QAbstractItemModel {
+class QBSortDescriptorsController::Model : public QBTwoLevelItemModel {
     Q_OBJECT
 public:
     explicit Model(QBSortDescriptorsController* controller) : controller_(controller) {}
 
-    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
-    QModelIndex parent(const QModelIndex& child) const override;
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QStringList mimeTypes() const override;
@@ -94,9 +90,10 @@ public:
     bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                       const QModelIndex& parent) override;
 
-    // -1 for a group row (or none), else the group of the row.
-    static int groupOfRow(const QModelIndex& index);
-    static bool isGroupRow(const QModelIndex& index);
+protected:
+    // The sort keys, then the unused keys.
+    int groupCount() const override;
+    int childCount(int group) const override;
 
 private:
     friend class QBSortDescriptorsController;
