@@ -26,7 +26,10 @@
 #include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
 #include "store/QBDatabaseManager.h"
+#include "transaction-list/ZVTransactionsController.h"
+#include "transaction-list/ZVTransactionsDataSource.h"
 #include "transactions/ZVTransaction.h"
+#include "window/QBFiltersBar.h"
 #include "window/QBGraphicsDrawing.h"
 #include "window/QBSectionsControllerProtocol.h"
 #include "window/QBTablePrintViewColumns.h"
@@ -136,11 +139,13 @@ void registerFileStep(QBUndoManager* undo, const QPointer<ZVSharedDataManager>& 
 ZVAccountsDataSource::ZVAccountsDataSource(QBUserDefaults* defaults)
     : QBTreeNodesDataSource(QStringLiteral("Accounts"))
     , defaults_(defaults ? defaults : QBUserDefaults::standardUserDefaults())
+    , transactionsController_(std::make_unique<ZVTransactionsController>())
     , allAccountsView_(new ZVAllAccountsView(defaults_))
     , dropErrorPresenter_(showErrorAlert)
     , altKeyFilter_(std::make_unique<AltKeyFilter>(this))
     , cellsOwner_(std::make_unique<QWidget>())
 {
+    transactionsController_->setAccountsDataSource(this);
     setObjectsClass(&ZVAccount::staticClass());
     setGroupsClass(&ZVAccountsGroup::staticClass());
     setCanSelectMultipleNodes(true);
@@ -165,6 +170,7 @@ ZVAccountsDataSource::ZVAccountsDataSource(QBUserDefaults* defaults)
 ZVAccountsDataSource::~ZVAccountsDataSource()
 {
     *living_ = false;
+    transactionsController_.reset();
     defaults_->removeObserver(showsHiddenItemsToken_);
     altKeyFilter_.reset();
     QBBufferedCaller::clearInvocationsForTarget(this);
@@ -192,6 +198,7 @@ void ZVAccountsDataSource::setDatabaseManager(QBDatabaseManager* manager)
 {
     QBTreeNodesDataSource::setDatabaseManager(manager);
     observer()->setObservedObject(ZVLibrary::libraryOf(manager));
+    transactionsController_->setDatabaseManager(manager);
     if (allAccountsView_)
         allAccountsView_->balanceView()->setDatabaseManager(manager);
     updateAllAccountsView();
@@ -200,7 +207,11 @@ void ZVAccountsDataSource::setDatabaseManager(QBDatabaseManager* manager)
 void ZVAccountsDataSource::setSelectedNodes(const QList<QBTreeNode*>& nodes)
 {
     QBTreeNodesDataSource::setSelectedNodes(nodes);
-    // Waits for the transactions screen: it gets selectedObjects() here.
+    QList<ZVAbstractAccount*> accounts;
+    for (QBRuntimeObject* object : selectedObjects())
+        if (auto* account = dynamic_cast<ZVAbstractAccount*>(object))
+            accounts.append(account);
+    transactionsController_->setAccounts(accounts);
 }
 
 // Filter ------------------------------------------------------------------------------------------
@@ -433,8 +444,7 @@ QList<ZVTransaction*> ZVAccountsDataSource::fileUnclassifiedTransactions(const Q
             fresh.append(&record);
     }
     const QList<ZVTransaction*> created = account->addUnclassifiedTransactions(fresh);
-    // Waits for the transactions screen: its master list's custom predicate becomes
-    // "self IN" the created transactions.
+    showOnly(created);
     setSelectedObjects({account});
     if (sharedDataManager()->removeUnclassifiedTransactions(records))
         registerFileUndo(records, true);
@@ -444,6 +454,19 @@ QList<ZVTransaction*> ZVAccountsDataSource::fileUnclassifiedTransactions(const Q
     if (undo)
         undo->endUndoGrouping();
     return created;
+}
+
+void ZVAccountsDataSource::showOnly(const QList<ZVTransaction*>& transactions)
+{
+    ZVTransactionsDataSource* list = transactionsController_->masterDataSource();
+    QBFiltersBar* bar = list ? list->filtersBar() : nullptr;
+    if (!bar)
+        return;
+    QVariantList members;
+    members.reserve(transactions.size());
+    for (ZVTransaction* transaction : transactions)
+        members.append(qbWrap(static_cast<QBRuntimeObject*>(transaction)));
+    bar->setCustomPredicate(keyPathPredicate(QStringLiteral("self"), members, QBPredicate::InPredicateOperatorType));
 }
 
 void ZVAccountsDataSource::registerFileUndo(const QList<ZVLTransaction>& records, bool removed)

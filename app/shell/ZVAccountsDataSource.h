@@ -38,8 +38,8 @@ public:
     explicit ZVAccountsDataSource(QBUserDefaults* defaults = nullptr);
     ~ZVAccountsDataSource() override;
 
-    // Null until the transactions screen exists in this build.
-    ZVTransactionsController* transactionsController() const { return transactionsController_; }
+    // The transactions screen of the selected accounts, made with the data source.
+    ZVTransactionsController* transactionsController() const { return transactionsController_.get(); }
     // The totals strip, made with the data source; the sidebar places it under the
     // tree (its parent then owns it).
     ZVAllAccountsView* allAccountsView() const { return allAccountsView_; }
@@ -100,13 +100,15 @@ private:
 
     void requestAllAccountsViewUpdate();
     bool isCardsDrop(const QBDraggingInfo& info, const QBTreeNode* node, qint64 index) const;
+    // The transactions screen's list shows just these ("self IN" them).
+    void showOnly(const QList<ZVTransaction*>& transactions);
     void registerFileUndo(const QList<ZVLTransaction>& records, bool removed);
     void forgetCellsOfGoneNodes();
     void reloadRowOfCell(const QString& nodeID);
     bool canAddPerson() const;
 
     QBUserDefaults* defaults_;
-    ZVTransactionsController* transactionsController_ = nullptr;
+    std::unique_ptr<ZVTransactionsController> transactionsController_;
     QPointer<ZVAllAccountsView> allAccountsView_;
     QPointer<QWidget> addButton_;
     ZVSharedDataManager* sharedDataManager_ = nullptr;

@@ -17,6 +17,9 @@
 #include "shell/ZVUnclassifiedTransactionsController.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionStatus.h"
+#include "transaction-list/ZVTransactionsController.h"
+#include "transaction-list/ZVTransactionsDataSource.h"
+#include "window/QBFiltersBar.h"
 #include "window/QBGraphicsDrawing.h"
 #include "window/QBOutlineView.h"
 #include "window/QBSingleDataSourceSectionsController.h"
@@ -214,21 +217,37 @@ TEST_F(ZVAccountsTreeTest, CardsDroppedOnAnAccountBecomeItsImportedTransactions)
     EXPECT_FALSE(drop(data.get(), 0, QModelIndex()));
     EXPECT_TRUE(transactionNames(current).isEmpty());
     ASSERT_TRUE(canDrop(data.get(), -1, indexOf(cash)));
+    QBFiltersBar bar;
+    ZVTransactionsDataSource* list = source->transactionsController()->masterDataSource();
+    list->setFiltersBar(&bar);
+    auto* earlier = QBDatabaseObject::create<ZVTransaction>(manager.get());
+    earlier->setName(QStringLiteral("Earlier"));
+    cash->addTransactions({earlier});
 
     ASSERT_TRUE(drop(data.get(), -1, indexOf(cash)));
-    EXPECT_EQ(transactionNames(cash), QStringList({"Bakery", "Books", "Fuel"}));
+    EXPECT_EQ(transactionNames(cash), QStringList({"Bakery", "Books", "Earlier", "Fuel"}));
     for (const ZVTransaction* transaction : cash->transactions())
-        EXPECT_EQ(transaction->status(), ZVTransactionStatus::importedStatus());
+        if (transaction != earlier)
+            EXPECT_EQ(transaction->status(), ZVTransactionStatus::importedStatus());
     EXPECT_EQ(source->selectedObjects(), QList<QBRuntimeObject*>({cash}));
+    EXPECT_EQ(source->transactionsController()->accounts(), QList<ZVAbstractAccount*>({cash}));
+    // The list shows just the new transactions.
+    ASSERT_TRUE(bar.customPredicate());
+    int shown = 0;
+    for (const ZVTransaction* transaction : cash->transactions())
+        shown += bar.customPredicate()->evaluateWithObject(transaction) ? 1 : 0;
+    EXPECT_EQ(shown, 3);
+    EXPECT_FALSE(bar.customPredicate()->evaluateWithObject(earlier));
+    list->setFiltersBar(nullptr);
     EXPECT_EQ(namesInFile(), QStringList({"Unrelated"}));
     EXPECT_TRUE(errors.isEmpty());
 
     // Undo takes the transactions away and puts the notes back; redo files them again.
     undo();
-    EXPECT_TRUE(transactionNames(cash).isEmpty());
+    EXPECT_EQ(transactionNames(cash), QStringList({"Earlier"}));
     EXPECT_EQ(namesInFile(), QStringList({"Unrelated", "Bakery", "Fuel", "Books"}));
     redo();
-    EXPECT_EQ(transactionNames(cash), QStringList({"Bakery", "Books", "Fuel"}));
+    EXPECT_EQ(transactionNames(cash), QStringList({"Bakery", "Books", "Earlier", "Fuel"}));
     EXPECT_EQ(namesInFile(), QStringList({"Unrelated"}));
 }
 
