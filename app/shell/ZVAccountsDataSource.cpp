@@ -382,6 +382,7 @@ void ZVAccountsDataSource::addPersonFromCard(const QBAddressBookPerson& card)
     if (!person)
         return;
     // The card is outside data: its name is only text, its photo only decoded within bounds.
+    // Waits for the person's contact-record initializer: name and photo until then.
     person->setName(card.name());
     const QImage photo = QB::imageWithData(card.imageData);
     if (!photo.isNull())

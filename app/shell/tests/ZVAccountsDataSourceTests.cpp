@@ -7,6 +7,9 @@
 #include "accounts/ZVPerson.h"
 #include "controls/QBAddressBookPerson.h"
 #include "controls/QBBadgeView.h"
+#include "controls/QBContactsSource.h"
+#include "controls/QBPeoplePickerController.h"
+#include "controls/QBPopover.h"
 #include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
 #include "shell/ZVAccountCell.h"
@@ -20,13 +23,17 @@
 #include "transaction-list/ZVTransactionsController.h"
 #include "transaction-list/ZVTransactionsDataSource.h"
 #include "window/QBFiltersBar.h"
+#include "document/QBLibraryCell.h"
 #include "window/QBGraphicsDrawing.h"
+#include "window/QBViewController.h"
 #include "window/QBOutlineView.h"
 #include "window/QBSingleDataSourceSectionsController.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QListWidget>
+#include <QPushButton>
 #include <QMimeData>
 #include <QPdfWriter>
 #include <QProcess>
@@ -110,6 +117,17 @@ TEST_F(ZVAccountsDataSourceTest, FiltersByNameIgnoringCaseAndAccentsAndHidesHidd
         defaults.setBool(row.showsHidden, ZVAccountsDataSource::ShowsHiddenItemsKey);
         dataSource->setSearchString(QString::fromUtf8(row.search));
         EXPECT_EQ(shownNames(), row.shown);
+    }
+}
+
+TEST_F(ZVAccountsDataSourceTest, TheTotalsStripBadgesFollowTheInterfaceSize)
+{
+    ZVAllAccountsView strip(&defaults);
+    for (const int size : {15, 9}) {
+        defaults.setInteger(size, QBLibraryCell::BadgeFontSizeKey);
+        QBNotificationCenter::defaultCenter().post(QBUserInterfaceSizeDidChangeNotification);
+        EXPECT_EQ(strip.balanceView()->balanceView()->font().pointSize(), size);
+        EXPECT_EQ(strip.balanceView()->clearedBalanceView()->font().pointSize(), size);
     }
 }
 
@@ -293,6 +311,10 @@ TEST_F(ZVAccountsTreeTest, AltFlipsTheShownBadgesAndTheTotalsUntilReleasedOrTheW
         ASSERT_TRUE(cell);
         views.append(cell->balanceView());
     }
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(views.last()->balanceView()->text().isEmpty()) << "the painted row computed its badges";
+    EXPECT_FALSE(outline->grab().isNull());
     const auto inverted = [&] {
         int count = 0;
         for (const ZVAccountsBalanceView* view : views)
@@ -399,4 +421,54 @@ TEST_F(ZVAccountsTreeTest, PrintsTheFilteredAccountsWithTheStripTotals)
     EXPECT_TRUE(text[3].startsWith(QStringLiteral("Cash")));
     EXPECT_TRUE(text[4].startsWith(QStringLiteral("All Accounts"))) << text[4].toStdString();
     EXPECT_EQ(text[4], QStringLiteral("All Accounts -EUR93.50 -EUR93.50"));
+}
+
+namespace {
+
+class CardsSource : public QBContactsSource {
+public:
+    QList<QBAddressBookPerson> people() const override
+    {
+        QBAddressBookPerson ada;
+        ada.firstName = QStringLiteral("Ada");
+        ada.lastName = QStringLiteral("Lovelace");
+        return {ada};
+    }
+};
+
+QBPopover* shownPopover()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* popover = qobject_cast<QBPopover*>(widget); popover && popover->isVisible())
+            return popover;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(ZVAccountsTreeTest, TheAddressBookPopoverAddsThePickedCardOnly)
+{
+    QPushButton button;
+    button.resize(40, 30);
+    source->setAddButton(&button);
+    source->setContactsSource(std::make_shared<CardsSource>());
+    const qsizetype before = library->accounts().size();
+    for (const bool pick : {false, true}) {
+        SCOPED_TRACE(pick ? "picked" : "nothing picked");
+        source->addPersonFromAddressBook();
+        QBPopover* popover = shownPopover();
+        ASSERT_TRUE(popover);
+        EXPECT_EQ(popover->anchorRect(), QRect(6, 6, 28, 18));
+        EXPECT_EQ(popover->preferredEdge(), QBPopover::MinYEdge);
+        auto* picker = dynamic_cast<QBPeoplePickerController*>(popover->contentViewController());
+        ASSERT_TRUE(picker);
+        EXPECT_EQ(picker->popover(), popover);
+        picker->pickerView()->setCurrentRow(pick ? 0 : -1);
+        picker->selectPerson();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(shownPopover());
+    }
+    ASSERT_EQ(library->accounts().size(), before + 1);
+    EXPECT_TRUE(library->accounts().last()->isPerson());
+    EXPECT_EQ(library->accounts().last()->name(), "Ada Lovelace");
 }
