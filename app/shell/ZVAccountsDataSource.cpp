@@ -578,6 +578,13 @@ bool ZVAccountsDataSource::respondsToAction(const QString& action) const
     return action == u"addPerson:" || action == u"addPersonFromAddressBook:";
 }
 
+bool ZVAccountsDataSource::validateMenuItem(const QString& action) const
+{
+    if (action == u"addPerson:" || action == u"addPersonFromAddressBook:")
+        return canAddPerson();
+    return QBTreeNodesDataSource::validateMenuItem(action);
+}
+
 void ZVAccountsDataSource::performAction(const QString& action)
 {
     if (action == u"addPerson:")

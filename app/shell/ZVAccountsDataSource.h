@@ -87,6 +87,7 @@ public:
     // The shown bank accounts in tree order, a header and a total line.
     bool print(QPagedPaintDevice* device, QBError* error = nullptr) override;
     bool respondsToAction(const QString& action) const override;
+    bool validateMenuItem(const QString& action) const override;
     void performAction(const QString& action) override;
 
     void observerObservedObjectDidChangeValue(QBObserver* observer, QBRuntimeObject* object,

@@ -353,6 +353,27 @@ TEST_F(ZVAccountsTreeTest, TheTotalsStripFollowsTheAccountsIncludedInTheTotalOnc
     EXPECT_EQ(totals->updateCount(), before + 1);
 }
 
+TEST_F(ZVAccountsTreeTest, AddingGroupingAndRemovingComeFromTheListBase)
+{
+    source->add();
+    ASSERT_EQ(library->accounts().size(), 3);
+    auto* added = dynamic_cast<ZVAccount*>(library->accounts().last());
+    ASSERT_TRUE(added);
+    EXPECT_EQ(source->selectedObjects(), QList<QBRuntimeObject*>({added}));
+
+    // Into the group: the removal half of a move, then the insertion.
+    source->removeObjects({added}, true);
+    source->insertObjects({added}, group, QList<qint64>{0});
+    source->observer()->makeUpdates();
+    EXPECT_EQ(group->accounts(), QList<ZVAbstractAccount*>({added, current}));
+    EXPECT_EQ(library->accounts(), QList<ZVAbstractAccount*>({group, cash}));
+    EXPECT_FALSE(added->isDeleted());
+
+    source->removeObjects({cash}, false);
+    EXPECT_TRUE(cash->isDeleted());
+    EXPECT_EQ(library->accounts(), QList<ZVAbstractAccount*>({group}));
+}
+
 TEST_F(ZVAccountsTreeTest, PersonsAreAddedOnlyWhileTheListAddsAndFromACardAsData)
 {
     source->addPerson();
@@ -369,7 +390,9 @@ TEST_F(ZVAccountsTreeTest, PersonsAreAddedOnlyWhileTheListAddsAndFromACardAsData
     ASSERT_EQ(library->accounts().size(), 4);
     EXPECT_EQ(library->accounts().last()->name(), card.name());
 
+    EXPECT_TRUE(source->validateMenuItem(QStringLiteral("addPerson:")));
     source->setCanEdit(false);
+    EXPECT_FALSE(source->validateMenuItem(QStringLiteral("addPersonFromAddressBook:")));
     source->addPerson();
     source->addPersonFromCard(card);
     source->addPersonFromAddressBook();
