@@ -1,6 +1,7 @@
 // Reading a CSV file through the import panel (decode, line skip, header rows)
 // beside the CSV reader alone on the same text (the floor). Arguments: rows,
 // first line. The peak resident size is reported once per run as "peak_MB".
+#include "controls/QBTextField.h"
 #include "editors/QBCSVImportController.h"
 #include "foundation/QBCSVReader.h"
 #include "foundation/QBTextEncoding.h"

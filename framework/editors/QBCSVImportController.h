@@ -3,6 +3,7 @@
 #include "platform/QBError.h"
 #include "window/QBEditViewController.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
@@ -20,7 +21,6 @@ class QBPopUpButton;
 class QBStringEncoding;
 class QBTextField;
 class QCheckBox;
-class QDialog;
 class QFormLayout;
 class QLabel;
 
