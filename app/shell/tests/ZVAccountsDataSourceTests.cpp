@@ -283,9 +283,16 @@ TEST_F(ZVAccountsTreeTest, CardsThatStayInAnUnwritableFileAreNotFiledTwice)
     ASSERT_TRUE(drop(data.get(), -1, indexOf(cash)));
     EXPECT_EQ(transactionNames(cash), QStringList({"Bakery", "Fuel"}));
     ASSERT_EQ(errors.size(), 1);
+    QBFiltersBar bar;
+    ZVTransactionsDataSource* list = source->transactionsController()->masterDataSource();
+    list->setFiltersBar(&bar);
     ASSERT_TRUE(drop(data.get(), -1, indexOf(cash)));
     EXPECT_EQ(transactionNames(cash), QStringList({"Bakery", "Fuel"}));
     EXPECT_EQ(errors.size(), 2);
+    ASSERT_TRUE(bar.customPredicate());
+    for (const ZVTransaction* transaction : cash->transactions())
+        EXPECT_TRUE(bar.customPredicate()->evaluateWithObject(transaction)) << "the records' transactions show";
+    list->setFiltersBar(nullptr);
 }
 
 TEST_F(ZVAccountsTreeTest, DragDataThatDoesNotDecodeCreatesNothing)
