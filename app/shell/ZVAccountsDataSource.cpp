@@ -178,6 +178,11 @@ ZVAccountsDataSource::~ZVAccountsDataSource()
         delete allAccountsView_.data();
 }
 
+ZVAllAccountsView* ZVAccountsDataSource::allAccountsView() const
+{
+    return allAccountsView_;
+}
+
 void ZVAccountsDataSource::setAllAccountsView(ZVAllAccountsView* view)
 {
     if (allAccountsView_ == view)

@@ -42,7 +42,7 @@ public:
     ZVTransactionsController* transactionsController() const { return transactionsController_.get(); }
     // The totals strip, made with the data source; the sidebar places it under the
     // tree (its parent then owns it).
-    ZVAllAccountsView* allAccountsView() const { return allAccountsView_; }
+    ZVAllAccountsView* allAccountsView() const;
     void setAllAccountsView(ZVAllAccountsView* view);
     QWidget* addButton() const { return addButton_; }
     void setAddButton(QWidget* button) { addButton_ = button; }
