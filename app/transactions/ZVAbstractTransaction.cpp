@@ -27,6 +27,7 @@
 #include "library/ZVLinkedAccountActionTemplate.h"
 #include "library/ZVModelSupport.h"
 #include "library/ZVOwnersActionTemplate.h"
+#include "accounts/ZVTransactionSplitOwner.h"
 #include "library/ZVPeopleArrayConditionTemplate.h"
 #include "library/ZVSecurityConditionTemplate.h"
 #include "library/ZVTaxesRateActionTemplate.h"
@@ -296,7 +297,8 @@ ZVAbstractTransaction* ZVAbstractTransaction::duplicateTransaction(QBError* erro
     if (archive.isEmpty())
         return nullptr;
     auto* copy = dynamic_cast<ZVAbstractTransaction*>(
-        manager->unarchiveObjectWithData(archive, {&objectClass(), &splitsClass()}, error));
+        manager->unarchiveObjectWithData(archive, {&objectClass(), &splitsClass(), &ZVTransactionSplitOwner::staticClass()},
+                                         error));
     if (copy)
         copy->setNewlyCreated(newlyCreated_);
     return copy;
