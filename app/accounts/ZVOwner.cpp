@@ -13,6 +13,9 @@
 
 QB_DEFINE_STORED_CLASS(ZVOwner, QBDatabaseObject, [](QBStoredClassBuilder<ZVOwner>& c) {
     c.table(QStringLiteral("ZVOwner"));
+    // No priority of its own: owners come after every holder, so committing an
+    // in-memory copy rebuilds each changed list before the copy's new rows
+    // would be imported as rows outside any list.
     c.flags(QBStoredClassFlag::Stored | QBStoredClassFlag::Archivable | QBStoredClassFlag::Pasteable);
     // Looked up at once: the holder is registered while it loads its rows.
     c.column({QStringLiteral("parent"), QBColumnEncoding::Custom});

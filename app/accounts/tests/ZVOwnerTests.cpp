@@ -234,6 +234,27 @@ TEST_F(ZVOwnerTest, OwnersSettleAfterOneSynchronizationChoice)
     EXPECT_EQ(account->owners().first()->person(), bob);
 }
 
+TEST_F(ZVOwnerTest, OwnerChangesOfAnInMemoryCopyCommitAsOneList)
+{
+    account->setOwners({share(ann, "1")});
+    std::unique_ptr<QBDatabaseManager> copy = QB::copyDatabaseManager(*manager);
+    auto* copied = copy->objectWithID<ZVAccount>(account->ID());
+    ASSERT_TRUE(copied);
+    copied->setOwners({share(copy->objectWithID<ZVPerson>(ann->ID()), "0.5", copy.get()),
+                       share(copy->objectWithID<ZVPerson>(bob->ID()), "0.5", copy.get())});
+    const QVariantList hash = copied->ownersHash();
+    QB::commitChangesToOriginalDatabaseManager(*copy);
+    EXPECT_EQ(account->ownersHash(), hash);
+    // No row of the copy lands beside the list.
+    int rows = 0;
+    for (const QBDatabaseObject* object : manager->allObjects()) {
+        const auto* owner = dynamic_cast<const ZVOwner*>(object);
+        if (owner && !owner->isDeleted() && owner->parent() == account)
+            ++rows;
+    }
+    EXPECT_EQ(rows, 2);
+}
+
 TEST_F(ZVOwnerTest, OwnersLoadCopyImportAndArchiveWithTheirAccount)
 {
     account->setOwners({share(ann, "0.25"), share(bob, "0.75")});
