@@ -236,12 +236,14 @@ ZVPerson* firstOwnerPerson(const ZVAbstractAccount* account)
 
 void ZVPerson::computeSituations()
 {
+    // The person's own account, and the accounts it owns first (each once).
     QList<const ZVAbstractAccount*> firstOwned;
     if (owner_ && owner_->person() == this && isInLibraryTree())
         firstOwned.append(this);
     for (const ZVOwner* share : accountShares()) {
+        // An account has one first owner, so it comes once.
         const auto* account = static_cast<const ZVAccount*>(share->parent());
-        if (share->index() == 0 && firstOwnerPerson(account) == this && !firstOwned.contains(account))
+        if (account->owners().first() == share)
             firstOwned.append(account);
     }
     const SituationsFilter filter;
