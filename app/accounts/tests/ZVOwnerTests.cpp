@@ -97,6 +97,24 @@ TEST_F(ZVOwnerTest, AccountOwnerRatioInvalidatesOnlyItsPersonsOwnedBalance)
     EXPECT_EQ(bobChanges, 0);
 }
 
+TEST_F(ZVOwnerTest, ACurrencyChangeOfTheAccountReachesItsOwnersPersons)
+{
+    ZVCurrency* dollar = addCurrency("USD", "0.5");
+    account->setOwners({share(ann, "1")});
+    EXPECT_FALSE(ann->ownedAccountsBalance().isNaN());
+    EXPECT_TRUE(ann->situations().isEmpty());
+    QStringList announced;
+    std::vector<QBObservation> tokens;
+    for (const QString key : {QStringLiteral("ownedAccountsBalance"), QStringLiteral("situations")})
+        tokens.push_back(ann->observe(key, [&announced, key](QBRuntimeObject*, const QString&, const QBKeyValueChange&) {
+            announced.append(key);
+        }));
+    account->setCurrency(dollar);
+    EXPECT_TRUE(announced.contains(QStringLiteral("ownedAccountsBalance")));
+    EXPECT_TRUE(announced.contains(QStringLiteral("situations")));
+    EXPECT_FALSE(bob->ownsAccounts());
+}
+
 TEST_F(ZVOwnerTest, ModificationsReachTheHolderAndDescriptionShowsTheShare)
 {
     ZVAccountOwner* owner = share(ann, "0.5");
