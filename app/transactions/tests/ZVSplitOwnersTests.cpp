@@ -173,6 +173,23 @@ TEST_F(ZVSplitOwnersTest, CopyingOwnersTakesTheFlagAndRowsWithKnownPersons)
     EXPECT_TRUE(row->isDeleted());
 }
 
+TEST_F(ZVSplitOwnersTest, DuplicatesCarryTheOwnRows)
+{
+    split->setUsesAccountOwners(false);
+    split->setOwners({share(a, "0.4"), share(b, "0.6")});
+    QBError error;
+    ZVAbstractTransaction* copy = split->transaction()->duplicateTransaction(&error);
+    ASSERT_TRUE(copy) << error.message().toStdString();
+    ZVAbstractTransactionSplit* copied = copy->splits().first();
+    ASSERT_EQ(copied->rawOwners().size(), 2);
+    EXPECT_EQ(copied->rawOwners().at(1)->person(), b);
+    EXPECT_EQ(copied->rawOwners().at(1)->parent(), copied);
+    EXPECT_NE(copied->rawOwners().at(1)->ID(), split->rawOwners().at(1)->ID());
+    ZVAbstractTransactionSplit* alone = split->duplicateSplit(&error);
+    ASSERT_TRUE(alone) << error.message().toStdString();
+    EXPECT_EQ(alone->rawOwners().size(), 2);
+}
+
 TEST_F(ZVSplitOwnersTest, ANewSplitIDRewritesTheRows)
 {
     split->setUsesAccountOwners(false);
