@@ -220,7 +220,17 @@ void EveryPersonAfterOneOwnerListChange(benchmark::State& state)
     ZVLibrary* library = document.manager->library();
     const QList<ZVPerson*> persons = personsOf(library);
     readPersons(persons);
-    auto* account = dynamic_cast<ZVAccount*>(library->accounts().at(Persons));
+    ZVAccount* account = nullptr;
+    for (ZVAbstractAccount* node : library->accounts()) {
+        // One of the shared accounts (a new document also holds its own first account).
+        if ((account = dynamic_cast<ZVAccount*>(node)) && account->owners().size() == 2)
+            break;
+        account = nullptr;
+    }
+    if (!account) {
+        state.SkipWithError("no account");
+        return;
+    }
     // A person's situations notice means its cache was dropped: it recomputes on the next read.
     qint64 dropped = 0;
     std::vector<QBObservation> tokens;
@@ -241,18 +251,16 @@ void EveryPersonAfterOneOwnerListChange(benchmark::State& state)
 void FloorPlainLoopOverSplits(benchmark::State& state)
 {
     Opened& document = opened(state.range(0));
-    std::vector<std::pair<const ZVAbstractAccount*, QBDecimal>> transfers;
-    for (ZVAbstractAccount* node : document.manager->library()->flatAccounts(false)) {
-        for (const ZVTransaction* transaction : node->rawTransactions()) {
-            for (const ZVAbstractTransactionSplit* split : transaction->splits())
-                transfers.emplace_back(split->linkedSplit() ? node : nullptr, split->rawAmount());
-        }
-    }
+    const QList<ZVAbstractAccount*> leaves = document.manager->library()->flatAccounts(false);
     for (auto _ : state) {
         QHash<const ZVAbstractAccount*, QBDecimal> sums;
-        for (const auto& [account, amount] : transfers) {
-            if (account)
-                sums[account] = sums.value(account) + amount;
+        for (const ZVAbstractAccount* node : leaves) {
+            for (const ZVTransaction* transaction : node->rawTransactions()) {
+                for (const ZVAbstractTransactionSplit* split : transaction->splits()) {
+                    if (split->linkedSplit())
+                        sums[node] = sums.value(node) + split->rawAmount();
+                }
+            }
         }
         benchmark::DoNotOptimize(sums);
     }
