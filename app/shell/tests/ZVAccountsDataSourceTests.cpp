@@ -244,9 +244,11 @@ TEST_F(ZVAccountsTreeTest, CardsDroppedOnAnAccountBecomeItsImportedTransactions)
 
     ASSERT_TRUE(drop(data.get(), -1, indexOf(cash)));
     EXPECT_EQ(transactionNames(cash), QStringList({"Bakery", "Books", "Earlier", "Fuel"}));
-    for (const ZVTransaction* transaction : cash->transactions())
-        if (transaction != earlier)
+    for (const ZVTransaction* transaction : cash->transactions()) {
+        if (transaction != earlier) {
             EXPECT_EQ(transaction->status(), ZVTransactionStatus::importedStatus());
+        }
+    }
     EXPECT_EQ(source->selectedObjects(), QList<QBRuntimeObject*>({cash}));
     EXPECT_EQ(source->transactionsController()->accounts(), QList<ZVAbstractAccount*>({cash}));
     // The list shows just the new transactions.
