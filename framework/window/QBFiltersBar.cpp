@@ -258,8 +258,6 @@ void QBFiltersBar::setFilters(const QBFilterList& filters)
         return;
     filters_ = filters;
     observeFilters();
-    if (filters_.isEmpty() && !customizationMenu_)
-        return;
     updateWidgets();
     updateHeightAnimated(false);
     restoreState();

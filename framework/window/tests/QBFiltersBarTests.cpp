@@ -3,6 +3,7 @@
 #include "controls/QBColorExtensions.h"
 #include "controls/QBMenu.h"
 #include "controls/QBTextField.h"
+#include "platform/QBLocalizedString.h"
 #include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
 #include "rules/QBCompoundCondition.h"
@@ -15,6 +16,8 @@
 #include "window/QBFiltersBarPopUpButtonCell.h"
 #include "window/QBMenuExtensions.h"
 #include "window/QBSavedCondition.h"
+#include "window/QBSavedConditionsDataSource.h"
+#include "foundation/QBObserver.h"
 
 #include <QLineEdit>
 #include <QVariantAnimation>
@@ -460,6 +463,58 @@ TEST_F(FiltersBarTest, SavedConditionsAreMadeFromTheCurrentFilterAndChosenAsDupl
     EXPECT_TRUE(bar.data()->values().isNull());
     EXPECT_EQ(button(flagged)->state(), 0) << "the widgets follow the cleared values";
     EXPECT_EQ(bar.editButton(), nullptr) << "no conditions editor loaded";
+}
+
+TEST_F(FiltersBarTest, SelectAllSwitchesOnTheContentItemsAndFilters)
+{
+    install();
+    QBMenu* menu = popUp()->observerMenu();
+    QAction* selectAll = nullptr;
+    QAction* deselectAll = nullptr;
+    for (QAction* item : menu->actions()) {
+        if (item->text() == QBFrameworkLocalizedString(QStringLiteral("SelectAll")))
+            selectAll = item;
+        if (item->text() == QBFrameworkLocalizedString(QStringLiteral("DeselectAll")))
+            deselectAll = item;
+    }
+    ASSERT_TRUE(selectAll && deselectAll);
+    selectAll->trigger();
+    EXPECT_EQ(QB::titlesOfActivatedItems(menu), (QStringList{QStringLiteral("Bank"), QStringLiteral("Cash")}));
+    EXPECT_EQ(popUp()->title(), QStringLiteral("AccountsFilter (2)"));
+    ASSERT_TRUE(bar.predicate().has_value());
+    EXPECT_EQ(bar.predicate()->subpredicates().first().subpredicates().size(), 2);
+    deselectAll->trigger();
+    EXPECT_FALSE(bar.predicate().has_value());
+    EXPECT_EQ(popUp()->title(), QStringLiteral("AccountsFilter"));
+}
+
+TEST_F(FiltersBarTest, TheSavedConditionsListSortsByNameInOneUndoStep)
+{
+    openDocument();
+    QBFiltersBarData* data = bar.data();
+    for (const char* name : {"pear", "Apple"}) {
+        auto* saved = QBDatabaseObject::create<QBSavedCondition>(manager.get());
+        saved->setName(QString::fromLatin1(name));
+        data->addSavedConditions({saved});
+    }
+    manager->undoManager()->removeAllActions();
+    QBSavedConditionsDataSource dataSource;
+    dataSource.observer()->setObservedObject(data);
+    step([&] { dataSource.sortAlphabetically(); });
+    EXPECT_EQ(data->savedConditions().first()->name(), QStringLiteral("Apple"));
+    manager->undoManager()->undo();
+    EXPECT_EQ(data->savedConditions().first()->name(), QStringLiteral("pear"));
+    EXPECT_FALSE(manager->undoManager()->canUndo());
+}
+
+TEST_F(FiltersBarTest, FiltersOfAnUnknownKindGetNoWidgetAndNoPlace)
+{
+    auto strange = filter("Strange", 9, flaggedPredicate, 0);
+    install();
+    EXPECT_EQ(strange->widget(), nullptr);
+    bar.setAutosaveName(QString());
+    bar.saveValues();
+    EXPECT_FALSE(bar.values().toMap().contains(QStringLiteral("Strange")));
 }
 
 } // namespace
