@@ -528,10 +528,9 @@ void QBFiltersBar::clearStoredValues()
 
 void QBFiltersBar::deleteCondition()
 {
-    if (!data_ || !data_->condition())
-        return;
-    data_->condition()->deleteObject(true);
-    data_->setCondition(nullptr);
+    // Replacing the condition deletes it (with its tombstone, undoably).
+    if (data_ && data_->condition())
+        data_->setCondition(nullptr);
 }
 
 void QBFiltersBar::setCustomPredicate(const std::optional<QBPredicate>& predicate)
@@ -853,7 +852,7 @@ void QBFiltersBar::saveCondition(QAction* sender)
     QPointer<QBTextField> name(field);
     QWidget* window = savedConditionsButton_ ? savedConditionsButton_->window() : this->window();
     alert->showInWindow(window, [self, name](QBAlert* ended, qint64 index) {
-        if (self && name && index == QBAlert::FirstButtonReturn + 1)
+        if (self && name && index == 0) // "OK"; the cancel button comes last
             self->saveConditionNamed(name->stringValue());
         ended->deleteLater();
     });

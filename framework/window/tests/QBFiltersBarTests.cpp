@@ -1,5 +1,6 @@
 #include "ZVTestEnvironment.h"
 
+#include "controls/QBAlert.h"
 #include "controls/QBColorExtensions.h"
 #include "controls/QBMenu.h"
 #include "controls/QBTextField.h"
@@ -515,6 +516,26 @@ TEST_F(FiltersBarTest, FiltersOfAnUnknownKindGetNoWidgetAndNoPlace)
     bar.setAutosaveName(QString());
     bar.saveValues();
     EXPECT_FALSE(bar.values().toMap().contains(QStringLiteral("Strange")));
+}
+
+TEST_F(FiltersBarTest, TheSaveSheetAsksForANameInAFieldOf180By20)
+{
+    install();
+    bar.loadSavedConditionsController();
+    openDocument();
+    bar.show();
+    click(button(flagged));
+    bar.saveCondition(nullptr);
+    auto* alert = bar.findChild<QBAlert*>();
+    ASSERT_TRUE(alert);
+    auto* name = qobject_cast<QBTextField*>(alert->accessoryView());
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->size(), QSize(180, 20));
+    name->setStringValue(QStringLiteral("Flagged ones"));
+    ASSERT_FALSE(alert->buttons().isEmpty());
+    alert->buttons().first()->click(); // "OK"
+    ASSERT_EQ(bar.data()->savedConditions().size(), 1);
+    EXPECT_EQ(bar.data()->savedConditions().first()->name(), QStringLiteral("Flagged ones"));
 }
 
 } // namespace
