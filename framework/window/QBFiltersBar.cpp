@@ -641,7 +641,7 @@ void QBFiltersBar::setDatabaseManager(QBDatabaseManager* manager)
 
 void QBFiltersBar::setData(QBFiltersBarData* data)
 {
-    if (data == data_)
+    if (data == data_.get())
         return;
     dataObservations_.clear();
     data_ = data;
@@ -653,12 +653,12 @@ void QBFiltersBar::setData(QBFiltersBarData* data)
         }
     }
     if (savedConditionsObserver_)
-        savedConditionsObserver_->setObservedObject(data_);
+        savedConditionsObserver_->setObservedObject(data_.get());
     if (savedConditionsController_) {
         savedConditionsController_->view(); // the list's observer is reached through its view
         if (auto* single = dynamic_cast<QBSingleDataSourceSectionsController*>(savedConditionsController_.get()))
             if (single->dataSource() && single->dataSource()->observer())
-                single->dataSource()->observer()->setObservedObject(data_);
+                single->dataSource()->observer()->setObservedObject(data_.get());
     }
     if (data_) {
         restoreValues();

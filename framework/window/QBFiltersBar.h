@@ -3,6 +3,7 @@
 #include "controls/QBButton.h"
 #include "platform/QBKeyValueObserving.h"
 #include "platform/QBPredicate.h"
+#include "platform/QBWeakPointer.h"
 #include "rules/QBCondition.h"
 #include "window/QBFilter.h"
 #include "window/QBFiltersBarPopUpButton.h"
@@ -67,7 +68,7 @@ public:
     // Binds the stored data of the autosave name in that manager.
     QBDatabaseManager* databaseManager() const { return databaseManager_; }
     void setDatabaseManager(QBDatabaseManager* manager);
-    QBFiltersBarData* data() const { return data_; }
+    QBFiltersBarData* data() const { return data_.get(); }
     void setData(QBFiltersBarData* data);
     // The list that applies the predicate (not owned; clear it before the data source goes).
     QBTreeNodesDataSource* dataSource() const { return dataSource_; }
@@ -207,7 +208,8 @@ private:
     bool showsSortButton_ = false;
     bool allowsCustomization_ = false;
     QBDatabaseManager* databaseManager_ = nullptr;
-    QBFiltersBarData* data_ = nullptr;
+    // The manager owns it; a manager that goes first leaves none.
+    QBWeakPointer<QBFiltersBarData> data_;
     QBTreeNodesDataSource* dataSource_ = nullptr;
     QPointer<QLineEdit> searchField_;
     std::optional<QBPredicate> customPredicate_;

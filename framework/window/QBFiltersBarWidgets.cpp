@@ -335,7 +335,7 @@ void QBFiltersBar::populateSavedConditionsMenu()
     });
     savedConditionsObserver_ = std::make_unique<QBObserver>(QStringLiteral("savedConditions"), QString(), QString());
     menu->setObserver(savedConditionsObserver_.get());
-    savedConditionsObserver_->setObservedObject(data_);
+    savedConditionsObserver_->setObservedObject(data_.get());
     QAction* separator = menu->addSeparator();
     QB::addItemWithTitle(menu, frameworkText("SaveCondition"), [self](QBMenuItem* item) {
         if (self)

@@ -11,6 +11,7 @@
 #include "store/QBDatabaseManager.h"
 #include "window/QBFiltersBar.h"
 #include "window/QBFiltersBarButton.h"
+#include "window/QBFiltersBarButtonCell.h"
 #include "window/QBFiltersBarData.h"
 #include "window/QBFiltersBarLayout.h"
 #include "window/QBFiltersBarPopUpButton.h"
@@ -536,6 +537,56 @@ TEST_F(FiltersBarTest, TheSaveSheetAsksForANameInAFieldOf180By20)
     alert->buttons().first()->click(); // "OK"
     ASSERT_EQ(bar.data()->savedConditions().size(), 1);
     EXPECT_EQ(bar.data()->savedConditions().first()->name(), QStringLiteral("Flagged ones"));
+}
+
+TEST(QBFiltersBarDrawingTest, TitleColoursFollowStateMouseAndAppearance)
+{
+    QBFiltersBar::setTextColor(QColor(1, 2, 3));
+    QBFiltersBar::setBackgroundColor(QColor(4, 5, 6));
+    struct Case {
+        bool dark, on, inside;
+        QColor colour;
+    };
+    const Case cases[] = {
+        {false, false, false, QColor(1, 2, 3)}, {false, true, false, Qt::white}, {false, false, true, Qt::white},
+        {true, true, false, QColor(4, 5, 6)},   {true, false, true, QColor(1, 2, 3)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QBFiltersBarButtonCell::titleColor(c.dark, c.on, c.inside), c.colour) << c.dark << c.on << c.inside;
+    QBFiltersBar::setTextColor(QColor());
+    QBFiltersBar::setBackgroundColor(QColor());
+    EXPECT_EQ(QBFiltersBar::backgroundColor(), QB::libraryColorNamed(QStringLiteral("FiltersBar/Background")));
+}
+
+TEST(QBFiltersBarContentTest, WithoutFilterWidgetsTheContentEndsWithTheSeparatorAfterAll)
+{
+    QBFiltersBar bar;
+    bar.resize(400, 25);
+    bar.updateWidgets();
+    QWidget* last = nullptr;
+    for (QWidget* child : bar.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->isVisibleTo(&bar) && child != bar.expandButton() && (!last || child->x() > last->x()))
+            last = child;
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->size(), QSize(1, 18));
+    EXPECT_EQ(last->x(), bar.allButton()->geometry().right() + 1 + 5);
+}
+
+TEST(QBFiltersBarContentTest, ABarOutlivingItsDocumentForgetsTheStoredData)
+{
+    QTemporaryDir folder;
+    QBError error;
+    auto manager = QBDatabaseManager::open<QBDatabaseManager>(QUrl::fromLocalFile(folder.filePath("bar.zdb")), nullptr,
+                                                              false, false, &error);
+    ASSERT_TRUE(manager) << error.message().toStdString();
+    QBFiltersBar bar;
+    bar.setAutosaveName(QStringLiteral("Transactions"));
+    bar.setDatabaseManager(manager.get());
+    ASSERT_TRUE(bar.data());
+    manager.reset();
+    EXPECT_EQ(bar.data(), nullptr);
+    bar.saveValues();
+    bar.restoreValues();
 }
 
 } // namespace
