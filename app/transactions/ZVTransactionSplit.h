@@ -3,6 +3,7 @@
 #include "transactions/ZVAbstractTransactionSplit.h"
 
 class ZVBudgetItemPeriod;
+class ZVScheduledTransactionSplit;
 
 // The split of a real transaction (ZVTransaction), in table
 // "ZVTransactionSplit". Its two own columns, "scheduledSplit" (the schedule's
@@ -19,6 +20,8 @@ public:
 
     const QString& scheduledSplitID() const { return scheduledSplitID_; }
     void setScheduledSplitID(const QString& ID);
+    // The template named by scheduledSplitID, when the document holds it.
+    ZVScheduledTransactionSplit* scheduledSplit() const;
     const QString& budgetItemPeriodID() const { return budgetItemPeriodID_; }
     // The stored ID; the period follows when the document holds it.
     void setBudgetItemPeriodID(const QString& ID);
@@ -35,6 +38,9 @@ public:
     // Ignored splits leave their budget period.
     void setIgnoredInBudgets(bool ignored) override;
     void setRefund(bool refund) override;
+
+    // Not for the occurrences of a schedule an account detail maintains.
+    bool shouldCreateIfMissing() const override;
 
 protected:
     // The stored amounts count in a summed transaction, the ratio in a
