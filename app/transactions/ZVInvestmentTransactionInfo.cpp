@@ -107,8 +107,14 @@ void ZVInvestmentTransactionInfo::setType(const ZVInvestmentTransactionType* typ
 
 void ZVInvestmentTransactionInfo::setSecurity(ZVSecurity* security)
 {
-    if (setStoredValue<&I::setSecurity>(security_, security))
-        didChangeField(QStringLiteral("investmentTransactionInfo.security"));
+    ZVSecurity* old = security_;
+    if (!setStoredValue<&I::setSecurity>(security_, security))
+        return;
+    if (old)
+        old->removeInvestmentTransactionInfo(this);
+    if (security_)
+        security_->addInvestmentTransactionInfo(this);
+    didChangeField(QStringLiteral("investmentTransactionInfo.security"));
 }
 
 void ZVInvestmentTransactionInfo::setShares(const QBDecimal& shares)

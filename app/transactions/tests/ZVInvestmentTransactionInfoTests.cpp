@@ -94,6 +94,12 @@ TEST_F(ZVInvestmentTransactionInfoTest, ShareValueAndDescription)
     EXPECT_TRUE(info->typeDescription().contains("shares"));
     info->setShares(decimal("0"));
     EXPECT_EQ(info->shareValue(), QBDecimal::zero());
+
+    // The security knows who names it, and lets go of them when deleted.
+    EXPECT_TRUE(acme->investmentTransactionInfos().contains(info));
+    acme->deleteObject();
+    EXPECT_FALSE(info->security());
+    EXPECT_TRUE(row->typeDescription().isEmpty());
 }
 
 TEST_F(ZVInvestmentTransactionInfoTest, TheInfoIsSavedWithItsTransactionAndReachesTheOccurrences)

@@ -308,6 +308,15 @@ TEST_F(ZVScheduledTransactionTest, EditsReachTheAttachedOccurrencesOnly)
     EXPECT_EQ(schedule->transaction(4)->name(), "Own name");
     EXPECT_EQ(schedule->transaction(3)->name(), "Rent");
 
+    // A value date of its own gives every occurrence its shifted one.
+    step([&] { schedule->setValueDate(day(2026, 1, 3)); });
+    for (const ZVTransaction* occurrence : schedule->transactions())
+        EXPECT_EQ(occurrence->valueDate(), schedule->valueDate(occurrence->occurrence()));
+    EXPECT_EQ(schedule->transaction(3)->valueDate(), day(2026, 4, 3));
+    // A new ID re-derives the occurrences' IDs.
+    schedule->setID("S2");
+    EXPECT_EQ(schedule->transaction(3)->ID(), "S2." + schedule->configurationID() + "#3");
+
     step([&] { schedule->setAmount(decimal("-20")); });
     for (const ZVTransaction* occurrence : schedule->transactions())
         EXPECT_EQ(occurrence->amount(), decimal("-20"));
@@ -391,6 +400,12 @@ TEST_F(ZVScheduledTransactionTest, ALinkedTemplateGetsAScheduleAsCounterpartAndL
         EXPECT_EQ(templateSplit->split(n)->linkedSplit(), dynamic_cast<ZVScheduledTransactionSplit*>(other->splits().first())->split(n)) << n;
     schedule->createTransactions(day(2026, 4, 15));
     EXPECT_EQ(templateSplit->split(3)->linkedSplit()->transaction(), other->transaction(3));
+
+    // Frequency and count reach the schedule on the other side.
+    schedule->setFrequency(QBDuration::durationWithWeeks(2));
+    EXPECT_EQ(other->frequency(), QBDuration::durationWithWeeks(2));
+    schedule->setNumberOfOccurrences(5);
+    EXPECT_EQ(other->numberOfOccurrences(), 5);
 }
 
 TEST_F(ZVScheduledTransactionTest, SchedulesAndOccurrencesSurviveASaveAndAPasteStartsAtZero)
