@@ -5,6 +5,8 @@
 #include "accounts/ZVCategory.h"
 #include "foundation/QBClock.h"
 #include "platform/QBUndoManager.h"
+#include "store/QBDatabaseManagerCopy.h"
+#include "store/QBSynchronizationChange.h"
 #include "platform/QBUserDefaults.h"
 #include "transactions/ZVScheduledTransaction.h"
 #include "transactions/ZVScheduledTransactionSplit.h"
@@ -603,6 +605,37 @@ TEST_F(ZVScheduledTransactionTest, DamagedRowsAreNormalisedWhenReadAndBounded)
     // Generation from a far index stops at the horizon at once.
     endless->createTransactions(day(2026, 6, 1));
     EXPECT_EQ(endless->nextOccurrence(), 900000000);
+}
+
+TEST_F(ZVScheduledTransactionTest, CopiesKeepTheOccurrencesImportsJoinTheSchedulerAndCopiesCompare)
+{
+    ZVScheduledTransaction* schedule = addSchedule(day(2026, 1, 1), QBDuration::durationWithMonths(1));
+    schedule->setNumberOfOccurrences(6);
+    schedule->createTransactions(day(2026, 3, 15));
+    auto copy = QB::copyDatabaseManager(*manager);
+    auto* copied = copy->objectWithID<ZVScheduledTransaction>(schedule->ID());
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->transactions().size(), 3);
+    EXPECT_EQ(copied->nextOccurrence(), 3);
+    EXPECT_EQ(copied->numberOfOccurrences(), 6);
+    EXPECT_TRUE(copied->compareWithObject(schedule).isEmpty());
+
+    copied->setFrequency(QBDuration::durationWithWeeks(1));
+    copied->setNumberOfOccurrences(2);
+    QStringList labels;
+    for (const auto& change : copied->compareWithObject(schedule))
+        labels.append(change->title());
+    EXPECT_TRUE(labels.contains("Frequency")) << labels.join(", ").toStdString();
+    EXPECT_TRUE(labels.contains("Number of occurrences"));
+    EXPECT_TRUE(labels.contains("Next occurrence"));
+
+    auto other = openDocument("other.zdb");
+    current->importInDatabaseManager(other.get());
+    auto* imported = dynamic_cast<ZVScheduledTransaction*>(schedule->importInDatabaseManager(other.get()));
+    ASSERT_TRUE(imported);
+    EXPECT_TRUE(other->library()->scheduledTransactions().contains(imported));
+    EXPECT_EQ(imported->account()->ID(), current->ID());
+    EXPECT_EQ(imported->transactions().size(), 3);
 }
 
 } // namespace
