@@ -241,6 +241,8 @@ void ZVScheduledTransaction::setTransactions(const QSet<ZVTransaction*>& transac
         occurrence->setScheduledTransaction(nullptr);
     transactions_ = transactions;
     transactions_.remove(nullptr);
+    byOccurrence_.clear();
+    indexMembers(transactions_, true);
     for (ZVTransaction* occurrence : std::as_const(transactions_))
         occurrence->setScheduledTransaction(this);
     didChangeValueForKey(u"transactions");
@@ -254,6 +256,7 @@ void ZVScheduledTransaction::addTransactions(const QSet<ZVTransaction*>& transac
         return;
     registerUndo([this, added] { removeTransactions(added); });
     transactions_.unite(added);
+    indexMembers(added, true);
     for (ZVTransaction* occurrence : std::as_const(added))
         occurrence->setScheduledTransaction(this);
     didChangeValueForKey(u"transactions");
@@ -266,6 +269,7 @@ void ZVScheduledTransaction::removeTransactions(const QSet<ZVTransaction*>& tran
         return;
     registerUndo([this, removed] { addTransactions(removed); });
     transactions_.subtract(removed);
+    indexMembers(removed, false);
     for (ZVTransaction* occurrence : removed) {
         if (occurrence->scheduledTransaction() == this)
             occurrence->setScheduledTransaction(nullptr);
@@ -318,15 +322,29 @@ QDateTime ZVScheduledTransaction::nextTransactionDate() const
     return date(nextOccurrence_);
 }
 
+void ZVScheduledTransaction::indexMembers(const QSet<ZVTransaction*>& members, bool add)
+{
+    for (ZVTransaction* member : members) {
+        if (add)
+            byOccurrence_.insert(member->occurrence(), member);
+        else
+            byOccurrence_.remove(member->occurrence(), member);
+    }
+}
+
+void ZVScheduledTransaction::occurrenceDidChange(ZVTransaction* member, qint64 previous)
+{
+    if (!transactions_.contains(member))
+        return;
+    byOccurrence_.remove(previous, member);
+    byOccurrence_.insert(member->occurrence(), member);
+}
+
 ZVTransaction* ZVScheduledTransaction::transaction(qint64 occurrence) const
 {
     if (occurrence >= nextOccurrence_)
         return nullptr;
-    for (ZVTransaction* attached : transactions_) {
-        if (attached->occurrence() == occurrence)
-            return attached;
-    }
-    return nullptr;
+    return byOccurrence_.value(occurrence, nullptr);
 }
 
 QDateTime ZVScheduledTransaction::currentDate() const
@@ -921,7 +939,10 @@ void ZVScheduledTransaction::loadTransactions()
             occurrence = QBDatabaseObject::createFromRow<ZVTransaction>(manager, row);
         if (!occurrence)
             return;
+        if (transactions_.contains(occurrence))
+            return;
         transactions_.insert(occurrence);
+        byOccurrence_.insert(occurrence->occurrence(), occurrence);
         if (occurrence->scheduledTransaction() != this) {
             LoadingScope loading(occurrence);
             occurrence->setScheduledTransaction(this);
@@ -946,9 +967,10 @@ void ZVScheduledTransaction::takeValuesFrom(const QBDatabaseObject& source)
             if (!counterpart)
                 counterpart = dynamic_cast<ZVTransaction*>(occurrence->copyInDatabaseManager(manager));
         }
-        if (!counterpart)
+        if (!counterpart || transactions_.contains(counterpart))
             continue;
         transactions_.insert(counterpart);
+        byOccurrence_.insert(counterpart->occurrence(), counterpart);
         LoadingScope loading(counterpart);
         counterpart->setScheduledTransaction(this);
     }
@@ -997,6 +1019,7 @@ void ZVScheduledTransaction::initWithCoder(QBKeyedUnarchiver& coder)
     // A pasted schedule starts again at its first occurrence.
     nextOccurrence_ = 0;
     transactions_.clear();
+    byOccurrence_.clear();
     const QString accountID = coder.decodeString(QStringLiteral("accountID"));
     QBDatabaseManager* manager = coder.databaseManager();
     if (account() || accountID.isEmpty() || !manager)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QMultiHash>
 #include <QSet>
 #include <QString>
 
@@ -75,6 +76,8 @@ public:
     QDateTime nextTransactionDate() const;
     // The attached occurrence with that index.
     ZVTransaction* transaction(qint64 occurrence) const;
+    // For a member whose index changed.
+    void occurrenceDidChange(ZVTransaction* member, qint64 previous);
     // The date of the first occurrence from now on that is not realised: the
     // attached one's own date, or the computed one; none once the count is
     // reached.
@@ -174,6 +177,7 @@ protected:
 
 private:
     void loadTransactions();
+    void indexMembers(const QSet<ZVTransaction*>& members, bool add);
     void askForRecomputation() const;
     bool isReplaying() const;
     QList<ZVScheduledTransactionSplit*> templates() const;
@@ -188,5 +192,7 @@ private:
     std::optional<qint64> numberOfOccurrences_;
     qint64 nextOccurrence_ = 0;
     QSet<ZVTransaction*> transactions_;
+    // The members by index, so that finding an occurrence does not grow with their number.
+    QMultiHash<qint64, ZVTransaction*> byOccurrence_;
     qint64 disablePropagationCount_ = 0;
 };

@@ -85,12 +85,15 @@ void ZVScheduledTransactionSplit::removeSplits(const QSet<ZVTransactionSplit*>& 
 ZVTransactionSplit* ZVScheduledTransactionSplit::split(qint64 occurrence) const
 {
     const ZVScheduledTransaction* owner = schedule();
-    if (owner && occurrence >= owner->nextOccurrence())
+    if (!owner || occurrence >= owner->nextOccurrence())
         return nullptr;
-    for (ZVTransactionSplit* split : splits_) {
-        const auto* row = dynamic_cast<const ZVTransaction*>(split->transaction());
-        if (row && row->occurrence() == occurrence)
-            return split;
+    // Through the occurrence: its few splits, not every generated one.
+    if (const ZVTransaction* row = owner->transaction(occurrence)) {
+        for (ZVAbstractTransactionSplit* item : row->splits()) {
+            auto* generated = dynamic_cast<ZVTransactionSplit*>(item);
+            if (generated && splits_.contains(generated))
+                return generated;
+        }
     }
     return nullptr;
 }

@@ -119,7 +119,11 @@ void ZVTransaction::setScheduledTransaction(QBDatabaseObject* schedule)
 
 void ZVTransaction::setOccurrence(qint64 occurrence)
 {
-    setStoredValue<&Row::setOccurrence>(occurrence_, occurrence);
+    const qint64 previous = occurrence_;
+    if (!setStoredValue<&Row::setOccurrence>(occurrence_, occurrence))
+        return;
+    if (auto* schedule = dynamic_cast<ZVScheduledTransaction*>(scheduledTransaction_))
+        schedule->occurrenceDidChange(this, previous);
 }
 
 void ZVTransaction::setStatus(const ZVTransactionStatus* status, bool updateLinkedTransactions)
