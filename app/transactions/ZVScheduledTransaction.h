@@ -156,8 +156,6 @@ public:
     // Same frequency and count, placed in the account and the scheduler.
     ZVAbstractTransaction* makeLinkedTransaction(ZVAbstractAccount* account) const override;
     const QBClass& splitsClass() const override;
-    // The info's schedules are read-only rows of their detail.
-    bool isReadOnly() const override { return accountInfo_ != nullptr; }
 
     QString synchronizationDescription() const override;
     bool shouldCreateIfMissing() const override { return accountInfo_ == nullptr; }

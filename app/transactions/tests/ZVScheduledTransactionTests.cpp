@@ -638,4 +638,31 @@ TEST_F(ZVScheduledTransactionTest, CopiesKeepTheOccurrencesImportsJoinTheSchedul
     EXPECT_EQ(imported->transactions().size(), 3);
 }
 
+TEST_F(ZVScheduledTransactionTest, OccurrencesMoveWithTheScheduleAndTemplateEditsReachTheirSplits)
+{
+    ZVScheduledTransaction* schedule = addSchedule(day(2026, 1, 1), QBDuration::durationWithMonths(1));
+    schedule->createTransactions(day(2026, 3, 15));
+    step([&] { schedule->setAccount(savings); });
+    for (ZVTransaction* occurrence : schedule->transactions()) {
+        EXPECT_EQ(occurrence->account(), savings);
+        EXPECT_TRUE(savings->transactions().contains(occurrence));
+        EXPECT_FALSE(current->transactions().contains(occurrence));
+    }
+    undo();
+    EXPECT_EQ(schedule->account(), current);
+    for (ZVTransaction* occurrence : schedule->transactions())
+        EXPECT_EQ(occurrence->account(), current);
+
+    auto* templateSplit = dynamic_cast<ZVScheduledTransactionSplit*>(schedule->splits().first());
+    templateSplit->setAmount(decimal("-35"));
+    for (const ZVTransaction* occurrence : schedule->transactions())
+        EXPECT_EQ(occurrence->amount(), decimal("-35"));
+
+    // Splits of occurrences an account detail maintains are never created from the other side.
+    auto* generated = templateSplit->split(0);
+    EXPECT_TRUE(generated->shouldCreateIfMissing());
+    schedule->setAccountInfo(current);
+    EXPECT_FALSE(generated->shouldCreateIfMissing());
+}
+
 } // namespace
