@@ -6,10 +6,10 @@ class ZVBudgetItemPeriod;
 class ZVScheduledTransactionSplit;
 
 // The split of a real transaction (ZVTransaction), in table
-// "ZVTransactionSplit". Its two own columns, "scheduledSplit" (the schedule's
-// split template that generated it) and "budgetItemPeriod" (the budget period
-// its amount counts in), are kept as the IDs read until schedules and budget
-// periods are stored; neither is archived. It keeps the totals that depend
+// "ZVTransactionSplit". Its two own columns, "scheduledSplit" (the ID of the
+// schedule's split template that generated it, which keeps it through its
+// own set operations) and "budgetItemPeriod" (the budget period its amount
+// counts in), are kept as the IDs read; neither is archived. It keeps the totals that depend
 // on its amount current (budget period, invoice, account) and asks the
 // library to recompute schedules and budgets.
 class ZVTransactionSplit : public ZVAbstractTransactionSplit {
