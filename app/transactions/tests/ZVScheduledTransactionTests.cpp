@@ -352,6 +352,16 @@ TEST_F(ZVScheduledTransactionTest, ANewTemplateRebuildsEveryOccurrenceUnderDeriv
         EXPECT_EQ(occurrence->splits()[1]->category(), food);
     }
     EXPECT_EQ(schedule->transaction(1)->splits().first()->ID(), firstSplit);
+    undo();
+    ASSERT_EQ(schedule->splits().size(), 1);
+    for (const ZVTransaction* occurrence : schedule->transactions()) {
+        ASSERT_EQ(occurrence->splits().size(), 1);
+        EXPECT_FALSE(occurrence->splits().first()->isDeleted());
+    }
+    EXPECT_EQ(schedule->transaction(1)->splits().first()->ID(), firstSplit);
+    EXPECT_EQ(manager->objectWithID(firstSplit), schedule->transaction(1)->splits().first());
+    redo();
+    ASSERT_EQ(schedule->transaction(1)->splits().size(), 2);
 
     // A template edit reaches its generated splits; a new template ID re-derives theirs.
     auto* first = dynamic_cast<ZVScheduledTransactionSplit*>(schedule->splits().first());
