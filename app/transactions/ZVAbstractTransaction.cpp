@@ -11,6 +11,7 @@
 #include "accounts/ZVAccountType.h"
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
+#include "accounts/ZVTransactionSplitOwner.h"
 #include "foundation/QBArrayExtensions.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"
@@ -301,8 +302,10 @@ ZVAbstractTransaction* ZVAbstractTransaction::duplicateTransaction(QBError* erro
     if (archive.isEmpty())
         return nullptr;
     auto* copy = dynamic_cast<ZVAbstractTransaction*>(
-        manager->unarchiveObjectWithData(
-        archive, {&objectClass(), &splitsClass(), &ZVInvestmentTransactionInfo::staticClass()}, error));
+        manager->unarchiveObjectWithData(archive,
+                                         {&objectClass(), &splitsClass(), &ZVTransactionSplitOwner::staticClass(),
+                                          &ZVInvestmentTransactionInfo::staticClass()},
+                                         error));
     if (copy)
         copy->setNewlyCreated(newlyCreated_);
     return copy;

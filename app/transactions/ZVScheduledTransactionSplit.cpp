@@ -125,8 +125,7 @@ ZVTransactionSplit* ZVScheduledTransactionSplit::createSplitForTransaction(ZVTra
     made->setIgnoredInReports(isIgnoredInReports());
     made->setIgnoredInAverageBalance(isIgnoredInAverageBalance());
     made->setRefund(isRefund());
-    made->setUsesAccountOwners(usesAccountOwners());
-    // The template's own owners are copied here once split owners are stored.
+    made->copyOwnersFromObject(this);
     addSplits({made});
     return made;
 }
@@ -135,9 +134,10 @@ void ZVScheduledTransactionSplit::propagateChangeForKeyPath(const QString& keyPa
 {
     if (!shouldPropagate() || isReplaying() || isLoadingValues() || splits_.isEmpty())
         return;
-    // The owners list is copied owner by owner once split owners are stored.
-    if (keyPath == u"owners")
+    if (keyPath == u"owners") {
+        onEveryGeneratedSplit([this](ZVTransactionSplit* split) { split->copyOwnersFromObject(this); });
         return;
+    }
     const QVariant value = valueForKeyPath(keyPath);
     onEveryGeneratedSplit([&](ZVTransactionSplit* split) { split->setValueForKeyPath(value, keyPath); });
 }
@@ -208,6 +208,24 @@ void ZVScheduledTransactionSplit::setRefund(bool refund)
 {
     ZVAbstractTransactionSplit::setRefund(refund);
     propagateChangeForKeyPath(QStringLiteral("refund"));
+}
+
+void ZVScheduledTransactionSplit::setOwners(const QList<ZVOwner*>& owners)
+{
+    ZVAbstractTransactionSplit::setOwners(owners);
+    propagateChangeForKeyPath(QStringLiteral("owners"));
+}
+
+void ZVScheduledTransactionSplit::insertOwners(const QList<ZVOwner*>& owners, const QList<qsizetype>& indexes)
+{
+    ZVAbstractTransactionSplit::insertOwners(owners, indexes);
+    propagateChangeForKeyPath(QStringLiteral("owners"));
+}
+
+void ZVScheduledTransactionSplit::removeOwnersAtIndexes(const QList<qsizetype>& indexes)
+{
+    ZVAbstractTransactionSplit::removeOwnersAtIndexes(indexes);
+    propagateChangeForKeyPath(QStringLiteral("owners"));
 }
 
 void ZVScheduledTransactionSplit::setAmount(const QBDecimal& amount, bool updateLinkedSplit)

@@ -53,6 +53,9 @@ public:
     void setIgnoredInReports(bool ignored) override;
     void setIgnoredInAverageBalance(bool ignored) override;
     void setRefund(bool refund) override;
+    void setOwners(const QList<ZVOwner*>& owners) override;
+    void insertOwners(const QList<ZVOwner*>& owners, const QList<qsizetype>& indexes) override;
+    void removeOwnersAtIndexes(const QList<qsizetype>& indexes) override;
     using ZVAbstractTransactionSplit::setAmount;
     using ZVAbstractTransactionSplit::setAmountWithoutTaxes;
     using ZVAbstractTransactionSplit::setTaxes;

@@ -226,9 +226,14 @@ void ZVTransaction::setAccount(ZVAbstractAccount* account)
     ZVAbstractAccount* old = this->account();
     if (account == old)
         return;
+    // Debts between persons follow the owners of both accounts.
+    if (old && !isLoadingValues())
+        old->invalidateOwnersSituations();
     ZVAbstractTransaction::setAccount(account);
     if (isLoadingValues())
         return;
+    if (account)
+        account->invalidateOwnersSituations();
     invalidateSplitTotals();
     // A statement reconciles the transactions of its own account only: a row
     // placed for the first time (copy, import) keeps it.
@@ -542,8 +547,7 @@ ZVScheduledTransaction* ZVTransaction::moveToScheduler() const
         made->setRawRatio(split->rawRatio());
         made->setComment(split->comment());
         made->setProject(split->project());
-        made->setUsesAccountOwners(split->usesAccountOwners());
-        // The split's owners are copied here once split owners are stored.
+        made->copyOwnersFromObject(const_cast<ZVAbstractTransactionSplit*>(split));
         made->setCategory(split->category());
         // Transfers to the same account once this pass of the event loop ends.
         made->setLinkedSplitRequest(split->linkedSplitRequest());

@@ -3,6 +3,8 @@
 #include "ZVTestEnvironment.h"
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVCategory.h"
+#include "accounts/ZVPerson.h"
+#include "accounts/ZVTransactionSplitOwner.h"
 #include "foundation/QBClock.h"
 #include "platform/QBUndoManager.h"
 #include "store/QBDatabaseManagerCopy.h"
@@ -673,6 +675,30 @@ TEST_F(ZVScheduledTransactionTest, OccurrencesMoveWithTheScheduleAndTemplateEdit
     EXPECT_TRUE(generated->shouldCreateIfMissing());
     schedule->setAccountInfo(current);
     EXPECT_FALSE(generated->shouldCreateIfMissing());
+}
+
+TEST_F(ZVScheduledTransactionTest, TheTemplatesOwnersReachItsGeneratedSplits)
+{
+    auto* person = QBDatabaseObject::create<ZVPerson>(manager.get());
+    person->setName("Ann");
+    library->addAccounts({person});
+    ZVScheduledTransaction* schedule = addSchedule(day(2026, 1, 1), QBDuration::durationWithMonths(1));
+    auto* templateSplit = dynamic_cast<ZVScheduledTransactionSplit*>(schedule->splits().first());
+    auto* owner = QBDatabaseObject::create<ZVTransactionSplitOwner>(manager.get());
+    owner->setPerson(person);
+    owner->setRatio(decimal("1"));
+    templateSplit->setUsesAccountOwners(false);
+    templateSplit->setOwners({owner});
+    schedule->createTransactions(day(2026, 2, 15));
+    for (const ZVTransaction* occurrence : schedule->transactions()) {
+        const ZVAbstractTransactionSplit* generated = occurrence->splits().first();
+        EXPECT_FALSE(generated->usesAccountOwners());
+        ASSERT_EQ(generated->rawOwners().size(), 1);
+        EXPECT_EQ(generated->rawOwners().first()->person(), person);
+    }
+    owner->setRatio(decimal("0.5"));
+    for (const ZVTransaction* occurrence : schedule->transactions())
+        EXPECT_EQ(occurrence->splits().first()->rawOwners().first()->ratio(), decimal("0.5"));
 }
 
 } // namespace

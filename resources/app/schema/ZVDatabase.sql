@@ -217,3 +217,16 @@ CREATE TABLE ZVInvestmentTransactionInfo (
     shares TEXT,
     commission TEXT
 );
+
+-- Owner shares of accounts, splits and rule parameters; the holder that loads a
+-- row decides its class (no class column).
+CREATE TABLE ZVOwner (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    parent TEXT,
+    "index" INTEGER,
+    person TEXT,
+    ratio TEXT
+);
+CREATE INDEX ZVOwnerParent ON ZVOwner (parent, "index");
