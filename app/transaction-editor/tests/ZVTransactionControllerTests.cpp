@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QTableWidget>
+#include "controls/QBDateField.h"
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -129,6 +131,32 @@ TEST_F(ZVTransactionControllerTest, AddingASplitToSeveralTransactionsGivesEachIt
     controller->applyCategory(food);
     EXPECT_EQ(first->category(), food);
     EXPECT_EQ(manager->undoManager()->undoActionName(), QBLocalizedString("SetCategory"));
+}
+
+TEST_F(ZVTransactionControllerTest, SplitsTransferAndCarryTheirAmountAcross)
+{
+    ZVAccount* savings = addAccount(QStringLiteral("Savings"));
+    controller->setTransactions({first});
+    ASSERT_EQ(first->splits().size(), 1);
+    controller->setSplitLinkedAccount(0, savings);
+    ZVAbstractTransactionSplit* split = first->splits().first();
+    ASSERT_TRUE(split->linkedSplit());
+    EXPECT_EQ(split->linkedAccount(), savings);
+    EXPECT_EQ(split->linkedSplit()->amount(), decimal("12.50"));
+    controller->setSplitAmount(0, decimal("-20"));
+    EXPECT_EQ(split->linkedSplit()->amount(), decimal("20")) << "the other side follows";
+    EXPECT_EQ(controller->splitsTable()->rowCount(), 1);
+    undo();
+    EXPECT_EQ(split->linkedSplit()->amount(), decimal("12.50"));
+}
+
+TEST_F(ZVTransactionControllerTest, AnUnreadableDateKeepsTheOldDate)
+{
+    controller->setTransactions({first});
+    const QDateTime before = first->date();
+    type(controller->dateField(), "not a date");
+    EXPECT_EQ(first->date(), before);
+    EXPECT_TRUE(ZVTransactionController::isMarkedInvalid(controller->dateField()));
 }
 
 } // namespace
