@@ -5,6 +5,7 @@
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
+#include "accounts/ZVTransactionSplitOwner.h"
 #include "foundation/QBCurrencyFormatter.h"
 #include "foundation/QBDateFormatter.h"
 #include "library/ZVLibrary.h"
@@ -607,7 +608,7 @@ void ZVAbstractTransactionsDataSource::updateFilterPredicate()
 
 QList<const QBClass*> ZVAbstractTransactionsDataSource::archivedClasses() const
 {
-    return {&ZVTransaction::staticClass(), &ZVTransactionSplit::staticClass()};
+    return {&ZVTransaction::staticClass(), &ZVTransactionSplit::staticClass(), &ZVTransactionSplitOwner::staticClass()};
 }
 
 void ZVAbstractTransactionsDataSource::copySelection()
