@@ -1,6 +1,7 @@
 #include "TransactionListTestSupport.h"
 
 #include "accounts/ZVCategory.h"
+#include "accounts/ZVTransactionSplitOwner.h"
 #include "platform/QBUndoManager.h"
 #include "transactions/ZVTransactionSplit.h"
 #include "transactions/ZVTransactionStatus.h"
@@ -316,7 +317,13 @@ TEST_F(ZVTransactionsDataSourceTest, PasteMakesNewTransactionsAndRefusesForeignD
     EXPECT_EQ(copy->account(), current);
     EXPECT_EQ(original->name(), "Bakery") << "nothing pasted replaces an object";
 
-    for (const QByteArray& junk : {QByteArray("not an archive"), QByteArray(64, '\xff'), QByteArray()}) {
+    EXPECT_EQ(list->archivedClasses(), (QList<const QBClass*>{&ZVTransaction::staticClass(), &ZVTransactionSplit::staticClass(),
+                                                               &ZVTransactionSplitOwner::staticClass()}));
+    // An archive of another stored class decodes to nothing here.
+    ZVCategory* category = addCategory("Food");
+    const QByteArray foreign = list->archivedDataWithObjects({category});
+    ASSERT_FALSE(foreign.isEmpty());
+    for (const QByteArray& junk : {foreign, QByteArray("not an archive"), QByteArray(64, '\xff'), QByteArray()}) {
         auto* data = new QMimeData;
         data->setData(list->objectsPasteboardType(), junk);
         QGuiApplication::clipboard()->setMimeData(data);
