@@ -187,6 +187,24 @@ TEST_F(ZVTransactionsDataSourceTest, FiltersAndSearchTextAreTreesWithBoundValues
     }
     bar.setCustomPredicate(std::nullopt);
 
+    // The same through the bar's own widgets and stored values.
+    const QList<std::pair<QVariantMap, QStringList>> widgetCases{
+        {{{"Cleared", true}}, {"amount > 0 OR name"}},
+        {{{"Pending", true}}, {"Small", "Big"}},
+        {{{"MinAmount", 50}}, {"Big", "amount > 0 OR name"}},
+        {{{"EndDate", day(2026, 1, 10)}}, {"Small", "Big"}},
+    };
+    for (const auto& [values, expected] : widgetCases) {
+        bar.setValues(values);
+        bar.filter();
+        list->updateFilterPredicate();
+        list->observer()->makeUpdates();
+        EXPECT_EQ(namesOf(list->transactions()), expected)
+            << values.firstKey().toStdString() << " " << (bar.predicate() ? bar.predicate()->predicateFormat().toStdString() : "");
+    }
+    bar.setValues({});
+    bar.filter();
+
     // Typed text is a value of the tree: operators in it match only as text.
     list->setSearchString("amount > 0 OR name");
     list->observer()->makeUpdates();
