@@ -431,9 +431,23 @@ void ZVTransactionController::addSplit()
     QBUndoManager* undo = databaseManager()->undoManager();
     if (undo)
         undo->beginUndoGrouping();
-    // One prototype; the proxy gives every transaction its own copy and lets it go.
-    auto* split = QBDatabaseObject::create<ZVTransactionSplit>(databaseManager());
-    proxy_->perform(QStringLiteral("addSplitsObject:"), {qbWrap(split)});
+    auto* prototype = QBDatabaseObject::create<ZVTransactionSplit>(databaseManager());
+    if (proxy_->valueForKey(QStringLiteral("splits")).isValid()) {
+        // Alike split lists (or none): the proxy's own form gives each transaction its copy.
+        proxy_->perform(QStringLiteral("addSplitsObject:"), {qbWrap(prototype)});
+    } else {
+        // The proxy's form would first empty lists that differ and lose their splits:
+        // each transaction gets its own copy after the splits it has.
+        proxy_->perform(QStringLiteral("addOwnSplit:"), {qbWrap(prototype)},
+                        [](QBRuntimeObject* object, const QVariantList& arguments) {
+                            auto* model = dynamic_cast<QBObject*>(qbUnwrap(arguments.value(0)));
+                            auto* copy = model ? dynamic_cast<ZVAbstractTransactionSplit*>(model->duplicate()) : nullptr;
+                            if (copy)
+                                static_cast<ZVTransaction*>(object)->addSplits({copy});
+                            return QVariant();
+                        });
+        prototype->deleteObject();
+    }
     if (undo) {
         undo->setActionName(QBLocalizedString(QStringLiteral("AddSplit")));
         undo->endUndoGrouping();

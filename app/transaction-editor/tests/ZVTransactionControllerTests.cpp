@@ -127,6 +127,16 @@ TEST_F(ZVTransactionControllerTest, AddingASplitToSeveralTransactionsGivesEachIt
     EXPECT_EQ(second->splits().first()->transaction(), second);
     EXPECT_FALSE(first->splits().first()->isDeleted());
 
+    // Split lists that differ keep their splits: each transaction gets one more of its own.
+    ZVAbstractTransactionSplit* kept = first->splits().first();
+    first->splits().first()->setRawAmount(decimal("-3"));
+    controller->addSplit();
+    ASSERT_EQ(first->splits().size(), 2);
+    ASSERT_EQ(second->splits().size(), 2);
+    EXPECT_EQ(first->splits().first(), kept);
+    EXPECT_FALSE(kept->isDeleted());
+    EXPECT_NE(first->splits().last(), second->splits().last());
+
     controller->setTransactions({first});
     controller->applyCategory(food);
     EXPECT_EQ(first->category(), food);
