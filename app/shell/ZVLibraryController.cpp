@@ -1,0 +1,452 @@
+#include "shell/ZVLibraryController.h"
+
+#include "shell/ZVDocument.h"
+#include "shell/ZVSharedDataManager.h"
+#include "shell/ZVUnclassifiedTransactionsController.h"
+
+#include "bank/ZVLinxoConnection.h"
+#include "bank/ZVUser.h"
+#include "controls/QBAlert.h"
+#include "foundation/QBStringExtensions.h"
+#include "platform/QBKeyedArchiver.h"
+#include "platform/QBKeyedUnarchiver.h"
+#include "platform/QBLocalizedString.h"
+#include "platform/QBUserDefaults.h"
+#include "sync/http/QBAnalytics.h"
+#include "window/QBMainViewController.h"
+#include "window/QBMainViewControllerButton.h"
+#include "window/QBSection.h"
+#include "window/QBTreeNode.h"
+#include "window/QBTreeNodesDataSource.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString UnclassifiedTransactions = QStringLiteral("UnclassifiedTransactions");
+const QString Scheduler = QStringLiteral("Scheduler");
+const QString Synchronization = QStringLiteral("Synchronization");
+const QString ImportDataProviders = QStringLiteral("ImportDataProviders");
+const QString Securities = QStringLiteral("Securities");
+const QString Invoices = QStringLiteral("Invoices");
+const QString Companies = QStringLiteral("Companies");
+// The trees are routed by identity; their screens are registered under these names.
+const QString AccountsTree = QStringLiteral("Accounts");
+const QString ReportsTree = QStringLiteral("Reports");
+const QString BudgetsTree = QStringLiteral("Budgets");
+
+QByteArray archivedState(const QVariantMap& state)
+{
+    return QBKeyedArchiver::archivedData(state);
+}
+
+QVariantMap unarchivedState(const QVariant& bytes)
+{
+    const QByteArray data = bytes.toByteArray();
+    if (data.isEmpty())
+        return {};
+    return QBKeyedUnarchiver::unarchivedObject(data, {}, nullptr).toMap();
+}
+
+} // namespace
+
+ZVLibraryController::ZVLibraryController(QBUserDefaults* defaults, ZVSharedDataManager* sharedData, ZVUser* user,
+                                         QObject* parent)
+    : QBLibraryController(parent),
+      defaults_(defaults ? defaults : QBUserDefaults::standardUserDefaults()),
+      sharedData_(sharedData ? sharedData : ZVSharedDataManager::sharedManager()),
+      user_(user ? user : ZVUser::currentUser())
+{
+    registerScreens();
+    unclassifiedCount_ = int(sharedData_->unclassifiedTransactions().size());
+    unclassifiedConnection_ = connect(sharedData_, &ZVSharedDataManager::unclassifiedTransactionsChanged, this,
+                                      &ZVLibraryController::unclassifiedTransactionsDidChange);
+    defaultsTokens_ << defaults_->addObserver(ZVEnableSecurities, [this](const QVariant&) { updateSecuritiesRow(); });
+    defaultsTokens_ << defaults_->addObserver(ZVEnableProFeatures, [this](const QVariant&) { updateProSection(); });
+    connectionsObservation_ = user_->observe(QStringLiteral("linxoConnectionsNeedingUserAction"),
+                                             [this](QBRuntimeObject*, const QString&, const QBKeyValueChange&) {
+                                                 updateImportDataProvidersCell();
+                                             });
+    // The reports tree's "graphController" is observed once that tree is part of this build.
+}
+
+ZVLibraryController::~ZVLibraryController()
+{
+    disconnect(unclassifiedConnection_);
+    for (int token : std::as_const(defaultsTokens_))
+        defaults_->removeObserver(token);
+    connectionsObservation_.reset();
+    if (unclassifiedTransactionsController_)
+        delete unclassifiedTransactionsController_.data();
+}
+
+// Screens ---------------------------------------------------------------------------------------
+
+void ZVLibraryController::registerScreens()
+{
+    unclassifiedTransactionsController_ = new ZVUnclassifiedTransactionsController(sharedData_, defaults_);
+    screens_.insert(UnclassifiedTransactions,
+                    Screen{.target = [this] { return static_cast<QObject*>(unclassifiedTransactionsController_.data()); },
+                           .view = [this] { return static_cast<QWidget*>(unclassifiedTransactionsController_.data()); },
+                           .stateKey = QStringLiteral("unclassifiedTransactionsControllerState")});
+
+    // The accounts tree's screen: the transactions screen it owns. Waits for that screen
+    // in this build; until then the content pane stays empty for the accounts.
+    screens_.insert(AccountsTree, Screen{.stateKey = QStringLiteral("transactionsControllerState")});
+
+    // Waits for the scheduler screen: its row "Scheduler" ("schedulerControllerState").
+    // Waits for the synchronization pane: its row "Synchronization" ("synchronizationControllerState").
+    // Waits for the currencies and categories lists: rows "Currencies" and "Categories".
+    // Waits for the securities screen: its row "Securities" ("securitiesControllerState").
+    // Waits for the rules and taxes lists: rows "Rules" and "Taxes".
+    // Waits for invoicing: rows "Companies", "Clients" and "Invoices".
+    // Waits for the reports tree (its "graphController" observed) and the budgets tree.
+}
+
+const ZVLibraryController::Screen* ZVLibraryController::screenNamed(const QString& name) const
+{
+    auto it = screens_.constFind(name);
+    return it == screens_.constEnd() ? nullptr : &it.value();
+}
+
+ZVUnclassifiedTransactionsController* ZVLibraryController::unclassifiedTransactionsController() const
+{
+    return unclassifiedTransactionsController_;
+}
+
+QBTreeNodesDataSource* ZVLibraryController::transactionsMasterDataSource() const
+{
+    const Screen* screen = screenNamed(AccountsTree);
+    return screen && screen->searchedList ? screen->searchedList() : nullptr;
+}
+
+// Sections ---------------------------------------------------------------------------------------
+
+void ZVLibraryController::addItem(QBSection* section, const QString& identifier)
+{
+    section->addDataSource(createDataSourceForItemWithID(identifier));
+}
+
+void ZVLibraryController::createSections()
+{
+    QBLibraryController::createSections();
+    building_ = true;
+
+    QBSection* download = addSectionNamed(DownloadSection);
+    std::unique_ptr<QBTreeNodesDataSource> providers = createDataSourceForItemWithID(ImportDataProviders);
+    providers->setCanSelect(false);
+    QPointer<ZVLibraryController> weakThis(this);
+    providers->setDoubleClickHandler([weakThis](QBTreeNodesDataSource*, QBTreeNode*, QBRuntimeObject*) {
+        if (weakThis)
+            weakThis->handleLinxoConnectionsNeedingUserAction();
+    });
+    download->addDataSource(std::move(providers));
+
+    QBSection* accounts = addSectionNamed(AccountsSection);
+    // Waits for the accounts tree: it comes first in this section once it is built.
+    addItem(accounts, UnclassifiedTransactions);
+    setHiddenWithoutUpdates(accounts, accounts->dataSourceNamed(UnclassifiedTransactions), unclassifiedCount_ == 0);
+    if (hasScreen(Scheduler))
+        addItem(accounts, Scheduler);
+
+    if (reportsDataSource_)
+        addSectionNamed(ReportsSection);
+    if (budgetsDataSource_)
+        addSectionNamed(BudgetsSection);
+
+    QBSection* settings = addSectionNamed(SettingsSection);
+    for (const QString& item : {Synchronization, QStringLiteral("Currencies"), QStringLiteral("Categories"), Securities,
+                                QStringLiteral("Rules")}) {
+        if (hasScreen(item))
+            addItem(settings, item);
+    }
+    if (settings->dataSources().isEmpty())
+        removeSectionNamed(SettingsSection);
+    else
+        updateSecuritiesRow();
+
+    QStringList proItems;
+    for (const QString& item : {QStringLiteral("Taxes"), Companies, QStringLiteral("Clients"), Invoices})
+        if (hasScreen(item))
+            proItems << item;
+    if (!proItems.isEmpty()) {
+        QBSection* pro = addSectionNamed(ProSection);
+        for (const QString& item : std::as_const(proItems))
+            addItem(pro, item);
+        updateProSection();
+    }
+    updateImportDataProvidersCell();
+    building_ = false;
+    seedExpandedItems();
+}
+
+void ZVLibraryController::seedExpandedItems()
+{
+    if (!treeView())
+        return;
+    const QString key = treeView()->expandedItemsDefaultsKey();
+    const QVariant saved = QBUserDefaults::standardUserDefaults()->objectForKey(key);
+    if (saved.metaType().id() == QMetaType::QStringList || saved.metaType().id() == QMetaType::QVariantList)
+        return;
+    QStringList names;
+    for (QBSection* section : sections())
+        names << section->name();
+    QBUserDefaults::standardUserDefaults()->setObject(names, key);
+}
+
+void ZVLibraryController::setHiddenWithoutUpdates(QBSection* section, QBTreeNodesDataSource* dataSource, bool hidden)
+{
+    if (!section)
+        return;
+    // A row's data source reloads its rows itself; a whole section is told to the
+    // view only once the sections are built.
+    if (!dataSource && !building_) {
+        section->setHidden(hidden);
+        return;
+    }
+    section->disableTreeViewUpdates();
+    if (dataSource)
+        dataSource->setHidden(hidden);
+    else
+        section->setHidden(hidden);
+    section->enableTreeViewUpdates();
+}
+
+void ZVLibraryController::loadView()
+{
+    auto* view = new QBOutlineView;
+    view->setAutosaveName(AutosaveName);
+    view->setAutosaveExpandedItems(true);
+    view->setHeaderHidden(true);
+    setTreeView(view);
+    // The seeding must see the view's autosave name, so the sections come after it.
+    loadSections();
+    barView_ = new QWidget;
+    barView_->setObjectName(QStringLiteral("ZVLibraryBar"));
+    updateImportDataProvidersCell();
+}
+
+void ZVLibraryController::setDatabaseManager(QBDatabaseManager* manager)
+{
+    QBLibraryController::setDatabaseManager(manager);
+    // Waits for the synchronization status cell: the row view gets the manager's handlers.
+    static const QStringList order = {UnclassifiedTransactions, Scheduler, Synchronization, QStringLiteral("Currencies"),
+                                      QStringLiteral("Categories"), Securities, QStringLiteral("Rules"),
+                                      QStringLiteral("Taxes"), Companies, QStringLiteral("Clients"), Invoices};
+    for (const QString& name : order)
+        if (const Screen* screen = screenNamed(name); screen && screen->setDatabaseManager)
+            screen->setDatabaseManager(manager);
+}
+
+// Visibility ---------------------------------------------------------------------------------------
+
+void ZVLibraryController::unclassifiedTransactionsDidChange()
+{
+    unclassifiedCount_ = int(sharedData_->unclassifiedTransactions().size());
+    QBSection* accounts = sectionNamed(AccountsSection);
+    if (accounts)
+        setHiddenWithoutUpdates(accounts, accounts->dataSourceNamed(UnclassifiedTransactions), unclassifiedCount_ == 0);
+}
+
+void ZVLibraryController::updateSecuritiesRow()
+{
+    QBSection* settings = sectionNamed(SettingsSection);
+    if (QBTreeNodesDataSource* row = settings ? settings->dataSourceNamed(Securities) : nullptr)
+        setHiddenWithoutUpdates(settings, row, !defaults_->boolForKey(ZVEnableSecurities));
+}
+
+void ZVLibraryController::updateProSection()
+{
+    // No touch bar to discard on this platform.
+    if (QBSection* pro = sectionNamed(ProSection))
+        setHiddenWithoutUpdates(pro, nullptr, !defaults_->boolForKey(ZVEnableProFeatures));
+}
+
+void ZVLibraryController::updateImportDataProvidersCell()
+{
+    const auto& connections = user_->linxoConnectionsNeedingUserAction();
+    const bool needed = connections && !connections->isEmpty();
+    if (QBSection* download = sectionNamed(DownloadSection); download && download->isHidden() == needed)
+        setHiddenWithoutUpdates(download, nullptr, !needed);
+}
+
+void ZVLibraryController::handleLinxoConnectionsNeedingUserAction()
+{
+    const auto& connections = user_->linxoConnectionsNeedingUserAction();
+    if (!connections || connections->isEmpty() || !connections->first())
+        return;
+    QPointer<ZVLibraryController> weakThis(this);
+    user_->createLinxoWidgetSessionForEditingCredentials(
+        *connections->first(), [weakThis](const ZVUser::WidgetSession& session, const QString& error) {
+            if (!weakThis)
+                return;
+            QWidget* window = weakThis->treeView() ? weakThis->treeView()->window() : nullptr;
+            if (!error.isEmpty()) {
+                auto* alert = new QBAlert(QBFrameworkLocalizedString(QStringLiteral("Error")), error, QString(),
+                                          {QBFrameworkLocalizedString(QStringLiteral("OK"))}, window);
+                alert->setAttribute(Qt::WA_DeleteOnClose);
+                alert->showInWindow(window, {});
+                return;
+            }
+            // Waits for the log-in window in the program (it links the web views): the
+            // session's widget address, titled "EditCredentials", re-checking on close.
+            Q_UNUSED(session);
+        },
+        [](QBURLConnection*) {});
+}
+
+// Routing ---------------------------------------------------------------------------------------
+
+QString ZVLibraryController::selectedName() const
+{
+    QBTreeNodesDataSource* selected = selectedDataSource();
+    if (!selected)
+        return {};
+    if (selected == accountsDataSource_)
+        return AccountsTree;
+    if (selected == reportsDataSource_)
+        return ReportsTree;
+    if (selected == budgetsDataSource_)
+        return BudgetsTree;
+    return selected->name();
+}
+
+const ZVLibraryController::Screen* ZVLibraryController::selectedScreen() const
+{
+    const QString name = selectedName();
+    return name.isEmpty() ? nullptr : screenNamed(name);
+}
+
+QBAnalytics* ZVLibraryController::analytics() const
+{
+    return analytics_ ? analytics_ : QBAnalytics::sharedInstance();
+}
+
+void ZVLibraryController::setSelectedDataSource(QBTreeNodesDataSource* dataSource)
+{
+    const bool changed = dataSource != selectedDataSource();
+    QBLibraryController::setSelectedDataSource(dataSource);
+    if (!changed)
+        return;
+    if (dataSource && dataSource != accountsDataSource_ && dataSource != reportsDataSource_)
+        analytics()->track(QStringLiteral("View"), {{QStringLiteral("name"), dataSource->name()}});
+    routeSelection();
+    if (document_)
+        document_->updateValidatedActions();
+}
+
+void ZVLibraryController::routeSelection()
+{
+    const Screen* screen = selectedScreen();
+    QWidget* view = screen && screen->view ? screen->view() : nullptr;
+    QWidget* bar = screen && screen->barView ? screen->barView() : nullptr;
+    QBTreeNodesDataSource* searched = screen && screen->searchedList ? screen->searchedList() : nullptr;
+    // "Companies" shows its list's bar but keeps the searched list as it is.
+    if (selectedName() == Companies)
+        searched = nullptr;
+    if (QBMainViewController* main = mainViewController()) {
+        main->setContentBarView(bar);
+        main->setContentView(view);
+    }
+    if (searched && document_ && document_->searchField() && document_->searchField()->text().isEmpty())
+        document_->setSearchedDataSource(searched);
+}
+
+QObject* ZVLibraryController::supplementalTarget(const QString& action) const
+{
+    const Screen* screen = selectedScreen();
+    QObject* candidate = screen && screen->target ? screen->target() : nullptr;
+    if (!candidate)
+        return nullptr;
+    const QByteArray slot = QMetaObject::normalizedSignature(QString(action).remove(QLatin1Char(':')).toLatin1() + "()");
+    return candidate->metaObject()->indexOfMethod(slot) >= 0 ? candidate : nullptr;
+}
+
+bool ZVLibraryController::print(QPagedPaintDevice* device)
+{
+    QBTreeNodesDataSource* selected = selectedDataSource();
+    if (!selected || selected == accountsDataSource_) {
+        // An account row selected: its transactions; otherwise the accounts list.
+        if (accountsDataSource_ && !accountsDataSource_->selectedNodes().isEmpty()) {
+            QBTreeNodesDataSource* transactions = transactionsMasterDataSource();
+            return transactions && transactions->print(device);
+        }
+        return accountsDataSource_ && accountsDataSource_->print(device);
+    }
+    const Screen* screen = selectedScreen();
+    static const QStringList printing = {Scheduler, ReportsTree, BudgetsTree, QStringLiteral("Clients"), Invoices};
+    if (screen && screen->print && printing.contains(selectedName()))
+        return screen->print(device);
+    return false;
+}
+
+QString ZVLibraryController::currentPrintInfoName() const
+{
+    if (selectedName() != Invoices)
+        return {};
+    const Screen* screen = selectedScreen();
+    QBTreeNodesDataSource* invoices = screen && screen->searchedList ? screen->searchedList() : nullptr;
+    return invoices && !invoices->selectedNodes().isEmpty() ? Invoices : QString();
+}
+
+// Restorable state ---------------------------------------------------------------------------------
+
+void ZVLibraryController::encodeRestorableState(QVariantMap& state) const
+{
+    QBLibraryController::encodeRestorableState(state);
+    const Screen* screen = selectedScreen();
+    if (!screen || screen->stateKey.isEmpty() || selectedName() == ReportsTree)
+        return;
+    state.insert(screen->stateKey, archivedState(screen->encodeState ? screen->encodeState() : QVariantMap()));
+}
+
+void ZVLibraryController::restoreState(const QVariantMap& state)
+{
+    // The selection first: the screen's state follows the restored selection.
+    QBLibraryController::restoreState(state);
+    const Screen* screen = selectedScreen();
+    if (!screen || screen->stateKey.isEmpty() || !screen->restoreState)
+        return;
+    const QVariantMap screenState = unarchivedState(state.value(screen->stateKey));
+    if (!screenState.isEmpty())
+        screen->restoreState(screenState);
+}
+
+// Reconciliation guard -----------------------------------------------------------------------------
+
+std::optional<QList<qint64>> ZVLibraryController::selectionIndexesForProposedSelection(QBOutlineView* view,
+                                                                                       const QList<qint64>& proposed)
+{
+    std::optional<QList<qint64>> answer = QBLibraryController::selectionIndexesForProposedSelection(view, proposed);
+    const QList<qint64> current = view->acceptedSelectedRowIndexes();
+    if (!isReconciling() || !answer || *answer == current)
+        return answer;
+    if (!reconciliationAlert_) {
+        const QList<qint64> wanted = *answer;
+        QWidget* window = view->window();
+        auto* alert = new QBAlert(QBFrameworkLocalizedString(QStringLiteral("Warning")),
+                                  QBLocalizedString(QStringLiteral("ReconciliationInProgress")),
+                                  QBFrameworkLocalizedString(QStringLiteral("Cancel")),
+                                  {QBFrameworkLocalizedString(QStringLiteral("Continue"))}, window);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        // Return must not continue a reconciliation by accident.
+        if (QPushButton* proceed = alert->buttons().value(0)) {
+            proceed->setAutoDefault(false);
+            proceed->setDefault(false);
+        }
+        reconciliationAlert_ = alert;
+        QPointer<QBOutlineView> guardedView(view);
+        auto block = [guardedView, wanted](QBAlert*, qint64 index) {
+            // Only the confirming button continues; cancel and a dismissed sheet keep the row.
+            if (index == 0 && guardedView)
+                guardedView->selectRowIndexes(wanted);
+        };
+        if (document_)
+            alert->showInWindow(window, document_->activities(), block);
+        else
+            alert->showInWindow(window, block);
+    }
+    return current;
+}
