@@ -78,8 +78,11 @@ ZVLibraryController::~ZVLibraryController()
     for (int token : std::as_const(defaultsTokens_))
         defaults_->removeObserver(token);
     connectionsObservation_.reset();
-    if (unclassifiedTransactionsController_)
+    // Screens and the bar not taken by a window are this controller's.
+    if (unclassifiedTransactionsController_ && !unclassifiedTransactionsController_->parentWidget())
         delete unclassifiedTransactionsController_.data();
+    if (barView_ && !barView_->parentWidget())
+        delete barView_.data();
 }
 
 // Screens ---------------------------------------------------------------------------------------
@@ -421,7 +424,7 @@ std::optional<QList<qint64>> ZVLibraryController::selectionIndexesForProposedSel
 {
     std::optional<QList<qint64>> answer = QBLibraryController::selectionIndexesForProposedSelection(view, proposed);
     const QList<qint64> current = view->acceptedSelectedRowIndexes();
-    if (!isReconciling() || !answer || *answer == current)
+    if (applyingConfirmedSelection_ || !isReconciling() || !answer || *answer == current)
         return answer;
     if (!reconciliationAlert_) {
         const QList<qint64> wanted = *answer;
@@ -438,10 +441,14 @@ std::optional<QList<qint64>> ZVLibraryController::selectionIndexesForProposedSel
         }
         reconciliationAlert_ = alert;
         QPointer<QBOutlineView> guardedView(view);
-        auto block = [guardedView, wanted](QBAlert*, qint64 index) {
+        QPointer<ZVLibraryController> weakThis(this);
+        auto block = [weakThis, guardedView, wanted](QBAlert*, qint64 index) {
             // Only the confirming button continues; cancel and a dismissed sheet keep the row.
-            if (index == 0 && guardedView)
-                guardedView->selectRowIndexes(wanted);
+            if (index != 0 || !guardedView || !weakThis)
+                return;
+            weakThis->applyingConfirmedSelection_ = true;
+            guardedView->selectRowIndexes(wanted);
+            weakThis->applyingConfirmedSelection_ = false;
         };
         if (document_)
             alert->showInWindow(window, document_->activities(), block);

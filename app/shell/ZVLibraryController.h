@@ -142,6 +142,7 @@ private:
     QBAnalytics* analytics_ = nullptr;
     int unclassifiedCount_ = 0;
     bool building_ = false;
+    bool applyingConfirmedSelection_ = false;
     QMetaObject::Connection unclassifiedConnection_;
     QList<int> defaultsTokens_;
     QBObservation connectionsObservation_;
