@@ -7,6 +7,9 @@
 #include "bank/ZVLinxoConnection.h"
 #include "bank/ZVUser.h"
 #include "controls/QBAlert.h"
+#include "controls/QBBadgeView.h"
+#include "document/QBLibraryCell.h"
+#include "document/QBLibrarySectionCell.h"
 #include "foundation/QBStringExtensions.h"
 #include "platform/QBKeyedArchiver.h"
 #include "platform/QBKeyedUnarchiver.h"
@@ -36,6 +39,14 @@ const QString Companies = QStringLiteral("Companies");
 const QString AccountsTree = QStringLiteral("Accounts");
 const QString ReportsTree = QStringLiteral("Reports");
 const QString BudgetsTree = QStringLiteral("Budgets");
+
+std::unique_ptr<QBLibraryCell> makeItemCell()
+{
+    auto cell = std::make_unique<QBLibraryCell>();
+    cell->setValueKeyPath(QStringLiteral("name"));
+    cell->setImageKeyPath(QStringLiteral("image"));
+    return cell;
+}
 
 QByteArray archivedState(const QVariantMap& state)
 {
@@ -83,6 +94,8 @@ ZVLibraryController::~ZVLibraryController()
         delete unclassifiedTransactionsController_.data();
     if (barView_ && !barView_->parentWidget())
         delete barView_.data();
+    for (const QPointer<QWidget>& cell : std::as_const(rowViews_))
+        delete cell.data();
 }
 
 // Screens ---------------------------------------------------------------------------------------
@@ -140,6 +153,12 @@ void ZVLibraryController::createSections()
     QBSection* download = addSectionNamed(DownloadSection);
     std::unique_ptr<QBTreeNodesDataSource> providers = createDataSourceForItemWithID(ImportDataProviders);
     providers->setCanSelect(false);
+    providersBadge_ = giveOwnRowView(providers.get(), QBLocalizedString(QStringLiteral("ActionRequired")));
+    if (providersBadge_)
+        providersBadge_->setAction([weakThisBadge = QPointer<ZVLibraryController>(this)](QBBadgeView*) {
+            if (weakThisBadge)
+                weakThisBadge->handleLinxoConnectionsNeedingUserAction();
+        });
     QPointer<ZVLibraryController> weakThis(this);
     providers->setDoubleClickHandler([weakThis](QBTreeNodesDataSource*, QBTreeNode*, QBRuntimeObject*) {
         if (weakThis)
@@ -150,6 +169,7 @@ void ZVLibraryController::createSections()
     QBSection* accounts = addSectionNamed(AccountsSection);
     // Waits for the accounts tree: it comes first in this section once it is built.
     addItem(accounts, UnclassifiedTransactions);
+    unclassifiedBadge_ = giveOwnRowView(accounts->dataSourceNamed(UnclassifiedTransactions), QString::number(unclassifiedCount_));
     setHiddenWithoutUpdates(accounts, accounts->dataSourceNamed(UnclassifiedTransactions), unclassifiedCount_ == 0);
     if (hasScreen(Scheduler))
         addItem(accounts, Scheduler);
@@ -183,6 +203,21 @@ void ZVLibraryController::createSections()
     updateImportDataProvidersCell();
     building_ = false;
     seedExpandedItems();
+}
+
+QBBadgeView* ZVLibraryController::giveOwnRowView(QBTreeNodesDataSource* item, const QString& badgeText)
+{
+    if (!item || item->nodes().isEmpty())
+        return nullptr;
+    QBLibraryCell* cell = makeItemCell().release();
+    auto* badge = new QBBadgeView(cell);
+    badge->setText(badgeText);
+    cell->setBadgeView(badge);
+    QBTreeNode* node = item->nodes().first();
+    node->setView(cell);
+    node->setViewIdentifier(node->ID());
+    rowViews_.append(cell);
+    return badge;
 }
 
 void ZVLibraryController::seedExpandedItems()
@@ -223,6 +258,8 @@ void ZVLibraryController::loadView()
     view->setAutosaveName(AutosaveName);
     view->setAutosaveExpandedItems(true);
     view->setHeaderHidden(true);
+    view->registerCellView(ItemViewIdentifier, [] { return makeItemCell(); });
+    view->registerCellView(QStringLiteral("QBSection"), [] { return std::make_unique<QBLibrarySectionCell>(); });
     setTreeView(view);
     // The seeding must see the view's autosave name, so the sections come after it.
     loadSections();
@@ -248,6 +285,8 @@ void ZVLibraryController::setDatabaseManager(QBDatabaseManager* manager)
 void ZVLibraryController::unclassifiedTransactionsDidChange()
 {
     unclassifiedCount_ = int(sharedData_->unclassifiedTransactions().size());
+    if (unclassifiedBadge_)
+        unclassifiedBadge_->setText(QString::number(unclassifiedCount_));
     QBSection* accounts = sectionNamed(AccountsSection);
     if (accounts)
         setHiddenWithoutUpdates(accounts, accounts->dataSourceNamed(UnclassifiedTransactions), unclassifiedCount_ == 0);

@@ -14,6 +14,7 @@
 
 
 class QBAnalytics;
+class QBBadgeView;
 class QBUserDefaults;
 class QPagedPaintDevice;
 class ZVDocument;
@@ -107,6 +108,7 @@ public:
     void handleLinxoConnectionsNeedingUserAction();
     // The row's badge value: the number of the widget's entries.
     int unclassifiedTransactionsCount() const { return unclassifiedCount_; }
+    QBBadgeView* unclassifiedTransactionsBadge() const { return unclassifiedBadge_; }
 
     // Where the "View" events go (the shared instance by default).
     void setAnalytics(QBAnalytics* analytics) { analytics_ = analytics; }
@@ -125,6 +127,8 @@ private:
     void updateProSection();
     void setHiddenWithoutUpdates(QBSection* section, QBTreeNodesDataSource* dataSource, bool hidden);
     void seedExpandedItems();
+    // The row's own cell with a badge (owned here: the node only points to it).
+    QBBadgeView* giveOwnRowView(QBTreeNodesDataSource* item, const QString& badgeText);
     QBAnalytics* analytics() const;
 
     QBUserDefaults* defaults_;
@@ -146,4 +150,7 @@ private:
     QMetaObject::Connection unclassifiedConnection_;
     QList<int> defaultsTokens_;
     QBObservation connectionsObservation_;
+    QList<QPointer<QWidget>> rowViews_;
+    QPointer<QBBadgeView> unclassifiedBadge_;
+    QPointer<QBBadgeView> providersBadge_;
 };

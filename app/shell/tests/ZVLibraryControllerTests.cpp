@@ -6,6 +6,7 @@
 #include "shell/ZVUnclassifiedTransactionsController.h"
 
 #include "bank/ZVUser.h"
+#include "controls/QBBadgeView.h"
 #include "platform/QBUserDefaults.h"
 #include "sync/http/QBAnalytics.h"
 #include "window/QBMainViewController.h"
@@ -123,6 +124,8 @@ TEST_F(ZVLibraryControllerTest, SectionsComeInOrderAndFollowEntriesAndSettings)
     addEntry();
     EXPECT_FALSE(entries->isHidden());
     EXPECT_EQ(controller->unclassifiedTransactionsCount(), 1);
+    ASSERT_NE(controller->unclassifiedTransactionsBadge(), nullptr);
+    EXPECT_EQ(controller->unclassifiedTransactionsBadge()->text(), QStringLiteral("1"));
     ASSERT_TRUE(sharedData.removeUnclassifiedTransactions(sharedData.unclassifiedTransactions()));
     EXPECT_TRUE(entries->isHidden());
 

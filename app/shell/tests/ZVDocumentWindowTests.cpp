@@ -1,0 +1,154 @@
+#include "shell/ZVDocument.h"
+
+#include "shell/ZVDocumentWindow.h"
+#include "shell/ZVLibraryController.h"
+
+#include "accounts/ZVAccount.h"
+#include "document/QBDocumentController.h"
+#include "library/ZVDatabaseManager.h"
+#include "library/ZVLibrary.h"
+#include "platform/QBUndoManager.h"
+#include "window/QBMainViewController.h"
+#include "window/QBMainViewControllerButton.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString saveTarget;
+
+// Save As answers with the test's file; closing an edited untitled document is not asked here.
+class WalkDocument : public ZVDocument {
+public:
+    WalkDocument() { setAutosaveDelay(-1); }
+    QUrl chooseSaveURL() override { return QUrl::fromLocalFile(saveTarget); }
+    void presentError(const QBError& error) override { ADD_FAILURE() << error.message().toStdString(); }
+
+protected:
+    void checkBankConnections() override {}
+};
+
+class ZVDocumentWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saveTarget = folder.filePath(QStringLiteral("Household.zdb"));
+        previous = QBDocumentController::sharedDocumentController();
+        controller.setDocumentFactory([] { return std::make_unique<WalkDocument>(); });
+        QBDocumentController::setSharedDocumentController(&controller);
+    }
+    void TearDown() override
+    {
+        for (QBDocument* document : controller.documents())
+            document->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QBDocumentController::setSharedDocumentController(previous);
+    }
+    static ZVDocument* only(const QBDocumentController& documents)
+    {
+        return documents.documents().size() == 1 ? static_cast<ZVDocument*>(documents.documents().first()) : nullptr;
+    }
+    static void choose(ZVDocument* document, const QString& command)
+    {
+        QAction* action = document->window()->action(command);
+        ASSERT_NE(action, nullptr) << command.toStdString();
+        document->updateValidatedActions();
+        ASSERT_TRUE(action->isEnabled()) << command.toStdString();
+        action->trigger();
+    }
+    // A new account as the accounts list adds it: one undo step named by the list.
+    static ZVAccount* addAccount(ZVDocument* document, const QString& name)
+    {
+        ZVDatabaseManager* manager = document->zvDatabaseManager();
+        manager->undoManager()->beginUndoGrouping();
+        auto* account = QBDatabaseObject::create<ZVAccount>(manager);
+        account->setName(name);
+        manager->library()->addAccounts({account});
+        manager->undoManager()->setActionName(QStringLiteral("New Account"));
+        manager->undoManager()->endUndoGrouping();
+        return account;
+    }
+    static QStringList accountNames(ZVDocument* document)
+    {
+        QStringList names;
+        for (ZVAbstractAccount* account : document->zvDatabaseManager()->library()->accounts())
+            if (auto* plain = dynamic_cast<ZVAccount*>(account))
+                names << plain->name();
+        return names;
+    }
+
+    QTemporaryDir folder;
+    QBDocumentController controller;
+    QBDocumentController* previous = nullptr;
+};
+
+TEST_F(ZVDocumentWindowTest, NewSaveReopenAndUndoThroughTheWindowsMenus)
+{
+    // File > New: an untitled document in its three-pane window.
+    QAction* newDocument = nullptr;
+    {
+        WalkDocument opener;
+        ASSERT_TRUE(opener.initializeUntitled(nullptr));
+        opener.showWindows();
+        newDocument = opener.window()->action(QStringLiteral("newDocument:"));
+        ASSERT_NE(newDocument, nullptr);
+        newDocument->trigger();
+        opener.close();
+    }
+    ZVDocument* document = only(controller);
+    ASSERT_NE(document, nullptr);
+    ASSERT_NE(document->window(), nullptr);
+    EXPECT_TRUE(document->window()->isVisible());
+    EXPECT_EQ(document->window()->centralWidget(), document->mainViewControllerObject()->view());
+    EXPECT_NE(document->searchField(), nullptr);
+    EXPECT_FALSE(document->isDocumentEdited());
+
+    addAccount(document, QStringLiteral("Checking"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(document->isDocumentEdited());
+
+    // File > Save (untitled: asks where), then File > Close.
+    choose(document, QStringLiteral("saveDocument:"));
+    document->waitForSaving();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QFileInfo::exists(saveTarget));
+    EXPECT_EQ(document->fileURL(), QUrl::fromLocalFile(saveTarget));
+    EXPECT_FALSE(document->isDocumentEdited());
+    choose(document, QStringLiteral("performClose:"));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(controller.documents().isEmpty());
+
+    // Opening the file again shows the account in a new window.
+    controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(saveTarget), true, {});
+    document = only(controller);
+    ASSERT_NE(document, nullptr);
+    ASSERT_NE(document->window(), nullptr);
+    EXPECT_TRUE(accountNames(document).contains(QStringLiteral("Checking")));
+
+    // Edit > Undo names the step and takes it back.
+    addAccount(document, QStringLiteral("Savings"));
+    QCoreApplication::processEvents();
+    QMenu* edit = document->window()->menuBar()->findChild<QMenu*>();
+    for (QMenu* menu : document->window()->menuBar()->findChildren<QMenu*>())
+        if (menu->actions().contains(document->window()->action(QStringLiteral("undo:"))))
+            edit = menu;
+    ASSERT_NE(edit, nullptr);
+    emit edit->aboutToShow();
+    EXPECT_TRUE(document->window()->action(QStringLiteral("undo:"))->text().endsWith(QStringLiteral("New Account")));
+    ASSERT_TRUE(accountNames(document).contains(QStringLiteral("Savings")));
+    choose(document, QStringLiteral("undo:"));
+    EXPECT_FALSE(accountNames(document).contains(QStringLiteral("Savings")));
+    EXPECT_TRUE(accountNames(document).contains(QStringLiteral("Checking")));
+    choose(document, QStringLiteral("redo:"));
+    EXPECT_TRUE(accountNames(document).contains(QStringLiteral("Savings")));
+}
+
+} // namespace
