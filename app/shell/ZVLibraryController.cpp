@@ -314,6 +314,42 @@ void ZVLibraryController::updateImportDataProvidersCell()
         setHiddenWithoutUpdates(download, nullptr, !needed);
 }
 
+namespace {
+ZVLibraryController::CredentialsWindowPresenter& credentialsPresenter()
+{
+    static ZVLibraryController::CredentialsWindowPresenter presenter;
+    return presenter;
+}
+} // namespace
+
+void ZVLibraryController::setCredentialsWindowPresenter(CredentialsWindowPresenter presenter)
+{
+    credentialsPresenter() = std::move(presenter);
+}
+
+bool ZVLibraryController::isAllowedCredentialsURL(const QUrl& url, QBUserDefaults* defaults)
+{
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
+        return false;
+    QStringList hosts = defaults->objectForKey(ZVAggregatorHostsKey).toStringList();
+    const QUrl service(defaults->stringForKey(ZVUser::ServiceURLDefaultsKey));
+    if (!service.host().isEmpty())
+        hosts << service.host();
+    for (const QString& host : std::as_const(hosts))
+        if (!host.isEmpty() && url.host().compare(host, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void ZVLibraryController::showErrorAlert(const QString& message)
+{
+    QWidget* window = treeView() ? treeView()->window() : nullptr;
+    auto* alert = new QBAlert(QBFrameworkLocalizedString(QStringLiteral("Error")), message, QString(),
+                              {QBFrameworkLocalizedString(QStringLiteral("OK"))}, window);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->showInWindow(window, {});
+}
+
 void ZVLibraryController::handleLinxoConnectionsNeedingUserAction()
 {
     const auto& connections = user_->linxoConnectionsNeedingUserAction();
@@ -324,17 +360,23 @@ void ZVLibraryController::handleLinxoConnectionsNeedingUserAction()
         *connections->first(), [weakThis](const ZVUser::WidgetSession& session, const QString& error) {
             if (!weakThis)
                 return;
-            QWidget* window = weakThis->treeView() ? weakThis->treeView()->window() : nullptr;
             if (!error.isEmpty()) {
-                auto* alert = new QBAlert(QBFrameworkLocalizedString(QStringLiteral("Error")), error, QString(),
-                                          {QBFrameworkLocalizedString(QStringLiteral("OK"))}, window);
-                alert->setAttribute(Qt::WA_DeleteOnClose);
-                alert->showInWindow(window, {});
+                weakThis->showErrorAlert(error);
                 return;
             }
-            // Waits for the log-in window in the program (it links the web views): the
-            // session's widget address, titled "EditCredentials", re-checking on close.
-            Q_UNUSED(session);
+            QBUserDefaults* defaults = weakThis->defaults_;
+            // The pages loaded (the session and the reload address) come from known hosts only;
+            // the redirect address is only recognised, never loaded.
+            for (const QUrl& url : {session.widgetURL, session.callbackURL})
+                if ((url == session.widgetURL || !url.isEmpty()) && !isAllowedCredentialsURL(url, defaults)) {
+                    weakThis->showErrorAlert(QBLocalizedString(QStringLiteral("CredentialsAddressRefused")));
+                    return;
+                }
+            if (!credentialsPresenter())
+                return;
+            ZVUser* user = weakThis->user_;
+            credentialsPresenter()(QBLocalizedString(QStringLiteral("EditCredentials")), session.widgetURL,
+                                   session.closeURL, session.callbackURL, [user] { user->checkLinxoConnections(); });
         },
         [](QBURLConnection*) {});
 }

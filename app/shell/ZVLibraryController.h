@@ -106,6 +106,17 @@ public:
 
     void updateImportDataProvidersCell();
     void handleLinxoConnectionsNeedingUserAction();
+    // The hosts besides the account service's that credentials pages may come from.
+    static inline const QString ZVAggregatorHostsKey = QStringLiteral("ZVAggregatorHosts");
+    // A credentials page address comes from a server: https, and the account service's
+    // or an aggregator host only.
+    static bool isAllowedCredentialsURL(const QUrl& url, QBUserDefaults* defaults);
+    // Shows the credentials log-in window (the program's links the web views): title,
+    // session address, redirect and reload addresses, and what runs when it ends.
+    using CredentialsWindowPresenter = std::function<void(const QString& title, const QUrl& session,
+                                                          const QUrl& redirect, const QUrl& reload,
+                                                          std::function<void()> ended)>;
+    static void setCredentialsWindowPresenter(CredentialsWindowPresenter presenter);
     // The row's badge value: the number of the widget's entries.
     int unclassifiedTransactionsCount() const { return unclassifiedCount_; }
     QBBadgeView* unclassifiedTransactionsBadge() const { return unclassifiedBadge_; }
@@ -130,11 +141,13 @@ private:
     // The row's own cell with a badge (owned here: the node only points to it).
     QBBadgeView* giveOwnRowView(QBTreeNodesDataSource* item, const QString& badgeText);
     QBAnalytics* analytics() const;
+    void showErrorAlert(const QString& message);
 
     QBUserDefaults* defaults_;
     ZVSharedDataManager* sharedData_;
     ZVUser* user_;
-    QPointer<ZVDocument> document_;
+    // The document owns this controller.
+    ZVDocument* document_ = nullptr;
     QHash<QString, Screen> screens_;
     QPointer<ZVUnclassifiedTransactionsController> unclassifiedTransactionsController_;
     QBTreeNodesDataSource* accountsDataSource_ = nullptr;

@@ -272,3 +272,37 @@ TEST_F(ZVLibraryRoutingTest, DuringAReconciliationOnlyContinueLeavesTheRow)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ZVLibraryCredentials, PagesLoadOnlyOverHttpsFromTheKnownHosts)
+{
+    QBUserDefaults* defaults = QBUserDefaults::standardUserDefaults();
+    const QString serviceKey = ZVUser::ServiceURLDefaultsKey;
+    const QVariant previousService = defaults->objectForKey(serviceKey);
+    defaults->setObject(QStringLiteral("https://api.zelvano.example/v1"), serviceKey);
+    defaults->setObject(QStringList{QStringLiteral("widget.aggregator.example")}, ZVLibraryController::ZVAggregatorHostsKey);
+    const struct {
+        const char* url;
+        bool allowed;
+    } cases[] = {
+        {"https://api.zelvano.example/session", true},
+        {"https://WIDGET.aggregator.example/edit?id=3", true},
+        {"http://widget.aggregator.example/edit", false},
+        {"https://evil.example/edit", false},
+        {"https://widget.aggregator.example.evil.example/", false},
+        {"file:///etc/passwd", false},
+        {"", false},
+    };
+    for (const auto& testCase : cases)
+        EXPECT_EQ(ZVLibraryController::isAllowedCredentialsURL(QUrl(QString::fromLatin1(testCase.url)), defaults),
+                  testCase.allowed)
+            << testCase.url;
+    defaults->removeObjectForKey(ZVLibraryController::ZVAggregatorHostsKey);
+    if (previousService.isValid())
+        defaults->setObject(previousService, serviceKey);
+    else
+        defaults->removeObjectForKey(serviceKey);
+}
+
+} // namespace
