@@ -77,6 +77,8 @@ ZVDocument::ZVDocument(QObject* parent)
 
 ZVDocument::~ZVDocument()
 {
+    if (ZVAppDelegate* delegate = applicationDelegate(); delegate && delegate->currentUsableDocument() == this)
+        delegate->setCurrentUsableDocument(nullptr);
     // The window holds the screens' views; it goes before their controllers.
     delete window_.data();
 }
@@ -279,6 +281,8 @@ void ZVDocument::showWindows()
 
 void ZVDocument::close()
 {
+    if (ZVAppDelegate* delegate = applicationDelegate(); delegate && delegate->currentUsableDocument() == this)
+        delegate->setCurrentUsableDocument(nullptr);
     if (window_)
         window_->closeWithoutAsking();
     QBDocument::close();
@@ -376,8 +380,11 @@ void ZVDocument::runDelayedActivationSteps()
 
 void ZVDocument::runLaunchBlocks()
 {
-    if (ZVAppDelegate* delegate = applicationDelegate())
+    // From now on statement files handed over go to this document at once.
+    if (ZVAppDelegate* delegate = applicationDelegate()) {
+        delegate->setCurrentUsableDocument(this);
         delegate->runLaunchBlocksWithDocument(this);
+    }
 }
 
 void ZVDocument::launchImportDataProviders()

@@ -3,6 +3,7 @@
 #include "shell/ZVAppDelegate.h"
 #include "shell/ZVDocument.h"
 #include "shell/ZVLegacyDocumentFormats.h"
+#include "shell/ZVLibraryController.h"
 
 #include "document/QBDocumentController.h"
 #include "platform/QBLocalizedString.h"
@@ -190,6 +191,10 @@ void ZVDocumentWindow::buildMenus()
     document->addValidatedAction(addCommand(transactions, QStringLiteral("addTransaction:"), text("NewTransaction"),
                                             QKeySequence(QStringLiteral("Ctrl+T")), [document] { document->addTransaction(); }));
 
+    connect(transactions, &QMenu::aboutToShow, this, [this, transactions] {
+        if (document_)
+            document_->libraryController()->transactionsMenuNeedsUpdate(transactions);
+    });
     for (QMenu* menu : {file, edit, accounts, transactions})
         connect(menu, &QMenu::aboutToShow, this, [this] {
             if (document_)

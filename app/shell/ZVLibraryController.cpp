@@ -9,7 +9,6 @@
 #include "controls/QBAlert.h"
 #include "controls/QBBadgeView.h"
 #include "document/QBLibraryCell.h"
-#include "document/QBLibrarySectionCell.h"
 #include "foundation/QBStringExtensions.h"
 #include "platform/QBKeyedArchiver.h"
 #include "platform/QBKeyedUnarchiver.h"
@@ -259,7 +258,6 @@ void ZVLibraryController::loadView()
     view->setAutosaveExpandedItems(true);
     view->setHeaderHidden(true);
     view->registerCellView(ItemViewIdentifier, [] { return makeItemCell(); });
-    view->registerCellView(QStringLiteral("QBSection"), [] { return std::make_unique<QBLibrarySectionCell>(); });
     setTreeView(view);
     // The seeding must see the view's autosave name, so the sections come after it.
     loadSections();
@@ -436,6 +434,15 @@ void ZVLibraryController::routeSelection()
     }
     if (searched && document_ && document_->searchField() && document_->searchField()->text().isEmpty())
         document_->setSearchedDataSource(searched);
+}
+
+void ZVLibraryController::transactionsMenuNeedsUpdate(QMenu* menu)
+{
+    const QString name = selectedName();
+    if (name != AccountsTree && name != Scheduler)
+        return;
+    if (const Screen* screen = screenNamed(name); screen && screen->menuNeedsUpdate)
+        screen->menuNeedsUpdate(menu);
 }
 
 QObject* ZVLibraryController::supplementalTarget(const QString& action) const

@@ -16,6 +16,7 @@
 class QBAnalytics;
 class QBBadgeView;
 class QBUserDefaults;
+class QMenu;
 class QPagedPaintDevice;
 class ZVDocument;
 class ZVSharedDataManager;
@@ -57,6 +58,8 @@ public:
         std::function<QVariantMap()> encodeState;
         std::function<void(const QVariantMap&)> restoreState;
         std::function<bool(QPagedPaintDevice*)> print;
+        // The Transactions menu about to show, for the screens that fill it.
+        std::function<void(QMenu*)> menuNeedsUpdate;
         // The restorable state's key ("<screen>State"); empty stores nothing.
         QString stateKey;
     };
@@ -104,6 +107,8 @@ public:
     bool isReconciling() const { return reconciling_ && reconciling_(); }
     QBAlert* reconciliationAlert() const { return reconciliationAlert_; }
 
+    // The Transactions menu goes to the accounts' transactions or the scheduler's list.
+    void transactionsMenuNeedsUpdate(QMenu* menu);
     void updateImportDataProvidersCell();
     void handleLinxoConnectionsNeedingUserAction();
     // The hosts besides the account service's that credentials pages may come from.
