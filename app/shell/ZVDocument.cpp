@@ -5,6 +5,7 @@
 #include "shell/ZVDocumentWindow.h"
 #include "shell/ZVLegacyDocumentFormats.h"
 #include "shell/ZVLibraryController.h"
+#include "shell/ZVSynchronizationController.h"
 
 #include "bank/ZVUser.h"
 #include "controls/QBAlert.h"
@@ -293,6 +294,10 @@ void ZVDocument::windowControllerDidLoadNib()
     if (windowSetUp_)
         return;
     windowSetUp_ = true;
+    // The synchronization pane's alerts are sheets of this window, in this document's turn.
+    // Its synchronizer comes with the document's synchronization of another copy.
+    libraryController_->synchronizationController()->setActivities(&activities());
+    libraryController_->synchronizationController()->setWindowForSheet(window_);
     // 1-3: the sidebar with the document's manager in the left panes, the accounts first.
     libraryController_->setDatabaseManager(databaseManager());
     mainViewController_->setLeftView(libraryController_->view(), 220, true, false);

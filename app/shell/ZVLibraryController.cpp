@@ -2,6 +2,7 @@
 
 #include "shell/ZVDocument.h"
 #include "shell/ZVSharedDataManager.h"
+#include "shell/ZVSynchronizationController.h"
 #include "shell/ZVUnclassifiedTransactionsController.h"
 
 #include "bank/ZVLinxoConnection.h"
@@ -111,8 +112,16 @@ void ZVLibraryController::registerScreens()
     // in this build; until then the content pane stays empty for the accounts.
     screens_.insert(AccountsTree, Screen{.stateKey = QStringLiteral("transactionsControllerState")});
 
+    synchronizationController_ = std::make_unique<ZVSynchronizationController>();
+    screens_.insert(Synchronization,
+                    Screen{.target = [this] { return static_cast<QObject*>(synchronizationController_.get()); },
+                           .view = [this] { return synchronizationController_->view(); },
+                           .setDatabaseManager = [this](QBDatabaseManager* manager) {
+                               synchronizationController_->setDatabaseManager(manager);
+                           },
+                           .stateKey = QStringLiteral("synchronizationControllerState")});
+
     // Waits for the scheduler screen: its row "Scheduler" ("schedulerControllerState").
-    // Waits for the synchronization pane: its row "Synchronization" ("synchronizationControllerState").
     // Waits for the currencies and categories lists: rows "Currencies" and "Categories".
     // Waits for the securities screen: its row "Securities" ("securitiesControllerState").
     // Waits for the rules and taxes lists: rows "Rules" and "Taxes".

@@ -11,6 +11,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 
 
 class QBAnalytics;
@@ -20,6 +21,7 @@ class QMenu;
 class QPagedPaintDevice;
 class ZVDocument;
 class ZVSharedDataManager;
+class ZVSynchronizationController;
 class ZVUnclassifiedTransactionsController;
 class ZVUser;
 
@@ -77,6 +79,7 @@ public:
     QBTreeNodesDataSource* reportsDataSource() const { return reportsDataSource_; }
     QBTreeNodesDataSource* budgetsDataSource() const { return budgetsDataSource_; }
     ZVUnclassifiedTransactionsController* unclassifiedTransactionsController() const;
+    ZVSynchronizationController* synchronizationController() const { return synchronizationController_.get(); }
     QWidget* barView() const { return barView_; }
 
     // The screen registered for a row name or tree ("Accounts", "Reports", "Budgets").
@@ -155,6 +158,7 @@ private:
     ZVDocument* document_ = nullptr;
     QHash<QString, Screen> screens_;
     QPointer<ZVUnclassifiedTransactionsController> unclassifiedTransactionsController_;
+    std::unique_ptr<ZVSynchronizationController> synchronizationController_;
     QBTreeNodesDataSource* accountsDataSource_ = nullptr;
     QBTreeNodesDataSource* reportsDataSource_ = nullptr;
     QBTreeNodesDataSource* budgetsDataSource_ = nullptr;

@@ -114,8 +114,11 @@ TEST_F(ZVLibraryControllerTest, SectionsComeInOrderAndFollowEntriesAndSettings)
     // No connection needs the user and the pro features are off.
     EXPECT_EQ(names(controller->visibleSections()), (QStringList{QStringLiteral("Accounts"), QStringLiteral("Settings")}));
     QBSection* settings = controller->sectionNamed(QStringLiteral("Settings"));
-    ASSERT_EQ(settings->dataSources().size(), 2);
-    EXPECT_EQ(settings->dataSources()[0]->name(), QStringLiteral("Currencies"));
+    QStringList rows;
+    for (QBTreeNodesDataSource* row : settings->dataSources())
+        rows << row->name();
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("Synchronization"), QStringLiteral("Currencies"),
+                                 QStringLiteral("Categories")}));
     EXPECT_FALSE(controller->sectionNamed(QStringLiteral("Download"))->dataSources().first()->canSelect());
 
     QBTreeNodesDataSource* entries = controller->dataSourceNamed(QStringLiteral("UnclassifiedTransactions"));
