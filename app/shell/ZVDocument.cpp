@@ -544,8 +544,9 @@ void ZVDocument::addTransaction()
         if (const ZVLibraryController::Screen* screen = libraryController_->screenNamed(selected->name());
             screen && screen->searchedList)
             master = screen->searchedList();
-    if (master && master->respondsToAction(QStringLiteral("addTransaction:")))
-        master->performAction(QStringLiteral("addTransaction:"));
+    // The lists add a transaction with their "add:" command.
+    if (master && master->validateMenuItem(QStringLiteral("add:")))
+        master->performAction(QStringLiteral("add:"));
 }
 
 // Legacy export ---------------------------------------------------------------------------------
@@ -625,7 +626,7 @@ bool ZVDocument::validateCommand(const QString& command) const
     if (command == QLatin1String("addTransaction:")) {
         QBTreeNodesDataSource* selected = libraryController_->selectedDataSource();
         if (selected && selected == libraryController_->accountsDataSource())
-            return master && master->validateMenuItem(command);
+            return master && master->validateMenuItem(QStringLiteral("add:"));
         return false;
     }
     if (command == QLatin1String("launchImportDataProviders:")) {

@@ -1,6 +1,11 @@
 #include "shell/ZVLibraryController.h"
 
 #include "shell/ZVDocument.h"
+#include "shell/ZVAccountsDataSource.h"
+#include "shell/ZVAllAccountsView.h"
+#include "shell/ZVCategoriesControllerView.h"
+#include "shell/ZVCategoriesDataSource.h"
+#include "shell/ZVCurrenciesDataSource.h"
 #include "shell/ZVSharedDataManager.h"
 #include "shell/ZVSynchronizationController.h"
 #include "shell/ZVUnclassifiedTransactionsController.h"
@@ -18,7 +23,11 @@
 #include "sync/http/QBAnalytics.h"
 #include "window/QBMainViewController.h"
 #include "window/QBMainViewControllerButton.h"
+#include "transaction-list/ZVTransactionsController.h"
+#include "transaction-list/ZVTransactionsDataSource.h"
+#include "transaction-list/ZVTransactionsScreenProtocols.h"
 #include "window/QBSection.h"
+#include "window/QBSingleDataSourceSectionsController.h"
 #include "window/QBTreeNode.h"
 #include "window/QBTreeNodesDataSource.h"
 
@@ -108,9 +117,35 @@ void ZVLibraryController::registerScreens()
                            .view = [this] { return static_cast<QWidget*>(unclassifiedTransactionsController_.data()); },
                            .stateKey = QStringLiteral("unclassifiedTransactionsControllerState")});
 
-    // The accounts tree's screen: the transactions screen it owns. Waits for that screen
-    // in this build; until then the content pane stays empty for the accounts.
-    screens_.insert(AccountsTree, Screen{.stateKey = QStringLiteral("transactionsControllerState")});
+    // The accounts tree's screen: the transactions screen it owns.
+    screens_.insert(AccountsTree,
+                    Screen{.target = [this] { return static_cast<QObject*>(transactionsController()); },
+                           .view = [this] { return transactionsController() ? transactionsController()->view() : nullptr; },
+                           .barView = [this] { return transactionsController() ? transactionsController()->barView() : nullptr; },
+                           .searchedList = [this] {
+                               return transactionsController()
+                                   ? static_cast<QBTreeNodesDataSource*>(transactionsController()->masterDataSource())
+                                   : nullptr;
+                           },
+                           .print = [this](QPagedPaintDevice* device) {
+                               QBTreeNodesDataSource* list = transactionsMasterDataSource();
+                               return list && list->print(device);
+                           },
+                           .menuNeedsUpdate = [this](QMenu* menu) {
+                               if (ZVTransactionsController* screen = transactionsController())
+                                   if (ZVTransactionsDataSource* list = screen->masterDataSource())
+                                       list->menuNeedsUpdate(menu);
+                           },
+                           .stateKey = QStringLiteral("transactionsControllerState")});
+    reconciling_ = [this] {
+        ZVTransactionsController* screen = transactionsController();
+        return screen && screen->bankStatementsController() && screen->bankStatementsController()->isReconciling();
+    };
+
+    currenciesController_ = makeListScreen(std::make_unique<ZVCurrenciesDataSource>(), QStringLiteral("Currencies"),
+                                           QStringLiteral("currenciesControllerState"), false);
+    categoriesController_ = makeListScreen(std::make_unique<ZVCategoriesDataSource>(), QStringLiteral("Categories"),
+                                           QStringLiteral("categoriesControllerState"), true);
 
     synchronizationController_ = std::make_unique<ZVSynchronizationController>();
     screens_.insert(Synchronization,
@@ -122,11 +157,49 @@ void ZVLibraryController::registerScreens()
                            .stateKey = QStringLiteral("synchronizationControllerState")});
 
     // Waits for the scheduler screen: its row "Scheduler" ("schedulerControllerState").
-    // Waits for the currencies and categories lists: rows "Currencies" and "Categories".
     // Waits for the securities screen: its row "Securities" ("securitiesControllerState").
     // Waits for the rules and taxes lists: rows "Rules" and "Taxes".
     // Waits for invoicing: rows "Companies", "Clients" and "Invoices".
     // Waits for the reports tree (its "graphController" observed) and the budgets tree.
+}
+
+std::unique_ptr<QBSingleDataSourceSectionsController> ZVLibraryController::makeListScreen(
+    std::unique_ptr<QBTreeNodesDataSource> list, const QString& name, const QString& stateKey, bool categoriesView)
+{
+    auto controller = std::make_unique<QBSingleDataSourceSectionsController>();
+    controller->setDataSource(std::move(list));
+    QBSingleDataSourceSectionsController* screen = controller.get();
+    // The categories screen's root view closes the shared colour panel when it leaves.
+    auto view = [screen, categoriesView, root = QPointer<QWidget>()]() mutable -> QWidget* {
+        if (!categoriesView)
+            return screen->view();
+        if (!root) {
+            root = new ZVCategoriesControllerView;
+            auto* layout = new QVBoxLayout(root);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(screen->view());
+        }
+        return root;
+    };
+    screens_.insert(name, Screen{.target = [screen] { return static_cast<QObject*>(screen); },
+                                 .view = view,
+                                 .setDatabaseManager = [screen](QBDatabaseManager* manager) {
+                                     screen->setDatabaseManager(manager);
+                                 },
+                                 .encodeState = [screen] {
+                                     QVariantMap state;
+                                     screen->encodeRestorableState(state);
+                                     return state;
+                                 },
+                                 .restoreState = [screen](const QVariantMap& state) { screen->restoreState(state); },
+                                 .stateKey = stateKey});
+    return controller;
+}
+
+ZVTransactionsController* ZVLibraryController::transactionsController() const
+{
+    auto* accounts = dynamic_cast<ZVAccountsDataSource*>(accountsDataSource_);
+    return accounts ? accounts->transactionsController() : nullptr;
 }
 
 const ZVLibraryController::Screen* ZVLibraryController::screenNamed(const QString& name) const
@@ -175,7 +248,9 @@ void ZVLibraryController::createSections()
     download->addDataSource(std::move(providers));
 
     QBSection* accounts = addSectionNamed(AccountsSection);
-    // Waits for the accounts tree: it comes first in this section once it is built.
+    auto accountsTree = std::make_unique<ZVAccountsDataSource>(defaults_);
+    accountsTree->setSharedDataManager(sharedData_);
+    accountsDataSource_ = accounts->addDataSource(std::move(accountsTree));
     addItem(accounts, UnclassifiedTransactions);
     unclassifiedBadge_ = giveOwnRowView(accounts->dataSourceNamed(UnclassifiedTransactions), QString::number(unclassifiedCount_));
     setHiddenWithoutUpdates(accounts, accounts->dataSourceNamed(UnclassifiedTransactions), unclassifiedCount_ == 0);
@@ -272,6 +347,11 @@ void ZVLibraryController::loadView()
     loadSections();
     barView_ = new QWidget;
     barView_->setObjectName(QStringLiteral("ZVLibraryBar"));
+    auto* barLayout = new QVBoxLayout(barView_);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    // The accounts' totals strip sits under the tree.
+    if (auto* accounts = dynamic_cast<ZVAccountsDataSource*>(accountsDataSource_); accounts && accounts->allAccountsView())
+        barLayout->addWidget(accounts->allAccountsView());
     updateImportDataProvidersCell();
 }
 

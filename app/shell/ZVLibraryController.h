@@ -21,7 +21,9 @@ class QMenu;
 class QPagedPaintDevice;
 class ZVDocument;
 class ZVSharedDataManager;
+class QBSingleDataSourceSectionsController;
 class ZVSynchronizationController;
+class ZVTransactionsController;
 class ZVUnclassifiedTransactionsController;
 class ZVUser;
 
@@ -89,6 +91,8 @@ public:
     void registerScreen(const QString& name, Screen screen) { screens_.insert(name, std::move(screen)); }
     // The transactions screen's list (the accounts tree's screen); null until it exists.
     QBTreeNodesDataSource* transactionsMasterDataSource() const;
+    // The accounts tree's transactions screen.
+    ZVTransactionsController* transactionsController() const;
 
     void createSections() override;
     void setDatabaseManager(QBDatabaseManager* manager) override;
@@ -137,6 +141,9 @@ protected:
 
 private:
     void registerScreens();
+    std::unique_ptr<QBSingleDataSourceSectionsController> makeListScreen(std::unique_ptr<QBTreeNodesDataSource> list,
+                                                                         const QString& name, const QString& stateKey,
+                                                                         bool categoriesView);
     void addItem(QBSection* section, const QString& identifier);
     QString selectedName() const;
     const Screen* selectedScreen() const;
@@ -159,6 +166,8 @@ private:
     QHash<QString, Screen> screens_;
     QPointer<ZVUnclassifiedTransactionsController> unclassifiedTransactionsController_;
     std::unique_ptr<ZVSynchronizationController> synchronizationController_;
+    std::unique_ptr<QBSingleDataSourceSectionsController> currenciesController_;
+    std::unique_ptr<QBSingleDataSourceSectionsController> categoriesController_;
     QBTreeNodesDataSource* accountsDataSource_ = nullptr;
     QBTreeNodesDataSource* reportsDataSource_ = nullptr;
     QBTreeNodesDataSource* budgetsDataSource_ = nullptr;
