@@ -10,6 +10,10 @@
 #include "platform/QBUndoManager.h"
 #include "window/QBMainViewController.h"
 #include "window/QBMainViewControllerButton.h"
+#include "window/QBTreeNode.h"
+#include "window/QBTreeNodesDataSource.h"
+
+#include "transaction-list/ZVTransactionsController.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -89,15 +93,14 @@ protected:
     QBDocumentController* previous = nullptr;
 };
 
-TEST_F(ZVDocumentWindowTest, NewSaveReopenAndUndoThroughTheWindowsMenus)
+TEST_F(ZVDocumentWindowTest, NewAccountTransactionSaveReopenAndUndoThroughTheWindowsMenus)
 {
     // File > New: an untitled document in its three-pane window.
-    QAction* newDocument = nullptr;
     {
         WalkDocument opener;
         ASSERT_TRUE(opener.initializeUntitled(nullptr));
         opener.showWindows();
-        newDocument = opener.window()->action(QStringLiteral("newDocument:"));
+        QAction* newDocument = opener.window()->action(QStringLiteral("newDocument:"));
         ASSERT_NE(newDocument, nullptr);
         newDocument->trigger();
         opener.close();
@@ -106,13 +109,37 @@ TEST_F(ZVDocumentWindowTest, NewSaveReopenAndUndoThroughTheWindowsMenus)
     ASSERT_NE(document, nullptr);
     ASSERT_NE(document->window(), nullptr);
     EXPECT_TRUE(document->window()->isVisible());
-    EXPECT_EQ(document->window()->centralWidget(), document->mainViewControllerObject()->view());
-    EXPECT_NE(document->searchField(), nullptr);
+    ZVLibraryController* library = document->libraryController();
+    ASSERT_NE(library->accountsDataSource(), nullptr);
+    EXPECT_EQ(library->selectedDataSource(), library->accountsDataSource());
+    EXPECT_EQ(document->mainViewControllerObject()->contentView(), library->transactionsController()->view());
+    EXPECT_EQ(document->searchedDataSource(), library->transactionsMasterDataSource());
     EXPECT_FALSE(document->isDocumentEdited());
 
-    addAccount(document, QStringLiteral("Checking"));
+    // Accounts > New Account, then the new account selected in the sidebar.
+    const QStringList before = accountNames(document);
+    choose(document, QStringLiteral("addAccount:"));
     QCoreApplication::processEvents();
+    ASSERT_EQ(accountNames(document).size(), before.size() + 1);
+    ZVAccount* account = nullptr;
+    for (ZVAbstractAccount* candidate : document->zvDatabaseManager()->library()->accounts())
+        if (auto* plain = dynamic_cast<ZVAccount*>(candidate); plain && !before.contains(plain->name()))
+            account = plain;
+    if (!account) // the new account may share the initial account's name
+        account = dynamic_cast<ZVAccount*>(document->zvDatabaseManager()->library()->accounts().last());
+    ASSERT_NE(account, nullptr);
+    QBTreeNode* row = library->accountsDataSource()->nodeWithID(QBTreeNodesDataSource::IDOfObject(account));
+    ASSERT_NE(row, nullptr);
+    library->treeView()->selectionModel()->select(library->indexForItem(row),
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(library->transactionsController()->accounts(), QList<ZVAbstractAccount*>{account});
+
+    // Transactions > New Transaction.
+    choose(document, QStringLiteral("addTransaction:"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(account->transactions().size(), 1);
     EXPECT_TRUE(document->isDocumentEdited());
+    const QString accountID = account->ID();
 
     // File > Save (untitled: asks where), then File > Close.
     choose(document, QStringLiteral("saveDocument:"));
@@ -126,17 +153,19 @@ TEST_F(ZVDocumentWindowTest, NewSaveReopenAndUndoThroughTheWindowsMenus)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(controller.documents().isEmpty());
 
-    // Opening the file again shows the account in a new window.
+    // Opening the file again shows the account and its transaction in a new window.
     controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(saveTarget), true, {});
     document = only(controller);
     ASSERT_NE(document, nullptr);
     ASSERT_NE(document->window(), nullptr);
-    EXPECT_TRUE(accountNames(document).contains(QStringLiteral("Checking")));
+    auto* reopened = dynamic_cast<ZVAccount*>(document->zvDatabaseManager()->objectWithID(accountID));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->transactions().size(), 1);
 
-    // Edit > Undo names the step and takes it back.
+    // Edit > Undo names the step and takes it back; Redo brings it again.
     addAccount(document, QStringLiteral("Savings"));
     QCoreApplication::processEvents();
-    QMenu* edit = document->window()->menuBar()->findChild<QMenu*>();
+    QMenu* edit = nullptr;
     for (QMenu* menu : document->window()->menuBar()->findChildren<QMenu*>())
         if (menu->actions().contains(document->window()->action(QStringLiteral("undo:"))))
             edit = menu;
@@ -146,7 +175,6 @@ TEST_F(ZVDocumentWindowTest, NewSaveReopenAndUndoThroughTheWindowsMenus)
     ASSERT_TRUE(accountNames(document).contains(QStringLiteral("Savings")));
     choose(document, QStringLiteral("undo:"));
     EXPECT_FALSE(accountNames(document).contains(QStringLiteral("Savings")));
-    EXPECT_TRUE(accountNames(document).contains(QStringLiteral("Checking")));
     choose(document, QStringLiteral("redo:"));
     EXPECT_TRUE(accountNames(document).contains(QStringLiteral("Savings")));
 }
