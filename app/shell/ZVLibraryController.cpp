@@ -32,6 +32,7 @@
 #include "window/QBTreeNodesDataSource.h"
 
 #include <QLineEdit>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -54,6 +55,8 @@ std::unique_ptr<QBLibraryCell> makeItemCell()
     auto cell = std::make_unique<QBLibraryCell>();
     cell->setValueKeyPath(QStringLiteral("name"));
     cell->setImageKeyPath(QStringLiteral("image"));
+    // The row is as high as the cell: its text with some air.
+    cell->resize(200, std::max(22, cell->textField()->sizeHint().height() + 4));
     return cell;
 }
 
