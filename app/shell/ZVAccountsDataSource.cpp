@@ -70,7 +70,6 @@ protected:
         }
         case QEvent::WindowDeactivate:
         case QEvent::ApplicationDeactivate:
-        case QEvent::FocusOut:
             dataSource_->setInverseBadgeMode(false);
             break;
         default:
@@ -177,6 +176,11 @@ ZVAccountsDataSource::~ZVAccountsDataSource()
     // The strip is ours until the sidebar adopts it.
     if (allAccountsView_ && !allAccountsView_->parent())
         delete allAccountsView_.data();
+}
+
+ZVAllAccountsView* ZVAccountsDataSource::allAccountsView() const
+{
+    return allAccountsView_;
 }
 
 void ZVAccountsDataSource::setAllAccountsView(ZVAllAccountsView* view)
@@ -437,15 +441,19 @@ QList<ZVTransaction*> ZVAccountsDataSource::fileUnclassifiedTransactions(const Q
     QBUndoManager* undo = manager->undoManager();
     if (undo)
         undo->beginUndoGrouping();
-    // A record already filed (its removal from the file failed once) is not filed twice.
+    // A record already filed (its removal from the file failed once) is not filed twice;
+    // the list shows its transaction with the new ones.
     QList<const ZVLTransaction*> fresh;
+    QList<ZVTransaction*> shown;
     for (const ZVLTransaction& record : records) {
-        const auto* known = record.ID().isEmpty() ? nullptr : manager->objectWithID<ZVTransaction>(record.ID());
+        auto* known = record.ID().isEmpty() ? nullptr : manager->objectWithID<ZVTransaction>(record.ID());
         if (!known || known->isDeleted())
             fresh.append(&record);
+        else
+            shown.append(known);
     }
     const QList<ZVTransaction*> created = account->addUnclassifiedTransactions(fresh);
-    showOnly(created);
+    showOnly(shown + created);
     setSelectedObjects({account});
     if (sharedDataManager()->removeUnclassifiedTransactions(records))
         registerFileUndo(records, true);

@@ -42,7 +42,7 @@ public:
     ZVTransactionsController* transactionsController() const { return transactionsController_.get(); }
     // The totals strip, made with the data source; the sidebar places it under the
     // tree (its parent then owns it).
-    ZVAllAccountsView* allAccountsView() const { return allAccountsView_; }
+    ZVAllAccountsView* allAccountsView() const;
     void setAllAccountsView(ZVAllAccountsView* view);
     QWidget* addButton() const { return addButton_; }
     void setAddButton(QWidget* button) { addButton_ = button; }
@@ -80,7 +80,7 @@ public:
     bool acceptDrop(const QBDraggingInfo& info, QBTreeNode* node, qint64 index) override;
     // Files the records into the account as imported transactions (records whose ID
     // already names a transaction are only removed from the file), shows exactly the
-    // new ones, selects the account alone and removes the records from the exchange
+    // records' transactions, selects the account alone and removes the records from the exchange
     // file; undo puts them back. The new transactions.
     QList<ZVTransaction*> fileUnclassifiedTransactions(const QList<ZVLTransaction>& records, ZVAbstractAccount* account);
 

@@ -84,15 +84,6 @@ QBPredicate statusInPredicate(const QList<const ZVTransactionStatus*>& statuses)
 
 } // namespace
 
-std::optional<QBPredicate> ZVTransactionsFilter::predicateWithValue(const QVariant& value) const
-{
-    if (fixedPredicate)
-        return fixedPredicate;
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    return QBPredicate::comparisonPredicate(keyPath, operatorText, value);
-}
-
 void ZVAbstractTransactionsDataSource::setCategoryChooser(CategoryChooser chooser)
 {
     categoryChooser() = std::move(chooser);
@@ -520,35 +511,41 @@ void ZVAbstractTransactionsDataSource::updateGrouper()
 
 // Filters --------------------------------------------------------------------------------------------------
 
-QList<ZVTransactionsFilter> ZVAbstractTransactionsDataSource::standardFilters()
+QBFilterList ZVAbstractTransactionsDataSource::standardFilters()
 {
+    const auto valued = [](const QString& name, qint32 type, const QString& keyPath, const QString& operatorText) {
+        return std::make_shared<QBFilter>(name, type, *QBFilter::predicateTemplate(keyPath, operatorText));
+    };
+    const auto status = [](const QString& name, const QList<const ZVTransactionStatus*>& statuses) {
+        return std::make_shared<QBFilter>(name, QBFilterTypeButton, statusInPredicate(statuses), 1);
+    };
     return {
-        {QStringLiteral("Pending"), {}, {},
-         statusInPredicate({ZVTransactionStatus::plannedStatus(), ZVTransactionStatus::createdStatus(),
-                            ZVTransactionStatus::importedStatus()})},
-        {QStringLiteral("Cleared"), {}, {},
-         statusInPredicate({ZVTransactionStatus::clearedStatus(), ZVTransactionStatus::lockedStatus()})},
-        {QStringLiteral("Canceled"), {}, {}, statusInPredicate({ZVTransactionStatus::canceledStatus()})},
-        {QStringLiteral("MinAmount"), QStringLiteral("amount"), QStringLiteral(">="), std::nullopt},
-        {QStringLiteral("MaxAmount"), QStringLiteral("amount"), QStringLiteral("<="), std::nullopt},
-        {QStringLiteral("StartDate"), QStringLiteral("date"), QStringLiteral(">="), std::nullopt},
-        {QStringLiteral("EndDate"), QStringLiteral("date"), QStringLiteral("<="), std::nullopt},
+        status(QStringLiteral("Pending"), {ZVTransactionStatus::plannedStatus(), ZVTransactionStatus::createdStatus(),
+                                           ZVTransactionStatus::importedStatus()}),
+        status(QStringLiteral("Cleared"), {ZVTransactionStatus::clearedStatus(), ZVTransactionStatus::lockedStatus()}),
+        status(QStringLiteral("Canceled"), {ZVTransactionStatus::canceledStatus()}),
+        valued(QStringLiteral("MinAmount"), QBFilterTypeNumber, QStringLiteral("amount"), QStringLiteral(">=")),
+        valued(QStringLiteral("MaxAmount"), QBFilterTypeNumber, QStringLiteral("amount"), QStringLiteral("<=")),
+        valued(QStringLiteral("StartDate"), QBFilterTypeDate, QStringLiteral("date"), QStringLiteral(">=")),
+        valued(QStringLiteral("EndDate"), QBFilterTypeDate, QStringLiteral("date"), QStringLiteral("<=")),
     };
 }
 
-std::optional<ZVTransactionsFilter> ZVAbstractTransactionsDataSource::standardFilterNamed(const QString& name)
+std::shared_ptr<QBFilter> ZVAbstractTransactionsDataSource::standardFilterNamed(const QString& name)
 {
-    for (const ZVTransactionsFilter& filter : standardFilters())
-        if (filter.name == name)
+    for (const std::shared_ptr<QBFilter>& filter : standardFilters())
+        if (filter->name() == name)
             return filter;
-    return std::nullopt;
+    return nullptr;
 }
 
 void ZVAbstractTransactionsDataSource::setFiltersBar(QBFiltersBar* bar)
 {
     QBMasterTreeNodesDataSource::setFiltersBar(bar);
-    if (bar)
-        bar->setDataSource(this);
+    if (!bar)
+        return;
+    bar->setDataSource(this);
+    bar->setFilters(standardFilters());
 }
 
 std::optional<QBPredicate> ZVAbstractTransactionsDataSource::filterPredicate() const

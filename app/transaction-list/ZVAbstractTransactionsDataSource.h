@@ -1,6 +1,7 @@
 #pragma once
 
 #include "window/QBColumnsSet.h"
+#include "window/QBFilter.h"
 #include "window/QBMasterTreeNodesDataSource.h"
 #include "window/QBTableHeaderView.h"
 
@@ -40,18 +41,6 @@ public:
         return marked;
     }
     virtual void transactionsDataSourceDidEndUpdates(ZVAbstractTransactionsDataSource*) {}
-};
-
-// One named filter of the list: the key path compared with the value the user gives
-// ("amount >= $value"), or a fixed predicate (the status filters).
-struct ZVTransactionsFilter {
-    QString name;
-    QString keyPath;
-    QString operatorText;
-    std::optional<QBPredicate> fixedPredicate;
-
-    // The predicate with the value bound as a constant; none for a value of no use.
-    std::optional<QBPredicate> predicateWithValue(const QVariant& value) const;
 };
 
 // The transaction list behind the transactions screen and the lists that reuse it:
@@ -152,9 +141,12 @@ public:
     static QString monthTitle(qint64 monthValue);
 
     // Filters ---------------------------------------------------------------------------------
-    // "Pending", "Cleared", "Canceled", "MinAmount", "MaxAmount", "StartDate", "EndDate".
-    static QList<ZVTransactionsFilter> standardFilters();
-    static std::optional<ZVTransactionsFilter> standardFilterNamed(const QString& name);
+    // "Pending", "Cleared", "Canceled" (status buttons, one at a time), "MinAmount"
+    // ("amount >= $value"), "MaxAmount", "StartDate" ("date >= $value"), "EndDate":
+    // templates whose value the bar binds as a constant.
+    static QBFilterList standardFilters();
+    static std::shared_ptr<QBFilter> standardFilterNamed(const QString& name);
+    // Installs the list's filters in the bar.
     void setFiltersBar(QBFiltersBar* bar);
     // The filters bar's predicate, with the search text over name, payee and comment.
     virtual std::optional<QBPredicate> filterPredicate() const;

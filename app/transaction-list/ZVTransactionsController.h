@@ -12,6 +12,8 @@ class ZVAccountsDataSource;
 class ZVBankStatementsControllerProtocol;
 class ZVSituationsControllerProtocol;
 class ZVTransactionsDataSource;
+class ZVTransaction;
+class ZVTransactionController;
 
 // The transactions screen of the accounts selected in the accounts tree: their
 // transactions grouped by the list's data source, with a bar under the list.
@@ -42,15 +44,27 @@ public:
     ZVSituationsControllerProtocol* situationsController() const { return situationsController_; }
     void setSituationsController(ZVSituationsControllerProtocol* controller);
 
+    // The editor pane under the list, given the selected transactions.
+    ZVTransactionController* transactionController() const { return transactionController_.get(); }
+    QList<ZVTransaction*> selectedTransactions() const;
+    // Delete: the selected transactions, after the list's confirmation.
+    bool deleteSelection() override;
+    void undo();
+    void redo();
+
 protected:
     void loadView() override;
 
 private:
     void updateSlots();
+    void selectionChanged();
+    void syncMasterSelection();
+    void addKeyboardActions(QWidget* view);
 
     ZVAccountsDataSource* accountsDataSource_ = nullptr;
     QList<ZVAbstractAccount*> accounts_;
     ZVBankStatementsControllerProtocol* bankStatementsController_ = nullptr;
     ZVSituationsControllerProtocol* situationsController_ = nullptr;
     QPointer<QWidget> barView_;
+    std::unique_ptr<ZVTransactionController> transactionController_;
 };

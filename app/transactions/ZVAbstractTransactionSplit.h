@@ -24,7 +24,7 @@ class ZVInvoice;
 // "ignoredInReports", "ignoredInAverageBalance", "refund",
 // "usesAccountOwners". The transaction owns its splits; the split keeps the
 // category's and the invoice's sets of splits in step.
-class ZVAbstractTransactionSplit : public QBDatabaseObject, public QBObject {
+class ZVAbstractTransactionSplit : public QBDatabaseObject {
     QB_RUNTIME_CLASS(ZVAbstractTransactionSplit)
 public:
     static inline const QString TaxesCategoryCompletionsKey = QStringLiteral("split.taxesCategory");

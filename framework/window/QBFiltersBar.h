@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/QBPredicate.h"
+#include "window/QBFilter.h"
 
 #include <QPointer>
 #include <QString>
@@ -32,6 +33,15 @@ public:
     // Asks the data source to apply the new predicate.
     void setCustomPredicate(const std::optional<QBPredicate>& predicate);
 
+    // The screen's filters, in the order of their widgets. Replacing them rebuilds
+    // the widgets and restores the stored values.
+    const QBFilterList& filters() const { return filters_; }
+    void setFilters(const QBFilterList& filters);
+    // The first filter with that name, or nullptr.
+    QBFilter* filterNamed(const QString& name) const;
+    // The filter whose widget is that very control, or nullptr.
+    QBFilter* filterForWidget(const QObject* widget) const;
+
     // What the list shows; none lets every object pass.
     virtual std::optional<QBPredicate> predicate() const;
 
@@ -40,4 +50,5 @@ private:
     QBDatabaseManager* databaseManager_ = nullptr;
     QBTreeNodesDataSource* dataSource_ = nullptr;
     std::optional<QBPredicate> customPredicate_;
+    QBFilterList filters_;
 };

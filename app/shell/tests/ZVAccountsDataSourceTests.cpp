@@ -283,9 +283,16 @@ TEST_F(ZVAccountsTreeTest, CardsThatStayInAnUnwritableFileAreNotFiledTwice)
     ASSERT_TRUE(drop(data.get(), -1, indexOf(cash)));
     EXPECT_EQ(transactionNames(cash), QStringList({"Bakery", "Fuel"}));
     ASSERT_EQ(errors.size(), 1);
+    QBFiltersBar bar;
+    ZVTransactionsDataSource* list = source->transactionsController()->masterDataSource();
+    list->setFiltersBar(&bar);
     ASSERT_TRUE(drop(data.get(), -1, indexOf(cash)));
     EXPECT_EQ(transactionNames(cash), QStringList({"Bakery", "Fuel"}));
     EXPECT_EQ(errors.size(), 2);
+    ASSERT_TRUE(bar.customPredicate());
+    for (const ZVTransaction* transaction : cash->transactions())
+        EXPECT_TRUE(bar.customPredicate()->evaluateWithObject(transaction)) << "the records' transactions show";
+    list->setFiltersBar(nullptr);
 }
 
 TEST_F(ZVAccountsTreeTest, DragDataThatDoesNotDecodeCreatesNothing)
@@ -397,6 +404,54 @@ TEST_F(ZVAccountsTreeTest, PersonsAreAddedOnlyWhileTheListAddsAndFromACardAsData
     source->addPersonFromCard(card);
     source->addPersonFromAddressBook();
     EXPECT_EQ(library->accounts().size(), 4);
+}
+
+namespace {
+
+// Whether the first page of the PDF shows any pixel of the "Debit" red.
+bool showsDebitColour(const QString& pdf)
+{
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"),
+                                              QStringLiteral("-singlefile"), pdf, pdf});
+    if (!render.waitForFinished(10000) || render.exitCode() != 0)
+        return false;
+    const QImage page(pdf + QStringLiteral(".png"));
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor pixel = page.pixelColor(x, y);
+            if (pixel.red() > 170 && pixel.green() < 90 && pixel.blue() < 100)
+                return true;
+        }
+    return false;
+}
+
+} // namespace
+
+TEST_F(ZVAccountsTreeTest, AmountsBelowTheWarningBalanceOrANegativeTotalPrintInTheDebitColour)
+{
+    auto book = [this](ZVAbstractAccount* account, const char* amount) {
+        auto* transaction = QBDatabaseObject::create<ZVTransaction>(manager.get());
+        transaction->setStatus(ZVTransactionStatus::clearedStatus());
+        account->addTransactions({transaction});
+        transaction->setAmount(decimal(QString::fromLatin1(amount)));
+    };
+    book(cash, "50");
+    QTemporaryDir pdfFolder;
+    const auto print = [&](const QString& name) {
+        const QString path = pdfFolder.filePath(name);
+        QPdfWriter writer(path);
+        EXPECT_TRUE(source->print(&writer));
+        QBGraphicsSetMargin(8);
+        return path;
+    };
+    EXPECT_FALSE(showsDebitColour(print(QStringLiteral("plain.pdf"))));
+    cash->setWarningBalance(decimal(QStringLiteral("100")));
+    EXPECT_TRUE(showsDebitColour(print(QStringLiteral("warning.pdf")))) << "positive, but below its warning balance";
+    cash->setWarningBalance(decimal(QStringLiteral("0")));
+    book(current, "-80");
+    source->setSearchString(QStringLiteral("Cash"));
+    EXPECT_TRUE(showsDebitColour(print(QStringLiteral("total.pdf")))) << "only the total is negative";
 }
 
 TEST_F(ZVAccountsTreeTest, PrintsTheFilteredAccountsWithTheStripTotals)

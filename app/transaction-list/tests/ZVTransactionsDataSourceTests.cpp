@@ -157,6 +157,10 @@ TEST_F(ZVTransactionsDataSourceTest, FiltersAndSearchTextAreTreesWithBoundValues
     QBFiltersBar bar;
     list->setFiltersBar(&bar);
     show({current});
+    QStringList installed;
+    for (const auto& filter : bar.filters())
+        installed << filter->name();
+    EXPECT_EQ(installed, (QStringList{"Pending", "Cleared", "Canceled", "MinAmount", "MaxAmount", "StartDate", "EndDate"}));
 
     struct Case {
         const char* filter;
@@ -173,9 +177,9 @@ TEST_F(ZVTransactionsDataSourceTest, FiltersAndSearchTextAreTreesWithBoundValues
         {"Canceled", {}, {}},
     };
     for (const Case& test : cases) {
-        const auto filter = ZVAbstractTransactionsDataSource::standardFilterNamed(QString::fromLatin1(test.filter));
+        QBFilter* filter = bar.filterNamed(QString::fromLatin1(test.filter));
         ASSERT_TRUE(filter) << test.filter;
-        bar.setCustomPredicate(filter->predicateWithValue(test.value));
+        bar.setCustomPredicate(QBFilter::predicateWithValue(filter->predicate(), test.value));
         list->updateFilterPredicate();
         list->observer()->makeUpdates();
         EXPECT_EQ(namesOf(list->transactions()), test.expected) << test.filter;
