@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QLayout>
 #include <QLineEdit>
@@ -488,6 +489,23 @@ bool ZVDocument::printDocument()
     if (dialog.exec() != QDialog::Accepted)
         return false;
     return libraryController_->print(&printer);
+}
+
+bool ZVDocument::printToPDF(const QString& path, QBError* error)
+{
+    bool printed = false;
+    {
+        QPdfWriter writer(path);
+        writer.setPageLayout(printInfo().pageLayout());
+        writer.setTitle(displayName());
+        printed = libraryController_->print(&writer);
+    }
+    if (printed)
+        return true;
+    QFile::remove(path);
+    QBError::set(error, QBDocumentErrorDomain, QBDocumentErrorWriteFailed,
+                 formatted(QStringLiteral("ErrorPrintingDocument"), QFileInfo(path).fileName()));
+    return false;
 }
 
 // Adding ---------------------------------------------------------------------------------------

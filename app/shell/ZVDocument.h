@@ -85,6 +85,9 @@ public:
     void configureDefaultPrintInfo(QBPrintInfo& info, const QString& name) override;
     // Prints the screen on display through the print panel; false when it prints nothing.
     bool printDocument();
+    // The screen on display as a PDF file with the current print settings; a failure
+    // leaves no partial file.
+    bool printToPDF(const QString& path, QBError* error = nullptr);
 
     void addAccount();
     void addPerson();

@@ -16,6 +16,7 @@
 #include "transaction-list/ZVTransactionsController.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -140,6 +141,18 @@ TEST_F(ZVDocumentWindowTest, NewAccountTransactionSaveReopenAndUndoThroughTheWin
     EXPECT_EQ(account->transactions().size(), 1);
     EXPECT_TRUE(document->isDocumentEdited());
     const QString accountID = account->ID();
+
+    // The search field filters the transactions; the print goes to a PDF file.
+    QTest::keyClicks(document->searchField(), QStringLiteral("rent"));
+    EXPECT_EQ(library->transactionsMasterDataSource()->searchString(), QStringLiteral("rent"));
+    document->searchField()->clear();
+    EXPECT_EQ(library->transactionsMasterDataSource()->searchString(), QString());
+    const QString pdf = folder.filePath(QStringLiteral("Transactions.pdf"));
+    QBError printError;
+    ASSERT_TRUE(document->printToPDF(pdf, &printError)) << printError.message().toStdString();
+    QFile printed(pdf);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(printed.read(5).startsWith("%PDF"));
 
     // File > Save (untitled: asks where), then File > Close.
     choose(document, QStringLiteral("saveDocument:"));
