@@ -150,3 +150,16 @@ CREATE TABLE ZVTransactionSplit (
     budgetItemPeriod TEXT
 );
 CREATE INDEX ZVTransactionSplitTransaction ON ZVTransactionSplit ("transaction", "index");
+
+-- Owner shares of accounts, splits and rule parameters; the holder that loads a
+-- row decides its class (no class column).
+CREATE TABLE ZVOwner (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    parent TEXT,
+    "index" INTEGER,
+    person TEXT,
+    ratio TEXT
+);
+CREATE INDEX ZVOwnerParent ON ZVOwner (parent, "index");
