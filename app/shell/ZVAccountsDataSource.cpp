@@ -10,6 +10,7 @@
 #include "accounts/ZVAccountsGroup.h"
 #include "accounts/ZVCurrency.h"
 #include "accounts/ZVPerson.h"
+#include "accounts/ZVPersonContactRecord.h"
 #include "controls/QBAlert.h"
 #include "controls/QBColorExtensions.h"
 #include "controls/QBPeoplePickerController.h"
@@ -385,12 +386,16 @@ void ZVAccountsDataSource::addPersonFromCard(const QBAddressBookPerson& card)
     auto* person = QBDatabaseObject::create<ZVPerson>(databaseManager());
     if (!person)
         return;
-    // The card is outside data: its name is only text, its photo only decoded within bounds.
-    // Waits for the person's contact-record initializer: name and photo until then.
-    person->setName(card.name());
-    const QImage photo = QB::imageWithData(card.imageData);
-    if (!photo.isNull())
-        person->setIcon(photo);
+    // The card is outside data: its name is only text, and its photo reaches the person
+    // only when it decodes within the image helpers' bounds.
+    ZVPersonContactRecord record;
+    record.firstName = card.firstName;
+    record.lastName = card.lastName;
+    record.organization = card.organization;
+    record.isCompany = card.isCompany;
+    if (!QB::imageWithData(card.imageData).isNull())
+        record.imageData = card.imageData;
+    person->initializeFromRecord(record);
     addNewObject(person);
 }
 

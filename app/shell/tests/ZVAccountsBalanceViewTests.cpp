@@ -212,8 +212,9 @@ TEST_F(ZVAccountsBalanceViewTest, PersonsShowTheirOwnedBalanceAndSituation)
         EXPECT_EQ(clearedText(), row.cleared);
         EXPECT_EQ(view->clearedBalanceView()->label(), "");
         EXPECT_EQ(view->balanceView()->badgeColor(), QColor::fromRgbF(0.6f, 0.65f, 0.7f, 1.0f));
-        if (row.color.isValid())
+        if (row.color.isValid()) {
             EXPECT_EQ(view->clearedBalanceView()->badgeColor(), row.color);
+        }
         // Alt changes nothing for persons.
         view->setInverseBadgeMode(true);
         EXPECT_EQ(balanceText(), row.balance);

@@ -7,6 +7,7 @@
 #include "accounts/ZVPerson.h"
 #include "controls/QBAddressBookPerson.h"
 #include "controls/QBBadgeView.h"
+#include "foundation/QBImageExtensions.h"
 #include "controls/QBContactsSource.h"
 #include "controls/QBPeoplePickerController.h"
 #include "controls/QBPopover.h"
@@ -244,9 +245,11 @@ TEST_F(ZVAccountsTreeTest, CardsDroppedOnAnAccountBecomeItsImportedTransactions)
 
     ASSERT_TRUE(drop(data.get(), -1, indexOf(cash)));
     EXPECT_EQ(transactionNames(cash), QStringList({"Bakery", "Books", "Earlier", "Fuel"}));
-    for (const ZVTransaction* transaction : cash->transactions())
-        if (transaction != earlier)
+    for (const ZVTransaction* transaction : cash->transactions()) {
+        if (transaction != earlier) {
             EXPECT_EQ(transaction->status(), ZVTransactionStatus::importedStatus());
+        }
+    }
     EXPECT_EQ(source->selectedObjects(), QList<QBRuntimeObject*>({cash}));
     EXPECT_EQ(source->transactionsController()->accounts(), QList<ZVAbstractAccount*>({cash}));
     // The list shows just the new transactions.
@@ -397,13 +400,24 @@ TEST_F(ZVAccountsTreeTest, PersonsAreAddedOnlyWhileTheListAddsAndFromACardAsData
     ASSERT_EQ(library->accounts().size(), 4);
     EXPECT_EQ(library->accounts().last()->name(), card.name());
 
+    QBAddressBookPerson company;
+    company.organization = QStringLiteral("Bakery Ltd");
+    company.isCompany = true;
+    QImage photo(8, 8, QImage::Format_ARGB32);
+    photo.fill(Qt::red);
+    company.imageData = QBImagePNGRepresentation(photo);
+    source->addPersonFromCard(company);
+    ASSERT_EQ(library->accounts().size(), 5);
+    EXPECT_EQ(library->accounts().last()->name(), "Bakery Ltd");
+    EXPECT_FALSE(library->accounts().last()->rawIcon().isNull()) << "the card's photo";
+
     EXPECT_TRUE(source->validateMenuItem(QStringLiteral("addPerson:")));
     source->setCanEdit(false);
     EXPECT_FALSE(source->validateMenuItem(QStringLiteral("addPersonFromAddressBook:")));
     source->addPerson();
     source->addPersonFromCard(card);
     source->addPersonFromAddressBook();
-    EXPECT_EQ(library->accounts().size(), 4);
+    EXPECT_EQ(library->accounts().size(), 5);
 }
 
 namespace {
