@@ -6,6 +6,7 @@
 #include "shell/ZVLibraryController.h"
 
 #ifdef ZV_HAS_WEB_VIEWS
+#include "controls/web/QBGeneratedContentSchemeHandler.h"
 #include "controls/web/QBOAuthLoginWindow.h"
 
 #include <QGuiApplication>
@@ -33,6 +34,11 @@ static void presentCredentialsWindow(const QString& title, const QUrl& session, 
 
 int main(int argc, char** argv)
 {
+#ifdef ZV_HAS_WEB_VIEWS
+    // WebEngine wants shared contexts and its URL schemes before the application object.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QBGeneratedContentSchemeHandler::registerScheme();
+#endif
     QApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Zelvano"));
     QCoreApplication::setApplicationName(QStringLiteral("Zelvano"));

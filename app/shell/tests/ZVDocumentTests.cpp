@@ -285,9 +285,15 @@ TEST_F(ZVDocumentTest, ActivationRunsAtOnceAndTwoSecondsLaterButNotAfterAShortAb
     // Never in the background yet: the steps run.
     EXPECT_EQ(document.plannedUpdates, 1);
     EXPECT_EQ(document.launchBlockRuns, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(document.launchBlockRuns, 1, 5000);
-    EXPECT_EQ(document.connectionChecks, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(document.launchBlockRuns >= 1, 5000);
+    EXPECT_EQ(document.connectionChecks, document.launchBlockRuns);
     EXPECT_EQ(document.providerLaunches, 0);
+    // The platform may activate the application by itself once the window shows, which (never in
+    // the background yet) runs the steps again: let that settle before counting.
+    QTest::qWaitForWindowActive(document.window(), 1000);
+    QTest::qWait(ZVDocument::activationDelayMs + 300);
+    const int planned = document.plannedUpdates;
+    const int launches = document.launchBlockRuns;
 
     auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     const auto awayFor = [&](int minutes) {
@@ -298,14 +304,14 @@ TEST_F(ZVDocumentTest, ActivationRunsAtOnceAndTwoSecondsLaterButNotAfterAShortAb
     };
     awayFor(3);
     QTest::qWait(ZVDocument::activationDelayMs + 300);
-    EXPECT_EQ(document.plannedUpdates, 1);
-    EXPECT_EQ(document.launchBlockRuns, 1);
+    EXPECT_EQ(document.plannedUpdates, planned);
+    EXPECT_EQ(document.launchBlockRuns, launches);
 
     QBUserDefaults::standardUserDefaults()->setBool(true, ZVDocument::ZVLaunchImportDataProvidersOnOpen);
     awayFor(5);
-    EXPECT_EQ(document.plannedUpdates, 2);
-    QTRY_COMPARE_WITH_TIMEOUT(document.launchBlockRuns, 2, 5000);
-    EXPECT_EQ(document.connectionChecks, 2);
+    EXPECT_EQ(document.plannedUpdates, planned + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(document.launchBlockRuns, launches + 1, 5000);
+    EXPECT_EQ(document.connectionChecks, launches + 1);
     EXPECT_EQ(document.providerLaunches, 1);
     QBUserDefaults::standardUserDefaults()->removeObjectForKey(ZVDocument::ZVLaunchImportDataProvidersOnOpen);
 }
