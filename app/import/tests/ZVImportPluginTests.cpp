@@ -83,8 +83,8 @@ TEST_F(ZVImportPluginTest, SeparatorsComeInPairs)
         {"en_US", S::dotSeparator(), nullptr, S::dotSeparator(), S::commaSeparator()},
         // The locale's grouping is the chosen decimal separator: no grouping rather than the same character.
         {"en_US", S::commaSeparator(), nullptr, S::commaSeparator(), S::noSeparator()},
-        // A locale grouping that is no listed separator (U+202F).
-        {"fr_FR", S::commaSeparator(), nullptr, S::commaSeparator(), S::noSeparator()},
+        // The narrow no-break space of French groups as a space.
+        {"fr_FR", S::commaSeparator(), nullptr, S::commaSeparator(), S::spaceSeparator()},
         {"de_DE", nullptr, S::spaceSeparator(), S::commaSeparator(), S::spaceSeparator()},
         // The locale's decimal separator is the chosen grouping: the other of dot and comma.
         {"en_US", nullptr, S::dotSeparator(), S::commaSeparator(), S::dotSeparator()},
