@@ -164,10 +164,11 @@ struct Fixture {
     ZVImportPlugin* plugin = nullptr;
 };
 
+// Kept until the process ends: the managers must not outlive the application object.
 Fixture& fixture()
 {
-    static Fixture made;
-    return made;
+    static Fixture* made = new Fixture;
+    return *made;
 }
 
 void CreateTransactions(benchmark::State& state)
