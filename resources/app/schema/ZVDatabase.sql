@@ -189,3 +189,16 @@ CREATE TABLE ZVImportPlugin (
     showMapping INTEGER
 );
 CREATE INDEX ZVImportPluginList ON ZVImportPlugin (list);
+
+-- Owner shares of accounts, splits and rule parameters; the holder that loads a
+-- row decides its class (no class column).
+CREATE TABLE ZVOwner (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    parent TEXT,
+    "index" INTEGER,
+    person TEXT,
+    ratio TEXT
+);
+CREATE INDEX ZVOwnerParent ON ZVOwner (parent, "index");
