@@ -786,6 +786,10 @@ void QBDatabaseManager::registerObject(QBDatabaseObject* object)
 {
     if (!object || object->ID().isEmpty())
         return;
+    // A live object under a deleted ID (rebuilt rows keep their derived IDs)
+    // must not be deleted by the other copy applying the tombstone.
+    if (!deletedIDs_.isEmpty() && !object->isDeleted() && loaded_)
+        removeDeletedID(object->ID());
     if (objects_.addObject(object)) {
         addToClassIndex(object);
         return; // the usual case: a key no object holds
