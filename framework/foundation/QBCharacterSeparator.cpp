@@ -59,7 +59,9 @@ void QBCharacterSeparator::registerConstants()
 
 std::shared_ptr<const QBCharacterSeparator> QBCharacterSeparator::constantWithCharacter(const QString& text)
 {
-    const QString character = text == QString(QChar(0x00A0)) ? QStringLiteral(" ") : text;
+    // Locales group digits with a no-break space (U+00A0) or a narrow one (U+202F, French).
+    const bool noBreakSpace = text == QString(QChar(0x00A0)) || text == QString(QChar(0x202F));
+    const QString character = noBreakSpace ? QStringLiteral(" ") : text;
     for (const QBCharacterSeparator* separator : constants()) {
         if (separator->character() == character)
             return std::shared_ptr<const QBCharacterSeparator>(separator, [](const QBCharacterSeparator*) {});

@@ -24,7 +24,7 @@ public:
     static const QBCharacterSeparator* semicolonSeparator();
     static const QBCharacterSeparator* tabSeparator();
 
-    // The registered separator for the text (a no-break space counts as a space),
+    // The registered separator for the text (a no-break space, wide or narrow, counts as a space),
     // else a new unregistered one named by the text, with value -1. Registered
     // separators come back without ownership (the pointer does not delete them).
     static std::shared_ptr<const QBCharacterSeparator> constantWithCharacter(const QString& character);

@@ -56,6 +56,8 @@ TEST(QBConstant, SeparatorForCharacter)
 {
     EXPECT_EQ(QBCharacterSeparator::constantWithCharacter(QString(QChar(0x00A0))).get(),
               QBCharacterSeparator::spaceSeparator());
+    EXPECT_EQ(QBCharacterSeparator::constantWithCharacter(QString(QChar(0x202F))).get(),
+              QBCharacterSeparator::spaceSeparator());
     EXPECT_EQ(QBCharacterSeparator::constantWithCharacter(";").get(), QBCharacterSeparator::semicolonSeparator());
     auto bar = QBCharacterSeparator::constantWithCharacter("|");
     auto other = QBCharacterSeparator::constantWithCharacter("|");
