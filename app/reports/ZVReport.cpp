@@ -97,11 +97,6 @@ QB_DEFINE_STORED_CLASS(ZVReport, ZVAbstractReport, [](QBStoredClassBuilder<ZVRep
 
 // ZVReportSplit
 
-ZVTransaction* ZVReportSplit::transaction() const
-{
-    return split ? dynamic_cast<ZVTransaction*>(split->transaction()) : nullptr;
-}
-
 QBDecimal ZVReportSplit::amount() const
 {
     return isRemainder ? remainderAmount : split->amount();
@@ -397,10 +392,9 @@ QBCompoundCondition* ZVReport::readCondition(QBDatabaseResultSet& row, const QSt
         return nullptr;
     const QString conditionID = row.stringForColumn(column);
     QBDatabaseManager* manager = databaseManager();
-    if (QBDatabaseObject* taken = manager->objectWithID(conditionID)) {
+    if (manager->objectWithID(conditionID)) {
         // Two reports never share a condition: the later one gets its own.
         qCWarning(lcZVReports) << "A report names a condition that another object holds; it gets a new one";
-        Q_UNUSED(taken);
         return QBDatabaseObject::create<QBCompoundCondition>(manager);
     }
     QBCompoundCondition* condition = nullptr;
@@ -460,12 +454,6 @@ void ZVReport::deleteOwnedObjects(bool recordTombstone)
     if (splitsCondition_)
         splitsCondition_->deleteObject(recordTombstone);
     ZVAbstractReport::deleteOwnedObjects(recordTombstone);
-}
-
-QBSynchronizationChangeList ZVReport::compareWithObject(QBDatabaseObject* other)
-{
-    // The conditions are stored objects of their own and compare as such.
-    return ZVAbstractReport::compareWithObject(other);
 }
 
 void ZVReport::encodeWithCoder(QBKeyedArchiver& coder) const
@@ -590,7 +578,7 @@ void ZVReport::enumerateSplitsOfTransactions(const QList<ZVTransaction*>& candid
             if (!passes(split))
                 continue;
             if (block)
-                block(ZVReportSplit{split, false, {}, {}}, stop);
+                block(ZVReportSplit{split, transaction, false, {}, {}}, stop);
             if (stop)
                 break;
         }
@@ -612,7 +600,7 @@ void ZVReport::enumerateSplitsOfTransactions(const QList<ZVTransaction*>& candid
                     rest.setRawRatio(remainder);
                 }
                 const QBDecimal withoutTaxes = transaction->amountWithoutTaxes();
-                ZVReportSplit handed{&rest, true, orZero(transaction->amount()) - amounts,
+                ZVReportSplit handed{&rest, transaction, true, orZero(transaction->amount()) - amounts,
                                      withoutTaxes.isNaN() ? QBDecimal::notANumber() : withoutTaxes - amountsWithoutTaxes};
                 if (passes(&rest) && block)
                     block(handed, stop);

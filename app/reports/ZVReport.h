@@ -24,12 +24,13 @@ class ZVTransaction;
 // block call only, with the remainder's amounts).
 struct ZVReportSplit {
     ZVAbstractTransactionSplit* split = nullptr;
+    ZVTransaction* owner = nullptr; // the split's transaction
     bool isRemainder = false;
     // The remainder's amounts: the transaction's less the other splits'.
     QBDecimal remainderAmount;
     QBDecimal remainderAmountWithoutTaxes;
 
-    ZVTransaction* transaction() const;
+    ZVTransaction* transaction() const { return owner; }
     QBDecimal amount() const;
     // Not-a-number when the split has none.
     QBDecimal amountWithoutTaxes() const;
@@ -124,7 +125,7 @@ public:
     // The same over given candidates.
     void enumerateSplitsOfTransactions(const QList<ZVTransaction*>& candidates, const SplitBlock& block) const;
 
-    QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
+    // The conditions are stored objects of their own: archived here, compared as such.
     void encodeWithCoder(QBKeyedArchiver& coder) const override;
     void initWithCoder(QBKeyedUnarchiver& coder) override;
 

@@ -56,6 +56,7 @@ void ZVStatistics::setEarliestDate(const QDateTime& date)
         return;
     anchor_ = QDate(date.toLocalTime().date().year(), 1, 1).startOfDay();
     periodStarts_.clear();
+    periodStartsByInstant_.clear();
 }
 
 std::optional<QDateTime> ZVStatistics::earliestDate(const QList<ZVTransaction*>& transactions,
@@ -153,12 +154,17 @@ std::optional<QDateTime> ZVStatistics::periodStartForDate(const QDateTime& date)
 {
     if (!date.isValid() || !period_ || !period_->isValid() || !period_->isKnownUnit())
         return std::nullopt;
+    const qint64 instant = date.toMSecsSinceEpoch();
+    if (const auto known = periodStartsByInstant_.constFind(instant); known != periodStartsByInstant_.cend())
+        return *known;
     const QDate day = date.toLocalTime().date();
     if (!anchor_)
         anchor_ = QDate(day.year(), 1, 1).startOfDay();
     const auto cached = periodStarts_.constFind(day.toJulianDay());
-    if (cached != periodStarts_.cend())
+    if (cached != periodStarts_.cend()) {
+        periodStartsByInstant_.insert(instant, *cached);
         return *cached;
+    }
     std::optional<QDateTime> result;
     const QDateTime dayStart = day.startOfDay();
     if (!(fixedAnchor_ && dayStart < *anchor_)) {
@@ -178,6 +184,7 @@ std::optional<QDateTime> ZVStatistics::periodStartForDate(const QDateTime& date)
             result = start;
     }
     periodStarts_.insert(day.toJulianDay(), result);
+    periodStartsByInstant_.insert(instant, result);
     return result;
 }
 

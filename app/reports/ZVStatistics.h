@@ -103,6 +103,7 @@ private:
     std::optional<QDateTime> anchor_;
     bool fixedAnchor_ = false;
     QHash<qint64, std::optional<QDateTime>> periodStarts_; // by Julian day
+    QHash<qint64, std::optional<QDateTime>> periodStartsByInstant_; // many splits share an instant
     QHash<const void*, QList<qsizetype>> indexPaths_;
     QCollator collator_;
     bool barChart_ = false;

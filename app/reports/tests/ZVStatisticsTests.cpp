@@ -56,7 +56,7 @@ protected:
     }
 
     // As the computation does: on a copy, then handed over to the document.
-    std::unique_ptr<ZVStatistics> compute()
+    std::unique_ptr<ZVStatistics> compute(const std::function<void()>& beforeHandOver = {})
     {
         copy = QB::copyDatabaseManager(*manager);
         auto* copied = copy->objectWithID<ZVReport>(report->ID());
@@ -67,6 +67,8 @@ protected:
         copied->enumerateSplitsOfTransactions(candidates,
                                               [&](const ZVReportSplit& split, bool&) { statistics->analyseSplit(split); });
         statistics->finalize();
+        if (beforeHandOver)
+            beforeHandOver();
         statistics->adoptDocumentObjects(report);
         return statistics;
     }
@@ -366,6 +368,25 @@ TEST_F(ZVStatisticsTest, WeeksAreAnchoredOnTheEarliestYearAndFarDatesCostNoTable
     // The same document gives the same tree, run after run.
     const QStringList first = titlesOf(statistics->rootItem());
     EXPECT_EQ(titlesOf(compute()->rootItem()), first);
+}
+
+TEST_F(ZVStatisticsTest, TheHandOverDropsWhatTheDocumentDeletedMeanwhile)
+{
+    ZVTransaction* kept = addSummed({"-10"}, day(2024, 5, 1), nullptr, {rent});
+    ZVTransaction* deleted = addSummed({"-20"}, day(2024, 5, 2), nullptr, {food});
+    groupBy({K::categoryKeyPath()});
+    auto statistics = compute([&] {
+        step([&] {
+            deleted->deleteObject();
+            food->deleteObject();
+        });
+    });
+    EXPECT_EQ(statistics->rootItem()->transactions(), QSet<ZVTransaction*>({kept}));
+    ASSERT_EQ(statistics->rootItem()->items().size(), 2);
+    // The amounts stay those computed; the deleted category is no longer represented.
+    EXPECT_EQ(text(statistics->rootItem()->expense()), "30");
+    EXPECT_EQ(statistics->rootItem()->items()[0]->representedObject(), QVariant());
+    EXPECT_EQ(statistics->rootItem()->items()[1]->representedObject(), qbWrap(rent));
 }
 
 TEST_F(ZVStatisticsTest, DamagedAmountsCountAsZero)
