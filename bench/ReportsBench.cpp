@@ -169,9 +169,15 @@ struct Opened {
     std::unique_ptr<ZVDatabaseManager> manager;
 };
 
+Opened& current()
+{
+    static Opened document;
+    return document;
+}
+
 Opened& opened(qint64 splits)
 {
-    static Opened current;
+    Opened& current = ::current();
     if (current.size == splits && current.manager)
         return current;
     current.manager.reset();
@@ -334,5 +340,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // Closed while the application object lives.
+    current().manager.reset();
     return 0;
 }

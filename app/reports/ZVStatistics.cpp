@@ -118,6 +118,7 @@ void ZVStatistics::finalize()
     }
     titles_.clear();
     indexPaths_.clear();
+    icons_.clear();
 }
 
 QBOrderedMap<ZVStatisticsGroupKey, QString>
@@ -226,6 +227,23 @@ QBDecimal ZVStatistics::countable(const QBDecimal& value)
         qCWarning(lcZVReports) << "A damaged amount or share counts as zero in the statistics";
     }
     return QBDecimal::zero();
+}
+
+const QBDecimal& ZVStatistics::rateQuotient(const ZVCurrency* from, const ZVCurrency* to)
+{
+    const QPair<const void*, const void*> pair(from, to);
+    auto found = rateQuotients_.find(pair);
+    if (found == rateQuotients_.end())
+        found = rateQuotients_.insert(pair, from->changeRate() / to->changeRate());
+    return *found;
+}
+
+QImage ZVStatistics::iconOf(const QBDatabaseObject* object, const std::function<QImage()>& make)
+{
+    auto found = icons_.find(object);
+    if (found == icons_.end())
+        found = icons_.insert(object, make());
+    return *found;
 }
 
 int ZVStatistics::compareTexts(const QString& a, const QString& b) const

@@ -3,9 +3,11 @@
 #include <QCollator>
 #include <QDateTime>
 #include <QHash>
+#include <QImage>
 #include <QLocale>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -15,6 +17,7 @@
 #include "reports/ZVStatisticsGroupKey.h"
 #include "reports/ZVStatisticsItem.h"
 
+class ZVCurrency;
 class ZVStatisticsGroupingKeyPath;
 
 // What a computation reads of the main thread, taken there before it starts:
@@ -83,6 +86,10 @@ public:
                         const ZVStatisticsGroupKey& b);
     // A damaged file's not-a-number amounts count as zero, logged once per run.
     QBDecimal countable(const QBDecimal& value);
+    // from's change rate divided by to's, unrounded; made once per pair.
+    const QBDecimal& rateQuotient(const ZVCurrency* from, const ZVCurrency* to);
+    // A group object's icon, drawn once per object.
+    QImage iconOf(const QBDatabaseObject* object, const std::function<QImage()>& make);
 
 private:
     struct Titles {
@@ -105,6 +112,8 @@ private:
     QHash<qint64, std::optional<QDateTime>> periodStarts_; // by Julian day
     QHash<qint64, std::optional<QDateTime>> periodStartsByInstant_; // many splits share an instant
     QHash<const void*, QList<qsizetype>> indexPaths_;
+    QHash<QPair<const void*, const void*>, QBDecimal> rateQuotients_;
+    QHash<const void*, QImage> icons_;
     QCollator collator_;
     bool barChart_ = false;
     bool loggedNotANumber_ = false;

@@ -118,7 +118,7 @@ ZVStatisticsItem* ZVStatisticsItem::itemForKey(const ZVStatisticsGroupKey& key,
         if (const auto* category = dynamic_cast<const ZVCategory*>(object)) {
             part = category->ID();
             title = category->name();
-            icon = category->icon();
+            icon = statistics.iconOf(category, [category] { return category->icon(); });
         } else {
             title = statistics.options().noCategoryTitle;
         }
@@ -126,7 +126,7 @@ ZVStatisticsItem* ZVStatisticsItem::itemForKey(const ZVStatisticsGroupKey& key,
         if (const auto* node = dynamic_cast<const ZVAbstractAccount*>(object)) {
             part = node->ID();
             title = node->name();
-            icon = node->roundedIcon();
+            icon = statistics.iconOf(node, [node] { return node->roundedIcon(); });
         } else {
             title = statistics.options().noPersonTitle;
         }
@@ -272,8 +272,7 @@ QBDecimal ZVStatisticsItem::converted(const QBDecimal& amount, const ZVCurrency*
 {
     if (from && currency_ && from != currency_ && hasRate(from) && hasRate(currency_)
         && !currency_->changeRate().isZero()) {
-        const QBDecimal quotient = from->changeRate() / currency_->changeRate();
-        return amount.decimalNumberByMultiplyingBy(quotient, currency_);
+        return amount.decimalNumberByMultiplyingBy(statistics_->rateQuotient(from, currency_), currency_);
     }
     return amount;
 }
