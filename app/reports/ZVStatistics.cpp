@@ -35,7 +35,7 @@ ZVStatistics::ZVStatistics(ZVReport* report, ZVStatisticsOptions options)
     if (report_) {
         period_ = report_->period();
         if (report_->startDate().isValid()) {
-            anchor_ = report_->startDate().toLocalTime().date().startOfDay();
+            anchor_ = startOfDay(dayOf(report_->startDate()));
             fixedAnchor_ = true;
         }
         barChart_ = report_->type() == ZVReportType::barChart();
@@ -54,7 +54,7 @@ void ZVStatistics::setEarliestDate(const QDateTime& date)
 {
     if (fixedAnchor_ || !date.isValid())
         return;
-    anchor_ = QDate(date.toLocalTime().date().year(), 1, 1).startOfDay();
+    anchor_ = startOfDay(QDate(dayOf(date).year(), 1, 1));
     periodStarts_.clear();
     periodStartsByInstant_.clear();
 }
@@ -158,16 +158,16 @@ std::optional<QDateTime> ZVStatistics::periodStartForDate(const QDateTime& date)
     const qint64 instant = date.toMSecsSinceEpoch();
     if (const auto known = periodStartsByInstant_.constFind(instant); known != periodStartsByInstant_.cend())
         return *known;
-    const QDate day = date.toLocalTime().date();
+    const QDate day = dayOf(date);
     if (!anchor_)
-        anchor_ = QDate(day.year(), 1, 1).startOfDay();
+        anchor_ = startOfDay(QDate(day.year(), 1, 1));
     const auto cached = periodStarts_.constFind(day.toJulianDay());
     if (cached != periodStarts_.cend()) {
         periodStartsByInstant_.insert(instant, *cached);
         return *cached;
     }
     std::optional<QDateTime> result;
-    const QDateTime dayStart = day.startOfDay();
+    const QDateTime dayStart = startOfDay(day);
     if (!(fixedAnchor_ && dayStart < *anchor_)) {
         // Arithmetic, not a table: a far date costs what a near one does.
         qint64 n = period_->numberOfPeriodsBetweenDate(*anchor_, dayStart, false);
@@ -191,7 +191,7 @@ std::optional<QDateTime> ZVStatistics::periodStartForDate(const QDateTime& date)
 
 QString ZVStatistics::shortDate(const QDateTime& date) const
 {
-    return options_.locale.toString(date.toLocalTime().date(), QLocale::ShortFormat);
+    return options_.locale.toString(dayOf(date), QLocale::ShortFormat);
 }
 
 QString ZVStatistics::periodTitle(const QDateTime& start)

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QImage>
 #include <QLocale>
+#include <QTimeZone>
 #include <QString>
 
 #include <functional>
@@ -25,6 +26,9 @@ class ZVStatisticsGroupingKeyPath;
 struct ZVStatisticsOptions {
     ZVReportPlannedTransactions planned;
     QLocale locale;
+    // Calendar days are taken in this zone (the system's), without a time-zone
+    // lookup of the C library per split.
+    QTimeZone timeZone = QTimeZone::systemTimeZone();
     QString noCategoryTitle;
     QString noPersonTitle;
     QString totalTitle;
@@ -80,6 +84,8 @@ public:
     std::optional<QDateTime> periodStartForDate(const QDateTime& date);
     QString periodTitle(const QDateTime& start);
     QString shortDate(const QDateTime& date) const;
+    QDate dayOf(const QDateTime& date) const { return date.toTimeZone(options_.timeZone).date(); }
+    QDateTime startOfDay(const QDate& day) const { return day.startOfDay(options_.timeZone); }
     void recordTitle(const ZVStatisticsGroupingKeyPath* keyPath, const ZVStatisticsGroupKey& key, const QString& title);
     // The sibling order of the level (strict: ties broken by ID or raw text).
     bool keyComesBefore(const ZVStatisticsGroupingKeyPath* keyPath, const ZVStatisticsGroupKey& a,

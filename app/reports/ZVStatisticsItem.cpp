@@ -109,7 +109,7 @@ ZVStatisticsItem* ZVStatisticsItem::itemForKey(const ZVStatisticsGroupKey& key,
     QBDatabaseObject* object = key.object();
     if (groupingKeyPath == K::periodKeyPath()) {
         if (!key.isNull()) {
-            part = key.date().toLocalTime().toString(QStringLiteral("yyyyMMdd"));
+            part = statistics.dayOf(key.date()).toString(QStringLiteral("yyyyMMdd"));
             title = statistics.periodTitle(key.date());
         } else {
             title = QStringLiteral("");
