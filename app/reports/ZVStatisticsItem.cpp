@@ -302,22 +302,22 @@ void ZVStatisticsItem::addSplit(const ZVReportSplit& split, const QBDecimal& rat
     // The document's transaction: collected here, only read on the main thread.
     auto* original = transaction ? static_cast<ZVTransaction*>(transaction->originalObject()) : nullptr;
     const QBDecimal magnitude = amount.absoluteDecimalNumber();
+    bool expenseSide = true;
     if (!refund && amount.isNegative()) {
         bucket.expense = bucket.expense.decimalNumberByAdding(magnitude, currency);
-        if (original)
-            expenseTransactions_.insert(original);
     } else if (!refund) {
         bucket.income = bucket.income.decimalNumberByAdding(amount, currency);
-        if (original)
-            incomeTransactions_.insert(original);
+        expenseSide = false;
     } else if (amount.isNegative()) {
         bucket.income = bucket.income.decimalNumberBySubtracting(magnitude, currency);
-        if (original)
-            incomeTransactions_.insert(original);
+        expenseSide = false;
     } else {
         bucket.expense = bucket.expense.decimalNumberBySubtracting(amount, currency);
-        if (original)
-            expenseTransactions_.insert(original);
+    }
+    ZVTransaction*& last = expenseSide ? lastExpenseTransaction_ : lastIncomeTransaction_;
+    if (original && original != last) {
+        (expenseSide ? expenseTransactions_ : incomeTransactions_).insert(original);
+        last = original;
     }
     // By its own sign, whatever the sign of the amount.
     const QBDecimal withoutTaxesMagnitude = withoutTaxes.absoluteDecimalNumber();

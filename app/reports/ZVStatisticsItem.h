@@ -124,6 +124,9 @@ private:
     qint64 numberOfSplits_ = 0;
     QSet<ZVTransaction*> expenseTransactions_;
     QSet<ZVTransaction*> incomeTransactions_;
+    // Splits come transaction by transaction: the same one again needs no lookup.
+    ZVTransaction* lastExpenseTransaction_ = nullptr;
+    ZVTransaction* lastIncomeTransaction_ = nullptr;
     std::vector<std::unique_ptr<ZVStatisticsItem>> ownedItems_;
     QHash<ZVStatisticsGroupKey, ZVStatisticsItem*> itemsByKey_;
     QList<ZVStatisticsItem*> items_; // creation order until finalize
