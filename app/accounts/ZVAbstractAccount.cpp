@@ -5,6 +5,9 @@
 #include "accounts/ZVAbstractAccountParent.h"
 #include "accounts/ZVAccountsGroup.h"
 #include "accounts/ZVCurrency.h"
+#include "accounts/ZVLAccount.h"
+#include "accounts/ZVOwner.h"
+#include "accounts/ZVPerson.h"
 #include "budgets/ZVBudget.h"
 #include "foundation/QBSetExtensions.h"
 #include "invoicing/ZVInvoice.h"
@@ -189,6 +192,12 @@ void ZVAbstractAccount::setCurrency(ZVCurrency* currency)
     invalidateBalances();
     invalidateSituations();
     invalidateSecurityInfos();
+    for (const ZVOwner* owner : owners()) {
+        if (ZVPerson* person = owner->person()) {
+            person->invalidateOwnedAccountsBalance();
+            person->invalidateSituations();
+        }
+    }
     ZVLibrary* root = library();
     for (ZVBudget* budget : budgetsCovering(root, this))
         budget->invalidatePeriodsBalances();
@@ -345,6 +354,46 @@ QString ZVAbstractAccount::fullName() const
         names.prepend(group->name());
     }
     return names.join(QStringLiteral(" : "));
+}
+
+void ZVAbstractAccount::invalidateOwnersSituations() const
+{
+    for (const ZVOwner* owner : owners()) {
+        if (ZVPerson* person = owner->person())
+            person->invalidateSituations();
+    }
+}
+
+bool ZVAbstractAccount::isInLibraryTree() const
+{
+    const ZVAbstractAccount* node = this;
+    for (int depth = 0; node && depth < MaxDepth; ++depth) {
+        if (dynamic_cast<const ZVLibrary*>(node->parent_))
+            return true;
+        node = node->parentGroup();
+    }
+    return false;
+}
+
+ZVLAccount ZVAbstractAccount::lightRepresentation() const
+{
+    ZVLAccount snapshot;
+    snapshot.setID(ID());
+    snapshot.setName(name());
+    snapshot.setHidden(isHidden());
+    snapshot.setPerson(isPerson());
+    if (currency_)
+        snapshot.setCurrency(QBCurrency(currency_->code(), currency_->symbol(), currency_->fractionDigits(),
+                                        currency_->changeRate()));
+    snapshot.setWarningBalance(warningBalance());
+    snapshot.setBalance(balance());
+    snapshot.setTaxesBalance(taxesBalance());
+    snapshot.setClearedBalance(clearedBalance());
+    snapshot.setSecuritiesBalance(securitiesBalance());
+    snapshot.setSecuritiesClearedBalance(securitiesClearedBalance());
+    snapshot.setOwnedAccountsBalance(ownedAccountsBalance());
+    snapshot.setSituationsBalance(situationsBalance());
+    return snapshot;
 }
 
 QList<qsizetype> ZVAbstractAccount::indexPath() const

@@ -15,8 +15,10 @@
 class ZVAbstractAccountParent;
 class ZVAccountsGroup;
 class ZVCurrency;
+class ZVLAccount;
 class ZVLibrary;
 class ZVLTransaction;
+class ZVOwner;
 class ZVPerson;
 class ZVTransaction;
 
@@ -83,6 +85,16 @@ public:
     virtual bool isPerson() const { return false; }
     virtual bool ownsAccounts() const { return false; }
     virtual bool validatesTransactionsAutomatically() const { return false; }
+
+    // The owner shares of the node: a bank account's owners, a person's own
+    // owner; none for a group.
+    virtual QList<ZVOwner*> owners() const { return {}; }
+    // The persons of the owners drop their situations (transfers of the node changed).
+    void invalidateOwnersSituations() const;
+    // Placed under the library, directly or through groups.
+    bool isInLibraryTree() const;
+    // A snapshot of plain values with the current figures.
+    virtual ZVLAccount lightRepresentation() const;
 
     // Cached totals in the node's currency, computed on first read by a single
     // pass (over the transactions, or over the children's cached figures for a

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/ZVAbstractAccount.h"
+#include "accounts/ZVOwnerParent.h"
 
 class QBConstant;
 class ZVAccountType;
@@ -12,7 +13,7 @@ class ZVAccountType;
 // "type", and the IDs of the detail records by kind ("checkingAccountInfo",
 // "creditCardAccountInfo", "savingsAccountInfo", "loanAccountInfo"), kept as
 // read until those records are modelled.
-class ZVAccount : public ZVAbstractAccount {
+class ZVAccount : public ZVAbstractAccount, public ZVOwnerParent {
     QB_RUNTIME_CLASS(ZVAccount)
 public:
     ZVAccount();
@@ -44,14 +45,53 @@ public:
     // Cash and assets accounts, while "ZVValidateCashAssetsPersonAccountsTransactions" is on.
     bool validatesTransactionsAutomatically() const override;
 
+    // The owners (ZVAccountOwner rows of table "ZVOwner", loaded with the
+    // account). Each list operation is one undo step, drops the owned-accounts
+    // balance of the persons concerned and every node's situations.
+    QList<ZVOwner*> owners() const override { return owners_; }
+    void setOwners(const QList<ZVOwner*>& owners) override;
+    void insertOwners(const QList<ZVOwner*>& owners, const QList<qsizetype>& indexes) override;
+    void removeOwnersAtIndexes(const QList<qsizetype>& indexes) override;
+    void addOwners(const QList<ZVOwner*>& owners) override;
+    void removeOwners(const QList<ZVOwner*>& owners) override;
+    void updateOwners() override;
+    QVariantList ownersHash() const override;
+    void copyOwnersFromObject(ZVOwnerParent* source) override;
+    QBDatabaseObject* ownersHolder() override { return this; }
+    static const QBClass& ownersClass();
+    // The first person of the tree (in tree order) as the only owner, or none.
+    void setDefaultOwners();
+    // Every node of the library's tree drops its situations.
+    void invalidateAccountsSituations() const;
+
+    // Then the owners' persons drop their owned balance and situations.
+    void invalidateBalances() override;
+    // Then the owners' persons drop their owned balance.
+    void invalidateSecurityInfos() override;
+    ZVLAccount lightRepresentation() const override;
+
+    // After the base's changes, the owners ("Account.owners").
+    QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
+    // Archive key after the base's: "owners".
+    void encodeWithCoder(QBKeyedArchiver& coder) const override;
+    void initWithCoder(QBKeyedUnarchiver& coder) override;
+
     static inline const QString ValidateCashAssetsPersonAccountsTransactionsKey
         = QStringLiteral("ZVValidateCashAssetsPersonAccountsTransactions");
 
 protected:
+    void readColumns(QBDatabaseResultSet& row) override;
+    void takeValuesFrom(const QBDatabaseObject& source) override;
+    void deleteOwnedObjects(bool recordTombstone) override;
     // The positions of an investment account, valued in the account's currency.
     void computeSecurityInfos() override;
 
 private:
+    void ownerLinked(ZVOwner* owner) const;
+    // Takes owners as read, copied or decoded: parent and index, no undo.
+    void adoptOwners(const QList<ZVOwner*>& owners);
+
+    QList<ZVOwner*> owners_;
     QString number_;
     QString webSite_;
     bool includedInTotal_ = true;

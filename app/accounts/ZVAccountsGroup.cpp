@@ -1,5 +1,7 @@
 #include "accounts/ZVAccountsGroup.h"
 
+#include "accounts/ZVLAccount.h"
+
 #include <algorithm>
 
 #include "accounts/ZVCurrency.h"
@@ -130,6 +132,23 @@ QBDecimal addedIn(const QBDecimal& sum, const QBDecimal& value, const ZVCurrency
 }
 
 } // namespace
+
+bool ZVAccountsGroup::isPerson() const
+{
+    return std::all_of(accounts().cbegin(), accounts().cend(),
+                       [](const ZVAbstractAccount* child) { return child->isPerson(); });
+}
+
+ZVLAccount ZVAccountsGroup::lightRepresentation() const
+{
+    ZVLAccount snapshot = ZVAbstractAccount::lightRepresentation();
+    snapshot.setIconName(QStringLiteral("Group"));
+    QList<ZVLAccount> children;
+    for (const ZVAbstractAccount* child : accounts())
+        children.append(child->lightRepresentation());
+    snapshot.setAccounts(children);
+    return snapshot;
+}
 
 void ZVAccountsGroup::computeBalances()
 {

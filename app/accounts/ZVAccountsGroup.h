@@ -20,6 +20,10 @@ public:
     // When at least one child is (a bank account, or a group holding one).
     bool isAccount() const override;
     bool ownsAccounts() const override;
+    // When every child is a person (an empty group too).
+    bool isPerson() const override;
+    // Icon "Group" and the children's snapshots in order.
+    ZVLAccount lightRepresentation() const override;
 
     // After the base's changes, the order of the children ("AccountsGroup.accounts").
     QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;

@@ -208,9 +208,8 @@ void ZVInitialData::addInitialData(ZVDatabaseManager& manager)
     library->addAccounts({person});
 
     auto* account = QBDatabaseObject::create<ZVAccount>(&manager);
-    // The account's default owners (the persons of the tree) are set here
-    // once accounts have owners.
     library->insertAccounts({account}, {0});
+    account->setDefaultOwners();
 
     // The four default reports, in the sidebar's order.
     for (const ZVReportType* type : {ZVReportType::splitsReport(), ZVReportType::comparativeReport(),
@@ -275,10 +274,10 @@ void ZVInitialData::addSampleData(ZVDatabaseManager& manager, const QString& sam
     auto* savings = QBDatabaseObject::create<ZVAccount>(&manager);
     savings->setType(ZVAccountType::savingsAccount());
     savings->setName(ZVAccountType::savingsAccount()->description());
-    // Its default owners and its initial balance transaction of
-    // SampleSavingsInitialBalance times the multiplier come with the owners
-    // and the accounts' initial balances.
+    // Its initial balance transaction of SampleSavingsInitialBalance times
+    // the multiplier comes with the accounts' initial balances.
     library->insertAccounts({savings}, {1});
+    savings->setDefaultOwners();
 
     // 8. The sample securities ("Apple" Yahoo:AAPL, "Google" Yahoo:GOOG) in
     // securitiesCurrency are added here once securities are stored.

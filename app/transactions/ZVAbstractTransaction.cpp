@@ -9,6 +9,7 @@
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
+#include "accounts/ZVTransactionSplitOwner.h"
 #include "foundation/QBArrayExtensions.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"
@@ -296,7 +297,8 @@ ZVAbstractTransaction* ZVAbstractTransaction::duplicateTransaction(QBError* erro
     if (archive.isEmpty())
         return nullptr;
     auto* copy = dynamic_cast<ZVAbstractTransaction*>(
-        manager->unarchiveObjectWithData(archive, {&objectClass(), &splitsClass()}, error));
+        manager->unarchiveObjectWithData(archive, {&objectClass(), &splitsClass(), &ZVTransactionSplitOwner::staticClass()},
+                                         error));
     if (copy)
         copy->setNewlyCreated(newlyCreated_);
     return copy;

@@ -5,6 +5,8 @@
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
+#include "accounts/ZVPerson.h"
+#include "accounts/ZVTransactionSplitOwner.h"
 #include "foundation/QBCurrencyFormatter.h"
 #include "invoicing/ZVInvoice.h"
 #include "library/ZVAccountConditionTemplate.h"
@@ -99,6 +101,8 @@ QB_DEFINE_STORED_CLASS(ZVAbstractTransactionSplit, QBDatabaseObject,
     c.field({QStringLiteral("usesAccountOwners"), QBColumnEncoding::Bool}, &S::usesAccountOwners,
             &S::setUsesAccountOwners)
         .archivedAs(QStringLiteral("usesAccountOwners"));
+    c.list(QStringLiteral("owners"), &S::owners)
+        .dependsOn({QStringLiteral("usesAccountOwners"), QStringLiteral("transaction.account.owners")});
     // Derived amounts: the transaction announces its own changes on every split.
     const QStringList amountSources{QStringLiteral("rawAmount"), QStringLiteral("rawAmountWithoutTaxes"),
                                     QStringLiteral("rawTaxesRate"), QStringLiteral("rawRatio"),
@@ -167,7 +171,15 @@ QBRuntimeObject* ZVAbstractTransactionSplit::duplicate()
 
 ZVAbstractTransactionSplit* ZVAbstractTransactionSplit::duplicateSplit(QBError* error)
 {
-    auto* copy = dynamic_cast<ZVAbstractTransactionSplit*>(duplicateInDatabaseManager(databaseManager(), error));
+    QBDatabaseManager* manager = databaseManager();
+    if (!manager)
+        return nullptr;
+    const QByteArray archive = manager->archivedDataWithRootObject(this, error);
+    if (archive.isEmpty())
+        return nullptr;
+    // The split's own owner rows travel with it.
+    auto* copy = dynamic_cast<ZVAbstractTransactionSplit*>(manager->unarchiveObjectWithData(
+        archive, {&objectClass(), &ZVTransactionSplitOwner::staticClass()}, error));
     if (copy)
         copy->setNewlyCreated(newlyCreated_);
     return copy;
@@ -584,6 +596,8 @@ void ZVAbstractTransactionSplit::setLinkedSplit(ZVAbstractTransactionSplit* spli
         old->setLinkedSplit(nullptr);
     if (split && split->linkedSplit_ != this)
         split->setLinkedSplit(this);
+    if (const ZVAbstractAccount* account = transaction_ ? transaction_->account() : nullptr)
+        account->invalidateOwnersSituations();
     addModification();
 }
 
@@ -795,7 +809,23 @@ void ZVAbstractTransactionSplit::setRefund(bool refund)
 
 void ZVAbstractTransactionSplit::setUsesAccountOwners(bool uses)
 {
-    setStoredValue<&S::setUsesAccountOwners>(usesAccountOwners_, uses);
+    if (!setStoredValue<&S::setUsesAccountOwners>(usesAccountOwners_, uses) || isLoadingValues()
+        || isUndoingOrRedoing())
+        return;
+    // The rows' own undo entries restore them when the switch is undone.
+    if (uses) {
+        deleteOwners(rawOwners_);
+        return;
+    }
+    const ZVAbstractAccount* account = transaction_ ? transaction_->account() : nullptr;
+    QList<ZVOwner*> own;
+    for (const ZVOwner* owner : account ? account->owners() : QList<ZVOwner*>()) {
+        auto* row = QBDatabaseObject::create<ZVTransactionSplitOwner>(databaseManager());
+        row->setPerson(owner->person());
+        row->setRatio(owner->ratio());
+        own.append(row);
+    }
+    setOwners(own);
 }
 
 QString ZVAbstractTransactionSplit::title() const
@@ -911,6 +941,7 @@ QBSynchronizationChangeList ZVAbstractTransactionSplit::compareWithObject(QBData
                                                                   QStringLiteral("AbstractTransactionSplit.ratio"),
                                                                   decimalSetter(&S::setRatio)));
     changes.append(QBDatabaseObject::compareWithObject(other));
+    addChange(changes, compareOwnersOfObject(this, split, QStringLiteral("AbstractTransactionSplit.owners")));
     return changes;
 }
 
@@ -933,6 +964,9 @@ void ZVAbstractTransactionSplit::readColumns(QBDatabaseResultSet& row)
         if (invoice && !invoice->isDeleted())
             setInvoice(invoice);
     }
+    // Rows kept under a split that takes its account's owners are not read.
+    if (!usesAccountOwners_)
+        loadOwners();
 }
 
 void ZVAbstractTransactionSplit::takeValuesFrom(const QBDatabaseObject& source)
@@ -949,6 +983,18 @@ void ZVAbstractTransactionSplit::takeValuesFrom(const QBDatabaseObject& source)
     };
     setCategory(dynamic_cast<ZVCategory*>(lookUp(split->category_)));
     setInvoice(dynamic_cast<ZVInvoice*>(lookUp(split->invoice_)));
+    QList<ZVOwner*> owners;
+    for (ZVOwner* original : split->rawOwners_) {
+        QBDatabaseObject* made = nullptr;
+        if (isBeingImported())
+            made = original->importInDatabaseManager(manager);
+        else if (!(made = manager->objectWithID(original->ID())))
+            made = original->copyInDatabaseManager(manager);
+        // An imported row whose person is missing has deleted itself already.
+        if (auto* owner = dynamic_cast<ZVOwner*>(made); owner && !owner->isDeleted())
+            owners.append(owner);
+    }
+    adoptOwners(owners);
     if (!isBeingImported()) {
         // Copies are attached by their transaction's copy.
         if (split->transaction_ && !transaction_) {
@@ -992,6 +1038,7 @@ void ZVAbstractTransactionSplit::deleteOwnedObjects(bool recordTombstone)
     setCategory(nullptr);
     setLinkedAccount(nullptr);
     setInvoice(nullptr);
+    deleteOwners(rawOwners_, recordTombstone);
     QBDatabaseObject::deleteOwnedObjects(recordTombstone);
 }
 
@@ -1003,6 +1050,10 @@ void ZVAbstractTransactionSplit::encodeWithCoder(QBKeyedArchiver& coder) const
     coder.encodeObject(QVariant(IDOf(invoice_)), QStringLiteral("invoice"));
     if (const QStringList request = linkedSplitRequest(); !request.isEmpty())
         coder.encodeObject(QVariant(QVariantList(request.cbegin(), request.cend())), QStringLiteral("linkedSplit"));
+    QVariantList owners;
+    for (const ZVOwner* owner : rawOwners_)
+        owners.append(qbWrap(static_cast<const QBRuntimeObject*>(owner)));
+    coder.encodeObject(QVariant(owners), QStringLiteral("owners"));
 }
 
 void ZVAbstractTransactionSplit::initWithCoder(QBKeyedUnarchiver& coder)
@@ -1027,4 +1078,107 @@ void ZVAbstractTransactionSplit::initWithCoder(QBKeyedUnarchiver& coder)
         request.append(part.toString());
     setLinkedSplitRequest(request);
     changeCompletions(true);
+    // Rows whose person is not in this document deleted themselves.
+    adoptOwners(coder.decodeArrayOfObjects<ZVOwner>(QStringLiteral("owners")));
+}
+
+// Owners ----------------------------------------------------------------------
+
+const QBClass& ZVAbstractTransactionSplit::ownersClass()
+{
+    return ZVTransactionSplitOwner::staticClass();
+}
+
+QList<ZVOwner*> ZVAbstractTransactionSplit::owners() const
+{
+    if (!usesAccountOwners_)
+        return rawOwners_;
+    const ZVAbstractAccount* account = transaction_ ? transaction_->account() : nullptr;
+    return account ? account->owners() : QList<ZVOwner*>();
+}
+
+void ZVAbstractTransactionSplit::setOwners(const QList<ZVOwner*>& owners)
+{
+    setOwnersIn(rawOwners_, owners, {});
+}
+
+void ZVAbstractTransactionSplit::insertOwners(const QList<ZVOwner*>& owners, const QList<qsizetype>& indexes)
+{
+    insertOwnersIn(rawOwners_, owners, indexes, {});
+}
+
+void ZVAbstractTransactionSplit::removeOwnersAtIndexes(const QList<qsizetype>& indexes)
+{
+    removeOwnersAtIndexesIn(rawOwners_, indexes, {});
+}
+
+void ZVAbstractTransactionSplit::addOwners(const QList<ZVOwner*>& owners)
+{
+    insertOwners(owners, ownerList(this, rawOwners_).appendIndexes(owners.size()));
+}
+
+void ZVAbstractTransactionSplit::removeOwners(const QList<ZVOwner*>& owners)
+{
+    const QList<qsizetype> indexes = ownerList(this, rawOwners_).indexesOf(owners);
+    if (!indexes.isEmpty())
+        removeOwnersAtIndexes(indexes);
+}
+
+void ZVAbstractTransactionSplit::updateOwners()
+{
+    giveEqualShares(rawOwners_);
+}
+
+QVariantList ZVAbstractTransactionSplit::ownersHash() const
+{
+    QVariantList hash{QVariant(int(usesAccountOwners_))};
+    hash.append(hashOfOwners(rawOwners_));
+    return hash;
+}
+
+void ZVAbstractTransactionSplit::copyOwnersFromObject(ZVOwnerParent* source)
+{
+    if (!source || source == this)
+        return;
+    const auto* split = dynamic_cast<const ZVAbstractTransactionSplit*>(source);
+    setUsesAccountOwners(split ? split->usesAccountOwners_ : false);
+    const QList<ZVOwner*> from = split ? split->rawOwners_ : source->owners();
+    deleteOwners(rawOwners_);
+    setOwners(copiesOfOwners(from, ownersClass(), databaseManager()));
+}
+
+void ZVAbstractTransactionSplit::setID(const QString& ID)
+{
+    if (ID == this->ID())
+        return;
+    QBDatabaseObject::setID(ID);
+    for (ZVOwner* owner : std::as_const(rawOwners_))
+        owner->addModification();
+}
+
+void ZVAbstractTransactionSplit::adoptOwners(const QList<ZVOwner*>& owners)
+{
+    for (ZVOwner* owner : owners) {
+        if (!owner || owner->isDeleted() || rawOwners_.contains(owner))
+            continue;
+        LoadingScope loading(owner);
+        owner->setParent(this);
+        owner->setIndex(rawOwners_.size());
+        rawOwners_.append(owner);
+    }
+}
+
+void ZVAbstractTransactionSplit::loadOwners()
+{
+    QBDatabaseManager* manager = databaseManager();
+    QList<ZVOwner*> loaded;
+    forEachRow(manager, QStringLiteral("SELECT * FROM ZVOwner WHERE \"parent\" = :parent ORDER BY \"index\""),
+               QStringLiteral("parent"), ID(), [&](QBDatabaseResultSet& row) {
+                   auto* owner = manager->objectWithID<ZVOwner>(row.stringForColumn(QStringLiteral("ID")));
+                   if (!owner)
+                       owner = QBDatabaseObject::createFromRow<ZVTransactionSplitOwner>(manager, row);
+                   if (owner)
+                       loaded.append(owner);
+               });
+    adoptOwners(loaded);
 }

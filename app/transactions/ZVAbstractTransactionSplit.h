@@ -6,6 +6,7 @@
 #include "platform/QBDecimal.h"
 #include "foundation/QBObject.h"
 #include "foundation/QBOrderedMap.h"
+#include "accounts/ZVOwnerParent.h"
 #include "store/QBDatabaseObject.h"
 
 class QBTemplate;
@@ -23,8 +24,10 @@ class ZVInvoice;
 // "project", "category", "linkedSplit", "ignoredInBudgets", "invoice",
 // "ignoredInReports", "ignoredInAverageBalance", "refund",
 // "usesAccountOwners". The transaction owns its splits; the split keeps the
-// category's and the invoice's sets of splits in step.
-class ZVAbstractTransactionSplit : public QBDatabaseObject, public QBObject {
+// category's and the invoice's sets of splits in step. It also owns its own
+// owner rows (ZVTransactionSplitOwner in "ZVOwner"), used unless it takes the
+// owners of its transaction's account.
+class ZVAbstractTransactionSplit : public QBDatabaseObject, public QBObject, public ZVOwnerParent {
     QB_RUNTIME_CLASS(ZVAbstractTransactionSplit)
 public:
     static inline const QString TaxesCategoryCompletionsKey = QStringLiteral("split.taxesCategory");
@@ -146,7 +149,29 @@ public:
     bool isRefund() const { return refund_; }
     virtual void setRefund(bool refund);
     bool usesAccountOwners() const { return usesAccountOwners_; }
+    // Switching to the account's owners deletes the own rows; switching away
+    // builds them from the account's owners (neither while undoing or redoing).
     void setUsesAccountOwners(bool uses);
+
+    // The account's owners while usesAccountOwners, else the own rows. The
+    // list operations act on the own rows whatever the flag says.
+    QList<ZVOwner*> owners() const override;
+    const QList<ZVOwner*>& rawOwners() const { return rawOwners_; }
+    void setOwners(const QList<ZVOwner*>& owners) override;
+    void insertOwners(const QList<ZVOwner*>& owners, const QList<qsizetype>& indexes) override;
+    void removeOwnersAtIndexes(const QList<qsizetype>& indexes) override;
+    void addOwners(const QList<ZVOwner*>& owners) override;
+    void removeOwners(const QList<ZVOwner*>& owners) override;
+    void updateOwners() override;
+    // The flag (as a number) first, then the own rows.
+    QVariantList ownersHash() const override;
+    // The source's flag, then copies of its own rows (a source that is no
+    // split gives its owners and the flag off).
+    void copyOwnersFromObject(ZVOwnerParent* source) override;
+    QBDatabaseObject* ownersHolder() override { return this; }
+    static const QBClass& ownersClass();
+    // Then the own rows are written again with the new parent ID.
+    void setID(const QString& ID) override;
 
     bool isNewlyCreated() const { return newlyCreated_; }
     void setNewlyCreated(bool newlyCreated) { newlyCreated_ = newlyCreated; }
@@ -181,6 +206,9 @@ protected:
     void deleteOwnedObjects(bool recordTombstone) override;
 
 private:
+    // Takes own rows as read, copied or decoded: parent and index, no undo.
+    void adoptOwners(const QList<ZVOwner*>& owners);
+    void loadOwners();
     void updateCompletion(const QString& key, const QString& oldText, const QString& newText);
     void changeCompletions(bool add);
     const QBCurrencyProtocol* amountCurrency() const;
@@ -217,5 +245,6 @@ private:
     bool ignoredInAverageBalance_ = false;
     bool refund_ = false;
     bool usesAccountOwners_ = true;
+    QList<ZVOwner*> rawOwners_;
     bool newlyCreated_ = false;
 };

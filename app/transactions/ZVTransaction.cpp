@@ -208,9 +208,14 @@ void ZVTransaction::setAccount(ZVAbstractAccount* account)
     ZVAbstractAccount* old = this->account();
     if (account == old)
         return;
+    // Debts between persons follow the owners of both accounts.
+    if (old && !isLoadingValues())
+        old->invalidateOwnersSituations();
     ZVAbstractTransaction::setAccount(account);
     if (isLoadingValues())
         return;
+    if (account)
+        account->invalidateOwnersSituations();
     invalidateSplitTotals();
     // A statement reconciles the transactions of its own account only: a row
     // placed for the first time (copy, import) keeps it.

@@ -1,5 +1,6 @@
 #include "transactions/ZVTransactionSplit.h"
 
+#include "accounts/ZVAbstractAccount.h"
 #include "budgets/ZVBudgetItemPeriod.h"
 #include "invoicing/ZVInvoice.h"
 #include "library/ZVLibrary.h"
@@ -52,6 +53,8 @@ void ZVTransactionSplit::amountDidChange()
     auto* row = dynamic_cast<ZVTransaction*>(transaction());
     if (row && row->useSumOfSplits())
         row->amountDidChange();
+    if (linkedSplit() && row && row->account())
+        row->account()->invalidateOwnersSituations();
     if (budgetItemPeriod_)
         budgetItemPeriod_->invalidateBalances();
     if (ZVInvoice* paid = invoice())

@@ -9,6 +9,7 @@
 #include "accounts/ZVAccountType.h"
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
+#include "accounts/ZVOwner.h"
 #include "accounts/ZVPerson.h"
 #include "foundation/QBClock.h"
 #include "library/ZVInitialData.h"
@@ -81,6 +82,10 @@ TEST_F(ZVInitialDataTest, ANewDocumentStartsWithItsCurrencyCategoriesPersonAndAc
     EXPECT_TRUE(dynamic_cast<ZVAccount*>(library->accounts()[0]));
     EXPECT_TRUE(dynamic_cast<ZVPerson*>(library->accounts()[1]));
     EXPECT_EQ(library->accounts()[1]->index(), 1);
+    // The account belongs wholly to the document's person.
+    ASSERT_EQ(library->accounts()[0]->owners().size(), 1);
+    EXPECT_EQ(library->accounts()[0]->owners().first()->person(), library->accounts()[1]);
+    EXPECT_EQ(library->accounts()[0]->owners().first()->ratio(), QBDecimal::one());
     EXPECT_FALSE(manager->undoManager()->canUndo()) << "a new document has no undo history";
 
     // All of it is saved with the document.

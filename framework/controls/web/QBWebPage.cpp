@@ -1,5 +1,7 @@
 #include "controls/web/QBWebPage.h"
 
+#include "controls/web/QBGeneratedContentSchemeHandler.h"
+
 #include "controls/QBAlert.h"
 #include "controls/QBTextField.h"
 #include "platform/QBLocalizedString.h"
@@ -40,7 +42,8 @@ public:
             return;
         const QString scheme = info.requestUrl().scheme();
         const bool own = scheme == QLatin1String("qrc") || scheme == QLatin1String("data")
-                         || scheme == QLatin1String("about");
+                         || scheme == QLatin1String("about")
+                         || scheme == QLatin1String(QBGeneratedContentSchemeHandler::Scheme);
         if (!own)
             info.block(true);
     }

@@ -1,6 +1,7 @@
 #include "controls/web/QBWebView.h"
 
 #include "controls/QBImageExtensions.h"
+#include "controls/web/QBGeneratedContentSchemeHandler.h"
 #include "controls/web/QBWebPage.h"
 #include "foundation/QBHTMLTemplate.h"
 #include "platform/QBLocalizedString.h"
@@ -37,6 +38,19 @@ std::optional<QString> readResource(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
+// The folder a base URL names, as QFile reads it (":/..." for resources); empty for other schemes.
+QString folderOfURL(const QUrl& url)
+{
+    QString folder;
+    if (url.scheme() == QLatin1String("qrc"))
+        folder = QLatin1Char(':') + url.path();
+    else if (url.isLocalFile())
+        folder = url.toLocalFile();
+    while (folder.size() > 2 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
 QBError missingResource(const QString& name)
 {
     return QBError(QBWebViewErrorDomain, QBWebView::TemplateMissing,
@@ -57,6 +71,15 @@ QBWebView::~QBWebView()
     // No caller waits for a view that is gone.
     completeWith(QBError(QBWebViewErrorDomain, Cancelled, QStringLiteral("The page was closed before it loaded.")));
     disconnect(page_, nullptr, this, nullptr);
+    dropGeneratedPage();
+}
+
+void QBWebView::dropGeneratedPage()
+{
+    if (generatedPageURL_.isEmpty())
+        return;
+    QBGeneratedContentSchemeHandler::handlerForProfile(page_->profile())->removePage(generatedPageURL_);
+    generatedPageURL_.clear();
 }
 
 void QBWebView::setUpPage(QWebEngineProfile* profile)
@@ -77,6 +100,7 @@ void QBWebView::setUpPage(QWebEngineProfile* profile)
 void QBWebView::loadRequest(const QUrl& url, CompletionHandler handler)
 {
     page_->setShowsGeneratedContent(false);
+    dropGeneratedPage();
     beginLoad(url, std::move(handler));
     load(url);
 }
@@ -84,8 +108,23 @@ void QBWebView::loadRequest(const QUrl& url, CompletionHandler handler)
 void QBWebView::loadHTMLString(const QString& html, const QUrl& baseURL, CompletionHandler handler)
 {
     page_->setShowsGeneratedContent(true);
-    beginLoad(QUrl(), std::move(handler));
-    setHtml(html, baseURL);
+    dropGeneratedPage();
+    QByteArray bytes = html.toUtf8();
+    if (bytes.size() <= largeContentSize) {
+        beginLoad(QUrl(), std::move(handler));
+        setContent(bytes, QByteArrayLiteral("text/html;charset=UTF-8"), baseURL);
+        return;
+    }
+    // Too large for the data URL that setContent makes: served by our own scheme instead.
+    if (!QBGeneratedContentSchemeHandler::isSchemeRegistered()) {
+        if (handler)
+            handler(QBError(QBWebViewErrorDomain, LoadFailed, QStringLiteral("The page is too large to show.")));
+        return;
+    }
+    generatedPageURL_ = QBGeneratedContentSchemeHandler::handlerForProfile(page_->profile())
+                            ->addPage(std::move(bytes), folderOfURL(baseURL));
+    beginLoad(generatedPageURL_, std::move(handler));
+    load(generatedPageURL_);
 }
 
 void QBWebView::loadContent(const QString& content, const QString& templateName, CompletionHandler handler)

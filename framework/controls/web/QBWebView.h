@@ -54,7 +54,10 @@ public:
     bool hasPendingCompletion() const { return static_cast<bool>(completionHandler_); }
 
     void loadRequest(const QUrl& url, CompletionHandler handler);
+    // Pages above largeContentSize bytes of UTF-8 are served through the generated-content
+    // scheme (QBGeneratedContentSchemeHandler), which the program registers at start.
     void loadHTMLString(const QString& html, const QUrl& baseURL, CompletionHandler handler);
+    static constexpr qsizetype largeContentSize = 1024 * 1024;
     // The template (empty: none) filled with the content, then the view's width,
     // shown as generated content: no scripts, no remote or file requests.
     void loadContent(const QString& content, const QString& templateName, CompletionHandler handler);
@@ -93,6 +96,7 @@ private:
     void setTitle(const QString& title);
     void setProcessing(bool processing);
     void completeWith(const QBError& error);
+    void dropGeneratedPage();
 
     QBWebPage* page_ = nullptr;
     QString title_;
@@ -105,4 +109,6 @@ private:
     // loads it replaced while they ran.
     QUrl currentLoadURL_;
     QList<QUrl> replacedLoadURLs_;
+    // The large generated page this view shows, served until the next load.
+    QUrl generatedPageURL_;
 };

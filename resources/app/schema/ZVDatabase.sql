@@ -151,6 +151,19 @@ CREATE TABLE ZVTransactionSplit (
 );
 CREATE INDEX ZVTransactionSplitTransaction ON ZVTransactionSplit ("transaction", "index");
 
+-- Owner shares of accounts, splits and rule parameters; the holder that loads a
+-- row decides its class (no class column).
+CREATE TABLE ZVOwner (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    parent TEXT,
+    "index" INTEGER,
+    person TEXT,
+    ratio TEXT
+);
+CREATE INDEX ZVOwnerParent ON ZVOwner (parent, "index");
+
 -- Reports, report groups and the inline report (no parent); "class" tells
 -- them apart and group rows write only the columns up to "index".
 CREATE TABLE ZVReport (

@@ -1,12 +1,14 @@
 #include "controls/web/QBWebView.h"
 
 #include "controls/QBImageExtensions.h"
+#include "controls/web/QBGeneratedContentSchemeHandler.h"
 #include "controls/web/QBWebPage.h"
 #include "WebTestSupport.h"
 #include "ZVTestHTTPServer.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QMap>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTcpServer>
@@ -285,4 +287,59 @@ TEST_F(WebViewTest, PrintsToPdfWithBackgroundsAndSizesToItsContents)
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
     EXPECT_TRUE(view->webPage()->settings()->testAttribute(QWebEngineSettings::PrintElementBackgrounds));
+}
+
+TEST_F(WebViewTest, GeneratedContentAboveTheDataURLLimitShowsWholeWithItsFolder)
+{
+    QTemporaryDir folder;
+    QFile style(folder.filePath("style.css"));
+    ASSERT_TRUE(style.open(QIODevice::WriteOnly));
+    style.write("body { color: #123456; }");
+    style.close();
+    const QString previous = QBWebView::applicationResourceFolder();
+    QBWebView::setApplicationResourceFolder(folder.path());
+
+    auto* handler = QBGeneratedContentSchemeHandler::handlerForProfile(view->page()->profile());
+    QSignalSpy resources(handler, &QBGeneratedContentSchemeHandler::resourceRequested);
+    const QString filler(3 * 1024 * 1024, QLatin1Char('a'));
+    const QString content = "<link rel=\"stylesheet\" href=\"style.css\"><link rel=\"stylesheet\" href=\"../x.css\">"
+                            "<p>" + filler + "</p><p>last line</p>";
+    Completions completions;
+    view->loadContent(content, "", completions.handler());
+    ASSERT_TRUE(waitUntil([&] { return !completions.errors.isEmpty(); }, 30000));
+    QBWebView::setApplicationResourceFolder(previous);
+    ASSERT_TRUE(completions.errors.first().isNull()) << completions.errors.first().message().toStdString();
+    QString text;
+    view->page()->toPlainText([&](const QString& result) { text = result; });
+    ASSERT_TRUE(waitUntil([&] { return !text.isEmpty(); }, 30000));
+    EXPECT_TRUE(text.endsWith("last line"));
+    EXPECT_GT(text.size(), filler.size());
+    ASSERT_TRUE(waitUntil([&] { return resources.size() >= 1; }));
+    spin(300);
+    // The page's own file is served; a path that leaves its folder never is (WebEngine may
+    // already resolve "../x.css" to the root, which the folder does not hold either).
+    QMap<QString, bool> served;
+    for (const QList<QVariant>& call : resources)
+        served.insert(call.at(0).toString(), call.at(1).toBool());
+    EXPECT_EQ(served.value("/style.css"), true);
+    served.remove("/style.css");
+    for (auto entry = served.begin(); entry != served.end(); ++entry)
+        EXPECT_FALSE(entry.value()) << entry.key().toStdString();
+
+    // Served until the view moves on.
+    EXPECT_EQ(handler->pageCount(), 1);
+    Completions next;
+    view->loadContent("<p>small</p>", "", next.handler());
+    EXPECT_EQ(handler->pageCount(), 0);
+}
+
+TEST(GeneratedContentScheme, ResourcesStayInsideThePageFolder)
+{
+    EXPECT_EQ(QBGeneratedContentSchemeHandler::resourcePath(":/app/html", "/style.css"), ":/app/html/style.css");
+    EXPECT_EQ(QBGeneratedContentSchemeHandler::resourcePath("/srv/pages/", "/img/a.png"), "/srv/pages/img/a.png");
+    EXPECT_EQ(QBGeneratedContentSchemeHandler::resourcePath("/srv/pages", "/img/../a.png"), "/srv/pages/a.png");
+    EXPECT_EQ(QBGeneratedContentSchemeHandler::resourcePath("/srv/pages", "/../secret"), "");
+    EXPECT_EQ(QBGeneratedContentSchemeHandler::resourcePath("/srv/pages", "/a/../../pages2/x"), "");
+    EXPECT_EQ(QBGeneratedContentSchemeHandler::resourcePath("/srv/pages", "/"), "");
+    EXPECT_EQ(QBGeneratedContentSchemeHandler::resourcePath("", "/a.css"), "");
 }

@@ -1,5 +1,6 @@
 // The main of the web views' tests: WebEngine wants shared OpenGL contexts and
 // its URL schemes before the application object exists.
+#include "controls/web/QBGeneratedContentSchemeHandler.h"
 #include "controls/web/QBWebPage.h"
 
 #include "ZVTestEnvironment.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     QWebEngineUrlScheme scheme("zelvano-test");
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     QWebEngineUrlScheme::registerScheme(scheme);
+    QBGeneratedContentSchemeHandler::registerScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setOrganizationName("ZelvanoTests");
