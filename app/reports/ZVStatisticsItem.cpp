@@ -5,6 +5,8 @@
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
+#include "accounts/ZVOwner.h"
+#include "accounts/ZVPerson.h"
 #include "reports/ZVReport.h"
 #include "reports/ZVStatistics.h"
 #include "reports/ZVStatisticsGroupingKeyPath.h"
@@ -22,17 +24,6 @@ bool hasRate(const ZVCurrency* currency)
     return currency && !currency->changeRate().isNaN();
 }
 
-// The owners of a split with their shares. Owners are not modelled in the
-// document yet: every split has none, so it stays counted above the owner level.
-struct SplitOwner {
-    QBDatabaseObject* person = nullptr;
-    QBDecimal ratio;
-};
-QList<SplitOwner> ownersOfSplit(const ZVReportSplit& split)
-{
-    Q_UNUSED(split);
-    return {};
-}
 
 QString percentText(const QBDecimal& rate, const QLocale& locale)
 {
@@ -247,13 +238,16 @@ void ZVStatisticsItem::analyseOwners(const ZVReportSplit& split,
                                      const QList<const ZVStatisticsGroupingKeyPath*>& keyPaths, qsizetype level,
                                      const QBDecimal& ratio)
 {
-    for (const SplitOwner& owner : ownersOfSplit(split)) {
+    // The account's owners, or the split's own rows.
+    for (const ZVOwner* owner : split.split->owners()) {
+        if (!owner)
+            continue;
         // Unrounded: each share's sums are multiplied once, when finalized.
-        const QBDecimal share = ratio * statistics_->countable(owner.ratio);
+        const QBDecimal share = ratio * statistics_->countable(owner->ratio());
         ZVStatisticsItem* at = this;
         if (statistics_->report() && statistics_->report()->groupsByParent()) {
             QList<ZVAbstractAccount*> groups;
-            const auto* person = dynamic_cast<const ZVAbstractAccount*>(owner.person);
+            const ZVAbstractAccount* person = owner->person();
             for (auto* node = person ? dynamic_cast<ZVAbstractAccount*>(person->parent()) : nullptr;
                  node && groups.size() < MaxDepth && !groups.contains(node);
                  node = dynamic_cast<ZVAbstractAccount*>(node->parent()))
@@ -263,7 +257,7 @@ void ZVStatisticsItem::analyseOwners(const ZVReportSplit& split,
                 at->addSplit(split, share);
             }
         }
-        at->itemForKey(ZVStatisticsGroupKey::objectKey(owner.person), K::ownerKeyPath())
+        at->itemForKey(ZVStatisticsGroupKey::objectKey(owner->person()), K::ownerKeyPath())
             ->analyseSplit(split, keyPaths, level + 1, share);
     }
 }

@@ -3,6 +3,8 @@
 
 #include "ZVReportTestFixture.h"
 
+#include "accounts/ZVAccountOwner.h"
+#include "accounts/ZVPerson.h"
 #include "reports/ZVStatistics.h"
 #include "store/QBDatabaseManagerCopy.h"
 #include "ZVTestEnvironment.h"
@@ -387,6 +389,46 @@ TEST_F(ZVStatisticsTest, TheHandOverDropsWhatTheDocumentDeletedMeanwhile)
     EXPECT_EQ(text(statistics->rootItem()->expense()), "30");
     EXPECT_EQ(statistics->rootItem()->items()[0]->representedObject(), QVariant());
     EXPECT_EQ(statistics->rootItem()->items()[1]->representedObject(), qbWrap(rent));
+}
+
+TEST_F(ZVStatisticsTest, OwnersShareASplitUnroundedAndOnce)
+{
+    ZVPerson* ann = nullptr;
+    ZVPerson* bob = nullptr;
+    step([&] {
+        ann = QBDatabaseObject::create<ZVPerson>(manager.get());
+        ann->setName("Ann");
+        bob = QBDatabaseObject::create<ZVPerson>(manager.get());
+        bob->setName("Bob");
+        library->addAccounts({ann, bob});
+        QList<ZVOwner*> owners;
+        for (ZVPerson* person : {ann, bob}) {
+            auto* owner = QBDatabaseObject::create<ZVAccountOwner>(manager.get());
+            owner->setPerson(person);
+            owner->setRatio(decimal("0.5"));
+            owners.append(owner);
+        }
+        account->setOwners(owners);
+    });
+    addSummed({"-100"}, day(2024, 5, 1), nullptr, {rent});
+    // Three thirds of 0.01 each: multiplied once per share, not split by split.
+    for (int i = 0; i < 3; ++i)
+        addSummed({"-0.01"}, day(2024, 5, 2), nullptr, {food});
+    groupBy({K::categoryKeyPath(), K::ownerKeyPath()});
+    auto statistics = compute();
+    const ZVStatisticsItem* rentItem = childTitled(statistics->rootItem(), "Rent");
+    ASSERT_TRUE(rentItem);
+    EXPECT_EQ(text(rentItem->expense()), "100");
+    EXPECT_EQ(text(rentItem->numberOfSplits()), "1");
+    EXPECT_EQ(titlesOf(rentItem), QStringList({"Ann", "Bob"}));
+    for (const ZVStatisticsItem* share : rentItem->items()) {
+        EXPECT_EQ(text(share->expense()), "50");
+        EXPECT_EQ(text(share->numberOfSplits()), "1");
+        EXPECT_EQ(text(share->expenseRatio()), "0.5");
+    }
+    const ZVStatisticsItem* foodItem = childTitled(statistics->rootItem(), "Food");
+    ASSERT_TRUE(foodItem);
+    EXPECT_EQ(text(foodItem->items()[0]->expense()), "0.02"); // 0.03 x 0.5 = 0.015, rounded once
 }
 
 TEST_F(ZVStatisticsTest, DamagedAmountsCountAsZero)
