@@ -4,6 +4,7 @@
 
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVCurrency.h"
+#include "library/ZVInitialData.h"
 #include "reports/ZVReport.h"
 #include "reports/ZVReportType.h"
 #include "reports/ZVReportsGroup.h"
@@ -314,6 +315,24 @@ TEST_F(ZVReportDefinitionTest, DamagedRowsLoadAsThePartSays)
     // A report without its splits condition deletes without it.
     step([&] { loaded->deleteObject(); });
     EXPECT_TRUE(loaded->isDeleted());
+}
+
+class ZVReportInitialDataTest : public ZVModelTest {};
+
+TEST_F(ZVReportInitialDataTest, ANewDocumentHasFourReportsAndAnInlineReportInItsCurrency)
+{
+    ZVInitialData::addInitialData(*manager);
+    QStringList types;
+    for (const ZVAbstractReport* node : library->reports()) {
+        const auto* report = dynamic_cast<const ZVReport*>(node);
+        ASSERT_TRUE(report && report->type());
+        types.append(report->type()->name());
+    }
+    EXPECT_EQ(types, QStringList({"SplitsReport", "ComparativeReport", "PieChart", "BarChart"}));
+    EXPECT_EQ(namesOf(library->reports()), QStringList({"Report", "Comparative Report", "Pie Chart", "Bar Chart"}));
+    ASSERT_TRUE(library->inlineReport());
+    EXPECT_EQ(library->inlineReport()->currency(), library->firstCurrency());
+    EXPECT_EQ(library->inlineReport()->type(), ZVReportType::splitsReport());
 }
 
 TEST_F(ZVReportDefinitionTest, ACopyTakesTheTransactionsByIDAndItsOwnConditions)
