@@ -15,7 +15,6 @@
 #include "platform/QBLocalizedString.h"
 #include "platform/QBNotificationQueue.h"
 #include "reports/ZVReport.h"
-#include "reports/ZVReportsGroup.h"
 #include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
 #include "rules/QBAbstractRule.h"
