@@ -1,10 +1,13 @@
 #include "library/ZVDatabaseManagerSynchronization.h"
 
+#include "import/plugins/ZVImportPlugin.h"
+#include "import/plugins/ZVImportPluginsList.h"
 #include "library/ZVLibrary.h"
 #include "reports/ZVReport.h"
 #include "rules/QBCompoundCondition.h"
 #include "securities/ZVSecurity.h"
 #include "store/QBDatabaseManager.h"
+#include "store/QBPluginsManager.h"
 
 quint64 ZVDatabaseManagerSynchronization::maximumSynchronizationPriorityForStep(int step) const
 {
@@ -30,9 +33,31 @@ void ZVDatabaseManagerSynchronization::prepareFirstStep(QBDatabaseManager& other
                 security->matchQuotesWithSecurity(counterpart);
         }
     }
-    // Here, once they exist: for every import and export plug-in class of the plug-in
-    // registry, this side's plug-ins list (made when missing) takes the ID of
-    // the other side's list of the same class.
+    // For every import plug-in class of the plug-in registry, this side's
+    // list (made when missing) takes the ID of the other side's list of the
+    // same class, so that configurations find their list on both sides.
+    alignImportPluginsLists(other);
+    // Here, once they exist: the same for the export plug-in lists.
+}
+
+void ZVDatabaseManagerSynchronization::alignImportPluginsLists(QBDatabaseManager& other)
+{
+    ZVLibrary* own = library(&databaseManager());
+    ZVLibrary* theirs = library(&other);
+    const std::optional<QList<const QBClass*>> classes
+        = QBPluginsManager::sharedManager().pluginsOfType(ZVImportPlugin::staticClass());
+    if (!own || !theirs || !classes)
+        return;
+    for (const QBClass* cls : *classes) {
+        for (QBDatabaseObject* object : theirs->importPluginsLists()) {
+            auto* list = dynamic_cast<ZVImportPluginsList*>(object);
+            if (!list || list->pluginsClass() != cls)
+                continue;
+            if (ZVImportPluginsList* ownList = own->importPluginsList(*cls))
+                ownList->setID(list->ID());
+            break;
+        }
+    }
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "foundation/QBArrayExtensions.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"
+#include "import/plugins/ZVImportPluginsList.h"
 #include "invoicing/ZVAbstractClient.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBLocalizedString.h"
@@ -44,6 +45,7 @@ QB_DEFINE_STORED_CLASS(ZVLibrary, QBDatabaseObject, [](QBStoredClassBuilder<ZVLi
         .removeAt(&ZVLibrary::removeCurrencyAt);
     c.list(QStringLiteral("taxes"), &ZVLibrary::taxes);
     c.list(QStringLiteral("rules"), [](const ZVLibrary& library) { return library.rules(); });
+    c.list(QStringLiteral("importPluginsLists"), &ZVLibrary::importPluginsLists);
     c.creatable();
 })
 
@@ -689,6 +691,23 @@ void ZVLibrary::loadCollections()
                    classOfTable(QStringLiteral("ZVImportDataProvider")), true, importDataProviders_);
     loadWholeTable(manager, QStringLiteral("SELECT * FROM ZVExportPluginsList"),
                    classOfTable(QStringLiteral("ZVExportPluginsList")), false, exportPluginsLists_);
+}
+
+ZVImportPluginsList* ZVLibrary::importPluginsList(const QBClass& pluginsClass)
+{
+    for (QBDatabaseObject* object : std::as_const(importPluginsLists_)) {
+        auto* list = dynamic_cast<ZVImportPluginsList*>(object);
+        if (list && !list->isDeleted() && list->pluginsClass() == &pluginsClass)
+            return list;
+    }
+    UndoRegistrationOff undoOff(databaseManager());
+    auto* list = QBDatabaseObject::create<ZVImportPluginsList>(databaseManager());
+    if (!list)
+        return nullptr;
+    list->setPluginsClass(&pluginsClass);
+    importPluginsLists_.append(list);
+    didChangeValueForKey(QStringLiteral("importPluginsLists"));
+    return list;
 }
 
 void ZVLibrary::loadClients()

@@ -24,6 +24,7 @@ class ZVAbstractClient;
 class ZVAccount;
 class ZVCompany;
 class ZVCurrency;
+class ZVImportPluginsList;
 class ZVInvoice;
 class ZVReport;
 class ZVSecurity;
@@ -140,6 +141,8 @@ public:
     // classes come with their subsystems (empty until then).
     const QList<QBDatabaseObject*>& invoiceTemplates() const { return invoiceTemplates_; }
     const QList<QBDatabaseObject*>& importPluginsLists() const { return importPluginsLists_; }
+    // The configurations list of an import plug-in class, made (undo off) when missing.
+    ZVImportPluginsList* importPluginsList(const QBClass& pluginsClass);
     const QList<QBDatabaseObject*>& importDataProviders() const { return importDataProviders_; }
     const QList<QBDatabaseObject*>& exportPluginsLists() const { return exportPluginsLists_; }
 
