@@ -4,6 +4,7 @@
 #include "import/plugins/ZVImportPluginsList.h"
 #include "library/ZVLibrary.h"
 #include "reports/ZVReport.h"
+#include "rules/QBCompoundCondition.h"
 #include "securities/ZVSecurity.h"
 #include "store/QBDatabaseManager.h"
 #include "store/QBPluginsManager.h"
@@ -59,18 +60,35 @@ void ZVDatabaseManagerSynchronization::alignImportPluginsLists(QBDatabaseManager
     }
 }
 
+namespace {
+
+// The children's rows name their compound by ID: they are written again.
+void takeConditionID(QBCompoundCondition* own, const QBCompoundCondition* theirs)
+{
+    if (!own || !theirs || own->ID() == theirs->ID())
+        return;
+    own->setID(theirs->ID());
+    for (QBCondition* child : own->conditions())
+        child->addModification();
+}
+
+} // namespace
+
 void ZVDatabaseManagerSynchronization::prepareSecondStep(QBDatabaseManager& other)
 {
     ZVLibrary* own = library(&databaseManager());
     ZVLibrary* theirs = library(&other);
     if (!own || !theirs)
         return;
-    // Both documents made their inline report on their own.
-    if (own->inlineReport() && theirs->inlineReport())
-        own->inlineReport()->setID(theirs->inlineReport()->ID());
-    // Here, once they exist: the inline reports' transactions and splits
-    // conditions take the other side's IDs; the items of every leaf budget
-    // synchronize their periods with their counterparts.
+    // Both documents made their inline report and its conditions on their own.
+    if (ZVReport* ownReport = own->inlineReport(); ownReport && theirs->inlineReport()) {
+        ZVReport* theirReport = theirs->inlineReport();
+        ownReport->setID(theirReport->ID());
+        takeConditionID(ownReport->transactionsCondition(), theirReport->transactionsCondition());
+        takeConditionID(ownReport->splitsCondition(), theirReport->splitsCondition());
+    }
+    // Here, once they exist: the items of every leaf budget synchronize their
+    // periods with their counterparts.
 }
 
 void ZVDatabaseManagerSynchronization::prepareEveryStep(QBDatabaseManager& other)

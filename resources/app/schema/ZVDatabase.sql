@@ -269,3 +269,32 @@ CREATE TABLE ZVOwner (
     ratio TEXT
 );
 CREATE INDEX ZVOwnerParent ON ZVOwner (parent, "index");
+
+-- Reports, report groups and the inline report (no parent); "class" tells
+-- them apart and group rows write only the columns up to "index".
+CREATE TABLE ZVReport (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    class TEXT,
+    name TEXT,
+    icon BLOB,
+    iconScale REAL,
+    hidden INTEGER,
+    parent TEXT,
+    "index" INTEGER,
+    currency TEXT,
+    transactionsCondition TEXT,
+    splitsCondition TEXT,
+    usesValueDate INTEGER,
+    type TEXT,
+    groupingKeyPaths TEXT,
+    startDate TEXT,
+    period INTEGER,
+    periodUnit INTEGER,
+    addTotalPeriod INTEGER,
+    addAveragePeriod INTEGER,
+    groupsByParent INTEGER,
+    comparisonKeyPath TEXT
+);
+CREATE INDEX ZVReportParent ON ZVReport (parent, "index");
