@@ -157,4 +157,27 @@ TEST_F(ZVBankStatementTest, DescriptionNamesTheDateAndTheAccount)
     EXPECT_TRUE(description.contains(QStringLiteral("Current"))) << description.toStdString();
 }
 
+TEST_F(ZVBankStatementTest, AnImportedStatementJoinsItsAccountOrGoes)
+{
+    auto other = openDocument("other.zdb");
+    other->library()->setID(library->ID());
+    auto* lone = dynamic_cast<ZVBankStatement*>(statement->importInDatabaseManager(other.get()));
+    other->removeAllObjectRequests();
+    ASSERT_TRUE(lone);
+    EXPECT_TRUE(lone->isDeleted());
+
+    auto* account2 = dynamic_cast<ZVAccount*>(account->importInDatabaseManager(other.get()));
+    ASSERT_TRUE(account2);
+    // Statements are not imported with their account.
+    EXPECT_TRUE(account2->statements().isEmpty());
+    statement->setID(QStringLiteral("second"));
+    auto* joined = dynamic_cast<ZVBankStatement*>(statement->importInDatabaseManager(other.get()));
+    other->removeAllObjectRequests();
+    ASSERT_TRUE(joined);
+    EXPECT_FALSE(joined->isDeleted());
+    EXPECT_EQ(joined->account(), account2);
+    EXPECT_TRUE(account2->statements().contains(joined));
+    EXPECT_EQ(joined->endingBalance(), decimal("80"));
+}
+
 } // namespace

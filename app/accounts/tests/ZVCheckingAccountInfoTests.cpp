@@ -170,4 +170,26 @@ TEST_F(ZVCheckingAccountInfoTest, DescriptionsNameTheItemAndTheAccount)
     EXPECT_EQ(card->synchronizationParentID(), info->ID());
 }
 
+TEST_F(ZVCheckingAccountInfoTest, AnImportedCheckbookJoinsItsInfoOrGoes)
+{
+    ZVCheckbook* checkbook = addCheckbook(QStringLiteral("Book"), QStringLiteral("12"));
+    auto other = openDocument("other.zdb");
+    other->library()->setID(library->ID());
+    auto* lone = dynamic_cast<ZVCheckbook*>(checkbook->importInDatabaseManager(other.get()));
+    other->removeAllObjectRequests();
+    ASSERT_TRUE(lone);
+    EXPECT_TRUE(lone->isDeleted());
+
+    // With its account, the info brings its checkbooks along.
+    auto third = openDocument("third.zdb");
+    third->library()->setID(library->ID());
+    auto* imported = dynamic_cast<ZVAccount*>(account->importInDatabaseManager(third.get()));
+    third->removeAllObjectRequests();
+    ASSERT_TRUE(imported && imported->checkingAccountInfo());
+    EXPECT_EQ(imported->checkingAccountInfo()->account(), imported);
+    ZVCheckbook* brought = imported->checkingAccountInfo()->checkbookNamed(QStringLiteral("Book"));
+    ASSERT_TRUE(brought);
+    EXPECT_EQ(brought->nextCheckNumber(), QStringLiteral("12"));
+}
+
 } // namespace
