@@ -232,6 +232,9 @@ public:
     // The synchronization sheet: the registered session controller over the
     // document's manager, shown as a sheet "Synchronization Session" unless
     // in the background, then started.
+    // Makes the documents start their sessions through the framework's session controller
+    // (the program calls it once at start-up).
+    static void registerSynchronizationSessionController();
     QBDatabaseSynchronizationSessionControllerProtocol*
     startSynchronizationSessionController(const std::shared_ptr<QBDatabaseSynchronizationSession>& session,
                                           bool inBackground, Completion completion) override;
