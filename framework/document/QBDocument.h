@@ -112,6 +112,7 @@ public:
     // Edited state.
     bool isDocumentEdited() const { return changeCount_ != savedChangeCount_; }
     void updateChangeCount(ChangeType change);
+    void synchronizationHandlersDidChange() override { updateChangeCount(ChangeType::Done); }
     int autosaveDelay() const { return autosaveDelayMs_; }
     void setAutosaveDelay(int milliseconds) { autosaveDelayMs_ = milliseconds; }
 
