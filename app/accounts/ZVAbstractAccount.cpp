@@ -22,6 +22,7 @@
 #include "store/QBStoredClassBuilder.h"
 #include "transactions/ZVAmountArithmetic.h"
 #include "transactions/ZVLTransaction.h"
+#include "transactions/ZVScheduledTransaction.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionStatus.h"
 
@@ -527,8 +528,12 @@ void ZVAbstractAccount::deleteOwnedObjects(bool recordTombstone)
         holder->removeAccounts({this});
     for (ZVTransaction* transaction : QSet<ZVTransaction*>(transactions_))
         deleteChild(transaction, QStringLiteral("account"));
-    // The library's schedules of the node are deleted here once schedules are stored.
     if (ZVLibrary* root = library()) {
+        for (QBDatabaseObject* object : QSet<QBDatabaseObject*>(root->scheduledTransactions())) {
+            auto* schedule = dynamic_cast<ZVScheduledTransaction*>(object);
+            if (schedule && schedule->account() == this)
+                deleteChild(schedule, QStringLiteral("account"));
+        }
         for (ZVBudget* budget : budgetsCovering(root, this))
             budget->removeAccounts({this});
     }

@@ -6,6 +6,7 @@
 #include "transactions/ZVAbstractTransaction.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
 #include "transactions/ZVAmountArithmetic.h"
+#include "transactions/ZVScheduledTransactionSplit.h"
 
 QB_DEFINE_STORED_CLASS(ZVTransactionSplitOwner, ZVOwner, [](QBStoredClassBuilder<ZVTransactionSplitOwner>& c) {
     c.flags(QBStoredClassFlag::Stored | QBStoredClassFlag::Archivable | QBStoredClassFlag::Pasteable);
@@ -52,7 +53,11 @@ void ZVTransactionSplitOwner::setAmount(const QBDecimal& amount)
 
 void ZVTransactionSplitOwner::setRatio(const QBDecimal& ratio)
 {
+    const QBDecimal previous = this->ratio();
     ZVOwner::setRatio(ratio);
-    // A template split of a schedule passes "owners" on to the splits generated
-    // from it (propagateChangeForKeyPath) once scheduled splits exist.
+    if (isLoadingValues() || ZVAmountArithmetic::same(previous, this->ratio()))
+        return;
+    // A template split of a schedule passes its owners on to the splits generated from it.
+    if (auto* generatedFrom = dynamic_cast<ZVScheduledTransactionSplit*>(split()))
+        generatedFrom->propagateChangeForKeyPath(QStringLiteral("owners"));
 }

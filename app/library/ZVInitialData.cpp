@@ -27,6 +27,8 @@
 #include "reports/ZVReport.h"
 #include "securities/ZVSecurity.h"
 #include "store/QBStoredClass.h"
+#include "transactions/ZVScheduledTransaction.h"
+#include "transactions/ZVScheduledTransactionSplit.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionSplit.h"
 #include "transactions/ZVTransactionStatus.h"
@@ -91,6 +93,35 @@ void addSampleTransaction(ZVDatabaseManager& manager, ZVAccount* account, const 
         transaction->setStatus(ZVTransactionStatus::clearedStatus());
     if (account)
         account->addTransactions({transaction});
+}
+
+// A monthly schedule on the account: its occurrences before the current
+// month are generated cleared, the others planned.
+void addSampleSchedule(ZVDatabaseManager& manager, ZVAccount* account, const QVariantMap& row,
+                       const QHash<QString, ZVCategory*>& categories, const QBDecimal& multiplier,
+                       const QDateTime& start, const QDateTime& currentMonth)
+{
+    auto* schedule = QBDatabaseObject::create<ZVScheduledTransaction>(&manager);
+    schedule->setDate(QB::dateByAddingYears(start, 0, row.value(QStringLiteral("months")).toInt(),
+                                            row.value(QStringLiteral("days")).toInt()));
+    schedule->setName(localized(row.value(QStringLiteral("name")).toString()));
+    schedule->setPayee(row.value(QStringLiteral("payee")).toString());
+    schedule->setType(localized(row.value(QStringLiteral("type")).toString()));
+    schedule->setNumber(row.value(QStringLiteral("number")).toString());
+    auto* split = QBDatabaseObject::create<ZVScheduledTransactionSplit>(&manager);
+    split->setRawAmount(sampleAmount(row.value(QStringLiteral("amount")).toString(), multiplier));
+    split->setCategory(categories.value(localized(row.value(QStringLiteral("category")).toString())));
+    schedule->addSplits({split});
+    schedule->setAccount(account);
+    schedule->setFrequency(QBDuration::durationWithMonths(1));
+    schedule->createTransactions();
+    const qint64 firstOfThisMonth = schedule->occurrence(currentMonth, true);
+    for (ZVTransaction* occurrence : QList<ZVTransaction*>(schedule->transactions().cbegin(), schedule->transactions().cend())) {
+        if (occurrence->occurrence() < firstOfThisMonth)
+            occurrence->setStatus(ZVTransactionStatus::clearedStatus());
+    }
+    if (ZVLibrary* library = manager.library())
+        library->addScheduledTransactions({schedule});
 }
 
 } // namespace
@@ -253,9 +284,7 @@ void ZVInitialData::addSampleData(ZVDatabaseManager& manager, const QString& sam
     for (const QVariant& value : rows) {
         const QVariantMap row = value.toMap();
         if (isYes(row.value(QStringLiteral("scheduler")).toString())) {
-            // Monthly schedules on the first account, their occurrences before
-            // the current month cleared, are added here once schedules exist.
-            qCDebug(lcZVModel) << "Sample schedule left out:" << row.value(QStringLiteral("name")).toString();
+            addSampleSchedule(manager, firstAccount, row, categories, multiplier, start, currentMonth);
             continue;
         }
         addSampleTransaction(manager, firstAccount, row, categories, multiplier, start, currentMonth);

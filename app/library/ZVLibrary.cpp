@@ -33,9 +33,15 @@
 QB_DEFINE_STORED_CLASS(ZVLibrary, QBDatabaseObject, [](QBStoredClassBuilder<ZVLibrary>& c) {
     c.table(QStringLiteral("ZVLibrary"));
     c.flags(QBStoredClassFlag::Stored);
-    c.list(QStringLiteral("accounts"), [](const ZVLibrary& library) { return library.accounts(); });
-    c.list(QStringLiteral("categories"), [](const ZVLibrary& library) { return library.categories(); });
-    c.list(QStringLiteral("currencies"), &ZVLibrary::currencies);
+    c.list(QStringLiteral("accounts"), [](const ZVLibrary& library) { return library.accounts(); })
+        .insert(&ZVAbstractAccountParent::insertAccount)
+        .removeAt(&ZVAbstractAccountParent::removeAccountAt);
+    c.list(QStringLiteral("categories"), [](const ZVLibrary& library) { return library.categories(); })
+        .insert(&ZVCategoryParent::insertCategory)
+        .removeAt(&ZVCategoryParent::removeCategoryAt);
+    c.list(QStringLiteral("currencies"), &ZVLibrary::currencies)
+        .insert(&ZVLibrary::insertCurrency)
+        .removeAt(&ZVLibrary::removeCurrencyAt);
     c.list(QStringLiteral("taxes"), &ZVLibrary::taxes);
     c.list(QStringLiteral("rules"), [](const ZVLibrary& library) { return library.rules(); });
     c.creatable();

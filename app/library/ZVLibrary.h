@@ -84,6 +84,9 @@ public:
     void setCurrencies(const QList<ZVCurrency*>& currencies);
     void insertCurrencies(const QList<ZVCurrency*>& currencies, const QList<qsizetype>& indexes);
     void removeCurrenciesAtIndexes(const QList<qsizetype>& indexes);
+    // The one-element forms, the list's mutators for key-value coding (the currencies screen).
+    void insertCurrency(ZVCurrency* currency, qsizetype index) { insertCurrencies({currency}, {index}); }
+    void removeCurrencyAt(qsizetype index) { removeCurrenciesAtIndexes({index}); }
     void addCurrencies(const QList<ZVCurrency*>& currencies);
     void removeCurrencies(const QList<ZVCurrency*>& currencies);
     void insertCurrencyKeepingOrder(ZVCurrency* currency, const QStringList& referenceIDs);

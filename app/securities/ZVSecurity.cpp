@@ -17,6 +17,7 @@
 #include "store/QBDatabaseResultSet.h"
 #include "store/QBStoredClassBuilder.h"
 #include "sync/http/QBURLConnection.h"
+#include "transactions/ZVInvestmentTransactionInfo.h"
 
 QB_DEFINE_STORED_CLASS(ZVSecurity, QBDatabaseObject, [](QBStoredClassBuilder<ZVSecurity>& c) {
     c.table(QStringLiteral("ZVSecurity"));
@@ -439,6 +440,7 @@ void ZVSecurity::deleteOwnedObjects(bool recordTombstone)
         for (ZVQuote* quote : QList<ZVQuote*>(quotes_))
             deleteChild(quote, QStringLiteral("security"));
     }
-    // Investment information drops its security here once transactions carry it.
+    for (ZVInvestmentTransactionInfo* info : QSet<ZVInvestmentTransactionInfo*>(investmentTransactionInfos_))
+        info->setSecurity(nullptr);
     QBDatabaseObject::deleteOwnedObjects(recordTombstone);
 }

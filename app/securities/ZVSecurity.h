@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -9,6 +10,7 @@
 
 class QBURLConnection;
 class ZVCurrency;
+class ZVInvestmentTransactionInfo;
 class ZVLibrary;
 class ZVQuote;
 
@@ -67,6 +69,12 @@ public:
     // Every investment account of the library recomputes its positions.
     static void invalidateInvestmentAccounts(ZVLibrary* library);
 
+    // The investment information naming the security; kept by the
+    // information's setSecurity (which carries the undo).
+    const QSet<ZVInvestmentTransactionInfo*>& investmentTransactionInfos() const { return investmentTransactionInfos_; }
+    void addInvestmentTransactionInfo(ZVInvestmentTransactionInfo* info) { investmentTransactionInfos_.insert(info); }
+    void removeInvestmentTransactionInfo(ZVInvestmentTransactionInfo* info) { investmentTransactionInfos_.remove(info); }
+
 protected:
     void awakeFromCreation() override;
     void readColumns(QBDatabaseResultSet& row) override;
@@ -89,6 +97,7 @@ private:
     ZVCurrency* currency_ = nullptr;
     bool hidden_ = false;
     QList<ZVQuote*> quotes_;
+    QSet<ZVInvestmentTransactionInfo*> investmentTransactionInfos_;
     mutable ZVQuote* lastQuote_ = nullptr;
     mutable std::unique_ptr<ZVQuote> placeholderQuote_;
     std::shared_ptr<QBURLConnection> downloadQuotesConnection_;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "accounts/ZVAbstractAccount.h"
+#include "accounts/ZVAccount.h"
+#include "accounts/ZVAccountType.h"
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
 #include "accounts/ZVTransactionSplitOwner.h"
@@ -50,11 +52,13 @@
 #include "rules/QBStringConditionTemplate.h"
 #include "rules/QBStringReplacementActionTemplate.h"
 #include "rules/QBSwapActionTemplate.h"
+#include "securities/ZVSecurity.h"
 #include "store/QBDatabaseResultSet.h"
 #include "store/QBStoredClassBuilder.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
 #include "transactions/ZVAmountArithmetic.h"
 #include "transactions/ZVAmountSign.h"
+#include "transactions/ZVInvestmentTransactionInfo.h"
 #include "transactions/ZVInvestmentTransactionType.h"
 #include "transactions/ZVLTransaction.h"
 
@@ -182,8 +186,9 @@ QB_DEFINE_STORED_CLASS(ZVAbstractTransaction, QBDatabaseObject, [](QBStoredClass
     c.property(QStringLiteral("hasLinks"), &T::hasLinks).dependsOn({QStringLiteral("linksData")});
     c.property(QStringLiteral("linksDescription"), &T::linksDescription).dependsOn({QStringLiteral("linksData")});
     c.list(QStringLiteral("links"), &T::links).dependsOn({QStringLiteral("linksData")});
-    c.list(QStringLiteral("splits"), &T::splits);
+    c.list(QStringLiteral("splits"), &T::splits).insert(&T::insertSplit).removeAt(&T::removeSplitAt);
     c.property(QStringLiteral("readOnly"), &T::isReadOnly);
+    c.property(QStringLiteral("investmentTransactionInfo"), &T::investmentTransactionInfo);
 })
 
 using namespace ZVModelSupport;
@@ -297,7 +302,9 @@ ZVAbstractTransaction* ZVAbstractTransaction::duplicateTransaction(QBError* erro
     if (archive.isEmpty())
         return nullptr;
     auto* copy = dynamic_cast<ZVAbstractTransaction*>(
-        manager->unarchiveObjectWithData(archive, {&objectClass(), &splitsClass(), &ZVTransactionSplitOwner::staticClass()},
+        manager->unarchiveObjectWithData(archive,
+                                         {&objectClass(), &splitsClass(), &ZVTransactionSplitOwner::staticClass(),
+                                          &ZVInvestmentTransactionInfo::staticClass()},
                                          error));
     if (copy)
         copy->setNewlyCreated(newlyCreated_);
@@ -315,6 +322,7 @@ void ZVAbstractTransaction::setAccount(ZVAbstractAccount* account)
     if (isLoadingValues())
         return;
     addModification();
+    updateInvestmentTransactionInfo();
     // A transaction never transfers to its own account.
     if (account_) {
         for (ZVAbstractTransactionSplit* split : QList<ZVAbstractTransactionSplit*>(splits_)) {
@@ -922,6 +930,73 @@ void ZVAbstractTransaction::setInvestmentTransactionInfoID(const QString& ID)
     setStoredValue<&T::setInvestmentTransactionInfoID>(investmentTransactionInfoID_, ID);
 }
 
+void ZVAbstractTransaction::setInvestmentTransactionInfo(ZVInvestmentTransactionInfo* info)
+{
+    if (info == investmentTransactionInfo_)
+        return;
+    ZVInvestmentTransactionInfo* old = investmentTransactionInfo_;
+    registerUndo([this, old] { setInvestmentTransactionInfo(old); });
+    investmentTransactionInfo_ = info;
+    if (old) {
+        old->setTransaction(nullptr);
+        if (!old->isDeleted() && !ZVModelSupport::isUndoingOrRedoing(this))
+            old->deleteObject();
+    }
+    if (info) {
+        info->setTransaction(this);
+        if (!ZVModelSupport::isUndoingOrRedoing(this))
+            info->setID(ID() + QStringLiteral("-Investment"));
+    }
+    didChangeValueForKey(u"investmentTransactionInfo");
+    setInvestmentTransactionInfoID(info ? info->ID() : QString());
+    addModification();
+}
+
+void ZVAbstractTransaction::updateInvestmentTransactionInfo()
+{
+    // Leaving an account (on the way to another) keeps the information.
+    if (!account_ || ZVModelSupport::isUndoingOrRedoing(this))
+        return;
+    const auto* bank = dynamic_cast<const ZVAccount*>(account_);
+    const bool investment = bank && bank->type() == ZVAccountType::investmentAccount();
+    if (investment && !investmentTransactionInfo_ && databaseManager())
+        setInvestmentTransactionInfo(QBDatabaseObject::create<ZVInvestmentTransactionInfo>(databaseManager()));
+    else if (!investment && investmentTransactionInfo_)
+        setInvestmentTransactionInfo(nullptr);
+}
+
+const ZVInvestmentTransactionType* ZVAbstractTransaction::investmentTransactionType() const
+{
+    return investmentTransactionInfo_ ? investmentTransactionInfo_->type() : nullptr;
+}
+
+ZVSecurity* ZVAbstractTransaction::investmentSecurity() const
+{
+    return investmentTransactionInfo_ ? investmentTransactionInfo_->security() : nullptr;
+}
+
+QString ZVAbstractTransaction::investmentTypeDescription() const
+{
+    return investmentTransactionInfo_ ? investmentTransactionInfo_->typeDescription() : QString();
+}
+
+void ZVAbstractTransaction::loadInvestmentTransactionInfo()
+{
+    QBDatabaseManager* manager = databaseManager();
+    if (investmentTransactionInfoID_.isEmpty() || !manager)
+        return;
+    forEachRow(manager, QStringLiteral("SELECT * FROM ZVInvestmentTransactionInfo WHERE \"ID\" = :ID LIMIT 1"),
+               QStringLiteral("ID"), investmentTransactionInfoID_, [&](QBDatabaseResultSet& row) {
+                   auto* info = manager->objectWithID<ZVInvestmentTransactionInfo>(investmentTransactionInfoID_);
+                   if (!info)
+                       info = QBDatabaseObject::createFromRow<ZVInvestmentTransactionInfo>(manager, row);
+                   if (info) {
+                       investmentTransactionInfo_ = info;
+                       info->setTransaction(this);
+                   }
+               });
+}
+
 namespace {
 
 QBOrderedChildren<ZVAbstractTransactionSplit> splitsOf(ZVAbstractTransaction* owner,
@@ -1425,7 +1500,62 @@ QBSynchronizationChangeList ZVAbstractTransaction::compareWithObject(QBDatabaseO
                                        item->splits(), IDs,
                                        [](ZVAbstractTransactionSplit* const& split) { return split->ID(); }));
                            }));
+    compareInvestmentTransactionInfo(changes, transaction);
     return changes;
+}
+
+void ZVAbstractTransaction::compareInvestmentTransactionInfo(QBSynchronizationChangeList& changes,
+                                                             ZVAbstractTransaction* other)
+{
+    ZVInvestmentTransactionInfo* mine = investmentTransactionInfo_;
+    ZVInvestmentTransactionInfo* theirs = other->investmentTransactionInfo_;
+    if (!mine || !theirs)
+        return;
+    const auto infoOf = [](QBDatabaseObject* target) {
+        ZVAbstractTransaction* item = asTransaction(target);
+        return item ? item->investmentTransactionInfo_ : nullptr;
+    };
+    const auto constant = [](const ZVInvestmentTransactionType* type) {
+        return QVariant::fromValue(static_cast<const QBConstant*>(type));
+    };
+    addChange(changes, QBSynchronizationChange::compareValue(
+                           constant(mine->type()), this, constant(theirs->type()), other,
+                           QStringLiteral("AbstractTransaction.investmentTransactionInfo.type"),
+                           [infoOf](QBDatabaseObject* target, const QVariant& value) {
+                               if (ZVInvestmentTransactionInfo* info = infoOf(target))
+                                   info->setType(dynamic_cast<const ZVInvestmentTransactionType*>(
+                                       value.value<const QBConstant*>()));
+                           },
+                           [](QBDatabaseObject*, const QVariant& value) {
+                               const QBConstant* type = value.value<const QBConstant*>();
+                               return type ? type->description() : QString();
+                           }));
+    addChange(changes, QBSynchronizationChange::compareReference(
+                           mine->security(), this,
+                           theirs->security(), other,
+                           QStringLiteral("AbstractTransaction.investmentTransactionInfo.security"),
+                           [infoOf](QBDatabaseObject* target, QBDatabaseObject* value) {
+                               if (ZVInvestmentTransactionInfo* info = infoOf(target))
+                                   info->setSecurity(dynamic_cast<ZVSecurity*>(value));
+                           }));
+    const auto decimalValue = [](const QBDecimal& value) {
+        return value.isNaN() ? QVariant() : QVariant::fromValue(value);
+    };
+    addChange(changes, QBSynchronizationChange::compareValue(
+                           decimalValue(mine->shares()), this, decimalValue(theirs->shares()), other,
+                           QStringLiteral("AbstractTransaction.investmentTransactionInfo.shares"),
+                           [infoOf](QBDatabaseObject* target, const QVariant& value) {
+                               if (ZVInvestmentTransactionInfo* info = infoOf(target))
+                                   info->setShares(value.isValid() ? value.value<QBDecimal>() : QBDecimal::notANumber());
+                           }));
+    addChange(changes, QBSynchronizationChange::compareAmount(
+                           mine->commission(), this, theirs->commission(), other,
+                           QStringLiteral("AbstractTransaction.investmentTransactionInfo.commission"),
+                           [infoOf](QBDatabaseObject* target, const QBDecimal& value) {
+                               if (ZVInvestmentTransactionInfo* info = infoOf(target))
+                                   info->setCommission(value);
+                           },
+                           QStringLiteral("account.currency")));
 }
 
 void ZVAbstractTransaction::readColumns(QBDatabaseResultSet& row)
@@ -1438,6 +1568,7 @@ void ZVAbstractTransaction::readColumns(QBDatabaseResultSet& row)
     if (row.isNullForColumn(QStringLiteral("date")))
         qCWarning(lcZVModel) << "A transaction without a date:" << ID();
     addCompletions();
+    loadInvestmentTransactionInfo();
     if (SplitsLoadingBatch* batch = SplitsLoadingBatch::current())
         batch->waiting_.insert(ID(), this);
     else
@@ -1575,6 +1706,13 @@ void ZVAbstractTransaction::takeValuesFrom(const QBDatabaseObject& source)
             }
         });
     }
+    if (ZVInvestmentTransactionInfo* info = transaction->investmentTransactionInfo_) {
+        QBDatabaseObject* made = isBeingImported() ? info->importInDatabaseManager(manager)
+                                                   : info->copyInDatabaseManager(manager);
+        investmentTransactionInfo_ = dynamic_cast<ZVInvestmentTransactionInfo*>(made);
+        if (investmentTransactionInfo_)
+            investmentTransactionInfo_->setTransaction(this);
+    }
     for (ZVAbstractTransactionSplit* split : transaction->splits_) {
         ZVAbstractTransactionSplit* counterpart = nullptr;
         if (isBeingImported()) {
@@ -1596,6 +1734,8 @@ void ZVAbstractTransaction::takeValuesFrom(const QBDatabaseObject& source)
 
 void ZVAbstractTransaction::deleteOwnedObjects(bool recordTombstone)
 {
+    if (investmentTransactionInfo_ && !investmentTransactionInfo_->isDeleted())
+        investmentTransactionInfo_->deleteObject(recordTombstone);
     for (ZVAbstractTransactionSplit* split : QList<ZVAbstractTransactionSplit*>(splits_))
         deleteChild(split, QStringLiteral("transaction"));
     QBDatabaseObject::deleteOwnedObjects(recordTombstone);
@@ -1613,6 +1753,8 @@ void ZVAbstractTransaction::encodeWithCoder(QBKeyedArchiver& coder) const
     for (const ZVAbstractTransactionSplit* split : splits_)
         splits.append(qbWrap(split));
     coder.encodeObject(QVariant(splits), QStringLiteral("splits"));
+    if (investmentTransactionInfo_)
+        coder.encodeObject(investmentTransactionInfo_, QStringLiteral("investmentTransactionInfo"));
 }
 
 void ZVAbstractTransaction::initWithCoder(QBKeyedUnarchiver& coder)
@@ -1633,6 +1775,13 @@ void ZVAbstractTransaction::initWithCoder(QBKeyedUnarchiver& coder)
             split->setIndex(splits_.size());
             splits_.append(split);
         }
+    }
+    if (auto* info = coder.decodeObjectOfClass<ZVInvestmentTransactionInfo>(QStringLiteral("investmentTransactionInfo"))) {
+        LoadingScope loading(this);
+        investmentTransactionInfo_ = info;
+        info->setTransaction(this);
+        info->setID(ID() + QStringLiteral("-Investment"));
+        setInvestmentTransactionInfoID(info->ID());
     }
     // Through the setters' rule: an empty name is the "NewTransaction" text.
     if (name_.isEmpty())

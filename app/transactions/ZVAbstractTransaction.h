@@ -22,6 +22,7 @@ class QBTemplate;
 class ZVAbstractAccount;
 class ZVAmountSign;
 class ZVCategory;
+class ZVInvestmentTransactionInfo;
 class ZVInvestmentTransactionType;
 class ZVSecurity;
 class ZVAbstractTransactionSplit;
@@ -38,7 +39,7 @@ class ZVLTransaction;
 // "latitude", "longitude" (NULL when missing), "investmentTransactionInfo".
 // The splits are the rows of the split table that name the transaction, in
 // their "index" order.
-class ZVAbstractTransaction : public QBDatabaseObject, public QBObject {
+class ZVAbstractTransaction : public QBDatabaseObject {
     QB_RUNTIME_CLASS(ZVAbstractTransaction)
 public:
     // Completion sets fed by the texts (the name with the transaction itself).
@@ -149,11 +150,10 @@ public:
     // The absolute amount with that sign; none leaves the amount as it is.
     void setAmountSign(const ZVAmountSign* sign);
 
-    // The type of the investment information, which forces the sign of the
-    // amount (none until that information is modelled).
-    virtual const ZVInvestmentTransactionType* investmentTransactionType() const { return nullptr; }
-    // The security of the investment information (none until it is modelled).
-    virtual ZVSecurity* investmentSecurity() const { return nullptr; }
+    // The type of the investment information, which forces the sign of the amount.
+    const ZVInvestmentTransactionType* investmentTransactionType() const;
+    // The security of the investment information.
+    ZVSecurity* investmentSecurity() const;
     // The account's currency, in which every amount is rounded.
     const QBCurrencyProtocol* amountCurrency() const;
 
@@ -167,7 +167,7 @@ public:
 
     // The "links" column as stored: written back unchanged while it does not decode.
     const QByteArray& linksData() const { return linksData_; }
-    void setLinksData(const QByteArray& data);
+    virtual void setLinksData(const QByteArray& data);
     // The decoded links (none when the data does not decode, logged once).
     QList<QBLink*> links() const;
     void setLinks(const QList<const QBLink*>& links);
@@ -185,20 +185,27 @@ public:
     const QVariant& longitude() const { return longitude_; }
     void setLongitude(const QVariant& longitude);
 
-    // The ID of the investment information, kept as stored.
+    // The ID of the investment information, as stored.
     const QString& investmentTransactionInfoID() const { return investmentTransactionInfoID_; }
     void setInvestmentTransactionInfoID(const QString& ID);
-    // The type text of the investment information (none until it is modelled).
-    virtual QString investmentTypeDescription() const { return {}; }
+    // The owned investment information (in an investment account only).
+    ZVInvestmentTransactionInfo* investmentTransactionInfo() const { return investmentTransactionInfo_; }
+    // Undoable; the former one is deleted, the new one takes the ID "<ID>-Investment".
+    void setInvestmentTransactionInfo(ZVInvestmentTransactionInfo* info);
+    // The type text of the investment information.
+    QString investmentTypeDescription() const;
 
     // The owned splits, in order. The list operations register their inverse,
     // give each member this transaction and its position, and detach removed ones.
     const QList<ZVAbstractTransactionSplit*>& splits() const { return splits_; }
-    void setSplits(const QList<ZVAbstractTransactionSplit*>& splits);
-    void insertSplits(const QList<ZVAbstractTransactionSplit*>& splits, const QList<qsizetype>& indexes);
-    void removeSplitsAtIndexes(const QList<qsizetype>& indexes);
+    virtual void setSplits(const QList<ZVAbstractTransactionSplit*>& splits);
+    virtual void insertSplits(const QList<ZVAbstractTransactionSplit*>& splits, const QList<qsizetype>& indexes);
+    virtual void removeSplitsAtIndexes(const QList<qsizetype>& indexes);
     void addSplits(const QList<ZVAbstractTransactionSplit*>& splits);
     void removeSplits(const QList<ZVAbstractTransactionSplit*>& splits);
+    // The list mutators key-value coding uses (the multi-object proxy's to-many forms).
+    void insertSplit(ZVAbstractTransactionSplit* split, qsizetype index) { insertSplits({split}, {index}); }
+    void removeSplitAt(qsizetype index) { removeSplitsAtIndexes({index}); }
     // The split class of the subclass.
     virtual const QBClass& splitsClass() const = 0;
     // A new split of splitsClass appended: amount zero when summed, ratio one when proportional.
@@ -308,6 +315,10 @@ private:
     void updateCompletion(const QString& key, const QString& oldText, const QString& newText,
                           QBRuntimeObject* represented);
     void loadSplits();
+    void loadInvestmentTransactionInfo();
+    void compareInvestmentTransactionInfo(QBSynchronizationChangeList& changes, ZVAbstractTransaction* other);
+    // Creates or drops the investment information with the account's type.
+    void updateInvestmentTransactionInfo();
     void decodedLinks() const;
     QBDecimal summedAmount() const;
     ZVAbstractTransactionSplit* onlySplitForSetter(const char* setterName);
@@ -339,6 +350,7 @@ private:
     QVariant latitude_;
     QVariant longitude_;
     QString investmentTransactionInfoID_;
+    ZVInvestmentTransactionInfo* investmentTransactionInfo_ = nullptr;
     QList<ZVAbstractTransactionSplit*> splits_;
     // The summed amount of two or more splits, kept for the currency it was rounded in.
     mutable std::optional<QBDecimal> summedAmount_;

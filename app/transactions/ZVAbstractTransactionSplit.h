@@ -27,7 +27,7 @@ class ZVInvoice;
 // category's and the invoice's sets of splits in step. It also owns its own
 // owner rows (ZVTransactionSplitOwner in "ZVOwner"), used unless it takes the
 // owners of its transaction's account.
-class ZVAbstractTransactionSplit : public QBDatabaseObject, public QBObject, public ZVOwnerParent {
+class ZVAbstractTransactionSplit : public QBDatabaseObject, public ZVOwnerParent {
     QB_RUNTIME_CLASS(ZVAbstractTransactionSplit)
 public:
     static inline const QString TaxesCategoryCompletionsKey = QStringLiteral("split.taxesCategory");
@@ -80,15 +80,15 @@ public:
 
     // Refused (logged) in a proportional transaction. With the flag, the
     // transfer counterpart follows.
-    void setAmount(const QBDecimal& amount, bool updateLinkedSplit);
+    virtual void setAmount(const QBDecimal& amount, bool updateLinkedSplit);
     void setAmount(const QBDecimal& amount) { setAmount(amount, false); }
     // A new amount kept in the kind of stored values that gives it.
-    void setAmountPreservingRawKeys(const QBDecimal& amount, bool updateLinkedSplit);
-    void setAmountWithoutTaxes(const QBDecimal& amount, bool updateLinkedSplit);
+    virtual void setAmountPreservingRawKeys(const QBDecimal& amount, bool updateLinkedSplit);
+    virtual void setAmountWithoutTaxes(const QBDecimal& amount, bool updateLinkedSplit);
     void setAmountWithoutTaxes(const QBDecimal& amount) { setAmountWithoutTaxes(amount, false); }
-    void setTaxes(const QBDecimal& taxes, bool updateLinkedSplit);
+    virtual void setTaxes(const QBDecimal& taxes, bool updateLinkedSplit);
     void setTaxes(const QBDecimal& taxes) { setTaxes(taxes, false); }
-    void setTaxesRate(const QBDecimal& rate, bool updateLinkedSplit);
+    virtual void setTaxesRate(const QBDecimal& rate, bool updateLinkedSplit);
     void setTaxesRate(const QBDecimal& rate) { setTaxesRate(rate, false); }
     // Refused (logged) in a summed transaction; none counts as zero.
     void setRatio(const QBDecimal& ratio, bool updateLinkedSplit);
@@ -107,11 +107,11 @@ public:
     void updateLinkedSplitAmount();
 
     const QString& taxesCategory() const { return taxesCategory_; }
-    void setTaxesCategory(const QString& text);
+    virtual void setTaxesCategory(const QString& text);
     const QString& comment() const { return comment_; }
-    void setComment(const QString& text);
+    virtual void setComment(const QString& text);
     const QString& project() const { return project_; }
-    void setProject(const QString& text);
+    virtual void setProject(const QString& text);
 
     ZVCategory* category() const { return category_; }
     // Moves the split between the categories' sets of splits.
@@ -127,7 +127,7 @@ public:
     // it, else makes one; none or the transaction's own account unlinks. A
     // newly created split deletes its old counterpart (and that transaction
     // when left empty); another leaves it unlinked.
-    void setLinkedAccount(ZVAbstractAccount* account);
+    virtual void setLinkedAccount(ZVAbstractAccount* account);
     // What an archive keeps of the link: both split IDs sorted, then the
     // linked account's ID (empty when the counterpart has no account); none
     // without a counterpart.
@@ -138,7 +138,7 @@ public:
     // The pairing key of a request: its two split IDs joined by "+".
     static QString linkedSplitRequestKey(const QStringList& request);
     ZVInvoice* invoice() const { return invoice_; }
-    void setInvoice(ZVInvoice* invoice);
+    virtual void setInvoice(ZVInvoice* invoice);
 
     bool isIgnoredInBudgets() const { return ignoredInBudgets_; }
     virtual void setIgnoredInBudgets(bool ignored);

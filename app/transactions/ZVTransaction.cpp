@@ -16,6 +16,10 @@
 #include "rules/QBBooleanConditionTemplate.h"
 #include "store/QBDatabaseResultSet.h"
 #include "store/QBStoredClassBuilder.h"
+#include "transactions/ZVAmountArithmetic.h"
+#include "transactions/ZVInvestmentTransactionInfo.h"
+#include "transactions/ZVScheduledTransaction.h"
+#include "transactions/ZVScheduledTransactionSplit.h"
 #include "transactions/ZVTransactionSplit.h"
 #include "transactions/ZVTransactionStatus.h"
 
@@ -115,7 +119,11 @@ void ZVTransaction::setScheduledTransaction(QBDatabaseObject* schedule)
 
 void ZVTransaction::setOccurrence(qint64 occurrence)
 {
-    setStoredValue<&Row::setOccurrence>(occurrence_, occurrence);
+    const qint64 previous = occurrence_;
+    if (!setStoredValue<&Row::setOccurrence>(occurrence_, occurrence))
+        return;
+    if (auto* schedule = dynamic_cast<ZVScheduledTransaction*>(scheduledTransaction_))
+        schedule->occurrenceDidChange(this, previous);
 }
 
 void ZVTransaction::setStatus(const ZVTransactionStatus* status, bool updateLinkedTransactions)
@@ -157,12 +165,22 @@ void ZVTransaction::setStatus(const ZVTransactionStatus* status, bool updateLink
 
 void ZVTransaction::realisePlannedOccurrence(const ZVTransactionStatus* status)
 {
-    QBDatabaseObject* schedule = scheduledTransaction_;
-    registerUndo([this, schedule] { setScheduledTransaction(schedule); });
-    setScheduledTransaction(nullptr);
+    // The schedule's and templates' own operations carry the undo.
+    if (auto* schedule = dynamic_cast<ZVScheduledTransaction*>(scheduledTransaction_)) {
+        schedule->removeTransactions({this});
+    } else {
+        QBDatabaseObject* former = scheduledTransaction_;
+        registerUndo([this, former] { setScheduledTransaction(former); });
+        setScheduledTransaction(nullptr);
+    }
     setOccurrence(-1);
     for (ZVAbstractTransactionSplit* split : splits()) {
-        if (auto* generated = dynamic_cast<ZVTransactionSplit*>(split))
+        auto* generated = dynamic_cast<ZVTransactionSplit*>(split);
+        if (!generated)
+            continue;
+        if (ZVScheduledTransactionSplit* generatedBy = generated->scheduledSplit())
+            generatedBy->removeSplits({generated});
+        else
             generated->setScheduledSplitID(QString());
     }
     const ZVTransactionStatus* linkedStatus = status == ZVTransactionStatus::canceledStatus()
@@ -318,7 +336,8 @@ void ZVTransaction::updateNumberIfNeeded()
 
 bool ZVTransaction::isReadOnly() const
 {
-    return budgetItemPeriod_ != nullptr;
+    const auto* schedule = dynamic_cast<const ZVScheduledTransaction*>(scheduledTransaction_);
+    return budgetItemPeriod_ != nullptr || (schedule && schedule->accountInfo());
 }
 
 bool ZVTransaction::canCompareExternalID(const QString& ID, const QString& otherID)
@@ -488,6 +507,128 @@ void ZVTransaction::deleteOwnedObjects(bool recordTombstone)
 {
     if (ZVAbstractAccount* owner = account())
         owner->removeTransactions({this});
-    // Schedules and budget periods let go of their rows here once they are stored.
+    if (auto* schedule = dynamic_cast<ZVScheduledTransaction*>(scheduledTransaction_))
+        schedule->removeTransactions({this});
+    // Budget periods let go of their rows here once they are stored.
     ZVAbstractTransaction::deleteOwnedObjects(recordTombstone);
+}
+
+ZVScheduledTransaction* ZVTransaction::moveToScheduler() const
+{
+    QBDatabaseManager* manager = databaseManager();
+    auto* schedule = manager ? QBDatabaseObject::create<ZVScheduledTransaction>(manager) : nullptr;
+    if (!schedule)
+        return nullptr;
+    schedule->setAccount(account());
+    schedule->setDate(date(), false);
+    schedule->setValueDate(rawValueDate(), false);
+    schedule->setName(name());
+    schedule->setComment(comment());
+    schedule->setUseSumOfSplits(useSumOfSplits());
+    schedule->setRawAmount(rawAmount());
+    schedule->setRawAmountWithoutTaxes(rawAmountWithoutTaxes());
+    schedule->setRawTaxesRate(rawTaxesRate());
+    schedule->setPayee(payee());
+    schedule->setType(type());
+    schedule->setNumber(number());
+    schedule->setHighlightColor(highlightColor());
+    schedule->setLatitude(latitude());
+    schedule->setLongitude(longitude());
+    schedule->setFrequency(QBDuration::durationWithMonths(1));
+    // The occurrence on this transaction's own date counts as done.
+    schedule->setNextOccurrence(schedule->nextOccurrence() + 1);
+    QList<ZVAbstractTransactionSplit*> templates;
+    for (const ZVAbstractTransactionSplit* split : splits()) {
+        auto* made = QBDatabaseObject::create<ZVScheduledTransactionSplit>(manager);
+        made->setRawAmount(split->rawAmount());
+        made->setRawAmountWithoutTaxes(split->rawAmountWithoutTaxes());
+        made->setRawTaxesRate(split->rawTaxesRate());
+        made->setTaxesCategory(split->taxesCategory());
+        made->setRawRatio(split->rawRatio());
+        made->setComment(split->comment());
+        made->setProject(split->project());
+        made->copyOwnersFromObject(const_cast<ZVAbstractTransactionSplit*>(split));
+        made->setCategory(split->category());
+        // Transfers to the same account once this pass of the event loop ends.
+        made->setLinkedSplitRequest(split->linkedSplitRequest());
+        made->setIgnoredInBudgets(split->isIgnoredInBudgets());
+        made->setInvoice(split->invoice());
+        made->setIgnoredInReports(split->isIgnoredInReports());
+        made->setIgnoredInAverageBalance(split->isIgnoredInAverageBalance());
+        made->setRefund(split->isRefund());
+        templates.append(made);
+    }
+    schedule->setSplits(templates);
+    ZVInvestmentTransactionInfo* from = investmentTransactionInfo();
+    if (ZVInvestmentTransactionInfo* to = schedule->investmentTransactionInfo(); from && to) {
+        to->setType(from->type());
+        to->setSecurity(from->security());
+        to->setShares(from->shares());
+        to->setCommission(from->commission());
+    }
+    if (ZVLibrary* library = ZVLibrary::libraryOf(manager))
+        library->addScheduledTransactions({schedule});
+    return schedule;
+}
+
+void ZVTransaction::initializeFromTransactions(const QList<ZVTransaction*>& transactions)
+{
+    if (transactions.isEmpty())
+        return;
+    QDateTime latest;
+    for (const ZVTransaction* row : transactions) {
+        if (row && (!latest.isValid() || row->date() > latest))
+            latest = row->date();
+    }
+    setDate(latest, false);
+    using A = ZVAmountArithmetic;
+    for (const ZVTransaction* row : transactions) {
+        if (!row || row->status() == ZVTransactionStatus::canceledStatus())
+            continue;
+        const QBCurrencyProtocol* currency = row->amountCurrency();
+        for (const ZVAbstractTransactionSplit* split : row->splits())
+            mergeIntoSummary(split->category(), split->linkedSplit(), split->amount(), split->amountWithoutTaxes(),
+                             currency);
+        if (row->useSumOfSplits())
+            continue;
+        QBDecimal covered = QBDecimal::zero();
+        for (const ZVAbstractTransactionSplit* split : row->splits())
+            covered = covered + A::orZero(split->ratio());
+        const QBDecimal rest = QBDecimal::one() - covered;
+        if (!rest.isZero())
+            mergeIntoSummary(nullptr, nullptr, A::multiply(row->amount(), rest, currency),
+                             A::multiply(row->amountWithoutTaxes(), rest, currency), currency);
+    }
+    sortSplits();
+}
+
+void ZVTransaction::mergeIntoSummary(ZVCategory* category, ZVAbstractTransactionSplit* linkedSplit,
+                                     const QBDecimal& amount, const QBDecimal& amountWithoutTaxes,
+                                     const QBCurrencyProtocol* currency)
+{
+    using A = ZVAmountArithmetic;
+    ZVAbstractTransactionSplit* target = nullptr;
+    if (!linkedSplit) {
+        for (ZVAbstractTransactionSplit* split : splits()) {
+            if (split->category() == category && !split->linkedSplit()) {
+                target = split;
+                break;
+            }
+        }
+    }
+    if (!target) {
+        target = addSplit();
+        if (!target)
+            return;
+        target->setCategory(category);
+        target->setLinkedSplit(linkedSplit);
+    }
+    if (!A::isMissing(amountWithoutTaxes)) {
+        if (A::isMissing(target->rawAmountWithoutTaxes()))
+            target->setRawAmountWithoutTaxes(target->amount());
+        target->setRawAmountWithoutTaxes(A::add(target->rawAmountWithoutTaxes(), amountWithoutTaxes, currency));
+    } else if (!A::isMissing(target->rawAmountWithoutTaxes())) {
+        target->setRawAmountWithoutTaxes(A::add(target->rawAmountWithoutTaxes(), amount, currency));
+    }
+    target->setRawAmount(A::add(target->rawAmount(), amount, currency));
 }

@@ -3,6 +3,8 @@
 #include "transactions/ZVAbstractTransaction.h"
 
 class ZVBudgetItemPeriod;
+class ZVCategory;
+class ZVScheduledTransaction;
 class ZVTransactionStatus;
 
 // A booked, imported, planned or reconciled movement of an account: one row
@@ -57,9 +59,19 @@ public:
     // number (nothing until checkbooks are stored).
     void updateNumberIfNeeded();
 
-    // A row kept up to date automatically: a remaining transaction of a budget
-    // (or an occurrence of an account detail's schedule, once those exist).
+    // A row kept up to date automatically: a remaining transaction of a budget,
+    // or an occurrence of a schedule an account detail maintains.
     bool isReadOnly() const override;
+    // A new monthly schedule in the scheduler with this transaction's stored
+    // values and splits, whose first generated occurrence falls a month after
+    // this date; the transaction itself is left as it is.
+    ZVScheduledTransaction* moveToScheduler() const;
+    // Fills this new transaction with the sum of the others split by
+    // category (canceled ones left out; transfer splits each kept apart; the
+    // part of a proportional transaction its splits do not cover as a split
+    // without category), dated on the latest of them.
+    void initializeFromTransactions(const QList<ZVTransaction*>& transactions);
+
     // With this status, added to the account's transactions.
     ZVAbstractTransaction* makeLinkedTransaction(ZVAbstractAccount* account) const override;
     const QBClass& splitsClass() const override;
@@ -92,6 +104,8 @@ private:
     void invalidateSecurityInfosIfNeeded() const;
     void realisePlannedOccurrence(const ZVTransactionStatus* status);
     void realiseRemainingTransaction();
+    void mergeIntoSummary(ZVCategory* category, ZVAbstractTransactionSplit* linkedSplit, const QBDecimal& amount,
+                          const QBDecimal& amountWithoutTaxes, const QBCurrencyProtocol* currency);
 
     QBDatabaseObject* scheduledTransaction_ = nullptr;
     qint64 occurrence_ = -1;

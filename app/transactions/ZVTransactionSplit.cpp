@@ -6,6 +6,8 @@
 #include "library/ZVLibrary.h"
 #include "store/QBDatabaseManager.h"
 #include "store/QBStoredClassBuilder.h"
+#include "transactions/ZVScheduledTransaction.h"
+#include "transactions/ZVScheduledTransactionSplit.h"
 #include "transactions/ZVTransaction.h"
 
 QB_DEFINE_STORED_CLASS(ZVTransactionSplit, ZVAbstractTransactionSplit, [](QBStoredClassBuilder<ZVTransactionSplit>& c) {
@@ -24,6 +26,20 @@ ZVTransactionSplit::~ZVTransactionSplit() = default;
 void ZVTransactionSplit::setScheduledSplitID(const QString& ID)
 {
     setStoredValue<&ZVTransactionSplit::setScheduledSplitID>(scheduledSplitID_, ID);
+}
+
+ZVScheduledTransactionSplit* ZVTransactionSplit::scheduledSplit() const
+{
+    const QBDatabaseManager* manager = databaseManager();
+    return manager && !scheduledSplitID_.isEmpty() ? manager->objectWithID<ZVScheduledTransactionSplit>(scheduledSplitID_)
+                                                   : nullptr;
+}
+
+bool ZVTransactionSplit::shouldCreateIfMissing() const
+{
+    const auto* row = dynamic_cast<const ZVTransaction*>(transaction());
+    const auto* schedule = row ? dynamic_cast<const ZVScheduledTransaction*>(row->scheduledTransaction()) : nullptr;
+    return ZVAbstractTransactionSplit::shouldCreateIfMissing() && !(schedule && schedule->accountInfo());
 }
 
 void ZVTransactionSplit::setBudgetItemPeriodID(const QString& ID)
@@ -102,6 +118,8 @@ void ZVTransactionSplit::setRefund(bool refund)
 
 void ZVTransactionSplit::deleteOwnedObjects(bool recordTombstone)
 {
+    if (ZVScheduledTransactionSplit* generatedBy = scheduledSplit())
+        generatedBy->removeSplits({this});
     setBudgetItemPeriod(nullptr);
     ZVAbstractTransactionSplit::deleteOwnedObjects(recordTombstone);
 }

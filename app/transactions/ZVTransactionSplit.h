@@ -3,12 +3,13 @@
 #include "transactions/ZVAbstractTransactionSplit.h"
 
 class ZVBudgetItemPeriod;
+class ZVScheduledTransactionSplit;
 
 // The split of a real transaction (ZVTransaction), in table
-// "ZVTransactionSplit". Its two own columns, "scheduledSplit" (the schedule's
-// split template that generated it) and "budgetItemPeriod" (the budget period
-// its amount counts in), are kept as the IDs read until schedules and budget
-// periods are stored; neither is archived. It keeps the totals that depend
+// "ZVTransactionSplit". Its two own columns, "scheduledSplit" (the ID of the
+// schedule's split template that generated it, which keeps it through its
+// own set operations) and "budgetItemPeriod" (the budget period its amount
+// counts in), are kept as the IDs read; neither is archived. It keeps the totals that depend
 // on its amount current (budget period, invoice, account) and asks the
 // library to recompute schedules and budgets.
 class ZVTransactionSplit : public ZVAbstractTransactionSplit {
@@ -19,6 +20,8 @@ public:
 
     const QString& scheduledSplitID() const { return scheduledSplitID_; }
     void setScheduledSplitID(const QString& ID);
+    // The template named by scheduledSplitID, when the document holds it.
+    ZVScheduledTransactionSplit* scheduledSplit() const;
     const QString& budgetItemPeriodID() const { return budgetItemPeriodID_; }
     // The stored ID; the period follows when the document holds it.
     void setBudgetItemPeriodID(const QString& ID);
@@ -35,6 +38,9 @@ public:
     // Ignored splits leave their budget period.
     void setIgnoredInBudgets(bool ignored) override;
     void setRefund(bool refund) override;
+
+    // Not for the occurrences of a schedule an account detail maintains.
+    bool shouldCreateIfMissing() const override;
 
 protected:
     // The stored amounts count in a summed transaction, the ratio in a

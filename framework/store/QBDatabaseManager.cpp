@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QSet>
 #include <QThread>
 #include <algorithm>
 #include <openssl/crypto.h>
@@ -532,19 +533,47 @@ bool QBDatabaseManager::loadData(QBError* error)
     }
 
     // Filters-bar records, when their class is part of this program.
+    // One record per name. Synchronization can leave two rows of one name; the kept
+    // one is picked deterministically (latest modification, then smallest sqlID) and
+    // the other stays untouched in the file.
     if (const QBClass* filtersBarClass = QBClass::classNamed(QStringLiteral("QBFiltersBarData"))) {
-        QBDatabaseQueryPtr query = prepareQuery(QStringLiteral("SELECT * FROM QBFiltersBarData GROUP BY name"), error);
-        std::unique_ptr<QBDatabaseResultSet> rows = query ? executeQuery(query, error) : nullptr;
-        if (!rows)
+        QBDatabaseQueryPtr query = prepareQuery(QStringLiteral("SELECT * FROM QBFiltersBarData ORDER BY sqlID"), error);
+        if (!query)
             return false;
-        QBError failure;
-        while (rows->next(&failure)) {
-            if (QBDatabaseObject* record = QBDatabaseObject::createFromRow(*filtersBarClass, this, *rows))
-                filtersBarDatas_.insert(record->valueForKey(QStringLiteral("name")).toString(), record);
-        }
-        if (!failure.isNull()) {
-            QBError::set(error, QBDatabaseErrorDomain, 3, queryFailure(lastExecutedQuery(), failure.message()).message());
-            return false;
+        QHash<QString, QPair<qint64, QDateTime>> chosen; // name -> sqlID, lastModificationDate
+        for (int pass = 0; pass < 2; ++pass) {
+            query->reset();
+            std::unique_ptr<QBDatabaseResultSet> rows = executeQuery(query, error);
+            if (!rows)
+                return false;
+            QBError failure;
+            while (rows->next(&failure)) {
+                const qint64 sqlID = rows->int64ForColumn(QStringLiteral("sqlID"));
+                if (pass == 1) {
+                    const QString name = rows->stringForColumn(QStringLiteral("name"));
+                    if (chosen.value(name).first != sqlID)
+                        continue;
+                    if (QBDatabaseObject* record = QBDatabaseObject::createFromRow(*filtersBarClass, this, *rows))
+                        filtersBarDatas_.insert(record->valueForKey(QStringLiteral("name")).toString(), record);
+                    continue;
+                }
+                const QString name = rows->stringForColumn(QStringLiteral("name"));
+                const QDateTime modified = rows->dateTimeForColumn(QStringLiteral("lastModificationDate"));
+                auto found = chosen.find(name);
+                if (found == chosen.end()) {
+                    chosen.insert(name, {sqlID, modified});
+                    continue;
+                }
+                qCWarning(lcQBStore) << "filters-bar rows" << found->first << "and" << sqlID
+                                     << "share a name; the latest modified is kept";
+                // Rows come by ascending sqlID: an equal date keeps the smaller one.
+                if (modified > found->second)
+                    *found = {sqlID, modified};
+            }
+            if (!failure.isNull()) {
+                QBError::set(error, QBDatabaseErrorDomain, 3, queryFailure(lastExecutedQuery(), failure.message()).message());
+                return false;
+            }
         }
     }
 
@@ -668,6 +697,16 @@ QBDatabaseObject* QBDatabaseManager::filtersBarData(const QString& name)
     const QBClass* cls = QBClass::classNamed(QStringLiteral("QBFiltersBarData"));
     if (!cls)
         return nullptr;
+    // A copy holds the original's records already: it finds them by name.
+    if (originalDatabaseManager()) {
+        for (QBDatabaseObject* object : allObjects()) {
+            if (object->isDeleted() || !object->isKindOfClass(*cls) || objects().objectForKey(object->ID()) != object
+                || object->valueForKey(QStringLiteral("name")).toString() != name)
+                continue;
+            filtersBarDatas_.insert(name, object);
+            return object;
+        }
+    }
     disableUndoRegistration();
     QBDatabaseObject* record = QBDatabaseObject::create(*cls, this);
     if (record)
@@ -747,6 +786,10 @@ void QBDatabaseManager::registerObject(QBDatabaseObject* object)
 {
     if (!object || object->ID().isEmpty())
         return;
+    // A live object under a deleted ID (rebuilt rows keep their derived IDs)
+    // must not be deleted by the other copy applying the tombstone.
+    if (!deletedIDs_.isEmpty() && !object->isDeleted() && loaded_)
+        removeDeletedID(object->ID());
     if (objects_.addObject(object)) {
         addToClassIndex(object);
         return; // the usual case: a key no object holds

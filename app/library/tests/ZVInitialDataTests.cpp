@@ -161,9 +161,21 @@ TEST_F(ZVInitialDataTest, TheSampleDocumentHasTransactionsSavingsAndTheSecuritie
     ASSERT_TRUE(savings);
     EXPECT_EQ(savings->type(), ZVAccountType::savingsAccount());
 
-    const QList<ZVTransaction*> transactions = transactionsOf(library->accounts()[0]);
+    QList<ZVTransaction*> transactions;
+    QList<ZVTransaction*> occurrences;
+    for (ZVTransaction* transaction : transactionsOf(library->accounts()[0]))
+        (transaction->ID().contains(u'#') ? occurrences : transactions).append(transaction);
     ASSERT_EQ(transactions.size(), 13) << "the rows of the sample file that are not schedules";
     const QDateTime currentMonth(QDate(2026, 5, 1), QTime(0, 0), Qt::UTC);
+    // Two monthly schedules from 1 March to today: their occurrences before
+    // this month cleared, this month's planned.
+    EXPECT_EQ(library->scheduledTransactions().size(), 2);
+    EXPECT_EQ(occurrences.size(), 6);
+    for (const ZVTransaction* occurrence : occurrences) {
+        const bool earlier = occurrence->date() < currentMonth;
+        EXPECT_EQ(occurrence->status(), earlier ? ZVTransactionStatus::clearedStatus() : ZVTransactionStatus::plannedStatus())
+            << occurrence->name().toStdString() << occurrence->date().toString().toStdString();
+    }
     EXPECT_EQ(transactions.first()->date(), QDateTime(QDate(2026, 3, 3), QTime(0, 0), Qt::UTC));
     for (const ZVTransaction* transaction : transactions) {
         const bool earlier = transaction->date() < currentMonth;

@@ -147,6 +147,27 @@ TEST_F(ManagerEdgeTest, RemovingAnIDWithoutATombstoneRegistersNoUndo)
     EXPECT_TRUE(undo->canUndo()) << "a real removal is undoable";
 }
 
+TEST_F(ManagerEdgeTest, ALiveObjectRegisteredUnderATombstonedIDTakesTheTombstoneAwayUndoably)
+{
+    auto manager = open();
+    ASSERT_TRUE(manager);
+    QBUndoManager* undo = manager->undoManager();
+    undo->setGroupsByEvent(false);
+    auto* gone = QBDatabaseObject::create<TestItem>(manager.get());
+    gone->setID(QStringLiteral("REBUILT"));
+    gone->deleteObject();
+    ASSERT_TRUE(manager->isObjectDeleted(QStringLiteral("REBUILT")));
+    undo->removeAllActions();
+    undo->beginUndoGrouping();
+    auto* rebuilt = QBDatabaseObject::create<TestItem>(manager.get());
+    rebuilt->setID(QStringLiteral("REBUILT"));
+    undo->endUndoGrouping();
+    EXPECT_FALSE(manager->isObjectDeleted(QStringLiteral("REBUILT")));
+    EXPECT_EQ(manager->objectWithID(QStringLiteral("REBUILT")), rebuilt);
+    undo->undo();
+    EXPECT_TRUE(manager->isObjectDeleted(QStringLiteral("REBUILT")));
+}
+
 // The handler-state table is read when handlers are registered (see QBPluginsAndHandlersTests).
 TEST_F(ManagerEdgeTest, AFailedReadOfTheRootTableFailsTheOpen)
 {

@@ -151,6 +151,73 @@ CREATE TABLE ZVTransactionSplit (
 );
 CREATE INDEX ZVTransactionSplitTransaction ON ZVTransactionSplit ("transaction", "index");
 
+-- Schedules, their split templates and the lookups of their generated rows.
+CREATE TABLE ZVScheduledTransaction (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    account TEXT,
+    date TEXT,
+    valueDate TEXT,
+    "index" INTEGER,
+    name TEXT,
+    comment TEXT,
+    useSumOfSplits INTEGER,
+    amount TEXT,
+    amountWithoutTaxes TEXT,
+    taxesRate TEXT,
+    payee TEXT,
+    type TEXT,
+    number TEXT,
+    links BLOB,
+    highlightColor TEXT,
+    latitude REAL,
+    longitude REAL,
+    investmentTransactionInfo TEXT,
+    accountInfo TEXT,
+    frequency INTEGER,
+    frequencyUnit INTEGER,
+    numberOfOccurrences INTEGER,
+    nextOccurrence INTEGER
+);
+CREATE INDEX ZVScheduledTransactionAccountInfo ON ZVScheduledTransaction (accountInfo);
+
+CREATE TABLE ZVScheduledTransactionSplit (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    "transaction" TEXT,
+    "index" INTEGER,
+    amount TEXT,
+    amountWithoutTaxes TEXT,
+    taxesRate TEXT,
+    taxesCategory TEXT,
+    ratio TEXT,
+    comment TEXT,
+    project TEXT,
+    category TEXT,
+    linkedSplit TEXT,
+    ignoredInBudgets INTEGER,
+    invoice TEXT,
+    ignoredInReports INTEGER,
+    ignoredInAverageBalance INTEGER,
+    refund INTEGER,
+    usesAccountOwners INTEGER
+);
+CREATE INDEX ZVScheduledTransactionSplitTransaction ON ZVScheduledTransactionSplit ("transaction", "index");
+CREATE INDEX ZVTransactionScheduledTransaction ON ZVTransaction (scheduledTransaction);
+CREATE INDEX ZVTransactionSplitScheduledSplit ON ZVTransactionSplit (scheduledSplit);
+
+CREATE TABLE ZVInvestmentTransactionInfo (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    type TEXT,
+    security TEXT,
+    shares TEXT,
+    commission TEXT
+);
+
 -- Owner shares of accounts, splits and rule parameters; the holder that loads a
 -- row decides its class (no class column).
 CREATE TABLE ZVOwner (
