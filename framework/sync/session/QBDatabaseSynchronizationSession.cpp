@@ -80,18 +80,23 @@ QBDatabaseSynchronizationSession::QBDatabaseSynchronizationSession(QBDatabaseMan
 
 QBDatabaseSynchronizationSession::~QBDatabaseSynchronizationSession()
 {
-    if (other_) {
-        // Nothing may name the other copy once it is gone.
-        const QCoreApplication* application = QCoreApplication::instance();
-        if (application && QThread::currentThread() == application->thread())
-            QBNotificationQueue::defaultQueue().dequeueNotificationsMatching(
-                QBNotification{QBDatabaseManagerObjectsDidChangeNotification, other_.get(), {}},
-                QBNotificationQueue::CoalesceOnName | QBNotificationQueue::CoalesceOnSender);
-    }
     changes_.clear();
     working_.reset();
-    other_.reset();
+    releaseOtherDatabaseManager();
     QDir(workingDirectory_).removeRecursively();
+}
+
+void QBDatabaseSynchronizationSession::releaseOtherDatabaseManager()
+{
+    if (!other_)
+        return;
+    // Nothing may name the other copy once it is gone.
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (application && QThread::currentThread() == application->thread())
+        QBNotificationQueue::defaultQueue().dequeueNotificationsMatching(
+            QBNotification{QBDatabaseManagerObjectsDidChangeNotification, other_.get(), {}},
+            QBNotificationQueue::CoalesceOnName | QBNotificationQueue::CoalesceOnSender);
+    other_.reset();
 }
 
 QString QBDatabaseSynchronizationSession::tempDirectory()

@@ -75,6 +75,8 @@ public:
     // Main thread: applies every change's choice, then answers the pending object requests.
     void applyChanges();
     void cancel() { canceled_.store(true); }
+    // Main thread: withdraws the other copy's queued notifications and lets it go.
+    void releaseOtherDatabaseManager();
 
     QBDatabaseManager& originalDatabaseManager() const { return original_; }
     QBDatabaseManagerSynchronization& synchronization() const { return synchronization_; }

@@ -141,6 +141,9 @@ void QBDatabaseSynchronizationSessionController::validate()
         dismiss(false, QString());
         return;
     }
+    // The next step opens the other copy afresh; the one written just now goes here, on
+    // the main thread, with its notifications.
+    session_->releaseOtherDatabaseManager();
     session_->setCurrentStep(session_->currentStep() + 1);
     prepare();
 }
