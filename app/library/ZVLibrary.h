@@ -8,6 +8,7 @@
 
 #include "accounts/ZVAbstractAccountParent.h"
 #include "accounts/ZVCategoryParent.h"
+#include "reports/ZVAbstractReportParent.h"
 #include "platform/QBNotificationCenter.h"
 #include "rules/QBAbstractRuleParent.h"
 #include "store/QBDatabaseObject.h"
@@ -23,6 +24,7 @@ class ZVAbstractClient;
 class ZVAccount;
 class ZVCompany;
 class ZVCurrency;
+class ZVImportPluginsList;
 class ZVInvoice;
 class ZVReport;
 class ZVSecurity;
@@ -35,7 +37,8 @@ class ZVTax;
 class ZVLibrary : public QBDatabaseObject,
                   public ZVAbstractAccountParent,
                   public ZVCategoryParent,
-                  public QBAbstractRuleParent {
+                  public QBAbstractRuleParent,
+                  public ZVAbstractReportParent {
     QB_RUNTIME_CLASS(ZVLibrary)
 public:
     // User defaults the computations read (and the library observes).
@@ -67,6 +70,7 @@ public:
     QBDatabaseObject* accountParentObject() override { return this; }
     QBDatabaseObject* categoryParentObject() override { return this; }
     QBDatabaseObject* ruleParentObject() override { return this; }
+    QBDatabaseObject* reportParentObject() override { return this; }
 
     // A new identifier (a duplicated document): every top-level account,
     // report, budget, category, rule and client counts a modification, so
@@ -115,12 +119,11 @@ public:
     // (filled when those records are stored).
     const QList<ZVAbstractBudget*>& budgets() const { return budgets_; }
     QList<ZVAbstractBudget*> flatBudgets(bool includingGroups) const;
-    const QList<ZVReport*>& reports() const { return reports_; }
-    // The reports of the tree, groups left out.
+    // The top-level report nodes: reports() and the list operations of
+    // ZVAbstractReportParent. The reports of the tree, groups left out:
     QList<ZVReport*> flatReports() const;
     ZVReport* inlineReport() const { return inlineReport_; }
     void setInlineReport(ZVReport* report) { inlineReport_ = report; }
-    void sortReportsAlphabetically();
     // Securities and invoices: unordered (no repeats, order of arrival);
     // set, add and remove register their inverse. Equal content does nothing.
     const QList<ZVSecurity*>& securities() const { return securities_; }
@@ -138,6 +141,8 @@ public:
     // classes come with their subsystems (empty until then).
     const QList<QBDatabaseObject*>& invoiceTemplates() const { return invoiceTemplates_; }
     const QList<QBDatabaseObject*>& importPluginsLists() const { return importPluginsLists_; }
+    // The configurations list of an import plug-in class, made (undo off) when missing.
+    ZVImportPluginsList* importPluginsList(const QBClass& pluginsClass);
     const QList<QBDatabaseObject*>& importDataProviders() const { return importDataProviders_; }
     const QList<QBDatabaseObject*>& exportPluginsLists() const { return exportPluginsLists_; }
 
@@ -193,7 +198,6 @@ private:
     QList<ZVTax*> taxes_;
     QSet<QBDatabaseObject*> scheduledTransactions_;
     QList<ZVAbstractBudget*> budgets_;
-    QList<ZVReport*> reports_;
     ZVReport* inlineReport_ = nullptr;
     QList<ZVSecurity*> securities_;
     QList<ZVCompany*> companies_;

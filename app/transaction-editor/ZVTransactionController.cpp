@@ -238,22 +238,14 @@ void ZVTransactionController::loadView()
     connect(removeSplitButton, &QToolButton::clicked, this,
             [this] { removeSplitAtRow(splitsTable_->currentRow()); });
     connect(splitsTable_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (filling_ || item->column() != 1 || transactions_.size() != 1)
+        if (filling_ || item->column() != 1)
             return;
-        auto* split = transactions_.first()->splits().value(item->row(), nullptr);
         const QBDecimal amount = QBDecimal::fromString(item->text().trimmed());
-        if (!split || amount.isNaN()) {
-            fillSplits();
+        if (amount.isNaN()) {
+            fillSplits(); // an unreadable amount keeps the split's own
             return;
         }
-        QBUndoManager* undo = databaseManager() ? databaseManager()->undoManager() : nullptr;
-        if (undo)
-            undo->beginUndoGrouping();
-        split->setAmount(amount, true);
-        if (undo) {
-            undo->setActionName(QBLocalizedString(QStringLiteral("ChangeAmount")));
-            undo->endUndoGrouping();
-        }
+        setSplitAmount(item->row(), amount);
     });
     setView(pane);
     updateFields();
@@ -325,18 +317,72 @@ void ZVTransactionController::fillSplits()
     const QList<ZVAbstractTransactionSplit*> splits =
         transactions_.size() == 1 ? transactions_.first()->splits() : QList<ZVAbstractTransactionSplit*>();
     splitsTable_->setRowCount(int(splits.size()));
+    QList<ZVCategory*> categories;
+    QList<ZVAccount*> accounts;
+    if (databaseManager()) {
+        categories = databaseManager()->objectsOfClass<ZVCategory>();
+        accounts = databaseManager()->objectsOfClass<ZVAccount>();
+    }
     for (int row = 0; row < splits.size(); ++row) {
         ZVAbstractTransactionSplit* split = splits.at(row);
-        const ZVCategory* category = split->category();
-        splitsTable_->setItem(row, 0, new QTableWidgetItem(category ? category->name() : QString()));
-        splitsTable_->item(row, 0)->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        auto* category = new QComboBox;
+        category->addItem(QString(), QVariant());
+        for (ZVCategory* each : categories)
+            category->addItem(each->name(), qbWrap(each));
+        category->setCurrentIndex(split->category() ? category->findData(qbWrap(split->category())) : 0);
+        connect(category, &QComboBox::activated, this, [this, row, category](int index) {
+            setSplitCategory(row, static_cast<ZVCategory*>(qbUnwrap(category->itemData(index))));
+        });
+        splitsTable_->setCellWidget(row, 0, category);
         const QBDecimal amount = split->amount();
         splitsTable_->setItem(row, 1, new QTableWidgetItem(amount.isNaN() ? QString() : amount.toString()));
-        const ZVAbstractAccount* linked = split->linkedAccount();
-        splitsTable_->setItem(row, 2, new QTableWidgetItem(linked ? linked->name() : QString()));
-        splitsTable_->item(row, 2)->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        auto* transfer = new QComboBox;
+        transfer->addItem(QString(), QVariant());
+        for (ZVAccount* each : accounts)
+            if (each != transactions_.first()->account())
+                transfer->addItem(each->name(), qbWrap(each));
+        transfer->setCurrentIndex(split->linkedAccount() ? transfer->findData(qbWrap(split->linkedAccount())) : 0);
+        connect(transfer, &QComboBox::activated, this, [this, row, transfer](int index) {
+            setSplitLinkedAccount(row, dynamic_cast<ZVAbstractAccount*>(qbUnwrap(transfer->itemData(index))));
+        });
+        splitsTable_->setCellWidget(row, 2, transfer);
     }
     filling_ = wasFilling;
+}
+
+ZVAbstractTransactionSplit* ZVTransactionController::splitAtRow(int row) const
+{
+    return transactions_.size() == 1 ? transactions_.first()->splits().value(row, nullptr) : nullptr;
+}
+
+void ZVTransactionController::splitStep(const QString& actionName, const std::function<void()>& block)
+{
+    QBUndoManager* undo = databaseManager() ? databaseManager()->undoManager() : nullptr;
+    if (undo)
+        undo->beginUndoGrouping();
+    block();
+    if (undo) {
+        undo->setActionName(QBLocalizedString(actionName));
+        undo->endUndoGrouping();
+    }
+}
+
+void ZVTransactionController::setSplitAmount(int row, const QBDecimal& amount)
+{
+    if (ZVAbstractTransactionSplit* split = splitAtRow(row); split && !amount.isNaN())
+        splitStep(QStringLiteral("ChangeAmount"), [&] { split->setAmount(amount, true); });
+}
+
+void ZVTransactionController::setSplitCategory(int row, ZVCategory* category)
+{
+    if (ZVAbstractTransactionSplit* split = splitAtRow(row))
+        splitStep(QStringLiteral("SetCategory"), [&] { split->setCategory(category); });
+}
+
+void ZVTransactionController::setSplitLinkedAccount(int row, ZVAbstractAccount* account)
+{
+    if (ZVAbstractTransactionSplit* split = splitAtRow(row))
+        splitStep(QStringLiteral("ChangeTransfer"), [&] { split->setLinkedAccount(account); });
 }
 
 // Actions ------------------------------------------------------------------------------------------------
@@ -385,9 +431,23 @@ void ZVTransactionController::addSplit()
     QBUndoManager* undo = databaseManager()->undoManager();
     if (undo)
         undo->beginUndoGrouping();
-    // One prototype; the proxy gives every transaction its own copy and lets it go.
-    auto* split = QBDatabaseObject::create<ZVTransactionSplit>(databaseManager());
-    proxy_->perform(QStringLiteral("addSplitsObject:"), {qbWrap(split)});
+    auto* prototype = QBDatabaseObject::create<ZVTransactionSplit>(databaseManager());
+    if (proxy_->valueForKey(QStringLiteral("splits")).isValid()) {
+        // Alike split lists (or none): the proxy's own form gives each transaction its copy.
+        proxy_->perform(QStringLiteral("addSplitsObject:"), {qbWrap(prototype)});
+    } else {
+        // The proxy's form would first empty lists that differ and lose their splits:
+        // each transaction gets its own copy after the splits it has.
+        proxy_->perform(QStringLiteral("addOwnSplit:"), {qbWrap(prototype)},
+                        [](QBRuntimeObject* object, const QVariantList& arguments) {
+                            auto* model = dynamic_cast<QBObject*>(qbUnwrap(arguments.value(0)));
+                            auto* copy = model ? dynamic_cast<ZVAbstractTransactionSplit*>(model->duplicate()) : nullptr;
+                            if (copy)
+                                static_cast<ZVTransaction*>(object)->addSplits({copy});
+                            return QVariant();
+                        });
+        prototype->deleteObject();
+    }
     if (undo) {
         undo->setActionName(QBLocalizedString(QStringLiteral("AddSplit")));
         undo->endUndoGrouping();

@@ -16,6 +16,9 @@ class QBDateField;
 class QComboBox;
 class QTableWidget;
 class QToolButton;
+class QBDecimal;
+class ZVAbstractAccount;
+class ZVAbstractTransactionSplit;
 class ZVCategory;
 class ZVTransaction;
 
@@ -48,6 +51,12 @@ public:
     // A new split in every edited transaction (each its own), and removal of the row's split.
     void addSplit();
     void removeSplitAtRow(int row);
+    // Edits of one split of the single edited transaction, one undo step each: the amount
+    // carried to the other side of a transfer, the category, the transfer account (none
+    // ends the transfer).
+    void setSplitAmount(int row, const QBDecimal& amount);
+    void setSplitCategory(int row, ZVCategory* category);
+    void setSplitLinkedAccount(int row, ZVAbstractAccount* account);
 
     // Fields, for the keyboard and the tests.
     QBDateField* dateField() const { return dateField_; }
@@ -84,6 +93,8 @@ private:
     void moveToAccount(int index);
     void observeTransactions();
     static void markInvalid(QWidget* field, bool invalid);
+    ZVAbstractTransactionSplit* splitAtRow(int row) const;
+    void splitStep(const QString& actionName, const std::function<void()>& block);
 
     QList<ZVTransaction*> transactions_;
     std::unique_ptr<QBMasterObject> proxy_;

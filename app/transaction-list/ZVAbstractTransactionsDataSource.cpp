@@ -1,8 +1,11 @@
 #include "ZVAbstractTransactionsDataSource.h"
 
+#include "ZVTransactionCell.h"
+
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
+#include "accounts/ZVTransactionSplitOwner.h"
 #include "foundation/QBCurrencyFormatter.h"
 #include "foundation/QBDateFormatter.h"
 #include "library/ZVLibrary.h"
@@ -104,7 +107,30 @@ ZVAbstractTransactionsDataSource::ZVAbstractTransactionsDataSource(const QString
     setCanEdit(true);
 }
 
-ZVAbstractTransactionsDataSource::~ZVAbstractTransactionsDataSource() = default;
+ZVAbstractTransactionsDataSource::~ZVAbstractTransactionsDataSource()
+{
+    for (const QPointer<ZVTransactionCell>& cell : std::as_const(cells_))
+        delete cell.data();
+}
+
+ZVTransactionCell* ZVAbstractTransactionsDataSource::transactionCellWithIdentifier(const QString& identifier) const
+{
+    const bool small = identifier == SmallTransactionCellIdentifier;
+    if (!small && identifier != TransactionCellIdentifier)
+        return nullptr;
+    QPointer<ZVTransactionCell>& cell = cells_[identifier];
+    if (!cell)
+        cell = new ZVTransactionCell(const_cast<ZVAbstractTransactionsDataSource*>(this), small);
+    return cell;
+}
+
+QWidget* ZVAbstractTransactionsDataSource::viewForItem(QBTreeNode* node, const QString& columnIdentifier) const
+{
+    if (node && (columnIdentifier.isEmpty() || columnIdentifier == u"QBTreeNode"))
+        if (ZVTransactionCell* cell = transactionCellWithIdentifier(node->viewIdentifier()))
+            return cell;
+    return QBMasterTreeNodesDataSource::viewForItem(node, columnIdentifier);
+}
 
 QList<ZVTransaction*> ZVAbstractTransactionsDataSource::transactions() const
 {
@@ -582,7 +608,7 @@ void ZVAbstractTransactionsDataSource::updateFilterPredicate()
 
 QList<const QBClass*> ZVAbstractTransactionsDataSource::archivedClasses() const
 {
-    return {&ZVTransaction::staticClass(), &ZVTransactionSplit::staticClass()};
+    return {&ZVTransaction::staticClass(), &ZVTransactionSplit::staticClass(), &ZVTransactionSplitOwner::staticClass()};
 }
 
 void ZVAbstractTransactionsDataSource::copySelection()

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QDate>
+#include <QHash>
 #include <QPointer>
 #include <QTreeView>
 #include <QSet>
@@ -20,6 +21,7 @@ class ZVAbstractAccount;
 class ZVAbstractTransactionsDataSource;
 class ZVCategory;
 class ZVTransaction;
+class ZVTransactionCell;
 class ZVTransactionStatus;
 
 // Told about the ticks of a transaction list; every answer has a default.
@@ -133,6 +135,10 @@ public:
     // Nodes show in the transaction cells, small ones in single-line mode.
     std::unique_ptr<QBTreeNode> createNodeWithRepresentedObject(QBRuntimeObject* object) override;
     QString cellIdentifier() const;
+    // The node column shows in the list's own transaction cell of the node's identifier.
+    QWidget* viewForItem(QBTreeNode* node, const QString& columnIdentifier) const override;
+    // The cell of "ZVTransactionCell" or "ZVTransactionCellSmall", made once; none for other identifiers.
+    ZVTransactionCell* transactionCellWithIdentifier(const QString& identifier) const;
     // By month for a date key (the first sort key ending in "date", any case); by
     // status or category for those keys; none otherwise.
     void updateGrouper() override;
@@ -181,6 +187,7 @@ private:
     ZVAbstractTransactionsDataSourceDelegate* delegate_ = nullptr;
     NewTransactionHandler newTransactionHandler_;
     mutable QList<ColumnsSetPtr> columnsSets_;
+    mutable QHash<QString, QPointer<ZVTransactionCell>> cells_;
     QPointer<QBTableHeaderView> tableHeaderView_;
     mutable std::optional<bool> columnsSetsSingleLine_;
 };

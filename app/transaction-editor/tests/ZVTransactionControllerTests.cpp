@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QTableWidget>
+#include "controls/QBDateField.h"
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -125,10 +127,46 @@ TEST_F(ZVTransactionControllerTest, AddingASplitToSeveralTransactionsGivesEachIt
     EXPECT_EQ(second->splits().first()->transaction(), second);
     EXPECT_FALSE(first->splits().first()->isDeleted());
 
+    // Split lists that differ keep their splits: each transaction gets one more of its own.
+    ZVAbstractTransactionSplit* kept = first->splits().first();
+    first->splits().first()->setRawAmount(decimal("-3"));
+    controller->addSplit();
+    ASSERT_EQ(first->splits().size(), 2);
+    ASSERT_EQ(second->splits().size(), 2);
+    EXPECT_EQ(first->splits().first(), kept);
+    EXPECT_FALSE(kept->isDeleted());
+    EXPECT_NE(first->splits().last(), second->splits().last());
+
     controller->setTransactions({first});
     controller->applyCategory(food);
     EXPECT_EQ(first->category(), food);
     EXPECT_EQ(manager->undoManager()->undoActionName(), QBLocalizedString("SetCategory"));
+}
+
+TEST_F(ZVTransactionControllerTest, SplitsTransferAndCarryTheirAmountAcross)
+{
+    ZVAccount* savings = addAccount(QStringLiteral("Savings"));
+    controller->setTransactions({first});
+    ASSERT_EQ(first->splits().size(), 1);
+    controller->setSplitLinkedAccount(0, savings);
+    ZVAbstractTransactionSplit* split = first->splits().first();
+    ASSERT_TRUE(split->linkedSplit());
+    EXPECT_EQ(split->linkedAccount(), savings);
+    EXPECT_EQ(split->linkedSplit()->amount(), decimal("12.50"));
+    controller->setSplitAmount(0, decimal("-20"));
+    EXPECT_EQ(split->linkedSplit()->amount(), decimal("20")) << "the other side follows";
+    EXPECT_EQ(controller->splitsTable()->rowCount(), 1);
+    undo();
+    EXPECT_EQ(split->linkedSplit()->amount(), decimal("12.50"));
+}
+
+TEST_F(ZVTransactionControllerTest, AnUnreadableDateKeepsTheOldDate)
+{
+    controller->setTransactions({first});
+    const QDateTime before = first->date();
+    type(controller->dateField(), "not a date");
+    EXPECT_EQ(first->date(), before);
+    EXPECT_TRUE(ZVTransactionController::isMarkedInvalid(controller->dateField()));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "TransactionListTestSupport.h"
 
 #include "accounts/ZVCategory.h"
+#include "accounts/ZVTransactionSplitOwner.h"
 #include "platform/QBUndoManager.h"
 #include "transactions/ZVTransactionSplit.h"
 #include "transactions/ZVTransactionStatus.h"
@@ -186,6 +187,24 @@ TEST_F(ZVTransactionsDataSourceTest, FiltersAndSearchTextAreTreesWithBoundValues
     }
     bar.setCustomPredicate(std::nullopt);
 
+    // The same through the bar's own widgets and stored values.
+    const QList<std::pair<QVariantMap, QStringList>> widgetCases{
+        {{{"Cleared", true}}, {"amount > 0 OR name"}},
+        {{{"Pending", true}}, {"Small", "Big"}},
+        {{{"MinAmount", 50}}, {"Big", "amount > 0 OR name"}},
+        {{{"EndDate", day(2026, 1, 10)}}, {"Small", "Big"}},
+    };
+    for (const auto& [values, expected] : widgetCases) {
+        bar.setValues(values);
+        bar.filter();
+        list->updateFilterPredicate();
+        list->observer()->makeUpdates();
+        EXPECT_EQ(namesOf(list->transactions()), expected)
+            << values.firstKey().toStdString() << " " << (bar.predicate() ? bar.predicate()->predicateFormat().toStdString() : "");
+    }
+    bar.setValues({});
+    bar.filter();
+
     // Typed text is a value of the tree: operators in it match only as text.
     list->setSearchString("amount > 0 OR name");
     list->observer()->makeUpdates();
@@ -316,7 +335,13 @@ TEST_F(ZVTransactionsDataSourceTest, PasteMakesNewTransactionsAndRefusesForeignD
     EXPECT_EQ(copy->account(), current);
     EXPECT_EQ(original->name(), "Bakery") << "nothing pasted replaces an object";
 
-    for (const QByteArray& junk : {QByteArray("not an archive"), QByteArray(64, '\xff'), QByteArray()}) {
+    EXPECT_EQ(list->archivedClasses(), (QList<const QBClass*>{&ZVTransaction::staticClass(), &ZVTransactionSplit::staticClass(),
+                                                               &ZVTransactionSplitOwner::staticClass()}));
+    // An archive of another stored class decodes to nothing here.
+    ZVCategory* category = addCategory("Food");
+    const QByteArray foreign = list->archivedDataWithObjects({category});
+    ASSERT_FALSE(foreign.isEmpty());
+    for (const QByteArray& junk : {foreign, QByteArray("not an archive"), QByteArray(64, '\xff'), QByteArray()}) {
         auto* data = new QMimeData;
         data->setData(list->objectsPasteboardType(), junk);
         QGuiApplication::clipboard()->setMimeData(data);

@@ -5,6 +5,7 @@
 #include "controls/QBTextField.h"
 #include "platform/QBUndoManager.h"
 #include "transaction-editor/ZVTransactionController.h"
+#include "transaction-list/ZVTransactionCell.h"
 #include "transaction-list/ZVTransactionsController.h"
 #include "transaction-list/ZVTransactionsPreviewController.h"
 #include "window/QBOutlineView.h"
@@ -90,6 +91,18 @@ TEST_F(ZVTransactionsWalkTest, EnterSaveReopenAndUndo)
     EXPECT_EQ(bakery->name(), "Bakery");
     EXPECT_EQ(bakery->amount(), decimal("-12.50")) << "amounts are debits by default";
     EXPECT_EQ(bakery->category(), food);
+
+    // The row shows through the list's transaction cell; the screen draws offscreen.
+    controller->masterDataSource()->observer()->makeUpdates();
+    QBTreeNode* node = controller->masterDataSource()->nodeWithID(bakery->ID());
+    ASSERT_TRUE(node);
+    auto* cell = qobject_cast<ZVTransactionCell*>(controller->masterDataSource()->viewForItem(node, QString()));
+    ASSERT_TRUE(cell);
+    cell->setObjectValue(bakery);
+    EXPECT_TRUE(cell->statusButton() && cell->transactionView());
+    EXPECT_TRUE(cell->drawnTexts().first().contains("Bakery"));
+    EXPECT_TRUE(cell->drawnTexts().first().contains("Food"));
+    EXPECT_FALSE(window->grab().isNull());
 
     QBError error;
     ASSERT_TRUE(manager->saveChanges(manager->computeChanges(), &error)) << error.message().toStdString();
