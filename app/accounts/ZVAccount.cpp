@@ -506,36 +506,10 @@ void ZVAccount::removeOwnersAtIndexes(const QList<qsizetype>& indexes)
         invalidateAccountsSituations();
 }
 
-void ZVAccount::addOwners(const QList<ZVOwner*>& owners)
-{
-    insertOwners(owners, ownerList(this, owners_).appendIndexes(owners.size()));
-}
 
-void ZVAccount::removeOwners(const QList<ZVOwner*>& owners)
-{
-    const QList<qsizetype> indexes = ownerList(this, owners_).indexesOf(owners);
-    if (!indexes.isEmpty())
-        removeOwnersAtIndexes(indexes);
-}
 
-void ZVAccount::updateOwners()
-{
-    giveEqualShares(owners_);
-}
 
-QVariantList ZVAccount::ownersHash() const
-{
-    return hashOfOwners(owners_);
-}
 
-void ZVAccount::copyOwnersFromObject(ZVOwnerParent* source)
-{
-    if (!source || source == this)
-        return;
-    const QList<ZVOwner*> from = source->owners();
-    deleteOwners(owners_);
-    setOwners(copiesOfOwners(from, ownersClass(), databaseManager()));
-}
 
 void ZVAccount::setDefaultOwners()
 {

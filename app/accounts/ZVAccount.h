@@ -1,7 +1,7 @@
 #pragma once
 
 #include "accounts/ZVAbstractAccount.h"
-#include "accounts/ZVOwnerParent.h"
+#include "accounts/ZVOwnerListParent.h"
 
 class QBConstant;
 class ZVAccountInfo;
@@ -22,7 +22,7 @@ class ZVSecretStore;
 // "creditCardAccountInfo", "savingsAccountInfo", "loanAccountInfo"). The
 // detail record of its type and its bank statements are loaded with it and
 // deleted with it; a record ID without a row leaves that record none.
-class ZVAccount : public ZVAbstractAccount, public ZVOwnerParent {
+class ZVAccount : public ZVAbstractAccount, public ZVOwnerListParent {
     QB_RUNTIME_CLASS(ZVAccount)
 public:
     // Also clears other accounts' card and loan links to this one.
@@ -101,17 +101,14 @@ public:
     // The owners (ZVAccountOwner rows of table "ZVOwner", loaded with the
     // account). Each list operation is one undo step, drops the owned-accounts
     // balance of the persons concerned and every node's situations.
-    QList<ZVOwner*> owners() const override { return owners_; }
     void setOwners(const QList<ZVOwner*>& owners) override;
     void insertOwners(const QList<ZVOwner*>& owners, const QList<qsizetype>& indexes) override;
     void removeOwnersAtIndexes(const QList<qsizetype>& indexes) override;
-    void addOwners(const QList<ZVOwner*>& owners) override;
-    void removeOwners(const QList<ZVOwner*>& owners) override;
-    void updateOwners() override;
-    QVariantList ownersHash() const override;
-    void copyOwnersFromObject(ZVOwnerParent* source) override;
     QBDatabaseObject* ownersHolder() override { return this; }
     static const QBClass& ownersClass();
+    const QBClass& ownerClass() const override { return ownersClass(); }
+    // Both bases answer owners: the account tree's and the owner list's are one.
+    QList<ZVOwner*> owners() const override { return owners_; }
     // The classes an account's keyed archive holds (for the decoding call sites).
     static QList<const QBClass*> archiveClasses();
     // The first person of the tree (in tree order) as the only owner, or none.
@@ -158,7 +155,6 @@ private:
     // Takes owners as read, copied or decoded: parent and index, no undo.
     void adoptOwners(const QList<ZVOwner*>& owners);
 
-    QList<ZVOwner*> owners_;
     QString number_;
     QString webSite_;
     bool includedInTotal_ = true;

@@ -63,36 +63,10 @@ void ZVOwnersParameter::removeOwnersAtIndexes(const QList<qsizetype>& indexes)
     removeOwnersAtIndexesIn(owners_, indexes, {});
 }
 
-void ZVOwnersParameter::addOwners(const QList<ZVOwner*>& owners)
-{
-    insertOwners(owners, ownerList(this, owners_).appendIndexes(owners.size()));
-}
 
-void ZVOwnersParameter::removeOwners(const QList<ZVOwner*>& owners)
-{
-    const QList<qsizetype> indexes = ownerList(this, owners_).indexesOf(owners);
-    if (!indexes.isEmpty())
-        removeOwnersAtIndexes(indexes);
-}
 
-void ZVOwnersParameter::updateOwners()
-{
-    giveEqualShares(owners_);
-}
 
-QVariantList ZVOwnersParameter::ownersHash() const
-{
-    return hashOfOwners(owners_);
-}
 
-void ZVOwnersParameter::copyOwnersFromObject(ZVOwnerParent* source)
-{
-    if (!source || source == this)
-        return;
-    const QList<ZVOwner*> from = source->owners();
-    deleteOwners(owners_);
-    setOwners(copiesOfOwners(from, ownersClass(), databaseManager()));
-}
 
 QBSynchronizationChangeList ZVOwnersParameter::compareWithObject(QBDatabaseObject* other)
 {
