@@ -1,5 +1,7 @@
 #include "library/ZVDatabaseManagerSynchronization.h"
 
+#include "budgets/ZVAbstractBudget.h"
+#include "budgets/ZVBudgetItem.h"
 #include "library/ZVLibrary.h"
 #include "reports/ZVReport.h"
 #include "securities/ZVSecurity.h"
@@ -44,8 +46,14 @@ void ZVDatabaseManagerSynchronization::prepareSecondStep(QBDatabaseManager& othe
     if (own->inlineReport() && theirs->inlineReport())
         own->inlineReport()->setID(theirs->inlineReport()->ID());
     // Here, once they exist: the inline reports' transactions and splits
-    // conditions take the other side's IDs; the items of every leaf budget
-    // synchronize their periods with their counterparts.
+    // conditions take the other side's IDs.
+    // Both copies hold the same periods under the same IDs before they are compared.
+    for (ZVAbstractBudget* node : own->flatBudgets(false)) {
+        for (ZVBudgetItem* item : node->items()) {
+            if (auto* counterpart = other.objectWithID<ZVBudgetItem>(item->ID()))
+                item->synchronizePeriodsWithItems({counterpart});
+        }
+    }
 }
 
 void ZVDatabaseManagerSynchronization::prepareEveryStep(QBDatabaseManager& other)

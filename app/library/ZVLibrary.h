@@ -8,6 +8,7 @@
 
 #include "accounts/ZVAbstractAccountParent.h"
 #include "accounts/ZVCategoryParent.h"
+#include "budgets/ZVAbstractBudgetParent.h"
 #include "platform/QBNotificationCenter.h"
 #include "rules/QBAbstractRuleParent.h"
 #include "store/QBDatabaseObject.h"
@@ -35,6 +36,7 @@ class ZVTax;
 class ZVLibrary : public QBDatabaseObject,
                   public ZVAbstractAccountParent,
                   public ZVCategoryParent,
+                  public ZVAbstractBudgetParent,
                   public QBAbstractRuleParent {
     QB_RUNTIME_CLASS(ZVLibrary)
 public:
@@ -66,6 +68,7 @@ public:
 
     QBDatabaseObject* accountParentObject() override { return this; }
     QBDatabaseObject* categoryParentObject() override { return this; }
+    QBDatabaseObject* budgetParentObject() override { return this; }
     QBDatabaseObject* ruleParentObject() override { return this; }
 
     // A new identifier (a duplicated document): every top-level account,
@@ -110,7 +113,7 @@ public:
 
     // Collections of the budgets, reports, securities and invoicing records
     // (filled when those records are stored).
-    const QList<ZVAbstractBudget*>& budgets() const { return budgets_; }
+    const QList<ZVAbstractBudget*>& budgets() const { return budgetNodes(); }
     QList<ZVAbstractBudget*> flatBudgets(bool includingGroups) const;
     const QList<ZVReport*>& reports() const { return reports_; }
     // The reports of the tree, groups left out.
@@ -189,7 +192,6 @@ private:
     QList<ZVCurrency*> currencies_;
     QList<ZVTax*> taxes_;
     QSet<QBDatabaseObject*> scheduledTransactions_;
-    QList<ZVAbstractBudget*> budgets_;
     QList<ZVReport*> reports_;
     ZVReport* inlineReport_ = nullptr;
     QList<ZVSecurity*> securities_;
