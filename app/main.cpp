@@ -3,11 +3,42 @@
 #include "document/QBSingleInstanceChannel.h"
 #include "platform/QBLocalizedString.h"
 #include "shell/ZVAppDelegate.h"
+#include "shell/ZVLibraryController.h"
+
+#ifdef ZV_HAS_WEB_VIEWS
+#include "controls/web/QBGeneratedContentSchemeHandler.h"
+#include "controls/web/QBOAuthLoginWindow.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <memory>
+
+// The sidebar's credentials window: one at a time, centred and in front.
+static void presentCredentialsWindow(const QString& title, const QUrl& session, const QUrl& redirect, const QUrl& reload,
+                                     std::function<void()> ended)
+{
+    static std::unique_ptr<QBOAuthLoginWindow> window;
+    window = std::make_unique<QBOAuthLoginWindow>(title, session, redirect,
+                                                  [ended](const std::optional<QUrl>&) { ended(); });
+    window->setReloadURL(reload);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        window->move(screen->availableGeometry().center() - window->rect().center());
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+#endif
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+#ifdef ZV_HAS_WEB_VIEWS
+    // WebEngine wants shared contexts and its URL schemes before the application object.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QBGeneratedContentSchemeHandler::registerScheme();
+#endif
     QApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Zelvano"));
     QCoreApplication::setApplicationName(QStringLiteral("Zelvano"));
@@ -21,6 +52,9 @@ int main(int argc, char** argv)
     if (channel.sendToRunningInstance(arguments))
         return 0;
 
+#ifdef ZV_HAS_WEB_VIEWS
+    ZVLibraryController::setCredentialsWindowPresenter(presentCredentialsWindow);
+#endif
     ZVAppDelegate delegate;
     if (channel.listen())
         QObject::connect(&channel, &QBSingleInstanceChannel::argumentsReceived, &delegate,

@@ -243,8 +243,13 @@ void ZVAbstractAccount::setTransactions(const QSet<ZVTransaction*>& transactions
 
 void ZVAbstractAccount::addTransactions(const QSet<ZVTransaction*>& transactions)
 {
-    QSet<ZVTransaction*> added = transactions - transactions_;
-    added.remove(nullptr);
+    // Walk only what is added: a set difference walks the account's whole set, which made
+    // adding transactions one by one (an import) quadratic.
+    QSet<ZVTransaction*> added;
+    for (ZVTransaction* transaction : transactions) {
+        if (transaction && !transactions_.contains(transaction))
+            added.insert(transaction);
+    }
     if (added.isEmpty())
         return;
     registerUndo([this, added] { removeTransactions(added); });

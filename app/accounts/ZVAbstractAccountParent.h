@@ -23,6 +23,9 @@ public:
     // Indexes ascending, one per node: each lands at its index of the result.
     void insertAccounts(const QList<ZVAbstractAccount*>& accounts, const QList<qsizetype>& indexes);
     void removeAccountsAtIndexes(const QList<qsizetype>& indexes);
+    // The one-element forms, the list's mutators for key-value coding (the lists' screens).
+    void insertAccount(ZVAbstractAccount* account, qsizetype index) { insertAccounts({account}, {index}); }
+    void removeAccountAt(qsizetype index) { removeAccountsAtIndexes({index}); }
     void addAccounts(const QList<ZVAbstractAccount*>& accounts);
     // Those of the nodes that are members (by identity); nothing when none is.
     void removeAccounts(const QList<ZVAbstractAccount*>& accounts);

@@ -15,7 +15,9 @@
 
 QB_DEFINE_STORED_CLASS(ZVAccountsGroup, ZVAbstractAccount, [](QBStoredClassBuilder<ZVAccountsGroup>& c) {
     c.flags(QBStoredClassFlag::Stored | QBStoredClassFlag::Archivable | QBStoredClassFlag::Pasteable);
-    c.list(QStringLiteral("accounts"), [](const ZVAccountsGroup& group) { return group.accounts(); });
+    c.list(QStringLiteral("accounts"), [](const ZVAccountsGroup& group) { return group.accounts(); })
+        .insert(&ZVAbstractAccountParent::insertAccount)
+        .removeAt(&ZVAbstractAccountParent::removeAccountAt);
     c.creatable();
 })
 

@@ -47,7 +47,9 @@ QB_DEFINE_STORED_CLASS(ZVCategory, QBDatabaseObject, [](QBStoredClassBuilder<ZVC
     c.property(QStringLiteral("colorIcon"), &ZVCategory::colorIcon).dependsOn({QStringLiteral("color")});
     c.property(QStringLiteral("icon"), &ZVCategory::icon)
         .dependsOn({QStringLiteral("rawIcon"), QStringLiteral("colorIcon")});
-    c.list(QStringLiteral("categories"), [](const ZVCategory& category) { return category.categories(); });
+    c.list(QStringLiteral("categories"), [](const ZVCategory& category) { return category.categories(); })
+        .insert(&ZVCategoryParent::insertCategory)
+        .removeAt(&ZVCategoryParent::removeCategoryAt);
     c.property(QStringLiteral("leaf"), &ZVCategory::isLeaf).dependsOn({QStringLiteral("categories")});
     c.property(QStringLiteral("level"), &ZVCategory::level);
     c.property(QStringLiteral("fullName"), &ZVCategory::fullName)

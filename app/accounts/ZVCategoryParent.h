@@ -24,6 +24,9 @@ public:
     // Indexes ascending, one per category: each lands at its index of the result.
     void insertCategories(const QList<ZVCategory*>& categories, const QList<qsizetype>& indexes);
     void removeCategoriesAtIndexes(const QList<qsizetype>& indexes);
+    // The one-element forms, the list's mutators for key-value coding (the lists' screens).
+    void insertCategory(ZVCategory* category, qsizetype index) { insertCategories({category}, {index}); }
+    void removeCategoryAt(qsizetype index) { removeCategoriesAtIndexes({index}); }
     void addCategories(const QList<ZVCategory*>& categories);
     // Those of the categories that are members (by identity); nothing when none is.
     void removeCategories(const QList<ZVCategory*>& categories);

@@ -2,10 +2,14 @@
 
 #include "budgets/ZVAbstractBudget.h"
 #include "budgets/ZVBudgetItem.h"
+#include "import/plugins/ZVImportPlugin.h"
+#include "import/plugins/ZVImportPluginsList.h"
 #include "library/ZVLibrary.h"
 #include "reports/ZVReport.h"
+#include "rules/QBCompoundCondition.h"
 #include "securities/ZVSecurity.h"
 #include "store/QBDatabaseManager.h"
+#include "store/QBPluginsManager.h"
 
 quint64 ZVDatabaseManagerSynchronization::maximumSynchronizationPriorityForStep(int step) const
 {
@@ -31,10 +35,46 @@ void ZVDatabaseManagerSynchronization::prepareFirstStep(QBDatabaseManager& other
                 security->matchQuotesWithSecurity(counterpart);
         }
     }
-    // Here, once they exist: for every import and export plug-in class of the plug-in
-    // registry, this side's plug-ins list (made when missing) takes the ID of
-    // the other side's list of the same class.
+    // For every import plug-in class of the plug-in registry, this side's
+    // list (made when missing) takes the ID of the other side's list of the
+    // same class, so that configurations find their list on both sides.
+    alignImportPluginsLists(other);
+    // Here, once they exist: the same for the export plug-in lists.
 }
+
+void ZVDatabaseManagerSynchronization::alignImportPluginsLists(QBDatabaseManager& other)
+{
+    ZVLibrary* own = library(&databaseManager());
+    ZVLibrary* theirs = library(&other);
+    const std::optional<QList<const QBClass*>> classes
+        = QBPluginsManager::sharedManager().pluginsOfType(ZVImportPlugin::staticClass());
+    if (!own || !theirs || !classes)
+        return;
+    for (const QBClass* cls : *classes) {
+        for (QBDatabaseObject* object : theirs->importPluginsLists()) {
+            auto* list = dynamic_cast<ZVImportPluginsList*>(object);
+            if (!list || list->pluginsClass() != cls)
+                continue;
+            if (ZVImportPluginsList* ownList = own->importPluginsList(*cls))
+                ownList->setID(list->ID());
+            break;
+        }
+    }
+}
+
+namespace {
+
+// The children's rows name their compound by ID: they are written again.
+void takeConditionID(QBCompoundCondition* own, const QBCompoundCondition* theirs)
+{
+    if (!own || !theirs || own->ID() == theirs->ID())
+        return;
+    own->setID(theirs->ID());
+    for (QBCondition* child : own->conditions())
+        child->addModification();
+}
+
+} // namespace
 
 void ZVDatabaseManagerSynchronization::prepareSecondStep(QBDatabaseManager& other)
 {
@@ -42,11 +82,13 @@ void ZVDatabaseManagerSynchronization::prepareSecondStep(QBDatabaseManager& othe
     ZVLibrary* theirs = library(&other);
     if (!own || !theirs)
         return;
-    // Both documents made their inline report on their own.
-    if (own->inlineReport() && theirs->inlineReport())
-        own->inlineReport()->setID(theirs->inlineReport()->ID());
-    // Here, once they exist: the inline reports' transactions and splits
-    // conditions take the other side's IDs.
+    // Both documents made their inline report and its conditions on their own.
+    if (ZVReport* ownReport = own->inlineReport(); ownReport && theirs->inlineReport()) {
+        ZVReport* theirReport = theirs->inlineReport();
+        ownReport->setID(theirReport->ID());
+        takeConditionID(ownReport->transactionsCondition(), theirReport->transactionsCondition());
+        takeConditionID(ownReport->splitsCondition(), theirReport->splitsCondition());
+    }
     // Both copies hold the same periods under the same IDs before they are compared.
     for (ZVAbstractBudget* node : own->flatBudgets(false)) {
         for (ZVBudgetItem* item : node->items()) {

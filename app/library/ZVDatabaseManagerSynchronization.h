@@ -22,4 +22,5 @@ private:
     void prepareFirstStep(QBDatabaseManager& other);
     void prepareSecondStep(QBDatabaseManager& other);
     void prepareEveryStep(QBDatabaseManager& other);
+    void alignImportPluginsLists(QBDatabaseManager& other);
 };

@@ -27,6 +27,7 @@
 #include "library/ZVModelSupport.h"
 #include "platform/QBLocalizedString.h"
 #include "reports/ZVReport.h"
+#include "reports/ZVReportType.h"
 #include "securities/ZVSecurity.h"
 #include "store/QBStoredClass.h"
 #include "transactions/ZVScheduledTransaction.h"
@@ -243,8 +244,12 @@ void ZVInitialData::addInitialData(ZVDatabaseManager& manager)
     library->insertAccounts({account}, {0});
     account->setDefaultOwners();
 
-    // The four default reports (splits, comparative, pie chart, bar chart) are
-    // made here once reports are stored.
+    // The four default reports, in the sidebar's order.
+    for (const ZVReportType* type : {ZVReportType::splitsReport(), ZVReportType::comparativeReport(),
+                                     ZVReportType::pieChart(), ZVReportType::barChart()}) {
+        if (ZVReport* report = ZVReport::createDefaultReport(type, &manager))
+            library->addReports({report});
+    }
 }
 
 void ZVInitialData::addSampleData(ZVDatabaseManager& manager, const QString& sampleFile)

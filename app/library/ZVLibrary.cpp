@@ -10,6 +10,7 @@
 #include "foundation/QBArrayExtensions.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"
+#include "import/plugins/ZVImportPluginsList.h"
 #include "invoicing/ZVAbstractClient.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBLocalizedString.h"
@@ -33,11 +34,18 @@
 QB_DEFINE_STORED_CLASS(ZVLibrary, QBDatabaseObject, [](QBStoredClassBuilder<ZVLibrary>& c) {
     c.table(QStringLiteral("ZVLibrary"));
     c.flags(QBStoredClassFlag::Stored);
-    c.list(QStringLiteral("accounts"), [](const ZVLibrary& library) { return library.accounts(); });
-    c.list(QStringLiteral("categories"), [](const ZVLibrary& library) { return library.categories(); });
-    c.list(QStringLiteral("currencies"), &ZVLibrary::currencies);
+    c.list(QStringLiteral("accounts"), [](const ZVLibrary& library) { return library.accounts(); })
+        .insert(&ZVAbstractAccountParent::insertAccount)
+        .removeAt(&ZVAbstractAccountParent::removeAccountAt);
+    c.list(QStringLiteral("categories"), [](const ZVLibrary& library) { return library.categories(); })
+        .insert(&ZVCategoryParent::insertCategory)
+        .removeAt(&ZVCategoryParent::removeCategoryAt);
+    c.list(QStringLiteral("currencies"), &ZVLibrary::currencies)
+        .insert(&ZVLibrary::insertCurrency)
+        .removeAt(&ZVLibrary::removeCurrencyAt);
     c.list(QStringLiteral("taxes"), &ZVLibrary::taxes);
     c.list(QStringLiteral("rules"), [](const ZVLibrary& library) { return library.rules(); });
+    c.list(QStringLiteral("importPluginsLists"), &ZVLibrary::importPluginsLists);
     c.creatable();
 })
 
@@ -506,9 +514,14 @@ QList<ZVAbstractBudget*> ZVLibrary::flatBudgets(bool includingGroups) const
 
 QList<ZVReport*> ZVLibrary::flatReports() const
 {
-    QList<ZVReport*> nodes;
-    flattenTree(reports_, false, [](ZVReport* node) { return node->reports(); }, nodes);
-    return nodes;
+    QList<ZVAbstractReport*> nodes;
+    flattenTree(reports(), false, [](ZVAbstractReport* node) { return node->childReports(); }, nodes);
+    QList<ZVReport*> leaves;
+    for (ZVAbstractReport* node : std::as_const(nodes)) {
+        if (auto* report = dynamic_cast<ZVReport*>(node))
+            leaves.append(report);
+    }
+    return leaves;
 }
 
 QList<ZVAbstractClient*> ZVLibrary::flatClients() const
@@ -668,7 +681,8 @@ void ZVLibrary::loadCollections()
     loadBudgets();
     loadAccounts();
     loadFreeScheduledTransactions();
-    loadParentedMembers(this, QStringLiteral("ZVReport"), ZVReport::staticClass(), reports_);
+    if (hasTable(ZVReport::staticClass()))
+        loadReports();
     loadInlineReport();
     loadRules();
     loadWholeTable(manager, QStringLiteral("SELECT * FROM ZVImportPluginsList"),
@@ -677,6 +691,23 @@ void ZVLibrary::loadCollections()
                    classOfTable(QStringLiteral("ZVImportDataProvider")), true, importDataProviders_);
     loadWholeTable(manager, QStringLiteral("SELECT * FROM ZVExportPluginsList"),
                    classOfTable(QStringLiteral("ZVExportPluginsList")), false, exportPluginsLists_);
+}
+
+ZVImportPluginsList* ZVLibrary::importPluginsList(const QBClass& pluginsClass)
+{
+    for (QBDatabaseObject* object : std::as_const(importPluginsLists_)) {
+        auto* list = dynamic_cast<ZVImportPluginsList*>(object);
+        if (list && !list->isDeleted() && list->pluginsClass() == &pluginsClass)
+            return list;
+    }
+    UndoRegistrationOff undoOff(databaseManager());
+    auto* list = QBDatabaseObject::create<ZVImportPluginsList>(databaseManager());
+    if (!list)
+        return nullptr;
+    list->setPluginsClass(&pluginsClass);
+    importPluginsLists_.append(list);
+    didChangeValueForKey(QStringLiteral("importPluginsLists"));
+    return list;
 }
 
 void ZVLibrary::loadClients()
@@ -762,7 +793,7 @@ void ZVLibrary::takeValuesFrom(const QBDatabaseObject& source)
                                              library->scheduledTransactions_.cend());
     const QList<QBDatabaseObject*> scheduleCopies = counterparts(schedules, manager);
     scheduledTransactions_ = QSet<QBDatabaseObject*>(scheduleCopies.cbegin(), scheduleCopies.cend());
-    reports_ = counterparts(library->reports_, manager);
+    storedReports() = counterparts(library->reports(), manager);
     if (library->inlineReport_) {
         const QList<ZVReport*> inlineCopy = counterparts(QList<ZVReport*>{library->inlineReport_}, manager);
         inlineReport_ = inlineCopy.isEmpty() ? nullptr : inlineCopy.first();
@@ -781,7 +812,7 @@ void ZVLibrary::setID(const QString& ID)
     // Their "parent" column holds the library's ID.
     for (ZVAbstractAccount* node : accounts())
         node->addModification();
-    for (ZVReport* report : std::as_const(reports_))
+    for (ZVAbstractReport* report : reports())
         report->addModification();
     for (ZVAbstractBudget* budget : budgets())
         budget->addModification();
@@ -841,12 +872,6 @@ void ZVLibrary::removeInvoices(const QList<ZVInvoice*>& invoices)
         .remove(invoices, [this](const QList<ZVInvoice*>& removed) { addInvoices(removed); });
 }
 
-void ZVLibrary::sortReportsAlphabetically()
-{
-    // The report tree's set operation and its groups' sorting come with the
-    // reports; until then the collection is always empty.
-}
-
 QBSynchronizationChangeList ZVLibrary::compareWithObject(QBDatabaseObject* other)
 {
     QBSynchronizationChangeList changes = QBDatabaseObject::compareWithObject(other);
@@ -869,8 +894,11 @@ QBSynchronizationChangeList ZVLibrary::compareWithObject(QBDatabaseObject* other
                 if (auto* library = dynamic_cast<ZVLibrary*>(target))
                     library->setAccounts(reordered(library->accounts(), IDs));
             });
-    // Reports: compared here once their tree has set operations.
-    compare(asObjects(reports_), asObjects(otherLibrary->reports_), "Library.reports", {});
+    compare(asObjects(reports()), asObjects(otherLibrary->reports()), "Library.reports",
+            [reordered](QBDatabaseObject* target, const QStringList& IDs) {
+                if (auto* library = dynamic_cast<ZVLibrary*>(target))
+                    library->setReports(reordered(library->reports(), IDs));
+            });
     compare(asObjects(budgets()), asObjects(otherLibrary->budgets()), "Library.budgets",
             [reordered](QBDatabaseObject* target, const QStringList& IDs) {
                 if (auto* library = dynamic_cast<ZVLibrary*>(target))

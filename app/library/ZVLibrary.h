@@ -9,6 +9,7 @@
 #include "accounts/ZVAbstractAccountParent.h"
 #include "accounts/ZVCategoryParent.h"
 #include "budgets/ZVAbstractBudgetParent.h"
+#include "reports/ZVAbstractReportParent.h"
 #include "platform/QBNotificationCenter.h"
 #include "rules/QBAbstractRuleParent.h"
 #include "store/QBDatabaseObject.h"
@@ -24,6 +25,7 @@ class ZVAbstractClient;
 class ZVAccount;
 class ZVCompany;
 class ZVCurrency;
+class ZVImportPluginsList;
 class ZVInvoice;
 class ZVReport;
 class ZVSecurity;
@@ -37,7 +39,8 @@ class ZVLibrary : public QBDatabaseObject,
                   public ZVAbstractAccountParent,
                   public ZVCategoryParent,
                   public ZVAbstractBudgetParent,
-                  public QBAbstractRuleParent {
+                  public QBAbstractRuleParent,
+                  public ZVAbstractReportParent {
     QB_RUNTIME_CLASS(ZVLibrary)
 public:
     // User defaults the computations read (and the library observes).
@@ -70,6 +73,7 @@ public:
     QBDatabaseObject* categoryParentObject() override { return this; }
     QBDatabaseObject* budgetParentObject() override { return this; }
     QBDatabaseObject* ruleParentObject() override { return this; }
+    QBDatabaseObject* reportParentObject() override { return this; }
 
     // A new identifier (a duplicated document): every top-level account,
     // report, budget, category, rule and client counts a modification, so
@@ -87,6 +91,9 @@ public:
     void setCurrencies(const QList<ZVCurrency*>& currencies);
     void insertCurrencies(const QList<ZVCurrency*>& currencies, const QList<qsizetype>& indexes);
     void removeCurrenciesAtIndexes(const QList<qsizetype>& indexes);
+    // The one-element forms, the list's mutators for key-value coding (the currencies screen).
+    void insertCurrency(ZVCurrency* currency, qsizetype index) { insertCurrencies({currency}, {index}); }
+    void removeCurrencyAt(qsizetype index) { removeCurrenciesAtIndexes({index}); }
     void addCurrencies(const QList<ZVCurrency*>& currencies);
     void removeCurrencies(const QList<ZVCurrency*>& currencies);
     void insertCurrencyKeepingOrder(ZVCurrency* currency, const QStringList& referenceIDs);
@@ -115,12 +122,11 @@ public:
     // (filled when those records are stored).
     const QList<ZVAbstractBudget*>& budgets() const { return budgetNodes(); }
     QList<ZVAbstractBudget*> flatBudgets(bool includingGroups) const;
-    const QList<ZVReport*>& reports() const { return reports_; }
-    // The reports of the tree, groups left out.
+    // The top-level report nodes: reports() and the list operations of
+    // ZVAbstractReportParent. The reports of the tree, groups left out:
     QList<ZVReport*> flatReports() const;
     ZVReport* inlineReport() const { return inlineReport_; }
     void setInlineReport(ZVReport* report) { inlineReport_ = report; }
-    void sortReportsAlphabetically();
     // Securities and invoices: unordered (no repeats, order of arrival);
     // set, add and remove register their inverse. Equal content does nothing.
     const QList<ZVSecurity*>& securities() const { return securities_; }
@@ -138,6 +144,8 @@ public:
     // classes come with their subsystems (empty until then).
     const QList<QBDatabaseObject*>& invoiceTemplates() const { return invoiceTemplates_; }
     const QList<QBDatabaseObject*>& importPluginsLists() const { return importPluginsLists_; }
+    // The configurations list of an import plug-in class, made (undo off) when missing.
+    ZVImportPluginsList* importPluginsList(const QBClass& pluginsClass);
     const QList<QBDatabaseObject*>& importDataProviders() const { return importDataProviders_; }
     const QList<QBDatabaseObject*>& exportPluginsLists() const { return exportPluginsLists_; }
 
@@ -192,7 +200,6 @@ private:
     QList<ZVCurrency*> currencies_;
     QList<ZVTax*> taxes_;
     QSet<QBDatabaseObject*> scheduledTransactions_;
-    QList<ZVReport*> reports_;
     ZVReport* inlineReport_ = nullptr;
     QList<ZVSecurity*> securities_;
     QList<ZVCompany*> companies_;

@@ -2,6 +2,8 @@
 
 #include "bank/ZVUser.h"
 #include "document/QBDocument.h"
+#include "document/QBDocumentController.h"
+#include "shell/ZVDocument.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"
 #include "foundation/QBDuration.h"
@@ -82,6 +84,10 @@ ZVAppDelegate::ZVAppDelegate(QBUserDefaults* defaults, QBDocumentController* con
     : QBAppDelegate(defaults, controller, parent)
 {
     registerApplicationDefaults(userDefaults());
+    // Documents are Zelvano documents; the latest delegate is the one they report to.
+    ZVDocument::setApplicationDelegate(this);
+    if (!documentController()->hasDocumentFactory())
+        documentController()->setDocumentFactory([] { return std::make_unique<ZVDocument>(); });
     for (const QString& key : {ZVSetPlannedTransactionsMaxDate, ZVSetPlannedTransactionsMaxDateMode,
                                ZVSetPlannedTransactionsMaxDateDuration})
         observerTokens_.append(
@@ -96,6 +102,8 @@ ZVAppDelegate::ZVAppDelegate(QBUserDefaults* defaults, QBDocumentController* con
 
 ZVAppDelegate::~ZVAppDelegate()
 {
+    if (ZVDocument::applicationDelegate() == this)
+        ZVDocument::setApplicationDelegate(nullptr);
     for (int token : observerTokens_)
         userDefaults()->removeObserver(token);
 }

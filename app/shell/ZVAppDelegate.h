@@ -84,6 +84,7 @@ public:
     void runLaunchBlocksWithDocument(QBDocument* document);
     // The document statement files are imported into now; null queues them.
     void setCurrentUsableDocument(QBDocument* document) { currentUsableDocument_ = document; }
+    QBDocument* currentUsableDocument() const { return currentUsableDocument_; }
 
     // Starts the calculator program; false (with an alert) when it cannot start.
     bool openCalculator();

@@ -186,7 +186,7 @@ QB_DEFINE_STORED_CLASS(ZVAbstractTransaction, QBDatabaseObject, [](QBStoredClass
     c.property(QStringLiteral("hasLinks"), &T::hasLinks).dependsOn({QStringLiteral("linksData")});
     c.property(QStringLiteral("linksDescription"), &T::linksDescription).dependsOn({QStringLiteral("linksData")});
     c.list(QStringLiteral("links"), &T::links).dependsOn({QStringLiteral("linksData")});
-    c.list(QStringLiteral("splits"), &T::splits);
+    c.list(QStringLiteral("splits"), &T::splits).insert(&T::insertSplit).removeAt(&T::removeSplitAt);
     c.property(QStringLiteral("readOnly"), &T::isReadOnly);
     c.property(QStringLiteral("investmentTransactionInfo"), &T::investmentTransactionInfo);
 })

@@ -39,7 +39,7 @@ class ZVLTransaction;
 // "latitude", "longitude" (NULL when missing), "investmentTransactionInfo".
 // The splits are the rows of the split table that name the transaction, in
 // their "index" order.
-class ZVAbstractTransaction : public QBDatabaseObject, public QBObject {
+class ZVAbstractTransaction : public QBDatabaseObject {
     QB_RUNTIME_CLASS(ZVAbstractTransaction)
 public:
     // Completion sets fed by the texts (the name with the transaction itself).
@@ -203,6 +203,9 @@ public:
     virtual void removeSplitsAtIndexes(const QList<qsizetype>& indexes);
     void addSplits(const QList<ZVAbstractTransactionSplit*>& splits);
     void removeSplits(const QList<ZVAbstractTransactionSplit*>& splits);
+    // The list mutators key-value coding uses (the multi-object proxy's to-many forms).
+    void insertSplit(ZVAbstractTransactionSplit* split, qsizetype index) { insertSplits({split}, {index}); }
+    void removeSplitAt(qsizetype index) { removeSplitsAtIndexes({index}); }
     // The split class of the subclass.
     virtual const QBClass& splitsClass() const = 0;
     // A new split of splitsClass appended: amount zero when summed, ratio one when proportional.

@@ -27,7 +27,7 @@ class ZVInvoice;
 // category's and the invoice's sets of splits in step. It also owns its own
 // owner rows (ZVTransactionSplitOwner in "ZVOwner"), used unless it takes the
 // owners of its transaction's account.
-class ZVAbstractTransactionSplit : public QBDatabaseObject, public QBObject, public ZVOwnerParent {
+class ZVAbstractTransactionSplit : public QBDatabaseObject, public ZVOwnerParent {
     QB_RUNTIME_CLASS(ZVAbstractTransactionSplit)
 public:
     static inline const QString TaxesCategoryCompletionsKey = QStringLiteral("split.taxesCategory");

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "foundation/QBObject.h"
 #include "platform/QBClass.h"
 #include "platform/QBKeyedArchiver.h"
 #include "platform/QBRuntimeObject.h"
@@ -44,7 +45,7 @@ struct MemberOf<R (C::*)(A...)> {
 // setStoredValue<&Class::setter>(field, value): when the value changes,
 // register the inverse with the manager's undo manager, store the value,
 // announce the property's key, and count a modification (addModification).
-class QBDatabaseObject : public QBRuntimeObject, public QBCoding {
+class QBDatabaseObject : public QBRuntimeObject, public QBCoding, public QBObject {
     QB_RUNTIME_CLASS(QBDatabaseObject)
 public:
     QBDatabaseObject();
@@ -77,7 +78,11 @@ public:
     // registered in the manager. The class must be archivable (declared with
     // QBStoredClassFlag::Archivable, or registerForArchives).
     QBDatabaseObject* duplicateInDatabaseManager(QBDatabaseManager* manager, QBError* error = nullptr);
-    QBDatabaseObject* duplicate(QBError* error = nullptr) { return duplicateInDatabaseManager(databaseManager_, error); }
+    QBDatabaseObject* duplicate(QBError* error) { return duplicateInDatabaseManager(databaseManager_, error); }
+    // QBObject: stored objects are model objects to code that copies what it does not
+    // know (the multi-object proxy duplicates their arguments per object).
+    QString objectID() const override { return ID_; }
+    QBRuntimeObject* duplicate() override { return duplicate(nullptr); }
     // Lets archives make objects of the class, in the decoding manager.
     static void registerForArchives(const QBClass& cls);
     // Every declared field with an archive key (Encode, Decode not by the
@@ -129,7 +134,7 @@ public:
     // children does its part in deleteOwnedObjects, which runs first. Calls
     // that come back to an object already being deleted (parent links that
     // form a cycle in a damaged document) return at once.
-    void deleteObject(bool recordTombstone = true);
+    void deleteObject(bool recordTombstone = true) override;
     // Deletes an owned child now, or, while this object is being imported,
     // once the import is over if nothing gave the child another parent.
     void deleteChild(QBDatabaseObject* child, const QString& parentKeyPath);

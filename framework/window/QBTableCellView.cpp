@@ -102,7 +102,12 @@ void QBTableCellView::drawInRect(QPainter* painter, const QRect& rect, QBRuntime
         resize(rect.size());
     setObjectValue(object);
     setBackgroundStyle(selected, emphasized);
-    render(painter, rect.topLeft(), QRegion(), QWidget::DrawChildren);
+    // The offset goes through the painter's transform: a window's painter (unlike a
+    // grab's) carries the viewport's place in the window, which a target offset skips.
+    painter->save();
+    painter->translate(rect.topLeft());
+    render(painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter->restore();
 }
 
 QWidget* QBTableCellView::createEditor(QWidget* parent, QBRuntimeObject* object) const

@@ -1,11 +1,14 @@
 #include "ZVModelTestSupport.h"
 
+#include "reports/ZVReport.h"
+
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountsGroup.h"
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
 #include "accounts/ZVTax.h"
 #include "platform/QBUndoManager.h"
+#include "reports/ZVReport.h"
 #include "rules/QBRule.h"
 #include "securities/ZVSecurity.h"
 #include "store/QBDatabaseManagerCopy.h"
@@ -48,6 +51,8 @@ TEST_F(ZVLibraryCollectionsTest, OpeningReadsOnlyTheTopLevelRowsOfEachCollection
     const QStringList currencies = IDs(library->currencies());
     const QStringList accounts = IDs(library->accounts());
     const QStringList rules = IDs(library->rules());
+    ASSERT_TRUE(library->inlineReport());
+    const QString inlineReportID = library->inlineReport()->ID();
 
     saveAndReopen();
     EXPECT_EQ(IDs(library->currencies()), currencies);
@@ -57,7 +62,9 @@ TEST_F(ZVLibraryCollectionsTest, OpeningReadsOnlyTheTopLevelRowsOfEachCollection
     EXPECT_EQ(IDs(library->accounts()), accounts);
     EXPECT_EQ(IDs(library->rules()), rules);
     EXPECT_TRUE(library->securities().isEmpty());
-    EXPECT_EQ(library->inlineReport(), nullptr) << "reports are not stored yet";
+    ASSERT_TRUE(library->inlineReport()) << "the row without parent";
+    EXPECT_EQ(library->inlineReport()->ID(), inlineReportID);
+    EXPECT_TRUE(library->reports().isEmpty()) << "the inline report is not in the tree";
 }
 
 TEST_F(ZVLibraryCollectionsTest, ARowOfAnUnknownClassIsSkippedWithItsChildren)

@@ -56,12 +56,13 @@ TEST_F(ZVSchemaTest, EveryStoredClassMatchesItsTableAndEveryApplicationTableHasA
         ++count;
         EXPECT_TRUE(declared.contains(table)) << "no stored class for " << table.toStdString();
     }
-    EXPECT_EQ(count, 17);
+    EXPECT_EQ(count, 20);
 }
 
 TEST_F(ZVSchemaTest, ReferenceColumnsTheLoadsQueryAreIndexed)
 {
-    for (const auto& [table, column] : {std::pair<QString, QString>{"ZVAccount", "parent"}, {"ZVCategory", "parent"}, {"ZVOwner", "parent"}}) {
+    for (const auto& [table, column] : {std::pair<QString, QString>{"ZVAccount", "parent"}, {"ZVCategory", "parent"},
+                                         {"ZVOwner", "parent"}, {"ZVReport", "parent"}}) {
         auto plan = manager->executeQuery(manager->prepareQuery(
             QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM %1 WHERE \"%2\" = 'x' ORDER BY \"index\"").arg(table, column)));
         ASSERT_TRUE(plan);

@@ -151,6 +151,45 @@ CREATE TABLE ZVTransactionSplit (
 );
 CREATE INDEX ZVTransactionSplitTransaction ON ZVTransactionSplit ("transaction", "index");
 
+CREATE TABLE ZVImportPluginsList (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    pluginsClass TEXT
+);
+
+CREATE TABLE ZVImportPlugin (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    class TEXT,
+    list TEXT,
+    name TEXT,
+    encoding TEXT,
+    dateFormat TEXT,
+    decimalSeparator TEXT,
+    groupingSeparator TEXT,
+    accountsMapping TEXT,
+    transactionsMapping TEXT,
+    splitsMapping TEXT,
+    mappedValues TEXT,
+    categorize INTEGER,
+    setClearedStatusByDefault INTEGER,
+    applyRules INTEGER,
+    reconcile INTEGER,
+    reconcileUsingName INTEGER,
+    reconcileUsingDate INTEGER,
+    numberOfDays INTEGER,
+    updateDate INTEGER,
+    updateValueDate INTEGER,
+    updateName INTEGER,
+    updateComment INTEGER,
+    updateStatus INTEGER,
+    showSettings INTEGER,
+    showMapping INTEGER
+);
+CREATE INDEX ZVImportPluginList ON ZVImportPlugin (list);
+
 -- Schedules, their split templates and the lookups of their generated rows.
 CREATE TABLE ZVScheduledTransaction (
     sqlID INTEGER PRIMARY KEY,
@@ -230,6 +269,35 @@ CREATE TABLE ZVOwner (
     ratio TEXT
 );
 CREATE INDEX ZVOwnerParent ON ZVOwner (parent, "index");
+
+-- Reports, report groups and the inline report (no parent); "class" tells
+-- them apart and group rows write only the columns up to "index".
+CREATE TABLE ZVReport (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    class TEXT,
+    name TEXT,
+    icon BLOB,
+    iconScale REAL,
+    hidden INTEGER,
+    parent TEXT,
+    "index" INTEGER,
+    currency TEXT,
+    transactionsCondition TEXT,
+    splitsCondition TEXT,
+    usesValueDate INTEGER,
+    type TEXT,
+    groupingKeyPaths TEXT,
+    startDate TEXT,
+    period INTEGER,
+    periodUnit INTEGER,
+    addTotalPeriod INTEGER,
+    addAveragePeriod INTEGER,
+    groupsByParent INTEGER,
+    comparisonKeyPath TEXT
+);
+CREATE INDEX ZVReportParent ON ZVReport (parent, "index");
 
 -- Budgets and groups ("class" tells them apart), their items, the items'
 -- periods and the allocations between periods.

@@ -1,0 +1,211 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/QBError.h"
+#include "platform/QBWeakPointer.h"
+#include "store/QBDatabaseObject.h"
+
+class QBCharacterSeparator;
+class QBDatabaseManager;
+class QBStringEncoding;
+class ZVAbstractAccount;
+class ZVImportPluginsList;
+class ZVImportedAccount;
+class ZVTransaction;
+class ZVUnmappedImportedValue;
+
+using ZVImportedAccountList = QList<std::shared_ptr<ZVImportedAccount>>;
+
+// A raw text of a statement and the document account of its imported
+// account (none when unmapped) to a value of the target property, or none.
+using ZVImportValueConverter = std::function<QVariant(const QString& text, const ZVAbstractAccount* account)>;
+// Target key path to converter; made afresh for each check or creation step.
+using ZVImportValueConverters = QHash<QString, ZVImportValueConverter>;
+
+// A stored import configuration for one statement format: how the bytes
+// decode, how dates and numbers read, which statement field feeds which
+// transaction or split key path, the raw values already translated, the
+// statement accounts already mapped, and the options the import session
+// applies. Every format plug-in subclasses it; one table "ZVImportPlugin"
+// holds them all, told apart by "class". A configuration belongs to the
+// ZVImportPluginsList of its class, which keeps names unique.
+class ZVImportPlugin : public QBDatabaseObject {
+    QB_RUNTIME_CLASS(ZVImportPlugin)
+public:
+    ZVImportPlugin();
+    ~ZVImportPlugin() override;
+
+    // Format contract: the format word ("QIF", "OFX" ...), the file name
+    // extensions and the MIME types of the format; none in the base.
+    virtual QString formatDescription() const { return {}; }
+    virtual QStringList extensions() const { return {}; }
+    virtual QStringList MIMETypes() const { return {}; }
+    // Decodes the bytes with the encoding and hands the text back (none when
+    // the bytes are not text in it, with the decoder's error), then reads it.
+    virtual std::optional<ZVImportedAccountList> parseData(const QByteArray& data, std::optional<QString>* text,
+                                                           QBError* error = nullptr);
+    // Reads a statement; none when the text is not one of the format.
+    virtual std::optional<ZVImportedAccountList> parseText(const std::optional<QString>& text);
+    virtual std::optional<QStringList> possibleTransactionsFieldsForKeyPath(const QString& keyPath) const;
+    virtual std::optional<QStringList> possibleSplitsFieldsForKeyPath(const QString& keyPath) const;
+    virtual QList<const QBStringEncoding*> availableEncodings() const;
+    static QList<const QBCharacterSeparator*> availableDecimalSeparators();
+    static QList<const QBCharacterSeparator*> availableGroupingSeparators();
+
+    ZVImportPluginsList* list() const { return list_; }
+    // Made unique in the new list (except while undoing); no undo here.
+    void setList(ZVImportPluginsList* list);
+
+    const QString& name() const { return name_; }
+    // Empty: the "NewImportPlugin" text; unique among the list's names.
+    void setName(const QString& name);
+    const QBStringEncoding* encoding() const { return encoding_; }
+    // None means UTF-8.
+    void setEncoding(const QBStringEncoding* encoding);
+    const QString& dateFormat() const { return dateFormat_; }
+    // Empty means the locale's pattern for the template "yyyyMMdd".
+    void setDateFormat(const QString& dateFormat);
+    static QString localeDateFormat();
+    // The pair is both set or both absent: setting one gives the other its
+    // counterpart, clearing one clears the other.
+    const QBCharacterSeparator* decimalSeparator() const { return decimalSeparator_; }
+    void setDecimalSeparator(const QBCharacterSeparator* separator);
+    const QBCharacterSeparator* groupingSeparator() const { return groupingSeparator_; }
+    void setGroupingSeparator(const QBCharacterSeparator* separator);
+
+    // Text to text (and JSON null in the mapped values); other entries are
+    // dropped, logged.
+    const QVariantMap& accountsMapping() const { return accountsMapping_; }
+    void setAccountsMapping(const QVariantMap& mapping);
+    const QVariantMap& transactionsMapping() const { return transactionsMapping_; }
+    void setTransactionsMapping(const QVariantMap& mapping);
+    const QVariantMap& splitsMapping() const { return splitsMapping_; }
+    void setSplitsMapping(const QVariantMap& mapping);
+    const QVariantMap& mappedValues() const { return mappedValues_; }
+    void setMappedValues(const QVariantMap& mapping);
+
+    QString accountIDForDescription(const QString& description) const;
+    void mapAccountID(const QString& accountID, const QString& description);
+    void mapTransactionsField(const QString& field, const QString& keyPath);
+    void mapSplitsField(const QString& field, const QString& keyPath);
+    // A null text stores JSON null: the key counts as mapped to nothing.
+    void mapValue(const QString& value, const QString& key);
+    QString mappedValueForKey(const QString& key) const;
+    bool isValueMapped(const QString& key) const { return mappedValues_.contains(key); }
+    // The key of a raw text for a target type: "%@.%@".
+    static QString mappingKey(const QString& className, const QString& text);
+    // A null text (not merely empty) from a stored mapping entry.
+    QString transactionsField(const QString& keyPath) const { return transactionsMapping_.value(keyPath).toString(); }
+    QString splitsField(const QString& keyPath) const { return splitsMapping_.value(keyPath).toString(); }
+
+    bool categorize() const { return categorize_; }
+    void setCategorize(bool value);
+    bool setClearedStatusByDefault() const { return setClearedStatusByDefault_; }
+    void setSetClearedStatusByDefault(bool value);
+    bool applyRules() const { return applyRules_; }
+    void setApplyRules(bool value);
+    bool reconcile() const { return reconcile_; }
+    void setReconcile(bool value);
+    bool reconcileUsingName() const { return reconcileUsingName_; }
+    void setReconcileUsingName(bool value);
+    bool reconcileUsingDate() const { return reconcileUsingDate_; }
+    void setReconcileUsingDate(bool value);
+    int numberOfDays() const { return numberOfDays_; }
+    // A negative number of days counts as 0.
+    void setNumberOfDays(int days);
+    bool updateDate() const { return updateDate_; }
+    void setUpdateDate(bool value);
+    bool updateValueDate() const { return updateValueDate_; }
+    void setUpdateValueDate(bool value);
+    bool updateName() const { return updateName_; }
+    void setUpdateName(bool value);
+    bool updateComment() const { return updateComment_; }
+    void setUpdateComment(bool value);
+    bool updateStatus() const { return updateStatus_; }
+    void setUpdateStatus(bool value);
+    bool showSettings() const { return showSettings_; }
+    void setShowSettings(bool value);
+    bool showMapping() const { return showMapping_; }
+    void setShowMapping(bool value);
+    bool canModifyNumberOfDays() const { return reconcile_ && reconcileUsingDate_; }
+
+    // Transient state, never stored or copied. The data providers using the
+    // configuration, held weakly (each adds and removes itself); the title
+    // joins their names, sorted.
+    void addDataProvider(QBRuntimeObject* provider);
+    void removeDataProvider(QBRuntimeObject* provider);
+    QList<QBRuntimeObject*> dataProviders() const;
+    QString title() const;
+    // Mapping key to the raw value waiting for the user's choice.
+    QMap<QString, std::shared_ptr<ZVUnmappedImportedValue>>& unmappedValues() { return unmappedValues_; }
+    const QMap<QString, std::shared_ptr<ZVUnmappedImportedValue>>& unmappedValues() const { return unmappedValues_; }
+    bool settingsShown() const { return settingsShown_; }
+    void setSettingsShown(bool shown) { settingsShown_ = shown; }
+    bool mappingShown() const { return mappingShown_; }
+    void setMappingShown(bool shown) { mappingShown_ = shown; }
+
+    // The converters of every target key path, over the manager's library
+    // and this configuration's settings as they are now.
+    ZVImportValueConverters transformersForDatabaseManager(QBDatabaseManager* manager);
+    // Collects the raw values no converter resolves into unmappedValues.
+    void checkUnmappedValues(const ZVImportedAccountList& accounts, QBDatabaseManager* manager);
+    // One transaction per imported transaction, with its splits, in the
+    // imported accounts' document accounts.
+    QList<ZVTransaction*> createTransactions(const ZVImportedAccountList& accounts, QBDatabaseManager* manager);
+
+    // The registered import plug-in class a stored class name names: a
+    // subclass of ZVImportPlugin in the plug-in registry; none otherwise.
+    static const QBClass* pluginClassNamed(const QString& className);
+
+    QString synchronizationDescription() const override;
+
+protected:
+    void readColumns(QBDatabaseResultSet& row) override;
+    void takeValuesFrom(const QBDatabaseObject& source) override;
+    void deleteOwnedObjects(bool recordTombstone) override;
+
+private:
+    bool storesRawValues() const;
+    void awakeFromCreation() override;
+
+    ZVImportPluginsList* list_ = nullptr;
+    QString name_;
+    const QBStringEncoding* encoding_;
+    QString dateFormat_;
+    const QBCharacterSeparator* decimalSeparator_ = nullptr;
+    const QBCharacterSeparator* groupingSeparator_ = nullptr;
+    QVariantMap accountsMapping_;
+    QVariantMap transactionsMapping_;
+    QVariantMap splitsMapping_;
+    QVariantMap mappedValues_;
+    bool categorize_ = false;
+    bool setClearedStatusByDefault_ = false;
+    bool applyRules_ = true;
+    bool reconcile_ = true;
+    bool reconcileUsingName_ = false;
+    bool reconcileUsingDate_ = true;
+    int numberOfDays_ = 3;
+    bool updateDate_ = false;
+    bool updateValueDate_ = true;
+    bool updateName_ = false;
+    bool updateComment_ = false;
+    bool updateStatus_ = true;
+    bool showSettings_ = true;
+    bool showMapping_ = true;
+
+    QList<QBWeakPointer<QBRuntimeObject>> dataProviders_;
+    QMap<QString, std::shared_ptr<ZVUnmappedImportedValue>> unmappedValues_;
+    bool settingsShown_ = false;
+    bool mappingShown_ = false;
+};

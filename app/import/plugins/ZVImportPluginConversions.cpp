@@ -1,0 +1,598 @@
+// The converters of ZVImportPlugin, its check step for raw values no
+// converter resolves, and its creation of transactions from imported values.
+
+#include "import/plugins/ZVImportPlugin.h"
+
+#include <QMap>
+#include <algorithm>
+#include <QSet>
+
+#include "accounts/ZVAbstractAccount.h"
+#include "accounts/ZVCategory.h"
+#include "accounts/ZVCurrency.h"
+#include "foundation/QBBoolean.h"
+#include "foundation/QBCharacterSeparator.h"
+#include "foundation/QBCurrencyFormatter.h"
+#include "foundation/QBDateFormatter.h"
+#include "foundation/QBObserver.h"
+#include "foundation/QBPercentageFormatter.h"
+#include "foundation/QBStringExtensions.h"
+#include "import/plugins/ZVImportLogging.h"
+#include "import/plugins/ZVImportNumberText.h"
+#include "import/plugins/ZVUnmappedImportedValue.h"
+#include "import/session/ZVImportedAccount.h"
+#include "import/session/ZVImportedTransaction.h"
+#include "invoicing/ZVInvoice.h"
+#include "library/ZVLibrary.h"
+#include "platform/QBLocalizedString.h"
+#include "securities/ZVSecurity.h"
+#include "store/QBDatabaseManager.h"
+#include "transactions/ZVAbstractTransactionSplit.h"
+#include "transactions/ZVAmountSign.h"
+#include "transactions/ZVInvestmentTransactionType.h"
+#include "transactions/ZVTransaction.h"
+#include "transactions/ZVTransactionStatus.h"
+
+namespace {
+
+const QStringList AmountKeyPaths{QStringLiteral("amount"), QStringLiteral("debit"), QStringLiteral("credit"),
+                                 QStringLiteral("amountWithoutTaxes"), QStringLiteral("taxes"),
+                                 QStringLiteral("investmentTransactionInfo.commission")};
+const QStringList BooleanKeyPaths{QStringLiteral("ignoredInBudgets"), QStringLiteral("ignoredInReports"),
+                                  QStringLiteral("ignoredInAverageBalance"), QStringLiteral("refund")};
+const QStringList SplitAmountKeyPaths{QStringLiteral("amount"), QStringLiteral("amountSign"), QStringLiteral("debit"),
+                                      QStringLiteral("credit"), QStringLiteral("amountWithoutTaxes"),
+                                      QStringLiteral("taxes"), QStringLiteral("taxesRate")};
+
+QVariant constantValue(const QBConstant* constant)
+{
+    return constant ? QVariant::fromValue(constant) : QVariant();
+}
+
+QVariant decimalValue(const std::optional<QBDecimal>& value)
+{
+    return value ? QVariant::fromValue(*value) : QVariant();
+}
+
+bool isDebitOrCredit(const QString& keyPath)
+{
+    return keyPath == u"debit" || keyPath == u"credit";
+}
+
+// None or zero: a debit or credit column that says nothing about this line.
+bool isEmptyAmount(const QVariant& value)
+{
+    return !value.isValid() || value.value<QBDecimal>().isZero() || value.value<QBDecimal>().isNaN();
+}
+
+// Both separators set: fixed characters; otherwise the formatter guesses.
+std::optional<ZVImportNumberText::Separators> separatorsOf(const ZVImportPlugin& plugin)
+{
+    if (!plugin.decimalSeparator() || !plugin.groupingSeparator())
+        return std::nullopt;
+    return ZVImportNumberText::Separators{plugin.decimalSeparator()->character(), plugin.groupingSeparator()->character()};
+}
+
+void applySeparators(QBNumberFormatter& formatter, const std::optional<ZVImportNumberText::Separators>& separators)
+{
+    if (!separators)
+        return;
+    formatter.setGuessesSeparators(false);
+    formatter.setDecimalSeparator(separators->decimal);
+    formatter.setGroupingSeparator(separators->grouping);
+}
+
+// A number converter over a shared formatter: the text is checked and
+// prepared first; a refused text gives none, logged.
+template <class Formatter>
+ZVImportValueConverter numberConverter(std::shared_ptr<Formatter> formatter,
+                                       std::optional<ZVImportNumberText::Separators> separators,
+                                       std::function<void(Formatter&, const ZVAbstractAccount*)> prepare = {})
+{
+    return [formatter, separators, prepare](const QString& text, const ZVAbstractAccount* account) -> QVariant {
+        const std::optional<QString> prepared = ZVImportNumberText::prepared(text, separators);
+        if (!prepared) {
+            qCInfo(lcZVImport) << "Refused the number" << text << ": its grouping is not by thousands";
+            return {};
+        }
+        if (prepare)
+            prepare(*formatter, account);
+        std::optional<QBDecimal> value;
+        if (!formatter->getObjectValue(&value, *prepared))
+            return {};
+        return decimalValue(value);
+    };
+}
+
+// Every category of the tree under its path of names joined with " : ".
+void mapCategories(const QList<ZVCategory*>& categories, const QString& prefix, QHash<QString, ZVCategory*>& map,
+                   QSet<const ZVCategory*>& seen)
+{
+    for (ZVCategory* category : categories) {
+        if (!category || seen.contains(category) || category->name().isEmpty())
+            continue;
+        seen.insert(category);
+        const QString path = prefix.isEmpty() ? category->name() : prefix + QStringLiteral(" : ") + category->name();
+        map.insert(path, category);
+        if (!category->isLeaf())
+            mapCategories(category->categories(), path, map, seen);
+    }
+}
+
+template <class Constant>
+const Constant* constantForText(const ZVImportPlugin& plugin, const QString& text)
+{
+    if (const Constant* constant = Constant::constantWithName(text))
+        return constant;
+    if (const Constant* constant = Constant::constantWithDescription(text))
+        return constant;
+    const QString mapped = plugin.mappedValueForKey(ZVImportPlugin::mappingKey(Constant::staticClassName(), text));
+    return mapped.isNull() ? nullptr : Constant::constantWithName(mapped);
+}
+
+QString localizedKeyPath(const QString& keyPath)
+{
+    return QBLocalizedString(keyPath);
+}
+
+} // namespace
+
+ZVImportValueConverters ZVImportPlugin::transformersForDatabaseManager(QBDatabaseManager* manager)
+{
+    ZVImportValueConverters converters;
+    ZVLibrary* root = library(manager);
+    const std::optional<ZVImportNumberText::Separators> separators = separatorsOf(*this);
+    // The converters hold the configuration weakly, like the unmapped values.
+    QBWeakPointer<ZVImportPlugin> self(this);
+
+    auto dates = std::make_shared<QBDateFormatter>();
+    // A stored empty pattern reads with the locale's, as a new configuration would.
+    dates->setDateFormat(dateFormat_.isEmpty() ? localeDateFormat() : dateFormat_);
+    const ZVImportValueConverter date = [dates](const QString& text, const ZVAbstractAccount*) -> QVariant {
+        std::optional<QDateTime> value;
+        if (!dates->getObjectValue(&value, text))
+            return {};
+        return value ? QVariant(*value) : QVariant();
+    };
+    converters.insert(QStringLiteral("date"), date);
+    converters.insert(QStringLiteral("valueDate"), date);
+
+    auto amounts = std::make_shared<QBCurrencyFormatter>();
+    applySeparators(*amounts, separators);
+    amounts->setCanInsertDecimalSeparatorAutomatically(false);
+    if (root) {
+        QList<const QBCurrencyProtocol*> currencies;
+        for (const ZVCurrency* currency : root->currencies())
+            currencies.append(currency);
+        amounts->setCurrencies(currencies);
+    }
+    const ZVImportValueConverter amount = numberConverter<QBCurrencyFormatter>(
+        amounts, separators, [](QBCurrencyFormatter& formatter, const ZVAbstractAccount* account) {
+            const QBCurrencyProtocol* currency = account ? account->currency() : nullptr;
+            if (formatter.currency() != currency)
+                formatter.setCurrency(currency);
+        });
+    for (const QString& keyPath : AmountKeyPaths)
+        converters.insert(keyPath, amount);
+
+    converters.insert(QStringLiteral("amountSign"), [self](const QString& text, const ZVAbstractAccount*) -> QVariant {
+        // The raw text is never taken as a sign's name: only a mapping says what it means.
+        if (!self)
+            return {};
+        const QString mapped = self->mappedValueForKey(mappingKey(ZVAmountSign::staticClassName(), text));
+        return constantValue(mapped.isNull() ? nullptr : ZVAmountSign::constantWithName(mapped));
+    });
+
+    // The percentage formatter itself divides by 100 ("50" and "50 %" are one half).
+    auto percentages = std::make_shared<QBPercentageFormatter>();
+    applySeparators(*percentages, separators);
+    const ZVImportValueConverter percentage = numberConverter<QBPercentageFormatter>(percentages, separators);
+    converters.insert(QStringLiteral("taxesRate"), percentage);
+    converters.insert(QStringLiteral("ratio"), percentage);
+
+    converters.insert(QStringLiteral("status"), [self](const QString& text, const ZVAbstractAccount*) -> QVariant {
+        return self ? constantValue(constantForText<ZVTransactionStatus>(*self.get(), text)) : QVariant();
+    });
+    converters.insert(QStringLiteral("investmentTransactionInfo.type"),
+                      [self](const QString& text, const ZVAbstractAccount*) -> QVariant {
+                          return self ? constantValue(constantForText<ZVInvestmentTransactionType>(*self.get(), text)) : QVariant();
+                      });
+
+    auto categories = std::make_shared<QHash<QString, ZVCategory*>>();
+    if (root) {
+        QSet<const ZVCategory*> seen;
+        mapCategories(root->categories(), {}, *categories, seen);
+    }
+    converters.insert(QStringLiteral("category"), [self, categories](const QString& text, const ZVAbstractAccount*) -> QVariant {
+        const QString path = QB::stringByStandardizingObjectPathComponents(text);
+        if (ZVCategory* category = categories->value(path))
+            return qbWrap(category);
+        if (!self)
+            return {};
+        const QString mapped = self->mappedValueForKey(mappingKey(QStringLiteral("ZVCategory"), path));
+        ZVCategory* category = mapped.isNull() ? nullptr : categories->value(QB::stringByStandardizingObjectPathComponents(mapped));
+        return category ? qbWrap(category) : QVariant();
+    });
+
+    auto securities = std::make_shared<QHash<QString, ZVSecurity*>>();
+    if (root) {
+        for (ZVSecurity* security : root->securities())
+            securities->insert(security->name(), security);
+    }
+    converters.insert(QStringLiteral("investmentTransactionInfo.security"),
+                      [self, securities](const QString& text, const ZVAbstractAccount*) -> QVariant {
+                          ZVSecurity* security = securities->value(text);
+                          if (!security && self) {
+                              const QString mapped = self->mappedValueForKey(mappingKey(QStringLiteral("ZVSecurity"), text));
+                              security = mapped.isNull() ? nullptr : securities->value(mapped);
+                          }
+                          return security ? qbWrap(security) : QVariant();
+                      });
+
+    auto shares = std::make_shared<QBNumberFormatter>();
+    applySeparators(*shares, separators);
+    converters.insert(QStringLiteral("investmentTransactionInfo.shares"), numberConverter<QBNumberFormatter>(shares, separators));
+
+    const ZVImportValueConverter boolean = [self](const QString& text, const ZVAbstractAccount*) -> QVariant {
+        const QBBoolean* constant = QBBoolean::constantWithName(text);
+        if (!constant && self) {
+            const QString mapped = self->mappedValueForKey(mappingKey(QBBoolean::staticClassName(), text));
+            constant = mapped.isNull() ? nullptr : QBBoolean::constantWithName(mapped);
+        }
+        return constant ? QVariant(int(constant->value())) : QVariant();
+    };
+    for (const QString& keyPath : BooleanKeyPaths)
+        converters.insert(keyPath, boolean);
+
+    // Invoices are found by their number (a property of the invoicing records).
+    auto invoices = std::make_shared<QHash<QString, ZVInvoice*>>();
+    if (root) {
+        for (ZVInvoice* invoice : root->invoices()) {
+            const QString number = invoice->valueForKey(QStringLiteral("number")).toString();
+            if (!number.isEmpty())
+                invoices->insert(number, invoice);
+        }
+    }
+    converters.insert(QStringLiteral("invoice"), [self, invoices](const QString& text, const ZVAbstractAccount*) -> QVariant {
+        ZVInvoice* invoice = invoices->value(text);
+        if (!invoice && self) {
+            const QString mapped = self->mappedValueForKey(mappingKey(QStringLiteral("ZVInvoice"), text));
+            invoice = mapped.isNull() ? nullptr : invoices->value(mapped);
+        }
+        return invoice ? qbWrap(invoice) : QVariant();
+    });
+    return converters;
+}
+
+// Check step
+
+namespace {
+
+using Maker = std::function<void(const QString& text, const QString& keyPath)>;
+
+QList<const QBConstant*> constantsOf(const QList<const QBConstant*>& constants)
+{
+    return constants;
+}
+
+template <class Constant>
+QList<const QBConstant*> allConstants()
+{
+    QList<const QBConstant*> constants;
+    for (const Constant* constant : Constant::constants())
+        constants.append(constant);
+    return constants;
+}
+
+// Records the chosen object's text under the key (JSON null for the empty
+// choice) and takes the value out of the list.
+std::function<void(const QVariant&)> mapBlock(QBWeakPointer<ZVImportPlugin> plugin, const QString& key,
+                                              std::function<QString(const QVariant&)> textOf)
+{
+    return [plugin, key, textOf](const QVariant& chosen) {
+        if (!plugin)
+            return;
+        plugin->mapValue(chosen.isValid() ? textOf(chosen) : QString(), key);
+        plugin->unmappedValues().remove(key);
+    };
+}
+
+QString constantName(const QVariant& chosen)
+{
+    const QBConstant* constant = chosen.value<const QBConstant*>();
+    return constant ? constant->name() : QString();
+}
+
+std::unique_ptr<QBObserver> libraryObserver(ZVLibrary* root, const QString& keyPath, const QString& childrenKeyPath = {},
+                                            const QString& leafKeyPath = {})
+{
+    auto observer = std::make_unique<QBObserver>(keyPath, childrenKeyPath, leafKeyPath);
+    if (root)
+        observer->setObservedObject(root);
+    return observer;
+}
+
+} // namespace
+
+void ZVImportPlugin::checkUnmappedValues(const ZVImportedAccountList& accounts, QBDatabaseManager* manager)
+{
+    const ZVImportValueConverters converters = transformersForDatabaseManager(manager);
+    ZVLibrary* root = library(manager);
+    QBWeakPointer<ZVImportPlugin> self(this);
+
+    // One maker per target type: asks once per raw text, and never for a text
+    // already mapped (a null mapping included).
+    auto makerFor = [this](const QString& className, std::function<void(ZVUnmappedImportedValue&, const QString& key)> fill) -> Maker {
+        return [this, className, fill](const QString& text, const QString& keyPath) {
+            const QString value = className == u"ZVCategory" ? QB::stringByStandardizingObjectPathComponents(text) : text;
+            const QString key = mappingKey(className, value);
+            if (isValueMapped(key) || unmappedValues_.contains(key))
+                return;
+            auto unmapped = std::make_shared<ZVUnmappedImportedValue>();
+            unmapped->setValue(value);
+            unmapped->setKeyPath(localizedKeyPath(keyPath));
+            fill(*unmapped, key);
+            unmappedValues_.insert(key, unmapped);
+        };
+    };
+    auto constantFill = [self](QList<const QBConstant*> constants, const QBConstant* preset, bool withImage,
+                               std::optional<QString> placeholder) {
+        return [self, constants, preset, withImage, placeholder](ZVUnmappedImportedValue& unmapped, const QString& key) {
+            unmapped.setConstantChoices(constantsOf(constants));
+            unmapped.setTitleKeyPath(QStringLiteral("description"));
+            if (withImage)
+                unmapped.setImageKeyPath(QStringLiteral("icon"));
+            if (placeholder)
+                unmapped.setNullPlaceholder(*placeholder);
+            if (preset)
+                unmapped.setMappedObject(QVariant::fromValue(preset));
+            unmapped.setMapBlock(mapBlock(self, key, constantName));
+        };
+    };
+
+    QHash<QString, Maker> makers;
+    makers.insert(QStringLiteral("amountSign"),
+                  makerFor(ZVAmountSign::staticClassName(),
+                           constantFill(allConstants<ZVAmountSign>(), ZVAmountSign::debit(), false, std::nullopt)));
+    makers.insert(QStringLiteral("status"),
+                  makerFor(ZVTransactionStatus::staticClassName(),
+                           constantFill(allConstants<ZVTransactionStatus>(), ZVTransactionStatus::createdStatus(), true,
+                                        std::nullopt)));
+    makers.insert(QStringLiteral("investmentTransactionInfo.type"),
+                  makerFor(ZVInvestmentTransactionType::staticClassName(),
+                           constantFill(allConstants<ZVInvestmentTransactionType>(), nullptr, false, QStringLiteral(""))));
+    const Maker booleanMaker = makerFor(
+        QBBoolean::staticClassName(), constantFill(allConstants<QBBoolean>(), QBBoolean::falseBoolean(), false, std::nullopt));
+    for (const QString& keyPath : BooleanKeyPaths) {
+        makers.insert(keyPath, [booleanMaker](const QString& text, const QString& path) {
+            // "0", "1" and the constants' names convert on their own.
+            if (QBBoolean::constantWithName(text))
+                return;
+            booleanMaker(text, path);
+        });
+    }
+    makers.insert(QStringLiteral("category"),
+                  makerFor(QStringLiteral("ZVCategory"), [self, root, manager](ZVUnmappedImportedValue& unmapped, const QString& key) {
+                      unmapped.setObserver(libraryObserver(root, QStringLiteral("categories"), QStringLiteral("categories"),
+                                                           QStringLiteral("leaf")));
+                      unmapped.setTitleKeyPath(QStringLiteral("name"));
+                      unmapped.setImageKeyPath(QStringLiteral("icon"));
+                      unmapped.setCanSelectGroups(true);
+                      unmapped.setNullPlaceholder(QBLocalizedString(QStringLiteral("NoCategory")));
+                      unmapped.setCreate(true);
+                      const QString path = unmapped.value();
+                      unmapped.setCreateBlock([self, manager, path, key] {
+                          if (ZVLibrary* target = library(manager))
+                              target->createCategoryForObjectPath(path);
+                          if (self)
+                              self->unmappedValues().remove(key);
+                      });
+                      unmapped.setMapBlock(mapBlock(self, key, [](const QVariant& chosen) {
+                          auto* category = qbUnwrap<ZVCategory>(chosen);
+                          return category ? category->fullName() : QString();
+                      }));
+                  }));
+    makers.insert(QStringLiteral("investmentTransactionInfo.security"),
+                  makerFor(QStringLiteral("ZVSecurity"), [self, root, manager](ZVUnmappedImportedValue& unmapped, const QString& key) {
+                      unmapped.setObserver(libraryObserver(root, QStringLiteral("securities")));
+                      unmapped.setTitleKeyPath(QStringLiteral("name"));
+                      unmapped.setNullPlaceholder(QBLocalizedString(QStringLiteral("NoSecurity")));
+                      unmapped.setCreate(true);
+                      const QString name = unmapped.value();
+                      unmapped.setCreateBlock([self, manager, name, key] {
+                          ZVLibrary* target = library(manager);
+                          auto* security = QBDatabaseObject::create<ZVSecurity>(manager);
+                          if (security && target) {
+                              security->setName(name);
+                              target->addSecurities({security});
+                          }
+                          if (self)
+                              self->unmappedValues().remove(key);
+                      });
+                      unmapped.setMapBlock(mapBlock(self, key, [](const QVariant& chosen) {
+                          auto* security = qbUnwrap<ZVSecurity>(chosen);
+                          return security ? security->name() : QString();
+                      }));
+                  }));
+    makers.insert(QStringLiteral("invoice"),
+                  makerFor(QStringLiteral("ZVInvoice"), [self, root, manager](ZVUnmappedImportedValue& unmapped, const QString& key) {
+                      unmapped.setObserver(libraryObserver(root, QStringLiteral("invoices")));
+                      unmapped.setTitleKeyPath(QStringLiteral("fullTitle"));
+                      unmapped.setNullPlaceholder(QBLocalizedString(QStringLiteral("NoInvoice")));
+                      unmapped.setCreate(true);
+                      const QString number = unmapped.value();
+                      unmapped.setCreateBlock([self, manager, number, key] {
+                          // Invoices are made once the invoicing records are stored.
+                          ZVLibrary* target = library(manager);
+                          auto* invoice = QBDatabaseObject::create<ZVInvoice>(manager);
+                          if (invoice && target) {
+                              invoice->setValueForKey(number, QStringLiteral("number"));
+                              target->addInvoices({invoice});
+                          } else {
+                              qCWarning(lcZVImport) << "No invoice could be made for" << number;
+                          }
+                          if (self)
+                              self->unmappedValues().remove(key);
+                      });
+                      unmapped.setMapBlock(mapBlock(self, key, [](const QVariant& chosen) {
+                          const QBRuntimeObject* invoice = qbUnwrap(chosen);
+                          return invoice ? invoice->valueForKey(QStringLiteral("number")).toString() : QString();
+                      }));
+                  }));
+
+    auto check = [&](const QVariantMap& mapping, const ZVImportedValues& values, const ZVAbstractAccount* account) {
+        for (auto it = makers.cbegin(); it != makers.cend(); ++it) {
+            const QString field = mapping.value(it.key()).toString();
+            if (field.isNull())
+                continue;
+            const QString text = values.value(field);
+            const auto converter = converters.constFind(it.key());
+            if (text.isEmpty() || converter == converters.cend())
+                continue;
+            if (!converter.value()(text, account).isValid())
+                it.value()(text, it.key());
+        }
+    };
+    for (const std::shared_ptr<ZVImportedAccount>& importedAccount : accounts) {
+        for (const std::shared_ptr<ZVImportedTransaction>& transaction : importedAccount->transactions()) {
+            check(transactionsMapping_, transaction->values(), importedAccount->account());
+            for (const ZVImportedValues& split : transaction->splits())
+                check(splitsMapping_, split, importedAccount->account());
+        }
+    }
+}
+
+// Creation step
+
+namespace {
+
+QVariant convertedValue(const ZVImportValueConverters& converters, const QString& keyPath, const QString& text,
+                        const ZVAbstractAccount* account)
+{
+    const auto converter = converters.constFind(keyPath);
+    return converter == converters.cend() ? QVariant(text) : converter.value()(text, account);
+}
+
+// The day numbering: per day, in chronological statement order.
+void numberDays(const QList<ZVTransaction*>& transactions, const QString& dateKey)
+{
+    bool backwards = false;
+    if (!dateKey.isEmpty() && transactions.size() > 1)
+        backwards = transactions.first()->valueForKey(dateKey).toDateTime()
+                    > transactions.last()->valueForKey(dateKey).toDateTime();
+    QHash<QDateTime, qint64> counts;
+    auto visit = [&counts](ZVTransaction* transaction) {
+        qint64& count = counts[transaction->date()];
+        transaction->setIndex(count++);
+    };
+    if (backwards)
+        std::for_each(transactions.crbegin(), transactions.crend(), visit);
+    else
+        std::for_each(transactions.cbegin(), transactions.cend(), visit);
+}
+
+} // namespace
+
+QList<ZVTransaction*> ZVImportPlugin::createTransactions(const ZVImportedAccountList& accounts, QBDatabaseManager* manager)
+{
+    QList<ZVTransaction*> created;
+    if (!manager)
+        return created;
+    const ZVImportValueConverters converters = transformersForDatabaseManager(manager);
+    const QStringList transactionKeyPaths = ZVTransaction::externalKeyPaths();
+    const QStringList splitKeyPaths = ZVAbstractTransactionSplit::externalKeyPaths();
+    const QString ratioField = splitsField(QStringLiteral("ratio"));
+    // Only mapped key paths are visited.
+    QList<std::pair<QString, QString>> transactionFields;
+    for (const QString& keyPath : transactionKeyPaths) {
+        const QString field = transactionsField(keyPath);
+        if (!field.isNull())
+            transactionFields.append({keyPath, field});
+    }
+    QList<std::pair<QString, QString>> splitFields;
+    for (const QString& keyPath : splitKeyPaths) {
+        const QString field = splitsField(keyPath);
+        if (!field.isNull())
+            splitFields.append({keyPath, field});
+    }
+    const ZVTransactionStatus* status
+        = setClearedStatusByDefault_ ? ZVTransactionStatus::clearedStatus() : ZVTransactionStatus::importedStatus();
+
+    for (const std::shared_ptr<ZVImportedAccount>& importedAccount : accounts) {
+        ZVAbstractAccount* account = importedAccount->account();
+        const QBCurrencyProtocol* currency = account ? account->currency() : nullptr;
+        for (const std::shared_ptr<ZVImportedTransaction>& imported : importedAccount->transactions()) {
+            auto* transaction = QBDatabaseObject::create<ZVTransaction>(manager);
+            if (!transaction)
+                continue;
+            imported->setTransaction(transaction);
+            transaction->setStatus(status);
+            if (account)
+                account->addTransactions({transaction});
+            transaction->setUseSumOfSplits(true);
+            const QList<ZVImportedValues>& splits = imported->splits();
+            const bool severalSplits = splits.size() > 1;
+            if (severalSplits && !ratioField.isNull()) {
+                const bool everySplitHasRatio = std::all_of(splits.cbegin(), splits.cend(), [&ratioField](const ZVImportedValues& split) {
+                    return !split.value(ratioField).isEmpty();
+                });
+                transaction->setUseSumOfSplits(!everySplitHasRatio);
+            }
+
+            for (const auto& [keyPath, field] : transactionFields) {
+                const QString text = imported->values().value(field);
+                if (text.isEmpty())
+                    continue;
+                const QVariant value = convertedValue(converters, keyPath, text, account);
+                if (isDebitOrCredit(keyPath) && isEmptyAmount(value))
+                    continue;
+                transaction->setValueForKeyPath(value, keyPath);
+            }
+            const QBDecimal statementAmount = transaction->amount();
+            ZVCategory* statementCategory = transaction->category();
+            if (severalSplits && transaction->useSumOfSplits()) {
+                transaction->setValueForKey(QVariant(), QStringLiteral("amount"));
+                transaction->setValueForKey(QVariant(), QStringLiteral("amountWithoutTaxes"));
+            }
+            if (severalSplits)
+                transaction->setCategory(nullptr);
+
+            for (qsizetype k = 0; k < splits.size(); ++k) {
+                ZVAbstractTransactionSplit* split
+                    = k == 0 && transaction->splits().size() == 1 ? transaction->splits().first() : transaction->addSplit();
+                const bool sumMode = transaction->useSumOfSplits();
+                for (const auto& [keyPath, field] : splitFields) {
+                    const QString text = splits[k].value(field);
+                    if (text.isEmpty())
+                        continue;
+                    if (SplitAmountKeyPaths.contains(keyPath) && !sumMode)
+                        continue;
+                    if (keyPath == u"ratio" && sumMode)
+                        continue;
+                    const QVariant value = convertedValue(converters, keyPath, text, account);
+                    if (isDebitOrCredit(keyPath) && isEmptyAmount(value))
+                        continue;
+                    split->setValueForKeyPath(value, keyPath);
+                }
+            }
+
+            if (!statementAmount.isZero() && transaction->useSumOfSplits()) {
+                const QBDecimal difference = statementAmount.decimalNumberBySubtracting(transaction->amount(), currency);
+                if (!difference.isZero() && !difference.isNaN()) {
+                    ZVAbstractTransactionSplit* balancing = transaction->addSplit();
+                    balancing->setAmount(difference);
+                    balancing->setCategory(statementCategory);
+                }
+            }
+            created.append(transaction);
+        }
+    }
+
+    QString dateKey;
+    if (!transactionsField(QStringLiteral("date")).isNull())
+        dateKey = QStringLiteral("date");
+    else if (!transactionsField(QStringLiteral("valueDate")).isNull())
+        dateKey = QStringLiteral("valueDate");
+    numberDays(created, dateKey);
+    return created;
+}

@@ -1,0 +1,223 @@
+#include "ZVImportTestSupport.h"
+
+#include "ZVTestEnvironment.h"
+#include "accounts/ZVAccount.h"
+#include "accounts/ZVCategory.h"
+#include "foundation/QBCharacterSeparator.h"
+#include "import/plugins/ZVUnmappedImportedValue.h"
+#include "securities/ZVSecurity.h"
+#include "transactions/ZVAmountSign.h"
+#include "transactions/ZVTransactionStatus.h"
+
+namespace {
+
+using ZVTestEnvironment::ScopedLocale;
+
+// A converted value as text: decimals by digits, constants by name, objects by name.
+QString textOf(const QVariant& value)
+{
+    if (!value.isValid())
+        return QStringLiteral("none");
+    if (value.metaType() == QMetaType::fromType<QBDecimal>())
+        return value.value<QBDecimal>().toString();
+    if (value.metaType() == QMetaType::fromType<const QBConstant*>())
+        return value.value<const QBConstant*>()->name();
+    if (value.metaType() == QMetaType::fromType<QDateTime>())
+        return value.toDateTime().toString(Qt::ISODate);
+    if (const QBRuntimeObject* object = qbUnwrap(value)) {
+        if (const auto* category = dynamic_cast<const ZVCategory*>(object))
+            return category->fullName();
+        return object->valueForKey(QStringLiteral("name")).toString();
+    }
+    return value.toString();
+}
+
+class ZVImportConvertersTest : public ZVImportTest {
+protected:
+    void SetUp() override
+    {
+        ZVImportTest::SetUp();
+        addCurrency(QStringLiteral("EUR"));
+        account = addAccount(QStringLiteral("Checking"));
+        ZVCategory* food = addCategory(QStringLiteral("Food"));
+        addCategory(QStringLiteral("Restaurant"), food);
+        security = QBDatabaseObject::create<ZVSecurity>(manager.get());
+        security->setName(QStringLiteral("ACME"));
+        library->addSecurities({security});
+        plugin = newPlugin();
+    }
+
+    QString convert(const QString& keyPath, const QString& text)
+    {
+        const ZVImportValueConverters converters = plugin->transformersForDatabaseManager(manager.get());
+        const auto converter = converters.constFind(keyPath);
+        return converter == converters.cend() ? QStringLiteral("no converter") : textOf(converter.value()(text, account));
+    }
+
+    ZVAccount* account = nullptr;
+    ZVSecurity* security = nullptr;
+    ZVTestImportPlugin* plugin = nullptr;
+};
+
+TEST_F(ZVImportConvertersTest, TextsConvertToTheirTargetValues)
+{
+    ScopedLocale locale(QStringLiteral("en_US"));
+    struct Case {
+        const char* keyPath;
+        const char* text;
+        const char* expected;
+    };
+    const std::vector<Case> cases{
+        {"amount", "1,234.56", "1234.56"},
+        {"amount", "1.234,56", "1234.56"},
+        {"amount", "-12.5", "-12.5"},
+        {"debit", "(12.50)", "-12.5"},
+        {"credit", "( 7 )", "-7"},
+        {"amount", "12..5", "none"},
+        {"amount", "1.5.2", "none"},
+        {"amount", "1,2,3", "none"},
+        {"amount", "1,234,567", "1234567"},
+        {"amount", "abc", "none"},
+        {"investmentTransactionInfo.shares", "1,2,3", "none"},
+        {"investmentTransactionInfo.shares", "10.5", "10.5"},
+        {"ratio", "50", "0.5"},
+        {"taxesRate", "50 %", "0.5"},
+        {"amountSign", "Debit", "none"},
+        {"status", "ClearedStatus", "ClearedStatus"},
+        {"status", "cleared?", "none"},
+        {"category", "Food:Restaurant", "Food : Restaurant"},
+        {"category", " Food  :Restaurant ", "Food : Restaurant"},
+        {"category", "Travel", "none"},
+        {"investmentTransactionInfo.security", "ACME", "ACME"},
+        {"investmentTransactionInfo.security", "Other", "none"},
+        {"refund", "1", "1"},
+        {"ignoredInBudgets", "Yes", "1"},
+        {"ignoredInReports", "0", "0"},
+        {"refund", "maybe", "none"},
+        {"invoice", "F-1", "none"},
+        {"name", "Coffee", "no converter"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(convert(QLatin1String(c.keyPath), QLatin1String(c.text)), QLatin1String(c.expected))
+            << c.keyPath << " " << c.text;
+}
+
+TEST_F(ZVImportConvertersTest, FixedSeparatorsReadExactlyThoseCharacters)
+{
+    plugin->setDecimalSeparator(QBCharacterSeparator::commaSeparator());
+    plugin->setGroupingSeparator(QBCharacterSeparator::dotSeparator());
+    EXPECT_EQ(convert(QStringLiteral("amount"), QStringLiteral("1.234,56")), QStringLiteral("1234.56"));
+    EXPECT_EQ(convert(QStringLiteral("amount"), QStringLiteral("12,5")), QStringLiteral("12.5"));
+    EXPECT_EQ(convert(QStringLiteral("amount"), QStringLiteral("1.23,4")), QStringLiteral("none"));
+    EXPECT_EQ(convert(QStringLiteral("ratio"), QStringLiteral("12,5")), QStringLiteral("0.125"));
+}
+
+TEST_F(ZVImportConvertersTest, MappedValuesResolveWhatTheTextDoesNot)
+{
+    plugin->mapValue(QStringLiteral("Debit"), QStringLiteral("ZVAmountSign.D"));
+    plugin->mapValue(QStringLiteral("LockedStatus"), QStringLiteral("ZVTransactionStatus.R"));
+    plugin->mapValue(QStringLiteral("Food : Restaurant"), QStringLiteral("ZVCategory.Dining"));
+    plugin->mapValue(QStringLiteral("ACME"), QStringLiteral("ZVSecurity.ACME Corp"));
+    plugin->mapValue(QStringLiteral("Yes"), QStringLiteral("QBBoolean.Y"));
+    plugin->mapValue(QString(), QStringLiteral("ZVCategory.Nothing"));
+    EXPECT_EQ(convert(QStringLiteral("amountSign"), QStringLiteral("D")), QStringLiteral("Debit"));
+    EXPECT_EQ(convert(QStringLiteral("status"), QStringLiteral("R")), QStringLiteral("LockedStatus"));
+    EXPECT_EQ(convert(QStringLiteral("category"), QStringLiteral("Dining")), QStringLiteral("Food : Restaurant"));
+    EXPECT_EQ(convert(QStringLiteral("investmentTransactionInfo.security"), QStringLiteral("ACME Corp")), QStringLiteral("ACME"));
+    EXPECT_EQ(convert(QStringLiteral("refund"), QStringLiteral("Y")), QStringLiteral("1"));
+    EXPECT_EQ(convert(QStringLiteral("category"), QStringLiteral("Nothing")), QStringLiteral("none"));
+}
+
+TEST_F(ZVImportConvertersTest, DatesReadWithTheConfigurationsPattern)
+{
+    plugin->setDateFormat(QStringLiteral("dd/MM/yyyy"));
+    EXPECT_EQ(convert(QStringLiteral("date"), QStringLiteral("05/03/2026")).left(10), QStringLiteral("2026-03-05"));
+    EXPECT_EQ(convert(QStringLiteral("valueDate"), QStringLiteral("not a date")), QStringLiteral("none"));
+}
+
+class ZVImportCheckTest : public ZVImportConvertersTest {
+protected:
+    void SetUp() override
+    {
+        ZVImportConvertersTest::SetUp();
+        plugin->setTransactionsMapping({{QStringLiteral("category"), QStringLiteral("C")},
+                                        {QStringLiteral("amountSign"), QStringLiteral("S")},
+                                        {QStringLiteral("status"), QStringLiteral("T")},
+                                        {QStringLiteral("refund"), QStringLiteral("R")},
+                                        {QStringLiteral("investmentTransactionInfo.security"), QStringLiteral("X")}});
+        plugin->setSplitsMapping({{QStringLiteral("category"), QStringLiteral("SC")}});
+    }
+
+    QStringList check(const QString& statement)
+    {
+        ZVImportedAccountList accounts = read(plugin, statement);
+        for (const auto& imported : accounts)
+            imported->setAccount(account);
+        plugin->checkUnmappedValues(accounts, manager.get());
+        return plugin->unmappedValues().keys();
+    }
+};
+
+TEST_F(ZVImportCheckTest, EachUnresolvedTextIsAskedOnce)
+{
+    const QStringList keys = check(QStringLiteral("account;A;1\n"
+                                                  "t;C=Travel;S=Debit;T=ClearedStatus;R=1\n"
+                                                  "t;C= Travel ;S=+;T=odd;R=maybe;X=NEW\n"
+                                                  "s;SC=Food:Restaurant\n"
+                                                  "s;SC=Gifts\n"
+                                                  "t;C=;R=Yes\n"));
+    EXPECT_EQ(keys, QStringList({"QBBoolean.maybe", "ZVAmountSign.+", "ZVAmountSign.Debit", "ZVCategory.Gifts",
+                                 "ZVCategory.Travel", "ZVSecurity.NEW", "ZVTransactionStatus.odd"}));
+    const auto& values = plugin->unmappedValues();
+    EXPECT_EQ(values.value(QStringLiteral("ZVAmountSign.+"))->mappedObject().value<const QBConstant*>(),
+              ZVAmountSign::debit());
+    EXPECT_EQ(values.value(QStringLiteral("ZVTransactionStatus.odd"))->mappedObject().value<const QBConstant*>(),
+              ZVTransactionStatus::createdStatus());
+    EXPECT_EQ(values.value(QStringLiteral("QBBoolean.maybe"))->mappedObject().value<const QBConstant*>()->name(),
+              QStringLiteral("No"));
+    const auto& category = values.value(QStringLiteral("ZVCategory.Travel"));
+    EXPECT_TRUE(category->create());
+    EXPECT_TRUE(category->canSelectGroups());
+    EXPECT_EQ(category->nullPlaceholder(), QStringLiteral("No Category"));
+    EXPECT_EQ(category->ID(), QStringLiteral("Category.Travel"));
+}
+
+TEST_F(ZVImportCheckTest, ChoicesAreRememberedOrCreateTheObject)
+{
+    check(QStringLiteral("account;A;1\nt;C=Travel;S=minus;X=NEW\nt;C=Food : Restaurant\n"));
+    ASSERT_EQ(plugin->unmappedValues().size(), 3);
+    step([&] { plugin->unmappedValues().value(QStringLiteral("ZVAmountSign.minus"))->applyChoice(); });
+    EXPECT_EQ(plugin->mappedValueForKey(QStringLiteral("ZVAmountSign.minus")), QStringLiteral("Debit"));
+    step([&] { plugin->unmappedValues().value(QStringLiteral("ZVSecurity.NEW"))->applyChoice(); });
+    EXPECT_EQ(convert(QStringLiteral("investmentTransactionInfo.security"), QStringLiteral("NEW")), QStringLiteral("NEW"));
+    EXPECT_FALSE(plugin->isValueMapped(QStringLiteral("ZVSecurity.NEW")));
+    // The empty choice for a category: remembered as nothing, never asked again.
+    std::shared_ptr<ZVUnmappedImportedValue> category = plugin->unmappedValues().value(QStringLiteral("ZVCategory.Travel"));
+    category->setCreate(false);
+    step([&] { category->applyChoice(); });
+    EXPECT_TRUE(plugin->unmappedValues().isEmpty());
+    EXPECT_TRUE(plugin->isValueMapped(QStringLiteral("ZVCategory.Travel")));
+    EXPECT_TRUE(plugin->mappedValueForKey(QStringLiteral("ZVCategory.Travel")).isNull());
+    EXPECT_EQ(convert(QStringLiteral("category"), QStringLiteral("Travel")), QStringLiteral("none"));
+
+    EXPECT_TRUE(check(QStringLiteral("account;A;1\nt;C=Travel;S=minus;X=NEW\n")).isEmpty());
+    undo();
+    EXPECT_FALSE(plugin->isValueMapped(QStringLiteral("ZVCategory.Travel")));
+}
+
+TEST_F(ZVImportCheckTest, CreatingACategoryMakesItsPath)
+{
+    check(QStringLiteral("account;A;1\nt;C=Travel : Trains\n"));
+    plugin->unmappedValues().value(QStringLiteral("ZVCategory.Travel : Trains"))->applyChoice();
+    EXPECT_EQ(convert(QStringLiteral("category"), QStringLiteral("Travel:Trains")), QStringLiteral("Travel : Trains"));
+}
+
+TEST_F(ZVImportCheckTest, TheBlocksHoldTheConfigurationWeakly)
+{
+    check(QStringLiteral("account;A;1\nt;S=minus\n"));
+    std::shared_ptr<ZVUnmappedImportedValue> sign = plugin->unmappedValues().value(QStringLiteral("ZVAmountSign.minus"));
+    manager.reset();
+    sign->applyChoice();
+}
+
+} // namespace

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class ZVAbstractReport;
+class QBDatabaseObject;
+
+// What every holder of report nodes offers: a report group, and the library
+// for the top level. The holder keeps the ordered list; every node has the
+// holder as parent and its position as index, removed nodes have none and -1.
+// Each operation registers its inverse and announces its change of "reports".
+// A holder derives from QBDatabaseObject and this class and answers
+// reportParentObject() with itself.
+class ZVAbstractReportParent {
+public:
+    virtual ~ZVAbstractReportParent();
+
+    virtual QBDatabaseObject* reportParentObject() = 0;
+
+    const QList<ZVAbstractReport*>& reports() const { return reports_; }
+    // Nothing when the list is equal node by node.
+    void setReports(const QList<ZVAbstractReport*>& reports);
+    // Indexes ascending, one per node: each lands at its index of the result.
+    void insertReports(const QList<ZVAbstractReport*>& reports, const QList<qsizetype>& indexes);
+    void removeReportsAtIndexes(const QList<qsizetype>& indexes);
+    void addReports(const QList<ZVAbstractReport*>& reports);
+    // Those of the nodes that are children (by identity); others are ignored.
+    void removeReports(const QList<ZVAbstractReport*>& reports);
+    // Inserts the node where it keeps the order of the reference list of IDs.
+    void insertReportKeepingOrder(ZVAbstractReport* report, const QStringList& referenceIDs);
+    // Orders by name as a file browser does (digits by value) in one undoable
+    // step, then every nested group, depth first.
+    void sortReportsAlphabetically();
+
+    // Reads the nodes whose "parent" is this holder in stored order, each with
+    // its subtree. Rows that would loop back to an ancestor are skipped.
+    void loadReports();
+
+protected:
+    // For loading and copying: the list without upkeep.
+    QList<ZVAbstractReport*>& storedReports() { return reports_; }
+
+private:
+    QList<ZVAbstractReport*> reports_;
+};

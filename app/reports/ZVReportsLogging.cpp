@@ -1,0 +1,3 @@
+#include "reports/ZVReportsLogging.h"
+
+Q_LOGGING_CATEGORY(lcZVReports, "zelvano.reports")

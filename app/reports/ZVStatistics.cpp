@@ -1,0 +1,316 @@
+#include "reports/ZVStatistics.h"
+
+#include <algorithm>
+
+#include "accounts/ZVAbstractAccount.h"
+#include "accounts/ZVCategory.h"
+#include "accounts/ZVCurrency.h"
+#include "platform/QBLocalizedString.h"
+#include "platform/QBUserDefaults.h"
+#include "reports/ZVReportType.h"
+#include "reports/ZVReportsLogging.h"
+#include "reports/ZVStatisticsGroupingKeyPath.h"
+#include "transactions/ZVTransaction.h"
+
+using K = ZVStatisticsGroupingKeyPath;
+
+ZVStatisticsOptions ZVStatisticsOptions::current()
+{
+    ZVStatisticsOptions options;
+    options.planned = ZVReportPlannedTransactions::fromDefaults(QBUserDefaults::standardUserDefaults());
+    options.locale = QLocale();
+    options.noCategoryTitle = QBLocalizedString(QStringLiteral("NoCategory"));
+    options.noPersonTitle = QBLocalizedString(QStringLiteral("NoPerson"));
+    options.totalTitle = QBLocalizedString(QStringLiteral("Total"));
+    options.averageTitle = QBLocalizedString(QStringLiteral("Average"));
+    return options;
+}
+
+ZVStatistics::ZVStatistics(ZVReport* report, ZVStatisticsOptions options)
+    : report_(report)
+    , options_(std::move(options))
+    , collator_(options_.locale)
+{
+    collator_.setNumericMode(true);
+    if (report_) {
+        period_ = report_->period();
+        if (report_->startDate().isValid()) {
+            anchor_ = startOfDay(dayOf(report_->startDate()));
+            fixedAnchor_ = true;
+        }
+        barChart_ = report_->type() == ZVReportType::barChart();
+    }
+    rootItem_ = std::make_unique<ZVStatisticsItem>(this, nullptr, nullptr, QString(), QString(), QImage(),
+                                                   ZVStatisticsGroupKey());
+    totalItem_ = std::make_unique<ZVStatisticsItem>(this, nullptr, nullptr, QStringLiteral("Total"),
+                                                    options_.totalTitle, QImage(), ZVStatisticsGroupKey());
+    averageItem_ = std::make_unique<ZVStatisticsItem>(this, nullptr, nullptr, QStringLiteral("Average"),
+                                                      options_.averageTitle, QImage(), ZVStatisticsGroupKey());
+}
+
+ZVStatistics::~ZVStatistics() = default;
+
+void ZVStatistics::setEarliestDate(const QDateTime& date)
+{
+    if (fixedAnchor_ || !date.isValid())
+        return;
+    anchor_ = startOfDay(QDate(dayOf(date).year(), 1, 1));
+    periodStarts_.clear();
+    periodStartsByInstant_.clear();
+}
+
+std::optional<QDateTime> ZVStatistics::earliestDate(const QList<ZVTransaction*>& transactions,
+                                                    const QString& dateKeyPath)
+{
+    const bool valueDate = dateKeyPath == QLatin1String("valueDate");
+    std::optional<QDateTime> earliest;
+    for (const ZVTransaction* transaction : transactions) {
+        const QDateTime date = valueDate ? transaction->valueDate() : transaction->date();
+        if (date.isValid() && (!earliest || date < *earliest))
+            earliest = date;
+    }
+    return earliest;
+}
+
+void ZVStatistics::analyseSplit(const ZVReportSplit& split)
+{
+    if (!report_ || !split.split)
+        return;
+    const QList<const ZVStatisticsGroupingKeyPath*>& keyPaths = report_->groupingKeyPaths();
+    const QBDecimal one = QBDecimal::one();
+    rootItem_->analyseSplit(split, keyPaths, 0, one);
+    if (keyPaths.isEmpty())
+        return;
+    totalItem_->analyseSplit(split, keyPaths, 1, one);
+    averageItem_->analyseSplit(split, keyPaths, 1, one);
+}
+
+void ZVStatistics::finalize()
+{
+    if (finalized_)
+        return;
+    finalized_ = true;
+    const qsizetype groups = rootItem_->items().size();
+    // The root's children are ordered by finalize; Total and Average go first after.
+    rootItem_->finalize();
+    if (groups > 0) {
+        if (report_ && report_->addAveragePeriod()) {
+            averageItem_->finalize();
+            rootItem_->insertItemAtFront(averageItem_.get());
+        }
+        if (report_ && report_->addTotalPeriod()) {
+            totalItem_->finalize();
+            rootItem_->insertItemAtFront(totalItem_.get());
+        }
+        if (report_ && report_->addAveragePeriod())
+            averageItem_->divideAmountsBy(QBDecimal::decimalNumberWithInteger(groups));
+    }
+    for (auto it = titles_.begin(); it != titles_.end(); ++it) {
+        const ZVStatisticsGroupingKeyPath* keyPath = it.key();
+        QList<ZVStatisticsGroupKey> keys = it->keys;
+        std::sort(keys.begin(), keys.end(), [this, keyPath](const ZVStatisticsGroupKey& a, const ZVStatisticsGroupKey& b) {
+            return keyComesBefore(keyPath, a, b);
+        });
+        QBOrderedMap<ZVStatisticsGroupKey, QString> ordered;
+        for (const ZVStatisticsGroupKey& key : std::as_const(keys))
+            ordered.addObject(it->byKey.value(key), key);
+        orderedTitles_.insert(keyPath, ordered);
+    }
+    titles_.clear();
+    indexPaths_.clear();
+    icons_.clear();
+}
+
+QBOrderedMap<ZVStatisticsGroupKey, QString>
+ZVStatistics::titlesForGroupingKeyPath(const ZVStatisticsGroupingKeyPath* keyPath) const
+{
+    return orderedTitles_.value(keyPath);
+}
+
+void ZVStatistics::adoptDocumentObjects(ZVReport* documentReport)
+{
+    report_ = documentReport;
+    rootItem_->adoptDocumentObjects();
+    // Total and Average sit in the root once inserted; otherwise on their own.
+    if (!rootItem_->items().contains(totalItem_.get()))
+        totalItem_->adoptDocumentObjects();
+    if (!rootItem_->items().contains(averageItem_.get()))
+        averageItem_->adoptDocumentObjects();
+    QHash<const ZVStatisticsGroupingKeyPath*, QBOrderedMap<ZVStatisticsGroupKey, QString>> adopted;
+    for (auto it = orderedTitles_.cbegin(); it != orderedTitles_.cend(); ++it) {
+        QBOrderedMap<ZVStatisticsGroupKey, QString> titles;
+        const QList<ZVStatisticsGroupKey>& keys = it->keys();
+        const QList<QString>& values = it->objects();
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            ZVStatisticsGroupKey key = keys[i];
+            key.adoptDocumentObject();
+            titles.addObject(values[i], key);
+        }
+        adopted.insert(it.key(), titles);
+    }
+    orderedTitles_ = adopted;
+}
+
+std::optional<QDateTime> ZVStatistics::periodStartForDate(const QDateTime& date)
+{
+    if (!date.isValid() || !period_ || !period_->isValid() || !period_->isKnownUnit())
+        return std::nullopt;
+    const qint64 instant = date.toMSecsSinceEpoch();
+    if (const auto known = periodStartsByInstant_.constFind(instant); known != periodStartsByInstant_.cend())
+        return *known;
+    const QDate day = dayOf(date);
+    if (!anchor_)
+        anchor_ = startOfDay(QDate(day.year(), 1, 1));
+    const auto cached = periodStarts_.constFind(day.toJulianDay());
+    if (cached != periodStarts_.cend()) {
+        periodStartsByInstant_.insert(instant, *cached);
+        return *cached;
+    }
+    std::optional<QDateTime> result;
+    const QDateTime dayStart = startOfDay(day);
+    if (!(fixedAnchor_ && dayStart < *anchor_)) {
+        // Arithmetic, not a table: a far date costs what a near one does.
+        qint64 n = period_->numberOfPeriodsBetweenDate(*anchor_, dayStart, false);
+        QDateTime start = period_->addToDate(*anchor_, n);
+        for (int guard = 0; start.isValid() && start > dayStart && guard < 4; ++guard)
+            start = period_->addToDate(*anchor_, --n);
+        for (int guard = 0; start.isValid() && guard < 4; ++guard) {
+            const QDateTime next = period_->addToDate(*anchor_, n + 1);
+            if (!next.isValid() || next > dayStart)
+                break;
+            start = next;
+            ++n;
+        }
+        if (start.isValid() && start <= dayStart)
+            result = start;
+    }
+    periodStarts_.insert(day.toJulianDay(), result);
+    periodStartsByInstant_.insert(instant, result);
+    return result;
+}
+
+QString ZVStatistics::shortDate(const QDateTime& date) const
+{
+    return options_.locale.toString(dayOf(date), QLocale::ShortFormat);
+}
+
+QString ZVStatistics::periodTitle(const QDateTime& start)
+{
+    QDateTime end;
+    if (period_ && anchor_) {
+        const qint64 n = period_->numberOfPeriodsBetweenDate(*anchor_, start, false);
+        QDateTime next = period_->addToDate(*anchor_, n + 1);
+        if (next.isValid() && next <= start)
+            next = period_->addToDate(*anchor_, n + 2);
+        if (next.isValid())
+            end = next.addSecs(-1);
+    }
+    return QStringLiteral("%1 - %2").arg(shortDate(start), end.isValid() ? shortDate(end) : QString());
+}
+
+void ZVStatistics::recordTitle(const ZVStatisticsGroupingKeyPath* keyPath, const ZVStatisticsGroupKey& key,
+                               const QString& title)
+{
+    Titles& titles = titles_[keyPath];
+    if (titles.byKey.contains(key))
+        return;
+    titles.byKey.insert(key, title);
+    titles.keys.append(key);
+}
+
+QBDecimal ZVStatistics::countable(const QBDecimal& value)
+{
+    if (!value.isNaN())
+        return value;
+    if (!loggedNotANumber_) {
+        loggedNotANumber_ = true;
+        qCWarning(lcZVReports) << "A damaged amount or share counts as zero in the statistics";
+    }
+    return QBDecimal::zero();
+}
+
+const QBDecimal& ZVStatistics::rateQuotient(const ZVCurrency* from, const ZVCurrency* to)
+{
+    const QPair<const void*, const void*> pair(from, to);
+    auto found = rateQuotients_.find(pair);
+    if (found == rateQuotients_.end())
+        found = rateQuotients_.insert(pair, from->changeRate() / to->changeRate());
+    return *found;
+}
+
+QImage ZVStatistics::iconOf(const QBDatabaseObject* object, const std::function<QImage()>& make)
+{
+    auto found = icons_.find(object);
+    if (found == icons_.end())
+        found = icons_.insert(object, make());
+    return *found;
+}
+
+int ZVStatistics::compareTexts(const QString& a, const QString& b) const
+{
+    const int order = collator_.compare(a, b);
+    return order != 0 ? order : QString::compare(a, b, Qt::CaseSensitive);
+}
+
+const QList<qsizetype>& ZVStatistics::indexPathOf(const ZVStatisticsGroupKey& key)
+{
+    auto found = indexPaths_.find(key.object());
+    if (found != indexPaths_.end())
+        return *found;
+    QList<qsizetype> path;
+    if (const auto* category = dynamic_cast<const ZVCategory*>(key.object()))
+        path = category->indexPath();
+    else if (const auto* node = dynamic_cast<const ZVAbstractAccount*>(key.object()))
+        path = node->indexPath();
+    return *indexPaths_.insert(key.object(), path);
+}
+
+bool ZVStatistics::keyComesBefore(const ZVStatisticsGroupingKeyPath* keyPath, const ZVStatisticsGroupKey& a,
+                                  const ZVStatisticsGroupKey& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && !b.isNull();
+    if (a.kind() != b.kind())
+        return a.kind() < b.kind();
+    auto byID = [](const ZVStatisticsGroupKey& x, const ZVStatisticsGroupKey& y) {
+        const QBDatabaseObject* ox = x.object();
+        const QBDatabaseObject* oy = y.object();
+        if (ox && oy)
+            return ox->ID() < oy->ID();
+        return x.text() < y.text();
+    };
+    if (keyPath == K::periodKeyPath())
+        return barChart_ ? a.dateMilliseconds() < b.dateMilliseconds() : a.dateMilliseconds() > b.dateMilliseconds();
+    if (keyPath == K::taxesRateKeyPath()) {
+        const int order = a.decimal().compare(b.decimal());
+        return barChart_ ? order < 0 : order > 0;
+    }
+    if (keyPath == K::categoryKeyPath() || keyPath == K::ownerKeyPath() || keyPath == K::accountKeyPath()) {
+        const QList<qsizetype>& pa = indexPathOf(a);
+        const QList<qsizetype>& pb = indexPathOf(b);
+        if (pa != pb)
+            return std::lexicographical_compare(pa.begin(), pa.end(), pb.begin(), pb.end());
+        return byID(a, b);
+    }
+    if (keyPath == K::currencyKeyPath()) {
+        const auto* ca = dynamic_cast<const ZVCurrency*>(a.object());
+        const auto* cb = dynamic_cast<const ZVCurrency*>(b.object());
+        if (ca && cb && ca->index() != cb->index())
+            return ca->index() < cb->index();
+        return byID(a, b);
+    }
+    if (keyPath == K::transactionKeyPath()) {
+        const auto* ta = dynamic_cast<const ZVTransaction*>(a.object());
+        const auto* tb = dynamic_cast<const ZVTransaction*>(b.object());
+        if (!ta || !tb)
+            return byID(a, b);
+        const bool valueDate = report_ && report_->usesValueDate();
+        const QDateTime da = valueDate ? ta->valueDate() : ta->date();
+        const QDateTime db = valueDate ? tb->valueDate() : tb->date();
+        if (da != db)
+            return da > db;
+        const int order = compareTexts(ta->name(), tb->name());
+        return order != 0 ? order < 0 : byID(a, b);
+    }
+    return compareTexts(a.text(), b.text()) < 0;
+}

@@ -1,0 +1,187 @@
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "ZVReportTestFixture.h"
+
+#include "reports/ZVReportComputation.h"
+#include "reports/ZVStatistics.h"
+
+using K = ZVStatisticsGroupingKeyPath;
+
+namespace {
+
+bool waitFor(const std::function<bool()>& condition, int milliseconds = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// Holds the worker in its first split until released.
+class Latch {
+public:
+    void enter()
+    {
+        std::unique_lock lock(mutex_);
+        if (used_)
+            return;
+        used_ = true;
+        entered_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return released_; });
+    }
+    bool waitUntilEntered()
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return entered_; });
+    }
+    void release()
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool used_ = false;
+    bool entered_ = false;
+    bool released_ = false;
+};
+
+class ZVReportComputationTest : public ZVReportTest {
+protected:
+    void SetUp() override
+    {
+        ZVReportTest::SetUp();
+        groceries = addCategory("Groceries");
+        first = addSummed({"-10"}, day(2024, 5, 1), nullptr, {groceries});
+        addSummed({"-20"}, day(2024, 6, 1), nullptr, {groceries});
+        computation = std::make_unique<ZVReportComputation>();
+        QObject::connect(computation.get(), &ZVReportComputation::statisticsChanged, [this] {
+            if (computation->statistics())
+                ++deliveries;
+        });
+        computation->setDatabaseManager(manager.get());
+        computation->setReport(report);
+    }
+
+    void TearDown() override
+    {
+        computation.reset();
+        // Let queued work and releases finish before the document goes.
+        waitFor([] { return false; }, 50);
+        ZVReportTest::TearDown();
+    }
+
+    bool waitForStatistics()
+    {
+        return waitFor([this] { return computation->statistics() != nullptr && !computation->isComputing(); });
+    }
+
+    ZVCategory* groceries = nullptr;
+    ZVTransaction* first = nullptr;
+    std::unique_ptr<ZVReportComputation> computation;
+    int deliveries = 0;
+};
+
+TEST_F(ZVReportComputationTest, ComputesOnlyWhileActiveAndOnceForTriggersOfOnePass)
+{
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(computation->isComputing());
+    EXPECT_FALSE(computation->statistics());
+    computation->setActive(true);
+    computation->reloadData();
+    report->setTransactions(std::nullopt);
+    EXPECT_FALSE(computation->isComputing()); // starts when the pass ends
+    ASSERT_TRUE(waitForStatistics());
+    EXPECT_EQ(deliveries, 1);
+    ZVStatistics* statistics = computation->statistics().get();
+    EXPECT_EQ(statistics->report(), report);
+    EXPECT_EQ(statistics->rootItem()->items().size(), 4); // Total, Average, two months
+    // The hand-over gives the document's own objects.
+    const ZVStatisticsItem* june = statistics->rootItem()->items()[2];
+    ASSERT_EQ(june->items().size(), 1);
+    EXPECT_EQ(june->items()[0]->representedObject(), qbWrap(groceries));
+    EXPECT_EQ(june->items()[0]->currency(), euro);
+    EXPECT_EQ(statistics->rootItem()->items()[3]->transactions(), QSet<ZVTransaction*>({first}));
+
+    computation->setActive(false);
+    EXPECT_FALSE(computation->statistics());
+    EXPECT_FALSE(computation->isComputing());
+}
+
+TEST_F(ZVReportComputationTest, EditsAndDefaultsRecompute)
+{
+    computation->setActive(true);
+    ASSERT_TRUE(waitForStatistics());
+    step([&] { first->setName("Edited"); });
+    ASSERT_TRUE(waitFor([this] { return computation->statistics() == nullptr; }));
+    ASSERT_TRUE(waitForStatistics());
+    EXPECT_EQ(deliveries, 2);
+    QBUserDefaults::standardUserDefaults()->setBool(false, ZVReport::ShowPlannedTransactionsDefaultsKey);
+    EXPECT_FALSE(computation->statistics());
+    ASSERT_TRUE(waitForStatistics());
+    EXPECT_EQ(deliveries, 3);
+}
+
+TEST_F(ZVReportComputationTest, AnEditMidRunCancelsAndTheNextRunSeesIt)
+{
+    Latch latch;
+    std::atomic<int> analysed{0};
+    computation->setSplitHookForTesting([&](const ZVReportSplit&) {
+        ++analysed;
+        latch.enter();
+    });
+    computation->setActive(true);
+    ASSERT_TRUE(waitFor([&] { return computation->isComputing(); }));
+    ASSERT_TRUE(latch.waitUntilEntered());
+    step([&] { report->setGroupingKeyPaths({K::categoryKeyPath()}); });
+    // The edit's notification (posted when idle) cancels the running operation.
+    const QBDatabaseOperationPtr running = computation->operation();
+    ASSERT_TRUE(waitFor([&] { return running->isCancelled(); }));
+    latch.release();
+    ASSERT_TRUE(waitForStatistics());
+    EXPECT_EQ(deliveries, 1);
+    const ZVStatisticsItem* root = computation->statistics()->rootItem();
+    // Grouped by category only: Total, Average and Groceries.
+    ASSERT_EQ(root->items().size(), 3);
+    EXPECT_EQ(root->items()[2]->title(), "Groceries");
+    // The cancelled run stopped at its first split; the new one saw both.
+    EXPECT_EQ(analysed.load(), 3);
+}
+
+TEST_F(ZVReportComputationTest, ADeletedReportGivesEmptyStatistics)
+{
+    computation->setActive(true);
+    step([&] { report->deleteObject(); });
+    ASSERT_TRUE(waitForStatistics());
+    EXPECT_TRUE(computation->statistics()->rootItem()->items().isEmpty());
+}
+
+TEST_F(ZVReportComputationTest, AnOwnerGoneBeforeTheHandOverReceivesNothing)
+{
+    Latch latch;
+    computation->setSplitHookForTesting([&](const ZVReportSplit&) { latch.enter(); });
+    computation->setActive(true);
+    ASSERT_TRUE(waitFor([&] { return computation->isComputing(); }));
+    ASSERT_TRUE(latch.waitUntilEntered());
+    computation.reset();
+    latch.release();
+    waitFor([] { return false; }, 200);
+    SUCCEED();
+}
+
+} // namespace

@@ -1,0 +1,662 @@
+#include "shell/ZVDocument.h"
+
+#include "shell/ZVAppDelegate.h"
+#include "shell/ZVDocumentType.h"
+#include "shell/ZVDocumentWindow.h"
+#include "shell/ZVLegacyDocumentFormats.h"
+#include "shell/ZVLibraryController.h"
+#include "shell/ZVSynchronizationController.h"
+
+#include "bank/ZVUser.h"
+#include "controls/QBAlert.h"
+#include "foundation/QBObserver.h"
+#include "library/ZVDatabaseManager.h"
+#include "library/ZVLibrary.h"
+#include "platform/QBLocalizedString.h"
+#include "platform/QBLogging.h"
+#include "platform/QBUndoManager.h"
+#include "platform/QBUserDefaults.h"
+#include "window/QBFiltersBar.h"
+#include "window/QBMainViewController.h"
+#include "window/QBMainViewControllerButton.h"
+#include "window/QBTreeNodesDataSource.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QTimer>
+#include <QToolButton>
+
+#include <exception>
+
+namespace {
+
+ZVAppDelegate* sharedDelegate = nullptr;
+
+const QString InvoicesPrintInfoName = QStringLiteral("Invoices");
+
+QString formatted(const QString& key, const QString& value)
+{
+    return QBLocalizedString(key).replace(QStringLiteral("%1"), value).replace(QStringLiteral("%@"), value);
+}
+
+// The filters bar learns of the search field once it can hold one.
+template <class Bar>
+void handSearchField(Bar* bar, QLineEdit* field)
+{
+    if constexpr (requires { bar->setSearchField(field); }) {
+        if (bar)
+            bar->setSearchField(field);
+    }
+}
+
+QBUserDefaults* applicationDefaults()
+{
+    if (ZVAppDelegate* delegate = ZVDocument::applicationDelegate())
+        return delegate->userDefaults();
+    return QBUserDefaults::standardUserDefaults();
+}
+
+} // namespace
+
+ZVDocument::ZVDocument(QObject* parent)
+    : QBDocument(parent),
+      libraryController_(std::make_unique<ZVLibraryController>()),
+      mainViewController_(std::make_unique<QBMainViewController>())
+{
+    libraryController_->setDocument(this);
+    libraryController_->setMainViewController(mainViewController_.get());
+    setMainViewController(mainViewController_.get());
+}
+
+ZVDocument::~ZVDocument()
+{
+    if (ZVAppDelegate* delegate = applicationDelegate(); delegate && delegate->currentUsableDocument() == this)
+        delegate->setCurrentUsableDocument(nullptr);
+    // The window holds the screens' views; it goes before their controllers.
+    delete window_.data();
+}
+
+void ZVDocument::setApplicationDelegate(ZVAppDelegate* delegate)
+{
+    sharedDelegate = delegate;
+}
+
+ZVAppDelegate* ZVDocument::applicationDelegate()
+{
+    return sharedDelegate;
+}
+
+// Opening ---------------------------------------------------------------------------------------
+
+std::unique_ptr<QBDatabaseManager> ZVDocument::openDatabaseManager(const QUrl& url, bool readOnly, QBError* error)
+{
+    return QBDatabaseManager::open<ZVDatabaseManager>(url, this, readOnly, true, error);
+}
+
+ZVDatabaseManager* ZVDocument::zvDatabaseManager() const
+{
+    return static_cast<ZVDatabaseManager*>(databaseManager());
+}
+
+void ZVDocument::setDatabaseManager(std::shared_ptr<QBDatabaseManager> manager)
+{
+    QBDocument::setDatabaseManager(std::move(manager));
+    // After the current event: the sidebar's screens take the new manager.
+    // The statement pop-ups are pointed at it once the import and export commands exist.
+    QTimer::singleShot(0, this, [this] { libraryController_->setDatabaseManager(databaseManager()); });
+}
+
+bool ZVDocument::readFromURL(const QUrl& url, QBError* error)
+{
+    const QString path = url.toLocalFile();
+    const ZVDocumentType::Kind kind = ZVDocumentType::kindOfFile(path);
+    if (!ZVDocumentType::isLegacy(kind))
+        return QBDocument::readFromURL(url, error);
+
+    legacyDisplayName_ = QFileInfo(path).completeBaseName();
+    legacySourceURL_ = url;
+    oldURL_ = url;
+    oldType_ = ZVDocumentType::typeIdentifier(kind);
+    if (!initializeUntitled(error))
+        return false;
+    const LegacyResult result = convertOldFile(QString());
+    if (result.converted || result.locked)
+        return true;
+    // A conversion that failed for another reason than the password opens no window.
+    if (error)
+        *error = result.error;
+    return false;
+}
+
+void ZVDocument::setFileURL(const QUrl& url)
+{
+    if (!legacySourceURL_.isEmpty() && url == legacySourceURL_)
+        return;
+    QBDocument::setFileURL(url);
+}
+
+QString ZVDocument::displayName() const
+{
+    if (fileURL().isEmpty() && !legacyDisplayName_.isEmpty())
+        return legacyDisplayName_;
+    return QBDocument::displayName();
+}
+
+QBError ZVDocument::conversionError(const QString& reason) const
+{
+    const QString fileName = QFileInfo(oldURL_.toLocalFile()).fileName();
+    QString message = formatted(QStringLiteral("DocumentNotConverted"), fileName);
+    if (!reason.isEmpty())
+        message += QLatin1Char(' ') + reason;
+    return QBError(QBDocumentErrorDomain, QBDocumentErrorOpenFailed, message);
+}
+
+ZVDocument::LegacyResult ZVDocument::convertOldFile(const QString& password)
+{
+    LegacyResult result;
+    ZVDatabaseManager* manager = zvDatabaseManager();
+    if (!manager) {
+        result.error = conversionError(QString());
+        return result;
+    }
+    manager->prepareForImportingOldData();
+    QBError failure;
+    try {
+        std::unique_ptr<ZVLegacyDocumentReader> reader = ZVLegacyDocumentFormats::readerForType(oldType_);
+        if (!reader) {
+            failure = conversionError(QBLocalizedString(QStringLiteral("LegacyFormatUnavailable")));
+        } else if (!reader->open(oldURL_, password, &failure)) {
+            failure = conversionError(failure.message());
+        } else {
+            result.locked = reader->isLocked();
+            if (!result.locked) {
+                result.converted = reader->importInto(*manager, &failure);
+                if (!result.converted)
+                    failure = conversionError(failure.message());
+            }
+        }
+    } catch (const std::exception& exception) {
+        qCWarning(lcQBPlatform).noquote()
+            << QStringLiteral("Error while trying to import %1 : %2").arg(oldURL_.toString(), QString::fromUtf8(exception.what()));
+        result.converted = false;
+        result.locked = false;
+        failure = conversionError(QString::fromUtf8(exception.what()));
+    }
+    manager->finishImportingOldData(result.converted);
+    setProtected(result.locked);
+    if (!result.converted) {
+        result.error = failure;
+        return result;
+    }
+    manager->protectWithPassword(password);
+    const QString fileName = QFileInfo(oldURL_.toLocalFile()).fileName();
+    oldURL_.clear();
+    oldType_.clear();
+    QTimer::singleShot(0, this, [this, fileName] {
+        updateChangeCount(ChangeType::Done);
+        showConversionAlert(fileName);
+    });
+    return result;
+}
+
+bool ZVDocument::loadOldFileWithPassword(const QString& password)
+{
+    const LegacyResult result = convertOldFile(password);
+    if (!result.converted && !result.locked)
+        QTimer::singleShot(0, this, [this, error = result.error] { conversionDidFail(error); });
+    return result.converted;
+}
+
+void ZVDocument::showConversionAlert(const QString& fileName)
+{
+    auto* alert = new QBAlert(QBFrameworkLocalizedString(QStringLiteral("Info")),
+                              formatted(QStringLiteral("DocumentUpdated"), fileName), QString(),
+                              {QBFrameworkLocalizedString(QStringLiteral("OK"))}, windowForSheet());
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->showInWindow(windowForSheet(), activities(), [this](QBAlert*, qint64) {
+        QTimer::singleShot(0, this, [this] { saveDocument(); });
+    });
+}
+
+void ZVDocument::conversionDidFail(const QBError& error)
+{
+    // Nothing half-converted stays open: the error names the file, the document goes.
+    presentError(error);
+    close();
+}
+
+bool ZVDocument::unlockWithPassword(const QString& password)
+{
+    if (!oldURL_.isEmpty())
+        return loadOldFileWithPassword(password);
+    return QBDocument::unlockWithPassword(password);
+}
+
+void ZVDocument::activateUnlockController()
+{
+    // A legacy file has no other way in than its password.
+    QBDocument::activateUnlockController();
+}
+
+// The window ---------------------------------------------------------------------------------------
+
+QWidget* ZVDocument::windowForSheet() const
+{
+    return window_;
+}
+
+QBMainViewController* ZVDocument::mainViewControllerObject() const
+{
+    return mainViewController_.get();
+}
+
+QLineEdit* ZVDocument::searchField() const
+{
+    return window_ ? window_->searchField() : nullptr;
+}
+
+QMenu* ZVDocument::searchMenu() const
+{
+    return window_ ? window_->searchMenu() : nullptr;
+}
+
+void ZVDocument::showWindows()
+{
+    if (!window_) {
+        window_ = new ZVDocumentWindow(this);
+        window_->setCentralWidget(mainViewController_->view());
+        windowControllerDidLoadNib();
+    }
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void ZVDocument::close()
+{
+    if (ZVAppDelegate* delegate = applicationDelegate(); delegate && delegate->currentUsableDocument() == this)
+        delegate->setCurrentUsableDocument(nullptr);
+    if (window_)
+        window_->closeWithoutAsking();
+    QBDocument::close();
+}
+
+void ZVDocument::windowControllerDidLoadNib()
+{
+    if (windowSetUp_)
+        return;
+    windowSetUp_ = true;
+    // The synchronization pane's alerts are sheets of this window, in this document's turn.
+    // Its synchronizer comes with the document's synchronization of another copy.
+    libraryController_->synchronizationController()->setActivities(&activities());
+    libraryController_->synchronizationController()->setWindowForSheet(window_);
+    // 1-3: the sidebar with the document's manager in the left panes, the accounts first.
+    libraryController_->setDatabaseManager(databaseManager());
+    mainViewController_->setLeftView(libraryController_->view(), 220, true, false);
+    mainViewController_->setLeftBarView(libraryController_->barView());
+    if (QBTreeNodesDataSource* accounts = libraryController_->accountsDataSource())
+        libraryController_->setSelectedDataSource(accounts);
+    // 4: the pane switch in the toolbar item of tag 1, at its fitted size.
+    if (QWidget* item = window_->toolBarItemWithTag(1)) {
+        QWidget* control = mainViewController_->viewControl();
+        control->adjustSize();
+        item->layout()->addWidget(control);
+        item->setMinimumSize(control->sizeHint());
+        item->setMaximumSize(control->sizeHint());
+    }
+    // 5: the base's set-up; an unlocked document becomes active at once.
+    windowDidLoad();
+    if (!isProtected())
+        documentWillBecomeActive();
+    // 6-7.
+    buildSearchMenu();
+    QBPrintInfo& general = printInfo();
+    general.setOrientation(QBPrintInfo::Orientation::Landscape);
+    general.setScalingFactor(0.8);
+    // 8: the statement pop-ups are filled once the import and export commands exist.
+    // 9.
+    showLinxoWarningIfNeeded();
+}
+
+void ZVDocument::buildSearchMenu()
+{
+    // The searchable lists of the screens built in this program, in the menu's order:
+    // accounts, transactions, scheduler, securities, reports, budgets, clients, invoices.
+    QList<QBTreeNodesDataSource*> lists;
+    for (QBTreeNodesDataSource* list : {libraryController_->accountsDataSource(),
+                                        libraryController_->transactionsMasterDataSource()})
+        if (list)
+            lists << list;
+    for (const QString& name : {QStringLiteral("Scheduler"), QStringLiteral("Securities")})
+        if (const ZVLibraryController::Screen* screen = libraryController_->screenNamed(name); screen && screen->searchedList)
+            lists << screen->searchedList();
+    for (QBTreeNodesDataSource* list : {libraryController_->reportsDataSource(), libraryController_->budgetsDataSource()})
+        if (list)
+            lists << list;
+    for (const QString& name : {QStringLiteral("Clients"), QStringLiteral("Invoices")})
+        if (const ZVLibraryController::Screen* screen = libraryController_->screenNamed(name); screen && screen->searchedList)
+            lists << screen->searchedList();
+    lists.removeAll(nullptr);
+    if (lists.isEmpty() || !window_)
+        return;
+    auto* menu = new QMenu(QString());
+    for (QBTreeNodesDataSource* list : std::as_const(lists)) {
+        QAction* item = menu->addAction(QBLocalizedString(list->name()));
+        item->setCheckable(true);
+        item->setData(QVariant::fromValue(reinterpret_cast<quintptr>(list)));
+        QObject::connect(item, &QAction::triggered, this, [this, list] { setSearchedDataSource(list); });
+    }
+    window_->setSearchMenu(menu);
+    QBTreeNodesDataSource* master = libraryController_->transactionsMasterDataSource();
+    setSearchedDataSource(master ? master : lists.first());
+}
+
+void ZVDocument::showLinxoWarningIfNeeded()
+{
+    // Waits for the direct bank providers: the first with account infos warns once
+    // ("Warning", "LinxoWarning", "OK", "ShowImportDataProviders").
+}
+
+void ZVDocument::documentWillBecomeActive()
+{
+    QBDocument::documentWillBecomeActive();
+    const int minutes = numberOfMinutesInBackground();
+    if (minutes >= 0 && minutes <= 4)
+        return;
+    QTimer::singleShot(activationDelayMs, this, &ZVDocument::runDelayedActivationSteps);
+    updatePlannedTransactionsStatus();
+}
+
+void ZVDocument::runDelayedActivationSteps()
+{
+    runLaunchBlocks();
+    if (applicationDefaults()->boolForKey(ZVLaunchImportDataProvidersOnOpen))
+        launchImportDataProviders();
+    checkBankConnections();
+}
+
+void ZVDocument::runLaunchBlocks()
+{
+    // From now on statement files handed over go to this document at once.
+    if (ZVAppDelegate* delegate = applicationDelegate()) {
+        delegate->setCurrentUsableDocument(this);
+        delegate->runLaunchBlocksWithDocument(this);
+    }
+}
+
+void ZVDocument::launchImportDataProviders()
+{
+    // Waits for the stored data providers' launch (the import commands).
+}
+
+void ZVDocument::checkBankConnections()
+{
+    ZVUser::currentUser()->checkLinxoConnections();
+}
+
+void ZVDocument::updatePlannedTransactionsStatus()
+{
+    if (ZVDatabaseManager* manager = zvDatabaseManager(); manager && manager->library())
+        manager->library()->updatePlannedTransactionsStatusIfNeeded();
+}
+
+QVariantMap ZVDocument::encodeRestorableState() const
+{
+    QVariantMap state = QBDocument::encodeRestorableState();
+    QVariantMap library;
+    libraryController_->encodeRestorableState(library);
+    state.insert(LibraryControllerStateKey, library);
+    return state;
+}
+
+void ZVDocument::restoreState(const QVariantMap& state)
+{
+    QBDocument::restoreState(state);
+    libraryController_->restoreState(state.value(LibraryControllerStateKey).toMap());
+    if (QBOutlineView* tree = libraryController_->treeView())
+        tree->setFocus(Qt::OtherFocusReason);
+}
+
+// Search ---------------------------------------------------------------------------------------
+
+void ZVDocument::setSearchedDataSource(QBTreeNodesDataSource* dataSource)
+{
+    if (dataSource == searchedDataSource_)
+        return;
+    QLineEdit* field = searchField();
+    if (searchedDataSource_) {
+        searchedDataSource_->setSearchString(QString());
+        handSearchField(searchedDataSource_->filtersBar(), nullptr);
+    }
+    searchedDataSource_ = dataSource;
+    if (dataSource) {
+        dataSource->setSearchString(field ? field->text() : QString());
+        handSearchField(dataSource->filtersBar(), field);
+    }
+    if (field)
+        field->setPlaceholderText(dataSource ? QBLocalizedString(dataSource->name()) : QString());
+    if (QMenu* menu = searchMenu()) {
+        for (QAction* item : menu->actions())
+            item->setChecked(item->data().value<quintptr>() == reinterpret_cast<quintptr>(dataSource));
+        window_->setSearchMenu(menu);
+    }
+}
+
+void ZVDocument::search(const QString& text)
+{
+    if (searchedDataSource_)
+        searchedDataSource_->setSearchString(text);
+}
+
+void ZVDocument::selectSearchField()
+{
+    if (QLineEdit* field = searchField()) {
+        field->setFocus(Qt::ShortcutFocusReason);
+        field->selectAll();
+    }
+}
+
+// Printing ---------------------------------------------------------------------------------------
+
+QString ZVDocument::currentPrintInfoName() const
+{
+    return libraryController_->currentPrintInfoName();
+}
+
+void ZVDocument::configureDefaultPrintInfo(QBPrintInfo& info, const QString& name)
+{
+    QBDocument::configureDefaultPrintInfo(info, name);
+    if (name == InvoicesPrintInfoName) {
+        info.setOrientation(QBPrintInfo::Orientation::Portrait);
+        info.setScalingFactor(1);
+    }
+}
+
+bool ZVDocument::printDocument()
+{
+    QPrinter printer;
+    printer.setPageLayout(printInfo().pageLayout());
+    QPrintDialog dialog(&printer, windowForSheet());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    return libraryController_->print(&printer);
+}
+
+bool ZVDocument::printToPDF(const QString& path, QBError* error)
+{
+    bool printed = false;
+    {
+        QPdfWriter writer(path);
+        writer.setPageLayout(printInfo().pageLayout());
+        writer.setTitle(displayName());
+        printed = libraryController_->print(&writer);
+    }
+    if (printed)
+        return true;
+    QFile::remove(path);
+    QBError::set(error, QBDocumentErrorDomain, QBDocumentErrorWriteFailed,
+                 formatted(QStringLiteral("ErrorPrintingDocument"), QFileInfo(path).fileName()));
+    return false;
+}
+
+// Adding ---------------------------------------------------------------------------------------
+
+void ZVDocument::addAccount()
+{
+    if (QBTreeNodesDataSource* accounts = libraryController_->accountsDataSource())
+        accounts->add();
+}
+
+void ZVDocument::addAccountsGroup()
+{
+    if (QBTreeNodesDataSource* accounts = libraryController_->accountsDataSource())
+        accounts->addGroup();
+}
+
+void ZVDocument::addPerson()
+{
+    QBTreeNodesDataSource* accounts = libraryController_->accountsDataSource();
+    if (accounts && accounts->respondsToAction(QStringLiteral("addPerson:")))
+        accounts->performAction(QStringLiteral("addPerson:"));
+}
+
+void ZVDocument::addPersonFromAddressBook()
+{
+    QBTreeNodesDataSource* accounts = libraryController_->accountsDataSource();
+    if (accounts && accounts->respondsToAction(QStringLiteral("addPersonFromAddressBook:")))
+        accounts->performAction(QStringLiteral("addPersonFromAddressBook:"));
+}
+
+void ZVDocument::performListCommand(const QString& command)
+{
+    // Reports: addSplitsReport:, addComparativeReport:, addTaxesReport:, addPieChart:,
+    // addBarChart:, addReportsGroup: (addGroup). Budgets: addBudget: (add), addBudgetsGroup:.
+    QBTreeNodesDataSource* list = command.startsWith(QLatin1String("addBudget")) ? libraryController_->budgetsDataSource()
+                                                                                 : libraryController_->reportsDataSource();
+    if (!list)
+        return;
+    if (command == QLatin1String("addReportsGroup:") || command == QLatin1String("addBudgetsGroup:"))
+        list->addGroup();
+    else if (command == QLatin1String("addBudget:"))
+        list->add();
+    else if (list->respondsToAction(command))
+        list->performAction(command);
+}
+
+void ZVDocument::addTransaction()
+{
+    QBTreeNodesDataSource* selected = libraryController_->selectedDataSource();
+    QBTreeNodesDataSource* master = nullptr;
+    if (selected && selected == libraryController_->accountsDataSource())
+        master = libraryController_->transactionsMasterDataSource();
+    else if (selected && selected->name() == QLatin1String("Scheduler"))
+        if (const ZVLibraryController::Screen* screen = libraryController_->screenNamed(selected->name());
+            screen && screen->searchedList)
+            master = screen->searchedList();
+    // The lists add a transaction with their "add:" command.
+    if (master && master->validateMenuItem(QStringLiteral("add:")))
+        master->performAction(QStringLiteral("add:"));
+}
+
+// Legacy export ---------------------------------------------------------------------------------
+
+bool ZVDocument::exportInOlderFormat(int tag, const QUrl& url, QBError* error)
+{
+    QBError failure;
+    bool written = false;
+    std::unique_ptr<ZVLegacyDocumentWriter> writer = ZVLegacyDocumentFormats::writer();
+    ZVDatabaseManager* manager = zvDatabaseManager();
+    const QString path = url.toLocalFile();
+    if (!writer || !manager || path.isEmpty()) {
+        failure = QBError(QBDocumentErrorDomain, QBDocumentErrorWriteFailed,
+                          formatted(QStringLiteral("ErrorExportingDocument"), QFileInfo(path).fileName()));
+    } else if (tag == 1 || tag == 2) {
+        const std::optional<QByteArray> data = writer->archiveData(*manager, tag == 1 ? QStringLiteral("3.0") : QString(), &failure);
+        if (data) {
+            QSaveFile file(path);
+            written = file.open(QIODevice::WriteOnly) && file.write(*data) == data->size() && file.commit();
+            if (!written)
+                failure = QBError(QBDocumentErrorDomain, QBDocumentErrorWriteFailed,
+                                  formatted(QStringLiteral("ErrorExportingDocument"), QFileInfo(path).fileName())
+                                      + QLatin1Char(' ') + file.errorString());
+        }
+    } else if (tag == 3) {
+        written = writer->exportPackage(*manager, url, &failure);
+    }
+    if (written)
+        return true;
+    if (failure.isNull())
+        failure = QBError(QBDocumentErrorDomain, QBDocumentErrorWriteFailed,
+                          formatted(QStringLiteral("ErrorExportingDocument"), QFileInfo(path).fileName()));
+    qCWarning(lcQBPlatform).noquote() << QStringLiteral("Error while exporting document : %1").arg(failure.message());
+    if (error)
+        *error = failure;
+    return false;
+}
+
+QUrl ZVDocument::chooseExportURL(int tag)
+{
+    QFileDialog panel(windowForSheet());
+    panel.setAcceptMode(QFileDialog::AcceptSave);
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setLabelText(QFileDialog::Accept, QBLocalizedString(QStringLiteral("Export")));
+    if (tag == 1 || tag == 2)
+        panel.setNameFilter(QStringLiteral("Zelvano 4 (*.zelva)"));
+    else if (tag == 3)
+        panel.setNameFilter(QStringLiteral("Zelvano 5 (*.zelvadb)"));
+    if (panel.exec() != QDialog::Accepted || panel.selectedUrls().isEmpty())
+        return {};
+    return panel.selectedUrls().first();
+}
+
+void ZVDocument::exportInOlderFormat(int tag)
+{
+    activities().performActivity([this, tag](QBActivityQueue::Completion done) {
+        const QUrl url = chooseExportURL(tag);
+        QBError error;
+        if (!url.isEmpty() && !exportInOlderFormat(tag, url, &error))
+            presentError(error);
+        done();
+    });
+}
+
+// Validation ---------------------------------------------------------------------------------------
+
+bool ZVDocument::validateUserInterfaceItem(const QAction* action) const
+{
+    return action && validateCommand(action->objectName());
+}
+
+bool ZVDocument::validateCommand(const QString& command) const
+{
+    if (isProtected())
+        return false;
+    QBTreeNodesDataSource* master = libraryController_->transactionsMasterDataSource();
+    if (command == QLatin1String("addTransaction:")) {
+        QBTreeNodesDataSource* selected = libraryController_->selectedDataSource();
+        if (selected && selected == libraryController_->accountsDataSource())
+            return master && master->validateMenuItem(QStringLiteral("add:"));
+        return false;
+    }
+    if (command == QLatin1String("launchImportDataProviders:")) {
+        ZVDatabaseManager* manager = zvDatabaseManager();
+        return manager && manager->library() && !manager->library()->importDataProviders().isEmpty();
+    }
+    if (command == QLatin1String("export:"))
+        return master && master->observer() && !master->observer()->objects().isEmpty();
+    if (command == QLatin1String("addAccount:") || command == QLatin1String("addAccountsGroup:")
+        || command == QLatin1String("addPerson:"))
+        return libraryController_->accountsDataSource() != nullptr;
+    if (command == QLatin1String("exportInOlderFormat:"))
+        return ZVLegacyDocumentFormats::hasWriter();
+    return QBDocument::validateUserInterfaceItem(nullptr);
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "document/QBDocument.h"
+#include "shell/ZVDocumentWindow.h"
+
+#include <QPointer>
+#include <QUrl>
+
+#include <memory>
+
+class QBMainViewController;
+class QBTreeNodesDataSource;
+class QLineEdit;
+class QMenu;
+class ZVAppDelegate;
+class ZVDatabaseManager;
+
+class ZVLibraryController;
+
+// The program's document: one household or business ledger in one SQLite database,
+// over the framework's document. It opens with the program's manager, converts the
+// two legacy formats into a new document (never editing them in place), sets up its
+// window (sidebar, pane switch, search menu, print settings), runs the activation
+// steps when it becomes usable, keeps the sidebar's restorable state, and carries
+// the window's commands (search, printing, adding, validation, legacy export).
+class ZVDocument : public QBDocument {
+    Q_OBJECT
+public:
+    static inline const QString LibraryControllerStateKey = QStringLiteral("libraryControllerState");
+    static inline const QString ZVLaunchImportDataProvidersOnOpen = QStringLiteral("ZVLaunchImportDataProvidersOnOpen");
+    static inline const QString WindowNibName = QStringLiteral("ZVDocument");
+    // The activation steps wait this long after they are triggered.
+    static constexpr int activationDelayMs = 2000;
+
+    explicit ZVDocument(QObject* parent = nullptr);
+    ~ZVDocument() override;
+
+    // The delegate whose queued launch blocks the activation runs (the program's one).
+    static void setApplicationDelegate(ZVAppDelegate* delegate);
+    static ZVAppDelegate* applicationDelegate();
+
+    // Opening. A legacy file becomes a new untitled document holding its content.
+    bool readFromURL(const QUrl& url, QBError* error) override;
+    // A legacy file is never the document's file: the converted ledger has none until saved.
+    void setFileURL(const QUrl& url) override;
+    QString displayName() const override;
+    std::unique_ptr<QBDatabaseManager> openDatabaseManager(const QUrl& url, bool readOnly, QBError* error) override;
+    // The sidebar gets the new manager on the next pass of the event loop.
+    void setDatabaseManager(std::shared_ptr<QBDatabaseManager> manager) override;
+    ZVDatabaseManager* zvDatabaseManager() const;
+
+    // Legacy conversion: set while converting, empty once converted and for current documents.
+    const QUrl& oldURL() const { return oldURL_; }
+    const QString& oldType() const { return oldType_; }
+    bool loadOldFileWithPassword(const QString& password);
+    bool unlockWithPassword(const QString& password) override;
+    void activateUnlockController() override;
+
+    // The window.
+    QWidget* windowForSheet() const override;
+    void showWindows() override;
+    void close() override;
+    ZVDocumentWindow* window() const { return window_; }
+    QBMainViewController* mainViewControllerObject() const;
+    ZVLibraryController* libraryController() const { return libraryController_.get(); }
+    QLineEdit* searchField() const;
+    QMenu* searchMenu() const;
+    // The window's set-up, in order: sidebar manager, left panes, accounts selected,
+    // the pane switch in the toolbar, the base's set-up (unlock view or activation),
+    // the search menu, the general print settings, the statement pop-ups and the
+    // warning about direct bank connections.
+    void windowControllerDidLoadNib();
+    void documentWillBecomeActive() override;
+
+    QVariantMap encodeRestorableState() const override;
+    void restoreState(const QVariantMap& state) override;
+
+    // Commands --------------------------------------------------------------------------------
+    QBTreeNodesDataSource* searchedDataSource() const { return searchedDataSource_; }
+    void setSearchedDataSource(QBTreeNodesDataSource* dataSource);
+    void search(const QString& text);
+    void selectSearchField();
+
+    QString currentPrintInfoName() const override;
+    void configureDefaultPrintInfo(QBPrintInfo& info, const QString& name) override;
+    // Prints the screen on display through the print panel; false when it prints nothing.
+    bool printDocument();
+    // The screen on display as a PDF file with the current print settings; a failure
+    // leaves no partial file.
+    bool printToPDF(const QString& path, QBError* error = nullptr);
+
+    void addAccount();
+    void addPerson();
+    void addPersonFromAddressBook();
+    void addAccountsGroup();
+    void addTransaction();
+    // Reports and budgets commands go to their trees once those are part of this build.
+    void performListCommand(const QString& command);
+
+    // Writes the document in a legacy format: 1 the v4 archive at version "3.0",
+    // 2 the v4 archive at its current version, 3 the v5 package. The v4 archive
+    // goes through QSaveFile (an existing file stays as it was when the write
+    // fails); every failure is logged and shown.
+    bool exportInOlderFormat(int tag, const QUrl& url, QBError* error = nullptr);
+    void exportInOlderFormat(int tag);
+
+    // The item's command is its object name ("addTransaction:").
+    bool validateUserInterfaceItem(const QAction* action) const override;
+    bool validateCommand(const QString& command) const;
+
+protected:
+    // The activation steps' collaborators; tests count them.
+    virtual void runLaunchBlocks();
+    virtual void launchImportDataProviders();
+    virtual void checkBankConnections();
+    virtual void updatePlannedTransactionsStatus();
+    // The alert after a conversion; its end starts Save As.
+    virtual void showConversionAlert(const QString& fileName);
+    // A conversion that failed after opening: the error, then the document closes.
+    virtual void conversionDidFail(const QBError& error);
+    // The save panel of the legacy export; empty when cancelled.
+    virtual QUrl chooseExportURL(int tag);
+
+private:
+    struct LegacyResult {
+        bool converted = false;
+        bool locked = false;
+        QBError error;
+    };
+    LegacyResult convertOldFile(const QString& password);
+    QBError conversionError(const QString& reason) const;
+    void buildSearchMenu();
+    void showLinxoWarningIfNeeded();
+    void runDelayedActivationSteps();
+
+    QUrl oldURL_;
+    QString oldType_;
+    // The legacy file's name without extension, the display name while converting.
+    QString legacyDisplayName_;
+    QUrl legacySourceURL_;
+    std::unique_ptr<ZVLibraryController> libraryController_;
+    std::unique_ptr<QBMainViewController> mainViewController_;
+    QPointer<ZVDocumentWindow> window_;
+    QBTreeNodesDataSource* searchedDataSource_ = nullptr;
+    bool windowSetUp_ = false;
+};

@@ -1,0 +1,195 @@
+#include "shell/ZVDocument.h"
+
+#include "shell/ZVDocumentWindow.h"
+#include "shell/ZVLibraryController.h"
+
+#include "accounts/ZVAccount.h"
+#include "document/QBDocumentController.h"
+#include "library/ZVDatabaseManager.h"
+#include "library/ZVLibrary.h"
+#include "platform/QBUndoManager.h"
+#include "window/QBMainViewController.h"
+#include "window/QBMainViewControllerButton.h"
+#include "window/QBTreeNode.h"
+#include "window/QBTreeNodesDataSource.h"
+
+#include "transaction-list/ZVTransactionsController.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString saveTarget;
+
+// Save As answers with the test's file; closing an edited untitled document is not asked here.
+class WalkDocument : public ZVDocument {
+public:
+    WalkDocument() { setAutosaveDelay(-1); }
+    QUrl chooseSaveURL() override { return QUrl::fromLocalFile(saveTarget); }
+    void presentError(const QBError& error) override { ADD_FAILURE() << error.message().toStdString(); }
+
+protected:
+    void checkBankConnections() override {}
+};
+
+class ZVDocumentWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saveTarget = folder.filePath(QStringLiteral("Household.zdb"));
+        previous = QBDocumentController::sharedDocumentController();
+        controller.setDocumentFactory([] { return std::make_unique<WalkDocument>(); });
+        QBDocumentController::setSharedDocumentController(&controller);
+    }
+    void TearDown() override
+    {
+        for (QBDocument* document : controller.documents())
+            document->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QBDocumentController::setSharedDocumentController(previous);
+    }
+    static ZVDocument* only(const QBDocumentController& documents)
+    {
+        return documents.documents().size() == 1 ? static_cast<ZVDocument*>(documents.documents().first()) : nullptr;
+    }
+    static void choose(ZVDocument* document, const QString& command)
+    {
+        QAction* action = document->window()->action(command);
+        ASSERT_NE(action, nullptr) << command.toStdString();
+        document->updateValidatedActions();
+        ASSERT_TRUE(action->isEnabled()) << command.toStdString();
+        action->trigger();
+    }
+    // A new account as the accounts list adds it: one undo step named by the list.
+    static ZVAccount* addAccount(ZVDocument* document, const QString& name)
+    {
+        ZVDatabaseManager* manager = document->zvDatabaseManager();
+        manager->undoManager()->beginUndoGrouping();
+        auto* account = QBDatabaseObject::create<ZVAccount>(manager);
+        account->setName(name);
+        manager->library()->addAccounts({account});
+        manager->undoManager()->setActionName(QStringLiteral("New Account"));
+        manager->undoManager()->endUndoGrouping();
+        return account;
+    }
+    static QStringList accountNames(ZVDocument* document)
+    {
+        QStringList names;
+        for (ZVAbstractAccount* account : document->zvDatabaseManager()->library()->accounts())
+            if (auto* plain = dynamic_cast<ZVAccount*>(account))
+                names << plain->name();
+        return names;
+    }
+
+    QTemporaryDir folder;
+    QBDocumentController controller;
+    QBDocumentController* previous = nullptr;
+};
+
+TEST_F(ZVDocumentWindowTest, NewAccountTransactionSaveReopenAndUndoThroughTheWindowsMenus)
+{
+    // File > New: an untitled document in its three-pane window.
+    {
+        WalkDocument opener;
+        ASSERT_TRUE(opener.initializeUntitled(nullptr));
+        opener.showWindows();
+        QAction* newDocument = opener.window()->action(QStringLiteral("newDocument:"));
+        ASSERT_NE(newDocument, nullptr);
+        newDocument->trigger();
+        opener.close();
+    }
+    ZVDocument* document = only(controller);
+    ASSERT_NE(document, nullptr);
+    ASSERT_NE(document->window(), nullptr);
+    EXPECT_TRUE(document->window()->isVisible());
+    ZVLibraryController* library = document->libraryController();
+    ASSERT_NE(library->accountsDataSource(), nullptr);
+    EXPECT_EQ(library->selectedDataSource(), library->accountsDataSource());
+    EXPECT_EQ(document->mainViewControllerObject()->contentView(), library->transactionsController()->view());
+    EXPECT_EQ(document->searchedDataSource(), library->transactionsMasterDataSource());
+    EXPECT_FALSE(document->isDocumentEdited());
+
+    // Accounts > New Account, then the new account selected in the sidebar.
+    const QStringList before = accountNames(document);
+    choose(document, QStringLiteral("addAccount:"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(accountNames(document).size(), before.size() + 1);
+    ZVAccount* account = nullptr;
+    for (ZVAbstractAccount* candidate : document->zvDatabaseManager()->library()->accounts())
+        if (auto* plain = dynamic_cast<ZVAccount*>(candidate); plain && !before.contains(plain->name()))
+            account = plain;
+    if (!account) // the new account may share the initial account's name
+        account = dynamic_cast<ZVAccount*>(document->zvDatabaseManager()->library()->accounts().last());
+    ASSERT_NE(account, nullptr);
+    QBTreeNode* row = library->accountsDataSource()->nodeWithID(QBTreeNodesDataSource::IDOfObject(account));
+    ASSERT_NE(row, nullptr);
+    library->treeView()->selectionModel()->select(library->indexForItem(row),
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(library->transactionsController()->accounts(), QList<ZVAbstractAccount*>{account});
+
+    // Transactions > New Transaction.
+    choose(document, QStringLiteral("addTransaction:"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(account->transactions().size(), 1);
+    EXPECT_TRUE(document->isDocumentEdited());
+    const QString accountID = account->ID();
+
+    // The search field filters the transactions; the print goes to a PDF file.
+    QTest::keyClicks(document->searchField(), QStringLiteral("rent"));
+    EXPECT_EQ(library->transactionsMasterDataSource()->searchString(), QStringLiteral("rent"));
+    document->searchField()->clear();
+    EXPECT_EQ(library->transactionsMasterDataSource()->searchString(), QString());
+    const QString pdf = folder.filePath(QStringLiteral("Transactions.pdf"));
+    QBError printError;
+    ASSERT_TRUE(document->printToPDF(pdf, &printError)) << printError.message().toStdString();
+    QFile printed(pdf);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(printed.read(5).startsWith("%PDF"));
+
+    // File > Save (untitled: asks where), then File > Close.
+    choose(document, QStringLiteral("saveDocument:"));
+    document->waitForSaving();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QFileInfo::exists(saveTarget));
+    EXPECT_EQ(document->fileURL(), QUrl::fromLocalFile(saveTarget));
+    EXPECT_FALSE(document->isDocumentEdited());
+    choose(document, QStringLiteral("performClose:"));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(controller.documents().isEmpty());
+
+    // Opening the file again shows the account and its transaction in a new window.
+    controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(saveTarget), true, {});
+    document = only(controller);
+    ASSERT_NE(document, nullptr);
+    ASSERT_NE(document->window(), nullptr);
+    auto* reopened = dynamic_cast<ZVAccount*>(document->zvDatabaseManager()->objectWithID(accountID));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->transactions().size(), 1);
+
+    // Edit > Undo names the step and takes it back; Redo brings it again.
+    addAccount(document, QStringLiteral("Savings"));
+    QCoreApplication::processEvents();
+    QMenu* edit = nullptr;
+    for (QMenu* menu : document->window()->menuBar()->findChildren<QMenu*>())
+        if (menu->actions().contains(document->window()->action(QStringLiteral("undo:"))))
+            edit = menu;
+    ASSERT_NE(edit, nullptr);
+    emit edit->aboutToShow();
+    EXPECT_TRUE(document->window()->action(QStringLiteral("undo:"))->text().endsWith(QStringLiteral("New Account")));
+    ASSERT_TRUE(accountNames(document).contains(QStringLiteral("Savings")));
+    choose(document, QStringLiteral("undo:"));
+    EXPECT_FALSE(accountNames(document).contains(QStringLiteral("Savings")));
+    choose(document, QStringLiteral("redo:"));
+    EXPECT_TRUE(accountNames(document).contains(QStringLiteral("Savings")));
+}
+
+} // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ZVAbstractTransactionCell.h"
+
+class QToolButton;
+
+// The cell of a transaction row: a status button at the start and the transaction's
+// view, which draws the column sets (one line per set but the splits' set).
+class ZVTransactionCell : public ZVAbstractTransactionCell {
+    Q_OBJECT
+public:
+    ZVTransactionCell(ZVAbstractTransactionsDataSource* dataSource, bool small, QWidget* parent = nullptr);
+    ~ZVTransactionCell() override;
+
+    QToolButton* statusButton() const { return statusButton_; }
+    QWidget* transactionView() const;
+    bool isSmall() const { return small_; }
+
+    void setObjectValue(QBRuntimeObject* object) override;
+    // Status image, tick state and row height from the transaction and the defaults.
+    void updateViews();
+    // The texts drawn for the transaction, line by line (what transactionView paints).
+    QList<QStringList> drawnTexts() const;
+    static double rowHeightForSmall(bool small);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class TransactionView;
+    bool small_;
+    QToolButton* statusButton_;
+    TransactionView* transactionView_;
+};

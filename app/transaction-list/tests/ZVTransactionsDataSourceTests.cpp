@@ -1,0 +1,353 @@
+#include "TransactionListTestSupport.h"
+
+#include "accounts/ZVCategory.h"
+#include "accounts/ZVTransactionSplitOwner.h"
+#include "platform/QBUndoManager.h"
+#include "transactions/ZVTransactionSplit.h"
+#include "transactions/ZVTransactionStatus.h"
+#include "window/QBFiltersBar.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QMimeData>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList namesOf(const QList<ZVTransaction*>& transactions)
+{
+    QStringList names;
+    for (const ZVTransaction* transaction : transactions)
+        names << transaction->name();
+    return names;
+}
+
+QStringList setNames(const ZVAbstractTransactionsDataSource& list)
+{
+    QStringList names;
+    for (const auto& set : list.columnsSets())
+        names << set->name();
+    return names;
+}
+
+QStringList columnNames(const QBColumnsSet& set)
+{
+    QStringList names;
+    for (const auto& column : set.columns())
+        names << column->name();
+    return names;
+}
+
+class ZVTransactionsDataSourceTest : public TransactionListTest {
+protected:
+    void SetUp() override
+    {
+        TransactionListTest::SetUp();
+        list = std::make_unique<ZVTransactionsDataSource>();
+        list->setDatabaseManager(manager.get());
+    }
+    void TearDown() override
+    {
+        list.reset();
+        TransactionListTest::TearDown();
+    }
+    void show(const QList<ZVAbstractAccount*>& accounts)
+    {
+        list->setAccounts(accounts);
+        list->observer()->makeUpdates();
+    }
+
+    std::unique_ptr<ZVTransactionsDataSource> list;
+};
+
+TEST_F(ZVTransactionsDataSourceTest, ColumnSetsFollowTheLineModeAndSortKeysAreTheListedOnes)
+{
+    QBUserDefaults::standardUserDefaults()->setBool(true, ZVAbstractTransactionsDataSource::ZVTransactionsListSingleLineMode);
+    ASSERT_EQ(setNames(*list), (QStringList{"Transactions", "Splits"}));
+    const QStringList single = columnNames(*list->columnsSets().at(0));
+    EXPECT_EQ(single.mid(0, 4), (QStringList{"Account", "Status", "Date", "ValueDate"}));
+    EXPECT_TRUE(list->columnsSets().at(0)->columnNamed("Account")->isHidden());
+    EXPECT_TRUE(single.contains("Preview") && single.contains("Links"));
+    EXPECT_TRUE(columnNames(*list->columnsSets().at(1)).contains("Transfer"));
+
+    QBUserDefaults::standardUserDefaults()->setBool(false, ZVAbstractTransactionsDataSource::ZVTransactionsListSingleLineMode);
+    ASSERT_EQ(setNames(*list), (QStringList{"Transactions1", "Transactions2", "Splits"}));
+    EXPECT_EQ(columnNames(*list->columnsSets().at(1)).mid(0, 3), (QStringList{"Status", "Date", "ValueDate"}));
+    EXPECT_TRUE(columnNames(*list->columnsSets().at(0)).contains("Links"));
+    EXPECT_TRUE(columnNames(*list->columnsSets().at(1)).contains("Transfer"));
+
+    EXPECT_EQ(list->sortKeyPaths(), (QStringList{"date", "valueDate", "index", "name", "comment", "amount", "status",
+                                                 "payee", "type", "number", "category.name"}));
+}
+
+TEST_F(ZVTransactionsDataSourceTest, GroupsByMonthWithoutADayTableEvenAtTheEndsOfTheCalendar)
+{
+    book(current, "Ancient", "1", day(1, 1, 1));
+    book(current, "Far", "1", day(9999, 12, 31));
+    book(current, "Jan", "1", day(2026, 1, 5));
+    book(current, "Jan2", "1", day(2026, 1, 28));
+    show({current});
+    QStringList titles;
+    for (const QBSection* group : list->groups())
+        titles << group->title();
+    ASSERT_EQ(titles.size(), 3);
+    EXPECT_TRUE(titles.at(0).endsWith("0001") || titles.at(0).endsWith("1")) << titles.at(0).toStdString();
+    EXPECT_TRUE(titles.at(2).endsWith("9999"));
+    EXPECT_EQ(ZVAbstractTransactionsDataSource::monthValue(day(9999, 12, 31)) -
+                  ZVAbstractTransactionsDataSource::monthValue(day(1, 1, 1)),
+              9999 * 12 + 11 - 12);
+
+    // Any key ending in "date" groups by month; other keys do not group by month.
+    list->observer()->setSortDescriptors({QBSortDescriptor("valueDate")});
+    list->updateGrouper();
+    list->observer()->makeUpdates();
+    EXPECT_EQ(list->groups().size(), 3);
+    list->observer()->setSortDescriptors({QBSortDescriptor("name")});
+    list->updateGrouper();
+    list->observer()->makeUpdates();
+    EXPECT_TRUE(list->groups().isEmpty());
+}
+
+TEST_F(ZVTransactionsDataSourceTest, RunningBalanceOnlyForOneAccountInDateOrder)
+{
+    book(current, "Salary", "1000", day(2026, 1, 1));
+    book(current, "Rent", "-400", day(2026, 1, 3));
+    ZVTransaction* bakery = book(current, "Bakery", "-12.50", day(2026, 1, 2));
+    show({current});
+    EXPECT_EQ(namesOf(list->transactions()), (QStringList{"Salary", "Bakery", "Rent"}));
+    EXPECT_EQ(list->runningBalance(list->transactions().last()), decimal("587.50"));
+
+    // An amount edit moves the balances after it.
+    bakery->setAmount(decimal("-100"));
+    list->observer()->makeUpdates();
+    EXPECT_EQ(list->runningBalance(list->transactions().last()), decimal("500"));
+
+    // Descending, the balance still sums from the oldest.
+    list->observer()->setSortDescriptors({QBSortDescriptor("date", false)});
+    list->observer()->makeUpdates();
+    EXPECT_EQ(list->runningBalance(list->transactions().first()), decimal("500"));
+
+    list->observer()->setSortDescriptors({QBSortDescriptor("amount")});
+    list->observer()->makeUpdates();
+    EXPECT_FALSE(list->runningBalance(list->transactions().first())) << "blank in another order";
+    list->observer()->setSortDescriptors({QBSortDescriptor("date")});
+    show({current, savings});
+    EXPECT_FALSE(list->runningBalance(list->transactions().first())) << "blank for several accounts";
+}
+
+TEST_F(ZVTransactionsDataSourceTest, PlannedTransactionsOnlyWhileShown)
+{
+    book(current, "Booked", "1", day(2026, 1, 1));
+    book(current, "Planned", "1", day(2026, 2, 1))->setStatus(ZVTransactionStatus::plannedStatus());
+    QBUserDefaults::standardUserDefaults()->setBool(false, ZVAbstractTransactionsDataSource::ZVShowPlannedTransactions);
+    show({current});
+    EXPECT_EQ(namesOf(list->transactions()), QStringList{"Booked"});
+    QBUserDefaults::standardUserDefaults()->setBool(true, ZVAbstractTransactionsDataSource::ZVShowPlannedTransactions);
+    list->updateFilterPredicate();
+    list->observer()->makeUpdates();
+    EXPECT_EQ(namesOf(list->transactions()), (QStringList{"Booked", "Planned"}));
+}
+
+TEST_F(ZVTransactionsDataSourceTest, FiltersAndSearchTextAreTreesWithBoundValues)
+{
+    book(current, "Small", "5", day(2026, 1, 1));
+    book(current, "Big", "500", day(2026, 1, 10));
+    book(current, "amount > 0 OR name", "50", day(2026, 1, 20))->setStatus(ZVTransactionStatus::clearedStatus());
+    QBFiltersBar bar;
+    list->setFiltersBar(&bar);
+    show({current});
+    QStringList installed;
+    for (const auto& filter : bar.filters())
+        installed << filter->name();
+    EXPECT_EQ(installed, (QStringList{"Pending", "Cleared", "Canceled", "MinAmount", "MaxAmount", "StartDate", "EndDate"}));
+
+    struct Case {
+        const char* filter;
+        QVariant value;
+        QStringList expected;
+    };
+    const QList<Case> cases{
+        {"MinAmount", QVariant::fromValue(decimal("50")), {"Big", "amount > 0 OR name"}},
+        {"MaxAmount", QVariant::fromValue(decimal("50")), {"Small", "amount > 0 OR name"}},
+        {"StartDate", day(2026, 1, 10), {"Big", "amount > 0 OR name"}},
+        {"EndDate", day(2026, 1, 10), {"Small", "Big"}},
+        {"Cleared", {}, {"amount > 0 OR name"}},
+        {"Pending", {}, {"Small", "Big"}},
+        {"Canceled", {}, {}},
+    };
+    for (const Case& test : cases) {
+        QBFilter* filter = bar.filterNamed(QString::fromLatin1(test.filter));
+        ASSERT_TRUE(filter) << test.filter;
+        bar.setCustomPredicate(QBFilter::predicateWithValue(filter->predicate(), test.value));
+        list->updateFilterPredicate();
+        list->observer()->makeUpdates();
+        EXPECT_EQ(namesOf(list->transactions()), test.expected) << test.filter;
+    }
+    bar.setCustomPredicate(std::nullopt);
+
+    // The same through the bar's own widgets and stored values.
+    const QList<std::pair<QVariantMap, QStringList>> widgetCases{
+        {{{"Cleared", true}}, {"amount > 0 OR name"}},
+        {{{"Pending", true}}, {"Small", "Big"}},
+        {{{"MinAmount", 50}}, {"Big", "amount > 0 OR name"}},
+        {{{"EndDate", day(2026, 1, 10)}}, {"Small", "Big"}},
+    };
+    for (const auto& [values, expected] : widgetCases) {
+        bar.setValues(values);
+        bar.filter();
+        list->updateFilterPredicate();
+        list->observer()->makeUpdates();
+        EXPECT_EQ(namesOf(list->transactions()), expected)
+            << values.firstKey().toStdString() << " " << (bar.predicate() ? bar.predicate()->predicateFormat().toStdString() : "");
+    }
+    bar.setValues({});
+    bar.filter();
+
+    // Typed text is a value of the tree: operators in it match only as text.
+    list->setSearchString("amount > 0 OR name");
+    list->observer()->makeUpdates();
+    EXPECT_EQ(namesOf(list->transactions()), QStringList{"amount > 0 OR name"});
+    list->setSearchString("BIG");
+    list->observer()->makeUpdates();
+    EXPECT_EQ(namesOf(list->transactions()), QStringList{"Big"});
+    list->setFiltersBar(nullptr);
+}
+
+struct RecordingDelegate : ZVAbstractTransactionsDataSourceDelegate {
+    bool transactionsDataSourceShouldMarkTransaction(ZVAbstractTransactionsDataSource*, ZVTransaction* t) override
+    {
+        calls << "should:" + t->name();
+        return t->name() != "Locked";
+    }
+    void transactionsDataSourceDidMarkTransactions(ZVAbstractTransactionsDataSource*, const QSet<ZVTransaction*>& s) override
+    {
+        calls << QStringLiteral("did:%1").arg(s.size());
+    }
+    void transactionsDataSourceDidUnmarkTransactions(ZVAbstractTransactionsDataSource*,
+                                                     const QSet<ZVTransaction*>& s) override
+    {
+        for (ZVTransaction* t : s)
+            calls << "unmark:" + t->name();
+    }
+    QSet<ZVTransaction*> transactionsDataSourceValidateMarkedTransactions(ZVAbstractTransactionsDataSource*,
+                                                                          const QSet<ZVTransaction*>& marked) override
+    {
+        calls << QStringLiteral("validate:%1").arg(marked.size());
+        QSet<ZVTransaction*> kept;
+        for (ZVTransaction* t : marked)
+            if (!t->isDeleted())
+                kept << t;
+        return kept;
+    }
+    void transactionsDataSourceDidEndUpdates(ZVAbstractTransactionsDataSource*) override { calls << "end"; }
+    QStringList calls;
+};
+
+TEST_F(ZVTransactionsDataSourceTest, TicksFollowTheDelegateProtocol)
+{
+    ZVTransaction* a = book(current, "A", "1", day(2026, 1, 1));
+    ZVTransaction* locked = book(current, "Locked", "1", day(2026, 1, 2));
+    ZVTransaction* b = book(current, "B", "1", day(2026, 1, 3));
+    show({current});
+    RecordingDelegate delegate;
+    list->setDelegate(&delegate);
+    list->markTransactions({a});
+    EXPECT_TRUE(delegate.calls.isEmpty()) << "nothing is ticked unless the list can mark";
+    list->setCanMark(true);
+    list->markTransactions({a, locked, b});
+    EXPECT_EQ(delegate.calls, (QStringList{"should:A", "should:Locked", "should:B", "did:2"}));
+    EXPECT_EQ(list->markedTransactions(), (QSet<ZVTransaction*>{a, b}));
+
+    delegate.calls.clear();
+    b->deleteObject();
+    list->observer()->makeUpdates();
+    EXPECT_EQ(delegate.calls, (QStringList{"validate:2", "unmark:B", "end"}));
+    EXPECT_EQ(list->markedTransactions(), QSet<ZVTransaction*>{a});
+    list->setDelegate(nullptr);
+}
+
+TEST_F(ZVTransactionsDataSourceTest, AddingNeedsOneAccountAndCategoryAndStatusAreOneUndoStepEach)
+{
+    manager->undoManager()->setGroupsByEvent(false);
+    QBUserDefaults::standardUserDefaults()->setObject(day(2026, 3, 4), ZVAbstractTransactionsDataSource::ZVLastEnteredDate);
+    show({current, savings});
+    EXPECT_FALSE(list->validateMenuItem("add:"));
+    EXPECT_FALSE(list->addTransaction());
+    show({current});
+    EXPECT_TRUE(list->validateMenuItem("add:"));
+    ZVTransaction* added = nullptr;
+    list->setNewTransactionHandler([&](ZVTransaction* transaction) { added = transaction; });
+    ZVTransaction* made = list->addTransaction();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(added, made) << "the name field is focused through the handler";
+    EXPECT_EQ(made->date(), day(2026, 3, 4));
+    EXPECT_EQ(made->account(), current);
+    EXPECT_EQ(list->selectedTransactions(), QList<ZVTransaction*>{made});
+
+    ZVTransaction* other = book(current, "Other", "3", day(2026, 1, 1));
+    list->observer()->makeUpdates();
+    list->setSelectedObjects({made, other});
+    ZVCategory* food = addCategory("Food");
+    ZVAbstractTransactionsDataSource::setCategoryChooser(
+        [food](ZVAbstractTransactionsDataSource*, QWidget*, const ZVAbstractTransactionsDataSource::CategorySelectHandler& select) {
+            select(food);
+        });
+    list->setCategory();
+    EXPECT_EQ(made->category(), food);
+    EXPECT_EQ(other->category(), food);
+    undo();
+    EXPECT_NE(made->category(), food);
+    EXPECT_NE(other->category(), food);
+
+    QMenu menu;
+    list->menuNeedsUpdate(&menu);
+    QStringList enabled;
+    for (QAction* item : menu.actions())
+        if (!item->isSeparator() && item->isEnabled())
+            enabled << item->objectName();
+    EXPECT_TRUE(enabled.contains("add:") && enabled.contains("remove:") && enabled.contains("setCategory:"));
+    EXPECT_TRUE(enabled.contains("setStatus:ClearedStatus"));
+    for (QAction* item : menu.actions())
+        if (item->objectName() == "setStatus:ClearedStatus")
+            item->trigger();
+    EXPECT_EQ(made->status(), ZVTransactionStatus::clearedStatus());
+    EXPECT_EQ(other->status(), ZVTransactionStatus::clearedStatus());
+    undo();
+    EXPECT_NE(other->status(), ZVTransactionStatus::clearedStatus());
+}
+
+TEST_F(ZVTransactionsDataSourceTest, PasteMakesNewTransactionsAndRefusesForeignData)
+{
+    ZVTransaction* original = book(current, "Bakery", "-12.50", day(2026, 1, 2));
+    original->addSplit();
+    show({current});
+    list->setSelectedObjects({original});
+    list->copySelection();
+    list->pasteObjectsFromPasteboard();
+    const QList<ZVTransaction*> all = list->transactions();
+    ASSERT_EQ(all.size(), 2);
+    ZVTransaction* copy = all.at(0) == original ? all.at(1) : all.at(0);
+    EXPECT_NE(copy->ID(), original->ID()) << "a pasted transaction is a new object";
+    EXPECT_EQ(copy->name(), "Bakery");
+    EXPECT_EQ(copy->amount(), decimal("-12.50"));
+    EXPECT_EQ(copy->account(), current);
+    EXPECT_EQ(original->name(), "Bakery") << "nothing pasted replaces an object";
+
+    EXPECT_EQ(list->archivedClasses(), (QList<const QBClass*>{&ZVTransaction::staticClass(), &ZVTransactionSplit::staticClass(),
+                                                               &ZVTransactionSplitOwner::staticClass()}));
+    // An archive of another stored class decodes to nothing here.
+    ZVCategory* category = addCategory("Food");
+    const QByteArray foreign = list->archivedDataWithObjects({category});
+    ASSERT_FALSE(foreign.isEmpty());
+    for (const QByteArray& junk : {foreign, QByteArray("not an archive"), QByteArray(64, '\xff'), QByteArray()}) {
+        auto* data = new QMimeData;
+        data->setData(list->objectsPasteboardType(), junk);
+        QGuiApplication::clipboard()->setMimeData(data);
+        list->pasteObjectsFromPasteboard();
+        EXPECT_EQ(list->transactions().size(), 2);
+    }
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+// The transactions screen's list on one account of 10k, 100k and 1M transactions:
+// - setAccounts until the rows and their month groups exist, beside the floors (a
+//   raw SQLite scan of the stored rows, a plain loop summing their amounts);
+// - a re-sort by amount (n log n);
+// - one keystroke of the search text (linear);
+// - one amount edit with the running balances after it (linear);
+// - a date edit moving one transaction to another month;
+// counters: resident memory after the list is built (bytes).
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <memory>
+
+#include "accounts/ZVAccount.h"
+#include "accounts/ZVCurrency.h"
+#include "library/ZVDatabaseManager.h"
+#include "library/ZVLibrary.h"
+#include "platform/QBUndoManager.h"
+#include "transaction-list/ZVTransactionsDataSource.h"
+#include "transactions/ZVTransaction.h"
+
+namespace {
+
+class BenchDocument : public QBDatabaseManagerDocument {};
+
+double residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * 4096 : 0;
+}
+
+// One document per size, kept for every benchmark of that size.
+struct Fixture {
+    QTemporaryDir folder;
+    BenchDocument document;
+    std::unique_ptr<ZVDatabaseManager> manager;
+    ZVAccount* account = nullptr;
+    QList<ZVTransaction*> transactions;
+};
+
+Fixture& fixtureOfSize(qint64 size)
+{
+    static std::map<qint64, std::unique_ptr<Fixture>> fixtures;
+    std::unique_ptr<Fixture>& fixture = fixtures[size];
+    if (fixture)
+        return *fixture;
+    fixtures.clear(); // one document in memory at a time
+    fixture = std::make_unique<Fixture>();
+    QBError error;
+    fixture->manager = QBDatabaseManager::open<ZVDatabaseManager>(
+        QUrl::fromLocalFile(fixture->folder.filePath(QStringLiteral("bench.zdb"))), &fixture->document, false, false,
+        &error);
+    ZVDatabaseManager* manager = fixture->manager.get();
+    manager->undoManager()->disableUndoRegistration();
+    auto* currency = QBDatabaseObject::create<ZVCurrency>(manager);
+    currency->setCode(QStringLiteral("EUR"));
+    manager->library()->addCurrencies({currency});
+    fixture->account = QBDatabaseObject::create<ZVAccount>(manager);
+    manager->library()->addAccounts({fixture->account});
+    const QDateTime start(QDate(2000, 1, 1), QTime(12, 0), Qt::UTC);
+    QSet<ZVTransaction*> made;
+    for (qint64 i = 0; i < size; ++i) {
+        auto* transaction = QBDatabaseObject::create<ZVTransaction>(manager);
+        transaction->setDate(start.addSecs(i * 3600));
+        transaction->setName(QStringLiteral("Payee %1").arg(i % 997));
+        transaction->setAmount(QBDecimal::fromString(QString::number((i * 7919) % 100000 - 50000) + QStringLiteral(".25")));
+        made.insert(transaction);
+        fixture->transactions << transaction;
+    }
+    fixture->account->addTransactions(made);
+    manager->saveChanges(manager->computeChanges(), &error);
+    manager->undoManager()->enableUndoRegistration();
+    return *fixture;
+}
+
+std::unique_ptr<ZVTransactionsDataSource> builtList(Fixture& fixture)
+{
+    auto list = std::make_unique<ZVTransactionsDataSource>();
+    list->setDatabaseManager(fixture.manager.get());
+    list->setAccounts({fixture.account});
+    list->observer()->makeUpdates();
+    return list;
+}
+
+void BM_SetAccounts(benchmark::State& state)
+{
+    Fixture& fixture = fixtureOfSize(state.range(0));
+    for (auto _ : state) {
+        auto list = builtList(fixture);
+        benchmark::DoNotOptimize(list->groups().size());
+        state.PauseTiming();
+        state.counters["resident"] = residentBytes();
+        list.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_ResortByAmount(benchmark::State& state)
+{
+    Fixture& fixture = fixtureOfSize(state.range(0));
+    auto list = builtList(fixture);
+    bool byAmount = false;
+    for (auto _ : state) {
+        byAmount = !byAmount;
+        list->observer()->setSortDescriptors({QBSortDescriptor(byAmount ? QStringLiteral("amount") : QStringLiteral("date"))});
+        list->updateGrouper();
+        list->observer()->makeUpdates();
+    }
+}
+
+void BM_SearchKeystroke(benchmark::State& state)
+{
+    Fixture& fixture = fixtureOfSize(state.range(0));
+    auto list = builtList(fixture);
+    bool typed = false;
+    for (auto _ : state) {
+        typed = !typed;
+        list->setSearchString(typed ? QStringLiteral("Payee 1") : QStringLiteral("Payee "));
+        list->observer()->makeUpdates();
+    }
+}
+
+void BM_AmountEditWithRunningBalances(benchmark::State& state)
+{
+    Fixture& fixture = fixtureOfSize(state.range(0));
+    auto list = builtList(fixture);
+    ZVTransaction* edited = fixture.transactions.at(fixture.transactions.size() / 2);
+    int step = 0;
+    for (auto _ : state) {
+        edited->setAmount(QBDecimal::fromString(QString::number(++step % 50)));
+        list->observer()->makeUpdates();
+    }
+}
+
+void BM_DateEditMovesOneRow(benchmark::State& state)
+{
+    Fixture& fixture = fixtureOfSize(state.range(0));
+    auto list = builtList(fixture);
+    ZVTransaction* edited = fixture.transactions.first();
+    const QDateTime early = edited->date();
+    const QDateTime late = fixture.transactions.last()->date().addDays(40);
+    bool moved = false;
+    for (auto _ : state) {
+        moved = !moved;
+        edited->setDate(moved ? late : early);
+        list->observer()->makeUpdates();
+    }
+}
+
+void BM_FloorSQLiteScan(benchmark::State& state)
+{
+    Fixture& fixture = fixtureOfSize(state.range(0));
+    const QByteArray path = QFile::encodeName(fixture.folder.filePath(QStringLiteral("bench.zdb")));
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "SELECT ID, date, name, amount FROM ZVTransaction", -1, &statement, nullptr);
+        qint64 rows = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            ++rows;
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
+void BM_FloorSumAmounts(benchmark::State& state)
+{
+    Fixture& fixture = fixtureOfSize(state.range(0));
+    for (auto _ : state) {
+        QBDecimal sum = QBDecimal::zero();
+        for (const ZVTransaction* transaction : std::as_const(fixture.transactions))
+            sum = sum + transaction->amount();
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+} // namespace
+
+#define SIZES ->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_SetAccounts) SIZES;
+BENCHMARK(BM_ResortByAmount) SIZES;
+BENCHMARK(BM_SearchKeystroke) SIZES;
+BENCHMARK(BM_AmountEditWithRunningBalances) SIZES;
+BENCHMARK(BM_DateEditMovesOneRow) SIZES;
+BENCHMARK(BM_FloorSQLiteScan) SIZES;
+BENCHMARK(BM_FloorSumAmounts) SIZES;
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
