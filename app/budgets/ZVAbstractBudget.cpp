@@ -198,8 +198,13 @@ bool ZVAbstractBudget::hasEnded() const
 
 const ZVAbstractBudget::Balances& ZVAbstractBudget::balances() const
 {
-    if (!balances_)
+    const QDateTime today = QB::today();
+    if (balances_ && balancesDay_ != today)
+        const_cast<ZVAbstractBudget*>(this)->invalidateBalances();
+    if (!balances_) {
         balances_ = computeBalances();
+        balancesDay_ = today;
+    }
     return *balances_;
 }
 

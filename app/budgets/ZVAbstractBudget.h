@@ -67,7 +67,8 @@ public:
     QBDecimal budgetedIncome() const;
     QBDecimal income() const;
     bool hasCachedBalances() const { return balances_.has_value(); }
-    // Drops the totals and those of the groups above; nothing while none is cached.
+    // Drops the totals and those of the groups above; nothing while none is
+    // cached. Totals cached on an earlier day are dropped when read.
     void invalidateBalances();
 
     // For the loading holder: takes the holder as parent, as read.
@@ -104,5 +105,8 @@ private:
     QString comment_;
     ZVCurrency* currency_ = nullptr;
     mutable std::optional<Balances> balances_;
+    // The day the totals were computed for: totals read on another day (a
+    // day end, a clock or zone change) come from the new current periods.
+    mutable QDateTime balancesDay_;
     const Balances& balances() const;
 };

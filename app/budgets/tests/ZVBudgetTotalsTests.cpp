@@ -256,3 +256,18 @@ TEST_F(ZVBudgetTotalsTest, APeriodGroupConvertsIntoItsCurrencyAndEndsWithItsLast
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ZVBudgetTotalsTest, TotalsLeftOpenOverAMonthEndBudgetTheNewMonth)
+{
+    ZVBudgetItem* item = addItem(budget, "-100");
+    clock.set(QB::dateWithYear(2026, 12, 31, 23, 59, 0));
+    spend(item->currentPeriod(), "-40");
+    EXPECT_EQ(budget->expense(), decimal("-40"));
+    clock.set(QB::dateWithYear(2027, 1, 1, 0, 1, 0));
+    EXPECT_EQ(budget->expense(), decimal("0")) << "January's period, not December's";
+    EXPECT_EQ(item->currentPeriodIfCached()->index(), 3);
+}
+
+} // namespace
