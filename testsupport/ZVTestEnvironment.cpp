@@ -1,6 +1,7 @@
 #include "ZVTestEnvironment.h"
 
 #include <QDir>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <ctime>
@@ -13,6 +14,12 @@ void pinDefaults()
     tzset();
     QLocale::setDefault(QLocale(QStringLiteral("en_US")));
     QStandardPaths::setTestModeEnabled(true);
+    // Settings of this process only: ctest runs many test processes at once, and a
+    // settings file they share (test mode's ~/.qttest) lets one test's defaults leak
+    // into another's.
+    static QTemporaryDir settingsFolder(QDir::tempPath() + QStringLiteral("/zelvano-test-settings-XXXXXX"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
 }
 
 ScopedTimeZone::ScopedTimeZone(const QByteArray& zone)

@@ -68,9 +68,9 @@ public:
     // and invalidate the balances.
     virtual QSet<ZVTransaction*> transactions() const { return transactions_; }
     const QSet<ZVTransaction*>& rawTransactions() const { return transactions_; }
-    void setTransactions(const QSet<ZVTransaction*>& transactions);
-    void addTransactions(const QSet<ZVTransaction*>& transactions);
-    void removeTransactions(const QSet<ZVTransaction*>& transactions);
+    virtual void setTransactions(const QSet<ZVTransaction*>& transactions);
+    virtual void addTransactions(const QSet<ZVTransaction*>& transactions);
+    virtual void removeTransactions(const QSet<ZVTransaction*>& transactions);
 
     // The names of the enclosing groups from the top down and this name,
     // joined by " : ".

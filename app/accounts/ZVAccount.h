@@ -4,15 +4,24 @@
 #include "accounts/ZVOwnerParent.h"
 
 class QBConstant;
+class ZVAccountInfo;
 class ZVAccountType;
+class ZVBankStatement;
+class ZVCheckingAccountInfo;
+class ZVCreditCardAccountInfo;
+class ZVFinancialInstitution;
+class ZVLoanAccountInfo;
+class ZVSavingsAccountInfo;
+class ZVSecretStore;
 
 // A bank, cash, card, loan or investment account: the leaf of the account
 // tree that carries transactions. Rows in "ZVAccount" with class "ZVAccount".
 //
 // Columns after ZVAbstractAccount's: "number", "webSite", "includedInTotal",
 // "type", and the IDs of the detail records by kind ("checkingAccountInfo",
-// "creditCardAccountInfo", "savingsAccountInfo", "loanAccountInfo"), kept as
-// read until those records are modelled.
+// "creditCardAccountInfo", "savingsAccountInfo", "loanAccountInfo"). The
+// detail record of its type and its bank statements are loaded with it and
+// deleted with it; a record ID without a row leaves that record none.
 class ZVAccount : public ZVAbstractAccount, public ZVOwnerParent {
     QB_RUNTIME_CLASS(ZVAccount)
 public:
@@ -29,8 +38,50 @@ public:
     bool isIncludedInTotal() const { return includedInTotal_; }
     void setIncludedInTotal(bool included);
     const ZVAccountType* type() const { return type_; }
-    // None keeps the checking type.
+    // None keeps the checking type. Outside undo and redo the detail records
+    // follow (a fresh one of the type, the others none) and so do the
+    // investment parts of the account's transactions and schedules.
     void setType(const ZVAccountType* type);
+    // The record of the type takes the ID "<account>-<type name>".
+    void updateAccountInfoID();
+    QImage defaultIcon() const override;
+
+    // The detail records; a change deletes the old record (undoably).
+    ZVCheckingAccountInfo* checkingAccountInfo() const { return checkingAccountInfo_; }
+    void setCheckingAccountInfo(ZVCheckingAccountInfo* info);
+    ZVCreditCardAccountInfo* creditCardAccountInfo() const { return creditCardAccountInfo_; }
+    void setCreditCardAccountInfo(ZVCreditCardAccountInfo* info);
+    ZVSavingsAccountInfo* savingsAccountInfo() const { return savingsAccountInfo_; }
+    void setSavingsAccountInfo(ZVSavingsAccountInfo* info);
+    ZVLoanAccountInfo* loanAccountInfo() const { return loanAccountInfo_; }
+    void setLoanAccountInfo(ZVLoanAccountInfo* info);
+
+    // The names of the checkbooks, then those of the cards, each distinct and
+    // in localized standard order; none without checking record.
+    QStringList numberCompletions() const;
+
+    // The statements of the account (unordered); each names the account back.
+    QSet<ZVBankStatement*> statements() const { return statements_; }
+    void setStatements(const QSet<ZVBankStatement*>& statements);
+    void addStatements(const QSet<ZVBankStatement*>& statements);
+    void removeStatements(const QSet<ZVBankStatement*>& statements);
+
+    // The account's transactions, then (investment) its positions drop.
+    void setTransactions(const QSet<ZVTransaction*>& transactions) override;
+    void addTransactions(const QSet<ZVTransaction*>& transactions) override;
+    void removeTransactions(const QSet<ZVTransaction*>& transactions) override;
+
+    // The web form fields captured on the bank's site: in the secret store
+    // under the service "<executable> Web" and the account's ID, never in the
+    // document or a log. An empty value deletes the item.
+    QString webStoredFields() const;
+    void setWebStoredFields(const QString& fields);
+    static QString webStoredFieldsService();
+    // Where the web form fields live; none means the desktop keychain.
+    static void setSecretStore(ZVSecretStore* store);
+
+    // The institution's icon and web address ("webURL" of its properties).
+    void setValuesFromFinancialInstitution(const ZVFinancialInstitution* institution);
 
     const QString& checkingAccountInfoID() const { return checkingAccountInfoID_; }
     void setCheckingAccountInfoID(const QString& ID);
@@ -59,6 +110,8 @@ public:
     void copyOwnersFromObject(ZVOwnerParent* source) override;
     QBDatabaseObject* ownersHolder() override { return this; }
     static const QBClass& ownersClass();
+    // The classes an account's keyed archive holds (for the decoding call sites).
+    static QList<const QBClass*> archiveClasses();
     // The first person of the tree (in tree order) as the only owner, or none.
     void setDefaultOwners();
     // Every node of the library's tree drops its situations.
@@ -70,9 +123,11 @@ public:
     void invalidateSecurityInfos() override;
     ZVLAccount lightRepresentation() const override;
 
-    // After the base's changes, the owners ("Account.owners").
+    // After the base's changes: number, web site, owners, included in total,
+    // type, then the compared parts of the card, savings and loan records.
     QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
-    // Archive key after the base's: "owners".
+    // Archive keys after the base's: "number", "webSite", "owners",
+    // "includedInTotal", "type" and the four records; no statements.
     void encodeWithCoder(QBKeyedArchiver& coder) const override;
     void initWithCoder(QBKeyedUnarchiver& coder) override;
 
@@ -80,6 +135,7 @@ public:
         = QStringLiteral("ZVValidateCashAssetsPersonAccountsTransactions");
 
 protected:
+    void awakeFromCreation() override;
     void readColumns(QBDatabaseResultSet& row) override;
     void takeValuesFrom(const QBDatabaseObject& source) override;
     void deleteOwnedObjects(bool recordTombstone) override;
@@ -87,6 +143,16 @@ protected:
     void computeSecurityInfos() override;
 
 private:
+    template <class Info>
+    void replaceAccountInfo(Info*& field, Info* info, void (ZVAccount::*setter)(Info*), QString& IDField,
+                            QAnyStringView key);
+    void updateAccountInfos();
+    void updateInvestmentParts();
+    void loadAccountInfos();
+    void loadStatements();
+    void adoptStatements(const QSet<ZVBankStatement*>& statements);
+    void clearLinksToThisAccount();
+    void setDeleted(bool deleted) override;
     void ownerLinked(ZVOwner* owner) const;
     // Takes owners as read, copied or decoded: parent and index, no undo.
     void adoptOwners(const QList<ZVOwner*>& owners);
@@ -100,4 +166,11 @@ private:
     QString creditCardAccountInfoID_;
     QString savingsAccountInfoID_;
     QString loanAccountInfoID_;
+    ZVCheckingAccountInfo* checkingAccountInfo_ = nullptr;
+    ZVCreditCardAccountInfo* creditCardAccountInfo_ = nullptr;
+    ZVSavingsAccountInfo* savingsAccountInfo_ = nullptr;
+    ZVLoanAccountInfo* loanAccountInfo_ = nullptr;
+    QSet<ZVBankStatement*> statements_;
+    // The web form fields taken out of the secret store by a deletion, put back by its undo.
+    QString deletedWebStoredFields_;
 };

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "accounts/ZVCurrency.h"
+#include "library/ZVLibrary.h"
+#include "transactions/ZVTransaction.h"
 #include "foundation/QBArrayExtensions.h"
 #include "transactions/ZVAmountArithmetic.h"
 #include "library/ZVModelSupport.h"
@@ -222,4 +224,67 @@ void ZVAccountsGroup::computeSecurityInfos()
     setSecurityInfos(positions);
     setSecuritiesBalance(balance);
     setSecuritiesClearedBalance(cleared);
+}
+
+QImage ZVAccountsGroup::defaultIcon() const
+{
+    // The framework's own image (its resources are part of the framework library).
+    static const QImage image(QStringLiteral(":/framework/images/Group.png"));
+    return image;
+}
+
+namespace {
+
+// The leaves of the subtree in tree order; groups left out.
+void collectLeaves(const QList<ZVAbstractAccount*>& nodes, QList<ZVAbstractAccount*>& leaves, int depth = 0)
+{
+    // Parent links of a damaged document may loop; the tree is never this deep.
+    if (depth > 256)
+        return;
+    for (ZVAbstractAccount* node : nodes) {
+        if (auto* group = dynamic_cast<ZVAccountsGroup*>(node))
+            collectLeaves(group->accounts(), leaves, depth + 1);
+        else if (node && node->isLeaf())
+            leaves.append(node);
+    }
+}
+
+} // namespace
+
+QSet<ZVTransaction*> ZVAccountsGroup::transactions() const
+{
+    QList<ZVAbstractAccount*> leaves;
+    collectLeaves(accounts(), leaves);
+    QSet<ZVTransaction*> all;
+    for (const ZVAbstractAccount* leaf : leaves)
+        all += leaf->transactions();
+    return all;
+}
+
+void ZVAccountsGroup::setTransactions(const QSet<ZVTransaction*>& transactions)
+{
+    Q_UNUSED(transactions);
+}
+
+void ZVAccountsGroup::addTransactions(const QSet<ZVTransaction*>& transactions)
+{
+    QList<ZVAbstractAccount*> leaves;
+    collectLeaves(accounts(), leaves);
+    if (leaves.isEmpty()) {
+        if (ZVLibrary* root = library())
+            collectLeaves(root->accounts(), leaves);
+    }
+    if (!leaves.isEmpty())
+        leaves.first()->addTransactions(transactions);
+}
+
+void ZVAccountsGroup::removeTransactions(const QSet<ZVTransaction*>& transactions)
+{
+    QHash<ZVAbstractAccount*, QSet<ZVTransaction*>> byAccount;
+    for (ZVTransaction* transaction : transactions) {
+        if (transaction && transaction->account())
+            byAccount[transaction->account()].insert(transaction);
+    }
+    for (auto it = byAccount.begin(); it != byAccount.end(); ++it)
+        it.key()->removeTransactions(it.value());
 }

@@ -22,6 +22,16 @@ public:
     bool ownsAccounts() const override;
     // When every child is a person (an empty group too).
     bool isPerson() const override;
+    // The framework's "Group" image.
+    QImage defaultIcon() const override;
+    // The union of the children's transactions.
+    QSet<ZVTransaction*> transactions() const override;
+    // Does nothing: a group books nothing itself.
+    void setTransactions(const QSet<ZVTransaction*>& transactions) override;
+    // To the first leaf of the group, or of the library when the group has none.
+    void addTransactions(const QSet<ZVTransaction*>& transactions) override;
+    // Each from its own account.
+    void removeTransactions(const QSet<ZVTransaction*>& transactions) override;
     // Icon "Group" and the children's snapshots in order.
     ZVLAccount lightRepresentation() const override;
 

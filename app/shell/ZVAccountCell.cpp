@@ -5,7 +5,6 @@
 #include "controls/QBBadgeView.h"
 
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -70,10 +69,6 @@ void ZVAccountCell::layoutBalanceView()
         return;
     const QSize size = balanceView_->sizeHint();
     balanceView_->setGeometry(width() - size.width() - 2, (height() - size.height()) / 2, size.width(), size.height());
-    // The cell paints through render() and is never shown, so no layout request reaches the
-    // balance view: place its badges for their new texts now.
-    if (QLayout* badges = balanceView_->layout())
-        badges->activate();
     QRect text = textField()->geometry();
     text.setRight(std::max(text.left(), balanceView_->x() - 4));
     textField()->setGeometry(text);

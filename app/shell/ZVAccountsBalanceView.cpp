@@ -267,12 +267,6 @@ void ZVAccountsBalanceView::updateBadges()
     clearedBalanceView_->show();
     const bool both = !balanceView_->text().isEmpty() && !clearedBalanceView_->text().isEmpty();
     setBadgesSpacing(both ? BadgesSpacing : 0);
-    // Hidden or rendered views get no layout request for the new texts: place the badges now.
-    if (layout()) {
-        layout()->invalidate();
-        layout()->activate();
-    }
-    updateGeometry();
     emit badgesDidChange();
 }
 

@@ -1,6 +1,10 @@
 #include "transactions/ZVTransaction.h"
 
 #include "accounts/ZVAbstractAccount.h"
+#include "accounts/ZVAccount.h"
+#include "accounts/ZVBankStatement.h"
+#include "accounts/ZVCheckbook.h"
+#include "accounts/ZVCheckingAccountInfo.h"
 #include "accounts/ZVCurrency.h"
 #include "budgets/ZVBudgetItemPeriod.h"
 #include "foundation/QBCurrencyFormatter.h"
@@ -147,6 +151,7 @@ void ZVTransaction::setStatus(const ZVTransactionStatus* status, bool updateLink
         }
     }
     updateNumberIfNeeded();
+    invalidateStatementSum();
     // Which transactions count in the balances depends on the status.
     if (ZVAbstractAccount* owner = account())
         owner->invalidateBalances();
@@ -232,6 +237,7 @@ void ZVTransaction::setAccount(ZVAbstractAccount* account)
     ZVAbstractTransaction::setAccount(account);
     if (isLoadingValues())
         return;
+    invalidateStatementSum();
     if (account)
         account->invalidateOwnersSituations();
     invalidateSplitTotals();
@@ -271,6 +277,7 @@ void ZVTransaction::setValueDate(const QDateTime& date, bool updateLinkedTransac
 
 void ZVTransaction::amountDidChange()
 {
+    invalidateStatementSum();
     if (ZVAbstractAccount* owner = account())
         owner->invalidateBalances();
     if (!useSumOfSplits()) {
@@ -310,8 +317,36 @@ void ZVTransaction::setBudgetItemPeriod(ZVBudgetItemPeriod* period)
 
 void ZVTransaction::setStatement(QBDatabaseObject* statement)
 {
-    // The statements' sums are invalidated here once statements are stored.
-    setStoredValue<&Row::setStatement>(statement_, statement);
+    auto* old = dynamic_cast<ZVBankStatement*>(statement_);
+    if (!setStoredValue<&Row::setStatement>(statement_, statement))
+        return;
+    if (old) {
+        old->transactionDidUnlink(this);
+        old->invalidateTransactionsSum();
+    }
+    if (ZVBankStatement* now = bankStatement()) {
+        now->transactionDidLink(this);
+        now->invalidateTransactionsSum();
+    }
+}
+
+ZVBankStatement* ZVTransaction::bankStatement() const
+{
+    return dynamic_cast<ZVBankStatement*>(statement_);
+}
+
+void ZVTransaction::invalidateStatementSum() const
+{
+    if (ZVBankStatement* statement = bankStatement())
+        statement->invalidateTransactionsSum();
+}
+
+void ZVTransaction::setDeleted(bool deleted)
+{
+    const bool changed = deleted != isDeleted();
+    ZVAbstractTransaction::setDeleted(deleted);
+    if (changed)
+        invalidateStatementSum();
 }
 
 void ZVTransaction::setExternalID(const QString& externalID)
@@ -331,7 +366,25 @@ void ZVTransaction::setNumber(const QString& number)
 
 void ZVTransaction::updateNumberIfNeeded()
 {
-    // Checkbooks come with the checking details of bank accounts.
+    if (status_ == ZVTransactionStatus::plannedStatus() || status_ == ZVTransactionStatus::lockedStatus())
+        return;
+    auto* bank = dynamic_cast<ZVAccount*>(account());
+    ZVCheckingAccountInfo* info = bank ? bank->checkingAccountInfo() : nullptr;
+    const QString typed = number();
+    ZVCheckbook* checkbook = info && !typed.isEmpty() ? info->checkbookNamed(typed) : nullptr;
+    if (!checkbook)
+        return;
+    // A checkbook without a next number hands out none and the typed name
+    // stays; a drawn number that names a checkbook again draws no further.
+    static bool drawing = false;
+    if (drawing)
+        return;
+    const QString drawn = checkbook->generateCheckNumber();
+    if (drawn.isNull())
+        return;
+    drawing = true;
+    setNumber(drawn);
+    drawing = false;
 }
 
 bool ZVTransaction::isReadOnly() const

@@ -2,6 +2,7 @@
 
 #include "transactions/ZVAbstractTransaction.h"
 
+class ZVBankStatement;
 class ZVBudgetItemPeriod;
 class ZVCategory;
 class ZVScheduledTransaction;
@@ -50,13 +51,16 @@ public:
     // No undo: the period's remaining-transaction operations carry it.
     void setBudgetItemPeriod(ZVBudgetItemPeriod* period);
     QBDatabaseObject* statement() const { return statement_; }
+    // Keeps both statements' transaction index and empties their sums.
     void setStatement(QBDatabaseObject* statement);
+    ZVBankStatement* bankStatement() const;
+    void setDeleted(bool deleted) override;
     const QString& externalID() const { return externalID_; }
     void setExternalID(const QString& externalID);
 
     void setNumber(const QString& number) override;
-    // Draws the next check number of a checkbook whose name was typed as the
-    // number (nothing until checkbooks are stored).
+    // Draws the next check number of the checkbook whose name was typed as
+    // the number (bank accounts only, not while Planned or Locked).
     void updateNumberIfNeeded();
 
     // A row kept up to date automatically: a remaining transaction of a budget,
@@ -101,6 +105,7 @@ protected:
 
 private:
     void invalidateSplitTotals() const;
+    void invalidateStatementSum() const;
     void invalidateSecurityInfosIfNeeded() const;
     void realisePlannedOccurrence(const ZVTransactionStatus* status);
     void realiseRemainingTransaction();

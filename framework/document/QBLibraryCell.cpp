@@ -8,8 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include <algorithm>
-
 namespace {
 
 void resizeFont(QWidget* widget, const QString& key)
@@ -50,14 +48,4 @@ void QBLibraryCell::userInterfaceSizeDidChange()
     resizeFont(textField(), FontSizeKey);
     for (QWidget* badge : badges())
         resizeFont(badge, BadgeFontSizeKey);
-    // The cell's height is its row's height: follow the font.
-    resize(width(), fittingRowHeight());
-}
-
-int QBLibraryCell::fittingRowHeight() const
-{
-    int height = std::max(textField()->sizeHint().height(), imageView()->height() + 2);
-    for (const QWidget* badge : badges())
-        height = std::max(height, badge->sizeHint().height() + 4);
-    return height;
 }

@@ -16,8 +16,6 @@ public:
 
     void setObjectValue(QBRuntimeObject* object) override;
     void userInterfaceSizeDidChange() override;
-    // The text's, image's and badges' height, with their margins.
-    int fittingRowHeight() const;
 
 private:
     void tintImage();

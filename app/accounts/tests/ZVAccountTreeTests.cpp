@@ -251,8 +251,9 @@ TEST_F(ZVAccountTreeTest, DuplicatedGroupCarriesItsChildren)
     ASSERT_FALSE(archive.isEmpty()) << error.message().toStdString();
     // A pasted archive decodes only the classes of the call site.
     EXPECT_EQ(manager->unarchiveObjectWithData(archive, {&ZVAccountsGroup::staticClass()}), nullptr);
-    auto* duplicate = dynamic_cast<ZVAccountsGroup*>(manager->unarchiveObjectWithData(
-        archive, {&ZVAccountsGroup::staticClass(), &ZVAccount::staticClass(), &ZVPerson::staticClass()}, &error));
+    QList<const QBClass*> classes = ZVAccount::archiveClasses();
+    classes << &ZVAccountsGroup::staticClass() << &ZVPerson::staticClass();
+    auto* duplicate = dynamic_cast<ZVAccountsGroup*>(manager->unarchiveObjectWithData(archive, classes, &error));
     ASSERT_TRUE(duplicate) << error.message().toStdString();
     EXPECT_NE(duplicate->ID(), home->ID());
     ASSERT_EQ(duplicate->accounts().size(), 1);

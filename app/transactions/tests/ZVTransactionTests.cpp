@@ -252,9 +252,9 @@ TEST_F(ZVTransactionTest, AnAccountArchiveCarriesOnlyItsOwnTransactions)
     QBError error;
     const QByteArray archive = manager->archivedDataWithRootObject(account, &error);
     ASSERT_FALSE(archive.isEmpty()) << error.message().toStdString();
-    auto* copy = dynamic_cast<ZVAccount*>(manager->unarchiveObjectWithData(
-        archive, {&ZVAccount::staticClass(), &ZVTransaction::staticClass(), &ZVTransactionSplit::staticClass()},
-        &error));
+    QList<const QBClass*> classes = ZVAccount::archiveClasses();
+    classes << &ZVTransaction::staticClass() << &ZVTransactionSplit::staticClass();
+    auto* copy = dynamic_cast<ZVAccount*>(manager->unarchiveObjectWithData(archive, classes, &error));
     ASSERT_TRUE(copy) << error.message().toStdString();
     ASSERT_EQ(copy->transactions().size(), 1);
     ZVTransaction* decoded = *copy->transactions().begin();

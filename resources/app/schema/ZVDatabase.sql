@@ -299,6 +299,77 @@ CREATE TABLE ZVReport (
 );
 CREATE INDEX ZVReportParent ON ZVReport (parent, "index");
 
+-- Bank statements, and the detail records of bank accounts with the checkbooks
+-- and cards of their checking record.
+CREATE TABLE ZVBankStatement (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    account TEXT,
+    date TEXT,
+    name TEXT,
+    startingBalance TEXT,
+    endingBalance TEXT
+);
+CREATE INDEX ZVBankStatementAccount ON ZVBankStatement (account);
+CREATE INDEX ZVTransactionStatement ON ZVTransaction (statement);
+
+CREATE TABLE ZVCheckingAccountInfo (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    account TEXT
+);
+
+CREATE TABLE ZVCheckbook (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    checkingAccountInfo TEXT,
+    name TEXT,
+    nextCheckNumber TEXT
+);
+CREATE INDEX ZVCheckbookCheckingAccountInfo ON ZVCheckbook (checkingAccountInfo);
+
+CREATE TABLE ZVCard (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    checkingAccountInfo TEXT,
+    name TEXT,
+    number TEXT
+);
+CREATE INDEX ZVCardCheckingAccountInfo ON ZVCard (checkingAccountInfo);
+
+CREATE TABLE ZVCreditCardAccountInfo (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    account TEXT,
+    number TEXT,
+    transfer TEXT,
+    linkedTransaction TEXT
+);
+
+CREATE TABLE ZVSavingsAccountInfo (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    account TEXT,
+    interest TEXT
+);
+
+CREATE TABLE ZVLoanAccountInfo (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    account TEXT,
+    rate TEXT,
+    transfer TEXT,
+    linkedTransaction TEXT,
+    linkedTransactionAmount TEXT
+);
+
 -- Budgets and groups ("class" tells them apart), their items, the items'
 -- periods and the allocations between periods.
 CREATE TABLE ZVBudget (
