@@ -25,6 +25,8 @@ class ZVSecretStore;
 class ZVAccount : public ZVAbstractAccount, public ZVOwnerParent {
     QB_RUNTIME_CLASS(ZVAccount)
 public:
+    // Also clears other accounts' card and loan links to this one.
+    void setDeleted(bool deleted) override;
     ZVAccount();
     ~ZVAccount() override;
 
@@ -152,7 +154,6 @@ private:
     void loadStatements();
     void adoptStatements(const QSet<ZVBankStatement*>& statements);
     void clearLinksToThisAccount();
-    void setDeleted(bool deleted) override;
     void ownerLinked(ZVOwner* owner) const;
     // Takes owners as read, copied or decoded: parent and index, no undo.
     void adoptOwners(const QList<ZVOwner*>& owners);

@@ -20,8 +20,13 @@
 #include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
 #include "store/QBDocumentSynchronizationHandler.h"
+#include "sync/session/QBDatabaseSynchronizationSessionController.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QDir>
@@ -1135,6 +1140,94 @@ void QBDocument::exportViewToPDF(QBPrintView* view, const QString& path, std::fu
 }
 
 // Synchronization sheet
+
+namespace {
+
+// The sheet over the framework's session controller: progress while it prepares and
+// compares, the validate button once changes wait for review.
+class QBSessionControllerSheet : public QBSynchronizationSessionViewController,
+                                 public QBDatabaseSynchronizationSessionPresenter {
+public:
+    QBSessionControllerSheet(const std::shared_ptr<QBDatabaseSynchronizationSession>& session, Completion completion)
+        : controller_(session, std::move(completion)) {
+        controller_.setPresenter(this);
+    }
+    ~QBSessionControllerSheet() override { controller_.setPresenter(nullptr); }
+
+    void start() override { controller_.start(); }
+    void cancel() override { controller_.cancel(); }
+
+    void loadView() override {
+        auto* root = new QWidget();
+        auto* layout = new QVBoxLayout(root);
+        label_ = new QLabel(root);
+        progress_ = new QProgressBar(root);
+        validate_ = new QPushButton(QBFrameworkLocalizedString(QStringLiteral("Validate")), root);
+        auto* cancelButton = new QPushButton(QBFrameworkLocalizedString(QStringLiteral("Cancel")), root);
+        validate_->hide();
+        layout->addWidget(label_);
+        layout->addWidget(progress_);
+        layout->addWidget(validate_);
+        layout->addWidget(cancelButton);
+        QObject::connect(validate_, &QPushButton::clicked, root, [this] { controller_.validate(); });
+        QObject::connect(cancelButton, &QPushButton::clicked, root, [this] { controller_.cancel(); });
+        root_ = root;
+        setView(root);
+    }
+
+    void showPreparing(const QString& text) override {
+        view();
+        label_->setText(text);
+        progress_->setRange(0, 0);
+        progress_->show();
+        validate_->hide();
+    }
+    void showComputing(const QString& text) override {
+        view();
+        label_->setText(text);
+        progress_->setRange(0, 1000);
+        progress_->setValue(0);
+    }
+    void showProgress(quint64 done, quint64 total) override {
+        if (isViewLoaded() && total > 0)
+            progress_->setValue(int(qMin<quint64>(1000, done * 1000 / total)));
+    }
+    void showChanges(const QList<QBSynchronizationChangesGroupPtr>& groups) override {
+        label_->setText(QString::number(groups.size()));
+        progress_->hide();
+        validate_->show();
+    }
+    // Deferred: ending the sheet releases this controller, which is still reporting its end.
+    void close() override {
+        QPointer<QBAttachedWindow> sheet = root_ ? qobject_cast<QBAttachedWindow*>(root_->window()) : nullptr;
+        if (sheet)
+            QTimer::singleShot(0, sheet, [sheet] {
+                if (sheet)
+                    sheet->endSheet();
+            });
+    }
+    bool isOnScreen() const override {
+        return root_ && root_->window() && root_->window()->isVisible();
+    }
+
+private:
+    QBDatabaseSynchronizationSessionController controller_;
+    QPointer<QWidget> root_;
+    QLabel* label_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QPushButton* validate_ = nullptr;
+};
+
+} // namespace
+
+void QBDocument::registerSynchronizationSessionController() {
+    QBSynchronizationSessionViewController::setFactory(
+        [](const std::shared_ptr<QBDatabaseSynchronizationSession>& session,
+           QBSynchronizationSessionViewController::Completion completion)
+            -> std::unique_ptr<QBSynchronizationSessionViewController> {
+            return std::make_unique<QBSessionControllerSheet>(session, std::move(completion));
+        });
+}
 
 QBDatabaseSynchronizationSessionControllerProtocol*
 QBDocument::startSynchronizationSessionController(const std::shared_ptr<QBDatabaseSynchronizationSession>& session,

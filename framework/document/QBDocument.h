@@ -112,6 +112,7 @@ public:
     // Edited state.
     bool isDocumentEdited() const { return changeCount_ != savedChangeCount_; }
     void updateChangeCount(ChangeType change);
+    void synchronizationHandlersDidChange() override { updateChangeCount(ChangeType::Done); }
     int autosaveDelay() const { return autosaveDelayMs_; }
     void setAutosaveDelay(int milliseconds) { autosaveDelayMs_ = milliseconds; }
 
@@ -232,6 +233,9 @@ public:
     // The synchronization sheet: the registered session controller over the
     // document's manager, shown as a sheet "Synchronization Session" unless
     // in the background, then started.
+    // Makes the documents start their sessions through the framework's session controller
+    // (the program calls it once at start-up).
+    static void registerSynchronizationSessionController();
     QBDatabaseSynchronizationSessionControllerProtocol*
     startSynchronizationSessionController(const std::shared_ptr<QBDatabaseSynchronizationSession>& session,
                                           bool inBackground, Completion completion) override;

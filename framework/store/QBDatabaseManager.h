@@ -47,6 +47,8 @@ struct QBDatabaseSaveOutcome {
 class QBDatabaseManagerDocument {
 public:
     virtual ~QBDatabaseManagerDocument() = default;
+    // A handler's stored state changed: the document has something to save.
+    virtual void synchronizationHandlersDidChange() {}
 };
 
 // The owner of one open document database: opens or creates the file,

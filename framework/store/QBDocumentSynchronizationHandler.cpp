@@ -1,6 +1,16 @@
 #include "store/QBDocumentSynchronizationHandler.h"
 
+#include "platform/QBDeferredCalls.h"
+#include "platform/QBLocalizedString.h"
+#include "platform/QBUserDefaults.h"
+#include "store/QBDatabaseManager.h"
+
+#include <QFile>
+#include <QHash>
 #include <QNetworkInterface>
+#include <QThreadPool>
+
+#include <algorithm>
 
 QB_DEFINE_RUNTIME_CLASS(QBDocumentSynchronizationHandler, QBRuntimeObject,
                         [](QBClassBuilder<QBDocumentSynchronizationHandler>& c) {
@@ -11,8 +21,45 @@ QB_DEFINE_RUNTIME_CLASS(QBDocumentSynchronizationHandler, QBRuntimeObject,
                                        &QBDocumentSynchronizationHandler::setLastSynchronizationDate);
                         })
 
-QBDocumentSynchronizationHandler::QBDocumentSynchronizationHandler() = default;
-QBDocumentSynchronizationHandler::~QBDocumentSynchronizationHandler() = default;
+namespace {
+
+QBDocumentSynchronizationHandler::Synchronizer& installedSynchronizer()
+{
+    static QBDocumentSynchronizationHandler::Synchronizer synchronizer;
+    return synchronizer;
+}
+
+void deleteIfTemporary(const QUrl& file, bool temporary)
+{
+    if (temporary && file.isLocalFile())
+        QFile::remove(file.toLocalFile());
+}
+
+} // namespace
+
+void QBDocumentSynchronizationHandler::setSynchronizer(Synchronizer synchronizer)
+{
+    installedSynchronizer() = std::move(synchronizer);
+}
+
+QBDocumentSynchronizationHandler::QBDocumentSynchronizationHandler()
+    : queue_(std::make_unique<QThreadPool>())
+{
+    queue_->setMaxThreadCount(1);
+    std::weak_ptr<int> alive = alive_;
+    defaultsObserver_ = QBUserDefaults::standardUserDefaults()->addObserver(SynchronizeInBackgroundKey,
+                                                                             [this, alive](const QVariant&) {
+                                                                                 if (alive.lock())
+                                                                                     downloadVersionsToSynchronizeIfNeeded();
+                                                                             });
+}
+
+QBDocumentSynchronizationHandler::~QBDocumentSynchronizationHandler()
+{
+    QBUserDefaults::standardUserDefaults()->removeObserver(defaultsObserver_);
+    alive_.reset();
+    queue_->waitForDone();
+}
 
 QString QBDocumentSynchronizationHandler::identifier() const
 {
@@ -29,15 +76,61 @@ QString QBDocumentSynchronizationHandler::identifier() const
     return {};
 }
 
+bool QBDocumentSynchronizationHandler::canSynchronize() const
+{
+    return databaseManager_ && databaseManager_->document() && !databaseManager_->isReadOnly();
+}
+
+bool QBDocumentSynchronizationHandler::isActive() const
+{
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    return active_;
+}
+
 void QBDocumentSynchronizationHandler::setActive(bool active)
 {
-    if (active && !canSynchronize())
-        return;
-    if (active_ == active)
-        return;
-    active_ = active;
+    {
+        std::lock_guard<std::recursive_mutex> lock(lock_);
+        const bool value = active && canSynchronize();
+        if (active_ == value)
+            return;
+        active_ = value;
+        if (value) {
+            activate();
+        } else {
+            deactivate();
+            versions_.clear();
+        }
+    }
     didChangeValueForKey("active");
     activeDidChange();
+    // The state read while loading is what the file holds already.
+    if (databaseManager_ && databaseManager_->isLoaded() && databaseManager_->document())
+        databaseManager_->document()->synchronizationHandlersDidChange();
+}
+
+QDateTime QBDocumentSynchronizationHandler::lastSynchronizationDate() const
+{
+    std::lock_guard<std::mutex> lock(dateLock_);
+    return lastSynchronizationDate_;
+}
+
+void QBDocumentSynchronizationHandler::setLastSynchronizationDate(const QDateTime& date)
+{
+    {
+        std::lock_guard<std::mutex> lock(dateLock_);
+        lastSynchronizationDate_ = date;
+    }
+    if (qbIsMainThread())
+        didChangeValueForKey("lastSynchronizationDate");
+}
+
+bool QBDocumentSynchronizationHandler::hasVersionsWaiting() const
+{
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    return std::any_of(versions_.begin(), versions_.end(), [](const QBDocumentVersionPtr& version) {
+        return version->status() <= QBDocumentVersion::Synchronizing;
+    });
 }
 
 bool QBDocumentSynchronizationHandler::handleArchiveURL(const QUrl&, QBError*)
@@ -48,6 +141,126 @@ bool QBDocumentSynchronizationHandler::handleArchiveURL(const QUrl&, QBError*)
 void QBDocumentSynchronizationHandler::reset()
 {
     setActive(false);
-    active_ = false;
-    lastSynchronizationDate_ = QDateTime();
+    setLastSynchronizationDate(QDateTime());
+}
+
+QList<QBDocumentVersionPtr> QBDocumentSynchronizationHandler::versionsToSynchronize() const
+{
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    return versions_;
+}
+
+void QBDocumentSynchronizationHandler::setVersionsToSynchronize(const QList<QBDocumentVersionPtr>& versions)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(lock_);
+        if (versions.size() == versions_.size() && std::equal(versions.begin(), versions.end(), versions_.begin()))
+            return;
+        QHash<QString, QBDocumentVersionPtr> current;
+        for (const QBDocumentVersionPtr& version : std::as_const(versions_))
+            if (!version->ID().isEmpty())
+                current.insert(version->ID(), version);
+        QList<QBDocumentVersionPtr> listed;
+        listed.reserve(versions.size());
+        for (const QBDocumentVersionPtr& version : versions) {
+            const QBDocumentVersionPtr kept = version->ID().isEmpty() ? nullptr : current.value(version->ID());
+            listed.append(kept ? kept : version);
+        }
+        for (const QBDocumentVersionPtr& version : std::as_const(versions_))
+            if (!listed.contains(version))
+                version->setStatus(QBDocumentVersion::NoLongerListed);
+        versions_ = listed;
+    }
+    downloadVersionsToSynchronizeIfNeeded();
+}
+
+void QBDocumentSynchronizationHandler::downloadVersionsToSynchronizeIfNeeded()
+{
+    if (!QBUserDefaults::standardUserDefaults()->boolForKey(SynchronizeInBackgroundKey))
+        return;
+    const std::weak_ptr<int> alive = alive_;
+    for (const QBDocumentVersionPtr& version : versionsToSynchronize()) {
+        if (version->status() != QBDocumentVersion::Waiting)
+            continue;
+        version->setStatus(QBDocumentVersion::GettingData);
+        version->getData(
+            [this, alive, version](const QUrl& file, bool temporary, const QString& error) {
+                if (version->status() == QBDocumentVersion::NoLongerListed || !alive.lock()) {
+                    deleteIfTemporary(file, temporary);
+                    return;
+                }
+                if (!error.isEmpty() || file.isEmpty()) {
+                    version->setStatus(QBDocumentVersion::Failed);
+                    version->setError(error.isEmpty() ? QBFrameworkLocalizedString(QStringLiteral("SynchronizationOtherCopyMissing"))
+                                                      : error);
+                    deleteIfTemporary(file, temporary);
+                    return;
+                }
+                version->setStatus(QBDocumentVersion::Synchronizing);
+                // The manager's queue lives on the main thread.
+                qbDispatchMain([this, alive, version, file, temporary] {
+                    if (!alive.lock()) {
+                        deleteIfTemporary(file, temporary);
+                        return;
+                    }
+                    merge(version, file, temporary);
+                });
+            },
+            {});
+    }
+}
+
+void QBDocumentSynchronizationHandler::merge(const QBDocumentVersionPtr& version, const QUrl& file, bool temporary)
+{
+    const QImage icon(QStringLiteral(":/framework/images/%1.png").arg(description()));
+    const std::weak_ptr<int> alive = alive_;
+    synchronizeWithFile(
+        file, icon,
+        [version](QBDatabaseSynchronizationSessionControllerProtocol* controller) {
+            version->setSynchronizationSessionController(controller);
+        },
+        [this, alive, version, file, temporary](bool canceled, const QString& error) {
+            version->setSynchronizationSessionController(nullptr);
+            deleteIfTemporary(file, temporary);
+            if (!alive.lock())
+                return;
+            if (canceled) {
+                version->setStatus(QBDocumentVersion::Failed);
+                version->setError(QBFrameworkLocalizedString(QStringLiteral("SynchronizationCanceled")));
+            } else if (!error.isEmpty()) {
+                version->setStatus(QBDocumentVersion::Failed);
+                version->setError(error);
+            } else {
+                validateSynchronizationWithVersion(version);
+            }
+        });
+}
+
+void QBDocumentSynchronizationHandler::synchronizeWithFile(const QUrl& file, const QImage& otherIcon, StartHandler start,
+                                                           MergeCompletion completion)
+{
+    const Synchronizer& synchronizer = installedSynchronizer();
+    if (!databaseManager_ || !synchronizer) {
+        completion(false, QBFrameworkLocalizedString(QStringLiteral("Synchronization is not available.")));
+        return;
+    }
+    synchronizer(*databaseManager_, file, otherIcon, std::move(start), std::move(completion));
+}
+
+void QBDocumentSynchronizationHandler::validateSynchronizationWithVersion(const QBDocumentVersionPtr& version)
+{
+    if (version->isConflict())
+        version->resolveConflict();
+    else
+        setLastSynchronizationDate(version->modificationDate());
+    const std::weak_ptr<int> alive = alive_;
+    queue_->start([this, alive] {
+        if (alive.lock())
+            updateVersionsToSynchronize();
+    });
+}
+
+void QBDocumentSynchronizationHandler::waitForQueue()
+{
+    queue_->waitForDone();
 }

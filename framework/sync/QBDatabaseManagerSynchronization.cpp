@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -20,6 +21,33 @@ QString frameworkText(const QString& key, const QString& fallback)
     return text == key ? fallback : text;
 }
 
+// The queue of each manager, so that its handlers reach it.
+QHash<const QBDatabaseManager*, QBDatabaseManagerSynchronization*>& queuesByManager()
+{
+    static QHash<const QBDatabaseManager*, QBDatabaseManagerSynchronization*> queues;
+    return queues;
+}
+
+void installHandlersSynchronizer()
+{
+    static const bool installed = [] {
+        QBDocumentSynchronizationHandler::setSynchronizer(
+            [](QBDatabaseManager& manager, const QUrl& file, const QImage& otherIcon,
+               QBDocumentSynchronizationHandler::StartHandler start,
+               QBDocumentSynchronizationHandler::MergeCompletion completion) {
+                QBDatabaseManagerSynchronization* queue = queuesByManager().value(&manager);
+                if (!queue) {
+                    completion(false, frameworkText(QStringLiteral("Synchronization is not available."),
+                                                    QStringLiteral("Synchronization is not available.")));
+                    return;
+                }
+                queue->synchronizeWithDatabaseAtURL(file, true, otherIcon, std::move(start), std::move(completion));
+            });
+        return true;
+    }();
+    (void)installed;
+}
+
 } // namespace
 
 QBDatabaseManagerSynchronization::QBDatabaseManagerSynchronization(QBDatabaseManager& manager,
@@ -27,9 +55,15 @@ QBDatabaseManagerSynchronization::QBDatabaseManagerSynchronization(QBDatabaseMan
     : manager_(manager)
     , document_(document)
 {
+    installHandlersSynchronizer();
+    queuesByManager().insert(&manager_, this);
 }
 
-QBDatabaseManagerSynchronization::~QBDatabaseManagerSynchronization() = default;
+QBDatabaseManagerSynchronization::~QBDatabaseManagerSynchronization()
+{
+    if (queuesByManager().value(&manager_) == this)
+        queuesByManager().remove(&manager_);
+}
 
 void QBDatabaseManagerSynchronization::synchronizeWithDatabaseAtURL(const QUrl& URL, bool inBackground,
                                                                     const QImage& otherIcon, StartHandler startHandler,

@@ -76,3 +76,25 @@ TEST_F(QBDocumentSynchronizationSheetTest, WithoutARegisteredControllerTheCaller
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(QBDocumentSynchronizationSheetTest, TheFrameworkControllerEndsARunWithoutAnOtherCopyOnceWithAnError) {
+    QBDocument::registerSynchronizationSessionController();
+    int calls = 0;
+    QString message;
+    bool cancelled = true;
+    QBDatabaseSynchronizationSessionControllerProtocol* controller = document.startSynchronizationSessionController(
+        nullptr, true, [&](bool wasCancelled, const QString& text) {
+            ++calls;
+            cancelled = wasCancelled;
+            message = text;
+        });
+    EXPECT_NE(controller, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(cancelled);
+    EXPECT_FALSE(message.isEmpty());
+}
+
+} // namespace

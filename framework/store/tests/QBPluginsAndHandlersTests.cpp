@@ -32,6 +32,8 @@ public:
         return !refuse;
     }
     bool hasVersionsWaiting() const override { return versionsWaiting; }
+    // These managers have no document: they stand for one here.
+    bool canSynchronize() const override { return true; }
 
     int calls = 0;
     QString comment;

@@ -1,0 +1,185 @@
+// A synchronization session over the store bench's generated documents of 10k, 100k and
+// 1M items, against an equal other copy and one with 10% of its items changed: opening
+// the other copy (private copy, quick_check, load), the working copy and the application
+// (both held on the main thread), and the comparison. Floors: the store's open of the
+// same file, and hash lookups of both ID lists. Peak RSS is reported as a counter.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <benchmark/benchmark.h>
+#include <map>
+#include <optional>
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include "store/QBDatabaseObject.h"
+#include "support/StoreDocumentGenerator.h"
+#include "sync/QBDatabaseManagerSynchronization.h"
+#include "sync/session/QBDatabaseSynchronizationSession.h"
+
+namespace {
+
+double peakRSSMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+QString documentFor(qint64 rows)
+{
+    static std::map<qint64, QString> made;
+    auto found = made.find(rows);
+    if (found != made.end())
+        return found->second;
+    const QString path = QDir::temp().filePath(QStringLiteral("SynchronizationBench-%1.zdb").arg(rows));
+    if (!StoreDocumentGenerator::generate(path, rows))
+        qFatal("Could not generate the benchmark document");
+    made.emplace(rows, path);
+    return path;
+}
+
+// The other copy: the same file, or with every tenth item renamed a minute later.
+QString otherFor(qint64 rows, bool changed)
+{
+    const QString path = QDir::temp().filePath(
+        QStringLiteral("SynchronizationBench-other-%1-%2.zdb").arg(rows).arg(changed ? 1 : 0));
+    if (QFile::exists(path))
+        return path;
+    QFile::copy(documentFor(rows), path);
+    if (changed) {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &db);
+        sqlite3_exec(db,
+                     "UPDATE BenchItem SET name = name || ' changed', lastModificationDate = '2100-01-01 00:00:00'"
+                     " WHERE sqlID % 10 = 0",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    return path;
+}
+
+struct Fixture {
+    explicit Fixture(qint64 rows, bool changed)
+    {
+        QBError error;
+        document = QBDatabaseManager::open<BenchManager>(QUrl::fromLocalFile(documentFor(rows)), nullptr, true, false,
+                                                         &error);
+        synchronization = std::make_unique<QBDatabaseManagerSynchronization>(*document, nullptr);
+        session = std::make_shared<QBDatabaseSynchronizationSession>(
+            *synchronization, QUrl::fromLocalFile(otherFor(rows, changed)),
+            QBDatabaseSynchronizationSession::openerForClass<BenchManager>());
+        session->setCurrentStep(1);
+    }
+    ~Fixture()
+    {
+        session.reset();
+        synchronization.reset();
+    }
+    std::unique_ptr<BenchManager> document;
+    std::unique_ptr<QBDatabaseManagerSynchronization> synchronization;
+    std::shared_ptr<QBDatabaseSynchronizationSession> session;
+};
+
+void StoreOpenFloor(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QBError error;
+        auto manager = QBDatabaseManager::open<BenchManager>(QUrl::fromLocalFile(documentFor(state.range(0))), nullptr,
+                                                             true, false, &error);
+        benchmark::DoNotOptimize(manager.get());
+    }
+    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+}
+
+void OpenOtherCopy(benchmark::State& state)
+{
+    Fixture fixture(state.range(0), false);
+    for (auto _ : state) {
+        QBError error;
+        if (!fixture.session->createOtherDatabaseManager(&error)) {
+            state.SkipWithError(error.message().toUtf8().constData());
+            break;
+        }
+    }
+    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+}
+
+void WorkingCopyMainThreadHold(benchmark::State& state)
+{
+    Fixture fixture(state.range(0), false);
+    fixture.session->createOtherDatabaseManager();
+    for (auto _ : state)
+        fixture.session->prepareSynchronization();
+    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+}
+
+void Compare(benchmark::State& state, bool changed)
+{
+    Fixture fixture(state.range(0), changed);
+    fixture.session->createOtherDatabaseManager();
+    fixture.session->prepareSynchronization();
+    for (auto _ : state) {
+        fixture.session->computeChanges();
+        benchmark::DoNotOptimize(fixture.session->changes().size());
+    }
+    state.counters["groups"] = double(fixture.session->changes().size());
+    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
+}
+void CompareEqual(benchmark::State& state) { Compare(state, false); }
+void CompareTenPercentChanged(benchmark::State& state) { Compare(state, true); }
+
+void HashLookupFloor(benchmark::State& state)
+{
+    Fixture fixture(state.range(0), false);
+    fixture.session->createOtherDatabaseManager();
+    fixture.session->prepareSynchronization();
+    const QStringList local = fixture.synchronization->synchronizingObjectIDsForStep(*fixture.session->databaseManager(), 1);
+    const QStringList other
+        = fixture.synchronization->synchronizingObjectIDsForStep(*fixture.session->otherDatabaseManager(), 1);
+    for (auto _ : state) {
+        qint64 found = 0;
+        for (const QString& ID : local)
+            found += fixture.session->otherDatabaseManager()->objectWithID(ID) != nullptr;
+        for (const QString& ID : other)
+            found += fixture.session->databaseManager()->objectWithID(ID) != nullptr;
+        benchmark::DoNotOptimize(found);
+    }
+}
+
+void ApplyMainThreadHold(benchmark::State& state)
+{
+    std::optional<Fixture> fixture;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fixture.reset();
+        fixture.emplace(state.range(0), true);
+        fixture->session->createOtherDatabaseManager();
+        fixture->session->prepareSynchronization();
+        fixture->session->computeChanges();
+        state.ResumeTiming();
+        fixture->session->applyChanges();
+    }
+    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+}
+
+} // namespace
+
+BENCHMARK(StoreOpenFloor)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(OpenOtherCopy)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(WorkingCopyMainThreadHold)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(CompareEqual)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(CompareTenPercentChanged)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(HashLookupFloor)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ApplyMainThreadHold)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
