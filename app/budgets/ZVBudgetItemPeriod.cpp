@@ -1,8 +1,463 @@
 #include "budgets/ZVBudgetItemPeriod.h"
 
+#include "accounts/ZVAccount.h"
+#include "accounts/ZVCategory.h"
+#include "accounts/ZVCurrency.h"
+#include "budgets/ZVBudget.h"
+#include "budgets/ZVBudgetItem.h"
+#include "budgets/ZVBudgetItemPeriodAllocation.h"
+#include "budgets/ZVBudgetsSupport.h"
+#include "foundation/QBDateFormatter.h"
+#include "library/ZVLibrary.h"
+#include "library/ZVModelSupport.h"
+#include "platform/QBLocalizedString.h"
+#include "platform/QBWeakPointer.h"
+#include "store/QBDatabaseResultSet.h"
+#include "store/QBStoredClass.h"
 #include "store/QBStoredClassBuilder.h"
+#include "transactions/ZVAmountArithmetic.h"
+#include "transactions/ZVTransaction.h"
+#include "transactions/ZVTransactionSplit.h"
+#include "transactions/ZVTransactionStatus.h"
 
-QB_DEFINE_STORED_CLASS(ZVBudgetItemPeriod, QBDatabaseObject, [](QBStoredClassBuilder<ZVBudgetItemPeriod>&) {})
+QB_DEFINE_STORED_CLASS(ZVBudgetItemPeriod, QBDatabaseObject, [](QBStoredClassBuilder<ZVBudgetItemPeriod>& c) {
+    c.table(QStringLiteral("ZVBudgetItemPeriod"));
+    c.flags(QBStoredClassFlag::Stored);
+    c.synchronizationPriority(2000);
+    c.field({QStringLiteral("item"), QBColumnEncoding::Reference}, &ZVBudgetItemPeriod::item,
+            &ZVBudgetItemPeriod::setItem);
+    c.field({QStringLiteral("index"), QBColumnEncoding::Int64}, &ZVBudgetItemPeriod::index,
+            &ZVBudgetItemPeriod::setIndex);
+    // Compared by the class, in the budget's currency.
+    c.field({QStringLiteral("amount"), QBColumnEncoding::Decimal}, &ZVBudgetItemPeriod::amount,
+            &ZVBudgetItemPeriod::setAmount);
+    c.field({QStringLiteral("startDate"), QBColumnEncoding::Date}, &ZVBudgetItemPeriod::startDate,
+            &ZVBudgetItemPeriod::setStartDate);
+    c.field({QStringLiteral("endDate"), QBColumnEncoding::Date}, &ZVBudgetItemPeriod::endDate,
+            &ZVBudgetItemPeriod::setEndDate);
+    c.property(QStringLiteral("balance"), &ZVBudgetItemPeriod::balance);
+    c.property(QStringLiteral("plannedBalance"), &ZVBudgetItemPeriod::plannedBalance);
+    c.property(QStringLiteral("totalBalance"), &ZVBudgetItemPeriod::totalBalance)
+        .dependsOn({QStringLiteral("balance"), QStringLiteral("plannedBalance")});
+    c.property(QStringLiteral("exceeded"), &ZVBudgetItemPeriod::isExceeded)
+        .dependsOn({QStringLiteral("item.income"), QStringLiteral("totalBalance"), QStringLiteral("amount")});
+    c.property(QStringLiteral("title"), &ZVBudgetItemPeriod::title)
+        .dependsOn({QStringLiteral("startDate"), QStringLiteral("endDate")});
+    c.property(QStringLiteral("fullTitle"), &ZVBudgetItemPeriod::fullTitle)
+        .dependsOn({QStringLiteral("item.budget.name"), QStringLiteral("item.category.fullName"),
+                    QStringLiteral("title")});
+    c.creatable();
+})
+
+using namespace ZVModelSupport;
+using ZVBudgetsSupport::UndoRegistrationOff;
 
 ZVBudgetItemPeriod::ZVBudgetItemPeriod() = default;
 ZVBudgetItemPeriod::~ZVBudgetItemPeriod() = default;
+
+void ZVBudgetItemPeriod::awakeFromCreation()
+{
+    QBDatabaseObject::awakeFromCreation();
+    setAmount(QBDecimal());
+}
+
+void ZVBudgetItemPeriod::setItem(ZVBudgetItem* item)
+{
+    if (item_ == item)
+        return;
+    item_ = item;
+    didChangeValueForKey(u"item");
+    addModification();
+}
+
+void ZVBudgetItemPeriod::setIndex(qint64 index)
+{
+    if (index_ == index)
+        return;
+    index_ = index;
+    didChangeValueForKey(u"index");
+    addModification();
+}
+
+void ZVBudgetItemPeriod::setStartDate(const QDateTime& date)
+{
+    if (date == startDate_)
+        return;
+    startDate_ = date;
+    didChangeValueForKey(u"startDate");
+    addModification();
+}
+
+void ZVBudgetItemPeriod::setEndDate(const QDateTime& date)
+{
+    if (date == endDate_)
+        return;
+    endDate_ = date;
+    didChangeValueForKey(u"endDate");
+    addModification();
+}
+
+void ZVBudgetItemPeriod::setAmount(const QBDecimal& amount)
+{
+    QBDecimal value = amount.isNaN() ? QBDecimal::zero() : amount;
+    if (isLoadingValues()) {
+        amount_ = value;
+        didChangeValueForKey(u"amount");
+        return;
+    }
+    if (item_ && ((item_->isIncome() && value < QBDecimal::zero()) || (!item_->isIncome() && value > QBDecimal::zero())))
+        value = -value;
+    if (value == amount_)
+        return;
+    registerUndo([this, old = amount_] { setAmount(old); });
+    amount_ = value;
+    didChangeValueForKey(u"amount");
+    if (item_) {
+        item_->invalidateDisplayedBalances();
+        if (ZVBudget* budget = item_->budget())
+            budget->invalidateBalances();
+    }
+    if (ZVLibrary* library = ZVLibrary::libraryOf(databaseManager()))
+        library->setNeedsComputeRemainingTransactions();
+    addModification();
+}
+
+ZVCurrency* ZVBudgetItemPeriod::currency() const
+{
+    const ZVBudget* budget = item_ ? item_->budget() : nullptr;
+    return budget ? budget->currency() : nullptr;
+}
+
+// Splits and balances -------------------------------------------------------
+
+void ZVBudgetItemPeriod::addSplit(ZVTransactionSplit* split)
+{
+    if (!split || splits_.contains(split))
+        return;
+    splits_.insert(split);
+    didChangeValueForKey(u"splits");
+    invalidateBalances();
+}
+
+void ZVBudgetItemPeriod::removeSplit(ZVTransactionSplit* split)
+{
+    if (!splits_.remove(split))
+        return;
+    didChangeValueForKey(u"splits");
+    invalidateBalances();
+}
+
+QBDecimal ZVBudgetItemPeriod::balance() const
+{
+    if (!balance_)
+        computeBalances();
+    return *balance_;
+}
+
+QBDecimal ZVBudgetItemPeriod::plannedBalance() const
+{
+    if (!plannedBalance_)
+        computeBalances();
+    return *plannedBalance_;
+}
+
+QBDecimal ZVBudgetItemPeriod::totalBalance() const
+{
+    return ZVAmountArithmetic::add(balance(), plannedBalance(), currency());
+}
+
+bool ZVBudgetItemPeriod::isExceeded() const
+{
+    const QBDecimal total = totalBalance();
+    if (item_ && item_->isIncome())
+        return total > amount_;
+    return total < amount_;
+}
+
+void ZVBudgetItemPeriod::computeBalances() const
+{
+    const ZVCurrency* target = currency();
+    QBDecimal real = QBDecimal::zero();
+    QBDecimal planned = QBDecimal::zero();
+    for (const ZVTransactionSplit* split : std::as_const(splits_)) {
+        const auto* transaction = dynamic_cast<const ZVTransaction*>(split->transaction());
+        if (!transaction)
+            continue;
+        const ZVTransactionStatus* status = transaction->status();
+        const bool isPlanned = status == ZVTransactionStatus::plannedStatus();
+        if (!isPlanned && (!status || status == ZVTransactionStatus::canceledStatus()))
+            continue;
+        const ZVAbstractAccount* account = transaction->account();
+        const QBDecimal value
+            = ZVBudgetsSupport::converted(split->amount(), account ? account->currency() : nullptr, target);
+        QBDecimal& sum = isPlanned ? planned : real;
+        sum = ZVAmountArithmetic::add(sum, value, target);
+    }
+    balance_ = real;
+    plannedBalance_ = planned;
+}
+
+void ZVBudgetItemPeriod::invalidateBalances()
+{
+    if (!balance_ && !plannedBalance_)
+        return;
+    balance_.reset();
+    plannedBalance_.reset();
+    didChangeValueForKey(u"balance");
+    didChangeValueForKey(u"plannedBalance");
+    const bool propagate = ZVBudgetsSupport::propagatesBalances();
+    if (item_) {
+        if (propagate || item_->currentPeriodIfCached() == this) {
+            if (ZVBudget* budget = item_->budget())
+                budget->invalidateBalances();
+        }
+        if (propagate || item_->displayedPeriods().contains(this))
+            item_->invalidateDisplayedBalances();
+    }
+    if (ZVLibrary* library = ZVLibrary::libraryOf(databaseManager()))
+        library->setNeedsComputeRemainingTransactions();
+}
+
+QBDecimal ZVBudgetItemPeriod::receivedAmount(const ZVBudgetItemPeriodAllocation* allocation) const
+{
+    const ZVBudgetItemPeriod* sender = allocation->sender();
+    return ZVBudgetsSupport::converted(allocation->amount(), sender ? sender->currency() : nullptr, currency());
+}
+
+QBDecimal ZVBudgetItemPeriod::ownRemainingBalance() const
+{
+    const ZVCurrency* target = currency();
+    QBDecimal r = balance();
+    for (const ZVBudgetItemPeriodAllocation* allocation : std::as_const(receivedAllocations_))
+        r = ZVAmountArithmetic::add(r, receivedAmount(allocation), target);
+    for (const ZVBudgetItemPeriodAllocation* allocation : std::as_const(sentAllocations_))
+        r = ZVAmountArithmetic::subtract(r, allocation->amount(), target);
+    return r;
+}
+
+QBDecimal ZVBudgetItemPeriod::remainingBalance() const
+{
+    QBDecimal r = ownRemainingBalance();
+    if (!item_ || !ZVBudgetsSupport::propagatesBalances())
+        return r;
+    const qsizetype k = item_->periods().indexOf(const_cast<ZVBudgetItemPeriod*>(this));
+    for (qsizetype i = 0; i < k; ++i)
+        r = ZVAmountArithmetic::add(r, item_->periods()[i]->ownRemainingBalance(), currency());
+    return r;
+}
+
+// Allocations ---------------------------------------------------------------
+
+void ZVBudgetItemPeriod::addSentAllocation(ZVBudgetItemPeriodAllocation* allocation)
+{
+    if (!allocation || sentAllocations_.contains(allocation))
+        return;
+    registerUndo([this, allocation] { removeSentAllocation(allocation); });
+    sentAllocations_.insert(allocation);
+    didChangeValueForKey(u"sentAllocations");
+    if (item_)
+        item_->invalidateDisplayedBalances();
+}
+
+void ZVBudgetItemPeriod::removeSentAllocation(ZVBudgetItemPeriodAllocation* allocation)
+{
+    if (!sentAllocations_.contains(allocation))
+        return;
+    registerUndo([this, allocation] { addSentAllocation(allocation); });
+    sentAllocations_.remove(allocation);
+    didChangeValueForKey(u"sentAllocations");
+    if (item_)
+        item_->invalidateDisplayedBalances();
+}
+
+void ZVBudgetItemPeriod::addReceivedAllocation(ZVBudgetItemPeriodAllocation* allocation)
+{
+    if (!allocation || receivedAllocations_.contains(allocation))
+        return;
+    registerUndo([this, allocation] { removeReceivedAllocation(allocation); });
+    receivedAllocations_.insert(allocation);
+    didChangeValueForKey(u"receivedAllocations");
+    if (item_)
+        item_->invalidateDisplayedBalances();
+}
+
+void ZVBudgetItemPeriod::removeReceivedAllocation(ZVBudgetItemPeriodAllocation* allocation)
+{
+    if (!receivedAllocations_.contains(allocation))
+        return;
+    registerUndo([this, allocation] { addReceivedAllocation(allocation); });
+    receivedAllocations_.remove(allocation);
+    didChangeValueForKey(u"receivedAllocations");
+    if (item_)
+        item_->invalidateDisplayedBalances();
+}
+
+// Remaining transactions ----------------------------------------------------
+
+void ZVBudgetItemPeriod::addRemainingTransaction(ZVTransaction* transaction)
+{
+    if (!transaction || remainingTransactions_.contains(transaction))
+        return;
+    remainingTransactions_.insert(transaction);
+    didChangeValueForKey(u"remainingTransactions");
+    transaction->setBudgetItemPeriod(this);
+}
+
+void ZVBudgetItemPeriod::removeRemainingTransaction(ZVTransaction* transaction)
+{
+    if (remainingTransactions_.remove(transaction))
+        didChangeValueForKey(u"remainingTransactions");
+    if (transaction && transaction->budgetItemPeriod() == this)
+        transaction->setBudgetItemPeriod(nullptr);
+}
+
+ZVTransaction* ZVBudgetItemPeriod::remainingTransaction(ZVAccount* account)
+{
+    QBDatabaseManager* manager = databaseManager();
+    UndoRegistrationOff undoOff(manager);
+    ZVTransaction* found = nullptr;
+    for (ZVTransaction* transaction : std::as_const(remainingTransactions_)) {
+        if (transaction->account() == account) {
+            found = transaction;
+            break;
+        }
+    }
+    if (!found && account && manager) {
+        found = QBDatabaseObject::create<ZVTransaction>(manager);
+        if (!found)
+            return nullptr;
+        found->setDate(endDate_);
+        found->setStatus(ZVTransactionStatus::plannedStatus());
+        found->addSplit();
+        account->addTransactions({found});
+        addRemainingTransaction(found);
+    }
+    if (found && !found->splits().isEmpty())
+        found->splits().first()->setCategory(item_ ? item_->category() : nullptr);
+    return found;
+}
+
+// Texts ---------------------------------------------------------------------
+
+QString ZVBudgetItemPeriod::title() const
+{
+    return fillFormat(QStringLiteral("%@ - %@"), {QBDateFormatter::formatDate(startDate_, QBDateFormatter::ShortStyle),
+                                                  QBDateFormatter::formatDate(endDate_, QBDateFormatter::ShortStyle)});
+}
+
+QString ZVBudgetItemPeriod::fullTitle() const
+{
+    const ZVBudget* budget = item_ ? item_->budget() : nullptr;
+    const ZVCategory* category = item_ ? item_->category() : nullptr;
+    return fillFormat(QStringLiteral("%@ (%@, %@)"),
+                      {budget ? budget->name() : QString(),
+                       category ? category->fullName() : QBLocalizedString(QStringLiteral("OtherCategories")), title()});
+}
+
+QString ZVBudgetItemPeriod::synchronizationDescription() const
+{
+    return fillFormat(QBLocalizedSynchronizationString(QStringLiteral("BudgetItemPeriod")),
+                      {title(), item_ ? item_->synchronizationDescription() : QString()});
+}
+
+QBSynchronizationChangeList ZVBudgetItemPeriod::compareWithObject(QBDatabaseObject* other)
+{
+    QBSynchronizationChangeList changes = QBDatabaseObject::compareWithObject(other);
+    const auto* period = dynamic_cast<const ZVBudgetItemPeriod*>(other);
+    if (!period)
+        return changes;
+    addChange(changes, QBSynchronizationChange::compareAmount(
+                           amount_, this, period->amount_, other, QStringLiteral("BudgetItemPeriod.amount"),
+                           [](QBDatabaseObject* target, const QBDecimal& value) {
+                               if (auto* changed = dynamic_cast<ZVBudgetItemPeriod*>(target))
+                                   changed->setAmount(value);
+                           },
+                           QStringLiteral("item.budget.currency")));
+    return changes;
+}
+
+// Stored form ---------------------------------------------------------------
+
+void ZVBudgetItemPeriod::readColumns(QBDatabaseResultSet& row)
+{
+    QBDatabaseObject::readColumns(row);
+    loadAllocations();
+    loadRemainingTransactions();
+}
+
+void ZVBudgetItemPeriod::loadAllocations()
+{
+    QBDatabaseManager* manager = databaseManager();
+    const QBStoredClass* stored = QBStoredClass::of(ZVBudgetItemPeriodAllocation::staticClass());
+    if (!manager || !stored || stored->table().isEmpty())
+        return;
+    forEachRow(manager, QStringLiteral("SELECT * FROM ZVBudgetItemPeriodAllocation WHERE \"sender\" = :sender"),
+               QStringLiteral("sender"), ID(), [&](QBDatabaseResultSet& row) {
+                   if (manager->objectWithID(row.stringForColumn(QStringLiteral("ID"))))
+                       return;
+                   if (auto* allocation = QBDatabaseObject::createFromRow<ZVBudgetItemPeriodAllocation>(manager, row))
+                       sentAllocations_.insert(allocation);
+               });
+}
+
+void ZVBudgetItemPeriod::loadRemainingTransactions()
+{
+    QBDatabaseManager* manager = databaseManager();
+    if (!manager)
+        return;
+    QStringList IDs;
+    forEachRow(manager, QStringLiteral("SELECT ID FROM ZVTransaction WHERE \"budgetItemPeriod\" = :budgetItemPeriod"),
+               QStringLiteral("budgetItemPeriod"), ID(),
+               [&](QBDatabaseResultSet& row) { IDs.append(row.stringForColumn(QStringLiteral("ID"))); });
+    QBWeakPointer<ZVBudgetItemPeriod> self(this);
+    for (const QString& transactionID : std::as_const(IDs)) {
+        manager->requestObjectWithID(transactionID, [self](QBDatabaseObject* found) {
+            auto* transaction = dynamic_cast<ZVTransaction*>(found);
+            if (ZVBudgetItemPeriod* period = self.get(); period && transaction)
+                period->remainingTransactions_.insert(transaction);
+        });
+    }
+}
+
+void ZVBudgetItemPeriod::takeValuesFrom(const QBDatabaseObject& source)
+{
+    QBDatabaseObject::takeValuesFrom(source);
+    const auto* period = dynamic_cast<const ZVBudgetItemPeriod*>(&source);
+    if (!period || isBeingImported())
+        return;
+    QBDatabaseManager* manager = databaseManager();
+    for (ZVBudgetItemPeriodAllocation* allocation : period->sentAllocations_) {
+        auto* copy = manager->objectWithID<ZVBudgetItemPeriodAllocation>(allocation->ID());
+        if (!copy)
+            copy = dynamic_cast<ZVBudgetItemPeriodAllocation*>(allocation->copyInDatabaseManager(manager));
+        if (copy)
+            sentAllocations_.insert(copy);
+    }
+    QBWeakPointer<ZVBudgetItemPeriod> self(this);
+    for (const ZVTransaction* transaction : period->remainingTransactions_) {
+        manager->requestObjectWithID(transaction->ID(), [self](QBDatabaseObject* found) {
+            auto* copy = dynamic_cast<ZVTransaction*>(found);
+            if (ZVBudgetItemPeriod* target = self.get(); target && copy)
+                target->remainingTransactions_.insert(copy);
+        });
+    }
+}
+
+void ZVBudgetItemPeriod::deleteOwnedObjects(bool recordTombstone)
+{
+    if (item_)
+        item_->removePeriods({this});
+    if (QBDatabaseManager* manager = databaseManager()) {
+        manager->performBlockWithoutModifyingLastModificationDates([this] {
+            for (ZVTransactionSplit* split : QSet<ZVTransactionSplit*>(splits_))
+                split->setBudgetItemPeriod(nullptr);
+        });
+    }
+    for (ZVBudgetItemPeriodAllocation* allocation : QSet<ZVBudgetItemPeriodAllocation*>(sentAllocations_))
+        allocation->deleteObject(recordTombstone);
+    for (ZVBudgetItemPeriodAllocation* allocation : QSet<ZVBudgetItemPeriodAllocation*>(receivedAllocations_))
+        allocation->deleteObject(recordTombstone);
+    for (ZVTransaction* transaction : QSet<ZVTransaction*>(remainingTransactions_))
+        deleteChild(transaction, QStringLiteral("budgetItemPeriod"));
+    QBDatabaseObject::deleteOwnedObjects(recordTombstone);
+}

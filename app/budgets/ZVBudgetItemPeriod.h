@@ -1,15 +1,118 @@
 #pragma once
 
+#include <QDateTime>
+#include <QSet>
+
+#include <optional>
+
+#include "platform/QBDecimal.h"
 #include "store/QBDatabaseObject.h"
 
-// One period of a budget item. Declared with the operations the accounts and
-// currencies call; its own table, fields and balances come with its subsystem.
+class ZVAccount;
+class ZVBudgetItem;
+class ZVBudgetItemPeriodAllocation;
+class ZVCurrency;
+class ZVTransaction;
+class ZVTransactionSplit;
+
+// One period of a budget item: the planned amount for its days and what
+// happened in them (the splits the library assigns), the allocations it
+// sends and receives, and its remaining transactions. Made by its item.
+//
+// Table "ZVBudgetItemPeriod": "item", "index", "amount", "startDate",
+// "endDate" (the last day itself). Balances are in the budget's currency,
+// cached until invalidated.
 class ZVBudgetItemPeriod : public QBDatabaseObject {
     QB_RUNTIME_CLASS(ZVBudgetItemPeriod)
 public:
     ZVBudgetItemPeriod();
     ~ZVBudgetItemPeriod() override;
 
-    // Drops the cached balances (none are cached yet).
-    void invalidateBalances() {}
+    ZVBudgetItem* item() const { return item_; }
+    void setItem(ZVBudgetItem* item);
+    qint64 index() const { return index_; }
+    void setIndex(qint64 index);
+    const QBDecimal& amount() const { return amount_; }
+    // Signed by the item (an income item's amount is never negative, an
+    // expense item's never positive); none means zero; with undo.
+    void setAmount(const QBDecimal& amount);
+    const QDateTime& startDate() const { return startDate_; }
+    void setStartDate(const QDateTime& date);
+    const QDateTime& endDate() const { return endDate_; }
+    void setEndDate(const QDateTime& date);
+
+    // The currency of the item's budget.
+    ZVCurrency* currency() const;
+
+    const QSet<ZVTransactionSplit*>& splits() const { return splits_; }
+    // Called by the split itself; no undo.
+    void addSplit(ZVTransactionSplit* split);
+    void removeSplit(ZVTransactionSplit* split);
+
+    // Real splits (created, imported, cleared, locked) and planned ones,
+    // converted into the budget's currency; canceled ones count nowhere.
+    QBDecimal balance() const;
+    QBDecimal plannedBalance() const;
+    QBDecimal totalBalance() const;
+    // More spent (expense) or earned (income) than planned; equal is not.
+    bool isExceeded() const;
+    // Drops the cached balances; nothing while none is cached.
+    void invalidateBalances();
+    // Balance plus received minus sent allocations, and with carry-over the
+    // same of every earlier period of the item. Never cached.
+    QBDecimal remainingBalance() const;
+
+    const QSet<ZVBudgetItemPeriodAllocation*>& sentAllocations() const { return sentAllocations_; }
+    const QSet<ZVBudgetItemPeriodAllocation*>& receivedAllocations() const { return receivedAllocations_; }
+    // With undo; the item's displayed balances follow.
+    void addSentAllocation(ZVBudgetItemPeriodAllocation* allocation);
+    void removeSentAllocation(ZVBudgetItemPeriodAllocation* allocation);
+    void addReceivedAllocation(ZVBudgetItemPeriodAllocation* allocation);
+    void removeReceivedAllocation(ZVBudgetItemPeriodAllocation* allocation);
+    // For loading: the set without upkeep.
+    void adoptSentAllocation(ZVBudgetItemPeriodAllocation* allocation) { sentAllocations_.insert(allocation); }
+    void adoptReceivedAllocation(ZVBudgetItemPeriodAllocation* allocation) { receivedAllocations_.insert(allocation); }
+    // An allocation's amount received here, in this period's currency.
+    QBDecimal receivedAmount(const ZVBudgetItemPeriodAllocation* allocation) const;
+
+    const QSet<ZVTransaction*>& remainingTransactions() const { return remainingTransactions_; }
+    void addRemainingTransaction(ZVTransaction* transaction);
+    void removeRemainingTransaction(ZVTransaction* transaction);
+    // The planned transaction of this period in that account, made when
+    // missing; no undo step is left.
+    ZVTransaction* remainingTransaction(ZVAccount* account);
+
+    // "<start> - <end>" in the short date style.
+    QString title() const;
+    // "<budget> (<category>, <title>)".
+    QString fullTitle() const;
+
+    QString synchronizationDescription() const override;
+    bool shouldCreateIfMissing() const override { return false; }
+    QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
+
+protected:
+    void awakeFromCreation() override;
+    void readColumns(QBDatabaseResultSet& row) override;
+    void takeValuesFrom(const QBDatabaseObject& source) override;
+    void deleteOwnedObjects(bool recordTombstone) override;
+
+private:
+    void computeBalances() const;
+    // This period's balance and allocations, without carry-over.
+    QBDecimal ownRemainingBalance() const;
+    void loadAllocations();
+    void loadRemainingTransactions();
+
+    ZVBudgetItem* item_ = nullptr;
+    qint64 index_ = -1;
+    QBDecimal amount_ = QBDecimal::zero();
+    QDateTime startDate_;
+    QDateTime endDate_;
+    QSet<ZVTransactionSplit*> splits_;
+    mutable std::optional<QBDecimal> balance_;
+    mutable std::optional<QBDecimal> plannedBalance_;
+    QSet<ZVBudgetItemPeriodAllocation*> sentAllocations_;
+    QSet<ZVBudgetItemPeriodAllocation*> receivedAllocations_;
+    QSet<ZVTransaction*> remainingTransactions_;
 };

@@ -1,5 +1,7 @@
 #include "library/ZVDatabaseManagerSynchronization.h"
 
+#include "budgets/ZVAbstractBudget.h"
+#include "budgets/ZVBudgetItem.h"
 #include "import/plugins/ZVImportPlugin.h"
 #include "import/plugins/ZVImportPluginsList.h"
 #include "library/ZVLibrary.h"
@@ -87,8 +89,13 @@ void ZVDatabaseManagerSynchronization::prepareSecondStep(QBDatabaseManager& othe
         takeConditionID(ownReport->transactionsCondition(), theirReport->transactionsCondition());
         takeConditionID(ownReport->splitsCondition(), theirReport->splitsCondition());
     }
-    // Here, once they exist: the items of every leaf budget synchronize their
-    // periods with their counterparts.
+    // Both copies hold the same periods under the same IDs before they are compared.
+    for (ZVAbstractBudget* node : own->flatBudgets(false)) {
+        for (ZVBudgetItem* item : node->items()) {
+            if (auto* counterpart = other.objectWithID<ZVBudgetItem>(item->ID()))
+                item->synchronizePeriodsWithItems({counterpart});
+        }
+    }
 }
 
 void ZVDatabaseManagerSynchronization::prepareEveryStep(QBDatabaseManager& other)

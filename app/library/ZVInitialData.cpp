@@ -14,6 +14,8 @@
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
 #include "accounts/ZVPerson.h"
+#include "budgets/ZVBudget.h"
+#include "budgets/ZVBudgetItem.h"
 #include "foundation/QBCSVReader.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"
@@ -296,8 +298,21 @@ void ZVInitialData::addSampleData(ZVDatabaseManager& manager, const QString& sam
     }
 
     // 6. The budget following the first account, one item per top-level
-    // category with its amount (none beyond the listed seven), is added here
-    // once budgets are stored.
+    // category with its amount (none beyond the listed seven).
+    if (auto* budget = QBDatabaseObject::create<ZVBudget>(&manager)) {
+        if (firstAccount)
+            budget->addAccounts({firstAccount});
+        const QList<int>& amounts = sampleBudgetAmounts();
+        const QList<ZVCategory*> topLevel = library->categories();
+        for (qsizetype i = 0; i < topLevel.size() && i < amounts.size(); ++i) {
+            auto* item = QBDatabaseObject::create<ZVBudgetItem>(&manager);
+            item->setCategory(topLevel[i]);
+            item->setAmount(QBDecimal(amounts[i]) * multiplier);
+            item->setStartDate(start);
+            budget->addItems({item});
+        }
+        library->addBudgets({budget});
+    }
 
     // 7. The savings account, between the first account and the person.
     auto* savings = QBDatabaseObject::create<ZVAccount>(&manager);

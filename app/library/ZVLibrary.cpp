@@ -508,7 +508,7 @@ QList<ZVAccount*> ZVLibrary::includedInTotalAccounts() const
 QList<ZVAbstractBudget*> ZVLibrary::flatBudgets(bool includingGroups) const
 {
     QList<ZVAbstractBudget*> nodes;
-    flattenTree(budgets_, includingGroups, [](ZVAbstractBudget* node) { return node->budgets(); }, nodes);
+    flattenTree(budgets(), includingGroups, [](ZVAbstractBudget* node) { return node->budgets(); }, nodes);
     return nodes;
 }
 
@@ -678,7 +678,7 @@ void ZVLibrary::loadCollections()
     loadWholeTable(manager, QStringLiteral("SELECT * FROM ZVInvoice"), &ZVInvoice::staticClass(), false, invoices_);
     loadWholeTable(manager, QStringLiteral("SELECT * FROM ZVInvoiceTemplate ORDER BY \"index\""),
                    classOfTable(QStringLiteral("ZVInvoiceTemplate")), false, invoiceTemplates_);
-    loadParentedMembers(this, QStringLiteral("ZVBudget"), ZVAbstractBudget::staticClass(), budgets_);
+    loadBudgets();
     loadAccounts();
     loadFreeScheduledTransactions();
     if (hasTable(ZVReport::staticClass()))
@@ -781,7 +781,10 @@ void ZVLibrary::takeValuesFrom(const QBDatabaseObject& source)
     clients_ = counterparts(library->clients_, manager);
     invoices_ = counterparts(library->invoices_, manager);
     invoiceTemplates_ = counterparts(library->invoiceTemplates_, manager);
-    budgets_ = counterparts(library->budgets_, manager);
+    for (ZVAbstractBudget* node : counterparts(library->budgets(), manager)) {
+        node->adoptLoadedParent(this);
+        storedBudgets().append(node);
+    }
     for (ZVAbstractAccount* node : counterparts(library->accounts(), manager)) {
         node->adoptLoadedParent(this);
         storedAccounts().append(node);
@@ -811,7 +814,7 @@ void ZVLibrary::setID(const QString& ID)
         node->addModification();
     for (ZVAbstractReport* report : reports())
         report->addModification();
-    for (ZVAbstractBudget* budget : std::as_const(budgets_))
+    for (ZVAbstractBudget* budget : budgets())
         budget->addModification();
     for (ZVCategory* category : categories())
         category->addModification();
@@ -896,8 +899,11 @@ QBSynchronizationChangeList ZVLibrary::compareWithObject(QBDatabaseObject* other
                 if (auto* library = dynamic_cast<ZVLibrary*>(target))
                     library->setReports(reordered(library->reports(), IDs));
             });
-    // Budgets: compared here once their tree has set operations.
-    compare(asObjects(budgets_), asObjects(otherLibrary->budgets_), "Library.budgets", {});
+    compare(asObjects(budgets()), asObjects(otherLibrary->budgets()), "Library.budgets",
+            [reordered](QBDatabaseObject* target, const QStringList& IDs) {
+                if (auto* library = dynamic_cast<ZVLibrary*>(target))
+                    library->setBudgets(reordered(library->budgets(), IDs));
+            });
     compare(asObjects(currencies_), asObjects(otherLibrary->currencies_), "Library.currencies",
             [reordered](QBDatabaseObject* target, const QStringList& IDs) {
                 if (auto* library = dynamic_cast<ZVLibrary*>(target))

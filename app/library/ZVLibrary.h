@@ -8,6 +8,7 @@
 
 #include "accounts/ZVAbstractAccountParent.h"
 #include "accounts/ZVCategoryParent.h"
+#include "budgets/ZVAbstractBudgetParent.h"
 #include "reports/ZVAbstractReportParent.h"
 #include "platform/QBNotificationCenter.h"
 #include "rules/QBAbstractRuleParent.h"
@@ -37,6 +38,7 @@ class ZVTax;
 class ZVLibrary : public QBDatabaseObject,
                   public ZVAbstractAccountParent,
                   public ZVCategoryParent,
+                  public ZVAbstractBudgetParent,
                   public QBAbstractRuleParent,
                   public ZVAbstractReportParent {
     QB_RUNTIME_CLASS(ZVLibrary)
@@ -69,6 +71,7 @@ public:
 
     QBDatabaseObject* accountParentObject() override { return this; }
     QBDatabaseObject* categoryParentObject() override { return this; }
+    QBDatabaseObject* budgetParentObject() override { return this; }
     QBDatabaseObject* ruleParentObject() override { return this; }
     QBDatabaseObject* reportParentObject() override { return this; }
 
@@ -117,7 +120,7 @@ public:
 
     // Collections of the budgets, reports, securities and invoicing records
     // (filled when those records are stored).
-    const QList<ZVAbstractBudget*>& budgets() const { return budgets_; }
+    const QList<ZVAbstractBudget*>& budgets() const { return budgetNodes(); }
     QList<ZVAbstractBudget*> flatBudgets(bool includingGroups) const;
     // The top-level report nodes: reports() and the list operations of
     // ZVAbstractReportParent. The reports of the tree, groups left out:
@@ -197,7 +200,6 @@ private:
     QList<ZVCurrency*> currencies_;
     QList<ZVTax*> taxes_;
     QSet<QBDatabaseObject*> scheduledTransactions_;
-    QList<ZVAbstractBudget*> budgets_;
     ZVReport* inlineReport_ = nullptr;
     QList<ZVSecurity*> securities_;
     QList<ZVCompany*> companies_;

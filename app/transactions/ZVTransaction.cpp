@@ -205,8 +205,8 @@ void ZVTransaction::realiseRemainingTransaction()
         if (auto* counted = dynamic_cast<ZVTransactionSplit*>(split))
             counted->setBudgetItemPeriod(period);
     }
-    registerUndo([this, period] { setBudgetItemPeriod(period); });
-    setBudgetItemPeriod(nullptr);
+    registerUndo([this, period] { period->addRemainingTransaction(this); });
+    period->removeRemainingTransaction(this);
 }
 
 void ZVTransaction::invalidateSplitTotals() const
@@ -562,7 +562,11 @@ void ZVTransaction::deleteOwnedObjects(bool recordTombstone)
         owner->removeTransactions({this});
     if (auto* schedule = dynamic_cast<ZVScheduledTransaction*>(scheduledTransaction_))
         schedule->removeTransactions({this});
-    // Budget periods let go of their rows here once they are stored.
+    // A remaining transaction leaves its period's set; undo brings it back.
+    if (ZVBudgetItemPeriod* period = budgetItemPeriod_) {
+        registerUndo([this, period] { period->addRemainingTransaction(this); });
+        period->removeRemainingTransaction(this);
+    }
     ZVAbstractTransaction::deleteOwnedObjects(recordTombstone);
 }
 

@@ -47,7 +47,12 @@ void ZVTransactionSplit::setBudgetItemPeriodID(const QString& ID)
     if (!setStoredValue<&ZVTransactionSplit::setBudgetItemPeriodID>(budgetItemPeriodID_, ID))
         return;
     const QBDatabaseManager* manager = databaseManager();
+    if (budgetItemPeriod_)
+        budgetItemPeriod_->removeSplit(this);
     budgetItemPeriod_ = manager && !ID.isEmpty() ? dynamic_cast<ZVBudgetItemPeriod*>(manager->objectWithID(ID)) : nullptr;
+    // Read, copied or imported: the period counts the split at once.
+    if (budgetItemPeriod_)
+        budgetItemPeriod_->addSplit(this);
 }
 
 void ZVTransactionSplit::setBudgetItemPeriod(ZVBudgetItemPeriod* period)
@@ -56,7 +61,11 @@ void ZVTransactionSplit::setBudgetItemPeriod(ZVBudgetItemPeriod* period)
         return;
     ZVBudgetItemPeriod* old = budgetItemPeriod_;
     registerUndo([this, old] { setBudgetItemPeriod(old); });
+    if (old)
+        old->removeSplit(this);
     budgetItemPeriod_ = period;
+    if (period)
+        period->addSplit(this);
     // The stored ID follows without an undo of its own.
     budgetItemPeriodID_ = period ? period->ID() : QString();
     didChangeValueForKey(u"budgetItemPeriodID");

@@ -369,3 +369,62 @@ CREATE TABLE ZVLoanAccountInfo (
     linkedTransaction TEXT,
     linkedTransactionAmount TEXT
 );
+
+-- Budgets and groups ("class" tells them apart), their items, the items'
+-- periods and the allocations between periods.
+CREATE TABLE ZVBudget (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    class TEXT,
+    name TEXT,
+    icon BLOB,
+    iconScale REAL,
+    hidden INTEGER,
+    parent TEXT,
+    "index" INTEGER,
+    comment TEXT,
+    currency TEXT,
+    accounts TEXT,
+    remainingTransactionsAccounts TEXT
+);
+CREATE INDEX ZVBudgetParent ON ZVBudget (parent, "index");
+
+CREATE TABLE ZVBudgetItem (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    budget TEXT,
+    "index" INTEGER,
+    category TEXT,
+    amount TEXT,
+    income INTEGER,
+    startDate TEXT,
+    endDate TEXT,
+    duration INTEGER,
+    durationUnit INTEGER
+);
+CREATE INDEX ZVBudgetItemBudget ON ZVBudgetItem (budget, "index");
+
+CREATE TABLE ZVBudgetItemPeriod (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    item TEXT,
+    "index" INTEGER,
+    amount TEXT,
+    startDate TEXT,
+    endDate TEXT
+);
+CREATE INDEX ZVBudgetItemPeriodItem ON ZVBudgetItemPeriod (item, "index");
+
+CREATE TABLE ZVBudgetItemPeriodAllocation (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    sender TEXT,
+    receiver TEXT,
+    amount TEXT
+);
+CREATE INDEX ZVBudgetItemPeriodAllocationSender ON ZVBudgetItemPeriodAllocation (sender);
+CREATE INDEX ZVTransactionBudgetItemPeriod ON ZVTransaction (budgetItemPeriod);

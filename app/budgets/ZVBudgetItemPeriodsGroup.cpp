@@ -1,0 +1,167 @@
+#include "budgets/ZVBudgetItemPeriodsGroup.h"
+
+#include <QSet>
+
+#include "accounts/ZVCurrency.h"
+#include "budgets/ZVBudgetItem.h"
+#include "budgets/ZVBudgetItemPeriod.h"
+#include "budgets/ZVBudgetsSupport.h"
+#include "foundation/QBClock.h"
+#include "foundation/QBDateExtensions.h"
+#include "library/ZVLibrary.h"
+#include "platform/QBUserDefaults.h"
+#include "transactions/ZVAmountArithmetic.h"
+
+QB_DEFINE_RUNTIME_CLASS(ZVBudgetItemPeriodsGroup, QBRuntimeObject, [](QBClassBuilder<ZVBudgetItemPeriodsGroup>& c) {
+    c.property(QStringLiteral("title"), &ZVBudgetItemPeriodsGroup::title);
+    c.property(QStringLiteral("ID"), &ZVBudgetItemPeriodsGroup::ID);
+})
+
+namespace {
+
+ZVCurrency* currencyOf(const ZVBudgetItemPeriod* period)
+{
+    return period->currency();
+}
+
+// The item's periods that enter the row: its own, and with carry-over those
+// before and between them.
+QList<ZVBudgetItemPeriod*> carriedPeriods(const ZVBudgetItem* item, const QList<ZVBudgetItemPeriod*>& own)
+{
+    QList<ZVBudgetItemPeriod*> waiting;
+    for (ZVBudgetItemPeriod* period : own) {
+        if (period->item() == item)
+            waiting.append(period);
+    }
+    QList<ZVBudgetItemPeriod*> carried;
+    for (ZVBudgetItemPeriod* period : item->periods()) {
+        if (waiting.isEmpty())
+            break;
+        if (waiting.removeAll(period) == 0)
+            carried.append(period);
+    }
+    return carried;
+}
+
+QList<ZVBudgetItem*> itemsOf(const QList<ZVBudgetItemPeriod*>& periods)
+{
+    QList<ZVBudgetItem*> items;
+    for (const ZVBudgetItemPeriod* period : periods) {
+        if (period->item() && !items.contains(period->item()))
+            items.append(period->item());
+    }
+    return items;
+}
+
+} // namespace
+
+ZVBudgetItemPeriodsGroup::ZVBudgetItemPeriodsGroup(const QString& title, ZVCurrency* currency,
+                                                   const QList<ZVBudgetItemPeriod*>& periods)
+    : title_(title)
+    , currency_(currency)
+    , periods_(periods)
+{
+    periods_.removeAll(nullptr);
+    observePeriods();
+    if (QBUserDefaults* defaults = QBUserDefaults::standardUserDefaults()) {
+        defaultsObserver_ = defaults->addObserver(ZVLibrary::PropagateBudgetItemPeriodsBalanceDefaultsKey,
+                                                  [this](const QVariant&) { invalidateBalances(); });
+    }
+}
+
+ZVBudgetItemPeriodsGroup::~ZVBudgetItemPeriodsGroup()
+{
+    if (QBUserDefaults* defaults = QBUserDefaults::standardUserDefaults(); defaults && defaultsObserver_)
+        defaults->removeObserver(defaultsObserver_);
+}
+
+void ZVBudgetItemPeriodsGroup::observePeriods()
+{
+    // Every period a sum may read, with or without carry-over: a change of
+    // an earlier period's amount or total moves the carried figures too.
+    QList<ZVBudgetItemPeriod*> watched = periods_;
+    for (const ZVBudgetItem* item : itemsOf(periods_)) {
+        for (ZVBudgetItemPeriod* period : carriedPeriods(item, periods_)) {
+            if (!watched.contains(period))
+                watched.append(period);
+        }
+    }
+    const auto invalidate = [this](QBRuntimeObject*, const QString&, const QBKeyValueChange&) { invalidateBalances(); };
+    for (ZVBudgetItemPeriod* period : std::as_const(watched)) {
+        observations_.push_back(period->observe(QStringLiteral("totalBalance"), invalidate));
+        observations_.push_back(period->observe(QStringLiteral("amount"), invalidate));
+    }
+}
+
+QString ZVBudgetItemPeriodsGroup::ID() const
+{
+    QStringList IDs;
+    for (const ZVBudgetItemPeriod* period : periods_)
+        IDs.append(period->ID());
+    return IDs.join(u'-');
+}
+
+const ZVBudgetItemPeriodsGroup::Sums& ZVBudgetItemPeriodsGroup::sums()
+{
+    if (sums_)
+        return *sums_;
+    Sums sums{QBDecimal::zero(), QBDecimal::zero(), QBDecimal::zero(), QBDecimal::zero(), false};
+    const ZVCurrency* target = currency_;
+    const auto add = [target](QBDecimal& sum, const QBDecimal& value, const ZVCurrency* source) {
+        const QBDecimal converted = target ? ZVBudgetsSupport::converted(value, source, target) : value;
+        sum = ZVAmountArithmetic::add(sum, converted, target);
+    };
+    const auto count = [&](ZVBudgetItemPeriod* period) {
+        const bool income = period->item() && period->item()->isIncome();
+        add(income ? sums.budgetedIncome : sums.budgetedExpense, period->amount(), currencyOf(period));
+        add(income ? sums.income : sums.expense, period->totalBalance(), currencyOf(period));
+    };
+    const QDateTime now = QBClock::now();
+    for (ZVBudgetItemPeriod* period : std::as_const(periods_)) {
+        count(period);
+        if (!(QB::endOfDay(period->endDate()) < now))
+            sums.inProgress = true;
+    }
+    if (ZVBudgetsSupport::propagatesBalances()) {
+        for (const ZVBudgetItem* item : itemsOf(periods_)) {
+            for (ZVBudgetItemPeriod* period : carriedPeriods(item, periods_))
+                count(period);
+        }
+    }
+    sums_ = sums;
+    return *sums_;
+}
+
+QBDecimal ZVBudgetItemPeriodsGroup::budgetedExpense()
+{
+    return sums().budgetedExpense;
+}
+
+QBDecimal ZVBudgetItemPeriodsGroup::expense()
+{
+    return sums().expense;
+}
+
+QBDecimal ZVBudgetItemPeriodsGroup::budgetedIncome()
+{
+    return sums().budgetedIncome;
+}
+
+QBDecimal ZVBudgetItemPeriodsGroup::income()
+{
+    return sums().income;
+}
+
+bool ZVBudgetItemPeriodsGroup::isInProgress()
+{
+    return sums().inProgress;
+}
+
+void ZVBudgetItemPeriodsGroup::invalidateBalances()
+{
+    if (!sums_)
+        return;
+    sums_.reset();
+    for (const char16_t* key : {u"budgetedExpense", u"expense", u"budgetedIncome", u"income"})
+        didChangeValueForKey(QStringView(key));
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+#include "foundation/QBObject.h"
+#include "platform/QBDecimal.h"
+#include "platform/QBKeyValueObserving.h"
+#include "platform/QBClass.h"
+#include "platform/QBRuntimeObject.h"
+
+class ZVBudgetItemPeriod;
+class ZVCurrency;
+
+// One row of the periods navigator: the periods of a range, possibly of
+// several items and budgets, summed per side (expense, income) in one
+// display currency. Never stored. With carry-over the sums also take the
+// periods of the same items before and between the row's periods. The sums
+// follow every period that enters them: its total balance and its amount.
+class ZVBudgetItemPeriodsGroup : public QBRuntimeObject, public QBObject {
+    QB_RUNTIME_CLASS(ZVBudgetItemPeriodsGroup)
+public:
+    ZVBudgetItemPeriodsGroup(const QString& title, ZVCurrency* currency, const QList<ZVBudgetItemPeriod*>& periods);
+    ~ZVBudgetItemPeriodsGroup() override;
+    ZVBudgetItemPeriodsGroup(const ZVBudgetItemPeriodsGroup&) = delete;
+    ZVBudgetItemPeriodsGroup& operator=(const ZVBudgetItemPeriodsGroup&) = delete;
+
+    const QString& title() const { return title_; }
+    ZVCurrency* currency() const { return currency_; }
+    const QList<ZVBudgetItemPeriod*>& periods() const { return periods_; }
+    // The periods' IDs joined by "-".
+    QString ID() const;
+    QString objectID() const override { return ID(); }
+
+    QBDecimal budgetedExpense();
+    QBDecimal expense();
+    QBDecimal budgetedIncome();
+    QBDecimal income();
+    // One of the row's own periods has not ended (its last day included).
+    bool isInProgress();
+    // Drops the sums; nothing while none is cached.
+    void invalidateBalances();
+
+private:
+    struct Sums {
+        QBDecimal budgetedExpense, expense, budgetedIncome, income;
+        bool inProgress = false;
+    };
+    const Sums& sums();
+    void observePeriods();
+
+    QString title_;
+    ZVCurrency* currency_ = nullptr;
+    QList<ZVBudgetItemPeriod*> periods_;
+    std::optional<Sums> sums_;
+    std::vector<QBObservation> observations_;
+    int defaultsObserver_ = 0;
+};

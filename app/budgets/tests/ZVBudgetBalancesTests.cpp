@@ -1,0 +1,238 @@
+#include "ZVModelTestSupport.h"
+
+#include "accounts/ZVAccount.h"
+#include "accounts/ZVCurrency.h"
+#include "budgets/ZVBudget.h"
+#include "budgets/ZVBudgetItem.h"
+#include "budgets/ZVBudgetItemPeriod.h"
+#include "budgets/ZVBudgetItemPeriodAllocation.h"
+#include "foundation/QBClock.h"
+#include "foundation/QBDateExtensions.h"
+#include "platform/QBUndoManager.h"
+#include "platform/QBUserDefaults.h"
+#include "transactions/ZVTransaction.h"
+#include "transactions/ZVTransactionSplit.h"
+#include "transactions/ZVTransactionStatus.h"
+
+namespace {
+
+class ZVBudgetBalancesTest : public ZVModelTest {
+protected:
+    void SetUp() override
+    {
+        ZVModelTest::SetUp();
+        euro = addCurrency("EUR", "1");
+        account = addAccount("Current");
+        account->setCurrency(euro);
+        budget = addBudget(euro);
+        item = addItem(budget, "-100");
+        item->periodForDate(QB::dateWithYear(2026, 4, 1), true);
+    }
+    void TearDown() override
+    {
+        setCarryOver(false);
+        ZVModelTest::TearDown();
+    }
+
+    ZVBudget* addBudget(ZVCurrency* currency)
+    {
+        auto* made = QBDatabaseObject::create<ZVBudget>(manager.get());
+        library->addBudgets({made});
+        made->setCurrency(currency);
+        return made;
+    }
+    ZVBudgetItem* addItem(ZVBudget* into, const char* amount)
+    {
+        auto* made = QBDatabaseObject::create<ZVBudgetItem>(manager.get());
+        made->setStartDate(QB::dateWithYear(2026, 1, 1));
+        made->setAmount(decimal(amount), false);
+        into->addItems({made});
+        return made;
+    }
+    ZVTransactionSplit* spend(ZVBudgetItemPeriod* period, const char* amount,
+                              const ZVTransactionStatus* status = ZVTransactionStatus::createdStatus(),
+                              ZVAccount* into = nullptr)
+    {
+        auto* row = QBDatabaseObject::create<ZVTransaction>(manager.get());
+        (into ? into : account)->addTransactions({row});
+        row->setDate(period->startDate());
+        row->setStatus(status);
+        auto* split = dynamic_cast<ZVTransactionSplit*>(row->addSplit());
+        split->setAmount(decimal(amount));
+        split->setBudgetItemPeriod(period);
+        return split;
+    }
+    ZVBudgetItemPeriodAllocation* allocate(ZVBudgetItemPeriod* from, ZVBudgetItemPeriod* to, const char* amount)
+    {
+        auto* allocation = QBDatabaseObject::create<ZVBudgetItemPeriodAllocation>(manager.get());
+        allocation->setAmount(decimal(amount));
+        allocation->setSender(from);
+        allocation->setReceiver(to);
+        return allocation;
+    }
+    static void setCarryOver(bool on)
+    {
+        QBUserDefaults::standardUserDefaults()->setBool(on, ZVLibrary::PropagateBudgetItemPeriodsBalanceDefaultsKey);
+    }
+    ZVBudgetItemPeriod* period(int n) const { return item->periods()[n]; }
+
+    QBScopedClock clock{QDateTime(QDate(2026, 12, 27), QTime(10, 0), Qt::UTC)};
+    ZVCurrency* euro = nullptr;
+    ZVAccount* account = nullptr;
+    ZVBudget* budget = nullptr;
+    ZVBudgetItem* item = nullptr;
+};
+
+TEST_F(ZVBudgetBalancesTest, BalancesSplitByStatusAndConvertIntoTheBudgetCurrency)
+{
+    ZVBudgetItemPeriod* january = period(0);
+    EXPECT_EQ(january->balance(), decimal("0"));
+    spend(january, "-20.10");
+    spend(january, "-5", ZVTransactionStatus::importedStatus());
+    spend(january, "-7", ZVTransactionStatus::plannedStatus());
+    spend(january, "-1000", ZVTransactionStatus::canceledStatus());
+    EXPECT_EQ(january->balance(), decimal("-25.10"));
+    EXPECT_EQ(january->plannedBalance(), decimal("-7"));
+    EXPECT_EQ(january->totalBalance(), decimal("-32.10"));
+    // An account in another currency: rates 1.2 (account) and 0.8 (budget).
+    ZVCurrency* dollar = addCurrency("USD", "1.2");
+    euro->setChangeRate(decimal("0.8"));
+    ZVAccount* abroad = addAccount("Abroad");
+    abroad->setCurrency(dollar);
+    ZVBudgetItemPeriod* february = period(1);
+    spend(february, "-100", ZVTransactionStatus::createdStatus(), abroad);
+    EXPECT_EQ(february->balance(), decimal("-150"));
+    // A rate change reaches the cached balance.
+    dollar->setChangeRate(decimal("2.4"));
+    EXPECT_EQ(february->balance(), decimal("-300"));
+    // A target rate of zero leaves the value unconverted.
+    euro->setChangeRate(decimal("0"));
+    EXPECT_EQ(february->balance(), decimal("-100"));
+}
+
+TEST_F(ZVBudgetBalancesTest, EditingOrMovingASplitReachesItsPeriods)
+{
+    ZVTransactionSplit* split = spend(period(0), "-30");
+    EXPECT_EQ(period(0)->balance(), decimal("-30"));
+    split->setAmount(decimal("-45.55"));
+    EXPECT_EQ(period(0)->balance(), decimal("-45.55"));
+    step([&] { split->setBudgetItemPeriod(period(1)); });
+    EXPECT_EQ(period(0)->balance(), decimal("0"));
+    EXPECT_EQ(period(1)->balance(), decimal("-45.55"));
+    undo();
+    EXPECT_EQ(period(0)->balance(), decimal("-45.55"));
+    EXPECT_TRUE(period(1)->splits().isEmpty());
+}
+
+TEST_F(ZVBudgetBalancesTest, ExceededIsStrict)
+{
+    struct Case {
+        const char* itemAmount;
+        const char* spent;
+        bool exceeded;
+    };
+    const Case cases[] = {
+        {"-100", "-100", false}, {"-100", "-100.01", true}, {"0", "-0.01", true},
+        {"100", "100.01", true},  {"100", "99", false},
+    };
+    for (const Case& c : cases) {
+        ZVBudgetItem* line = addItem(budget, c.itemAmount);
+        ZVBudgetItemPeriod* first = line->periodForDate(QB::dateWithYear(2026, 1, 5), true);
+        spend(first, c.spent);
+        EXPECT_EQ(first->isExceeded(), c.exceeded) << c.itemAmount << " " << c.spent;
+    }
+}
+
+TEST_F(ZVBudgetBalancesTest, RemainingBalanceTakesAllocationsAndCarryOverButNotThePlan)
+{
+    spend(period(0), "-40");
+    spend(period(1), "-10");
+    spend(period(2), "-5", ZVTransactionStatus::plannedStatus());
+    ZVBudgetItem* other = addItem(budget, "-100");
+    ZVBudgetItemPeriod* elsewhere = other->periodForDate(QB::dateWithYear(2026, 1, 5), true);
+    allocate(elsewhere, period(0), "25");
+    allocate(period(1), elsewhere, "7");
+    EXPECT_EQ(period(0)->remainingBalance(), decimal("-15"));
+    EXPECT_EQ(period(2)->remainingBalance(), decimal("0")) << "the planned balance does not enter";
+    setCarryOver(true);
+    EXPECT_EQ(period(0)->remainingBalance(), decimal("-15"));
+    EXPECT_EQ(period(2)->remainingBalance(), decimal("-32"));
+}
+
+TEST_F(ZVBudgetBalancesTest, DisplayedBalancesCarryOverThePeriodsBeforeAndBetween)
+{
+    spend(period(0), "-60");
+    spend(period(1), "-130");
+    spend(period(2), "-90");
+    spend(period(3), "-20", ZVTransactionStatus::plannedStatus());
+    item->setDisplayedPeriods({period(1), period(3)});
+    EXPECT_EQ(item->displayedBudgetedBalance(), decimal("-200"));
+    EXPECT_EQ(item->displayedBalance(), decimal("-130"));
+    EXPECT_EQ(item->displayedPlannedBalance(), decimal("-20"));
+    EXPECT_EQ(item->displayedRemainingBalance(), decimal("-130"));
+    setCarryOver(true);
+    item->invalidateDisplayedBalances();
+    // Periods 0 and 2 carried: B += (-100 + 60) + (-100 + 90), R += -60 - 90.
+    EXPECT_EQ(item->displayedBudgetedBalance(), decimal("-250"));
+    EXPECT_EQ(item->displayedBalance(), decimal("-130"));
+    EXPECT_EQ(item->displayedRemainingBalance(), decimal("-280"));
+    item->setDisplayedPeriods({});
+    EXPECT_EQ(item->displayedBudgetedBalance(), decimal("0")) << "nothing displayed: no carry-over";
+}
+
+TEST_F(ZVBudgetBalancesTest, ReceivedAllocationsConvertSentOnesNever)
+{
+    ZVCurrency* pound = addCurrency("GBP", "2");
+    ZVBudget* british = addBudget(pound);
+    ZVBudgetItem* line = addItem(british, "-100");
+    ZVBudgetItemPeriod* sender = line->periodForDate(QB::dateWithYear(2026, 1, 5), true);
+    allocate(sender, period(0), "50");
+    item->setDisplayedPeriods({period(0)});
+    EXPECT_EQ(item->displayedRemainingBalance(), decimal("100"));
+    line->setDisplayedPeriods({sender});
+    EXPECT_EQ(line->displayedRemainingBalance(), decimal("-50"));
+    // A receiving currency whose rate is zero takes the amount unconverted.
+    euro->setChangeRate(decimal("0"));
+    item->invalidateDisplayedBalances();
+    EXPECT_EQ(item->displayedRemainingBalance(), decimal("50"));
+    EXPECT_EQ(item->displayedBalance(), decimal("0"));
+}
+
+TEST_F(ZVBudgetBalancesTest, AllocationSettersKeepBothSetsWithUndo)
+{
+    ZVBudgetItemPeriodAllocation* allocation = allocate(period(0), period(1), "10");
+    EXPECT_TRUE(period(0)->sentAllocations().contains(allocation));
+    EXPECT_TRUE(period(1)->receivedAllocations().contains(allocation));
+    step([&] { allocation->setSender(period(2)); });
+    EXPECT_FALSE(period(0)->sentAllocations().contains(allocation));
+    EXPECT_TRUE(period(2)->sentAllocations().contains(allocation));
+    undo();
+    EXPECT_EQ(allocation->sender(), period(0));
+    EXPECT_TRUE(period(0)->sentAllocations().contains(allocation));
+    EXPECT_FALSE(period(2)->sentAllocations().contains(allocation));
+    allocation->setAmount(QBDecimal::notANumber());
+    EXPECT_EQ(allocation->amount(), decimal("0"));
+    // Deleting a period deletes its allocations.
+    ZVBudgetItemPeriod* receiver = period(1);
+    item->removePeriods({receiver});
+    receiver->deleteObject(true);
+    EXPECT_TRUE(allocation->isDeleted());
+    EXPECT_TRUE(period(0)->sentAllocations().isEmpty());
+}
+
+TEST_F(ZVBudgetBalancesTest, PeriodsSplitsAndAllocationsSurviveSaveAndReopen)
+{
+    spend(period(0), "-12.34");
+    allocate(period(0), period(2), "8");
+    const QString itemID = item->ID();
+    saveAndReopen();
+    auto* loaded = manager->objectWithID<ZVBudgetItem>(itemID);
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->periods().size(), 4);
+    EXPECT_EQ(loaded->periods()[0]->balance(), decimal("-12.34"));
+    ASSERT_EQ(loaded->periods()[0]->sentAllocations().size(), 1);
+    ASSERT_EQ(loaded->periods()[2]->receivedAllocations().size(), 1);
+    EXPECT_EQ((*loaded->periods()[2]->receivedAllocations().begin())->amount(), decimal("8"));
+}
+
+} // namespace
