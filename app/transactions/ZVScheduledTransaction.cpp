@@ -347,7 +347,7 @@ ZVTransaction* ZVScheduledTransaction::transaction(qint64 occurrence) const
     return byOccurrence_.value(occurrence, nullptr);
 }
 
-QDateTime ZVScheduledTransaction::currentDate() const
+ZVScheduledTransaction::CurrentOccurrence ZVScheduledTransaction::currentOccurrence() const
 {
     const qint64 from = std::max<qint64>(occurrence(QBClock::now(), true), 0);
     if (numberOfOccurrences_ && from >= *numberOfOccurrences_)
@@ -360,31 +360,28 @@ QDateTime ZVScheduledTransaction::currentDate() const
             found = attached;
     }
     if (found)
-        return found->date();
+        return {found, found->occurrence()};
     const qint64 reached = std::max(from, nextOccurrence_);
     // Past the last occurrence there is none (the schedule is over).
     if (numberOfOccurrences_ && reached >= *numberOfOccurrences_)
         return {};
-    return date(reached);
+    return {nullptr, reached};
+}
+
+QDateTime ZVScheduledTransaction::currentDate() const
+{
+    const CurrentOccurrence current = currentOccurrence();
+    if (current.attached)
+        return current.attached->date();
+    return current.index ? date(*current.index) : QDateTime();
 }
 
 QDateTime ZVScheduledTransaction::currentValueDate() const
 {
-    const qint64 from = std::max<qint64>(occurrence(QBClock::now(), true), 0);
-    if (numberOfOccurrences_ && from >= *numberOfOccurrences_)
-        return {};
-    ZVTransaction* found = nullptr;
-    for (ZVTransaction* attached : transactions_) {
-        const qint64 index = attached->occurrence();
-        if (index >= from && index < nextOccurrence_ && (!found || index < found->occurrence()))
-            found = attached;
-    }
-    if (found)
-        return found->valueDate();
-    const qint64 reached = std::max(from, nextOccurrence_);
-    if (numberOfOccurrences_ && reached >= *numberOfOccurrences_)
-        return {};
-    return valueDate(reached);
+    const CurrentOccurrence current = currentOccurrence();
+    if (current.attached)
+        return current.attached->valueDate();
+    return current.index ? valueDate(*current.index) : QDateTime();
 }
 
 QDateTime ZVScheduledTransaction::endDate() const

@@ -174,6 +174,13 @@ protected:
     void deleteOwnedObjects(bool recordTombstone) override;
 
 private:
+    // Where the schedule stands now: the first attached occurrence from today's on, else
+    // the index of the first not generated yet; neither once the schedule is over.
+    struct CurrentOccurrence {
+        ZVTransaction* attached = nullptr;
+        std::optional<qint64> index;
+    };
+    CurrentOccurrence currentOccurrence() const;
     void loadTransactions();
     void indexMembers(const QSet<ZVTransaction*>& members, bool add);
     void askForRecomputation() const;
