@@ -2,10 +2,19 @@
 
 #include "rules/QBActionTemplate.h"
 
-// The application's template for an action that adds a participant to the splits; its choices and its effect on
-// transactions come with the rules of the library.
+// Adds the person in parameter1 as a participant: a split of the ratio in
+// parameter2 linked to the person, the transaction's amount now shared by
+// ratios. Without a person (none chosen, or deleted) it does nothing.
 class ZVAddParticipantActionTemplate : public QBActionTemplate {
     QB_RUNTIME_CLASS(ZVAddParticipantActionTemplate)
 public:
+    static inline const QString ObjectButtonKey = QStringLiteral("objectButton");
+
     using QBActionTemplate::QBActionTemplate;
+
+    void updateObject(QBRuntimeObject* object) const override;
+    QStringList activeKeysForObject(QBRuntimeObject* object) const override;
+    QBTemplateWidgetPointer createWidgetForKey(const QString& key, QBRuntimeObject* object) const override;
+    void updateWidget(QBTemplateWidget& widget, const QString& key, QBRuntimeObject* object) const override;
+    void applyAction(QBAction* action, QBRuntimeObject* object, QBRuleContext& context) const override;
 };

@@ -2,10 +2,19 @@
 
 #include "rules/QBNumberActionTemplate.h"
 
-// The application's template for an action that sets an amount; its choices and its effect on
-// transactions come with the rules of the library.
+class ZVAbstractTransaction;
+
+// Sets an amount ("amount", "amountWithoutTaxes", "taxes") of a transaction
+// through its setter that keeps linked transfers in step.
 class ZVAmountActionTemplate : public QBNumberActionTemplate {
     QB_RUNTIME_CLASS(ZVAmountActionTemplate)
 public:
     using QBNumberActionTemplate::QBNumberActionTemplate;
+
+    void setValue(const QVariant& value, QBRuntimeObject* object) const override;
+
+    // The setter of the key path from a fixed table ("amount", "amountWithoutTaxes",
+    // "taxes", "taxesRate"), called with the updating of linked transactions on.
+    // False, changing nothing, for another key path or a value that is no number.
+    static bool setAmountForKeyPath(const QString& keyPath, const QVariant& value, ZVAbstractTransaction* transaction);
 };

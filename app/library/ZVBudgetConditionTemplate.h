@@ -2,10 +2,15 @@
 
 #include "rules/QBListConditionTemplate.h"
 
-// The application's template for a condition on a leaf budget, or no budget; its choices and its effect on
-// transactions come with the rules of the library.
+// Compares the budget of a transaction's splits with one of the library's budget tree.
 class ZVBudgetConditionTemplate : public QBListConditionTemplate {
     QB_RUNTIME_CLASS(ZVBudgetConditionTemplate)
 public:
     using QBListConditionTemplate::QBListConditionTemplate;
+
+    const QBClass* parameterClass() const override;
+    // A value that is not a ZVAbstractBudget is cleared.
+    void updateObject(QBRuntimeObject* object) const override;
+    QBTemplateWidgetPointer createWidgetForObject(QBComparisonCondition* condition) const override;
+    void updateWidgetForObject(QBTemplateWidget& widget, QBComparisonCondition* condition) const override;
 };

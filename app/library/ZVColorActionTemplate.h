@@ -2,10 +2,11 @@
 
 #include "rules/QBColorActionTemplate.h"
 
-// The application's template for an action that sets the highlight colour; its choices and its effect on
-// transactions come with the rules of the library.
+// Sets a transaction's highlight colour, picked among the six highlight colours.
 class ZVColorActionTemplate : public QBColorActionTemplate {
     QB_RUNTIME_CLASS(ZVColorActionTemplate)
 public:
     using QBColorActionTemplate::QBColorActionTemplate;
+
+    QBTemplateWidgetPointer createWidgetForObject(QBAction* action) const override;
 };

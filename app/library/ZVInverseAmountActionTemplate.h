@@ -2,10 +2,15 @@
 
 #include "rules/QBKeyPathActionTemplate.h"
 
-// The application's template for an action that turns an amount into its opposite; its choices and its effect on
-// transactions come with the rules of the library.
+// Negates an amount of a transaction ("amount", "amountWithoutTaxes",
+// "taxes") through its setter that keeps linked transfers in step. It has no
+// parameters and no controls.
 class ZVInverseAmountActionTemplate : public QBKeyPathActionTemplate {
     QB_RUNTIME_CLASS(ZVInverseAmountActionTemplate)
 public:
     using QBKeyPathActionTemplate::QBKeyPathActionTemplate;
+
+    void updateObject(QBRuntimeObject* object) const override;
+    QStringList activeKeysForObject(QBRuntimeObject*) const override { return {}; }
+    void applyAction(QBAction* action, QBRuntimeObject* object, QBRuleContext& context) const override;
 };

@@ -2,10 +2,13 @@
 
 #include "rules/QBListConditionTemplate.h"
 
-// The application's template for a condition on an investment operation type; its choices and its effect on
-// transactions come with the rules of the library.
+// Compares an investment transaction's type with one of the seven types.
 class ZVInvestmentTransactionTypeConditionTemplate : public QBListConditionTemplate {
     QB_RUNTIME_CLASS(ZVInvestmentTransactionTypeConditionTemplate)
 public:
     using QBListConditionTemplate::QBListConditionTemplate;
+
+    // A value that is not a ZVInvestmentTransactionType is cleared.
+    void updateObject(QBRuntimeObject* object) const override;
+    QBTemplateWidgetPointer createWidgetForObject(QBComparisonCondition* condition) const override;
 };

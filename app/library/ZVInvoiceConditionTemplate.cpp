@@ -1,3 +1,33 @@
 #include "library/ZVInvoiceConditionTemplate.h"
 
+#include "invoicing/ZVInvoice.h"
+#include "library/ZVTemplateWidgets.h"
+#include "rules/QBComparisonCondition.h"
+#include "rules/QBReferenceParameter.h"
+
 QB_DEFINE_RUNTIME_CLASS(ZVInvoiceConditionTemplate, QBListConditionTemplate, [](QBClassBuilder<ZVInvoiceConditionTemplate>&) {})
+
+const QBClass* ZVInvoiceConditionTemplate::parameterClass() const
+{
+    return &QBReferenceParameter::staticClass();
+}
+
+void ZVInvoiceConditionTemplate::updateObject(QBRuntimeObject* object) const
+{
+    QBListConditionTemplate::updateObject(object);
+    if (auto* condition = dynamic_cast<QBComparisonCondition*>(object))
+        ZVTemplateWidgets::clearUnlessKindOf<ZVInvoice>(condition->parameter());
+}
+
+QBTemplateWidgetPointer ZVInvoiceConditionTemplate::createWidgetForObject(QBComparisonCondition* condition) const
+{
+    ZVTemplateWidgets::PopUp popUp = ZVTemplateWidgets::invoicesPopUp();
+    return ZVTemplateWidgets::libraryPopUp(condition ? condition->databaseManager() : nullptr, popUp,
+                                           [condition] { return condition ? condition->parameter() : nullptr; });
+}
+
+void ZVInvoiceConditionTemplate::updateWidgetForObject(QBTemplateWidget& widget, QBComparisonCondition* condition) const
+{
+    ZVTemplateWidgets::selectValue(
+        widget, qbWrap(condition ? ZVTemplateWidgets::referencedObject<ZVInvoice>(condition->parameter()) : nullptr));
+}

@@ -2,10 +2,15 @@
 
 #include "rules/QBListConditionTemplate.h"
 
-// The application's template for a condition on an invoice of the document; its choices and its effect on
-// transactions come with the rules of the library.
+// Compares the invoice of a transaction's splits with one of the library's invoices.
 class ZVInvoiceConditionTemplate : public QBListConditionTemplate {
     QB_RUNTIME_CLASS(ZVInvoiceConditionTemplate)
 public:
     using QBListConditionTemplate::QBListConditionTemplate;
+
+    const QBClass* parameterClass() const override;
+    // A value that is not a ZVInvoice is cleared.
+    void updateObject(QBRuntimeObject* object) const override;
+    QBTemplateWidgetPointer createWidgetForObject(QBComparisonCondition* condition) const override;
+    void updateWidgetForObject(QBTemplateWidget& widget, QBComparisonCondition* condition) const override;
 };

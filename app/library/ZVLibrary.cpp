@@ -13,12 +13,14 @@
 #include "import/plugins/ZVImportPluginsList.h"
 #include "invoicing/ZVAbstractClient.h"
 #include "library/ZVModelSupport.h"
+#include "library/ZVRuleApplication.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBNotificationQueue.h"
 #include "reports/ZVReport.h"
 #include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
 #include "rules/QBAbstractRule.h"
+#include "rules/QBRule.h"
 #include "rules/QBOrderedChildren.h"
 #include "securities/ZVSecurity.h"
 #include "invoicing/ZVCompany.h"
@@ -933,4 +935,26 @@ QBSynchronizationChangeList ZVLibrary::compareWithObject(QBDatabaseObject* other
 QString ZVLibrary::synchronizationDescription() const
 {
     return QBLocalizedSynchronizationString(QStringLiteral("Library"));
+}
+
+// Rules on transactions.
+
+QList<QBRule*> ZVLibrary::activeRules() const
+{
+    return ZVRuleApplication::activeRules(*this);
+}
+
+void ZVLibrary::applyRulesToTransactions(const QList<ZVAbstractTransaction*>& transactions, bool afterImport)
+{
+    ZVRuleApplication::applyRulesToTransactions(*this, transactions, afterImport);
+}
+
+QList<QBRule*> ZVLibrary::createRulesFromTransactions(const QList<ZVAbstractTransaction*>& transactions)
+{
+    return ZVRuleApplication::createRulesFromTransactions(*this, transactions);
+}
+
+void ZVLibrary::categorizeTransactions(const QList<ZVAbstractTransaction*>& transactions)
+{
+    ZVRuleApplication::categorizeTransactions(*this, transactions);
 }

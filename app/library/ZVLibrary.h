@@ -19,8 +19,10 @@
 #include <functional>
 #include <memory>
 
+class QBRule;
 class ZVAbstractAccount;
 class ZVAbstractBudget;
+class ZVAbstractTransaction;
 class ZVAbstractClient;
 class ZVAccount;
 class ZVCompany;
@@ -169,6 +171,12 @@ public:
     // Gives the due planned occurrences their new status (comes with the
     // planned occurrences; does nothing until then).
     void updatePlannedTransactionsStatusIfNeeded() {}
+
+    // The rules on transactions (see ZVRuleApplication, which does the work).
+    QList<QBRule*> activeRules() const;
+    void applyRulesToTransactions(const QList<ZVAbstractTransaction*>& transactions, bool afterImport);
+    QList<QBRule*> createRulesFromTransactions(const QList<ZVAbstractTransaction*>& transactions);
+    void categorizeTransactions(const QList<ZVAbstractTransaction*>& transactions);
 
     // Reads the top-level rows, one statement per collection, in a fixed
     // order: currencies, categories, securities, taxes, companies, clients,

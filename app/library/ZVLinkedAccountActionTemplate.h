@@ -1,11 +1,25 @@
 #pragma once
 
-#include "rules/QBListActionTemplate.h"
+#include "library/ZVAccountActionTemplate.h"
 
-// The application's template for an action that sets the transfer account of the splits; its choices and its effect on
-// transactions come with the rules of the library.
-class ZVLinkedAccountActionTemplate : public QBListActionTemplate {
+// Links every unlinked split of a transaction to the bank account in
+// parameter2 (a transfer); with parameter3 on, the rest of the run works on
+// the transaction created in that account (context key "ZVTransaction").
+class ZVLinkedAccountActionTemplate : public ZVAccountActionTemplate {
     QB_RUNTIME_CLASS(ZVLinkedAccountActionTemplate)
 public:
-    using QBListActionTemplate::QBListActionTemplate;
+    static inline const QString ApplyNextActionsButtonKey = QStringLiteral("applyNextActionsToCreatedTransactionButton");
+
+    using ZVAccountActionTemplate::ZVAccountActionTemplate;
+
+    // The account template's, then parameter3 a number parameter; an action
+    // already of this kind keeps its box's state.
+    void updateObject(QBRuntimeObject* object) const override;
+    QStringList activeKeysForObject(QBRuntimeObject* object) const override;
+    QBTemplateWidgetPointer createWidgetForKey(const QString& key, QBRuntimeObject* object) const override;
+    void updateWidget(QBTemplateWidget& widget, const QString& key, QBRuntimeObject* object) const override;
+    void applyAction(QBAction* action, QBRuntimeObject* object, QBRuleContext& context) const override;
+
+protected:
+    QBTemplateWidget::ItemTest accountFilter() const override;
 };

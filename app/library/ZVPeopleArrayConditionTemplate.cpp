@@ -1,3 +1,12 @@
 #include "library/ZVPeopleArrayConditionTemplate.h"
 
-QB_DEFINE_RUNTIME_CLASS(ZVPeopleArrayConditionTemplate, QBListConditionTemplate, [](QBClassBuilder<ZVPeopleArrayConditionTemplate>&) {})
+#include "accounts/ZVPerson.h"
+#include "library/ZVTemplateWidgets.h"
+
+QB_DEFINE_RUNTIME_CLASS(ZVPeopleArrayConditionTemplate, ZVAccountConditionTemplate,
+                        [](QBClassBuilder<ZVPeopleArrayConditionTemplate>&) {})
+
+QBTemplateWidget::ItemTest ZVPeopleArrayConditionTemplate::accountFilter() const
+{
+    return ZVTemplateWidgets::kindFilter<ZVPerson>();
+}

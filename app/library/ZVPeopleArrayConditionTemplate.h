@@ -1,11 +1,17 @@
 #pragma once
 
-#include "rules/QBListConditionTemplate.h"
+#include "library/ZVAccountConditionTemplate.h"
 
-// The application's template for a condition on a person among an array of people; its choices and its effect on
-// transactions come with the rules of the library.
-class ZVPeopleArrayConditionTemplate : public QBListConditionTemplate {
+// Whether a person is among the owners of a transaction's splits
+// ("ANY splits.owners.person" "CONTAINS" the person); the list offers persons only.
+class ZVPeopleArrayConditionTemplate : public ZVAccountConditionTemplate {
     QB_RUNTIME_CLASS(ZVPeopleArrayConditionTemplate)
 public:
-    using QBListConditionTemplate::QBListConditionTemplate;
+    using ZVAccountConditionTemplate::ZVAccountConditionTemplate;
+
+    QStringList operators() const override { return {QStringLiteral("CONTAINS")}; }
+
+protected:
+    QBTemplateWidget::ItemTest accountFilter() const override;
+    bool offersNoAccount() const override { return false; }
 };

@@ -1,3 +1,33 @@
 #include "library/ZVSecurityConditionTemplate.h"
 
+#include "securities/ZVSecurity.h"
+#include "library/ZVTemplateWidgets.h"
+#include "rules/QBComparisonCondition.h"
+#include "rules/QBReferenceParameter.h"
+
 QB_DEFINE_RUNTIME_CLASS(ZVSecurityConditionTemplate, QBListConditionTemplate, [](QBClassBuilder<ZVSecurityConditionTemplate>&) {})
+
+const QBClass* ZVSecurityConditionTemplate::parameterClass() const
+{
+    return &QBReferenceParameter::staticClass();
+}
+
+void ZVSecurityConditionTemplate::updateObject(QBRuntimeObject* object) const
+{
+    QBListConditionTemplate::updateObject(object);
+    if (auto* condition = dynamic_cast<QBComparisonCondition*>(object))
+        ZVTemplateWidgets::clearUnlessKindOf<ZVSecurity>(condition->parameter());
+}
+
+QBTemplateWidgetPointer ZVSecurityConditionTemplate::createWidgetForObject(QBComparisonCondition* condition) const
+{
+    ZVTemplateWidgets::PopUp popUp = ZVTemplateWidgets::securitiesPopUp();
+    return ZVTemplateWidgets::libraryPopUp(condition ? condition->databaseManager() : nullptr, popUp,
+                                           [condition] { return condition ? condition->parameter() : nullptr; });
+}
+
+void ZVSecurityConditionTemplate::updateWidgetForObject(QBTemplateWidget& widget, QBComparisonCondition* condition) const
+{
+    ZVTemplateWidgets::selectValue(
+        widget, qbWrap(condition ? ZVTemplateWidgets::referencedObject<ZVSecurity>(condition->parameter()) : nullptr));
+}

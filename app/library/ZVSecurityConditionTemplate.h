@@ -2,10 +2,15 @@
 
 #include "rules/QBListConditionTemplate.h"
 
-// The application's template for a condition on a security of the document; its choices and its effect on
-// transactions come with the rules of the library.
+// Compares the security of an investment transaction with one of the library's securities.
 class ZVSecurityConditionTemplate : public QBListConditionTemplate {
     QB_RUNTIME_CLASS(ZVSecurityConditionTemplate)
 public:
     using QBListConditionTemplate::QBListConditionTemplate;
+
+    const QBClass* parameterClass() const override;
+    // A value that is not a ZVSecurity is cleared.
+    void updateObject(QBRuntimeObject* object) const override;
+    QBTemplateWidgetPointer createWidgetForObject(QBComparisonCondition* condition) const override;
+    void updateWidgetForObject(QBTemplateWidget& widget, QBComparisonCondition* condition) const override;
 };

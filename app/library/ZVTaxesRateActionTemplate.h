@@ -2,10 +2,12 @@
 
 #include "rules/QBPercentageActionTemplate.h"
 
-// The application's template for an action that sets a tax rate; its choices and its effect on
-// transactions come with the rules of the library.
+// Sets a transaction's tax rate through the setter that keeps linked
+// transfers in step; the rate is typed as a percentage.
 class ZVTaxesRateActionTemplate : public QBPercentageActionTemplate {
     QB_RUNTIME_CLASS(ZVTaxesRateActionTemplate)
 public:
     using QBPercentageActionTemplate::QBPercentageActionTemplate;
+
+    void setValue(const QVariant& value, QBRuntimeObject* object) const override;
 };

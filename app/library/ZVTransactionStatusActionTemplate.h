@@ -2,10 +2,14 @@
 
 #include "rules/QBListActionTemplate.h"
 
-// The application's template for an action that sets the transaction status; its choices and its effect on
-// transactions come with the rules of the library.
+// Sets a transaction's status; parameter2 holds one of the six statuses
+// (Created when it holds anything else).
 class ZVTransactionStatusActionTemplate : public QBListActionTemplate {
     QB_RUNTIME_CLASS(ZVTransactionStatusActionTemplate)
 public:
     using QBListActionTemplate::QBListActionTemplate;
+
+    void updateObject(QBRuntimeObject* object) const override;
+    QBTemplateWidgetPointer createWidgetForObject(QBAction* action) const override;
+    void setValue(const QVariant& value, QBRuntimeObject* object) const override;
 };

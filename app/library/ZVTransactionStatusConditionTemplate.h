@@ -2,10 +2,13 @@
 
 #include "rules/QBListConditionTemplate.h"
 
-// The application's template for a condition on a transaction status; its choices and its effect on
-// transactions come with the rules of the library.
+// Compares a transaction's status with one of the six statuses (Created in a new condition).
 class ZVTransactionStatusConditionTemplate : public QBListConditionTemplate {
     QB_RUNTIME_CLASS(ZVTransactionStatusConditionTemplate)
 public:
     using QBListConditionTemplate::QBListConditionTemplate;
+
+    // A value that is not a ZVTransactionStatus becomes the Created status.
+    void updateObject(QBRuntimeObject* object) const override;
+    QBTemplateWidgetPointer createWidgetForObject(QBComparisonCondition* condition) const override;
 };

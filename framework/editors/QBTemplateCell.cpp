@@ -331,6 +331,9 @@ QWidget* QBTemplateCell::createControl(const QBTemplateWidgetPointer& descriptio
         control = picker;
         break;
     }
+    case QBTemplateWidget::Control::Custom:
+        // The application's own controls (an owners view) come with its screens.
+        break;
     }
     if (control)
         refreshControl(control, *description);

@@ -58,7 +58,39 @@ QBExpression QBExpression::expressionForAggregate(const QList<QBExpression>& exp
     return e;
 }
 
+QBExpression QBExpression::expressionForVariable(const QString& name)
+{
+    auto data = std::make_shared<Data>();
+    data->type = VariableExpressionType;
+    data->path = name;
+    QBExpression e;
+    e.d = std::move(data);
+    return e;
+}
+
+QBExpression QBExpression::expressionWithSubstitutionVariables(const QVariantMap& variables) const
+{
+    switch (d->type) {
+    case VariableExpressionType: {
+        const auto bound = variables.constFind(d->path);
+        return bound == variables.cend() ? *this : expressionForConstantValue(*bound);
+    }
+    case AggregateExpressionType: {
+        QList<QBExpression> elements;
+        elements.reserve(d->collection.size());
+        for (const QBExpression& e : d->collection)
+            elements.append(e.expressionWithSubstitutionVariables(variables));
+        return expressionForAggregate(elements);
+    }
+    case ConstantValueExpressionType:
+    case KeyPathExpressionType:
+        break;
+    }
+    return *this;
+}
+
 QBExpression::ExpressionType QBExpression::expressionType() const { return d->type; }
+const QString& QBExpression::variable() const { return d->path; }
 const QVariant& QBExpression::constantValue() const { return d->constant; }
 const QString& QBExpression::keyPath() const { return d->path; }
 const QList<QBExpression>& QBExpression::collection() const { return d->collection; }
@@ -77,6 +109,8 @@ QVariant QBExpression::expressionValueWithObject(const QVariant& object) const
             values.append(e.expressionValueWithObject(object));
         return values;
     }
+    case VariableExpressionType:
+        return {};
     case ConstantValueExpressionType:
         break;
     }
@@ -134,6 +168,8 @@ QString QBExpression::description() const
     switch (d->type) {
     case KeyPathExpressionType:
         return d->path;
+    case VariableExpressionType:
+        return u'$' + d->path;
     case AggregateExpressionType: {
         QStringList parts;
         for (const QBExpression& e : d->collection)
@@ -154,6 +190,7 @@ bool operator==(const QBExpression& a, const QBExpression& b)
         return false;
     switch (a.d->type) {
     case QBExpression::KeyPathExpressionType:
+    case QBExpression::VariableExpressionType:
         return a.d->path == b.d->path;
     case QBExpression::AggregateExpressionType:
         return a.d->collection == b.d->collection;

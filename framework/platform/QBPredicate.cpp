@@ -260,8 +260,11 @@ bool compareOne(const QBPredicate::Data& p, const QVariant& left, const QVariant
             for (const QVariant& element : left.toList())
                 if (equal(element, right, folding))
                     return true;
+            return false;
         }
-        return false;
+        // An element that ANY or ALL took out of a nested list ("ANY
+        // splits.owners.person CONTAINS x") is a list of that one element.
+        return !isText(left) && !isNull(left) && equal(left, right, folding);
     case QBPredicate::InPredicateOperatorType:
         if (isList(right)) {
             for (const QVariant& element : right.toList())
@@ -552,6 +555,38 @@ bool QBPredicate::evaluateWithObject(const QVariant& object) const
     if (d->right.expressionType() == QBExpression::ConstantValueExpressionType)
         return evaluateComparison(*d, left, d->right.constantValue());
     return evaluateComparison(*d, left, d->right.expressionValueWithObject(object));
+}
+
+bool QBPredicate::evaluateWithObject(const QVariant& object, const QVariantMap& substitutionVariables) const
+{
+    return predicateWithSubstitutionVariables(substitutionVariables).evaluateWithObject(object);
+}
+
+QBPredicate QBPredicate::predicateWithSubstitutionVariables(const QVariantMap& variables) const
+{
+    switch (d->kind) {
+    case Kind::True:
+    case Kind::False:
+        return *this;
+    case Kind::Compound: {
+        QList<QBPredicate> substituted;
+        substituted.reserve(d->subpredicates.size());
+        for (const QBPredicate& p : d->subpredicates)
+            substituted.append(p.predicateWithSubstitutionVariables(variables));
+        return compoundPredicate(d->compoundType, substituted);
+    }
+    case Kind::Comparison:
+        break;
+    }
+    const QBExpression left = d->left.expressionWithSubstitutionVariables(variables);
+    const QBExpression right = d->right.expressionWithSubstitutionVariables(variables);
+    if (d->operatorType == CustomSelectorPredicateOperatorType) {
+        auto data = std::make_shared<Data>(*d);
+        data->left = left;
+        data->right = right;
+        return QBPredicate(std::move(data));
+    }
+    return comparisonPredicate(left, right, d->modifier, d->operatorType, d->options);
 }
 
 QVariantList QBPredicate::filteredArray(const QVariantList& elements) const

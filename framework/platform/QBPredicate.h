@@ -100,6 +100,12 @@ public:
 
     bool evaluateWithObject(const QVariant& object) const;
     bool evaluateWithObject(const QBRuntimeObject* object) const;
+    // With the variables bound first (see predicateWithSubstitutionVariables); for many
+    // objects, substitute once and evaluate the result.
+    bool evaluateWithObject(const QVariant& object, const QVariantMap& substitutionVariables) const;
+    // A copy in which each variable expression bound in the map is a constant of its
+    // value; unbound variables stay and read as none.
+    QBPredicate predicateWithSubstitutionVariables(const QVariantMap& variables) const;
     // The elements for which the predicate is true, in order (through an Evaluator
     // made for the class of the first element).
     QVariantList filteredArray(const QVariantList& elements) const;

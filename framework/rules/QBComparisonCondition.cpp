@@ -83,13 +83,37 @@ void QBComparisonCondition::takeValuesFrom(const QBDatabaseObject& source)
                                    : QBParameter::copyParameter(comparison->parameter_, databaseManager());
 }
 
+namespace {
+
+// The comparison with its left side replaced.
+QBPredicate withLeftExpression(const QBPredicate& comparison, const QBExpression& left)
+{
+    if (comparison.predicateOperatorType() == QBPredicate::CustomSelectorPredicateOperatorType)
+        return QBPredicate::customComparisonPredicate(left, comparison.rightExpression(),
+                                                      comparison.comparisonPredicateModifier(),
+                                                      comparison.customSelector());
+    return QBPredicate::comparisonPredicate(left, comparison.rightExpression(), comparison.comparisonPredicateModifier(),
+                                            comparison.predicateOperatorType(), comparison.options());
+}
+
+} // namespace
+
 std::optional<QBPredicate> QBComparisonCondition::predicate() const
 {
     const QVariant value = parameter_ ? parameter_->value() : QVariant();
     if (!value.isValid() && operator_ != u"=" && operator_ != u"!=" && operator_ != u"isEqualToColor:")
         return QBPredicate::falsePredicate();
+    const bool isVariable = keyPath_.startsWith(u'$');
+    if (isVariable && !QBConditionVariables::isRegistered(keyPath_.mid(1))) {
+        qCWarning(lcQBRules) << "Condition" << ID() << "compares an unknown variable" << keyPath_;
+        return QBPredicate::falsePredicate();
+    }
     QBError error;
-    std::optional<QBPredicate> made = QBPredicate::comparisonPredicate(keyPath_, operator_, value, &error);
+    // A variable is checked above; its comparison is made on a stand-in key path.
+    std::optional<QBPredicate> made = QBPredicate::comparisonPredicate(
+        isVariable ? QStringLiteral("variable") : keyPath_, operator_, value, &error);
+    if (made && isVariable)
+        made = withLeftExpression(*made, QBExpression::expressionForVariable(keyPath_.mid(1)));
     if (!made) {
         qCWarning(lcQBRules) << "Condition" << ID() << "cannot compare key path" << keyPath_ << "by" << operator_
                              << ":" << error.message();

@@ -1,6 +1,8 @@
 #include "rules/QBConditionSyntax.h"
 
 #include <QHash>
+#include <QReadWriteLock>
+#include <QSet>
 
 namespace {
 
@@ -208,4 +210,33 @@ std::optional<QString> QBConditionOperator::textForPredicate(QBPredicate::Predic
     if (options & P::DiacriticInsensitivePredicateOption)
         result.options |= DiacriticInsensitive;
     return result.text();
+}
+
+namespace {
+
+struct VariablesTable {
+    QReadWriteLock lock;
+    QSet<QString> names;
+};
+
+VariablesTable& variablesTable()
+{
+    static VariablesTable table;
+    return table;
+}
+
+} // namespace
+
+void QBConditionVariables::registerVariable(const QString& name)
+{
+    VariablesTable& table = variablesTable();
+    QWriteLocker lock(&table.lock);
+    table.names.insert(name);
+}
+
+bool QBConditionVariables::isRegistered(const QString& name)
+{
+    VariablesTable& table = variablesTable();
+    QReadLocker lock(&table.lock);
+    return table.names.contains(name);
 }

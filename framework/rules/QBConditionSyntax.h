@@ -79,3 +79,11 @@ struct QBConditionOperator {
     static std::optional<QString> textForPredicate(QBPredicate::PredicateOperatorType type, unsigned options,
                                                    const QString& selector);
 };
+
+// The predicate variables a stored condition may compare ("$import" names the
+// variable "import"): a closed table filled by code at start-up, so that a
+// stored "$" key path names only a variable some template offers.
+struct QBConditionVariables {
+    static void registerVariable(const QString& name);
+    static bool isRegistered(const QString& name);
+};

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "foundation/QBFormatter.h"
 #include "foundation/QBOrderedMap.h"
@@ -16,10 +17,40 @@
 // the user acts.
 class QBTemplateWidget {
 public:
-    enum Kind { Label, Field, PopUp, CheckBox, ColorPicker };
+    enum Kind { Label, Field, PopUp, CheckBox, ColorPicker, Custom };
     // The control that shows it: a closed list, so that the editor's mapping
-    // from descriptions to widgets is checked by the compiler.
-    enum class Control { TextField, DateField, DurationField, PopUpButton, Button, ColorPicker };
+    // from descriptions to widgets is checked by the compiler. Custom: a
+    // control of the application's, named by customKind().
+    enum class Control { TextField, DateField, DurationField, PopUpButton, Button, ColorPicker, Custom };
+    using ItemTest = std::function<bool(const QVariant& item)>;
+
+    // Where a pop-up's items come from, for an editor that keeps them up to date
+    // through a QBObserver: the tree at observedKeyPath of the observed object
+    // (children at childrenKeyPath, none for a flat list; leaves told by
+    // leafKeyPath), or a fixed list of constants. The items() filled by the
+    // template are that tree flattened depth first at the time it was made.
+    struct ObserverSource {
+        QVariant observedObject;
+        QString observedKeyPath;
+        QString childrenKeyPath;
+        QString leafKeyPath;
+        QVariantList constants;
+        QString imageKeyPath;
+        // The title of the entry for no value (the first item, a null QVariant); none: no such entry.
+        std::optional<QString> emptyTitle;
+        // Whether nodes with children can be chosen too.
+        bool selectsGroups = false;
+        // Which nodes may be chosen (a class test, for example); none: all.
+        ItemTest filter;
+    };
+
+    // Size wishes of a custom control, in points; below 0: none.
+    struct SizeConstraints {
+        double width = -1;
+        int widthPriority = 1000;
+        double height = -1;
+        int heightPriority = 1000;
+    };
     using Action = std::function<void(QBTemplateWidget& widget, const QVariant& value)>;
 
     QBTemplateWidget(Kind kind, Control control);
@@ -50,6 +81,9 @@ public:
     // The first item for which the test holds is selected; none when no item does.
     void selectItem(const std::function<bool(const QVariant& item)>& test);
 
+    const ObserverSource& observerSource() const { return observerSource_; }
+    void setObserverSource(ObserverSource source) { observerSource_ = std::move(source); }
+
     // Check box: 0 off, 1 on.
     int state() const { return state_; }
     void setState(int state) { state_ = state ? 1 : 0; }
@@ -57,6 +91,15 @@ public:
     // Colour picker.
     const QColor& color() const { return color_; }
     void setColor(const QColor& color) { color_ = color; }
+
+    // Custom: the application's control kind ("ownersView"), the object it
+    // shows and its size wishes.
+    const QString& customKind() const { return customKind_; }
+    void setCustomKind(const QString& kind) { customKind_ = kind; }
+    const QVariant& customObject() const { return customObject_; }
+    void setCustomObject(const QVariant& object) { customObject_ = object; }
+    const SizeConstraints& sizeConstraints() const { return sizeConstraints_; }
+    void setSizeConstraints(const SizeConstraints& constraints) { sizeConstraints_ = constraints; }
 
     void setAction(Action action) { action_ = std::move(action); }
     bool hasAction() const { return bool(action_); }
@@ -80,6 +123,10 @@ private:
     qsizetype selectedIndex_ = -1;
     int state_ = 0;
     QColor color_;
+    ObserverSource observerSource_;
+    QString customKind_;
+    QVariant customObject_;
+    SizeConstraints sizeConstraints_;
     Action action_;
 };
 

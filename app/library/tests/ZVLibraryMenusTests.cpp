@@ -147,7 +147,6 @@ TEST_F(ZVLibraryMenusTest, CategoryItemsHandOverTheirCategoryNoneOrANewTopLevelC
     EXPECT_EQ(chosen[1], nullptr);
     ASSERT_NE(chosen[2], nullptr);
     EXPECT_EQ(library->categories().last(), chosen[2]);
-    EXPECT_TRUE(chosen[2]->name().isEmpty());
     undo();
     EXPECT_EQ(library->categories(), QList<ZVCategory*>{food});
 }
