@@ -149,6 +149,17 @@ TEST_F(ZVBudgetBalancesTest, AnotherCopysPeriodIsOfferedAndTakenThroughTheSetter
     EXPECT_EQ(split->budgetItemPeriod(), period(0));
 }
 
+TEST_F(ZVBudgetBalancesTest, ADateOutsideTheSplitsPeriodClearsIt)
+{
+    ZVTransactionSplit* split = spend(period(0), "-30");
+    ZVAbstractTransaction* row = split->transaction();
+    row->setDate(period(0)->endDate().addSecs(15 * 3600));
+    EXPECT_EQ(split->budgetItemPeriod(), period(0)) << "the last day still belongs to the period";
+    row->setDate(period(0)->startDate().addDays(-1));
+    EXPECT_EQ(split->budgetItemPeriod(), nullptr);
+    EXPECT_TRUE(period(0)->splits().isEmpty());
+}
+
 TEST_F(ZVBudgetBalancesTest, ExceededIsStrict)
 {
     struct Case {
