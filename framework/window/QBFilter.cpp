@@ -14,19 +14,7 @@ QB_DEFINE_RUNTIME_CLASS(QBFilter, QBRuntimeObject, [](QBClassBuilder<QBFilter>& 
 
 namespace {
 
-const QString valueVariableKeyPath = QStringLiteral("$value");
-
-QBExpression substituted(const QBExpression& expression, const QVariant& value)
-{
-    if (expression == QBFilter::valueExpression())
-        return QBExpression::expressionForConstantValue(value);
-    if (expression.expressionType() != QBExpression::AggregateExpressionType)
-        return expression;
-    QList<QBExpression> elements;
-    for (const QBExpression& element : expression.collection())
-        elements.append(substituted(element, value));
-    return QBExpression::expressionForAggregate(elements);
-}
+const QString valueVariable = QStringLiteral("value");
 
 QBPredicate rebuiltComparison(const QBPredicate& comparison, const QBExpression& left, const QBExpression& right)
 {
@@ -66,7 +54,7 @@ bool QBFilter::isCompatibleWithFilter(const QBFilter* other) const
 
 QBExpression QBFilter::valueExpression()
 {
-    static const QBExpression variable = QBExpression::expressionForKeyPath(valueVariableKeyPath);
+    static const QBExpression variable = QBExpression::expressionForVariable(valueVariable);
     return variable;
 }
 
@@ -81,10 +69,5 @@ std::optional<QBPredicate> QBFilter::predicateTemplate(const QString& keyPath, c
 
 QBPredicate QBFilter::predicateWithValue(const QBPredicate& templatePredicate, const QVariant& value)
 {
-    std::optional<QBPredicate> result = templatePredicate.transformUsingBlock([&](const QBPredicate& comparison) {
-        return std::optional<QBPredicate>(rebuiltComparison(comparison,
-                                                            substituted(comparison.leftExpression(), value),
-                                                            substituted(comparison.rightExpression(), value)));
-    });
-    return result.value_or(templatePredicate);
+    return templatePredicate.predicateWithSubstitutionVariables({{valueVariable, value}});
 }

@@ -58,6 +58,21 @@ TEST_F(ZVActionTemplatesTest, NormalisingTwiceChangesNothingTheSecondTime)
     }
 }
 
+TEST_F(ZVActionTemplatesTest, NormalisingALinkedAccountActionAgainKeepsItsTickedBox)
+{
+    QBAction* link = action("linkedAccount", qbWrap(current));
+    link->parameter3()->setValue(number("1"));
+    actionTemplate("linkedAccount")->updateObject(link);
+    EXPECT_EQ(link->parameter3()->value().value<QBDecimal>(), decimal("1"));
+    EXPECT_EQ(link->parameter2()->value(), qbWrap(current));
+
+    // Picking the template for an action of another kind starts with the box off.
+    QBAction* other = action("comment");
+    actionTemplate("linkedAccount")->updateObject(other);
+    ASSERT_NE(other->parameter3(), nullptr);
+    EXPECT_FALSE(other->parameter3()->value().isValid() && !other->parameter3()->value().value<QBDecimal>().isZero());
+}
+
 TEST_F(ZVActionTemplatesTest, ChoosingAnotherTemplateResetsTheParametersToItsKinds)
 {
     ZVCategory* food = addCategory("Food");
