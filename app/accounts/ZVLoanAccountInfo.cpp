@@ -240,7 +240,8 @@ bool ZVLoanAccountInfo::setLinkedTransactionAmount(const QBDecimal& amount)
     }
     const double r = periodic.toDouble();
     const double remainder = 1.0 - r * balance.toDouble() / amount.toDouble();
-    const double count = remainder > 0 ? std::ceil(-std::log(remainder) / std::log1p(r)) : std::nan("");
+    const double count
+        = remainder > 0 && r > -1.0 ? std::ceil(-std::log(remainder) / std::log1p(r)) : std::nan("");
     // No count of this instalment repays the balance when it does not cover
     // one period's interest; the logarithm would be undefined.
     if (!std::isfinite(count) || count >= 9.2e18 || count <= -9.2e18) {

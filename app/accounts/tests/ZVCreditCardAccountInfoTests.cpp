@@ -4,6 +4,7 @@
 #include "accounts/ZVAccountType.h"
 #include "accounts/ZVCreditCardAccountInfo.h"
 #include "store/QBDatabaseManager.h"
+#include "store/QBDatabaseManagerCopy.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
 #include "transactions/ZVScheduledTransaction.h"
 
@@ -217,6 +218,29 @@ TEST_F(ZVCreditCardAccountInfoTest, DeletingTheCardDeletesItsSchedules)
     step([&] { card->setType(ZVAccountType::checkingAccount()); });
     EXPECT_TRUE(info->isDeleted());
     EXPECT_TRUE(linked->isDeleted());
+}
+
+TEST_F(ZVCreditCardAccountInfoTest, CopiesAndImportsBringTheSchedulesAlong)
+{
+    step([&] { info->setLinkedAccount(paying); });
+    auto copy = QB::copyDatabaseManager(*manager);
+    auto* copied = copy->objectWithID<ZVAccount>(card->ID());
+    ASSERT_TRUE(copied && copied->creditCardAccountInfo());
+    ZVCreditCardAccountInfo* copiedInfo = copied->creditCardAccountInfo();
+    ASSERT_TRUE(copiedInfo->transfer() && copiedInfo->linkedTransaction());
+    EXPECT_EQ(copiedInfo->transfer()->ID(), info->transfer()->ID());
+    EXPECT_EQ(copiedInfo->transfer()->accountInfo(), copiedInfo);
+    EXPECT_EQ(copiedInfo->linkedAccount(), copy->objectWithID<ZVAccount>(paying->ID()));
+    EXPECT_FALSE(ZVLibrary::libraryOf(copy.get())->scheduledTransactions().contains(copiedInfo->transfer()));
+
+    auto other = openDocument("other.zdb");
+    other->library()->setID(library->ID());
+    auto* imported = dynamic_cast<ZVAccount*>(card->importInDatabaseManager(other.get()));
+    other->removeAllObjectRequests();
+    ASSERT_TRUE(imported && imported->creditCardAccountInfo());
+    ASSERT_TRUE(imported->creditCardAccountInfo()->transfer());
+    EXPECT_EQ(imported->creditCardAccountInfo()->transfer()->accountInfo(), imported->creditCardAccountInfo());
+    EXPECT_EQ(imported->creditCardAccountInfo()->transfer()->account(), imported);
 }
 
 } // namespace

@@ -163,6 +163,10 @@ TEST_F(ZVLoanAccountInfoTest, AnInstalmentBelowThePeriodsInterestKeepsTheCount)
         EXPECT_EQ(info->rawLinkedTransactionAmount().compare(decimal(instalment)), 0);
         EXPECT_EQ(info->transfer()->numberOfOccurrencesRemaining(), 24) << instalment;
     }
+    // A yearly rate of -1200 %: no period rate has a logarithm.
+    info->setRate(decimal("-12"));
+    EXPECT_FALSE(info->setLinkedTransactionAmount(decimal("-900.00")));
+    EXPECT_EQ(info->transfer()->numberOfOccurrencesRemaining(), 24);
 }
 
 TEST_F(ZVLoanAccountInfoTest, AZeroRateOnlyAsksForARecomputationAndAZeroBalanceOnlyStores)

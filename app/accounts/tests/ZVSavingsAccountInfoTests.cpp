@@ -11,6 +11,7 @@
 #include "foundation/QBDateExtensions.h"
 #include "platform/QBNotificationQueue.h"
 #include "store/QBDatabaseManager.h"
+#include "store/QBSynchronizationChange.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
 #include "transactions/ZVScheduledTransaction.h"
 
@@ -245,6 +246,47 @@ TEST_F(ZVSavingsAccountInfoTest, InterestOfABalanceOverARange)
 TEST_F(ZVSavingsAccountInfoTest, NoScheduleEarnsNothing)
 {
     EXPECT_TRUE(info->interestAmountForBalance(decimal("1000"), day(2024, 1, 1), day(2025, 1, 1)).isZero());
+}
+
+TEST_F(ZVSavingsAccountInfoTest, AnImportedRateJoinsItsInfoOrGoes)
+{
+    ZVInterestRate* rate = addRate(day(2024, 1, 1), "0.02");
+    auto other = openDocument("other.zdb");
+    other->library()->setID(library->ID());
+    auto* lone = dynamic_cast<ZVInterestRate*>(rate->importInDatabaseManager(other.get()));
+    other->removeAllObjectRequests();
+    ASSERT_TRUE(lone);
+    EXPECT_TRUE(lone->isDeleted());
+
+    // With its account, the info brings its rates and its schedule along.
+    auto third = openDocument("third.zdb");
+    third->library()->setID(library->ID());
+    auto* imported = dynamic_cast<ZVAccount*>(account->importInDatabaseManager(third.get()));
+    third->removeAllObjectRequests();
+    ASSERT_TRUE(imported && imported->savingsAccountInfo());
+    ZVSavingsAccountInfo* brought = imported->savingsAccountInfo();
+    ASSERT_EQ(brought->interestRates().size(), 1);
+    ZVInterestRate* broughtRate = *brought->interestRates().cbegin();
+    EXPECT_FALSE(broughtRate->isDeleted());
+    EXPECT_EQ(broughtRate->savingsAccountInfo(), brought);
+    EXPECT_EQ(broughtRate->rate().compare(decimal("0.02")), 0);
+    ASSERT_TRUE(brought->interest());
+    EXPECT_EQ(brought->interest()->accountInfo(), brought);
+    EXPECT_EQ(brought->interest()->splits().size(), 1);
+}
+
+TEST_F(ZVSavingsAccountInfoTest, ARateSynchronizesUnderItsInfoWithItsDateAndRate)
+{
+    ZVInterestRate* rate = addRate(day(2024, 1, 1), "0.02");
+    ZVInterestRate* theirs = addRate(day(2024, 3, 1), "0.025");
+    EXPECT_EQ(rate->synchronizationParentID(), info->ID());
+    EXPECT_TRUE(rate->synchronizationDescription().contains(account->synchronizationDescription()))
+        << rate->synchronizationDescription().toStdString();
+    EXPECT_TRUE(rate->compareWithObject(rate).isEmpty());
+    QStringList titles;
+    for (const QBSynchronizationChangePtr& change : rate->compareWithObject(theirs))
+        titles << change->title();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Date"), QStringLiteral("Rate")}));
 }
 
 } // namespace
