@@ -12,6 +12,7 @@
 #include "accounts/ZVLoanAccountInfo.h"
 #include "accounts/ZVOpeningBalance.h"
 #include "accounts/ZVSavingsAccountInfo.h"
+#include "accounts/ZVTransactionSplitOwner.h"
 #include "bank/ZVSecretStore.h"
 #include "transactions/ZVInvestmentTransactionInfo.h"
 #include "transactions/ZVScheduledTransaction.h"
@@ -495,7 +496,8 @@ QList<const QBClass*> ZVAccount::archiveClasses()
             &ZVLoanAccountInfo::staticClass(),
             // The schedules the card, savings and loan records own.
             &ZVScheduledTransaction::staticClass(),
-            &ZVScheduledTransactionSplit::staticClass()};
+            &ZVScheduledTransactionSplit::staticClass(),
+            &ZVTransactionSplitOwner::staticClass()};
 }
 
 void ZVAccount::ownerLinked(ZVOwner* owner) const

@@ -5,6 +5,8 @@
 #include "accounts/ZVCreditCardAccountInfo.h"
 #include "store/QBDatabaseManager.h"
 #include "store/QBDatabaseManagerCopy.h"
+#include "foundation/QBDateExtensions.h"
+#include "transactions/ZVTransaction.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
 #include "transactions/ZVScheduledTransaction.h"
 
@@ -241,6 +243,27 @@ TEST_F(ZVCreditCardAccountInfoTest, CopiesAndImportsBringTheSchedulesAlong)
     ASSERT_TRUE(imported->creditCardAccountInfo()->transfer());
     EXPECT_EQ(imported->creditCardAccountInfo()->transfer()->accountInfo(), imported->creditCardAccountInfo());
     EXPECT_EQ(imported->creditCardAccountInfo()->transfer()->account(), imported);
+}
+
+TEST_F(ZVCreditCardAccountInfoTest, OccurrencesOfTheSchedulesAreReadOnceWithTheirAccounts)
+{
+    info->setLinkedAccount(paying);
+    for (ZVScheduledTransaction* made : {info->transfer(), info->linkedTransaction()}) {
+        made->setDate(QB::dateWithYear(2024, 1, 1));
+        made->createTransactions(QB::dateWithYear(2024, 3, 15));
+        ASSERT_EQ(made->transactions().size(), 3);
+    }
+    const qsizetype cardRows = card->transactions().size();
+    const qsizetype payingRows = paying->transactions().size();
+    reopen();
+    EXPECT_EQ(card->transactions().size(), cardRows);
+    EXPECT_EQ(paying->transactions().size(), payingRows);
+    ASSERT_TRUE(info->transfer() && info->linkedTransaction());
+    EXPECT_EQ(info->transfer()->transactions().size(), 3);
+    EXPECT_EQ(info->linkedTransaction()->transactions().size(), 3);
+    for (ZVTransaction* occurrence : info->transfer()->transactions())
+        EXPECT_EQ(occurrence->account(), card);
+    EXPECT_EQ(manager->objectsOfClass<ZVTransaction>().size(), cardRows + payingRows);
 }
 
 } // namespace
