@@ -16,7 +16,7 @@
 
 namespace {
 
-ZVTransaction* newTransaction(ZVAccount* into, const ZVScheduledTransaction* namedAfter)
+ZVTransaction* newTransaction(ZVAbstractAccount* into, const ZVScheduledTransaction* namedAfter)
 {
     auto* transaction = QBDatabaseObject::create<ZVTransaction>(into->databaseManager());
     if (!transaction)
@@ -83,9 +83,7 @@ void ZVDeferredDebit::make(ZVAccount* card, const QDateTime& from, const QDateTi
     if (!canMake(card))
         return;
     const ZVCreditCardAccountInfo* info = card->creditCardAccountInfo();
-    auto* paying = dynamic_cast<ZVAccount*>(info->linkedAccount());
-    if (!paying)
-        return;
+    ZVAbstractAccount* paying = info->linkedAccount();
     ZVTransaction* cardSide = newTransaction(card, info->transfer());
     ZVTransaction* payingSide = newTransaction(paying, info->linkedTransaction());
     if (!cardSide || !payingSide)

@@ -5,6 +5,7 @@
 #include "accounts/ZVCreditCardAccountInfo.h"
 #include "store/QBDatabaseManager.h"
 #include "store/QBDatabaseManagerCopy.h"
+#include "store/QBSynchronizationChange.h"
 #include "foundation/QBDateExtensions.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
@@ -264,6 +265,23 @@ TEST_F(ZVCreditCardAccountInfoTest, OccurrencesOfTheSchedulesAreReadOnceWithThei
     for (ZVTransaction* occurrence : info->transfer()->transactions())
         EXPECT_EQ(occurrence->account(), card);
     EXPECT_EQ(manager->objectsOfClass<ZVTransaction>().size(), cardRows + payingRows);
+}
+
+TEST_F(ZVCreditCardAccountInfoTest, TheAccountComparisonCarriesThePayingAccountOver)
+{
+    ZVAccount* twin = addCard("Twin");
+    info->setLinkedAccount(paying);
+    QBSynchronizationChangePtr linking;
+    for (const QBSynchronizationChangePtr& change : card->compareWithObject(twin)) {
+        if (change->title() == QStringLiteral("Paying account"))
+            linking = change;
+    }
+    ASSERT_TRUE(linking);
+    linking->applyChoice();
+    ZVCreditCardAccountInfo* linked = twin->creditCardAccountInfo();
+    EXPECT_EQ(linked->linkedAccount(), paying);
+    ASSERT_TRUE(linked->transfer());
+    EXPECT_EQ(linked->transfer()->ID(), linked->ID() + QStringLiteral("-Transfer"));
 }
 
 } // namespace
