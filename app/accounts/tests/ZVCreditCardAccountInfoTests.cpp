@@ -284,4 +284,23 @@ TEST_F(ZVCreditCardAccountInfoTest, TheAccountComparisonCarriesThePayingAccountO
     EXPECT_EQ(linked->transfer()->ID(), linked->ID() + QStringLiteral("-Transfer"));
 }
 
+// A pasted account gives its record the ID derived from its own; the
+// record's schedules follow that ID too.
+TEST_F(ZVCreditCardAccountInfoTest, APastedCardAccountDerivesEveryIDFromItsOwn)
+{
+    step([&] { info->setLinkedAccount(paying); });
+    QBError error;
+    const QByteArray archive = manager->archivedDataWithRootObject(card, &error);
+    ASSERT_FALSE(archive.isEmpty()) << error.message().toStdString();
+    auto* pasted = dynamic_cast<ZVAccount*>(manager->unarchiveObjectWithData(archive, ZVAccount::archiveClasses(), &error));
+    ASSERT_TRUE(pasted && pasted->creditCardAccountInfo()) << error.message().toStdString();
+    ZVCreditCardAccountInfo* record = pasted->creditCardAccountInfo();
+    EXPECT_EQ(record->ID(), pasted->ID() + QStringLiteral("-CreditCardAccount"));
+    ASSERT_TRUE(record->transfer() && record->linkedTransaction());
+    EXPECT_EQ(record->transfer()->ID(), record->ID() + QStringLiteral("-Transfer"));
+    EXPECT_EQ(record->linkedTransaction()->ID(), record->ID() + QStringLiteral("-LinkedTransaction"));
+    EXPECT_EQ(record->transfer()->splits().first()->ID(), record->transfer()->ID() + QStringLiteral("/-"));
+    EXPECT_EQ(record->transfer()->splits().first()->linkedSplit(), record->linkedTransaction()->splits().first());
+}
+
 } // namespace
