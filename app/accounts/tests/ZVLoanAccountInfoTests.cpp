@@ -315,4 +315,18 @@ TEST_F(ZVLoanAccountInfoTest, SchedulesAreReadBackAndAnAccountComparesTheirSplit
     EXPECT_TRUE(titles.contains("Capital category")) << titles.join(", ").toStdString();
 }
 
+TEST_F(ZVLoanAccountInfoTest, DeletingThePayingAccountUnlinksTheLoan)
+{
+    step([&] { info->setLinkedAccount(paying); });
+    ZVScheduledTransaction* linked = info->linkedTransaction();
+    step([&] { library->removeAccounts({paying}); paying->deleteObject(); });
+    EXPECT_EQ(info->linkedAccount(), nullptr);
+    EXPECT_EQ(info->capitalSplit(), nullptr);
+    EXPECT_TRUE(linked->isDeleted());
+    EXPECT_FALSE(loan->isDeleted());
+    undo();
+    EXPECT_EQ(info->linkedTransaction(), linked);
+    EXPECT_EQ(info->linkedAccount(), paying);
+}
+
 } // namespace
