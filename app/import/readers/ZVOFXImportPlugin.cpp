@@ -272,10 +272,12 @@ std::optional<ZVImportedAccountList> ZVOFXImportPlugin::accountsOfDocument(const
 std::optional<ZVImportedAccountList> ZVOFXImportPlugin::parseData(const QByteArray& data, std::optional<QString>* text,
                                                                  QBError* error)
 {
+    // A log copy that does not decode is no failure of the parse.
+    Q_UNUSED(error);
     const QString fallback = fallbackCharset(encoding());
     if (text) {
         const QString declared = ZVOFXDocument::declaredCharset(data);
-        *text = QBStringFromDataInCharset(data, declared.isEmpty() ? fallback : declared, error);
+        *text = QBStringFromDataInCharset(data, declared.isEmpty() ? fallback : declared);
     }
     const std::optional<ZVOFXDocument> document = ZVOFXDocument::documentWithData(data, fallback);
     if (!document)
