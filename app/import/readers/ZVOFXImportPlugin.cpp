@@ -90,6 +90,10 @@ void readBankTransactions(const ZVOFXDocument& document, int statement, ZVImport
 {
     eachChildNamed(document, document.childNamed(statement, "BANKTRANLIST"), "STMTTRN", [&](int entry) {
         ZVImportedValues values;
+        qsizetype texts = 0;
+        for (int child = document.firstChild(entry); child != None; child = document.nextSibling(child))
+            texts += document.hasText(child) ? 1 : 0;
+        values.reserve(texts);
         for (int child = document.firstChild(entry); child != None; child = document.nextSibling(child)) {
             if (document.hasText(child))
                 values.insert(document.nameText(child), document.text(child));
