@@ -133,8 +133,12 @@ void ZVOFXDocument::read()
 {
     const char* bytes = data_.constData();
     const qsizetype size = data_.size();
+    // At most one element per "<": counted first, so the list never grows by copying.
+    qsizetype tags = 0;
+    for (qsizetype at = find(data_, '<', 0); at >= 0; at = find(data_, '<', at + 1))
+        ++tags;
+    elements_.reserve(size_t(tags + 1));
     // Element 0 holds what is attached to no aggregate.
-    elements_.reserve(size_t(size / 24 + 2));
     appendElement(NoElement, internName({}), 0, 0);
     std::vector<int> open{0};
     std::vector<int> openCount;

@@ -194,6 +194,8 @@ std::optional<ZVImportedAccountList> ZVQIFImportPlugin::read(const std::optional
     QBDateFormatter dates;
     dates.setDateFormat(dateFormat().isEmpty() ? localeDateFormat() : dateFormat());
 
+    // Dates repeat (many transactions a day): each text is read once.
+    QHash<QString, bool> readable;
     std::optional<ZVImportedAccountList> accounts;
     std::shared_ptr<ZVImportedAccount> current;
     for (QIFArray& section : ZVQIFImportPluginAdditions::QIFArrays(*text)) {
@@ -222,8 +224,14 @@ std::optional<ZVImportedAccountList> ZVQIFImportPlugin::read(const std::optional
                 if (field.name() != dateField)
                     continue;
                 field.setValue(dateWithFullYear(field.value()));
-                std::optional<QDateTime> value;
-                if (!field.value().isEmpty() && (!dates.getObjectValue(&value, field.value()) || !value)) {
+                if (field.value().isEmpty())
+                    continue;
+                auto known = readable.find(field.value());
+                if (known == readable.end()) {
+                    std::optional<QDateTime> value;
+                    known = readable.insert(field.value(), dates.getObjectValue(&value, field.value()) && value);
+                }
+                if (!*known) {
                     if (error)
                         *error = QBError(ErrorDomain, UnreadableDateError,
                                          ZVModelSupport::fillFormat(QBLocalizedString(QStringLiteral("QIFUnreadableDate")),

@@ -1,5 +1,6 @@
 #include "import/readers/ZVQIFImportPluginAdditions.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include "import/readers/ZVOFXDocument.h"
@@ -39,6 +40,8 @@ namespace ZVQIFImportPluginAdditions {
 QList<QIFArray> QIFArrays(const QString& text)
 {
     QList<QIFArray> sections;
+    // One shared text per field code: a file has few codes and many fields.
+    QHash<QChar, QString> codes;
     QIFArray* section = nullptr;
     QIFRecord* record = nullptr;
     qsizetype line = 1;
@@ -74,10 +77,14 @@ QList<QIFArray> QIFArrays(const QString& text)
             section->items().append(QIFRecord());
             record = &section->items().last();
         }
-        if (code == u'^')
+        if (code == u'^') {
             record = nullptr;
-        else
-            record->append(QIFField(QString(code), value, line));
+        } else {
+            QString& name = codes[code];
+            if (name.isNull())
+                name = QString(code);
+            record->append(QIFField(name, value, line));
+        }
     }
     return sections;
 }
