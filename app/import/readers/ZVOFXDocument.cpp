@@ -2,7 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "foundation/QBTextEncoding.h"
 #include "import/plugins/ZVImportLogging.h"
@@ -102,31 +104,28 @@ int ZVOFXDocument::internName(QByteArrayView name)
     return ID;
 }
 
-int ZVOFXDocument::appendElement(int parent, int name, qsizetype textStart, qsizetype textLength)
+int ZVOFXDocument::appendElement(Open& parent, int name, qsizetype textStart, qsizetype textLength)
 {
     const int index = int(elements_.size());
-    elements_.push_back({name, NoElement, NoElement, NoElement, textStart, textLength});
-    if (parent != NoElement) {
-        Element& owner = elements_[size_t(parent)];
-        if (owner.lastChild == NoElement)
-            owner.firstChild = index;
-        else
-            elements_[size_t(owner.lastChild)].next = index;
-        owner.lastChild = index;
-    }
+    elements_.push_back({name, NoElement, NoElement, int(textLength), textStart});
+    if (parent.lastChild == NoElement)
+        elements_[size_t(parent.element)].firstChild = index;
+    else
+        elements_[size_t(parent.lastChild)].next = index;
+    parent.lastChild = index;
     return index;
 }
 
 // An open element whose end tag did not come before its parent's: it is the
 // parent's last child, so its children simply follow it there.
-void ZVOFXDocument::collapse(int element, int parent)
+void ZVOFXDocument::collapse(const Open& element, Open& parent)
 {
-    Element& open = elements_[size_t(element)];
+    Element& open = elements_[size_t(element.element)];
     if (open.firstChild == NoElement)
         return;
     open.next = open.firstChild;
-    elements_[size_t(parent)].lastChild = open.lastChild;
-    open.firstChild = open.lastChild = NoElement;
+    open.firstChild = NoElement;
+    parent.lastChild = element.lastChild;
 }
 
 void ZVOFXDocument::read()
@@ -139,8 +138,8 @@ void ZVOFXDocument::read()
         ++tags;
     elements_.reserve(size_t(tags + 1));
     // Element 0 holds what is attached to no aggregate.
-    appendElement(NoElement, internName({}), 0, 0);
-    std::vector<int> open{0};
+    elements_.push_back({internName({}), NoElement, NoElement, 0, 0});
+    std::vector<Open> open{Open{0}};
     std::vector<int> openCount;
     qsizetype position = find(data_, '<', 0);
     while (position >= 0) {
@@ -153,13 +152,13 @@ void ZVOFXDocument::read()
         if (!ignored && tag.startsWith('/')) {
             const auto found = nameIDs_.constFind(tag.sliced(1));
             if (found != nameIDs_.cend() && size_t(*found) < openCount.size() && openCount[size_t(*found)] > 0) {
-                while (elements_[size_t(open.back())].name != *found) {
-                    const int element = open.back();
+                while (elements_[size_t(open.back().element)].name != *found) {
+                    const Open element = open.back();
                     open.pop_back();
-                    --openCount[size_t(elements_[size_t(element)].name)];
+                    --openCount[size_t(elements_[size_t(element.element)].name)];
                     collapse(element, open.back());
                 }
-                const int aggregate = open.back();
+                const int aggregate = open.back().element;
                 open.pop_back();
                 --openCount[size_t(*found)];
                 if (root_ == NoElement || aggregate < root_)
@@ -172,10 +171,12 @@ void ZVOFXDocument::read()
                 ++start;
             while (end > start && isSpace(bytes[end - 1]))
                 --end;
+            // A leaf text beyond the element's length field is cut there.
+            const qsizetype length = std::min<qsizetype>(end - start, std::numeric_limits<int>::max());
             const int name = internName(tag);
-            const int element = appendElement(open.back(), name, start, end - start);
-            if (end == start && open.size() <= size_t(MaximumDepth)) {
-                open.push_back(element);
+            const int element = appendElement(open.back(), name, start, length);
+            if (length == 0 && open.size() <= size_t(MaximumDepth)) {
+                open.push_back(Open{element});
                 if (openCount.size() <= size_t(name))
                     openCount.resize(size_t(name) + 1, 0);
                 ++openCount[size_t(name)];
@@ -184,7 +185,7 @@ void ZVOFXDocument::read()
         position = next;
     }
     while (open.size() > 1) {
-        const int element = open.back();
+        const Open element = open.back();
         open.pop_back();
         collapse(element, open.back());
     }
@@ -281,11 +282,13 @@ QString ZVOFXDocument::decode(QByteArrayView bytes) const
     case Decoding::UTF8:
         text = QString::fromUtf8(bytes);
         break;
-    case Decoding::SingleByte:
-        text.resize(bytes.size());
+    case Decoding::SingleByte: {
+        text = QString(bytes.size(), Qt::Uninitialized);
+        QChar* out = text.data();
         for (qsizetype i = 0; i < bytes.size(); ++i)
-            text[i] = QChar(singleByte_[uchar(bytes[i])]);
+            out[i] = QChar(singleByte_[uchar(bytes[i])]);
         break;
+    }
     case Decoding::Other:
         text = QBStringFromDataInCharset(bytes.toByteArray(), charset_).value_or(QString::fromLatin1(bytes));
         break;

@@ -60,16 +60,20 @@ private:
     struct Element {
         int name = 0;
         int firstChild = NoElement;
-        int lastChild = NoElement;
         int next = NoElement;
+        int textLength = 0;
         qsizetype textStart = 0;
-        qsizetype textLength = 0;
+    };
+    // An element that may still receive children, with its last child.
+    struct Open {
+        int element;
+        int lastChild = NoElement;
     };
 
     void read();
     int internName(QByteArrayView name);
-    int appendElement(int parent, int name, qsizetype textStart, qsizetype textLength);
-    void collapse(int element, int parent);
+    int appendElement(Open& parent, int name, qsizetype textStart, qsizetype textLength);
+    void collapse(const Open& element, Open& parent);
     void prepareDecoding(const QString& charset);
     QString decode(QByteArrayView bytes) const;
 

@@ -198,7 +198,8 @@ std::optional<ZVImportedAccountList> ZVQIFImportPlugin::read(const std::optional
     QHash<QString, bool> readable;
     std::optional<ZVImportedAccountList> accounts;
     std::shared_ptr<ZVImportedAccount> current;
-    for (QIFArray& section : ZVQIFImportPluginAdditions::QIFArrays(*text)) {
+    QList<QIFArray> sections = ZVQIFImportPluginAdditions::QIFArrays(*text);
+    for (QIFArray& section : sections) {
         if (isSection(section, QLatin1String("Account"))) {
             current = accountOfSection(section);
             if (!accounts)
@@ -240,6 +241,8 @@ std::optional<ZVImportedAccountList> ZVQIFImportPlugin::read(const std::optional
                 }
             }
             current->addTransaction(transactionOfRecord(record, investment));
+            // Read records go: the lines and the records are never all held twice.
+            record = QIFRecord();
         }
         current.reset();
     }
