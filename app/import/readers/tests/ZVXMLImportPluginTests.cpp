@@ -64,6 +64,18 @@ TEST_F(ZVXMLImportPluginTest, PathsFindAccountsTransactionsAndSplits)
     EXPECT_EQ(all->first()->name(), QString());
 }
 
+TEST_F(ZVXMLImportPluginTest, TheDocumentsOwnEncodingGovernsItsTexts)
+{
+    auto* plugin = newPlugin<ZVXMLImportPlugin>();
+    plugin->setTransactionsPath(QStringLiteral("//t"));
+    std::optional<QString> text;
+    const auto accounts = plugin->parseData("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><t><p>Caf\xe9</p></t></r>",
+                                            &text);
+    ASSERT_TRUE(accounts);
+    EXPECT_EQ(values(*accounts, 0, 0).value(QStringLiteral("p")), QStringLiteral("Café"));
+    EXPECT_FALSE(text) << "the configured UTF-8 does not decode the log's copy";
+}
+
 TEST_F(ZVXMLImportPluginTest, BadInputGivesNoneOrTheElementsThatRead)
 {
     auto* plugin = newPlugin<ZVXMLImportPlugin>();
