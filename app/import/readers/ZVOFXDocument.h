@@ -40,6 +40,9 @@ public:
 
     int root() const { return root_; }
     QByteArrayView name(int element) const;
+    // The element's interned name, from 0 up to nameCount().
+    int nameID(int element) const { return elements_[size_t(element)].name; }
+    int nameCount() const { return int(names_.size()); }
     bool hasText(int element) const { return elements_[size_t(element)].textLength > 0; }
     // The leaf text decoded, entities resolved; empty for an aggregate.
     QString text(int element) const;

@@ -88,6 +88,9 @@ std::shared_ptr<ZVImportedTransaction> transactionWith(ZVImportedValues values)
 
 void readBankTransactions(const ZVOFXDocument& document, int statement, ZVImportedAccount& account)
 {
+    // A field's text often repeats the previous transaction's (types, dates of
+    // one day, a payee): the repeat shares that text.
+    std::vector<QString> lastTexts(size_t(document.nameCount()));
     eachChildNamed(document, document.childNamed(statement, "BANKTRANLIST"), "STMTTRN", [&](int entry) {
         ZVImportedValues values;
         qsizetype texts = 0;
@@ -95,8 +98,15 @@ void readBankTransactions(const ZVOFXDocument& document, int statement, ZVImport
             texts += document.hasText(child) ? 1 : 0;
         values.reserve(texts);
         for (int child = document.firstChild(entry); child != None; child = document.nextSibling(child)) {
-            if (document.hasText(child))
-                values.insert(document.nameText(child), document.text(child));
+            if (!document.hasText(child))
+                continue;
+            QString text = document.text(child);
+            QString& last = lastTexts[size_t(document.nameID(child))];
+            if (text == last)
+                text = last;
+            else
+                last = text;
+            values.insert(document.nameText(child), text);
         }
         account.addTransaction(transactionWith(std::move(values)));
     });
