@@ -428,3 +428,46 @@ CREATE TABLE ZVBudgetItemPeriodAllocation (
 );
 CREATE INDEX ZVBudgetItemPeriodAllocationSender ON ZVBudgetItemPeriodAllocation (sender);
 CREATE INDEX ZVTransactionBudgetItemPeriod ON ZVTransaction (budgetItemPeriod);
+
+-- Export configurations, their lists per writer class and the export data handlers.
+CREATE TABLE ZVExportPluginsList (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    pluginsClass TEXT
+);
+
+CREATE TABLE ZVExportPlugin (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    class TEXT,
+    list TEXT,
+    name TEXT,
+    encoding TEXT,
+    dateFormat TEXT,
+    decimalSeparator TEXT,
+    groupingSeparator TEXT,
+    transactionsFields TEXT,
+    transactionsMapping TEXT,
+    splitsFields TEXT,
+    splitsMapping TEXT,
+    mappedValues TEXT,
+    showSettings INTEGER,
+    showMapping INTEGER,
+    CSV_separator TEXT,
+    CSV_accountNameColumn TEXT,
+    CSV_accountNumberColumn TEXT
+);
+CREATE INDEX ZVExportPluginList ON ZVExportPlugin (list);
+
+CREATE TABLE ZVExportDataHandler (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    class TEXT,
+    name TEXT,
+    pluginClass TEXT,
+    plugin TEXT,
+    dataURL TEXT
+);
