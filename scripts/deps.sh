@@ -15,6 +15,7 @@ packages=(
   xvfb xauth
   fonts-dejavu-core poppler-utils desktop-file-utils xdg-utils
   shared-mime-info libfile-mimeinfo-perl
+  python3-jinja2
 )
 
 missing=()
