@@ -16,6 +16,7 @@ packages=(
   fonts-dejavu-core poppler-utils desktop-file-utils xdg-utils
   shared-mime-info libfile-mimeinfo-perl
   libfinance-qif-perl ofx python3-ofxparse
+  python3-jinja2
 )
 
 missing=()

@@ -9,6 +9,7 @@
 #include "accounts/ZVAbstractAccountParent.h"
 #include "accounts/ZVCategoryParent.h"
 #include "budgets/ZVAbstractBudgetParent.h"
+#include "invoicing/ZVAbstractClientParent.h"
 #include "reports/ZVAbstractReportParent.h"
 #include "platform/QBNotificationCenter.h"
 #include "rules/QBAbstractRuleParent.h"
@@ -41,7 +42,8 @@ class ZVLibrary : public QBDatabaseObject,
                   public ZVCategoryParent,
                   public ZVAbstractBudgetParent,
                   public QBAbstractRuleParent,
-                  public ZVAbstractReportParent {
+                  public ZVAbstractReportParent,
+                  public ZVAbstractClientParent {
     QB_RUNTIME_CLASS(ZVLibrary)
 public:
     // User defaults the computations read (and the library observes).
@@ -75,6 +77,7 @@ public:
     QBDatabaseObject* budgetParentObject() override { return this; }
     QBDatabaseObject* ruleParentObject() override { return this; }
     QBDatabaseObject* reportParentObject() override { return this; }
+    QBDatabaseObject* clientParentObject() override { return this; }
 
     // A new identifier (a duplicated document): every top-level account,
     // report, budget, category, rule and client counts a modification, so
@@ -134,16 +137,34 @@ public:
     void setSecurities(const QList<ZVSecurity*>& securities);
     void addSecurities(const QList<ZVSecurity*>& securities);
     void removeSecurities(const QList<ZVSecurity*>& securities);
+    // Companies, in order, with the list operations of the currencies (the
+    // list may become empty).
     const QList<ZVCompany*>& companies() const { return companies_; }
-    const QList<ZVAbstractClient*>& clients() const { return clients_; }
+    void setCompanies(const QList<ZVCompany*>& companies);
+    void insertCompanies(const QList<ZVCompany*>& companies, const QList<qsizetype>& indexes);
+    void removeCompaniesAtIndexes(const QList<qsizetype>& indexes);
+    void addCompanies(const QList<ZVCompany*>& companies);
+    void removeCompanies(const QList<ZVCompany*>& companies);
+    void insertCompanyKeepingOrder(ZVCompany* company, const QStringList& referenceIDs);
+    // The top-level clients and groups: childClients() and the operations of
+    // ZVAbstractClientParent.
+    const QList<ZVAbstractClient*>& clients() const { return childClients(); }
     QList<ZVAbstractClient*> flatClients() const;
     const QList<ZVInvoice*>& invoices() const { return invoices_; }
     void setInvoices(const QList<ZVInvoice*>& invoices);
     void addInvoices(const QList<ZVInvoice*>& invoices);
     void removeInvoices(const QList<ZVInvoice*>& invoices);
-    // Invoice templates and the import and export configurations, whose
-    // classes come with their subsystems (empty until then).
+    // Invoice templates (ZVInvoiceTemplate), in order, with the list
+    // operations of the companies.
     const QList<QBDatabaseObject*>& invoiceTemplates() const { return invoiceTemplates_; }
+    void setInvoiceTemplates(const QList<QBDatabaseObject*>& templates);
+    void insertInvoiceTemplates(const QList<QBDatabaseObject*>& templates, const QList<qsizetype>& indexes);
+    void removeInvoiceTemplatesAtIndexes(const QList<qsizetype>& indexes);
+    void addInvoiceTemplates(const QList<QBDatabaseObject*>& templates);
+    void removeInvoiceTemplates(const QList<QBDatabaseObject*>& templates);
+    void insertInvoiceTemplateKeepingOrder(QBDatabaseObject* invoiceTemplate, const QStringList& referenceIDs);
+    // The import and export configurations, whose classes come with their
+    // subsystems (empty until then).
     const QList<QBDatabaseObject*>& importPluginsLists() const { return importPluginsLists_; }
     // The configurations list of an import plug-in class, made (undo off) when missing.
     ZVImportPluginsList* importPluginsList(const QBClass& pluginsClass);
@@ -200,7 +221,6 @@ private:
     void rebaseChangeRates(const ZVCurrency* previousFirst);
     void loadInlineReport();
     void loadFreeScheduledTransactions();
-    void loadClients();
 
     QList<ZVCurrency*> currencies_;
     QList<ZVTax*> taxes_;
@@ -208,7 +228,6 @@ private:
     ZVReport* inlineReport_ = nullptr;
     QList<ZVSecurity*> securities_;
     QList<ZVCompany*> companies_;
-    QList<ZVAbstractClient*> clients_;
     QList<ZVInvoice*> invoices_;
     QList<QBDatabaseObject*> invoiceTemplates_;
     QList<QBDatabaseObject*> importPluginsLists_;

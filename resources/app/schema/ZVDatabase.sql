@@ -462,6 +462,25 @@ CREATE TABLE ZVExportPlugin (
 CREATE INDEX ZVExportPluginList ON ZVExportPlugin (list);
 
 CREATE TABLE ZVExportDataHandler (
+CREATE TABLE ZVCompany (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    "index" INTEGER,
+    name TEXT,
+    logo BLOB,
+    logoScale REAL,
+    identificationNumber TEXT,
+    taxesNumber TEXT,
+    address TEXT,
+    phone TEXT,
+    mail TEXT,
+    webSite TEXT,
+    nextInvoiceNumber TEXT,
+    currency TEXT
+);
+
+CREATE TABLE ZVClient (
     sqlID INTEGER PRIMARY KEY,
     ID TEXT,
     lastModificationDate TEXT,
@@ -471,3 +490,61 @@ CREATE TABLE ZVExportDataHandler (
     plugin TEXT,
     dataURL TEXT
 );
+    icon BLOB,
+    iconScale REAL,
+    hidden INTEGER,
+    parent TEXT,
+    currency TEXT,
+    address TEXT,
+    phone TEXT,
+    mail TEXT
+);
+CREATE INDEX ZVClientParent ON ZVClient (parent);
+
+CREATE TABLE ZVInvoice (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    company TEXT,
+    type TEXT,
+    number TEXT,
+    date TEXT,
+    dueDate TEXT,
+    title TEXT,
+    comment TEXT,
+    client TEXT,
+    currency TEXT,
+    discount TEXT
+);
+CREATE INDEX ZVInvoiceCompany ON ZVInvoice (company);
+CREATE INDEX ZVInvoiceClient ON ZVInvoice (client);
+
+CREATE TABLE ZVInvoiceItem (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    invoice TEXT,
+    "index" INTEGER,
+    title TEXT,
+    details TEXT,
+    amount TEXT,
+    amountIncludesTaxes INTEGER,
+    quantity TEXT,
+    taxesName TEXT,
+    taxesRate TEXT,
+    taxesCategory TEXT,
+    free INTEGER,
+    category TEXT
+);
+CREATE INDEX ZVInvoiceItemInvoice ON ZVInvoiceItem (invoice, "index");
+CREATE INDEX ZVInvoiceItemCategory ON ZVInvoiceItem (category);
+
+CREATE TABLE ZVInvoiceTemplate (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    "index" INTEGER,
+    name TEXT,
+    content TEXT
+);
+CREATE INDEX ZVTransactionSplitInvoice ON ZVTransactionSplit (invoice);
