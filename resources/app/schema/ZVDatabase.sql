@@ -186,7 +186,23 @@ CREATE TABLE ZVImportPlugin (
     updateComment INTEGER,
     updateStatus INTEGER,
     showSettings INTEGER,
-    showMapping INTEGER
+    showMapping INTEGER,
+    CSV_separator TEXT,
+    CSV_firstLine INTEGER,
+    CSV_hasHeader INTEGER,
+    CSV_accountNameColumn TEXT,
+    CSV_accountNumberColumn TEXT,
+    CSV_splitsCountColumn TEXT,
+    XML_accountsPath TEXT,
+    XML_accountNamePath TEXT,
+    XML_accountNumberPath TEXT,
+    XML_transactionsPath TEXT,
+    XML_splitsPath TEXT,
+    JSON_accountsPath TEXT,
+    JSON_accountNamePath TEXT,
+    JSON_accountNumberPath TEXT,
+    JSON_transactionsPath TEXT,
+    JSON_splitsPath TEXT
 );
 CREATE INDEX ZVImportPluginList ON ZVImportPlugin (list);
 
