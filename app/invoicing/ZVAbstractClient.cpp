@@ -100,7 +100,7 @@ void ZVAbstractClient::setName(const QString& name)
         value = defaultName();
     else
         value.replace(u':', u'/');
-    if (ZVAbstractClientParent* holder = clientParent()) {
+    if (ZVAbstractClientParent* holder = clientParent(); holder && !ZVModelSupport::isUndoingOrRedoing(this)) {
         QStringList siblings;
         for (const ZVAbstractClient* sibling : holder->childClients()) {
             if (sibling != this)

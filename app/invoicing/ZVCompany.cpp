@@ -159,7 +159,8 @@ void ZVCompany::setIndex(qint64 index)
 
 void ZVCompany::setName(const QString& name)
 {
-    if (isLoadingValues() && !isBeingImported()) {
+    // Read, copied, undone and redone names are kept as they were.
+    if ((isLoadingValues() && !isBeingImported()) || ZVModelSupport::isUndoingOrRedoing(this)) {
         setStoredValue<&ZVCompany::setName>(name_, name);
         return;
     }

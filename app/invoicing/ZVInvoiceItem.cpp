@@ -96,15 +96,17 @@ void ZVInvoiceItem::setIndex(qint64 index)
 void ZVInvoiceItem::addTitleCompletion()
 {
     QBDatabaseManager* manager = databaseManager();
-    if (manager && !title_.isEmpty())
-        manager->completionsSet(TitleCompletionsKey)->addObject(title_, this);
+    QBCountedSet* titles = manager && !title_.isEmpty() ? manager->completionsSet(TitleCompletionsKey) : nullptr;
+    if (titles)
+        titles->addObject(title_, this);
 }
 
 void ZVInvoiceItem::removeTitleCompletion()
 {
     QBDatabaseManager* manager = databaseManager();
-    if (manager && !title_.isEmpty())
-        manager->completionsSet(TitleCompletionsKey)->removeObject(title_, this);
+    QBCountedSet* titles = manager && !title_.isEmpty() ? manager->completionsSet(TitleCompletionsKey) : nullptr;
+    if (titles)
+        titles->removeObject(title_, this);
 }
 
 void ZVInvoiceItem::announceItemsData()

@@ -143,7 +143,8 @@ void ZVInvoiceTemplate::setIndex(qint64 index)
 
 void ZVInvoiceTemplate::setName(const QString& name)
 {
-    if (isLoadingValues() && !isBeingImported()) {
+    // Read, copied, undone and redone names are kept as they were.
+    if ((isLoadingValues() && !isBeingImported()) || ZVModelSupport::isUndoingOrRedoing(this)) {
         setStoredValue<&ZVInvoiceTemplate::setName>(name_, name);
         return;
     }
