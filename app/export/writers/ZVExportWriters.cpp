@@ -1,7 +1,8 @@
 // The writers register for ZVExportPlugin in the order the export panel
-// lists them: CSV, OFX, QIF, XML, JSON (XML and JSON take their places as they come).
+// lists them: CSV, OFX, QIF, XML, JSON (XML takes its place before JSON when it comes).
 #include "export/ZVExportPlugin.h"
 #include "export/writers/ZVCSVExportPlugin.h"
+#include "export/writers/ZVJSONExportPlugin.h"
 #include "export/writers/ZVOFXExportPlugin.h"
 #include "export/writers/ZVQIFExportPlugin.h"
 #include "store/QBPluginsManager.h"
@@ -13,6 +14,7 @@ const bool registered = [] {
     plugins.registerPluginClass(ZVCSVExportPlugin::staticClass(), ZVExportPlugin::staticClass());
     plugins.registerPluginClass(ZVOFXExportPlugin::staticClass(), ZVExportPlugin::staticClass());
     plugins.registerPluginClass(ZVQIFExportPlugin::staticClass(), ZVExportPlugin::staticClass());
+    plugins.registerPluginClass(ZVJSONExportPlugin::staticClass(), ZVExportPlugin::staticClass());
     return true;
 }();
 

@@ -445,39 +445,6 @@ CREATE TABLE ZVBudgetItemPeriodAllocation (
 CREATE INDEX ZVBudgetItemPeriodAllocationSender ON ZVBudgetItemPeriodAllocation (sender);
 CREATE INDEX ZVTransactionBudgetItemPeriod ON ZVTransaction (budgetItemPeriod);
 
--- Export configurations, their lists per writer class and the export data handlers.
-CREATE TABLE ZVExportPluginsList (
-    sqlID INTEGER PRIMARY KEY,
-    ID TEXT,
-    lastModificationDate TEXT,
-    pluginsClass TEXT
-);
-
-CREATE TABLE ZVExportPlugin (
-    sqlID INTEGER PRIMARY KEY,
-    ID TEXT,
-    lastModificationDate TEXT,
-    class TEXT,
-    list TEXT,
-    name TEXT,
-    encoding TEXT,
-    dateFormat TEXT,
-    decimalSeparator TEXT,
-    groupingSeparator TEXT,
-    transactionsFields TEXT,
-    transactionsMapping TEXT,
-    splitsFields TEXT,
-    splitsMapping TEXT,
-    mappedValues TEXT,
-    showSettings INTEGER,
-    showMapping INTEGER,
-    CSV_separator TEXT,
-    CSV_accountNameColumn TEXT,
-    CSV_accountNumberColumn TEXT
-);
-CREATE INDEX ZVExportPluginList ON ZVExportPlugin (list);
-
-CREATE TABLE ZVExportDataHandler (
 CREATE TABLE ZVCompany (
     sqlID INTEGER PRIMARY KEY,
     ID TEXT,
@@ -502,10 +469,6 @@ CREATE TABLE ZVClient (
     lastModificationDate TEXT,
     class TEXT,
     name TEXT,
-    pluginClass TEXT,
-    plugin TEXT,
-    dataURL TEXT
-);
     icon BLOB,
     iconScale REAL,
     hidden INTEGER,
@@ -564,3 +527,51 @@ CREATE TABLE ZVInvoiceTemplate (
     content TEXT
 );
 CREATE INDEX ZVTransactionSplitInvoice ON ZVTransactionSplit (invoice);
+
+-- Export configurations, their lists per writer class and the export data handlers.
+CREATE TABLE ZVExportPluginsList (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    pluginsClass TEXT
+);
+
+CREATE TABLE ZVExportPlugin (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    class TEXT,
+    list TEXT,
+    name TEXT,
+    encoding TEXT,
+    dateFormat TEXT,
+    decimalSeparator TEXT,
+    groupingSeparator TEXT,
+    transactionsFields TEXT,
+    transactionsMapping TEXT,
+    splitsFields TEXT,
+    splitsMapping TEXT,
+    mappedValues TEXT,
+    showSettings INTEGER,
+    showMapping INTEGER,
+    CSV_separator TEXT,
+    CSV_accountNameColumn TEXT,
+    CSV_accountNumberColumn TEXT,
+    JSON_accountsPath TEXT,
+    JSON_accountNamePath TEXT,
+    JSON_accountNumberPath TEXT,
+    JSON_transactionsPath TEXT,
+    JSON_splitsPath TEXT
+);
+CREATE INDEX ZVExportPluginList ON ZVExportPlugin (list);
+
+CREATE TABLE ZVExportDataHandler (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    class TEXT,
+    name TEXT,
+    pluginClass TEXT,
+    plugin TEXT,
+    dataURL TEXT
+);
