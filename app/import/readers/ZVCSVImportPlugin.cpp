@@ -1,8 +1,11 @@
 #include "import/readers/ZVCSVImportPlugin.h"
 
+#include <QHash>
+
 #include <algorithm>
 
-#include "foundation/QBCSVReader.h"
+#include "foundation/QBCSVRowConverter.h"
+#include "foundation/QBCSVStreamReader.h"
 #include "foundation/QBCharacterSeparator.h"
 #include "import/session/ZVImportedAccount.h"
 #include "import/session/ZVImportedTransaction.h"
@@ -18,12 +21,6 @@ void textField(QBStoredClassBuilder<C>& c, const char* name, Getter getter, Sett
     c.field({QStringLiteral("CSV_") + QLatin1String(name), QBColumnEncoding::String}, getter, setter)
         .synchronizedAs(QStringLiteral("CSVImportPlugin.") + QLatin1String(name))
         .archivedAs(QLatin1String(name));
-}
-
-// Names are equal when both are empty (or absent) or both equal.
-bool sameText(const QString& a, const QString& b)
-{
-    return a.isEmpty() ? b.isEmpty() : a == b;
 }
 
 } // namespace
@@ -106,7 +103,7 @@ std::optional<QStringList> ZVCSVImportPlugin::possibleSplitsFieldsForKeyPath(con
     return splitsCountColumn_.isEmpty() ? std::nullopt : transactionsFields_;
 }
 
-QString ZVCSVImportPlugin::columnValue(const QString& column, const QVariantMap& row) const
+QString ZVCSVImportPlugin::columnValue(const QString& column, const QVariantMap& row, const QStringList& names) const
 {
     if (column.isEmpty())
         return {};
@@ -114,7 +111,6 @@ QString ZVCSVImportPlugin::columnValue(const QString& column, const QVariantMap&
         return row.value(column).toString();
     bool ok = false;
     const qsizetype number = column.trimmed().toLongLong(&ok);
-    const QStringList& names = *transactionsFields_;
     if (!ok || number < 1 || number > names.size())
         return {};
     return row.value(names[number - 1]).toString();
@@ -135,23 +131,32 @@ std::optional<ZVImportedAccountList> ZVCSVImportPlugin::parseText(const std::opt
             return std::nullopt;
         start = end + 1;
     }
-    QStringList names;
-    const QVariantList rows = QB::CSVRowsWithSeparator(start ? rest.mid(start) : rest, separator_->character(),
-                                                       hasHeader_, true, &names);
-    transactionsFields_ = names;
 
+    // Rows are streamed: only the imported records are kept.
+    QBCSVStreamReader reader(QStringView(rest).sliced(start), separator_->character());
+    QBCSVRowConverter converter(hasHeader_, true);
     ZVImportedAccountList accounts;
-    for (qsizetype index = 0; index < rows.size(); ++index) {
-        const QVariantMap row = rows[index].toMap();
-        const QString name = columnValue(accountNameColumn_, row);
-        const QString number = columnValue(accountNumberColumn_, row);
-        std::shared_ptr<ZVImportedAccount> account;
-        for (const auto& candidate : accounts) {
-            if (sameText(candidate->name(), name) && sameText(candidate->number(), number)) {
-                account = candidate;
-                break;
-            }
+    // Name and number, empty when absent: the key of an account.
+    QHash<std::pair<QString, QString>, std::shared_ptr<ZVImportedAccount>> accountsByKey;
+    std::shared_ptr<ZVImportedTransaction> splitOwner;
+    qint64 splitsLeft = 0;
+    QVariantMap row;
+    while (reader.readRow()) {
+        if (!converter.map(reader.fields(), &row))
+            continue;
+        ZVImportedValues values;
+        values.reserve(row.size());
+        for (auto field = row.cbegin(); field != row.cend(); ++field)
+            values.insert(field.key(), field.value().toString());
+        if (splitsLeft > 0) {
+            splitOwner->splits().append(std::move(values));
+            --splitsLeft;
+            continue;
         }
+        const QStringList& names = converter.header();
+        const QString name = columnValue(accountNameColumn_, row, names);
+        const QString number = columnValue(accountNumberColumn_, row, names);
+        std::shared_ptr<ZVImportedAccount>& account = accountsByKey[{name, number}];
         if (!account) {
             account = std::make_shared<ZVImportedAccount>();
             account->setName(name);
@@ -159,19 +164,13 @@ std::optional<ZVImportedAccountList> ZVCSVImportPlugin::parseText(const std::opt
             accounts.append(account);
         }
         auto transaction = std::make_shared<ZVImportedTransaction>();
-        for (auto field = row.cbegin(); field != row.cend(); ++field)
-            transaction->values().insert(field.key(), field.value().toString());
-        if (!splitsCountColumn_.isEmpty()) {
-            const qint64 count = columnValue(splitsCountColumn_, row).trimmed().toLongLong();
-            for (qint64 k = 0; k < count && index + 1 < rows.size(); ++k) {
-                const QVariantMap split = rows[++index].toMap();
-                ZVImportedValues values;
-                for (auto field = split.cbegin(); field != split.cend(); ++field)
-                    values.insert(field.key(), field.value().toString());
-                transaction->splits().append(values);
-            }
-        }
+        transaction->values() = std::move(values);
         account->addTransaction(transaction);
+        if (!splitsCountColumn_.isEmpty()) {
+            splitsLeft = std::max<qint64>(columnValue(splitsCountColumn_, row, names).trimmed().toLongLong(), 0);
+            splitOwner = transaction;
+        }
     }
+    transactionsFields_ = converter.hasHeader() ? converter.header() : QStringList();
     return accounts;
 }

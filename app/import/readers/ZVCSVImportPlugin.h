@@ -40,7 +40,7 @@ public:
     void setTransactionsFields(const std::optional<QStringList>& fields) { transactionsFields_ = fields; }
 
 private:
-    QString columnValue(const QString& column, const QVariantMap& row) const;
+    QString columnValue(const QString& column, const QVariantMap& row, const QStringList& names) const;
 
     const QBCharacterSeparator* separator_;
     qint64 firstLine_ = 1;

@@ -199,9 +199,11 @@ QString ZVJSONImportPlugin::textForm(const QVariant& value)
 std::optional<ZVImportedAccountList> ZVJSONImportPlugin::parseData(const QByteArray& data, std::optional<QString>* text,
                                                                   QBError* error)
 {
+    // A log copy that does not decode is no failure of the parse.
+    Q_UNUSED(error);
     if (text) {
         const QBStringEncoding* used = encoding() ? encoding() : QBStringEncoding::UTF8StringEncoding();
-        *text = QBStringFromData(data, used->value(), error);
+        *text = QBStringFromData(data, used->value());
     }
     const std::optional<QByteArray> bytes = UTF8Bytes(data);
     const std::optional<QVariant> top = bytes ? QBJSONSerialization::JSONObjectWithData(*bytes) : std::nullopt;

@@ -90,6 +90,10 @@ void readBankTransactions(const ZVOFXDocument& document, int statement, ZVImport
 {
     eachChildNamed(document, document.childNamed(statement, "BANKTRANLIST"), "STMTTRN", [&](int entry) {
         ZVImportedValues values;
+        qsizetype texts = 0;
+        for (int child = document.firstChild(entry); child != None; child = document.nextSibling(child))
+            texts += document.hasText(child) ? 1 : 0;
+        values.reserve(texts);
         for (int child = document.firstChild(entry); child != None; child = document.nextSibling(child)) {
             if (document.hasText(child))
                 values.insert(document.nameText(child), document.text(child));
@@ -272,10 +276,12 @@ std::optional<ZVImportedAccountList> ZVOFXImportPlugin::accountsOfDocument(const
 std::optional<ZVImportedAccountList> ZVOFXImportPlugin::parseData(const QByteArray& data, std::optional<QString>* text,
                                                                  QBError* error)
 {
+    // A log copy that does not decode is no failure of the parse.
+    Q_UNUSED(error);
     const QString fallback = fallbackCharset(encoding());
     if (text) {
         const QString declared = ZVOFXDocument::declaredCharset(data);
-        *text = QBStringFromDataInCharset(data, declared.isEmpty() ? fallback : declared, error);
+        *text = QBStringFromDataInCharset(data, declared.isEmpty() ? fallback : declared);
     }
     const std::optional<ZVOFXDocument> document = ZVOFXDocument::documentWithData(data, fallback);
     if (!document)

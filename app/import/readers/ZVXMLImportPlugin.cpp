@@ -154,9 +154,11 @@ std::shared_ptr<ZVImportedAccount> ZVXMLImportPlugin::accountOf(const QBXMLDocum
 std::optional<ZVImportedAccountList> ZVXMLImportPlugin::parseData(const QByteArray& data, std::optional<QString>* text,
                                                                  QBError* error)
 {
+    // A log copy that does not decode is no failure of the parse.
+    Q_UNUSED(error);
     if (text) {
         const QBStringEncoding* used = encoding() ? encoding() : QBStringEncoding::UTF8StringEncoding();
-        *text = QBStringFromData(data, used->value(), error);
+        *text = QBStringFromData(data, used->value());
     }
     const std::unique_ptr<QBXMLDocument> document = QBXMLDocument::documentWithXMLData(data);
     if (!document)

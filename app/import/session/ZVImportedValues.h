@@ -43,6 +43,7 @@ public:
     // Replaces the value of a key already there.
     void insert(const QString& key, const QString& value);
     bool remove(const QString& key);
+    void reserve(qsizetype size) { entries_.reserve(size); }
     qsizetype size() const { return entries_.size(); }
     bool isEmpty() const { return entries_.isEmpty(); }
     QStringList keys() const;

@@ -127,8 +127,9 @@ TEST_F(ZVCSVImportPluginTest, BadInputGivesNoneOrTheRowsThatRead)
         plugin->setFirstLine(c.firstLine);
         const auto accounts = read(*plugin, c.data);
         ASSERT_EQ(accounts.has_value(), c.summary != nullptr) << c.what;
-        if (accounts)
+        if (accounts) {
             EXPECT_EQ(summary(*accounts), QLatin1String(c.summary)) << c.what;
+        }
     }
 }
 

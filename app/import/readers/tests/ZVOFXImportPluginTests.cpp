@@ -256,8 +256,9 @@ TEST_F(ZVOFXImportPluginTest, BadInputGivesNoneOrTheStatementsThatRead)
     for (const Case& c : cases) {
         const auto accounts = read(*plugin, c.data);
         ASSERT_EQ(accounts ? int(accounts->size()) : -1, c.accounts) << c.what;
-        if (accounts)
+        if (accounts) {
             EXPECT_EQ(accounts->first()->transactions().size(), c.transactions) << c.what;
+        }
     }
     const auto odds = read(*plugin, statementFile(Form::SGML, bankStatement(Form::SGML, {odd})));
     EXPECT_EQ(values(*odds, 0, 0).value(QStringLiteral("TRNAMT")), QString::fromLatin1(odd.amount));

@@ -92,8 +92,9 @@ TEST_F(ZVXMLImportPluginTest, BadInputGivesNoneOrTheElementsThatRead)
         if (c.transactions == -2)
             continue; // either way, without a crash
         ASSERT_EQ(accounts ? int(accounts->first()->transactions().size()) : -1, c.transactions) << c.what;
-        if (QByteArray(c.what).startsWith("declared"))
+        if (QByteArray(c.what).startsWith("declared")) {
             EXPECT_FALSE(values(*accounts, 0, 0).value(QStringLiteral("v")).contains(QStringLiteral("root:")));
+        }
     }
     plugin->setTransactionsPath(QStringLiteral("//t[")); // not XPath: selects nothing
     const auto broken = read(*plugin, "<r><t/></r>");
