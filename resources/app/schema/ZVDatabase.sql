@@ -561,7 +561,12 @@ CREATE TABLE ZVExportPlugin (
     JSON_accountNamePath TEXT,
     JSON_accountNumberPath TEXT,
     JSON_transactionsPath TEXT,
-    JSON_splitsPath TEXT
+    JSON_splitsPath TEXT,
+    XML_accountsPath TEXT,
+    XML_accountNamePath TEXT,
+    XML_accountNumberPath TEXT,
+    XML_transactionsPath TEXT,
+    XML_splitsPath TEXT
 );
 CREATE INDEX ZVExportPluginList ON ZVExportPlugin (list);
 
