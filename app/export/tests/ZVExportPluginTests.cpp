@@ -5,6 +5,8 @@
 #include "accounts/ZVCurrency.h"
 #include "export/ZVUnmappedExportedValue.h"
 #include "foundation/QBCharacterSeparator.h"
+#include "invoicing/ZVInvoice.h"
+#include "securities/ZVSecurity.h"
 #include "foundation/QBStringEncoding.h"
 #include "platform/QBLocalizedString.h"
 #include "store/QBDatabaseManagerCopy.h"
@@ -195,6 +197,12 @@ TEST_F(ZVExportPluginTest, NumbersAreWrittenExactlyWithTheChosenSeparators)
             << c.keyPath << " " << c.value;
     }
     const ZVExportTransformers table = plugin->transformers();
+    auto* invoice = QBDatabaseObject::create<ZVInvoice>(manager.get());
+    invoice->setNumber("F-12");
+    auto* security = QBDatabaseObject::create<ZVSecurity>(manager.get());
+    security->setName("ACME");
+    EXPECT_EQ(table.value("invoice")(qbWrap(invoice), current).toString(), QStringLiteral("F-12"));
+    EXPECT_EQ(table.value("investmentTransactionInfo.security")(qbWrap(security), current).toString(), QStringLiteral("ACME"));
     EXPECT_EQ(table.value("refund")(true, current).toString(), QStringLiteral("1"));
     EXPECT_EQ(table.value("ignoredInReports")(false, current).toString(), QStringLiteral("0"));
     EXPECT_FALSE(table.contains("name"));
