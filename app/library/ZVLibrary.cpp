@@ -46,6 +46,7 @@ QB_DEFINE_STORED_CLASS(ZVLibrary, QBDatabaseObject, [](QBStoredClassBuilder<ZVLi
     c.list(QStringLiteral("taxes"), &ZVLibrary::taxes);
     c.list(QStringLiteral("rules"), [](const ZVLibrary& library) { return library.rules(); });
     c.list(QStringLiteral("importPluginsLists"), &ZVLibrary::importPluginsLists);
+    c.property(QStringLiteral("scheduledTransactions"), &ZVLibrary::scheduledTransactions);
     c.creatable();
 })
 
