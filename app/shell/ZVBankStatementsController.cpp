@@ -311,10 +311,12 @@ void ZVBankStatementsController::validateReconciliation()
     // A balance being typed is committed first.
     if (QWidget* focus = isViewLoaded() ? view()->focusWidget() : nullptr)
         focus->clearFocus();
-    if (startingBalanceField_)
-        changeStartingBalance(fieldAmount(startingBalanceField_));
-    if (endingBalanceField_)
-        changeEndingBalance(fieldAmount(endingBalanceField_));
+    // Both read before either is shown again.
+    if (startingBalanceField_ && endingBalanceField_) {
+        startingBalance_ = orZero(fieldAmount(startingBalanceField_));
+        endingBalance_ = orZero(fieldAmount(endingBalanceField_));
+        showValues();
+    }
     updateDifference();
     if (difference_.isZero()) {
         recordReconciliation();

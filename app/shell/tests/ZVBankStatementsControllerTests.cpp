@@ -230,6 +230,25 @@ TEST_F(ZVBankStatementsControllerTest, AZeroDifferenceRecordsAtOnceAndOneUndoTak
     }
 }
 
+TEST_F(ZVBankStatementsControllerTest, ValidationCommitsTheTypedBalancesAndUnreadableTextCountsAsZero)
+{
+    ZVTransaction* shop = book("-12.50");
+    reconcile("100.00", "0");
+    list()->markTransactions({shop});
+    // Typed but not yet sent by the field.
+    pane->endingBalanceField()->setObjectValue(QVariant::fromValue(decimal("87.50")));
+    pane->validateReconciliation();
+    EXPECT_EQ(pane->differenceAlert(), nullptr);
+    ASSERT_NE(pane->recordedStatement(), nullptr);
+    EXPECT_EQ(pane->recordedStatement()->endingBalance(), decimal("87.50"));
+
+    reconcile("5", "0");
+    pane->startingBalanceField()->setStringValue(QStringLiteral("five"));
+    pane->changeStartingBalance(QBDecimal::notANumber());
+    EXPECT_EQ(pane->startingBalance(), decimal("0"));
+    EXPECT_EQ(pane->difference(), decimal("0"));
+}
+
 TEST_F(ZVBankStatementsControllerTest, ADifferenceIsRecordedOnlyWhenTheAlertIsAnsweredOK)
 {
     const struct {
