@@ -53,6 +53,7 @@ QB_DEFINE_STORED_CLASS(ZVLibrary, QBDatabaseObject, [](QBStoredClassBuilder<ZVLi
     c.list(QStringLiteral("clients"), [](const ZVLibrary& library) { return library.clients(); });
     c.list(QStringLiteral("invoices"), &ZVLibrary::invoices);
     c.list(QStringLiteral("invoiceTemplates"), &ZVLibrary::invoiceTemplates);
+    c.property(QStringLiteral("scheduledTransactions"), &ZVLibrary::scheduledTransactions);
     c.creatable();
 })
 
