@@ -1,6 +1,7 @@
 #include "shell/ZVLibraryController.h"
 
 #include "shell/ZVDocument.h"
+#include "shell/ZVAbstractAccountController.h"
 #include "shell/ZVAccountsDataSource.h"
 #include "shell/ZVAllAccountsView.h"
 #include "shell/ZVCategoriesControllerView.h"
@@ -10,6 +11,7 @@
 #include "shell/ZVSynchronizationController.h"
 #include "shell/ZVUnclassifiedTransactionsController.h"
 
+#include "accounts/ZVAbstractAccount.h"
 #include "bank/ZVLinxoConnection.h"
 #include "bank/ZVUser.h"
 #include "controls/QBAlert.h"
@@ -253,6 +255,11 @@ void ZVLibraryController::createSections()
     QBSection* accounts = addSectionNamed(AccountsSection);
     auto accountsTree = std::make_unique<ZVAccountsDataSource>(defaults_);
     accountsTree->setSharedDataManager(sharedData_);
+    // A double click edits the node in a sheet on the sidebar's window.
+    accountsTree->setDoubleClickHandler([weakThis](QBTreeNodesDataSource*, QBTreeNode*, QBRuntimeObject* object) {
+        if (auto* node = dynamic_cast<ZVAbstractAccount*>(object); node && weakThis)
+            ZVAbstractAccountController::editNode(node, weakThis->view()->window());
+    });
     accountsDataSource_ = accounts->addDataSource(std::move(accountsTree));
     addItem(accounts, UnclassifiedTransactions);
     unclassifiedBadge_ = giveOwnRowView(accounts->dataSourceNamed(UnclassifiedTransactions), QString::number(unclassifiedCount_));

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "window/QBStandardTreeNodesDataSource.h"
+
+// The "Cards" list of the account editor: the ZVCard rows under
+// checkingAccountInfo.cards of the edited account, sorted by name. Removed rows are deleted.
+class ZVCardsDataSource : public QBStandardTreeNodesDataSource {
+    QB_RUNTIME_CLASS(ZVCardsDataSource)
+public:
+    ZVCardsDataSource();
+    ~ZVCardsDataSource() override;
+};
