@@ -10,6 +10,8 @@
 #include "foundation/QBDateExtensions.h"
 #include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
+#include "store/QBDatabaseManagerCopy.h"
+#include "store/QBSynchronizationChange.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionSplit.h"
 #include "transactions/ZVTransactionStatus.h"
@@ -122,6 +124,40 @@ TEST_F(ZVBudgetBalancesTest, EditingOrMovingASplitReachesItsPeriods)
     undo();
     EXPECT_EQ(period(0)->balance(), decimal("-45.55"));
     EXPECT_TRUE(period(1)->splits().isEmpty());
+}
+
+TEST_F(ZVBudgetBalancesTest, AnotherCopysPeriodIsOfferedAndTakenThroughTheSetter)
+{
+    ZVTransactionSplit* split = spend(period(0), "-30");
+    std::unique_ptr<QBDatabaseManager> working = QB::copyDatabaseManager(*manager);
+    std::unique_ptr<QBDatabaseManager> other = QB::copyDatabaseManager(*manager);
+    auto* mine = working->objectWithID<ZVTransactionSplit>(split->ID());
+    auto* theirs = other->objectWithID<ZVTransactionSplit>(split->ID());
+    ASSERT_TRUE(mine && theirs);
+    EXPECT_TRUE(mine->compareWithObject(theirs).isEmpty());
+
+    theirs->setBudgetItemPeriod(other->objectWithID<ZVBudgetItemPeriod>(period(1)->ID()));
+    QBSynchronizationChangeList changes = mine->compareWithObject(theirs);
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes.first()->title(), "Budget period");
+    changes.first()->setKeepOther(true);
+    step([&] { changes.first()->applyChoice(); });
+    EXPECT_EQ(split->budgetItemPeriod(), period(1));
+    EXPECT_EQ(period(1)->balance(), decimal("-30"));
+    EXPECT_TRUE(period(0)->splits().isEmpty());
+    undo();
+    EXPECT_EQ(split->budgetItemPeriod(), period(0));
+}
+
+TEST_F(ZVBudgetBalancesTest, ADateOutsideTheSplitsPeriodClearsIt)
+{
+    ZVTransactionSplit* split = spend(period(0), "-30");
+    ZVAbstractTransaction* row = split->transaction();
+    row->setDate(period(0)->endDate().addSecs(15 * 3600));
+    EXPECT_EQ(split->budgetItemPeriod(), period(0)) << "the last day still belongs to the period";
+    row->setDate(period(0)->startDate().addDays(-1));
+    EXPECT_EQ(split->budgetItemPeriod(), nullptr);
+    EXPECT_TRUE(period(0)->splits().isEmpty());
 }
 
 TEST_F(ZVBudgetBalancesTest, ExceededIsStrict)
