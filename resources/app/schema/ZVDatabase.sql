@@ -428,3 +428,14 @@ CREATE TABLE ZVBudgetItemPeriodAllocation (
 );
 CREATE INDEX ZVBudgetItemPeriodAllocationSender ON ZVBudgetItemPeriodAllocation (sender);
 CREATE INDEX ZVTransactionBudgetItemPeriod ON ZVTransaction (budgetItemPeriod);
+
+-- Dated interest rates of savings accounts.
+CREATE TABLE ZVInterestRate (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    savingsAccountInfo TEXT,
+    date TEXT,
+    rate TEXT
+);
+CREATE INDEX ZVInterestRateSavingsAccountInfo ON ZVInterestRate (savingsAccountInfo);
