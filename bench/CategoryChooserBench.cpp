@@ -90,6 +90,7 @@ void ChooserKeystroke(benchmark::State& state)
         chooser.searchField()->setText(toggle ? QStringLiteral("cafe 1") : QStringLiteral("cafe 12"));
         toggle = !toggle;
     }
+    chooser.searchField()->setText(QStringLiteral("cafe 12"));
     state.counters["matches"] = double(chooser.categories().size());
     state.SetComplexityN(state.range(0));
 }

@@ -16,7 +16,9 @@
 #include "controls/QBDurationField.h"
 #include "controls/QBObserverPopUpButton.h"
 #include "controls/QBTextField.h"
+#include "foundation/QBObjectExtensions.h"
 #include "foundation/QBObserver.h"
+#include "foundation/QBPropertyBinder.h"
 #include "library/ZVLibrary.h"
 #include "platform/QBDeferredCalls.h"
 #include "platform/QBLocalizedString.h"
@@ -357,6 +359,11 @@ void ZVAccountController::buildLoanView()
     loanLinkedTransactionAmountField_ = new QBCurrencyField(pane);
     form->addRow(QBLocalizedString(QStringLiteral("Instalment")), loanLinkedTransactionAmountField_);
     bind(loanLinkedTransactionAmountField_, QStringLiteral("objectValue"), info + QStringLiteral(".linkedTransactionAmount"), linked);
+    if (QBPropertyBinder* binder = QB::propertyBinder(loanLinkedTransactionAmountField_, QStringLiteral("objectValue")))
+        binder->setUpdateObservedObjectBlock([weakThis](QBRuntimeObject*, const QString&, const QVariant& value) {
+            if (weakThis)
+                weakThis->instalmentEdited(value);
+        });
     bindCurrency(loanLinkedTransactionAmountField_);
     loanCapitalSplitCategoryButton_ = makeCategoriesButton(pane);
     form->addRow(QBLocalizedString(QStringLiteral("CapitalCategory")), loanCapitalSplitCategoryButton_);
@@ -473,8 +480,25 @@ void ZVAccountController::updateLoanLinkedTransactionAmount()
     if (balance.isNaN())
         return;
     // Shown only: the stored instalment stays none until the user types one.
-    // Waits for the loan's instalment computation: until then nothing is suggested.
-    Q_UNUSED(balance);
+    loanLinkedTransactionAmountField_->setObjectValue(QVariant::fromValue(loan->linkedTransactionAmountForBalance(balance)));
+}
+
+void ZVAccountController::instalmentEdited(const QVariant& value)
+{
+    ZVAccount* account = editedAccount();
+    ZVLoanAccountInfo* loan = account ? account->loanAccountInfo() : nullptr;
+    if (!loan)
+        return;
+    // An unreadable amount keeps the stored one; none returns to the computed instalment.
+    QBDecimal amount = QBDecimal::notANumber();
+    if (value.metaType() == QMetaType::fromType<QBDecimal>())
+        amount = value.value<QBDecimal>();
+    else if (value.isValid() && !value.isNull())
+        return;
+    const bool repays = loan->setLinkedTransactionAmount(amount);
+    // The model keeps the count it had: say so beside it rather than silently.
+    loanOccurrencesNote_->setText(repays ? QString() : QBLocalizedString(QStringLiteral("InstalmentNeverRepays")));
+    loanOccurrencesNote_->setVisible(!repays);
 }
 
 void ZVAccountController::didBeginEditing()
@@ -498,22 +522,8 @@ void ZVAccountController::windowWillClose()
 
 ZVTransaction* ZVAccountController::createInitialBalanceTransaction(ZVAccount* account, const QVariant& value)
 {
-    if (!account || !value.canConvert<QBDecimal>())
+    // An unreadable or empty field opens nothing, as a zero amount does.
+    if (!account || value.metaType() != QMetaType::fromType<QBDecimal>())
         return nullptr;
-    const QBDecimal amount = value.value<QBDecimal>();
-    if (amount.isNaN() || amount.isZero())
-        return nullptr;
-    auto* transaction = QBDatabaseObject::create<ZVTransaction>(account->databaseManager());
-    const bool loan = account->type() == ZVAccountType::loanAccount();
-    transaction->setName(QBLocalizedString(loan ? QStringLiteral("Loan") : QStringLiteral("InitialBalance")));
-    if (ZVLoanAccountInfo* info = loan ? account->loanAccountInfo() : nullptr; info && info->transfer()
-        && info->transfer()->date().isValid())
-        transaction->setDate(info->transfer()->date().addDays(-1));
-    ZVAbstractTransactionSplit* split = transaction->addSplit();
-    split->setAmount(amount);
-    split->setIgnoredInBudgets(true);
-    split->setIgnoredInReports(true);
-    split->setIgnoredInAverageBalance(true);
-    account->addTransactions({transaction});
-    return transaction;
+    return account->createInitialBalanceTransactionWithAmount(value.value<QBDecimal>());
 }

@@ -56,9 +56,7 @@ public:
     // The sheet began: the bank-list search field starts empty.
     void didBeginEditing();
 
-    // A transaction of the amount that opens the account ("InitialBalance", or
-    // "Loan" for a loan, dated the day before its repayment schedule starts),
-    // its split left out of budgets, reports and average balances. None for a
+    // The account's opening transaction for a field's value; none for a
     // missing, unreadable or zero amount.
     static ZVTransaction* createInitialBalanceTransaction(ZVAccount* account, const QVariant& amount);
     // The account's transactions without those its own schedules generated.
@@ -108,7 +106,7 @@ private:
     void observeAccount();
     void typeChosen(int index);
     void selectTypeOfAccount();
-    void loanOccurrencesEdited(const QVariant& value);
+    void instalmentEdited(const QVariant& value);
     void rootListsAtAccount();
 
     bool initialBalanceHidden_ = false;

@@ -7,6 +7,7 @@
 #include "accounts/ZVAccountType.h"
 #include "accounts/ZVAccountsGroup.h"
 #include "accounts/ZVCreditCardAccountInfo.h"
+#include "accounts/ZVLoanAccountInfo.h"
 #include "controls/QBCurrencyField.h"
 #include "controls/QBDurationField.h"
 #include "controls/QBMenu.h"
@@ -318,6 +319,75 @@ TEST_F(ZVAccountControllerTest, CancellingStillOpensTheAccountAndUndoTakesItAllB
     EXPECT_TRUE(account->transactions().isEmpty());
     undo();
     EXPECT_TRUE(account->comment().isEmpty());
+}
+
+TEST_F(ZVAccountControllerTest, TheLoanAmountSuggestsAnInstalmentWithoutStoringIt)
+{
+    ZVAccount* loan = addAccount(QStringLiteral("Mortgage"));
+    ZVLoanAccountInfo* info = nullptr;
+    step([&] {
+        loan->setType(ZVAccountType::loanAccount());
+        info = loan->loanAccountInfo();
+        info->setRate(decimal("0.12"));
+        info->setLinkedAccount(account);
+        info->transfer()->setNumberOfOccurrences(24);
+    });
+    ASSERT_TRUE(info && info->transfer());
+    edit(loan);
+    ASSERT_FALSE(controller->loanAmountHidden());
+    controller->loanAmountField()->setObjectValue(QVariant::fromValue(decimal("-10000")));
+    controller->updateLoanLinkedTransactionAmount();
+    const QBDecimal suggested = info->linkedTransactionAmountForBalance(decimal("-10000"));
+    ASSERT_FALSE(suggested.isZero());
+    EXPECT_EQ(controller->loanLinkedTransactionAmountField()->objectValue().value<QBDecimal>(), suggested);
+    EXPECT_TRUE(info->rawLinkedTransactionAmount().isNaN());  // shown only
+
+    // A stored instalment is left as it is.
+    step([&] { info->setLinkedTransactionAmount(decimal("-600")); });
+    QTest::qWait(10);
+    controller->loanAmountField()->setObjectValue(QVariant::fromValue(decimal("-20000")));
+    controller->updateLoanLinkedTransactionAmount();
+    EXPECT_EQ(controller->loanLinkedTransactionAmountField()->objectValue().value<QBDecimal>(), decimal("-600"));
+}
+
+TEST_F(ZVAccountControllerTest, AnInstalmentThatNeverRepaysTheLoanIsToldBesideTheCount)
+{
+    ZVAccount* loan = addAccount(QStringLiteral("Mortgage"));
+    ZVLoanAccountInfo* info = nullptr;
+    step([&] {
+        loan->setType(ZVAccountType::loanAccount());
+        info = loan->loanAccountInfo();
+        info->setRate(decimal("0.12"));
+        info->setLinkedAccount(account);
+        info->transfer()->setNumberOfOccurrences(24);
+        loan->createInitialBalanceTransactionWithAmount(decimal("-10000"));
+    });
+    edit(loan);
+    QBPropertyBinder* binder = QB::propertyBinder(controller->loanLinkedTransactionAmountField(), QStringLiteral("objectValue"));
+    ASSERT_TRUE(binder);
+    EXPECT_TRUE(controller->loanOccurrencesNote()->isHidden());
+    struct Case {
+        QVariant typed;
+        bool noteShown;
+        qint64 remaining;
+    };
+    const QList<Case> cases = {
+        {QVariant::fromValue(QBDecimal::fromString(QStringLiteral("-50"))), true, 24},   // below one month's interest
+        {QVariant(QStringLiteral("not an amount")), true, 24},                           // unreadable: nothing changes
+        {QVariant::fromValue(QBDecimal::fromString(QStringLiteral("-1000"))), false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toString().toStdString());
+        step([&] {
+            controller->loanLinkedTransactionAmountField()->setObjectValue(c.typed);
+            binder->updateObservedObject();
+        });
+        EXPECT_EQ(!controller->loanOccurrencesNote()->isHidden(), c.noteShown);
+        if (c.remaining >= 0)
+            EXPECT_EQ(info->transfer()->numberOfOccurrencesRemaining(), c.remaining);
+        else
+            EXPECT_LT(info->transfer()->numberOfOccurrencesRemaining().value_or(0), 24);
+    }
 }
 
 } // namespace
