@@ -6,6 +6,7 @@
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVOwner.h"
 #include "accounts/ZVPerson.h"
+#include "library/ZVOwnersParameter.h"
 #include "platform/QBUndoManager.h"
 #include "window/QBTreeNode.h"
 
@@ -156,6 +157,29 @@ TEST_F(ZVOwnersTest, TheViewDrawsTheOwnersAndFollowsThem)
 
     step([&] { source->removeObjects({account->owners().first()}, false); });
     EXPECT_EQ(view.parts().size(), 2);
+}
+
+TEST_F(ZVOwnersTest, ARuleParameterTakesOwnersTheSameWay)
+{
+    ZVOwnersParameter* parameter = nullptr;
+    step([&] { parameter = QBDatabaseObject::create<ZVOwnersParameter>(manager.get()); });
+    ZVOwnersController parameterController;
+    parameterController.setOwnerParent(parameter);
+    ZVOwnersDataSource* owners = parameterController.ownersDataSource();
+    ZVOwnersView view;
+    view.setOwnerParent(parameter);
+    step([&] {
+        owners->addOwnerWithPerson(people.at(0));
+        owners->addOwnerWithPerson(people.at(2));
+    });
+    ASSERT_EQ(parameter->owners().size(), 2);
+    for (ZVOwner* owner : parameter->owners()) {
+        EXPECT_EQ(&owner->objectClass(), &ZVOwnersParameter::ownersClass());
+        EXPECT_EQ(owner->ratio(), decimal("0.5"));
+    }
+    EXPECT_EQ(owners->availablePeople(), QList<ZVPerson*>{people.at(1)});
+    EXPECT_EQ(view.parts().size(), 2);
+    EXPECT_TRUE(account->owners().isEmpty());  // the account's list is its own
 }
 
 } // namespace
