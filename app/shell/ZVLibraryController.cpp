@@ -8,6 +8,7 @@
 #include "shell/ZVCategoriesDataSource.h"
 #include "shell/ZVCurrenciesDataSource.h"
 #include "shell/ZVSharedDataManager.h"
+#include "shell/ZVSituationsController.h"
 #include "shell/ZVSynchronizationController.h"
 #include "shell/ZVUnclassifiedTransactionsController.h"
 
@@ -255,12 +256,14 @@ void ZVLibraryController::createSections()
     QBSection* accounts = addSectionNamed(AccountsSection);
     auto accountsTree = std::make_unique<ZVAccountsDataSource>(defaults_);
     accountsTree->setSharedDataManager(sharedData_);
-    // A double click edits the node in a sheet on the sidebar's window.
-    accountsTree->setDoubleClickHandler([weakThis](QBTreeNodesDataSource*, QBTreeNode*, QBRuntimeObject* object) {
+    accountsDataSource_ = accounts->addDataSource(std::move(accountsTree));
+    // A double click edits the node in a sheet on the sidebar's window; persons
+    // selected show their debts above the transactions.
+    accountsDataSource_->setDoubleClickHandler([weakThis](QBTreeNodesDataSource*, QBTreeNode*, QBRuntimeObject* object) {
         if (auto* node = dynamic_cast<ZVAbstractAccount*>(object); node && weakThis)
             ZVAbstractAccountController::editNode(node, weakThis->view()->window());
     });
-    accountsDataSource_ = accounts->addDataSource(std::move(accountsTree));
+    ZVSituationsController::attach(transactionsController());
     addItem(accounts, UnclassifiedTransactions);
     unclassifiedBadge_ = giveOwnRowView(accounts->dataSourceNamed(UnclassifiedTransactions), QString::number(unclassifiedCount_));
     setHiddenWithoutUpdates(accounts, accounts->dataSourceNamed(UnclassifiedTransactions), unclassifiedCount_ == 0);

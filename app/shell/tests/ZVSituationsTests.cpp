@@ -1,4 +1,5 @@
 #include "shell/ZVSituationCell.h"
+#include "shell/ZVSituationsController.h"
 #include "shell/ZVSituationsDataSource.h"
 
 #include "ZVModelTestSupport.h"
@@ -11,6 +12,7 @@
 #include "platform/QBUndoManager.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
 #include "transactions/ZVTransaction.h"
+#include "transaction-list/ZVTransactionsController.h"
 #include "window/QBOutlineView.h"
 #include "window/QBSingleDataSourceSectionsController.h"
 #include "window/QBTreeNode.h"
@@ -49,6 +51,13 @@ protected:
     {
         QList<QBRuntimeObject*> objects;
         for (QBTreeNode* node : source->nodes())
+            objects.append(node->representedObject());
+        return objects;
+    }
+    static QList<QBRuntimeObject*> listedOf(ZVSituationsController* list)
+    {
+        QList<QBRuntimeObject*> objects;
+        for (QBTreeNode* node : list->situationsDataSource()->nodes())
             objects.append(node->representedObject());
         return objects;
     }
@@ -156,6 +165,31 @@ TEST_F(ZVSituationsTest, ClearingBooksOneLinkedPairPerDebtAndUndoesInOneStep)
     EXPECT_EQ(cid()->transactions(), before);
     EXPECT_TRUE(clearing->isDeleted() || !clearing->account());
     EXPECT_EQ(cid()->situations().value(ann()), owed);
+}
+
+TEST_F(ZVSituationsTest, TheTransactionsScreenShowsTheListWhilePersonsAreSelected)
+{
+    cid()->setSituations(ZVAbstractAccount::Situations{{ann(), decimal("-20")}});
+    ZVTransactionsController screen;
+    screen.setDatabaseManager(manager.get());
+    ZVSituationsController* list = ZVSituationsController::attach(&screen);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(ZVSituationsController::attach(&screen), list);  // one per screen
+    screen.view();
+    ZVAccount* current = nullptr;
+    step([&] { current = addAccount(QStringLiteral("Current")); });
+
+    screen.setAccounts({ann()});
+    EXPECT_TRUE(screen.view()->isAncestorOf(list->view()));
+    EXPECT_FALSE(list->view()->isHidden());
+    EXPECT_EQ(list->situationsDataSource()->selectedPeople(), QList<ZVPerson*>{ann()});
+    EXPECT_EQ(listedOf(list), (QList<QBRuntimeObject*>{cid()}));
+    EXPECT_FALSE(list->clearButton()->isEnabled());
+    list->situationsDataSource()->setSelectedObjects({cid()});
+    EXPECT_TRUE(list->clearButton()->isEnabled());
+
+    screen.setAccounts({current});
+    EXPECT_TRUE(list->view()->isHidden());
 }
 
 } // namespace
