@@ -222,4 +222,17 @@ TEST_F(ZVCategoryChooserTest, TheTransactionsScreensPickThroughTheChooser)
     ZVAbstractTransactionsDataSource::setCategoryChooser({});
 }
 
+TEST_F(ZVCategoryChooserTest, AnotherWindowTakingTheFocusClosesTheChooser)
+{
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    QApplication::setActiveWindow(chooser);
+    ASSERT_TRUE(chooser->isActiveWindow());
+    type(QStringLiteral("foo"));
+    QApplication::setActiveWindow(&other);
+    EXPECT_TRUE(waitUntilClosed());
+    EXPECT_EQ(calls, 0);
+}
+
 } // namespace
