@@ -9,4 +9,9 @@ class ZVCardsDataSource : public QBStandardTreeNodesDataSource {
 public:
     ZVCardsDataSource();
     ~ZVCardsDataSource() override;
+
+    // Through the account info's own set operations (one undo step each).
+    void insertObjects(const QList<QBRuntimeObject*>& objects, QBRuntimeObject* parent,
+                       const std::optional<QList<qint64>>& indexes) override;
+    void removeObjects(const QList<QBRuntimeObject*>& objects, bool forMoving) override;
 };

@@ -6,7 +6,14 @@
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountType.h"
 #include "accounts/ZVAccountsGroup.h"
+#include "accounts/ZVCheckbook.h"
+#include "accounts/ZVCheckingAccountInfo.h"
 #include "accounts/ZVCreditCardAccountInfo.h"
+#include "accounts/ZVInterestRate.h"
+#include "accounts/ZVSavingsAccountInfo.h"
+#include "window/QBSingleDataSourceSectionsController.h"
+#include "window/QBTreeNode.h"
+#include "window/QBTreeNodesDataSource.h"
 #include "accounts/ZVLoanAccountInfo.h"
 #include "controls/QBCurrencyField.h"
 #include "controls/QBDurationField.h"
@@ -27,6 +34,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
+#include <QTimeZone>
 
 namespace {
 
@@ -388,6 +396,51 @@ TEST_F(ZVAccountControllerTest, AnInstalmentThatNeverRepaysTheLoanIsToldBesideTh
         else
             EXPECT_LT(info->transfer()->numberOfOccurrencesRemaining().value_or(0), 24);
     }
+}
+
+TEST_F(ZVAccountControllerTest, ThePanesListsShowTheAccountsCheckbooksAndRatesInOrder)
+{
+    auto titles = [](QBSingleDataSourceSectionsController* list, const QString& key) {
+        QStringList values;
+        for (QBTreeNode* node : list->dataSource()->nodes())
+            values.append(qbValueForKeyPath(node->representedObject(), key).toString());
+        return values;
+    };
+    step([&] {
+        for (const char* name : {"Checkbook 10", "Checkbook 9"}) {
+            auto* checkbook = QBDatabaseObject::create<ZVCheckbook>(manager.get());
+            checkbook->setName(QString::fromLatin1(name));
+            account->checkingAccountInfo()->addCheckbooks({checkbook});
+        }
+    });
+    edit(account);
+    EXPECT_EQ(titles(controller->checkbooksController(), QStringLiteral("name")),
+              (QStringList{QStringLiteral("Checkbook 9"), QStringLiteral("Checkbook 10")}));  // localized standard order
+    EXPECT_TRUE(controller->cardsController()->dataSource()->nodes().isEmpty());
+
+    step([&] { controller->checkbooksController()->dataSource()->add(); });
+    EXPECT_EQ(account->checkingAccountInfo()->checkbooks().size(), 3);
+    ZVCheckbook* first = *account->checkingAccountInfo()->checkbooks().begin();
+    step([&] { controller->checkbooksController()->dataSource()->removeObjects({first}, false); });
+    EXPECT_EQ(account->checkingAccountInfo()->checkbooks().size(), 2);
+    EXPECT_TRUE(first->isDeleted());
+    undo();
+    EXPECT_EQ(account->checkingAccountInfo()->checkbooks().size(), 3);
+
+    ZVAccount* savings = addAccount(QStringLiteral("Savings"));
+    step([&] { savings->setType(ZVAccountType::savingsAccount()); });
+    step([&] {
+        for (int month : {6, 1}) {
+            auto* rate = QBDatabaseObject::create<ZVInterestRate>(manager.get());
+            rate->setDate(QDateTime(QDate(2026, month, 1), QTime(12, 0), QTimeZone::utc()));
+            savings->savingsAccountInfo()->addInterestRates({rate});
+        }
+    });
+    edit(savings);
+    QStringList months;
+    for (QBTreeNode* node : controller->interestRatesController()->dataSource()->nodes())
+        months.append(QString::number(static_cast<ZVInterestRate*>(node->representedObject())->date().date().month()));
+    EXPECT_EQ(months, (QStringList{QStringLiteral("1"), QStringLiteral("6")}));
 }
 
 } // namespace
