@@ -501,6 +501,12 @@ void ZVAccountController::instalmentEdited(const QVariant& value)
     loanOccurrencesNote_->setVisible(!repays);
 }
 
+void ZVAccountController::financialInstitutionChosen(const ZVFinancialInstitution* institution)
+{
+    if (ZVAccount* account = editedAccount())
+        account->setValuesFromFinancialInstitution(institution);
+}
+
 void ZVAccountController::didBeginEditing()
 {
     if (searchField_)

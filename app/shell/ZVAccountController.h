@@ -15,6 +15,7 @@
 
 class QBSingleDataSourceSectionsController;
 class ZVAccount;
+class ZVFinancialInstitution;
 class ZVTransaction;
 
 // The sheet that edits a bank account: the common fields, the account's own
@@ -55,6 +56,8 @@ public:
     void windowWillClose() override;
     // The sheet began: the bank-list search field starts empty.
     void didBeginEditing();
+    // A bank chosen in the bank-list search: the account takes its icon and web site.
+    void financialInstitutionChosen(const ZVFinancialInstitution* institution);
 
     // The account's opening transaction for a field's value; none for a
     // missing, unreadable or zero amount.

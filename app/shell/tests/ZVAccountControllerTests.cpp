@@ -9,6 +9,7 @@
 #include "accounts/ZVCheckbook.h"
 #include "accounts/ZVCheckingAccountInfo.h"
 #include "accounts/ZVCreditCardAccountInfo.h"
+#include "accounts/ZVFinancialInstitution.h"
 #include "accounts/ZVInterestRate.h"
 #include "accounts/ZVSavingsAccountInfo.h"
 #include "window/QBSingleDataSourceSectionsController.h"
@@ -441,6 +442,22 @@ TEST_F(ZVAccountControllerTest, ThePanesListsShowTheAccountsCheckbooksAndRatesIn
     for (QBTreeNode* node : controller->interestRatesController()->dataSource()->nodes())
         months.append(QString::number(static_cast<ZVInterestRate*>(node->representedObject())->date().date().month()));
     EXPECT_EQ(months, (QStringList{QStringLiteral("1"), QStringLiteral("6")}));
+}
+
+TEST_F(ZVAccountControllerTest, AChosenBankGivesTheAccountItsIconAndWebSite)
+{
+    edit(account);
+    ZVFinancialInstitution bank;
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(Qt::red);
+    bank.setIcon(icon);
+    bank.setProperties({{QStringLiteral("webURL"), QStringLiteral("https://bank.example")}});
+    step([&] { controller->financialInstitutionChosen(&bank); });
+    EXPECT_EQ(account->webSite(), QStringLiteral("https://bank.example"));
+    EXPECT_EQ(controller->webSiteField()->stringValue(), QStringLiteral("https://bank.example"));
+    EXPECT_FALSE(account->rawIcon().isNull());
+    step([&] { controller->financialInstitutionChosen(nullptr); });  // nothing chosen: nothing changes
+    EXPECT_EQ(account->webSite(), QStringLiteral("https://bank.example"));
 }
 
 } // namespace
