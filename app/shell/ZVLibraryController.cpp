@@ -1,6 +1,7 @@
 #include "shell/ZVLibraryController.h"
 
 #include "shell/ZVDocument.h"
+#include "shell/ZVAbstractAccountController.h"
 #include "shell/ZVAccountsDataSource.h"
 #include "shell/ZVAllAccountsView.h"
 #include "shell/ZVBankStatementsController.h"
@@ -9,9 +10,11 @@
 #include "shell/ZVCurrenciesDataSource.h"
 #include "shell/ZVSettingsScreens.h"
 #include "shell/ZVSharedDataManager.h"
+#include "shell/ZVSituationsController.h"
 #include "shell/ZVSynchronizationController.h"
 #include "shell/ZVUnclassifiedTransactionsController.h"
 
+#include "accounts/ZVAbstractAccount.h"
 #include "bank/ZVLinxoConnection.h"
 #include "bank/ZVUser.h"
 #include "controls/QBAlert.h"
@@ -263,6 +266,13 @@ void ZVLibraryController::createSections()
     // The reconciliation pane plugs into the transactions screen's slot.
     ZVBankStatementsController::attach(accountsTree->transactionsController());
     accountsDataSource_ = accounts->addDataSource(std::move(accountsTree));
+    // A double click edits the node in a sheet on the sidebar's window; persons
+    // selected show their debts above the transactions.
+    accountsDataSource_->setDoubleClickHandler([weakThis](QBTreeNodesDataSource*, QBTreeNode*, QBRuntimeObject* object) {
+        if (auto* node = dynamic_cast<ZVAbstractAccount*>(object); node && weakThis)
+            ZVAbstractAccountController::editNode(node, weakThis->view()->window());
+    });
+    ZVSituationsController::attach(transactionsController());
     addItem(accounts, UnclassifiedTransactions);
     unclassifiedBadge_ = giveOwnRowView(accounts->dataSourceNamed(UnclassifiedTransactions), QString::number(unclassifiedCount_));
     setHiddenWithoutUpdates(accounts, accounts->dataSourceNamed(UnclassifiedTransactions), unclassifiedCount_ == 0);
