@@ -322,3 +322,31 @@ TEST_F(ZVInvoiceTest, SynchronizationComparesTheItemOrder)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ZVInvoiceTest, StoredReferencesNamingNothingLoadAsNone)
+{
+    ZVInvoice* invoice = addInvoice();
+    ZVInvoiceItem* item = addItem(invoice, {"10.005"});
+    item->setCategory(addCategory("Sales"));
+    const QString ID = invoice->ID();
+    saveAndReopen();
+    ASSERT_TRUE(manager->executeStatements(
+        QStringLiteral("UPDATE ZVInvoice SET company = 'missing', client = 'gone', currency = 'nowhere';"
+                       "UPDATE ZVInvoiceItem SET category = 'lost';"),
+        nullptr));
+    manager.reset();
+    manager = openDocument(QStringLiteral("test.zdb"));
+    library = manager->library();
+    auto* reloaded = manager->objectWithID<ZVInvoice>(ID);
+    ASSERT_TRUE(reloaded);
+    EXPECT_EQ(reloaded->company(), nullptr);
+    EXPECT_EQ(reloaded->client(), nullptr);
+    EXPECT_EQ(reloaded->currency(), nullptr);
+    ASSERT_EQ(reloaded->items().size(), 1);
+    EXPECT_EQ(reloaded->items()[0]->category(), nullptr);
+    EXPECT_EQ(reloaded->amount(), decimal("10.005")) << "no currency: unrounded";
+}
+
+} // namespace
