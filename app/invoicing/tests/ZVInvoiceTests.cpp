@@ -350,3 +350,37 @@ TEST_F(ZVInvoiceTest, StoredReferencesNamingNothingLoadAsNone)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ZVInvoiceTest, ImportsBringTheItemsAndPlaceALoneItemByTheOtherCopysOrder)
+{
+    ZVInvoice* invoice = addInvoice();
+    ZVInvoiceItem* a = addItem(invoice, {"1"});
+    ZVInvoiceItem* c = addItem(invoice, {"3"});
+    auto other = QB::copyDatabaseManager(*manager);
+    auto* otherInvoice = other->objectWithID<ZVInvoice>(invoice->ID());
+    auto* b = QBDatabaseObject::create<ZVInvoiceItem>(other.get());
+    b->setAmount(decimal("2"));
+    otherInvoice->insertItems({b}, {1});
+    auto* imported = dynamic_cast<ZVInvoiceItem*>(b->importInDatabaseManager(manager.get()));
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(invoice->items(), QList<ZVInvoiceItem*>({a, imported, c}));
+    EXPECT_EQ(imported->index(), 1);
+    EXPECT_EQ(invoice->amount(), decimal("6"));
+
+    auto* fresh = QBDatabaseObject::create<ZVInvoice>(other.get());
+    auto* only = QBDatabaseObject::create<ZVInvoiceItem>(other.get());
+    only->setAmount(decimal("9"));
+    fresh->addItems({only});
+    auto* arrived = dynamic_cast<ZVInvoice*>(fresh->importInDatabaseManager(manager.get()));
+    ASSERT_TRUE(arrived);
+    ASSERT_EQ(arrived->items().size(), 1);
+    EXPECT_EQ(arrived->items()[0]->invoice(), arrived);
+    EXPECT_EQ(arrived->amount(), decimal("9"));
+    EXPECT_TRUE(library->invoices().contains(arrived));
+    EXPECT_EQ(arrived->company(), company);
+    EXPECT_TRUE(company->invoices().contains(arrived));
+}
+
+} // namespace
