@@ -10,6 +10,7 @@
 #include "foundation/QBArrayExtensions.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"
+#include "export/ZVExportPluginsList.h"
 #include "import/plugins/ZVImportPluginsList.h"
 #include "invoicing/ZVAbstractClient.h"
 #include "library/ZVModelSupport.h"
@@ -47,10 +48,12 @@ QB_DEFINE_STORED_CLASS(ZVLibrary, QBDatabaseObject, [](QBStoredClassBuilder<ZVLi
     c.list(QStringLiteral("taxes"), &ZVLibrary::taxes);
     c.list(QStringLiteral("rules"), [](const ZVLibrary& library) { return library.rules(); });
     c.list(QStringLiteral("importPluginsLists"), &ZVLibrary::importPluginsLists);
+    c.list(QStringLiteral("exportPluginsLists"), &ZVLibrary::exportPluginsLists);
     c.list(QStringLiteral("companies"), &ZVLibrary::companies);
     c.list(QStringLiteral("clients"), [](const ZVLibrary& library) { return library.clients(); });
     c.list(QStringLiteral("invoices"), &ZVLibrary::invoices);
     c.list(QStringLiteral("invoiceTemplates"), &ZVLibrary::invoiceTemplates);
+    c.property(QStringLiteral("scheduledTransactions"), &ZVLibrary::scheduledTransactions);
     c.creatable();
 })
 
@@ -828,6 +831,26 @@ void ZVLibrary::loadCollections()
                    classOfTable(QStringLiteral("ZVImportDataProvider")), true, importDataProviders_);
     loadWholeTable(manager, QStringLiteral("SELECT * FROM ZVExportPluginsList"),
                    classOfTable(QStringLiteral("ZVExportPluginsList")), false, exportPluginsLists_);
+    // After the lists: a handler's row names its configuration by ID.
+    loadWholeTable(manager, QStringLiteral("SELECT * FROM ZVExportDataHandler"),
+                   classOfTable(QStringLiteral("ZVExportDataHandler")), true, exportDataHandlers_);
+}
+
+ZVExportPluginsList* ZVLibrary::exportPluginsList(const QBClass& pluginsClass)
+{
+    for (QBDatabaseObject* object : std::as_const(exportPluginsLists_)) {
+        auto* list = dynamic_cast<ZVExportPluginsList*>(object);
+        if (list && !list->isDeleted() && list->pluginsClass() == &pluginsClass)
+            return list;
+    }
+    UndoRegistrationOff undoOff(databaseManager());
+    auto* list = QBDatabaseObject::create<ZVExportPluginsList>(databaseManager());
+    if (!list)
+        return nullptr;
+    list->setPluginsClass(&pluginsClass);
+    exportPluginsLists_.append(list);
+    didChangeValueForKey(QStringLiteral("exportPluginsLists"));
+    return list;
 }
 
 ZVImportPluginsList* ZVLibrary::importPluginsList(const QBClass& pluginsClass)
@@ -923,6 +946,7 @@ void ZVLibrary::takeValuesFrom(const QBDatabaseObject& source)
     importPluginsLists_ = counterparts(library->importPluginsLists_, manager);
     importDataProviders_ = counterparts(library->importDataProviders_, manager);
     exportPluginsLists_ = counterparts(library->exportPluginsLists_, manager);
+    exportDataHandlers_ = counterparts(library->exportDataHandlers_, manager);
 }
 
 void ZVLibrary::setID(const QString& ID)

@@ -28,6 +28,7 @@ class ZVCompany;
 class ZVCurrency;
 class ZVImportPluginsList;
 class ZVInvoice;
+class ZVExportPluginsList;
 class ZVReport;
 class ZVSecurity;
 class ZVTax;
@@ -169,6 +170,10 @@ public:
     ZVImportPluginsList* importPluginsList(const QBClass& pluginsClass);
     const QList<QBDatabaseObject*>& importDataProviders() const { return importDataProviders_; }
     const QList<QBDatabaseObject*>& exportPluginsLists() const { return exportPluginsLists_; }
+    // The configurations list of a writer class, made (undo off) when missing.
+    ZVExportPluginsList* exportPluginsList(const QBClass& pluginsClass);
+    // The stored export data handlers (legacy conversions make them).
+    const QList<QBDatabaseObject*>& exportDataHandlers() const { return exportDataHandlers_; }
 
     // Pairs the two splits of a transfer decoded separately.
     QBRequestsMap<QBDatabaseObject>& linkedSplitRequests() { return linkedSplitRequests_; }
@@ -195,7 +200,7 @@ public:
     // order: currencies, categories, securities, taxes, companies, clients,
     // invoices, invoice templates, budgets, accounts, free schedules, reports,
     // the inline report, rules, import plug-in lists, import data providers,
-    // export plug-in lists. A collection whose class has no table yet is left
+    // export plug-in lists, export data handlers. A collection whose class has no table yet is left
     // empty and its statement is not run.
     void loadCollections();
 
@@ -228,6 +233,7 @@ private:
     QList<QBDatabaseObject*> importPluginsLists_;
     QList<QBDatabaseObject*> importDataProviders_;
     QList<QBDatabaseObject*> exportPluginsLists_;
+    QList<QBDatabaseObject*> exportDataHandlers_;
     QBRequestsMap<QBDatabaseObject> linkedSplitRequests_;
     bool computingScheduledTransactions_ = false;
     bool computingBudgets_ = false;

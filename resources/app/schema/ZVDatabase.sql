@@ -186,7 +186,23 @@ CREATE TABLE ZVImportPlugin (
     updateComment INTEGER,
     updateStatus INTEGER,
     showSettings INTEGER,
-    showMapping INTEGER
+    showMapping INTEGER,
+    CSV_separator TEXT,
+    CSV_firstLine INTEGER,
+    CSV_hasHeader INTEGER,
+    CSV_accountNameColumn TEXT,
+    CSV_accountNumberColumn TEXT,
+    CSV_splitsCountColumn TEXT,
+    XML_accountsPath TEXT,
+    XML_accountNamePath TEXT,
+    XML_accountNumberPath TEXT,
+    XML_transactionsPath TEXT,
+    XML_splitsPath TEXT,
+    JSON_accountsPath TEXT,
+    JSON_accountNamePath TEXT,
+    JSON_accountNumberPath TEXT,
+    JSON_transactionsPath TEXT,
+    JSON_splitsPath TEXT
 );
 CREATE INDEX ZVImportPluginList ON ZVImportPlugin (list);
 
@@ -429,6 +445,17 @@ CREATE TABLE ZVBudgetItemPeriodAllocation (
 CREATE INDEX ZVBudgetItemPeriodAllocationSender ON ZVBudgetItemPeriodAllocation (sender);
 CREATE INDEX ZVTransactionBudgetItemPeriod ON ZVTransaction (budgetItemPeriod);
 
+-- Dated interest rates of savings accounts.
+CREATE TABLE ZVInterestRate (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    savingsAccountInfo TEXT,
+    date TEXT,
+    rate TEXT
+);
+CREATE INDEX ZVInterestRateSavingsAccountInfo ON ZVInterestRate (savingsAccountInfo);
+
 CREATE TABLE ZVCompany (
     sqlID INTEGER PRIMARY KEY,
     ID TEXT,
@@ -511,3 +538,56 @@ CREATE TABLE ZVInvoiceTemplate (
     content TEXT
 );
 CREATE INDEX ZVTransactionSplitInvoice ON ZVTransactionSplit (invoice);
+
+-- Export configurations, their lists per writer class and the export data handlers.
+CREATE TABLE ZVExportPluginsList (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    pluginsClass TEXT
+);
+
+CREATE TABLE ZVExportPlugin (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    class TEXT,
+    list TEXT,
+    name TEXT,
+    encoding TEXT,
+    dateFormat TEXT,
+    decimalSeparator TEXT,
+    groupingSeparator TEXT,
+    transactionsFields TEXT,
+    transactionsMapping TEXT,
+    splitsFields TEXT,
+    splitsMapping TEXT,
+    mappedValues TEXT,
+    showSettings INTEGER,
+    showMapping INTEGER,
+    CSV_separator TEXT,
+    CSV_accountNameColumn TEXT,
+    CSV_accountNumberColumn TEXT,
+    JSON_accountsPath TEXT,
+    JSON_accountNamePath TEXT,
+    JSON_accountNumberPath TEXT,
+    JSON_transactionsPath TEXT,
+    JSON_splitsPath TEXT,
+    XML_accountsPath TEXT,
+    XML_accountNamePath TEXT,
+    XML_accountNumberPath TEXT,
+    XML_transactionsPath TEXT,
+    XML_splitsPath TEXT
+);
+CREATE INDEX ZVExportPluginList ON ZVExportPlugin (list);
+
+CREATE TABLE ZVExportDataHandler (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    class TEXT,
+    name TEXT,
+    pluginClass TEXT,
+    plugin TEXT,
+    dataURL TEXT
+);
