@@ -1,6 +1,7 @@
 // Zelvano: the program. One application object and one application delegate; a
 // second start hands its files and URLs to the running one and quits.
 #include "document/QBSingleInstanceChannel.h"
+#include "foundation/QBClock.h"
 #include "platform/QBLocalizedString.h"
 #include "shell/ZVAppDelegate.h"
 #include "shell/ZVLibraryController.h"
@@ -34,6 +35,7 @@ static void presentCredentialsWindow(const QString& title, const QUrl& session, 
 
 int main(int argc, char** argv)
 {
+    QBClock::readSystemTimeZoneOnce();
 #ifdef ZV_HAS_WEB_VIEWS
     // WebEngine wants shared contexts and its URL schemes before the application object.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
