@@ -3,6 +3,7 @@
 
 #include "foundation/QBClock.h"
 #include "foundation/QBDataExtensions.h"
+#include "platform/QBKeychainManager.h"
 #include "sync/cloud/QBCloudSynchronizationExtensions.h"
 #include "sync/cloud/QBDropboxFolderObserver.h"
 #include "sync/http/QBURLConnection.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrlQuery>
+#include <QUuid>
 #include <QtConcurrent>
 
 namespace {
@@ -333,6 +335,40 @@ TEST_F(DropboxManagerTest, DownloadsReachAPlainTemporaryNameOrFail)
         }
         QFile::remove(local);
     }
+}
+
+TEST_F(DropboxManagerTest, ATruncatedDownloadFailsAndLeavesNothing)
+{
+    fake.signIn(client());
+    fake.server().route("/2/files/download", [](const auto&) {
+        ZVTestHTTPServer::Response response = ZVTestHTTPServer::Response::text(200, "half", "application/octet-stream");
+        response.announcedLength = 100;
+        return response;
+    });
+    const QString local = QB::synchronizationTemporaryPath("a.zip");
+    std::optional<QBError> outcome;
+    client().downloadFile("id:1", local, [&](const QBError& error) { outcome = error; });
+    ASSERT_TRUE(waitForNetwork([&] { return outcome.has_value(); }, 20000));
+    EXPECT_EQ(outcome->domain(), QBDropboxErrorDomain);
+    EXPECT_FALSE(QFile::exists(local + ".tmp"));
+    QFile::remove(local);
+}
+
+TEST(DropboxKeychain, TokensMakeOneRoundTripThroughTheSecretService)
+{
+    QBError probeError;
+    const QString probe = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!QBKeychainManager::setPassword("probe", "org.zelvano.tests", probe, &probeError))
+        GTEST_SKIP() << "no secret service here: " << probeError.message().toStdString();
+    QBKeychainManager::deletePassword("org.zelvano.tests", probe);
+    QBDropboxManager client;
+    client.setToken("secret token");
+    client.setTokenExpirationDate(QDateTime(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(client.token(), "secret token");
+    EXPECT_EQ(client.tokenExpirationDate(), QDateTime(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC));
+    client.setToken(QString());
+    client.setTokenExpirationDate(QDateTime());
+    EXPECT_TRUE(client.token().isEmpty());
 }
 
 TEST_F(DropboxManagerTest, TheObserverCallsOnChangesAndStopsWhenDropped)
