@@ -404,11 +404,9 @@ ZVAbstractBudget::Balances ZVBudget::computeBalances() const
         if (propagate) {
             const QList<ZVBudgetItemPeriod*>& periods = item->periods();
             const qsizetype at = current ? periods.indexOf(current) : -1;
-            const qsizetype k = at >= 0 ? at : periods.size();
-            for (qsizetype i = 0; i < k; ++i) {
-                add(budgeted, periods[i]->amount());
-                subtract(budgeted, periods[i]->totalBalance());
-            }
+            const ZVBudgetItem::CarriedSums carried = item->carriedSumsBefore(at >= 0 ? at : periods.size());
+            add(budgeted, carried.amount);
+            subtract(budgeted, carried.totalBalance);
         }
     }
     return sums;

@@ -1,6 +1,7 @@
 #include "budgets/ZVBudgetItem.h"
 
 #include <QDate>
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -501,6 +502,7 @@ void ZVBudgetItem::removePeriods(const QList<ZVBudgetItemPeriod*>& periods)
 
 void ZVBudgetItem::periodsDidChange()
 {
+    runningSums_.clear();
     invalidateBudgetBalances();
     if (ZVLibrary* library = ZVLibrary::libraryOf(databaseManager())) {
         library->setNeedsComputeBudgets();
@@ -542,6 +544,33 @@ void ZVBudgetItem::setDisplayedPeriods(const QList<ZVBudgetItemPeriod*>& periods
         return;
     displayedPeriods_ = periods;
     invalidateDisplayedBalances();
+}
+
+ZVBudgetItem::CarriedSums ZVBudgetItem::carriedSumsBefore(qsizetype k) const
+{
+    k = std::clamp<qsizetype>(k, 0, periods_.size());
+    const ZVCurrency* currency = budget_ ? budget_->currency() : nullptr;
+    if (runningSums_.isEmpty())
+        runningSums_.append({QBDecimal::zero(), QBDecimal::zero(), QBDecimal::zero()});
+    runningSums_.reserve(k + 1);
+    while (runningSums_.size() <= k) {
+        const qsizetype i = runningSums_.size() - 1;
+        const CarriedSums before = runningSums_.at(i);
+        const ZVBudgetItemPeriod* period = periods_.at(i);
+        runningSums_.append({ZVAmountArithmetic::add(before.amount, period->amount(), currency),
+                             ZVAmountArithmetic::add(before.totalBalance, period->totalBalance(), currency),
+                             ZVAmountArithmetic::add(before.remaining, period->ownRemainingBalance(), currency)});
+    }
+    return runningSums_.at(k);
+}
+
+void ZVBudgetItem::invalidateCarriedSumsFrom(qsizetype index)
+{
+    // Entry index sums the periods before it, so it stays.
+    if (index < 0)
+        runningSums_.clear();
+    else if (runningSums_.size() > index + 1)
+        runningSums_.resize(index + 1);
 }
 
 void ZVBudgetItem::invalidateDisplayedBalances()
@@ -602,16 +631,28 @@ void ZVBudgetItem::computeDisplayedBalances()
         sums.remaining = allocations(p, add(sums.remaining, p->balance()));
     }
     if (!displayedPeriods_.isEmpty() && ZVBudgetsSupport::propagatesBalances()) {
-        QList<ZVBudgetItemPeriod*> waiting = displayedPeriods_;
-        for (ZVBudgetItemPeriod* q : std::as_const(periods_)) {
-            if (waiting.removeAll(q) > 0) {
-                if (waiting.isEmpty())
-                    break;
+        // The periods before and between the shown ones: everything up to the
+        // last shown period, less the shown ones themselves.
+        QSet<const ZVBudgetItemPeriod*> shown;
+        qsizetype last = -1;
+        for (const ZVBudgetItemPeriod* p : std::as_const(displayedPeriods_)) {
+            const qsizetype at = p->item() == this ? p->index() : -1;
+            if (at < 0 || at >= periods_.size() || periods_[at] != p) {
+                last = periods_.size() - 1; // not among the periods: the walk runs to the end
                 continue;
             }
-            sums.budgeted = add(sums.budgeted, sub(q->amount(), q->totalBalance()));
-            sums.remaining = allocations(q, add(sums.remaining, q->balance()));
+            shown.insert(p);
+            last = std::max(last, at);
         }
+        const CarriedSums upTo = carriedSumsBefore(last + 1);
+        QBDecimal carriedBudget = sub(upTo.amount, upTo.totalBalance);
+        QBDecimal carriedRemaining = upTo.remaining;
+        for (const ZVBudgetItemPeriod* p : std::as_const(shown)) {
+            carriedBudget = sub(carriedBudget, sub(p->amount(), p->totalBalance()));
+            carriedRemaining = sub(carriedRemaining, p->ownRemainingBalance());
+        }
+        sums.budgeted = add(sums.budgeted, carriedBudget);
+        sums.remaining = add(sums.remaining, carriedRemaining);
     }
     displayed_ = sums;
 }
@@ -651,6 +692,7 @@ void ZVBudgetItem::loadPeriods()
                    if (auto* period = QBDatabaseObject::createFromRow<ZVBudgetItemPeriod>(manager, row))
                        periods_.append(period);
                });
+    runningSums_.clear();
 }
 
 void ZVBudgetItem::takeValuesFrom(const QBDatabaseObject& source)
@@ -674,6 +716,7 @@ void ZVBudgetItem::takeValuesFrom(const QBDatabaseObject& source)
             periods_.append(copy);
         }
     }
+    runningSums_.clear();
     const QString budgetID = IDOf(item->budget_);
     if (!importing) {
         budget_ = manager->objectWithID<ZVBudget>(budgetID);

@@ -105,8 +105,23 @@ public:
     void encodeWithCoder(QBKeyedArchiver& coder) const override;
     void initWithCoder(QBKeyedUnarchiver& coder) override;
 
+    // Carry-over ----------------------------------------------------------
+    // Sums over the periods before the k-th, in the budget's currency.
+    struct CarriedSums {
+        QBDecimal amount, totalBalance, remaining;
+    };
+    // Read from running sums kept per item, so reading every period's carried
+    // figures costs one pass over the periods, not one per period.
+    CarriedSums carriedSumsBefore(qsizetype k) const;
+    // A figure of the period at index changed: the running sums from it on go.
+    void invalidateCarriedSumsFrom(qsizetype index);
+
     // For the loading period: appends it as read.
-    void appendLoadedPeriod(ZVBudgetItemPeriod* period) { periods_.append(period); }
+    void appendLoadedPeriod(ZVBudgetItemPeriod* period)
+    {
+        periods_.append(period);
+        runningSums_.clear();
+    }
 
 protected:
     void awakeFromCreation() override;
@@ -145,4 +160,7 @@ private:
         QBDecimal budgeted, balance, planned, remaining;
     };
     std::optional<DisplayedBalances> displayed_;
+    // runningSums_[i] holds the sums over periods 0..i-1; entries past the
+    // first changed period are dropped and made again on the next read.
+    mutable QList<CarriedSums> runningSums_;
 };

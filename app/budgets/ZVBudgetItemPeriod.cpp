@@ -112,6 +112,7 @@ void ZVBudgetItemPeriod::setAmount(const QBDecimal& amount)
     registerUndo([this, old = amount_] { setAmount(old); });
     amount_ = value;
     didChangeValueForKey(u"amount");
+    carriedFiguresDidChange();
     if (item_) {
         item_->invalidateDisplayedBalances();
         if (ZVBudget* budget = item_->budget())
@@ -205,6 +206,7 @@ void ZVBudgetItemPeriod::invalidateBalances()
     plannedBalance_.reset();
     didChangeValueForKey(u"balance");
     didChangeValueForKey(u"plannedBalance");
+    carriedFiguresDidChange();
     const bool propagate = ZVBudgetsSupport::propagatesBalances();
     if (item_) {
         if (propagate || item_->currentPeriodIfCached() == this) {
@@ -237,13 +239,28 @@ QBDecimal ZVBudgetItemPeriod::ownRemainingBalance() const
 
 QBDecimal ZVBudgetItemPeriod::remainingBalance() const
 {
-    QBDecimal r = ownRemainingBalance();
+    const QBDecimal r = ownRemainingBalance();
     if (!item_ || !ZVBudgetsSupport::propagatesBalances())
         return r;
-    const qsizetype k = item_->periods().indexOf(const_cast<ZVBudgetItemPeriod*>(this));
-    for (qsizetype i = 0; i < k; ++i)
-        r = ZVAmountArithmetic::add(r, item_->periods()[i]->ownRemainingBalance(), currency());
-    return r;
+    const QList<ZVBudgetItemPeriod*>& periods = item_->periods();
+    const bool placed = index_ >= 0 && index_ < periods.size() && periods[index_] == this;
+    const qsizetype k = placed ? index_ : periods.indexOf(const_cast<ZVBudgetItemPeriod*>(this));
+    if (k <= 0)
+        return r;
+    return ZVAmountArithmetic::add(r, item_->carriedSumsBefore(k).remaining, currency());
+}
+
+void ZVBudgetItemPeriod::allocationsDidChange()
+{
+    carriedFiguresDidChange();
+    if (item_)
+        item_->invalidateDisplayedBalances();
+}
+
+void ZVBudgetItemPeriod::carriedFiguresDidChange()
+{
+    if (item_)
+        item_->invalidateCarriedSumsFrom(index_);
 }
 
 // Allocations ---------------------------------------------------------------
@@ -255,8 +272,7 @@ void ZVBudgetItemPeriod::addSentAllocation(ZVBudgetItemPeriodAllocation* allocat
     registerUndo([this, allocation] { removeSentAllocation(allocation); });
     sentAllocations_.insert(allocation);
     didChangeValueForKey(u"sentAllocations");
-    if (item_)
-        item_->invalidateDisplayedBalances();
+    allocationsDidChange();
 }
 
 void ZVBudgetItemPeriod::removeSentAllocation(ZVBudgetItemPeriodAllocation* allocation)
@@ -266,8 +282,7 @@ void ZVBudgetItemPeriod::removeSentAllocation(ZVBudgetItemPeriodAllocation* allo
     registerUndo([this, allocation] { addSentAllocation(allocation); });
     sentAllocations_.remove(allocation);
     didChangeValueForKey(u"sentAllocations");
-    if (item_)
-        item_->invalidateDisplayedBalances();
+    allocationsDidChange();
 }
 
 void ZVBudgetItemPeriod::addReceivedAllocation(ZVBudgetItemPeriodAllocation* allocation)
@@ -277,8 +292,7 @@ void ZVBudgetItemPeriod::addReceivedAllocation(ZVBudgetItemPeriodAllocation* all
     registerUndo([this, allocation] { removeReceivedAllocation(allocation); });
     receivedAllocations_.insert(allocation);
     didChangeValueForKey(u"receivedAllocations");
-    if (item_)
-        item_->invalidateDisplayedBalances();
+    allocationsDidChange();
 }
 
 void ZVBudgetItemPeriod::removeReceivedAllocation(ZVBudgetItemPeriodAllocation* allocation)
@@ -288,8 +302,7 @@ void ZVBudgetItemPeriod::removeReceivedAllocation(ZVBudgetItemPeriodAllocation* 
     registerUndo([this, allocation] { addReceivedAllocation(allocation); });
     receivedAllocations_.remove(allocation);
     didChangeValueForKey(u"receivedAllocations");
-    if (item_)
-        item_->invalidateDisplayedBalances();
+    allocationsDidChange();
 }
 
 // Remaining transactions ----------------------------------------------------

@@ -61,6 +61,10 @@ public:
     // Balance plus received minus sent allocations, and with carry-over the
     // same of every earlier period of the item. Never cached.
     QBDecimal remainingBalance() const;
+    // This period's balance and allocations, without carry-over.
+    QBDecimal ownRemainingBalance() const;
+    // An allocation sent or received here came, went or changed its amount.
+    void allocationsDidChange();
 
     const QSet<ZVBudgetItemPeriodAllocation*>& sentAllocations() const { return sentAllocations_; }
     const QSet<ZVBudgetItemPeriodAllocation*>& receivedAllocations() const { return receivedAllocations_; }
@@ -99,8 +103,8 @@ protected:
 
 private:
     void computeBalances() const;
-    // This period's balance and allocations, without carry-over.
-    QBDecimal ownRemainingBalance() const;
+    // A figure the item's running sums hold changed.
+    void carriedFiguresDidChange();
     void loadAllocations();
     void loadRemainingTransactions();
 

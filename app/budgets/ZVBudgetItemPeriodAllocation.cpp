@@ -67,7 +67,13 @@ void ZVBudgetItemPeriodAllocation::setReceiver(ZVBudgetItemPeriod* receiver)
 
 void ZVBudgetItemPeriodAllocation::setAmount(const QBDecimal& amount)
 {
-    setStoredValue<&ZVBudgetItemPeriodAllocation::setAmount>(amount_, amount.isNaN() ? QBDecimal::zero() : amount);
+    if (!setStoredValue<&ZVBudgetItemPeriodAllocation::setAmount>(amount_, amount.isNaN() ? QBDecimal::zero() : amount))
+        return;
+    // Both ends show the amount in their remaining balances.
+    for (ZVBudgetItemPeriod* end : {sender_, receiver_}) {
+        if (end)
+            end->allocationsDidChange();
+    }
 }
 
 QString ZVBudgetItemPeriodAllocation::synchronizationDescription() const

@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include "accounts/ZVCurrency.h"
+#include "budgets/ZVBudget.h"
 #include "budgets/ZVBudgetItem.h"
 #include "budgets/ZVBudgetItemPeriod.h"
 #include "budgets/ZVBudgetsSupport.h"
@@ -123,13 +124,50 @@ const ZVBudgetItemPeriodsGroup::Sums& ZVBudgetItemPeriodsGroup::sums()
             sums.inProgress = true;
     }
     if (ZVBudgetsSupport::propagatesBalances()) {
-        for (const ZVBudgetItem* item : itemsOf(periods_)) {
-            for (ZVBudgetItemPeriod* period : carriedPeriods(item, periods_))
-                count(period);
-        }
+        for (const ZVBudgetItem* item : itemsOf(periods_))
+            countCarried(item, sums, count);
     }
     sums_ = sums;
     return *sums_;
+}
+
+void ZVBudgetItemPeriodsGroup::countCarried(const ZVBudgetItem* item, Sums& sums,
+                                            const std::function<void(ZVBudgetItemPeriod*)>& count) const
+{
+    const ZVBudget* budget = item->budget();
+    const ZVCurrency* source = budget ? budget->currency() : nullptr;
+    // Converted figures are rounded one by one: only in the item's own
+    // currency may a running sum stand for the walk.
+    if (currency_ && currency_ != source) {
+        for (ZVBudgetItemPeriod* period : carriedPeriods(item, periods_))
+            count(period);
+        return;
+    }
+    QSet<const ZVBudgetItemPeriod*> own;
+    qsizetype last = -1;
+    for (const ZVBudgetItemPeriod* period : periods_) {
+        if (period->item() != item)
+            continue;
+        const qsizetype at = period->index();
+        if (at < 0 || at >= item->periods().size() || item->periods()[at] != period) {
+            last = item->periods().size() - 1; // not among the periods: the walk runs to the end
+            continue;
+        }
+        own.insert(period);
+        last = std::max(last, at);
+    }
+    const ZVBudgetItem::CarriedSums upTo = item->carriedSumsBefore(last + 1);
+    QBDecimal budgeted = upTo.amount;
+    QBDecimal actual = upTo.totalBalance;
+    for (const ZVBudgetItemPeriod* period : std::as_const(own)) {
+        budgeted = ZVAmountArithmetic::subtract(budgeted, period->amount(), source);
+        actual = ZVAmountArithmetic::subtract(actual, period->totalBalance(), source);
+    }
+    const bool income = item->isIncome();
+    QBDecimal& budgetedSum = income ? sums.budgetedIncome : sums.budgetedExpense;
+    QBDecimal& actualSum = income ? sums.income : sums.expense;
+    budgetedSum = ZVAmountArithmetic::add(budgetedSum, budgeted, currency_);
+    actualSum = ZVAmountArithmetic::add(actualSum, actual, currency_);
 }
 
 QBDecimal ZVBudgetItemPeriodsGroup::budgetedExpense()

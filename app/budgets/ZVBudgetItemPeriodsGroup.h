@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/QBClass.h"
 #include "platform/QBRuntimeObject.h"
 
+class ZVBudgetItem;
 class ZVBudgetItemPeriod;
 class ZVCurrency;
 
@@ -50,6 +52,8 @@ private:
         bool inProgress = false;
     };
     const Sums& sums();
+    // With carry-over, the item's periods before and between this group's.
+    void countCarried(const ZVBudgetItem* item, Sums& sums, const std::function<void(ZVBudgetItemPeriod*)>& count) const;
     void observePeriods();
 
     QString title_;

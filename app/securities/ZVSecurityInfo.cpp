@@ -8,6 +8,7 @@
 #include "foundation/QBDateExtensions.h"
 #include "securities/ZVQuote.h"
 #include "securities/ZVSecurity.h"
+#include "transactions/ZVInvestmentTransactionInfo.h"
 #include "transactions/ZVInvestmentTransactionType.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionStatus.h"
@@ -208,6 +209,12 @@ QList<ZVSecurityInfo> ZVSecurityInfo::securityInfosFromTransactions(const QList<
         Operation operation;
         operation.security = security;
         operation.type = transaction->investmentTransactionType();
+        if (const ZVInvestmentTransactionInfo* info = transaction->investmentTransactionInfo()) {
+            if (!info->shares().isNaN())
+                operation.shares = info->shares();
+            if (!info->commission().isNaN())
+                operation.commission = info->commission();
+        }
         operation.status = transaction->status();
         operation.amount = transaction->amount();
         operation.accountCurrency = transaction->account() ? transaction->account()->currency() : nullptr;

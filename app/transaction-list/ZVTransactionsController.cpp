@@ -17,7 +17,13 @@
 
 #include <QAction>
 #include <QItemSelectionModel>
+#include <QSplitter>
 #include <QVBoxLayout>
+
+namespace {
+// More than any window is high: the splitter gives the list what the editor leaves.
+constexpr int LargeListHeight = 100000;
+} // namespace
 
 ZVTransactionsController::ZVTransactionsController(QObject* parent)
     : QBGroupsController(std::make_unique<ZVTransactionsDataSource>(), parent),
@@ -167,14 +173,22 @@ void ZVTransactionsController::loadView()
     layout->setSpacing(0);
     auto* header = new QBTableHeaderView(container);
     layout->addWidget(header);
-    auto* outline = new QBOutlineView(container);
-    layout->addWidget(outline, 1);
+    // The list takes the room; the editor below keeps what it needs, and the user moves the divider.
+    auto* splitter = new QSplitter(Qt::Vertical, container);
+    splitter->setChildrenCollapsible(false);
+    layout->addWidget(splitter, 1);
+    auto* outline = new QBOutlineView(splitter);
+    splitter->addWidget(outline);
     ZVTransactionsDataSource* list = masterDataSource();
     for (const bool small : {false, true})
         outline->registerCellView(small ? ZVAbstractTransactionsDataSource::SmallTransactionCellIdentifier
                                         : ZVAbstractTransactionsDataSource::TransactionCellIdentifier,
                                   [list, small] { return std::make_unique<ZVTransactionCell>(list, small); });
-    layout->addWidget(transactionController_->view());
+    QWidget* editor = transactionController_->view();
+    splitter->addWidget(editor);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    splitter->setSizes({LargeListHeight, editor->minimumSizeHint().height()});
     barView_ = new QBBottomBar(container);
     layout->addWidget(barView_);
     setTreeView(outline);

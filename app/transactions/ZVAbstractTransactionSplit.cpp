@@ -76,10 +76,10 @@ QB_DEFINE_STORED_CLASS(ZVAbstractTransactionSplit, QBDatabaseObject,
     c.field({QStringLiteral("category"), QBColumnEncoding::Reference}, &S::category, &S::setCategory)
         .synchronizedAs(QStringLiteral("AbstractTransactionSplit.category"))
         .byClass(QBStoredAspect::Read | QBStoredAspect::Copy | QBStoredAspect::Encode | QBStoredAspect::Decode);
-    // Stored alone on each side, from each side's own row.
+    // Loaded and copied alone on each side, from each side's own row; imported as a pair.
     c.field({QStringLiteral("linkedSplit"), QBColumnEncoding::Reference}, &S::linkedSplit, &S::setLinkedSplit)
         .synchronizedAs(QStringLiteral("AbstractTransactionSplit.linkedSplit"))
-        .byClass(QBStoredAspect::Encode | QBStoredAspect::Decode);
+        .byClass(QBStoredAspect::Copy | QBStoredAspect::Encode | QBStoredAspect::Decode);
     c.field({QStringLiteral("ignoredInBudgets"), QBColumnEncoding::Bool}, &S::isIgnoredInBudgets,
             &S::setIgnoredInBudgets)
         .synchronizedAs(QStringLiteral("AbstractTransactionSplit.ignoredInBudgets"))
@@ -983,6 +983,7 @@ void ZVAbstractTransactionSplit::takeValuesFrom(const QBDatabaseObject& source)
     };
     setCategory(dynamic_cast<ZVCategory*>(lookUp(split->category_)));
     setInvoice(dynamic_cast<ZVInvoice*>(lookUp(split->invoice_)));
+    takeLinkedSplitFrom(*split);
     QList<ZVOwner*> owners;
     for (ZVOwner* original : split->rawOwners_) {
         QBDatabaseObject* made = nullptr;
@@ -1028,6 +1029,31 @@ void ZVAbstractTransactionSplit::takeValuesFrom(const QBDatabaseObject& source)
             transaction->splits(), imported, siblingIDs,
             [](ZVAbstractTransactionSplit* const& item) { return item->ID(); });
         transaction->insertSplits({imported}, {at});
+    });
+}
+
+void ZVAbstractTransactionSplit::takeLinkedSplitFrom(const ZVAbstractTransactionSplit& source)
+{
+    if (!source.linkedSplit_)
+        return;
+    // A copy stores its side alone (the counterpart's copy stores its own); an
+    // import links both sides, so a counterpart already in the document links back.
+    const bool pair = isBeingImported();
+    QBWeakPointer<ZVAbstractTransactionSplit> self(this);
+    databaseManager()->requestObjectWithID(source.linkedSplit_->ID(), [self, pair](QBDatabaseObject* found) {
+        ZVAbstractTransactionSplit* split = self.get();
+        auto* counterpart = dynamic_cast<ZVAbstractTransactionSplit*>(found);
+        if (!split || !counterpart || counterpart->isDeleted())
+            return;
+        if (pair) {
+            split->setLinkedSplit(counterpart);
+            // The import stores its own side as read; the counterpart links back itself.
+            if (counterpart->linkedSplit_ != split)
+                counterpart->setLinkedSplit(split);
+            return;
+        }
+        LoadingScope loading(split);
+        split->setLinkedSplit(counterpart);
     });
 }
 

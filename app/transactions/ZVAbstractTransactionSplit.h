@@ -206,6 +206,8 @@ protected:
     void deleteOwnedObjects(bool recordTombstone) override;
 
 private:
+    // The source's counterpart, once the document holds it.
+    void takeLinkedSplitFrom(const ZVAbstractTransactionSplit& source);
     // Takes own rows as read, copied or decoded: parent and index, no undo.
     void adoptOwners(const QList<ZVOwner*>& owners);
     void loadOwners();

@@ -260,8 +260,21 @@ void ZVTransaction::setDate(const QDateTime& date, bool updateLinkedTransactions
     if (isLoadingValues() || old == this->date())
         return;
     invalidateSecurityInfosIfNeeded();
+    leaveBudgetPeriodsOutsideDate();
     if (ZVLibrary* library = ZVLibrary::libraryOf(databaseManager()))
         library->setNeedsComputeScheduledTransactions();
+}
+
+void ZVTransaction::leaveBudgetPeriodsOutsideDate()
+{
+    // The period ends on its last day itself; the next budget computation assigns another.
+    const QDate day = date().date();
+    for (ZVAbstractTransactionSplit* split : splits()) {
+        auto* counted = dynamic_cast<ZVTransactionSplit*>(split);
+        const ZVBudgetItemPeriod* period = counted ? counted->budgetItemPeriod() : nullptr;
+        if (period && (day < period->startDate().date() || day > period->endDate().date()))
+            counted->setBudgetItemPeriod(nullptr);
+    }
 }
 
 void ZVTransaction::setValueDate(const QDateTime& date, bool updateLinkedTransactions)

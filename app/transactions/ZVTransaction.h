@@ -107,6 +107,8 @@ private:
     void invalidateSplitTotals() const;
     void invalidateStatementSum() const;
     void invalidateSecurityInfosIfNeeded() const;
+    // Splits whose budget period no longer holds the date leave it.
+    void leaveBudgetPeriodsOutsideDate();
     void realisePlannedOccurrence(const ZVTransactionStatus* status);
     void realiseRemainingTransaction();
     void mergeIntoSummary(ZVCategory* category, ZVAbstractTransactionSplit* linkedSplit, const QBDecimal& amount,

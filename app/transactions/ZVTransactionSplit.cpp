@@ -6,6 +6,8 @@
 #include "library/ZVLibrary.h"
 #include "store/QBDatabaseManager.h"
 #include "store/QBStoredClassBuilder.h"
+#include "store/QBStoredRows.h"
+#include "store/QBSynchronizationChange.h"
 #include "transactions/ZVScheduledTransaction.h"
 #include "transactions/ZVScheduledTransactionSplit.h"
 #include "transactions/ZVTransaction.h"
@@ -33,6 +35,22 @@ ZVScheduledTransactionSplit* ZVTransactionSplit::scheduledSplit() const
     const QBDatabaseManager* manager = databaseManager();
     return manager && !scheduledSplitID_.isEmpty() ? manager->objectWithID<ZVScheduledTransactionSplit>(scheduledSplitID_)
                                                    : nullptr;
+}
+
+QBSynchronizationChangeList ZVTransactionSplit::compareWithObject(QBDatabaseObject* other)
+{
+    QBSynchronizationChangeList changes = ZVAbstractTransactionSplit::compareWithObject(other);
+    auto* split = dynamic_cast<ZVTransactionSplit*>(other);
+    if (!split)
+        return changes;
+    QB::addChange(changes, QBSynchronizationChange::compareReference(
+                               budgetItemPeriod_, this, split->budgetItemPeriod_, other,
+                           QStringLiteral("TransactionSplit.budgetItemPeriod"),
+                           [](QBDatabaseObject* target, QBDatabaseObject* value) {
+                               if (auto* item = dynamic_cast<ZVTransactionSplit*>(target))
+                                   item->setBudgetItemPeriod(dynamic_cast<ZVBudgetItemPeriod*>(value));
+                           }));
+    return changes;
 }
 
 bool ZVTransactionSplit::shouldCreateIfMissing() const

@@ -41,6 +41,8 @@ public:
 
     // Not for the occurrences of a schedule an account detail maintains.
     bool shouldCreateIfMissing() const override;
+    // The base comparison, then the budget period as a reference.
+    QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
 
 protected:
     // The stored amounts count in a summed transaction, the ratio in a

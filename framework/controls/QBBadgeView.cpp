@@ -1,9 +1,9 @@
 #include "controls/QBBadgeView.h"
 
 #include "controls/QBColorExtensions.h"
-#include "foundation/QBStringDrawingExtensions.h"
 
 #include <QEnterEvent>
+#include <QFontMetricsF>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -201,9 +201,12 @@ QSize QBBadgeView::sizeHint() const
 {
     if (text_.isEmpty())
         return QSize(0, 0);
-    const QSizeF text = QB::singleLineSizeWithFont(displayedText(), font());
-    const int width = int(std::ceil(text.width() + 12 + outlineWidth_));
-    const int height = int(std::ceil(text.height() + 4 + outlineWidth_));
+    // Measured with the metrics the badge paints with, so the figure is never elided.
+    const QFontMetricsF metrics(font());
+    const qreal textWidth = std::ceil(metrics.horizontalAdvance(displayedText()));
+    const qreal textHeight = std::ceil(metrics.height());
+    const int width = int(std::ceil(textWidth + 12 + outlineWidth_));
+    const int height = int(std::ceil(textHeight + 4 + outlineWidth_));
     return QSize(std::max(width, height), height);
 }
 

@@ -5,8 +5,11 @@
 #include "controls/QBImageExtensions.h"
 #include "platform/QBUserDefaults.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <algorithm>
 
 namespace {
 
@@ -48,4 +51,7 @@ void QBLibraryCell::userInterfaceSizeDidChange()
     resizeFont(textField(), FontSizeKey);
     for (QWidget* badge : badges())
         resizeFont(badge, BadgeFontSizeKey);
+    // The row is as high as the cell: a larger font makes a taller row.
+    const int fitting = QFontMetrics(textField()->font()).height() + 4;
+    resize(width(), std::max(MinimumHeight, fitting));
 }

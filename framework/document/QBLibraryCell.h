@@ -11,6 +11,7 @@ public:
     static inline const QString FontSizeKey = QStringLiteral("QBLibraryCellFontSize");
     static inline const QString BadgeFontSizeKey = QStringLiteral("QBLibraryCellBadgeFontSize");
     static inline const QString TintColorName = QStringLiteral("SecondaryText");
+    static constexpr int MinimumHeight = 17;
 
     explicit QBLibraryCell(QWidget* parent = nullptr);
 

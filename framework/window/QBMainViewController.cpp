@@ -5,7 +5,10 @@
 #include "window/QBMainViewAdditions.h"
 #include "window/QBMainViewControllerButton.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPalette>
 #include <QToolButton>
 
 namespace {
@@ -30,6 +33,32 @@ QList<QBMainViewControllerButton*> plain(const QList<QPointer<QBMainViewControll
         if (button)
             list.append(button.data());
     return list;
+}
+
+// A window outline with the segment's pane filled: segment 1 left, 2 bottom, 3 right.
+QIcon paneIcon(int segment)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    const QColor ink = QApplication::palette().color(QPalette::ButtonText);
+    const QRect window(3, 6, 26, 20);
+    QRect pane;
+    switch (segment) {
+    case 1:
+        pane = QRect(window.left(), window.top(), 8, window.height());
+        break;
+    case 2:
+        pane = QRect(window.left(), window.bottom() - 6, window.width(), 7);
+        break;
+    default:
+        pane = QRect(window.right() - 7, window.top(), 8, window.height());
+        break;
+    }
+    painter.fillRect(pane, ink);
+    painter.setPen(QPen(ink, 2));
+    painter.drawRect(window);
+    return QIcon(pixmap);
 }
 } // namespace
 
@@ -299,6 +328,8 @@ QWidget* QBMainViewController::viewControl()
         button->setCheckable(true);
         button->setProperty("qbTag", tag);
         button->setAutoRaise(false);
+        button->setIcon(paneIcon(tag));
+        button->setIconSize(QSize(16, 16));
         connect(button, &QToolButton::clicked, this, [this] { changeView(); });
         layout->addWidget(button);
     }

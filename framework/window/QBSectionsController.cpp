@@ -204,6 +204,8 @@ void QBSectionsController::setTreeView(QBOutlineView* view)
         return;
     view->setModel(model_.get());
     view->setOutlineDelegate(this);
+    // Section titles and the rows under them are of different heights.
+    view->setUniformRowHeights(false);
     view->setDragDropMode(QAbstractItemView::DragDrop);
     viewConnections_ << connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                                 &QBSectionsController::selectionDidChange);

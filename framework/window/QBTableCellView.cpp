@@ -54,8 +54,11 @@ void QBTableCellView::setObjectValue(QBRuntimeObject* object)
     } else {
         imageView_->clear();
     }
-    if (!valueKeyPath_.isEmpty())
+    if (!valueKeyPath_.isEmpty()) {
         textField_->setText(object ? qbValueForKeyPath(object, valueKeyPath_).toString() : QString());
+        // A line edit scrolls to its caret at the end; a text too long for the cell shows its start.
+        textField_->setCursorPosition(0);
+    }
     auto* stored = dynamic_cast<QBDatabaseObject*>(object);
     databaseManager_ = stored ? stored->databaseManager() : nullptr;
     layoutSubviews();

@@ -1,3 +1,5 @@
+#include <random>
+
 #include "ZVModelTestSupport.h"
 
 #include "accounts/ZVAccount.h"
@@ -6,10 +8,14 @@
 #include "budgets/ZVBudgetItem.h"
 #include "budgets/ZVBudgetItemPeriod.h"
 #include "budgets/ZVBudgetItemPeriodAllocation.h"
+#include "budgets/ZVBudgetItemPeriodsGroup.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"
 #include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
+#include "store/QBDatabaseManagerCopy.h"
+#include "store/QBSynchronizationChange.h"
+#include "transactions/ZVAmountArithmetic.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionSplit.h"
 #include "transactions/ZVTransactionStatus.h"
@@ -124,6 +130,40 @@ TEST_F(ZVBudgetBalancesTest, EditingOrMovingASplitReachesItsPeriods)
     EXPECT_TRUE(period(1)->splits().isEmpty());
 }
 
+TEST_F(ZVBudgetBalancesTest, AnotherCopysPeriodIsOfferedAndTakenThroughTheSetter)
+{
+    ZVTransactionSplit* split = spend(period(0), "-30");
+    std::unique_ptr<QBDatabaseManager> working = QB::copyDatabaseManager(*manager);
+    std::unique_ptr<QBDatabaseManager> other = QB::copyDatabaseManager(*manager);
+    auto* mine = working->objectWithID<ZVTransactionSplit>(split->ID());
+    auto* theirs = other->objectWithID<ZVTransactionSplit>(split->ID());
+    ASSERT_TRUE(mine && theirs);
+    EXPECT_TRUE(mine->compareWithObject(theirs).isEmpty());
+
+    theirs->setBudgetItemPeriod(other->objectWithID<ZVBudgetItemPeriod>(period(1)->ID()));
+    QBSynchronizationChangeList changes = mine->compareWithObject(theirs);
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes.first()->title(), "Budget period");
+    changes.first()->setKeepOther(true);
+    step([&] { changes.first()->applyChoice(); });
+    EXPECT_EQ(split->budgetItemPeriod(), period(1));
+    EXPECT_EQ(period(1)->balance(), decimal("-30"));
+    EXPECT_TRUE(period(0)->splits().isEmpty());
+    undo();
+    EXPECT_EQ(split->budgetItemPeriod(), period(0));
+}
+
+TEST_F(ZVBudgetBalancesTest, ADateOutsideTheSplitsPeriodClearsIt)
+{
+    ZVTransactionSplit* split = spend(period(0), "-30");
+    ZVAbstractTransaction* row = split->transaction();
+    row->setDate(period(0)->endDate().addSecs(15 * 3600));
+    EXPECT_EQ(split->budgetItemPeriod(), period(0)) << "the last day still belongs to the period";
+    row->setDate(period(0)->startDate().addDays(-1));
+    EXPECT_EQ(split->budgetItemPeriod(), nullptr);
+    EXPECT_TRUE(period(0)->splits().isEmpty());
+}
+
 TEST_F(ZVBudgetBalancesTest, ExceededIsStrict)
 {
     struct Case {
@@ -178,6 +218,83 @@ TEST_F(ZVBudgetBalancesTest, DisplayedBalancesCarryOverThePeriodsBeforeAndBetwee
     EXPECT_EQ(item->displayedRemainingBalance(), decimal("-280"));
     item->setDisplayedPeriods({});
     EXPECT_EQ(item->displayedBudgetedBalance(), decimal("0")) << "nothing displayed: no carry-over";
+}
+
+TEST_F(ZVBudgetBalancesTest, CarriedFiguresEqualTheWalkOverEarlierPeriodsThroughRandomEdits)
+{
+    setCarryOver(true);
+    item->periodForDate(QB::dateWithYear(2027, 12, 1), true);
+    const qsizetype count = item->periods().size();
+    ASSERT_EQ(count, 24);
+    std::mt19937 random(7);
+    const auto cents = [&](int low, int high) {
+        return QBDecimal::fromString(QString::number(std::uniform_int_distribution<int>(low, high)(random) / 100.0, 'f', 2));
+    };
+    const auto anyPeriod = [&] { return period(std::uniform_int_distribution<int>(0, int(count) - 1)(random)); };
+    QList<ZVTransactionSplit*> splits;
+    for (int n = 0; n < 60; ++n)
+        splits.append(spend(anyPeriod(), cents(-9000, 2000).toString().toUtf8().constData()));
+    QList<ZVBudgetItemPeriodAllocation*> allocations;
+    for (int n = 0; n < 6; ++n)
+        allocations.append(allocate(anyPeriod(), anyPeriod(), cents(100, 5000).toString().toUtf8().constData()));
+
+    const auto add = [this](const QBDecimal& a, const QBDecimal& b) { return ZVAmountArithmetic::add(a, b, euro); };
+    const auto sub = [this](const QBDecimal& a, const QBDecimal& b) { return ZVAmountArithmetic::subtract(a, b, euro); };
+    const auto check = [&](const std::string& when) {
+        QBDecimal before = QBDecimal::zero();
+        for (qsizetype k = 0; k < count; ++k) {
+            EXPECT_EQ(period(k)->remainingBalance(), add(period(k)->ownRemainingBalance(), before)) << when << " period " << k;
+            before = add(before, period(k)->ownRemainingBalance());
+        }
+        // The budget: the current period's amount and what the periods before it leave.
+        ZVBudgetItemPeriod* current = item->currentPeriod();
+        QBDecimal budgeted = current->amount();
+        for (qsizetype i = 0; i < current->index(); ++i)
+            budgeted = sub(add(budgeted, period(i)->amount()), period(i)->totalBalance());
+        EXPECT_EQ(budget->budgetedExpense(), budgeted) << when;
+        // Shown periods and a group of them: every period before and between them carries.
+        const QList<ZVBudgetItemPeriod*> shown{period(3), period(4), period(9)};
+        item->setDisplayedPeriods(shown);
+        QBDecimal shownBudget = QBDecimal::zero();
+        QBDecimal shownRemaining = QBDecimal::zero();
+        QBDecimal groupBudget = QBDecimal::zero();
+        QBDecimal groupActual = QBDecimal::zero();
+        for (qsizetype i = 0; i <= 9; ++i) {
+            ZVBudgetItemPeriod* p = period(i);
+            if (shown.contains(p)) {
+                shownBudget = add(shownBudget, p->amount());
+                shownRemaining = add(shownRemaining, p->ownRemainingBalance());
+            } else {
+                shownBudget = add(shownBudget, sub(p->amount(), p->totalBalance()));
+                shownRemaining = add(shownRemaining, p->ownRemainingBalance());
+            }
+            groupBudget = add(groupBudget, p->amount());
+            groupActual = add(groupActual, p->totalBalance());
+        }
+        EXPECT_EQ(item->displayedBudgetedBalance(), shownBudget) << when;
+        EXPECT_EQ(item->displayedRemainingBalance(), shownRemaining) << when;
+        ZVBudgetItemPeriodsGroup group(QStringLiteral("Shown"), euro, shown);
+        EXPECT_EQ(group.budgetedExpense(), groupBudget) << when;
+        EXPECT_EQ(group.expense(), groupActual) << when;
+    };
+    check("at first");
+    for (int edit = 0; edit < 30; ++edit) {
+        switch (edit % 4) {
+        case 0:
+            splits[random() % splits.size()]->setAmount(cents(-9000, 2000));
+            break;
+        case 1:
+            anyPeriod()->setAmount(cents(-20000, 0));
+            break;
+        case 2:
+            allocations[random() % allocations.size()]->setAmount(cents(100, 5000));
+            break;
+        default:
+            splits[random() % splits.size()]->setBudgetItemPeriod(anyPeriod());
+            break;
+        }
+        check("after edit " + std::to_string(edit));
+    }
 }
 
 TEST_F(ZVBudgetBalancesTest, ReceivedAllocationsConvertSentOnesNever)

@@ -1,11 +1,16 @@
 #include "ZVModelTestSupport.h"
 
+#include "accounts/ZVAccount.h"
+#include "accounts/ZVAccountType.h"
 #include "accounts/ZVCurrency.h"
 #include "foundation/QBClock.h"
 #include "securities/ZVQuote.h"
 #include "securities/ZVSecurity.h"
 #include "securities/ZVSecurityInfo.h"
+#include "transactions/ZVInvestmentTransactionInfo.h"
 #include "transactions/ZVInvestmentTransactionType.h"
+#include "transactions/ZVTransaction.h"
+#include "transactions/ZVTransactionSplit.h"
 #include "transactions/ZVTransactionStatus.h"
 
 namespace {
@@ -85,6 +90,44 @@ TEST_F(ZVSecurityInfoTest, BuyThenSellRealisesTheProfitOverTheAverageCost)
     EXPECT_EQ(bare.salesProfit().toString(), "50");
     EXPECT_EQ(bare.sharesCost().toString(), "0");
     EXPECT_EQ(text(bare.ROI()), "none");
+}
+
+TEST_F(ZVSecurityInfoTest, AnAccountsPositionsTakeSharesAndCommissionsFromItsTransactions)
+{
+    ZVAccount* broker = addAccount("Broker");
+    broker->setType(ZVAccountType::investmentAccount());
+    broker->setCurrency(euro);
+    security->setCurrency(euro);
+    const auto trade = [&](const Type* type, const QDate& day, const char* amount, const char* shares,
+                           const char* commission) {
+        auto* row = QBDatabaseObject::create<ZVTransaction>(manager.get());
+        broker->addTransactions({row});
+        row->addSplit()->setAmount(decimal(QString::fromLatin1(amount)));
+        row->setDate(QDateTime(day, QTime(0, 0)));
+        row->setValueDate(QDateTime(day, QTime(0, 0)));
+        ZVInvestmentTransactionInfo* info = row->investmentTransactionInfo();
+        info->setType(type);
+        info->setSecurity(security);
+        info->setShares(decimal(QString::fromLatin1(shares)));
+        info->setCommission(decimal(QString::fromLatin1(commission)));
+        return row;
+    };
+    trade(Type::buyTransaction(), QDate(2020, 1, 1), "-1000", "10", "-10");
+    ZVTransaction* sale = trade(Type::sellTransaction(), QDate(2020, 2, 1), "500", "4", "-5");
+
+    const QList<ZVSecurityInfo> positions = broker->securityInfos();
+    ASSERT_EQ(positions.size(), 1);
+    EXPECT_EQ(positions.first().shares().toString(), "6");
+    EXPECT_EQ(positions.first().sharesCost().toString(), "600");
+    EXPECT_EQ(positions.first().salesProfit().toString(), "100");
+    EXPECT_EQ(positions.first().commissions().toString(), "-15");
+    sale->investmentTransactionInfo()->setShares(decimal("5"));
+    EXPECT_EQ(broker->securityInfos().value(0).shares().toString(), "5") << "a changed count recomputes the position";
+
+    // Its transactions stay but lose the security, and with it the position.
+    security->deleteObject(true);
+    EXPECT_EQ(broker->transactions().size(), 2);
+    EXPECT_TRUE(broker->securityInfos().isEmpty());
 }
 
 TEST_F(ZVSecurityInfoTest, QuotesOfTheDayComeFirstAndPeriodsStartStrictly)

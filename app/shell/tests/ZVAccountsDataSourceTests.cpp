@@ -564,3 +564,29 @@ TEST_F(ZVAccountsTreeTest, TheAddressBookPopoverAddsThePickedCardOnly)
     EXPECT_TRUE(library->accounts().last()->isPerson());
     EXPECT_EQ(library->accounts().last()->name(), "Ada Lovelace");
 }
+
+TEST_F(ZVAccountsTreeTest, RowsAndBadgesAreLargeEnoughForWhatTheyShow)
+{
+    outline->resize(300, 400);
+    outline->grab();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    outline->grab();
+    QList<ZVAccountsBalanceView*> views{source->allAccountsView()->balanceView()};
+    for (QBRuntimeObject* object : {static_cast<QBRuntimeObject*>(group), static_cast<QBRuntimeObject*>(current),
+                                    static_cast<QBRuntimeObject*>(cash)}) {
+        ZVAccountCell* cell = source->existingCellForNode(source->nodeWithID(QBTreeNodesDataSource::IDOfObject(object)));
+        ASSERT_TRUE(cell);
+        views.append(cell->balanceView());
+        const QModelIndex index = indexOf(object);
+        EXPECT_GE(outline->visualRect(index).height(), QFontMetrics(cell->textField()->font()).height() + 2)
+            << "the row fits its text";
+    }
+    for (const ZVAccountsBalanceView* view : views) {
+        const QBBadgeView* badge = view->balanceView();
+        ASSERT_FALSE(badge->text().isEmpty());
+        // The badge paints its text 6 points in from each side, with its own font.
+        const QFontMetricsF metrics(badge->font());
+        EXPECT_LE(metrics.horizontalAdvance(badge->text()), badge->width() - 12) << "the figure shows whole, not elided";
+    }
+}

@@ -6,6 +6,7 @@
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
 #include "platform/QBUndoManager.h"
+#include "store/QBDatabaseManagerCopy.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionSplit.h"
 #include "transactions/ZVTransactionStatus.h"
@@ -250,6 +251,23 @@ TEST_F(ZVTransferTest, PastedTransfersPairUpOrTransferAnewOnceThePassEnds)
     // counterpart takes the plain opposite amount.
     EXPECT_TRUE(firstSplit(alone)->rawTaxesRate().isNaN());
     EXPECT_EQ(made->splits().first()->amount(), decimal("25"));
+}
+
+TEST_F(ZVTransferTest, AnImportedSplitLinksTheCounterpartAlreadyInTheDocumentBack)
+{
+    ZVTransaction* received = addTransaction(savings, {"500"});
+    std::unique_ptr<QBDatabaseManager> other = QB::copyDatabaseManager(*manager);
+
+    ZVTransaction* rent = addTransaction(current, {"-500"});
+    firstSplit(rent)->setLinkedSplit(firstSplit(received));
+    auto* imported = dynamic_cast<ZVTransaction*>(rent->importInDatabaseManager(other.get()));
+    other->removeAllObjectRequests();
+    auto* counterpart = other->objectWithID<ZVAbstractTransactionSplit>(firstSplit(received)->ID());
+    ASSERT_TRUE(imported);
+    ASSERT_TRUE(counterpart);
+    ASSERT_EQ(imported->splits().size(), 1);
+    EXPECT_EQ(imported->splits().first()->linkedSplit(), counterpart);
+    EXPECT_EQ(counterpart->linkedSplit(), imported->splits().first()) << "the pair holds from both sides";
 }
 
 TEST_F(ZVTransferTest, ABadRequestLeavesThePastedSplitUnlinked)

@@ -5,6 +5,7 @@
 #include "window/QBOutlineView.h"
 #include "window/QBSectionsController.h"
 #include "window/QBSingleDataSourceSectionsController.h"
+#include "window/QBTableCellView.h"
 #include "window/QBTreeNodesDataSource.h"
 
 #include <QAbstractItemModelTester>
@@ -170,6 +171,25 @@ TEST_F(SectionsControllerTest, HiddenDataSourcesAreSkippedByIndexesAndRows)
     EXPECT_TRUE(controller->convertIndexes({0}, controller->source("b")).isEmpty());
     EXPECT_EQ(rowNames(), (QStringList{"first", "a0", "a1", "c0", "c1", "c2", "second", "d0"}));
     EXPECT_TRUE(view->isFirstColumnSpanned(0, QModelIndex()));
+}
+
+TEST_F(SectionsControllerTest, SectionTitlesAndTheirRowsKeepTheirOwnHeights)
+{
+    load({{QStringLiteral("first"), {{QStringLiteral("a"), 2}}}});
+    const auto cellOfHeight = [](int height) {
+        return [height] {
+            auto cell = std::make_unique<QBTableCellView>();
+            cell->resize(100, height);
+            return cell;
+        };
+    };
+    view->registerCellView(QStringLiteral("QBSection"), cellOfHeight(14));
+    view->registerCellView(QStringLiteral("a"), cellOfHeight(30));
+    view->expandAll();
+    view->doItemsLayout();
+    EXPECT_EQ(view->visualRect(view->indexForRow(rowOf("first"))).height(), 14);
+    EXPECT_EQ(view->visualRect(view->indexForRow(rowOf("a0"))).height(), 30);
+    EXPECT_EQ(view->visualRect(view->indexForRow(rowOf("a1"))).height(), 30);
 }
 
 TEST_F(SectionsControllerTest, HiddenSectionsShowNothingAndEmptyOnesStayExpandable)
