@@ -85,6 +85,10 @@ ZVDocument::~ZVDocument()
         delegate->setCurrentUsableDocument(nullptr);
     // The window holds the screens' views; it goes before their controllers.
     delete window_.data();
+    // A running merge's sheet belongs to the base and reports to the queue as it ends: the
+    // queue goes last.
+    if (QBDatabaseManagerSynchronization* queue = synchronization_.release())
+        connect(this, &QObject::destroyed, [queue] { delete queue; });
 }
 
 void ZVDocument::setApplicationDelegate(ZVAppDelegate* delegate)

@@ -1263,6 +1263,9 @@ QBDocument::startSynchronizationSessionController(const std::shared_ptr<QBDataba
             std::move(controller), QStringLiteral("Synchronization Session"), windowForSheet());
         sheet->beginSheetInWindow(windowForSheet(), activities_, {});
     } else {
+        // The previous session may still be inside the completion that started this one.
+        if (QBSynchronizationSessionViewController* previous = backgroundSession_.release())
+            previous->deleteLater();
         backgroundSession_ = std::move(controller);
     }
     started->start();

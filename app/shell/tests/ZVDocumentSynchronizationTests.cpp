@@ -110,10 +110,13 @@ TEST(ZVDocumentSynchronization, TwoCopiesOfADocumentMergeThroughASharedFolder)
         ASSERT_TRUE(save(b).isNull());
         ASSERT_TRUE(waitUntil([&] { return merged(handlerA, savedByB) && personNamed(a, "Alice from B"); }));
 
-        // What A merged is saved with A and reads back.
+        // What A merged is saved with A and reads back; no merge runs on when the copies close.
+        handlerB->setActive(false);
         ASSERT_TRUE(save(a).isNull());
         handlerA->setActive(false);
-        handlerB->setActive(false);
+        ASSERT_TRUE(waitUntil([&] {
+            return a.synchronization()->pendingSynchronizationsCount() == 0 && b.synchronization()->pendingSynchronizationsCount() == 0;
+        }));
         ZVDocument reopened;
         ASSERT_TRUE(reopened.readFromURL(urlA, &error)) << error.message().toStdString();
         EXPECT_TRUE(personNamed(reopened, "Alice from B"));

@@ -118,6 +118,19 @@ TEST_F(DropboxManagerTest, TokenRepliesStoreOrClearTheThreeValues)
     QBClock::setFixedNow(QDateTime());
 }
 
+TEST_F(DropboxManagerTest, TheRefreshIsAPublicClientsUnlessASecretIsStored)
+{
+    client().setRefreshToken("r1");
+    QBURLRequest request = client().requestForRefreshingToken();
+    EXPECT_TRUE(request.URL().query().isEmpty());
+    EXPECT_EQ(request.HTTPBody(), "client_id=testkey&grant_type=refresh_token&refresh_token=r1");
+    EXPECT_FALSE(request.hasHeaderField("Authorization"));
+    client().setSecret("deployment secret");
+    request = client().requestForRefreshingToken();
+    EXPECT_EQ(request.valueForHTTPHeaderField("Authorization"), "Basic " + QByteArray("testkey:deployment secret").toBase64());
+    client().setSecret(QString());
+}
+
 TEST_F(DropboxManagerTest, CallsWaitingForARefreshGoOutInOrderWithTheNewToken)
 {
     fake.addFile("/Synchronization/a.zip", "a");
