@@ -2,6 +2,7 @@
 // second start hands its files and URLs to the running one and quits.
 #include "document/QBDocument.h"
 #include "document/QBSingleInstanceChannel.h"
+#include "foundation/QBClock.h"
 #include "platform/QBLocalizedString.h"
 #include "shell/ZVAppDelegate.h"
 #include "shell/ZVLibraryController.h"
@@ -49,6 +50,7 @@ static QStringList withoutDropboxRedirects(const QStringList& arguments)
 
 int main(int argc, char** argv)
 {
+    QBClock::readSystemTimeZoneOnce();
 #ifdef ZV_HAS_WEB_VIEWS
     // WebEngine wants shared contexts and its URL schemes before the application object.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -12,6 +12,7 @@
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountType.h"
 #include "accounts/ZVCurrency.h"
+#include "foundation/QBClock.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
 #include "platform/QBUndoManager.h"
@@ -157,6 +158,8 @@ BENCHMARK(SymbolChangeAmongInvestmentAccounts)->Unit(benchmark::kMillisecond)->I
 
 int main(int argc, char** argv)
 {
+    // As the program does.
+    QBClock::readSystemTimeZoneOnce();
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

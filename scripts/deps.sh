@@ -15,6 +15,8 @@ packages=(
   xvfb xauth
   fonts-dejavu-core poppler-utils desktop-file-utils xdg-utils
   shared-mime-info libfile-mimeinfo-perl
+  libfinance-qif-perl ofx python3-ofxparse jq libxml2-utils
+  python3-jinja2
 )
 
 missing=()

@@ -6,12 +6,17 @@
 #include "accounts/ZVCheckbook.h"
 #include "accounts/ZVCheckingAccountInfo.h"
 #include "accounts/ZVCreditCardAccountInfo.h"
+#include "accounts/ZVDeferredDebit.h"
 #include "accounts/ZVFinancialInstitution.h"
+#include "accounts/ZVInterestRate.h"
 #include "accounts/ZVLoanAccountInfo.h"
+#include "accounts/ZVOpeningBalance.h"
 #include "accounts/ZVSavingsAccountInfo.h"
+#include "accounts/ZVTransactionSplitOwner.h"
 #include "bank/ZVSecretStore.h"
 #include "transactions/ZVInvestmentTransactionInfo.h"
 #include "transactions/ZVScheduledTransaction.h"
+#include "transactions/ZVScheduledTransactionSplit.h"
 #include <QCollator>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -402,6 +407,21 @@ void ZVAccount::setValuesFromFinancialInstitution(const ZVFinancialInstitution* 
     setWebSite(institution->webURL());
 }
 
+bool ZVAccount::canMakeDeferredDebit() const
+{
+    return ZVDeferredDebit::canMake(this);
+}
+
+void ZVAccount::makeDeferredDebitFromDate(const QDateTime& from, const QDateTime& to)
+{
+    ZVDeferredDebit::make(this, from, to);
+}
+
+ZVTransaction* ZVAccount::createInitialBalanceTransactionWithAmount(const QBDecimal& amount)
+{
+    return ZVOpeningBalance::create(this, amount);
+}
+
 void ZVAccount::setCheckingAccountInfoID(const QString& ID)
 {
     setStoredValue<&ZVAccount::setCheckingAccountInfoID>(checkingAccountInfoID_, ID);
@@ -472,7 +492,12 @@ QList<const QBClass*> ZVAccount::archiveClasses()
             &ZVCard::staticClass(),
             &ZVCreditCardAccountInfo::staticClass(),
             &ZVSavingsAccountInfo::staticClass(),
-            &ZVLoanAccountInfo::staticClass()};
+            &ZVInterestRate::staticClass(),
+            &ZVLoanAccountInfo::staticClass(),
+            // The schedules the card, savings and loan records own.
+            &ZVScheduledTransaction::staticClass(),
+            &ZVScheduledTransactionSplit::staticClass(),
+            &ZVTransactionSplitOwner::staticClass()};
 }
 
 void ZVAccount::ownerLinked(ZVOwner* owner) const
@@ -600,6 +625,11 @@ constexpr RecordComparison recordComparisons[] = {
     {"loanAccountInfo.linkedTransaction.project", Comparison::Value,
      "Account.loanAccountInfo.linkedTransaction.project"},
     {"loanAccountInfo.rawLinkedTransactionAmount", Comparison::Amount, "Account.loanAccountInfo.linkedTransactionAmount"},
+    {"loanAccountInfo.capitalSplit.category", Comparison::Reference, "Account.loanAccountInfo.capitalSplit.category"},
+    {"loanAccountInfo.interestSplit.category", Comparison::Reference, "Account.loanAccountInfo.interestSplit.category"},
+    {"loanAccountInfo.insuranceSplit.amount", Comparison::Amount, "Account.loanAccountInfo.insuranceSplit.amount"},
+    {"loanAccountInfo.insuranceSplit.category", Comparison::Reference,
+     "Account.loanAccountInfo.insuranceSplit.category"},
 };
 
 // The value at the key path, none when a record or schedule on the way is missing.

@@ -85,6 +85,12 @@ public:
     // The institution's icon and web address ("webURL" of its properties).
     void setValuesFromFinancialInstitution(const ZVFinancialInstitution* institution);
 
+    // A card account paying through a transfer that does not repeat (ZVDeferredDebit).
+    bool canMakeDeferredDebit() const;
+    void makeDeferredDebitFromDate(const QDateTime& from, const QDateTime& to);
+    // The opening balance transaction, none for a missing or zero amount (ZVOpeningBalance).
+    ZVTransaction* createInitialBalanceTransactionWithAmount(const QBDecimal& amount);
+
     const QString& checkingAccountInfoID() const { return checkingAccountInfoID_; }
     void setCheckingAccountInfoID(const QString& ID);
     const QString& creditCardAccountInfoID() const { return creditCardAccountInfoID_; }

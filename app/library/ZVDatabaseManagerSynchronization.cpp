@@ -2,6 +2,8 @@
 
 #include "budgets/ZVAbstractBudget.h"
 #include "budgets/ZVBudgetItem.h"
+#include "export/ZVExportPlugin.h"
+#include "export/ZVExportPluginsList.h"
 #include "import/plugins/ZVImportPlugin.h"
 #include "import/plugins/ZVImportPluginsList.h"
 #include "library/ZVLibrary.h"
@@ -37,9 +39,30 @@ void ZVDatabaseManagerSynchronization::prepareFirstStep(QBDatabaseManager& other
     }
     // For every import plug-in class of the plug-in registry, this side's
     // list (made when missing) takes the ID of the other side's list of the
-    // same class, so that configurations find their list on both sides.
+    // same class, so that configurations find their list on both sides; the
+    // same for the export plug-in lists.
     alignImportPluginsLists(other);
-    // Here, once they exist: the same for the export plug-in lists.
+    alignExportPluginsLists(other);
+}
+
+void ZVDatabaseManagerSynchronization::alignExportPluginsLists(QBDatabaseManager& other)
+{
+    ZVLibrary* own = library(&databaseManager());
+    ZVLibrary* theirs = library(&other);
+    const std::optional<QList<const QBClass*>> classes
+        = QBPluginsManager::sharedManager().pluginsOfType(ZVExportPlugin::staticClass());
+    if (!own || !theirs || !classes)
+        return;
+    for (const QBClass* cls : *classes) {
+        for (QBDatabaseObject* object : theirs->exportPluginsLists()) {
+            auto* list = dynamic_cast<ZVExportPluginsList*>(object);
+            if (!list || list->isDeleted() || list->pluginsClass() != cls)
+                continue;
+            if (ZVExportPluginsList* ownList = own->exportPluginsList(*cls))
+                ownList->setID(list->ID());
+            break;
+        }
+    }
 }
 
 void ZVDatabaseManagerSynchronization::alignImportPluginsLists(QBDatabaseManager& other)

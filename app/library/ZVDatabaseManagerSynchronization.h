@@ -23,4 +23,5 @@ private:
     void prepareSecondStep(QBDatabaseManager& other);
     void prepareEveryStep(QBDatabaseManager& other);
     void alignImportPluginsLists(QBDatabaseManager& other);
+    void alignExportPluginsLists(QBDatabaseManager& other);
 };

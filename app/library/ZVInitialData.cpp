@@ -231,9 +231,9 @@ void ZVInitialData::addInitialData(ZVDatabaseManager& manager)
         library->addCategories({category});
     }
 
-    // The company of the invoices is added here once invoicing stores companies.
+    // The issuer of the document's first invoices.
     if (hasTable(ZVCompany::staticClass()))
-        qCDebug(lcZVModel) << "Companies are stored, but the library cannot hold them yet";
+        library->addCompanies({QBDatabaseObject::create<ZVCompany>(&manager)});
 
     auto* person = QBDatabaseObject::create<ZVPerson>(&manager);
     if (const QString name = userFullName(); !name.isEmpty())

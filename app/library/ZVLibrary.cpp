@@ -10,6 +10,7 @@
 #include "foundation/QBArrayExtensions.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"
+#include "export/ZVExportPluginsList.h"
 #include "import/plugins/ZVImportPluginsList.h"
 #include "invoicing/ZVAbstractClient.h"
 #include "library/ZVModelSupport.h"
@@ -23,6 +24,7 @@
 #include "securities/ZVSecurity.h"
 #include "invoicing/ZVCompany.h"
 #include "invoicing/ZVInvoice.h"
+#include "invoicing/ZVInvoiceTemplate.h"
 #include "store/QBStoredClassBuilder.h"
 #include "store/QBSynchronizationChange.h"
 
@@ -46,6 +48,12 @@ QB_DEFINE_STORED_CLASS(ZVLibrary, QBDatabaseObject, [](QBStoredClassBuilder<ZVLi
     c.list(QStringLiteral("taxes"), &ZVLibrary::taxes);
     c.list(QStringLiteral("rules"), [](const ZVLibrary& library) { return library.rules(); });
     c.list(QStringLiteral("importPluginsLists"), &ZVLibrary::importPluginsLists);
+    c.list(QStringLiteral("exportPluginsLists"), &ZVLibrary::exportPluginsLists);
+    c.list(QStringLiteral("companies"), &ZVLibrary::companies);
+    c.list(QStringLiteral("clients"), [](const ZVLibrary& library) { return library.clients(); });
+    c.list(QStringLiteral("invoices"), &ZVLibrary::invoices);
+    c.list(QStringLiteral("invoiceTemplates"), &ZVLibrary::invoiceTemplates);
+    c.property(QStringLiteral("scheduledTransactions"), &ZVLibrary::scheduledTransactions);
     c.creatable();
 })
 
@@ -398,6 +406,137 @@ void ZVLibrary::insertCurrencyKeepingOrder(ZVCurrency* currency, const QStringLi
     insertCurrencies({currency}, {at});
 }
 
+void ZVLibrary::setCompanies(const QList<ZVCompany*>& companies)
+{
+    QList<ZVCompany*> kept;
+    for (ZVCompany* company : companies) {
+        if (company && !kept.contains(company))
+            kept.append(company);
+    }
+    indexedMembersOf(this, companies_, QStringLiteral("companies"))
+        .set(kept, [this](const QList<ZVCompany*>& old) { setCompanies(old); });
+}
+
+void ZVLibrary::insertCompanies(const QList<ZVCompany*>& companies, const QList<qsizetype>& indexes)
+{
+    if (companies.size() != indexes.size())
+        return;
+    QList<ZVCompany*> kept;
+    QList<qsizetype> keptIndexes;
+    for (qsizetype i = 0; i < companies.size(); ++i) {
+        if (companies[i] && !companies_.contains(companies[i]) && !kept.contains(companies[i])) {
+            kept.append(companies[i]);
+            keptIndexes.append(indexes[i]);
+        }
+    }
+    indexedMembersOf(this, companies_, QStringLiteral("companies"))
+        .insert(kept, keptIndexes, [this](const QList<qsizetype>& placed) { removeCompaniesAtIndexes(placed); });
+}
+
+void ZVLibrary::removeCompaniesAtIndexes(const QList<qsizetype>& indexes)
+{
+    indexedMembersOf(this, companies_, QStringLiteral("companies"))
+        .removeAt(indexes,
+                  [this](const QList<ZVCompany*>& companies, const QList<qsizetype>& at) { insertCompanies(companies, at); });
+}
+
+void ZVLibrary::addCompanies(const QList<ZVCompany*>& companies)
+{
+    insertCompanies(companies,
+                    indexedMembersOf(this, companies_, QStringLiteral("companies")).appendIndexes(companies.size()));
+}
+
+void ZVLibrary::removeCompanies(const QList<ZVCompany*>& companies)
+{
+    const QList<qsizetype> indexes = indexedMembersOf(this, companies_, QStringLiteral("companies")).indexesOf(companies);
+    if (!indexes.isEmpty())
+        removeCompaniesAtIndexes(indexes);
+}
+
+void ZVLibrary::insertCompanyKeepingOrder(ZVCompany* company, const QStringList& referenceIDs)
+{
+    if (!company)
+        return;
+    const qsizetype at = QB::indexToInsertObject<ZVCompany*>(companies_, company, referenceIDs,
+                                                             [](ZVCompany* const& item) { return item->ID(); });
+    insertCompanies({company}, {at});
+}
+
+namespace {
+
+QBOrderedChildren<QBDatabaseObject> templatesOf(ZVLibrary* library, QList<QBDatabaseObject*>& list)
+{
+    return QBOrderedChildren<QBDatabaseObject>(library, list, QStringLiteral("invoiceTemplates"),
+                                               [](QBDatabaseObject* member, bool attached, qint64 index) {
+                                                   if (auto* made = dynamic_cast<ZVInvoiceTemplate*>(member))
+                                                       made->setIndex(attached ? index : -1);
+                                               });
+}
+
+QList<QBDatabaseObject*> onlyTemplates(const QList<QBDatabaseObject*>& objects)
+{
+    QList<QBDatabaseObject*> kept;
+    for (QBDatabaseObject* object : objects) {
+        if (dynamic_cast<ZVInvoiceTemplate*>(object) && !kept.contains(object))
+            kept.append(object);
+    }
+    return kept;
+}
+
+} // namespace
+
+void ZVLibrary::setInvoiceTemplates(const QList<QBDatabaseObject*>& templates)
+{
+    templatesOf(this, invoiceTemplates_)
+        .set(onlyTemplates(templates), [this](const QList<QBDatabaseObject*>& old) { setInvoiceTemplates(old); });
+}
+
+void ZVLibrary::insertInvoiceTemplates(const QList<QBDatabaseObject*>& templates, const QList<qsizetype>& indexes)
+{
+    if (templates.size() != indexes.size())
+        return;
+    QList<QBDatabaseObject*> kept;
+    QList<qsizetype> keptIndexes;
+    for (qsizetype i = 0; i < templates.size(); ++i) {
+        if (dynamic_cast<ZVInvoiceTemplate*>(templates[i]) && !invoiceTemplates_.contains(templates[i])
+            && !kept.contains(templates[i])) {
+            kept.append(templates[i]);
+            keptIndexes.append(indexes[i]);
+        }
+    }
+    templatesOf(this, invoiceTemplates_)
+        .insert(kept, keptIndexes, [this](const QList<qsizetype>& placed) { removeInvoiceTemplatesAtIndexes(placed); });
+}
+
+void ZVLibrary::removeInvoiceTemplatesAtIndexes(const QList<qsizetype>& indexes)
+{
+    templatesOf(this, invoiceTemplates_)
+        .removeAt(indexes, [this](const QList<QBDatabaseObject*>& templates, const QList<qsizetype>& at) {
+            insertInvoiceTemplates(templates, at);
+        });
+}
+
+void ZVLibrary::addInvoiceTemplates(const QList<QBDatabaseObject*>& templates)
+{
+    insertInvoiceTemplates(templates, templatesOf(this, invoiceTemplates_).appendIndexes(templates.size()));
+}
+
+void ZVLibrary::removeInvoiceTemplates(const QList<QBDatabaseObject*>& templates)
+{
+    const QList<qsizetype> indexes = templatesOf(this, invoiceTemplates_).indexesOf(templates);
+    if (!indexes.isEmpty())
+        removeInvoiceTemplatesAtIndexes(indexes);
+}
+
+void ZVLibrary::insertInvoiceTemplateKeepingOrder(QBDatabaseObject* invoiceTemplate, const QStringList& referenceIDs)
+{
+    if (!invoiceTemplate)
+        return;
+    const qsizetype at = QB::indexToInsertObject<QBDatabaseObject*>(
+        invoiceTemplates_, invoiceTemplate, referenceIDs, [](QBDatabaseObject* const& item) { return item->ID(); });
+    insertInvoiceTemplates({invoiceTemplate}, {at});
+}
+
 void ZVLibrary::rebaseChangeRates(const ZVCurrency* previousFirst)
 {
     ZVCurrency* first = firstCurrency();
@@ -527,7 +666,7 @@ QList<ZVReport*> ZVLibrary::flatReports() const
 QList<ZVAbstractClient*> ZVLibrary::flatClients() const
 {
     QList<ZVAbstractClient*> nodes;
-    flattenTree(clients_, true, [](ZVAbstractClient* node) { return node->clients(); }, nodes);
+    flattenTree(childClients(), true, [](ZVAbstractClient* node) { return node->clients(); }, nodes);
     return nodes;
 }
 
@@ -674,7 +813,8 @@ void ZVLibrary::loadCollections()
     loadIndexedMembers(this, QStringLiteral("ZVTax"), taxes_);
     if (hasTable(ZVCompany::staticClass()))
         loadIndexedMembers(this, QStringLiteral("ZVCompany"), companies_);
-    loadClients();
+    if (hasTable(ZVAbstractClient::staticClass()))
+        loadClients();
     loadWholeTable(manager, QStringLiteral("SELECT * FROM ZVInvoice"), &ZVInvoice::staticClass(), false, invoices_);
     loadWholeTable(manager, QStringLiteral("SELECT * FROM ZVInvoiceTemplate ORDER BY \"index\""),
                    classOfTable(QStringLiteral("ZVInvoiceTemplate")), false, invoiceTemplates_);
@@ -691,6 +831,26 @@ void ZVLibrary::loadCollections()
                    classOfTable(QStringLiteral("ZVImportDataProvider")), true, importDataProviders_);
     loadWholeTable(manager, QStringLiteral("SELECT * FROM ZVExportPluginsList"),
                    classOfTable(QStringLiteral("ZVExportPluginsList")), false, exportPluginsLists_);
+    // After the lists: a handler's row names its configuration by ID.
+    loadWholeTable(manager, QStringLiteral("SELECT * FROM ZVExportDataHandler"),
+                   classOfTable(QStringLiteral("ZVExportDataHandler")), true, exportDataHandlers_);
+}
+
+ZVExportPluginsList* ZVLibrary::exportPluginsList(const QBClass& pluginsClass)
+{
+    for (QBDatabaseObject* object : std::as_const(exportPluginsLists_)) {
+        auto* list = dynamic_cast<ZVExportPluginsList*>(object);
+        if (list && !list->isDeleted() && list->pluginsClass() == &pluginsClass)
+            return list;
+    }
+    UndoRegistrationOff undoOff(databaseManager());
+    auto* list = QBDatabaseObject::create<ZVExportPluginsList>(databaseManager());
+    if (!list)
+        return nullptr;
+    list->setPluginsClass(&pluginsClass);
+    exportPluginsLists_.append(list);
+    didChangeValueForKey(QStringLiteral("exportPluginsLists"));
+    return list;
 }
 
 ZVImportPluginsList* ZVLibrary::importPluginsList(const QBClass& pluginsClass)
@@ -708,22 +868,6 @@ ZVImportPluginsList* ZVLibrary::importPluginsList(const QBClass& pluginsClass)
     importPluginsLists_.append(list);
     didChangeValueForKey(QStringLiteral("importPluginsLists"));
     return list;
-}
-
-void ZVLibrary::loadClients()
-{
-    if (!hasTable(ZVAbstractClient::staticClass()))
-        return;
-    QBDatabaseManager* manager = databaseManager();
-    forEachRow(manager, QStringLiteral("SELECT * FROM ZVClient WHERE \"parent\" = :parent"), QStringLiteral("parent"),
-               ID(), [&](QBDatabaseResultSet& row) {
-                   if (manager->objectWithID(row.stringForColumn(QStringLiteral("ID"))))
-                       return;
-                   if (const QBClass* cls = classForRow(row, ZVAbstractClient::staticClass())) {
-                       if (auto* client = dynamic_cast<ZVAbstractClient*>(QBDatabaseObject::createFromRow(*cls, manager, row)))
-                           clients_.append(client);
-                   }
-               });
 }
 
 void ZVLibrary::loadFreeScheduledTransactions()
@@ -778,7 +922,7 @@ void ZVLibrary::takeValuesFrom(const QBDatabaseObject& source)
     securities_ = counterparts(library->securities_, manager);
     taxes_ = counterparts(library->taxes_, manager);
     companies_ = counterparts(library->companies_, manager);
-    clients_ = counterparts(library->clients_, manager);
+    storedClients() = counterparts(library->clients(), manager);
     invoices_ = counterparts(library->invoices_, manager);
     invoiceTemplates_ = counterparts(library->invoiceTemplates_, manager);
     for (ZVAbstractBudget* node : counterparts(library->budgets(), manager)) {
@@ -802,6 +946,7 @@ void ZVLibrary::takeValuesFrom(const QBDatabaseObject& source)
     importPluginsLists_ = counterparts(library->importPluginsLists_, manager);
     importDataProviders_ = counterparts(library->importDataProviders_, manager);
     exportPluginsLists_ = counterparts(library->exportPluginsLists_, manager);
+    exportDataHandlers_ = counterparts(library->exportDataHandlers_, manager);
 }
 
 void ZVLibrary::setID(const QString& ID)
@@ -820,7 +965,7 @@ void ZVLibrary::setID(const QString& ID)
         category->addModification();
     for (QBAbstractRule* rule : rules())
         rule->addModification();
-    for (ZVAbstractClient* client : std::as_const(clients_))
+    for (ZVAbstractClient* client : childClients())
         client->addModification();
 }
 
@@ -924,9 +1069,16 @@ QBSynchronizationChangeList ZVLibrary::compareWithObject(QBDatabaseObject* other
                 if (auto* library = dynamic_cast<ZVLibrary*>(target))
                     library->setTaxes(reordered(library->taxes(), IDs));
             });
-    // Companies and invoice templates: reordered here once invoicing stores them.
-    compare(asObjects(companies_), asObjects(otherLibrary->companies_), "Library.companies", {});
-    compare(invoiceTemplates_, otherLibrary->invoiceTemplates_, "Library.invoiceTemplates", {});
+    compare(asObjects(companies_), asObjects(otherLibrary->companies_), "Library.companies",
+            [reordered](QBDatabaseObject* target, const QStringList& IDs) {
+                if (auto* library = dynamic_cast<ZVLibrary*>(target))
+                    library->setCompanies(reordered(library->companies(), IDs));
+            });
+    compare(invoiceTemplates_, otherLibrary->invoiceTemplates_, "Library.invoiceTemplates",
+            [reordered](QBDatabaseObject* target, const QStringList& IDs) {
+                if (auto* library = dynamic_cast<ZVLibrary*>(target))
+                    library->setInvoiceTemplates(reordered(library->invoiceTemplates(), IDs));
+            });
     return changes;
 }
 

@@ -9,6 +9,7 @@
 #include "accounts/ZVAbstractAccountParent.h"
 #include "accounts/ZVCategoryParent.h"
 #include "budgets/ZVAbstractBudgetParent.h"
+#include "invoicing/ZVAbstractClientParent.h"
 #include "reports/ZVAbstractReportParent.h"
 #include "platform/QBNotificationCenter.h"
 #include "rules/QBAbstractRuleParent.h"
@@ -27,6 +28,7 @@ class ZVCompany;
 class ZVCurrency;
 class ZVImportPluginsList;
 class ZVInvoice;
+class ZVExportPluginsList;
 class ZVReport;
 class ZVSecurity;
 class ZVTax;
@@ -40,7 +42,8 @@ class ZVLibrary : public QBDatabaseObject,
                   public ZVCategoryParent,
                   public ZVAbstractBudgetParent,
                   public QBAbstractRuleParent,
-                  public ZVAbstractReportParent {
+                  public ZVAbstractReportParent,
+                  public ZVAbstractClientParent {
     QB_RUNTIME_CLASS(ZVLibrary)
 public:
     // User defaults the computations read (and the library observes).
@@ -74,6 +77,7 @@ public:
     QBDatabaseObject* budgetParentObject() override { return this; }
     QBDatabaseObject* ruleParentObject() override { return this; }
     QBDatabaseObject* reportParentObject() override { return this; }
+    QBDatabaseObject* clientParentObject() override { return this; }
 
     // A new identifier (a duplicated document): every top-level account,
     // report, budget, category, rule and client counts a modification, so
@@ -133,21 +137,43 @@ public:
     void setSecurities(const QList<ZVSecurity*>& securities);
     void addSecurities(const QList<ZVSecurity*>& securities);
     void removeSecurities(const QList<ZVSecurity*>& securities);
+    // Companies, in order, with the list operations of the currencies (the
+    // list may become empty).
     const QList<ZVCompany*>& companies() const { return companies_; }
-    const QList<ZVAbstractClient*>& clients() const { return clients_; }
+    void setCompanies(const QList<ZVCompany*>& companies);
+    void insertCompanies(const QList<ZVCompany*>& companies, const QList<qsizetype>& indexes);
+    void removeCompaniesAtIndexes(const QList<qsizetype>& indexes);
+    void addCompanies(const QList<ZVCompany*>& companies);
+    void removeCompanies(const QList<ZVCompany*>& companies);
+    void insertCompanyKeepingOrder(ZVCompany* company, const QStringList& referenceIDs);
+    // The top-level clients and groups: childClients() and the operations of
+    // ZVAbstractClientParent.
+    const QList<ZVAbstractClient*>& clients() const { return childClients(); }
     QList<ZVAbstractClient*> flatClients() const;
     const QList<ZVInvoice*>& invoices() const { return invoices_; }
     void setInvoices(const QList<ZVInvoice*>& invoices);
     void addInvoices(const QList<ZVInvoice*>& invoices);
     void removeInvoices(const QList<ZVInvoice*>& invoices);
-    // Invoice templates and the import and export configurations, whose
-    // classes come with their subsystems (empty until then).
+    // Invoice templates (ZVInvoiceTemplate), in order, with the list
+    // operations of the companies.
     const QList<QBDatabaseObject*>& invoiceTemplates() const { return invoiceTemplates_; }
+    void setInvoiceTemplates(const QList<QBDatabaseObject*>& templates);
+    void insertInvoiceTemplates(const QList<QBDatabaseObject*>& templates, const QList<qsizetype>& indexes);
+    void removeInvoiceTemplatesAtIndexes(const QList<qsizetype>& indexes);
+    void addInvoiceTemplates(const QList<QBDatabaseObject*>& templates);
+    void removeInvoiceTemplates(const QList<QBDatabaseObject*>& templates);
+    void insertInvoiceTemplateKeepingOrder(QBDatabaseObject* invoiceTemplate, const QStringList& referenceIDs);
+    // The import and export configurations, whose classes come with their
+    // subsystems (empty until then).
     const QList<QBDatabaseObject*>& importPluginsLists() const { return importPluginsLists_; }
     // The configurations list of an import plug-in class, made (undo off) when missing.
     ZVImportPluginsList* importPluginsList(const QBClass& pluginsClass);
     const QList<QBDatabaseObject*>& importDataProviders() const { return importDataProviders_; }
     const QList<QBDatabaseObject*>& exportPluginsLists() const { return exportPluginsLists_; }
+    // The configurations list of a writer class, made (undo off) when missing.
+    ZVExportPluginsList* exportPluginsList(const QBClass& pluginsClass);
+    // The stored export data handlers (legacy conversions make them).
+    const QList<QBDatabaseObject*>& exportDataHandlers() const { return exportDataHandlers_; }
 
     // Pairs the two splits of a transfer decoded separately.
     QBRequestsMap<QBDatabaseObject>& linkedSplitRequests() { return linkedSplitRequests_; }
@@ -174,7 +200,7 @@ public:
     // order: currencies, categories, securities, taxes, companies, clients,
     // invoices, invoice templates, budgets, accounts, free schedules, reports,
     // the inline report, rules, import plug-in lists, import data providers,
-    // export plug-in lists. A collection whose class has no table yet is left
+    // export plug-in lists, export data handlers. A collection whose class has no table yet is left
     // empty and its statement is not run.
     void loadCollections();
 
@@ -195,7 +221,6 @@ private:
     void rebaseChangeRates(const ZVCurrency* previousFirst);
     void loadInlineReport();
     void loadFreeScheduledTransactions();
-    void loadClients();
 
     QList<ZVCurrency*> currencies_;
     QList<ZVTax*> taxes_;
@@ -203,12 +228,12 @@ private:
     ZVReport* inlineReport_ = nullptr;
     QList<ZVSecurity*> securities_;
     QList<ZVCompany*> companies_;
-    QList<ZVAbstractClient*> clients_;
     QList<ZVInvoice*> invoices_;
     QList<QBDatabaseObject*> invoiceTemplates_;
     QList<QBDatabaseObject*> importPluginsLists_;
     QList<QBDatabaseObject*> importDataProviders_;
     QList<QBDatabaseObject*> exportPluginsLists_;
+    QList<QBDatabaseObject*> exportDataHandlers_;
     QBRequestsMap<QBDatabaseObject> linkedSplitRequests_;
     bool computingScheduledTransactions_ = false;
     bool computingBudgets_ = false;

@@ -1,6 +1,8 @@
 #include "securities/ZVSecurityInfo.h"
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVCurrency.h"
@@ -20,6 +22,12 @@ bool isNoneOrZero(const QBDecimal& number)
 {
     return number.isNaN() || number.isZero();
 }
+
+// Date comparisons of one pass read each date's instant once; none comes first.
+qint64 timeOf(const QDateTime& date)
+{
+    return date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+}
 } // namespace
 
 ZVSecurityInfo::ZVSecurityInfo(ZVSecurity* security)
@@ -30,13 +38,24 @@ ZVSecurityInfo::ZVSecurityInfo(ZVSecurity* security)
     for (const PeriodKey& key : periodKeys()) {
         ZVSecurityInfoPeriod period;
         period.startDate = key->addToDate(startOfToday, -1);
+        period.startTime = timeOf(period.startDate);
         periods_.insert(key, period);
     }
     if (!security)
         return;
-    quotes_ = security->quotes();
-    std::stable_sort(quotes_.begin(), quotes_.end(),
-                     [](const ZVQuote* a, const ZVQuote* b) { return a->date() < b->date(); });
+    const QList<ZVQuote*>& quotes = security->quotes();
+    std::vector<std::pair<qint64, ZVQuote*>> dated;
+    dated.reserve(size_t(quotes.size()));
+    for (ZVQuote* quote : quotes)
+        dated.emplace_back(timeOf(quote->date()), quote);
+    std::stable_sort(dated.begin(), dated.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    quotes_.reserve(qsizetype(dated.size()));
+    quoteTimes_.reserve(dated.size());
+    for (const auto& [time, quote] : dated) {
+        quotes_.append(quote);
+        quoteTimes_.push_back(time);
+    }
 }
 
 QList<ZVSecurityInfo::PeriodKey> ZVSecurityInfo::periodKeys()
@@ -106,31 +125,39 @@ void ZVSecurityInfo::updateValue()
     value_ = currentQuote_ ? currentQuote_->value().decimalNumberByMultiplyingBy(shares_, currency()) : QBDecimal::zero();
 }
 
-void ZVSecurityInfo::setCurrentQuote(ZVQuote* quote)
+void ZVSecurityInfo::advanceQuotes(std::optional<qint64> until)
 {
-    if (quote == currentQuote_)
-        return;
-    currentQuote_ = quote;
-    updateValue();
-    if (!quote)
+    // The shares do not change between operations: only the last quote reached
+    // makes the value, and each period's start value is the one of the last
+    // quote before the start, so the quotes in between are skipped.
+    const auto begin = quoteTimes_.begin() + nextQuote_;
+    const auto end = until ? std::upper_bound(begin, quoteTimes_.end(), *until) : quoteTimes_.end();
+    if (begin == end)
         return;
     for (ZVSecurityInfoPeriod& period : periods_) {
-        if (period.startDate.isValid() && period.startDate > quote->date())
-            period.initialValue = value_;
+        if (!period.startDate.isValid())
+            continue;
+        const auto before = std::lower_bound(begin, end, period.startTime);
+        if (before != begin) {
+            ZVQuote* last = quotes_.at(qsizetype(before - quoteTimes_.begin()) - 1);
+            period.initialValue = last->value().decimalNumberByMultiplyingBy(shares_, currency());
+        }
+    }
+    nextQuote_ = qsizetype(end - quoteTimes_.begin());
+    const qsizetype lastReached = nextQuote_ - 1;
+    if (quotes_.at(lastReached) != currentQuote_) {
+        currentQuote_ = quotes_.at(lastReached);
+        updateValue();
     }
 }
 
-void ZVSecurityInfo::advanceQuotes(const QDateTime& until)
+void ZVSecurityInfo::apply(const Operation& operation, qint64 time)
 {
-    while (nextQuote_ < quotes_.size() && (!until.isValid() || !(quotes_.at(nextQuote_)->date() > until)))
-        setCurrentQuote(quotes_.at(nextQuote_++));
-}
-
-void ZVSecurityInfo::apply(const Operation& operation)
-{
-    advanceQuotes(operation.date);
+    advanceQuotes(time);
     const ZVCurrency* in = currency();
-    const std::optional<QBDecimal> average = averageShareCost();
+    // Only a sale reads the average cost: a division per operation otherwise.
+    const bool isSale = operation.type == Type::sellTransaction();
+    const std::optional<QBDecimal> average = isSale ? averageShareCost() : std::nullopt;
     if (operation.shares) {
         const bool leaves = operation.type == Type::sellTransaction() || operation.type == Type::removeTransaction();
         shares_ = shares_ + (leaves ? -*operation.shares : *operation.shares);
@@ -144,7 +171,6 @@ void ZVSecurityInfo::apply(const Operation& operation)
     else if (operation.type == Type::sellTransaction() && average)
         sharesCost_ = sharesCost_.decimalNumberBySubtracting(soldCost, in);
     updateValue();
-    const bool isSale = operation.type == Type::sellTransaction();
     if (isSale)
         salesProfit_ = salesProfit_.decimalNumberByAdding(amount.decimalNumberBySubtracting(soldCost, in), in);
     const bool isIncome = operation.type == Type::dividendTransaction() || operation.type == Type::incomeTransaction()
@@ -154,7 +180,7 @@ void ZVSecurityInfo::apply(const Operation& operation)
         : std::nullopt;
     for (ZVSecurityInfoPeriod& period : periods_) {
         // A period starting strictly after the operation only learns the value it leaves.
-        if (period.startDate.isValid() && period.startDate > operation.date) {
+        if (period.startDate.isValid() && period.startTime > time) {
             period.initialValue = value_;
             continue;
         }
@@ -171,14 +197,25 @@ void ZVSecurityInfo::apply(const Operation& operation)
 
 QList<ZVSecurityInfo> ZVSecurityInfo::securityInfosFromOperations(QList<Operation> operations)
 {
-    std::stable_sort(operations.begin(), operations.end(), [](const Operation& a, const Operation& b) {
-        if (a.sortDate != b.sortDate)
-            return a.sortDate < b.sortDate;
+    // Sorted on instants read once per operation, not per comparison.
+    struct Placed {
+        qint64 sortTime;
+        qint64 index;
+        qsizetype position;
+    };
+    std::vector<Placed> order;
+    order.reserve(size_t(operations.size()));
+    for (qsizetype i = 0; i < operations.size(); ++i)
+        order.push_back({timeOf(operations.at(i).sortDate), operations.at(i).index, i});
+    std::stable_sort(order.begin(), order.end(), [](const Placed& a, const Placed& b) {
+        if (a.sortTime != b.sortTime)
+            return a.sortTime < b.sortTime;
         return a.index < b.index;
     });
     QList<ZVSecurityInfo> infos;
     QHash<const ZVSecurity*, qsizetype> places;
-    for (const Operation& operation : operations) {
+    for (const Placed& placed : order) {
+        const Operation& operation = operations.at(placed.position);
         if (!operation.security)
             continue;
         if (operation.status == ZVTransactionStatus::plannedStatus()
@@ -189,10 +226,10 @@ QList<ZVSecurityInfo> ZVSecurityInfo::securityInfosFromOperations(QList<Operatio
             place = places.insert(operation.security, infos.size());
             infos.append(ZVSecurityInfo(operation.security));
         }
-        infos[*place].apply(operation);
+        infos[*place].apply(operation, timeOf(operation.date));
     }
     for (ZVSecurityInfo& info : infos)
-        info.advanceQuotes(QDateTime());
+        info.advanceQuotes(std::nullopt);
     return infos;
 }
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "foundation/QBDuration.h"
 #include "platform/QBDecimal.h"
@@ -27,6 +28,8 @@ struct ZVSecurityInfoPeriod {
     // Dividends, income and expenses, signed.
     QBDecimal dividends = QBDecimal::zero();
     QBDecimal commissions = QBDecimal::zero();
+    // startDate in milliseconds since the epoch, for the comparisons of one pass.
+    qint64 startTime = 0;
 };
 
 // One position: what a set of investment transactions holds of one security,
@@ -84,9 +87,10 @@ public:
     static QBDecimal converted(const QBDecimal& amount, const ZVCurrency* from, const ZVCurrency* to);
 
 private:
-    void apply(const Operation& operation);
-    void advanceQuotes(const QDateTime& until);
-    void setCurrentQuote(ZVQuote* quote);
+    // time: the operation's date in milliseconds since the epoch.
+    void apply(const Operation& operation, qint64 time);
+    // Up to the last quote dated at or before until (every quote without it).
+    void advanceQuotes(std::optional<qint64> until);
     void updateValue();
     const ZVSecurityInfoPeriod& wholeHistory() const;
 
@@ -95,8 +99,10 @@ private:
     QBDecimal salesProfit_ = QBDecimal::zero();
     QBDecimal value_ = QBDecimal::zero();
     QHash<PeriodKey, ZVSecurityInfoPeriod> periods_;
-    // The security's quotes, oldest first, and the first one not yet reached.
+    // The security's quotes, oldest first, their dates in milliseconds since
+    // the epoch, and the first one not yet reached.
     QList<ZVQuote*> quotes_;
+    std::vector<qint64> quoteTimes_;
     qsizetype nextQuote_ = 0;
     ZVQuote* currentQuote_ = nullptr;
 };

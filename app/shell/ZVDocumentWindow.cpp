@@ -1,6 +1,7 @@
 #include "shell/ZVDocumentWindow.h"
 
 #include "shell/ZVAppDelegate.h"
+#include "shell/ZVCategoryChooser.h"
 #include "shell/ZVDocument.h"
 #include "shell/ZVLegacyDocumentFormats.h"
 #include "shell/ZVLibraryController.h"
@@ -46,6 +47,8 @@ ZVDocumentWindow::ZVDocumentWindow(ZVDocument* document) : document_(document)
     setObjectName(ZVDocument::WindowNibName);
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(1100, 700);
+    // The transactions screens of every window pick categories by typing.
+    ZVCategoryChooser::installAsTransactionsCategoryChooser();
     buildToolBar();
     buildMenus();
     updateTitle();

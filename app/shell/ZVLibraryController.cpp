@@ -1,15 +1,20 @@
 #include "shell/ZVLibraryController.h"
 
 #include "shell/ZVDocument.h"
+#include "shell/ZVAbstractAccountController.h"
 #include "shell/ZVAccountsDataSource.h"
 #include "shell/ZVAllAccountsView.h"
+#include "shell/ZVBankStatementsController.h"
 #include "shell/ZVCategoriesControllerView.h"
 #include "shell/ZVCategoriesDataSource.h"
 #include "shell/ZVCurrenciesDataSource.h"
+#include "shell/ZVSettingsScreens.h"
 #include "shell/ZVSharedDataManager.h"
+#include "shell/ZVSituationsController.h"
 #include "shell/ZVSynchronizationController.h"
 #include "shell/ZVUnclassifiedTransactionsController.h"
 
+#include "accounts/ZVAbstractAccount.h"
 #include "bank/ZVLinxoConnection.h"
 #include "bank/ZVUser.h"
 #include "controls/QBAlert.h"
@@ -123,7 +128,11 @@ void ZVLibraryController::registerScreens()
     // The accounts tree's screen: the transactions screen it owns.
     screens_.insert(AccountsTree,
                     Screen{.target = [this] { return static_cast<QObject*>(transactionsController()); },
-                           .view = [this] { return transactionsController() ? transactionsController()->view() : nullptr; },
+                           .view = [this]() -> QWidget* {
+                               ZVTransactionsController* screen = transactionsController();
+                               ZVBankStatementsController::placeInScreen(screen);
+                               return screen ? screen->view() : nullptr;
+                           },
                            .barView = [this] { return transactionsController() ? transactionsController()->barView() : nullptr; },
                            .searchedList = [this] {
                                return transactionsController()
@@ -159,9 +168,10 @@ void ZVLibraryController::registerScreens()
                            },
                            .stateKey = QStringLiteral("synchronizationControllerState")});
 
-    // Waits for the scheduler screen: its row "Scheduler" ("schedulerControllerState").
+    registerScreen(Scheduler, ZVSettingsScreens::schedulerScreen(this));
     // Waits for the securities screen: its row "Securities" ("securitiesControllerState").
-    // Waits for the rules and taxes lists: rows "Rules" and "Taxes".
+    registerScreen(QStringLiteral("Rules"), ZVSettingsScreens::rulesScreen());
+    registerScreen(QStringLiteral("Taxes"), ZVSettingsScreens::taxesScreen());
     // Waits for invoicing: rows "Companies", "Clients" and "Invoices".
     // Waits for the reports tree (its "graphController" observed) and the budgets tree.
 }
@@ -253,7 +263,16 @@ void ZVLibraryController::createSections()
     QBSection* accounts = addSectionNamed(AccountsSection);
     auto accountsTree = std::make_unique<ZVAccountsDataSource>(defaults_);
     accountsTree->setSharedDataManager(sharedData_);
+    // The reconciliation pane plugs into the transactions screen's slot.
+    ZVBankStatementsController::attach(accountsTree->transactionsController());
     accountsDataSource_ = accounts->addDataSource(std::move(accountsTree));
+    // A double click edits the node in a sheet on the sidebar's window; persons
+    // selected show their debts above the transactions.
+    accountsDataSource_->setDoubleClickHandler([weakThis](QBTreeNodesDataSource*, QBTreeNode*, QBRuntimeObject* object) {
+        if (auto* node = dynamic_cast<ZVAbstractAccount*>(object); node && weakThis)
+            ZVAbstractAccountController::editNode(node, weakThis->view()->window());
+    });
+    ZVSituationsController::attach(transactionsController());
     addItem(accounts, UnclassifiedTransactions);
     unclassifiedBadge_ = giveOwnRowView(accounts->dataSourceNamed(UnclassifiedTransactions), QString::number(unclassifiedCount_));
     setHiddenWithoutUpdates(accounts, accounts->dataSourceNamed(UnclassifiedTransactions), unclassifiedCount_ == 0);

@@ -72,6 +72,16 @@ QB_DEFINE_STORED_CLASS(ZVScheduledTransaction, ZVAbstractTransaction, [](QBStore
         .dependsOn({QStringLiteral("date"), QStringLiteral("numberOfOccurrences"), QStringLiteral("nextOccurrence")});
     c.property(QStringLiteral("configurationID"), &S::configurationID)
         .dependsOn({QStringLiteral("date"), QStringLiteral("frequency")});
+    // Read by the scheduler's columns, sorting and filters, and its planned list.
+    c.property(QStringLiteral("transactions"), &S::transactions);
+    c.property(QStringLiteral("currentDate"), &S::currentDate)
+        .dependsOn({QStringLiteral("date"), QStringLiteral("frequency"), QStringLiteral("numberOfOccurrences"),
+                    QStringLiteral("nextOccurrence")});
+    c.property(QStringLiteral("currentValueDate"), &S::currentValueDate)
+        .dependsOn({QStringLiteral("valueDate"), QStringLiteral("currentDate")});
+    c.property(QStringLiteral("numberOfOccurrencesRemaining"),
+               [](const S& schedule) { return countValue(schedule.numberOfOccurrencesRemaining()); })
+        .dependsOn({QStringLiteral("currentDate"), QStringLiteral("numberOfOccurrences")});
     c.creatable();
 })
 

@@ -3,6 +3,7 @@
 #include "foundation/QBDateExtensions.h"
 
 #include <QMutex>
+#include <QtGlobal>
 
 #include <atomic>
 #include <limits>
@@ -74,4 +75,12 @@ void QBClock::restore(const Setting& setting)
 {
     setNowProvider(setting.provider);
     setFixedNow(setting.fixed);
+}
+
+void QBClock::readSystemTimeZoneOnce()
+{
+#ifdef Q_OS_LINUX
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+#endif
 }

@@ -28,6 +28,11 @@ public:
     };
     static Setting setting();
     static void restore(const Setting& setting);
+
+    // glibc looks /etc/localtime up again at every local-time conversion while TZ is
+    // unset: a path walk per date comparison. Naming the file makes it read once; a zone
+    // changed while the program runs shows from its next start. Call before any thread.
+    static void readSystemTimeZoneOnce();
 };
 
 // Fixes "now" for the lifetime of the object and restores the setting in force before

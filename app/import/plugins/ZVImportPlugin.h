@@ -175,9 +175,11 @@ protected:
     void takeValuesFrom(const QBDatabaseObject& source) override;
     void deleteOwnedObjects(bool recordTombstone) override;
 
+    // Format plug-ins set their own defaults after the base's.
+    void awakeFromCreation() override;
+
 private:
     bool storesRawValues() const;
-    void awakeFromCreation() override;
 
     ZVImportPluginsList* list_ = nullptr;
     QString name_;

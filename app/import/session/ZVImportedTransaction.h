@@ -1,18 +1,16 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <memory>
 
+#include "import/session/ZVImportedValues.h"
+
 class ZVImportedAccount;
 class ZVImportedTransactionAction;
 class ZVTransaction;
 class ZVTransactionsMatch;
-
-// Raw field texts, keyed by the format's own field identifiers.
-using ZVImportedValues = QHash<QString, QString>;
 
 // One statement transaction: its raw values and raw split values, the
 // transaction made for it in the session's copy, the action finalization

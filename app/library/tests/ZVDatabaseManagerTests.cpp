@@ -220,7 +220,7 @@ TEST_F(ZVDatabaseManagerTest, AWritableOpenReportsTheDocumentsCountsOnce)
     EXPECT_EQ(event.properties.value(QStringLiteral("ZVTransaction")).toString(), QStringLiteral("0"));
     EXPECT_EQ(event.properties.value(QStringLiteral("Linxo")).toInt(), 0);
     EXPECT_TRUE(event.properties.contains(QStringLiteral("ZVChangePlannedTransactionsStatus")));
-    EXPECT_FALSE(event.properties.contains(QStringLiteral("ZVInvoice"))) << "no such table yet";
+    EXPECT_EQ(event.properties.value(QStringLiteral("ZVInvoice")).toString(), QStringLiteral("0"));
     for (auto it = event.properties.cbegin(); it != event.properties.cend(); ++it)
         EXPECT_NE(it.key(), QStringLiteral("A")) << "no names of the document";
 }

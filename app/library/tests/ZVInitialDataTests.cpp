@@ -12,6 +12,7 @@
 #include "accounts/ZVOwner.h"
 #include "accounts/ZVPerson.h"
 #include "foundation/QBClock.h"
+#include "invoicing/ZVCompany.h"
 #include "library/ZVInitialData.h"
 #include "platform/QBUndoManager.h"
 #include "transactions/ZVTransaction.h"
@@ -207,6 +208,23 @@ TEST_F(ZVInitialDataTest, OutsideUSDLocalesTheSampleAddsUSDAndAnUnreadableFileSt
     EXPECT_TRUE(library->accounts()[0]->transactions().isEmpty());
     ASSERT_EQ(library->accounts().size(), 3);
     EXPECT_EQ(dynamic_cast<ZVAccount*>(library->accounts()[1])->type(), ZVAccountType::savingsAccount());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ZVInitialDataTest, ANewDocumentHasOneCompanyInItsFirstCurrency)
+{
+    auto made = newDocument();
+    ASSERT_TRUE(made);
+    ZVLibrary* library = made->library();
+    ASSERT_EQ(library->companies().size(), 1);
+    const ZVCompany* company = library->companies().first();
+    EXPECT_EQ(company->name(), "New Company");
+    EXPECT_EQ(company->nextInvoiceNumber(), "0000001");
+    EXPECT_EQ(company->currency(), library->firstCurrency());
+    EXPECT_EQ(company->index(), 0);
 }
 
 } // namespace

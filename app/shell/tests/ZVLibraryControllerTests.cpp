@@ -118,7 +118,7 @@ TEST_F(ZVLibraryControllerTest, SectionsComeInOrderAndFollowEntriesAndSettings)
     for (QBTreeNodesDataSource* row : settings->dataSources())
         rows << row->name();
     EXPECT_EQ(rows, (QStringList{QStringLiteral("Synchronization"), QStringLiteral("Currencies"),
-                                 QStringLiteral("Categories")}));
+                                 QStringLiteral("Categories"), QStringLiteral("Rules")}));
     EXPECT_FALSE(controller->sectionNamed(QStringLiteral("Download"))->dataSources().first()->canSelect());
 
     QBTreeNodesDataSource* entries = controller->dataSourceNamed(QStringLiteral("UnclassifiedTransactions"));

@@ -186,7 +186,23 @@ CREATE TABLE ZVImportPlugin (
     updateComment INTEGER,
     updateStatus INTEGER,
     showSettings INTEGER,
-    showMapping INTEGER
+    showMapping INTEGER,
+    CSV_separator TEXT,
+    CSV_firstLine INTEGER,
+    CSV_hasHeader INTEGER,
+    CSV_accountNameColumn TEXT,
+    CSV_accountNumberColumn TEXT,
+    CSV_splitsCountColumn TEXT,
+    XML_accountsPath TEXT,
+    XML_accountNamePath TEXT,
+    XML_accountNumberPath TEXT,
+    XML_transactionsPath TEXT,
+    XML_splitsPath TEXT,
+    JSON_accountsPath TEXT,
+    JSON_accountNamePath TEXT,
+    JSON_accountNumberPath TEXT,
+    JSON_transactionsPath TEXT,
+    JSON_splitsPath TEXT
 );
 CREATE INDEX ZVImportPluginList ON ZVImportPlugin (list);
 
@@ -428,3 +444,150 @@ CREATE TABLE ZVBudgetItemPeriodAllocation (
 );
 CREATE INDEX ZVBudgetItemPeriodAllocationSender ON ZVBudgetItemPeriodAllocation (sender);
 CREATE INDEX ZVTransactionBudgetItemPeriod ON ZVTransaction (budgetItemPeriod);
+
+-- Dated interest rates of savings accounts.
+CREATE TABLE ZVInterestRate (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    savingsAccountInfo TEXT,
+    date TEXT,
+    rate TEXT
+);
+CREATE INDEX ZVInterestRateSavingsAccountInfo ON ZVInterestRate (savingsAccountInfo);
+
+CREATE TABLE ZVCompany (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    "index" INTEGER,
+    name TEXT,
+    logo BLOB,
+    logoScale REAL,
+    identificationNumber TEXT,
+    taxesNumber TEXT,
+    address TEXT,
+    phone TEXT,
+    mail TEXT,
+    webSite TEXT,
+    nextInvoiceNumber TEXT,
+    currency TEXT
+);
+
+CREATE TABLE ZVClient (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    class TEXT,
+    name TEXT,
+    icon BLOB,
+    iconScale REAL,
+    hidden INTEGER,
+    parent TEXT,
+    currency TEXT,
+    address TEXT,
+    phone TEXT,
+    mail TEXT
+);
+CREATE INDEX ZVClientParent ON ZVClient (parent);
+
+CREATE TABLE ZVInvoice (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    company TEXT,
+    type TEXT,
+    number TEXT,
+    date TEXT,
+    dueDate TEXT,
+    title TEXT,
+    comment TEXT,
+    client TEXT,
+    currency TEXT,
+    discount TEXT
+);
+CREATE INDEX ZVInvoiceCompany ON ZVInvoice (company);
+CREATE INDEX ZVInvoiceClient ON ZVInvoice (client);
+
+CREATE TABLE ZVInvoiceItem (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    invoice TEXT,
+    "index" INTEGER,
+    title TEXT,
+    details TEXT,
+    amount TEXT,
+    amountIncludesTaxes INTEGER,
+    quantity TEXT,
+    taxesName TEXT,
+    taxesRate TEXT,
+    taxesCategory TEXT,
+    free INTEGER,
+    category TEXT
+);
+CREATE INDEX ZVInvoiceItemInvoice ON ZVInvoiceItem (invoice, "index");
+CREATE INDEX ZVInvoiceItemCategory ON ZVInvoiceItem (category);
+
+CREATE TABLE ZVInvoiceTemplate (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    "index" INTEGER,
+    name TEXT,
+    content TEXT
+);
+CREATE INDEX ZVTransactionSplitInvoice ON ZVTransactionSplit (invoice);
+
+-- Export configurations, their lists per writer class and the export data handlers.
+CREATE TABLE ZVExportPluginsList (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    pluginsClass TEXT
+);
+
+CREATE TABLE ZVExportPlugin (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    class TEXT,
+    list TEXT,
+    name TEXT,
+    encoding TEXT,
+    dateFormat TEXT,
+    decimalSeparator TEXT,
+    groupingSeparator TEXT,
+    transactionsFields TEXT,
+    transactionsMapping TEXT,
+    splitsFields TEXT,
+    splitsMapping TEXT,
+    mappedValues TEXT,
+    showSettings INTEGER,
+    showMapping INTEGER,
+    CSV_separator TEXT,
+    CSV_accountNameColumn TEXT,
+    CSV_accountNumberColumn TEXT,
+    JSON_accountsPath TEXT,
+    JSON_accountNamePath TEXT,
+    JSON_accountNumberPath TEXT,
+    JSON_transactionsPath TEXT,
+    JSON_splitsPath TEXT,
+    XML_accountsPath TEXT,
+    XML_accountNamePath TEXT,
+    XML_accountNumberPath TEXT,
+    XML_transactionsPath TEXT,
+    XML_splitsPath TEXT
+);
+CREATE INDEX ZVExportPluginList ON ZVExportPlugin (list);
+
+CREATE TABLE ZVExportDataHandler (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    class TEXT,
+    name TEXT,
+    pluginClass TEXT,
+    plugin TEXT,
+    dataURL TEXT
+);

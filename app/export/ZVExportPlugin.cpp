@@ -1,0 +1,929 @@
+#include "export/ZVExportPlugin.h"
+
+#include <QCollator>
+#include <QSet>
+
+#include <algorithm>
+
+#include "accounts/ZVAbstractAccount.h"
+#include "accounts/ZVCategory.h"
+#include "accounts/ZVCurrency.h"
+#include "export/ZVExportLogging.h"
+#include "export/ZVExportPluginsList.h"
+#include "export/ZVExportTextSink.h"
+#include "export/ZVUnmappedExportedValue.h"
+#include "foundation/QBCharacterSeparator.h"
+#include "foundation/QBConstant.h"
+#include "foundation/QBDateFormatter.h"
+#include "foundation/QBNumberFormatter.h"
+#include "foundation/QBSetExtensions.h"
+#include "foundation/QBStringEncoding.h"
+#include "library/ZVModelSupport.h"
+#include "platform/QBKeyPathReader.h"
+#include "platform/QBLocalizedString.h"
+#include "store/QBDatabaseManager.h"
+#include "store/QBDatabaseResultSet.h"
+#include "store/QBPluginsManager.h"
+#include "store/QBStoredClassBuilder.h"
+#include "transactions/ZVAbstractTransaction.h"
+#include "transactions/ZVAbstractTransactionSplit.h"
+#include "transactions/ZVTransaction.h"
+#include "transactions/ZVTransactionSplit.h"
+
+Q_LOGGING_CATEGORY(lcZVExport, "zelvano.export")
+
+using P = ZVExportPlugin;
+using namespace ZVModelSupport;
+
+namespace {
+
+QString syncLabel(const char* property)
+{
+    return QStringLiteral("ExportPlugin.") + QLatin1String(property);
+}
+
+template <class Getter, class Setter>
+void boolField(QBStoredClassBuilder<P>& c, const char* name, Getter getter, Setter setter)
+{
+    const QString column = QLatin1String(name);
+    c.field({column, QBColumnEncoding::Bool}, getter, setter).synchronizedAs(syncLabel(name)).archivedAs(column);
+}
+
+template <class Getter, class Setter>
+void separatorField(QBStoredClassBuilder<P>& c, const char* name, Getter getter, Setter setter)
+{
+    const QString column = QLatin1String(name);
+    c.field(
+         {column, QBColumnEncoding::Constant},
+         [getter](const P& plugin) -> const QBConstant* { return (plugin.*getter)(); },
+         [setter](P& plugin, const QBConstant* constant) {
+             (plugin.*setter)(dynamic_cast<const QBCharacterSeparator*>(constant));
+         })
+        .alsoSetBy(setter)
+        .synchronizedAs(syncLabel(name))
+        .archivedAs(column);
+}
+
+// Read by the class: a stored JSON column is outside data, checked entry by entry.
+template <class Value, class Setter>
+void jsonField(QBStoredClassBuilder<P>& c, const char* name, const Value& (P::*getter)() const, Setter setter)
+{
+    const QString column = QLatin1String(name);
+    c.field({column, QBColumnEncoding::JSON}, getter, setter)
+        .synchronizedAs(syncLabel(name))
+        .archivedAs(column)
+        .byClass(QBStoredAspect::Read);
+}
+
+const QStringList ArrayColumns{QStringLiteral("transactionsFields"), QStringLiteral("splitsFields")};
+const QStringList MapColumns{QStringLiteral("transactionsMapping"), QStringLiteral("splitsMapping"),
+                             QStringLiteral("mappedValues")};
+
+bool isText(const QVariant& value)
+{
+    return value.metaType() == QMetaType::fromType<QString>();
+}
+
+// Texts only; anything else from a document is dropped and logged.
+QStringList sanitizedFields(const QVariantList& list, const QString& what)
+{
+    QStringList kept;
+    for (const QVariant& value : list) {
+        if (isText(value))
+            kept.append(value.toString());
+        else
+            qCWarning(lcZVExport) << "Ignored a field name that is not text in" << what;
+    }
+    return kept;
+}
+
+QVariantMap sanitizedMapping(const QVariantMap& mapping, const QString& what)
+{
+    QVariantMap kept;
+    for (auto it = mapping.cbegin(); it != mapping.cend(); ++it) {
+        if (isText(it.value()))
+            kept.insert(it.key(), it.value());
+        else
+            qCWarning(lcZVExport) << "Ignored a mapping entry that is not text in" << what << ":" << it.key();
+    }
+    return kept;
+}
+
+QStringList withoutSignKeyPaths(QStringList keyPaths)
+{
+    for (const char* dropped : {"amountSign", "debit", "credit"})
+        keyPaths.removeAll(QLatin1String(dropped));
+    return keyPaths;
+}
+
+// The constant a value holds, whatever pointer type the property gave.
+const QBConstant* constantOf(const QVariant& value)
+{
+    if (value.canConvert<const QBConstant*>())
+        return value.value<const QBConstant*>();
+    return nullptr;
+}
+
+QString textOfValue(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<bool>())
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    if (value.canConvert<QBDecimal>() && value.metaType() == QMetaType::fromType<QBDecimal>())
+        return value.value<QBDecimal>().toString();
+    return value.toString();
+}
+
+QVariant objectText(const QVariant& raw, const char* key)
+{
+    const QBRuntimeObject* object = qbUnwrap(raw);
+    return object ? object->valueForKey(QLatin1String(key)) : QVariant();
+}
+
+QBNumberFormatter numberFormatter(const QBCharacterSeparator* decimal, const QBCharacterSeparator* grouping)
+{
+    QBNumberFormatter formatter;
+    formatter.setNumberStyle(QBNumberFormatter::DecimalStyle);
+    formatter.setLocale(QLocale::c());
+    formatter.setDecimalSeparator(decimal ? decimal->character() : QStringLiteral("."));
+    const QString groupingText = grouping ? grouping->character() : QString();
+    formatter.setGroupingSeparator(groupingText);
+    formatter.setUsesGroupingSeparator(!groupingText.isEmpty());
+    return formatter;
+}
+
+// Not-a-number stands for no value (an amount without taxes that was never set).
+std::optional<QBDecimal> decimalOf(const QVariant& raw)
+{
+    if (!raw.isValid() || raw.isNull())
+        return std::nullopt;
+    const QBDecimal value = raw.metaType() == QMetaType::fromType<QBDecimal>() ? raw.value<QBDecimal>()
+                                                                               : QBDecimal::decimalNumber(raw);
+    return value.isNaN() ? std::nullopt : std::optional<QBDecimal>(value);
+}
+
+} // namespace
+
+// One mapped field of a run: its key path read through the property tables
+// and its transformer, resolved once.
+struct ZVExportPlugin::PreparedField {
+    QString field;
+    QBKeyPathReader reader;
+    const ZVExportTransformer* transformer = nullptr;
+    std::optional<QVariantList> possibleValues;
+};
+
+struct ZVExportPlugin::Preparation {
+    ZVExportTransformers transformers;
+    QList<PreparedField> transactionFields; // in the mapping's order
+    QList<PreparedField> splitFields;
+    QStringList skipped;
+};
+
+QB_DEFINE_STORED_CLASS(ZVExportPlugin, QBDatabaseObject, [](QBStoredClassBuilder<ZVExportPlugin>& c) {
+    c.table(QStringLiteral("ZVExportPlugin"));
+    c.flags(QBStoredClassFlag::Stored | QBStoredClassFlag::Archivable);
+    c.synchronizationPriority(1003);
+    c.column({QStringLiteral("class"), QBColumnEncoding::Class});
+    // Resolved by ID when read and copied; an imported configuration joins its list itself.
+    c.field({QStringLiteral("list"), QBColumnEncoding::Reference}, &P::list, &P::setList)
+        .byClass(QBStoredAspect::Read | QBStoredAspect::Copy);
+    c.field({QStringLiteral("name"), QBColumnEncoding::String}, &P::name, &P::setName)
+        .synchronizedAs(syncLabel("name"))
+        .archivedAs(QStringLiteral("name"));
+    c.field(
+         {QStringLiteral("encoding"), QBColumnEncoding::Constant},
+         [](const P& plugin) -> const QBConstant* { return plugin.encoding(); },
+         [](P& plugin, const QBConstant* constant) {
+             plugin.setEncoding(dynamic_cast<const QBStringEncoding*>(constant));
+         })
+        .alsoSetBy(&P::setEncoding)
+        .synchronizedAs(syncLabel("encoding"))
+        .archivedAs(QStringLiteral("encoding"))
+        .byClass(QBStoredAspect::Read);
+    c.field({QStringLiteral("dateFormat"), QBColumnEncoding::String}, &P::dateFormat, &P::setDateFormat)
+        .synchronizedAs(syncLabel("dateFormat"))
+        .archivedAs(QStringLiteral("dateFormat"));
+    separatorField(c, "decimalSeparator", &P::decimalSeparator, &P::setDecimalSeparator);
+    separatorField(c, "groupingSeparator", &P::groupingSeparator, &P::setGroupingSeparator);
+    jsonField(c, "transactionsFields", &P::transactionsFields, &P::setTransactionsFields);
+    jsonField(c, "transactionsMapping", &P::transactionsMapping, &P::setTransactionsMapping);
+    jsonField(c, "splitsFields", &P::splitsFields, &P::setSplitsFields);
+    jsonField(c, "splitsMapping", &P::splitsMapping, &P::setSplitsMapping);
+    jsonField(c, "mappedValues", &P::mappedValues, &P::setMappedValues);
+    boolField(c, "showSettings", &P::showSettings, &P::setShowSettings);
+    boolField(c, "showMapping", &P::showMapping, &P::setShowMapping);
+    c.property(QStringLiteral("title"), &P::title);
+    c.creatable();
+})
+
+ZVExportPlugin::ZVExportPlugin()
+    : encoding_(QBStringEncoding::UTF8StringEncoding())
+    , decimalSeparator_(QBCharacterSeparator::dotSeparator())
+    , groupingSeparator_(QBCharacterSeparator::noSeparator())
+{
+}
+
+ZVExportPlugin::~ZVExportPlugin() = default;
+
+void ZVExportPlugin::awakeFromCreation()
+{
+    QBDatabaseObject::awakeFromCreation();
+    LoadingScope defaults(this);
+    setEncoding(nullptr);
+    dateFormat_ = localeDateFormat();
+    setDecimalSeparator(nullptr);
+    setGroupingSeparator(nullptr);
+    if (hasCustomTransactionsFields()) {
+        QStringList keyPaths = withoutSignKeyPaths(ZVTransaction::externalKeyPaths());
+        keyPaths.append(QStringLiteral("linksDescription"));
+        for (const QString& keyPath : keyPaths) {
+            const QString field = QBLocalizedString(keyPath);
+            transactionsFields_.append(field);
+            transactionsMapping_.insert(field, keyPath);
+        }
+    }
+    if (hasCustomSplitsFields()) {
+        for (const QString& keyPath : withoutSignKeyPaths(ZVTransactionSplit::externalKeyPaths())) {
+            const QString field = QBLocalizedString(keyPath);
+            splitsFields_.append(field);
+            splitsMapping_.insert(field, keyPath);
+        }
+    }
+    showSettings_ = true;
+    showMapping_ = true;
+}
+
+bool ZVExportPlugin::storesRawValues() const
+{
+    return (isLoadingValues() && !isBeingImported()) || isUndoingOrRedoing(this);
+}
+
+const QBClass* ZVExportPlugin::pluginClassNamed(const QString& className)
+{
+    const std::optional<QList<const QBClass*>> plugins
+        = QBPluginsManager::sharedManager().pluginsOfType(ZVExportPlugin::staticClass());
+    if (plugins) {
+        for (const QBClass* cls : *plugins) {
+            if (cls->name() == className && cls->isSubclassOf(ZVExportPlugin::staticClass()))
+                return cls;
+        }
+    }
+    return nullptr;
+}
+
+QString ZVExportPlugin::formatDescriptionOfClass(const QBClass* cls)
+{
+    static QHash<const QBClass*, QString> descriptions;
+    if (!cls)
+        return {};
+    const auto found = descriptions.constFind(cls);
+    if (found != descriptions.cend())
+        return found.value();
+    const std::unique_ptr<QBRuntimeObject> instance = cls->create();
+    const auto* plugin = dynamic_cast<const ZVExportPlugin*>(instance.get());
+    return descriptions[cls] = plugin ? plugin->formatDescription() : QString();
+}
+
+// Format contract
+
+QList<const QBStringEncoding*> ZVExportPlugin::availableEncodings() const
+{
+    return QBStringEncoding::constants();
+}
+
+QList<const QBCharacterSeparator*> ZVExportPlugin::availableDecimalSeparators()
+{
+    return {QBCharacterSeparator::dotSeparator(), QBCharacterSeparator::commaSeparator()};
+}
+
+QList<const QBCharacterSeparator*> ZVExportPlugin::availableGroupingSeparators()
+{
+    return {QBCharacterSeparator::noSeparator(), QBCharacterSeparator::spaceSeparator(),
+            QBCharacterSeparator::dotSeparator(), QBCharacterSeparator::commaSeparator(),
+            QBCharacterSeparator::quoteSeparator()};
+}
+
+const QStringList& ZVExportPlugin::transactionKeyPaths()
+{
+    static const QStringList keyPaths = ZVTransaction::externalKeyPaths() + QStringList{QStringLiteral("linksDescription")};
+    return keyPaths;
+}
+
+const QStringList& ZVExportPlugin::splitKeyPaths()
+{
+    static const QStringList keyPaths = ZVTransactionSplit::externalKeyPaths();
+    return keyPaths;
+}
+
+std::optional<QStringList> ZVExportPlugin::possibleKeyPathsForTransactionsField(const QString& field) const
+{
+    Q_UNUSED(field);
+    return hasCustomTransactionsFields() ? std::optional<QStringList>(transactionKeyPaths()) : std::nullopt;
+}
+
+std::optional<QStringList> ZVExportPlugin::possibleKeyPathsForSplitsField(const QString& field) const
+{
+    Q_UNUSED(field);
+    return hasCustomSplitsFields() ? std::optional<QStringList>(splitKeyPaths()) : std::nullopt;
+}
+
+std::optional<QVariantList> ZVExportPlugin::possibleValuesForTransactionsField(const QString& field) const
+{
+    Q_UNUSED(field);
+    return std::nullopt;
+}
+
+std::optional<QVariantList> ZVExportPlugin::possibleValuesForSplitsField(const QString& field) const
+{
+    Q_UNUSED(field);
+    return std::nullopt;
+}
+
+// Stored properties
+
+void ZVExportPlugin::setList(ZVExportPluginsList* list)
+{
+    if (list == list_)
+        return;
+    list_ = list;
+    didChangeValueForKey(QStringLiteral("list"));
+    if (isLoadingValues() && !isBeingImported())
+        return;
+    if (!isUndoingOrRedoing(this))
+        setName(name_);
+    addModification();
+}
+
+void ZVExportPlugin::setName(const QString& name)
+{
+    if (storesRawValues()) {
+        setStoredValue<&P::setName>(name_, name);
+        return;
+    }
+    QString value = name.isEmpty() ? QBLocalizedString(QStringLiteral("NewExportPlugin")) : name;
+    if (list_) {
+        QSet<QString> taken;
+        for (const ZVExportPlugin* other : list_->plugins()) {
+            if (other != this)
+                taken.insert(other->name_);
+        }
+        value = QB::uniqueValue(taken, value, QStringLiteral("%1 %2"), QStringLiteral("(.*) ([0-9]+)"));
+    }
+    setStoredValue<&P::setName>(name_, value);
+}
+
+void ZVExportPlugin::setEncoding(const QBStringEncoding* encoding)
+{
+    if (!encoding)
+        encoding = QBStringEncoding::UTF8StringEncoding();
+    setStoredValue<&P::setEncoding>(encoding_, encoding);
+}
+
+QString ZVExportPlugin::localeDateFormat()
+{
+    QBDateFormatter formatter;
+    formatter.setLocalizedDateFormatFromTemplate(QStringLiteral("yyyyMMdd"));
+    return formatter.dateFormat();
+}
+
+void ZVExportPlugin::setDateFormat(const QString& dateFormat)
+{
+    if (dateFormat.isEmpty() && !storesRawValues()) {
+        setStoredValue<&P::setDateFormat>(dateFormat_, localeDateFormat());
+        return;
+    }
+    setStoredValue<&P::setDateFormat>(dateFormat_, dateFormat);
+}
+
+void ZVExportPlugin::setDecimalSeparator(const QBCharacterSeparator* separator)
+{
+    setStoredValue<&P::setDecimalSeparator>(decimalSeparator_, separator ? separator : QBCharacterSeparator::dotSeparator());
+}
+
+void ZVExportPlugin::setGroupingSeparator(const QBCharacterSeparator* separator)
+{
+    setStoredValue<&P::setGroupingSeparator>(groupingSeparator_,
+                                             separator ? separator : QBCharacterSeparator::noSeparator());
+}
+
+void ZVExportPlugin::setTransactionsFields(const QStringList& fields)
+{
+    setStoredValue<&P::setTransactionsFields>(transactionsFields_, fields);
+}
+
+void ZVExportPlugin::setSplitsFields(const QStringList& fields)
+{
+    setStoredValue<&P::setSplitsFields>(splitsFields_, fields);
+}
+
+void ZVExportPlugin::setTransactionsMapping(const QVariantMap& mapping)
+{
+    setStoredValue<&P::setTransactionsMapping>(transactionsMapping_,
+                                                sanitizedMapping(mapping, QStringLiteral("transactionsMapping")));
+}
+
+void ZVExportPlugin::setSplitsMapping(const QVariantMap& mapping)
+{
+    setStoredValue<&P::setSplitsMapping>(splitsMapping_, sanitizedMapping(mapping, QStringLiteral("splitsMapping")));
+}
+
+void ZVExportPlugin::setMappedValues(const QVariantMap& mapping)
+{
+    setStoredValue<&P::setMappedValues>(mappedValues_, sanitizedMapping(mapping, QStringLiteral("mappedValues")));
+}
+
+void ZVExportPlugin::setShowSettings(bool value) { setStoredValue<&P::setShowSettings>(showSettings_, value); }
+void ZVExportPlugin::setShowMapping(bool value) { setStoredValue<&P::setShowMapping>(showMapping_, value); }
+
+// Field and value editing
+
+void ZVExportPlugin::addTransactionsField(const QString& field)
+{
+    setTransactionsFields(transactionsFields_ + QStringList{field});
+}
+
+void ZVExportPlugin::removeTransactionsField(const QString& field)
+{
+    QStringList fields = transactionsFields_;
+    fields.removeAll(field);
+    setTransactionsFields(fields);
+    mapKeyPathWithTransactionsField(QString(), field);
+}
+
+void ZVExportPlugin::mapKeyPathWithTransactionsField(const QString& keyPath, const QString& field)
+{
+    QVariantMap mapping = transactionsMapping_;
+    if (keyPath.isNull())
+        mapping.remove(field);
+    else
+        mapping.insert(field, keyPath);
+    setTransactionsMapping(mapping);
+}
+
+void ZVExportPlugin::addSplitsField(const QString& field)
+{
+    setSplitsFields(splitsFields_ + QStringList{field});
+}
+
+void ZVExportPlugin::removeSplitsField(const QString& field)
+{
+    QStringList fields = splitsFields_;
+    fields.removeAll(field);
+    setSplitsFields(fields);
+    mapKeyPathWithSplitsField(QString(), field);
+}
+
+void ZVExportPlugin::mapKeyPathWithSplitsField(const QString& keyPath, const QString& field)
+{
+    QVariantMap mapping = splitsMapping_;
+    if (keyPath.isNull())
+        mapping.remove(field);
+    else
+        mapping.insert(field, keyPath);
+    setSplitsMapping(mapping);
+}
+
+void ZVExportPlugin::mapValue(const QVariant& value, const QString& key)
+{
+    QVariantMap mapping = mappedValues_;
+    if (!value.isValid() || value.isNull())
+        mapping.remove(key);
+    else
+        mapping.insert(key, textOfValue(value));
+    setMappedValues(mapping);
+}
+
+QString ZVExportPlugin::valueKey(const QString& field, const QVariant& value)
+{
+    return field + QLatin1Char('.') + textOfValue(value);
+}
+
+// Transient state
+
+void ZVExportPlugin::addDataHandler(QBRuntimeObject* handler)
+{
+    if (!handler || dataHandlers().contains(handler))
+        return;
+    dataHandlers_.append(QBWeakPointer<QBRuntimeObject>(handler));
+    didChangeValueForKey(QStringLiteral("title"));
+}
+
+void ZVExportPlugin::removeDataHandler(QBRuntimeObject* handler)
+{
+    dataHandlers_.removeIf([handler](const QBWeakPointer<QBRuntimeObject>& held) {
+        return !held.get() || held.get() == handler;
+    });
+    didChangeValueForKey(QStringLiteral("title"));
+}
+
+QList<QBRuntimeObject*> ZVExportPlugin::dataHandlers() const
+{
+    QList<QBRuntimeObject*> handlers;
+    for (const QBWeakPointer<QBRuntimeObject>& held : dataHandlers_) {
+        if (QBRuntimeObject* handler = held.get())
+            handlers.append(handler);
+    }
+    return handlers;
+}
+
+QString ZVExportPlugin::title() const
+{
+    QStringList names;
+    for (const QBRuntimeObject* handler : dataHandlers())
+        names.append(handler->valueForKey(QStringLiteral("name")).toString());
+    QCollator collator;
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(names.begin(), names.end(), [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    return names.join(QStringLiteral(", "));
+}
+
+// Formatting
+
+ZVExportTransformers ZVExportPlugin::transformers() const
+{
+    ZVExportTransformers table;
+    auto date = std::make_shared<QBDateFormatter>();
+    date->setDateFormat(dateFormat_);
+    auto amount = std::make_shared<QBNumberFormatter>(numberFormatter(decimalSeparator_, groupingSeparator_));
+    auto ratio = std::make_shared<QBNumberFormatter>(numberFormatter(decimalSeparator_, groupingSeparator_));
+    const ZVExportTransformer dateText = [date](const QVariant& raw, const ZVAbstractAccount*) -> QVariant {
+        return raw.metaType() == QMetaType::fromType<QDateTime>() ? QVariant(date->stringFromDate(raw.toDateTime()))
+                                                                   : QVariant();
+    };
+    const ZVExportTransformer amountText = [amount](const QVariant& raw, const ZVAbstractAccount* account) -> QVariant {
+        const std::optional<QBDecimal> value = decimalOf(raw);
+        if (!value)
+            return {};
+        const ZVCurrency* currency = account ? account->currency() : nullptr;
+        amount->setMaximumFractionDigits(currency ? currency->fractionDigits() : 2);
+        return amount->stringFromNumber(*value);
+    };
+    // Times 100, the decimal style's own fraction digits.
+    const ZVExportTransformer ratioText = [ratio](const QVariant& raw, const ZVAbstractAccount*) -> QVariant {
+        const std::optional<QBDecimal> value = decimalOf(raw);
+        return value ? QVariant(ratio->stringFromNumber(value->decimalNumberByMultiplyingByPowerOf10(2))) : QVariant();
+    };
+    const ZVExportTransformer constantText = [](const QVariant& raw, const ZVAbstractAccount*) -> QVariant {
+        const QBConstant* constant = constantOf(raw);
+        return constant ? QVariant(constant->description()) : QVariant();
+    };
+    const ZVExportTransformer plainText = [](const QVariant& raw, const ZVAbstractAccount*) -> QVariant {
+        return raw.isValid() && !raw.isNull() ? QVariant(textOfValue(raw)) : QVariant();
+    };
+    for (const char* key : {"date", "valueDate"})
+        table.insert(QLatin1String(key), dateText);
+    for (const char* key : {"amount", "debit", "credit", "amountWithoutTaxes", "taxes", "investmentTransactionInfo.commission"})
+        table.insert(QLatin1String(key), amountText);
+    for (const char* key : {"taxesRate", "ratio"})
+        table.insert(QLatin1String(key), ratioText);
+    for (const char* key : {"amountSign", "status", "investmentTransactionInfo.type"})
+        table.insert(QLatin1String(key), constantText);
+    table.insert(QStringLiteral("category"), [](const QVariant& raw, const ZVAbstractAccount*) -> QVariant {
+        const auto* category = qbUnwrap<ZVCategory>(raw);
+        return category ? QVariant(category->fullName()) : QVariant();
+    });
+    table.insert(QStringLiteral("investmentTransactionInfo.security"),
+                 [](const QVariant& raw, const ZVAbstractAccount*) { return objectText(raw, "name"); });
+    for (const char* key : {"investmentTransactionInfo.shares", "ignoredInBudgets", "ignoredInReports",
+                            "ignoredInAverageBalance", "refund"})
+        table.insert(QLatin1String(key), plainText);
+    table.insert(QStringLiteral("invoice"),
+                 [](const QVariant& raw, const ZVAbstractAccount*) { return objectText(raw, "number"); });
+    return table;
+}
+
+std::unique_ptr<ZVExportPlugin::Preparation> ZVExportPlugin::prepare() const
+{
+    auto preparation = std::make_unique<Preparation>();
+    preparation->transformers = transformers();
+    auto prepareFields = [&](const QVariantMap& mapping, const QStringList& allowed, const QBClass& cls, bool splits,
+                             QList<PreparedField>& out) {
+        for (auto it = mapping.cbegin(); it != mapping.cend(); ++it) {
+            const QString keyPath = it.value().toString();
+            if (!allowed.contains(keyPath)) {
+                preparation->skipped.append(it.key());
+                continue;
+            }
+            PreparedField field;
+            field.field = it.key();
+            field.reader = QBKeyPathReader(QBKeyPath(keyPath), &cls);
+            const auto found = preparation->transformers.constFind(keyPath);
+            field.transformer = found == preparation->transformers.cend() ? nullptr : &found.value();
+            field.possibleValues = splits ? possibleValuesForSplitsField(it.key())
+                                          : possibleValuesForTransactionsField(it.key());
+            out.append(std::move(field));
+        }
+    };
+    prepareFields(transactionsMapping_, transactionKeyPaths(), ZVTransaction::staticClass(), false,
+                  preparation->transactionFields);
+    prepareFields(splitsMapping_, splitKeyPaths(), ZVTransactionSplit::staticClass(), true, preparation->splitFields);
+    return preparation;
+}
+
+void ZVExportPlugin::noteSkippedFields(const Preparation& preparation)
+{
+    skippedFields_ = preparation.skipped;
+    for (const QString& field : preparation.skipped)
+        qCWarning(lcZVExport) << "Skipped field" << field << "of configuration" << ID()
+                              << ": its key path is not one the mapping offers";
+}
+
+namespace {
+
+// Steps 2-3 of a field's value: the raw value, transformed.
+QVariant readValue(const QBKeyPathReader& reader, const ZVExportTransformer* transformer, const QBRuntimeObject* source,
+                   const ZVAbstractAccount* account)
+{
+    const QVariant raw = reader.read(source);
+    // A text never set (null, not merely empty) is no value, like nil.
+    if (!raw.isValid() || raw.isNull() || (raw.metaType() == QMetaType::fromType<QString>() && raw.toString().isNull()))
+        return {};
+    return transformer ? (*transformer)(raw, account) : raw;
+}
+
+bool accepts(const std::optional<QVariantList>& possible, const QVariant& value)
+{
+    return !possible || possible->contains(value) || possible->contains(QVariant(textOfValue(value)));
+}
+
+} // namespace
+
+std::optional<QVariant> ZVExportPlugin::valueOfTransactionsField(const QString& field, const QBRuntimeObject* source,
+                                                                const ZVAbstractAccount* account) const
+{
+    const std::unique_ptr<Preparation> preparation = prepare();
+    for (const PreparedField& prepared : preparation->transactionFields) {
+        if (prepared.field != field)
+            continue;
+        const QVariant value = readValue(prepared.reader, prepared.transformer, source, account);
+        if (!value.isValid() || value.isNull())
+            return std::nullopt;
+        if (accepts(prepared.possibleValues, value))
+            return value;
+        const auto mapped = mappedValues_.constFind(valueKey(field, value));
+        return mapped == mappedValues_.cend() ? std::nullopt : std::optional<QVariant>(mapped.value());
+    }
+    return std::nullopt;
+}
+
+std::optional<QVariant> ZVExportPlugin::valueOfSplitsField(const QString& field, const QBRuntimeObject* source,
+                                                          const ZVAbstractAccount* account) const
+{
+    const std::unique_ptr<Preparation> preparation = prepare();
+    for (const PreparedField& prepared : preparation->splitFields) {
+        if (prepared.field != field)
+            continue;
+        const QVariant value = readValue(prepared.reader, prepared.transformer, source, account);
+        if (!value.isValid() || value.isNull())
+            return std::nullopt;
+        if (accepts(prepared.possibleValues, value))
+            return value;
+        const auto mapped = mappedValues_.constFind(valueKey(field, value));
+        return mapped == mappedValues_.cend() ? std::nullopt : std::optional<QVariant>(mapped.value());
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<ZVUnmappedExportedValue> ZVExportPlugin::makeUnmappedValue(const QString& key, const QVariant& value,
+                                                                         const QString& titleFormat, const QString& field,
+                                                                         const QVariantList& possible)
+{
+    auto unmapped = std::make_shared<ZVUnmappedExportedValue>();
+    unmapped->setValue(value);
+    const QString titleKey = fillFormat(titleFormat, {formatDescription(), field});
+    const QString title = QBLocalizedString(titleKey);
+    unmapped->setField(title == titleKey ? field : title);
+    unmapped->setPossibleValues(possible);
+    unmapped->setMappedObject(possible.value(0));
+    QBWeakPointer<ZVExportPlugin> weak(this);
+    unmapped->setMapBlock([weak, key](const QVariant& chosen) {
+        ZVExportPlugin* plugin = weak.get();
+        if (!plugin)
+            return;
+        plugin->mapValue(chosen, key);
+        plugin->unmappedValues_.remove(key);
+    });
+    return unmapped;
+}
+
+void ZVExportPlugin::checkRecord(const ZVExportedTransaction& record, const Preparation& preparation)
+{
+    const ZVAbstractTransaction* transaction = record.transaction();
+    if (!transaction)
+        return;
+    const ZVAbstractAccount* account = record.account() ? record.account()->account() : nullptr;
+    auto check = [&](const QList<PreparedField>& fields, const QStringList& order, const QBRuntimeObject* source,
+                     const QString& titleFormat) {
+        for (const QString& name : order) {
+            for (const PreparedField& prepared : fields) {
+                if (prepared.field != name || !prepared.possibleValues)
+                    continue;
+                const QVariant value = readValue(prepared.reader, prepared.transformer, source, account);
+                if (!value.isValid() || value.isNull() || accepts(prepared.possibleValues, value))
+                    continue;
+                const QString key = valueKey(name, value);
+                if (mappedValues_.contains(key) || unmappedValues_.contains(key))
+                    continue;
+                unmappedValues_.insert(key, makeUnmappedValue(key, value, titleFormat, name, *prepared.possibleValues));
+            }
+        }
+    };
+    check(preparation.transactionFields, transactionsFields_, transaction, QStringLiteral("%@.T.%@"));
+    for (const ZVAbstractTransactionSplit* split : transaction->splits())
+        check(preparation.splitFields, splitsFields_, split, QStringLiteral("%@.S.%@"));
+}
+
+void ZVExportPlugin::checkUnmappedValues(const ZVExportedAccountList& accounts)
+{
+    const std::unique_ptr<Preparation> preparation = prepare();
+    noteSkippedFields(*preparation);
+    for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
+        for (const std::shared_ptr<ZVExportedTransaction>& record : account->transactions())
+            checkRecord(*record, *preparation);
+    }
+    didChangeValueForKey(QStringLiteral("unmappedValues"));
+}
+
+void ZVExportPlugin::formatRecord(ZVExportedTransaction& record, const Preparation& preparation) const
+{
+    const ZVAbstractTransaction* transaction = record.transaction();
+    if (!transaction)
+        return;
+    const ZVAbstractAccount* account = record.account() ? record.account()->account() : nullptr;
+    auto fill = [&](const QList<PreparedField>& fields, const QBRuntimeObject* source, ZVExportedValues& into) {
+        for (const PreparedField& prepared : fields) {
+            const QVariant value = readValue(prepared.reader, prepared.transformer, source, account);
+            if (!value.isValid() || value.isNull())
+                continue;
+            if (accepts(prepared.possibleValues, value)) {
+                into.insert(prepared.field, value);
+                continue;
+            }
+            const auto mapped = mappedValues_.constFind(valueKey(prepared.field, value));
+            if (mapped != mappedValues_.cend())
+                into.insert(prepared.field, mapped.value());
+        }
+    };
+    fill(preparation.transactionFields, transaction, record.values());
+    for (const ZVAbstractTransactionSplit* split : transaction->splits()) {
+        ZVExportedValues values;
+        fill(preparation.splitFields, split, values);
+        record.splits().append(std::move(values));
+    }
+}
+
+void ZVExportPlugin::formatTransactions(const ZVExportedAccountList& accounts)
+{
+    const std::unique_ptr<Preparation> preparation = prepare();
+    noteSkippedFields(*preparation);
+    for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
+        for (const std::shared_ptr<ZVExportedTransaction>& record : account->transactions())
+            formatRecord(*record, *preparation);
+    }
+}
+
+const ZVExportedTransaction& ZVExportPlugin::formatted(ZVExportedTransaction& record)
+{
+    if (!onDemand_ || &record == lastFormatted_)
+        return record;
+    if (lastFormatted_) {
+        lastFormatted_->values().clear();
+        lastFormatted_->splits().clear();
+    }
+    record.values().clear();
+    record.splits().clear();
+    formatRecord(record, *onDemand_);
+    lastFormatted_ = &record;
+    return record;
+}
+
+// Text and bytes
+
+bool ZVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVExportTextSink& sink)
+{
+    Q_UNUSED(accounts);
+    Q_UNUSED(sink);
+    return false;
+}
+
+std::optional<QString> ZVExportPlugin::textForAccounts(const ZVExportedAccountList& accounts)
+{
+    ZVExportTextSink sink(QBStringEncoding::UTF8StringEncoding());
+    sink.setKeepsWholeText(true);
+    writerNotes_.clear();
+    if (!writeAccounts(accounts, sink))
+        return std::nullopt;
+    sink.finish();
+    return sink.text();
+}
+
+std::optional<QByteArray> ZVExportPlugin::dataForAccounts(const ZVExportedAccountList& accounts,
+                                                         std::optional<QString>* text, QBError* error)
+{
+    ZVExportTextSink sink(effectiveEncoding());
+    sink.setKeepsWholeText(true);
+    writerNotes_.clear();
+    const bool wrote = writeAccounts(accounts, sink);
+    const bool encoded = sink.finish();
+    if (text)
+        *text = wrote ? std::optional<QString>(sink.text()) : std::nullopt;
+    if (!wrote)
+        return std::nullopt;
+    if (!encoded) {
+        if (error)
+            *error = sink.error();
+        return std::nullopt;
+    }
+    return sink.data();
+}
+
+bool ZVExportPlugin::writeAccountsFormattingOnDemand(const ZVExportedAccountList& accounts, ZVExportTextSink& sink)
+{
+    onDemand_ = prepare();
+    noteSkippedFields(*onDemand_);
+    lastFormatted_ = nullptr;
+    writerNotes_.clear();
+    const bool wrote = writeAccounts(accounts, sink);
+    if (lastFormatted_) {
+        lastFormatted_->values().clear();
+        lastFormatted_->splits().clear();
+    }
+    lastFormatted_ = nullptr;
+    onDemand_.reset();
+    const bool encoded = sink.finish();
+    return wrote && encoded;
+}
+
+// Store hooks
+
+void ZVExportPlugin::readColumns(QBDatabaseResultSet& row)
+{
+    QBDatabaseObject::readColumns(row);
+    LoadingScope loading(this);
+    const QString listID = row.stringForColumn(QStringLiteral("list"));
+    if (!listID.isEmpty()) {
+        auto* list = databaseManager() ? databaseManager()->objectWithID<ZVExportPluginsList>(listID) : nullptr;
+        if (!list)
+            qCWarning(lcZVExport) << "Configuration" << ID() << "names a list that does not exist:" << listID;
+        list_ = list;
+    }
+    const QString encodingText = row.stringForColumn(QStringLiteral("encoding"));
+    const auto* encoding = dynamic_cast<const QBStringEncoding*>(row.constantForColumn(QStringLiteral("encoding")));
+    if (!encoding && !encodingText.isEmpty())
+        qCWarning(lcZVExport) << "Configuration" << ID() << "names an unknown encoding, written in UTF-8:" << encodingText;
+    encoding_ = encoding ? encoding : QBStringEncoding::UTF8StringEncoding();
+    for (const QString& column : ArrayColumns) {
+        const QVariant stored = row.JSONObjectForColumn(column);
+        const bool isList = stored.metaType() == QMetaType::fromType<QVariantList>();
+        if (!isList && !row.stringForColumn(column).isEmpty())
+            qCWarning(lcZVExport) << "Ignored" << column << "of configuration" << ID() << ": not a JSON array";
+        const QStringList fields = sanitizedFields(isList ? stored.toList() : QVariantList(), column);
+        if (column == ArrayColumns[0])
+            transactionsFields_ = fields;
+        else
+            splitsFields_ = fields;
+    }
+    for (const QString& column : MapColumns) {
+        const QVariant stored = row.JSONObjectForColumn(column);
+        const bool isMap = stored.metaType() == QMetaType::fromType<QVariantMap>();
+        if (!isMap && !row.stringForColumn(column).isEmpty())
+            qCWarning(lcZVExport) << "Ignored" << column << "of configuration" << ID() << ": not a JSON object";
+        setValueForKey(isMap ? stored : QVariant(QVariantMap()), column);
+    }
+}
+
+void ZVExportPlugin::takeValuesFrom(const QBDatabaseObject& source)
+{
+    QBDatabaseObject::takeValuesFrom(source);
+    const auto* plugin = dynamic_cast<const ZVExportPlugin*>(&source);
+    if (!plugin || !plugin->list_ || !databaseManager())
+        return;
+    const QString listID = plugin->list_->ID();
+    if (!isBeingImported()) {
+        list_ = databaseManager()->objectWithID<ZVExportPluginsList>(listID);
+        return;
+    }
+    // From the other copy: joins the list of that ID when it is or comes
+    // there; without one the configuration has no place and goes.
+    databaseManager()->requestObjectWithID(listID, [this](QBDatabaseObject* found) {
+        if (auto* list = dynamic_cast<ZVExportPluginsList*>(found))
+            list->addPlugins({this});
+        else
+            deleteObject();
+    });
+}
+
+void ZVExportPlugin::deleteOwnedObjects(bool recordTombstone)
+{
+    QBDatabaseObject::deleteOwnedObjects(recordTombstone);
+    if (list_)
+        list_->removePlugins({this});
+    for (QBRuntimeObject* handler : dataHandlers())
+        handler->setValueForKey(QVariant(), QStringLiteral("plugin"));
+}
+
+QString ZVExportPlugin::synchronizationDescription() const
+{
+    return fillFormat(QBLocalizedSynchronizationString(QStringLiteral("ExportPlugin")), {formatDescription(), name_});
+}

@@ -1,0 +1,219 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "export/ZVExportedAccount.h"
+#include "export/ZVExportedTransaction.h"
+#include "platform/QBError.h"
+#include "platform/QBWeakPointer.h"
+#include "store/QBDatabaseObject.h"
+
+class QBCharacterSeparator;
+class QBStringEncoding;
+class ZVAbstractAccount;
+class ZVExportPluginsList;
+class ZVExportTextSink;
+class ZVUnmappedExportedValue;
+
+// The raw value read at a key path and the exported account's account to the
+// text a file takes.
+using ZVExportTransformer = std::function<QVariant(const QVariant& raw, const ZVAbstractAccount* account)>;
+// Key path to its transformer; key paths without one pass their value unchanged.
+using ZVExportTransformers = QHash<QString, ZVExportTransformer>;
+
+// A stored export configuration for one file format: encoding, date format,
+// separators, the ordered output fields of transactions and splits with the
+// key path feeding each, and the values the user mapped by hand. Every writer
+// subclasses it; one table "ZVExportPlugin" holds them all, told apart by
+// "class". A configuration belongs to the ZVExportPluginsList of its class,
+// which keeps names unique.
+//
+// A writer writes its whole output once, in order, into a ZVExportTextSink
+// (writeAccounts); textForAccounts and dataForAccounts are that sink kept in
+// memory. A writer reads each transaction through formatted(), which formats
+// it just before use when the run defers formatting.
+class ZVExportPlugin : public QBDatabaseObject {
+    QB_RUNTIME_CLASS(ZVExportPlugin)
+public:
+    ZVExportPlugin();
+    ~ZVExportPlugin() override;
+
+    // Format contract: the format word ("CSV", "OFX" ...), file extension and
+    // MIME type; none in the base.
+    virtual QString formatDescription() const { return {}; }
+    virtual QString extension() const { return {}; }
+    virtual QString MIMEType() const { return {}; }
+    virtual QList<const QBStringEncoding*> availableEncodings() const;
+    static QList<const QBCharacterSeparator*> availableDecimalSeparators();
+    static QList<const QBCharacterSeparator*> availableGroupingSeparators();
+    virtual bool hasCustomTransactionsFields() const { return false; }
+    virtual bool hasCustomSplitsFields() const { return false; }
+    // With custom fields, the key paths the mapping page offers; none otherwise.
+    virtual std::optional<QStringList> possibleKeyPathsForTransactionsField(const QString& field) const;
+    virtual std::optional<QStringList> possibleKeyPathsForSplitsField(const QString& field) const;
+    // The values a field accepts, in the writer's order; none accepts any value.
+    virtual std::optional<QVariantList> possibleValuesForTransactionsField(const QString& field) const;
+    virtual std::optional<QVariantList> possibleValuesForSplitsField(const QString& field) const;
+    // The only key paths a stored mapping may name: those the mapping page offers.
+    static const QStringList& transactionKeyPaths();
+    static const QStringList& splitKeyPaths();
+
+    ZVExportPluginsList* list() const { return list_; }
+    // Made unique in the new list (except while undoing); no undo here.
+    void setList(ZVExportPluginsList* list);
+
+    const QString& name() const { return name_; }
+    // Empty: the "NewExportPlugin" text; unique among the list's names.
+    void setName(const QString& name);
+    const QBStringEncoding* encoding() const { return encoding_; }
+    // None means UTF-8.
+    void setEncoding(const QBStringEncoding* encoding);
+    const QString& dateFormat() const { return dateFormat_; }
+    // Empty means the locale's pattern for the template "yyyyMMdd".
+    void setDateFormat(const QString& dateFormat);
+    static QString localeDateFormat();
+    const QBCharacterSeparator* decimalSeparator() const { return decimalSeparator_; }
+    // None means the dot.
+    void setDecimalSeparator(const QBCharacterSeparator* separator);
+    const QBCharacterSeparator* groupingSeparator() const { return groupingSeparator_; }
+    // None means no grouping.
+    void setGroupingSeparator(const QBCharacterSeparator* separator);
+
+    const QStringList& transactionsFields() const { return transactionsFields_; }
+    void setTransactionsFields(const QStringList& fields);
+    const QStringList& splitsFields() const { return splitsFields_; }
+    void setSplitsFields(const QStringList& fields);
+    // Field name to key path (texts).
+    const QVariantMap& transactionsMapping() const { return transactionsMapping_; }
+    void setTransactionsMapping(const QVariantMap& mapping);
+    const QVariantMap& splitsMapping() const { return splitsMapping_; }
+    void setSplitsMapping(const QVariantMap& mapping);
+    // Value key ("%@.%@" of field and value) to the chosen value.
+    const QVariantMap& mappedValues() const { return mappedValues_; }
+    void setMappedValues(const QVariantMap& mapping);
+    bool showSettings() const { return showSettings_; }
+    void setShowSettings(bool value);
+    bool showMapping() const { return showMapping_; }
+    void setShowMapping(bool value);
+
+    void addTransactionsField(const QString& field);
+    // Also drops the field's mapping.
+    void removeTransactionsField(const QString& field);
+    // A null key path removes the field's entry.
+    void mapKeyPathWithTransactionsField(const QString& keyPath, const QString& field);
+    void addSplitsField(const QString& field);
+    void removeSplitsField(const QString& field);
+    void mapKeyPathWithSplitsField(const QString& keyPath, const QString& field);
+    // A null value removes the entry.
+    void mapValue(const QVariant& value, const QString& key);
+    static QString valueKey(const QString& field, const QVariant& value);
+
+    // Transient state, never stored or copied: the data handlers using the
+    // configuration, held weakly (each adds and removes itself); the title
+    // joins their names, sorted.
+    void addDataHandler(QBRuntimeObject* handler);
+    void removeDataHandler(QBRuntimeObject* handler);
+    QList<QBRuntimeObject*> dataHandlers() const;
+    QString title() const;
+    QMap<QString, std::shared_ptr<ZVUnmappedExportedValue>>& unmappedValues() { return unmappedValues_; }
+    const QMap<QString, std::shared_ptr<ZVUnmappedExportedValue>>& unmappedValues() const { return unmappedValues_; }
+    bool settingsShown() const { return settingsShown_; }
+    void setSettingsShown(bool shown) { settingsShown_ = shown; }
+    bool mappingShown() const { return mappingShown_; }
+    void setMappingShown(bool shown) { mappingShown_ = shown; }
+
+    // The formatting table, built anew: one date and two number formatters shared by its entries.
+    virtual ZVExportTransformers transformers() const;
+    // The encoding the bytes are written in: the stored one, unless the writer refuses it.
+    virtual const QBStringEncoding* effectiveEncoding() const { return encoding_; }
+    // The value of one field of a transaction or split: none when it has none.
+    std::optional<QVariant> valueOfTransactionsField(const QString& field, const QBRuntimeObject* source,
+                                                     const ZVAbstractAccount* account) const;
+    std::optional<QVariant> valueOfSplitsField(const QString& field, const QBRuntimeObject* source,
+                                               const ZVAbstractAccount* account) const;
+
+    // The pipeline of one export.
+    void checkUnmappedValues(const ZVExportedAccountList& accounts);
+    void formatTransactions(const ZVExportedAccountList& accounts);
+    std::optional<QString> textForAccounts(const ZVExportedAccountList& accounts);
+    // The encoded text (none when the encoding cannot hold it, with the
+    // error), handing the text back.
+    std::optional<QByteArray> dataForAccounts(const ZVExportedAccountList& accounts, std::optional<QString>* text,
+                                              QBError* error = nullptr);
+    // A run of the data handler: the writer writes into the sink, each
+    // transaction formatted as it reads it, its maps dropped after. False when
+    // the writer wrote nothing or the sink failed.
+    bool writeAccountsFormattingOnDemand(const ZVExportedAccountList& accounts, ZVExportTextSink& sink);
+    // The fields whose stored key path the last check or formatting skipped.
+    const QStringList& skippedFields() const { return skippedFields_; }
+    // What the writer of the last run wants the log to say (texts, not HTML).
+    const QStringList& writerNotes() const { return writerNotes_; }
+
+    // The format word of a writer class, from a transient instance; none for no class.
+    static QString formatDescriptionOfClass(const QBClass* cls);
+
+    // The registered writer class a stored class name names: a subclass of
+    // ZVExportPlugin in the plug-in registry; none otherwise.
+    static const QBClass* pluginClassNamed(const QString& className);
+
+    QString synchronizationDescription() const override;
+
+protected:
+    // The writer: writes everything into the sink; false when it writes nothing (the base).
+    virtual bool writeAccounts(const ZVExportedAccountList& accounts, ZVExportTextSink& sink);
+    // The record's values as the writer needs them now.
+    const ZVExportedTransaction& formatted(ZVExportedTransaction& record);
+    void addWriterNote(const QString& note) { writerNotes_.append(note); }
+
+    void readColumns(QBDatabaseResultSet& row) override;
+    void takeValuesFrom(const QBDatabaseObject& source) override;
+    void deleteOwnedObjects(bool recordTombstone) override;
+    void awakeFromCreation() override;
+
+private:
+    struct PreparedField;
+    struct Preparation;
+    bool storesRawValues() const;
+    std::unique_ptr<Preparation> prepare() const;
+    void noteSkippedFields(const Preparation& preparation);
+    void formatRecord(ZVExportedTransaction& record, const Preparation& preparation) const;
+    void checkRecord(const ZVExportedTransaction& record, const Preparation& preparation);
+    std::shared_ptr<ZVUnmappedExportedValue> makeUnmappedValue(const QString& key, const QVariant& value,
+                                                               const QString& titleFormat, const QString& field,
+                                                               const QVariantList& possible);
+
+    ZVExportPluginsList* list_ = nullptr;
+    QString name_;
+    const QBStringEncoding* encoding_;
+    QString dateFormat_;
+    const QBCharacterSeparator* decimalSeparator_;
+    const QBCharacterSeparator* groupingSeparator_;
+    QStringList transactionsFields_;
+    QVariantMap transactionsMapping_;
+    QStringList splitsFields_;
+    QVariantMap splitsMapping_;
+    QVariantMap mappedValues_;
+    bool showSettings_ = true;
+    bool showMapping_ = true;
+
+    QList<QBWeakPointer<QBRuntimeObject>> dataHandlers_;
+    QMap<QString, std::shared_ptr<ZVUnmappedExportedValue>> unmappedValues_;
+    bool settingsShown_ = false;
+    bool mappingShown_ = false;
+    QStringList skippedFields_;
+    QStringList writerNotes_;
+    // While a run formats on demand: the table and the record formatted last.
+    std::unique_ptr<Preparation> onDemand_;
+    ZVExportedTransaction* lastFormatted_ = nullptr;
+};

@@ -1,0 +1,166 @@
+#include "export/ZVExportTextSink.h"
+
+#include <QIODevice>
+
+#include <unicode/ucnv.h>
+
+#include "export/ZVExportLogging.h"
+#include "foundation/QBStringEncoding.h"
+#include "foundation/QBTextEncoding.h"
+
+namespace {
+
+constexpr qsizetype ChunkSize = 16 * 1024;
+
+struct IcuCloser {
+    void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+
+QString characterName(QStringView character)
+{
+    if (character.isEmpty())
+        return QStringLiteral("?");
+    const char32_t code = character.size() > 1 && character[0].isHighSurrogate() && character[1].isLowSurrogate()
+                              ? QChar::surrogateToUcs4(character[0], character[1])
+                              : character[0].unicode();
+    return QStringLiteral("\"%1\" (U+%2)")
+        .arg(character.toString(), QString::number(uint(code), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+}
+
+} // namespace
+
+struct ZVExportTextSink::Converter {
+    std::unique_ptr<UConverter, IcuCloser> icu;
+    qint64 encoding = QBStringEncodingValue::UTF8;
+    QString charset;
+};
+
+ZVExportTextSink::ZVExportTextSink(const QBStringEncoding* encoding, QIODevice* device)
+    : converter_(std::make_unique<Converter>())
+    , device_(device)
+{
+    converter_->encoding = encoding ? encoding->value() : QBStringEncodingValue::UTF8;
+    converter_->charset = QBCharsetForStringEncoding(converter_->encoding);
+    if (converter_->charset.isEmpty()) {
+        fail(QStringLiteral("Unknown text encoding."), QBTextEncodingUnknownEncodingError);
+        return;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    converter_->icu.reset(ucnv_open(converter_->charset.toLatin1().constData(), &status));
+    if (U_FAILURE(status)) {
+        converter_->icu.reset();
+        return; // converted chunk by chunk by the foundation below
+    }
+    ucnv_setFromUCallBack(converter_->icu.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+}
+
+ZVExportTextSink::~ZVExportTextSink() = default;
+
+void ZVExportTextSink::write(QStringView text)
+{
+    if (failed_ || finished_ || text.isEmpty())
+        return;
+    characterCount_ += text.size();
+    if (keepsWholeText_)
+        text_.append(text);
+    else if (text_.size() < LogTextLimit)
+        text_.append(text.left(LogTextLimit - text_.size()));
+    pending_.append(text);
+    if (pending_.size() >= ChunkSize)
+        encodePending(false);
+}
+
+bool ZVExportTextSink::finish()
+{
+    if (!finished_ && !failed_)
+        encodePending(true);
+    finished_ = true;
+    return !failed_;
+}
+
+qint64 ZVExportTextSink::lineAt(QStringView chunk, qsizetype offset) const
+{
+    return linesBefore_ + chunk.left(offset).count(u'\n') + 1;
+}
+
+void ZVExportTextSink::emitBytes(const char* bytes, qsizetype size)
+{
+    if (size <= 0 || failed_)
+        return;
+    byteCount_ += size;
+    if (!device_) {
+        data_.append(bytes, size);
+        return;
+    }
+    if (device_->write(bytes, size) != size)
+        fail(QStringLiteral("The bytes could not be written: %1").arg(device_->errorString()), 0);
+}
+
+void ZVExportTextSink::fail(const QString& message, int code)
+{
+    failed_ = true;
+    error_ = QBError(code ? QBTextEncodingErrorDomain : QStringLiteral("ZVExportErrorDomain"), code, message);
+    qCWarning(lcZVExport).noquote() << message;
+}
+
+void ZVExportTextSink::encodePending(bool flush)
+{
+    QStringView chunk(pending_);
+    if (converter_->icu) {
+        const UChar* source = reinterpret_cast<const UChar*>(chunk.data());
+        const UChar* const start = source;
+        const UChar* const end = source + chunk.size();
+        char buffer[ChunkSize];
+        for (;;) {
+            char* target = buffer;
+            UErrorCode status = U_ZERO_ERROR;
+            ucnv_fromUnicode(converter_->icu.get(), &target, buffer + sizeof buffer, &source, end, nullptr, flush, &status);
+            emitBytes(buffer, target - buffer);
+            if (status == U_BUFFER_OVERFLOW_ERROR)
+                continue;
+            if (U_FAILURE(status)) {
+                UChar invalid[8];
+                int8_t length = 8;
+                UErrorCode ignored = U_ZERO_ERROR;
+                ucnv_getInvalidUChars(converter_->icu.get(), invalid, &length, &ignored);
+                const QStringView character(reinterpret_cast<const QChar*>(invalid), U_SUCCESS(ignored) ? length : 0);
+                const qsizetype offset = source - start;
+                fail(QStringLiteral("The character %1 on line %2 cannot be written in %3.")
+                         .arg(characterName(character))
+                         .arg(lineAt(chunk, offset))
+                         .arg(converter_->charset),
+                     QBTextEncodingUnrepresentableTextError);
+                return;
+            }
+            break;
+        }
+        linesBefore_ += chunk.count(u'\n');
+        pending_.clear();
+        return;
+    }
+    // An engine without kept state: stateless encodings only, whole characters per chunk.
+    qsizetype usable = chunk.size();
+    if (!flush && usable > 0 && chunk[usable - 1].isHighSurrogate())
+        --usable;
+    const QString part = chunk.left(usable).toString();
+    QBError error;
+    const std::optional<QByteArray> bytes = QBDataFromString(part, converter_->encoding, &error);
+    if (!bytes) {
+        qsizetype at = 0;
+        while (at < part.size()) {
+            const qsizetype width = part[at].isHighSurrogate() && at + 1 < part.size() ? 2 : 1;
+            if (!QBDataFromString(part.mid(at, width), converter_->encoding))
+                break;
+            at += width;
+        }
+        fail(QStringLiteral("The character %1 on line %2 cannot be written in %3.")
+                 .arg(characterName(QStringView(part).mid(at, at < part.size() && part[at].isHighSurrogate() ? 2 : 1)))
+                 .arg(lineAt(part, at))
+                 .arg(converter_->charset),
+             QBTextEncodingUnrepresentableTextError);
+        return;
+    }
+    emitBytes(bytes->constData(), bytes->size());
+    linesBefore_ += part.count(u'\n');
+    pending_.remove(0, usable);
+}

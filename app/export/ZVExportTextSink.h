@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+
+#include "platform/QBError.h"
+
+class QIODevice;
+class QBStringEncoding;
+
+// Where a writer puts its text, once and in order. The text is encoded as it
+// comes, in chunks, with one converter whose state lasts across chunks (a
+// surrogate pair split between two writes stays one character), into a
+// device or into memory. Text the encoding cannot hold, or a device that
+// refuses bytes, fails the sink: later writes are ignored and the error names
+// the character and its line. The first LogTextLimit characters of the text
+// are kept for the log, or the whole text when asked.
+class ZVExportTextSink {
+public:
+    static constexpr qsizetype LogTextLimit = 64 * 1024;
+
+    // No device: the bytes are kept in memory (data()).
+    explicit ZVExportTextSink(const QBStringEncoding* encoding, QIODevice* device = nullptr);
+    ~ZVExportTextSink();
+    ZVExportTextSink(const ZVExportTextSink&) = delete;
+    ZVExportTextSink& operator=(const ZVExportTextSink&) = delete;
+
+    void write(QStringView text);
+    ZVExportTextSink& operator<<(QStringView text)
+    {
+        write(text);
+        return *this;
+    }
+    // Encodes what is left and ends the converter's state; false when the sink failed.
+    bool finish();
+
+    bool hasFailed() const { return failed_; }
+    const QBError& error() const { return error_; }
+    // The bytes, when kept in memory.
+    const QByteArray& data() const { return data_; }
+    qint64 byteCount() const { return byteCount_; }
+    qint64 characterCount() const { return characterCount_; }
+
+    // Keeps the whole text (text()) instead of its first LogTextLimit characters.
+    void setKeepsWholeText(bool keeps) { keepsWholeText_ = keeps; }
+    // The whole text when kept, else its beginning.
+    const QString& text() const { return text_; }
+    bool isTextTruncated() const { return !keepsWholeText_ && characterCount_ > text_.size(); }
+
+private:
+    struct Converter;
+    void encodePending(bool flush);
+    void emitBytes(const char* bytes, qsizetype size);
+    void fail(const QString& message, int code);
+    qint64 lineAt(QStringView chunk, qsizetype offset) const;
+
+    std::unique_ptr<Converter> converter_;
+    QIODevice* device_;
+    QString pending_;
+    QByteArray data_;
+    QString text_;
+    QBError error_;
+    qint64 byteCount_ = 0;
+    qint64 characterCount_ = 0;
+    qint64 linesBefore_ = 0;
+    bool keepsWholeText_ = false;
+    bool failed_ = false;
+    bool finished_ = false;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QVariantMap>
+
+class ZVAbstractTransaction;
+class ZVExportedAccount;
+
+// Field name to formatted value.
+using ZVExportedValues = QVariantMap;
+
+// One transaction of an export run with its formatted values and, per split
+// in the transaction's order, the split's formatted values. Never stored.
+class ZVExportedTransaction {
+public:
+    // The record listing it, set by ZVExportedAccount::addTransaction.
+    ZVExportedAccount* account() const { return account_; }
+    void setAccount(ZVExportedAccount* account) { account_ = account; }
+    ZVAbstractTransaction* transaction() const { return transaction_; }
+    void setTransaction(ZVAbstractTransaction* transaction) { transaction_ = transaction; }
+    ZVExportedValues& values() { return values_; }
+    const ZVExportedValues& values() const { return values_; }
+    QList<ZVExportedValues>& splits() { return splits_; }
+    const QList<ZVExportedValues>& splits() const { return splits_; }
+
+private:
+    ZVExportedAccount* account_ = nullptr;
+    ZVAbstractTransaction* transaction_ = nullptr;
+    ZVExportedValues values_;
+    QList<ZVExportedValues> splits_;
+};

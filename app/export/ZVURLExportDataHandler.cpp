@@ -1,0 +1,152 @@
+#include "export/ZVURLExportDataHandler.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "export/ZVExportLogging.h"
+#include "export/ZVExportPlugin.h"
+#include "export/ZVExportTextSink.h"
+#include "foundation/QBStringEncoding.h"
+#include "foundation/QBStringExtensions.h"
+#include "library/ZVModelSupport.h"
+#include "platform/QBLocalizedString.h"
+#include "store/QBStoredClassBuilder.h"
+
+using U = ZVURLExportDataHandler;
+using namespace ZVModelSupport;
+
+QB_DEFINE_STORED_CLASS(ZVURLExportDataHandler, ZVExportDataHandler, [](QBStoredClassBuilder<ZVURLExportDataHandler>& c) {
+    c.flags(QBStoredClassFlag::Stored | QBStoredClassFlag::Archivable);
+    c.field({QStringLiteral("dataURL"), QBColumnEncoding::String}, &U::dataURLText, &U::setDataURLText)
+        .synchronizedAs(QStringLiteral("URLExportDataHandler.dataURL"))
+        .archivedAs(QStringLiteral("dataURL"));
+    c.creatable();
+})
+
+ZVURLExportDataHandler::ZVURLExportDataHandler() = default;
+ZVURLExportDataHandler::~ZVURLExportDataHandler() = default;
+
+QString ZVURLExportDataHandler::handlerDescription() const
+{
+    return QBLocalizedString(QStringLiteral("URL"));
+}
+
+void ZVURLExportDataHandler::setDataURL(const QUrl& url)
+{
+    setDataURLText(url.toString(QUrl::FullyEncoded));
+}
+
+void ZVURLExportDataHandler::setDataURLText(const QString& text)
+{
+    if (!isLoadingValues())
+        dataURLChosen_ = true;
+    QUrl url = text.isEmpty() ? QUrl() : QUrl(text);
+    if (url.toString(QUrl::FullyEncoded) == dataURLText())
+        return;
+    if (!isLoadingValues()) {
+        const QString old = dataURLText();
+        registerUndo([this, old] { setDataURLText(old); });
+    }
+    dataURL_ = std::move(url);
+    didChangeValueForKey(QStringLiteral("dataURL"));
+    if (!isLoadingValues())
+        addModification();
+}
+
+void ZVURLExportDataHandler::initWithCoder(QBKeyedUnarchiver& coder)
+{
+    ZVExportDataHandler::initWithCoder(coder);
+    dataURLChosen_ = false;
+}
+
+void ZVURLExportDataHandler::readColumns(QBDatabaseResultSet& row)
+{
+    ZVExportDataHandler::readColumns(row);
+    dataURLChosen_ = false;
+}
+
+void ZVURLExportDataHandler::takeValuesFrom(const QBDatabaseObject& source)
+{
+    ZVExportDataHandler::takeValuesFrom(source);
+    dataURLChosen_ = false;
+}
+
+void ZVURLExportDataHandler::deleteOwnedObjects(bool recordTombstone)
+{
+    discardPendingFile();
+    ZVExportDataHandler::deleteOwnedObjects(recordTombstone);
+}
+
+void ZVURLExportDataHandler::discardPendingFile()
+{
+    if (pendingFile_)
+        pendingFile_->cancelWriting();
+    pendingFile_.reset();
+}
+
+QString ZVURLExportDataHandler::writablePath()
+{
+    if (!dataURLChosen_) {
+        fail(QStringLiteral("ChooseExportFile"));
+        return {};
+    }
+    const QString path = dataURL_.isLocalFile() ? dataURL_.toLocalFile() : QString();
+    const QFileInfo destination(path);
+    const QFileInfo folder(destination.absolutePath());
+    const bool usable = !path.isEmpty() && destination.isAbsolute() && !destination.isDir() && folder.isDir();
+    if (!usable) {
+        qCWarning(lcZVExport) << "Data handler" << ID() << "has no writable destination";
+        fail(QStringLiteral("ErrorWritingData"));
+        return {};
+    }
+    return path;
+}
+
+void ZVURLExportDataHandler::createData()
+{
+    if (status() != Formatted)
+        return;
+    appendLocalizedLine(QStringLiteral("CreatingData"));
+    const QString path = writablePath();
+    if (path.isNull())
+        return;
+    discardPendingFile();
+    auto file = std::make_unique<QSaveFile>(path);
+    if (!file->open(QIODevice::WriteOnly)) {
+        qCWarning(lcZVExport) << "Cannot write" << path << ":" << file->errorString();
+        fail(QStringLiteral("ErrorWritingData"), file->errorString());
+        return;
+    }
+    ZVExportTextSink sink(plugin() ? plugin()->effectiveEncoding() : QBStringEncoding::UTF8StringEncoding(), file.get());
+    if (!writeInto(sink)) {
+        file->cancelWriting();
+        fail(QStringLiteral("ErrorWritingData"));
+        return;
+    }
+    pendingFile_ = std::move(file);
+    setStatus(DataCreated);
+}
+
+void ZVURLExportDataHandler::handleDataWithCompletionHandler(const std::function<void(ZVExportDataHandler*)>& completion)
+{
+    if (status() != DataCreated)
+        return;
+    if (!pendingFile_) {
+        // Nothing was written for this destination: not a success.
+        fail(QStringLiteral("ErrorWritingData"));
+    } else {
+        setStatus(Handling);
+        setLog(log() + fillFormat(QBLocalizedString(QStringLiteral("WritingDataTo")),
+                                  {QB::stringForEmbeddingInHTML(dataURL_.toDisplayString(QUrl::PreferLocalFile))})
+               + QStringLiteral("<br>"));
+        const std::unique_ptr<QSaveFile> file = std::move(pendingFile_);
+        if (file->commit()) {
+            setStatus(Handled);
+        } else {
+            qCWarning(lcZVExport) << "Cannot replace" << file->fileName() << ":" << file->errorString();
+            fail(QStringLiteral("ErrorWritingData"), file->errorString());
+        }
+    }
+    if (completion)
+        completion(this);
+}

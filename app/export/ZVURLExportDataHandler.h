@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QUrl>
+
+#include <memory>
+
+#include "export/ZVExportDataHandler.h"
+
+class QSaveFile;
+
+// A data handler writing to a local file: createData streams the bytes into
+// a temporary file beside the destination, step 4 renames it over the
+// destination (an existing file stays untouched on any failure). Only an
+// absolute local file URL set in this session is written: a URL that came
+// with a loaded, copied, imported or decoded handler must be chosen again.
+class ZVURLExportDataHandler : public ZVExportDataHandler {
+    QB_RUNTIME_CLASS(ZVURLExportDataHandler)
+public:
+    ZVURLExportDataHandler();
+    ~ZVURLExportDataHandler() override;
+
+    QString handlerDescription() const override;
+
+    const QUrl& dataURL() const { return dataURL_; }
+    void setDataURL(const QUrl& url);
+    // The stored form: the URL's absolute text.
+    QString dataURLText() const { return dataURL_.toString(QUrl::FullyEncoded); }
+    void setDataURLText(const QString& text);
+    // Whether the URL was set in this session, not brought by a row, a copy or an archive.
+    bool isDataURLChosen() const { return dataURLChosen_; }
+
+    // A decoded URL is not a chosen one.
+    void initWithCoder(QBKeyedUnarchiver& coder) override;
+
+    void createData() override;
+    void handleDataWithCompletionHandler(const std::function<void(ZVExportDataHandler*)>& completion) override;
+    // Drops the temporary file of a run that did not reach step 4.
+    void discardPendingFile();
+
+protected:
+    void readColumns(QBDatabaseResultSet& row) override;
+    void takeValuesFrom(const QBDatabaseObject& source) override;
+    void deleteOwnedObjects(bool recordTombstone) override;
+
+private:
+    // The destination's path, or a null text with the failure logged.
+    QString writablePath();
+
+    QUrl dataURL_;
+    bool dataURLChosen_ = false;
+    std::unique_ptr<QSaveFile> pendingFile_;
+};

@@ -1,0 +1,388 @@
+#include "ZVExportTestSupport.h"
+
+#include "ZVTestEnvironment.h"
+#include "accounts/ZVAccount.h"
+#include "accounts/ZVCurrency.h"
+#include "export/ZVUnmappedExportedValue.h"
+#include "foundation/QBCharacterSeparator.h"
+#include "invoicing/ZVInvoice.h"
+#include "securities/ZVSecurity.h"
+#include "foundation/QBStringEncoding.h"
+#include "platform/QBLocalizedString.h"
+#include "store/QBDatabaseManagerCopy.h"
+#include "store/QBDatabaseQuery.h"
+#include "transactions/ZVAbstractTransactionSplit.h"
+#include "transactions/ZVInvestmentTransactionInfo.h"
+#include "transactions/ZVTransaction.h"
+#include "transactions/ZVTransactionStatus.h"
+
+namespace {
+
+using ZVTestEnvironment::ScopedLocale;
+using ZVExportPluginTest = ZVExportTest;
+using S = QBCharacterSeparator;
+
+TEST_F(ZVExportPluginTest, ANewCustomFieldConfigurationHasItsDefaultsAndReadsThemBack)
+{
+    ScopedLocale locale("en_US");
+    ZVTestExportPlugin* plugin = nullptr;
+    step([&] { plugin = listedPlugin(); });
+    const QStringList transactionKeyPaths{
+        "externalID", "status", "date", "valueDate", "name", "comment", "amount", "amountWithoutTaxes", "taxes",
+        "taxesRate", "payee", "type", "number", "category", "investmentTransactionInfo.type",
+        "investmentTransactionInfo.security", "investmentTransactionInfo.shares", "investmentTransactionInfo.commission",
+        "linksDescription"};
+    const QStringList splitKeyPaths{"amount",   "amountWithoutTaxes", "taxes",   "taxesRate",        "taxesCategory",
+                                    "ratio",    "comment",            "project", "category",         "ignoredInBudgets",
+                                    "invoice",  "ignoredInReports",   "ignoredInAverageBalance", "refund"};
+    const QString ID = plugin->ID();
+    saveAndReopen();
+
+    auto* reloaded = manager->objectWithID<ZVTestExportPlugin>(ID);
+    ASSERT_TRUE(reloaded);
+    EXPECT_EQ(reloaded->list(), library->exportPluginsList(ZVTestExportPlugin::staticClass()));
+    EXPECT_EQ(reloaded->name(), QBLocalizedString("NewExportPlugin"));
+    EXPECT_EQ(reloaded->encoding(), QBStringEncoding::UTF8StringEncoding());
+    EXPECT_EQ(reloaded->dateFormat(), QStringLiteral("MM/dd/yyyy"));
+    EXPECT_EQ(reloaded->decimalSeparator(), S::dotSeparator());
+    EXPECT_EQ(reloaded->groupingSeparator(), S::noSeparator());
+    EXPECT_TRUE(reloaded->showSettings());
+    EXPECT_TRUE(reloaded->showMapping());
+    EXPECT_TRUE(reloaded->mappedValues().isEmpty());
+    ASSERT_EQ(reloaded->transactionsFields().size(), 19);
+    ASSERT_EQ(reloaded->splitsFields().size(), 14);
+    for (qsizetype i = 0; i < transactionKeyPaths.size(); ++i) {
+        EXPECT_EQ(reloaded->transactionsFields()[i], QBLocalizedString(transactionKeyPaths[i]));
+        EXPECT_EQ(reloaded->transactionsMapping().value(reloaded->transactionsFields()[i]).toString(), transactionKeyPaths[i]);
+    }
+    for (qsizetype i = 0; i < splitKeyPaths.size(); ++i)
+        EXPECT_EQ(reloaded->splitsMapping().value(reloaded->splitsFields()[i]).toString(), splitKeyPaths[i]);
+    EXPECT_EQ(reloaded->modificationsCount(), 0);
+    EXPECT_EQ(reloaded->possibleKeyPathsForTransactionsField("x")->size(), 22);
+    EXPECT_EQ(reloaded->possibleKeyPathsForSplitsField("x")->size(), 17);
+    // A fixed-field writer offers nothing to map.
+    EXPECT_FALSE(newPlugin<ZVChoiceTestExportPlugin>()->possibleKeyPathsForTransactionsField("TYPE"));
+}
+
+TEST_F(ZVExportPluginTest, NamesAreUniqueInTheirListOnly)
+{
+    struct Case {
+        const char* existing;
+        const char* asked;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"", "", "New Configuration 2"},
+        {"Bank", "Bank", "Bank 2"},
+        {"Bank 2", "Bank 2", "Bank 3"},
+        {"Bank", "Other", "Other"},
+    };
+    for (const Case& c : cases) {
+        ZVTestExportPlugin* first = listedPlugin(QString::fromUtf8(c.existing));
+        ZVTestExportPlugin* second = listedPlugin();
+        second->setName(QString::fromUtf8(c.asked));
+        EXPECT_EQ(second->name(), QString::fromUtf8(c.expected)) << c.asked;
+        library->exportPluginsList(ZVTestExportPlugin::staticClass())->removePlugins({first, second});
+    }
+    ZVTestExportPlugin* loose = newPlugin();
+    listedPlugin("Bank");
+    loose->setName("Bank");
+    EXPECT_EQ(loose->name(), QStringLiteral("Bank"));
+    loose->setName("");
+    EXPECT_EQ(loose->name(), QBLocalizedString("NewExportPlugin"));
+}
+
+TEST_F(ZVExportPluginTest, MovingIntoAnotherListRenamesUnlessUndoing)
+{
+    ZVExportPluginsList* first = library->exportPluginsList(ZVTestExportPlugin::staticClass());
+    ZVExportPluginsList* second = library->exportPluginsList(ZVChoiceTestExportPlugin::staticClass());
+    ZVTestExportPlugin* moving = newPlugin();
+    ZVTestExportPlugin* taken = newPlugin();
+    step([&] {
+        first->addPlugins({moving});
+        second->addPlugins({taken});
+        moving->setName("Bank");
+        taken->setName("Bank");
+    });
+    step([&] {
+        first->removePlugins({moving});
+        second->addPlugins({moving});
+    });
+    EXPECT_EQ(moving->name(), QStringLiteral("Bank 2"));
+    EXPECT_EQ(moving->list(), second);
+    undo();
+    EXPECT_EQ(moving->list(), first);
+    EXPECT_EQ(moving->name(), QStringLiteral("Bank"));
+}
+
+TEST_F(ZVExportPluginTest, SettersFillTheirDefaultsAndUndo)
+{
+    ScopedLocale locale("en_US");
+    ZVTestExportPlugin* plugin = listedPlugin();
+    step([&] {
+        plugin->setEncoding(QBStringEncoding::ISOLatin1StringEncoding());
+        plugin->setDateFormat("yyyy-MM-dd");
+        plugin->setDecimalSeparator(S::commaSeparator());
+        plugin->setGroupingSeparator(S::spaceSeparator());
+        plugin->setShowMapping(false);
+    });
+    step([&] {
+        plugin->setEncoding(nullptr);
+        plugin->setDateFormat({});
+        plugin->setDecimalSeparator(nullptr);
+        plugin->setGroupingSeparator(nullptr);
+    });
+    EXPECT_EQ(plugin->encoding(), QBStringEncoding::UTF8StringEncoding());
+    EXPECT_EQ(plugin->dateFormat(), QStringLiteral("MM/dd/yyyy"));
+    EXPECT_EQ(plugin->decimalSeparator(), S::dotSeparator());
+    EXPECT_EQ(plugin->groupingSeparator(), S::noSeparator());
+    undo();
+    EXPECT_EQ(plugin->encoding(), QBStringEncoding::ISOLatin1StringEncoding());
+    EXPECT_EQ(plugin->dateFormat(), QStringLiteral("yyyy-MM-dd"));
+    EXPECT_EQ(plugin->groupingSeparator(), S::spaceSeparator());
+    undo();
+    EXPECT_TRUE(plugin->showMapping());
+    const qint64 count = plugin->modificationsCount();
+    plugin->setShowMapping(true);
+    EXPECT_EQ(plugin->modificationsCount(), count);
+}
+
+TEST_F(ZVExportPluginTest, RemovingAFieldRemovesItsMappingAndAddingItBackMapsNothing)
+{
+    ZVTestExportPlugin* plugin = listedPlugin();
+    const QString name = QBLocalizedString("name");
+    plugin->removeTransactionsField(name);
+    EXPECT_FALSE(plugin->transactionsFields().contains(name));
+    EXPECT_FALSE(plugin->transactionsMapping().contains(name));
+    plugin->addTransactionsField(name);
+    EXPECT_EQ(plugin->transactionsFields().last(), name);
+    book(current, "Rent", "-10");
+    ZVExportedAccountList accounts = group(current->transactions().values());
+    plugin->formatTransactions(accounts);
+    EXPECT_FALSE(accounts[0]->transactions()[0]->values().contains(name));
+    plugin->mapKeyPathWithTransactionsField("name", name);
+    EXPECT_EQ(plugin->valueOfTransactionsField(name, accounts[0]->transactions()[0]->transaction(), current),
+              std::optional<QVariant>(QStringLiteral("Rent")));
+}
+
+// Decimals become text digit by digit, never through a double.
+TEST_F(ZVExportPluginTest, NumbersAreWrittenExactlyWithTheChosenSeparators)
+{
+    struct Case {
+        const char* keyPath;
+        const char* value;
+        const S* decimal;
+        const S* grouping;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"amount", "1234.5", S::commaSeparator(), S::spaceSeparator(), "1 234,5"},
+        {"amount", "1234.5", S::dotSeparator(), S::noSeparator(), "1234.5"},
+        {"amount", "12.50", S::dotSeparator(), S::noSeparator(), "12.5"},
+        {"amount", "-1000000.25", S::dotSeparator(), S::quoteSeparator(), "-1'000'000.25"},
+        {"amount", "123456789012345.67", S::dotSeparator(), S::noSeparator(), "123456789012345.67"},
+        {"ratio", "0.25", S::dotSeparator(), S::noSeparator(), "25"},
+        {"ratio", "1", S::dotSeparator(), S::noSeparator(), "100"},
+        {"taxesRate", "0.196", S::commaSeparator(), S::noSeparator(), "19,6"},
+        {"investmentTransactionInfo.shares", "0.00000001", S::dotSeparator(), S::noSeparator(), "0.00000001"},
+    };
+    ZVTestExportPlugin* plugin = listedPlugin();
+    for (const Case& c : cases) {
+        plugin->setDecimalSeparator(c.decimal);
+        plugin->setGroupingSeparator(c.grouping);
+        const ZVExportTransformers table = plugin->transformers();
+        ASSERT_TRUE(table.contains(c.keyPath)) << c.keyPath;
+        EXPECT_EQ(table.value(c.keyPath)(QVariant::fromValue(decimal(c.value)), current).toString(),
+                  QString::fromUtf8(c.expected))
+            << c.keyPath << " " << c.value;
+    }
+    const ZVExportTransformers table = plugin->transformers();
+    auto* invoice = QBDatabaseObject::create<ZVInvoice>(manager.get());
+    invoice->setNumber("F-12");
+    auto* security = QBDatabaseObject::create<ZVSecurity>(manager.get());
+    security->setName("ACME");
+    EXPECT_EQ(table.value("invoice")(qbWrap(invoice), current).toString(), QStringLiteral("F-12"));
+    EXPECT_EQ(table.value("investmentTransactionInfo.security")(qbWrap(security), current).toString(), QStringLiteral("ACME"));
+    EXPECT_EQ(table.value("refund")(true, current).toString(), QStringLiteral("1"));
+    EXPECT_EQ(table.value("ignoredInReports")(false, current).toString(), QStringLiteral("0"));
+    EXPECT_FALSE(table.contains("name"));
+}
+
+TEST_F(ZVExportPluginTest, FormattingFillsValuesAndOneMapPerSplitInTheAccountsCurrency)
+{
+    ScopedLocale locale("en_US");
+    ZVCurrency* yen = addCurrency("JPY");
+    yen->setFractionDigits(0);
+    ZVAccount* tokyo = addAccount("Tokyo");
+    tokyo->setCurrency(yen);
+    ZVTransaction* rent = book(current, "Rent", "-1234.56");
+    rent->setStatus(ZVTransactionStatus::clearedStatus());
+    ZVAbstractTransactionSplit* second = rent->addSplit();
+    second->setAmount(decimal("-0.44"));
+    second->setRefund(true);
+    ZVTransaction* sushi = book(tokyo, "Sushi", "-1500.4");
+
+    ZVTestExportPlugin* plugin = listedPlugin();
+    plugin->setDateFormat("yyyy-MM-dd");
+    ZVExportedAccountList accounts = group({rent, sushi});
+    plugin->formatTransactions(accounts);
+    const ZVExportedTransaction& first = *accounts[0]->transactions()[0];
+    EXPECT_EQ(first.values().value(QBLocalizedString("date")).toString(), QStringLiteral("2024-03-05"));
+    EXPECT_EQ(first.values().value(QBLocalizedString("amount")).toString(), QStringLiteral("-1235"));
+    EXPECT_EQ(first.values().value(QBLocalizedString("status")).toString(),
+              ZVTransactionStatus::clearedStatus()->description());
+    EXPECT_FALSE(first.values().contains(QBLocalizedString("investmentTransactionInfo.type")));
+    ASSERT_EQ(first.splits().size(), 2);
+    EXPECT_EQ(first.splits()[0].value(QBLocalizedString("amount")).toString(), QStringLiteral("-1234.56"));
+    EXPECT_EQ(first.splits()[1].value(QBLocalizedString("refund")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(accounts[1]->transactions()[0]->values().value(QBLocalizedString("amount")).toString(), QStringLiteral("-1500"));
+}
+
+TEST_F(ZVExportPluginTest, AValueTheWriterRefusesIsAskedForOnceAndItsMappingIsUsed)
+{
+    for (const char* type : {"XYZ", "CASH", "XYZ"})
+        book(current, "Shop", "-5")->setType(QString::fromLatin1(type));
+    auto* plugin = newPlugin<ZVChoiceTestExportPlugin>();
+    library->exportPluginsList(ZVChoiceTestExportPlugin::staticClass())->addPlugins({plugin});
+    ZVExportedAccountList accounts = group(current->transactions().values());
+
+    plugin->checkUnmappedValues(accounts);
+    ASSERT_EQ(plugin->unmappedValues().size(), 1);
+    const std::shared_ptr<ZVUnmappedExportedValue> unmapped = plugin->unmappedValues().value("TYPE.XYZ");
+    ASSERT_TRUE(unmapped);
+    EXPECT_EQ(unmapped->value().toString(), QStringLiteral("XYZ"));
+    EXPECT_EQ(unmapped->field(), QStringLiteral("TYPE"));
+    EXPECT_EQ(unmapped->ID(), QStringLiteral("TYPE.XYZ"));
+    EXPECT_EQ(unmapped->mappedObject().toString(), QStringLiteral("DEBIT"));
+    plugin->checkUnmappedValues(accounts);
+    EXPECT_EQ(plugin->unmappedValues().size(), 1);
+
+    unmapped->setMappedObject(QStringLiteral("CREDIT"));
+    unmapped->map();
+    EXPECT_TRUE(plugin->unmappedValues().isEmpty());
+    EXPECT_EQ(plugin->mappedValues().value("TYPE.XYZ").toString(), QStringLiteral("CREDIT"));
+    plugin->checkUnmappedValues(accounts);
+    EXPECT_TRUE(plugin->unmappedValues().isEmpty());
+    ZVExportedAccountList again = group(current->transactions().values());
+    plugin->formatTransactions(again);
+    const std::optional<QString> text = plugin->textForAccounts(again);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->count(QStringLiteral("CREDIT|Shop")), 2);
+    EXPECT_EQ(text->count(QStringLiteral("CASH|Shop")), 1);
+
+    ZVUnmappedExportedValue loose;
+    loose.map(); // no map block: nothing happens
+    // The map block holds the configuration weakly.
+    plugin->checkUnmappedValues(accounts);
+}
+
+TEST_F(ZVExportPluginTest, AStoredMappingNamingAnotherKeyPathIsSkippedAndNamed)
+{
+    book(current, "Rent", "-10");
+    ZVTestExportPlugin* plugin = listedPlugin();
+    QVariantMap mapping = plugin->transactionsMapping();
+    mapping.insert("Owner", "account.name");
+    mapping.insert("Notes", "databaseManager");
+    plugin->setTransactionsMapping(mapping);
+    ZVExportedAccountList accounts = group(current->transactions().values());
+    plugin->formatTransactions(accounts);
+    EXPECT_FALSE(accounts[0]->transactions()[0]->values().contains("Owner"));
+    EXPECT_EQ(plugin->skippedFields(), QStringList({"Notes", "Owner"}));
+    EXPECT_TRUE(accounts[0]->transactions()[0]->values().contains(QBLocalizedString("name")));
+}
+
+TEST_F(ZVExportPluginTest, DamagedColumnsLoadEmptyAndAreNotRewritten)
+{
+    ZVTestExportPlugin* plugin = listedPlugin("Damaged");
+    ZVExportPluginsList* list = plugin->list();
+    const QString ID = plugin->ID();
+    const QString listID = list->ID();
+    ASSERT_TRUE(manager->saveChanges(manager->computeChanges()));
+    auto update = manager->prepareQuery(QStringLiteral(
+        "UPDATE ZVExportPlugin SET transactionsFields = 'not json', transactionsMapping = '[1, 2]', "
+        "splitsMapping = '{\"a\": 3, \"b\": \"amount\"}', encoding = 'QBStringEncoding.NoSuchEncoding' WHERE ID = :ID"));
+    update->setString(ID, QStringLiteral("ID"));
+    ASSERT_TRUE(manager->executeUpdate(update));
+    auto insert = manager->prepareQuery(QStringLiteral(
+        "INSERT INTO ZVExportPlugin (ID, class, list, name) VALUES ('unknown-row', 'ZVNoSuchExportPlugin', :list, 'X')"));
+    insert->setString(listID, QStringLiteral("list"));
+    ASSERT_TRUE(manager->executeUpdate(insert));
+    saveAndReopen();
+
+    auto* reloaded = manager->objectWithID<ZVTestExportPlugin>(ID);
+    ASSERT_TRUE(reloaded);
+    EXPECT_TRUE(reloaded->transactionsFields().isEmpty());
+    EXPECT_TRUE(reloaded->transactionsMapping().isEmpty());
+    EXPECT_EQ(reloaded->splitsMapping(), QVariantMap({{"b", "amount"}}));
+    EXPECT_EQ(reloaded->encoding(), QBStringEncoding::UTF8StringEncoding());
+    EXPECT_EQ(reloaded->modificationsCount(), 0);
+    EXPECT_EQ(library->exportPluginsList(ZVTestExportPlugin::staticClass())->plugins(), QSet<ZVExportPlugin*>({reloaded}));
+    EXPECT_FALSE(manager->objectWithID("unknown-row"));
+    ASSERT_TRUE(manager->saveChanges(manager->computeChanges()));
+    auto rows = manager->executeQuery(manager->prepareQuery(
+        QStringLiteral("SELECT transactionsFields, (SELECT COUNT(*) FROM ZVExportPlugin) AS count FROM ZVExportPlugin WHERE ID = '%1'").arg(ID)));
+    ASSERT_TRUE(rows && rows->next());
+    EXPECT_EQ(rows->stringForColumn("transactionsFields"), QStringLiteral("not json"));
+    EXPECT_EQ(rows->intForColumn("count"), 2);
+}
+
+TEST_F(ZVExportPluginTest, TitleJoinsTheHandlersNamesAndDeletionDetachesThem)
+{
+    ZVTestExportPlugin* plugin = listedPlugin();
+    EXPECT_EQ(plugin->title(), QString());
+    auto* b = QBDatabaseObject::create<ZVExportDataHandler>(manager.get());
+    auto* a = QBDatabaseObject::create<ZVExportDataHandler>(manager.get());
+    b->setName("b.csv");
+    a->setName("a.csv");
+    b->setPlugin(plugin);
+    a->setPlugin(plugin);
+    EXPECT_EQ(plugin->title(), QStringLiteral("a.csv, b.csv"));
+    ZVExportPluginsList* list = plugin->list();
+    step([&] { plugin->deleteObject(); });
+    EXPECT_EQ(a->plugin(), nullptr);
+    EXPECT_EQ(b->plugin(), nullptr);
+    EXPECT_FALSE(list->plugins().contains(plugin));
+}
+
+TEST_F(ZVExportPluginTest, ACopyKeepsItsListAndAnImportWithoutTheListDeletesItself)
+{
+    ZVTestExportPlugin* plugin = listedPlugin("Bank");
+    ASSERT_TRUE(manager->saveChanges(manager->computeChanges()));
+    std::unique_ptr<QBDatabaseManager> copy = QB::copyDatabaseManager(*manager);
+    auto* copied = copy->objectWithID<ZVTestExportPlugin>(plugin->ID());
+    ASSERT_TRUE(copied);
+    ASSERT_TRUE(copied->list());
+    EXPECT_EQ(copied->list()->ID(), plugin->list()->ID());
+    EXPECT_EQ(copied->name(), QStringLiteral("Bank"));
+    EXPECT_EQ(copied->transactionsFields(), plugin->transactionsFields());
+
+    std::unique_ptr<ZVDatabaseManager> other = openDocument("other.zdb");
+    auto* imported = dynamic_cast<ZVExportPlugin*>(plugin->importInDatabaseManager(other.get()));
+    ASSERT_TRUE(imported);
+    other->removeAllObjectRequests();
+    EXPECT_TRUE(imported->isDeleted());
+}
+
+TEST_F(ZVExportPluginTest, TextThatTheEncodingCannotHoldGivesNoBytesButTheText)
+{
+    book(current, "Café €", "-1");
+    ZVTestExportPlugin* plugin = listedPlugin();
+    plugin->setEncoding(QBStringEncoding::ISOLatin1StringEncoding());
+    std::optional<QString> text;
+    QBError error;
+    ZVExportedAccountList accounts = group(current->transactions().values());
+    plugin->formatTransactions(accounts);
+    EXPECT_FALSE(plugin->dataForAccounts(accounts, &text, &error));
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->contains(QStringLiteral("Café €")));
+    EXPECT_TRUE(error.message().contains(QStringLiteral("U+20AC"))) << error.message().toStdString();
+    plugin->setEncoding(QBStringEncoding::WindowsCP1252StringEncoding());
+    const std::optional<QByteArray> bytes = plugin->dataForAccounts(accounts, &text);
+    ASSERT_TRUE(bytes);
+    EXPECT_TRUE(bytes->contains("Caf\xe9 \x80"));
+    // A writer that writes nothing produces nothing.
+    ZVExportPlugin base;
+    EXPECT_FALSE(base.textForAccounts({}));
+}
+
+} // namespace

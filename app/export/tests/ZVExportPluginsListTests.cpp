@@ -1,0 +1,112 @@
+#include "ZVExportTestSupport.h"
+
+#include "accounts/ZVAccount.h"
+#include "library/ZVDatabaseManagerSynchronization.h"
+#include "platform/QBUserDefaults.h"
+#include "store/QBDatabaseQuery.h"
+#include "transactions/ZVTransaction.h"
+
+namespace {
+
+using ZVExportPluginsListTest = ZVExportTest;
+
+TEST_F(ZVExportPluginsListTest, LoadingGivesEachListItsOwnConfigurations)
+{
+    ZVTestExportPlugin* a = listedPlugin("A");
+    ZVTestExportPlugin* b = listedPlugin("B");
+    auto* c = newPlugin<ZVChoiceTestExportPlugin>();
+    library->exportPluginsList(ZVChoiceTestExportPlugin::staticClass())->addPlugins({c});
+    const QStringList IDs{a->ID(), b->ID(), c->ID()};
+    saveAndReopen();
+
+    ZVExportPluginsList* tests = library->exportPluginsList(ZVTestExportPlugin::staticClass());
+    ZVExportPluginsList* choices = library->exportPluginsList(ZVChoiceTestExportPlugin::staticClass());
+    EXPECT_EQ(library->exportPluginsLists().size(), 2);
+    EXPECT_EQ(tests->plugins(), QSet<ZVExportPlugin*>({manager->objectWithID<ZVExportPlugin>(IDs[0]),
+                                                        manager->objectWithID<ZVExportPlugin>(IDs[1])}));
+    EXPECT_EQ(choices->plugins(), QSet<ZVExportPlugin*>({manager->objectWithID<ZVExportPlugin>(IDs[2])}));
+    EXPECT_EQ(tests->plugin("B")->ID(), IDs[1]);
+    EXPECT_EQ(tests->plugin("Z"), nullptr);
+}
+
+TEST_F(ZVExportPluginsListTest, MembershipChangesUndoAndRedo)
+{
+    ZVExportPluginsList* list = library->exportPluginsList(ZVTestExportPlugin::staticClass());
+    ZVTestExportPlugin* first = newPlugin();
+    ZVTestExportPlugin* second = newPlugin();
+    step([&] { list->addPlugins({first, second}); });
+    undo();
+    EXPECT_TRUE(list->plugins().isEmpty());
+    EXPECT_EQ(first->list(), nullptr);
+    EXPECT_EQ(second->list(), nullptr);
+    redo();
+    EXPECT_EQ(list->plugins(), QSet<ZVExportPlugin*>({first, second}));
+    EXPECT_EQ(second->list(), list);
+
+    ZVTestExportPlugin* third = newPlugin();
+    step([&] { list->setPlugins({third}); });
+    EXPECT_EQ(first->list(), nullptr);
+    EXPECT_EQ(third->list(), list);
+    undo();
+    EXPECT_EQ(list->plugins(), QSet<ZVExportPlugin*>({first, second}));
+}
+
+TEST_F(ZVExportPluginsListTest, ANewIDIsWrittenIntoEveryConfigurationAtTheNextSave)
+{
+    ZVTestExportPlugin* plugin = listedPlugin();
+    ZVExportPluginsList* list = plugin->list();
+    ASSERT_TRUE(manager->saveChanges(manager->computeChanges()));
+    list->setID(QStringLiteral("the-other-copys-list"));
+    ASSERT_TRUE(manager->saveChanges(manager->computeChanges()));
+    auto rows = manager->executeQuery(manager->prepareQuery(
+        QStringLiteral("SELECT list FROM ZVExportPlugin WHERE ID = '%1'").arg(plugin->ID())));
+    ASSERT_TRUE(rows && rows->next());
+    EXPECT_EQ(rows->stringForColumn("list"), QStringLiteral("the-other-copys-list"));
+}
+
+TEST_F(ZVExportPluginsListTest, BeforeASynchronizationTheListsOfAClassShareTheOtherCopysID)
+{
+    ZVExportPluginsList* own = library->exportPluginsList(ZVTestExportPlugin::staticClass());
+    std::unique_ptr<ZVDatabaseManager> other = openDocument("other.zdb");
+    ZVExportPluginsList* theirs = other->library()->exportPluginsList(ZVTestExportPlugin::staticClass());
+    ASSERT_NE(own->ID(), theirs->ID());
+    ZVDatabaseManagerSynchronization synchronization(*manager, nullptr);
+    synchronization.prepareSynchronization(1, *other);
+    EXPECT_EQ(own->ID(), theirs->ID());
+    EXPECT_FALSE(own->shouldCreateIfMissing());
+    EXPECT_FALSE(own->shouldSynchronizeProperties());
+}
+
+TEST_F(ZVExportPluginsListTest, TheLastSelectedConfigurationIsRememberedByName)
+{
+    ZVTestExportPlugin* a = listedPlugin("A");
+    ZVTestExportPlugin* b = listedPlugin("B");
+    ZVExportPluginsList* list = a->list();
+    EXPECT_EQ(list->lastSelectedPluginDefaultsKey(), QStringLiteral("ZVLastExportPlugin ZVTestExportPlugin"));
+    list->setLastSelectedPlugin(b);
+    EXPECT_EQ(list->lastSelectedPlugin(), b);
+    b->setName("Renamed");
+    EXPECT_EQ(list->lastSelectedPlugin(), nullptr);
+    list->setLastSelectedPlugin(nullptr);
+    EXPECT_FALSE(QBUserDefaults::standardUserDefaults()->objectForKey(list->lastSelectedPluginDefaultsKey()).isValid());
+}
+
+TEST_F(ZVExportPluginsListTest, DeletingAListDeletesItsConfigurations)
+{
+    ZVTestExportPlugin* a = listedPlugin("A");
+    ZVExportPluginsList* list = a->list();
+    step([&] { list->deleteObject(); });
+    EXPECT_TRUE(a->isDeleted());
+    EXPECT_TRUE(list->isDeleted());
+}
+
+TEST_F(ZVExportPluginsListTest, AnExportedAccountIsTheBackReferenceOfItsTransactions)
+{
+    ZVExportedAccount account;
+    auto transaction = std::make_shared<ZVExportedTransaction>();
+    account.addTransaction(transaction);
+    EXPECT_EQ(transaction->account(), &account);
+    EXPECT_EQ(account.transactions().size(), 1);
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+#include "export/ZVExportTextSink.h"
+#include "foundation/QBStringEncoding.h"
+
+namespace {
+
+QByteArray encoded(const QBStringEncoding* encoding, const QStringList& writes, QBError* error = nullptr)
+{
+    ZVExportTextSink sink(encoding);
+    for (const QString& text : writes)
+        sink.write(text);
+    const bool done = sink.finish();
+    if (error)
+        *error = sink.error();
+    return done ? sink.data() : QByteArray("<failed>");
+}
+
+TEST(ZVExportTextSinkTest, EncodesAsItGoesKeepingCharactersWhole)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two UTF-16 units
+    struct Case {
+        const QBStringEncoding* encoding;
+        QStringList writes;
+        QByteArray expected;
+    };
+    const QList<Case> cases{
+        {QBStringEncoding::UTF8StringEncoding(), {"Caf", "é"}, "Caf\xc3\xa9"},
+        {QBStringEncoding::WindowsCP1252StringEncoding(), {"Café €"}, "Caf\xe9 \x80"},
+        {QBStringEncoding::ISOLatin1StringEncoding(), {"Ä"}, "\xc4"},
+        // The pair split between two writes is still one character.
+        {QBStringEncoding::UTF8StringEncoding(), {QString(emoji[0]), QString(emoji[1]) + "!"}, "\xF0\x9F\x98\x80!"},
+        {QBStringEncoding::UTF16LittleEndianStringEncoding(), {QString(emoji[0]), QString(emoji[1])},
+         QByteArray("\x3d\xd8\x00\xde", 4)},
+        {QBStringEncoding::UTF8StringEncoding(), {}, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(encoded(c.encoding, c.writes), c.expected) << c.encoding->name().toStdString();
+}
+
+TEST(ZVExportTextSinkTest, ALongTextMakesTheSameBytesInChunksAndKeepsItsBeginningForTheLog)
+{
+    QString text;
+    for (int i = 0; i < 20000; ++i)
+        text += QStringLiteral("Ligne %1 : déjà vu\n").arg(i);
+    QBuffer device;
+    device.open(QIODevice::WriteOnly);
+    ZVExportTextSink sink(QBStringEncoding::WindowsCP1252StringEncoding(), &device);
+    for (qsizetype at = 0; at < text.size(); at += 777)
+        sink.write(QStringView(text).mid(at, 777));
+    ASSERT_TRUE(sink.finish());
+    EXPECT_EQ(device.data(), text.toLatin1());
+    EXPECT_EQ(sink.byteCount(), text.size());
+    EXPECT_EQ(sink.characterCount(), text.size());
+    EXPECT_EQ(sink.text(), text.left(ZVExportTextSink::LogTextLimit));
+    EXPECT_TRUE(sink.isTextTruncated());
+    EXPECT_TRUE(sink.data().isEmpty());
+}
+
+TEST(ZVExportTextSinkTest, TextTheEncodingCannotHoldFailsNamingTheCharacterAndItsLine)
+{
+    struct Case {
+        const QBStringEncoding* encoding;
+        QStringList writes;
+        const char* named;
+        const char* line;
+    };
+    QString padding;
+    for (int i = 0; i < 3000; ++i)
+        padding += QStringLiteral("abcdefghi\n");
+    const QList<Case> cases{
+        {QBStringEncoding::ISOLatin1StringEncoding(), {"first\nsecond €"}, "U+20AC", "line 2"},
+        {QBStringEncoding::ASCIIStringEncoding(), {padding, "x\ny é"}, "U+00E9", "line 3002"},
+        {QBStringEncoding::UTF8StringEncoding(), {"lone ", QString(QChar(0xD800)), " half"}, "U+D800", "line 1"},
+    };
+    for (const Case& c : cases) {
+        QBError error;
+        EXPECT_EQ(encoded(c.encoding, c.writes, &error), QByteArray("<failed>"));
+        EXPECT_TRUE(error.message().contains(QLatin1String(c.named))) << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(QLatin1String(c.line))) << error.message().toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,314 @@
+#include "export/writers/ZVJSONExportPlugin.h"
+
+#include <vector>
+
+#include "accounts/ZVAbstractAccount.h"
+#include "accounts/ZVAccount.h"
+#include "export/ZVExportLogging.h"
+#include "export/ZVExportTextSink.h"
+#include "foundation/QBStringEncoding.h"
+#include "platform/QBLocalizedString.h"
+#include "store/QBStoredClassBuilder.h"
+
+using J = ZVJSONExportPlugin;
+
+QB_DEFINE_STORED_CLASS(ZVJSONExportPlugin, ZVExportPlugin, [](QBStoredClassBuilder<ZVJSONExportPlugin>& c) {
+    c.flags(QBStoredClassFlag::Stored | QBStoredClassFlag::Archivable);
+    c.field({QStringLiteral("JSON_accountsPath"), QBColumnEncoding::String}, &J::accountsPath, &J::setAccountsPath)
+        .synchronizedAs(QStringLiteral("JSONExportPlugin.accountsPath"))
+        .archivedAs(QStringLiteral("accountsPath"));
+    c.field({QStringLiteral("JSON_accountNamePath"), QBColumnEncoding::String}, &J::accountNamePath, &J::setAccountNamePath)
+        .synchronizedAs(QStringLiteral("JSONExportPlugin.accountNamePath"))
+        .archivedAs(QStringLiteral("accountNamePath"));
+    c.field({QStringLiteral("JSON_accountNumberPath"), QBColumnEncoding::String}, &J::accountNumberPath,
+            &J::setAccountNumberPath)
+        .synchronizedAs(QStringLiteral("JSONExportPlugin.accountNumberPath"))
+        .archivedAs(QStringLiteral("accountNumberPath"));
+    c.field({QStringLiteral("JSON_transactionsPath"), QBColumnEncoding::String}, &J::transactionsPath,
+            &J::setTransactionsPath)
+        .synchronizedAs(QStringLiteral("JSONExportPlugin.transactionsPath"))
+        .archivedAs(QStringLiteral("transactionsPath"));
+    c.field({QStringLiteral("JSON_splitsPath"), QBColumnEncoding::String}, &J::splitsPath, &J::setSplitsPath)
+        .synchronizedAs(QStringLiteral("JSONExportPlugin.splitsPath"))
+        .archivedAs(QStringLiteral("splitsPath"));
+    c.creatable();
+})
+
+// A value of the document: a string, an object (members in placing order) or a list.
+struct ZVJSONExportPlugin::Node {
+    enum Kind { String, Object, Array };
+    Kind kind = Object;
+    QString text;
+    std::vector<std::pair<QString, std::unique_ptr<Node>>> members;
+    std::vector<std::unique_ptr<Node>> items;
+
+    explicit Node(Kind made = Object) : kind(made) {}
+
+    Node* member(const QString& key)
+    {
+        for (auto& [name, value] : members) {
+            if (name == key)
+                return value.get();
+        }
+        return nullptr;
+    }
+    // The member of that kind, made when missing; none when the key holds another kind.
+    Node* memberOfKind(const QString& key, Kind wanted)
+    {
+        if (Node* found = member(key))
+            return found->kind == wanted ? found : nullptr;
+        members.emplace_back(key, std::make_unique<Node>(wanted));
+        return members.back().second.get();
+    }
+    void write(QString& out) const
+    {
+        switch (kind) {
+        case String:
+            out += quoted(text);
+            break;
+        case Object: {
+            out += u'{';
+            bool first = true;
+            for (const auto& [name, value] : members) {
+                if (!first)
+                    out += u',';
+                first = false;
+                out += quoted(name);
+                out += u':';
+                value->write(out);
+            }
+            out += u'}';
+            break;
+        }
+        case Array: {
+            out += u'[';
+            for (size_t i = 0; i < items.size(); ++i) {
+                if (i)
+                    out += u',';
+                items[i]->write(out);
+            }
+            out += u']';
+            break;
+        }
+        }
+    }
+};
+
+ZVJSONExportPlugin::ZVJSONExportPlugin() = default;
+ZVJSONExportPlugin::~ZVJSONExportPlugin() = default;
+
+void ZVJSONExportPlugin::awakeFromCreation()
+{
+    ZVExportPlugin::awakeFromCreation();
+    LoadingScope defaults(this);
+    accountsPath_ = QStringLiteral("accounts");
+    accountNamePath_ = QStringLiteral("name");
+    accountNumberPath_ = QStringLiteral("number");
+    transactionsPath_ = QStringLiteral("transactions");
+    splitsPath_ = QStringLiteral("splits");
+}
+
+QList<const QBStringEncoding*> ZVJSONExportPlugin::availableEncodings() const
+{
+    return {QBStringEncoding::UTF8StringEncoding()};
+}
+
+const QBStringEncoding* ZVJSONExportPlugin::effectiveEncoding() const
+{
+    return QBStringEncoding::UTF8StringEncoding();
+}
+
+void ZVJSONExportPlugin::setAccountsPath(const QString& path) { setStoredValue<&J::setAccountsPath>(accountsPath_, path); }
+void ZVJSONExportPlugin::setAccountNamePath(const QString& path)
+{
+    setStoredValue<&J::setAccountNamePath>(accountNamePath_, path);
+}
+void ZVJSONExportPlugin::setAccountNumberPath(const QString& path)
+{
+    setStoredValue<&J::setAccountNumberPath>(accountNumberPath_, path);
+}
+void ZVJSONExportPlugin::setTransactionsPath(const QString& path)
+{
+    setStoredValue<&J::setTransactionsPath>(transactionsPath_, path);
+}
+void ZVJSONExportPlugin::setSplitsPath(const QString& path) { setStoredValue<&J::setSplitsPath>(splitsPath_, path); }
+
+QString ZVJSONExportPlugin::quoted(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    out += u'"';
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const char16_t u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += c;
+            out += text[++i];
+        } else if (c.isSurrogate()) {
+            out += QChar(0xFFFD);
+        } else if (u == u'"') {
+            out += QLatin1String("\\\"");
+        } else if (u == u'\\') {
+            out += QLatin1String("\\\\");
+        } else if (u == u'\n') {
+            out += QLatin1String("\\n");
+        } else if (u == u'\r') {
+            out += QLatin1String("\\r");
+        } else if (u == u'\t') {
+            out += QLatin1String("\\t");
+        } else if (u < 0x20) {
+            out += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
+        } else {
+            out += c;
+        }
+    }
+    out += u'"';
+    return out;
+}
+
+bool ZVJSONExportPlugin::noteConflict(const QString& path)
+{
+    if (!conflictLogged_)
+        qCWarning(lcZVExport) << "Configuration" << ID() << "skipped a placement at" << path
+                              << ": the key already holds a value of another kind";
+    conflictLogged_ = true;
+    return false;
+}
+
+namespace {
+
+// A new object added at the path: the last component names a list; none when
+// the path is empty or meets a key of another kind.
+template <class N>
+N* addObject(N& object, const QStringList& components)
+{
+    if (components.isEmpty())
+        return nullptr;
+    N* at = &object;
+    for (qsizetype i = 0; i + 1 < components.size() && at; ++i)
+        at = at->memberOfKind(components[i], N::Object);
+    N* list = at ? at->memberOfKind(components.last(), N::Array) : nullptr;
+    if (!list)
+        return nullptr;
+    list->items.push_back(std::make_unique<N>(N::Object));
+    return list->items.back().get();
+}
+
+// False when the path meets a key of another kind (an empty path sets nothing).
+template <class N>
+bool setValue(N& object, const QStringList& components, const QString& value)
+{
+    if (components.isEmpty())
+        return true;
+    N* at = &object;
+    for (qsizetype i = 0; i + 1 < components.size() && at; ++i)
+        at = at->memberOfKind(components[i], N::Object);
+    if (!at)
+        return false;
+    N* existing = at->member(components.last());
+    if (existing && existing->kind != N::String)
+        return false;
+    if (!existing) {
+        at->members.emplace_back(components.last(), std::make_unique<N>(N::String));
+        existing = at->members.back().second.get();
+    }
+    existing->text = value;
+    return true;
+}
+
+QStringList componentsOf(const QString& path)
+{
+    return path.isEmpty() ? QStringList() : path.split(u'/');
+}
+
+} // namespace
+
+void ZVJSONExportPlugin::fillAccount(Node& object, const ZVExportedAccount& account, bool withIdentity)
+{
+    const ZVAbstractAccount* owner = account.account();
+    if (withIdentity) {
+        if (!accountNamePath_.isEmpty() && !setValue(object, componentsOf(accountNamePath_), owner ? owner->fullName() : QString()))
+            noteConflict(accountNamePath_);
+        const auto* real = dynamic_cast<const ZVAccount*>(owner);
+        if (!accountNumberPath_.isEmpty() && real && !real->number().isEmpty()
+            && !setValue(object, componentsOf(accountNumberPath_), real->number()))
+            noteConflict(accountNumberPath_);
+    }
+    if (transactionsPath_.isEmpty())
+        return;
+    const QStringList transactionsComponents = componentsOf(transactionsPath_);
+    const QStringList splitsComponents = componentsOf(splitsPath_);
+    for (const std::shared_ptr<ZVExportedTransaction>& record : account.transactions()) {
+        Node* transaction = addObject(object, transactionsComponents);
+        if (!transaction) {
+            noteConflict(transactionsPath_);
+            return;
+        }
+        const ZVExportedTransaction& values = formatted(*record);
+        for (const QString& field : transactionsFields()) {
+            const auto found = values.values().constFind(field);
+            if (found != values.values().cend() && !setValue(*transaction, componentsOf(field), found.value().toString()))
+                noteConflict(field);
+        }
+        if (splitsComponents.isEmpty())
+            continue;
+        for (const ZVExportedValues& split : values.splits()) {
+            Node* splitObject = addObject(*transaction, splitsComponents);
+            if (!splitObject) {
+                noteConflict(splitsPath_);
+                break;
+            }
+            for (const QString& field : splitsFields()) {
+                const auto found = split.constFind(field);
+                if (found != split.cend() && !setValue(*splitObject, componentsOf(field), found.value().toString()))
+                    noteConflict(field);
+            }
+        }
+    }
+}
+
+bool ZVJSONExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVExportTextSink& sink)
+{
+    conflictLogged_ = false;
+    const QStringList accountsComponents = componentsOf(accountsPath_);
+    QString out;
+    if (accountsComponents.isEmpty() || buildsWholeTree_) {
+        Node top(Node::Object);
+        for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
+            if (accountsComponents.isEmpty()) {
+                fillAccount(top, *account, false);
+            } else if (Node* object = addObject(top, accountsComponents)) {
+                fillAccount(*object, *account, true);
+            } else {
+                noteConflict(accountsPath_);
+            }
+        }
+        top.write(out);
+        sink << out;
+        return true;
+    }
+    // The accounts list is all the top-level object holds: its opening, each
+    // account's object on its own, then the closing.
+    if (accounts.isEmpty()) {
+        sink << u"{}";
+        return true;
+    }
+    for (qsizetype i = 0; i < accountsComponents.size(); ++i)
+        sink << u"{" << quoted(accountsComponents[i]) << u":";
+    sink << u"[";
+    bool first = true;
+    for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
+        Node object(Node::Object);
+        fillAccount(object, *account, true);
+        out.clear();
+        object.write(out);
+        if (!first)
+            sink << u",";
+        first = false;
+        sink << out;
+    }
+    sink << u"]";
+    for (qsizetype i = 0; i < accountsComponents.size(); ++i)
+        sink << u"}";
+    return true;
+}

@@ -1,0 +1,276 @@
+#include "export/writers/ZVOFXExportPlugin.h"
+
+#include <QLocale>
+
+#include <unicode/uloc.h>
+
+#include "accounts/ZVAccount.h"
+#include "accounts/ZVAccountType.h"
+#include "accounts/ZVCurrency.h"
+#include "export/ZVExportLogging.h"
+#include "export/ZVExportTextSink.h"
+#include "foundation/QBCharacterSeparator.h"
+#include "foundation/QBClock.h"
+#include "foundation/QBDateFormatter.h"
+#include "foundation/QBNumberFormatter.h"
+#include "foundation/QBStringEncoding.h"
+#include "library/ZVModelSupport.h"
+#include "platform/QBLocalizedString.h"
+#include "store/QBStoredClassBuilder.h"
+#include "transactions/ZVAbstractTransaction.h"
+
+QB_DEFINE_STORED_CLASS(ZVOFXExportPlugin, ZVExportPlugin, [](QBStoredClassBuilder<ZVOFXExportPlugin>& c) {
+    c.flags(QBStoredClassFlag::Stored | QBStoredClassFlag::Archivable);
+    c.creatable();
+})
+
+namespace {
+
+const QStringList OFXDateFormats{QStringLiteral("yyyyMMdd"), QStringLiteral("yyyyMMddHHmmss"),
+                                 QStringLiteral("yyyyMMddHHmmss.SSS")};
+
+enum class Kind { Bank, CreditCard, Investment };
+
+struct AccountWords {
+    Kind kind = Kind::Bank;
+    QString messageSet;
+    QString prefix;
+    QString type;
+    QString identifier;
+};
+
+AccountWords wordsOf(const ZVAbstractAccount* account)
+{
+    AccountWords words;
+    const auto* real = dynamic_cast<const ZVAccount*>(account);
+    const ZVAccountType* type = real ? real->type() : nullptr;
+    if (type == ZVAccountType::creditCardAccount()) {
+        words = {Kind::CreditCard, QStringLiteral("CREDITCARDMSGSRSV1"), QStringLiteral("CC"), {}, {}};
+    } else if (type == ZVAccountType::savingsAccount()) {
+        words = {Kind::Bank, QStringLiteral("BANKMSGSRSV1"), {}, QStringLiteral("SAVINGS"), {}};
+    } else if (type == ZVAccountType::investmentAccount()) {
+        words = {Kind::Investment, QStringLiteral("INVSTMTMSGSRSV1"), QStringLiteral("INV"), {}, {}};
+    } else {
+        words = {Kind::Bank, QStringLiteral("BANKMSGSRSV1"), {}, QStringLiteral("CHECKING"), {}};
+    }
+    words.identifier = real && !real->number().isEmpty() ? real->number() : QStringLiteral("00000000000");
+    return words;
+}
+
+QString isoCode(const QLocale& locale, bool country)
+{
+    const QByteArray name = locale.name().toLatin1();
+    const char* code = country ? uloc_getISO3Country(name.constData()) : uloc_getISO3Language(name.constData());
+    return QString::fromLatin1(code ? code : "").toUpper();
+}
+
+} // namespace
+
+void ZVOFXExportPlugin::awakeFromCreation()
+{
+    ZVExportPlugin::awakeFromCreation();
+    LoadingScope defaults(this);
+    setDateFormat(QStringLiteral("yyyyMMdd"));
+    setTransactionsFields({"TRNTYPE", "DTPOSTED", "TRNAMT", "FITID", "NAME", "MEMO", "CHECKNUM"});
+    setTransactionsMapping({{"FITID", "externalID"},
+                            {"DTPOSTED", "date"},
+                            {"NAME", "name"},
+                            {"MEMO", "comment"},
+                            {"TRNAMT", "amount"},
+                            {"TRNTYPE", "type"},
+                            {"CHECKNUM", "number"}});
+    setShowMapping(false);
+}
+
+QList<const QBStringEncoding*> ZVOFXExportPlugin::availableEncodings() const
+{
+    return {QBStringEncoding::UTF8StringEncoding(), QBStringEncoding::WindowsCP1252StringEncoding(),
+            QBStringEncoding::ISOLatin1StringEncoding()};
+}
+
+const QBStringEncoding* ZVOFXExportPlugin::effectiveEncoding() const
+{
+    if (availableEncodings().contains(encoding()))
+        return encoding();
+    qCWarning(lcZVExport) << "Configuration" << ID() << "writes OFX in UTF-8: its encoding has no OFX header";
+    return QBStringEncoding::UTF8StringEncoding();
+}
+
+std::optional<QStringList> ZVOFXExportPlugin::possibleKeyPathsForTransactionsField(const QString& field) const
+{
+    static const QHash<QString, QStringList> keyPaths{{"FITID", {"externalID"}},
+                                                      {"DTPOSTED", {"date", "valueDate"}},
+                                                      {"NAME", {"name", "comment", "payee"}},
+                                                      {"MEMO", {"name", "comment", "payee"}},
+                                                      {"TRNAMT", {"amount"}},
+                                                      {"TRNTYPE", {"type"}},
+                                                      {"CHECKNUM", {"number"}}};
+    const auto found = keyPaths.constFind(field);
+    return found == keyPaths.cend() ? std::nullopt : std::optional<QStringList>(found.value());
+}
+
+std::optional<QVariantList> ZVOFXExportPlugin::possibleValuesForTransactionsField(const QString& field) const
+{
+    if (field != u"TRNTYPE")
+        return std::nullopt;
+    return QVariantList{"CREDIT", "DEBIT", "INT",      "DIV",     "FEE",       "SRVCHG",      "DEP",       "ATM",  "POS",
+                        "XFER",   "CHECK", "PAYMENT", "CASH", "DIRECTDEP", "DIRECTDEBIT", "REPEATPMT", "OTHER"};
+}
+
+QString ZVOFXExportPlugin::OFXDateFormat() const
+{
+    return OFXDateFormats.contains(dateFormat()) ? dateFormat() : QStringLiteral("yyyyMMdd");
+}
+
+ZVExportTransformers ZVOFXExportPlugin::transformers() const
+{
+    ZVExportTransformers table = ZVExportPlugin::transformers();
+    // OFX reads only its own date forms, and a grouping separator cuts an amount short.
+    auto date = std::make_shared<QBDateFormatter>();
+    date->setDateFormat(OFXDateFormat());
+    const ZVExportTransformer dateText = [date](const QVariant& raw, const ZVAbstractAccount*) -> QVariant {
+        return raw.metaType() == QMetaType::fromType<QDateTime>() ? QVariant(date->stringFromDate(raw.toDateTime()))
+                                                                   : QVariant();
+    };
+    table.insert(QStringLiteral("date"), dateText);
+    table.insert(QStringLiteral("valueDate"), dateText);
+    const QString grouping = groupingSeparator() ? groupingSeparator()->character() : QString();
+    const ZVExportTransformer amount = table.value(QStringLiteral("amount"));
+    if (!grouping.isEmpty()) {
+        table.insert(QStringLiteral("amount"), [amount, grouping](const QVariant& raw, const ZVAbstractAccount* account) {
+            return QVariant(amount(raw, account).toString().remove(grouping));
+        });
+    }
+    return table;
+}
+
+QString ZVOFXExportPlugin::languageCode(const QLocale& locale)
+{
+    return isoCode(locale, false);
+}
+
+QString ZVOFXExportPlugin::countryCode(const QLocale& locale)
+{
+    return locale.territory() == QLocale::AnyTerritory ? QString() : isoCode(locale, true);
+}
+
+QString ZVOFXExportPlugin::escaped(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'&')
+            result += QLatin1String("&amp;");
+        else if (c == u'<')
+            result += QLatin1String("&lt;");
+        else if (c == u'>')
+            result += QLatin1String("&gt;");
+        else if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            result += u' ';
+        } else
+            result += c;
+    }
+    return result;
+}
+
+bool ZVOFXExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVExportTextSink& sink)
+{
+    if (OFXDateFormat() != dateFormat())
+        qCWarning(lcZVExport) << "Configuration" << ID() << "writes OFX dates as yyyyMMdd: OFX does not read"
+                              << dateFormat();
+    const QBStringEncoding* encoding = effectiveEncoding();
+    QString encodingLines = QStringLiteral("ENCODING:UTF-8\nCHARSET:NONE\n");
+    if (encoding == QBStringEncoding::WindowsCP1252StringEncoding())
+        encodingLines = QStringLiteral("ENCODING:USASCII\nCHARSET:1252\n");
+    // Latin-1 bytes are the windows-1252 ones for every printable character, and
+    // readers that take "ISO-8859-1" for a code page number fail on that name.
+    else if (encoding == QBStringEncoding::ISOLatin1StringEncoding())
+        encodingLines = QStringLiteral("ENCODING:USASCII\nCHARSET:1252\n");
+    sink << u"OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nSECURITY:NONE\n" << encodingLines
+         << u"COMPRESSION:NONE\nOLDFILEUID:NONE\nNEWFILEUID:NONE\n<OFX>\n";
+
+    QBDateFormatter dates;
+    dates.setDateFormat(OFXDateFormat());
+    const QString now = dates.stringFromDate(QBClock::now());
+    const QLocale locale;
+    sink << u"<SIGNONMSGSRSV1>\n<SONRS>\n<STATUS>\n<CODE>0\n<SEVERITY>INFO\n</STATUS>\n<DTSERVER>" << now
+         << u"\n<LANGUAGE>" << languageCode(locale) << u"\n";
+    const QString country = countryCode(locale);
+    if (!country.isEmpty())
+        sink << u"<COUNTRY>" << country << u"\n";
+    sink << u"</SONRS>\n</SIGNONMSGSRSV1>\n";
+
+    QBNumberFormatter balanceFormatter;
+    balanceFormatter.setLocale(QLocale::c());
+    balanceFormatter.setDecimalSeparator(decimalSeparator() ? decimalSeparator()->character() : QStringLiteral("."));
+    balanceFormatter.setUsesGroupingSeparator(false);
+
+    for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
+        const ZVAbstractAccount* owner = account->account();
+        const AccountWords words = wordsOf(owner);
+        const QString identifier = escaped(words.identifier);
+        const ZVCurrency* currency = owner ? owner->currency() : nullptr;
+        sink << u"<" << words.messageSet << u">\n<" << words.prefix << u"STMTTRNRS>\n<TRNUID>" << identifier
+             << u"\n<STATUS>\n<CODE>0\n<SEVERITY>INFO\n</STATUS>\n<" << words.prefix << u"STMTRS>\n<CURDEF>"
+             << (currency ? escaped(currency->code()) : QString()) << u"\n";
+        switch (words.kind) {
+        case Kind::Bank:
+            sink << u"<BANKACCTFROM>\n<BANKID>00000\n<BRANCHID>00000\n<ACCTID>" << identifier << u"\n<ACCTTYPE>"
+                 << words.type << u"\n</BANKACCTFROM>\n";
+            break;
+        case Kind::CreditCard:
+            sink << u"<CCACCTFROM>\n<ACCTID>" << identifier << u"\n</CCACCTFROM>\n";
+            break;
+        case Kind::Investment:
+            sink << u"<INVACCTFROM>\n<BROKERID>" << BrokerID << u"\n<ACCTID>" << identifier << u"\n</INVACCTFROM>\n";
+            break;
+        }
+        if (words.kind == Kind::Investment) {
+            if (!account->transactions().isEmpty())
+                addWriterNote(ZVModelSupport::fillFormat(
+                    QBLocalizedString(QStringLiteral("OFXInvestmentTransactionsLeftOut")),
+                    {owner ? owner->fullName() : QString(), QString::number(account->transactions().size())}));
+        } else {
+            QDateTime first, last;
+            for (const std::shared_ptr<ZVExportedTransaction>& record : account->transactions()) {
+                const QDateTime date = record->transaction() ? record->transaction()->date() : QDateTime();
+                if (!date.isValid())
+                    continue;
+                if (!first.isValid() || date < first)
+                    first = date;
+                if (!last.isValid() || date > last)
+                    last = date;
+            }
+            sink << u"<BANKTRANLIST>\n<DTSTART>" << dates.stringFromDate(first.isValid() ? first : QBClock::now())
+                 << u"\n<DTEND>" << dates.stringFromDate(last.isValid() ? last : QBClock::now()) << u"\n";
+            for (const std::shared_ptr<ZVExportedTransaction>& record : account->transactions()) {
+                formatted(*record);
+                ZVExportedTransaction& values = *record;
+                const ZVAbstractTransaction* transaction = record->transaction();
+                if (values.values().value(QStringLiteral("TRNTYPE")).toString().isEmpty())
+                    values.values().insert(QStringLiteral("TRNTYPE"),
+                                           transaction && transaction->amount().isNegative() ? QStringLiteral("DEBIT")
+                                                                                             : QStringLiteral("CREDIT"));
+                if (values.values().value(QStringLiteral("FITID")).toString().isEmpty() && transaction)
+                    values.values().insert(QStringLiteral("FITID"), transaction->ID());
+                sink << u"<STMTTRN>\n";
+                for (const QString& field : transactionsFields()) {
+                    const auto found = values.values().constFind(field);
+                    if (found != values.values().cend())
+                        sink << u"<" << field << u">" << escaped(found.value().toString()) << u"\n";
+                }
+                sink << u"</STMTTRN>\n";
+            }
+            balanceFormatter.setMaximumFractionDigits(currency ? currency->fractionDigits() : 2);
+            sink << u"</BANKTRANLIST>\n<LEDGERBAL>\n<BALAMT>"
+                 << balanceFormatter.stringFromNumber(owner ? owner->balance() : QBDecimal()) << u"\n<DTASOF>" << now
+                 << u"\n</LEDGERBAL>\n";
+        }
+        sink << u"</" << words.prefix << u"STMTRS>\n</" << words.prefix << u"STMTTRNRS>\n</" << words.messageSet << u">\n";
+    }
+    sink << u"</OFX>\n";
+    return true;
+}

@@ -1,0 +1,157 @@
+#include "export/writers/ZVQIFExportPlugin.h"
+
+#include "accounts/ZVAccount.h"
+#include "accounts/ZVAccountType.h"
+#include "export/ZVExportTextSink.h"
+#include "store/QBStoredClassBuilder.h"
+#include "transactions/ZVInvestmentTransactionType.h"
+#include "transactions/ZVTransactionStatus.h"
+
+QB_DEFINE_STORED_CLASS(ZVQIFExportPlugin, ZVExportPlugin, [](QBStoredClassBuilder<ZVQIFExportPlugin>& c) {
+    c.flags(QBStoredClassFlag::Stored | QBStoredClassFlag::Archivable);
+    c.creatable();
+})
+
+namespace {
+
+QString oneLine(QString value)
+{
+    value.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    value.replace(u'\r', u' ');
+    value.replace(u'\n', u' ');
+    return value;
+}
+
+QString lineCode(const QString& field)
+{
+    const qsizetype colon = field.indexOf(u':');
+    return colon < 0 ? field : field.mid(colon + 1);
+}
+
+void writeFields(ZVExportTextSink& sink, const QStringList& fields, const ZVExportedValues& values, bool codes)
+{
+    for (const QString& field : fields) {
+        const auto found = values.constFind(field);
+        if (found == values.cend())
+            continue;
+        sink << (codes ? lineCode(field) : field) << oneLine(found.value().toString()) << u"\n";
+    }
+}
+
+} // namespace
+
+void ZVQIFExportPlugin::awakeFromCreation()
+{
+    ZVExportPlugin::awakeFromCreation();
+    LoadingScope defaults(this);
+    setTransactionsFields({"D", "P", "M", "A", "T", "C", "N", "L", "Invst:N", "Y", "Q", "O"});
+    setTransactionsMapping({{"D", "date"},
+                            {"P", "name"},
+                            {"M", "comment"},
+                            {"T", "amount"},
+                            {"C", "status"},
+                            {"N", "number"},
+                            {"L", "category"},
+                            {"Invst:N", "investmentTransactionInfo.type"},
+                            {"Y", "investmentTransactionInfo.security"},
+                            {"Q", "investmentTransactionInfo.shares"},
+                            {"O", "investmentTransactionInfo.commission"}});
+    setSplitsFields({"S", "E", "$", "%"});
+    setSplitsMapping({{"S", "category"}, {"E", "comment"}, {"$", "amount"}, {"%", "ratio"}});
+    using St = ZVTransactionStatus;
+    using I = ZVInvestmentTransactionType;
+    QVariantMap mapped;
+    const std::pair<const QBConstant*, const char*> statuses[] = {
+        {St::plannedStatus(), ""}, {St::createdStatus(), ""}, {St::importedStatus(), ""},
+        {St::clearedStatus(), "X"}, {St::lockedStatus(), "X"}};
+    for (const auto& [status, value] : statuses)
+        mapped.insert(valueKey(QStringLiteral("C"), status->description()), QString::fromLatin1(value));
+    const std::pair<const QBConstant*, const char*> actions[] = {
+        {I::buyTransaction(), "Buy"},          {I::sellTransaction(), "Sell"},      {I::addTransaction(), "ShrsIn"},
+        {I::removeTransaction(), "ShrsOut"},   {I::dividendTransaction(), "Div"},   {I::incomeTransaction(), "MiscInc"},
+        {I::expenseTransaction(), "MiscExp"}};
+    for (const auto& [action, value] : actions)
+        mapped.insert(valueKey(QStringLiteral("Invst:N"), action->description()), QString::fromLatin1(value));
+    setMappedValues(mapped);
+    setShowMapping(false);
+}
+
+std::optional<QStringList> ZVQIFExportPlugin::possibleKeyPathsForTransactionsField(const QString& field) const
+{
+    static const QHash<QString, QStringList> keyPaths{
+        {"D", {"date", "valueDate"}},
+        {"P", {"name", "comment", "payee"}},
+        {"M", {"name", "comment", "payee"}},
+        {"A", {"name", "comment", "payee"}},
+        {"T", {"amount"}},
+        {"C", {"status"}},
+        {"N", {"number"}},
+        {"L", {"category"}},
+        {"Invst:N", {"investmentTransactionInfo.type"}},
+        {"Y", {"investmentTransactionInfo.security"}},
+        {"Q", {"investmentTransactionInfo.shares"}},
+        {"O", {"investmentTransactionInfo.commission"}}};
+    const auto found = keyPaths.constFind(field);
+    return found == keyPaths.cend() ? std::nullopt : std::optional<QStringList>(found.value());
+}
+
+std::optional<QStringList> ZVQIFExportPlugin::possibleKeyPathsForSplitsField(const QString& field) const
+{
+    static const QHash<QString, QStringList> keyPaths{
+        {"S", {"category"}}, {"E", {"comment"}}, {"$", {"amount"}}, {"%", {"ratio"}}};
+    const auto found = keyPaths.constFind(field);
+    return found == keyPaths.cend() ? std::nullopt : std::optional<QStringList>(found.value());
+}
+
+std::optional<QVariantList> ZVQIFExportPlugin::possibleValuesForTransactionsField(const QString& field) const
+{
+    if (field == u"C")
+        return QVariantList{QString(""), "*", "c", "X", "R"};
+    if (field == u"Invst:N")
+        return QVariantList{"Buy",     "BuyX", "Sell", "SellX",   "ShrsIn",   "XIn",    "ShrsOut",
+                            "XOut",    "Div",  "MiscInc", "MiscExp", "ReinvDiv", "RtrnCap"};
+    return std::nullopt;
+}
+
+QString ZVQIFExportPlugin::typeWord(const ZVAbstractAccount* account)
+{
+    const auto* real = dynamic_cast<const ZVAccount*>(account);
+    const ZVAccountType* type = real ? real->type() : nullptr;
+    if (type == ZVAccountType::creditCardAccount())
+        return QStringLiteral("CCard");
+    if (type == ZVAccountType::cashAccount())
+        return QStringLiteral("Cash");
+    if (type == ZVAccountType::assetsAccount())
+        return QStringLiteral("Oth A");
+    if (type == ZVAccountType::loanAccount())
+        return QStringLiteral("Oth L");
+    if (type == ZVAccountType::investmentAccount())
+        return QStringLiteral("Invst");
+    return QStringLiteral("Bank");
+}
+
+bool ZVQIFExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVExportTextSink& sink)
+{
+    for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
+        const ZVAbstractAccount* owner = account->account();
+        const QString type = typeWord(owner);
+        sink << u"!Account\nN" << oneLine(owner ? owner->fullName() : QString()) << u"\nT" << type << u"\n^\n!Type:"
+             << type << u"\n";
+        for (const std::shared_ptr<ZVExportedTransaction>& record : account->transactions()) {
+            const ZVExportedTransaction& values = formatted(*record);
+            writeFields(sink, transactionsFields(), values.values(), true);
+            const QList<ZVExportedValues>& splits = values.splits();
+            if (splits.size() >= 2 || (splits.size() == 1 && !splits.first().value("E").toString().isEmpty())) {
+                for (const ZVExportedValues& split : splits) {
+                    // Readers start a split at its "S" line: without one, a split
+                    // without category would merge into the one before.
+                    if (splitsFields().contains(QStringLiteral("S")) && !split.contains(QStringLiteral("S")))
+                        sink << u"S\n";
+                    writeFields(sink, splitsFields(), split, false);
+                }
+            }
+            sink << u"^\n";
+        }
+    }
+    return true;
+}

@@ -1,0 +1,192 @@
+#include "export/writers/ZVXMLExportPlugin.h"
+
+#include "accounts/ZVAbstractAccount.h"
+#include "accounts/ZVAccount.h"
+#include "export/ZVExportTextSink.h"
+#include "foundation/QBStringEncoding.h"
+#include "foundation/QBStringExtensions.h"
+#include "store/QBStoredClassBuilder.h"
+#include "sync/http/QBXMLNode.h"
+
+using X = ZVXMLExportPlugin;
+
+QB_DEFINE_STORED_CLASS(ZVXMLExportPlugin, ZVExportPlugin, [](QBStoredClassBuilder<ZVXMLExportPlugin>& c) {
+    c.flags(QBStoredClassFlag::Stored | QBStoredClassFlag::Archivable);
+    c.field({QStringLiteral("XML_accountsPath"), QBColumnEncoding::String}, &X::accountsPath, &X::setAccountsPath)
+        .synchronizedAs(QStringLiteral("XMLExportPlugin.accountsPath"))
+        .archivedAs(QStringLiteral("accountsPath"));
+    c.field({QStringLiteral("XML_accountNamePath"), QBColumnEncoding::String}, &X::accountNamePath, &X::setAccountNamePath)
+        .synchronizedAs(QStringLiteral("XMLExportPlugin.accountNamePath"))
+        .archivedAs(QStringLiteral("accountNamePath"));
+    c.field({QStringLiteral("XML_accountNumberPath"), QBColumnEncoding::String}, &X::accountNumberPath,
+            &X::setAccountNumberPath)
+        .synchronizedAs(QStringLiteral("XMLExportPlugin.accountNumberPath"))
+        .archivedAs(QStringLiteral("accountNumberPath"));
+    c.field({QStringLiteral("XML_transactionsPath"), QBColumnEncoding::String}, &X::transactionsPath,
+            &X::setTransactionsPath)
+        .synchronizedAs(QStringLiteral("XMLExportPlugin.transactionsPath"))
+        .archivedAs(QStringLiteral("transactionsPath"));
+    c.field({QStringLiteral("XML_splitsPath"), QBColumnEncoding::String}, &X::splitsPath, &X::setSplitsPath)
+        .synchronizedAs(QStringLiteral("XMLExportPlugin.splitsPath"))
+        .archivedAs(QStringLiteral("splitsPath"));
+    c.creatable();
+})
+
+namespace {
+
+// An attribute's name takes the element-name correction, like every other component.
+QString correctedPath(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString last = path.mid(slash + 1);
+    if (!last.startsWith(u'@'))
+        return path;
+    QString corrected;
+    QB::isValidXMLTag(last.mid(1), &corrected);
+    return path.left(slash + 1) + u'@' + corrected;
+}
+
+void place(QBXMLNode& element, const QString& path, const QString& value)
+{
+    if (!path.isEmpty())
+        element.setValue(ZVXMLExportPlugin::XMLSafe(value), correctedPath(path));
+}
+
+QString indentation(int depth)
+{
+    return QString(depth, u'\t');
+}
+
+} // namespace
+
+ZVXMLExportPlugin::ZVXMLExportPlugin() = default;
+ZVXMLExportPlugin::~ZVXMLExportPlugin() = default;
+
+void ZVXMLExportPlugin::awakeFromCreation()
+{
+    ZVExportPlugin::awakeFromCreation();
+    LoadingScope defaults(this);
+    accountsPath_ = QStringLiteral("/accounts/account");
+    accountNamePath_ = QStringLiteral("name");
+    accountNumberPath_ = QStringLiteral("@number");
+    transactionsPath_ = QStringLiteral("transaction");
+    splitsPath_ = QStringLiteral("split");
+}
+
+void ZVXMLExportPlugin::setAccountsPath(const QString& path) { setStoredValue<&X::setAccountsPath>(accountsPath_, path); }
+void ZVXMLExportPlugin::setAccountNamePath(const QString& path)
+{
+    setStoredValue<&X::setAccountNamePath>(accountNamePath_, path);
+}
+void ZVXMLExportPlugin::setAccountNumberPath(const QString& path)
+{
+    setStoredValue<&X::setAccountNumberPath>(accountNumberPath_, path);
+}
+void ZVXMLExportPlugin::setTransactionsPath(const QString& path)
+{
+    setStoredValue<&X::setTransactionsPath>(transactionsPath_, path);
+}
+void ZVXMLExportPlugin::setSplitsPath(const QString& path) { setStoredValue<&X::setSplitsPath>(splitsPath_, path); }
+
+QString ZVXMLExportPlugin::XMLSafe(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const char16_t u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += c;
+            out += text[++i];
+        } else if (c.isSurrogate() || u == 0xFFFE || u == 0xFFFF || (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r')) {
+            out += QChar(0xFFFD);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void ZVXMLExportPlugin::fillAccount(QBXMLNode& element, const ZVExportedAccount& account, bool withIdentity)
+{
+    const ZVAbstractAccount* owner = account.account();
+    if (withIdentity) {
+        place(element, accountNamePath_, owner ? owner->fullName() : QString());
+        const auto* real = dynamic_cast<const ZVAccount*>(owner);
+        if (real && !real->number().isEmpty())
+            place(element, accountNumberPath_, real->number());
+    }
+    if (transactionsPath_.isEmpty())
+        return;
+    for (const std::shared_ptr<ZVExportedTransaction>& record : account.transactions()) {
+        QBXMLNode* transaction = element.addNodeWithPath(transactionsPath_);
+        if (!transaction)
+            return;
+        const ZVExportedTransaction& values = formatted(*record);
+        for (const QString& field : transactionsFields()) {
+            const auto found = values.values().constFind(field);
+            if (found != values.values().cend())
+                place(*transaction, field, found.value().toString());
+        }
+        if (splitsPath_.isEmpty())
+            continue;
+        for (const ZVExportedValues& split : values.splits()) {
+            QBXMLNode* splitElement = transaction->addNodeWithPath(splitsPath_);
+            if (!splitElement)
+                break;
+            for (const QString& field : splitsFields()) {
+                const auto found = split.constFind(field);
+                if (found != split.cend())
+                    place(*splitElement, field, found.value().toString());
+            }
+        }
+    }
+}
+
+bool ZVXMLExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVExportTextSink& sink)
+{
+    const QBStringEncoding* encoding = effectiveEncoding();
+    const QString XMLName = encoding && !encoding->XMLEncoding().isEmpty() ? encoding->XMLEncoding() : QStringLiteral("UTF-8");
+    sink << u"<?xml version=\"1.0\" encoding=\"" << XMLName << u"\"?>\n";
+    if (accountsPath_.isEmpty() || buildsWholeTree_) {
+        QBXMLNode root;
+        for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
+            if (accountsPath_.isEmpty())
+                fillAccount(root, *account, false);
+            else if (QBXMLNode* element = root.addNodeWithPath(accountsPath_))
+                fillAccount(*element, *account, true);
+        }
+        for (const QBXMLNode* child : root.childNodes())
+            sink << child->description() << u"\n";
+        return true;
+    }
+    // The wrappers of the accounts path are shared by every account: opened
+    // once, each account element written inside them on its own, then closed.
+    const qsizetype slash = accountsPath_.lastIndexOf(u'/');
+    QStringList wrappers;
+    if (slash >= 0) {
+        for (const QString& component : accountsPath_.left(slash).split(u'/')) {
+            if (component.isEmpty())
+                continue;
+            QString corrected;
+            QB::isValidXMLTag(component, &corrected);
+            wrappers.append(corrected);
+        }
+    }
+    if (accounts.isEmpty())
+        return true;
+    for (qsizetype depth = 0; depth < wrappers.size(); ++depth)
+        sink << indentation(int(depth)) << u"<" << wrappers[depth] << u">\n";
+    const QString lastComponent = accountsPath_.mid(slash + 1);
+    for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
+        QBXMLNode holder;
+        QBXMLNode* element = holder.addNodeWithPath(lastComponent);
+        if (!element)
+            continue;
+        fillAccount(*element, *account, true);
+        sink << element->descriptionWithIndentation(indentation(int(wrappers.size()))) << u"\n";
+    }
+    for (qsizetype depth = wrappers.size() - 1; depth >= 0; --depth)
+        sink << indentation(int(depth)) << u"</" << wrappers[depth] << u">\n";
+    return true;
+}

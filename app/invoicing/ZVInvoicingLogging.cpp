@@ -1,0 +1,3 @@
+#include "invoicing/ZVInvoicingLogging.h"
+
+Q_LOGGING_CATEGORY(lcZVInvoicing, "zelvano.invoicing")

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "window/QBSingleDataSourceSectionsController.h"
+
+#include <QPointer>
+
+class ZVRulesDataSource;
+
+// The rules screen: the list of rules and groups with the condition and action
+// editors of the selected rule beside it.
+class ZVRulesController : public QBSingleDataSourceSectionsController {
+    Q_OBJECT
+public:
+    explicit ZVRulesController(QObject* parent = nullptr);
+    ~ZVRulesController() override;
+
+    ZVRulesDataSource* rulesDataSource() const;
+    QWidget* conditionsSuperview() const { return conditionsSuperview_; }
+    QWidget* actionsSuperview() const { return actionsSuperview_; }
+
+protected:
+    void loadView() override;
+
+private:
+    QPointer<QWidget> conditionsSuperview_;
+    QPointer<QWidget> actionsSuperview_;
+};

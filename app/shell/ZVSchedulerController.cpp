@@ -1,0 +1,73 @@
+#include "ZVSchedulerController.h"
+
+#include "ZVScheduledTransactionCell.h"
+#include "ZVSchedulerDataSource.h"
+
+#include "controls/QBBottomBar.h"
+#include "window/QBFiltersBar.h"
+#include "window/QBOutlineView.h"
+#include "window/QBSingleDataSourceSectionsController.h"
+#include "window/QBTableHeaderView.h"
+
+#include <QSplitter>
+#include <QVBoxLayout>
+
+ZVSchedulerController::ZVSchedulerController(QObject* parent)
+    : QBGroupsController(std::make_unique<ZVSchedulerDataSource>(), parent)
+{
+}
+
+ZVSchedulerController::~ZVSchedulerController()
+{
+    if (barView_ && !barView_->parentWidget())
+        delete barView_.data();
+}
+
+ZVSchedulerDataSource* ZVSchedulerController::masterDataSource() const
+{
+    return static_cast<ZVSchedulerDataSource*>(QBGroupsController::masterDataSource());
+}
+
+QWidget* ZVSchedulerController::barView()
+{
+    view();
+    return barView_;
+}
+
+void ZVSchedulerController::loadSections()
+{
+    QBGroupsController::loadSections();
+    masterDataSource()->updateTableHeader();
+}
+
+void ZVSchedulerController::loadView()
+{
+    ZVSchedulerDataSource* list = masterDataSource();
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    auto* listPane = new QWidget(splitter);
+    auto* layout = new QVBoxLayout(listPane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    filtersBar_ = new QBFiltersBar(listPane);
+    layout->addWidget(filtersBar_);
+    auto* header = new QBTableHeaderView(listPane);
+    layout->addWidget(header);
+    auto* outline = new QBOutlineView(listPane);
+    layout->addWidget(outline, 1);
+    // The full-width table style is this platform's default look.
+    for (const bool small : {false, true})
+        outline->registerCellView(small ? ZVSchedulerDataSource::SmallTransactionCellIdentifier
+                                        : ZVSchedulerDataSource::TransactionCellIdentifier,
+                                  [list, small] { return std::make_unique<ZVScheduledTransactionCell>(list, small); });
+    splitter->addWidget(listPane);
+    splitter->addWidget(list->plannedTransactionsController()->view());
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 1);
+    barView_ = new QBBottomBar;
+    setTreeView(outline);
+    setView(splitter);
+    list->setTableHeaderView(header);
+    list->setFiltersBar(filtersBar_);
+    loadSections();
+    header->setTableView(outline);
+}

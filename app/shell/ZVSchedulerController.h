@@ -1,0 +1,32 @@
+#pragma once
+
+#include "window/QBFiltersBar.h"
+#include "window/QBGroupsController.h"
+
+#include <QPointer>
+
+class ZVLibraryController;
+class ZVSchedulerDataSource;
+
+// The scheduler screen: the schedules grouped by the list's first sort key, the
+// planned occurrences of the selected ones beside them, and a bar under the list.
+class ZVSchedulerController : public QBGroupsController {
+    Q_OBJECT
+public:
+    explicit ZVSchedulerController(QObject* parent = nullptr);
+    ~ZVSchedulerController() override;
+
+    ZVSchedulerDataSource* masterDataSource() const;
+    QWidget* barView();
+    void setBarView(QWidget* bar) { barView_ = bar; }
+    QBFiltersBar* filtersBar() const { return filtersBar_; }
+
+    void loadSections() override;
+
+protected:
+    void loadView() override;
+
+private:
+    QPointer<QWidget> barView_;
+    QPointer<QBFiltersBar> filtersBar_;
+};

@@ -1,0 +1,67 @@
+#include "ZVSettingsScreens.h"
+
+#include "ZVRulesController.h"
+#include "ZVSchedulerController.h"
+#include "ZVSchedulerDataSource.h"
+#include "ZVTaxesDataSource.h"
+
+#include "window/QBSingleDataSourceSectionsController.h"
+
+#include <QMenu>
+
+namespace {
+
+template <class Controller>
+ZVLibraryController::Screen listScreen(std::shared_ptr<Controller> screen, const QString& stateKey)
+{
+    return ZVLibraryController::Screen{
+        .target = [screen] { return static_cast<QObject*>(screen.get()); },
+        .view = [screen] { return screen->view(); },
+        .setDatabaseManager = [screen](QBDatabaseManager* manager) { screen->setDatabaseManager(manager); },
+        .encodeState = [screen] {
+            QVariantMap state;
+            screen->encodeRestorableState(state);
+            return state;
+        },
+        .restoreState = [screen](const QVariantMap& state) { screen->restoreState(state); },
+        .stateKey = stateKey};
+}
+
+} // namespace
+
+namespace ZVSettingsScreens {
+
+ZVLibraryController::Screen schedulerScreen(ZVLibraryController* library)
+{
+    auto screen = std::make_shared<ZVSchedulerController>();
+    screen->masterDataSource()->setLibraryController(library);
+    return ZVLibraryController::Screen{
+        .target = [screen] { return static_cast<QObject*>(screen.get()); },
+        .view = [screen] { return screen->view(); },
+        .barView = [screen] { return screen->barView(); },
+        .searchedList = [screen] { return static_cast<QBTreeNodesDataSource*>(screen->masterDataSource()); },
+        .setDatabaseManager = [screen](QBDatabaseManager* manager) { screen->setDatabaseManager(manager); },
+        .encodeState = [screen] {
+            QVariantMap state;
+            screen->encodeRestorableState(state);
+            return state;
+        },
+        .restoreState = [screen](const QVariantMap& state) { screen->restoreState(state); },
+        .print = [screen](QPagedPaintDevice* device) { return screen->masterDataSource()->print(device); },
+        .menuNeedsUpdate = [screen](QMenu* menu) { screen->masterDataSource()->menuNeedsUpdate(menu); },
+        .stateKey = QStringLiteral("schedulerControllerState")};
+}
+
+ZVLibraryController::Screen rulesScreen()
+{
+    return listScreen(std::make_shared<ZVRulesController>(), QStringLiteral("rulesControllerState"));
+}
+
+ZVLibraryController::Screen taxesScreen()
+{
+    auto screen = std::make_shared<QBSingleDataSourceSectionsController>();
+    screen->setDataSource(std::make_unique<ZVTaxesDataSource>());
+    return listScreen(screen, QStringLiteral("taxesControllerState"));
+}
+
+} // namespace ZVSettingsScreens

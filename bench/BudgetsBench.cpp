@@ -1,0 +1,322 @@
+// Budgets on generated documents: 10 budgets of 20 monthly items over ten
+// years (24,000 periods) and 100k or 1M splits assigned to those periods,
+// with carry-over off (0) and on (1):
+// - the first read of every total: each period's balances and remaining
+//   balance, each budget's four totals;
+// - one month's displayed balances of every item;
+// - the sums of 120 period groups, one per month over every item;
+// - everything read again after one split amount edit (counter: periods
+//   whose balances recompute);
+// - the floor: a plain loop adding the same amounts from a vector.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <memory>
+
+#include "accounts/ZVAccount.h"
+#include "accounts/ZVCurrency.h"
+#include "foundation/QBClock.h"
+#include "budgets/ZVBudget.h"
+#include "budgets/ZVBudgetItem.h"
+#include "budgets/ZVBudgetItemPeriod.h"
+#include "budgets/ZVBudgetItemPeriodsGroup.h"
+#include "foundation/QBDateExtensions.h"
+#include "library/ZVDatabaseManager.h"
+#include "library/ZVLibrary.h"
+#include "platform/QBUserDefaults.h"
+#include "transactions/ZVAmountArithmetic.h"
+#include "transactions/ZVTransaction.h"
+#include "transactions/ZVTransactionSplit.h"
+
+namespace {
+
+constexpr int Budgets = 10;
+constexpr int ItemsPerBudget = 20;
+constexpr int Months = 120;
+
+class BenchDocument : public QBDatabaseManagerDocument {};
+
+QByteArray newID()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toUtf8();
+}
+
+void bindText(sqlite3_stmt* statement, int index, const QByteArray& text)
+{
+    sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+QByteArray amountOf(qint64 i)
+{
+    return "-" + QByteArray::number(1 + i % 5000) + "." + QByteArray::number(10 + i % 90);
+}
+
+// The budgets, items and periods through the model, the rows straight with SQLite.
+bool generate(const QString& path, qint64 splits)
+{
+    QFile::remove(path);
+    QByteArray accountID;
+    QList<QByteArray> itemIDs;
+    {
+        QBError error;
+        auto manager = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), nullptr, false, false, &error);
+        if (!manager)
+            return false;
+        ZVLibrary* library = manager->library();
+        auto* currency = QBDatabaseObject::create<ZVCurrency>(manager.get());
+        currency->setCode(QStringLiteral("EUR"));
+        library->addCurrencies({currency});
+        auto* account = QBDatabaseObject::create<ZVAccount>(manager.get());
+        library->addAccounts({account});
+        account->setCurrency(currency);
+        accountID = account->ID().toUtf8();
+        for (int b = 0; b < Budgets; ++b) {
+            auto* budget = QBDatabaseObject::create<ZVBudget>(manager.get());
+            library->addBudgets({budget});
+            budget->setCurrency(currency);
+            QList<ZVBudgetItem*> items;
+            for (int i = 0; i < ItemsPerBudget; ++i) {
+                auto* item = QBDatabaseObject::create<ZVBudgetItem>(manager.get());
+                item->setStartDate(QB::dateWithYear(2017, 1, 1));
+                item->setAmount(QBDecimal::fromString(u"-400"), false);
+                items.append(item);
+            }
+            budget->addItems(items);
+            for (ZVBudgetItem* item : items) {
+                item->periodForDate(QB::dateWithYear(2017 + (Months - 1) / 12, (Months - 1) % 12 + 1, 1), true);
+                itemIDs.append(item->ID().toUtf8());
+            }
+        }
+        if (!manager->saveChanges(manager->computeChanges(), &error))
+            return false;
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* transaction = nullptr;
+    sqlite3_stmt* split = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO ZVTransaction (ID, lastModificationDate, account, date, \"index\", name, "
+                       "useSumOfSplits, occurrence, status) VALUES (?, '2026-01-01 00:00:00', ?, ?, ?, "
+                       "'Payment', 1, -1, 'ZVTransactionStatus.CreatedStatus')",
+                       -1, &transaction, nullptr);
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO ZVTransactionSplit (ID, lastModificationDate, \"transaction\", \"index\", amount, "
+                       "budgetItemPeriod, ignoredInBudgets, ignoredInReports, ignoredInAverageBalance, refund, "
+                       "usesAccountOwners) VALUES (?, '2026-01-01 00:00:00', ?, 0, ?, ?, 0, 0, 0, 0, 1)",
+                       -1, &split, nullptr);
+    bool written = transaction && split;
+    for (qint64 i = 0; written && i < splits; ++i) {
+        const int month = int(i % Months);
+        const QByteArray ID = newID();
+        const QByteArray date = QDate(2017 + month / 12, month % 12 + 1, 15).toString(Qt::ISODate).toUtf8();
+        bindText(transaction, 1, ID);
+        bindText(transaction, 2, accountID);
+        bindText(transaction, 3, date);
+        sqlite3_bind_int64(transaction, 4, 500000000 + i);
+        written = sqlite3_step(transaction) == SQLITE_DONE;
+        sqlite3_reset(transaction);
+        bindText(split, 1, newID());
+        bindText(split, 2, ID);
+        bindText(split, 3, amountOf(i));
+        bindText(split, 4, itemIDs[int((i / Months) % itemIDs.size())] + "#" + QByteArray::number(month));
+        written = written && sqlite3_step(split) == SQLITE_DONE;
+        sqlite3_reset(split);
+    }
+    sqlite3_finalize(transaction);
+    sqlite3_finalize(split);
+    const bool committed = written && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return committed;
+}
+
+struct Opened {
+    qint64 size = -1;
+    BenchDocument document;
+    std::unique_ptr<ZVDatabaseManager> manager;
+    QList<ZVBudget*> budgets;
+    QList<ZVBudgetItem*> items;
+    QList<ZVBudgetItemPeriod*> periods;
+};
+
+Opened& opened(qint64 splits)
+{
+    static Opened current;
+    if (current.size == splits && current.manager)
+        return current;
+    current.manager.reset();
+    current.budgets.clear();
+    current.items.clear();
+    current.periods.clear();
+    const QString path = QDir::temp().filePath(QStringLiteral("BudgetsBench-%1.zdb").arg(splits));
+    if (!QFile::exists(path) && !generate(path, splits))
+        qFatal("Could not generate the benchmark document");
+    QBError error;
+    current.manager = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), &current.document, false,
+                                                                 false, &error);
+    if (!current.manager)
+        qFatal("Could not open the benchmark document");
+    current.size = splits;
+    for (ZVAbstractBudget* object : current.manager->library()->budgets()) {
+        auto* budget = dynamic_cast<ZVBudget*>(object);
+        if (!budget)
+            continue;
+        current.budgets.append(budget);
+        for (ZVBudgetItem* item : budget->items()) {
+            current.items.append(item);
+            current.periods.append(item->periods());
+        }
+    }
+    if (current.periods.size() != Budgets * ItemsPerBudget * Months)
+        qFatal("The benchmark document lost periods");
+    return current;
+}
+
+void setCarryOver(bool on)
+{
+    QBUserDefaults::standardUserDefaults()->setBool(on, ZVLibrary::PropagateBudgetItemPeriodsBalanceDefaultsKey);
+}
+
+void dropFigures(const Opened& document)
+{
+    for (ZVBudgetItemPeriod* period : document.periods)
+        period->invalidateBalances();
+}
+
+void readEveryTotal(const Opened& document)
+{
+    for (ZVBudgetItemPeriod* period : document.periods) {
+        benchmark::DoNotOptimize(period->totalBalance());
+        benchmark::DoNotOptimize(period->remainingBalance());
+    }
+    for (ZVBudget* budget : document.budgets) {
+        benchmark::DoNotOptimize(budget->budgetedExpense());
+        benchmark::DoNotOptimize(budget->expense());
+        benchmark::DoNotOptimize(budget->budgetedIncome());
+        benchmark::DoNotOptimize(budget->income());
+    }
+}
+
+void FirstReadOfEveryTotal(benchmark::State& state)
+{
+    Opened& document = opened(state.range(0));
+    setCarryOver(state.range(1) != 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        dropFigures(document);
+        state.ResumeTiming();
+        readEveryTotal(document);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void OneMonthDisplayedBalances(benchmark::State& state)
+{
+    Opened& document = opened(state.range(0));
+    setCarryOver(state.range(1) != 0);
+    readEveryTotal(document);
+    int month = Months - 1;
+    for (auto _ : state) {
+        for (ZVBudgetItem* item : document.items) {
+            item->setDisplayedPeriods({item->periods().at(month)});
+            benchmark::DoNotOptimize(item->displayedBudgetedBalance());
+            benchmark::DoNotOptimize(item->displayedRemainingBalance());
+        }
+        month = month == Months - 1 ? Months / 2 : Months - 1;
+    }
+    state.SetItemsProcessed(state.iterations() * document.items.size());
+}
+
+void PeriodGroupsOfEveryMonth(benchmark::State& state)
+{
+    Opened& document = opened(state.range(0));
+    setCarryOver(state.range(1) != 0);
+    readEveryTotal(document);
+    std::vector<std::unique_ptr<ZVBudgetItemPeriodsGroup>> groups;
+    ZVCurrency* currency = document.budgets.first()->currency();
+    for (int month = 0; month < Months; ++month) {
+        QList<ZVBudgetItemPeriod*> periods;
+        for (ZVBudgetItem* item : document.items)
+            periods.append(item->periods().at(month));
+        groups.push_back(std::make_unique<ZVBudgetItemPeriodsGroup>(QStringLiteral("Month"), currency, periods));
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const auto& group : groups)
+            group->invalidateBalances();
+        state.ResumeTiming();
+        for (const auto& group : groups) {
+            benchmark::DoNotOptimize(group->budgetedExpense());
+            benchmark::DoNotOptimize(group->expense());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * Months);
+}
+
+void EverythingAfterOneSplitEdit(benchmark::State& state)
+{
+    Opened& document = opened(state.range(0));
+    setCarryOver(state.range(1) != 0);
+    readEveryTotal(document);
+    // A split of an early period: with carry-over every later period of its item reads it.
+    ZVBudgetItemPeriod* edited = document.periods.at(3);
+    if (edited->splits().isEmpty())
+        qFatal("The benchmark document has an empty period");
+    ZVTransactionSplit* split = *edited->splits().begin();
+    bool flip = false;
+    qint64 recomputed = 0;
+    for (auto _ : state) {
+        split->setAmount(QBDecimal::fromString(flip ? u"-12.50" : u"-13.75"));
+        flip = !flip;
+        readEveryTotal(document);
+        ++recomputed;
+    }
+    state.counters["edits"] = double(recomputed);
+}
+
+void FloorPlainSum(benchmark::State& state)
+{
+    const qint64 count = state.range(0);
+    std::vector<QBDecimal> amounts;
+    amounts.reserve(size_t(count));
+    for (qint64 i = 0; i < count; ++i)
+        amounts.push_back(QBDecimal::fromString(QString::fromLatin1(amountOf(i))));
+    for (auto _ : state) {
+        QBDecimal sum = QBDecimal::zero();
+        for (const QBDecimal& amount : amounts)
+            sum = ZVAmountArithmetic::add(sum, amount, nullptr);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+void sizes(benchmark::internal::Benchmark* bench)
+{
+    for (const qint64 splits : {100000, 1000000})
+        for (const int carryOver : {0, 1})
+            bench->Args({splits, carryOver});
+}
+
+} // namespace
+
+BENCHMARK(FirstReadOfEveryTotal)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(OneMonthDisplayedBalances)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(PeriodGroupsOfEveryMonth)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(EverythingAfterOneSplitEdit)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(FloorPlainSum)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    // As the program does.
+    QBClock::readSystemTimeZoneOnce();
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
