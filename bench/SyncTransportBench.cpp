@@ -57,15 +57,26 @@ public:
     {
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = nextPendingConnection()) {
-                auto buffer = std::make_shared<QByteArray>();
-                connect(socket, &QTcpSocket::readyRead, socket, [socket, buffer] {
-                    buffer->append(socket->readAll());
-                    const qsizetype end = buffer->indexOf("\r\n\r\n");
-                    if (end < 0)
-                        return;
-                    const qsizetype lengthAt = buffer->toLower().indexOf("content-length:");
-                    const qint64 length = buffer->mid(lengthAt + 15, buffer->indexOf("\r\n", lengthAt) - lengthAt - 15).trimmed().toLongLong();
-                    if (buffer->size() < end + 4 + length)
+                // The head is kept until it is complete; the body is only counted.
+                struct Progress {
+                    QByteArray head;
+                    qint64 remaining = -1;
+                };
+                auto progress = std::make_shared<Progress>();
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, progress] {
+                    QByteArray bytes = socket->readAll();
+                    if (progress->remaining < 0) {
+                        progress->head.append(bytes);
+                        const qsizetype end = progress->head.indexOf("\r\n\r\n");
+                        if (end < 0)
+                            return;
+                        const QByteArray lower = progress->head.left(end).toLower();
+                        const qsizetype at = lower.indexOf("content-length:");
+                        progress->remaining = lower.mid(at + 15, lower.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
+                        bytes = progress->head.mid(end + 4);
+                    }
+                    progress->remaining -= bytes.size();
+                    if (progress->remaining > 0)
                         return;
                     const QByteArray body = R"({".tag":"file","id":"id:1","name":"root.zip","path_display":"/Synchronization/root.zip","rev":"1","client_modified":"2026-01-01T00:00:00Z"})";
                     socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
@@ -157,10 +168,10 @@ void FolderWrite(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(ZipFloor)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(CopyFloor)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(DropboxUpload)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(FolderWrite)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ZipFloor)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(CopyFloor)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(DropboxUpload)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(FolderWrite)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char** argv)
 {
