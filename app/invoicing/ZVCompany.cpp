@@ -164,6 +164,11 @@ void ZVCompany::setName(const QString& name)
         setStoredValue<&ZVCompany::setName>(name_, name);
         return;
     }
+    setStoredValue<&ZVCompany::setName>(name_, uniqueName(name));
+}
+
+QString ZVCompany::uniqueName(const QString& name) const
+{
     const QString candidate = name.isEmpty() ? QBLocalizedString(QStringLiteral("NewCompany")) : name;
     QStringList others;
     if (const ZVLibrary* library = ZVLibrary::libraryOf(databaseManager())) {
@@ -172,8 +177,7 @@ void ZVCompany::setName(const QString& name)
                 others.append(company->name());
         }
     }
-    setStoredValue<&ZVCompany::setName>(
-        name_, QB::uniqueValue(others, candidate, QStringLiteral("%1 %2"), QStringLiteral("(.*) ([0-9]+)")));
+    return QB::uniqueValue(others, candidate, QStringLiteral("%1 %2"), QStringLiteral("(.*) ([0-9]+)"));
 }
 
 void ZVCompany::setLogo(const QImage& logo)
@@ -349,9 +353,5 @@ void ZVCompany::initWithCoder(QBKeyedUnarchiver& coder)
 {
     QBDatabaseObject::initWithCoder(coder);
     // A pasted company is named anew among this document's companies.
-    const QString decoded = name_;
-    name_.clear();
-    setBeingImported(true);
-    setName(decoded);
-    setBeingImported(false);
+    name_ = uniqueName(name_);
 }

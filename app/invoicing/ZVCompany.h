@@ -85,6 +85,7 @@ protected:
 
 private:
     QBDecimal total(ZVInvoicingTotals::Kind kind) const;
+    QString uniqueName(const QString& name) const;
     template <auto Setter>
     void setText(QString& field, const QString& text);
 

@@ -184,6 +184,7 @@ void ZVBankStatementsController::showBar(bool reconciling, bool animated)
         return;
     QWidget* bar = reconciling ? reconciliationView_.data() : titleView_.data();
     bars_->setCurrentWidget(bar);
+    fitBarsToCurrent();
     if (!animated || !bar)
         return;
     // The bar slides in from below into its place.
@@ -192,6 +193,16 @@ void ZVBankStatementsController::showBar(bool reconciling, bool animated)
     slide->setStartValue(QPoint(0, bars_->height()));
     slide->setEndValue(QPoint(0, 0));
     slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ZVBankStatementsController::fitBarsToCurrent()
+{
+    // A stack is as high as its highest page: the hidden bar must not count.
+    for (int i = 0; i < bars_->count(); ++i) {
+        const bool current = bars_->widget(i) == bars_->currentWidget();
+        bars_->widget(i)->setSizePolicy(QSizePolicy::Preferred, current ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    }
+    bars_->updateGeometry();
 }
 
 // Balances and difference --------------------------------------------------------------------------
@@ -437,9 +448,12 @@ void ZVBankStatementsController::loadView()
     bars_->addWidget(titleView_);
     bars_->addWidget(reconciliationView_);
     bars_->setCurrentWidget(reconciling_ ? reconciliationView_.data() : titleView_.data());
+    fitBarsToCurrent();
     layout->addWidget(bars_);
 
+    // A few statements show; the transactions below keep the room.
     auto* outline = new QBOutlineView(pane);
+    outline->setMaximumHeight(StatementsListMaximumHeight);
     layout->addWidget(outline, 1);
     setTreeView(outline);
     setView(pane);

@@ -94,12 +94,14 @@ protected:
     void loadView() override;
 
 private:
+    static constexpr int StatementsListMaximumHeight = 110;
     ZVAbstractTransactionsDataSource* transactionList() const;
     const QBCurrencyProtocol* currency() const;
     void resetBalances();
     void resumMarkedAmounts();
     void recordReconciliation();
     void showBar(bool reconciling, bool animated);
+    void fitBarsToCurrent();
     void updateFieldsCurrency();
     void updateFieldsCurrencies();
     void showValues();

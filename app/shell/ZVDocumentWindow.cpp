@@ -13,10 +13,12 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QToolBar>
 
 namespace {
@@ -42,11 +44,19 @@ void openDocumentFromPanel(QWidget* parent)
 
 } // namespace
 
+QSize ZVDocumentWindow::initialSize()
+{
+    // Room for the sidebar, the list and its editor, within the screen.
+    const QSize wanted(1200, 860);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? wanted.boundedTo(screen->availableGeometry().size() * 0.95) : wanted;
+}
+
 ZVDocumentWindow::ZVDocumentWindow(ZVDocument* document) : document_(document)
 {
     setObjectName(ZVDocument::WindowNibName);
     setAttribute(Qt::WA_DeleteOnClose, false);
-    resize(1100, 700);
+    resize(initialSize());
     // The transactions screens of every window pick categories by typing.
     ZVCategoryChooser::installAsTransactionsCategoryChooser();
     buildToolBar();

@@ -40,6 +40,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    static QSize initialSize();
     QAction* addCommand(QMenu* menu, const QString& command, const QString& title,
                         const QKeySequence& shortcut, std::function<void()> perform);
     void buildMenus();

@@ -188,7 +188,7 @@ void ZVTransactionsController::loadView()
     splitter->addWidget(editor);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 0);
-    splitter->setSizes({LargeListHeight, editor->minimumSizeHint().height()});
+    splitter->setSizes({LargeListHeight, editor->sizeHint().height()});
     barView_ = new QBBottomBar(container);
     layout->addWidget(barView_);
     setTreeView(outline);

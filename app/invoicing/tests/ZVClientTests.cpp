@@ -195,3 +195,31 @@ TEST_F(ZVClientTest, AContactCardFillsTheClientInOneUndoableStep)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ZVClientTest, AnImportedClientJoinsItsGroupOrDeletesItselfWithoutOne)
+{
+    ZVClientsGroup* group = addClientsGroup("Group");
+    addClient("Acme", group);
+    auto other = QB::copyDatabaseManager(*manager);
+    auto* otherGroup = other->objectWithID<ZVClientsGroup>(group->ID());
+    auto* newcomer = QBDatabaseObject::create<QBZVClient>(other.get());
+    otherGroup->addClients({newcomer});
+    newcomer->setName(QStringLiteral("Initech"));
+    auto* imported = dynamic_cast<QBZVClient*>(newcomer->importInDatabaseManager(manager.get()));
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(imported->parent(), group);
+    EXPECT_EQ(imported->name(), "Initech");
+    EXPECT_EQ(imported->currency(), euro);
+
+    auto* orphanGroup = QBDatabaseObject::create<ZVClientsGroup>(other.get());
+    auto* orphan = QBDatabaseObject::create<QBZVClient>(other.get());
+    orphanGroup->addClients({orphan});
+    auto* lost = orphan->importInDatabaseManager(manager.get());
+    ASSERT_TRUE(lost);
+    manager->removeAllObjectRequests();
+    EXPECT_TRUE(lost->isDeleted()) << "its group never arrived";
+}
+
+} // namespace

@@ -1,6 +1,8 @@
 #include "ZVInvoicingTestSupport.h"
 
+#include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QtGlobal>
 
 #include "accounts/ZVCategory.h"
@@ -173,6 +175,29 @@ TEST_F(ZVInvoiceTemplateTest, TemplatesReloadInListOrder)
     EXPECT_EQ(first->name(), "B");
     EXPECT_EQ(first->content(), "<p>{{ title }}</p>");
     EXPECT_EQ(first->index(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ZVInvoiceTemplateTest, TheDefaultTemplateUsesEveryVariable)
+{
+    QFile resource(ZVInvoiceTemplate::DefaultTemplatePath);
+    ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(resource.readAll());
+    const QStringList keys{"company.name", "company.logo", "company.logoWidth", "company.logoHeight",
+                           "company.identificationNumber", "company.taxesNumber", "company.address", "company.phone",
+                           "company.mail", "company.webSite", "type", "number", "date", "dueDate", "title", "comment",
+                           "client.name", "client.address", "client.phone", "client.mail", "discount",
+                           "amountWithoutTaxes", "taxes", "taxesDetails", "line.name", "line.rate", "line.amount", "amount",
+                           "items", "item.title", "item.details", "item.amount", "item.amountIncludesTaxes",
+                           "item.quantity", "item.taxesName", "item.taxesRate", "item.taxesCategory",
+                           "item.totalWithoutTaxes", "item.taxes", "item.total", "item.free", "item.category"};
+    for (const QString& key : keys) {
+        const QRegularExpression use(QStringLiteral("(\\{\\{|\\{%[^%]*)\\s%1[\\s|%}]").arg(QRegularExpression::escape(key)));
+        EXPECT_TRUE(use.match(text).hasMatch()) << key.toStdString();
+    }
 }
 
 } // namespace

@@ -322,3 +322,65 @@ TEST_F(ZVInvoiceTest, SynchronizationComparesTheItemOrder)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ZVInvoiceTest, StoredReferencesNamingNothingLoadAsNone)
+{
+    ZVInvoice* invoice = addInvoice();
+    ZVInvoiceItem* item = addItem(invoice, {"10.005"});
+    item->setCategory(addCategory("Sales"));
+    const QString ID = invoice->ID();
+    saveAndReopen();
+    ASSERT_TRUE(manager->executeStatements(
+        QStringLiteral("UPDATE ZVInvoice SET company = 'missing', client = 'gone', currency = 'nowhere';"
+                       "UPDATE ZVInvoiceItem SET category = 'lost';"),
+        nullptr));
+    manager.reset();
+    manager = openDocument(QStringLiteral("test.zdb"));
+    library = manager->library();
+    auto* reloaded = manager->objectWithID<ZVInvoice>(ID);
+    ASSERT_TRUE(reloaded);
+    EXPECT_EQ(reloaded->company(), nullptr);
+    EXPECT_EQ(reloaded->client(), nullptr);
+    EXPECT_EQ(reloaded->currency(), nullptr);
+    ASSERT_EQ(reloaded->items().size(), 1);
+    EXPECT_EQ(reloaded->items()[0]->category(), nullptr);
+    EXPECT_EQ(reloaded->amount(), decimal("10.005")) << "no currency: unrounded";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ZVInvoiceTest, ImportsBringTheItemsAndPlaceALoneItemByTheOtherCopysOrder)
+{
+    ZVInvoice* invoice = addInvoice();
+    ZVInvoiceItem* a = addItem(invoice, {"1"});
+    ZVInvoiceItem* c = addItem(invoice, {"3"});
+    auto other = QB::copyDatabaseManager(*manager);
+    auto* otherInvoice = other->objectWithID<ZVInvoice>(invoice->ID());
+    auto* b = QBDatabaseObject::create<ZVInvoiceItem>(other.get());
+    b->setAmount(decimal("2"));
+    otherInvoice->insertItems({b}, {1});
+    auto* imported = dynamic_cast<ZVInvoiceItem*>(b->importInDatabaseManager(manager.get()));
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(invoice->items(), QList<ZVInvoiceItem*>({a, imported, c}));
+    EXPECT_EQ(imported->index(), 1);
+    EXPECT_EQ(invoice->amount(), decimal("6"));
+
+    auto* fresh = QBDatabaseObject::create<ZVInvoice>(other.get());
+    auto* only = QBDatabaseObject::create<ZVInvoiceItem>(other.get());
+    only->setAmount(decimal("9"));
+    fresh->addItems({only});
+    auto* arrived = dynamic_cast<ZVInvoice*>(fresh->importInDatabaseManager(manager.get()));
+    ASSERT_TRUE(arrived);
+    ASSERT_EQ(arrived->items().size(), 1);
+    EXPECT_EQ(arrived->items()[0]->invoice(), arrived);
+    EXPECT_EQ(arrived->amount(), decimal("9"));
+    EXPECT_TRUE(library->invoices().contains(arrived));
+    EXPECT_EQ(arrived->company(), company);
+    EXPECT_TRUE(company->invoices().contains(arrived));
+}
+
+} // namespace
