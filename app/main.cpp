@@ -1,10 +1,14 @@
 // Zelvano: the program. One application object and one application delegate; a
 // second start hands its files and URLs to the running one and quits.
+#include "document/QBDocument.h"
 #include "document/QBSingleInstanceChannel.h"
 #include "foundation/QBClock.h"
 #include "platform/QBLocalizedString.h"
 #include "shell/ZVAppDelegate.h"
 #include "shell/ZVLibraryController.h"
+#include "sync/cloud/QBDropboxDocumentSynchronizationHandler.h"
+#include "sync/cloud/QBDropboxManager.h"
+#include "sync/cloud/QBFolderDocumentSynchronizationHandler.h"
 
 #ifdef ZV_HAS_WEB_VIEWS
 #include "controls/web/QBGeneratedContentSchemeHandler.h"
@@ -33,6 +37,17 @@ static void presentCredentialsWindow(const QString& title, const QUrl& session, 
 
 #include <QApplication>
 
+// The Dropbox sign-in redirect ("db-<key>:login?...") goes to the Dropbox client; the
+// rest are files and URLs for the delegate.
+static QStringList withoutDropboxRedirects(const QStringList& arguments)
+{
+    QStringList rest;
+    for (const QString& argument : arguments)
+        if (!argument.startsWith(QLatin1String("db-")) || !QBDropboxManager::sharedManager().handleOpenURL(QUrl(argument)))
+            rest.append(argument);
+    return rest;
+}
+
 int main(int argc, char** argv)
 {
     QBClock::readSystemTimeZoneOnce();
@@ -57,11 +72,17 @@ int main(int argc, char** argv)
 #ifdef ZV_HAS_WEB_VIEWS
     ZVLibraryController::setCredentialsWindowPresenter(presentCredentialsWindow);
 #endif
+    // Documents synchronize through a synchronized folder and Dropbox, merging other copies
+    // through the framework's session controller.
+    QBDocument::registerSynchronizationSessionController();
+    QBFolderDocumentSynchronizationHandler::registerPlugin();
+    QBDropboxDocumentSynchronizationHandler::registerPlugin();
+    QBDropboxManager::sharedManager().registerURLSchemeHandler();
     ZVAppDelegate delegate;
     if (channel.listen())
         QObject::connect(&channel, &QBSingleInstanceChannel::argumentsReceived, &delegate,
-                         &ZVAppDelegate::handOverArguments);
-    delegate.launch(arguments);
+                         [&delegate](const QStringList& received) { delegate.handOverArguments(withoutDropboxRedirects(received)); });
+    delegate.launch(withoutDropboxRedirects(arguments));
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, &ZVAppDelegate::applicationWillTerminate);
     return QApplication::exec();
 }

@@ -144,15 +144,16 @@ struct Opened {
     QList<ZVBudgetItemPeriod*> periods;
 };
 
+// Closed before the application object goes, not by a static destructor after it.
+std::unique_ptr<Opened> currentDocument;
+
 Opened& opened(qint64 splits)
 {
-    static Opened current;
-    if (current.size == splits && current.manager)
-        return current;
-    current.manager.reset();
-    current.budgets.clear();
-    current.items.clear();
-    current.periods.clear();
+    if (currentDocument && currentDocument->size == splits && currentDocument->manager)
+        return *currentDocument;
+    currentDocument.reset();
+    currentDocument = std::make_unique<Opened>();
+    Opened& current = *currentDocument;
     const QString path = QDir::temp().filePath(QStringLiteral("BudgetsBench-%1.zdb").arg(splits));
     if (!QFile::exists(path) && !generate(path, splits))
         qFatal("Could not generate the benchmark document");
@@ -318,5 +319,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    currentDocument.reset();
     return 0;
 }

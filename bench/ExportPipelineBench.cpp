@@ -174,9 +174,11 @@ struct Fixture {
 };
 
 // One document at a time: the managers must not outlive the application object.
+// Closed before the application object goes, not by a static destructor after it.
+std::unique_ptr<Fixture> made;
+
 Fixture& fixture(qint64 count)
 {
-    static std::unique_ptr<Fixture> made;
     if (!made || made->transactions.size() != count) {
         made.reset();
         made = std::make_unique<Fixture>(count);
@@ -245,5 +247,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    made.reset();
     return 0;
 }

@@ -84,10 +84,14 @@ std::unique_ptr<Document> makeDocument()
     return d;
 }
 
+// Closed before the application object goes, not by a static destructor after it.
+std::unique_ptr<Document> openedDocument;
+
 Document& document()
 {
-    static std::unique_ptr<Document> d = makeDocument();
-    return *d;
+    if (!openedDocument)
+        openedDocument = makeDocument();
+    return *openedDocument;
 }
 
 int countValid(const QList<ZVBankStatement*>& statements)
@@ -154,5 +158,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    openedDocument.reset();
     return 0;
 }

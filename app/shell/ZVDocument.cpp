@@ -11,11 +11,13 @@
 #include "controls/QBAlert.h"
 #include "foundation/QBObserver.h"
 #include "library/ZVDatabaseManager.h"
+#include "library/ZVDatabaseManagerSynchronization.h"
 #include "library/ZVLibrary.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBLogging.h"
 #include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
+#include "sync/session/QBDatabaseSynchronizationSession.h"
 #include "window/QBFiltersBar.h"
 #include "window/QBMainViewController.h"
 #include "window/QBMainViewControllerButton.h"
@@ -83,6 +85,10 @@ ZVDocument::~ZVDocument()
         delegate->setCurrentUsableDocument(nullptr);
     // The window holds the screens' views; it goes before their controllers.
     delete window_.data();
+    // A running merge's sheet belongs to the base and reports to the queue as it ends: the
+    // queue goes last.
+    if (QBDatabaseManagerSynchronization* queue = synchronization_.release())
+        connect(this, &QObject::destroyed, [queue] { delete queue; });
 }
 
 void ZVDocument::setApplicationDelegate(ZVAppDelegate* delegate)
@@ -109,10 +115,30 @@ ZVDatabaseManager* ZVDocument::zvDatabaseManager() const
 
 void ZVDocument::setDatabaseManager(std::shared_ptr<QBDatabaseManager> manager)
 {
+    // Each manager gets its synchronization queue, whose sessions open other copies as
+    // the program's documents; the handlers' merges and the pane's copies go through it.
+    synchronization_.reset();
+    if (manager) {
+        synchronization_ = std::make_unique<ZVDatabaseManagerSynchronization>(*manager, this);
+        QBDatabaseSynchronizationSession::registerWithSynchronization<ZVDatabaseManager>(*synchronization_);
+        libraryController_->synchronizationController()->setSynchronizer(
+            [this](const QUrl& database, const QImage& otherIcon, QBDatabaseManagerSynchronization::StartHandler start,
+                   QBDatabaseManagerSynchronization::Completion completion) {
+                if (synchronization_)
+                    synchronization_->synchronizeWithDatabaseAtURL(database, false, otherIcon, std::move(start),
+                                                                   std::move(completion));
+            });
+    }
     QBDocument::setDatabaseManager(std::move(manager));
     // After the current event: the sidebar's screens take the new manager.
     // The statement pop-ups are pointed at it once the import and export commands exist.
     QTimer::singleShot(0, this, [this] { libraryController_->setDatabaseManager(databaseManager()); });
+}
+
+void ZVDocument::cancelPendingSynchronizations()
+{
+    if (synchronization_)
+        synchronization_->cancelPendingSynchronizations();
 }
 
 bool ZVDocument::readFromURL(const QUrl& url, QBError* error)

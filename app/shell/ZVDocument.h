@@ -47,6 +47,9 @@ public:
     std::unique_ptr<QBDatabaseManager> openDatabaseManager(const QUrl& url, bool readOnly, QBError* error) override;
     // The sidebar gets the new manager on the next pass of the event loop.
     void setDatabaseManager(std::shared_ptr<QBDatabaseManager> manager) override;
+    // Merges of other copies go through the manager's synchronization queue.
+    void cancelPendingSynchronizations() override;
+    QBDatabaseManagerSynchronization* synchronization() const { return synchronization_.get(); }
     ZVDatabaseManager* zvDatabaseManager() const;
 
     // Legacy conversion: set while converting, empty once converted and for current documents.
@@ -143,4 +146,5 @@ private:
     QPointer<ZVDocumentWindow> window_;
     QBTreeNodesDataSource* searchedDataSource_ = nullptr;
     bool windowSetUp_ = false;
+    std::unique_ptr<QBDatabaseManagerSynchronization> synchronization_;
 };

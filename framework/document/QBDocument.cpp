@@ -532,6 +532,8 @@ void QBDocument::runSaveOnSavingThread(SaveResult& result, const QList<QBDatabas
     const QString archive = QBFileManager::validPathForCreatingNewFileAtPath(workingCopy + QStringLiteral(".zip"));
     if (QBFileManager::zipFiles({workingCopy}, archive, QString(), displayName, &result.handoverError)) {
         for (QBDocumentSynchronizationHandler* handler : std::as_const(result.processedHandlers)) {
+            // The date the saved rows hold: transports stamp the archive with it.
+            handler->setLastSynchronizationDate(result.synchronizationDate);
             if (!handler->handleArchiveURL(QUrl::fromLocalFile(archive), &result.handoverError)) {
                 if (result.handoverError.isNull())
                     result.handoverError = documentError(QBDocumentErrorWriteFailed, QBFrameworkLocalizedString(QStringLiteral("The document could not be handed to its synchronization.")));
@@ -1261,6 +1263,9 @@ QBDocument::startSynchronizationSessionController(const std::shared_ptr<QBDataba
             std::move(controller), QStringLiteral("Synchronization Session"), windowForSheet());
         sheet->beginSheetInWindow(windowForSheet(), activities_, {});
     } else {
+        // The previous session may still be inside the completion that started this one.
+        if (QBSynchronizationSessionViewController* previous = backgroundSession_.release())
+            previous->deleteLater();
         backgroundSession_ = std::move(controller);
     }
     started->start();
