@@ -318,10 +318,9 @@ void ZVInitialData::addSampleData(ZVDatabaseManager& manager, const QString& sam
     auto* savings = QBDatabaseObject::create<ZVAccount>(&manager);
     savings->setType(ZVAccountType::savingsAccount());
     savings->setName(ZVAccountType::savingsAccount()->description());
-    // Its initial balance transaction of SampleSavingsInitialBalance times
-    // the multiplier comes with the accounts' initial balances.
     library->insertAccounts({savings}, {1});
     savings->setDefaultOwners();
+    savings->createInitialBalanceTransactionWithAmount(QBDecimal(SampleSavingsInitialBalance) * multiplier);
 
     // 8. The sample securities ("Apple" Yahoo:AAPL, "Google" Yahoo:GOOG) in
     // securitiesCurrency are added here once securities are stored.

@@ -161,6 +161,9 @@ TEST_F(ZVInitialDataTest, TheSampleDocumentHasTransactionsSavingsAndTheSecuritie
     auto* savings = dynamic_cast<ZVAccount*>(library->accounts()[1]);
     ASSERT_TRUE(savings);
     EXPECT_EQ(savings->type(), ZVAccountType::savingsAccount());
+    const QList<ZVTransaction*> opening = transactionsOf(savings);
+    ASSERT_EQ(opening.size(), 1) << "the savings account opens with its initial balance";
+    EXPECT_EQ(opening.first()->amount(), QBDecimal(2000)) << "the sample amounts' multiplier is 1 in English";
 
     QList<ZVTransaction*> transactions;
     QList<ZVTransaction*> occurrences;
