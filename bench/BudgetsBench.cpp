@@ -31,6 +31,7 @@
 #include "transactions/ZVAmountArithmetic.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionSplit.h"
+#include "support/BenchRows.h"
 
 namespace {
 
@@ -40,15 +41,8 @@ constexpr int Months = 120;
 
 class BenchDocument : public QBDatabaseManagerDocument {};
 
-QByteArray newID()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toUtf8();
-}
-
-void bindText(sqlite3_stmt* statement, int index, const QByteArray& text)
-{
-    sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-}
+using BenchRows::bindText;
+using BenchRows::newID;
 
 QByteArray amountOf(qint64 i)
 {

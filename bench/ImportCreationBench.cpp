@@ -22,6 +22,7 @@
 #include "transactions/ZVAbstractTransactionSplit.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionStatus.h"
+#include "support/BenchRows.h"
 
 namespace {
 
@@ -30,15 +31,8 @@ constexpr int Categories = 50;
 
 class BenchDocument : public QBDatabaseManagerDocument {};
 
-QByteArray newID()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toUtf8();
-}
-
-void bindText(sqlite3_stmt* statement, int index, const QByteArray& text)
-{
-    sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-}
+using BenchRows::bindText;
+using BenchRows::newID;
 
 // The model makes the library; the rows are written straight with SQLite.
 bool generate(const QString& path)

@@ -17,6 +17,7 @@
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVDocumentUsage.h"
 #include "library/ZVLibrary.h"
+#include "support/BenchRows.h"
 
 namespace {
 
@@ -25,15 +26,8 @@ constexpr int Categories = 300;
 
 class BenchDocument : public QBDatabaseManagerDocument {};
 
-QByteArray newID()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toUtf8();
-}
-
-void bindText(sqlite3_stmt* statement, int index, const QByteArray& text)
-{
-    sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-}
+using BenchRows::bindText;
+using BenchRows::newID;
 
 // The rows are written straight with SQLite: the model would spend minutes on 1M.
 bool generate(const QString& path, qint64 transactions)

@@ -22,6 +22,7 @@
 #include "library/ZVLibrary.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionSplit.h"
+#include "support/BenchRows.h"
 
 namespace {
 
@@ -30,15 +31,8 @@ constexpr int Accounts = 500;
 
 class BenchDocument : public QBDatabaseManagerDocument {};
 
-QByteArray newID()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toUtf8();
-}
-
-void bindText(sqlite3_stmt* statement, int index, const QByteArray& text)
-{
-    sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-}
+using BenchRows::bindText;
+using BenchRows::newID;
 
 struct Rows {
     sqlite3_stmt* transaction = nullptr;

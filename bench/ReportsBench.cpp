@@ -32,6 +32,7 @@
 #include "reports/ZVStatisticsGroupingKeyPath.h"
 #include "store/QBDatabaseManagerCopy.h"
 #include "transactions/ZVTransaction.h"
+#include "support/BenchRows.h"
 
 using K = ZVStatisticsGroupingKeyPath;
 
@@ -44,15 +45,8 @@ constexpr int Payees = 50000;
 
 class BenchDocument : public QBDatabaseManagerDocument {};
 
-QByteArray newID()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toUtf8();
-}
-
-void bindText(sqlite3_stmt* statement, int index, const QByteArray& text)
-{
-    sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-}
+using BenchRows::bindText;
+using BenchRows::newID;
 
 double peakMegabytes()
 {
