@@ -437,6 +437,26 @@ void ZVExportPlugin::setShowMapping(bool value) { setStoredValue<&P::setShowMapp
 
 // Field and value editing
 
+namespace {
+
+QStringList withoutField(QStringList fields, const QString& field)
+{
+    fields.removeAll(field);
+    return fields;
+}
+
+// A null key path unmaps the field.
+QVariantMap withKeyPathForField(QVariantMap mapping, const QString& keyPath, const QString& field)
+{
+    if (keyPath.isNull())
+        mapping.remove(field);
+    else
+        mapping.insert(field, keyPath);
+    return mapping;
+}
+
+} // namespace
+
 void ZVExportPlugin::addTransactionsField(const QString& field)
 {
     setTransactionsFields(transactionsFields_ + QStringList{field});
@@ -444,20 +464,13 @@ void ZVExportPlugin::addTransactionsField(const QString& field)
 
 void ZVExportPlugin::removeTransactionsField(const QString& field)
 {
-    QStringList fields = transactionsFields_;
-    fields.removeAll(field);
-    setTransactionsFields(fields);
+    setTransactionsFields(withoutField(transactionsFields_, field));
     mapKeyPathWithTransactionsField(QString(), field);
 }
 
 void ZVExportPlugin::mapKeyPathWithTransactionsField(const QString& keyPath, const QString& field)
 {
-    QVariantMap mapping = transactionsMapping_;
-    if (keyPath.isNull())
-        mapping.remove(field);
-    else
-        mapping.insert(field, keyPath);
-    setTransactionsMapping(mapping);
+    setTransactionsMapping(withKeyPathForField(transactionsMapping_, keyPath, field));
 }
 
 void ZVExportPlugin::addSplitsField(const QString& field)
@@ -467,20 +480,13 @@ void ZVExportPlugin::addSplitsField(const QString& field)
 
 void ZVExportPlugin::removeSplitsField(const QString& field)
 {
-    QStringList fields = splitsFields_;
-    fields.removeAll(field);
-    setSplitsFields(fields);
+    setSplitsFields(withoutField(splitsFields_, field));
     mapKeyPathWithSplitsField(QString(), field);
 }
 
 void ZVExportPlugin::mapKeyPathWithSplitsField(const QString& keyPath, const QString& field)
 {
-    QVariantMap mapping = splitsMapping_;
-    if (keyPath.isNull())
-        mapping.remove(field);
-    else
-        mapping.insert(field, keyPath);
-    setSplitsMapping(mapping);
+    setSplitsMapping(withKeyPathForField(splitsMapping_, keyPath, field));
 }
 
 void ZVExportPlugin::mapValue(const QVariant& value, const QString& key)
