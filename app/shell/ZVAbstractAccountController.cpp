@@ -20,7 +20,9 @@
 #include "window/QBAttachedWindow.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QPushButton>
 
 namespace {
 
@@ -55,6 +57,27 @@ void ZVAbstractAccountController::registerIsNotNilTransformer()
         QBValueTransformer::setValueTransformer(std::make_shared<IsNotNilTransformer>(), IsNotNilTransformerName);
 }
 
+void ZVAbstractAccountController::addSheetButtons(QFormLayout* form, QBAttachedWindow* sheet)
+{
+    // The sheet's edits are live: OK ends it once the focused field takes its value, Cancel ends it as it is.
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* cancel = buttons->addButton(QBFrameworkLocalizedString(QStringLiteral("Cancel")), QDialogButtonBox::RejectRole);
+    QPushButton* ok = buttons->addButton(QBFrameworkLocalizedString(QStringLiteral("OK")), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("validateSheet:"));
+    cancel->setObjectName(QStringLiteral("cancelSheet:"));
+    ok->setDefault(true);
+    QPointer<QBAttachedWindow> guarded(sheet);
+    QObject::connect(ok, &QPushButton::clicked, buttons, [guarded] {
+        if (guarded)
+            guarded->validateSheet();
+    });
+    QObject::connect(cancel, &QPushButton::clicked, buttons, [guarded] {
+        if (guarded)
+            guarded->cancelSheet();
+    });
+    form->addRow(buttons);
+}
+
 QBAttachedWindow* ZVAbstractAccountController::editAccount(std::unique_ptr<ZVAbstractAccountController> controller,
                                                            ZVAbstractAccount* account, QWidget* window,
                                                            const QString& frameAutosaveName)
@@ -66,6 +89,7 @@ QBAttachedWindow* ZVAbstractAccountController::editAccount(std::unique_ptr<ZVAbs
     editor->setAccount(account);
     QBAttachedWindow* sheet =
         QBAttachedWindow::attachedWindowWithRootViewController(std::move(controller), frameAutosaveName, window);
+    addSheetButtons(editor->form(), sheet);
     QPointer<QBAttachedWindow> guarded(sheet);
     auto ended = [editor, guarded](QBAttachedWindow*) {
         editor->windowWillClose();

@@ -66,6 +66,8 @@ protected:
     void updateCurrencies();
 
 private:
+    // OK and Cancel under the form, ending the sheet.
+    static void addSheetButtons(QFormLayout* form, QBAttachedWindow* sheet);
     struct Binding {
         QPointer<QObject> control;
         QString property;

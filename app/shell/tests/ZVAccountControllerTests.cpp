@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QTimeZone>
 
@@ -328,6 +329,20 @@ TEST_F(ZVAccountControllerTest, CancellingStillOpensTheAccountAndUndoTakesItAllB
     EXPECT_TRUE(account->transactions().isEmpty());
     undo();
     EXPECT_TRUE(account->comment().isEmpty());
+}
+
+TEST_F(ZVAccountControllerTest, TheSheetsOKButtonEndsItAndOpensTheAccount)
+{
+    QBAttachedWindow* sheet = ZVAbstractAccountController::editNode(account, window.get());
+    auto* editor = dynamic_cast<ZVAccountController*>(sheet->rootViewController());
+    ASSERT_TRUE(editor);
+    editor->initialBalanceField()->setObjectValue(QVariant::fromValue(decimal("80")));
+    auto* ok = editor->view()->findChild<QPushButton*>(QStringLiteral("validateSheet:"));
+    ASSERT_TRUE(ok) << "a sheet the mouse can close";
+    ASSERT_TRUE(editor->view()->findChild<QPushButton*>(QStringLiteral("cancelSheet:")));
+    step([&] { ok->click(); });
+    ASSERT_EQ(account->transactions().size(), 1);
+    EXPECT_EQ((*account->transactions().begin())->amount(), decimal("80"));
 }
 
 TEST_F(ZVAccountControllerTest, TheLoanAmountSuggestsAnInstalmentWithoutStoringIt)
