@@ -201,7 +201,7 @@ void ZVAbstractAccountController::loadView()
     form_->addRow(iconView_, nameField_);
 
     currencyButton_ = new QBObserverPopUpButton(false, root);
-    currencyButton_->setTitleKeyPath(QStringLiteral("name"));
+    currencyButton_->setTitleKeyPath(QStringLiteral("title"));
     currencyButton_->setObserver(currenciesObserver_.get());
     form_->addRow(QBLocalizedString(QStringLiteral("Currency")), currencyButton_);
 
