@@ -380,6 +380,10 @@ TEST_F(ZVQuoteDownloadTest, HiddenOrReadOnlyOrSwitchedOffStartsNothing)
     EXPECT_EQ(security->downloadQuotesConnection(), nullptr);
     security->downloadQuotes();
     EXPECT_EQ(security->downloadQuotesConnection(), nullptr);
+    // The cancelled request lets go of its socket while the application object
+    // and the test's server still live (else its reply outlives them at exit).
+    waitFor([] { return false; }, 200);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
