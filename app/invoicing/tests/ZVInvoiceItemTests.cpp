@@ -8,7 +8,7 @@ namespace {
 using ZVInvoiceItemTest = ZVInvoicingTest;
 
 struct TotalsCase {
-    ZVInvoicingTest::ItemSpec spec;
+    ZVInvoicingTest::ItemFigures figures;
     const char* withoutTaxes;
     const char* total;
     const char* taxes;
@@ -28,8 +28,8 @@ TEST_F(ZVInvoiceItemTest, TotalsFollowTheAmountKindQuantityAndRateRoundedInTheIn
     };
     ZVInvoice* invoice = addInvoice();
     for (const TotalsCase& test : cases) {
-        ZVInvoiceItem* item = addItem(invoice, test.spec);
-        SCOPED_TRACE(test.spec.amount);
+        ZVInvoiceItem* item = addItem(invoice, test.figures);
+        SCOPED_TRACE(test.figures.amount);
         EXPECT_EQ(item->totalWithoutTaxes(), decimal(test.withoutTaxes));
         EXPECT_EQ(item->total(), decimal(test.total));
         EXPECT_EQ(item->taxes(), decimal(test.taxes));

@@ -18,7 +18,7 @@
 // A document with a euro currency and one company, and helpers to bill and pay.
 class ZVInvoicingTest : public ZVModelTest {
 public:
-    struct ItemSpec {
+    struct ItemFigures {
         const char* amount;
         const char* quantity = nullptr;
         const char* rate = nullptr;
@@ -44,17 +44,17 @@ protected:
         return invoice;
     }
 
-    ZVInvoiceItem* addItem(ZVInvoice* invoice, const ItemSpec& spec, ZVCategory* category = nullptr)
+    ZVInvoiceItem* addItem(ZVInvoice* invoice, const ItemFigures& figures, ZVCategory* category = nullptr)
     {
         auto* item = QBDatabaseObject::create<ZVInvoiceItem>(manager.get());
         const auto optional = [](const char* text) {
             return text ? QBDecimal::fromString(QString::fromLatin1(text)) : QBDecimal::notANumber();
         };
-        item->setAmount(optional(spec.amount));
-        item->setQuantity(optional(spec.quantity));
-        item->setTaxesRate(optional(spec.rate));
-        item->setAmountIncludesTaxes(spec.includesTaxes);
-        item->setFree(spec.free);
+        item->setAmount(optional(figures.amount));
+        item->setQuantity(optional(figures.quantity));
+        item->setTaxesRate(optional(figures.rate));
+        item->setAmountIncludesTaxes(figures.includesTaxes);
+        item->setFree(figures.free);
         item->setCategory(category);
         invoice->addItems({item});
         return item;
