@@ -308,6 +308,24 @@ TEST_F(WebControllerTest, TheAccessorySitsAtTheRightEndOnceAndZoomFollowsTheRule
     EXPECT_FALSE(controller->zoomActualButton()->isEnabled());
 }
 
+TEST_F(WebControllerTest, TabsAreThreeHundredWideWhileThereIsRoomThenShareTheBar)
+{
+    controller->setCurrentWebView(controller->createWebViewWithHomeURL(QUrl()));
+    QTabBar* tabs = controller->tabBar();
+    ASSERT_TRUE(waitUntil([&] { return tabs->width() > 600; }));
+    EXPECT_EQ(tabs->tabRect(0).width(), 300);
+    for (int more = 0; more < 4; ++more)
+        controller->setCurrentWebView(controller->createWebViewWithHomeURL(QUrl()));
+    const int shared = tabs->width() / 5;
+    ASSERT_LT(shared, 300);
+    for (int index = 0; index < tabs->count(); ++index)
+        EXPECT_EQ(tabs->tabRect(index).width(), shared) << "tab " << index;
+
+    controller->view()->resize(1800, 600);
+    ASSERT_TRUE(waitUntil([&] { return tabs->width() > 1500; }));
+    EXPECT_EQ(tabs->tabRect(4).width(), 300) << "room again: back to full width";
+}
+
 TEST(WebControllerBar, TheGradientFollowsTheWindowsActiveState)
 {
     QBWebControllerBarView bar;
