@@ -42,7 +42,7 @@ struct QBKeyedArchiver::State {
     std::vector<Conditional> conditionals;
     QHash<const QBClass*, QString> archivedNames;
     struct Encoder {
-        QStringList classChain;
+        QBKeyedArchiver::ClassChainForValue classChain;
         QBKeyedArchiver::ValueEncoder encode;
     };
     QHash<int, Encoder> valueEncoders;
@@ -129,7 +129,12 @@ QString QBKeyedArchiver::archivedNameForClass(const QBClass& cls) const
 void QBKeyedArchiver::setValueEncoder(QMetaType type, const QStringList& classChain, ValueEncoder encoder)
 {
     Q_ASSERT(!classChain.isEmpty());
-    d->valueEncoders.insert(type.id(), {classChain, std::move(encoder)});
+    d->valueEncoders.insert(type.id(), {[classChain](const QVariant&) { return classChain; }, std::move(encoder)});
+}
+
+void QBKeyedArchiver::setValueEncoder(QMetaType type, ClassChainForValue classChain, ValueEncoder encoder)
+{
+    d->valueEncoders.insert(type.id(), {std::move(classChain), std::move(encoder)});
 }
 
 struct QBKeyedArchiverEncoder {
@@ -243,8 +248,14 @@ struct QBKeyedArchiverEncoder {
 
     quint64 customValue(const QVariant& v, const QBKeyedArchiver::State::Encoder& encoder)
     {
+        const QStringList chain = encoder.classChain(v);
+        if (chain.isEmpty()) {
+            archiver.failWithError(QBError(QBKeyedArchiveErrorDomain, QBKeyedArchiveErrorCannotEncode,
+                                           QStringLiteral("A value has no archived class.")));
+            return 0;
+        }
         const quint64 uid = d.reserve();
-        plist_t dict = objectDictionary(encoder.classChain.first(), encoder.classChain);
+        plist_t dict = objectDictionary(chain.first(), chain);
         d.objects[uid] = dict;
         d.containers.push_back(dict);
         encoder.encode(archiver, v);

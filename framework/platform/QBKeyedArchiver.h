@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/QBError.h"
+#include "platform/QBRuntimeObject.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -124,6 +125,9 @@ public:
     // writes with the encode functions.
     using ValueEncoder = std::function<void(QBKeyedArchiver& coder, const QVariant& value)>;
     void setValueEncoder(QMetaType type, const QStringList& classChain, ValueEncoder encoder);
+    // The same, where the class depends on the value (a compound or a comparison).
+    using ClassChainForValue = std::function<QStringList(const QVariant& value)>;
+    void setValueEncoder(QMetaType type, ClassChainForValue classChain, ValueEncoder encoder);
 
     // Handed to the objects being encoded (not owned).
     void setContext(QBKeyedCoderContext* context) { context_ = context; }
