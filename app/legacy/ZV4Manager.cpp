@@ -19,6 +19,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 
 QB_DEFINE_RUNTIME_CLASS(ZV4Manager, ZV4ObjectsManager, [](QBClassBuilder<ZV4Manager>&) {})
 QB_DEFINE_RUNTIME_CLASS(ZV4ObjectsContainer, QBRuntimeObject,
@@ -474,6 +475,9 @@ QList<ZV4OperationType*> ZV4Manager::createTypesGroups(const QList<ZV4OperationT
 
 void ZV4Manager::flattenForOlderLayout()
 {
+    // The lists are rewritten in place: a second write must not prefix the paths again.
+    if (std::exchange(flattened_, true))
+        return;
     // Nested categories take their full paths; groups stay in the list before their children.
     QList<ZV4OperationType*> flat;
     QSet<const ZV4Object*> seen;

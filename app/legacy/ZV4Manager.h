@@ -95,4 +95,5 @@ private:
     QList<ZV4Account*> accounts_;
     QList<ZV4Budget*> budgets_;
     QList<ZV4Rule*> rules_;
+    bool flattened_ = false;
 };

@@ -230,6 +230,8 @@ TEST(ZV4Container, WritesTheCurrentAndTheFlatLayout)
     EXPECT_EQ(older.types()[1]->name(), "Food : Restaurant");
     ASSERT_EQ(older.accounts().size(), 1);
     EXPECT_EQ(older.accounts()[0]->name(), "Checking");
+    older.data(&error);
+    EXPECT_EQ(older.types()[1]->name(), "Food : Restaurant"); // a second write leaves the paths alone
 
     auto flat = ZV4Manager::managerWithContentsOfFile(path, {}, &error);
     ASSERT_TRUE(flat) << error.message().toStdString();
