@@ -27,7 +27,26 @@
 #include "invoicing/ZVInvoice.h"
 #include "invoicing/ZVInvoiceItem.h"
 #include "invoicing/ZVInvoiceTemplate.h"
+#include "budgets/ZVBudget.h"
+#include "budgets/ZVBudgetItem.h"
+#include "budgets/ZVBudgetItemPeriod.h"
+#include "budgets/ZVBudgetItemPeriodAllocation.h"
+#include "budgets/ZVBudgetsGroup.h"
 #include "library/ZVDatabaseManager.h"
+#include "library/ZVOwnersParameter.h"
+#include "reports/ZVReport.h"
+#include "reports/ZVReportType.h"
+#include "rules/QBAction.h"
+#include "rules/QBColorParameter.h"
+#include "rules/QBComparisonCondition.h"
+#include "rules/QBCompoundCondition.h"
+#include "rules/QBConstantParameter.h"
+#include "rules/QBDateParameter.h"
+#include "rules/QBNumberParameter.h"
+#include "rules/QBReferenceParameter.h"
+#include "rules/QBRule.h"
+#include "rules/QBRulesGroup.h"
+#include "rules/QBStringParameter.h"
 #include "library/ZVLibrary.h"
 #include "securities/ZVQuote.h"
 #include "securities/ZVSecurity.h"
@@ -231,7 +250,8 @@ bool ZV5DocumentImporter::importManagedObjectContext(const ZV5ManagedObjectConte
            [&](const auto& list) { library->setInvoices(list); });
     assign(library->invoiceTemplates(), importList(QStringLiteral("invoiceTemplates"), &ZV5DocumentImporter::importInvoiceTemplate),
            [&](const auto& list) { library->setInvoiceTemplates(list); });
-    // Budgets (6.10) come with the budget importer.
+    assign(library->budgets(), importList(QStringLiteral("budgets"), &ZV5DocumentImporter::importBudget),
+           [&](const auto& list) { library->setBudgets(list); });
     deleteAll(library->accounts());
     assign(library->accounts(), importList(QStringLiteral("accounts"), &ZV5DocumentImporter::importAccount),
            [&](const auto& list) { library->setAccounts(list); });
@@ -240,8 +260,15 @@ bool ZV5DocumentImporter::importManagedObjectContext(const ZV5ManagedObjectConte
         schedules.insert(schedule);
     if (!schedules.isEmpty() || !library->scheduledTransactions().isEmpty())
         library->setScheduledTransactions(schedules);
-    // Reports (6.13), rules (6.14), the plug-in lists and data providers
-    // (6.15-6.17) come with their importers.
+    deleteAll(library->reports());
+    QList<ZVAbstractReport*> reports;
+    for (ZVReport* report : importList(QStringLiteral("reports"), &ZV5DocumentImporter::importReport))
+        reports.append(report);
+    assign(library->reports(), reports, [&](const auto& list) { library->setReports(list); });
+    assign(library->rules(), importList(QStringLiteral("rules"), &ZV5DocumentImporter::importRule),
+           [&](const auto& list) { library->setRules(list); });
+    // The plug-in lists and data providers (import and export configurations)
+    // wait for the import session's configuration classes.
 
     databaseManager_->removeAllObjectRequests();
     importSynchronizationHandlers(context);
@@ -281,7 +308,9 @@ void ZV5DocumentImporter::importDocumentData(const ZV5ManagedObjectContext& cont
             continue;
         copyIdentity(data, *v5);
         data->setValueForKey(ZV5DerivedValues::filtersBarValues(*v5), QStringLiteral("values"));
-        // Its condition and saved conditions come with the conditions importer.
+        if (const ZV5ManagedObject* condition = v5->object(QStringLiteral("condition")))
+            data->setValueForKey(qbWrap(importCondition(*condition)), QStringLiteral("condition"));
+        // Saved conditions wait for a model-side saved-condition class (theirs is the drawing layers').
     }
 }
 
@@ -790,4 +819,323 @@ ZVInvestmentTransactionInfo* ZV5DocumentImporter::importInvestmentTransactionInf
     if (const auto commission = v5.decimal(QStringLiteral("commission")))
         info->setCommission(*commission);
     return info;
+}
+
+// Budgets ------------------------------------------------------------------------
+
+ZVAbstractBudget* ZV5DocumentImporter::importBudget(const ZV5ManagedObject& v5)
+{
+    ZVAbstractBudget* node = nullptr;
+    if (v5.entityName() == QLatin1String("Budget")) {
+        auto* budget = QBDatabaseObject::create<ZVBudget>(databaseManager_);
+        const bool remaining = v5.boolean(QStringLiteral("createsRemainingTransactions"));
+        for (const ZV5ManagedObject* account : v5.objects(QStringLiteral("accounts")))
+            request(account, [budget, remaining](QBDatabaseObject* found) {
+                auto* member = dynamic_cast<ZVAbstractAccount*>(found);
+                if (!member)
+                    return;
+                budget->addAccounts({member});
+                if (remaining)
+                    budget->addRemainingTransactionsAccounts({member});
+            });
+        QList<ZVBudgetItem*> items;
+        for (const ZV5ManagedObject* item : v5.objects(QStringLiteral("items")))
+            items.append(importBudgetItem(*item));
+        budget->setItems(nonNull(items));
+        node = budget;
+    } else if (v5.entityName() == QLatin1String("BudgetsGroup")) {
+        if (!enterNode(v5))
+            return nullptr;
+        auto* group = QBDatabaseObject::create<ZVBudgetsGroup>(databaseManager_);
+        QList<ZVAbstractBudget*> children;
+        for (const ZV5ManagedObject* child : v5.objects(QStringLiteral("budgets")))
+            children.append(importBudget(*child));
+        group->setBudgets(nonNull(children));
+        leaveNode(v5);
+        node = group;
+    } else {
+        return nullptr;
+    }
+    copyIdentity(node, v5);
+    node->setName(v5.text(QStringLiteral("name")));
+    node->setIcon(ZV5DerivedValues::icon(v5));
+    node->setHidden(v5.boolean(QStringLiteral("hidden")));
+    node->setComment(v5.text(QStringLiteral("comment")));
+    node->setCurrency(lookup<ZVCurrency>(v5.object(QStringLiteral("currency"))));
+    return node;
+}
+
+ZVBudgetItem* ZV5DocumentImporter::importBudgetItem(const ZV5ManagedObject& v5)
+{
+    auto* item = QBDatabaseObject::create<ZVBudgetItem>(databaseManager_);
+    item->setCategory(lookup<ZVCategory>(v5.object(QStringLiteral("category"))));
+    if (const auto amount = v5.decimal(QStringLiteral("amount")))
+        item->setAmount(*amount);
+    item->setStartDate(v5.date(QStringLiteral("startDate")));
+    item->setEndDate(v5.date(QStringLiteral("endDate")));
+    const QVariant duration = v5.value(QStringLiteral("duration"));
+    item->setDuration(duration.typeId() == qMetaTypeId<QBDuration>() ? std::optional<QBDuration>(duration.value<QBDuration>())
+                                                                    : std::nullopt);
+    copyIdentity(item, v5);
+    importPeriods(item, v5);
+    return item;
+}
+
+namespace {
+
+// Periods between two dates for a duration, roughly: enough to refuse absurd spans.
+double periodsBetween(const QDateTime& from, const QDateTime& to, const std::optional<QBDuration>& duration)
+{
+    static const double unitDays[] = {1, 7, 28, 365};
+    if (!duration || !duration->isKnownUnit() || !duration->isValid() || !from.isValid() || !to.isValid())
+        return 0;
+    return std::fabs(double(from.daysTo(to))) / (unitDays[duration->unit()] * double(duration->numberOfUnits()));
+}
+
+// A budget item's periods are made one by one up to the date asked for.
+constexpr double MaxPeriodsPerItem = 10000;
+
+} // namespace
+
+void ZV5DocumentImporter::importPeriods(ZVBudgetItem* item, const ZV5ManagedObject& v5)
+{
+    for (const ZV5ManagedObject* v5Period : v5.objects(QStringLiteral("periods"))) {
+        const QDateTime start = v5Period->date(QStringLiteral("startDate"));
+        if (!start.isValid() || periodsBetween(item->startDate(), start, item->duration()) > MaxPeriodsPerItem) {
+            qCWarning(lcQBStore).noquote() << "A period of the budget item" << v5.ID() << "lies too far from its start; it is skipped.";
+            continue;
+        }
+        ZVBudgetItemPeriod* period = item->periodForDate(start, true);
+        if (!period)
+            continue;
+        for (const ZV5ManagedObject* v5Allocation : v5Period->objects(QStringLiteral("sentAllocations"))) {
+            auto* allocation = QBDatabaseObject::create<ZVBudgetItemPeriodAllocation>(databaseManager_);
+            copyIdentity(allocation, *v5Allocation);
+            allocation->setSender(period);
+            request(v5Allocation->object(QStringLiteral("receiver")), [allocation](QBDatabaseObject* found) {
+                if (auto* receiver = dynamic_cast<ZVBudgetItemPeriod*>(found))
+                    allocation->setReceiver(receiver);
+            });
+            if (const auto amount = v5Allocation->decimal(QStringLiteral("amount")))
+                allocation->setAmount(*amount);
+        }
+    }
+}
+
+// Reports ------------------------------------------------------------------------
+
+ZVReport* ZV5DocumentImporter::importReport(const ZV5ManagedObject& v5)
+{
+    auto* report = QBDatabaseObject::create<ZVReport>(databaseManager_);
+    copyIdentity(report, v5);
+    report->setName(v5.text(QStringLiteral("name")));
+    report->setCurrency(lookup<ZVCurrency>(v5.object(QStringLiteral("currency"))));
+    if (const ZV5ManagedObject* condition = v5.object(QStringLiteral("transactionsCondition")))
+        report->setTransactionsCondition(dynamic_cast<QBCompoundCondition*>(importCondition(*condition)));
+    if (const ZV5ManagedObject* condition = v5.object(QStringLiteral("splitsCondition")))
+        report->setSplitsCondition(dynamic_cast<QBCompoundCondition*>(importCondition(*condition)));
+    report->setUsesValueDate(v5.boolean(QStringLiteral("usesValueDate")));
+    report->setType(ZVReportType::constantWithName(constantName(v5.value(QStringLiteral("type")))));
+    report->setGroupingKeyPaths(ZVReport::groupingKeyPathsFromNames(v5.value(QStringLiteral("groupingKeyPaths"))));
+    report->setStartDate(v5.date(QStringLiteral("startDate")));
+    const QVariant period = v5.value(QStringLiteral("period"));
+    report->setPeriod(period.typeId() == qMetaTypeId<QBDuration>() ? std::optional<QBDuration>(period.value<QBDuration>()) : std::nullopt);
+    report->setGroupsByParent(v5.boolean(QStringLiteral("groupsByParent")));
+    report->setComparisonKeyPath(v5.text(QStringLiteral("comparisonKeyPath")));
+    return report;
+}
+
+// Rules, conditions, parameters and actions -------------------------------------
+
+QBAbstractRule* ZV5DocumentImporter::importRule(const ZV5ManagedObject& v5)
+{
+    QBAbstractRule* node = nullptr;
+    if (v5.entityName() == QLatin1String("Rule")) {
+        auto* rule = QBDatabaseObject::create<QBRule>(databaseManager_);
+        if (const ZV5ManagedObject* condition = v5.object(QStringLiteral("condition")))
+            rule->setCondition(dynamic_cast<QBCompoundCondition*>(importCondition(*condition)));
+        QList<QBAction*> actions;
+        for (const ZV5ManagedObject* action : v5.objects(QStringLiteral("actions")))
+            actions.append(importAction(*action));
+        rule->setActions(nonNull(actions));
+        node = rule;
+    } else if (v5.entityName() == QLatin1String("RulesGroup")) {
+        if (!enterNode(v5))
+            return nullptr;
+        auto* group = QBDatabaseObject::create<QBRulesGroup>(databaseManager_);
+        QList<QBAbstractRule*> children;
+        for (const ZV5ManagedObject* child : v5.objects(QStringLiteral("rules")))
+            children.append(importRule(*child));
+        group->setRules(nonNull(children));
+        leaveNode(v5);
+        node = group;
+    } else {
+        return nullptr;
+    }
+    copyIdentity(node, v5);
+    node->setName(v5.text(QStringLiteral("name")));
+    return node;
+}
+
+QBCondition* ZV5DocumentImporter::importCondition(const ZV5ManagedObject& v5)
+{
+    QBCondition* condition = nullptr;
+    if (v5.entityName() == QLatin1String("CompoundCondition")) {
+        if (!enterNode(v5))
+            return nullptr;
+        auto* compound = QBDatabaseObject::create<QBCompoundCondition>(databaseManager_);
+        compound->setType(quint32(std::clamp<qint64>(v5.integer(QStringLiteral("type")), 0, 2)));
+        QList<QBCondition*> children;
+        for (const ZV5ManagedObject* child : v5.objects(QStringLiteral("conditions")))
+            children.append(importCondition(*child));
+        compound->setConditions(nonNull(children));
+        leaveNode(v5);
+        condition = compound;
+    } else if (v5.entityName() == QLatin1String("ComparisonCondition")) {
+        auto* comparison = QBDatabaseObject::create<QBComparisonCondition>(databaseManager_);
+        comparison->setKeyPath(v5.text(QStringLiteral("keyPath")));
+        comparison->setOperator(v5.text(QStringLiteral("operator")));
+        if (const ZV5ManagedObject* parameter = v5.object(QStringLiteral("parameter")))
+            comparison->setParameter(importParameter(*parameter));
+        condition = comparison;
+    } else {
+        return nullptr;
+    }
+    copyIdentity(condition, v5);
+    return condition;
+}
+
+QBParameter* ZV5DocumentImporter::importParameter(const ZV5ManagedObject& v5)
+{
+    const QString kind = v5.entityName();
+    QBParameter* parameter = nullptr;
+    auto reference = [&](const char* key) {
+        auto* result = QBDatabaseObject::create<QBReferenceParameter>(databaseManager_);
+        request(v5.object(QString::fromLatin1(key)), [result](QBDatabaseObject* found) {
+            if (found)
+                result->setObject(found);
+        });
+        return result;
+    };
+    if (kind == QLatin1String("StringParameter")) {
+        auto* text = QBDatabaseObject::create<QBStringParameter>(databaseManager_);
+        text->setString(v5.text(QStringLiteral("string")));
+        parameter = text;
+    } else if (kind == QLatin1String("DateParameter")) {
+        auto* date = QBDatabaseObject::create<QBDateParameter>(databaseManager_);
+        date->setType(v5.text(QStringLiteral("type")));
+        date->setDate(v5.date(QStringLiteral("date")));
+        date->setOperator(v5.text(QStringLiteral("operator")));
+        const QVariant duration = v5.value(QStringLiteral("duration"));
+        date->setDuration(duration.typeId() == qMetaTypeId<QBDuration>() ? std::optional<QBDuration>(duration.value<QBDuration>())
+                                                                        : std::nullopt);
+        parameter = date;
+    } else if (kind == QLatin1String("NumberParameter")) {
+        auto* number = QBDatabaseObject::create<QBNumberParameter>(databaseManager_);
+        number->setNumber(v5.decimal(QStringLiteral("number")));
+        parameter = number;
+    } else if (kind == QLatin1String("ColorParameter")) {
+        auto* color = QBDatabaseObject::create<QBColorParameter>(databaseManager_);
+        color->setColor(ZV5DerivedValues::color(v5));
+        parameter = color;
+    } else if (kind == QLatin1String("ObjectParameter")) {
+        auto* constant = QBDatabaseObject::create<QBConstantParameter>(databaseManager_);
+        const QVariant object = v5.value(QStringLiteral("object"));
+        if (object.typeId() == qMetaTypeId<ZV5Constant>()) {
+            const ZV5Constant value = object.value<ZV5Constant>();
+            if (value.className == QLatin1String("ZVTransactionStatus"))
+                constant->setConstant(ZVTransactionStatus::constantWithName(value.name));
+            else if (value.className == QLatin1String("ZVInvestmentTransactionType"))
+                constant->setConstant(ZVInvestmentTransactionType::constantWithName(value.name));
+        }
+        parameter = constant;
+    } else if (kind == QLatin1String("AccountParameter")) {
+        parameter = reference("account");
+    } else if (kind == QLatin1String("BudgetParameter")) {
+        parameter = reference("budget");
+    } else if (kind == QLatin1String("CategoryParameter")) {
+        parameter = reference("category");
+    } else if (kind == QLatin1String("SecurityParameter")) {
+        parameter = reference("security");
+    } else if (kind == QLatin1String("InvoiceParameter")) {
+        parameter = reference("invoice");
+    } else if (kind == QLatin1String("OwnersParameter")) {
+        auto* ownersParameter = QBDatabaseObject::create<ZVOwnersParameter>(databaseManager_);
+        QList<ZVOwner*> owners;
+        for (const ZV5ManagedObject* v5Owner : v5.objects(QStringLiteral("owners"))) {
+            auto* owner = QBDatabaseObject::create<ZVOwner>(databaseManager_);
+            copyIdentity(owner, *v5Owner);
+            request(v5Owner->object(QStringLiteral("person")), [owner](QBDatabaseObject* found) {
+                if (auto* person = dynamic_cast<ZVPerson*>(found))
+                    owner->setPerson(person);
+            });
+            if (const auto ratio = v5Owner->decimal(QStringLiteral("ratio")))
+                owner->setRatio(*ratio);
+            owners.append(owner);
+        }
+        ownersParameter->setOwners(owners);
+        parameter = ownersParameter;
+    } else {
+        return nullptr;
+    }
+    copyIdentity(parameter, v5);
+    return parameter;
+}
+
+QBAction* ZV5DocumentImporter::importAction(const ZV5ManagedObject& v5)
+{
+    auto* action = QBDatabaseObject::create<QBAction>(databaseManager_);
+    copyIdentity(action, v5);
+    QString name = v5.text(QStringLiteral("name"));
+    const ZV5ManagedObject* p[5];
+    for (int i = 0; i < 5; ++i)
+        p[i] = v5.object(QStringLiteral("parameter%1").arg(i + 1));
+    auto imported = [this](const ZV5ManagedObject* parameter) { return parameter ? importParameter(*parameter) : nullptr; };
+    auto text = [this](const QString& value) {
+        auto* parameter = QBDatabaseObject::create<QBStringParameter>(databaseManager_);
+        parameter->setString(value);
+        return parameter;
+    };
+    auto isText = [](const ZV5ManagedObject* parameter, const char* value) {
+        return parameter && parameter->entityName() == QLatin1String("StringParameter")
+               && parameter->text(QStringLiteral("string")) == QLatin1String(value);
+    };
+    QList<QBParameter*> parameters;
+    if (name == QLatin1String("category")) {
+        if (isText(p[1], "amount")) {
+            name = QStringLiteral("extractCategory");
+            parameters = {imported(p[0]), text(QStringLiteral("value")), imported(p[2])};
+        } else if (isText(p[1], "ratio")) {
+            const std::optional<QBDecimal> ratio = p[2] && p[2]->entityName() == QLatin1String("NumberParameter")
+                                                       ? p[2]->decimal(QStringLiteral("number"))
+                                                       : std::nullopt;
+            if (ratio && ratio->compare(QBDecimal::one()) == 0) {
+                parameters = {text(QStringLiteral("value")), imported(p[0])};
+            } else {
+                name = QStringLiteral("extractCategory");
+                parameters = {imported(p[0]), text(QStringLiteral("ratio")), imported(p[2])};
+            }
+        }
+    } else if (name == QLatin1String("linkedAccount")) {
+        auto* empty = QBDatabaseObject::create<QBNumberParameter>(databaseManager_);
+        empty->setNumber(std::nullopt);
+        parameters = {imported(p[0]), imported(p[1]), empty};
+    } else if (name == QLatin1String("participant")) {
+        QBParameter* ratio = nullptr;
+        if (isText(p[1], "ratio")) {
+            ratio = imported(p[2]);
+        } else {
+            auto* one = QBDatabaseObject::create<QBNumberParameter>(databaseManager_);
+            one->setNumber(QBDecimal::one());
+            ratio = one;
+        }
+        parameters = {imported(p[0]), ratio};
+    } else {
+        for (const ZV5ManagedObject* parameter : p)
+            parameters.append(imported(parameter));
+    }
+    action->setName(name);
+    for (int i = 0; i < parameters.size(); ++i)
+        action->setParameter(i + 1, parameters[i]);
+    return action;
 }

@@ -15,7 +15,14 @@
 #include <memory>
 #include <optional>
 
+class QBAbstractRule;
+class QBAction;
+class QBCondition;
 class QBDatabaseObject;
+class QBParameter;
+class ZVAbstractBudget;
+class ZVBudgetItem;
+class ZVReport;
 class ZVAbstractAccount;
 class ZVAbstractTransaction;
 class ZVAbstractTransactionSplit;
@@ -77,6 +84,13 @@ public:
     ZVAbstractTransaction* importTransaction(const ZV5ManagedObject& v5);
     ZVAbstractTransactionSplit* importTransactionSplit(const ZV5ManagedObject& v5);
     ZVInvestmentTransactionInfo* importInvestmentTransactionInfo(const ZV5ManagedObject& v5);
+    ZVAbstractBudget* importBudget(const ZV5ManagedObject& v5);
+    ZVBudgetItem* importBudgetItem(const ZV5ManagedObject& v5);
+    ZVReport* importReport(const ZV5ManagedObject& v5);
+    QBAbstractRule* importRule(const ZV5ManagedObject& v5);
+    QBCondition* importCondition(const ZV5ManagedObject& v5);
+    QBParameter* importParameter(const ZV5ManagedObject& v5);
+    QBAction* importAction(const ZV5ManagedObject& v5);
 
 private:
     // ID now; the store's modification date at the very end, since setters stamp it.
@@ -89,6 +103,7 @@ private:
     void importOwners(ZVAbstractTransactionSplit* split, const ZV5ManagedObject& v5);
     void importDocumentData(const ZV5ManagedObjectContext& context);
     void importSynchronizationHandlers(const ZV5ManagedObjectContext& context);
+    void importPeriods(ZVBudgetItem* item, const ZV5ManagedObject& v5);
     // Trees read from a store may loop: a node met again below itself is skipped, logged.
     bool enterNode(const ZV5ManagedObject& v5);
     void leaveNode(const ZV5ManagedObject& v5) { visiting_.remove(&v5); }
