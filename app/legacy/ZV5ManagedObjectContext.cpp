@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <unordered_map>
 
 namespace {
 
@@ -324,7 +325,6 @@ struct ZV5ManagedObjectContext::Reader {
             if (!columns.contains(r->joinOwnerColumn) || !columns.contains(r->joinTargetColumn))
                 continue;
             const int orderColumn = r->isOrdered() ? columns.value(r->orderColumn, -1) : -1;
-            const ZV5Entity* owner = r->inverse ? r->inverse->target : nullptr;
             struct Row {
                 ZV5ManagedObject* owner;
                 ZV5ManagedObject* target;
@@ -333,14 +333,10 @@ struct ZV5ManagedObjectContext::Reader {
             std::vector<Row> rows;
             int result = SQLITE_ROW;
             while ((result = sqlite3_step(s.get())) == SQLITE_ROW) {
-                ZV5ManagedObject* ownerObject = nullptr;
                 const qint64 ownerKey = sqlite3_column_int64(s.get(), columns.value(r->joinOwnerColumn));
-                for (const ZV5Entity* root : model.rootEntities())
-                    if ((ownerObject = objectsByRootAndKey.value(root).value(ownerKey)) && ownerObject->entity()->relationship(r->name) == r)
-                        break;
-                    else
-                        ownerObject = nullptr;
-                (void)owner;
+                ZV5ManagedObject* ownerObject = objectsByRootAndKey.value(r->owner->root).value(ownerKey);
+                if (ownerObject && !ownerObject->entity()->isKindOf(r->owner))
+                    ownerObject = nullptr;
                 ZV5ManagedObject* targetObject = target(r, sqlite3_column_int64(s.get(), columns.value(r->joinTargetColumn)), r->joinTable);
                 if (!ownerObject || !targetObject) {
                     if (!ownerObject)
@@ -508,48 +504,65 @@ bool ZV5ManagedObjectContext::save(const QString& path, QBError* error) const
                 for (qsizetype i = 0; i < object->objectsAt(r->index).size(); ++i)
                     positions.insert({r, object->objectsAt(r->index)[i]}, i + 1);
     QBError encodeError;
-    for (const auto& object : objects_) {
-        const ZV5Entity* entity = object->entity();
+    // One prepared statement per entity, reused for all its rows.
+    struct EntityInsert {
+        std::unique_ptr<Statement> statement;
+        QList<const ZV5Relationship*> toOnes;
+        QList<const ZV5Relationship*> orderedMemberships;
+    };
+    std::unordered_map<const ZV5Entity*, EntityInsert> inserts;
+    auto insertFor = [&](const ZV5Entity* entity) -> EntityInsert& {
+        auto found = inserts.find(entity);
+        if (found != inserts.end())
+            return found->second;
+        EntityInsert insert;
         QStringList columns{QStringLiteral("Z_PK"), QStringLiteral("Z_ENT"), QStringLiteral("Z_OPT")};
         for (const ZV5Attribute* a : entity->attributes)
             columns << a->column;
-        QList<const ZV5Relationship*> toOnes;
         for (const ZV5Relationship* r : entity->relationships)
             if (!r->isToMany()) {
                 columns << r->column;
-                toOnes << r;
+                insert.toOnes << r;
             }
-        QList<const ZV5Relationship*> orderedMemberships;
         for (const ZV5Entity* e : model.entities())
             for (const ZV5Relationship& r : e->ownRelationships)
-                if (r.storedByInverse() && r.isOrdered() && entity->isKindOf(r.target) && r.inverse && entity->relationship(r.inverse->name)) {
+                if (r.storedByInverse() && r.isOrdered() && entity->isKindOf(r.target)) {
                     columns << r.orderColumn;
-                    orderedMemberships << &r;
+                    insert.orderedMemberships << &r;
                 }
         QStringList placeholders;
         for (qsizetype i = 0; i < columns.size(); ++i)
             placeholders << QStringLiteral("?");
-        Statement s(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(entity->table, columns.join(QLatin1Char(',')), placeholders.join(QLatin1Char(','))));
+        insert.statement = std::make_unique<Statement>(
+            db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(entity->table, columns.join(QLatin1Char(',')), placeholders.join(QLatin1Char(','))));
+        return inserts.emplace(entity, std::move(insert)).first->second;
+    };
+    for (const auto& object : objects_) {
+        const ZV5Entity* entity = object->entity();
+        EntityInsert& insert = insertFor(entity);
+        sqlite3_stmt* s = insert.statement->get();
         if (!s)
             return fail(sqliteMessage(db));
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
         int index = 1;
-        sqlite3_bind_int64(s.get(), index++, keys.value(object.get()));
-        sqlite3_bind_int64(s.get(), index++, entity->number);
-        sqlite3_bind_int64(s.get(), index++, 1);
+        sqlite3_bind_int64(s, index++, keys.value(object.get()));
+        sqlite3_bind_int64(s, index++, entity->number);
+        sqlite3_bind_int64(s, index++, 1);
         for (const ZV5Attribute* a : entity->attributes)
-            bindValue(s.get(), index++, *a, object->valueAt(a->index), &encodeError);
-        for (const ZV5Relationship* r : toOnes) {
+            bindValue(s, index++, *a, object->valueAt(a->index), &encodeError);
+        for (const ZV5Relationship* r : insert.toOnes) {
             if (const ZV5ManagedObject* target = object->objectAt(r->index))
-                sqlite3_bind_int64(s.get(), index, keys.value(target));
+                sqlite3_bind_int64(s, index, keys.value(target));
             ++index;
         }
-        for (const ZV5Relationship* r : orderedMemberships) {
+        for (const ZV5Relationship* r : insert.orderedMemberships) {
             const auto position = positions.find({r, object.get()});
             if (position != positions.end())
-                sqlite3_bind_int64(s.get(), index, *position);
+                sqlite3_bind_int64(s, index, *position);
             ++index;
         }
-        if (sqlite3_step(s.get()) != SQLITE_DONE)
+        if (sqlite3_step(s) != SQLITE_DONE)
             return fail(sqliteMessage(db));
     }
     if (!encodeError.isNull())

@@ -261,18 +261,12 @@ QString uniqueColumn(QSet<QString>& used, const QString& base)
 
 const ZV5Attribute* ZV5Entity::attribute(const QString& name) const
 {
-    for (const ZV5Attribute* a : attributes)
-        if (a->name == name)
-            return a;
-    return nullptr;
+    return attributesByName.value(name);
 }
 
 const ZV5Relationship* ZV5Entity::relationship(const QString& name) const
 {
-    for (const ZV5Relationship* r : relationships)
-        if (r->name == name)
-            return r;
-    return nullptr;
+    return relationshipsByName.value(name);
 }
 
 bool ZV5Entity::isKindOf(const ZV5Entity* other) const
@@ -362,9 +356,14 @@ void ZV5ManagedObjectModel::resolve()
                 r.column = uniqueColumn(used, columnName(r.name));
             entity->relationships.append(&r);
         }
+        for (const ZV5Attribute* a : entity->attributes)
+            entity->attributesByName.insert(a->name, a);
+        for (const ZV5Relationship* r : entity->relationships)
+            entity->relationshipsByName.insert(r->name, r);
     }
     for (auto& entity : storage_) {
         for (ZV5Relationship& r : entity->ownRelationships) {
+            r.owner = entity.get();
             r.target = entities_.value(r.targetName);
             Q_ASSERT(r.target);
             if (!r.inverseName.isEmpty())

@@ -47,6 +47,7 @@ struct ZV5Relationship {
     ZV5RelationshipKind kind = ZV5RelationshipKind::ToOne;
     QString targetName;
     QString inverseName;
+    const ZV5Entity* owner = nullptr;     // the entity that declares it
     const ZV5Entity* target = nullptr;
     const ZV5Relationship* inverse = nullptr;
     int index = -1;     // slot in the object's relationships (over the entity chain)
@@ -77,6 +78,8 @@ struct ZV5Entity {
     QList<const ZV5Entity*> subentities;  // direct ones
     QList<const ZV5Attribute*> attributes;        // the chain's, root first
     QList<const ZV5Relationship*> relationships;  // the chain's, root first
+    QHash<QString, const ZV5Attribute*> attributesByName;
+    QHash<QString, const ZV5Relationship*> relationshipsByName;
 
     const ZV5Attribute* attribute(const QString& name) const;
     const ZV5Relationship* relationship(const QString& name) const;

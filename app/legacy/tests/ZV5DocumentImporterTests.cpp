@@ -1,5 +1,7 @@
 #include "legacy/tests/ZV5StoreBuilder.h"
 
+#include "legacy/ZV5DocumentReader.h"
+
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountType.h"
 #include "accounts/ZVCategory.h"
@@ -13,6 +15,8 @@
 #include "transactions/ZVTransactionStatus.h"
 
 #include "foundation/QBStringExtensions.h"
+#include "store/QBDocumentSynchronizationHandler.h"
+#include "sync/cloud/QBFolderDocumentSynchronizationHandler.h"
 #include "ZVModelTestSupport.h"
 #include "ZVTestEnvironment.h"
 
@@ -322,4 +326,37 @@ TEST_F(ZV5DocumentImporterTests, occurrencesOfASchedulesNeverImportedAreGone)
     EXPECT_EQ(kept->scheduledTransaction(), manager->objectWithID(QStringLiteral("KEPT")));
     // The older "ImportedStatus" reads as Created.
     EXPECT_EQ(kept->status(), ZVTransactionStatus::createdStatus());
+}
+
+class ZV5DocumentReaderTests : public ZV5DocumentImporterTests {
+protected:
+    static void SetUpTestSuite() { QBFolderDocumentSynchronizationHandler::registerPlugin(); }
+};
+
+// A received file must not start uploading: the handler comes over inactive, its date kept.
+TEST_F(ZV5DocumentReaderTests, aLockedStoreImportsNothingAndHandlersComeOverInactive)
+{
+    const QDateTime synchronized(QDate(2020, 2, 2), QTime(2, 2), Qt::UTC);
+    builder.context.setMetadata({
+        {QStringLiteral("password"), QB::SHA1(QStringLiteral("right"))},
+        {QStringLiteral("QBiCloudDocumentSynchronizationHandler"),
+         ZV5ValueTransformer::transformedValue(QVariantMap{{QStringLiteral("active"), true},
+                                                           {QStringLiteral("lastSynchronizationDate"), synchronized}})},
+    });
+    const QUrl url = QUrl::fromLocalFile(builder.writePackage(packages));
+    ZV5DocumentReader wrong;
+    ASSERT_TRUE(wrong.open(url, QStringLiteral("Right")));
+    EXPECT_TRUE(wrong.isLocked());
+    QBError error;
+    EXPECT_FALSE(wrong.importInto(*manager, &error));
+
+    ZV5DocumentReader right;
+    ASSERT_TRUE(right.open(url, QStringLiteral("right")));
+    EXPECT_FALSE(right.isLocked());
+    ASSERT_TRUE(right.importInto(*manager, &error)) << error.message().toStdString();
+    ASSERT_EQ(manager->synchronizationHandlers().size(), 1);
+    const QBDocumentSynchronizationHandler* handler = manager->synchronizationHandlers().first();
+    EXPECT_FALSE(handler->isActive());
+    EXPECT_EQ(handler->lastSynchronizationDate(), synchronized);
+    EXPECT_EQ(right.activeSynchronizationHandlers().size(), 1);
 }
