@@ -229,9 +229,13 @@ bool ZV5DocumentImporter::importManagedObjectContext(const ZV5ManagedObjectConte
         if (!current.isEmpty() || !list.isEmpty())
             set(list);
     };
-    deleteAll(library->currencies());
-    assign(library->currencies(), importList(QStringLiteral("currencies"), &ZV5DocumentImporter::importCurrency),
-           [&](const auto& list) { library->setCurrencies(list); });
+    // The library never goes without a currency: the initial ones go once the store's are in.
+    const QList<ZVCurrency*> initialCurrencies = library->currencies();
+    const QList<ZVCurrency*> currencies = importList(QStringLiteral("currencies"), &ZV5DocumentImporter::importCurrency);
+    if (!currencies.isEmpty()) {
+        library->setCurrencies(currencies);
+        deleteAll(initialCurrencies);
+    }
     ZVCompany* company = library->companies().isEmpty() ? nullptr : library->companies().first();
     if (company)
         company->setCurrency(nullptr); // the library's first currency

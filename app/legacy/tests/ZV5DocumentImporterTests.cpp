@@ -203,8 +203,11 @@ TEST_F(ZV5DocumentImporterTests, theImportReplacesTheInitialDataAndCarriesTheDoc
     ZV5ManagedObject* account = addAccount(QStringLiteral("ACC"));
     account->setObject(QStringLiteral("creditCardAccountInfo"), builder.insert(QStringLiteral("CreditCardAccountInfo"), QStringLiteral("CC")));
 
+    ASSERT_FALSE(library->currencies().isEmpty());
+    ZVCurrency* initialCurrency = library->currencies().first();
     QBError error;
     ASSERT_TRUE(convert(&error)) << error.message().toStdString();
+    EXPECT_TRUE(initialCurrency->isDeleted());
     ASSERT_EQ(library->currencies().size(), 1);
     EXPECT_EQ(library->currencies().first()->ID(), QStringLiteral("EUR"));
     ASSERT_EQ(library->categories().size(), 1);
