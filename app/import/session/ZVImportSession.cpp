@@ -1,5 +1,8 @@
 #include "import/session/ZVImportSession.h"
 
+#include <QFileInfo>
+#include <QUrl>
+
 #include <algorithm>
 #include <optional>
 
@@ -7,12 +10,14 @@
 #include "accounts/ZVAccountsGroup.h"
 #include "foundation/QBClock.h"
 #include "import/plugins/ZVImportPluginsList.h"
+#include "import/providers/ZVURLImportDataProvider.h"
 #include "import/session/ZVImportedAccount.h"
 #include "import/session/ZVImportedTransaction.h"
 #include "import/session/ZVImportedTransactionAction.h"
 #include "import/session/ZVTransactionsMatch.h"
 #include "library/ZVLibrary.h"
 #include "store/QBDatabaseManagerCopy.h"
+#include "store/QBPluginsManager.h"
 #include "sync/http/QBAnalytics.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionStatus.h"
@@ -107,6 +112,47 @@ void ZVImportSession::addDataProvider(ZVImportDataProvider* provider)
 {
     if (provider && !dataProviders_.contains(provider))
         dataProviders_.append(provider);
+}
+
+const QBClass* ZVImportSession::pluginClassForFile(const QString& path)
+{
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (extension.isEmpty())
+        return nullptr;
+    const QList<const QBClass*> readers
+        = QBPluginsManager::sharedManager().pluginsOfType(ZVImportPlugin::staticClass()).value_or(QList<const QBClass*>{});
+    for (const QBClass* reader : readers) {
+        const std::unique_ptr<QBRuntimeObject> sample = reader->create();
+        const auto* plugin = dynamic_cast<const ZVImportPlugin*>(sample.get());
+        if (plugin && plugin->extensions().contains(extension, Qt::CaseInsensitive))
+            return reader;
+    }
+    return nullptr;
+}
+
+ZVURLImportDataProvider* ZVImportSession::addStatementFile(const QString& path, const QBClass* pluginClass)
+{
+    const QBClass* format = pluginClass ? pluginClass : pluginClassForFile(path);
+    if (!format || !databaseManager_)
+        return nullptr;
+    auto* provider = QBDatabaseObject::create<ZVURLImportDataProvider>(databaseManager_);
+    if (!provider)
+        return nullptr;
+    provider->setPluginClass(format);
+    ZVImportPlugin* configuration = nullptr;
+    if (ZVLibrary* root = library(databaseManager_)) {
+        if (ZVImportPluginsList* list = root->importPluginsList(*format))
+            configuration = list->lastSelectedPlugin();
+    }
+    if (!configuration && !provider->availablePlugins().isEmpty())
+        configuration = provider->availablePlugins().first();
+    if (configuration)
+        provider->setPlugin(configuration);
+    else
+        provider->createPlugin();
+    provider->setDataURL(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    addDataProvider(provider);
+    return provider;
 }
 
 // Fetching, parsing, mapping

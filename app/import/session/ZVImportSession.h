@@ -11,7 +11,9 @@
 
 #include "import/providers/ZVImportDataProvider.h"
 
+class QBClass;
 class QBDatabaseManager;
+class ZVURLImportDataProvider;
 class ZVImportedAccount;
 class ZVImportedTransaction;
 class ZVTransaction;
@@ -45,6 +47,13 @@ public:
     const QList<ZVImportDataProvider*>& dataProviders() const { return dataProviders_; }
     // A provider of the scratch copy; once.
     void addDataProvider(ZVImportDataProvider* provider);
+    // A statement file (opened, chosen or downloaded) as a one-off URL
+    // provider: the format given, else the reader declaring the file's
+    // extension; the last configuration chosen for that format, else the
+    // first, else a new one. None when no reader takes the file.
+    ZVURLImportDataProvider* addStatementFile(const QString& path, const QBClass* pluginClass = nullptr);
+    // The registered reader whose declared extensions hold the file's.
+    static const QBClass* pluginClassForFile(const QString& path);
 
     // Starts the idle providers in order, one request at a time: stops at the
     // first that is then getting data. The handler asks for the next run.
