@@ -11,6 +11,10 @@
 #include "import/session/ZVImportSession.h"
 #include "import/session/ZVImportedTransactionAction.h"
 #include "import/session/ZVTransactionsMatch.h"
+#include "library/ZVRuleApplication.h"
+#include "rules/QBAction.h"
+#include "rules/QBActionTemplate.h"
+#include "rules/QBRule.h"
 #include "store/QBDatabaseManagerCopy.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionSplit.h"
@@ -395,6 +399,54 @@ TEST_F(ZVImportSessionTest, ADownloadedStatementJoinsTheSessionAsAnOpenedFile)
     ASSERT_TRUE(provider->plugin());
     ASSERT_NO_FATAL_FAILURE(runUntilReview());
     EXPECT_EQ(session->transactions().size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A rule action of the test's own: credits go to the savings account.
+class MoveCreditsTemplate : public QBActionTemplate {
+public:
+    using QBActionTemplate::QBActionTemplate;
+    void applyAction(QBAction*, QBRuntimeObject* object, QBRuleContext&) const override
+    {
+        auto* transaction = dynamic_cast<ZVTransaction*>(object);
+        if (!transaction || transaction->amount() < QBDecimal::fromString(u"0"))
+            return;
+        ZVLibrary* root = library(transaction->databaseManager());
+        transaction->setAccount(root->accounts().at(1));
+    }
+};
+
+TEST_F(ZVImportSessionTest, LinesFollowTransactionsARuleMovesAndMatchThere)
+{
+    static const MoveCreditsTemplate move(QStringLiteral("moveCredits"));
+    ZVRuleApplication::setTemplateLookup([](const ZVAbstractTransaction* transaction, const QString& name) {
+        return name == u"moveCredits" ? &move : ZVRuleApplication::actionTemplate(transaction, name);
+    });
+    auto* savings = dynamic_cast<ZVAccount*>(library->accounts().at(1));
+    existing(QDate(2024, 3, 6), "42", ZVTransactionStatus::clearedStatus(), {}, savings);
+    auto* rule = QBDatabaseObject::create<QBRule>(manager.get());
+    auto* action = QBDatabaseObject::create<QBAction>(manager.get());
+    action->setName(QStringLiteral("moveCredits"));
+    rule->addActions({action});
+    library->addRules({rule});
+    startSession();
+    ZVURLImportDataProvider* provider
+        = addStatement(ZVTestOFXStatement("123", {{"20240305", "-20", "F1"}, {"20240306", "42", "F2"}}));
+    ASSERT_NO_FATAL_FAILURE(runUntilReview());
+    ZVRuleApplication::setTemplateLookup({});
+    ASSERT_TRUE(provider->accounts());
+    ASSERT_EQ(provider->accounts()->size(), 2) << "a copy of the statement's account follows the moved line";
+    const auto& moved = provider->accounts()->at(1);
+    EXPECT_EQ(moved->title(), provider->accounts()->at(0)->title());
+    ASSERT_TRUE(moved->account());
+    EXPECT_EQ(moved->account()->ID(), savings->ID());
+    ASSERT_EQ(moved->transactions().size(), 1);
+    EXPECT_EQ(moved->transactions().first()->transaction()->externalID(), "F2");
+    EXPECT_EQ(actionOf("F2"), Action::ignoreAction()) << "matched against the savings account's own line";
+    EXPECT_EQ(actionOf("F1"), Action::importAction());
 }
 
 } // namespace
