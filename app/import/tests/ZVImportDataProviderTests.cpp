@@ -199,6 +199,31 @@ TEST_F(ZVImportDataProviderTest, ProvidersComeBackFromTheDocumentAsTheirOwnClass
     EXPECT_EQ(library->importDataProviders().size(), 2);
 }
 
+TEST_F(ZVImportDataProviderTest, RowsOfOtherClassesOrFormatsAreRefused)
+{
+    saveAndReopen();
+    // A class outside the providers, an unknown one, a format of another type, a configuration that is not there.
+    ASSERT_TRUE(manager->executeStatements(
+        QStringLiteral("INSERT INTO ZVImportDataProvider (ID, class, name, pluginClass, plugin) VALUES "
+                       "('rule', 'QBRule', 'Rule', NULL, NULL), ('odd', 'Nonsense', 'Odd', NULL, NULL), "
+                       "('format', 'ZVURLImportDataProvider', 'Format', 'ZVCSVExportPlugin', NULL), "
+                       "('lost', 'ZVOFXDirectConnectImportDataProvider', 'Lost', 'ZVOFXImportPlugin', 'gone')"),
+        nullptr));
+    manager.reset();
+    manager = openDocument("test.zdb");
+    library = manager->library();
+    EXPECT_EQ(manager->objectWithID("rule"), nullptr);
+    EXPECT_EQ(manager->objectWithID("odd"), nullptr);
+    auto* format = manager->objectWithID<ZVURLImportDataProvider>("format");
+    ASSERT_TRUE(format);
+    EXPECT_EQ(format->pluginClass(), nullptr);
+    auto* lost = manager->objectWithID<ZVOFXDirectConnectImportDataProvider>("lost");
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->plugin(), nullptr);
+    EXPECT_EQ(lost->pluginClass(), &ZVOFXImportPlugin::staticClass());
+    EXPECT_EQ(library->importDataProviders().size(), 2);
+}
+
 // URL provider
 
 TEST_F(ZVImportDataProviderTest, ADownloadAsksFromTheLastImportDayOnWithTheKeptPassword)
