@@ -8,7 +8,7 @@
 // (--benchmark_filter) so that the peak is that case's alone. The floors are
 // StatementReadersBench (parsing alone) and StoreBench (saving new rows).
 // The statements follow the readers' bench generator (same days, amounts and
-// identifiers); half the document's transactions are lines of the statement.
+// identifiers); with a document, half the statement's lines are already there.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -122,7 +122,7 @@ QBParameter* text(QBDatabaseManager* manager, const QString& value)
 }
 
 // The model makes the library, the account and the rules; the existing
-// transactions are written straight with SQLite, the first half of them lines
+// transactions are written straight with SQLite, the first 25k of them lines
 // of the statement (cleared: the session ignores them).
 bool generate(const QString& path, qint64 existing)
 {
@@ -178,7 +178,7 @@ bool generate(const QString& path, qint64 existing)
                        "VALUES (?, '2026-01-01 00:00:00', ?, 0, ?, 0, 0, 0, 0, 1)",
                        -1, &split, nullptr);
     for (qint64 i = 0; i < existing; ++i) {
-        const bool line = i < existing / 2 && i < StatementLines;
+        const bool line = i < StatementLines / 2;
         const qint64 n = line ? i : i + 7 * StatementLines;
         const QByteArray day = dayOf(n);
         const QByteArray ID = newID();
