@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "accounts/ZVAccount.h"
@@ -26,17 +27,53 @@ using Action = ZVImportedTransactionAction;
 
 namespace {
 
-// A calendar day in the user's time zone, as a number that counts days.
-qint64 dayOf(const QDateTime& date)
-{
-    return date.isValid() ? date.toLocalTime().date().toJulianDay() : 0;
-}
+// Calendar days in the user's time zone, as numbers that count days. Time
+// zone conversions are slow and offsets are whole quarter hours, so the day
+// is worked out once per quarter hour of universal time.
+class DayCache {
+public:
+    qint64 dayOf(const QDateTime& date)
+    {
+        if (!date.isValid())
+            return 0;
+        const qint64 msecs = date.toMSecsSinceEpoch();
+        constexpr qint64 quarter = 15 * 60 * 1000;
+        const qint64 bucket = msecs / quarter - (msecs % quarter < 0 ? 1 : 0);
+        const auto found = days_.constFind(bucket);
+        if (found != days_.cend())
+            return found.value();
+        const qint64 day = date.toLocalTime().date().toJulianDay();
+        days_.insert(bucket, day);
+        return day;
+    }
+
+private:
+    QHash<qint64, qint64> days_;
+};
 
 bool settlesAsIgnored(const ZVTransaction& best, const ZVTransaction& created)
 {
     const ZVTransactionStatus* status = best.status();
     return status == created.status() || status == ZVTransactionStatus::clearedStatus()
            || status == ZVTransactionStatus::lockedStatus() || status == ZVTransactionStatus::canceledStatus();
+}
+
+// The items in date order (stable), each date read once.
+template <class T, class DateOf>
+QList<T> sortedByDate(const QList<T>& items, DateOf dateOf)
+{
+    QList<std::pair<qint64, qsizetype>> keys;
+    keys.reserve(items.size());
+    for (qsizetype at = 0; at < items.size(); ++at) {
+        const QDateTime date = dateOf(items[at]);
+        keys.append({date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(), at});
+    }
+    std::sort(keys.begin(), keys.end());
+    QList<T> sorted;
+    sorted.reserve(items.size());
+    for (const auto& key : std::as_const(keys))
+        sorted.append(items[key.second]);
+    return sorted;
 }
 
 void collectLeafAccounts(const QList<ZVAbstractAccount*>& nodes, QList<ZVAbstractAccount*>& out, int depth = 0)
@@ -62,10 +99,10 @@ public:
         qint64 day;
     };
 
-    explicit AccountIndex(const QList<ZVTransaction*>& sortedExisting)
+    AccountIndex(const QList<ZVTransaction*>& sortedExisting, DayCache& days)
     {
         for (ZVTransaction* existing : sortedExisting) {
-            const Entry entry{existing, dayOf(existing->date())};
+            const Entry entry{existing, days.dayOf(existing->date())};
             if (!existing->externalID().isEmpty())
                 byExternalID_[existing->externalID()].append(entry);
             const QBDecimal amount = existing->amount();
@@ -303,9 +340,7 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
 {
     QList<std::shared_ptr<ZVImportedTransaction>> lines = account->transactions();
     lines.removeIf([](const std::shared_ptr<ZVImportedTransaction>& line) { return !line->transaction(); });
-    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
-        return a->transaction()->date() < b->transaction()->date();
-    });
+    lines = sortedByDate(lines, [](const std::shared_ptr<ZVImportedTransaction>& line) { return line->transaction()->date(); });
 
     // Only what the document had before this session takes part.
     QList<ZVTransaction*> existing;
@@ -314,10 +349,10 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
             if (transaction->originalObject() && !transaction->isDeleted())
                 existing.append(transaction);
         }
-        std::stable_sort(existing.begin(), existing.end(),
-                         [](const ZVTransaction* a, const ZVTransaction* b) { return a->date() < b->date(); });
+        existing = sortedByDate(existing, [](const ZVTransaction* transaction) { return transaction->date(); });
     }
-    const AccountIndex index(existing);
+    DayCache calendar;
+    const AccountIndex index(existing, calendar);
     const bool window = settings.reconcileUsingDate();
     const qint64 days = settings.numberOfDays();
     const bool useName = settings.reconcileUsingName();
@@ -332,7 +367,7 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
         }
         const QString X = created->externalID();
         const QBDecimal amount = created->amount();
-        const qint64 day = dayOf(created->date());
+        const qint64 day = calendar.dayOf(created->date());
         const auto inWindow = [&](qint64 other) { return !window || std::abs(other - day) <= days; };
         const auto available = [&](const ZVTransaction* candidate) {
             return !existingTransactionsMap_.contains(candidate) && !ignoredExisting_.contains(candidate)
