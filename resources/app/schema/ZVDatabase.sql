@@ -612,3 +612,7 @@ CREATE TABLE ZVImportDataProvider (
     OFX_brokerID TEXT,
     OFX_accountID TEXT
 );
+
+-- Bank aggregation providers (relayed and direct) in the providers' table.
+ALTER TABLE ZVImportDataProvider ADD COLUMN Linxo_accountInfos TEXT;
+ALTER TABLE ZVImportDataProvider ADD COLUMN Linxo_mail TEXT;

@@ -1,0 +1,17 @@
+#include "bank/ZVLinxoLoginWindowFactory.h"
+
+namespace {
+
+ZVLinxoLoginWindowFactory* sharedFactory = nullptr;
+
+} // namespace
+
+ZVLinxoLoginWindowFactory* ZVLinxoLoginWindowFactory::shared()
+{
+    return sharedFactory;
+}
+
+void ZVLinxoLoginWindowFactory::setShared(ZVLinxoLoginWindowFactory* factory)
+{
+    sharedFactory = factory;
+}
