@@ -274,7 +274,6 @@ void ZVLinxo2ImportDataProvider::loadTransactionsForAccounts(const ZVLinxoAccoun
             return;
         if (current->next >= current->accounts.size()) {
             const QVariantList document = current->document;
-            current->step = nullptr;
             handler(document, QString());
             return;
         }
@@ -283,7 +282,6 @@ void ZVLinxo2ImportDataProvider::loadTransactionsForAccounts(const ZVLinxoAccoun
             *account, categories,
             [current, account, handler](const std::optional<QVariantList>& transactions, const QString& error) {
                 if (!error.isNull()) {
-                    current->step = nullptr;
                     handler({}, error);
                     return;
                 }

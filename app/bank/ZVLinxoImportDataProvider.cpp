@@ -715,15 +715,13 @@ void ZVLinxoImportDataProvider::loadTransactionsForAccounts(const ZVLinxoAccount
         if (!current || !self)
             return;
         if (current->next >= current->accounts.size()) {
-            const QVariantList document = std::move(current->document);
-            current->step = nullptr;
+            const QVariantList document = current->document;
             handler(document, QString());
             return;
         }
         const std::shared_ptr<ZVLinxoAccountInfo> account = current->accounts.at(current->next++);
         self->loadTransactionsForAccount(account, categories, [current, account, handler](const QVariant& transactions, const QString& error) {
             if (!error.isNull()) {
-                current->step = nullptr;
                 handler(QVariant(), error);
                 return;
             }

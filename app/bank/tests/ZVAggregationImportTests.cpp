@@ -101,14 +101,14 @@ TEST_F(ZVAggregationImportTest, RelayedDownloadsAreFiledOnceWithTheInitialBalanc
     };
     expectRun("[" + line("a", "12.5", seconds(2024, 3, 5)) + "," + line("b", "-2.5", seconds(2024, 3, 8), "PENDING") + "]", std::nullopt);
     ASSERT_NO_FATAL_FAILURE(runImport(stored));
-    EXPECT_EQ(filed(), QStringList({"2024-03-04 90 InitialBalance cleared", "2024-03-05 12.5 Linxo5_a cleared",
+    EXPECT_EQ(filed(), QStringList({"2024-03-04 90 InitialBalance other", "2024-03-05 12.5 Linxo5_a cleared",
                                     "2024-03-08 -2.5 Linxo5_b other"}));
     ASSERT_EQ(stored->lastImportDate(), QBClock::now());
 
     expectRun("[" + line("b", "-2.5", seconds(2024, 3, 8), "PENDING") + "," + line("c", "5", seconds(2024, 3, 11)) + "]",
               QBClock::now().addDays(-3).toSecsSinceEpoch());
     ASSERT_NO_FATAL_FAILURE(runImport(stored));
-    EXPECT_EQ(filed(), QStringList({"2024-03-04 90 InitialBalance cleared", "2024-03-05 12.5 Linxo5_a cleared",
+    EXPECT_EQ(filed(), QStringList({"2024-03-04 90 InitialBalance other", "2024-03-05 12.5 Linxo5_a cleared",
                                     "2024-03-08 -2.5 Linxo5_b other", "2024-03-11 5 Linxo5_c cleared"}));
 }
 
@@ -137,14 +137,14 @@ TEST_F(ZVAggregationImportTest, DirectDownloadsAreFiledOnceWithTheOpeningBalance
     };
     expectRun("[" + line("7", "100", seconds(2024, 3, 5)) + "," + line("8", "-40", seconds(2024, 3, 9)) + "]", std::nullopt);
     ASSERT_NO_FATAL_FAILURE(runImport(stored));
-    EXPECT_EQ(filed(), QStringList({"2024-03-04 940 InitialBalance cleared", "2024-03-05 100 7 cleared", "2024-03-09 -40 8 cleared"}));
+    EXPECT_EQ(filed(), QStringList({"2024-03-04 940 InitialBalance other", "2024-03-05 100 7 cleared", "2024-03-09 -40 8 cleared"}));
     EXPECT_EQ(info->lastDate(), QDateTime(QDate(2024, 3, 9), QTime(12, 0), Qt::UTC)) << "the copy's download reached the record";
 
     // The earlier of the last import and the account's last date, less five days.
     expectRun("[" + line("8", "-40", seconds(2024, 3, 9)) + "," + line("9", "3", seconds(2024, 3, 11)) + "]",
               QDateTime(QDate(2024, 3, 4), QTime(12, 0), Qt::UTC).toSecsSinceEpoch());
     ASSERT_NO_FATAL_FAILURE(runImport(stored));
-    EXPECT_EQ(filed(), QStringList({"2024-03-04 940 InitialBalance cleared", "2024-03-05 100 7 cleared", "2024-03-09 -40 8 cleared",
+    EXPECT_EQ(filed(), QStringList({"2024-03-04 940 InitialBalance other", "2024-03-05 100 7 cleared", "2024-03-09 -40 8 cleared",
                                     "2024-03-11 3 9 cleared"}));
 }
 

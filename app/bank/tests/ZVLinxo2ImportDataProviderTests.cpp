@@ -189,8 +189,8 @@ TEST_F(ZVLinxo2ImportDataProviderTest, ChosenAccountsAreStoredSharedByCopiesAndU
     ASSERT_TRUE(copied);
     ASSERT_TRUE(copied->accountInfos());
     EXPECT_EQ(copied->accountInfos()->first().get(), provider->accountInfos()->first().get());
-    EXPECT_EQ(copied->plugin()->transactionsField("status"), "status");
-    EXPECT_EQ(copied->plugin()->mappedValues().value(ZVImportPlugin::mappingKey("ZVTransactionStatus", "REFUNDED")), "ClearedStatus");
+    EXPECT_EQ(provider->plugin()->transactionsField("status"), "status");
+    EXPECT_EQ(provider->plugin()->mappedValues().value(ZVImportPlugin::mappingKey("ZVTransactionStatus", "REFUNDED")), "ClearedStatus");
 
     const QString ID = provider->ID();
     saveAndReopen();

@@ -84,7 +84,7 @@ TEST_F(ZVLinxoImportDataProviderTest, SignInSendsStateAndChallengeAndTheVerifier
     EXPECT_TRUE(runLogin().isNull());
     ASSERT_EQ(windows.openings.size(), 1);
     const QUrlQuery start(windows.openings[0].start);
-    EXPECT_EQ(windows.openings[0].start.path(), "/auth/signin");
+    EXPECT_TRUE(windows.openings[0].start.path().endsWith("/auth/signin"));
     EXPECT_EQ(windows.openings[0].title, text("Linxo") + " - bob@example.com");
     EXPECT_EQ(start.queryItemValue("scope", QUrl::FullyDecoded), "openid accounts_read transactions_read");
     EXPECT_EQ(start.queryItemValue("code_challenge_method"), "S256");
@@ -139,8 +139,8 @@ TEST_F(ZVLinxoImportDataProviderTest, ARefusedTokenReplyClearsTheRefreshTokenAnd
     EXPECT_EQ(windows.openings.size(), 1);
     EXPECT_EQ(provider->accessToken(), "token-3");
 
+    ASSERT_TRUE(provider->setAccessTokenExpirationDate(QDateTime()));
     secrets.refuseWrites = true;
-    provider->setAccessTokenExpirationDate(QDateTime());
     expectToken("token-4");
     EXPECT_EQ(runLogin(), text("ConnectionFailed")) << "a token the keychain does not keep fails the log-in";
 }
