@@ -7,6 +7,7 @@
 #include "sync/http/QBNetworkLogging.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QtEndian>
@@ -75,6 +76,14 @@ QString makeWorkingFolder()
     }
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return path;
+}
+
+// ".ext" of the sender's file name when the extension is short and plain; else nothing.
+QString safeSuffix(const QString& fileName)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9]{1,10}$"));
+    const QString suffix = QFileInfo(fileName.section(QLatin1Char('/'), -1)).suffix();
+    return plain.match(suffix).hasMatch() ? QLatin1Char('.') + suffix : QString();
 }
 
 } // namespace
@@ -281,7 +290,11 @@ bool QBDataConnection::readFiles(const QVariantList& entries, quint64 filesLengt
     }
     quint64 announced = 0;
     std::set<QString> names;
-    QList<QPair<QString, quint64>> plan;
+    struct Planned {
+        QString name, suffix;
+        quint64 length;
+    };
+    QList<Planned> plan;
     for (const QVariant& value : entries) {
         const QVariantMap entry = value.toMap();
         const QString name = entry.value(QStringLiteral("name")).toString();
@@ -297,7 +310,7 @@ bool QBDataConnection::readFiles(const QVariantList& entries, quint64 filesLengt
             return false;
         }
         announced += length;
-        plan.append({name, length});
+        plan.append({name, safeSuffix(entry.value(QStringLiteral("file")).toString()), length});
     }
     if (announced != filesLength) {
         qCWarning(lcQBNetwork) << "Peer frame refused: its lengths disagree with its files";
@@ -311,9 +324,10 @@ bool QBDataConnection::readFiles(const QVariantList& entries, quint64 filesLengt
         return false;
     }
     int index = 0;
-    for (const auto& [name, length] : plan) {
-        // The sender's file name never becomes a path: files are numbered.
-        const QString path = QDir(folder).filePath(QString::number(++index));
+    for (const auto& [name, suffix, length] : plan) {
+        // The sender's file name never becomes a path: files are numbered, keeping
+        // only a plain extension (readers of archives look at it).
+        const QString path = QDir(folder).filePath(QString::number(++index) + suffix);
         if (!readIntoFile(path, length))
             return false;
         received.insert(name, path);
