@@ -137,6 +137,9 @@ protected:
     // Waits until every written byte has left (the end of a message).
     bool flush();
     bool bytesAvailable() const;
+    // Blocks until at least one byte came; up to maximum bytes, or -1 when the
+    // stream ended or failed.
+    qint64 readSome(char* data, qint64 maximum);
 
     // Posts work to the main thread for as long as this connection lives.
     void postToMain(std::function<void(QBTCPConnection&)> action);
@@ -149,7 +152,6 @@ private:
     bool encryptSocket();
     void readAvailable();
     void finishOnThread();
-    qint64 readSome(char* data, qint64 maximum);
     bool waitForProgress(bool reading);
 
     std::atomic<bool> valid_{true};
