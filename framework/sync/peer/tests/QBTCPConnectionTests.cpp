@@ -181,3 +181,46 @@ TEST(QBTCPServerNameTest, ServiceNamesJoinNameAndHostAndAreCutAt50)
     for (const Case& c : cases)
         EXPECT_EQ(QBTCPServer::serviceName(c.name, c.host), c.expected) << c.name.toStdString();
 }
+
+TEST_F(QBTCPConnectionTest, MutualTLSGivesEachSideThePeersFingerprint)
+{
+    auto serverIdentity = QBPeerIdentity::create(QStringLiteral("server"));
+    auto clientIdentity = QBPeerIdentity::create(QStringLiteral("client"));
+    ASSERT_TRUE(serverIdentity && clientIdentity);
+    EXPECT_NE(serverIdentity->fingerprint(), clientIdentity->fingerprint());
+    EXPECT_EQ(serverIdentity->fingerprint().size(), 64);
+    QBTCPConnectionOptions serverOptions;
+    serverOptions.identity = serverIdentity;
+    LoopbackServer loopback(serverOptions);
+
+    PeerRecorder recorder;
+    QBTCPConnectionOptions clientOptions;
+    clientOptions.identity = clientIdentity;
+    auto connection = std::make_shared<QBDataConnection>();
+    connection->initWithRemoteHostName(QStringLiteral("127.0.0.1"), quint16(loopback.server.port()), &recorder,
+                                       clientOptions);
+    ASSERT_TRUE(waitForNetwork([&] { return recorder.opened == 1; }));
+    EXPECT_EQ(connection->peerFingerprint(), serverIdentity->fingerprint());
+    auto accepted = loopback.accepted();
+    ASSERT_TRUE(waitForNetwork([&] { return accepted->isOpened(); }));
+    EXPECT_EQ(accepted->peerFingerprint(), clientIdentity->fingerprint());
+    connection->sendMessage({{QStringLiteral("over"), QStringLiteral("tls")}});
+    ASSERT_TRUE(waitForNetwork([&] { return loopback.recorder.messages.size() == 1; }));
+
+    // Without a certificate of its own, or in plain TCP, a client never gets through.
+    for (bool plain : {false, true}) {
+        PeerRecorder refused;
+        auto anonymous = std::make_shared<QBDataConnection>();
+        QBTCPConnectionOptions options;
+        if (!plain)
+            options.identity = std::make_shared<QBPeerIdentity>(); // no certificate
+        anonymous->initWithRemoteHostName(QStringLiteral("127.0.0.1"), quint16(loopback.server.port()), &refused,
+                                          options);
+        anonymous->sendMessage({{QStringLiteral("sneak"), QStringLiteral("in")}});
+        ASSERT_TRUE(waitForNetwork([&] { return refused.closed == 1 || plain; }));
+        runNetworkLoop(300);
+        anonymous->invalidate();
+    }
+    runNetworkLoop(300);
+    EXPECT_EQ(loopback.recorder.messages.size(), 1u);
+}
