@@ -219,3 +219,23 @@ TEST_F(QBTCPClientControllerTest, GarbageInsteadOfTLSEndsTheConnectionBeforeItOp
     EXPECT_TRUE(b->idle());
     EXPECT_TRUE(b->presenter.progressTexts.isEmpty());
 }
+
+TEST_F(QBTCPClientControllerTest, ChoosingAnotherPeerTerminatesTheRunningConversationFirst)
+{
+    a->presenter.holdMode = true;
+    a->controller->connectToHost(QStringLiteral("127.0.0.1"), b->port());
+    ASSERT_TRUE(waitForNetwork([&] { return bool(a->presenter.pendingMode); }, 20000));
+    auto former = a->controller->activeConnection();
+
+    std::unique_ptr<CloudDocument> thirdDocument
+        = CloudDocument::open(environment.folder.filePath(QStringLiteral("Third.zdb")));
+    PeerCopy third(thirdDocument, settings.filePath(QStringLiteral("c.ini")));
+    a->presenter.holdMode = false;
+    a->presenter.modeAnswer = std::nullopt;
+    a->controller->connectToHost(QStringLiteral("127.0.0.1"), third.port());
+    EXPECT_TRUE(former->wasTerminated());
+    ASSERT_TRUE(waitForNetwork([&] { return b->idle(); }, 20000));
+    EXPECT_EQ(b->presenter.errors, QStringList()); // a terminate frame, not a lost connection
+    ASSERT_TRUE(waitForNetwork([&] { return a->presenter.modeTitles.size() == 2 && a->idle() && third.idle(); }, 20000));
+    EXPECT_EQ(a->presenter.errors, QStringList());
+}

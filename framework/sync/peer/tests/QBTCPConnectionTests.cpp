@@ -4,6 +4,8 @@
 #include <QTcpServer>
 #include <QThread>
 
+#include <netinet/in.h>
+
 #include <thread>
 
 namespace {
@@ -223,4 +225,18 @@ TEST_F(QBTCPConnectionTest, MutualTLSGivesEachSideThePeersFingerprint)
     }
     runNetworkLoop(300);
     EXPECT_EQ(loopback.recorder.messages.size(), 1u);
+}
+
+TEST_F(QBTCPConnectionTest, RemoteAddressInItsRawFormReachesTheServer)
+{
+    LoopbackServer loopback;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(loopback.server.port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    PeerRecorder recorder;
+    auto connection = std::make_shared<QBTCPConnection>();
+    connection->initWithRemoteAddress(QByteArray(reinterpret_cast<const char*>(&address), sizeof address), &recorder);
+    ASSERT_TRUE(waitForNetwork([&] { return recorder.opened == 1; }));
+    EXPECT_EQ(connection->remoteAddress(), QStringLiteral("127.0.0.1"));
 }
