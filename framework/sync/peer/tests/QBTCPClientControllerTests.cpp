@@ -52,6 +52,7 @@ TEST_F(QBTCPClientControllerTest, FirstConversationPairsByMatchingCodesThenSynch
     EXPECT_EQ(a->paired(), QStringList{b->identity->fingerprint()});
     EXPECT_EQ(b->paired(), QStringList{a->identity->fingerprint()});
     EXPECT_EQ(a->presenter.synchronizeOffered, std::vector<bool>{true});
+    EXPECT_EQ(a->defaults.integerForKey(QBTCPClient::CreatedConnectionsCountKey), 1);
 
     const QStringList expected{QStringLiteral("fromA"), QStringLiteral("fromB"), QStringLiteral("root"),
                                QStringLiteral("shared")};
