@@ -60,6 +60,7 @@ public:
     static std::optional<QVariantMap> decodeEnvelope(const QByteArray& block, bool compressed);
 
 protected:
+    const char* className() const override { return "QBDataConnection"; }
     void receiveData() override;
 
 private:

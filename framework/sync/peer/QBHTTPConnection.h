@@ -65,6 +65,7 @@ public:
     static QByteArray contentDisposition(const QString& name);
 
 protected:
+    const char* className() const override { return "QBHTTPConnection"; }
     void receiveData() override;
 
 private:

@@ -213,7 +213,7 @@ void QBTCPConnection::detachFromServer()
 
 void QBTCPConnection::run()
 {
-    thread_->setObjectName(QStringLiteral("QBTCPConnection"));
+    thread_->setObjectName(QString::fromLatin1(className()));
     auto* socket = new QSslSocket;
     socket_ = socket;
     const bool ready = connectSocket() && encryptSocket();

@@ -122,6 +122,8 @@ public:
     void performOnThread(std::function<void()> action);
 
 protected:
+    // The name of the connection's thread.
+    virtual const char* className() const { return "QBTCPConnection"; }
     // Called on the connection's thread while bytes are available.
     virtual void receiveData() {}
 

@@ -60,7 +60,10 @@ bool QBTCPServer::listen()
     // AnyIPv6 binds IPv6 only, so the IPv4 socket keeps its port.
     if (!serverSocket6_->listen(QHostAddress::AnyIPv6, quint16(port_))) {
         qCWarning(lcQBNetwork) << "Error setting IPV6 server socket address" << serverSocket6_->errorString();
-        return false;
+        // A machine without IPv6 still serves its IPv4 peers.
+        const bool noIPv6 = serverSocket6_->serverError() == QAbstractSocket::UnsupportedSocketOperationError;
+        serverSocket6_.reset();
+        return noIPv6;
     }
     return true;
 }
