@@ -264,9 +264,8 @@ void QBTCPClientController::confirmPairing(const QString& initiatorFingerprint, 
     const QByteArray initiatorNonce = answering_ ? pairing_->peerNonce : pairing_->ownNonce;
     const QByteArray answererNonce = answering_ ? pairing_->ownNonce : pairing_->peerNonce;
     const QString code = QBPeerPairing::code(initiatorFingerprint, answererFingerprint, initiatorNonce, answererNonce);
-    const QString peerFingerprint = active_->peerFingerprint();
-    presenter_->confirmPairing(active_->context().toString(), code, [this, peerFingerprint](bool agreed) {
-        ifStillActive([this, agreed, peerFingerprint] {
+    presenter_->confirmPairing(active_->context().toString(), code, [this](bool agreed) {
+        ifStillActive([this, agreed] {
             if (!pairing_)
                 return;
             if (!agreed) {
@@ -277,15 +276,9 @@ void QBTCPClientController::confirmPairing(const QString& initiatorFingerprint, 
                 pairing_.reset();
                 return;
             }
-            QBTCPServer::authorize(peerFingerprint, defaults_);
             pairing_->confirmedHere = true;
-            if (answering_) {
-                active_->sendMessage({{ActionKey, PairedAction}});
-                pairing_.reset();
-            } else if (pairing_->confirmedThere) {
-                pairing_.reset();
-                sendLogin();
-            }
+            active_->sendMessage({{ActionKey, PairedAction}});
+            finishPairingIfAgreed();
         })();
     });
 }
@@ -304,10 +297,7 @@ void QBTCPClientController::handlePairingAsInitiator(const QVariantMap& message)
         confirmPairing(identity_->fingerprint(), active_->peerFingerprint());
     } else if (action == PairedAction) {
         pairing_->confirmedThere = true;
-        if (pairing_->confirmedHere) {
-            pairing_.reset();
-            sendLogin();
-        }
+        finishPairingIfAgreed();
     } else {
         endConversation();
     }
@@ -335,7 +325,23 @@ bool QBTCPClientController::handlePairingAsAnswerer(const QVariantMap& message)
         confirmPairing(active_->peerFingerprint(), identity_->fingerprint());
         return true;
     }
+    if (action == PairedAction && pairing_ && !pairing_->peerNonce.isEmpty()) {
+        pairing_->confirmedThere = true;
+        finishPairingIfAgreed();
+        return true;
+    }
     return false;
+}
+
+// Each side keeps the other's fingerprint only once both users agreed.
+void QBTCPClientController::finishPairingIfAgreed()
+{
+    if (!pairing_ || !pairing_->confirmedHere || !pairing_->confirmedThere)
+        return;
+    QBTCPServer::authorize(active_->peerFingerprint(), defaults_);
+    pairing_.reset();
+    if (!answering_)
+        sendLogin();
 }
 
 // Initiating side

@@ -85,6 +85,7 @@ private:
     void handlePairingAsInitiator(const QVariantMap& message);
     bool handlePairingAsAnswerer(const QVariantMap& message);
     void confirmPairing(const QString& initiatorFingerprint, const QString& answererFingerprint);
+    void finishPairingIfAgreed();
     void pairingTimedOut();
 
     // Initiating side.

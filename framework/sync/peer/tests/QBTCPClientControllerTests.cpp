@@ -240,3 +240,14 @@ TEST_F(QBTCPClientControllerTest, ChoosingAnotherPeerTerminatesTheRunningConvers
     ASSERT_TRUE(waitForNetwork([&] { return a->presenter.modeTitles.size() == 2 && a->idle() && third.idle(); }, 20000));
     EXPECT_EQ(a->presenter.errors, QStringList());
 }
+
+TEST_F(QBTCPClientControllerTest, PairingRefusedOnTheInitiatingSideLeavesBothUnpaired)
+{
+    a->presenter.agreePairing = false;
+    a->controller->connectToHost(QStringLiteral("127.0.0.1"), b->port());
+    ASSERT_TRUE(waitForNetwork([&] { return b->presenter.codes.size() == 1 && a->idle() && b->idle(); }, 20000));
+    EXPECT_TRUE(a->paired().isEmpty());
+    EXPECT_TRUE(b->paired().isEmpty());
+    EXPECT_TRUE(a->presenter.modeTitles.isEmpty());
+    EXPECT_EQ(b->presenter.errors, QStringList());
+}
