@@ -130,6 +130,7 @@ void QBTCPClientController::makeActive(std::shared_ptr<QBDataConnection> connect
     QBDeferredCalls::cancelPreviousPerformRequests(this);
     active_ = std::move(connection);
     answering_ = answering;
+    ending_ = false;
     loggedIn_ = false;
     pairing_.reset();
     zippedChangeCount_.reset();
@@ -137,6 +138,7 @@ void QBTCPClientController::makeActive(std::shared_ptr<QBDataConnection> connect
 
 void QBTCPClientController::endConversation()
 {
+    ending_ = true; // what the peer still sends is not looked at
     if (active_)
         active_->terminate();
 }
@@ -223,7 +225,7 @@ void QBTCPClientController::connectionDidReachProgress(QBTCPConnection* connecti
 void QBTCPClientController::connectionDidReceiveMessage(QBDataConnection* connection, const QVariantMap& message,
                                                         const QMap<QString, QString>& files)
 {
-    if (!isActive(connection))
+    if (!isActive(connection) || ending_)
         return;
     if (answering_)
         handleAsAnswerer(message, files);

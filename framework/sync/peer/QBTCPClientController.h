@@ -109,6 +109,7 @@ private:
     std::shared_ptr<QBDataConnection> active_;
     bool answering_ = false;
     bool loggedIn_ = false;
+    bool ending_ = false;
     std::optional<Pairing> pairing_;
     // The document's change count when the answering side zipped it for the initiator.
     std::optional<quint64> zippedChangeCount_;
