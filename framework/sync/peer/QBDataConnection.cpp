@@ -1,12 +1,12 @@
 #include "sync/peer/QBDataConnection.h"
 
 #include "foundation/QBDataExtensions.h"
-#include "foundation/QBFileManagerExtensions.h"
 #include "platform/QBKeyedUnarchiver.h"
 #include "sync/http/QBApplicationInfo.h"
 #include "sync/http/QBNetworkLogging.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -68,14 +68,14 @@ void writeBigEndian(char* out, quint64 value)
 // A working folder of its own for one frame's files.
 QString makeWorkingFolder()
 {
-    const QString base = QDir(QDir::tempPath()).filePath(QStringLiteral("QBDataConnection"));
-    const QString path = QBFileManager::validPathForCreatingNewFileAtPath(base);
-    if (!QDir().mkpath(path)) {
-        qCWarning(lcQBNetwork) << "Error creating data connection working directory" << path;
+    // Made in one step, so that two connections never share a folder.
+    QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("QBDataConnection-XXXXXX")));
+    if (!folder.isValid()) {
+        qCWarning(lcQBNetwork) << "Error creating data connection working directory" << folder.errorString();
         return {};
     }
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return path;
+    folder.setAutoRemove(false);
+    return folder.path();
 }
 
 // ".ext" of the sender's file name when the extension is short and plain; else nothing.

@@ -1,10 +1,10 @@
 #include "sync/peer/QBHTTPConnection.h"
 
-#include "foundation/QBFileManagerExtensions.h"
 #include "sync/http/QBNetworkLogging.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -17,14 +17,14 @@ constexpr qint64 ChunkSize = 16384;
 
 QString makeWorkingFolder()
 {
-    const QString path = QBFileManager::validPathForCreatingNewFileAtPath(
-        QDir(QDir::tempPath()).filePath(QStringLiteral("QBHTTPConnection")));
-    if (!QDir().mkpath(path)) {
-        qCWarning(lcQBNetwork) << "Error creating HTTP connection working directory" << path;
+    // Made in one step, so that two connections never share a folder.
+    QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("QBHTTPConnection-XXXXXX")));
+    if (!folder.isValid()) {
+        qCWarning(lcQBNetwork) << "Error creating HTTP connection working directory" << folder.errorString();
         return {};
     }
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return path;
+    folder.setAutoRemove(false);
+    return folder.path();
 }
 
 bool isToken(const QByteArray& text)

@@ -266,7 +266,11 @@ void QBTCPClientController::confirmPairing(const QString& initiatorFingerprint, 
     const QByteArray initiatorNonce = answering_ ? pairing_->peerNonce : pairing_->ownNonce;
     const QByteArray answererNonce = answering_ ? pairing_->ownNonce : pairing_->peerNonce;
     const QString code = QBPeerPairing::code(initiatorFingerprint, answererFingerprint, initiatorNonce, answererNonce);
-    presenter_->confirmPairing(active_->context().toString(), code, [this](bool agreed) {
+    // The presenter may answer after the controller or the conversation is gone.
+    std::weak_ptr<bool> alive = alive_;
+    presenter_->confirmPairing(active_->context().toString(), code, [this, alive](bool agreed) {
+        if (!alive.lock())
+            return;
         ifStillActive([this, agreed] {
             if (!pairing_)
                 return;
@@ -376,9 +380,9 @@ void QBTCPClientController::handleAsInitiator(const QVariantMap& message, const 
     if (action == QStringLiteral("login")) {
         const bool sameDocument = message.value(QStringLiteral("libraryID")).toString() == document_->rootObjectID();
         presenter_->chooseMode(active_->context().toString(), sameDocument,
-                               [this, sameDocument, guard = std::weak_ptr<QBDataConnection>(active_)](
-                                   std::optional<Mode> mode) {
-                                   if (guard.lock() && guard.lock() == active_)
+                               [this, sameDocument, guard = std::weak_ptr<QBDataConnection>(active_),
+                                alive = std::weak_ptr<bool>(alive_)](std::optional<Mode> mode) {
+                                   if (alive.lock() && guard.lock() && guard.lock() == active_)
                                        modeChosen(mode, sameDocument);
                                });
     } else if (action == QStringLiteral("synchronize")) {

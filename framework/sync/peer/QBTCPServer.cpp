@@ -85,8 +85,8 @@ void QBTCPServer::setDelegate(QBTCPConnectionDelegate* delegate)
     if (delegate == delegate_)
         return;
     delegate_ = delegate;
-    std::lock_guard lock(mutex_);
-    for (const std::shared_ptr<QBTCPConnection>& connection : connections_)
+    // On a snapshot: a connection takes its own lock before the server's.
+    for (const std::shared_ptr<QBTCPConnection>& connection : connections())
         connection->setDelegate(delegate);
 }
 

@@ -6,6 +6,10 @@ using Mode = QBTCPClientControllerPresenter::Mode;
 
 class QBTCPClientControllerTest : public ::testing::Test {
 protected:
+    // The documents' schema file is made once per process, outside the tests' own
+    // temporary folders.
+    static void SetUpTestSuite() { SessionTestManager().createStatementsFile(); }
+
     void SetUp() override
     {
         environment.makeTwoCopies();
@@ -29,6 +33,7 @@ protected:
             && waitForNetwork([&] { return from.idle() && to.idle(); }, 20000);
     }
 
+    ScopedTemporaryFolder temporary; // archives and their extraction, apart from other processes
     CloudTestEnvironment environment;
     QTemporaryDir settings;
     std::unique_ptr<PeerCopy> a, b;
