@@ -6,6 +6,13 @@
 
 namespace {
 
+QStringList applicationLog;
+
+void recordMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    applicationLog.append(message);
+}
+
 using Fields = ZVScriptedHTTPServer::Fields;
 using Direct = ZVLinxoImportDataProvider;
 
@@ -79,17 +86,26 @@ TEST_F(ZVLinxoImportDataProviderTest, ATokenWithMoreThanTheMarginLeftIsUsedElseR
 
 TEST_F(ZVLinxoImportDataProviderTest, SignInSendsStateAndChallengeAndTheVerifierWithTheCode)
 {
-    windows.answer = [](const QUrl& start, const QUrl& redirect) { return ZVScriptedLoginWindows::grantCode(start, redirect); };
+    // The first window signs in; the one after the refusal is closed.
+    int opened = 0;
+    windows.answer = [&opened](const QUrl& start, const QUrl& redirect) {
+        return ++opened == 1 ? ZVScriptedLoginWindows::grantCode(start, redirect) : std::nullopt;
+    };
     auto& token = expectToken();
+    expectCall("accounts", 401, R"({"error_description":"expired"})", "token-2");
+    applicationLog.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
     EXPECT_TRUE(runLogin().isNull());
-    ASSERT_EQ(windows.openings.size(), 1);
+    EXPECT_EQ(runCall("accounts").second, text("ConnectionFailed"));
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(windows.openings.size(), 2);
     const QUrlQuery start(windows.openings[0].start);
     EXPECT_TRUE(windows.openings[0].start.path().endsWith("/auth/signin"));
     EXPECT_EQ(windows.openings[0].title, text("Linxo") + " - bob@example.com");
     EXPECT_EQ(start.queryItemValue("scope", QUrl::FullyDecoded), "openid accounts_read transactions_read");
     EXPECT_EQ(start.queryItemValue("code_challenge_method"), "S256");
     EXPECT_GE(start.queryItemValue("state").size(), 16);
-    ASSERT_EQ(service.requests().size(), 1);
+    ASSERT_EQ(service.requests().size(), 2);
     const Fields form = ZVScriptedHTTPServer::decodedForm(service.requests()[0].body);
     QString verifier, code;
     for (const auto& [name, value] : form) {
@@ -102,11 +118,12 @@ TEST_F(ZVLinxoImportDataProviderTest, SignInSendsStateAndChallengeAndTheVerifier
     const QByteArray challenge = QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)
                                      .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     EXPECT_EQ(start.queryItemValue("code_challenge"), QString::fromLatin1(challenge));
-    EXPECT_EQ(provider->accessToken(), "token-2");
+    EXPECT_TRUE(provider->accessToken().isEmpty()) << "the refusal cleared the tokens";
     Q_UNUSED(token);
+    const QString everything = provider->log() + applicationLog.join('\n');
     for (const QString& secret : {QStringLiteral("token-2"), QStringLiteral("refresh-2"), code, verifier,
                                   QStringLiteral("a41b9e07c82f6d3e5b10")})
-        EXPECT_FALSE(provider->log().contains(secret)) << secret.toStdString();
+        EXPECT_FALSE(everything.contains(secret)) << secret.toStdString();
 }
 
 TEST_F(ZVLinxoImportDataProviderTest, ASignInWithoutAValidAnswerFails)
