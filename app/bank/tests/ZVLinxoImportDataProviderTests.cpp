@@ -184,6 +184,13 @@ TEST_F(ZVLinxoImportDataProviderTest, RefusalsRecoverOnceThroughTermsOrANewSignI
     EXPECT_EQ(renewed.first.toList().size(), 1);
     EXPECT_TRUE(provider->log().contains(text("ClearedAccessToken")));
     EXPECT_TRUE(provider->log().contains("==> 401 &lt;b&gt;bad&lt;/b&gt; expired"));
+
+    // A server refusing the fresh sign-in too gets no third window.
+    expectCall("accounts", 401, R"({"error_description":"expired"})", "token-2");
+    expectToken("token-3");
+    expectCall("accounts", 401, R"({"error_description":"still expired"})", "token-3");
+    EXPECT_EQ(runCall("accounts").second, "still expired");
+    EXPECT_EQ(windows.openings.size(), 3);
 }
 
 TEST_F(ZVLinxoImportDataProviderTest, FailedCallsGiveTheirErrors)
