@@ -137,9 +137,12 @@ std::unique_ptr<Document> makeDocument(qint64 transactions, bool located = false
     return d;
 }
 
+// Released before the application object goes.
+QHash<qint64, std::shared_ptr<Document>> documents;
+std::unique_ptr<Document> located;
+
 Document& documentOf(qint64 transactions)
 {
-    static QHash<qint64, std::shared_ptr<Document>> documents;
     std::shared_ptr<Document>& d = documents[transactions];
     if (!d) {
         d = makeDocument(transactions);
@@ -189,8 +192,9 @@ void BM_CleanUp100kOldRows(benchmark::State& state)
 
 Document& locatedDocument()
 {
-    static std::unique_ptr<Document> d = makeDocument(1000000, true);
-    return *d;
+    if (!located)
+        located = makeDocument(1000000, true);
+    return *located;
 }
 
 const QBLocation SearchedPlace(48.85, 2.35);
@@ -246,5 +250,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    documents.clear();
+    located.reset();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "library/ZVScheduledTransactionsComputation.h"
 
+#include <QHash>
 #include <QString>
 
 #include <algorithm>
@@ -95,41 +96,99 @@ ZVAbstractTransactionSplit* debitSplit(ZVTransaction* debit, ZVTransaction* link
     return cardSide;
 }
 
+// The charges of one debit, per category in order of first appearance. The
+// debit's splits are all zero when the walk starts and every addition rounds
+// in the card's currency, so one subtraction of the total per category gives
+// what one per charge would, with one linked update instead of many.
+class PendingDebit {
+public:
+    PendingDebit(const ZVScheduledTransaction* transfer, const ZVScheduledTransaction* linked,
+                 const QBCurrencyProtocol* currency)
+        : transfer_(transfer), linked_(linked), currency_(currency)
+    {
+    }
+
+    void reset(ZVTransaction* debit, ZVTransaction* linkedDebit)
+    {
+        flush();
+        debit_ = debit;
+        linkedDebit_ = linkedDebit;
+    }
+
+    void charge(const ZVCategory* category, const QBDecimal& amount)
+    {
+        auto found = totals_.find(category);
+        if (found == totals_.end()) {
+            order_.append(category);
+            found = totals_.insert(category, QBDecimal::zero());
+        }
+        *found = A::add(*found, amount, currency_);
+    }
+
+    void flush()
+    {
+        for (const ZVCategory* category : debit_ && linkedDebit_ ? order_ : QList<const ZVCategory*>{}) {
+            ZVAbstractTransactionSplit* cardSide = debitSplit(debit_, linkedDebit_, category, transfer_, linked_);
+            if (cardSide)
+                cardSide->setAmount(A::subtract(cardSide->amount(), totals_.value(category), currency_), true);
+        }
+        order_.clear();
+        totals_.clear();
+    }
+
+private:
+    const ZVScheduledTransaction* transfer_;
+    const ZVScheduledTransaction* linked_;
+    const QBCurrencyProtocol* currency_;
+    ZVTransaction* debit_ = nullptr;
+    ZVTransaction* linkedDebit_ = nullptr;
+    QList<const ZVCategory*> order_;
+    QHash<const ZVCategory*, QBDecimal> totals_;
+};
+
 void chargeCardTransactions(ZVAccount& card, const ZVScheduledTransaction* transfer,
                             const ZVScheduledTransaction* linked)
 {
-    const QBCurrencyProtocol* currency = card.currency();
     const ZVAbstractAccount* payingAccount = linked->account();
     const QDateTime from = transfer->date(-1);
     qint64 index = 0;
     QDateTime debitDate = transfer->date(0);
     ZVTransaction* debit = transfer->transaction(0);
     ZVTransaction* linkedDebit = linked->transaction(0);
+    PendingDebit pending(transfer, linked, card.currency());
+    pending.reset(debit, linkedDebit);
     for (ZVTransaction* charge : Order::sortedTransactions(card, Order::DateKey::ValueDate)) {
         const QDateTime valueDate = charge->valueDate();
         if (valueDate < from || charge->status() == ZVTransactionStatus::canceledStatus()
             || charge->linkedAccounts().contains(const_cast<ZVAbstractAccount*>(payingAccount)))
             continue;
         // A value date exactly on a debit date goes to the next debit.
+        bool moved = false;
         while (debitDate.isValid() && debitDate <= valueDate) {
-            if (index + 1 >= transfer->nextOccurrence())
+            if (index + 1 >= transfer->nextOccurrence()) {
+                pending.flush();
                 return; // beyond every generated debit: nothing later can be charged
+            }
             const QDateTime next = transfer->date(index + 1);
-            if (!movesForward(debitDate, next, transfer))
+            if (!movesForward(debitDate, next, transfer)) {
+                pending.flush();
                 return;
+            }
             ++index;
             debitDate = next;
+            moved = true;
+        }
+        if (moved) {
             debit = transfer->transaction(index);
             linkedDebit = linked->transaction(index);
+            pending.reset(debit, linkedDebit);
         }
         if (!debit || !linkedDebit)
             continue;
-        for (const ZVAbstractTransactionSplit* split : charge->splits()) {
-            ZVAbstractTransactionSplit* cardSide = debitSplit(debit, linkedDebit, split->category(), transfer, linked);
-            if (cardSide)
-                cardSide->setAmount(A::subtract(cardSide->amount(), split->amount(), currency), true);
-        }
+        for (const ZVAbstractTransactionSplit* split : charge->splits())
+            pending.charge(split->category(), split->amount());
     }
+    pending.flush();
 }
 
 void tidyDebits(const ZVScheduledTransaction* transfer, const ZVScheduledTransaction* linked)

@@ -161,6 +161,22 @@ TEST_F(ZVScheduledTransactionsComputationTest, CardExpensesAddUpPerCategoryIntoT
     EXPECT_EQ(debit(card, 2)->splits().size(), 1);
 }
 
+TEST_F(ZVScheduledTransactionsComputationTest, ARealisedDebitKeepsItsSplitsAndItsChargesGoNowhere)
+{
+    ZVAccount* card = addCard("Card", current);
+    addTransaction(card, day(2026, 1, 5), {{food, "-30"}});
+    Computation::compute(*library, day(2026, 3, 15));
+    ZVTransaction* realised = debit(card, 0);
+    ASSERT_TRUE(realised);
+    realised->setStatus(ZVTransactionStatus::createdStatus());
+    ASSERT_EQ(debit(card, 0), nullptr) << "a realised occurrence leaves its schedule";
+
+    addTransaction(card, day(2026, 1, 10), {{other, "-10"}});
+    Computation::compute(*library, day(2026, 3, 15));
+    EXPECT_EQ(splitsOf(realised), (QStringList{"Food 30"}));
+    EXPECT_EQ(splitsOf(debit(card, 1)), (QStringList{"- 0"}));
+}
+
 TEST_F(ZVScheduledTransactionsComputationTest, ACardPaidByAnotherCardIsDebitedBeforeIt)
 {
     // B comes first in the tree, yet A's debits are B's expenses.

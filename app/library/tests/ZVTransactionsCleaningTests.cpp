@@ -1,10 +1,13 @@
 #include "ZVModelTestSupport.h"
 
 #include "accounts/ZVAccount.h"
+#include "accounts/ZVAccountType.h"
 #include "accounts/ZVAccountsGroup.h"
 #include "accounts/ZVCategory.h"
 #include "foundation/QBDateExtensions.h"
+#include "securities/ZVSecurity.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
+#include "transactions/ZVInvestmentTransactionInfo.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionStatus.h"
 
@@ -137,6 +140,24 @@ TEST_F(ZVTransactionsCleaningTest, ADateBeforeEveryTransactionChangesNothing)
     EXPECT_EQ(live(current).size(), 1);
     EXPECT_EQ(summaryOf(current), nullptr);
     EXPECT_EQ(summaryOf(savings), nullptr);
+}
+
+TEST_F(ZVTransactionsCleaningTest, SecurityOperationsStay)
+{
+    ZVAccount* broker = addAccount("Broker");
+    ZVTransaction* purchase = nullptr;
+    step([&] {
+        broker->setType(ZVAccountType::investmentAccount());
+        auto* security = QBDatabaseObject::create<ZVSecurity>(manager.get());
+        library->addSecurities({security});
+        purchase = add(broker, day(2025, 1, 10), nullptr, "-500");
+        ASSERT_TRUE(purchase->investmentTransactionInfo());
+        purchase->investmentTransactionInfo()->setSecurity(security);
+    });
+    ASSERT_TRUE(purchase->investmentSecurity());
+    library->cleanTransactionsOlderThan(day(2026, 1, 1), {broker});
+    EXPECT_FALSE(purchase->isDeleted());
+    EXPECT_EQ(summaryOf(broker), nullptr);
 }
 
 TEST_F(ZVTransactionsCleaningTest, TransfersBetweenCleanedAccountsCollapseToOnePairPerCategory)
