@@ -328,6 +328,25 @@ TEST_F(ZVLoanComputationTest, CapitalAndInterestComeFromTheBalanceAndTheLastTake
     EXPECT_EQ(splitAmounts(0)[2].compare(decimal("-100.99")), 0) << splitAmounts(0)[2].toString().toStdString();
 }
 
+TEST_F(ZVLoanComputationTest, AnInstalmentWithoutItsThreeSplitsIsSkippedAndKeepsTheBalance)
+{
+    info->setRawLinkedTransactionAmount(decimal("-102.01"));
+    info->linkedTransaction()->createTransactions(day(2026, 6, 1));
+    ZVTransaction* damaged = info->linkedTransaction()->transaction(0);
+    ASSERT_TRUE(damaged);
+    damaged->splits().last()->deleteObject();
+    ASSERT_EQ(damaged->splits().size(), 2);
+    const QBDecimal before = damaged->splits().first()->amount();
+
+    Computation::compute(*library, day(2026, 6, 1));
+    EXPECT_EQ(damaged->splits().first()->amount().compare(before), 0);
+    // The next occurrence starts from the whole balance: interest -3.00, capital -99.01.
+    const ZVTransaction* next = info->linkedTransaction()->transaction(1);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->splits().at(0)->amount().compare(decimal("-99.01")), 0) << plain(next->splits().at(0)->amount()).toStdString();
+    EXPECT_EQ(next->splits().at(1)->amount().compare(decimal("-3")), 0) << plain(next->splits().at(1)->amount()).toStdString();
+}
+
 TEST_F(ZVLoanComputationTest, AZeroInstalmentLeavesCapitalAndInterestAtZero)
 {
     info->setRawLinkedTransactionAmount(decimal("0"));
