@@ -423,7 +423,15 @@ TEST_F(ZVScheduledTransactionsComputationTest, DuePlannedTransactionsBecomeCreat
     loan->loanAccountInfo()->transfer()->createTransactions(day(2026, 3, 5));
     ZVTransaction* instalment = loan->loanAccountInfo()->transfer()->transaction(0);
     ASSERT_TRUE(instalment);
+    // Saved and edited earlier, so that a stamp of the status change would show.
+    clock->set(QDateTime(QDate(2026, 3, 10), QTime(8, 0), Qt::UTC));
+    QBError error;
+    ASSERT_TRUE(manager->saveChanges(manager->computeChanges(), &error));
+    clock->set(QDateTime(QDate(2026, 3, 10), QTime(8, 30), Qt::UTC));
+    today->setComment(QStringLiteral("stamped at 8:30"));
+    clock->set(QDateTime(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC));
     const QDateTime modified = today->lastModificationDate();
+    ASSERT_TRUE(modified.isValid());
 
     QBUserDefaults* defaults = QBUserDefaults::standardUserDefaults();
     defaults->setBool(false, ZVLibrary::ChangePlannedTransactionsStatusDefaultsKey);
