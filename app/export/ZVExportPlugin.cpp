@@ -587,9 +587,22 @@ ZVExportTransformers ZVExportPlugin::transformers() const
     date->setDateFormat(dateFormat_);
     auto amount = std::make_shared<DecimalText>(decimalSeparator_, groupingSeparator_);
     auto ratio = std::make_shared<DecimalText>(decimalSeparator_, groupingSeparator_);
-    const ZVExportTransformer dateText = [date](const QVariant& raw, const ZVAbstractAccount*) -> QVariant {
-        return raw.metaType() == QMetaType::fromType<QDateTime>() ? QVariant(date->stringFromDate(raw.toDateTime()))
-                                                                   : QVariant();
+    // Transactions share few days: each instant is turned into the user's calendar
+    // (a time-zone look-up in the C library) once per run, within a bound.
+    auto days = std::make_shared<QHash<qint64, QString>>();
+    const ZVExportTransformer dateText = [date, days](const QVariant& raw, const ZVAbstractAccount*) -> QVariant {
+        if (raw.metaType() != QMetaType::fromType<QDateTime>())
+            return QVariant();
+        const QDateTime instant = raw.toDateTime();
+        if (!instant.isValid())
+            return QVariant(date->stringFromDate(instant));
+        const qint64 key = instant.toMSecsSinceEpoch();
+        const auto found = days->constFind(key);
+        if (found != days->cend())
+            return QVariant(found.value());
+        if (days->size() >= 65536)
+            days->clear();
+        return QVariant(*days->insert(key, date->stringFromDate(instant)));
     };
     const ZVExportTransformer amountText = [amount](const QVariant& raw, const ZVAbstractAccount* account) -> QVariant {
         const std::optional<QBDecimal> value = decimalOf(raw);
