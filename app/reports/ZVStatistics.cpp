@@ -282,6 +282,22 @@ std::vector<qsizetype> ZVStatistics::orderOfKeys(const ZVStatisticsGroupingKeyPa
     std::vector<qsizetype> order;
     if (keyPath == K::transactionKeyPath()) {
         order = orderOfTransactionKeys(keys);
+    } else if (keyPath->isTextKeyPath() && !textRanks_.isEmpty()) {
+        // keyComesBefore's text rule with each key's rank looked up once.
+        std::vector<int> ranks(size_t(keys.size()));
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            ranks[size_t(i)] = textRanks_.value(keys[i]->text());
+        order.resize(size_t(keys.size()));
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](qsizetype x, qsizetype y) {
+            const ZVStatisticsGroupKey& a = *keys[x];
+            const ZVStatisticsGroupKey& b = *keys[y];
+            if (a.isNull() || b.isNull())
+                return a.isNull() && !b.isNull();
+            if (a.kind() != b.kind())
+                return a.kind() < b.kind();
+            return ranks[size_t(x)] < ranks[size_t(y)];
+        });
     } else {
         order.resize(size_t(keys.size()));
         std::iota(order.begin(), order.end(), 0);
@@ -302,12 +318,13 @@ std::vector<qsizetype> ZVStatistics::orderOfTransactionKeys(const QList<const ZV
         qint64 date;
         bool hasDate;
         QString name;
+        int rank; // of the name among the ranked texts; -1 without ranks
     };
     const bool valueDate = report_ && report_->usesValueDate();
     std::vector<Facts> facts;
     facts.reserve(size_t(keys.size()));
     for (const ZVStatisticsGroupKey* key : keys) {
-        Facts made{key, nullptr, 0, false, QString()};
+        Facts made{key, nullptr, 0, false, QString(), -1};
         if (key->kind() == ZVStatisticsGroupKey::Kind::Object)
             made.transaction = dynamic_cast<const ZVTransaction*>(key->object());
         if (made.transaction) {
@@ -315,6 +332,7 @@ std::vector<qsizetype> ZVStatistics::orderOfTransactionKeys(const QList<const ZV
             made.hasDate = date.isValid();
             made.date = made.hasDate ? date.toMSecsSinceEpoch() : 0;
             made.name = made.transaction->name();
+            made.rank = textRanks_.value(made.name, -1);
         }
         facts.push_back(std::move(made));
     }
@@ -330,7 +348,7 @@ std::vector<qsizetype> ZVStatistics::orderOfTransactionKeys(const QList<const ZV
             return a.hasDate;
         if (a.date != b.date)
             return a.date > b.date;
-        const int order = compareTexts(a.name, b.name);
+        const int order = a.rank >= 0 && b.rank >= 0 ? a.rank - b.rank : compareTexts(a.name, b.name);
         return order != 0 ? order < 0 : a.transaction->ID() < b.transaction->ID();
     });
     return order;

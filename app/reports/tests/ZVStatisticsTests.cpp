@@ -356,9 +356,10 @@ TEST_F(ZVStatisticsTest, ManySiblingsKeepTheirRuleWhenTheirTextsAreRanked)
     const QStringList names{"Item 10", "item 2", "Item 2", "Émile", "Emile", "zeta", "Zeta", "", "b", "B"};
     QList<ZVTransaction*> made;
     step([&] {
-        for (int i = 0; i < 48; ++i) {
+        // 80 transactions over three days, 37 distinct names.
+        for (int i = 0; i < 80; ++i) {
             ZVTransaction* transaction = addSummed({"-1"}, day(2024, 5, 1 + i % 3));
-            transaction->setName(names[i % names.size()] + (i % 4 == 0 ? QString::number(i) : QString()));
+            transaction->setName(names[i % names.size()] + (i % 3 == 0 ? QString::number(i) : QString()));
             made.append(transaction);
         }
     });
