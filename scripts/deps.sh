@@ -17,6 +17,8 @@ packages=(
   shared-mime-info libfile-mimeinfo-perl
   libfinance-qif-perl ofx python3-ofxparse jq libxml2-utils
   python3-jinja2
+  # Legacy v4 documents: TIFF icons in archived images, plistutil for the fixture dump.
+  qt6-image-formats-plugins libplist-utils
 )
 
 missing=()
