@@ -82,6 +82,7 @@ void ZVRemainingTransactionsComputation::walk(ZVBudget* budget, ZVBudgetItem* it
     if (!date.isValid())
         return;
     const QBDuration duration = item->periodDuration();
+    const QList<ZVAccount*> accounts = sortedAccounts(budget);
     QBDecimal carry = QBDecimal::zero();
     for (int step = 0; date < horizon_; ++step) {
         if (step >= MaxPeriodsPerWalk) {
@@ -97,7 +98,7 @@ void ZVRemainingTransactionsComputation::walk(ZVBudget* budget, ZVBudgetItem* it
             const QBDecimal own = ZVAmountArithmetic::subtract(period->amount(), period->totalBalance(),
                                                                budget->currency());
             carry = ZVAmountArithmetic::add(base, own, budget->currency());
-            update(budget, period, own, carry);
+            update(budget, accounts, period, own, carry);
             next = QB::dateByAddingYears(period->endDate(), 0, 0, 1);
         }
         if (!next.isValid() || !(date < next))
@@ -106,10 +107,9 @@ void ZVRemainingTransactionsComputation::walk(ZVBudget* budget, ZVBudgetItem* it
     }
 }
 
-void ZVRemainingTransactionsComputation::update(ZVBudget* budget, ZVBudgetItemPeriod* period, const QBDecimal& own,
-                                                QBDecimal carry)
+void ZVRemainingTransactionsComputation::update(ZVBudget* budget, const QList<ZVAccount*>& accounts,
+                                                ZVBudgetItemPeriod* period, const QBDecimal& own, QBDecimal carry)
 {
-    const QList<ZVAccount*> accounts = sortedAccounts(budget);
     const bool needed = !accounts.isEmpty() && !(period->endDate() < today_) && pointsTheItemsWay(period->item(), carry);
     if (!needed) {
         removeAll(period);

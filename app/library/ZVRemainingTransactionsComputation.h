@@ -37,7 +37,9 @@ public:
 
 private:
     void walk(ZVBudget* budget, ZVBudgetItem* item);
-    void update(ZVBudget* budget, ZVBudgetItemPeriod* period, const QBDecimal& own, QBDecimal carry);
+    // The accounts in tree order.
+    void update(ZVBudget* budget, const QList<ZVAccount*>& accounts, ZVBudgetItemPeriod* period, const QBDecimal& own,
+                QBDecimal carry);
     // Drops the extra transactions of an account and those of other accounts.
     void removeStrayTransactions(ZVBudgetItemPeriod* period, const QList<ZVAccount*>& accounts);
     static void removeAll(ZVBudgetItemPeriod* period);
