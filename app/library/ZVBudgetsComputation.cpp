@@ -16,6 +16,15 @@
 
 namespace {
 
+// The splits of transactions are of one class: a class comparison spares
+// the pass a dynamic cast per split.
+ZVTransactionSplit* countedSplit(ZVAbstractTransactionSplit* split)
+{
+    if (&split->objectClass() == &ZVTransactionSplit::staticClass())
+        return static_cast<ZVTransactionSplit*>(split);
+    return dynamic_cast<ZVTransactionSplit*>(split);
+}
+
 bool fitsItem(ZVBudgetsComputation::Sign sign, const ZVBudgetItem* item)
 {
     using Sign = ZVBudgetsComputation::Sign;
@@ -36,10 +45,10 @@ ZVBudgetsComputation::Sign ZVBudgetsComputation::signOf(const ZVTransactionSplit
     const QBDecimal amount = split->amount();
     if (amount.isNaN())
         return Sign::None;
-    if (amount.isZero())
+    const int sign = amount.sign();
+    if (sign == 0)
         return Sign::Zero;
-    const bool negative = amount < QBDecimal::zero();
-    return negative != split->isRefund() ? Sign::Negative : Sign::Positive;
+    return (sign < 0) != split->isRefund() ? Sign::Negative : Sign::Positive;
 }
 
 void ZVBudgetsComputation::prepare()
@@ -142,7 +151,7 @@ void ZVBudgetsComputation::assign(const QList<ZVTransaction*>& transactions)
         ZVAbstractAccount* account = transaction->account();
         bool settled = true;
         for (ZVAbstractTransactionSplit* split : transaction->splits()) {
-            auto* counted = dynamic_cast<ZVTransactionSplit*>(split);
+            ZVTransactionSplit* counted = countedSplit(split);
             if (counted && !settle(counted, account))
                 settled = false;
         }
@@ -158,7 +167,7 @@ void ZVBudgetsComputation::assign(const QList<ZVTransaction*>& transactions)
     });
     for (ZVTransaction* transaction : std::as_const(open)) {
         for (ZVAbstractTransactionSplit* split : transaction->splits()) {
-            if (auto* counted = dynamic_cast<ZVTransactionSplit*>(split))
+            if (ZVTransactionSplit* counted = countedSplit(split))
                 place(counted, transaction->account());
         }
     }
@@ -166,7 +175,7 @@ void ZVBudgetsComputation::assign(const QList<ZVTransaction*>& transactions)
         qCWarning(lcZVModel) << "Budgets:" << unreadable_ << "splits without a readable amount fit no budget item";
 }
 
-bool ZVBudgetsComputation::keepsPeriod(const ZVTransactionSplit* split, const ZVBudgetItemPeriod* period,
+bool ZVBudgetsComputation::keepsPeriod(const ZVTransactionSplit* split, Sign sign, const ZVBudgetItemPeriod* period,
                                        const ZVAbstractAccount* account) const
 {
     if (period->isDeleted())
@@ -179,7 +188,7 @@ bool ZVBudgetsComputation::keepsPeriod(const ZVTransactionSplit* split, const ZV
         if (!split->category() || !split->category()->isDescendantOfCategory(category))
             return false;
     }
-    return fitsItem(signOf(split), item);
+    return fitsItem(sign, item);
 }
 
 const QList<ZVBudgetItem*>& ZVBudgetsComputation::possibleItems(ZVBudget* budget, const ZVCategory* category)
@@ -206,7 +215,7 @@ bool ZVBudgetsComputation::settle(ZVTransactionSplit* split, ZVAbstractAccount* 
     if (sign == Sign::None)
         ++unreadable_;
     const ZVBudgetItemPeriod* period = split->budgetItemPeriod();
-    if (period && !keepsPeriod(split, period, account))
+    if (period && !keepsPeriod(split, sign, period, account))
         return false;
     if (period && period->item()->category())
         return true;
@@ -227,17 +236,15 @@ bool ZVBudgetsComputation::settle(ZVTransactionSplit* split, ZVAbstractAccount* 
 
 void ZVBudgetsComputation::place(ZVTransactionSplit* split, ZVAbstractAccount* account)
 {
+    const Sign sign = signOf(split);
     ZVBudgetItemPeriod* period = split->budgetItemPeriod();
-    if (period && !keepsPeriod(split, period, account)) {
+    if (period && !keepsPeriod(split, sign, period, account)) {
         split->setBudgetItemPeriod(nullptr);
         period = nullptr;
     }
     if (period && period->item()->category())
         return;
-    if (split->isIgnoredInBudgets())
-        return;
-    const Sign sign = signOf(split);
-    if (sign == Sign::None)
+    if (split->isIgnoredInBudgets() || sign == Sign::None)
         return;
     Candidates candidates;
     const QDateTime& date = split->transaction()->date();

@@ -63,7 +63,7 @@ private:
     // Whether nothing the pass does can change the split (checks applied first).
     bool settle(ZVTransactionSplit* split, ZVAbstractAccount* account);
     void place(ZVTransactionSplit* split, ZVAbstractAccount* account);
-    bool keepsPeriod(const ZVTransactionSplit* split, const ZVBudgetItemPeriod* period,
+    bool keepsPeriod(const ZVTransactionSplit* split, Sign sign, const ZVBudgetItemPeriod* period,
                      const ZVAbstractAccount* account) const;
     const QList<ZVBudgetItem*>& possibleItems(ZVBudget* budget, const ZVCategory* category);
     QList<ZVTransaction*> transactionsOf(const ZVBudgetChanges::Assignments& changes) const;
