@@ -13,6 +13,7 @@
 #ifdef ZV_HAS_WEB_VIEWS
 #include "controls/web/QBGeneratedContentSchemeHandler.h"
 #include "controls/web/QBOAuthLoginWindow.h"
+#include "controls/web/QBWebHTMLPrinter.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -71,6 +72,8 @@ int main(int argc, char** argv)
 
 #ifdef ZV_HAS_WEB_VIEWS
     ZVLibraryController::setCredentialsWindowPresenter(presentCredentialsWindow);
+    // Invoices print and export as PDF through an off-screen web view.
+    QBDocument::setHTMLPrinter(&QBWebHTMLPrinter::shared());
 #endif
     // Documents synchronize through a synchronized folder and Dropbox, merging other copies
     // through the framework's session controller.

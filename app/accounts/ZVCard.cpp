@@ -6,8 +6,6 @@
 #include "platform/QBKeyedArchiver.h"
 #include "platform/QBKeyedUnarchiver.h"
 #include "platform/QBLocalizedString.h"
-#include "platform/QBWeakPointer.h"
-#include "store/QBDatabaseManager.h"
 #include "store/QBStoredClassBuilder.h"
 
 using B = ZVCard;
@@ -93,24 +91,8 @@ void ZVCard::takeValuesFrom(const QBDatabaseObject& source)
     const auto* original = dynamic_cast<const ZVCard*>(&source);
     if (!original)
         return;
-    QBDatabaseManager* manager = databaseManager();
-    const QString infoID = IDOf(original->checkingAccountInfo_);
-    auto* info = infoID.isEmpty() ? nullptr : manager->objectWithID<ZVCheckingAccountInfo>(infoID);
-    checkingAccountInfo_ = info;
-    if (!isBeingImported() || (info && info->isBeingImported()))
-        return;
-    // Joins its info once that exists here, or goes.
-    checkingAccountInfo_ = nullptr;
-    QBWeakPointer<ZVCard> self(this);
-    manager->requestObjectWithID(infoID, [self](QBDatabaseObject* found) {
-        ZVCard* card = self.get();
-        if (!card)
-            return;
-        if (auto* target = dynamic_cast<ZVCheckingAccountInfo*>(found))
-            target->addCards({card});
-        else if (!card->isDeleted())
-            card->deleteObject(true);
-    });
+    checkingAccountInfo_ = ZVCheckingAccountInfo::infoForCopiedMember(this, IDOf(original->checkingAccountInfo_),
+                                                                       &ZVCheckingAccountInfo::addCards);
 }
 
 void ZVCard::deleteOwnedObjects(bool recordTombstone)

@@ -8,8 +8,6 @@
 #include "platform/QBKeyedArchiver.h"
 #include "platform/QBKeyedUnarchiver.h"
 #include "platform/QBLocalizedString.h"
-#include "platform/QBWeakPointer.h"
-#include "store/QBDatabaseManager.h"
 #include "store/QBStoredClassBuilder.h"
 
 using B = ZVCheckbook;
@@ -161,24 +159,8 @@ void ZVCheckbook::takeValuesFrom(const QBDatabaseObject& source)
     const auto* original = dynamic_cast<const ZVCheckbook*>(&source);
     if (!original)
         return;
-    QBDatabaseManager* manager = databaseManager();
-    const QString infoID = IDOf(original->checkingAccountInfo_);
-    auto* info = infoID.isEmpty() ? nullptr : manager->objectWithID<ZVCheckingAccountInfo>(infoID);
-    checkingAccountInfo_ = info;
-    if (!isBeingImported() || (info && info->isBeingImported()))
-        return;
-    // Joins its info once that exists here, or goes.
-    checkingAccountInfo_ = nullptr;
-    QBWeakPointer<ZVCheckbook> self(this);
-    manager->requestObjectWithID(infoID, [self](QBDatabaseObject* found) {
-        ZVCheckbook* checkbook = self.get();
-        if (!checkbook)
-            return;
-        if (auto* target = dynamic_cast<ZVCheckingAccountInfo*>(found))
-            target->addCheckbooks({checkbook});
-        else if (!checkbook->isDeleted())
-            checkbook->deleteObject(true);
-    });
+    checkingAccountInfo_ = ZVCheckingAccountInfo::infoForCopiedMember(this, IDOf(original->checkingAccountInfo_),
+                                                                       &ZVCheckingAccountInfo::addCheckbooks);
 }
 
 void ZVCheckbook::deleteOwnedObjects(bool recordTombstone)

@@ -6,6 +6,7 @@
 #include "library/ZVModelSupport.h"
 #include "platform/QBKeyedArchiver.h"
 #include "platform/QBKeyedUnarchiver.h"
+#include "platform/QBWeakPointer.h"
 #include "store/QBDatabaseManager.h"
 #include "store/QBDatabaseResultSet.h"
 #include "store/QBStoredClassBuilder.h"
@@ -205,3 +206,29 @@ void ZVCheckingAccountInfo::initWithCoder(QBKeyedUnarchiver& coder)
         }
     }
 }
+
+template <class Member>
+ZVCheckingAccountInfo* ZVCheckingAccountInfo::infoForCopiedMember(Member* member, const QString& infoID,
+                                                                  void (ZVCheckingAccountInfo::*join)(const QSet<Member*>&))
+{
+    QBDatabaseManager* manager = member->databaseManager();
+    auto* info = infoID.isEmpty() ? nullptr : manager->objectWithID<ZVCheckingAccountInfo>(infoID);
+    if (!member->isBeingImported() || (info && info->isBeingImported()))
+        return info;
+    QBWeakPointer<Member> self(member);
+    manager->requestObjectWithID(infoID, [self, join](QBDatabaseObject* found) {
+        Member* joining = self.get();
+        if (!joining)
+            return;
+        if (auto* target = dynamic_cast<ZVCheckingAccountInfo*>(found))
+            (target->*join)({joining});
+        else if (!joining->isDeleted())
+            joining->deleteObject(true);
+    });
+    return nullptr;
+}
+
+template ZVCheckingAccountInfo* ZVCheckingAccountInfo::infoForCopiedMember<ZVCard>(
+    ZVCard*, const QString&, void (ZVCheckingAccountInfo::*)(const QSet<ZVCard*>&));
+template ZVCheckingAccountInfo* ZVCheckingAccountInfo::infoForCopiedMember<ZVCheckbook>(
+    ZVCheckbook*, const QString&, void (ZVCheckingAccountInfo::*)(const QSet<ZVCheckbook*>&));

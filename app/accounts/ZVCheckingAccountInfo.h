@@ -33,6 +33,14 @@ public:
     // Announces "numberCompletions" on the account.
     void numberCompletionsDidChange() const;
 
+    // The info a copied checkbook or card belongs to here, found by ID. A member
+    // imported ahead of its info gets none for now: it joins the info through
+    // `join` once that arrives, or is deleted when no info of that ID comes.
+    // Made for ZVCard and ZVCheckbook.
+    template <class Member>
+    static ZVCheckingAccountInfo* infoForCopiedMember(Member* member, const QString& infoID,
+                                                      void (ZVCheckingAccountInfo::*join)(const QSet<Member*>&));
+
     // After the base's: "checkbooks" and "cards".
     void encodeWithCoder(QBKeyedArchiver& coder) const override;
     void initWithCoder(QBKeyedUnarchiver& coder) override;

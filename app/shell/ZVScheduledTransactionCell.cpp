@@ -98,10 +98,9 @@ void ZVScheduledTransactionCell::paintEvent(QPaintEvent* event)
             x += column->width() + set->intercolumnSpacing();
             const QString keyPath = scheduler_->keyPathForColumn(column.get());
             const QVariant value = keyPath.isEmpty() ? QVariant() : objectValue()->valueForKeyPath(keyPath);
-            painter.setFont(fontForDrawingValue(value, column.get()));
-            painter.setPen(colorForDrawingValue(value, column.get()));
-            painter.drawText(rect, int(column->alignment()) | Qt::AlignVCenter,
-                             scheduler_->textForObject(objectValue(), column.get()));
+            drawColumnText(painter, rect, scheduler_->textForObject(objectValue(), column.get()),
+                           fontForDrawingValue(value, column.get()), colorForDrawingValue(value, column.get()),
+                           Qt::Alignment(int(column->alignment())));
         }
         y += lineHeight;
     }

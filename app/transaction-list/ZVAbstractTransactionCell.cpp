@@ -1,6 +1,7 @@
 #include "ZVAbstractTransactionCell.h"
 
 #include "ZVAbstractTransactionsDataSource.h"
+#include "foundation/QBStringDrawingExtensions.h"
 #include "platform/QBUserDefaults.h"
 #include "transactions/ZVTransaction.h"
 #include "window/QBColumn.h"
@@ -41,6 +42,15 @@ QFont ZVAbstractTransactionCell::fontForDrawingValue(const QVariant&, const QBCo
     if (column && column->name() == u"Amount")
         drawn.setBold(true);
     return drawn;
+}
+
+void ZVAbstractTransactionCell::drawColumnText(QPainter& painter, const QRect& rect, const QString& text,
+                                               const QFont& font, const QColor& color, Qt::Alignment alignment)
+{
+    const QBTextAlignment drawn = alignment & Qt::AlignRight     ? QBTextAlignment::Right
+                                  : alignment & Qt::AlignHCenter ? QBTextAlignment::Center
+                                                                 : QBTextAlignment::Left;
+    QB::drawInRect(text, &painter, rect, font, color, drawn);
 }
 
 QColor ZVAbstractTransactionCell::colorForDrawingValue(const QVariant& value, const QBColumn* column) const

@@ -6,6 +6,7 @@
 #include <QFont>
 
 class QBColumn;
+class QPainter;
 class ZVAbstractTransactionsDataSource;
 class ZVTransaction;
 
@@ -27,6 +28,11 @@ public:
     virtual QColor colorForDrawingValue(const QVariant& value, const QBColumn* column) const;
     // Font sizes from the interface-size metrics.
     static double cellFontSize();
+    // A column's text on one line in the framework's drawing (a point is a
+    // device-independent pixel, whatever the screen's dots per inch), its tail
+    // truncated when it does not fit.
+    static void drawColumnText(QPainter& painter, const QRect& rect, const QString& text, const QFont& font,
+                               const QColor& color, Qt::Alignment alignment);
     static double secondaryFontSize();
 
 private:

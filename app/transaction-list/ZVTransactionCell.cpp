@@ -54,10 +54,10 @@ protected:
                 const QRect rect = geometryOf(*set, column.get(), y, lineHeight);
                 const QString keyPath = dataSource->keyPathForColumn(column.get());
                 const QVariant value = keyPath.isEmpty() ? QVariant() : transaction->valueForKeyPath(keyPath);
-                painter.setFont(cell_->fontForDrawingValue(value, column.get()));
-                painter.setPen(cell_->colorForDrawingValue(value, column.get()));
-                painter.drawText(rect, int(column->alignment()) | Qt::AlignVCenter,
-                                 dataSource->textForValue(value, transaction, column.get()));
+                ZVAbstractTransactionCell::drawColumnText(
+                    painter, rect, dataSource->textForValue(value, transaction, column.get()),
+                    cell_->fontForDrawingValue(value, column.get()), cell_->colorForDrawingValue(value, column.get()),
+                    Qt::Alignment(int(column->alignment())));
             }
             y += lineHeight;
         }

@@ -17,12 +17,15 @@
 
 #include <QAction>
 #include <QItemSelectionModel>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QVBoxLayout>
 
 namespace {
 // More than any window is high: the splitter gives the list what the editor leaves.
 constexpr int LargeListHeight = 100000;
+// The editor's first height: its fields and a few splits; the rest scrolls.
+constexpr int EditorHeight = 300;
 } // namespace
 
 ZVTransactionsController::ZVTransactionsController(QObject* parent)
@@ -184,11 +187,15 @@ void ZVTransactionsController::loadView()
         outline->registerCellView(small ? ZVAbstractTransactionsDataSource::SmallTransactionCellIdentifier
                                         : ZVAbstractTransactionsDataSource::TransactionCellIdentifier,
                                   [list, small] { return std::make_unique<ZVTransactionCell>(list, small); });
-    QWidget* editor = transactionController_->view();
-    splitter->addWidget(editor);
+    // The editor scrolls inside its pane, so that its form never squeezes the list.
+    auto* editorPane = new QScrollArea(splitter);
+    editorPane->setFrameShape(QFrame::NoFrame);
+    editorPane->setWidgetResizable(true);
+    editorPane->setWidget(transactionController_->view());
+    splitter->addWidget(editorPane);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 0);
-    splitter->setSizes({LargeListHeight, editor->sizeHint().height()});
+    splitter->setSizes({LargeListHeight, EditorHeight});
     barView_ = new QBBottomBar(container);
     layout->addWidget(barView_);
     setTreeView(outline);

@@ -6,6 +6,7 @@
 #include "controls/QBPrintViewSettingsController.h"
 #include "controls/QBViewExtensions.h"
 #include "document/QBDocumentLockView.h"
+#include "document/QBHTMLPrinter.h"
 #include "document/QBSynchronizationSessionViewController.h"
 #include "window/QBAttachedWindow.h"
 #include "document/QBDocumentUnlockView.h"
@@ -1139,6 +1140,68 @@ void QBDocument::exportViewToPDF(QBPrintView* view, const QString& path, std::fu
     }
     if (completion)
         completion(error);
+}
+
+namespace {
+QBHTMLPrinter* registeredHTMLPrinter = nullptr;
+} // namespace
+
+void QBDocument::setHTMLPrinter(QBHTMLPrinter* printer) {
+    registeredHTMLPrinter = printer;
+}
+
+QBHTMLPrinter* QBDocument::htmlPrinter() {
+    return registeredHTMLPrinter;
+}
+
+qreal QBDocument::printableHTMLWidth() {
+    const QBPrintInfo& info = printInfo();
+    return std::floor(info.pageWidth() / info.scalingFactor());
+}
+
+namespace {
+QBError noHTMLPrinterError() {
+    return QBError(QBDocumentErrorDomain, QBDocumentErrorWriteFailed,
+                   QBFrameworkLocalizedString(QStringLiteral("This copy of the program cannot print web pages.")));
+}
+} // namespace
+
+void QBDocument::printHTMLString(const QString& html) {
+    QBHTMLPrinter* htmlPrinter = registeredHTMLPrinter;
+    if (!htmlPrinter) {
+        presentError(noHTMLPrinterError());
+        return;
+    }
+    auto printer = std::make_shared<QPrinter>();
+    printer->setPageLayout(printInfo().pageLayout());
+    printer->setDocName(displayName());
+    const qreal width = printableHTMLWidth();
+    auto* dialog = new QPrintDialog(printer.get(), windowForSheet());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QBDocument> guarded(this);
+    connect(dialog, &QDialog::accepted, this, [guarded, htmlPrinter, printer, html, width] {
+        htmlPrinter->print(html, width, printer.get(), [guarded, printer](const QBError& error) {
+            if (!error.isNull() && guarded)
+                guarded->presentError(error);
+        });
+    });
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
+}
+
+void QBDocument::exportHTMLStringToPDF(const QString& html, const QString& path,
+                                       std::function<void(const QBError&)> completion) {
+    QBHTMLPrinter* htmlPrinter = registeredHTMLPrinter;
+    if (!htmlPrinter) {
+        if (completion)
+            completion(noHTMLPrinterError());
+        return;
+    }
+    htmlPrinter->exportPDF(html, printableHTMLWidth(), printInfo().pageLayout(), path,
+                           [completion = std::move(completion)](const QBError& error) {
+                               if (completion)
+                                   completion(error);
+                           });
 }
 
 // Synchronization sheet

@@ -25,6 +25,7 @@
 #include <optional>
 
 class QAction;
+class QBHTMLPrinter;
 class QBPrintView;
 class QBSynchronizationSessionViewController;
 class QBDocumentLockView;
@@ -229,6 +230,17 @@ public:
     // The view as PDF; the completion gets no error on success. A failure
     // leaves no partial file at the path.
     void exportViewToPDF(QBPrintView* view, const QString& path, std::function<void(const QBError& error)> completion);
+    // HTML text (invoices) laid out at the printable width of the current
+    // settings (the page width less the margins, over the scaling, rounded
+    // down): printed after the print panel, shown as a sheet, or written as
+    // PDF. Both need the registered HTML printer; without one, an error.
+    void printHTMLString(const QString& html);
+    void exportHTMLStringToPDF(const QString& html, const QString& path,
+                               std::function<void(const QBError& error)> completion);
+    qreal printableHTMLWidth();
+    // The program registers the web views' printer once at start-up (none: no HTML printing).
+    static void setHTMLPrinter(QBHTMLPrinter* printer);
+    static QBHTMLPrinter* htmlPrinter();
 
     // The synchronization sheet: the registered session controller over the
     // document's manager, shown as a sheet "Synchronization Session" unless

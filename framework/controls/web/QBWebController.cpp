@@ -27,12 +27,16 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 
+#include <algorithm>
+
 namespace {
 
 constexpr double MinimumZoom = 0.25;
 constexpr double MaximumZoom = 5.0;
 constexpr double ZoomStep = 1.2;
 constexpr int AccessoryMargin = 8;
+constexpr int TabWidth = 300;
+constexpr int MinimumTabWidth = 80;
 
 bool startsWithWebScheme(const QString& text)
 {
@@ -44,6 +48,23 @@ QIcon themeIcon(const QString& name, QStyle::StandardPixmap fallback)
 {
     return QIcon::fromTheme(name, QApplication::style()->standardIcon(fallback));
 }
+
+// Tabs share the bar evenly, each TabWidth wide while there is room, as a
+// browser's do; when many are open they narrow before the bar scrolls.
+class BrowserTabBar : public QTabBar {
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        QSize size = QTabBar::tabSizeHint(index);
+        const int shared = count() > 0 ? width() / count() : TabWidth;
+        size.setWidth(std::clamp(shared, MinimumTabWidth, TabWidth));
+        return size;
+    }
+    QSize minimumTabSizeHint(int index) const override
+    {
+        return {MinimumTabWidth, QTabBar::tabSizeHint(index).height()};
+    }
+};
 
 } // namespace
 
@@ -139,12 +160,11 @@ void QBWebController::loadView()
 
     auto* tabs = new QHBoxLayout;
     tabs->setContentsMargins(0, 0, 0, 0);
-    tabBar_ = new QTabBar;
+    tabBar_ = new BrowserTabBar;
     tabBar_->setTabsClosable(true);
     tabBar_->setMovable(true); // moves within the bar; a QTabBar never tears a tab off
     tabBar_->setExpanding(false);
     tabBar_->setElideMode(Qt::ElideRight);
-    tabBar_->setStyleSheet(QStringLiteral("QTabBar::tab { max-width: 300px; }"));
     addTabButton_ = makeButton(QStringLiteral("tab-new"), QStringLiteral("+"), QStringLiteral("New Tab"));
     tabs->addWidget(tabBar_, 1);
     tabs->addWidget(addTabButton_);

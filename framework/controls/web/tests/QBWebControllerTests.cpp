@@ -15,7 +15,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QApplication>
 #include <QLabel>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QTimer>
 #include <QTabBar>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -303,6 +308,24 @@ TEST_F(WebControllerTest, TheAccessorySitsAtTheRightEndOnceAndZoomFollowsTheRule
     EXPECT_FALSE(controller->zoomActualButton()->isEnabled());
 }
 
+TEST_F(WebControllerTest, TabsAreThreeHundredWideWhileThereIsRoomThenShareTheBar)
+{
+    controller->setCurrentWebView(controller->createWebViewWithHomeURL(QUrl()));
+    QTabBar* tabs = controller->tabBar();
+    ASSERT_TRUE(waitUntil([&] { return tabs->width() > 600; }));
+    EXPECT_EQ(tabs->tabRect(0).width(), 300);
+    for (int more = 0; more < 4; ++more)
+        controller->setCurrentWebView(controller->createWebViewWithHomeURL(QUrl()));
+    const int shared = tabs->width() / 5;
+    ASSERT_LT(shared, 300);
+    for (int index = 0; index < tabs->count(); ++index)
+        EXPECT_EQ(tabs->tabRect(index).width(), shared) << "tab " << index;
+
+    controller->view()->resize(1800, 600);
+    ASSERT_TRUE(waitUntil([&] { return tabs->width() > 1500; }));
+    EXPECT_EQ(tabs->tabRect(4).width(), 300) << "room again: back to full width";
+}
+
 TEST(WebControllerBar, TheGradientFollowsTheWindowsActiveState)
 {
     QBWebControllerBarView bar;
@@ -310,6 +333,63 @@ TEST(WebControllerBar, TheGradientFollowsTheWindowsActiveState)
     ASSERT_TRUE(bar.gradient().has_value());
     EXPECT_EQ(bar.gradient()->startColor(), QColor::fromRgbF(1, 1, 1));
     EXPECT_EQ(bar.gradient()->endColor(), QColor::fromRgbF(0.875, 0.875, 0.875));
+
+    bar.show();
+    QApplication::setActiveWindow(&bar);
+    ASSERT_TRUE(waitUntil([&] { return bar.isActiveWindow(); }));
+    EXPECT_EQ(bar.gradient()->startColor(), QColor::fromRgbF(0.89, 0.89, 0.886)) << "the active window's darker bar";
+    EXPECT_EQ(bar.gradient()->endColor(), QColor::fromRgbF(0.69, 0.686, 0.686));
+
+    QApplication::setActiveWindow(nullptr);
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&bar, &deactivate);
+    ASSERT_TRUE(waitUntil([&] { return !bar.isActiveWindow(); }));
+    EXPECT_EQ(bar.gradient()->startColor(), QColor::fromRgbF(1, 1, 1)) << "back to the inactive bar";
+}
+
+TEST_F(WebControllerTest, PrintingAsksForThePageSetupThenPrintsUnderThePageTitle)
+{
+    server.route("/invoice", [](const auto&) {
+        return html("<html><head><title>Invoice 42</title></head><body><p>Total 12.50</p></body></html>");
+    });
+    controller->selectWebViewWithHomeURL(server.url("/invoice"));
+    QBWebView* page = controller->currentWebView();
+    ASSERT_TRUE(waitUntil([&] { return page->title() == "Invoice 42"; }));
+
+    // The page setup comes first; the test answers it, once declining and once
+    // accepting with a PDF file as the printer.
+    const QString pdf = downloads.filePath(QStringLiteral("printed.pdf"));
+    QPrinter* printer = nullptr;
+    int setups = 0;
+    bool accept = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* setup = qobject_cast<QPageSetupDialog*>(QApplication::activeModalWidget());
+        if (!setup)
+            return;
+        ++setups;
+        printer = setup->printer();
+        if (!accept) {
+            setup->reject();
+            return;
+        }
+        printer->setOutputFileName(pdf);
+        setup->accept();
+    });
+    answer.start(20);
+
+    page->page()->runJavaScript(QStringLiteral("window.print()"));
+    ASSERT_TRUE(waitUntil([&] { return setups == 1; }));
+    spin(300);
+    EXPECT_FALSE(QFile::exists(pdf)) << "declining the page setup prints nothing";
+
+    accept = true;
+    page->page()->runJavaScript(QStringLiteral("window.print()"));
+    ASSERT_TRUE(waitUntil([&] { return setups == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(pdf).size() > 0 && readFile(pdf).endsWith("%%EOF\n"); }));
+    ASSERT_TRUE(printer);
+    EXPECT_EQ(printer->docName(), QStringLiteral("Invoice 42")) << "the job is named after the page";
+    EXPECT_TRUE(readFile(pdf).startsWith("%PDF"));
 }
 
 TEST_F(WebControllerTest, ARefusedCertificateIsShownInTheWindow)
