@@ -17,6 +17,11 @@ packages=(
   shared-mime-info libfile-mimeinfo-perl
   libfinance-qif-perl ofx python3-ofxparse jq libxml2-utils
   python3-jinja2
+  # Legacy v4 documents: TIFF icons in archived images, plistutil for the fixture dump.
+  qt6-image-formats-plugins libplist-utils
+  # Local-network peers: Avahi's client library, its daemon and tools (discovery
+  # integration test), curl (the HTTP server connection's tests)
+  libavahi-client-dev avahi-daemon avahi-utils curl
 )
 
 missing=()

@@ -431,13 +431,16 @@ void ZVScheduledTransaction::setNumberOfOccurrencesRemaining(std::optional<qint6
 
 QString ZVScheduledTransaction::configurationID() const
 {
+    return configurationIDWithDate(date(), frequency_ ? *frequency_ : QBDuration(0, 0));
+}
+
+QString ZVScheduledTransaction::configurationIDWithDate(const QDateTime& date, const QBDuration& frequency)
+{
     // The calendar day the "date" column stores, in Gregorian ASCII digits:
     // two machines derive the same IDs whatever their locale.
-    const QDate day = date().isValid() ? date().toLocalTime().date() : QDate();
+    const QDate day = date.isValid() ? date.toLocalTime().date() : QDate();
     const QString start = day.isValid() ? QString::asprintf("%04d%02d%02d", day.year(), day.month(), day.day()) : QString();
-    const int unit = frequency_ ? frequency_->unit() : 0;
-    const qint64 units = frequency_ ? frequency_->numberOfUnits() : 0;
-    return QStringLiteral("%1.%2.%3").arg(start, QString::number(unit), QString::number(units));
+    return QStringLiteral("%1.%2.%3").arg(start, QString::number(frequency.unit()), QString::number(frequency.numberOfUnits()));
 }
 
 QString ZVScheduledTransaction::derivedID(const QString& baseID, qint64 occurrence) const

@@ -92,6 +92,8 @@ public:
     // Start day "yyyyMMdd", frequency unit and number of units ("20240131.2.1"),
     // the same on every machine.
     QString configurationID() const;
+    // The same text for any start date and frequency (the legacy stores share it).
+    static QString configurationIDWithDate(const QDateTime& date, const QBDuration& frequency);
     // An ID of the occurrence derived from the base ID: "<base>.<configurationID>#<occurrence>".
     QString derivedID(const QString& baseID, qint64 occurrence) const;
 

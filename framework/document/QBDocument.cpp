@@ -1,12 +1,12 @@
 #include "document/QBDocument.h"
 
 #include "controls/QBAlert.h"
+#include "controls/QBHTMLPrinter.h"
 #include "controls/QBPrintOperation.h"
 #include "controls/QBPrintView.h"
 #include "controls/QBPrintViewSettingsController.h"
 #include "controls/QBViewExtensions.h"
 #include "document/QBDocumentLockView.h"
-#include "document/QBHTMLPrinter.h"
 #include "document/QBSynchronizationSessionViewController.h"
 #include "window/QBAttachedWindow.h"
 #include "document/QBDocumentUnlockView.h"

@@ -40,6 +40,13 @@ struct QBKeyedArchiver::State {
         const QBRuntimeObject* object;
     };
     std::vector<Conditional> conditionals;
+    QHash<const QBClass*, QString> archivedNames;
+    struct Encoder {
+        QBKeyedArchiver::ClassChainForValue classChain;
+        QBKeyedArchiver::ValueEncoder encode;
+    };
+    QHash<int, Encoder> valueEncoders;
+    std::vector<std::unique_ptr<QBRuntimeObject>> replacements; // alive until finished
     bool finished = false;
     int depth = 0;
 
@@ -85,6 +92,51 @@ void QBKeyedArchiver::failWithError(const QBError& error)
         error_ = error;
 }
 
+QString QBArchivedCollection::className(Kind kind)
+{
+    switch (kind) {
+    case Array: return QStringLiteral("NSArray");
+    case MutableArray: return QStringLiteral("NSMutableArray");
+    case Set: return QStringLiteral("NSSet");
+    case MutableSet: return QStringLiteral("NSMutableSet");
+    case OrderedSet: return QStringLiteral("NSOrderedSet");
+    case MutableOrderedSet: return QStringLiteral("NSMutableOrderedSet");
+    }
+    return QStringLiteral("NSArray");
+}
+
+bool QBArchivedCollection::kindForClassName(const QString& name, Kind* kind)
+{
+    for (Kind k : {Array, MutableArray, Set, MutableSet, OrderedSet, MutableOrderedSet}) {
+        if (className(k) == name) {
+            *kind = k;
+            return true;
+        }
+    }
+    return false;
+}
+
+void QBKeyedArchiver::setArchivedName(const QString& archivedName, const QBClass& cls)
+{
+    d->archivedNames.insert(&cls, archivedName);
+}
+
+QString QBKeyedArchiver::archivedNameForClass(const QBClass& cls) const
+{
+    return d->archivedNames.value(&cls, cls.name());
+}
+
+void QBKeyedArchiver::setValueEncoder(QMetaType type, const QStringList& classChain, ValueEncoder encoder)
+{
+    Q_ASSERT(!classChain.isEmpty());
+    d->valueEncoders.insert(type.id(), {[classChain](const QVariant&) { return classChain; }, std::move(encoder)});
+}
+
+void QBKeyedArchiver::setValueEncoder(QMetaType type, ClassChainForValue classChain, ValueEncoder encoder)
+{
+    d->valueEncoders.insert(type.id(), {std::move(classChain), std::move(encoder)});
+}
+
 struct QBKeyedArchiverEncoder {
     QBKeyedArchiver& archiver;
     QBKeyedArchiver::State& d;
@@ -126,13 +178,19 @@ struct QBKeyedArchiverEncoder {
         return uid;
     }
 
-    quint64 list(const QVariantList& values)
+    quint64 list(const QVariantList& values, QBArchivedCollection::Kind kind = QBArchivedCollection::Array)
     {
         const quint64 uid = d.reserve();
         plist_t refs = plist_new_array();
         for (const QVariant& v : values)
             plist_array_append_item(refs, plist_new_uid(value(v)));
-        plist_t dict = objectDictionary(QStringLiteral("NSArray"), {QStringLiteral("NSArray"), QStringLiteral("NSObject")});
+        const QString name = QBArchivedCollection::className(kind);
+        QStringList chain{name};
+        if (kind == QBArchivedCollection::MutableArray || kind == QBArchivedCollection::MutableSet
+            || kind == QBArchivedCollection::MutableOrderedSet)
+            chain.append(name.sliced(0, 2) + name.sliced(9)); // "NSMutableSet" derives from "NSSet"
+        chain.append(QStringLiteral("NSObject"));
+        plist_t dict = objectDictionary(name, chain);
         plist_dict_set_item(dict, "NS.objects", refs);
         d.objects[uid] = dict;
         return uid;
@@ -188,12 +246,38 @@ struct QBKeyedArchiverEncoder {
         return d.add(dict);
     }
 
-    quint64 object(const QBRuntimeObject* object)
+    quint64 customValue(const QVariant& v, const QBKeyedArchiver::State::Encoder& encoder)
     {
-        if (!object)
+        const QStringList chain = encoder.classChain(v);
+        if (chain.isEmpty()) {
+            archiver.failWithError(QBError(QBKeyedArchiveErrorDomain, QBKeyedArchiveErrorCannotEncode,
+                                           QStringLiteral("A value has no archived class.")));
             return 0;
-        if (auto it = d.objectUIDs.constFind(object); it != d.objectUIDs.cend())
+        }
+        const quint64 uid = d.reserve();
+        plist_t dict = objectDictionary(chain.first(), chain);
+        d.objects[uid] = dict;
+        d.containers.push_back(dict);
+        encoder.encode(archiver, v);
+        d.containers.pop_back();
+        return uid;
+    }
+
+    quint64 object(const QBRuntimeObject* original)
+    {
+        if (!original)
+            return 0;
+        if (auto it = d.objectUIDs.constFind(original); it != d.objectUIDs.cend())
             return *it;
+        const QBRuntimeObject* object = original;
+        if (const auto* coding = dynamic_cast<const QBCoding*>(original)) {
+            if (std::unique_ptr<QBRuntimeObject> replacement = coding->replacementObjectForKeyedArchiver(archiver)) {
+                object = replacement.get();
+                d.replacements.push_back(std::move(replacement));
+                if (auto it = d.objectUIDs.constFind(object); it != d.objectUIDs.cend())
+                    return *it;
+            }
+        }
         const auto* coding = dynamic_cast<const QBCoding*>(object);
         const QBClass& cls = object->objectClass();
         if (!coding) {
@@ -203,11 +287,13 @@ struct QBKeyedArchiverEncoder {
         }
         QStringList chain;
         for (const QBClass* c = &cls; c && c->superclass(); c = c->superclass())
-            chain.append(c->name());
+            chain.append(archiver.archivedNameForClass(*c));
         chain.append(QStringLiteral("NSObject"));
         const quint64 uid = d.reserve();
-        d.objectUIDs.insert(object, uid);
-        plist_t dict = objectDictionary(cls.name(), chain);
+        d.objectUIDs.insert(original, uid);
+        if (object != original)
+            d.objectUIDs.insert(object, uid);
+        plist_t dict = objectDictionary(chain.first(), chain);
         d.objects[uid] = dict;
         d.containers.push_back(dict);
         coding->encodeWithCoder(archiver);
@@ -236,6 +322,12 @@ struct QBKeyedArchiverEncoder {
             return object(qbUnwrap(v));
         if (v.metaType() == QMetaType::fromType<QBDecimal>())
             return decimal(v.value<QBDecimal>());
+        if (v.metaType() == QMetaType::fromType<QBArchivedCollection>()) {
+            const auto collection = v.value<QBArchivedCollection>();
+            return list(collection.values, collection.kind);
+        }
+        if (auto it = d.valueEncoders.constFind(v.metaType().id()); it != d.valueEncoders.cend())
+            return customValue(v, *it);
         switch (QBVariantNumber::kind(v)) {
         case QBVariantNumber::Boolean:
             return d.add(plist_new_bool(v.toBool()));
@@ -350,6 +442,11 @@ void QBKeyedArchiver::encodeDouble(double value, const QString& key)
 {
     if (!d->finished)
         plist_dict_set_item(d->containers.back(), utf8(escapedKey(key)).constData(), plist_new_real(value));
+}
+
+void QBKeyedArchiver::encodeFloat(float value, const QString& key)
+{
+    encodeDouble(double(value), key);
 }
 
 QByteArray QBKeyedArchiver::encodedData(QBError* error)

@@ -142,6 +142,8 @@ struct QBKeyedUnarchiver::State {
     Limits limits;
     int depth = 0;
     std::vector<std::unique_ptr<QBRuntimeObject>> owned;
+    QHash<QString, std::pair<const QBClass*, QBKeyedUnarchiver::Factory>> archiveClasses;
+    QHash<QString, QBKeyedUnarchiver::ValueDecoder> valueDecoders;
 
     ~State()
     {
@@ -164,6 +166,16 @@ void QBKeyedUnarchiver::setClass(const QBClass& cls, const QString& archivedName
     Registry& r = registry();
     QMutexLocker lock(&r.mutex);
     r.aliases.insert(archivedName, &cls);
+}
+
+void QBKeyedUnarchiver::setClassForArchivedName(const QString& archivedName, const QBClass& cls, Factory factory)
+{
+    d->archiveClasses.insert(archivedName, {&cls, std::move(factory)});
+}
+
+void QBKeyedUnarchiver::setValueDecoder(const QString& archivedName, ValueDecoder decoder)
+{
+    d->valueDecoders.insert(archivedName, std::move(decoder));
 }
 
 QBKeyedUnarchiver::QBKeyedUnarchiver(const QByteArray& data, const QList<const QBClass*>& allowedClasses,
@@ -407,6 +419,12 @@ struct QBKeyedUnarchiverDecoder {
             return {};
         }
         const QString name = stringOf(className);
+        if (auto it = d.valueDecoders.constFind(name); it != d.valueDecoders.cend()) {
+            d.containers.push_back(node);
+            QVariant out = (*it)(coder);
+            d.containers.pop_back();
+            return out;
+        }
         switch (valueClass(name)) {
         case ValueClass::String: return typedField(node, "NS.string", QMetaType::QString, name);
         case ValueClass::Data: return typedField(node, "NS.data", QMetaType::QByteArray, name);
@@ -549,7 +567,17 @@ struct QBKeyedUnarchiverDecoder {
     {
         const QBClass* cls = nullptr;
         QBKeyedUnarchiver::Factory factory;
-        {
+        bool allowed = false;
+        if (auto it = d.archiveClasses.constFind(archivedName); it != d.archiveClasses.cend()) {
+            cls = it->first;
+            factory = it->second;
+            allowed = true;
+            if (!factory) {
+                Registry& r = registry();
+                QMutexLocker lock(&r.mutex);
+                factory = r.classes.value(cls->name()).second;
+            }
+        } else {
             Registry& r = registry();
             QMutexLocker lock(&r.mutex);
             const QString name = r.aliases.contains(archivedName) ? r.aliases.value(archivedName)->name() : archivedName;
@@ -558,7 +586,6 @@ struct QBKeyedUnarchiverDecoder {
                 factory = it->second;
             }
         }
-        bool allowed = false;
         for (const QBClass* a : d.allowed)
             allowed = allowed || (cls && a && cls->isSubclassOf(*a));
         if (!allowed) {
@@ -567,7 +594,7 @@ struct QBKeyedUnarchiverDecoder {
                                   .arg(archivedName)));
             return {};
         }
-        QBRuntimeObject* made = factory ? factory(coder) : coder.adopt(cls->create());
+        QBRuntimeObject* made = factory ? factory(coder) : cls ? coder.adopt(cls->create()) : nullptr;
         auto* coding = dynamic_cast<QBCoding*>(made);
         if (!made || !coding) {
             if (!coder.hasFailed())
@@ -578,6 +605,9 @@ struct QBKeyedUnarchiverDecoder {
         d.cache[uid] = qbWrap(made);
         d.containers.push_back(node);
         coding->initWithCoder(coder);
+        if (!coder.hasFailed())
+            if (QBRuntimeObject* substitute = coding->awakeAfterUsingCoder(coder))
+                made = substitute;
         d.containers.pop_back();
         return qbWrap(made);
     }
@@ -595,6 +625,43 @@ QString typeError(const QString& key, const QString& expected, const QVariant& f
 bool QBKeyedUnarchiver::containsValue(const QString& key) const
 {
     return !d->containers.empty() && item(d->containers.back(), escapedKey(key).toUtf8().constData());
+}
+
+QString QBKeyedUnarchiver::archivedClassNameForKey(const QString& key) const
+{
+    if (hasFailed() || d->containers.empty())
+        return {};
+    plist_t node = item(d->containers.back(), escapedKey(key).toUtf8().constData());
+    if (!isType(node, PLIST_UID))
+        return {};
+    uint64_t uid = 0;
+    plist_get_uid_val(node, &uid);
+    if (uid >= d->count)
+        return {};
+    plist_t description = nullptr;
+    if (plist_t classRef = item(d->objectNodes[uid], "$class"); isType(classRef, PLIST_UID)) {
+        uint64_t classUID = 0;
+        plist_get_uid_val(classRef, &classUID);
+        if (classUID < d->count)
+            description = d->objectNodes[classUID];
+    }
+    plist_t className = item(description, "$classname");
+    return isType(className, PLIST_STRING) ? stringOf(className) : QString();
+}
+
+QMetaType QBKeyedUnarchiver::typeOfValueForKey(const QString& key)
+{
+    return decodeObject(key).metaType();
+}
+
+QBArchivedCollection QBKeyedUnarchiver::decodeCollection(const QString& key)
+{
+    QBArchivedCollection out;
+    const QString name = archivedClassNameForKey(key);
+    out.values = decodeArray(key);
+    if (!QBArchivedCollection::kindForClassName(name, &out.kind))
+        out.kind = QBArchivedCollection::Array;
+    return out;
 }
 
 QVariant QBKeyedUnarchiver::decodeObject(const QString& key)
@@ -749,4 +816,9 @@ double QBKeyedUnarchiver::decodeDouble(const QString& key)
     failWithError(QBError(QBKeyedArchiveErrorDomain, QBKeyedArchiveErrorWrongType,
                           typeError(key, QStringLiteral("a number"), v)));
     return 0.0;
+}
+
+float QBKeyedUnarchiver::decodeFloat(const QString& key)
+{
+    return float(decodeDouble(key));
 }

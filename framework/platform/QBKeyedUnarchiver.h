@@ -35,6 +35,20 @@ public:
     // Archives naming archivedName decode as cls (names of an earlier generation).
     static void setClass(const QBClass& cls, const QString& archivedName);
 
+    // Per-archive class table, set before decoding: archivedName decodes as cls (made by
+    // the factory, else by the registered one, else by the class's own), and cls is
+    // allowed in this archive. Looked up before the process-wide names.
+    void setClassForArchivedName(const QString& archivedName, const QBClass& cls, Factory factory = {});
+    // Per-archive readers of platform objects that decode to values (a colour, an image):
+    // the decoder reads the object's fields with the decode functions and answers the
+    // value, or fails the coder.
+    using ValueDecoder = std::function<QVariant(QBKeyedUnarchiver& coder)>;
+    void setValueDecoder(const QString& archivedName, ValueDecoder decoder);
+
+    // Handed to the objects being decoded (not owned).
+    void setContext(QBKeyedCoderContext* context) { context_ = context; }
+    QBKeyedCoderContext* context() const { return context_; }
+
     struct Limits {
         qsizetype maxBytes = 64 * 1024 * 1024;
         qsizetype maxObjects = 1000000;
@@ -66,6 +80,13 @@ public:
     QBDatabaseManager* databaseManager() const { return databaseManager_; }
 
     bool containsValue(const QString& key) const;
+    // The archived class name of the object under key ("NSMutableSet", "Account"); empty
+    // for inline scalars, plain texts and absent keys. Decodes nothing.
+    QString archivedClassNameForKey(const QString& key) const;
+    // The type the value under key decodes to (invalid when absent), recording no wrong
+    // type: lets a reader accept a field that older writers stored as another type. A
+    // later typed decode of the same key reads the value already decoded.
+    QMetaType typeOfValueForKey(const QString& key);
 
     // Any allowed value (see QBKeyedArchiver.h); null when absent.
     QVariant decodeObject(const QString& key);
@@ -76,6 +97,8 @@ public:
     QUrl decodeURL(const QString& key);
     QVariantList decodeArray(const QString& key);
     QVariantMap decodeDictionary(const QString& key);
+    // A list, set or ordered set with the kind its archived class name tells.
+    QBArchivedCollection decodeCollection(const QString& key);
     QBDecimal decodeDecimal(const QString& key); // not-a-number when absent
     QBRuntimeObject* decodeObjectOfClass(const QBClass& cls, const QString& key);
     template <class T>
@@ -99,6 +122,8 @@ public:
     qint64 decodeInt64(const QString& key);
     bool decodeBool(const QString& key);
     double decodeDouble(const QString& key);
+    // A real of either width (or an integer), narrowed to single precision.
+    float decodeFloat(const QString& key);
 
     // Keeps an object made by a factory until the decode is over (see takeOwnedObjects).
     QBRuntimeObject* adopt(std::unique_ptr<QBRuntimeObject> object);
@@ -106,15 +131,16 @@ public:
 
     // Marks the decoding failed (the first failure is the one reported).
     void failWithError(const QBError& error);
+    bool hasFailed() const { return !error_.isNull(); }
 
 private:
     QBKeyedUnarchiver(const QByteArray& data, const QList<const QBClass*>& allowedClasses, const Limits& limits);
-    bool hasFailed() const { return !error_.isNull(); }
     const QBError& error() const { return error_; }
 
     friend struct QBKeyedUnarchiverDecoder;
     struct State;
     std::unique_ptr<State> d;
     QBDatabaseManager* databaseManager_ = nullptr;
+    QBKeyedCoderContext* context_ = nullptr;
     QBError error_;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/QBHTMLPrinter.h"
+#include "controls/QBHTMLPrinter.h"
 
 class QBWebView;
 

@@ -1,0 +1,3 @@
+#include "legacy/ZV4Logging.h"
+
+Q_LOGGING_CATEGORY(lcZVLegacy, "zelvano.legacy")
