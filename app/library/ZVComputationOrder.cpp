@@ -3,7 +3,9 @@
 #include <QHash>
 #include <QStringList>
 
+#include <limits>
 #include <set>
+#include <vector>
 
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountType.h"
@@ -106,9 +108,31 @@ bool ZVComputationOrder::precedes(const ZVAbstractTransaction* a, const ZVAbstra
 
 QList<ZVTransaction*> ZVComputationOrder::sortedTransactions(const QSet<ZVTransaction*>& transactions, DateKey key)
 {
-    QList<ZVTransaction*> sorted(transactions.cbegin(), transactions.cend());
-    std::sort(sorted.begin(), sorted.end(),
-              [key](const ZVTransaction* a, const ZVTransaction* b) { return precedes(a, b, key); });
+    // The same order as precedes(), with each date read once: comparing
+    // QDateTime values inside the sort costs more than the sort itself.
+    struct Keyed {
+        qint64 time;
+        qint64 index;
+        ZVTransaction* transaction;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(transactions.size());
+    for (ZVTransaction* transaction : transactions) {
+        const QDateTime date = key == DateKey::ValueDate ? transaction->valueDate() : transaction->date();
+        keyed.push_back({date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(),
+                         transaction->index(), transaction});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.time != b.time)
+            return a.time < b.time;
+        if (a.index != b.index)
+            return a.index < b.index;
+        return a.transaction->ID() < b.transaction->ID();
+    });
+    QList<ZVTransaction*> sorted;
+    sorted.reserve(qsizetype(keyed.size()));
+    for (const Keyed& item : keyed)
+        sorted.append(item.transaction);
     return sorted;
 }
 

@@ -19,6 +19,8 @@
 #include "library/ZVModelSupport.h"
 #include "library/ZVRemainingTransactionsComputation.h"
 #include "library/ZVRuleApplication.h"
+#include "library/ZVScheduledTransactionsComputation.h"
+#include "library/ZVTransactionsCleaning.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBNotificationQueue.h"
 #include "reports/ZVReport.h"
@@ -321,6 +323,7 @@ QList<QBDatabaseObject*> asObjects(const QList<T*>& list)
 ZVLibrary::ComputationBodies ZVLibrary::defaultComputationBodies()
 {
     ComputationBodies bodies;
+    bodies.scheduledTransactions = &ZVScheduledTransactionsComputation::compute;
     bodies.budgets = [](ZVLibrary& library) {
         ZVBudgetsComputation(library).run(library.budgetChanges().takeAssignments());
     };
@@ -794,12 +797,28 @@ void ZVLibrary::computeScheduledTransactions()
     QBDatabaseManager* manager = databaseManager();
     UndoRegistrationOff undoOff(manager);
     auto body = [this, &horizon] {
-        // The planned occurrences of the schedules come with the schedules.
         if (bodies_.scheduledTransactions)
             bodies_.scheduledTransactions(*this, horizon);
     };
     if (manager)
         manager->performBlockWithoutModifyingLastModificationDates(body);
+}
+
+void ZVLibrary::updatePlannedTransactionsStatusIfNeeded()
+{
+    ZVScheduledTransactionsComputation::updatePlannedTransactionsStatus(*this);
+}
+
+void ZVLibrary::cleanTransactionsOlderThan(const QDateTime& date, const QList<ZVAbstractAccount*>& accounts)
+{
+    ZVTransactionsCleaning::cleanTransactionsOlderThan(*this, date, accounts);
+}
+
+QBDatabaseOperationPtr ZVLibrary::getGeolocatedTransactionsForLocation(
+    const std::optional<QBLocation>& location, const ZVAbstractTransaction* ignoring, qsizetype maxNumber,
+    const ZVGeolocatedSearch::CompletionHandler& completion)
+{
+    return ZVGeolocatedSearch::search(*this, location, ignoring, maxNumber, completion);
 }
 
 void ZVLibrary::computeBudgets()

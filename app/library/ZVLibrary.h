@@ -9,6 +9,7 @@
 #include "accounts/ZVAbstractAccountParent.h"
 #include "accounts/ZVCategoryParent.h"
 #include "budgets/ZVAbstractBudgetParent.h"
+#include "library/ZVGeolocatedSearch.h"
 #include "invoicing/ZVAbstractClientParent.h"
 #include "reports/ZVAbstractReportParent.h"
 #include "platform/QBNotificationCenter.h"
@@ -57,12 +58,15 @@ public:
     static inline const QString PlannedTransactionsMaxDateDefaultsKey = QStringLiteral("ZVPlannedTransactionsMaxDate");
     static inline const QString PropagateBudgetItemPeriodsBalanceDefaultsKey
         = QStringLiteral("ZVPropagateBudgetItemPeriodsBalance");
+    // Whether due planned transactions become created (the shell registers it on).
+    static inline const QString ChangePlannedTransactionsStatusDefaultsKey
+        = QStringLiteral("ZVChangePlannedTransactionsStatus");
 
     // The work of each computation, run inside its envelope (flag set, undo
-    // off, last modification dates kept). The planned occurrences fill theirs
-    // in; the budget periods of splits and the remaining transactions run
-    // ZVBudgetsComputation and ZVRemainingTransactionsComputation by default.
-    // Tests install their own.
+    // off, last modification dates kept). The planned occurrences are
+    // ZVScheduledTransactionsComputation's; the budget periods of splits and
+    // the remaining transactions ZVBudgetsComputation's and
+    // ZVRemainingTransactionsComputation's. Tests install their own.
     struct ComputationBodies {
         std::function<void(ZVLibrary&, const QDateTime& horizon)> scheduledTransactions;
         std::function<void(ZVLibrary&)> budgets;
@@ -217,9 +221,20 @@ public:
                                                     const QList<ZVBudgetItemPeriod*>& senders,
                                                     const QList<ZVBudgetItemPeriod*>& receivers);
 
-    // Gives the due planned occurrences their new status (comes with the
-    // planned occurrences; does nothing until then).
-    void updatePlannedTransactionsStatusIfNeeded() {}
+    // Gives the due planned occurrences their new status (see
+    // ZVScheduledTransactionsComputation::updatePlannedTransactionsStatus).
+    void updatePlannedTransactionsStatusIfNeeded();
+
+    // Replaces, in each account (groups give their leaves), the settled
+    // transactions older than the date by one locked summary; one undo step
+    // (see ZVTransactionsCleaning).
+    void cleanTransactionsOlderThan(const QDateTime& date, const QList<ZVAbstractAccount*>& accounts);
+    // The transactions strictly within 100 m of the place, searched on the
+    // manager's queue; without a place the handler gets nothing at once and
+    // there is no operation (see ZVGeolocatedSearch).
+    QBDatabaseOperationPtr getGeolocatedTransactionsForLocation(
+        const std::optional<QBLocation>& location, const ZVAbstractTransaction* ignoring, qsizetype maxNumber,
+        const ZVGeolocatedSearch::CompletionHandler& completion);
 
     // The rules on transactions (see ZVRuleApplication, which does the work).
     QList<QBRule*> activeRules() const;

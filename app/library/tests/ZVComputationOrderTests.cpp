@@ -1,5 +1,7 @@
 #include "ZVModelTestSupport.h"
 
+#include "platform/QBUndoManager.h"
+
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountType.h"
 #include "accounts/ZVAccountsGroup.h"
@@ -15,6 +17,7 @@ protected:
     void SetUp() override
     {
         ZVModelTest::SetUp();
+        manager->undoManager()->disableUndoRegistration(); // fixtures are built outside undo steps
         addCurrency("EUR");
     }
 
