@@ -21,9 +21,14 @@
 #include <functional>
 #include <memory>
 
+class QBDecimal;
 class QBRule;
 class ZVAbstractAccount;
 class ZVAbstractBudget;
+class ZVBudgetChanges;
+class ZVBudgetItemPeriod;
+class ZVBudgetItemPeriodAllocation;
+class ZVCategory;
 class ZVAbstractTransaction;
 class ZVAbstractClient;
 class ZVAccount;
@@ -59,8 +64,9 @@ public:
 
     // The work of each computation, run inside its envelope (flag set, undo
     // off, last modification dates kept). The planned occurrences are
-    // ZVScheduledTransactionsComputation's; budget periods and remaining
-    // transactions fill theirs in, until then they do nothing. Tests install their own.
+    // ZVScheduledTransactionsComputation's; the budget periods of splits and
+    // the remaining transactions ZVBudgetsComputation's and
+    // ZVRemainingTransactionsComputation's. Tests install their own.
     struct ComputationBodies {
         std::function<void(ZVLibrary&, const QDateTime& horizon)> scheduledTransactions;
         std::function<void(ZVLibrary&)> budgets;
@@ -201,6 +207,20 @@ public:
     void computeBudgets();
     void computeRemainingTransactions();
     void setComputationBodies(ComputationBodies bodies) { bodies_ = std::move(bodies); }
+    // The bodies a new library runs (tests wrap them to count the runs).
+    static ComputationBodies defaultComputationBodies();
+    // Budgets ----------------------------------------------------------------
+    // What changed for the two budget computations since their last runs.
+    ZVBudgetChanges& budgetChanges() { return *budgetChanges_; }
+    // The periods the transaction editor offers (see ZVBudgetsComputation).
+    QList<ZVBudgetItemPeriod*> possibleBudgetItemPeriodsForAccount(const ZVAbstractAccount* account,
+                                                                   const ZVCategory* category,
+                                                                   const QList<QDateTime>& dates);
+    // Moves budget money between periods (see ZVBudgetAmountSending); one undo step.
+    QList<ZVBudgetItemPeriodAllocation*> sendAmount(const QBDecimal& amount, const ZVCurrency* currency,
+                                                    const QList<ZVBudgetItemPeriod*>& senders,
+                                                    const QList<ZVBudgetItemPeriod*>& receivers);
+
     // Gives the due planned occurrences their new status (see
     // ZVScheduledTransactionsComputation::updatePlannedTransactionsStatus).
     void updatePlannedTransactionsStatusIfNeeded();
@@ -265,8 +285,11 @@ private:
     bool computingBudgets_ = false;
     bool computingRemainingTransactions_ = false;
     std::vector<QBNotificationToken> computationObservers_;
+    // The computations whose notification waits to be delivered.
+    QSet<QString> pendingRequests_;
     std::vector<int> defaultsObservers_;
     ComputationBodies bodies_;
+    std::unique_ptr<ZVBudgetChanges> budgetChanges_;
     // Expires with the library: a delayed delivery checks it first.
     std::shared_ptr<void> alive_ = std::make_shared<int>(0);
 };
