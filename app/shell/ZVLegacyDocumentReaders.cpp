@@ -1,5 +1,6 @@
 #include "shell/ZVLegacyDocumentReaders.h"
 
+#include "shell/ZV4LegacyDocumentReader.h"
 #include "shell/ZV5LegacyDocumentReader.h"
 #include "shell/ZVDocumentType.h"
 
@@ -12,5 +13,7 @@ std::unique_ptr<ZVLegacyDocumentReader> ZVLegacyDocumentReaders::readerForType(c
 {
     if (typeIdentifier == ZVDocumentType::packageTypeIdentifier)
         return std::make_unique<ZV5LegacyDocumentReader>();
+    if (typeIdentifier == ZVDocumentType::archiveTypeIdentifier)
+        return std::make_unique<ZV4LegacyDocumentReader>();
     return nullptr;
 }

@@ -3,7 +3,9 @@
 #include "shell/ZVDocument.h"
 #include "shell/ZVDocumentType.h"
 
+#include "legacy/tests/ZV4Fixtures.h"
 #include "legacy/tests/ZV5StoreBuilder.h"
+#include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVCategory.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
@@ -43,6 +45,7 @@ protected:
 TEST_F(ZVLegacyDocumentReadersTests, eachLegacyTypeHasItsReaderAndTheCurrentTypeNone)
 {
     EXPECT_NE(ZVLegacyDocumentFormats::readerForType(ZVDocumentType::packageTypeIdentifier), nullptr);
+    EXPECT_NE(ZVLegacyDocumentFormats::readerForType(ZVDocumentType::archiveTypeIdentifier), nullptr);
     EXPECT_EQ(ZVLegacyDocumentFormats::readerForType(ZVDocumentType::currentTypeIdentifier), nullptr);
 }
 
@@ -89,6 +92,43 @@ TEST_F(ZVLegacyDocumentReadersTests, aPackageWithoutLibraryOpensNothingAndNamesT
     EXPECT_FALSE(document.readFromURL(url, &error));
     EXPECT_TRUE(error.message().contains(QStringLiteral("Empty.zelvadb"))) << error.message().toStdString();
     EXPECT_TRUE(document.conversionAlerts.isEmpty());
+}
+
+TEST_F(ZVLegacyDocumentReadersTests, aV4ArchiveOpensConvertedThroughTheDocument)
+{
+    const QByteArray bytes = fixtureDocument({
+        {"version", QString("4.0")},
+        {"currencies", QVariantList{fixtureObject("Currency", {{"uniqueID", QString("EURO")}, {"code", QString("EUR")}, {"changeRate", 1.0}})}},
+        {"accounts", QVariantList{fixtureAccount("A", "Bank")}},
+    });
+    const QString path = folder.filePath(QStringLiteral("Old Ledger.zelva"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    ConvertingDocument document;
+    QBError error;
+    ASSERT_TRUE(document.readFromURL(QUrl::fromLocalFile(path), &error)) << error.message().toStdString();
+    EXPECT_FALSE(document.isProtected());
+    ZVLibrary* converted = ZVLibrary::libraryOf(document.databaseManager());
+    ASSERT_NE(converted, nullptr);
+    ASSERT_EQ(converted->accounts().size(), 1);
+    EXPECT_EQ(converted->accounts().first()->name(), QStringLiteral("Bank"));
+    EXPECT_TRUE(document.databaseManager()->undoManager()->isUndoRegistrationEnabled());
+}
+
+TEST_F(ZVLegacyDocumentReadersTests, aV4ArchiveTheModelCannotHoldOpensNothingAndNamesTheFile)
+{
+    const QString path = folder.filePath(QStringLiteral("Nameless.zelva"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(fixtureDocument({{"version", QString("4.0")}, {"accounts", QVariantList{fixtureAccount("A", "")}}}));
+    file.close();
+    ConvertingDocument document;
+    QBError error;
+    EXPECT_FALSE(document.readFromURL(QUrl::fromLocalFile(path), &error));
+    EXPECT_TRUE(error.message().contains(QStringLiteral("Nameless.zelva"))) << error.message().toStdString();
 }
 
 } // namespace
