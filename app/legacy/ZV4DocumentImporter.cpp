@@ -21,6 +21,18 @@
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
 #include "reports/ZVReport.h"
+#include "legacy/ZV4Rule.h"
+#include "rules/QBAction.h"
+#include "rules/QBColorParameter.h"
+#include "rules/QBComparisonConditionTemplate.h"
+#include "rules/QBCompoundCondition.h"
+#include "rules/QBConstantParameter.h"
+#include "rules/QBNumberParameter.h"
+#include "rules/QBReferenceParameter.h"
+#include "rules/QBRule.h"
+#include "rules/QBStringParameter.h"
+#include "platform/QBExpression.h"
+#include "platform/QBPredicate.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
 #include "transactions/ZVScheduledTransaction.h"
 #include "transactions/ZVTransaction.h"
@@ -144,6 +156,39 @@ QBDecimal inCurrency(const QBDecimal& amount, const ZVCurrency* from, const ZVCu
     return amount.decimalNumberByMultiplyingBy(from->changeRate().decimalNumberByDividingBy(to->changeRate()), to);
 }
 
+// The comparisons of a predicate, compounds walked through.
+int comparisonCount(const QBPredicate& predicate)
+{
+    if (predicate.isComparison())
+        return 1;
+    int count = 0;
+    if (predicate.isCompound())
+        for (const QBPredicate& sub : predicate.subpredicates())
+            count += comparisonCount(sub);
+    return count;
+}
+
+int comparisonCount(const QBCondition* condition)
+{
+    if (!condition)
+        return 0;
+    const auto* compound = dynamic_cast<const QBCompoundCondition*>(condition);
+    if (!compound)
+        return 1;
+    int count = 0;
+    for (const QBCondition* child : compound->conditions())
+        count += comparisonCount(child);
+    return count;
+}
+
+QBCondition::ConditionFactory transactionConditionTemplates()
+{
+    return [](const QString& name, QBDatabaseManager* manager) -> QBComparisonCondition* {
+        const auto* found = dynamic_cast<const QBComparisonConditionTemplate*>(ZVTransaction::conditionTemplates().objectForKey(name));
+        return found ? found->createConditionInDatabaseManager(manager) : nullptr;
+    };
+}
+
 } // namespace
 
 const QHash<QString, QString>& ZV4DocumentImporter::currencySymbols()
@@ -242,6 +287,12 @@ bool ZV4DocumentImporter::importManager(const ZV4Manager& manager, QBError* erro
                 if (ZVAbstractBudget* budget = importBudget(*v4))
                     budgets.append(budget);
         library->setBudgets(budgets);
+
+        QList<QBAbstractRule*> rules;
+        for (const ZV4Rule* v4 : manager.rules())
+            if (v4)
+                rules.append(importRule(*v4));
+        library->setRules(rules);
         return true;
     }();
     // Every request still waiting ends with nothing, whichever way the conversion ended.
@@ -711,4 +762,184 @@ ZVAbstractBudget* ZV4DocumentImporter::importBudget(const ZV4Budget& v4)
     node->setName(v4.name());
     leaveNode(v4);
     return node;
+}
+
+// Rules ---------------------------------------------------------------------------------------------
+
+QVariant ZV4DocumentImporter::convertedConstant(const QVariant& value) const
+{
+    if (value.metaType() == QMetaType::fromType<QBRuntimeObject*>()) {
+        const auto* object = dynamic_cast<const ZV4Object*>(value.value<QBRuntimeObject*>());
+        if (dynamic_cast<const ZV4Account*>(object) || dynamic_cast<const ZV4OperationType*>(object)) {
+            QBDatabaseObject* converted = oldObjects_.value(object);
+            return converted ? QVariant::fromValue(static_cast<QBRuntimeObject*>(converted)) : QVariant();
+        }
+    }
+    if (value.metaType() == QMetaType::fromType<const QBConstant*>()) {
+        const QBConstant* constant = value.value<const QBConstant*>();
+        if (const auto* status = dynamic_cast<const ZV4OperationStatus*>(constant))
+            if (const ZVTransactionStatus* converted = statusFor(status))
+                return QVariant::fromValue(static_cast<const QBConstant*>(converted));
+        if (const auto* type = dynamic_cast<const ZV4OperationTransaction*>(constant))
+            return QBLocalizedString(type->name());
+    }
+    return value;
+}
+
+std::optional<QBPredicate> ZV4DocumentImporter::convertedComparison(const QBPredicate& comparison) const
+{
+    const QBExpression& left = comparison.leftExpression();
+    const QBExpression& right = comparison.rightExpression();
+    if (left.expressionType() != QBExpression::KeyPathExpressionType
+        || right.expressionType() != QBExpression::ConstantValueExpressionType)
+        return comparison;
+    static const QHash<QString, QString> keyPaths{
+        {QStringLiteral("effectiveDate"), QStringLiteral("valueDate")},
+        {QStringLiteral("transactionType"), QStringLiteral("type")},
+        {QStringLiteral("transactionInfo"), QStringLiteral("number")},
+        {QStringLiteral("types.@count"), QStringLiteral("splits.@count")},
+        {QStringLiteral("parts.@count"), QStringLiteral("splits.@count")},
+    };
+    QString keyPath = keyPaths.value(left.keyPath(), left.keyPath());
+    QBPredicate::ComparisonPredicateModifier modifier = comparison.comparisonPredicateModifier();
+    QBPredicate::PredicateOperatorType type = comparison.predicateOperatorType();
+    if (type == QBPredicate::ContainsPredicateOperatorType
+        && (left.keyPath() == QLatin1String("types.type") || left.keyPath() == QLatin1String("parts.person"))) {
+        keyPath = left.keyPath() == QLatin1String("types.type") ? QStringLiteral("splits.category") : QStringLiteral("splits.linkedAccount");
+        modifier = QBPredicate::AnyPredicateModifier;
+        type = QBPredicate::EqualToPredicateOperatorType;
+    }
+    return QBPredicate::comparisonPredicate(QBExpression::expressionForKeyPath(keyPath),
+                                            QBExpression::expressionForConstantValue(convertedConstant(right.constantValue())),
+                                            modifier, type, comparison.options());
+}
+
+QBAbstractRule* ZV4DocumentImporter::importRule(const ZV4Rule& v4)
+{
+    auto* rule = QBDatabaseObject::create<QBRule>(databaseManager_);
+    rule->setName(v4.name());
+    bool whole = true;
+    if (v4.predicate().metaType() == QMetaType::fromType<QBPredicate>()) {
+        const QBPredicate predicate = v4.predicate().value<QBPredicate>();
+        const std::optional<QBPredicate> rebuilt =
+            predicate.transformUsingBlock([this](const QBPredicate& comparison) { return convertedComparison(comparison); });
+        QBCondition* condition =
+            rebuilt ? QBCondition::conditionFromPredicate(*rebuilt, transactionConditionTemplates(), databaseManager_) : nullptr;
+        whole = rebuilt && comparisonCount(condition) == comparisonCount(*rebuilt) && (condition || comparisonCount(*rebuilt) == 0);
+        auto* root = dynamic_cast<QBCompoundCondition*>(condition);
+        if (condition && !root) {
+            root = QBDatabaseObject::create<QBCompoundCondition>(databaseManager_);
+            root->setType(QBCompoundCondition::And);
+            root->setConditions({condition});
+        }
+        if (root)
+            rule->setCondition(root);
+    } else if (v4.predicate().isValid()) {
+        whole = false;
+    }
+    if (!whole) {
+        // Part of the condition has no form here: the rule would match more than it did.
+        rule->setActive(false);
+        rule->setName(v4.name() + QStringLiteral(" ") + QBLocalizedString(QStringLiteral("LegacyRuleConditionNotConverted")));
+        qCWarning(lcZVLegacy).noquote() << "The condition of a rule cannot be converted whole: the rule comes over inactive.";
+    }
+    QList<QBAction*> actions;
+    for (const QVariant& action : v4.actions())
+        if (QBAction* converted = importAction(action))
+            actions.append(converted);
+    rule->setActions(actions);
+    return rule;
+}
+
+QBAction* ZV4DocumentImporter::importAction(const QVariant& value)
+{
+    const auto* v4 = value.metaType() == QMetaType::fromType<QBRuntimeObject*>()
+                         ? dynamic_cast<const ZV4OperationAction*>(value.value<QBRuntimeObject*>())
+                         : nullptr;
+    if (!v4 || dynamic_cast<const ZV4SetEventTypeAction*>(v4))
+        return nullptr;
+    auto text = [this](const QString& string) {
+        auto* parameter = QBDatabaseObject::create<QBStringParameter>(databaseManager_);
+        parameter->setString(string);
+        return parameter;
+    };
+    auto number = [this](const QBDecimal& decimalNumber) {
+        auto* parameter = QBDatabaseObject::create<QBNumberParameter>(databaseManager_);
+        parameter->setNumber(decimalNumber);
+        return parameter;
+    };
+    auto reference = [this](QBDatabaseObject* object) {
+        auto* parameter = QBDatabaseObject::create<QBReferenceParameter>(databaseManager_);
+        parameter->setObject(object);
+        return parameter;
+    };
+    auto color = [this](const QColor& colour) {
+        auto* parameter = QBDatabaseObject::create<QBColorParameter>(databaseManager_);
+        parameter->setColor(colour);
+        return parameter;
+    };
+    QString name;
+    QList<QBParameter*> parameters;
+    if (dynamic_cast<const ZV4StopAction*>(v4)) {
+        name = QStringLiteral("stop");
+    } else if (const auto* set = dynamic_cast<const ZV4SetDescriptionAction*>(v4)) {
+        name = QStringLiteral("name");
+        parameters = {text(QStringLiteral("value")), text(set->name())};
+    } else if (const auto* replace = dynamic_cast<const ZV4ReplaceDescriptionAction*>(v4)) {
+        name = QStringLiteral("modifyName");
+        parameters = {text(replace->useRegex() ? QStringLiteral("regex") : QStringLiteral("string")), text(replace->pattern()),
+                      text(replace->replacement())};
+    } else if (const auto* type = dynamic_cast<const ZV4SetTransactionTypeAction*>(v4)) {
+        name = QStringLiteral("type");
+        parameters = {text(QStringLiteral("value")), text(type->transactionType() ? QBLocalizedString(type->transactionType()->name()) : QString())};
+    } else if (const auto* info = dynamic_cast<const ZV4SetTransactionInfoAction*>(v4)) {
+        name = QStringLiteral("number");
+        parameters = {text(QStringLiteral("value")), text(info->info())};
+    } else if (const auto* amount = dynamic_cast<const ZV4SetAmountAction*>(v4)) {
+        name = QStringLiteral("amount");
+        parameters = {text(QStringLiteral("value")), number(decimal(amount->amount(), 2))};
+    } else if (dynamic_cast<const ZV4InvertAmountAction*>(v4)) {
+        name = QStringLiteral("inverseAmount");
+    } else if (const auto* status = dynamic_cast<const ZV4SetStatusAction*>(v4)) {
+        name = QStringLiteral("status");
+        auto* constant = QBDatabaseObject::create<QBConstantParameter>(databaseManager_);
+        constant->setConstant(statusFor(status->status()));
+        parameters = {text(QStringLiteral("value")), constant};
+    } else if (const auto* category = dynamic_cast<const ZV4AddTypeAction*>(v4)) {
+        QBDatabaseObject* found = categories_.objectForKey(category->type());
+        if (category->useAmount()) {
+            name = QStringLiteral("extractCategory");
+            parameters = {reference(found), text(QStringLiteral("value")), number(decimal(category->amount(), 2))};
+        } else if (nearlyZero(double(category->ratio()) - 1)) {
+            name = QStringLiteral("category");
+            parameters = {text(QStringLiteral("value")), reference(found)};
+        } else {
+            name = QStringLiteral("extractCategory");
+            parameters = {reference(found), text(QStringLiteral("ratio")), number(decimal(double(category->ratio()), 9))};
+        }
+    } else if (const auto* part = dynamic_cast<const ZV4AddPartAction*>(v4)) {
+        name = QStringLiteral("participant");
+        parameters = {reference(people_.objectForKey(part->person())),
+                      number(part->useAmount() ? QBDecimal::one() : decimal(double(part->ratio()), 9))};
+    } else if (const auto* comment = dynamic_cast<const ZV4SetCommentAction*>(v4)) {
+        name = QStringLiteral("comment");
+        parameters = {text(QStringLiteral("value")), text(comment->comment())};
+    } else if (const auto* transfer = dynamic_cast<const ZV4MakeTransferAction*>(v4)) {
+        name = QStringLiteral("linkedAccount");
+        parameters = {text(QStringLiteral("value")), reference(accounts_.objectForKey(transfer->account()))};
+    } else if (dynamic_cast<const ZV4HighlightAction*>(v4)) {
+        name = QStringLiteral("highlightColor");
+        const QList<QColor>& colors = ZVAbstractTransaction::highlightColors();
+        parameters = {text(QStringLiteral("value")), color(colors.isEmpty() ? QColor() : colors.first())};
+    } else if (dynamic_cast<const ZV4UnhighlightAction*>(v4)) {
+        name = QStringLiteral("highlightColor");
+        parameters = {text(QStringLiteral("value")), color(QColor())};
+    } else {
+        return nullptr;
+    }
+    auto* action = QBDatabaseObject::create<QBAction>(databaseManager_);
+    action->setName(name);
+    for (int i = 0; i < parameters.size(); ++i)
+        action->setParameter(i + 1, parameters[i]);
+    return action;
 }

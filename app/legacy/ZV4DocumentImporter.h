@@ -8,8 +8,14 @@
 #include <QHash>
 #include <QMap>
 #include <QSet>
+#include <QVariant>
 
+#include <optional>
+
+class QBAbstractRule;
+class QBAction;
 class QBDatabaseObject;
+class QBPredicate;
 class ZV4Account;
 class ZV4Budget;
 class ZV4Currency;
@@ -18,6 +24,7 @@ class ZV4Object;
 class ZV4Operation;
 class ZV4OperationType;
 class ZV4Person;
+class ZV4Rule;
 class ZVAbstractAccount;
 class ZVAbstractBudget;
 class ZVAbstractTransaction;
@@ -50,6 +57,9 @@ public:
     ZVTransaction* importTransaction(const ZV4Operation& v4, ZVAbstractAccount* account);
     ZVScheduledTransaction* importScheduledTransaction(const ZV4Operation& v4, ZVAbstractAccount* account);
     ZVAbstractBudget* importBudget(const ZV4Budget& v4);
+    // A rule whose condition the engine cannot hold whole comes over inactive, noted in
+    // its name, never matching more than it did.
+    QBAbstractRule* importRule(const ZV4Rule& v4);
     // The next index of the day (the start of a day); transactions and schedules share it.
     qint64 nextIndex(const QDateTime& day);
     // Records a balance owed between two persons, netted per pair.
@@ -75,6 +85,9 @@ private:
     void importOperations(const ZV4Account& v4, ZVAbstractAccount* account, ZVPerson* owner, const QString& ownerName);
     void recordParticipations(const ZV4Operation& v4, ZVAbstractAccount* account, const QString& ownerName);
     void createResetTransactions();
+    std::optional<QBPredicate> convertedComparison(const QBPredicate& comparison) const;
+    QVariant convertedConstant(const QVariant& value) const;
+    QBAction* importAction(const QVariant& v4);
     // Group lists read from a file may contain themselves: a node met again is skipped, logged.
     bool enterNode(const ZV4Object& v4);
     void leaveNode(const ZV4Object& v4) { visiting_.remove(&v4); }

@@ -16,6 +16,15 @@
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionStatus.h"
 
+#include "legacy/ZV4PlatformCoders.h"
+#include "rules/QBAction.h"
+#include "rules/QBComparisonCondition.h"
+#include "rules/QBCompoundCondition.h"
+#include "rules/QBNumberParameter.h"
+#include "rules/QBReferenceParameter.h"
+#include "rules/QBRule.h"
+#include "platform/QBExpression.h"
+#include "platform/QBPredicate.h"
 #include "foundation/QBClock.h"
 #include "platform/QBUndoManager.h"
 #include "ZVModelTestSupport.h"
@@ -278,6 +287,75 @@ TEST_F(ZV4DocumentImporterTests, checkedParticipationsAreNettedIntoOneResetPerPa
     EXPECT_EQ(other->account(), a);
     EXPECT_EQ(other->amount(), decimal("30"));
     EXPECT_TRUE(other->name().contains(QStringLiteral("B")));
+}
+
+TEST_F(ZV4DocumentImporterTests, rulesComeOverWithTheirConditionsAndActionsMapped)
+{
+    ZV4Manager v4;
+    auto* food = v4.create<ZV4OperationType>();
+    food->setName("Food");
+    v4.setTypes({food});
+    auto comparison = [](const QString& keyPath, const QVariant& value, QBPredicate::PredicateOperatorType type) {
+        return QBPredicate::comparisonPredicate(QBExpression::expressionForKeyPath(keyPath), QBExpression::expressionForConstantValue(value),
+                                                QBPredicate::DirectPredicateModifier, type);
+    };
+    auto* byCategory = v4.create<ZV4Rule>();
+    byCategory->setName("Groceries");
+    byCategory->setPredicate(QVariant::fromValue(QBPredicate::andPredicate(
+        {comparison("types.type", QVariant::fromValue(static_cast<QBRuntimeObject*>(food)), QBPredicate::ContainsPredicateOperatorType),
+         comparison("status", QVariant::fromValue(static_cast<const QBConstant*>(ZV4OperationStatus::reconciledStatus())),
+                    QBPredicate::EqualToPredicateOperatorType)})));
+    auto* whole = v4.create<ZV4AddTypeAction>();
+    whole->setType("Food");
+    whole->setRatio(0.9999995f);
+    auto* event = v4.create<ZV4SetEventTypeAction>();
+    auto* half = v4.create<ZV4AddTypeAction>();
+    half->setType("Food");
+    half->setRatio(0.5f);
+    auto* byAmount = v4.create<ZV4AddPartAction>();
+    byAmount->setUseAmount(true);
+    byAmount->setAmount(12);
+    auto wrap = [](ZV4Object* object) { return QVariant::fromValue(static_cast<QBRuntimeObject*>(object)); };
+    byCategory->setActions({wrap(whole), wrap(event), wrap(half), wrap(byAmount)});
+    // A condition the reader could not read: the rule must not match everything.
+    auto* unreadable = v4.create<ZV4Rule>();
+    unreadable->setName("Odd");
+    unreadable->setPredicate(QVariant::fromValue(ZV4UnsupportedCondition{QStringLiteral("operator 55")}));
+    v4.setRules({byCategory, unreadable});
+
+    QBError error;
+    ASSERT_TRUE(convert(v4, &error)) << error.message().toStdString();
+    ASSERT_EQ(library->rules().size(), 2);
+    auto* rule = dynamic_cast<QBRule*>(library->rules()[0]);
+    ASSERT_NE(rule, nullptr);
+    EXPECT_TRUE(rule->isActive());
+    EXPECT_EQ(rule->name(), QStringLiteral("Groceries"));
+    ASSERT_NE(rule->condition(), nullptr);
+    const std::optional<QBPredicate> predicate = rule->condition()->predicate();
+    ASSERT_TRUE(predicate && predicate->isCompound());
+    ASSERT_EQ(predicate->subpredicates().size(), 2);
+    const QBPredicate& category = predicate->subpredicates()[0];
+    EXPECT_EQ(category.leftExpression().keyPath(), QStringLiteral("splits.category"));
+    EXPECT_EQ(category.comparisonPredicateModifier(), QBPredicate::AnyPredicateModifier);
+    EXPECT_EQ(category.predicateOperatorType(), QBPredicate::EqualToPredicateOperatorType);
+    EXPECT_EQ(category.rightExpression().constantValue().value<QBRuntimeObject*>(), library->categories().value(0));
+    EXPECT_EQ(predicate->subpredicates()[1].rightExpression().constantValue().value<const QBConstant*>(),
+              ZVTransactionStatus::clearedStatus());
+
+    QStringList names;
+    for (QBAction* action : rule->actions())
+        names << action->name();
+    EXPECT_EQ(names, (QStringList{"category", "extractCategory", "participant"}));
+    auto* ratio = dynamic_cast<QBNumberParameter*>(rule->actions()[1]->parameter(3));
+    ASSERT_NE(ratio, nullptr);
+    EXPECT_EQ(ratio->number(), decimal("0.5"));
+    auto* share = dynamic_cast<QBNumberParameter*>(rule->actions()[2]->parameter(2));
+    ASSERT_NE(share, nullptr);
+    EXPECT_EQ(share->number(), QBDecimal::one());
+
+    auto* odd = library->rules()[1];
+    EXPECT_FALSE(odd->isActive());
+    EXPECT_TRUE(odd->name().startsWith(QStringLiteral("Odd "))) << odd->name().toStdString();
 }
 
 } // namespace
