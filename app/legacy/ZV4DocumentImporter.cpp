@@ -59,6 +59,15 @@ QString resetName(const QString& name)
     return QBLocalizedString(QStringLiteral("ParticipationsReset")).replace(QStringLiteral("%@"), name).replace(QStringLiteral("%1"), name);
 }
 
+// Two empty lists are not handed over: nothing changes, and Qt 6.4 compares them
+// through a null pointer.
+template <class List, class Setter>
+void assign(const List& current, const List& list, Setter set)
+{
+    if (!current.isEmpty() || !list.isEmpty())
+        set(list);
+}
+
 bool nearlyZero(double value) { return std::fabs(value) < 0.000001; }
 
 const ZVTransactionStatus* statusFor(const ZV4OperationStatus* status)
@@ -234,15 +243,19 @@ bool ZV4DocumentImporter::importManager(const ZV4Manager& manager, QBError* erro
         undo->disableUndoRegistration();
     const bool imported = [&] {
         library->setID(manager.uniqueID());
-        for (ZVCurrency* currency : QList<ZVCurrency*>(library->currencies()))
-            currency->deleteObject();
+        // The library never goes without a currency: the initial ones go once the document's are in.
+        const QList<ZVCurrency*> initialCurrencies = library->currencies();
         QList<ZVCurrency*> currencies;
         for (const ZV4Currency* v4 : manager.currencies())
             if (v4)
                 currencies.append(importCurrency(*v4));
         if (!registerCurrencies(currencies))
             return false;
-        library->setCurrencies(currencies);
+        if (!currencies.isEmpty()) {
+            library->setCurrencies(currencies);
+            for (ZVCurrency* currency : initialCurrencies)
+                currency->deleteObject();
+        }
         for (ZVReport* report : library->flatReports())
             report->setCurrency(nullptr);
         if (!library->companies().isEmpty())
@@ -255,7 +268,7 @@ bool ZV4DocumentImporter::importManager(const ZV4Manager& manager, QBError* erro
             if (v4)
                 if (ZVCategory* category = importCategory(*v4))
                     categories.append(category);
-        library->setCategories(categories);
+        assign(library->categories(), categories, [library](const auto& list) { library->setCategories(list); });
         if (!registerCategories(categories))
             return false;
 
@@ -274,10 +287,11 @@ bool ZV4DocumentImporter::importManager(const ZV4Manager& manager, QBError* erro
             if (v4)
                 if (ZVAbstractAccount* account = importAccount(*v4))
                     accounts.append(account);
-        library->setAccounts(accounts);
+        assign(library->accounts(), accounts, [library](const auto& list) { library->setAccounts(list); });
         if (!registerAccounts(accounts, accounts_))
             return false;
-        library->addAccounts(people);
+        if (!people.isEmpty())
+            library->addAccounts(people);
 
         createResetTransactions();
 
@@ -286,13 +300,13 @@ bool ZV4DocumentImporter::importManager(const ZV4Manager& manager, QBError* erro
             if (v4)
                 if (ZVAbstractBudget* budget = importBudget(*v4))
                     budgets.append(budget);
-        library->setBudgets(budgets);
+        assign(library->budgets(), budgets, [library](const auto& list) { library->setBudgets(list); });
 
         QList<QBAbstractRule*> rules;
         for (const ZV4Rule* v4 : manager.rules())
             if (v4)
                 rules.append(importRule(*v4));
-        library->setRules(rules);
+        assign(library->rules(), rules, [library](const auto& list) { library->setRules(list); });
         return true;
     }();
     // Every request still waiting ends with nothing, whichever way the conversion ended.
@@ -333,7 +347,7 @@ ZVCategory* ZV4DocumentImporter::importCategory(const ZV4OperationType& v4)
             if (child)
                 if (ZVCategory* converted = importCategory(*child))
                     children.append(converted);
-        category->setCategories(children);
+        assign(category->categories(), children, [category](const auto& list) { category->setCategories(list); });
     }
     category->setID(v4.uniqueID());
     category->setName(v4.name());
@@ -398,7 +412,7 @@ ZVAbstractAccount* ZV4DocumentImporter::importPerson(const ZV4Person& v4)
             if (member)
                 if (ZVAbstractAccount* person = importPerson(*member))
                     members.append(person);
-        converted->setAccounts(members);
+        assign(converted->accounts(), members, [converted](const auto& list) { converted->setAccounts(list); });
         node = converted;
     } else {
         auto* person = QBDatabaseObject::create<ZVPerson>(databaseManager_);
@@ -426,7 +440,7 @@ ZVAbstractAccount* ZV4DocumentImporter::importAccount(const ZV4Account& v4)
             if (member)
                 if (ZVAbstractAccount* account = importAccount(*member))
                     members.append(account);
-        converted->setAccounts(members);
+        assign(converted->accounts(), members, [converted](const auto& list) { converted->setAccounts(list); });
         node = converted;
     } else {
         auto* account = QBDatabaseObject::create<ZVAccount>(databaseManager_);
@@ -722,7 +736,7 @@ ZVAbstractBudget* ZV4DocumentImporter::importBudget(const ZV4Budget& v4)
             if (child)
                 if (ZVAbstractBudget* budget = importBudget(*child))
                     budgets.append(budget);
-        converted->setBudgets(budgets);
+        assign(converted->budgets(), budgets, [converted](const auto& list) { converted->setBudgets(list); });
         node = converted;
     } else {
         auto* budget = QBDatabaseObject::create<ZVBudget>(databaseManager_);
@@ -755,7 +769,7 @@ ZVAbstractBudget* ZV4DocumentImporter::importBudget(const ZV4Budget& v4)
             item->setDuration(duration);
             items.append(item);
         }
-        budget->setItems(items);
+        assign(budget->items(), items, [budget](const auto& list) { budget->setItems(list); });
         node = budget;
     }
     node->setID(v4.uniqueID());
@@ -847,7 +861,7 @@ QBAbstractRule* ZV4DocumentImporter::importRule(const ZV4Rule& v4)
     for (const QVariant& action : v4.actions())
         if (QBAction* converted = importAction(action))
             actions.append(converted);
-    rule->setActions(actions);
+    assign(rule->actions(), actions, [rule](const auto& list) { rule->setActions(list); });
     return rule;
 }
 
