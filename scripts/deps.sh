@@ -19,6 +19,9 @@ packages=(
   python3-jinja2
   # Legacy v4 documents: TIFF icons in archived images, plistutil for the fixture dump.
   qt6-image-formats-plugins libplist-utils
+  # Local-network peers: Avahi's client library, its daemon and tools (discovery
+  # integration test), curl (the HTTP server connection's tests)
+  libavahi-client-dev avahi-daemon avahi-utils curl
 )
 
 missing=()

@@ -855,6 +855,18 @@ ZVExportPluginsList* ZVLibrary::exportPluginsList(const QBClass& pluginsClass)
     return list;
 }
 
+void ZVLibrary::addImportDataProviders(const QList<QBDatabaseObject*>& providers)
+{
+    UnorderedMembers<QBDatabaseObject>(this, importDataProviders_, QStringLiteral("importDataProviders"))
+        .add(providers, [this](const QList<QBDatabaseObject*>& added) { removeImportDataProviders(added); });
+}
+
+void ZVLibrary::removeImportDataProviders(const QList<QBDatabaseObject*>& providers)
+{
+    UnorderedMembers<QBDatabaseObject>(this, importDataProviders_, QStringLiteral("importDataProviders"))
+        .remove(providers, [this](const QList<QBDatabaseObject*>& removed) { addImportDataProviders(removed); });
+}
+
 ZVImportPluginsList* ZVLibrary::importPluginsList(const QBClass& pluginsClass)
 {
     for (QBDatabaseObject* object : std::as_const(importPluginsLists_)) {

@@ -171,6 +171,9 @@ public:
     // The configurations list of an import plug-in class, made (undo off) when missing.
     ZVImportPluginsList* importPluginsList(const QBClass& pluginsClass);
     const QList<QBDatabaseObject*>& importDataProviders() const { return importDataProviders_; }
+    // The stored data providers, each operation undoable by the other.
+    void addImportDataProviders(const QList<QBDatabaseObject*>& providers);
+    void removeImportDataProviders(const QList<QBDatabaseObject*>& providers);
     const QList<QBDatabaseObject*>& exportPluginsLists() const { return exportPluginsLists_; }
     // The configurations list of a writer class, made (undo off) when missing.
     ZVExportPluginsList* exportPluginsList(const QBClass& pluginsClass);

@@ -7,6 +7,7 @@
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"
 #include "foundation/QBDuration.h"
+#include "import/session/ZVImportSession.h"
 #include "platform/QBKeyedArchiver.h"
 #include "platform/QBKeyedUnarchiver.h"
 #include "platform/QBLocalizedString.h"
@@ -174,8 +175,18 @@ QStringList ZVAppDelegate::preferencesPanes() const
             QStringLiteral("ProPreferences")};
 }
 
+ZVAppDelegate::ImportFormatMatcher ZVAppDelegate::readersImportFormatMatcher()
+{
+    return [](const QString& lowerCaseExtension) {
+        return ZVImportSession::pluginClassForFile(QStringLiteral("statement.") + lowerCaseExtension) != nullptr;
+    };
+}
+
 void ZVAppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
 {
+    // The statement readers declare the extensions they take.
+    if (!importFormatMatcher_)
+        importFormatMatcher_ = readersImportFormatMatcher();
     QStringList documents;
     QStringList statements;
     for (const QString& argument : arguments) {
@@ -226,8 +237,12 @@ bool ZVAppDelegate::applicationOpenFile(const QString& path)
     const QString extension = lowerCaseExtension(path);
     if (extension.isEmpty() || !importFormatMatcher_ || !importFormatMatcher_(extension))
         return false;
-    // The import step itself comes with the import sessions; it waits for a usable document.
-    LaunchBlock step = [path](QBDocument*) { qCInfo(lcQBPlatform) << "statement file waiting for import:" << path; };
+    // The statement waits for a usable document, then joins its import session.
+    LaunchBlock step = [path](QBDocument* document) {
+        auto* ledger = dynamic_cast<ZVDocument*>(document);
+        if (!ledger || !ledger->importStatementFile(path))
+            qCWarning(lcQBPlatform) << "statement file not imported:" << path;
+    };
     if (!currentUsableDocument_)
         launchBlocks_.append(std::move(step));
     else

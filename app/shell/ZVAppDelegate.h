@@ -72,10 +72,14 @@ public:
     // True for a path naming a document of the current format.
     static bool isDocumentPath(const QString& path);
 
-    // A statement file: YES when an import format accepts its extension. Until import
-    // formats register there is none, so the answer is NO and nothing waits.
+    // A statement file: YES when an import format accepts its extension; it then
+    // waits for a usable document and joins that document's import session. Until
+    // a matcher is set (at launch at the latest) the answer is NO and nothing waits.
     using ImportFormatMatcher = std::function<bool(const QString& lowerCaseExtension)>;
     void setImportFormatMatcher(ImportFormatMatcher matcher) { importFormatMatcher_ = std::move(matcher); }
+    // The extensions the registered statement readers declare; installed at launch
+    // when no other matcher was set.
+    static ImportFormatMatcher readersImportFormatMatcher();
     bool applicationOpenFile(const QString& path);
 
     using LaunchBlock = std::function<void(QBDocument* document)>;

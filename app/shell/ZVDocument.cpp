@@ -10,6 +10,8 @@
 #include "bank/ZVUser.h"
 #include "controls/QBAlert.h"
 #include "foundation/QBObserver.h"
+#include "import/providers/ZVImportDataProvider.h"
+#include "import/session/ZVImportSession.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVDatabaseManagerSynchronization.h"
 #include "library/ZVLibrary.h"
@@ -17,6 +19,7 @@
 #include "platform/QBLogging.h"
 #include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
+#include "store/QBDatabaseManagerCopy.h"
 #include "sync/session/QBDatabaseSynchronizationSession.h"
 #include "window/QBFiltersBar.h"
 #include "window/QBMainViewController.h"
@@ -423,7 +426,34 @@ void ZVDocument::runLaunchBlocks()
 
 void ZVDocument::launchImportDataProviders()
 {
-    // Waits for the stored data providers' launch (the import commands).
+    ZVImportSession* session = importSession();
+    if (!session)
+        return;
+    // The session's own copies of the stored providers.
+    if (ZVLibrary* root = session->databaseManager() ? library(session->databaseManager()) : nullptr) {
+        for (QBDatabaseObject* object : root->importDataProviders()) {
+            if (auto* provider = dynamic_cast<ZVImportDataProvider*>(object))
+                session->addDataProvider(provider);
+        }
+    }
+}
+
+ZVImportSession* ZVDocument::importSession()
+{
+    if (!importSession_) {
+        ZVDatabaseManager* manager = zvDatabaseManager();
+        if (!manager)
+            return nullptr;
+        importCopy_ = QB::copyDatabaseManager(*manager);
+        importSession_ = std::make_unique<ZVImportSession>(importCopy_.get());
+    }
+    return importSession_.get();
+}
+
+bool ZVDocument::importStatementFile(const QString& path)
+{
+    ZVImportSession* session = importSession();
+    return session && session->addStatementFile(path);
 }
 
 void ZVDocument::checkBankConnections()

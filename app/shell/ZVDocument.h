@@ -15,6 +15,7 @@ class QMenu;
 class ZVAppDelegate;
 class ZVDatabaseManager;
 
+class ZVImportSession;
 class ZVLibraryController;
 
 // The program's document: one household or business ledger in one SQLite database,
@@ -111,6 +112,13 @@ public:
     bool validateUserInterfaceItem(const QAction* action) const override;
     bool validateCommand(const QString& command) const;
 
+    // The import waiting for the import sheet: a session on a scratch copy of
+    // the document's manager, made on first need; none without a manager.
+    ZVImportSession* importSession();
+    // A statement file opened or handed over: a one-off provider of the import
+    // session. False when no reader takes it.
+    bool importStatementFile(const QString& path);
+
 protected:
     // The activation steps' collaborators; tests count them.
     virtual void runLaunchBlocks();
@@ -147,4 +155,6 @@ private:
     QBTreeNodesDataSource* searchedDataSource_ = nullptr;
     bool windowSetUp_ = false;
     std::unique_ptr<QBDatabaseManagerSynchronization> synchronization_;
+    std::unique_ptr<ZVDatabaseManager> importCopy_;
+    std::unique_ptr<ZVImportSession> importSession_;
 };

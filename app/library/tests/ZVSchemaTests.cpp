@@ -56,7 +56,7 @@ TEST_F(ZVSchemaTest, EveryStoredClassMatchesItsTableAndEveryApplicationTableHasA
         ++count;
         EXPECT_TRUE(declared.contains(table)) << "no stored class for " << table.toStdString();
     }
-    EXPECT_EQ(count, 36);
+    EXPECT_EQ(count, 37);
 }
 
 TEST_F(ZVSchemaTest, ReferenceColumnsTheLoadsQueryAreIndexed)

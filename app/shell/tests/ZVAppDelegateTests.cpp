@@ -144,6 +144,17 @@ TEST_F(ZVAppDelegateTest, StatementFilesNeedAnImportFormatAndWaitForADocument)
     EXPECT_EQ(delegate.launchBlocks().size(), 2);
 }
 
+TEST_F(ZVAppDelegateTest, TheReadersDeclareTheStatementExtensions)
+{
+    const ZVAppDelegate::ImportFormatMatcher matcher = ZVAppDelegate::readersImportFormatMatcher();
+    for (const char* extension : {"qif", "ofx", "csv", "json", "xml"})
+        EXPECT_TRUE(matcher(QString::fromLatin1(extension))) << extension;
+    EXPECT_FALSE(matcher(QStringLiteral("pdf")));
+    // Launching installs it when nothing else was set.
+    delegate.launch({folder.filePath(QStringLiteral("bank.ofx"))});
+    EXPECT_EQ(delegate.launchBlocks().size(), 1);
+}
+
 TEST_F(ZVAppDelegateTest, LaunchBlocksRunOnceInOrder)
 {
     QStringList ran;

@@ -1,4 +1,6 @@
 #include "shell/ZVDocument.h"
+#include "import/providers/ZVImportDataProvider.h"
+#include "import/session/ZVImportSession.h"
 
 #include "shell/ZVDocumentWindow.h"
 #include "shell/ZVLegacyDocumentFormats.h"
@@ -246,6 +248,25 @@ TEST_F(ZVDocumentTest, TheSidebarGetsANewManagerOnTheNextPass)
     EXPECT_EQ(document.libraryController()->databaseManager(), nullptr);
     QCoreApplication::processEvents();
     EXPECT_EQ(document.libraryController()->databaseManager(), document.databaseManager());
+}
+
+TEST_F(ZVDocumentTest, StatementFilesAndStoredProvidersJoinOneImportSession)
+{
+    ZVDocument document;
+    ASSERT_TRUE(document.initializeUntitled(nullptr));
+    ZVImportSession* session = document.importSession();
+    ASSERT_TRUE(session);
+    EXPECT_NE(session->databaseManager(), document.databaseManager()) << "the session works on a copy";
+    const QString path = folder.filePath(QStringLiteral("statement.qif"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("!Type:Bank\nD01/02/2024\nT-5\n^\n");
+    file.close();
+    EXPECT_FALSE(document.importStatementFile(folder.filePath(QStringLiteral("notes.pdf"))));
+    EXPECT_TRUE(document.importStatementFile(path));
+    ASSERT_EQ(session->dataProviders().size(), 1);
+    EXPECT_EQ(session->dataProviders().first()->pluginClass()->name(), "ZVQIFImportPlugin");
+    EXPECT_EQ(document.importSession(), session);
 }
 
 TEST_F(ZVDocumentTest, TheWindowSetUpFillsThePanesTheToolbarAndThePrintSettings)

@@ -591,3 +591,24 @@ CREATE TABLE ZVExportDataHandler (
     plugin TEXT,
     dataURL TEXT
 );
+
+-- Statement sources: one table for every provider class, told apart by "class".
+CREATE TABLE ZVImportDataProvider (
+    sqlID INTEGER PRIMARY KEY,
+    ID TEXT,
+    lastModificationDate TEXT,
+    class TEXT,
+    name TEXT,
+    pluginClass TEXT,
+    plugin TEXT,
+    lastImportDate TEXT,
+    URL_dataURL TEXT,
+    OFX_serverURL TEXT,
+    OFX_login TEXT,
+    OFX_organization TEXT,
+    OFX_institutionID TEXT,
+    OFX_accountType TEXT,
+    OFX_bankID TEXT,
+    OFX_brokerID TEXT,
+    OFX_accountID TEXT
+);

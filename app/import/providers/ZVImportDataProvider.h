@@ -1,0 +1,143 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "import/plugins/ZVImportPlugin.h"
+#include "import/session/ZVImportedAccount.h"
+#include "store/QBDatabaseObject.h"
+
+class ZVSecretStore;
+class ZVTransaction;
+
+// A stored source of import data: where a statement's bytes come from, the one
+// import configuration that decodes and parses them, and when it last took
+// part in a finished import. Table "ZVImportDataProvider" ("class", "name",
+// "pluginClass", "plugin", "lastImportDate", then each subclass's prefixed
+// columns). While a session runs it carries a status, an HTML log, the bytes
+// and the imported accounts; these are never stored, copied or compared.
+// Each step acts only at its own entry status, so a repeated or misplaced call
+// does nothing.
+class ZVImportDataProvider : public QBDatabaseObject, public ZVImportedAccountsHolder {
+    QB_RUNTIME_CLASS(ZVImportDataProvider)
+public:
+    enum Status {
+        Failed = -1,
+        Idle = 0,
+        GettingData = 1,
+        DataReceived = 2,
+        Parsed = 3,
+        UnmappedValuesChecked = 4,
+        TransactionsCreated = 5,
+    };
+    using DataHandler = std::function<void(ZVImportDataProvider* provider)>;
+    using FinalizationHandler = std::function<void(ZVImportDataProvider* provider, bool cancelled)>;
+
+    // Statements beyond this size are refused, whatever their source.
+    static constexpr qint64 MaximumDataSize = 1024LL * 1024 * 1024;
+
+    ZVImportDataProvider();
+    ~ZVImportDataProvider() override;
+
+    // The kind's display name; none for the base.
+    virtual QString providerDescription() const { return {}; }
+
+    int status() const { return status_; }
+    void setStatus(int status) { setAndNotify(status_, status, u"status"); }
+    const QString& log() const { return log_; }
+    void setLog(const QString& log) { setAndNotify(log_, log, u"log"); }
+    const QByteArray& data() const { return data_; }
+    bool hasData() const { return hasData_; }
+    void setData(const QByteArray& data);
+    void clearData();
+    const std::optional<ZVImportedAccountList>& accounts() const { return accounts_; }
+    // Moves the provider's ownership from the old accounts to the new ones.
+    void setAccounts(const std::optional<ZVImportedAccountList>& accounts);
+    const FinalizationHandler& finalizationHandler() const { return finalizationHandler_; }
+    void setFinalizationHandler(FinalizationHandler handler) { finalizationHandler_ = std::move(handler); }
+
+    const QString& name() const { return name_; }
+    // Empty: the "NewImportDataProvider" text; unique among the library's providers.
+    void setName(const QString& name);
+    const QBClass* pluginClass() const { return pluginClass_; }
+    // None: the first allowed class. Never touches the configuration.
+    void setPluginClass(const QBClass* pluginClass);
+    QString pluginClassName() const;
+    // Only an allowed, registered plug-in class; another name leaves none (logged).
+    void setPluginClassName(const QString& className);
+    ZVImportPlugin* plugin() const { return plugin_; }
+    // Moves the provider between the configurations' providers; a
+    // configuration brings its class.
+    void setPlugin(ZVImportPlugin* plugin);
+    const QDateTime& lastImportDate() const { return lastImportDate_; }
+    void setLastImportDate(const QDateTime& date);
+
+    // Every registered import plug-in class, in registry order; subclasses narrow it.
+    virtual QList<const QBClass*> allowedPluginClasses() const;
+    // "%@ - %@" of the provider's and the format's descriptions.
+    QString type() const;
+    // The configurations of the library's list of the plug-in class, by name.
+    QList<ZVImportPlugin*> availablePlugins() const;
+    // "AccountInfo"/"AccountsInfo" " / " "TransactionInfo"/"TransactionsInfo".
+    QString accountsDescription() const;
+
+    // A new configuration of the plug-in class, in no list, made the provider's.
+    virtual void createPlugin();
+    // Step 1 at status 0: the base settles on the bytes it has (2) or fails
+    // (-1), calling the handler at once.
+    virtual void getDataWithCompletionHandler(const DataHandler& handler);
+    // Step 2 at status 2: parses the bytes with the configuration.
+    void getAccounts();
+    // Step 3 at status 3.
+    void checkUnmappedValuesInDatabaseManager(QBDatabaseManager* manager);
+    // Step 4 at status 4: the created transactions.
+    virtual QList<ZVTransaction*> createTransactionsInDatabaseManager(QBDatabaseManager* manager);
+
+    // A copy of the account's name, number and type, placed right after it
+    // (at the end when it is not listed).
+    std::shared_ptr<ZVImportedAccount> duplicateAccount(const ZVImportedAccount* account);
+
+    QList<const ZVImportedAccount*> importedAccounts() const override;
+
+    // The registered provider class a stored class name names: a subclass of
+    // ZVImportDataProvider that can be created; none otherwise.
+    static const QBClass* providerClassNamed(const QString& className);
+
+    // Where the providers keep their passwords: the keychain unless a test sets another.
+    static ZVSecretStore* secretStore();
+    static void setSecretStore(ZVSecretStore* store);
+    // A keychain service name: the format filled with the program's executable name.
+    static QString keychainService(const QString& format);
+
+    QString synchronizationDescription() const override;
+
+protected:
+    // "<br>" first unless the log is empty, then the localized text and "<br>".
+    void appendLogBlock(const QString& key);
+    // Appends a text and "<br>".
+    void appendLogLine(const QString& text);
+
+    void readColumns(QBDatabaseResultSet& row) override;
+    void takeValuesFrom(const QBDatabaseObject& source) override;
+    void deleteOwnedObjects(bool recordTombstone) override;
+    void awakeFromCreation() override;
+    bool storesRawValues() const;
+
+private:
+    int status_ = Idle;
+    QString log_;
+    QByteArray data_;
+    bool hasData_ = false;
+    std::optional<ZVImportedAccountList> accounts_;
+    FinalizationHandler finalizationHandler_;
+    QString name_;
+    const QBClass* pluginClass_ = nullptr;
+    ZVImportPlugin* plugin_ = nullptr;
+    QDateTime lastImportDate_;
+};

@@ -1,0 +1,562 @@
+#include "import/session/ZVImportSession.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+#include "accounts/ZVAccount.h"
+#include "accounts/ZVAccountsGroup.h"
+#include "foundation/QBClock.h"
+#include "import/plugins/ZVImportPluginsList.h"
+#include "import/providers/ZVURLImportDataProvider.h"
+#include "import/session/ZVImportedAccount.h"
+#include "import/session/ZVImportedTransaction.h"
+#include "import/session/ZVImportedTransactionAction.h"
+#include "import/session/ZVTransactionsMatch.h"
+#include "library/ZVLibrary.h"
+#include "store/QBDatabaseManagerCopy.h"
+#include "store/QBPluginsManager.h"
+#include "sync/http/QBAnalytics.h"
+#include "transactions/ZVTransaction.h"
+#include "transactions/ZVTransactionStatus.h"
+
+using Action = ZVImportedTransactionAction;
+
+namespace {
+
+// Calendar days in the user's time zone, as numbers that count days. Time
+// zone conversions are slow and offsets are whole quarter hours, so the day
+// is worked out once per quarter hour of universal time.
+class DayCache {
+public:
+    qint64 dayOf(const QDateTime& date)
+    {
+        if (!date.isValid())
+            return 0;
+        const qint64 msecs = date.toMSecsSinceEpoch();
+        constexpr qint64 quarter = 15 * 60 * 1000;
+        const qint64 bucket = msecs / quarter - (msecs % quarter < 0 ? 1 : 0);
+        const auto found = days_.constFind(bucket);
+        if (found != days_.cend())
+            return found.value();
+        const qint64 day = date.toLocalTime().date().toJulianDay();
+        days_.insert(bucket, day);
+        return day;
+    }
+
+private:
+    QHash<qint64, qint64> days_;
+};
+
+bool settlesAsIgnored(const ZVTransaction& best, const ZVTransaction& created)
+{
+    const ZVTransactionStatus* status = best.status();
+    return status == created.status() || status == ZVTransactionStatus::clearedStatus()
+           || status == ZVTransactionStatus::lockedStatus() || status == ZVTransactionStatus::canceledStatus();
+}
+
+// The items in date order (stable), each date read once.
+template <class T, class DateOf>
+QList<T> sortedByDate(const QList<T>& items, DateOf dateOf)
+{
+    QList<std::pair<qint64, qsizetype>> keys;
+    keys.reserve(items.size());
+    for (qsizetype at = 0; at < items.size(); ++at) {
+        const QDateTime date = dateOf(items[at]);
+        keys.append({date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(), at});
+    }
+    std::sort(keys.begin(), keys.end());
+    QList<T> sorted;
+    sorted.reserve(items.size());
+    for (const auto& key : std::as_const(keys))
+        sorted.append(items[key.second]);
+    return sorted;
+}
+
+void collectLeafAccounts(const QList<ZVAbstractAccount*>& nodes, QList<ZVAbstractAccount*>& out, int depth = 0)
+{
+    if (depth > 256)
+        return;
+    for (ZVAbstractAccount* node : nodes) {
+        if (auto* group = dynamic_cast<ZVAccountsGroup*>(node))
+            collectLeafAccounts(group->accounts(), out, depth + 1);
+        else if (node && !node->isDeleted())
+            out.append(node);
+    }
+}
+
+} // namespace
+
+// The existing transactions of one account that may match a statement line:
+// by external ID and by amount, each list sorted by date.
+class ZVImportSession::AccountIndex {
+public:
+    struct Entry {
+        ZVTransaction* transaction;
+        qint64 day;
+    };
+
+    AccountIndex(const QList<ZVTransaction*>& sortedExisting, DayCache& days)
+    {
+        for (ZVTransaction* existing : sortedExisting) {
+            const Entry entry{existing, days.dayOf(existing->date())};
+            if (!existing->externalID().isEmpty())
+                byExternalID_[existing->externalID()].append(entry);
+            const QBDecimal amount = existing->amount();
+            if (!amount.isNaN())
+                byAmount_[amount].append(entry);
+        }
+    }
+
+    const QList<Entry>* withExternalID(const QString& ID) const
+    {
+        const auto found = byExternalID_.constFind(ID);
+        return found == byExternalID_.cend() ? nullptr : &found.value();
+    }
+    const QList<Entry>* withAmount(const QBDecimal& amount) const
+    {
+        const auto found = byAmount_.constFind(amount);
+        return found == byAmount_.cend() ? nullptr : &found.value();
+    }
+
+    // The first entry of the list whose day is not before the day.
+    static qsizetype lowerBound(const QList<Entry>& entries, qint64 day)
+    {
+        return std::lower_bound(entries.cbegin(), entries.cend(), day,
+                                [](const Entry& entry, qint64 value) { return entry.day < value; })
+               - entries.cbegin();
+    }
+
+private:
+    QHash<QString, QList<Entry>> byExternalID_;
+    QHash<QBDecimal, QList<Entry>> byAmount_;
+};
+
+ZVImportSession::ZVImportSession(QBDatabaseManager* scratchCopy)
+    : databaseManager_(scratchCopy)
+    , analytics_([](const QString& name, const QVariantMap& properties) {
+        QBAnalytics::sharedInstance()->track(name, properties);
+    })
+{
+}
+
+ZVImportSession::~ZVImportSession() = default;
+
+void ZVImportSession::addDataProvider(ZVImportDataProvider* provider)
+{
+    if (provider && !dataProviders_.contains(provider))
+        dataProviders_.append(provider);
+}
+
+const QBClass* ZVImportSession::pluginClassForFile(const QString& path)
+{
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (extension.isEmpty())
+        return nullptr;
+    const QList<const QBClass*> readers
+        = QBPluginsManager::sharedManager().pluginsOfType(ZVImportPlugin::staticClass()).value_or(QList<const QBClass*>{});
+    for (const QBClass* reader : readers) {
+        const std::unique_ptr<QBRuntimeObject> sample = reader->create();
+        const auto* plugin = dynamic_cast<const ZVImportPlugin*>(sample.get());
+        if (plugin && plugin->extensions().contains(extension, Qt::CaseInsensitive))
+            return reader;
+    }
+    return nullptr;
+}
+
+ZVURLImportDataProvider* ZVImportSession::addStatementFile(const QString& path, const QBClass* pluginClass)
+{
+    const QBClass* format = pluginClass ? pluginClass : pluginClassForFile(path);
+    if (!format || !databaseManager_)
+        return nullptr;
+    auto* provider = QBDatabaseObject::create<ZVURLImportDataProvider>(databaseManager_);
+    if (!provider)
+        return nullptr;
+    provider->setPluginClass(format);
+    ZVImportPlugin* configuration = nullptr;
+    if (ZVLibrary* root = library(databaseManager_)) {
+        if (ZVImportPluginsList* list = root->importPluginsList(*format))
+            configuration = list->lastSelectedPlugin();
+    }
+    if (!configuration && !provider->availablePlugins().isEmpty())
+        configuration = provider->availablePlugins().first();
+    if (configuration)
+        provider->setPlugin(configuration);
+    else
+        provider->createPlugin();
+    provider->setDataURL(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    addDataProvider(provider);
+    return provider;
+}
+
+// Fetching, parsing, mapping
+
+void ZVImportSession::getDataWithCompletionHandler(const ZVImportDataProvider::DataHandler& handler)
+{
+    for (ZVImportDataProvider* provider : QList<ZVImportDataProvider*>(dataProviders_)) {
+        if (provider->status() == ZVImportDataProvider::Idle)
+            provider->getDataWithCompletionHandler(handler);
+        if (provider->status() == ZVImportDataProvider::GettingData)
+            return;
+    }
+}
+
+bool ZVImportSession::isGettingData() const
+{
+    return std::any_of(dataProviders_.cbegin(), dataProviders_.cend(), [](const ZVImportDataProvider* provider) {
+        return provider->status() == ZVImportDataProvider::GettingData;
+    });
+}
+
+void ZVImportSession::parseData()
+{
+    for (ZVImportDataProvider* provider : std::as_const(dataProviders_))
+        provider->getAccounts();
+}
+
+QList<std::shared_ptr<ZVImportedAccount>> ZVImportSession::mapAccounts()
+{
+    QList<ZVAbstractAccount*> leaves;
+    if (ZVLibrary* root = library(databaseManager_))
+        collectLeafAccounts(root->accounts(), leaves);
+    // Later entries replace earlier ones: the last account in tree order wins.
+    QHash<QString, ZVAbstractAccount*> byID;
+    QHash<QString, ZVAbstractAccount*> byNumber;
+    QHash<QString, ZVAbstractAccount*> byName;
+    for (ZVAbstractAccount* account : std::as_const(leaves)) {
+        byID.insert(account->ID(), account);
+        if (const auto* leaf = dynamic_cast<const ZVAccount*>(account); leaf && !leaf->number().isEmpty())
+            byNumber.insert(leaf->number(), account);
+        byName.insert(account->fullName(), account);
+        byName.insert(account->name(), account);
+    }
+    QList<std::shared_ptr<ZVImportedAccount>> unmapped;
+    for (ZVImportDataProvider* provider : std::as_const(dataProviders_)) {
+        if (provider->status() == ZVImportDataProvider::Failed || !provider->accounts())
+            continue;
+        for (const std::shared_ptr<ZVImportedAccount>& imported : *provider->accounts()) {
+            if (imported->account())
+                continue;
+            ZVAbstractAccount* hit = nullptr;
+            if (const ZVImportPlugin* plugin = provider->plugin()) {
+                const QString remembered = plugin->accountIDForDescription(imported->title());
+                if (!remembered.isEmpty())
+                    hit = byID.value(remembered);
+            }
+            if (!hit && !imported->number().isEmpty())
+                hit = byNumber.value(imported->number());
+            if (!hit && !imported->name().isEmpty())
+                hit = byName.value(imported->name());
+            if (hit)
+                imported->setAccount(hit);
+            else
+                unmapped.append(imported);
+        }
+    }
+    return unmapped;
+}
+
+void ZVImportSession::createAccounts()
+{
+    for (ZVImportDataProvider* provider : std::as_const(dataProviders_)) {
+        if (provider->status() == ZVImportDataProvider::Failed || !provider->accounts())
+            continue;
+        for (const std::shared_ptr<ZVImportedAccount>& imported : *provider->accounts()) {
+            imported->createAccountInDatabaseManager(databaseManager_);
+            if (ZVImportPlugin* plugin = provider->plugin())
+                plugin->mapAccountID(imported->account() ? imported->account()->ID() : QString(), imported->title());
+        }
+    }
+}
+
+void ZVImportSession::checkUnmappedValues()
+{
+    for (ZVImportDataProvider* provider : std::as_const(dataProviders_))
+        provider->checkUnmappedValuesInDatabaseManager(databaseManager_);
+}
+
+// Creation and matching
+
+void ZVImportSession::createTransactions()
+{
+    if (databaseManager_)
+        databaseManager_->disableUndoRegistration();
+    ZVLibrary* root = library(databaseManager_);
+    for (ZVImportDataProvider* provider : std::as_const(dataProviders_)) {
+        if (provider->status() != ZVImportDataProvider::UnmappedValuesChecked)
+            continue;
+        const QList<ZVTransaction*> created = provider->createTransactionsInDatabaseManager(databaseManager_);
+        ZVImportPlugin* plugin = provider->plugin();
+        if (!plugin || !provider->accounts())
+            continue;
+        const QList<ZVAbstractTransaction*> transactions(created.cbegin(), created.cend());
+        if (root && plugin->applyRules()) {
+            root->applyRulesToTransactions(transactions, true);
+            fileMovedTransactions(provider);
+        }
+        if (root && plugin->categorize())
+            root->categorizeTransactions(transactions);
+        for (const std::shared_ptr<ZVImportedAccount>& imported : ZVImportedAccountList(*provider->accounts()))
+            matchAccount(imported.get(), *plugin);
+    }
+    if (databaseManager_)
+        databaseManager_->enableUndoRegistration();
+}
+
+// A rule may have moved a transaction to another account: its imported
+// record follows it, into the provider's first imported account of that
+// account, or a new one right after its own.
+void ZVImportSession::fileMovedTransactions(ZVImportDataProvider* provider)
+{
+    const ZVImportedAccountList accounts = *provider->accounts();
+    for (const std::shared_ptr<ZVImportedAccount>& from : accounts) {
+        const QList<std::shared_ptr<ZVImportedTransaction>> records = from->transactions();
+        for (const std::shared_ptr<ZVImportedTransaction>& record : records) {
+            ZVTransaction* transaction = record->transaction();
+            ZVAbstractAccount* target = transaction ? transaction->account() : nullptr;
+            if (!transaction || target == from->account())
+                continue;
+            std::shared_ptr<ZVImportedAccount> to;
+            for (const std::shared_ptr<ZVImportedAccount>& candidate : *provider->accounts()) {
+                if (candidate->account() == target) {
+                    to = candidate;
+                    break;
+                }
+            }
+            if (!to) {
+                to = provider->duplicateAccount(from.get());
+                to->setAccount(target);
+            }
+            from->removeTransaction(record.get());
+            to->addTransaction(record);
+        }
+    }
+}
+
+void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlugin& settings)
+{
+    QList<std::shared_ptr<ZVImportedTransaction>> lines = account->transactions();
+    lines.removeIf([](const std::shared_ptr<ZVImportedTransaction>& line) { return !line->transaction(); });
+    lines = sortedByDate(lines, [](const std::shared_ptr<ZVImportedTransaction>& line) { return line->transaction()->date(); });
+
+    // Only what the document had before this session takes part.
+    QList<ZVTransaction*> existing;
+    if (settings.reconcile() && account->account()) {
+        for (ZVTransaction* transaction : account->account()->transactions()) {
+            if (transaction->originalObject() && !transaction->isDeleted())
+                existing.append(transaction);
+        }
+        existing = sortedByDate(existing, [](const ZVTransaction* transaction) { return transaction->date(); });
+    }
+    DayCache calendar;
+    const AccountIndex index(existing, calendar);
+    const bool window = settings.reconcileUsingDate();
+    const qint64 days = settings.numberOfDays();
+    const bool useName = settings.reconcileUsingName();
+
+    for (const std::shared_ptr<ZVImportedTransaction>& line : lines) {
+        ZVTransaction* created = line->transaction();
+        importedTransactionsMap_.insert(created, line);
+        createdOrder_.append(created);
+        if (!settings.reconcile()) {
+            line->setAction(Action::importAction());
+            continue;
+        }
+        const QString X = created->externalID();
+        const QBDecimal amount = created->amount();
+        const qint64 day = calendar.dayOf(created->date());
+        const auto inWindow = [&](qint64 other) { return !window || std::abs(other - day) <= days; };
+        const auto available = [&](const ZVTransaction* candidate) {
+            return !existingTransactionsMap_.contains(candidate) && !ignoredExisting_.contains(candidate)
+                   && (!useName || candidate->name() == created->name());
+        };
+
+        ZVTransaction* best = nullptr;
+        // Same external ID first, then the smallest amount difference, then the nearest day.
+        if (!X.isEmpty()) {
+            if (const QList<AccountIndex::Entry>* same = index.withExternalID(X)) {
+                std::optional<std::pair<QBDecimal, qint64>> bestKey;
+                for (qsizetype at = window ? AccountIndex::lowerBound(*same, day - days) : 0; at < same->size(); ++at) {
+                    const AccountIndex::Entry& entry = same->at(at);
+                    if (!inWindow(entry.day)) {
+                        if (window)
+                            break;
+                        continue;
+                    }
+                    if (!available(entry.transaction))
+                        continue;
+                    const std::pair<QBDecimal, qint64> key{(entry.transaction->amount() - amount).absoluteDecimalNumber(),
+                                                           std::abs(entry.day - day)};
+                    if (!bestKey || key < *bestKey) {
+                        bestKey = key;
+                        best = entry.transaction;
+                    }
+                }
+            }
+        }
+        // Then equal amounts, nearest day first; a comparable other ID rules one out.
+        if (!best && !amount.isNaN()) {
+            if (const QList<AccountIndex::Entry>* equal = index.withAmount(amount)) {
+                const auto acceptable = [&](const AccountIndex::Entry& entry) {
+                    const QString& Y = entry.transaction->externalID();
+                    if (!X.isEmpty() && !Y.isEmpty() && X != Y && ZVTransaction::canCompareExternalID(X, Y))
+                        return false;
+                    return available(entry.transaction);
+                };
+                const qsizetype split = AccountIndex::lowerBound(*equal, day);
+                qsizetype before = split - 1;
+                qsizetype after = split;
+                while (!best) {
+                    const bool hasBefore = before >= 0 && inWindow(equal->at(before).day);
+                    const bool hasAfter = after < equal->size() && inWindow(equal->at(after).day);
+                    if (!hasBefore && !hasAfter)
+                        break;
+                    const bool takeBefore = hasBefore && (!hasAfter || day - equal->at(before).day <= equal->at(after).day - day);
+                    const AccountIndex::Entry& entry = takeBefore ? equal->at(before--) : equal->at(after++);
+                    if (acceptable(entry))
+                        best = entry.transaction;
+                }
+            }
+        }
+
+        if (!best) {
+            line->setAction(Action::importAction());
+        } else if (settlesAsIgnored(*best, *created)) {
+            // The line is already in the document; it stands for that transaction.
+            line->setAction(Action::ignoreAction());
+            ignoredExisting_.insert(best);
+        } else {
+            auto made = std::make_shared<ZVTransactionsMatch>(QList<ZVTransaction*>{created}, QList<ZVTransaction*>{best});
+            line->setAction(Action::reconcileAction());
+            line->setMatch(made);
+            existingTransactionsMap_.insert(best, made);
+        }
+    }
+}
+
+// Lookups and manual matches
+
+QList<ZVTransaction*> ZVImportSession::transactions() const
+{
+    return createdOrder_;
+}
+
+ZVImportedTransaction* ZVImportSession::importedTransaction(const ZVTransaction* transaction) const
+{
+    return importedTransactionsMap_.value(transaction).get();
+}
+
+std::shared_ptr<ZVTransactionsMatch> ZVImportSession::match(const ZVTransaction* existing) const
+{
+    return existingTransactionsMap_.value(existing);
+}
+
+void ZVImportSession::addMatch(const std::shared_ptr<ZVTransactionsMatch>& match)
+{
+    if (!match)
+        return;
+    for (ZVTransaction* existing : match->existingTransactions()) {
+        if (std::shared_ptr<ZVTransactionsMatch> old = existingTransactionsMap_.value(existing); old && old != match)
+            removeMatch(old);
+        ignoredExisting_.remove(existing);
+        existingTransactionsMap_.insert(existing, match);
+    }
+}
+
+void ZVImportSession::removeMatch(const std::shared_ptr<ZVTransactionsMatch>& match)
+{
+    if (!match)
+        return;
+    const std::shared_ptr<ZVTransactionsMatch> held = match;
+    for (ZVTransaction* created : held->importedTransactions()) {
+        if (ZVImportedTransaction* line = importedTransaction(created)) {
+            line->setAction(Action::noAction());
+            line->setMatch(nullptr);
+        }
+    }
+    for (ZVTransaction* existing : held->existingTransactions()) {
+        if (existingTransactionsMap_.value(existing) == held)
+            existingTransactionsMap_.remove(existing);
+    }
+}
+
+// Finalization
+
+ZVImportPlugin* ZVImportSession::settingsOf(const ZVImportedTransaction& imported)
+{
+    const ZVImportedAccount* account = imported.account();
+    auto* provider = account ? dynamic_cast<ZVImportDataProvider*>(account->dataProvider()) : nullptr;
+    return provider ? provider->plugin() : nullptr;
+}
+
+// Only counterparts this session made go with it: a transaction the document
+// already had stays, whatever a rule linked to it.
+void ZVImportSession::deleteCreatedTransaction(ZVTransaction* transaction)
+{
+    for (ZVAbstractTransaction* linked : transaction->linkedTransactions()) {
+        if (!linked->originalObject() && !linked->isDeleted())
+            linked->deleteObject();
+    }
+    if (!transaction->isDeleted())
+        transaction->deleteObject();
+}
+
+bool ZVImportSession::finalizeDataProviders(const QList<ZVImportDataProvider*>& providers)
+{
+    for (const std::shared_ptr<ZVImportedTransaction>& line : std::as_const(importedTransactionsMap_)) {
+        if (line->action() == Action::noAction())
+            return false;
+    }
+    for (ZVTransaction* created : std::as_const(createdOrder_)) {
+        const std::shared_ptr<ZVImportedTransaction> line = importedTransactionsMap_.value(created);
+        if (!line || line->action() != Action::reconcileAction() || !line->match())
+            continue;
+        if (const ZVImportPlugin* settings = settingsOf(*line))
+            line->match()->updateExistingTransactionsWithSettings(*settings);
+    }
+    for (ZVTransaction* created : std::as_const(createdOrder_)) {
+        const std::shared_ptr<ZVImportedTransaction> line = importedTransactionsMap_.value(created);
+        if (line && line->action() != Action::importAction())
+            deleteCreatedTransaction(created);
+    }
+    for (ZVImportDataProvider* provider : providers)
+        finalizeProvider(provider);
+    dataProviders_.removeIf([&providers](ZVImportDataProvider* provider) { return providers.contains(provider); });
+    importedTransactionsMap_.clear();
+    existingTransactionsMap_.clear();
+    ignoredExisting_.clear();
+    createdOrder_.clear();
+    if (databaseManager_)
+        QB::commitChangesToOriginalDatabaseManager(*databaseManager_);
+    return true;
+}
+
+void ZVImportSession::finalizeProvider(ZVImportDataProvider* provider)
+{
+    if (!provider)
+        return;
+    ZVImportPlugin* plugin = provider->plugin();
+    if (plugin && analytics_)
+        analytics_(QStringLiteral("Import"), {{QStringLiteral("type"), provider->objectClass().name()},
+                                             {QStringLiteral("format"), plugin->formatDescription()}});
+    if (provider->finalizationHandler())
+        provider->finalizationHandler()(provider, false);
+    if (plugin && !plugin->list() && !plugin->isDeleted())
+        plugin->deleteObject();
+    ZVLibrary* root = library(provider->databaseManager());
+    if (root && root->importDataProviders().contains(provider))
+        provider->setLastImportDate(QBClock::now());
+    else if (!provider->isDeleted())
+        provider->deleteObject();
+}
+
+void ZVImportSession::cancel()
+{
+    for (ZVImportDataProvider* provider : std::as_const(dataProviders_)) {
+        if (provider->finalizationHandler())
+            provider->finalizationHandler()(provider, true);
+    }
+}

@@ -1,0 +1,452 @@
+#include "ZVImportProvidersTestSupport.h"
+
+#include <QFile>
+
+#include "accounts/ZVAccount.h"
+#include "foundation/QBClock.h"
+#include "import/plugins/ZVImportPluginsList.h"
+#include "import/providers/ZVURLImportDataProvider.h"
+#include "import/readers/ZVOFXImportPlugin.h"
+#include "import/session/ZVImportBrowserDelegate.h"
+#include "import/session/ZVImportSession.h"
+#include "import/session/ZVImportedTransactionAction.h"
+#include "import/session/ZVTransactionsMatch.h"
+#include "library/ZVRuleApplication.h"
+#include "rules/QBAction.h"
+#include "rules/QBActionTemplate.h"
+#include "rules/QBRule.h"
+#include "store/QBDatabaseManagerCopy.h"
+#include "transactions/ZVTransaction.h"
+#include "transactions/ZVTransactionSplit.h"
+#include "transactions/ZVTransactionStatus.h"
+
+namespace {
+
+using Action = ZVImportedTransactionAction;
+
+// A document with one checking account "123"; each import runs the whole road
+// on a scratch copy, as the import sheet does.
+class ZVImportSessionTest : public ZVProvidersTest {
+protected:
+    void SetUp() override
+    {
+        ZVProvidersTest::SetUp();
+        addCurrency(QStringLiteral("EUR"));
+        checking = addAccount(QStringLiteral("Checking"));
+        checking->setNumber(QStringLiteral("123"));
+        addAccount(QStringLiteral("Savings"));
+    }
+
+    ZVTransaction* existing(const QDate& day, const QString& amount, const ZVTransactionStatus* status,
+                            const QString& FITID = {}, ZVAccount* account = nullptr)
+    {
+        auto* made = QBDatabaseObject::create<ZVTransaction>(manager.get());
+        (account ? account : checking)->addTransactions({made});
+        made->setDate(QDateTime(day, QTime(12, 0)));
+        made->setAmount(decimal(amount));
+        made->setStatus(status);
+        made->setExternalID(FITID);
+        made->setName(QStringLiteral("Mine"));
+        return made;
+    }
+
+    // A statement file wrapped in a one-off provider of the copy.
+    ZVURLImportDataProvider* addStatement(const QByteArray& bytes, const QString& fileName = QStringLiteral("s.ofx"))
+    {
+        QFile file(folder.filePath(fileName));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        auto* provider = QBDatabaseObject::create<ZVURLImportDataProvider>(copy.get());
+        provider->setPluginClass(&ZVOFXImportPlugin::staticClass());
+        provider->createPlugin();
+        provider->setDataURL(QUrl::fromLocalFile(file.fileName()));
+        provider->setFinalizationHandler([this](ZVImportDataProvider*, bool cancelled) {
+            finalizations.append(cancelled);
+        });
+        session->addDataProvider(provider);
+        return provider;
+    }
+
+    void startSession()
+    {
+        copy = QB::copyDatabaseManager(*manager);
+        session = std::make_unique<ZVImportSession>(copy.get());
+        session->setAnalyticsRecorder([this](const QString& name, const QVariantMap& properties) {
+            events.append(name + u' ' + properties.value("type").toString() + u' ' + properties.value("format").toString());
+        });
+    }
+
+    // Fetch (chained until nothing is getting data), parse, map, create.
+    void runUntilReview()
+    {
+        bool again = true;
+        while (again) {
+            again = false;
+            session->getDataWithCompletionHandler([&again](ZVImportDataProvider*) { again = true; });
+            ASSERT_TRUE(ZVRunUntil([&] { return !session->isGettingData(); }));
+        }
+        session->parseData();
+        unmapped = session->mapAccounts();
+        session->createAccounts();
+        session->checkUnmappedValues();
+        session->createTransactions();
+    }
+
+    // The action of the imported line whose created transaction has the FITID.
+    const Action* actionOf(const QString& FITID)
+    {
+        for (ZVTransaction* created : session->transactions()) {
+            if (created->externalID() == FITID)
+                return session->importedTransaction(created)->action();
+        }
+        return nullptr;
+    }
+    ZVImportedTransaction* lineOf(const QString& FITID)
+    {
+        for (ZVTransaction* created : session->transactions()) {
+            if (created->externalID() == FITID)
+                return session->importedTransaction(created);
+        }
+        return nullptr;
+    }
+
+    QStringList amountsOf(const ZVAbstractAccount* account) const
+    {
+        QStringList amounts;
+        for (const ZVTransaction* transaction : account->transactions()) {
+            if (!transaction->isDeleted())
+                amounts.append(transaction->amount().toString());
+        }
+        amounts.sort();
+        return amounts;
+    }
+
+    ZVAccount* checking = nullptr;
+    std::unique_ptr<ZVDatabaseManager> copy;
+    std::unique_ptr<ZVImportSession> session;
+    QList<std::shared_ptr<ZVImportedAccount>> unmapped;
+    QList<bool> finalizations;
+    QStringList events;
+};
+
+TEST_F(ZVImportSessionTest, AStatementFileGoesIntoTheDocumentAndOneUndoTakesItOut)
+{
+    existing(QDate(2024, 3, 4), "-20", ZVTransactionStatus::createdStatus());
+    existing(QDate(2024, 3, 5), "-7.5", ZVTransactionStatus::clearedStatus());
+    ASSERT_NO_FATAL_FAILURE(saveAndReopen());
+    checking = dynamic_cast<ZVAccount*>(library->accounts().first());
+    startSession();
+    addStatement(ZVTestOFXStatement("123", {{"20240305", "-20", "F1"}, {"20240305", "-7.5", "F2"}, {"20240306", "42", "F3"}}));
+    ASSERT_NO_FATAL_FAILURE(runUntilReview());
+    EXPECT_TRUE(unmapped.isEmpty()) << "the account number maps the statement";
+    EXPECT_EQ(actionOf("F1"), Action::reconcileAction());
+    EXPECT_EQ(actionOf("F2"), Action::ignoreAction());
+    EXPECT_EQ(actionOf("F3"), Action::importAction());
+    EXPECT_EQ(amountsOf(checking), QStringList({"-20", "-7.5"})) << "the document is untouched until finalization";
+
+    step([&] { ASSERT_TRUE(session->finalizeDataProviders(session->dataProviders())); });
+    EXPECT_EQ(amountsOf(checking), QStringList({"-20", "-7.5", "42"}));
+    EXPECT_EQ(finalizations, QList<bool>({false}));
+    EXPECT_EQ(events, QStringList({"Import ZVURLImportDataProvider OFX"}));
+    EXPECT_TRUE(library->importDataProviders().isEmpty()) << "the one-off provider never reaches the document";
+    EXPECT_TRUE(session->dataProviders().isEmpty());
+
+    const QString accountID = checking->ID();
+    ASSERT_NO_FATAL_FAILURE(saveAndReopen());
+    auto* reopened = manager->objectWithID<ZVAccount>(accountID);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(amountsOf(reopened), QStringList({"-20", "-7.5", "42"}));
+    for (const ZVTransaction* transaction : reopened->transactions()) {
+        if (transaction->amount() == decimal("-20"))
+            EXPECT_EQ(transaction->status(), ZVTransactionStatus::importedStatus()) << "the reconciled line updated its status";
+    }
+    EXPECT_EQ(manager->objectsOfClass(ZVURLImportDataProvider::staticClass()).size(), 0);
+}
+
+TEST_F(ZVImportSessionTest, OneUndoRemovesTheWholeImport)
+{
+    startSession();
+    addStatement(ZVTestOFXStatement("999", {{"20240305", "-20", "F1"}, {"20240306", "42", "F2"}}));
+    ASSERT_NO_FATAL_FAILURE(runUntilReview());
+    ASSERT_EQ(unmapped.size(), 1);
+    const qsizetype accountsBefore = library->accounts().size();
+    step([&] { ASSERT_TRUE(session->finalizeDataProviders(session->dataProviders())); });
+    ASSERT_EQ(library->accounts().size(), accountsBefore + 1);
+    // The new account sits where the copy had it: last.
+    auto* made = dynamic_cast<ZVAccount*>(library->accounts().last());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->number(), "999");
+    EXPECT_EQ(amountsOf(made), QStringList({"-20", "42"}));
+    undo();
+    EXPECT_EQ(library->accounts().size(), accountsBefore);
+    EXPECT_TRUE(made->isDeleted());
+}
+
+TEST_F(ZVImportSessionTest, AnAccountMappingIsRememberedForTheNextImport)
+{
+    auto* plugin = QBDatabaseObject::create<ZVOFXImportPlugin>(manager.get());
+    plugin->setList(library->importPluginsList(ZVOFXImportPlugin::staticClass()));
+    startSession();
+    ZVURLImportDataProvider* provider = addStatement(ZVTestOFXStatement("777", {{"20240305", "1", "F1"}}));
+    // A stored configuration: the mapping it learns reaches the document.
+    provider->setPlugin(copy->objectWithID<ZVOFXImportPlugin>(plugin->ID()));
+    ASSERT_NO_FATAL_FAILURE(runUntilReview());
+    ASSERT_EQ(unmapped.size(), 1);
+    ASSERT_TRUE(session->finalizeDataProviders(session->dataProviders()));
+    const ZVAbstractAccount* made = library->accounts().last();
+    ASSERT_EQ(plugin->accountsMapping().size(), 1);
+    EXPECT_EQ(plugin->accountsMapping().first().toString(), made->ID());
+    EXPECT_TRUE(plugin->accountsMapping().firstKey().endsWith("[777]"));
+    EXPECT_FALSE(plugin->isDeleted()) << "a configuration of a list stays";
+
+    // The next import maps the same statement without asking, by the remembered ID.
+    auto* renumbered = dynamic_cast<ZVAccount*>(library->accounts().last());
+    ASSERT_TRUE(renumbered);
+    renumbered->setNumber(QStringLiteral("other"));
+    startSession();
+    ZVURLImportDataProvider* again = addStatement(ZVTestOFXStatement("777", {{"20240306", "2", "F2"}}), "t.ofx");
+    again->setPlugin(copy->objectWithID<ZVOFXImportPlugin>(plugin->ID()));
+    ASSERT_NO_FATAL_FAILURE(runUntilReview());
+    EXPECT_TRUE(unmapped.isEmpty());
+    ASSERT_TRUE(again->accounts() && !again->accounts()->isEmpty());
+    EXPECT_EQ(again->accounts()->first()->account()->ID(), renumbered->ID());
+}
+
+TEST_F(ZVImportSessionTest, MatchingFollowsTheWindowTheIDsAndTheReservations)
+{
+    struct Existing {
+        QDate day;
+        const char* amount;
+        const ZVTransactionStatus* status;
+        const char* FITID;
+    };
+    struct Line {
+        const char* date;
+        const char* amount;
+        const char* FITID;
+        const Action* expected;
+    };
+    struct Case {
+        const char* name;
+        QList<Existing> existing;
+        QList<Line> lines;
+        bool useDate = true;
+    };
+    const auto created = ZVTransactionStatus::createdStatus();
+    const auto cleared = ZVTransactionStatus::clearedStatus();
+    const QList<Case> cases = {
+        {"the earlier of two equal lines takes the one existing transaction",
+         {{QDate(2024, 3, 5), "-20", created, ""}},
+         {{"20240305", "-20", "A1", Action::reconcileAction()}, {"20240306", "-20", "A2", Action::importAction()}}},
+        {"a cleared candidate is ignored, and reserved for one line only",
+         {{QDate(2024, 3, 5), "-20", cleared, ""}},
+         {{"20240305", "-20", "B1", Action::ignoreAction()}, {"20240305", "-20", "B2", Action::importAction()}}},
+        {"a comparable other ID rules out an equal amount",
+         {{QDate(2024, 3, 5), "-20", created, "BANK_1"}},
+         {{"20240305", "-20", "BANK_2", Action::importAction()}}},
+        {"an ID of another kind lets the amount decide",
+         {{QDate(2024, 3, 5), "-20", created, "OTHER_1"}},
+         {{"20240305", "-20", "BANK_2", Action::reconcileAction()}}},
+        {"the same ID matches another amount",
+         {{QDate(2024, 3, 5), "-19", created, "C1"}},
+         {{"20240305", "-20", "C1", Action::reconcileAction()}}},
+        {"four days away is outside a three-day window",
+         {{QDate(2024, 3, 1), "-20", created, ""}},
+         {{"20240305", "-20", "D1", Action::importAction()}}},
+        {"without a window months away still match",
+         {{QDate(2023, 11, 1), "-20", created, ""}},
+         {{"20240305", "-20", "E1", Action::reconcileAction()}},
+         false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        for (const Existing& e : test.existing)
+            existing(e.day, QString::fromLatin1(e.amount), e.status, QString::fromLatin1(e.FITID));
+        startSession();
+        QList<ZVTestStatementLine> lines;
+        for (const Line& line : test.lines)
+            lines.append({line.date, line.amount, line.FITID});
+        ZVURLImportDataProvider* provider = addStatement(ZVTestOFXStatement("123", lines));
+        provider->plugin()->setReconcileUsingDate(test.useDate);
+        ASSERT_NO_FATAL_FAILURE(runUntilReview());
+        for (const Line& line : test.lines)
+            EXPECT_EQ(actionOf(QString::fromLatin1(line.FITID)), line.expected) << line.FITID;
+        // The next case starts from an account without transactions.
+        for (ZVTransaction* transaction : checking->transactions())
+            transaction->deleteObject();
+    }
+}
+
+TEST_F(ZVImportSessionTest, NearestDayWinsAndAMatchAbsorbsItsDifference)
+{
+    existing(QDate(2023, 12, 1), "-20", ZVTransactionStatus::createdStatus());
+    ZVTransaction* near = existing(QDate(2024, 3, 1), "-20", ZVTransactionStatus::createdStatus());
+    ZVTransaction* sameID = existing(QDate(2024, 3, 7), "-19", ZVTransactionStatus::createdStatus(), "X1");
+    startSession();
+    ZVURLImportDataProvider* provider
+        = addStatement(ZVTestOFXStatement("123", {{"20240305", "-20", ""}, {"20240306", "-20", "X1"}}));
+    provider->plugin()->setReconcileUsingDate(false);
+    ASSERT_NO_FATAL_FAILURE(runUntilReview());
+    ASSERT_EQ(session->transactions().size(), 2);
+    const ZVImportedTransaction* first = session->importedTransaction(session->transactions().first());
+    ASSERT_TRUE(first->match());
+    EXPECT_EQ(first->match()->existingTransactions().first()->ID(), near->ID());
+    ASSERT_TRUE(lineOf("X1")->match());
+    EXPECT_EQ(lineOf("X1")->match()->existingTransactions().first()->ID(), sameID->ID());
+    ASSERT_TRUE(session->finalizeDataProviders(session->dataProviders()));
+    EXPECT_EQ(sameID->amount(), decimal("-20"));
+    EXPECT_EQ(amountsOf(checking), QStringList({"-20", "-20", "-20"}));
+}
+
+TEST_F(ZVImportSessionTest, FinalizationWaitsForEveryDecisionAndCancelTellsTheHandlers)
+{
+    existing(QDate(2024, 3, 5), "-20", ZVTransactionStatus::createdStatus());
+    startSession();
+    addStatement(ZVTestOFXStatement("123", {{"20240305", "-20", "F1"}}));
+    ASSERT_NO_FATAL_FAILURE(runUntilReview());
+    const std::shared_ptr<ZVTransactionsMatch> match = lineOf("F1")->match();
+    ASSERT_TRUE(match);
+    EXPECT_EQ(session->match(match->existingTransactions().first()), match);
+    session->removeMatch(match);
+    EXPECT_EQ(actionOf("F1"), Action::noAction());
+    EXPECT_FALSE(session->match(match->existingTransactions().first()));
+    EXPECT_FALSE(session->finalizeDataProviders(session->dataProviders()));
+    EXPECT_EQ(amountsOf(checking), QStringList({"-20"}));
+    EXPECT_TRUE(finalizations.isEmpty());
+
+    session->addMatch(match);
+    lineOf("F1")->setAction(Action::reconcileAction());
+    lineOf("F1")->setMatch(match);
+    session->cancel();
+    EXPECT_EQ(finalizations, QList<bool>({true}));
+    EXPECT_EQ(amountsOf(checking), QStringList({"-20"}));
+}
+
+TEST_F(ZVImportSessionTest, FailedProvidersAreStillFinalizedAndStoredOnesDated)
+{
+    QBScopedClock clock(QDateTime(QDate(2024, 3, 10), QTime(9, 0), Qt::UTC));
+    ZVURLImportDataProvider* stored = nullptr;
+    step([&] {
+        stored = QBDatabaseObject::create<ZVURLImportDataProvider>(manager.get());
+        library->addImportDataProviders({stored});
+    });
+    startSession();
+    auto* storedCopy = copy->objectWithID<ZVURLImportDataProvider>(stored->ID());
+    ASSERT_TRUE(storedCopy);
+    storedCopy->setPluginClass(&ZVOFXImportPlugin::staticClass());
+    storedCopy->createPlugin();
+    storedCopy->setDataURL(QUrl::fromLocalFile(folder.filePath("missing.ofx")));
+    session->addDataProvider(storedCopy);
+    ZVURLImportDataProvider* broken = addStatement("<html>error page</html>");
+    ASSERT_NO_FATAL_FAILURE(runUntilReview());
+    EXPECT_EQ(storedCopy->status(), ZVImportDataProvider::Failed);
+    EXPECT_EQ(broken->status(), ZVImportDataProvider::Failed);
+    EXPECT_TRUE(broken->log().contains("The statement could not be read."));
+    step([&] { ASSERT_TRUE(session->finalizeDataProviders(session->dataProviders())); });
+    EXPECT_EQ(events.size(), 2);
+    EXPECT_EQ(finalizations, QList<bool>({false}));
+    EXPECT_EQ(stored->lastImportDate(), QBClock::now());
+    EXPECT_FALSE(stored->plugin()) << "its one-off configuration was dropped";
+    EXPECT_EQ(library->importDataProviders(), QList<QBDatabaseObject*>({stored}));
+}
+
+// Rules may link a created transaction to one the document already had: an
+// ignored line takes only what this session made with it.
+TEST_F(ZVImportSessionTest, AnIgnoredLineTakesOnlyItsOwnCounterparts)
+{
+    auto* savings = dynamic_cast<ZVAccount*>(library->accounts().at(1));
+    ZVTransaction* kept = existing(QDate(2024, 3, 5), "20", ZVTransactionStatus::createdStatus(), {}, savings);
+    existing(QDate(2024, 3, 5), "-20", ZVTransactionStatus::clearedStatus());
+    startSession();
+    addStatement(ZVTestOFXStatement("123", {{"20240305", "-20", "F1"}}));
+    ASSERT_NO_FATAL_FAILURE(runUntilReview());
+    ASSERT_EQ(actionOf("F1"), Action::ignoreAction());
+    // Link the created line to the document's own transaction, as a transfer rule may.
+    ZVTransaction* created = session->transactions().first();
+    auto* keptCopy = copy->objectWithID<ZVTransaction>(kept->ID());
+    ASSERT_TRUE(keptCopy);
+    ASSERT_FALSE(created->splits().isEmpty());
+    ASSERT_FALSE(keptCopy->splits().isEmpty());
+    created->splits().first()->setLinkedSplit(keptCopy->splits().first());
+    ASSERT_EQ(created->linkedTransactions().size(), 1);
+    ASSERT_TRUE(session->finalizeDataProviders(session->dataProviders()));
+    EXPECT_FALSE(kept->isDeleted());
+    EXPECT_EQ(amountsOf(savings), QStringList({"20"}));
+    EXPECT_EQ(amountsOf(checking), QStringList({"-20"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ZVImportSessionTest, ADownloadedStatementJoinsTheSessionAsAnOpenedFile)
+{
+    startSession();
+    int told = 0;
+    ZVImportBrowserDelegate delegate([this] { return session.get(); }, [&told](ZVImportSession*) { ++told; });
+    QFile file(folder.filePath("download.OFX"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ZVTestOFXStatement("123", {{"20240305", "-20", "F1"}}));
+    file.close();
+    delegate.webViewDidDownloadFile(folder.filePath("notes.pdf"));
+    EXPECT_TRUE(session->dataProviders().isEmpty());
+    delegate.webViewDidDownloadFile(file.fileName());
+    ASSERT_EQ(session->dataProviders().size(), 1);
+    EXPECT_EQ(told, 1);
+    const ZVImportDataProvider* provider = session->dataProviders().first();
+    EXPECT_EQ(provider->pluginClass(), &ZVOFXImportPlugin::staticClass());
+    ASSERT_TRUE(provider->plugin());
+    ASSERT_NO_FATAL_FAILURE(runUntilReview());
+    EXPECT_EQ(session->transactions().size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A rule action of the test's own: credits go to the savings account.
+class MoveCreditsTemplate : public QBActionTemplate {
+public:
+    using QBActionTemplate::QBActionTemplate;
+    void applyAction(QBAction*, QBRuntimeObject* object, QBRuleContext&) const override
+    {
+        auto* transaction = dynamic_cast<ZVTransaction*>(object);
+        if (!transaction || transaction->amount() < QBDecimal::fromString(u"0"))
+            return;
+        ZVLibrary* root = library(transaction->databaseManager());
+        transaction->setAccount(root->accounts().at(1));
+    }
+};
+
+TEST_F(ZVImportSessionTest, LinesFollowTransactionsARuleMovesAndMatchThere)
+{
+    static const MoveCreditsTemplate move(QStringLiteral("moveCredits"));
+    ZVRuleApplication::setTemplateLookup([](const ZVAbstractTransaction* transaction, const QString& name) {
+        return name == u"moveCredits" ? &move : ZVRuleApplication::actionTemplate(transaction, name);
+    });
+    auto* savings = dynamic_cast<ZVAccount*>(library->accounts().at(1));
+    existing(QDate(2024, 3, 6), "42", ZVTransactionStatus::clearedStatus(), {}, savings);
+    auto* rule = QBDatabaseObject::create<QBRule>(manager.get());
+    auto* action = QBDatabaseObject::create<QBAction>(manager.get());
+    action->setName(QStringLiteral("moveCredits"));
+    rule->addActions({action});
+    library->addRules({rule});
+    startSession();
+    ZVURLImportDataProvider* provider
+        = addStatement(ZVTestOFXStatement("123", {{"20240305", "-20", "F1"}, {"20240306", "42", "F2"}}));
+    ASSERT_NO_FATAL_FAILURE(runUntilReview());
+    ZVRuleApplication::setTemplateLookup({});
+    ASSERT_TRUE(provider->accounts());
+    ASSERT_EQ(provider->accounts()->size(), 2) << "a copy of the statement's account follows the moved line";
+    const auto& moved = provider->accounts()->at(1);
+    EXPECT_EQ(moved->title(), provider->accounts()->at(0)->title());
+    ASSERT_TRUE(moved->account());
+    EXPECT_EQ(moved->account()->ID(), savings->ID());
+    ASSERT_EQ(moved->transactions().size(), 1);
+    EXPECT_EQ(moved->transactions().first()->transaction()->externalID(), "F2");
+    EXPECT_EQ(actionOf("F2"), Action::ignoreAction()) << "matched against the savings account's own line";
+    EXPECT_EQ(actionOf("F1"), Action::importAction());
+}
+
+} // namespace

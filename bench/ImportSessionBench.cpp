@@ -1,0 +1,318 @@
+// A 50k-transaction statement (OFX in SGML form, and QIF) imported through
+// the whole import session into a saved document holding 0 or 100k
+// transactions: copy, fetch and parse, account mapping, unmapped values,
+// creation with rules off and on, matching with and without a date window,
+// finalization (the commit) and the save. Each step's time is a counter (ms),
+// beside the total, and "peak_MB" is the peak resident memory above the
+// baseline taken once the document is open. Run one case per process
+// (--benchmark_filter) so that the peak is that case's alone. The floors are
+// StatementReadersBench (parsing alone) and StoreBench (saving new rows).
+// The statements follow the readers' bench generator (same days, amounts and
+// identifiers); with a document, half the statement's lines are already there.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <string>
+
+#include "accounts/ZVAccount.h"
+#include "accounts/ZVCurrency.h"
+#include "import/providers/ZVURLImportDataProvider.h"
+#include "import/readers/ZVOFXImportPlugin.h"
+#include "import/readers/ZVQIFImportPlugin.h"
+#include "import/session/ZVImportSession.h"
+#include "library/ZVDatabaseManager.h"
+#include "library/ZVLibrary.h"
+#include "rules/QBAction.h"
+#include "rules/QBComparisonCondition.h"
+#include "rules/QBCompoundCondition.h"
+#include "rules/QBStringParameter.h"
+#include "rules/QBRule.h"
+#include "store/QBDatabaseManagerCopy.h"
+#include "support/BenchRows.h"
+
+namespace {
+
+constexpr qint64 StatementLines = 50000;
+constexpr int Rules = 20;
+
+enum Format { OFX, QIF };
+
+class BenchDocument : public QBDatabaseManagerDocument {};
+
+using BenchRows::bindText;
+using BenchRows::newID;
+
+QByteArray dayOf(qint64 i)
+{
+    return QByteArray::number(2000 + (i / 336) % 30) + QByteArray::number(101 + (i / 28) % 12).right(2)
+           + QByteArray::number(101 + i % 28).right(2);
+}
+
+QByteArray amountOf(qint64 i)
+{
+    return (i % 5 ? "-" : "") + QByteArray::number(i % 9973) + "." + QByteArray::number(10 + i % 90);
+}
+
+QByteArray OFXStatement(qint64 count)
+{
+    QByteArray out = "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nSECURITY:NONE\r\nENCODING:USASCII\r\nCHARSET:1252\r\n"
+                     "COMPRESSION:NONE\r\nOLDFILEUID:NONE\r\nNEWFILEUID:NONE\r\n\r\n<OFX>\n<SIGNONMSGSRSV1><SONRS><STATUS>"
+                     "<CODE>0\n<SEVERITY>INFO\n</STATUS><DTSERVER>20240131\n<LANGUAGE>ENG\n</SONRS></SIGNONMSGSRSV1>\n"
+                     "<BANKMSGSRSV1><STMTTRNRS><TRNUID>1\n<STATUS><CODE>0\n<SEVERITY>INFO\n</STATUS><STMTRS><CURDEF>USD\n"
+                     "<BANKACCTFROM><BANKID>021000021\n<ACCTID>123456789\n<ACCTTYPE>CHECKING\n</BANKACCTFROM>"
+                     "<BANKTRANLIST><DTSTART>20000101\n<DTEND>20291231\n";
+    out.reserve(count * 230 + 2000);
+    for (qint64 i = 0; i < count; ++i) {
+        out += "<STMTTRN>\n<TRNTYPE>" + QByteArray(i % 5 ? "DEBIT" : "CREDIT") + "\n<DTPOSTED>" + dayOf(i)
+               + "120000.000[-5:EST]\n<TRNAMT>" + amountOf(i) + "\n<FITID>FIT" + QByteArray::number(i) + "\n<NAME>PAYEE "
+               + QByteArray::number(i % 500) + "\n<MEMO>Memo of transaction " + QByteArray::number(i) + "\n</STMTTRN>\n";
+    }
+    out += "</BANKTRANLIST><LEDGERBAL><BALAMT>100.00\n<DTASOF>20291231\n</LEDGERBAL></STMTRS></STMTTRNRS>"
+           "</BANKMSGSRSV1>\n</OFX>\n";
+    return out;
+}
+
+QByteArray QIFStatement(qint64 count)
+{
+    QByteArray out = "!Account\nNChecking\nTBank\n^\n!Type:Bank\n";
+    out.reserve(count * 90);
+    for (qint64 i = 0; i < count; ++i) {
+        const QByteArray day = dayOf(i);
+        out += "D" + day.mid(4, 2) + "/" + day.mid(6, 2) + "/" + day.left(4) + "\nT" + amountOf(i) + "\nPPAYEE "
+               + QByteArray::number(i % 500) + "\nMMemo of transaction " + QByteArray::number(i) + "\n^\n";
+    }
+    return out;
+}
+
+QTemporaryDir& folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+qint64 statusField(const char* name)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(name) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(prefix, 0) == 0)
+            return std::stoll(line.substr(prefix.size()));
+    }
+    return 0;
+}
+
+void resetPeak()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
+QBParameter* text(QBDatabaseManager* manager, const QString& value)
+{
+    auto* parameter = QBDatabaseObject::create<QBStringParameter>(manager);
+    parameter->setString(value);
+    return parameter;
+}
+
+// The model makes the library, the account and the rules; the existing
+// transactions are written straight with SQLite, the first 25k of them lines
+// of the statement (cleared: the session ignores them).
+bool generate(const QString& path, qint64 existing)
+{
+    QFile::remove(path);
+    QByteArray accountID;
+    {
+        QBError error;
+        auto manager = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), nullptr, false, false, &error);
+        if (!manager)
+            return false;
+        ZVLibrary* library = manager->library();
+        auto* currency = QBDatabaseObject::create<ZVCurrency>(manager.get());
+        currency->setCode(QStringLiteral("USD"));
+        library->addCurrencies({currency});
+        auto* account = QBDatabaseObject::create<ZVAccount>(manager.get());
+        account->setName(QStringLiteral("Checking"));
+        account->setNumber(QStringLiteral("123456789"));
+        library->addAccounts({account});
+        accountID = account->ID().toUtf8();
+        QList<QBAbstractRule*> rules;
+        for (int r = 0; r < Rules; ++r) {
+            auto* rule = QBDatabaseObject::create<QBRule>(manager.get());
+            auto* condition = QBDatabaseObject::create<QBComparisonCondition>(manager.get());
+            condition->setKeyPath(QStringLiteral("name"));
+            condition->setOperator(QStringLiteral("BEGINSWITH[c]"));
+            condition->setParameter(text(manager.get(), QStringLiteral("PAYEE %1").arg(r * 7)));
+            rule->condition()->addConditions({condition});
+            auto* action = QBDatabaseObject::create<QBAction>(manager.get());
+            action->setName(QStringLiteral("comment"));
+            action->setParameter1(text(manager.get(), QStringLiteral("value")));
+            action->setParameter2(text(manager.get(), QStringLiteral("rule %1").arg(r)));
+            rule->addActions({action});
+            rules << rule;
+        }
+        library->addRules(rules);
+        if (!manager->saveChanges(manager->computeChanges(), &error))
+            return false;
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* transaction = nullptr;
+    sqlite3_stmt* split = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO ZVTransaction (ID, lastModificationDate, account, date, \"index\", name, "
+                       "useSumOfSplits, occurrence, status, externalID) VALUES (?, '2026-01-01 00:00:00', ?, ?, ?, ?, 1, -1, "
+                       "'ZVTransactionStatus.ClearedStatus', ?)",
+                       -1, &transaction, nullptr);
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO ZVTransactionSplit (ID, lastModificationDate, \"transaction\", \"index\", amount, "
+                       "ignoredInBudgets, ignoredInReports, ignoredInAverageBalance, refund, usesAccountOwners) "
+                       "VALUES (?, '2026-01-01 00:00:00', ?, 0, ?, 0, 0, 0, 0, 1)",
+                       -1, &split, nullptr);
+    for (qint64 i = 0; i < existing; ++i) {
+        const bool line = i < StatementLines / 2;
+        const qint64 n = line ? i : i + 7 * StatementLines;
+        const QByteArray day = dayOf(n);
+        const QByteArray ID = newID();
+        bindText(transaction, 1, ID);
+        bindText(transaction, 2, accountID);
+        bindText(transaction, 3, day.left(4) + "-" + day.mid(4, 2) + "-" + day.mid(6, 2) + " 17:00:00");
+        sqlite3_bind_int64(transaction, 4, i);
+        bindText(transaction, 5, "PAYEE " + QByteArray::number(n % 500));
+        // Half of the statement's own lines carry their identifier.
+        bindText(transaction, 6, line && i % 2 ? "FIT" + QByteArray::number(i) : QByteArray());
+        sqlite3_step(transaction);
+        sqlite3_reset(transaction);
+        bindText(split, 1, newID());
+        bindText(split, 2, ID);
+        bindText(split, 3, amountOf(n));
+        sqlite3_step(split);
+        sqlite3_reset(split);
+    }
+    sqlite3_finalize(transaction);
+    sqlite3_finalize(split);
+    const bool committed = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return committed;
+}
+
+QString statementPath(Format format)
+{
+    const QString path = folder().filePath(format == OFX ? QStringLiteral("statement.ofx") : QStringLiteral("statement.qif"));
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(format == OFX ? OFXStatement(StatementLines) : QIFStatement(StatementLines));
+    }
+    return path;
+}
+
+// Arguments: format, existing transactions, rules on, date window on.
+void Import(benchmark::State& state)
+{
+    const auto format = Format(state.range(0));
+    const qint64 existing = state.range(1);
+    const bool rules = state.range(2) != 0;
+    const bool window = state.range(3) != 0;
+    state.SetLabel(QStringLiteral("%1, %2 in the document, rules %3, window %4")
+                       .arg(format == OFX ? "OFX" : "QIF")
+                       .arg(existing)
+                       .arg(rules ? "on" : "off")
+                       .arg(window ? "on" : "off")
+                       .toStdString());
+    const QString statement = statementPath(format);
+    const QString source = folder().filePath(QStringLiteral("document-%1.zdb").arg(existing));
+    if (!QFile::exists(source) && !generate(source, existing)) {
+        state.SkipWithError("cannot generate the document");
+        return;
+    }
+    QMap<QString, double> steps;
+    qint64 peak = 0;
+    qint64 baseline = 0;
+    qint64 created = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = folder().filePath(QStringLiteral("run.zdb"));
+        QFile::remove(path);
+        QFile::copy(source, path);
+        BenchDocument owner;
+        QBError error;
+        auto document = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), &owner, false, false, &error);
+        if (!document) {
+            state.SkipWithError("cannot open the document");
+            return;
+        }
+        resetPeak();
+        baseline = statusField("VmRSS");
+        state.ResumeTiming();
+
+        QElapsedTimer clock;
+        const auto lap = [&](const QString& name) {
+            steps[name] += double(clock.nsecsElapsed()) / 1e6;
+            clock.restart();
+        };
+        clock.start();
+        auto copy = QB::copyDatabaseManager(*document);
+        ZVImportSession session(copy.get());
+        session.setAnalyticsRecorder({});
+        ZVURLImportDataProvider* provider = session.addStatementFile(
+            statement, format == OFX ? &ZVOFXImportPlugin::staticClass() : &ZVQIFImportPlugin::staticClass());
+        if (format == QIF)
+            provider->plugin()->setDateFormat(QStringLiteral("MM/dd/yyyy"));
+        provider->plugin()->setApplyRules(rules);
+        provider->plugin()->setReconcileUsingDate(window);
+        lap("1 copy");
+        session.getDataWithCompletionHandler({});
+        session.parseData();
+        lap("2 parse");
+        session.mapAccounts();
+        session.createAccounts();
+        session.checkUnmappedValues();
+        lap("3 map");
+        session.createTransactions();
+        created = session.transactions().size();
+        lap("4 create and match");
+        session.finalizeDataProviders(session.dataProviders());
+        lap("5 commit");
+        if (!document->saveChanges(document->computeChanges(), &error)) {
+            state.SkipWithError("cannot save");
+            return;
+        }
+        lap("6 save");
+        peak = std::max(peak, statusField("VmHWM"));
+        state.PauseTiming();
+        copy.reset();
+        document.reset();
+        state.ResumeTiming();
+    }
+    if (created != StatementLines)
+        state.SkipWithError("the statement was not read whole");
+    for (auto it = steps.cbegin(); it != steps.cend(); ++it)
+        state.counters[it.key().toStdString() + "_ms"] = it.value() / double(state.iterations());
+    state.counters["peak_MB"] = double(peak - baseline) / 1024.0;
+    state.counters["transactions"] = double(created);
+}
+
+BENCHMARK(Import)
+    ->ArgsProduct({{OFX, QIF}, {0, 100000}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
