@@ -327,6 +327,9 @@ bool ZV4DocumentImporter::importManager(const ZV4Manager& manager, QBError* erro
 
 ZVCurrency* ZV4DocumentImporter::importCurrency(const ZV4Currency& v4)
 {
+    // The model fills in a missing code: the document's own key is what references use.
+    if (v4.code().isEmpty())
+        registrationError_ = QStringLiteral("The document holds a currency without code.");
     auto* currency = QBDatabaseObject::create<ZVCurrency>(databaseManager_);
     currency->setID(v4.uniqueID());
     currency->setCode(v4.code());
@@ -340,6 +343,8 @@ ZVCategory* ZV4DocumentImporter::importCategory(const ZV4OperationType& v4)
 {
     if (!enterNode(v4))
         return nullptr;
+    if (v4.name().isEmpty())
+        registrationError_ = QStringLiteral("The document holds a category without name.");
     auto* category = QBDatabaseObject::create<ZVCategory>(databaseManager_);
     if (const auto* group = dynamic_cast<const ZV4OperationTypesGroup*>(&v4)) {
         QList<ZVCategory*> children;
@@ -359,23 +364,18 @@ ZVCategory* ZV4DocumentImporter::importCategory(const ZV4OperationType& v4)
 
 bool ZV4DocumentImporter::registerCurrencies(const QList<ZVCurrency*>& currencies)
 {
-    for (ZVCurrency* currency : currencies) {
-        if (currency->code().isEmpty()) {
-            registrationError_ = QStringLiteral("The document holds a currency without code.");
-            return false;
-        }
+    if (!registrationError_.isEmpty())
+        return false;
+    for (ZVCurrency* currency : currencies)
         currencies_.setObject(currency, currency->code());
-    }
     return true;
 }
 
 bool ZV4DocumentImporter::registerCategories(const QList<ZVCategory*>& categories)
 {
+    if (!registrationError_.isEmpty())
+        return false;
     for (ZVCategory* category : categories) {
-        if (category->name().isEmpty()) {
-            registrationError_ = QStringLiteral("The document holds a category without name.");
-            return false;
-        }
         categories_.setObject(category, category->fullName());
         if (!registerCategories(category->categories()))
             return false;
@@ -385,11 +385,9 @@ bool ZV4DocumentImporter::registerCategories(const QList<ZVCategory*>& categorie
 
 bool ZV4DocumentImporter::registerAccounts(const QList<ZVAbstractAccount*>& nodes, QBRequestsMap<ZVAbstractAccount>& map)
 {
+    if (!registrationError_.isEmpty())
+        return false;
     for (ZVAbstractAccount* node : nodes) {
-        if (node->name().isEmpty()) {
-            registrationError_ = QStringLiteral("The document holds an account or a person without name.");
-            return false;
-        }
         map.setObject(node, node->fullName());
         if (auto* group = dynamic_cast<ZVAccountsGroup*>(node))
             if (!registerAccounts(group->accounts(), map))
@@ -404,6 +402,8 @@ ZVAbstractAccount* ZV4DocumentImporter::importPerson(const ZV4Person& v4)
 {
     if (!enterNode(v4))
         return nullptr;
+    if (v4.name().isEmpty())
+        registrationError_ = QStringLiteral("The document holds an account or a person without name.");
     ZVAbstractAccount* node = nullptr;
     if (const auto* group = dynamic_cast<const ZV4PeopleGroup*>(&v4)) {
         auto* converted = QBDatabaseObject::create<ZVAccountsGroup>(databaseManager_);
@@ -432,6 +432,8 @@ ZVAbstractAccount* ZV4DocumentImporter::importAccount(const ZV4Account& v4)
 {
     if (!enterNode(v4))
         return nullptr;
+    if (v4.name().isEmpty())
+        registrationError_ = QStringLiteral("The document holds an account or a person without name.");
     ZVAbstractAccount* node = nullptr;
     if (const auto* group = dynamic_cast<const ZV4AccountsGroup*>(&v4)) {
         auto* converted = QBDatabaseObject::create<ZVAccountsGroup>(databaseManager_);

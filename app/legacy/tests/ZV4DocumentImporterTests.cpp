@@ -99,7 +99,7 @@ TEST_F(ZV4DocumentImporterTests, aDocumentComesOverWithItsReferencesTransfersAnd
 {
     const QVariantList bankOperations{
         fixtureOperation("O1", {{"date", day(2020, 3, 1, 10)}, {"amount", -40.0}, {"types", QVariantList{typePart("T1", "Food : Restaurant")}},
-                                {"linkedOperation", QString("O2")}, {"status", QString("ReconciledStatus")}}),
+                                {"linkedOperationID", QString("O2")}, {"status", QString("ReconciledStatus")}}),
         fixtureOperation("O3", {{"date", day(2020, 3, 1, 9)}, {"baseAmount", -10.0}, {"amount", -10.0},
                                 {"eventTypeName", QString("MonthlyOperation")}}),
         // A repetition no table knows: a one-off transaction, not a failed conversion.
@@ -110,7 +110,7 @@ TEST_F(ZV4DocumentImporterTests, aDocumentComesOverWithItsReferencesTransfersAnd
                                               {"operations", bankOperations}, {"accountType", QString("CheckingAccount")}});
     const QVariant savings = fixtureAccount("B", "Savings", {fixtureOperation("O2", {{"date", day(2020, 3, 1)}, {"amount", 40.0},
                                                                                       {"types", QVariantList{typePart("T2", "Food")}},
-                                                                                      {"linkedOperation", QString("O1")}})});
+                                                                                      {"linkedOperationID", QString("O1")}})});
     const QByteArray bytes = fixtureDocument({
         {"version", QString("4.0")},
         {"currencies", QVariantList{fixtureObject("Currency", {{"uniqueID", QString("EURO")}, {"code", QString("EUR")}, {"changeRate", 1.0}}),
