@@ -9,6 +9,8 @@
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
 #include "accounts/ZVPerson.h"
+#include "budgets/ZVBudget.h"
+#include "budgets/ZVBudgetItem.h"
 #include "library/ZVInitialData.h"
 #include "library/ZVLibrary.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
@@ -287,6 +289,66 @@ TEST_F(ZV4DocumentImporterTests, checkedParticipationsAreNettedIntoOneResetPerPa
     EXPECT_EQ(other->account(), a);
     EXPECT_EQ(other->amount(), decimal("30"));
     EXPECT_TRUE(other->name().contains(QStringLiteral("B")));
+}
+
+TEST_F(ZV4DocumentImporterTests, budgetItemsTakeTheirDurationAndBudgetsTheAccountsTheyName)
+{
+    const struct {
+        qint64 months;
+        qint64 days;
+        std::optional<QBDuration> duration;
+    } durations[] = {
+        {0, 14, QBDuration(QBDuration::Day, 14)},
+        {3, 10, QBDuration(QBDuration::Month, 3)},
+        // No duration: the item takes the model's default of one month.
+        {0, 0, QBDuration(QBDuration::Month, 1)},
+    };
+    ZV4Manager v4;
+    auto* food = v4.create<ZV4OperationType>();
+    food->setName("Food");
+    v4.setTypes({food});
+    auto* group = v4.create<ZV4AccountsGroup>();
+    group->setName("Banks");
+    auto* bank = v4.create<ZV4Account>();
+    bank->setName("Bank");
+    group->setAccounts({bank});
+    auto* cash = v4.create<ZV4Account>();
+    cash->setName("Cash");
+    v4.setAccounts({group, cash});
+    auto* anna = v4.create<ZV4Person>();
+    anna->setName("Anna");
+    v4.setPeople({anna});
+    QList<ZV4Budget*> budgets;
+    for (const auto& c : durations) {
+        auto* budget = v4.create<ZV4Budget>();
+        budget->setName("B");
+        budget->setMonthsDuration(c.months);
+        budget->setDaysDuration(c.days);
+        auto* part = v4.create<ZV4BudgetPart>();
+        part->setType("Food");
+        part->setAmount(-12.345);
+        budget->setTypes({part});
+        budgets << budget;
+    }
+    budgets[0]->setAccounts({"Account Banks : Bank", "Person Anna", "Cash", "Account Nowhere"});
+    v4.setBudgets(budgets);
+
+    QBError error;
+    ASSERT_TRUE(convert(v4, &error)) << error.message().toStdString();
+    ASSERT_EQ(library->budgets().size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        auto* budget = dynamic_cast<ZVBudget*>(library->budgets()[i]);
+        ASSERT_NE(budget, nullptr);
+        ASSERT_EQ(budget->items().size(), 1);
+        EXPECT_EQ(budget->items()[0]->duration(), durations[i].duration) << i;
+        EXPECT_EQ(budget->items()[0]->amount(), decimal("-12.35"));
+        EXPECT_EQ(budget->items()[0]->category(), library->categories().value(0));
+    }
+    QStringList names;
+    for (ZVAbstractAccount* account : dynamic_cast<ZVBudget*>(library->budgets()[0])->accounts())
+        names << account->name();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Anna", "Bank", "Cash"}));
 }
 
 TEST_F(ZV4DocumentImporterTests, rulesComeOverWithTheirConditionsAndActionsMapped)
