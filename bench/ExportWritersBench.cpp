@@ -2,7 +2,9 @@
 // accounts) through a file data handler: the whole run, from grouping to the
 // committed file, in MB/s beside the floor, a plain QFile::write loop of the
 // same bytes in the same chunk size; the process's peak resident memory is
-// reported, and must stay flat from 100k to 1M.
+// reported, and the writer's own peak above the built fixture ("writerMB",
+// the high-water mark reset once the fixture stands), which must stay flat
+// from 100k to 1M.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,7 @@
 #include <QUuid>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include "accounts/ZVAccount.h"
@@ -55,11 +58,39 @@ const QBClass* writerClass(int index)
     return classes[index];
 }
 
-void report(benchmark::State& state, qint64 bytes)
+// A line of /proc/self/status in megabytes ("VmRSS", "VmHWM"); 0 when unreadable.
+double statusMegabytes(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Resets the process's high-water mark to its present resident size (Linux
+// 4.0 and later) and answers that size, the baseline of what follows.
+double resetPeakMegabytes()
+{
+    // Freed heap pages given back first, so that the writer's allocations show as growth.
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    return statusMegabytes("VmRSS");
+}
+
+void report(benchmark::State& state, qint64 bytes, double baselineMB = -1)
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peakMB"] = double(usage.ru_maxrss) / 1024.0;
+    if (baselineMB >= 0)
+        state.counters["writerMB"] = statusMegabytes("VmHWM") - baselineMB;
     state.counters["MB/s"] = benchmark::Counter(double(bytes) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
@@ -74,6 +105,7 @@ void WriteThroughHandler(benchmark::State& state)
     auto* plugin = dynamic_cast<ZVExportPlugin*>(QBDatabaseObject::create(*writerClass(int(state.range(1))), f.document.get()));
     plugin->setDateFormat(QStringLiteral("yyyyMMdd"));
     qint64 bytes = 0;
+    const double baseline = resetPeakMegabytes();
     for (auto _ : state) {
         auto* handler = QBDatabaseObject::create<ZVURLExportDataHandler>(f.document.get());
         handler->setPlugin(plugin);
@@ -90,7 +122,7 @@ void WriteThroughHandler(benchmark::State& state)
         handler->setAccounts({});
     }
     state.SetLabel(plugin->formatDescription().toStdString());
-    report(state, bytes);
+    report(state, bytes, baseline);
 }
 
 // The floor: the bytes the last export wrote, written again by plain chunked writes.
@@ -113,8 +145,16 @@ void PlainFileWrites(benchmark::State& state)
 
 } // namespace
 
+// Every writer at one size before the next size, so that each document is built once.
+void everyWriterPerSize(benchmark::internal::Benchmark* benchmark)
+{
+    for (const int64_t count : {10000, 100000, 1000000})
+        for (int64_t writer = 0; writer < 5; ++writer)
+            benchmark->Args({count, writer});
+}
+
 BENCHMARK(WriteThroughHandler)
-    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1, 2, 3, 4}})
+    ->Apply(everyWriterPerSize)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(PlainFileWrites)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,4 +1,5 @@
-// Securities on an in-memory model kept in a temporary document:
+// Securities on an in-memory model kept in a temporary document (dates are UTC
+// instants, as a document's stored dates load):
 // - the positions of 10k, 100k and 1M investment operations over 50
 //   securities of 5,000 quotes each, beside the floor (a plain loop adding the
 //   same operations' amounts);
@@ -51,10 +52,12 @@ struct Model {
     {
         auto* security = QBDatabaseObject::create<ZVSecurity>(manager.get());
         library->addSecurities({security});
+        // Priced in the accounts' currency: amounts round to its two digits.
+        security->setCurrency(currency);
         QList<ZVQuote*> made;
         for (int q = 0; q < quotes; ++q) {
             auto* quote = QBDatabaseObject::create<ZVQuote>(manager.get());
-            quote->setDate(QDateTime(QDate(2000, 1, 1).addDays(q), QTime(0, 0)));
+            quote->setDate(QDateTime(QDate(2000, 1, 1).addDays(q), QTime(0, 0), Qt::UTC));
             quote->setValue(QBDecimal(10 + q % 7));
             made.append(quote);
         }
@@ -78,7 +81,7 @@ QList<ZVSecurityInfo::Operation> operations(const Model& model, qint64 count)
         operation.shares = QBDecimal(1);
         operation.amount = QBDecimal(sells ? 12 : -10);
         operation.accountCurrency = model.currency;
-        operation.date = QDateTime(QDate(2000, 1, 1).addDays(int(i * QuotesPerSecurity / count)), QTime(0, 0));
+        operation.date = QDateTime(QDate(2000, 1, 1).addDays(int(i * QuotesPerSecurity / count)), QTime(0, 0), Qt::UTC);
         operation.sortDate = operation.date;
         operation.index = i;
         made.append(operation);

@@ -40,14 +40,20 @@ QString documentFor(qint64 rows)
     return path;
 }
 
-// The other copy: the same file, or with every tenth item renamed a minute later.
+// The other copy: the same file, or with every tenth item renamed and dated later, so
+// that the comparison finds a group per changed item. Made afresh from this run's
+// document (its IDs are new in every run).
 QString otherFor(qint64 rows, bool changed)
 {
+    static std::map<std::pair<qint64, bool>, QString> made;
+    auto found = made.find({rows, changed});
+    if (found != made.end())
+        return found->second;
     const QString path = QDir::temp().filePath(
         QStringLiteral("SynchronizationBench-other-%1-%2.zdb").arg(rows).arg(changed ? 1 : 0));
-    if (QFile::exists(path))
-        return path;
+    QFile::remove(path);
     QFile::copy(documentFor(rows), path);
+    made.emplace(std::make_pair(rows, changed), path);
     if (changed) {
         sqlite3* db = nullptr;
         sqlite3_open(path.toUtf8().constData(), &db);

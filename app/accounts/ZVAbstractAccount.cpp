@@ -635,11 +635,11 @@ QBDecimal ZVAbstractAccount::situationsBalance() const
     return situationsBalance_.value_or(QBDecimal::zero());
 }
 
-QList<ZVSecurityInfo> ZVAbstractAccount::securityInfos() const
+QList<ZVSecurityInfosGroup::Member> ZVAbstractAccount::securityInfos() const
 {
     if (!securityInfos_)
         const_cast<ZVAbstractAccount*>(this)->computeSecurityInfos();
-    return securityInfos_.value_or(QList<ZVSecurityInfo>());
+    return securityInfos_.value_or(QList<ZVSecurityInfosGroup::Member>());
 }
 
 QBDecimal ZVAbstractAccount::securitiesBalance() const
@@ -656,7 +656,7 @@ QBDecimal ZVAbstractAccount::securitiesClearedBalance() const
     return securitiesClearedBalance_.value_or(QBDecimal::zero());
 }
 
-void ZVAbstractAccount::setSecurityInfos(const std::optional<QList<ZVSecurityInfo>>& infos)
+void ZVAbstractAccount::setSecurityInfos(const std::optional<QList<ZVSecurityInfosGroup::Member>>& infos)
 {
     securityInfos_ = infos;
 }
@@ -702,7 +702,7 @@ void ZVAbstractAccount::computeSituations()
 
 void ZVAbstractAccount::computeSecurityInfos()
 {
-    setSecurityInfos(QList<ZVSecurityInfo>());
+    setSecurityInfos(QList<ZVSecurityInfosGroup::Member>());
     setSecuritiesBalance(QBDecimal::zero());
     setSecuritiesClearedBalance(QBDecimal::zero());
 }

@@ -10,6 +10,7 @@
 
 #include "platform/QBDecimal.h"
 #include "securities/ZVSecurityInfo.h"
+#include "securities/ZVSecurityInfosGroup.h"
 #include "store/QBLibraryObject.h"
 
 class ZVAbstractAccountParent;
@@ -113,11 +114,12 @@ public:
     QBDecimal situationsBalance() const;
     void setSituations(const std::optional<Situations>& situations) { situations_ = situations; }
     void setSituationsBalance(const std::optional<QBDecimal>& balance) { situationsBalance_ = balance; }
-    // The positions held through the node's transactions and their market value.
-    QList<ZVSecurityInfo> securityInfos() const;
+    // The positions held through the node's transactions (a group's merged by
+    // security) and their market value.
+    QList<ZVSecurityInfosGroup::Member> securityInfos() const;
     QBDecimal securitiesBalance() const;
     QBDecimal securitiesClearedBalance() const;
-    void setSecurityInfos(const std::optional<QList<ZVSecurityInfo>>& infos);
+    void setSecurityInfos(const std::optional<QList<ZVSecurityInfosGroup::Member>>& infos);
     void setSecuritiesBalance(const std::optional<QBDecimal>& balance) { securitiesBalance_ = balance; }
     void setSecuritiesClearedBalance(const std::optional<QBDecimal>& balance) { securitiesClearedBalance_ = balance; }
     // Whether any of the three balances is cached.
@@ -203,7 +205,7 @@ private:
     std::optional<QBDecimal> ownedAccountsBalance_;
     std::optional<Situations> situations_;
     std::optional<QBDecimal> situationsBalance_;
-    std::optional<QList<ZVSecurityInfo>> securityInfos_;
+    std::optional<QList<ZVSecurityInfosGroup::Member>> securityInfos_;
     std::optional<QBDecimal> securitiesBalance_;
     std::optional<QBDecimal> securitiesClearedBalance_;
 };

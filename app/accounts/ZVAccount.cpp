@@ -471,7 +471,11 @@ void ZVAccount::computeSecurityInfos()
         return sum;
     };
     const QList<ZVSecurityInfo> positions = ZVSecurityInfo::securityInfosFromTransactions(transactions, dateKeyPath);
-    setSecurityInfos(positions);
+    QList<ZVSecurityInfosGroup::Member> members;
+    members.reserve(positions.size());
+    for (const ZVSecurityInfo& position : positions)
+        members.append(std::make_shared<ZVSecurityInfo>(position));
+    setSecurityInfos(members);
     setSecuritiesBalance(valueOf(positions));
     setSecuritiesClearedBalance(valueOf(ZVSecurityInfo::securityInfosFromTransactions(cleared, dateKeyPath)));
 }

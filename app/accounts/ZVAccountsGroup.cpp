@@ -205,23 +205,16 @@ void ZVAccountsGroup::computeSecurityInfos()
 {
     QBDecimal balance = QBDecimal::zero();
     QBDecimal cleared = QBDecimal::zero();
-    QList<ZVSecurityInfo> positions;
+    QList<ZVSecurityInfosGroup::Member> positions;
     for (const ZVAbstractAccount* child : accounts()) {
         const ZVCurrency* from = child->currency();
         balance = addedIn(balance, convertedAmount(child->securitiesBalance(), from), currency());
         cleared = addedIn(cleared, convertedAmount(child->securitiesClearedBalance(), from), currency());
-        // One position per security over all children.
-        for (const ZVSecurityInfo& info : child->securityInfos()) {
-            auto same = std::find_if(positions.begin(), positions.end(), [&info](const ZVSecurityInfo& position) {
-                return position.security() == info.security();
-            });
-            if (same == positions.end())
-                positions.append(info);
-            else
-                same->setValue(same->value() + info.value());
-        }
+        positions += child->securityInfos();
     }
-    setSecurityInfos(positions);
+    // One position per security: shares, cost, realised profit, commissions and
+    // periods of every member, nested groups dissolved into their accounts' positions.
+    setSecurityInfos(ZVSecurityInfosGroup::mergedSecurityInfos(positions));
     setSecuritiesBalance(balance);
     setSecuritiesClearedBalance(cleared);
 }

@@ -6,6 +6,7 @@
 #include "foundation/QBImageExtensions.h"
 #include "foundation/QBSetExtensions.h"
 #include "invoicing/ZVInvoiceItem.h"
+#include "library/ZVBudgetChanges.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBKeyedArchiver.h"
@@ -107,6 +108,7 @@ void ZVCategory::setParent(QBDatabaseObject* parent)
         return;
     parent_ = parent;
     didChangeValueForKey(u"parent");
+    ZVBudgetChanges::categoriesDidChange(databaseManager());
     if (ZVLibrary* library = ZVLibrary::libraryOf(databaseManager())) {
         library->setNeedsComputeBudgets();
         library->setNeedsComputeRemainingTransactions();
@@ -142,6 +144,7 @@ void ZVCategory::setName(const QString& name)
     }
     if (!setStoredValue<&ZVCategory::setName>(name_, value) || isLoadingValues())
         return;
+    ZVBudgetChanges::categoryNameDidChange(databaseManager());
     if (ZVLibrary* library = ZVLibrary::libraryOf(databaseManager()))
         library->setNeedsComputeRemainingTransactions();
 }

@@ -9,6 +9,7 @@
 #include "foundation/QBArrayExtensions.h"
 #include "foundation/QBDateExtensions.h"
 #include "foundation/QBSetExtensions.h"
+#include "library/ZVBudgetChanges.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
 #include "foundation/QBClock.h"
@@ -97,6 +98,7 @@ void ZVAbstractBudget::setParent(QBDatabaseObject* parent)
         return;
     parent_ = parent;
     didChangeValueForKey(u"parent");
+    ZVBudgetChanges::budgetNodeDidMove(this);
     if (!isUndoingOrRedoing(this))
         setName(name());
     addModification();

@@ -12,6 +12,7 @@
 #include "budgets/ZVBudgetItemPeriod.h"
 #include "budgets/ZVBudgetsSupport.h"
 #include "foundation/QBArrayExtensions.h"
+#include "library/ZVBudgetChanges.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBKeyedArchiver.h"
@@ -119,6 +120,7 @@ QString ZVBudget::defaultName() const
 
 void ZVBudget::nameDidChange()
 {
+    ZVBudgetChanges::budgetDidChange(this);
     if (ZVLibrary* root = library())
         root->setNeedsComputeRemainingTransactions();
 }
@@ -127,7 +129,13 @@ void ZVBudget::nameDidChange()
 
 void ZVBudget::storeSet(Set which, const AccountSet& accounts)
 {
+    if (which == Set::Accounts) {
+        const AccountSet changed = AccountSet(accounts_).unite(accounts).subtract(AccountSet(accounts_).intersect(accounts));
+        ZVBudgetChanges::budgetAccountsDidChange(this, changed);
+    }
     setFor(which) = accounts;
+    if (which != Set::Accounts)
+        ZVBudgetChanges::budgetDidChange(this);
     if (which == Set::Accounts) {
         didChangeValueForKey(u"accounts");
         accountsDidChange();
@@ -261,6 +269,7 @@ void ZVBudget::requestAccounts(const QStringList& IDs, Set which, bool throughSe
 
 void ZVBudget::itemsDidChange()
 {
+    ZVBudgetChanges::budgetDidChange(this);
     invalidateBalances();
     if (ZVLibrary* root = library())
         root->setNeedsComputeRemainingTransactions();

@@ -17,6 +17,7 @@
 #include "foundation/QBClock.h"
 #include "foundation/QBCurrencyFormatter.h"
 #include "foundation/QBDateExtensions.h"
+#include "library/ZVBudgetChanges.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBKeyedArchiver.h"
@@ -102,6 +103,7 @@ void ZVBudgetItem::setBudget(ZVBudget* budget)
         return;
     budget_ = budget;
     didChangeValueForKey(u"budget");
+    ZVBudgetChanges::itemDidChange(this);
     addModification();
 }
 
@@ -129,6 +131,7 @@ void ZVBudgetItem::setCategory(ZVCategory* category)
 
 void ZVBudgetItem::requestBudgets()
 {
+    ZVBudgetChanges::itemDidChange(this);
     if (ZVLibrary* library = ZVLibrary::libraryOf(databaseManager()))
         library->setNeedsComputeBudgets();
 }
@@ -504,6 +507,7 @@ void ZVBudgetItem::periodsDidChange()
 {
     runningSums_.clear();
     invalidateBudgetBalances();
+    ZVBudgetChanges::itemDidChange(this);
     if (ZVLibrary* library = ZVLibrary::libraryOf(databaseManager())) {
         library->setNeedsComputeBudgets();
         library->setNeedsComputeRemainingTransactions();

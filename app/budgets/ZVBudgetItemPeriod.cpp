@@ -8,6 +8,7 @@
 #include "budgets/ZVBudgetItemPeriodAllocation.h"
 #include "budgets/ZVBudgetsSupport.h"
 #include "foundation/QBDateFormatter.h"
+#include "library/ZVBudgetChanges.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBLocalizedString.h"
@@ -118,6 +119,7 @@ void ZVBudgetItemPeriod::setAmount(const QBDecimal& amount)
         if (ZVBudget* budget = item_->budget())
             budget->invalidateBalances();
     }
+    ZVBudgetChanges::itemFiguresDidChange(item_);
     if (ZVLibrary* library = ZVLibrary::libraryOf(databaseManager()))
         library->setNeedsComputeRemainingTransactions();
     addModification();
@@ -216,6 +218,7 @@ void ZVBudgetItemPeriod::invalidateBalances()
         if (propagate || item_->displayedPeriods().contains(this))
             item_->invalidateDisplayedBalances();
     }
+    ZVBudgetChanges::itemFiguresDidChange(item_);
     if (ZVLibrary* library = ZVLibrary::libraryOf(databaseManager()))
         library->setNeedsComputeRemainingTransactions();
 }
@@ -339,11 +342,12 @@ ZVTransaction* ZVBudgetItemPeriod::remainingTransaction(ZVAccount* account)
         found = QBDatabaseObject::create<ZVTransaction>(manager);
         if (!found)
             return nullptr;
+        // Marked first, so that its making asks for no budgets computation.
+        addRemainingTransaction(found);
         found->setDate(endDate_);
         found->setStatus(ZVTransactionStatus::plannedStatus());
         found->addSplit();
         account->addTransactions({found});
-        addRemainingTransaction(found);
     }
     if (found && !found->splits().isEmpty())
         found->splits().first()->setCategory(item_ ? item_->category() : nullptr);

@@ -15,7 +15,6 @@
 #include "foundation/QBCharacterSeparator.h"
 #include "foundation/QBConstant.h"
 #include "foundation/QBDateFormatter.h"
-#include "foundation/QBNumberFormatter.h"
 #include "foundation/QBSetExtensions.h"
 #include "foundation/QBStringEncoding.h"
 #include "library/ZVModelSupport.h"
@@ -139,17 +138,52 @@ QVariant objectText(const QVariant& raw, const char* key)
     return object ? object->valueForKey(QLatin1String(key)) : QVariant();
 }
 
-QBNumberFormatter numberFormatter(const QBCharacterSeparator* decimal, const QBCharacterSeparator* grouping)
-{
-    QBNumberFormatter formatter;
-    formatter.setNumberStyle(QBNumberFormatter::DecimalStyle);
-    formatter.setLocale(QLocale::c());
-    formatter.setDecimalSeparator(decimal ? decimal->character() : QStringLiteral("."));
-    const QString groupingText = grouping ? grouping->character() : QString();
-    formatter.setGroupingSeparator(groupingText);
-    formatter.setUsesGroupingSeparator(!groupingText.isEmpty());
-    return formatter;
-}
+// The decimal style of the C locale, as QBNumberFormatter writes it (banker's
+// rounding to the fraction digits, "-" before the digits, groups of three),
+// without the locale and affix look-ups that it makes on every call: every
+// amount of an export goes through here.
+class DecimalText {
+public:
+    DecimalText(const QBCharacterSeparator* decimal, const QBCharacterSeparator* grouping)
+        : decimal_(decimal ? decimal->character() : QStringLiteral("."))
+        , grouping_(grouping ? grouping->character() : QString())
+    {
+    }
+
+    QString operator()(const QBDecimal& value, int maximumFractionDigits) const
+    {
+        if (value.isNaN())
+            return QStringLiteral("NaN");
+        const int digits = std::clamp(maximumFractionDigits, 0, 100);
+        const QBDecimal number
+            = value.decimalNumberByRoundingAccordingToBehavior({QBDecimalBehavior::Bankers, static_cast<std::int16_t>(digits)});
+        if (number.isNaN())
+            return QStringLiteral("NaN");
+        const QString plain = number.toString();
+        const QStringView unsignedText = number.isNegative() ? QStringView(plain).mid(1) : QStringView(plain);
+        const qsizetype point = unsignedText.indexOf(u'.');
+        const QStringView integerPart = point < 0 ? unsignedText : unsignedText.left(point);
+        QString out;
+        out.reserve(plain.size() + integerPart.size() / 3 * grouping_.size() + decimal_.size());
+        if (number.isNegative())
+            out += u'-';
+        const qsizetype lead = integerPart.size() % 3;
+        for (qsizetype i = 0; i < integerPart.size(); ++i) {
+            if (!grouping_.isEmpty() && i > 0 && (i - lead) % 3 == 0)
+                out += grouping_;
+            out += integerPart[i];
+        }
+        if (point >= 0 && point + 1 < unsignedText.size()) {
+            out += decimal_;
+            out += unsignedText.mid(point + 1);
+        }
+        return out;
+    }
+
+private:
+    QString decimal_;
+    QString grouping_;
+};
 
 // Not-a-number stands for no value (an amount without taxes that was never set).
 std::optional<QBDecimal> decimalOf(const QVariant& raw)
@@ -551,24 +585,36 @@ ZVExportTransformers ZVExportPlugin::transformers() const
     ZVExportTransformers table;
     auto date = std::make_shared<QBDateFormatter>();
     date->setDateFormat(dateFormat_);
-    auto amount = std::make_shared<QBNumberFormatter>(numberFormatter(decimalSeparator_, groupingSeparator_));
-    auto ratio = std::make_shared<QBNumberFormatter>(numberFormatter(decimalSeparator_, groupingSeparator_));
-    const ZVExportTransformer dateText = [date](const QVariant& raw, const ZVAbstractAccount*) -> QVariant {
-        return raw.metaType() == QMetaType::fromType<QDateTime>() ? QVariant(date->stringFromDate(raw.toDateTime()))
-                                                                   : QVariant();
+    auto amount = std::make_shared<DecimalText>(decimalSeparator_, groupingSeparator_);
+    auto ratio = std::make_shared<DecimalText>(decimalSeparator_, groupingSeparator_);
+    // Transactions share few days: each instant is turned into the user's calendar
+    // (a time-zone look-up in the C library) once per run, within a bound.
+    auto days = std::make_shared<QHash<qint64, QString>>();
+    const ZVExportTransformer dateText = [date, days](const QVariant& raw, const ZVAbstractAccount*) -> QVariant {
+        if (raw.metaType() != QMetaType::fromType<QDateTime>())
+            return QVariant();
+        const QDateTime instant = raw.toDateTime();
+        if (!instant.isValid())
+            return QVariant(date->stringFromDate(instant));
+        const qint64 key = instant.toMSecsSinceEpoch();
+        const auto found = days->constFind(key);
+        if (found != days->cend())
+            return QVariant(found.value());
+        if (days->size() >= 65536)
+            days->clear();
+        return QVariant(*days->insert(key, date->stringFromDate(instant)));
     };
     const ZVExportTransformer amountText = [amount](const QVariant& raw, const ZVAbstractAccount* account) -> QVariant {
         const std::optional<QBDecimal> value = decimalOf(raw);
         if (!value)
             return {};
         const ZVCurrency* currency = account ? account->currency() : nullptr;
-        amount->setMaximumFractionDigits(currency ? currency->fractionDigits() : 2);
-        return amount->stringFromNumber(*value);
+        return (*amount)(*value, currency ? currency->fractionDigits() : 2);
     };
     // Times 100, the decimal style's own fraction digits.
     const ZVExportTransformer ratioText = [ratio](const QVariant& raw, const ZVAbstractAccount*) -> QVariant {
         const std::optional<QBDecimal> value = decimalOf(raw);
-        return value ? QVariant(ratio->stringFromNumber(value->decimalNumberByMultiplyingByPowerOf10(2))) : QVariant();
+        return value ? QVariant((*ratio)(value->decimalNumberByMultiplyingByPowerOf10(2), 3)) : QVariant();
     };
     const ZVExportTransformer constantText = [](const QVariant& raw, const ZVAbstractAccount*) -> QVariant {
         const QBConstant* constant = constantOf(raw);

@@ -13,8 +13,14 @@
 #include "export/ZVExportPluginsList.h"
 #include "import/plugins/ZVImportPluginsList.h"
 #include "invoicing/ZVAbstractClient.h"
+#include "library/ZVBudgetAmountSending.h"
+#include "library/ZVBudgetChanges.h"
+#include "library/ZVBudgetsComputation.h"
 #include "library/ZVModelSupport.h"
+#include "library/ZVRemainingTransactionsComputation.h"
 #include "library/ZVRuleApplication.h"
+#include "library/ZVScheduledTransactionsComputation.h"
+#include "library/ZVTransactionsCleaning.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBNotificationQueue.h"
 #include "reports/ZVReport.h"
@@ -314,7 +320,29 @@ QList<QBDatabaseObject*> asObjects(const QList<T*>& list)
 
 } // namespace
 
+ZVLibrary::ComputationBodies ZVLibrary::defaultComputationBodies()
+{
+    ComputationBodies bodies;
+    bodies.scheduledTransactions = &ZVScheduledTransactionsComputation::compute;
+    bodies.budgets = [](ZVLibrary& library) {
+        ZVBudgetsComputation(library).run(library.budgetChanges().takeAssignments());
+    };
+    bodies.remainingTransactions = [](ZVLibrary& library, const QDateTime& horizon, bool propagate) {
+        // A new horizon, carry-over setting or day moves every item's figures.
+        ZVBudgetChanges& changes = library.budgetChanges();
+        const QDate today = QBClock::now().date();
+        ZVBudgetChanges::RemainingTransactions walked = changes.takeRemainingTransactions();
+        if (changes.remainingParametersDiffer(horizon, propagate, today))
+            walked.everything = true;
+        changes.rememberRemainingParameters(horizon, propagate, today);
+        ZVRemainingTransactionsComputation(library).run(horizon, propagate, walked);
+    };
+    return bodies;
+}
+
 ZVLibrary::ZVLibrary()
+    : bodies_(defaultComputationBodies())
+    , budgetChanges_(std::make_unique<ZVBudgetChanges>())
 {
     observeComputationRequests();
     observeUserDefaults();
@@ -692,6 +720,11 @@ void ZVLibrary::requestComputation(const QString& name, bool running)
     const QBDatabaseManager* manager = databaseManager();
     if (!manager || !manager->document() || manager->isReadOnly() || !manager->isLoaded() || running)
         return;
+    // The queue hands its waiting notifications out as one batch: a request
+    // made while this one waits in that batch melts into it as well.
+    if (pendingRequests_.contains(name))
+        return;
+    pendingRequests_.insert(name);
     QBNotificationQueue::defaultQueue().enqueue(QBNotification{name, this, {}}, QBNotificationQueue::PostWhenIdle,
                                                 QBNotificationQueue::CoalesceOnName
                                                     | QBNotificationQueue::CoalesceOnSender);
@@ -741,6 +774,7 @@ void ZVLibrary::deliverComputation(const QString& name, const std::function<void
     // computation waits for the dialog to close, as it would on a run loop
     // kept in the modal mode, then is queued again (coalesced as before).
     if (!applicationModalWindowIsUp()) {
+        pendingRequests_.remove(name);
         compute();
         return;
     }
@@ -763,12 +797,28 @@ void ZVLibrary::computeScheduledTransactions()
     QBDatabaseManager* manager = databaseManager();
     UndoRegistrationOff undoOff(manager);
     auto body = [this, &horizon] {
-        // The planned occurrences of the schedules come with the schedules.
         if (bodies_.scheduledTransactions)
             bodies_.scheduledTransactions(*this, horizon);
     };
     if (manager)
         manager->performBlockWithoutModifyingLastModificationDates(body);
+}
+
+void ZVLibrary::updatePlannedTransactionsStatusIfNeeded()
+{
+    ZVScheduledTransactionsComputation::updatePlannedTransactionsStatus(*this);
+}
+
+void ZVLibrary::cleanTransactionsOlderThan(const QDateTime& date, const QList<ZVAbstractAccount*>& accounts)
+{
+    ZVTransactionsCleaning::cleanTransactionsOlderThan(*this, date, accounts);
+}
+
+QBDatabaseOperationPtr ZVLibrary::getGeolocatedTransactionsForLocation(
+    const std::optional<QBLocation>& location, const ZVAbstractTransaction* ignoring, qsizetype maxNumber,
+    const ZVGeolocatedSearch::CompletionHandler& completion)
+{
+    return ZVGeolocatedSearch::search(*this, location, ignoring, maxNumber, completion);
 }
 
 void ZVLibrary::computeBudgets()
@@ -777,7 +827,6 @@ void ZVLibrary::computeBudgets()
     QBDatabaseManager* manager = databaseManager();
     UndoRegistrationOff undoOff(manager);
     auto body = [this] {
-        // The budget periods of the splits come with the budgets.
         if (bodies_.budgets)
             bodies_.budgets(*this);
     };
@@ -789,21 +838,31 @@ void ZVLibrary::computeRemainingTransactions()
 {
     ComputingFlag flag(computingRemainingTransactions_);
     QBUserDefaults* defaults = QBUserDefaults::standardUserDefaults();
-    // The shell always registers a horizon; without one the end of today, as
-    // for the planned occurrences.
-    QDateTime horizon = defaults->dateForKey(PlannedTransactionsMaxDateDefaultsKey);
-    if (!horizon.isValid())
-        horizon = QB::endOfDay(QBClock::now());
+    // The shell always registers a horizon; without one no period is walked.
+    const QDateTime horizon = defaults->dateForKey(PlannedTransactionsMaxDateDefaultsKey);
     const bool propagate = defaults->boolForKey(PropagateBudgetItemPeriodsBalanceDefaultsKey);
     QBDatabaseManager* manager = databaseManager();
     UndoRegistrationOff undoOff(manager);
     auto body = [this, &horizon, propagate] {
-        // The remaining transactions of the budget periods come with the budgets.
         if (bodies_.remainingTransactions)
             bodies_.remainingTransactions(*this, horizon, propagate);
     };
     if (manager)
         manager->performBlockWithoutModifyingLastModificationDates(body);
+}
+
+QList<ZVBudgetItemPeriod*> ZVLibrary::possibleBudgetItemPeriodsForAccount(const ZVAbstractAccount* account,
+                                                                          const ZVCategory* category,
+                                                                          const QList<QDateTime>& dates)
+{
+    return ZVBudgetsComputation::possibleBudgetItemPeriodsForAccount(*this, account, category, dates);
+}
+
+QList<ZVBudgetItemPeriodAllocation*> ZVLibrary::sendAmount(const QBDecimal& amount, const ZVCurrency* currency,
+                                                           const QList<ZVBudgetItemPeriod*>& senders,
+                                                           const QList<ZVBudgetItemPeriod*>& receivers)
+{
+    return ZVBudgetAmountSending::sendAmount(databaseManager(), amount, currency, senders, receivers);
 }
 
 void ZVLibrary::loadCollections()

@@ -9,6 +9,7 @@
 #include "accounts/ZVAbstractAccountParent.h"
 #include "accounts/ZVCategoryParent.h"
 #include "budgets/ZVAbstractBudgetParent.h"
+#include "library/ZVGeolocatedSearch.h"
 #include "invoicing/ZVAbstractClientParent.h"
 #include "reports/ZVAbstractReportParent.h"
 #include "platform/QBNotificationCenter.h"
@@ -20,9 +21,14 @@
 #include <functional>
 #include <memory>
 
+class QBDecimal;
 class QBRule;
 class ZVAbstractAccount;
 class ZVAbstractBudget;
+class ZVBudgetChanges;
+class ZVBudgetItemPeriod;
+class ZVBudgetItemPeriodAllocation;
+class ZVCategory;
 class ZVAbstractTransaction;
 class ZVAbstractClient;
 class ZVAccount;
@@ -52,11 +58,15 @@ public:
     static inline const QString PlannedTransactionsMaxDateDefaultsKey = QStringLiteral("ZVPlannedTransactionsMaxDate");
     static inline const QString PropagateBudgetItemPeriodsBalanceDefaultsKey
         = QStringLiteral("ZVPropagateBudgetItemPeriodsBalance");
+    // Whether due planned transactions become created (the shell registers it on).
+    static inline const QString ChangePlannedTransactionsStatusDefaultsKey
+        = QStringLiteral("ZVChangePlannedTransactionsStatus");
 
     // The work of each computation, run inside its envelope (flag set, undo
-    // off, last modification dates kept). The planned occurrences, budget
-    // periods and remaining transactions fill these in; until then they do
-    // nothing. Tests install their own.
+    // off, last modification dates kept). The planned occurrences are
+    // ZVScheduledTransactionsComputation's; the budget periods of splits and
+    // the remaining transactions ZVBudgetsComputation's and
+    // ZVRemainingTransactionsComputation's. Tests install their own.
     struct ComputationBodies {
         std::function<void(ZVLibrary&, const QDateTime& horizon)> scheduledTransactions;
         std::function<void(ZVLibrary&)> budgets;
@@ -197,9 +207,34 @@ public:
     void computeBudgets();
     void computeRemainingTransactions();
     void setComputationBodies(ComputationBodies bodies) { bodies_ = std::move(bodies); }
-    // Gives the due planned occurrences their new status (comes with the
-    // planned occurrences; does nothing until then).
-    void updatePlannedTransactionsStatusIfNeeded() {}
+    // The bodies a new library runs (tests wrap them to count the runs).
+    static ComputationBodies defaultComputationBodies();
+    // Budgets ----------------------------------------------------------------
+    // What changed for the two budget computations since their last runs.
+    ZVBudgetChanges& budgetChanges() { return *budgetChanges_; }
+    // The periods the transaction editor offers (see ZVBudgetsComputation).
+    QList<ZVBudgetItemPeriod*> possibleBudgetItemPeriodsForAccount(const ZVAbstractAccount* account,
+                                                                   const ZVCategory* category,
+                                                                   const QList<QDateTime>& dates);
+    // Moves budget money between periods (see ZVBudgetAmountSending); one undo step.
+    QList<ZVBudgetItemPeriodAllocation*> sendAmount(const QBDecimal& amount, const ZVCurrency* currency,
+                                                    const QList<ZVBudgetItemPeriod*>& senders,
+                                                    const QList<ZVBudgetItemPeriod*>& receivers);
+
+    // Gives the due planned occurrences their new status (see
+    // ZVScheduledTransactionsComputation::updatePlannedTransactionsStatus).
+    void updatePlannedTransactionsStatusIfNeeded();
+
+    // Replaces, in each account (groups give their leaves), the settled
+    // transactions older than the date by one locked summary; one undo step
+    // (see ZVTransactionsCleaning).
+    void cleanTransactionsOlderThan(const QDateTime& date, const QList<ZVAbstractAccount*>& accounts);
+    // The transactions strictly within 100 m of the place, searched on the
+    // manager's queue; without a place the handler gets nothing at once and
+    // there is no operation (see ZVGeolocatedSearch).
+    QBDatabaseOperationPtr getGeolocatedTransactionsForLocation(
+        const std::optional<QBLocation>& location, const ZVAbstractTransaction* ignoring, qsizetype maxNumber,
+        const ZVGeolocatedSearch::CompletionHandler& completion);
 
     // The rules on transactions (see ZVRuleApplication, which does the work).
     QList<QBRule*> activeRules() const;
@@ -250,8 +285,11 @@ private:
     bool computingBudgets_ = false;
     bool computingRemainingTransactions_ = false;
     std::vector<QBNotificationToken> computationObservers_;
+    // The computations whose notification waits to be delivered.
+    QSet<QString> pendingRequests_;
     std::vector<int> defaultsObservers_;
     ComputationBodies bodies_;
+    std::unique_ptr<ZVBudgetChanges> budgetChanges_;
     // Expires with the library: a delayed delivery checks it first.
     std::shared_ptr<void> alive_ = std::make_shared<int>(0);
 };

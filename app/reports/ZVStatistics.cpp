@@ -1,6 +1,7 @@
 #include "reports/ZVStatistics.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVCategory.h"
@@ -10,6 +11,7 @@
 #include "reports/ZVReportType.h"
 #include "reports/ZVReportsLogging.h"
 #include "reports/ZVStatisticsGroupingKeyPath.h"
+#include "transactions/ZVAbstractTransactionSplit.h"
 #include "transactions/ZVTransaction.h"
 
 using K = ZVStatisticsGroupingKeyPath;
@@ -77,12 +79,21 @@ void ZVStatistics::analyseSplit(const ZVReportSplit& split)
     if (!report_ || !split.split)
         return;
     const QList<const ZVStatisticsGroupingKeyPath*>& keyPaths = report_->groupingKeyPaths();
-    const QBDecimal one = QBDecimal::one();
-    rootItem_->analyseSplit(split, keyPaths, 0, one);
-    if (keyPaths.isEmpty())
-        return;
-    totalItem_->analyseSplit(split, keyPaths, 1, one);
-    averageItem_->analyseSplit(split, keyPaths, 1, one);
+    static const QBDecimal one = QBDecimal::one();
+    ZVStatisticsSplit values;
+    values.split = &split;
+    values.transaction = split.transaction();
+    values.original = values.transaction ? static_cast<ZVTransaction*>(values.transaction->originalObject()) : nullptr;
+    values.accountCurrency = values.transaction && values.transaction->account()
+        ? values.transaction->account()->currency()
+        : nullptr;
+    values.amount = countable(split.amount());
+    values.withoutTaxes = split.amountWithoutTaxes();
+    values.refund = split.split->isRefund();
+    rootItem_->analyseSplit(values, keyPaths, 0, one);
+    // Average is Total divided: it takes Total's analysis when finalized.
+    if (!keyPaths.isEmpty() && (report_->addTotalPeriod() || report_->addAveragePeriod()))
+        totalItem_->analyseSplit(values, keyPaths, 1, one);
 }
 
 void ZVStatistics::finalize()
@@ -95,6 +106,7 @@ void ZVStatistics::finalize()
     rootItem_->finalize();
     if (groups > 0) {
         if (report_ && report_->addAveragePeriod()) {
+            averageItem_->copyAnalysisOf(*totalItem_);
             averageItem_->finalize();
             rootItem_->insertItemAtFront(averageItem_.get());
         }
@@ -107,18 +119,20 @@ void ZVStatistics::finalize()
     }
     for (auto it = titles_.begin(); it != titles_.end(); ++it) {
         const ZVStatisticsGroupingKeyPath* keyPath = it.key();
-        QList<ZVStatisticsGroupKey> keys = it->keys;
-        std::sort(keys.begin(), keys.end(), [this, keyPath](const ZVStatisticsGroupKey& a, const ZVStatisticsGroupKey& b) {
-            return keyComesBefore(keyPath, a, b);
-        });
+        const QList<ZVStatisticsGroupKey>& keys = it->keys;
+        QList<const ZVStatisticsGroupKey*> ordering;
+        ordering.reserve(keys.size());
+        for (const ZVStatisticsGroupKey& key : keys)
+            ordering.append(&key);
         QBOrderedMap<ZVStatisticsGroupKey, QString> ordered;
-        for (const ZVStatisticsGroupKey& key : std::as_const(keys))
-            ordered.addObject(it->byKey.value(key), key);
+        for (qsizetype position : orderOfKeys(keyPath, ordering))
+            ordered.addObject(it->byKey.value(keys[position]), keys[position]);
         orderedTitles_.insert(keyPath, ordered);
     }
     titles_.clear();
     indexPaths_.clear();
     icons_.clear();
+    categoryAncestors_.clear();
 }
 
 QBOrderedMap<ZVStatisticsGroupKey, QString>
@@ -238,6 +252,21 @@ const QBDecimal& ZVStatistics::rateQuotient(const ZVCurrency* from, const ZVCurr
     return *found;
 }
 
+const QList<ZVCategory*>& ZVStatistics::categoryAncestorsOf(ZVCategory* category)
+{
+    auto found = categoryAncestors_.find(category);
+    if (found != categoryAncestors_.end())
+        return *found;
+    // Parent links of a damaged file may loop: a group met twice ends the walk.
+    constexpr qsizetype MaxDepth = 1000;
+    QList<ZVCategory*> ancestors;
+    ZVCategory* first = category->isLeaf() ? dynamic_cast<ZVCategory*>(category->parent()) : category;
+    for (ZVCategory* node = first; node && ancestors.size() < MaxDepth && !ancestors.contains(node);
+         node = dynamic_cast<ZVCategory*>(node->parent()))
+        ancestors.prepend(node);
+    return *categoryAncestors_.insert(category, ancestors);
+}
+
 QImage ZVStatistics::iconOf(const QBDatabaseObject* object, const std::function<QImage()>& make)
 {
     auto found = icons_.find(object);
@@ -246,8 +275,121 @@ QImage ZVStatistics::iconOf(const QBDatabaseObject* object, const std::function<
     return *found;
 }
 
+std::vector<qsizetype> ZVStatistics::orderOfKeys(const ZVStatisticsGroupingKeyPath* keyPath,
+                                                 const QList<const ZVStatisticsGroupKey*>& keys)
+{
+    rankTexts(keyPath, keys);
+    std::vector<qsizetype> order;
+    if (keyPath == K::transactionKeyPath()) {
+        order = orderOfTransactionKeys(keys);
+    } else if (keyPath->isTextKeyPath() && !textRanks_.isEmpty()) {
+        // keyComesBefore's text rule with each key's rank looked up once.
+        std::vector<int> ranks(size_t(keys.size()));
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            ranks[size_t(i)] = textRanks_.value(keys[i]->text());
+        order.resize(size_t(keys.size()));
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](qsizetype x, qsizetype y) {
+            const ZVStatisticsGroupKey& a = *keys[x];
+            const ZVStatisticsGroupKey& b = *keys[y];
+            if (a.isNull() || b.isNull())
+                return a.isNull() && !b.isNull();
+            if (a.kind() != b.kind())
+                return a.kind() < b.kind();
+            return ranks[size_t(x)] < ranks[size_t(y)];
+        });
+    } else {
+        order.resize(size_t(keys.size()));
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+            return keyComesBefore(keyPath, *keys[a], *keys[b]);
+        });
+    }
+    textRanks_.clear();
+    return order;
+}
+
+// keyComesBefore's transaction rule over values read once per key.
+std::vector<qsizetype> ZVStatistics::orderOfTransactionKeys(const QList<const ZVStatisticsGroupKey*>& keys)
+{
+    struct Facts {
+        const ZVStatisticsGroupKey* key;
+        const ZVTransaction* transaction;
+        qint64 date;
+        bool hasDate;
+        QString name;
+        int rank; // of the name among the ranked texts; -1 without ranks
+    };
+    const bool valueDate = report_ && report_->usesValueDate();
+    std::vector<Facts> facts;
+    facts.reserve(size_t(keys.size()));
+    for (const ZVStatisticsGroupKey* key : keys) {
+        Facts made{key, nullptr, 0, false, QString(), -1};
+        if (key->kind() == ZVStatisticsGroupKey::Kind::Object)
+            made.transaction = dynamic_cast<const ZVTransaction*>(key->object());
+        if (made.transaction) {
+            const QDateTime date = valueDate ? made.transaction->valueDate() : made.transaction->date();
+            made.hasDate = date.isValid();
+            made.date = made.hasDate ? date.toMSecsSinceEpoch() : 0;
+            made.name = made.transaction->name();
+            made.rank = textRanks_.value(made.name, -1);
+        }
+        facts.push_back(std::move(made));
+    }
+    std::vector<qsizetype> order(facts.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](qsizetype x, qsizetype y) {
+        const Facts& a = facts[size_t(x)];
+        const Facts& b = facts[size_t(y)];
+        if (!a.transaction || !b.transaction)
+            return keyComesBefore(K::transactionKeyPath(), *a.key, *b.key);
+        // Newest first; invalid dates (equal to each other) after valid ones, as QDateTime orders them.
+        if (a.hasDate != b.hasDate)
+            return a.hasDate;
+        if (a.date != b.date)
+            return a.date > b.date;
+        const int order = a.rank >= 0 && b.rank >= 0 ? a.rank - b.rank : compareTexts(a.name, b.name);
+        return order != 0 ? order < 0 : a.transaction->ID() < b.transaction->ID();
+    });
+    return order;
+}
+
+void ZVStatistics::rankTexts(const ZVStatisticsGroupingKeyPath* keyPath, const QList<const ZVStatisticsGroupKey*>& keys)
+{
+    textRanks_.clear();
+    // A few keys compare as fast without ranks.
+    constexpr qsizetype FewKeys = 32;
+    const bool transactions = keyPath == K::transactionKeyPath();
+    if (keys.size() < FewKeys || !(transactions || keyPath->isTextKeyPath()))
+        return;
+    QSet<QString> distinct;
+    for (const ZVStatisticsGroupKey* key : keys) {
+        if (!transactions)
+            distinct.insert(key->text());
+        else if (const auto* transaction = dynamic_cast<const ZVTransaction*>(key->object()))
+            distinct.insert(transaction->name());
+    }
+    std::vector<std::pair<QCollatorSortKey, QString>> ordered;
+    ordered.reserve(size_t(distinct.size()));
+    for (const QString& text : std::as_const(distinct))
+        ordered.emplace_back(collator_.sortKey(text), text);
+    std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
+        const int order = a.first.compare(b.first);
+        return order != 0 ? order < 0 : QString::compare(a.second, b.second, Qt::CaseSensitive) < 0;
+    });
+    textRanks_.reserve(qsizetype(ordered.size()));
+    for (size_t i = 0; i < ordered.size(); ++i)
+        textRanks_.insert(ordered[i].second, int(i));
+}
+
 int ZVStatistics::compareTexts(const QString& a, const QString& b) const
 {
+    if (!textRanks_.isEmpty()) {
+        const auto ra = textRanks_.constFind(a);
+        const auto rb = textRanks_.constFind(b);
+        if (ra != textRanks_.cend() && rb != textRanks_.cend())
+            return *ra - *rb;
+    }
     const int order = collator_.compare(a, b);
     return order != 0 ? order : QString::compare(a, b, Qt::CaseSensitive);
 }

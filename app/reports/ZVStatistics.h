@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "foundation/QBDuration.h"
 #include "foundation/QBOrderedMap.h"
@@ -18,6 +19,7 @@
 #include "reports/ZVStatisticsGroupKey.h"
 #include "reports/ZVStatisticsItem.h"
 
+class ZVCategory;
 class ZVCurrency;
 class ZVStatisticsGroupingKeyPath;
 
@@ -87,6 +89,11 @@ public:
     QDate dayOf(const QDateTime& date) const { return date.toTimeZone(options_.timeZone).date(); }
     QDateTime startOfDay(const QDate& day) const { return day.startOfDay(options_.timeZone); }
     void recordTitle(const ZVStatisticsGroupingKeyPath* keyPath, const ZVStatisticsGroupKey& key, const QString& title);
+    // Positions into keys (of one level) in sibling order. The texts are ranked
+    // once, through collation keys, and a transaction's date and name read once,
+    // so each comparison compares plain values.
+    std::vector<qsizetype> orderOfKeys(const ZVStatisticsGroupingKeyPath* keyPath,
+                                       const QList<const ZVStatisticsGroupKey*>& keys);
     // The sibling order of the level (strict: ties broken by ID or raw text).
     bool keyComesBefore(const ZVStatisticsGroupingKeyPath* keyPath, const ZVStatisticsGroupKey& a,
                         const ZVStatisticsGroupKey& b);
@@ -94,6 +101,9 @@ public:
     QBDecimal countable(const QBDecimal& value);
     // from's change rate divided by to's, unrounded; made once per pair.
     const QBDecimal& rateQuotient(const ZVCurrency* from, const ZVCurrency* to);
+    // With groupsByParent: the category's groups above it, outermost first (its
+    // parent's line for a leaf, itself included otherwise), walked once per category.
+    const QList<ZVCategory*>& categoryAncestorsOf(ZVCategory* category);
     // A group object's icon, drawn once per object.
     QImage iconOf(const QBDatabaseObject* object, const std::function<QImage()>& make);
 
@@ -104,6 +114,8 @@ private:
     };
     const QList<qsizetype>& indexPathOf(const ZVStatisticsGroupKey& key);
     int compareTexts(const QString& a, const QString& b) const;
+    void rankTexts(const ZVStatisticsGroupingKeyPath* keyPath, const QList<const ZVStatisticsGroupKey*>& keys);
+    std::vector<qsizetype> orderOfTransactionKeys(const QList<const ZVStatisticsGroupKey*>& keys);
 
     ZVReport* report_;
     ZVStatisticsOptions options_;
@@ -120,6 +132,8 @@ private:
     QHash<const void*, QList<qsizetype>> indexPaths_;
     QHash<QPair<const void*, const void*>, QBDecimal> rateQuotients_;
     QHash<const void*, QImage> icons_;
+    QHash<const ZVCategory*, QList<ZVCategory*>> categoryAncestors_;
+    QHash<QString, int> textRanks_;
     QCollator collator_;
     bool barChart_ = false;
     bool loggedNotANumber_ = false;

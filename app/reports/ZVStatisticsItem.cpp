@@ -83,9 +83,32 @@ QVariant ZVStatisticsItem::representedObject() const
     }
 }
 
+namespace {
+const QSet<ZVTransaction*>& setOf(const std::vector<ZVTransaction*>& list, std::optional<QSet<ZVTransaction*>>& set)
+{
+    if (!set) {
+        set.emplace();
+        set->reserve(qsizetype(list.size()));
+        for (ZVTransaction* transaction : list)
+            set->insert(transaction);
+    }
+    return *set;
+}
+} // namespace
+
+const QSet<ZVTransaction*>& ZVStatisticsItem::expenseTransactions() const
+{
+    return setOf(expenseTransactionsList_, expenseTransactions_);
+}
+
+const QSet<ZVTransaction*>& ZVStatisticsItem::incomeTransactions() const
+{
+    return setOf(incomeTransactionsList_, incomeTransactions_);
+}
+
 QSet<ZVTransaction*> ZVStatisticsItem::transactions() const
 {
-    return expenseTransactions_ | incomeTransactions_;
+    return expenseTransactions() | incomeTransactions();
 }
 
 ZVStatisticsItem* ZVStatisticsItem::itemForKey(const ZVStatisticsGroupKey& key,
@@ -155,7 +178,7 @@ void ZVStatisticsItem::insertItemAtFront(ZVStatisticsItem* item)
     items_.prepend(item);
 }
 
-void ZVStatisticsItem::analyseSplit(const ZVReportSplit& split,
+void ZVStatisticsItem::analyseSplit(ZVStatisticsSplit& split,
                                     const QList<const ZVStatisticsGroupingKeyPath*>& keyPaths, qsizetype level,
                                     const QBDecimal& ratio)
 {
@@ -171,8 +194,8 @@ void ZVStatisticsItem::analyseSplit(const ZVReportSplit& split,
         analyseOwners(split, keyPaths, level, ratio);
         return;
     }
-    const ZVAbstractTransactionSplit* stored = split.split;
-    ZVTransaction* transaction = split.transaction();
+    const ZVAbstractTransactionSplit* stored = split.split->split;
+    ZVTransaction* transaction = split.transaction;
     ZVStatisticsGroupKey key;
     if (keyPath == K::periodKeyPath()) {
         if (transaction) {
@@ -213,19 +236,14 @@ void ZVStatisticsItem::analyseSplit(const ZVReportSplit& split,
     itemForKey(key, keyPath)->analyseSplit(split, keyPaths, level + 1, ratio);
 }
 
-void ZVStatisticsItem::analyseCategory(const ZVReportSplit& split,
+void ZVStatisticsItem::analyseCategory(ZVStatisticsSplit& split,
                                        const QList<const ZVStatisticsGroupingKeyPath*>& keyPaths, qsizetype level,
                                        const QBDecimal& ratio)
 {
-    ZVCategory* category = split.split->category();
+    ZVCategory* category = split.split->split->category();
     ZVStatisticsItem* at = this;
     if (statistics_->report() && statistics_->report()->groupsByParent() && category) {
-        QList<ZVCategory*> ancestors;
-        ZVCategory* first = category->isLeaf() ? dynamic_cast<ZVCategory*>(category->parent()) : category;
-        for (ZVCategory* node = first; node && ancestors.size() < MaxDepth && !ancestors.contains(node);
-             node = dynamic_cast<ZVCategory*>(node->parent()))
-            ancestors.prepend(node);
-        for (ZVCategory* ancestor : std::as_const(ancestors)) {
+        for (ZVCategory* ancestor : statistics_->categoryAncestorsOf(category)) {
             at = at->itemForKey(ZVStatisticsGroupKey::objectKey(ancestor), K::categoryKeyPath());
             at->addSplit(split, ratio);
         }
@@ -234,12 +252,12 @@ void ZVStatisticsItem::analyseCategory(const ZVReportSplit& split,
         ->analyseSplit(split, keyPaths, level + 1, ratio);
 }
 
-void ZVStatisticsItem::analyseOwners(const ZVReportSplit& split,
+void ZVStatisticsItem::analyseOwners(ZVStatisticsSplit& split,
                                      const QList<const ZVStatisticsGroupingKeyPath*>& keyPaths, qsizetype level,
                                      const QBDecimal& ratio)
 {
     // The account's owners, or the split's own rows.
-    for (const ZVOwner* owner : split.split->owners()) {
+    for (const ZVOwner* owner : split.split->split->owners()) {
         if (!owner)
             continue;
         // Unrounded: each share's sums are multiplied once, when finalized.
@@ -281,56 +299,93 @@ ZVStatisticsItemAmounts& ZVStatisticsItem::bucketForRatio(const QBDecimal& ratio
     return buckets_.back().amounts;
 }
 
-void ZVStatisticsItem::addSplit(const ZVReportSplit& split, const QBDecimal& ratio)
+void ZVStatisticsItem::convertInto(ZVStatisticsSplit& split) const
+{
+    if (split.hasConverted && split.convertedInto == currency_)
+        return;
+    split.convertedInto = currency_;
+    split.hasConverted = true;
+    split.convertedAmount = converted(split.amount, split.accountCurrency);
+    split.convertedWithoutTaxes
+        = split.withoutTaxes.isNaN() ? split.convertedAmount : converted(split.withoutTaxes, split.accountCurrency);
+}
+
+void ZVStatisticsItem::addSplit(ZVStatisticsSplit& split, const QBDecimal& ratio)
 {
     ++numberOfSplits_;
-    ZVTransaction* transaction = split.transaction();
-    const ZVCurrency* accountCurrency
-        = transaction && transaction->account() ? transaction->account()->currency() : nullptr;
-    const QBDecimal amount = converted(statistics_->countable(split.amount()), accountCurrency);
-    const QBDecimal rawWithoutTaxes = split.amountWithoutTaxes();
-    const QBDecimal withoutTaxes = rawWithoutTaxes.isNaN() ? amount : converted(rawWithoutTaxes, accountCurrency);
+    convertInto(split);
+    const QBDecimal& amount = split.convertedAmount;
+    const QBDecimal& withoutTaxes = split.convertedWithoutTaxes;
     ZVStatisticsItemAmounts& bucket = bucketForRatio(statistics_->countable(ratio));
-    const bool refund = split.split->isRefund();
+    const bool refund = split.refund;
     const QBCurrencyProtocol* currency = currency_;
-    // The document's transaction: collected here, only read on the main thread.
-    auto* original = transaction ? static_cast<ZVTransaction*>(transaction->originalObject()) : nullptr;
-    const QBDecimal magnitude = amount.absoluteDecimalNumber();
     bool expenseSide = true;
     if (!refund && amount.isNegative()) {
-        bucket.expense = bucket.expense.decimalNumberByAdding(magnitude, currency);
+        bucket.expense = bucket.expense.decimalNumberByAdding(amount.absoluteDecimalNumber(), currency);
     } else if (!refund) {
         bucket.income = bucket.income.decimalNumberByAdding(amount, currency);
         expenseSide = false;
     } else if (amount.isNegative()) {
-        bucket.income = bucket.income.decimalNumberBySubtracting(magnitude, currency);
+        bucket.income = bucket.income.decimalNumberBySubtracting(amount.absoluteDecimalNumber(), currency);
         expenseSide = false;
     } else {
         bucket.expense = bucket.expense.decimalNumberBySubtracting(amount, currency);
     }
     ZVTransaction*& last = expenseSide ? lastExpenseTransaction_ : lastIncomeTransaction_;
-    if (original && original != last) {
-        (expenseSide ? expenseTransactions_ : incomeTransactions_).insert(original);
-        last = original;
+    if (split.original && split.original != last) {
+        (expenseSide ? expenseTransactionsList_ : incomeTransactionsList_).push_back(split.original);
+        last = split.original;
     }
     // By its own sign, whatever the sign of the amount.
-    const QBDecimal withoutTaxesMagnitude = withoutTaxes.absoluteDecimalNumber();
     if (!refund && withoutTaxes.isNegative())
-        bucket.expenseWithoutTaxes = bucket.expenseWithoutTaxes.decimalNumberByAdding(withoutTaxesMagnitude, currency);
+        bucket.expenseWithoutTaxes
+            = bucket.expenseWithoutTaxes.decimalNumberByAdding(withoutTaxes.absoluteDecimalNumber(), currency);
     else if (!refund)
         bucket.incomeWithoutTaxes = bucket.incomeWithoutTaxes.decimalNumberByAdding(withoutTaxes, currency);
     else if (withoutTaxes.isNegative())
         bucket.incomeWithoutTaxes
-            = bucket.incomeWithoutTaxes.decimalNumberBySubtracting(withoutTaxesMagnitude, currency);
+            = bucket.incomeWithoutTaxes.decimalNumberBySubtracting(withoutTaxes.absoluteDecimalNumber(), currency);
     else
         bucket.expenseWithoutTaxes = bucket.expenseWithoutTaxes.decimalNumberBySubtracting(withoutTaxes, currency);
 }
 
+void ZVStatisticsItem::copyAnalysisOf(const ZVStatisticsItem& source)
+{
+    numberOfSplits_ = source.numberOfSplits_;
+    expenseTransactionsList_ = source.expenseTransactionsList_;
+    incomeTransactionsList_ = source.incomeTransactionsList_;
+    lastExpenseTransaction_ = source.lastExpenseTransaction_;
+    lastIncomeTransaction_ = source.lastIncomeTransaction_;
+    buckets_ = source.buckets_;
+    for (const ZVStatisticsItem* from : source.items_) {
+        // The same path below a different ID: "Total.x" becomes "Average.x".
+        const QString part = source.ID_.isEmpty() ? from->ID_ : from->ID_.mid(source.ID_.size() + 1);
+        const QString childID = ID_.isEmpty() ? part : ID_ + QLatin1Char('.') + part;
+        auto child = std::make_unique<ZVStatisticsItem>(statistics_, from->groupingKeyPath_, this, childID, from->title_,
+                                                        from->icon_, from->key_);
+        ZVStatisticsItem* made = child.get();
+        ownedItems_.push_back(std::move(child));
+        itemsByKey_.insert(made->key_, made);
+        items_.append(made);
+        made->copyAnalysisOf(*from);
+    }
+}
+
 void ZVStatisticsItem::sortChildren()
 {
-    std::sort(items_.begin(), items_.end(), [this](const ZVStatisticsItem* a, const ZVStatisticsItem* b) {
-        return statistics_->keyComesBefore(a->groupingKeyPath_, a->key_, b->key_);
-    });
+    if (items_.size() < 2)
+        return;
+    QList<const ZVStatisticsGroupKey*> keys;
+    keys.reserve(items_.size());
+    for (const ZVStatisticsItem* child : std::as_const(items_))
+        keys.append(&child->key_);
+    // Siblings share one level (by parent, category groups and categories alike).
+    const std::vector<qsizetype> order = statistics_->orderOfKeys(items_.first()->groupingKeyPath_, keys);
+    QList<ZVStatisticsItem*> sorted;
+    sorted.reserve(items_.size());
+    for (qsizetype position : order)
+        sorted.append(items_[position]);
+    items_ = std::move(sorted);
 }
 
 void ZVStatisticsItem::finalize()
@@ -448,16 +503,12 @@ void ZVStatisticsItem::adoptDocumentObjects()
 {
     key_.adoptDocumentObject();
     currency_ = originalCurrency_ && !originalCurrency_->isDeleted() ? originalCurrency_ : nullptr;
-    auto dropDeleted = [](QSet<ZVTransaction*>& transactions) {
-        for (auto it = transactions.begin(); it != transactions.end();) {
-            if ((*it)->isDeleted())
-                it = transactions.erase(it);
-            else
-                ++it;
-        }
+    auto dropDeleted = [](std::vector<ZVTransaction*>& transactions, std::optional<QSet<ZVTransaction*>>& set) {
+        std::erase_if(transactions, [](const ZVTransaction* transaction) { return transaction->isDeleted(); });
+        set.reset();
     };
-    dropDeleted(expenseTransactions_);
-    dropDeleted(incomeTransactions_);
+    dropDeleted(expenseTransactionsList_, expenseTransactions_);
+    dropDeleted(incomeTransactionsList_, incomeTransactions_);
     QHash<ZVStatisticsGroupKey, ZVStatisticsItem*> byKey;
     for (ZVStatisticsItem* child : std::as_const(items_)) {
         child->adoptDocumentObjects();

@@ -29,6 +29,24 @@ struct ZVStatisticsItemAmounts {
     QBDecimal incomeWithoutTaxes;
 };
 
+// One split's figures as every item it reaches adds them, read once per split;
+// the conversion into an item's currency is kept for the last currency asked,
+// the one most items share.
+struct ZVStatisticsSplit {
+    const ZVReportSplit* split = nullptr;
+    ZVTransaction* transaction = nullptr;
+    // The document's transaction: collected on the worker, only read on the main thread.
+    ZVTransaction* original = nullptr;
+    const ZVCurrency* accountCurrency = nullptr;
+    QBDecimal amount;       // not-a-number counted as zero
+    QBDecimal withoutTaxes; // not-a-number when the split has none
+    bool refund = false;
+    const ZVCurrency* convertedInto = nullptr;
+    bool hasConverted = false;
+    QBDecimal convertedAmount;
+    QBDecimal convertedWithoutTaxes;
+};
+
 // One group of the statistics tree (or its root, Total or Average item): its
 // sums per distinct share while splits are analysed, its final amounts once
 // finalized, the document's transactions behind each side, and its children,
@@ -57,8 +75,9 @@ public:
     // Fixed at creation: a currency group's own, else the parent's, else the report's.
     ZVCurrency* currency() const { return currency_; }
     QBDecimal numberOfSplits() const { return QBDecimal::decimalNumberWithInteger(numberOfSplits_); }
-    const QSet<ZVTransaction*>& expenseTransactions() const { return expenseTransactions_; }
-    const QSet<ZVTransaction*>& incomeTransactions() const { return incomeTransactions_; }
+    // Made from the transactions collected, on first read (main thread, once handed over).
+    const QSet<ZVTransaction*>& expenseTransactions() const;
+    const QSet<ZVTransaction*>& incomeTransactions() const;
     QSet<ZVTransaction*> transactions() const;
 
     // The children in sibling order (Total and Average first in the root).
@@ -68,9 +87,12 @@ public:
     // For the statistics' finalize: Total and Average enter the root first.
     void insertItemAtFront(ZVStatisticsItem* item);
 
-    void analyseSplit(const ZVReportSplit& split, const QList<const ZVStatisticsGroupingKeyPath*>& keyPaths,
+    void analyseSplit(ZVStatisticsSplit& split, const QList<const ZVStatisticsGroupingKeyPath*>& keyPaths,
                       qsizetype level, const QBDecimal& ratio);
-    void addSplit(const ZVReportSplit& split, const QBDecimal& ratio);
+    void addSplit(ZVStatisticsSplit& split, const QBDecimal& ratio);
+    // Before finalize: the sums, transactions and children of source, an item
+    // of the same level (Average takes Total's analysis instead of its own).
+    void copyAnalysisOf(const ZVStatisticsItem& source);
     // Multiplies each share's sums once, orders and finalizes the children.
     void finalize();
     void divideAmountsBy(const QBDecimal& divisor);
@@ -106,10 +128,12 @@ private:
     QBDecimal converted(const QBDecimal& amount, const ZVCurrency* from) const;
     QBDecimal ratioOf(QBDecimal (ZVStatisticsItem::*value)() const) const;
     QBDecimal finalValue(QBDecimal ZVStatisticsItemAmounts::*field) const;
-    void analyseCategory(const ZVReportSplit& split, const QList<const ZVStatisticsGroupingKeyPath*>& keyPaths,
+    void analyseCategory(ZVStatisticsSplit& split, const QList<const ZVStatisticsGroupingKeyPath*>& keyPaths,
                          qsizetype level, const QBDecimal& ratio);
-    void analyseOwners(const ZVReportSplit& split, const QList<const ZVStatisticsGroupingKeyPath*>& keyPaths,
+    void analyseOwners(ZVStatisticsSplit& split, const QList<const ZVStatisticsGroupingKeyPath*>& keyPaths,
                        qsizetype level, const QBDecimal& ratio);
+    // The split's amount and amount without taxes in the item's currency.
+    void convertInto(ZVStatisticsSplit& split) const;
     void sortChildren();
 
     ZVStatistics* statistics_;
@@ -122,8 +146,12 @@ private:
     ZVCurrency* currency_ = nullptr;
     ZVCurrency* originalCurrency_ = nullptr;
     qint64 numberOfSplits_ = 0;
-    QSet<ZVTransaction*> expenseTransactions_;
-    QSet<ZVTransaction*> incomeTransactions_;
+    // Collected per split, repeats included: a set per item would cost a hash
+    // insertion per item a split reaches.
+    std::vector<ZVTransaction*> expenseTransactionsList_;
+    std::vector<ZVTransaction*> incomeTransactionsList_;
+    mutable std::optional<QSet<ZVTransaction*>> expenseTransactions_;
+    mutable std::optional<QSet<ZVTransaction*>> incomeTransactions_;
     // Splits come transaction by transaction: the same one again needs no lookup.
     ZVTransaction* lastExpenseTransaction_ = nullptr;
     ZVTransaction* lastIncomeTransaction_ = nullptr;

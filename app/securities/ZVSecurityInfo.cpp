@@ -23,6 +23,29 @@ bool isNoneOrZero(const QBDecimal& number)
     return number.isNaN() || number.isZero();
 }
 
+// a / b rounded plainly at the scale, by integers when both fit in 64 bits: the
+// same value the decimal division gives (it rounds the exact quotient too), at a
+// fraction of its cost; none when they do not fit.
+std::optional<QBDecimal> quotientByIntegers(const QBDecimal& a, const QBDecimal& b, int scale)
+{
+    using Mantissa = QBDecimal::Mantissa;
+    constexpr int MaxPower = 18;
+    if (a.isNaN() || b.isNaN() || b.isZero() || (a.mantissa() >> 63) != 0 || (b.mantissa() >> 63) != 0)
+        return std::nullopt;
+    const int power = a.exponent() + scale - b.exponent();
+    if (power > MaxPower || power < -MaxPower)
+        return std::nullopt;
+    Mantissa ten = 1;
+    for (int i = 0; i < (power < 0 ? -power : power); ++i)
+        ten *= 10;
+    const Mantissa dividend = power >= 0 ? a.mantissa() * ten : a.mantissa();
+    const Mantissa divisor = power >= 0 ? b.mantissa() : b.mantissa() * ten;
+    Mantissa quotient = dividend / divisor;
+    if (2 * (dividend % divisor) >= divisor)
+        ++quotient; // a tie goes away from zero
+    return QBDecimal::fromParts(quotient, -scale, a.isNegative() != b.isNegative());
+}
+
 // Date comparisons of one pass read each date's instant once; none comes first.
 qint64 timeOf(const QDateTime& date)
 {
@@ -34,15 +57,17 @@ ZVSecurityInfo::ZVSecurityInfo(ZVSecurity* security)
     : ZVAbstractSecurityInfo(security)
 {
     const QDateTime startOfToday = QB::startOfDay(QBClock::now());
-    periods_.insert(std::nullopt, ZVSecurityInfoPeriod());
-    for (const PeriodKey& key : periodKeys()) {
-        ZVSecurityInfoPeriod period;
-        period.startDate = key->addToDate(startOfToday, -1);
-        period.startTime = timeOf(period.startDate);
-        periods_.insert(key, period);
+    const QList<PeriodKey> keys = periodKeys();
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        Slot& slot = slots_[size_t(i) + 1];
+        slot.key = keys[i];
+        slot.period.startDate = keys[i]->addToDate(startOfToday, -1);
+        slot.period.startTime = timeOf(slot.period.startDate);
+        slot.dated = slot.period.startDate.isValid();
     }
     if (!security)
         return;
+    currency_ = security->currency();
     const QList<ZVQuote*>& quotes = security->quotes();
     std::vector<std::pair<qint64, ZVQuote*>> dated;
     dated.reserve(size_t(quotes.size()));
@@ -67,13 +92,22 @@ QList<ZVSecurityInfo::PeriodKey> ZVSecurityInfo::periodKeys()
 
 
 
-const ZVSecurityInfoPeriod& ZVSecurityInfo::wholeHistory() const
+QHash<ZVSecurityInfo::PeriodKey, ZVSecurityInfoPeriod> ZVSecurityInfo::periods() const
 {
-    static const ZVSecurityInfoPeriod empty;
-    const auto found = periods_.constFind(std::nullopt);
-    return found == periods_.cend() ? empty : *found;
+    QHash<PeriodKey, ZVSecurityInfoPeriod> periods;
+    for (const Slot& slot : slots_)
+        periods.insert(slot.key, slot.period);
+    return periods;
 }
 
+const ZVSecurityInfo::Slot* ZVSecurityInfo::slotOf(const PeriodKey& key) const
+{
+    for (const Slot& slot : slots_) {
+        if (slot.key == key)
+            return &slot;
+    }
+    return nullptr;
+}
 
 QBDecimal ZVSecurityInfo::profit() const
 {
@@ -82,29 +116,29 @@ QBDecimal ZVSecurityInfo::profit() const
         return QBDecimal::zero();
     const ZVCurrency* in = currency();
     const QBDecimal cost = average->decimalNumberByMultiplyingBy(shares_, in);
-    return value_.decimalNumberBySubtracting(cost, in).decimalNumberByAdding(wholeHistory().dividends, in);
+    return value_.decimalNumberBySubtracting(cost, in).decimalNumberByAdding(slots_[0].period.dividends, in);
 }
 
 QBDecimal ZVSecurityInfo::commissions() const
 {
-    return wholeHistory().commissions;
+    return slots_[0].period.commissions;
 }
 
 std::optional<QBDecimal> ZVSecurityInfo::initialValue(const PeriodKey& key) const
 {
-    const auto found = periods_.constFind(key);
-    if (found == periods_.cend())
+    const Slot* found = slotOf(key);
+    if (!found)
         return std::nullopt;
-    return found->initialValue.decimalNumberByAdding(found->purchases, currency());
+    return found->period.initialValue.decimalNumberByAdding(found->period.purchases, currency());
 }
 
 std::optional<QBDecimal> ZVSecurityInfo::finalValue(const PeriodKey& key) const
 {
-    const auto found = periods_.constFind(key);
-    if (found == periods_.cend())
+    const Slot* found = slotOf(key);
+    if (!found)
         return std::nullopt;
     const ZVCurrency* in = currency();
-    return value_.decimalNumberByAdding(found->sales, in).decimalNumberByAdding(found->dividends, in);
+    return value_.decimalNumberByAdding(found->period.sales, in).decimalNumberByAdding(found->period.dividends, in);
 }
 
 
@@ -120,9 +154,9 @@ QBDecimal ZVSecurityInfo::converted(const QBDecimal& amount, const ZVCurrency* f
     return amount.decimalNumberByMultiplyingBy(fromRate / toRate, to);
 }
 
-void ZVSecurityInfo::updateValue()
+QBDecimal ZVSecurityInfo::valueOf(const ZVQuote* quote, const QBDecimal& shares) const
 {
-    value_ = currentQuote_ ? currentQuote_->value().decimalNumberByMultiplyingBy(shares_, currency()) : QBDecimal::zero();
+    return quote ? quote->value().decimalNumberByMultiplyingBy(shares, currency_) : QBDecimal::zero();
 }
 
 void ZVSecurityInfo::advanceQuotes(std::optional<qint64> until)
@@ -134,33 +168,29 @@ void ZVSecurityInfo::advanceQuotes(std::optional<qint64> until)
     const auto end = until ? std::upper_bound(begin, quoteTimes_.end(), *until) : quoteTimes_.end();
     if (begin == end)
         return;
-    for (ZVSecurityInfoPeriod& period : periods_) {
-        if (!period.startDate.isValid())
+    for (Slot& slot : slots_) {
+        if (!slot.dated || slot.period.startTime <= *begin)
             continue;
-        const auto before = std::lower_bound(begin, end, period.startTime);
+        const auto before = std::lower_bound(begin, end, slot.period.startTime);
         if (before != begin) {
-            ZVQuote* last = quotes_.at(qsizetype(before - quoteTimes_.begin()) - 1);
-            period.initialValue = last->value().decimalNumberByMultiplyingBy(shares_, currency());
+            slot.startQuote = quotes_.at(qsizetype(before - quoteTimes_.begin()) - 1);
+            slot.startShares = shares_;
         }
     }
     nextQuote_ = qsizetype(end - quoteTimes_.begin());
-    const qsizetype lastReached = nextQuote_ - 1;
-    if (quotes_.at(lastReached) != currentQuote_) {
-        currentQuote_ = quotes_.at(lastReached);
-        updateValue();
-    }
+    currentQuote_ = quotes_.at(nextQuote_ - 1);
 }
 
 void ZVSecurityInfo::apply(const Operation& operation, qint64 time)
 {
     advanceQuotes(time);
-    const ZVCurrency* in = currency();
+    const ZVCurrency* in = currency_;
     // Only a sale reads the average cost: a division per operation otherwise.
     const bool isSale = operation.type == Type::sellTransaction();
-    const std::optional<QBDecimal> average = isSale ? averageShareCost() : std::nullopt;
+    const std::optional<QBDecimal> average = isSale ? averageCostBeforeSale() : std::nullopt;
     if (operation.shares) {
         const bool leaves = operation.type == Type::sellTransaction() || operation.type == Type::removeTransaction();
-        shares_ = shares_ + (leaves ? -*operation.shares : *operation.shares);
+        shares_ = leaves ? shares_ - *operation.shares : shares_ + *operation.shares;
     }
     const QBDecimal amount = converted(operation.amount, operation.accountCurrency, in);
     const QBDecimal soldCost = average && operation.shares
@@ -170,7 +200,6 @@ void ZVSecurityInfo::apply(const Operation& operation, qint64 time)
         sharesCost_ = sharesCost_.decimalNumberBySubtracting(amount, in);
     else if (operation.type == Type::sellTransaction() && average)
         sharesCost_ = sharesCost_.decimalNumberBySubtracting(soldCost, in);
-    updateValue();
     if (isSale)
         salesProfit_ = salesProfit_.decimalNumberByAdding(amount.decimalNumberBySubtracting(soldCost, in), in);
     const bool isIncome = operation.type == Type::dividendTransaction() || operation.type == Type::incomeTransaction()
@@ -178,10 +207,12 @@ void ZVSecurityInfo::apply(const Operation& operation, qint64 time)
     const std::optional<QBDecimal> commission = operation.commission
         ? std::optional<QBDecimal>(converted(*operation.commission, operation.accountCurrency, in))
         : std::nullopt;
-    for (ZVSecurityInfoPeriod& period : periods_) {
+    for (Slot& slot : slots_) {
+        ZVSecurityInfoPeriod& period = slot.period;
         // A period starting strictly after the operation only learns the value it leaves.
-        if (period.startDate.isValid() && period.startTime > time) {
-            period.initialValue = value_;
+        if (slot.dated && period.startTime > time) {
+            slot.startQuote = currentQuote_;
+            slot.startShares = shares_;
             continue;
         }
         if (operation.type == Type::buyTransaction())
@@ -193,6 +224,28 @@ void ZVSecurityInfo::apply(const Operation& operation, qint64 time)
         if (commission)
             period.commissions = period.commissions.decimalNumberByAdding(*commission, in);
     }
+}
+
+std::optional<QBDecimal> ZVSecurityInfo::averageCostBeforeSale() const
+{
+    if (shares_.isNaN() || shares_.isZero())
+        return std::nullopt;
+    const QBDecimalBehavior behavior = currency_ ? currency_->behavior() : QBDecimalBehavior::defaultBehavior();
+    if (behavior.roundingMode == QBDecimalBehavior::Plain && behavior.scale != QBDecimalBehavior::NoScale) {
+        if (const std::optional<QBDecimal> quotient = quotientByIntegers(sharesCost_, shares_, behavior.scale))
+            return quotient;
+    }
+    return averageShareCost();
+}
+
+void ZVSecurityInfo::finish()
+{
+    advanceQuotes(std::nullopt);
+    for (Slot& slot : slots_) {
+        if (slot.dated)
+            slot.period.initialValue = valueOf(slot.startQuote, slot.startShares);
+    }
+    value_ = valueOf(currentQuote_, shares_);
 }
 
 QList<ZVSecurityInfo> ZVSecurityInfo::securityInfosFromOperations(QList<Operation> operations)
@@ -214,12 +267,11 @@ QList<ZVSecurityInfo> ZVSecurityInfo::securityInfosFromOperations(QList<Operatio
     });
     QList<ZVSecurityInfo> infos;
     QHash<const ZVSecurity*, qsizetype> places;
+    const ZVTransactionStatus* planned = ZVTransactionStatus::plannedStatus();
+    const ZVTransactionStatus* canceled = ZVTransactionStatus::canceledStatus();
     for (const Placed& placed : order) {
         const Operation& operation = operations.at(placed.position);
-        if (!operation.security)
-            continue;
-        if (operation.status == ZVTransactionStatus::plannedStatus()
-            || operation.status == ZVTransactionStatus::canceledStatus())
+        if (!operation.security || operation.status == planned || operation.status == canceled)
             continue;
         auto place = places.constFind(operation.security);
         if (place == places.cend()) {
@@ -229,7 +281,7 @@ QList<ZVSecurityInfo> ZVSecurityInfo::securityInfosFromOperations(QList<Operatio
         infos[*place].apply(operation, timeOf(operation.date));
     }
     for (ZVSecurityInfo& info : infos)
-        info.advanceQuotes(std::nullopt);
+        info.finish();
     return infos;
 }
 

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -71,7 +72,7 @@ public:
     QBDecimal commissions() const override;
     std::optional<QBDecimal> initialValue(const PeriodKey& key) const override;
     std::optional<QBDecimal> finalValue(const PeriodKey& key) const override;
-    const QHash<PeriodKey, ZVSecurityInfoPeriod>& periods() const { return periods_; }
+    QHash<PeriodKey, ZVSecurityInfoPeriod> periods() const;
 
     // The three dated periods besides the whole history.
     static QList<PeriodKey> periodKeys();
@@ -87,18 +88,34 @@ public:
     static QBDecimal converted(const QBDecimal& amount, const ZVCurrency* from, const ZVCurrency* to);
 
 private:
+    // One period during the pass. Its start value is the value of the last event
+    // before its start: kept as that quote and those shares, multiplied once.
+    struct Slot {
+        PeriodKey key;
+        ZVSecurityInfoPeriod period;
+        bool dated = false;
+        ZVQuote* startQuote = nullptr;
+        QBDecimal startShares = QBDecimal::zero();
+    };
+
     // time: the operation's date in milliseconds since the epoch.
     void apply(const Operation& operation, qint64 time);
     // Up to the last quote dated at or before until (every quote without it).
     void advanceQuotes(std::optional<qint64> until);
-    void updateValue();
-    const ZVSecurityInfoPeriod& wholeHistory() const;
+    // averageShareCost, by integers where they suffice.
+    std::optional<QBDecimal> averageCostBeforeSale() const;
+    // After the last operation: every quote applied, values multiplied.
+    void finish();
+    QBDecimal valueOf(const ZVQuote* quote, const QBDecimal& shares) const;
+    const Slot* slotOf(const PeriodKey& key) const;
 
     QBDecimal shares_ = QBDecimal::zero();
     QBDecimal sharesCost_ = QBDecimal::zero();
     QBDecimal salesProfit_ = QBDecimal::zero();
     QBDecimal value_ = QBDecimal::zero();
-    QHash<PeriodKey, ZVSecurityInfoPeriod> periods_;
+    // The whole history first, then the dated periods.
+    std::array<Slot, 4> slots_;
+    ZVCurrency* currency_ = nullptr;
     // The security's quotes, oldest first, their dates in milliseconds since
     // the epoch, and the first one not yet reached.
     QList<ZVQuote*> quotes_;

@@ -24,6 +24,7 @@
 #include "store/QBStoredClassBuilder.h"
 #include "foundation/QBArrayExtensions.h"
 #include "foundation/QBBufferedCaller.h"
+#include "library/ZVBudgetChanges.h"
 #include "library/ZVLibrary.h"
 #include "platform/QBUndoManager.h"
 #include "transactions/ZVAbstractTransaction.h"
@@ -200,8 +201,11 @@ void ZVAbstractTransactionSplit::setTransaction(ZVAbstractTransaction* transacti
         transaction_->didChangeValueForKey(u"splitsData");
     transaction_ = transaction;
     didChangeValueForKey(u"transaction");
-    if (!isLoadingValues())
+    if (!isLoadingValues()) {
         addModification();
+        // A new split or one moved to another transaction: the budgets look again.
+        ZVBudgetChanges::splitDidChange(this);
+    }
 }
 
 void ZVAbstractTransactionSplit::setIndex(qint64 index)

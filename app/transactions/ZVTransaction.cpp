@@ -11,6 +11,7 @@
 #include "foundation/QBDateFormatter.h"
 #include "invoicing/ZVInvoice.h"
 #include "library/ZVBudgetConditionTemplate.h"
+#include "library/ZVBudgetChanges.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
 #include "library/ZVTransactionStatusActionTemplate.h"
@@ -247,7 +248,11 @@ void ZVTransaction::setAccount(ZVAbstractAccount* account)
         setStatement(nullptr);
     if (ZVLibrary* library = ZVLibrary::libraryOf(databaseManager())) {
         library->setNeedsComputeScheduledTransactions();
-        library->setNeedsComputeBudgets();
+        // A remaining transaction's splits are never assigned (see amountDidChange).
+        if (!budgetItemPeriod_) {
+            ZVBudgetChanges::transactionDidChange(this);
+            library->setNeedsComputeBudgets();
+        }
     }
     if (account && status_ == ZVTransactionStatus::createdStatus() && account->validatesTransactionsAutomatically())
         setStatus(ZVTransactionStatus::clearedStatus());
@@ -261,6 +266,8 @@ void ZVTransaction::setDate(const QDateTime& date, bool updateLinkedTransactions
         return;
     invalidateSecurityInfosIfNeeded();
     leaveBudgetPeriodsOutsideDate();
+    // Splits without a period find other candidates at the new date (no request: as before).
+    ZVBudgetChanges::transactionDidChange(this);
     if (ZVLibrary* library = ZVLibrary::libraryOf(databaseManager()))
         library->setNeedsComputeScheduledTransactions();
 }
@@ -302,7 +309,10 @@ void ZVTransaction::amountDidChange()
     invalidateSecurityInfosIfNeeded();
     if (ZVLibrary* library = ZVLibrary::libraryOf(databaseManager())) {
         library->setNeedsComputeScheduledTransactions();
-        library->setNeedsComputeBudgets();
+        // The splits of a remaining transaction are never assigned: its
+        // updates do not start the budgets again.
+        if (!budgetItemPeriod_)
+            library->setNeedsComputeBudgets();
     }
 }
 
@@ -322,7 +332,14 @@ void ZVTransaction::setBudgetItemPeriod(ZVBudgetItemPeriod* period)
 {
     if (budgetItemPeriod_ == period)
         return;
+    ZVBudgetItemPeriod* old = budgetItemPeriod_;
     budgetItemPeriod_ = period;
+    // A remaining transaction set from outside (read, synchronized) joins its
+    // period's set, so that the period sees every one it holds.
+    if (old)
+        old->removeRemainingTransaction(this);
+    if (period)
+        period->addRemainingTransaction(this);
     didChangeValueForKey(u"budgetItemPeriod");
     if (!isLoadingValues())
         addModification();

@@ -3,6 +3,7 @@
 #include "accounts/ZVAbstractAccount.h"
 #include "budgets/ZVBudgetItemPeriod.h"
 #include "invoicing/ZVInvoice.h"
+#include "library/ZVBudgetChanges.h"
 #include "library/ZVLibrary.h"
 #include "store/QBDatabaseManager.h"
 #include "store/QBStoredClassBuilder.h"
@@ -158,5 +159,10 @@ void ZVTransactionSplit::askForRecomputation(bool scheduledTransactions) const
         return;
     if (scheduledTransactions)
         library->setNeedsComputeScheduledTransactions();
+    // A remaining transaction's splits are never assigned (see ZVTransaction::amountDidChange).
+    const auto* row = dynamic_cast<const ZVTransaction*>(transaction());
+    if (row && row->budgetItemPeriod())
+        return;
+    ZVBudgetChanges::splitDidChange(this);
     library->setNeedsComputeBudgets();
 }

@@ -12,12 +12,16 @@ QB_DEFINE_STORED_CLASS(BenchItem, QBDatabaseObject, [](QBStoredClassBuilder<Benc
     c.table(QStringLiteral("BenchItem"));
     c.flags(QBStoredClassFlag::Stored);
     c.field({QStringLiteral("index"), QBColumnEncoding::Int64}, &BenchItem::index, &BenchItem::setIndex);
-    c.field({QStringLiteral("name"), QBColumnEncoding::String}, &BenchItem::name, &BenchItem::setName);
-    c.field({QStringLiteral("amount"), QBColumnEncoding::Decimal}, &BenchItem::amount, &BenchItem::setAmount);
-    c.field({QStringLiteral("day"), QBColumnEncoding::Date}, &BenchItem::day, &BenchItem::setDay);
+    c.field({QStringLiteral("name"), QBColumnEncoding::String}, &BenchItem::name, &BenchItem::setName)
+        .synchronizedAs(QStringLiteral("BenchItem.name"));
+    c.field({QStringLiteral("amount"), QBColumnEncoding::Decimal}, &BenchItem::amount, &BenchItem::setAmount)
+        .synchronizedAs(QStringLiteral("BenchItem.amount"));
+    c.field({QStringLiteral("day"), QBColumnEncoding::Date}, &BenchItem::day, &BenchItem::setDay)
+        .synchronizedAs(QStringLiteral("BenchItem.day"));
     c.field({QStringLiteral("stamp"), QBColumnEncoding::DateTime}, &BenchItem::stamp, &BenchItem::setStamp);
     c.field({QStringLiteral("flag"), QBColumnEncoding::Bool}, &BenchItem::flag, &BenchItem::setFlag);
-    c.field({QStringLiteral("note"), QBColumnEncoding::String}, &BenchItem::note, &BenchItem::setNote);
+    c.field({QStringLiteral("note"), QBColumnEncoding::String}, &BenchItem::note, &BenchItem::setNote)
+        .synchronizedAs(QStringLiteral("BenchItem.note"));
     c.field({QStringLiteral("rate"), QBColumnEncoding::Double}, &BenchItem::rate, &BenchItem::setRate);
     c.field({QStringLiteral("count"), QBColumnEncoding::Int}, &BenchItem::count, &BenchItem::setCount);
     c.field({QStringLiteral("ref"), QBColumnEncoding::Reference}, &BenchItem::ref, &BenchItem::setRef);

@@ -7,6 +7,7 @@
 #include "platform/QBUserDefaults.h"
 
 #include "platform/QBLocalizedString.h"
+#include "store/QBDocumentVersion.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -26,7 +27,14 @@ QUrl normalizedFileURL(const QUrl& url) {
 
 QBDocumentController::QBDocumentController(QBUserDefaults* defaults, QObject* parent)
     : QObject(parent)
-    , defaults_(defaults) {}
+    , defaults_(defaults) {
+    // Versions of the synchronization services open as new documents through the
+    // program's controller; the store layer only sees this hook.
+    if (!QBDocumentVersion::hasUntitledDocumentMaker())
+        QBDocumentVersion::setUntitledDocumentMaker([](const QUrl& file, const QString&, QBError* error) {
+            return sharedDocumentController()->makeUntitledDocumentWithContentsOfURL(file, true, error);
+        });
+}
 
 QBDocumentController::~QBDocumentController() {
     if (sharedController == this)
@@ -229,6 +237,28 @@ void QBDocumentController::closeNextDocument(QList<QBDocument*> remaining, const
         }
         closeNextDocument(remaining, completion);
     });
+}
+
+QBDocument* QBDocumentController::makeUntitledDocumentWithContentsOfURL(const QUrl& url, bool display, QBError* error) {
+    if (!factory_) {
+        QBError::set(error, QBDocumentErrorDomain, QBDocumentErrorNoFactory, QBFrameworkLocalizedString(QStringLiteral("This program cannot make documents.")));
+        return nullptr;
+    }
+    QFile file(url.toLocalFile());
+    if (!file.open(QIODevice::ReadOnly)) {
+        QBError::set(error, QBDocumentErrorDomain, QBDocumentErrorNoFile, file.errorString());
+        return nullptr;
+    }
+    const QByteArray contents = file.readAll();
+    std::unique_ptr<QBDocument> document = factory_();
+    if (!document || !document->readFromData(contents, error))
+        return nullptr;
+    document->becomeDuplicate();
+    QBDocument* made = document.get();
+    addDocument(std::move(document));
+    if (display)
+        made->showWindows();
+    return made;
 }
 
 QBDocument* QBDocumentController::openVersion(const QUrl& versionURL, bool display, QBError* error) {

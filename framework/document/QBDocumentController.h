@@ -59,6 +59,11 @@ public:
     // taken as a new document by the synchronization (new root identifier,
     // inactive handlers).
     QBDocument* duplicateDocument(QBDocument* source, bool display, QBError* error);
+    // A new untitled document holding the contents of a document file (a version
+    // found on a synchronization service), taken as a new document by the
+    // synchronization like a duplicate, so that it never publishes over the copy it
+    // came from. The file itself is left where it is.
+    QBDocument* makeUntitledDocumentWithContentsOfURL(const QUrl& url, bool display, QBError* error);
     // A kept version of a document, opened read-only (viewing mode).
     QBDocument* openVersion(const QUrl& versionURL, bool display, QBError* error);
     // At start, before any document: the working copies of dead processes

@@ -12,6 +12,36 @@
 
 namespace {
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+
+// Qt's event queue hands a call to another thread under locks ThreadSanitizer
+// cannot see (Qt is not instrumented): the hand-over is declared to it, so that
+// its reports are about our code.
+std::function<void()> handedOver(std::function<void()> action)
+{
+    auto token = std::make_shared<char>(0);
+    __tsan_release(token.get());
+    return [token, action = std::move(action)] {
+        __tsan_acquire(token.get());
+        action();
+        __tsan_release(token.get());
+    };
+}
+// A blocking call's results travel back to the caller the same way.
+void handedBack(char* token) { __tsan_release(token); }
+void tookBack(char* token) { __tsan_acquire(token); }
+#else
+std::function<void()> handedOver(std::function<void()> action) { return action; }
+void handedBack(char*) {}
+void tookBack(char*) {}
+#endif
+
+} // namespace
+
+namespace {
+
 struct Pending {
     QString key;
     std::function<void()> action;
@@ -96,7 +126,7 @@ bool qbIsMainThread()
 
 void qbDispatchMain(std::function<void()> action)
 {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(action), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), handedOver(std::move(action)), Qt::QueuedConnection);
 }
 
 void qbDispatchMainAfter(int delayMs, std::function<void()> action)
@@ -117,7 +147,12 @@ void qbDispatchMainSync(const std::function<void()>& action)
         action();
         return;
     }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), action, Qt::BlockingQueuedConnection);
+    auto token = std::make_shared<char>(0);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), handedOver([&action, token] {
+        action();
+        handedBack(token.get());
+    }), Qt::BlockingQueuedConnection);
+    tookBack(token.get());
 }
 
 namespace QB {
@@ -133,12 +168,16 @@ void RunOnThread(QThread* thread, bool waitUntilDone, std::function<void()> acti
     // thread's loop runs (also when the loop has not started yet).
     auto* carrier = new QObject();
     carrier->moveToThread(thread);
+    auto token = std::make_shared<char>(0);
     QMetaObject::invokeMethod(
         carrier,
-        [carrier, action = std::move(action)] {
+        handedOver([carrier, token, action = std::move(action)] {
             action();
+            handedBack(token.get());
             carrier->deleteLater();
-        },
+        }),
         waitUntilDone ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+    if (waitUntilDone)
+        tookBack(token.get());
 }
 } // namespace QB

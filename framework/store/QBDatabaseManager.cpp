@@ -1126,6 +1126,7 @@ void QBDatabaseManager::enableUndoRegistration()
 
 void QBDatabaseManager::postObjectsDidChange()
 {
+    contentChangeCount_.fetch_add(1, std::memory_order_relaxed);
     // Only the main thread announces changes. A copy edited by a background
     // operation is private to it: a notification posted from there would reach
     // the main thread after the copy may be gone, naming a dead sender.

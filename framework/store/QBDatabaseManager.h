@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -217,6 +218,9 @@ public:
     void disableUndoRegistration();
     void enableUndoRegistration();
     void postObjectsDidChange();
+    // Every change announced through postObjectsDidChange, undone ones included:
+    // equal counts mean nothing changed in between.
+    quint64 contentChangeCount() const { return contentChangeCount_.load(std::memory_order_relaxed); }
 
     // Takes ownership of a new object (used by QBDatabaseObject's create functions).
     QBDatabaseObject* adoptObject(std::unique_ptr<QBDatabaseObject> object);
@@ -226,6 +230,7 @@ protected:
     bool appliesJapaneseYearCorrection() const override { return true; }
 
 private:
+    std::atomic<quint64> contentChangeCount_{0};
     void reserveRegistryForStoredRows();
     void addToClassIndex(QBDatabaseObject* object);
     void removeFromClassIndex(QBDatabaseObject* object);

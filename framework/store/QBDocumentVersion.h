@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/QBError.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QUrl>
@@ -10,6 +12,7 @@
 #include <mutex>
 
 class QBDatabaseSynchronizationSessionControllerProtocol;
+class QBDocument;
 
 // One archive of the document found on a synchronization service. Subclasses fetch the
 // data and give the service's identity of the archive.
@@ -19,6 +22,12 @@ public:
     // file (or none), whether it is temporary (deleted after use), error text (or none).
     using DataCompletion = std::function<void(const QUrl& file, bool temporary, const QString& error)>;
     using ProgressHandler = std::function<void(double fraction)>;
+    // The new document (or none) and the error (or none).
+    using DocumentCompletion = std::function<void(QBDocument* document, const QBError& error)>;
+    // Makes an untitled document of the content type from a document file (main thread).
+    // The document layer installs it, so that this layer never sees the document controller.
+    using UntitledDocumentMaker =
+        std::function<QBDocument*(const QUrl& file, const QString& contentType, QBError* error)>;
 
     QBDocumentVersion(const QString& title, const QDateTime& modificationDate, bool conflict);
     virtual ~QBDocumentVersion();
@@ -42,6 +51,13 @@ public:
     virtual void getData(DataCompletion completion, ProgressHandler progress);
     // Marks a conflict version resolved on the service; nothing in the base.
     virtual void resolveConflict() {}
+
+    // Opens the version as a new untitled document of the program's first document
+    // type; the completion runs once, on the main thread. The extracted file and a
+    // temporary download are deleted whatever the outcome.
+    void createDocumentWithCompletionHandler(DocumentCompletion completion, ProgressHandler progress = {});
+    static void setUntitledDocumentMaker(UntitledDocumentMaker maker);
+    static bool hasUntitledDocumentMaker();
 
 private:
     QString title_;

@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -198,7 +199,11 @@ QStringList QBDatabaseManagerSynchronization::synchronizingObjectIDsForStep(cons
 {
     const quint64 maximum = maximumSynchronizationPriorityForStep(step);
     const quint64 minimum = step >= 2 ? maximumSynchronizationPriorityForStep(step - 1) : NoPriorityBound;
-    QList<QBDatabaseObject*> objects;
+    // Grouped by priority in registry order: a few distinct priorities, so one
+    // pass into buckets keeps the order a stable sort gives, without the sort's
+    // n log n visits of scattered objects.
+    std::map<quint64, QList<QBDatabaseObject*>> byPriority;
+    qsizetype count = 0;
     for (QBDatabaseObject* object : manager.objects()) {
         if (object->isDeleted())
             continue;
@@ -207,15 +212,14 @@ QStringList QBDatabaseManagerSynchronization::synchronizingObjectIDsForStep(cons
             continue;
         if (minimum != NoPriorityBound && !(priority >= minimum))
             continue;
-        objects.append(object);
+        byPriority[priority].append(object);
+        ++count;
     }
-    std::stable_sort(objects.begin(), objects.end(), [](const QBDatabaseObject* a, const QBDatabaseObject* b) {
-        return a->synchronizationPriority() < b->synchronizationPriority();
-    });
     QStringList IDs;
-    IDs.reserve(objects.size());
-    for (const QBDatabaseObject* object : objects)
-        IDs.append(object->ID());
+    IDs.reserve(count);
+    for (const auto& [priority, objects] : byPriority)
+        for (const QBDatabaseObject* object : objects)
+            IDs.append(object->ID());
     return IDs;
 }
 

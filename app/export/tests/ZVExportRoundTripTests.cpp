@@ -2,8 +2,13 @@
 
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVCategory.h"
+#include "export/writers/ZVCSVExportPlugin.h"
+#include "export/writers/ZVJSONExportPlugin.h"
 #include "export/writers/ZVOFXExportPlugin.h"
 #include "export/writers/ZVQIFExportPlugin.h"
+#include "foundation/QBCharacterSeparator.h"
+#include "import/readers/ZVCSVImportPlugin.h"
+#include "import/readers/ZVJSONImportPlugin.h"
 #include "import/readers/ZVOFXImportPlugin.h"
 #include "import/readers/ZVQIFImportPlugin.h"
 #include "import/session/ZVImportedAccount.h"
@@ -25,11 +30,14 @@ protected:
         return plugin->dataForAccounts(accounts, &text).value_or("<none>");
     }
     template <class Reader>
-    ZVImportedAccountList read(const QByteArray& bytes, const QString& dateFormat = {})
+    ZVImportedAccountList read(const QByteArray& bytes, const QString& dateFormat = {},
+                               const std::function<void(Reader*)>& configure = {})
     {
         auto* reader = QBDatabaseObject::create<Reader>(manager.get());
         if (!dateFormat.isEmpty())
             reader->setDateFormat(dateFormat);
+        if (configure)
+            configure(reader);
         std::optional<QString> text;
         return reader->parseData(bytes, &text).value_or(ZVImportedAccountList{});
     }
@@ -79,6 +87,105 @@ TEST_F(ZVExportRoundTripTest, QIFGivesBackDatesAmountsNamesCategoriesAndSplits)
     EXPECT_EQ(read.splits()[0].value("S"), QStringLiteral("Food"));
     EXPECT_EQ(read.splits()[0].value("$"), QStringLiteral("-20"));
     EXPECT_EQ(read.splits()[1].value("$"), QStringLiteral("-10"));
+}
+
+// Fields named apart from their key paths, as a user would; the reader knows only the names.
+void useFields(ZVExportPlugin* plugin)
+{
+    plugin->setDateFormat("yyyy-MM-dd");
+    plugin->setTransactionsFields({"Date", "Name", "Memo", "Number", "Amount"});
+    plugin->setTransactionsMapping(
+        {{"Date", "date"}, {"Name", "name"}, {"Memo", "comment"}, {"Number", "number"}, {"Amount", "amount"}});
+    plugin->setSplitsFields({"Category", "Part"});
+    plugin->setSplitsMapping({{"Category", "category"}, {"Part", "amount"}});
+}
+
+TEST_F(ZVExportRoundTripTest, CSVGivesBackEveryRowWithEachSeparator)
+{
+    ZVCategory* food = addCategory("Food; \"fresh\"");
+    ZVTransaction* shared = book(current, " Shared, \"café\"", "-30.5");
+    shared->setComment("two\nlines\ttabbed");
+    shared->setNumber("0012");
+    shared->splits().first()->setAmount(decimal("-20.5"));
+    shared->splits().first()->setCategory(food);
+    shared->addSplit()->setAmount(decimal("-10"));
+    ZVTransaction* plain = book(current, "Salary", "1500");
+
+    for (const QBCharacterSeparator* separator :
+         {QBCharacterSeparator::semicolonSeparator(), QBCharacterSeparator::commaSeparator(),
+          QBCharacterSeparator::tabSeparator()}) {
+        SCOPED_TRACE(separator->character().toStdString());
+        auto* writer = newPlugin<ZVCSVExportPlugin>();
+        useFields(writer);
+        writer->setSeparator(separator);
+        const QByteArray bytes = write(writer, {shared, plain});
+        const ZVImportedAccountList accounts = read<ZVCSVImportPlugin>(bytes, "yyyy-MM-dd", [&](ZVCSVImportPlugin* r) {
+            r->setSeparator(separator);
+            r->setAccountNameColumn(writer->accountNameColumn());
+        });
+        ASSERT_EQ(accounts.size(), 1) << bytes.constData();
+        EXPECT_EQ(accounts[0]->name(), QStringLiteral("Current"));
+        // One row per split, the transaction's values on each; a transaction without split fields set alone.
+        ASSERT_EQ(accounts[0]->transactions().size(), 3) << bytes.constData();
+        const ZVImportedValues& first = accounts[0]->transactions()[0]->values();
+        EXPECT_EQ(first.value("Date"), QStringLiteral("2024-03-05"));
+        EXPECT_EQ(first.value("Name"), QStringLiteral(" Shared, \"café\""));
+        EXPECT_EQ(first.value("Memo"), QStringLiteral("two\nlines\ttabbed"));
+        EXPECT_EQ(first.value("Number"), QStringLiteral("0012"));
+        EXPECT_EQ(first.value("Amount"), QStringLiteral("-30.5"));
+        EXPECT_EQ(first.value("Category"), QStringLiteral("Food; \"fresh\""));
+        EXPECT_EQ(first.value("Part"), QStringLiteral("-20.5"));
+        const ZVImportedValues& second = accounts[0]->transactions()[1]->values();
+        EXPECT_EQ(second.value("Name"), first.value("Name"));
+        EXPECT_EQ(second.value("Category"), QString());
+        EXPECT_EQ(second.value("Part"), QStringLiteral("-10"));
+        const ZVImportedValues& third = accounts[0]->transactions()[2]->values();
+        EXPECT_EQ(third.value("Name"), QStringLiteral("Salary"));
+        EXPECT_EQ(third.value("Amount"), QStringLiteral("1500"));
+        EXPECT_EQ(third.value("Part"), QStringLiteral("1500"));
+    }
+}
+
+TEST_F(ZVExportRoundTripTest, JSONGivesBackAccountsTransactionsAndSplits)
+{
+    current->setNumber("FR76 \"1\"");
+    ZVAccount* cash = addAccount("Cash");
+    ZVCategory* food = addCategory("Food/Fresh");
+    ZVTransaction* shared = book(current, "Shared \\ \"café\"\x01", "-30.5");
+    shared->setComment("two\nlines");
+    shared->setNumber("12");
+    shared->splits().first()->setAmount(decimal("-20.5"));
+    shared->splits().first()->setCategory(food);
+    shared->addSplit()->setAmount(decimal("-10"));
+    ZVTransaction* coffee = book(cash, "Coffee", "-3");
+
+    auto* writer = newPlugin<ZVJSONExportPlugin>();
+    useFields(writer);
+    const ZVImportedAccountList accounts
+        = read<ZVJSONImportPlugin>(write(writer, {shared, coffee}), "yyyy-MM-dd", [&](ZVJSONImportPlugin* r) {
+              r->setAccountsPath(writer->accountsPath());
+              r->setAccountNamePath(writer->accountNamePath());
+              r->setAccountNumberPath(writer->accountNumberPath());
+              r->setTransactionsPath(writer->transactionsPath());
+              r->setSplitsPath(writer->splitsPath());
+          });
+    ASSERT_EQ(accounts.size(), 2);
+    EXPECT_EQ(accounts[0]->name(), QStringLiteral("Current"));
+    EXPECT_EQ(accounts[0]->number(), QStringLiteral("FR76 \"1\""));
+    EXPECT_EQ(accounts[1]->name(), QStringLiteral("Cash"));
+    ASSERT_EQ(accounts[0]->transactions().size(), 1);
+    const ZVImportedTransaction& read = *accounts[0]->transactions()[0];
+    EXPECT_EQ(read.values().value("Date"), QStringLiteral("2024-03-05"));
+    EXPECT_EQ(read.values().value("Name"), QStringLiteral("Shared \\ \"café\"\x01"));
+    EXPECT_EQ(read.values().value("Memo"), QStringLiteral("two\nlines"));
+    EXPECT_EQ(read.values().value("Number"), QStringLiteral("12"));
+    EXPECT_EQ(read.values().value("Amount"), QStringLiteral("-30.5"));
+    ASSERT_EQ(read.splits().size(), 2);
+    EXPECT_EQ(read.splits()[0].value("Category"), QStringLiteral("Food/Fresh"));
+    EXPECT_EQ(read.splits()[0].value("Part"), QStringLiteral("-20.5"));
+    EXPECT_EQ(read.splits()[1].value("Part"), QStringLiteral("-10"));
+    ASSERT_EQ(accounts[1]->transactions().size(), 1);
+    EXPECT_EQ(accounts[1]->transactions()[0]->values().value("Amount"), QStringLiteral("-3"));
 }
 
 } // namespace

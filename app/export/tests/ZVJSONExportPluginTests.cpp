@@ -114,4 +114,32 @@ TEST_F(ZVJSONExportPluginTest, PathsShapeTheDocumentStreamedAsTheTreeWouldBe)
               QStringLiteral("\"\uFFFDCaf\u00e9\""));
 }
 
+TEST_F(ZVJSONExportPluginTest, TransactionsWrittenOneAtATimeGiveTheTreesBytes)
+{
+    current->setNumber("FR76");
+    ZVAccount* cash = addAccount("Cash");
+    const QList<ZVTransaction*> transactions{book(current, "Rent", "-700"), book(current, "Salary", "1500"),
+                                             book(cash, "Coffee", "-3.5"), book(cash, "Tea", "-2")};
+    transactions[1]->addSplit()->setAmount(decimal("100"));
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* transactions;
+    };
+    const Case cases[] = {
+        {"defaults", "name", "transactions"},
+        {"an object of their own", "name", "data/list"},
+        {"an object the name opened", "info/name", "info/list"},
+        {"a name where the transactions go", "list", "list"},
+    };
+    for (const Case& c : cases) {
+        ZVJSONExportPlugin* plugin = json();
+        plugin->setAccountNamePath(QString::fromUtf8(c.name));
+        plugin->setTransactionsPath(QString::fromUtf8(c.transactions));
+        const QByteArray streamed = write(plugin, transactions);
+        EXPECT_EQ(streamed, write(plugin, transactions, true)) << c.what;
+        EXPECT_FALSE(jq(streamed).contains("<exit")) << c.what << ": " << streamed.toStdString();
+    }
+}
+
 } // namespace

@@ -116,4 +116,37 @@ TEST_F(ZVXMLExportPluginTest, PathsPlaceAsTheTreeWouldAndStayWellFormed)
     EXPECT_EQ(write(xml(), {}), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"));
 }
 
+TEST_F(ZVXMLExportPluginTest, TransactionsWrittenOneAtATimeGiveTheTreesBytes)
+{
+    current->setNumber("FR76");
+    ZVAccount* cash = addAccount("Cash");
+    const QList<ZVTransaction*> transactions{book(current, "Rent", "-700"), book(current, "Salary", "1500"),
+                                             book(cash, "Coffee", "-3.5"), book(cash, "Tea", "-2")};
+    transactions[1]->addSplit()->setAmount(decimal("100"));
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* number;
+        const char* transactions;
+    };
+    const Case cases[] = {
+        {"defaults", "name", "@number", "transaction"},
+        {"a wrapper of their own", "name", "@number", "list/transaction"},
+        {"a wrapper the name opened", "info/name", "info/@number", "info/transaction"},
+        {"a wrapper holding the name's text", "list", "@number", "list/transaction"},
+        {"a wrapper whose name is corrected", "name", "@number", "two words/transaction"},
+        {"under the name's element", "transaction/name", "@number", "transaction"},
+    };
+    for (const Case& c : cases) {
+        ZVXMLExportPlugin* plugin = xml();
+        plugin->setAccountNamePath(QString::fromUtf8(c.name));
+        plugin->setAccountNumberPath(QString::fromUtf8(c.number));
+        plugin->setTransactionsPath(QString::fromUtf8(c.transactions));
+        const QByteArray streamed = write(plugin, transactions);
+        EXPECT_EQ(streamed, write(plugin, transactions, true)) << c.what;
+        EXPECT_EQ(xmllint(streamed), QString()) << c.what << "\n" << streamed.toStdString();
+        EXPECT_EQ(streamed.count("<![CDATA[Tea]]>"), 1) << c.what;
+    }
+}
+
 } // namespace

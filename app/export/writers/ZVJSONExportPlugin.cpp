@@ -1,5 +1,7 @@
 #include "export/writers/ZVJSONExportPlugin.h"
 
+#include <QUuid>
+
 #include <vector>
 
 #include "accounts/ZVAbstractAccount.h"
@@ -223,62 +225,127 @@ QStringList componentsOf(const QString& path)
 
 } // namespace
 
-void ZVJSONExportPlugin::fillAccount(Node& object, const ZVExportedAccount& account, bool withIdentity)
+void ZVJSONExportPlugin::fillIdentity(Node& object, const ZVExportedAccount& account)
 {
     const ZVAbstractAccount* owner = account.account();
-    if (withIdentity) {
-        if (!accountNamePath_.isEmpty() && !setValue(object, componentsOf(accountNamePath_), owner ? owner->fullName() : QString()))
-            noteConflict(accountNamePath_);
-        const auto* real = dynamic_cast<const ZVAccount*>(owner);
-        if (!accountNumberPath_.isEmpty() && real && !real->number().isEmpty()
-            && !setValue(object, componentsOf(accountNumberPath_), real->number()))
-            noteConflict(accountNumberPath_);
+    if (!accountNamePath_.isEmpty() && !setValue(object, componentsOf(accountNamePath_), owner ? owner->fullName() : QString()))
+        noteConflict(accountNamePath_);
+    const auto* real = dynamic_cast<const ZVAccount*>(owner);
+    if (!accountNumberPath_.isEmpty() && real && !real->number().isEmpty()
+        && !setValue(object, componentsOf(accountNumberPath_), real->number()))
+        noteConflict(accountNumberPath_);
+}
+
+void ZVJSONExportPlugin::fillTransaction(Node& transaction, const ZVExportedTransaction& values, const Paths& paths)
+{
+    for (const auto& [field, components] : paths.transactionFields) {
+        const auto found = values.values().constFind(field);
+        if (found != values.values().cend() && !setValue(transaction, components, found.value().toString()))
+            noteConflict(field);
     }
-    if (transactionsPath_.isEmpty())
+    if (paths.splits.isEmpty())
         return;
-    const QStringList transactionsComponents = componentsOf(transactionsPath_);
-    const QStringList splitsComponents = componentsOf(splitsPath_);
+    for (const ZVExportedValues& split : values.splits()) {
+        Node* splitObject = addObject(transaction, paths.splits);
+        if (!splitObject) {
+            noteConflict(splitsPath_);
+            break;
+        }
+        for (const auto& [field, components] : paths.splitFields) {
+            const auto found = split.constFind(field);
+            if (found != split.cend() && !setValue(*splitObject, components, found.value().toString()))
+                noteConflict(field);
+        }
+    }
+}
+
+ZVJSONExportPlugin::Paths ZVJSONExportPlugin::paths() const
+{
+    Paths made;
+    made.transactions = componentsOf(transactionsPath_);
+    made.splits = componentsOf(splitsPath_);
+    for (const QString& field : transactionsFields())
+        made.transactionFields.emplace_back(field, componentsOf(field));
+    for (const QString& field : splitsFields())
+        made.splitFields.emplace_back(field, componentsOf(field));
+    return made;
+}
+
+void ZVJSONExportPlugin::fillAccount(Node& object, const ZVExportedAccount& account, bool withIdentity, const Paths& paths)
+{
+    if (withIdentity)
+        fillIdentity(object, account);
+    if (paths.transactions.isEmpty())
+        return;
     for (const std::shared_ptr<ZVExportedTransaction>& record : account.transactions()) {
-        Node* transaction = addObject(object, transactionsComponents);
+        Node* transaction = addObject(object, paths.transactions);
         if (!transaction) {
             noteConflict(transactionsPath_);
             return;
         }
-        const ZVExportedTransaction& values = formatted(*record);
-        for (const QString& field : transactionsFields()) {
-            const auto found = values.values().constFind(field);
-            if (found != values.values().cend() && !setValue(*transaction, componentsOf(field), found.value().toString()))
-                noteConflict(field);
-        }
-        if (splitsComponents.isEmpty())
-            continue;
-        for (const ZVExportedValues& split : values.splits()) {
-            Node* splitObject = addObject(*transaction, splitsComponents);
-            if (!splitObject) {
-                noteConflict(splitsPath_);
-                break;
-            }
-            for (const QString& field : splitsFields()) {
-                const auto found = split.constFind(field);
-                if (found != split.cend() && !setValue(*splitObject, componentsOf(field), found.value().toString()))
-                    noteConflict(field);
-            }
-        }
+        fillTransaction(*transaction, formatted(*record), paths);
     }
+}
+
+void ZVJSONExportPlugin::writeAccount(const ZVExportedAccount& account, const Paths& paths, ZVExportTextSink& sink)
+{
+    Node object(Node::Object);
+    QString out;
+    if (paths.transactions.isEmpty() || account.transactions().isEmpty()) {
+        fillAccount(object, account, true, paths);
+        object.write(out);
+        sink << out;
+        return;
+    }
+    // The account's own members as the tree has them, with a marker as the only
+    // item of its transactions list: the text around the marker is written, the
+    // transactions one at a time in between, each built alone.
+    fillIdentity(object, account);
+    Node* at = &object;
+    for (qsizetype i = 0; i + 1 < paths.transactions.size() && at; ++i)
+        at = at->memberOfKind(paths.transactions[i], Node::Object);
+    Node* list = at ? at->memberOfKind(paths.transactions.last(), Node::Array) : nullptr;
+    if (!list) {
+        noteConflict(transactionsPath_);
+        object.write(out);
+        sink << out;
+        return;
+    }
+    auto marker = std::make_unique<Node>(Node::String);
+    marker->text = QStringLiteral("zvTransactions") + QUuid::createUuid().toString(QUuid::Id128);
+    const QString quotedMarker = quoted(marker->text);
+    list->items.push_back(std::move(marker));
+    object.write(out);
+    const qsizetype markerAt = out.indexOf(quotedMarker);
+    sink << QStringView(out).left(markerAt);
+    bool first = true;
+    QString item;
+    for (const std::shared_ptr<ZVExportedTransaction>& record : account.transactions()) {
+        Node transaction(Node::Object);
+        fillTransaction(transaction, formatted(*record), paths);
+        item.clear();
+        if (!first)
+            item += u',';
+        first = false;
+        transaction.write(item);
+        sink << item;
+    }
+    sink << QStringView(out).mid(markerAt + quotedMarker.size());
 }
 
 bool ZVJSONExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVExportTextSink& sink)
 {
     conflictLogged_ = false;
     const QStringList accountsComponents = componentsOf(accountsPath_);
+    const Paths fieldPaths = paths();
     QString out;
     if (accountsComponents.isEmpty() || buildsWholeTree_) {
         Node top(Node::Object);
         for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
             if (accountsComponents.isEmpty()) {
-                fillAccount(top, *account, false);
+                fillAccount(top, *account, false, fieldPaths);
             } else if (Node* object = addObject(top, accountsComponents)) {
-                fillAccount(*object, *account, true);
+                fillAccount(*object, *account, true, fieldPaths);
             } else {
                 noteConflict(accountsPath_);
             }
@@ -298,14 +365,10 @@ bool ZVJSONExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZV
     sink << u"[";
     bool first = true;
     for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
-        Node object(Node::Object);
-        fillAccount(object, *account, true);
-        out.clear();
-        object.write(out);
         if (!first)
             sink << u",";
         first = false;
-        sink << out;
+        writeAccount(*account, fieldPaths, sink);
     }
     sink << u"]";
     for (qsizetype i = 0; i < accountsComponents.size(); ++i)

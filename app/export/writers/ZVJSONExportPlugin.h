@@ -2,10 +2,14 @@
 
 #include "export/ZVExportPlugin.h"
 
+#include <utility>
+#include <vector>
+
 // The JSON writer: one compact UTF-8 document whose shape five paths choose
 // (the accounts list, an account's name and number, its transactions list, a
 // transaction's splits list); field names are paths too, and every value is
-// a string. Each account's object is built and written alone, then dropped;
+// a string. Each account's own members are built and written alone, its
+// transactions one at a time;
 // with an empty accounts path (every account in the top-level object) the
 // document is built whole. Two paths meeting at one key of another kind: the
 // later placement is skipped, logged once. Columns "JSON_accountsPath",
@@ -48,7 +52,19 @@ protected:
 
 private:
     struct Node;
-    void fillAccount(Node& object, const ZVExportedAccount& account, bool withIdentity);
+    // The components of the paths a run places, split once per run.
+    struct Paths {
+        QStringList transactions;
+        QStringList splits;
+        std::vector<std::pair<QString, QStringList>> transactionFields;
+        std::vector<std::pair<QString, QStringList>> splitFields;
+    };
+    Paths paths() const;
+    void fillAccount(Node& object, const ZVExportedAccount& account, bool withIdentity, const Paths& paths);
+    void fillIdentity(Node& object, const ZVExportedAccount& account);
+    void fillTransaction(Node& transaction, const ZVExportedTransaction& values, const Paths& paths);
+    // One account's object, its transactions written one at a time.
+    void writeAccount(const ZVExportedAccount& account, const Paths& paths, ZVExportTextSink& sink);
     bool noteConflict(const QString& path);
 
     QString accountsPath_;

@@ -8,6 +8,8 @@
 #include "store/QBStoredClassBuilder.h"
 #include "sync/http/QBXMLNode.h"
 
+#include <QUuid>
+
 using X = ZVXMLExportPlugin;
 
 QB_DEFINE_STORED_CLASS(ZVXMLExportPlugin, ZVExportPlugin, [](QBStoredClassBuilder<ZVXMLExportPlugin>& c) {
@@ -107,40 +109,100 @@ QString ZVXMLExportPlugin::XMLSafe(const QString& text)
     return out;
 }
 
-void ZVXMLExportPlugin::fillAccount(QBXMLNode& element, const ZVExportedAccount& account, bool withIdentity)
+void ZVXMLExportPlugin::fillIdentity(QBXMLNode& element, const ZVExportedAccount& account)
 {
     const ZVAbstractAccount* owner = account.account();
-    if (withIdentity) {
-        place(element, accountNamePath_, owner ? owner->fullName() : QString());
-        const auto* real = dynamic_cast<const ZVAccount*>(owner);
-        if (real && !real->number().isEmpty())
-            place(element, accountNumberPath_, real->number());
+    place(element, accountNamePath_, owner ? owner->fullName() : QString());
+    const auto* real = dynamic_cast<const ZVAccount*>(owner);
+    if (real && !real->number().isEmpty())
+        place(element, accountNumberPath_, real->number());
+}
+
+void ZVXMLExportPlugin::fillTransaction(QBXMLNode& transaction, const ZVExportedTransaction& values)
+{
+    for (const QString& field : transactionsFields()) {
+        const auto found = values.values().constFind(field);
+        if (found != values.values().cend())
+            place(transaction, field, found.value().toString());
     }
+    if (splitsPath_.isEmpty())
+        return;
+    for (const ZVExportedValues& split : values.splits()) {
+        QBXMLNode* splitElement = transaction.addNodeWithPath(splitsPath_);
+        if (!splitElement)
+            break;
+        for (const QString& field : splitsFields()) {
+            const auto found = split.constFind(field);
+            if (found != split.cend())
+                place(*splitElement, field, found.value().toString());
+        }
+    }
+}
+
+void ZVXMLExportPlugin::fillAccount(QBXMLNode& element, const ZVExportedAccount& account, bool withIdentity)
+{
+    if (withIdentity)
+        fillIdentity(element, account);
     if (transactionsPath_.isEmpty())
         return;
     for (const std::shared_ptr<ZVExportedTransaction>& record : account.transactions()) {
         QBXMLNode* transaction = element.addNodeWithPath(transactionsPath_);
         if (!transaction)
             return;
-        const ZVExportedTransaction& values = formatted(*record);
-        for (const QString& field : transactionsFields()) {
-            const auto found = values.values().constFind(field);
-            if (found != values.values().cend())
-                place(*transaction, field, found.value().toString());
-        }
-        if (splitsPath_.isEmpty())
-            continue;
-        for (const ZVExportedValues& split : values.splits()) {
-            QBXMLNode* splitElement = transaction->addNodeWithPath(splitsPath_);
-            if (!splitElement)
-                break;
-            for (const QString& field : splitsFields()) {
-                const auto found = split.constFind(field);
-                if (found != split.cend())
-                    place(*splitElement, field, found.value().toString());
-            }
-        }
+        fillTransaction(*transaction, formatted(*record));
     }
+}
+
+bool ZVXMLExportPlugin::streamsTransactions() const
+{
+    // Lookups compare names as written while creation corrects them: a container
+    // whose name needs correcting is made anew for every transaction, which only
+    // the whole account's tree reproduces.
+    const qsizetype slash = transactionsPath_.lastIndexOf(u'/');
+    if (slash < 0)
+        return true;
+    for (const QString& component : transactionsPath_.left(slash).split(u'/')) {
+        QString corrected;
+        if (!component.isEmpty() && (!QB::isValidXMLTag(component, &corrected) || corrected != component))
+            return false;
+    }
+    return true;
+}
+
+void ZVXMLExportPlugin::writeAccount(const ZVExportedAccount& account, const QString& component,
+                                     const QString& indent, ZVExportTextSink& sink)
+{
+    QBXMLNode holder;
+    QBXMLNode* element = holder.addNodeWithPath(component);
+    if (!element)
+        return;
+    if (transactionsPath_.isEmpty() || account.transactions().isEmpty() || !streamsTransactions()) {
+        fillAccount(*element, account, true);
+        sink << element->descriptionWithIndentation(indent) << u"\n";
+        return;
+    }
+    // The account's own elements as the tree has them, with a marker where its
+    // transactions go: the text around the marker is written, the transactions
+    // one at a time in between, each built alone.
+    fillIdentity(*element, account);
+    const qsizetype slash = transactionsPath_.lastIndexOf(u'/');
+    QBXMLNode* container = slash < 0 ? element : element->nodeWithPath(transactionsPath_.left(slash), true);
+    const QString last = transactionsPath_.mid(slash + 1);
+    const QString marker = QStringLiteral("zvTransactions") + QUuid::createUuid().toString(QUuid::Id128);
+    container->addNodeWithPath(marker);
+    const QString text = element->descriptionWithIndentation(indent);
+    const QString markerElement = u'<' + marker + QStringLiteral("/>");
+    const qsizetype at = text.indexOf(markerElement);
+    const qsizetype lineStart = text.lastIndexOf(u'\n', at) + 1;
+    const QString prefix = text.mid(lineStart, at - lineStart);
+    sink << QStringView(text).left(lineStart);
+    for (const std::shared_ptr<ZVExportedTransaction>& record : account.transactions()) {
+        QBXMLNode one;
+        QBXMLNode* transaction = one.addNodeWithPath(last);
+        fillTransaction(*transaction, formatted(*record));
+        sink << transaction->descriptionWithIndentation(prefix) << u"\n";
+    }
+    sink << QStringView(text).mid(at + markerElement.size() + 1) << u"\n";
 }
 
 bool ZVXMLExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVExportTextSink& sink)
@@ -178,14 +240,9 @@ bool ZVXMLExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
     for (qsizetype depth = 0; depth < wrappers.size(); ++depth)
         sink << indentation(int(depth)) << u"<" << wrappers[depth] << u">\n";
     const QString lastComponent = accountsPath_.mid(slash + 1);
-    for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
-        QBXMLNode holder;
-        QBXMLNode* element = holder.addNodeWithPath(lastComponent);
-        if (!element)
-            continue;
-        fillAccount(*element, *account, true);
-        sink << element->descriptionWithIndentation(indentation(int(wrappers.size()))) << u"\n";
-    }
+    const QString indent = indentation(int(wrappers.size()));
+    for (const std::shared_ptr<ZVExportedAccount>& account : accounts)
+        writeAccount(*account, lastComponent, indent, sink);
     for (qsizetype depth = wrappers.size() - 1; depth >= 0; --depth)
         sink << indentation(int(depth)) << u"</" << wrappers[depth] << u">\n";
     return true;

@@ -7,8 +7,8 @@ class QBXMLNode;
 // The XML writer: elements placed by five paths through QBXMLNode's path
 // rules (names corrected to valid tags, attribute names too), written with
 // tab indentation and texts in CDATA by QBXMLNode's own serialiser. Each
-// account element is built and written alone under the wrapper elements of
-// the accounts path, then dropped; with an empty accounts path the document
+// account's own elements are built and written alone under the wrapper
+// elements of the accounts path, its transactions one at a time; with an empty accounts path the document
 // is built whole. Characters XML 1.0 forbids become U+FFFD. Columns
 // "XML_accountsPath", "XML_accountNamePath", "XML_accountNumberPath",
 // "XML_transactionsPath", "XML_splitsPath".
@@ -46,6 +46,12 @@ protected:
 
 private:
     void fillAccount(QBXMLNode& element, const ZVExportedAccount& account, bool withIdentity);
+    void fillIdentity(QBXMLNode& element, const ZVExportedAccount& account);
+    void fillTransaction(QBXMLNode& transaction, const ZVExportedTransaction& values);
+    bool streamsTransactions() const;
+    // One account element under the wrappers, its transactions written one at a time.
+    void writeAccount(const ZVExportedAccount& account, const QString& component, const QString& indent,
+                      ZVExportTextSink& sink);
 
     QString accountsPath_;
     QString accountNamePath_;

@@ -83,6 +83,11 @@ std::optional<ZVOFXDocument> ZVOFXDocument::documentWithData(const QByteArray& d
 {
     if (find(data, '<', 0) < 0)
         return std::nullopt;
+    // Offsets and element numbers are 32 bits wide; no statement comes near.
+    if (data.size() > std::numeric_limits<int>::max()) {
+        qCWarning(lcZVImport) << "An OFX statement of" << data.size() << "bytes is too large to read";
+        return std::nullopt;
+    }
     ZVOFXDocument document;
     document.data_ = data;
     const QString declared = declarationGoverns ? declaredCharset(data) : QString();
@@ -107,9 +112,10 @@ int ZVOFXDocument::internName(QByteArrayView name)
 int ZVOFXDocument::appendElement(Open& parent, int name, qsizetype textStart, qsizetype textLength)
 {
     const int index = int(elements_.size());
-    elements_.push_back({name, NoElement, NoElement, int(textLength), textStart});
+    elements_.push_back({quint32(textStart), quint32(textLength), NoElement, quint32(name)});
+    // Appended while its parent is the innermost open element: the first child is the parent's next.
     if (parent.lastChild == NoElement)
-        elements_[size_t(parent.element)].firstChild = index;
+        elements_[size_t(parent.element)].setHasChildren(true);
     else
         elements_[size_t(parent.lastChild)].next = index;
     parent.lastChild = index;
@@ -121,10 +127,10 @@ int ZVOFXDocument::appendElement(Open& parent, int name, qsizetype textStart, qs
 void ZVOFXDocument::collapse(const Open& element, Open& parent)
 {
     Element& open = elements_[size_t(element.element)];
-    if (open.firstChild == NoElement)
+    if (!open.hasChildren())
         return;
-    open.next = open.firstChild;
-    open.firstChild = NoElement;
+    open.next = element.element + 1;
+    open.setHasChildren(false);
     parent.lastChild = element.lastChild;
 }
 
@@ -138,7 +144,7 @@ void ZVOFXDocument::read()
         ++tags;
     elements_.reserve(size_t(tags + 1));
     // Element 0 holds what is attached to no aggregate.
-    elements_.push_back({internName({}), NoElement, NoElement, 0, 0});
+    elements_.push_back({0, 0, NoElement, quint32(internName({}))});
     std::vector<Open> open{Open{0}};
     std::vector<int> openCount;
     qsizetype position = find(data_, '<', 0);
@@ -152,10 +158,10 @@ void ZVOFXDocument::read()
         if (!ignored && tag.startsWith('/')) {
             const auto found = nameIDs_.constFind(tag.sliced(1));
             if (found != nameIDs_.cend() && size_t(*found) < openCount.size() && openCount[size_t(*found)] > 0) {
-                while (elements_[size_t(open.back().element)].name != *found) {
+                while (elements_[size_t(open.back().element)].name() != *found) {
                     const Open element = open.back();
                     open.pop_back();
-                    --openCount[size_t(elements_[size_t(element.element)].name)];
+                    --openCount[size_t(elements_[size_t(element.element)].name())];
                     collapse(element, open.back());
                 }
                 const int aggregate = open.back().element;
@@ -171,8 +177,7 @@ void ZVOFXDocument::read()
                 ++start;
             while (end > start && isSpace(bytes[end - 1]))
                 --end;
-            // A leaf text beyond the element's length field is cut there.
-            const qsizetype length = std::min<qsizetype>(end - start, std::numeric_limits<int>::max());
+            const qsizetype length = end - start;
             const int name = internName(tag);
             const int element = appendElement(open.back(), name, start, length);
             if (length == 0 && open.size() <= size_t(MaximumDepth)) {
@@ -194,12 +199,12 @@ void ZVOFXDocument::read()
 
 QByteArrayView ZVOFXDocument::name(int element) const
 {
-    return names_[size_t(elements_[size_t(element)].name)];
+    return names_[size_t(elements_[size_t(element)].name())];
 }
 
 const QString& ZVOFXDocument::nameText(int element) const
 {
-    QString& text = nameTexts_[size_t(elements_[size_t(element)].name)];
+    QString& text = nameTexts_[size_t(elements_[size_t(element)].name())];
     if (text.isNull())
         text = QString::fromLatin1(name(element));
     return text;
@@ -211,7 +216,7 @@ int ZVOFXDocument::childNamed(int element, QByteArrayView name) const
     if (element == NoElement || found == nameIDs_.cend())
         return NoElement;
     for (int child = firstChild(element); child != NoElement; child = nextSibling(child)) {
-        if (elements_[size_t(child)].name == *found)
+        if (elements_[size_t(child)].name() == *found)
             return child;
     }
     return NoElement;

@@ -29,7 +29,7 @@ public:
     static constexpr int MaximumDepth = 256;
     static constexpr int NoElement = -1;
 
-    // None when the bytes hold no "<" or no aggregate. The charset decodes leaf
+    // None when the bytes hold no "<" or no aggregate, or 2 GiB or more. The charset decodes leaf
     // texts: the one the file declares (SGML header CHARSET and ENCODING, XML
     // declaration), else charset; with declarationGoverns false, charset always.
     static std::optional<ZVOFXDocument> documentWithData(const QByteArray& data, const QString& charset,
@@ -41,12 +41,13 @@ public:
     int root() const { return root_; }
     QByteArrayView name(int element) const;
     // The element's interned name, from 0 up to nameCount().
-    int nameID(int element) const { return elements_[size_t(element)].name; }
+    int nameID(int element) const { return elements_[size_t(element)].name(); }
     int nameCount() const { return int(names_.size()); }
     bool hasText(int element) const { return elements_[size_t(element)].textLength > 0; }
     // The leaf text decoded, entities resolved; empty for an aggregate.
     QString text(int element) const;
-    int firstChild(int element) const { return elements_[size_t(element)].firstChild; }
+    // Elements are kept in document order: a first child follows its parent.
+    int firstChild(int element) const { return elements_[size_t(element)].hasChildren() ? element + 1 : NoElement; }
     int nextSibling(int element) const { return elements_[size_t(element)].next; }
     // The first child of that name; NoElement when none.
     int childNamed(int element, QByteArrayView name) const;
@@ -60,12 +61,17 @@ public:
     std::unique_ptr<QBXMLNode> nodeTree() const;
 
 private:
+    // 16 bytes an element: statements hold hundreds of thousands.
     struct Element {
-        int name = 0;
-        int firstChild = NoElement;
-        int next = NoElement;
-        int textLength = 0;
-        qsizetype textStart = 0;
+        quint32 textStart = 0;
+        quint32 textLength = 0;
+        qint32 next = NoElement;
+        quint32 nameAndChildren = 0; // the name's ID, and the top bit when it has children
+
+        static constexpr quint32 ChildrenBit = 0x80000000U;
+        int name() const { return int(nameAndChildren & ~ChildrenBit); }
+        bool hasChildren() const { return (nameAndChildren & ChildrenBit) != 0; }
+        void setHasChildren(bool has) { nameAndChildren = has ? nameAndChildren | ChildrenBit : nameAndChildren & ~ChildrenBit; }
     };
     // An element that may still receive children, with its last child.
     struct Open {

@@ -1,5 +1,7 @@
 #include "import/readers/ZVOFXImportPlugin.h"
 
+#include <QSet>
+
 #include "accounts/ZVAccountType.h"
 #include "foundation/QBTextEncoding.h"
 #include "foundation/QBStringEncoding.h"
@@ -86,11 +88,50 @@ std::shared_ptr<ZVImportedTransaction> transactionWith(ZVImportedValues values)
     return transaction;
 }
 
+// The texts of one field across a statement's transactions: a repeat of the
+// previous one (types, dates of one day) or of one met before (payees, types)
+// shares that text instead of holding its own copy. A field whose texts rarely
+// repeat (identifiers, amounts, memos) stops being looked up.
+class FieldTexts {
+public:
+    QString shared(QString text)
+    {
+        if (text == last_)
+            return last_;
+        if (pooling_) {
+            ++lookups_;
+            if (const auto found = pool_.constFind(text); found != pool_.cend()) {
+                ++hits_;
+                last_ = *found;
+                return last_;
+            }
+            if (pool_.size() < PoolSize)
+                pool_.insert(text);
+            else if (hits_ * 2 < lookups_)
+                stopPooling();
+        }
+        last_ = text;
+        return text;
+    }
+
+private:
+    static constexpr qsizetype PoolSize = 1024;
+    void stopPooling()
+    {
+        pooling_ = false;
+        pool_ = QSet<QString>();
+    }
+
+    QString last_;
+    QSet<QString> pool_;
+    qint64 lookups_ = 0;
+    qint64 hits_ = 0;
+    bool pooling_ = true;
+};
+
 void readBankTransactions(const ZVOFXDocument& document, int statement, ZVImportedAccount& account)
 {
-    // A field's text often repeats the previous transaction's (types, dates of
-    // one day, a payee): the repeat shares that text.
-    std::vector<QString> lastTexts(size_t(document.nameCount()));
+    std::vector<FieldTexts> fieldTexts(size_t(document.nameCount()));
     eachChildNamed(document, document.childNamed(statement, "BANKTRANLIST"), "STMTTRN", [&](int entry) {
         ZVImportedValues values;
         qsizetype texts = 0;
@@ -100,13 +141,8 @@ void readBankTransactions(const ZVOFXDocument& document, int statement, ZVImport
         for (int child = document.firstChild(entry); child != None; child = document.nextSibling(child)) {
             if (!document.hasText(child))
                 continue;
-            QString text = document.text(child);
-            QString& last = lastTexts[size_t(document.nameID(child))];
-            if (text == last)
-                text = last;
-            else
-                last = text;
-            values.insert(document.nameText(child), text);
+            values.insert(document.nameText(child),
+                          fieldTexts[size_t(document.nameID(child))].shared(document.text(child)));
         }
         account.addTransaction(transactionWith(std::move(values)));
     });

@@ -1,3 +1,4 @@
+#include <QCollator>
 #include <QElapsedTimer>
 #include <QHash>
 
@@ -347,6 +348,54 @@ TEST_F(ZVStatisticsTest, SiblingOrderOfTextsTransactionsAndBarCharts)
     for (const ZVStatisticsItem* item : statistics->rootItem()->items())
         starts.append(item->representedObject().toDateTime());
     EXPECT_EQ(starts, QList<QDateTime>({QDate(2024, 5, 1).startOfDay(), QDate(2024, 7, 1).startOfDay()}));
+}
+
+TEST_F(ZVStatisticsTest, ManySiblingsKeepTheirRuleWhenTheirTextsAreRanked)
+{
+    // Enough siblings for ranked texts: the order must stay the plain rule's.
+    const QStringList names{"Item 10", "item 2", "Item 2", "Émile", "Emile", "zeta", "Zeta", "", "b", "B"};
+    QList<ZVTransaction*> made;
+    step([&] {
+        // 80 transactions over three days, 37 distinct names.
+        for (int i = 0; i < 80; ++i) {
+            ZVTransaction* transaction = addSummed({"-1"}, day(2024, 5, 1 + i % 3));
+            transaction->setName(names[i % names.size()] + (i % 3 == 0 ? QString::number(i) : QString()));
+            made.append(transaction);
+        }
+    });
+    QCollator collator(QLocale(QLocale::English, QLocale::UnitedStates));
+    collator.setNumericMode(true);
+    const auto textBefore = [&collator](const QString& a, const QString& b) {
+        const int order = collator.compare(a, b);
+        return order != 0 ? order < 0 : QString::compare(a, b) < 0;
+    };
+    QList<ZVTransaction*> expected = made;
+    std::sort(expected.begin(), expected.end(), [&](const ZVTransaction* a, const ZVTransaction* b) {
+        if (a->date() != b->date())
+            return a->date() > b->date();
+        if (a->name() != b->name())
+            return textBefore(a->name(), b->name());
+        return a->ID() < b->ID();
+    });
+    groupBy({K::transactionKeyPath()});
+    auto statistics = compute();
+    QList<ZVTransaction*> order;
+    for (const ZVStatisticsItem* item : statistics->rootItem()->items())
+        order.append(qbUnwrap<ZVTransaction>(item->representedObject()));
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(statistics->titlesForGroupingKeyPath(K::transactionKeyPath()).objects(),
+              titlesOf(statistics->rootItem()));
+
+    QStringList texts;
+    for (const ZVTransaction* transaction : std::as_const(made)) {
+        if (!texts.contains(transaction->name()))
+            texts.append(transaction->name());
+    }
+    std::sort(texts.begin(), texts.end(), textBefore);
+    groupBy({K::transactionNameKeyPath()});
+    statistics = compute();
+    EXPECT_EQ(titlesOf(statistics->rootItem()), texts);
+    EXPECT_EQ(statistics->titlesForGroupingKeyPath(K::transactionNameKeyPath()).objects(), texts);
 }
 
 TEST_F(ZVStatisticsTest, WeeksAreAnchoredOnTheEarliestYearAndFarDatesCostNoTable)

@@ -2,11 +2,13 @@
 
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountType.h"
+#include "accounts/ZVAccountsGroup.h"
 #include "accounts/ZVCurrency.h"
 #include "foundation/QBClock.h"
 #include "securities/ZVQuote.h"
 #include "securities/ZVSecurity.h"
 #include "securities/ZVSecurityInfo.h"
+#include "securities/ZVSecurityInfosGroup.h"
 #include "transactions/ZVInvestmentTransactionInfo.h"
 #include "transactions/ZVInvestmentTransactionType.h"
 #include "transactions/ZVTransaction.h"
@@ -55,6 +57,29 @@ protected:
         made.sortDate = made.date;
         return made;
     }
+    ZVAccount* addBroker(const QString& name, ZVAbstractAccountParent* parent = nullptr)
+    {
+        ZVAccount* broker = addAccount(name, parent);
+        broker->setType(ZVAccountType::investmentAccount());
+        broker->setCurrency(euro);
+        security->setCurrency(euro);
+        return broker;
+    }
+    ZVTransaction* trade(ZVAccount* account, const Type* type, const QDate& day, const char* amount,
+                         const char* shares, const char* commission)
+    {
+        auto* row = QBDatabaseObject::create<ZVTransaction>(manager.get());
+        account->addTransactions({row});
+        row->addSplit()->setAmount(decimal(QString::fromLatin1(amount)));
+        row->setDate(QDateTime(day, QTime(0, 0)));
+        row->setValueDate(QDateTime(day, QTime(0, 0)));
+        ZVInvestmentTransactionInfo* info = row->investmentTransactionInfo();
+        info->setType(type);
+        info->setSecurity(security);
+        info->setShares(decimal(QString::fromLatin1(shares)));
+        info->setCommission(decimal(QString::fromLatin1(commission)));
+        return row;
+    }
     ZVSecurityInfo only(const QList<Operation>& operations)
     {
         const QList<ZVSecurityInfo> infos = ZVSecurityInfo::securityInfosFromOperations(operations);
@@ -92,42 +117,82 @@ TEST_F(ZVSecurityInfoTest, BuyThenSellRealisesTheProfitOverTheAverageCost)
     EXPECT_EQ(text(bare.ROI()), "none");
 }
 
+TEST_F(ZVSecurityInfoTest, ASaleTakesTheAverageCostRoundedInTheCurrency)
+{
+    struct Case {
+        const char* paid;
+        const char* bought;
+        const char* received;
+        const char* sold;
+        const char* cost;
+        const char* profit;
+    };
+    const Case cases[] = {
+        {"-100", "3", "40", "1", "66.67", "6.67"},
+        {"-0.20", "8", "0.10", "1", "0.17", "0.07"}, // 0.025: a tie goes away from zero
+        {"-10", "2.5", "3", "0.5", "8", "1"},
+        {"-1", "7", "2", "7", "0.02", "1.02"},
+        {"-1", "0.000000001", "1", "0.000000001", "0", "0"},
+        {"-12345678901234.56", "3", "1", "1", "8230452600823.04", "-4115226300410.52"},
+    };
+    for (const Case& c : cases) {
+        const ZVSecurityInfo info = only({operation(Type::buyTransaction(), QDate(2020, 1, 1), c.paid, c.bought),
+                                          operation(Type::sellTransaction(), QDate(2020, 2, 1), c.received, c.sold)});
+        EXPECT_EQ(info.sharesCost().toString(), c.cost) << c.paid << " for " << c.bought;
+        EXPECT_EQ(info.salesProfit().toString(), c.profit) << c.paid << " for " << c.bought;
+    }
+}
+
 TEST_F(ZVSecurityInfoTest, AnAccountsPositionsTakeSharesAndCommissionsFromItsTransactions)
 {
-    ZVAccount* broker = addAccount("Broker");
-    broker->setType(ZVAccountType::investmentAccount());
-    broker->setCurrency(euro);
-    security->setCurrency(euro);
-    const auto trade = [&](const Type* type, const QDate& day, const char* amount, const char* shares,
-                           const char* commission) {
-        auto* row = QBDatabaseObject::create<ZVTransaction>(manager.get());
-        broker->addTransactions({row});
-        row->addSplit()->setAmount(decimal(QString::fromLatin1(amount)));
-        row->setDate(QDateTime(day, QTime(0, 0)));
-        row->setValueDate(QDateTime(day, QTime(0, 0)));
-        ZVInvestmentTransactionInfo* info = row->investmentTransactionInfo();
-        info->setType(type);
-        info->setSecurity(security);
-        info->setShares(decimal(QString::fromLatin1(shares)));
-        info->setCommission(decimal(QString::fromLatin1(commission)));
-        return row;
-    };
-    trade(Type::buyTransaction(), QDate(2020, 1, 1), "-1000", "10", "-10");
-    ZVTransaction* sale = trade(Type::sellTransaction(), QDate(2020, 2, 1), "500", "4", "-5");
+    ZVAccount* broker = addBroker("Broker");
+    trade(broker, Type::buyTransaction(), QDate(2020, 1, 1), "-1000", "10", "-10");
+    ZVTransaction* sale = trade(broker, Type::sellTransaction(), QDate(2020, 2, 1), "500", "4", "-5");
 
-    const QList<ZVSecurityInfo> positions = broker->securityInfos();
+    const QList<ZVSecurityInfosGroup::Member> positions = broker->securityInfos();
     ASSERT_EQ(positions.size(), 1);
-    EXPECT_EQ(positions.first().shares().toString(), "6");
-    EXPECT_EQ(positions.first().sharesCost().toString(), "600");
-    EXPECT_EQ(positions.first().salesProfit().toString(), "100");
-    EXPECT_EQ(positions.first().commissions().toString(), "-15");
+    EXPECT_EQ(text(positions.first()->sharesAmount()), "6");
+    EXPECT_EQ(text(positions.first()->sharesCostAmount()), "600");
+    EXPECT_EQ(positions.first()->salesProfit().toString(), "100");
+    EXPECT_EQ(positions.first()->commissions().toString(), "-15");
     sale->investmentTransactionInfo()->setShares(decimal("5"));
-    EXPECT_EQ(broker->securityInfos().value(0).shares().toString(), "5") << "a changed count recomputes the position";
+    EXPECT_EQ(text(broker->securityInfos().value(0)->sharesAmount()), "5") << "a changed count recomputes the position";
 
     // Its transactions stay but lose the security, and with it the position.
     security->deleteObject(true);
     EXPECT_EQ(broker->transactions().size(), 2);
     EXPECT_TRUE(broker->securityInfos().isEmpty());
+}
+
+TEST_F(ZVSecurityInfoTest, AnAccountGroupMergesItsAccountsPositionsBySecurity)
+{
+    addQuote(QDate(2020, 1, 1), "120");
+    ZVAccountsGroup* top = addGroup("Top");
+    ZVAccountsGroup* inner = addGroup("Inner", top);
+    ZVAccount* first = addBroker("First", top);
+    ZVAccount* second = addBroker("Second", inner);
+    trade(first, Type::buyTransaction(), QDate(2020, 1, 1), "-1000", "10", "-10");
+    trade(first, Type::sellTransaction(), QDate(2020, 2, 1), "500", "4", "-5");
+    trade(second, Type::buyTransaction(), QDate(2020, 1, 1), "-600", "5", "-3");
+
+    const QList<ZVSecurityInfosGroup::Member> merged = top->securityInfos();
+    ASSERT_EQ(merged.size(), 1);
+    const ZVAbstractSecurityInfo& position = *merged.first();
+    EXPECT_EQ(text(position.sharesAmount()), "11");
+    EXPECT_EQ(text(position.sharesCostAmount()), "1200");
+    EXPECT_EQ(position.salesProfit().toString(), "100");
+    EXPECT_EQ(position.commissions().toString(), "-18");
+    EXPECT_EQ(position.value().toString(), "1320");
+    EXPECT_EQ(text(position.initialValue(std::nullopt)), "1600");
+    EXPECT_EQ(top->securitiesBalance().toString(), "1320");
+    // The nested group dissolves: the members are the two accounts' own positions.
+    const auto* group = dynamic_cast<const ZVSecurityInfosGroup*>(merged.first().get());
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->securityInfos().size(), 2);
+    EXPECT_TRUE(group->securityInfos().contains(first->securityInfos().first()));
+    EXPECT_TRUE(group->securityInfos().contains(second->securityInfos().first()));
+    // A lone account's position is handed up as it is.
+    EXPECT_EQ(inner->securityInfos(), second->securityInfos());
 }
 
 TEST_F(ZVSecurityInfoTest, QuotesOfTheDayComeFirstAndPeriodsStartStrictly)

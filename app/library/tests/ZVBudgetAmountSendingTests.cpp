@@ -1,0 +1,111 @@
+#include "ZVBudgetComputationsTestSupport.h"
+
+#include "budgets/ZVBudgetItemPeriodAllocation.h"
+#include "platform/QBUndoManager.h"
+
+namespace {
+
+class ZVBudgetAmountSendingTest : public ZVBudgetComputationsTest {
+protected:
+    void SetUp() override
+    {
+        ZVBudgetComputationsTest::SetUp();
+        budget = addBudget(QStringLiteral("Home"), {account});
+    }
+    // An expense period of 100 with what it already spent.
+    ZVBudgetItemPeriod* period(const QString& spent, ZVBudget* in = nullptr)
+    {
+        ZVBudgetItem* item = addItem(in ? in : budget, food, QStringLiteral("-100"));
+        ZVBudgetItemPeriod* june = periodOf(item, day(2026, 6, 1));
+        if (spent != u"0") {
+            ZVTransactionSplit* split = book(day(2026, 6, 3), spent, food);
+            split->setBudgetItemPeriod(june);
+        }
+        return june;
+    }
+    // Sender, receiver and amount of each allocation made, in order.
+    static QStringList describe(const QList<ZVBudgetItemPeriodAllocation*>& allocations,
+                                const QList<ZVBudgetItemPeriod*>& periods)
+    {
+        QStringList texts;
+        for (const ZVBudgetItemPeriodAllocation* allocation : allocations)
+            texts.append(QStringLiteral("%1>%2:%3")
+                             .arg(periods.indexOf(allocation->sender()))
+                             .arg(periods.indexOf(allocation->receiver()))
+                             .arg(allocation->amount().toString()));
+        return texts;
+    }
+
+    ZVBudget* budget = nullptr;
+};
+
+// A period's remaining balance is its balance with its allocations: a
+// split of +60 leaves it 60.
+TEST_F(ZVBudgetAmountSendingTest, SendersWithMoneyFirstThenEqualParts)
+{
+    ZVBudgetItemPeriod* receiver = period(QStringLiteral("0"));
+    ZVBudgetItemPeriod* rich = period(QStringLiteral("60"));
+    ZVBudgetItemPeriod* richer = period(QStringLiteral("80"));
+    const QList<ZVBudgetItemPeriod*> all{receiver, rich, richer};
+    EXPECT_EQ(describe(library->sendAmount(decimal(QStringLiteral("-100")), euro, {rich, richer}, {receiver}), all),
+              (QStringList{QStringLiteral("1>0:60"), QStringLiteral("2>0:40")}));
+
+    ZVBudgetItemPeriod* poor = period(QStringLiteral("0"));
+    ZVBudgetItemPeriod* poorer = period(QStringLiteral("-10"));
+    const QList<ZVBudgetItemPeriod*> others{receiver, poor, poorer};
+    EXPECT_EQ(describe(library->sendAmount(decimal(QStringLiteral("100")), euro, {poor, poorer}, {receiver}), others),
+              (QStringList{QStringLiteral("1>0:50"), QStringLiteral("2>0:50")}));
+}
+
+TEST_F(ZVBudgetAmountSendingTest, EveryReceiverButTheLastTakesWhatItLacks)
+{
+    ZVBudgetItemPeriod* lacking = period(QStringLiteral("-150"));
+    ZVBudgetItemPeriod* last = period(QStringLiteral("0"));
+    ZVBudgetItemPeriod* sender = period(QStringLiteral("0"));
+    const QList<ZVBudgetItemPeriod*> all{lacking, last, sender};
+    EXPECT_EQ(describe(library->sendAmount(decimal(QStringLiteral("100")), euro, {sender}, {lacking, last}), all),
+              QStringList{QStringLiteral("2>0:150")});
+}
+
+TEST_F(ZVBudgetAmountSendingTest, AmountsAreInTheSendersBudgetCurrency)
+{
+    ZVCurrency* dollar = addCurrency(QStringLiteral("USD"), QStringLiteral("0.5"));
+    euro->setChangeRate(decimal(QStringLiteral("1")));
+    ZVBudget* abroad = addBudget(QStringLiteral("Abroad"), {});
+    abroad->setCurrency(dollar);
+    ZVBudgetItemPeriod* receiver = period(QStringLiteral("0"));
+    ZVBudgetItemPeriod* sender = period(QStringLiteral("0"), abroad);
+    const QList<ZVBudgetItemPeriod*> all{receiver, sender};
+    // 30 euros are 60 dollars at these rates.
+    EXPECT_EQ(describe(library->sendAmount(decimal(QStringLiteral("30")), euro, {sender}, {receiver}), all),
+              QStringList{QStringLiteral("1>0:60")});
+    EXPECT_EQ(receiver->remainingBalance(), decimal(QStringLiteral("30")));
+    // Without a rate the amount is taken as it is.
+    dollar->setChangeRate(QBDecimal::notANumber());
+    EXPECT_EQ(describe(library->sendAmount(decimal(QStringLiteral("30")), euro, {sender}, {receiver}), all),
+              QStringList{QStringLiteral("1>0:30")});
+}
+
+TEST_F(ZVBudgetAmountSendingTest, NothingForBadInputAndOneUndoStep)
+{
+    ZVBudgetItemPeriod* receiver = period(QStringLiteral("0"));
+    ZVBudgetItemPeriod* sender = period(QStringLiteral("0"));
+    ZVBudgetItemPeriod* gone = period(QStringLiteral("0"));
+    gone->deleteObject(true);
+    EXPECT_TRUE(library->sendAmount(QBDecimal::notANumber(), euro, {sender}, {receiver}).isEmpty());
+    EXPECT_TRUE(library->sendAmount(decimal(QStringLiteral("10")), euro, {sender}, {}).isEmpty());
+    EXPECT_TRUE(library->sendAmount(decimal(QStringLiteral("10")), euro, {}, {receiver}).isEmpty());
+    EXPECT_TRUE(library->sendAmount(decimal(QStringLiteral("10")), euro, {gone}, {receiver}).isEmpty());
+
+    manager->undoManager()->removeAllActions();
+    const QList<ZVBudgetItemPeriodAllocation*> made
+        = library->sendAmount(decimal(QStringLiteral("10")), euro, {gone, sender, receiver}, {gone, receiver});
+    ASSERT_EQ(made.size(), 2);
+    EXPECT_EQ(made[0]->sender(), sender);
+    EXPECT_EQ(receiver->receivedAllocations().size(), 2);
+    undo();
+    EXPECT_TRUE(receiver->receivedAllocations().isEmpty());
+    EXPECT_TRUE(sender->sentAllocations().isEmpty());
+}
+
+} // namespace
