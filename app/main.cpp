@@ -5,6 +5,7 @@
 #include "foundation/QBClock.h"
 #include "platform/QBLocalizedString.h"
 #include "shell/ZVAppDelegate.h"
+#include "shell/ZVLegacyDocumentReaders.h"
 #include "shell/ZVLibraryController.h"
 #include "sync/cloud/QBDropboxDocumentSynchronizationHandler.h"
 #include "sync/cloud/QBDropboxManager.h"
@@ -78,6 +79,8 @@ int main(int argc, char** argv)
     // Documents synchronize through a synchronized folder and Dropbox, merging other copies
     // through the framework's session controller.
     QBDocument::registerSynchronizationSessionController();
+    // Older documents open converted into new untitled ones.
+    ZVLegacyDocumentReaders::registerReaders();
     QBFolderDocumentSynchronizationHandler::registerPlugin();
     QBDropboxDocumentSynchronizationHandler::registerPlugin();
     QBDropboxManager::sharedManager().registerURLSchemeHandler();

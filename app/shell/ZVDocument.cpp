@@ -211,6 +211,8 @@ ZVDocument::LegacyResult ZVDocument::convertOldFile(const QString& password)
                 result.converted = reader->importInto(*manager, &failure);
                 if (!result.converted)
                     failure = conversionError(failure.message());
+                else
+                    restorePrintInfos(reader->printInfos());
             }
         }
     } catch (const std::exception& exception) {

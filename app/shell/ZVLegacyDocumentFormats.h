@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -23,6 +24,8 @@ public:
     virtual bool isLocked() const = 0;
     // Imports the opened content into the manager; may throw.
     virtual bool importInto(ZVDatabaseManager& manager, QBError* error) = 0;
+    // After the import: the print settings the content kept, for the document.
+    virtual QVariantMap printInfos() const { return {}; }
 };
 
 // What the document needs of the legacy exporters.

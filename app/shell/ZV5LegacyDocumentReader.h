@@ -1,0 +1,17 @@
+#pragma once
+
+#include "shell/ZVLegacyDocumentFormats.h"
+
+#include "legacy/ZV5DocumentReader.h"
+
+// The document's reader of v5 packages: one loading attempt of the package's store.
+class ZV5LegacyDocumentReader : public ZVLegacyDocumentReader {
+public:
+    bool open(const QUrl& url, const QString& password, QBError* error) override;
+    bool isLocked() const override { return reader_.isLocked(); }
+    bool importInto(ZVDatabaseManager& manager, QBError* error) override;
+    QVariantMap printInfos() const override { return reader_.printInfos(); }
+
+private:
+    ZV5DocumentReader reader_;
+};
