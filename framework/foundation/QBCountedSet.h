@@ -28,7 +28,7 @@ public:
     {
         ++counts_[object];
         if (representedObject)
-            representedObjects_[object].append(QBWeakPointer<QBRuntimeObject>(representedObject));
+            representedObjects_[object].list.append(QBWeakPointer<QBRuntimeObject>(representedObject));
         sorted_.reset();
         notifyChangeObservers();
     }
@@ -40,14 +40,13 @@ public:
         if (representedObject) {
             auto it = representedObjects_.find(object);
             if (it != representedObjects_.end()) {
-                auto& list = it.value();
-                for (qsizetype i = 0; i < list.size(); ++i) {
-                    if (list[i].get() == representedObject) {
-                        list.removeAt(i);
-                        break;
-                    }
-                }
-                if (list.isEmpty())
+                // Noted now, applied in one pass once they are many: removing the
+                // records of many objects sharing a value costs no search each.
+                Records& records = it.value();
+                ++records.forgotten[representedObject];
+                if (++records.forgottenCount * 2 > records.list.size())
+                    records.compact();
+                if (records.list.isEmpty())
                     representedObjects_.erase(it);
             }
         }
@@ -109,7 +108,11 @@ public:
     QList<QBRuntimeObject*> representedObjects(const T& object) const
     {
         QList<QBRuntimeObject*> alive;
-        for (const auto& pointer : representedObjects_.value(object)) {
+        auto it = representedObjects_.find(object);
+        if (it == representedObjects_.end())
+            return alive;
+        it.value().compact();
+        for (const auto& pointer : std::as_const(it.value().list)) {
             if (QBRuntimeObject* represented = pointer.get())
                 alive.append(represented);
         }
@@ -117,7 +120,6 @@ public:
     }
 
     const QHash<T, qsizetype>& set() const { return counts_; }
-    const QHash<T, QList<QBWeakPointer<QBRuntimeObject>>>& representedObjects() const { return representedObjects_; }
 
 private:
     void notifyChangeObservers()
@@ -130,8 +132,38 @@ private:
                 observer();
     }
 
+    // The records of one value in the order added, and the removals not yet applied
+    // (each forgets the first record of its object still there).
+    struct Records {
+        QList<QBWeakPointer<QBRuntimeObject>> list;
+        QHash<const QBRuntimeObject*, qsizetype> forgotten;
+        qsizetype forgottenCount = 0;
+
+        void compact()
+        {
+            if (forgottenCount == 0)
+                return;
+            QList<QBWeakPointer<QBRuntimeObject>> kept;
+            kept.reserve(list.size());
+            for (auto& pointer : list) {
+                QBRuntimeObject* represented = pointer.get();
+                if (!represented)
+                    continue; // gone: never returned
+                auto it = forgotten.find(represented);
+                if (it != forgotten.end() && it.value() > 0) {
+                    --it.value();
+                    continue;
+                }
+                kept.append(std::move(pointer));
+            }
+            list = std::move(kept);
+            forgotten.clear();
+            forgottenCount = 0;
+        }
+    };
+
     QHash<T, qsizetype> counts_;
-    QHash<T, QList<QBWeakPointer<QBRuntimeObject>>> representedObjects_;
+    mutable QHash<T, Records> representedObjects_;
     mutable std::optional<QList<T>> sorted_;
     std::map<quint64, ChangeObserver> changeObservers_;
     quint64 lastObserverID_ = 0;

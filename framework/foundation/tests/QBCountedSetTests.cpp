@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 TEST(QBCountedSet, MostUsedFirstThenCaseInsensitive)
 {
@@ -37,6 +38,34 @@ TEST(QBCountedSet, RemovingCountsDown)
     EXPECT_TRUE(set.sortedObjects().isEmpty());
     set.removeObject("never added");
     EXPECT_FALSE(set.containsObject("never added"));
+}
+
+TEST(QBCountedSet, RemovalsForgetTheFirstRecordOfEachObjectAndKeepTheOrderAdded)
+{
+    QBCountedSet set;
+    std::vector<std::unique_ptr<QBRuntimeObject>> owners;
+    for (int i = 0; i < 1000; ++i) {
+        owners.push_back(std::make_unique<QBRuntimeObject>());
+        set.addObject("Bakery", owners.back().get());
+    }
+    set.addObject("Bakery", owners.front().get()); // the first owner a second time, last
+    // Every odd owner, last to first, as a clean-up deleting rows might.
+    for (int i = 999; i >= 1; i -= 2)
+        set.removeObject("Bakery", owners[i].get());
+    set.removeObject("Bakery", owners.front().get());
+
+    QList<QBRuntimeObject*> expected;
+    for (int i = 2; i < 1000; i += 2)
+        expected.append(owners[i].get());
+    expected.append(owners.front().get()); // only its first record went
+    EXPECT_EQ(set.representedObjects("Bakery"), expected);
+    EXPECT_EQ(set.countForObject("Bakery"), 500);
+
+    set.removeObject("Bakery", owners[2].get());
+    expected.removeFirst();
+    EXPECT_EQ(set.representedObjects("Bakery"), expected) << "a removal after a read";
+    const QBCountedSet copy = set;
+    EXPECT_EQ(copy.representedObjects("Bakery"), expected);
 }
 
 TEST(QBCountedSet, ReleasedRepresentedObjectsAreNotReturned)
