@@ -283,7 +283,7 @@ void ZVLinxo2ImportDataProvider::loadTransactionsForAccount(const ZVLinxoAccount
     record->setBalance(account.balance());
     serviceUser()->getLinxoTransactions(
         account, from,
-        [weak, record, categories, handler](const std::optional<QVariantList>& received, const QString& error) {
+        [weak, record, categories, handler](std::optional<QVariantList> received, const QString& error) {
             ZVLinxo2ImportDataProvider* self = weak.get();
             if (!self)
                 return;
@@ -291,7 +291,8 @@ void ZVLinxo2ImportDataProvider::loadTransactionsForAccount(const ZVLinxoAccount
                 handler(std::nullopt, error);
                 return;
             }
-            QVariantList transactions = *received;
+            // The only reference: each rewritten transaction replaces its original instead of doubling it.
+            QVariantList transactions = std::move(*received);
             const QString key = transactions.size() < 2 ? QStringLiteral("TransactionInfo") : QStringLiteral("TransactionsInfo");
             self->appendLogLine(QStringLiteral("==> ")
                                 + fillFormat(QBLocalizedString(key), {QString::number(transactions.size())}));
