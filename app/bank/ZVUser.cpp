@@ -827,7 +827,11 @@ void ZVUser::requestTransactionPage(const std::shared_ptr<PageState>& state)
                        }
                        const QVariantList page = result.toList();
                        if (page.isEmpty()) {
-                           state->handler(first ? page : std::move(state->transactions), QString());
+                           // Not a conditional: its const branch would copy the list instead of moving it.
+                           if (first)
+                               state->handler(page, QString());
+                           else
+                               state->handler(std::move(state->transactions), QString());
                            return;
                        }
                        QString stop;
