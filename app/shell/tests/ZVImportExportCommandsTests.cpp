@@ -31,6 +31,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 
 #include <gtest/gtest.h>
 
@@ -314,6 +315,25 @@ TEST_F(ZVImportExportCommandsTest, TheExportPanelTakesTheChosenExtensionAtOnceAn
     settle();
     EXPECT_FALSE(commands->hasExportSessionController());
     EXPECT_EQ(library()->exportPluginsList(*qifWriter)->lastSelectedPlugin(), stored);
+}
+
+TEST_F(ZVImportExportCommandsTest, AnUnwritableExportTargetIsListedAsFailedWithItsLog)
+{
+    const QBClass* csv = pluginClassNamed(Kind::Export, QStringLiteral("ZVCSVExportPlugin"));
+    ASSERT_NE(csv, nullptr);
+    commands->chooseFormat(Kind::Export, csv);
+    const QString target = folder.filePath(QStringLiteral("missing/out.csv"));
+    commands->exportToURL(QUrl::fromLocalFile(target));
+    ZVExportSessionController* controller = commands->exportSessionController();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(controller->page(), ZVExportSessionController::Page::Results);
+    ASSERT_EQ(controller->handlersList()->count(), 1);
+    EXPECT_TRUE(controller->handlersList()->item(0)->data(Qt::UserRole).toBool()) << "shown as failed";
+    EXPECT_FALSE(controller->logView()->toPlainText().isEmpty());
+    EXPECT_FALSE(QFile::exists(target));
+    controller->validateButton()->click();
+    settle();
+    EXPECT_FALSE(commands->hasExportSessionController());
 }
 
 TEST_F(ZVImportExportCommandsTest, StoredProvidersLaunchThroughTheVerificationGateWhenOneIsRelayed)
