@@ -30,6 +30,11 @@ public:
     {
         return QVariant::fromValue(ZV5Constant{QStringLiteral("ZVTransactionStatus"), name, value});
     }
+    // A constant of any class as the store archives it (encodings, separators, account types).
+    static QVariant constant(const char* className, const QString& name, qint64 value = 0)
+    {
+        return QVariant::fromValue(ZV5Constant{QString::fromLatin1(className), name, value});
+    }
     static QVariant monthly() { return QVariant::fromValue(QBDuration(QBDuration::Month, 1)); }
 
     // A library with one currency (two fraction digits), as most stores have.
