@@ -79,23 +79,13 @@ protected:
         importer = std::make_unique<ZV5DocumentImporter>(manager.get());
         return context && importer->importManagedObjectContext(*context);
     }
-    ZV5ManagedObject* addList(const char* key, const QString& ID, const QString& className)
+    ZV5ManagedObject* addList(const char* relationship, const QString& ID, const QString& className)
     {
-        ZV5ManagedObject* list = builder.insert(QString::fromLatin1(key) == QLatin1String("importPluginsLists")
-                                                    ? QStringLiteral("ImportPluginsList")
-                                                    : QStringLiteral("ExportPluginsList"),
-                                                ID);
-        list->setValue(QStringLiteral("pluginsClassName"), className);
-        library5->addObject(QString::fromLatin1(key), list);
-        return list;
+        return builder.pluginsList(library5, QString::fromLatin1(relationship), ID, className);
     }
     ZV5ManagedObject* addProvider(const QString& entity, const QString& ID, ZV5ManagedObject* plugin = nullptr)
     {
-        ZV5ManagedObject* provider = builder.insert(entity, ID);
-        provider->setValue(QStringLiteral("name"), ID);
-        provider->setObject(QStringLiteral("plugin"), plugin);
-        library5->addObject(QStringLiteral("importDataProviders"), provider);
-        return provider;
+        return builder.dataProvider(library5, entity, ID, plugin);
     }
     template <class T>
     T* importedProvider(const QString& ID) const

@@ -51,6 +51,28 @@ public:
         return library;
     }
 
+    // A configurations list of the library ("importPluginsLists" or "exportPluginsLists").
+    ZV5ManagedObject* pluginsList(ZV5ManagedObject* library, const QString& relationship, const QString& ID,
+                                  const QString& pluginsClassName)
+    {
+        ZV5ManagedObject* list = insert(relationship == QLatin1String("importPluginsLists") ? QStringLiteral("ImportPluginsList")
+                                                                                            : QStringLiteral("ExportPluginsList"),
+                                        ID);
+        list->setValue(QStringLiteral("pluginsClassName"), pluginsClassName);
+        library->addObject(relationship, list);
+        return list;
+    }
+    // A data provider of the library, named by its ID.
+    ZV5ManagedObject* dataProvider(ZV5ManagedObject* library, const QString& entity, const QString& ID,
+                                   ZV5ManagedObject* plugin = nullptr)
+    {
+        ZV5ManagedObject* provider = insert(entity, ID);
+        provider->setValue(QStringLiteral("name"), ID);
+        provider->setObject(QStringLiteral("plugin"), plugin);
+        library->addObject(QStringLiteral("importDataProviders"), provider);
+        return provider;
+    }
+
     // Writes the store as a package in the folder; returns the package's path.
     QString writePackage(const QTemporaryDir& folder, const QString& name = QStringLiteral("Old.zelvadb"))
     {
