@@ -6,6 +6,7 @@
 
 #include "accounts/ZVAccount.h"
 #include "bank/ZVLinxo2ImportDataProvider.h"
+#include "bank/ZVUser.h"
 #include "controls/QBObserverPopUpButton.h"
 #include "export/ZVExportPlugin.h"
 #include "export/ZVExportPluginsList.h"
@@ -240,8 +241,13 @@ TEST_F(ZVImportExportCommandsTest, TheEmptyChoiceOrAConfigurationDeletedMeanwhil
         EXPECT_NE(used->ID(), doomed->ID());
         EXPECT_EQ(&used->objectClass(), qif);
         EXPECT_EQ(used->list(), nullptr);
-        controller->cancelButton()->click();
+        // Escape ends the sheet like its cancel button: the next import gets a new sheet.
+        if (deleted)
+            controller->attachedWindow()->reject();
+        else
+            controller->cancelButton()->click();
         settle();
+        EXPECT_FALSE(commands->hasImportSessionController());
     }
 }
 
@@ -347,6 +353,7 @@ TEST_F(ZVImportExportCommandsTest, StoredProvidersLaunchThroughTheVerificationGa
     });
     commands->launchImportDataProviders();
     EXPECT_FALSE(commands->hasImportSessionController()) << "no provider: nothing happens";
+    EXPECT_EQ(gates, 0);
 
     auto* relayed = QBDatabaseObject::create<ZVLinxo2ImportDataProvider>(document.zvDatabaseManager());
     library()->addImportDataProviders({relayed});
@@ -361,6 +368,17 @@ TEST_F(ZVImportExportCommandsTest, StoredProvidersLaunchThroughTheVerificationGa
     ASSERT_EQ(session->dataProviders().size(), 1);
     EXPECT_EQ(session->dataProviders().first()->ID(), relayed->ID());
     EXPECT_NE(session->dataProviders().first(), relayed) << "the copy's provider";
+    commands->importSessionController()->cancelButton()->click();
+    settle();
+
+    // Without a gate of its own the account-service user decides: a verified one goes through.
+    commands->setVerificationGate({});
+    ZVUser* user = ZVUser::currentUser();
+    const bool wasVerified = user->isVerified();
+    user->setVerified(true);
+    commands->launchImportDataProviders();
+    EXPECT_TRUE(commands->hasImportSessionController());
+    user->setVerified(wasVerified);
     commands->importSessionController()->cancelButton()->click();
 }
 
