@@ -148,11 +148,19 @@ ZVImportValueConverters ZVImportPlugin::transformersForDatabaseManager(QBDatabas
     auto dates = std::make_shared<QBDateFormatter>();
     // A stored empty pattern reads with the locale's, as a new configuration would.
     dates->setDateFormat(dateFormat_.isEmpty() ? localeDateFormat() : dateFormat_);
-    const ZVImportValueConverter date = [dates](const QString& text, const ZVAbstractAccount*) -> QVariant {
+    // A statement repeats few days over many lines and reading a date by its
+    // pattern is costly: each text is read once (a bounded memory of them,
+    // decades of days).
+    auto readDates = std::make_shared<QHash<QString, QVariant>>();
+    const ZVImportValueConverter date = [dates, readDates](const QString& text, const ZVAbstractAccount*) -> QVariant {
+        if (const auto found = readDates->constFind(text); found != readDates->cend())
+            return found.value();
         std::optional<QDateTime> value;
-        if (!dates->getObjectValue(&value, text))
-            return {};
-        return value ? QVariant(*value) : QVariant();
+        const QVariant result = dates->getObjectValue(&value, text) && value ? QVariant(*value) : QVariant();
+        constexpr qsizetype RememberedDates = 16384;
+        if (readDates->size() < RememberedDates)
+            readDates->insert(text, result);
+        return result;
     };
     converters.insert(QStringLiteral("date"), date);
     converters.insert(QStringLiteral("valueDate"), date);

@@ -145,9 +145,9 @@ std::optional<ZVImportedAccountList> ZVCSVImportPlugin::parseText(const std::opt
         if (!converter.map(reader.fields(), &row))
             continue;
         ZVImportedValues values;
-        values.reserve(row.size());
         for (auto field = row.cbegin(); field != row.cend(); ++field)
             values.insert(field.key(), field.value().toString());
+        values.squeeze();
         if (splitsLeft > 0) {
             splitOwner->splits().append(std::move(values));
             --splitsLeft;

@@ -134,10 +134,6 @@ void readBankTransactions(const ZVOFXDocument& document, int statement, ZVImport
     std::vector<FieldTexts> fieldTexts(size_t(document.nameCount()));
     eachChildNamed(document, document.childNamed(statement, "BANKTRANLIST"), "STMTTRN", [&](int entry) {
         ZVImportedValues values;
-        qsizetype texts = 0;
-        for (int child = document.firstChild(entry); child != None; child = document.nextSibling(child))
-            texts += document.hasText(child) ? 1 : 0;
-        values.reserve(texts);
         for (int child = document.firstChild(entry); child != None; child = document.nextSibling(child)) {
             if (!document.hasText(child))
                 continue;

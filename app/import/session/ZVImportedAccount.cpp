@@ -61,6 +61,10 @@ void ZVImportedAccount::addTransaction(std::shared_ptr<ZVImportedTransaction> tr
     if (!transaction)
         return;
     transaction->setAccount(this);
+    // A statement holds many records: none keeps room it will not use.
+    transaction->values().squeeze();
+    for (ZVImportedValues& split : transaction->splits())
+        split.squeeze();
     transactions_.append(std::move(transaction));
 }
 

@@ -1,60 +1,124 @@
 #include "import/session/ZVImportedValues.h"
 
+namespace {
+
+void appendLength(QString& units, quint32 length)
+{
+    units.append(QChar(char16_t(length >> 16)));
+    units.append(QChar(char16_t(length & 0xFFFFu)));
+}
+
+} // namespace
+
 ZVImportedValues::ZVImportedValues(std::initializer_list<Entry> entries)
 {
     for (const Entry& entry : entries)
         insert(entry.first, entry.second);
 }
 
-qsizetype ZVImportedValues::find(const QString& key) const
+quint32 ZVImportedValues::lengthAt(qsizetype at) const
 {
-    for (qsizetype i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].first == key)
-            return i;
+    return (quint32(units_[at].unicode()) << 16) | quint32(units_[at + 1].unicode());
+}
+
+QStringView ZVImportedValues::keyView(qsizetype field) const
+{
+    return QStringView(units_).mid(field + LengthUnits, qsizetype(lengthAt(field)));
+}
+
+QStringView ZVImportedValues::valueView(qsizetype field) const
+{
+    const quint32 length = valueLength(field);
+    if (length == NullLength || length == 0)
+        return QStringView();
+    return QStringView(units_).mid(field + LengthUnits + qsizetype(lengthAt(field)), qsizetype(length));
+}
+
+QString ZVImportedValues::textAt(qsizetype field) const
+{
+    const quint32 length = valueLength(field);
+    if (length == NullLength)
+        return QString();
+    if (length == 0)
+        return QStringLiteral("");
+    return valueView(field).toString();
+}
+
+qsizetype ZVImportedValues::nextField(qsizetype field) const
+{
+    const quint32 length = valueLength(field);
+    return field + LengthUnits + qsizetype(lengthAt(field)) + (length == NullLength ? 0 : qsizetype(length));
+}
+
+qsizetype ZVImportedValues::find(QStringView key) const
+{
+    for (qsizetype field = 0; field < units_.size(); field = nextField(field)) {
+        if (keyView(field) == key)
+            return field;
     }
     return -1;
 }
 
+qsizetype ZVImportedValues::size() const
+{
+    qsizetype count = 0;
+    for (qsizetype field = 0; field < units_.size(); field = nextField(field))
+        ++count;
+    return count;
+}
+
 QString ZVImportedValues::value(const QString& key) const
 {
-    const qsizetype at = find(key);
-    return at < 0 ? QString() : entries_[at].second;
+    const qsizetype field = find(key);
+    return field < 0 ? QString() : textAt(field);
+}
+
+QString ZVImportedValues::encodedField(const QString& key, const QString& value)
+{
+    QString units;
+    units.reserve(LengthUnits + key.size() + value.size());
+    appendLength(units, quint32(key.size()));
+    appendLength(units, value.isNull() ? NullLength : quint32(value.size()));
+    units.append(key);
+    units.append(value);
+    return units;
 }
 
 void ZVImportedValues::insert(const QString& key, const QString& value)
 {
-    const qsizetype at = find(key);
-    if (at >= 0)
-        entries_[at].second = value;
+    // Texts of 4 GiB and more cannot be told apart from a null value.
+    Q_ASSERT(quint64(key.size()) < NullLength && quint64(value.size()) < NullLength);
+    const qsizetype field = find(key);
+    if (field < 0)
+        units_.append(encodedField(key, value));
     else
-        entries_.append({key, value});
+        units_.replace(field, nextField(field) - field, encodedField(key, value));
 }
 
 bool ZVImportedValues::remove(const QString& key)
 {
-    const qsizetype at = find(key);
-    if (at < 0)
+    const qsizetype field = find(key);
+    if (field < 0)
         return false;
-    entries_.remove(at);
+    units_.remove(field, nextField(field) - field);
     return true;
 }
 
 QStringList ZVImportedValues::keys() const
 {
     QStringList keys;
-    keys.reserve(entries_.size());
-    for (const Entry& entry : entries_)
-        keys.append(entry.first);
+    for (qsizetype field = 0; field < units_.size(); field = nextField(field))
+        keys.append(keyView(field).toString());
     return keys;
 }
 
 bool ZVImportedValues::operator==(const ZVImportedValues& other) const
 {
-    if (entries_.size() != other.entries_.size())
+    if (size() != other.size())
         return false;
-    for (const Entry& entry : entries_) {
-        const qsizetype at = other.find(entry.first);
-        if (at < 0 || other.entries_[at].second != entry.second)
+    for (qsizetype field = 0; field < units_.size(); field = nextField(field)) {
+        const qsizetype found = other.find(keyView(field));
+        if (found < 0 || valueView(field) != other.valueView(found))
             return false;
     }
     return true;

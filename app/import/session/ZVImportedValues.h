@@ -1,15 +1,15 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <utility>
 
 // Raw field texts of one statement transaction or split, keyed by the
-// format's own field identifiers. A flat list: a record has a handful of
-// fields and a statement many records, so a hash table per record would cost
-// far more than its few lookups save. Keys are unique; order is insertion
+// format's own field identifiers. Compact: a statement holds many records of
+// a handful of fields, so a record is one buffer of UTF-16 units holding,
+// per field, the key's and the value's lengths (two units each) then both
+// texts; a lookup walks the few fields. Keys are unique; order is insertion
 // order, and equality ignores it.
 class ZVImportedValues {
 public:
@@ -17,21 +17,20 @@ public:
 
     class const_iterator {
     public:
-        explicit const_iterator(QList<Entry>::const_iterator at) : at_(at) {}
-        const QString& key() const { return at_->first; }
-        const QString& value() const { return at_->second; }
-        const Entry& operator*() const { return *at_; }
-        const Entry* operator->() const { return &*at_; }
+        const_iterator(const ZVImportedValues* owner, qsizetype at) : owner_(owner), at_(at) {}
+        QString key() const { return owner_->keyView(at_).toString(); }
+        QString value() const { return owner_->textAt(at_); }
         const_iterator& operator++()
         {
-            ++at_;
+            at_ = owner_->nextField(at_);
             return *this;
         }
-        bool operator==(const const_iterator& other) const { return at_ == other.at_; }
-        bool operator!=(const const_iterator& other) const { return at_ != other.at_; }
+        bool operator==(const const_iterator& other) const { return at_ == other.at_ && owner_ == other.owner_; }
+        bool operator!=(const const_iterator& other) const { return !(*this == other); }
 
     private:
-        QList<Entry>::const_iterator at_;
+        const ZVImportedValues* owner_;
+        qsizetype at_;
     };
 
     ZVImportedValues() = default;
@@ -40,16 +39,17 @@ public:
     // A null text when the key is absent.
     QString value(const QString& key) const;
     bool contains(const QString& key) const { return find(key) >= 0; }
-    // Replaces the value of a key already there.
+    // Replaces the value of a key already there, in its place.
     void insert(const QString& key, const QString& value);
     bool remove(const QString& key);
-    void reserve(qsizetype size) { entries_.reserve(size); }
-    qsizetype size() const { return entries_.size(); }
-    bool isEmpty() const { return entries_.isEmpty(); }
+    // Gives back the room kept for further fields.
+    void squeeze() { units_.squeeze(); }
+    qsizetype size() const;
+    bool isEmpty() const { return units_.isEmpty(); }
     QStringList keys() const;
 
-    const_iterator begin() const { return const_iterator(entries_.cbegin()); }
-    const_iterator end() const { return const_iterator(entries_.cend()); }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, units_.size()); }
     const_iterator cbegin() const { return begin(); }
     const_iterator cend() const { return end(); }
     const_iterator constBegin() const { return begin(); }
@@ -59,7 +59,19 @@ public:
     bool operator!=(const ZVImportedValues& other) const { return !(*this == other); }
 
 private:
-    qsizetype find(const QString& key) const;
+    // A field starts with its key's length and its value's length (NullLength
+    // for a null value), each as two units.
+    static constexpr quint32 NullLength = 0xFFFFFFFFu;
+    static constexpr qsizetype LengthUnits = 4;
 
-    QList<Entry> entries_;
+    quint32 lengthAt(qsizetype at) const;
+    quint32 valueLength(qsizetype field) const { return lengthAt(field + 2); }
+    QStringView keyView(qsizetype field) const;
+    QStringView valueView(qsizetype field) const;
+    QString textAt(qsizetype field) const;
+    qsizetype nextField(qsizetype field) const;
+    qsizetype find(QStringView key) const;
+    static QString encodedField(const QString& key, const QString& value);
+
+    QString units_;
 };

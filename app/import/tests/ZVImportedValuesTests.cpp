@@ -27,4 +27,26 @@ TEST(ZVImportedValuesTest, KeysAreUniqueLaterValuesReplaceAndEqualityIgnoresOrde
     EXPECT_EQ(seen, QStringList{QStringLiteral("NAME=Shop")});
 }
 
+TEST(ZVImportedValuesTest, ReplacingOrRemovingAFieldKeepsItsNeighboursAndTellsEmptyFromNull)
+{
+    ZVImportedValues values{{QStringLiteral("FITID"), QStringLiteral("A1")},
+                            {QStringLiteral("MEMO"), QStringLiteral("")},
+                            {QStringLiteral("NAME"), QString()},
+                            {QStringLiteral("TRNAMT"), QStringLiteral("-12.50")}};
+    values.insert(QStringLiteral("FITID"), QStringLiteral("a much longer identifier"));
+    values.insert(QStringLiteral("TRNAMT"), QStringLiteral("7"));
+    EXPECT_TRUE(values.remove(QStringLiteral("NAME")));
+    values.squeeze();
+    EXPECT_EQ(values.keys(), (QStringList{QStringLiteral("FITID"), QStringLiteral("MEMO"), QStringLiteral("TRNAMT")}));
+    EXPECT_EQ(values.value(QStringLiteral("FITID")), QStringLiteral("a much longer identifier"));
+    EXPECT_EQ(values.value(QStringLiteral("TRNAMT")), QStringLiteral("7"));
+    EXPECT_FALSE(values.value(QStringLiteral("MEMO")).isNull());
+    EXPECT_TRUE(values.value(QStringLiteral("MEMO")).isEmpty());
+    values.insert(QStringLiteral("MEMO"), QString());
+    EXPECT_TRUE(values.value(QStringLiteral("MEMO")).isNull());
+    EXPECT_TRUE(values.contains(QStringLiteral("MEMO")));
+    EXPECT_FALSE(values.contains(QStringLiteral("FIT")));
+    EXPECT_EQ(values.size(), 3);
+}
+
 } // namespace
