@@ -5,9 +5,11 @@
 #include "platform/QBUserDefaults.h"
 #include "store/QBDatabaseManager.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QNetworkInterface>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -47,16 +49,33 @@ QBDocumentSynchronizationHandler::QBDocumentSynchronizationHandler()
 {
     queue_->setMaxThreadCount(1);
     std::weak_ptr<int> alive = alive_;
-    defaultsObserver_ = QBUserDefaults::standardUserDefaults()->addObserver(SynchronizeInBackgroundKey,
-                                                                             [this, alive](const QVariant&) {
-                                                                                 if (alive.lock())
-                                                                                     downloadVersionsToSynchronizeIfNeeded();
-                                                                             });
+    auto observeSettings = [this, alive] {
+        defaultsObserver_ = QBUserDefaults::standardUserDefaults()->addObserver(SynchronizeInBackgroundKey,
+                                                                                 [this, alive](const QVariant&) {
+                                                                                     if (alive.lock())
+                                                                                         downloadVersionsToSynchronizeIfNeeded();
+                                                                                 });
+    };
+    // The settings live on the main thread: a handler made with a manager
+    // loaded on a worker starts observing them there.
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() == application->thread()) {
+        observeSettings();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        application,
+        [alive, observeSettings] {
+            if (alive.lock())
+                observeSettings();
+        },
+        Qt::QueuedConnection);
 }
 
 QBDocumentSynchronizationHandler::~QBDocumentSynchronizationHandler()
 {
-    QBUserDefaults::standardUserDefaults()->removeObserver(defaultsObserver_);
+    if (defaultsObserver_)
+        QBUserDefaults::standardUserDefaults()->removeObserver(defaultsObserver_);
     alive_.reset();
     queue_->waitForDone();
 }
