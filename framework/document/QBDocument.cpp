@@ -352,8 +352,8 @@ QWidget* QBDocument::loadingProgressWindow() const {
 }
 
 void QBDocument::hideLoadingProgress() {
-    if (loadingProgress_)
-        loadingProgress_->close();
+    // Deleted now, so a show still pending never runs.
+    delete loadingProgress_.data();
     loadingProgress_ = nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <mutex>
 
 QB_DEFINE_RUNTIME_CLASS(QBDocumentSynchronizationHandler, QBRuntimeObject,
                         [](QBClassBuilder<QBDocumentSynchronizationHandler>& c) {
@@ -44,6 +45,18 @@ void QBDocumentSynchronizationHandler::setSynchronizer(Synchronizer synchronizer
     installedSynchronizer() = std::move(synchronizer);
 }
 
+namespace {
+
+// Orders a handler's deferred observation (main thread) with its deletion
+// (on the worker of a failed load).
+std::mutex& deferredObservationLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+} // namespace
+
 QBDocumentSynchronizationHandler::QBDocumentSynchronizationHandler()
     : queue_(std::make_unique<QThreadPool>())
 {
@@ -66,6 +79,8 @@ QBDocumentSynchronizationHandler::QBDocumentSynchronizationHandler()
     QMetaObject::invokeMethod(
         application,
         [alive, observeSettings] {
+            // A failed load may delete the handler on its worker meanwhile.
+            const std::lock_guard<std::mutex> lock(deferredObservationLock());
             if (alive.lock())
                 observeSettings();
         },
@@ -74,9 +89,12 @@ QBDocumentSynchronizationHandler::QBDocumentSynchronizationHandler()
 
 QBDocumentSynchronizationHandler::~QBDocumentSynchronizationHandler()
 {
+    {
+        const std::lock_guard<std::mutex> lock(deferredObservationLock());
+        alive_.reset();
+    }
     if (defaultsObserver_)
         QBUserDefaults::standardUserDefaults()->removeObserver(defaultsObserver_);
-    alive_.reset();
     queue_->waitForDone();
 }
 

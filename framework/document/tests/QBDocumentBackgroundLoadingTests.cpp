@@ -3,6 +3,8 @@
 #include "document/QBDocumentController.h"
 #include "document/QBDocumentWorkingCopy.h"
 #include "platform/QBUndoManager.h"
+#include "store/QBDocumentSynchronizationHandler.h"
+#include "store/QBPluginsManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,11 +14,37 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <optional>
+
+namespace {
+
+// A transport that runs a timer while active, as the watching handlers do.
+class TickingTransport : public QBDocumentSynchronizationHandler {
+    QB_RUNTIME_CLASS(TickingTransport)
+public:
+    QString description() const override { return QStringLiteral("Ticking"); }
+    void activate() override {
+        timer_ = std::make_unique<QTimer>();
+        QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] { ++ticks; });
+        timer_->start(5);
+    }
+    void deactivate() override { timer_.reset(); }
+    QThread* timerThread() const { return timer_ ? timer_->thread() : nullptr; }
+
+    int ticks = 0;
+
+private:
+    std::unique_ptr<QTimer> timer_;
+};
+
+} // namespace
+
+QB_DEFINE_RUNTIME_CLASS(TickingTransport, QBDocumentSynchronizationHandler, [](QBClassBuilder<TickingTransport>& c) { c.creatable(); })
 
 namespace {
 
@@ -119,6 +147,32 @@ TEST_F(QBDocumentBackgroundLoadingTest, UndoGroupsCloseOnADocumentLoadedOnTheWor
     undo->undo();
     EXPECT_TRUE(document.manager()->itemNames().isEmpty());
     EXPECT_FALSE(document.isDocumentEdited());
+}
+
+TEST_F(QBDocumentBackgroundLoadingTest, AnActiveTransportRunsOnTheMainThreadAfterALoadOnTheWorker) {
+    static const bool registered = [] {
+        QBPluginsManager::sharedManager().registerPluginClass(TickingTransport::staticClass(),
+                                                              QBDocumentSynchronizationHandler::staticClass());
+        return true;
+    }();
+    (void)registered;
+    const QUrl file = url(QStringLiteral("a.zdb"));
+    {
+        TestDocument saved;
+        ASSERT_TRUE(saved.initializeUntitled(nullptr));
+        saved.databaseManager()->synchronizationHandler(QStringLiteral("Ticking"))->setActive(true);
+        ASSERT_TRUE(saveAndWait(saved, file, QBDocument::SaveOperation::SaveAs).isNull());
+    }
+    ThreadRecordingDocument document;
+    ASSERT_TRUE(loadInBackground(document, file).isNull());
+    auto* transport = dynamic_cast<TickingTransport*>(document.databaseManager()->synchronizationHandler(QStringLiteral("Ticking")));
+    ASSERT_NE(transport, nullptr);
+    EXPECT_TRUE(transport->isActive());
+    EXPECT_EQ(transport->timerThread(), QCoreApplication::instance()->thread());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return transport->ticks > 0; }, 2000));
+    // Loaded again, it does not count as a change.
+    EXPECT_FALSE(document.isDocumentEdited());
+    transport->setActive(false);
 }
 
 TEST_F(QBDocumentBackgroundLoadingTest, BadFilesFailAsTheyDoOnTheMainThread) {
