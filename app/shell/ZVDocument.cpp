@@ -7,6 +7,7 @@
 #include "shell/ZVImportSessionController.h"
 #include "shell/ZVLegacyDocumentFormats.h"
 #include "shell/ZVLibraryController.h"
+#include "shell/ZVPeerDocument.h"
 #include "shell/ZVSynchronizationController.h"
 
 #include "bank/ZVUser.h"
@@ -439,6 +440,8 @@ void ZVDocument::windowControllerDidLoadNib()
     // Its synchronizer comes with the document's synchronization of another copy.
     libraryController_->synchronizationController()->setActivities(&activities());
     libraryController_->synchronizationController()->setWindowForSheet(window_);
+    // Its local-network panel offers this document to paired devices while it is shown.
+    libraryController_->synchronizationController()->setPeerDocument(std::make_unique<ZVPeerDocument>(this));
     // 1-3: the sidebar with the document's manager in the left panes, the accounts first.
     libraryController_->setDatabaseManager(databaseManager());
     mainViewController_->setLeftView(libraryController_->view(), 220, true, false);
