@@ -421,7 +421,8 @@ void bindValue(sqlite3_stmt* s, int index, const ZV5Attribute& a, const QVariant
         return;
     }
     case ZV5AttributeType::Decimal: {
-        // Exact text: SQLite keeps it as a number only where that loses nothing.
+        // The exact text, never a double of ours: SQLite makes the column's number of it
+        // (correctly rounded to 15 significant digits, as the format's stores hold them).
         const QByteArray text = QBDecimal::decimalNumber(value).toString().toUtf8();
         sqlite3_bind_text(s, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         return;

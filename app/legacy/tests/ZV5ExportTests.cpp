@@ -51,6 +51,7 @@
 #include "foundation/QBDuration.h"
 #include "foundation/QBStringExtensions.h"
 #include "platform/QBUndoManager.h"
+#include "store/QBDocumentSynchronizationHandler.h"
 #include "ZVModelTestSupport.h"
 #include "ZVTestEnvironment.h"
 
@@ -662,6 +663,15 @@ TEST_F(ZV5ExportTests, theStoreFollowsTheOlderFormatsConventions)
     ASSERT_TRUE(context);
     EXPECT_FALSE(context->metadata().contains(QStringLiteral("password")));
     EXPECT_TRUE(context->metadata().contains(QStringLiteral("printInfos")));
+    // One entry per handler: "active", and the last synchronization only when there was one.
+    for (QBDocumentSynchronizationHandler* handler : manager->synchronizationHandlers()) {
+        SCOPED_TRACE(handler->objectClass().name().toStdString());
+        const QString key = ZV5DocumentImporter::metadataKeyForHandlerClass(handler->objectClass().name());
+        const QVariantMap state = ZV5ValueTransformer::reverseTransformedValue(context->metadata().value(key).toByteArray(),
+                                                                               ZV5ArchivedKind::Values).toMap();
+        EXPECT_EQ(state.value(QStringLiteral("active")), QVariant(handler->isActive()));
+        EXPECT_EQ(state.contains(QStringLiteral("lastSynchronizationDate")), handler->lastSynchronizationDate().isValid());
+    }
     const QList<ZV5ManagedObject*> libraries = context->fetch(QStringLiteral("Library"));
     ASSERT_EQ(libraries.size(), 1);
     const ZV5ManagedObject& v5 = *libraries.first();
