@@ -70,6 +70,14 @@ TEST_F(ZV5ExportBadInputTests, aFailedExportNamesThePathAndLeavesNothingBehind)
              return file.fileName();
          }},
         {"a missing parent folder", [&] { return place.filePath(QStringLiteral("missing/Old.zelvadb")); }},
+        {"a folder of other files at the target", [&] {
+             const QString folder = place.filePath(QStringLiteral("Photos.zelvadb"));
+             QDir().mkpath(folder);
+             QFile photo(folder + QStringLiteral("/holiday.jpg"));
+             EXPECT_TRUE(photo.open(QIODevice::WriteOnly));
+             photo.write("not to be replaced");
+             return folder;
+         }},
         {"a full disk while saving, over an existing package", [&] {
              const QString old = place.filePath(QStringLiteral("Kept.zelvadb"));
              EXPECT_TRUE(exportTo(old, nullptr));
