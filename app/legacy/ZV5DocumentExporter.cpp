@@ -261,7 +261,7 @@ bool ZV5DocumentExporter::buildManagedObjectContext(QBError* error)
 
     ZV5ManagedObject* v5Library = insert(QStringLiteral("Library"));
     setIdentity(v5Library, library);
-    exportDocumentData(v5Library);
+    exportTombstones();
     exportLibrary(v5Library);
     exportFiltersBars();
     context_->setMetadata(metadata);
@@ -272,7 +272,7 @@ bool ZV5DocumentExporter::buildManagedObjectContext(QBError* error)
     return true;
 }
 
-void ZV5DocumentExporter::exportDocumentData(ZV5ManagedObject*)
+void ZV5DocumentExporter::exportTombstones()
 {
     const QHash<QString, QDateTime>& deleted = databaseManager_->deletedIDs();
     QStringList IDs = deleted.keys();

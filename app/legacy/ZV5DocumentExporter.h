@@ -168,7 +168,7 @@ private:
     std::optional<QString> passwordDigest(QBError* error) const;
     // Renames the new package over the target, keeping the old one until that worked.
     bool replace(const QString& package, const QString& path, QBError* error) const;
-    void exportDocumentData(ZV5ManagedObject* library);
+    void exportTombstones();
     void exportLibrary(ZV5ManagedObject* library);
     void exportFiltersBars();
     void logSkipped() const;
