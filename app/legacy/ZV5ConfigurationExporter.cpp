@@ -3,6 +3,7 @@
 #include "legacy/ZV5DocumentExporter.h"
 
 #include "accounts/ZVAccountType.h"
+#include "bank/ZVLinxoAccountInfo.h"
 #include "bank/ZVLinxoImportDataProvider.h"
 #include "export/ZVExportPlugin.h"
 #include "export/ZVExportPluginsList.h"
@@ -24,8 +25,8 @@
 
 #include "foundation/QBCharacterSeparator.h"
 #include "foundation/QBStringEncoding.h"
+#include "platform/QBKeyedArchiver.h"
 
-#include <QJsonDocument>
 
 namespace {
 
@@ -156,9 +157,12 @@ ZV5ManagedObject* ZV5ConfigurationExporter::insertDataProvider(QBDatabaseObject&
         // The chosen accounts' records as stored; the tokens stay in the keychain.
         ZV5ManagedObject* v5 = exporter_.insert(QStringLiteral("LinxoImportDataProvider"));
         v5->setValue(QStringLiteral("mail"), linxo->mail());
-        if (linxo->accountInfos())
-            v5->setValue(QStringLiteral("accountInfos"),
-                         QJsonDocument::fromJson(linxo->accountInfosJSON().toUtf8()).toVariant());
+        if (linxo->accountInfos()) {
+            QVariantList records;
+            for (const auto& info : *linxo->accountInfos())
+                records.append(qbWrap(info.get()));
+            v5->setValue(QStringLiteral("accountInfos"), QBKeyedArchiver::archivedData(records));
+        }
         return v5;
     }
     return nullptr;

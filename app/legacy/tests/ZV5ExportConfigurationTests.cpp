@@ -4,6 +4,7 @@
 
 #include "accounts/ZVAccountType.h"
 #include "bank/ZVLinxo2ImportDataProvider.h"
+#include "bank/ZVLinxoAccountInfo.h"
 #include "bank/ZVLinxoImportDataProvider.h"
 #include "export/ZVExportPluginsList.h"
 #include "export/writers/ZVCSVExportPlugin.h"
@@ -59,6 +60,8 @@ TEST_F(ZV5ExportConfigurationTests, configurationsTravelWithoutSecretsOrKindsThe
     ofx->setBankID(QStringLiteral("30004"));
     auto* direct = make<ZVLinxoImportDataProvider>(QStringLiteral("LINXO"));
     direct->setMail(QStringLiteral("me@example.org"));
+    direct->setAccountInfos(ZVLinxoAccountInfoList{
+        std::make_shared<ZVLinxoAccountInfo>(QVariantMap{{QStringLiteral("id"), 7}, {QStringLiteral("name"), QStringLiteral("Main")}})});
     auto* relayed = make<ZVLinxo2ImportDataProvider>(QStringLiteral("LINXO2"));
     library->addImportDataProviders({url, ofx, direct, relayed});
     auto* writer = make<ZVCSVExportPlugin>(QStringLiteral("CSV-OUT"));
@@ -99,4 +102,23 @@ TEST_F(ZV5ExportConfigurationTests, configurationsTravelWithoutSecretsOrKindsThe
                   && list->objects(QStringLiteral("plugins")).contains(writers.first());
     EXPECT_TRUE(listed);
     EXPECT_TRUE(context->fetch(QStringLiteral("ExportDataHandler")).isEmpty());
+
+    // And back: the import reads the same configurations.
+    std::unique_ptr<ZVDatabaseManager> converted = openDocument(QStringLiteral("converted.zdb"));
+    ASSERT_TRUE(converted);
+    ZV5DocumentImporter importer(converted.get());
+    QBError error;
+    ASSERT_TRUE(importer.importManagedObjectContextAtURL(QUrl::fromLocalFile(place.filePath(QStringLiteral("Old.zelvadb"))), &error))
+        << error.message().toStdString();
+    auto* csvBack = converted->objectWithID<ZVCSVImportPlugin>(QStringLiteral("CSV"));
+    ASSERT_TRUE(csvBack);
+    EXPECT_EQ(csvBack->firstLine(), 3);
+    EXPECT_EQ(csvBack->separator(), QBCharacterSeparator::commaSeparator());
+    auto* urlBack = converted->objectWithID<ZVURLImportDataProvider>(QStringLiteral("URL"));
+    ASSERT_TRUE(urlBack);
+    EXPECT_EQ(urlBack->plugin(), csvBack);
+    auto* directBack = converted->objectWithID<ZVLinxoImportDataProvider>(QStringLiteral("LINXO"));
+    ASSERT_TRUE(directBack);
+    EXPECT_EQ(directBack->accountInfosDescription(), QStringLiteral("Main"));
+    EXPECT_FALSE(converted->objectWithID(QStringLiteral("LINXO2")));
 }
