@@ -33,6 +33,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -663,6 +664,11 @@ bool ZVDocument::exportInOlderFormat(int tag, const QUrl& url, QBError* error)
 
 QUrl ZVDocument::chooseExportURL(int tag)
 {
+    // The older archive has no real protection: the user decides before a protected document goes out.
+    if ((tag == 1 || tag == 2) && hasPassword()
+        && QMessageBox::warning(windowForSheet(), QString(), QBLocalizedString(QStringLiteral("LegacyExportUnprotected")),
+                                QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
+        return {};
     QFileDialog panel(windowForSheet());
     panel.setAcceptMode(QFileDialog::AcceptSave);
     panel.setOption(QFileDialog::DontUseNativeDialog);
