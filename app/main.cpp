@@ -15,7 +15,7 @@
 #ifdef ZV_HAS_WEB_VIEWS
 #include "controls/web/QBGeneratedContentSchemeHandler.h"
 #include "controls/web/QBOAuthLoginWindow.h"
-#include "bank/ZVLinxoLoginWindowFactory.h"
+#include "bank/web/ZVLinxoWebLoginWindowFactory.h"
 #include "controls/web/QBWebHTMLPrinter.h"
 
 #include <QGuiApplication>
@@ -38,23 +38,6 @@ static void presentCredentialsWindow(const QString& title, const QUrl& session, 
     window->activateWindow();
 }
 
-// The aggregation service's log-in: one window at a time, centred and in front; its
-// completion gets the address that reached the redirect, or none when closed.
-class LinxoLoginWindows : public ZVLinxoLoginWindowFactory {
-public:
-    void openWindow(const QString& title, const QUrl& start, const QUrl& redirectURI, Completion completion) override
-    {
-        window_ = std::make_unique<QBOAuthLoginWindow>(title, start, redirectURI, std::move(completion));
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            window_->move(screen->availableGeometry().center() - window_->rect().center());
-        window_->show();
-        window_->raise();
-        window_->activateWindow();
-    }
-
-private:
-    std::unique_ptr<QBOAuthLoginWindow> window_;
-};
 #endif
 
 #include <QApplication>
@@ -93,7 +76,7 @@ int main(int argc, char** argv)
 
 #ifdef ZV_HAS_WEB_VIEWS
     ZVLibraryController::setCredentialsWindowPresenter(presentCredentialsWindow);
-    LinxoLoginWindows linxoLoginWindows; // its window goes before the application object
+    ZVLinxoWebLoginWindowFactory linxoLoginWindows; // its window goes before the application object
     ZVLinxoLoginWindowFactory::setShared(&linxoLoginWindows);
     // Invoices print and export as PDF through an off-screen web view.
     QBDocument::setHTMLPrinter(&QBWebHTMLPrinter::shared());

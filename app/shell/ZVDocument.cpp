@@ -3,12 +3,18 @@
 #include "shell/ZVAppDelegate.h"
 #include "shell/ZVDocumentType.h"
 #include "shell/ZVDocumentWindow.h"
+#include "shell/ZVImportExportCommands.h"
+#include "shell/ZVImportSessionController.h"
 #include "shell/ZVLegacyDocumentFormats.h"
 #include "shell/ZVLibraryController.h"
 #include "shell/ZVSynchronizationController.h"
 
 #include "bank/ZVUser.h"
 #include "controls/QBAlert.h"
+#include "controls/QBObserverPopUpButton.h"
+#include "import/plugins/ZVImportPlugin.h"
+#include "import/plugins/ZVImportPluginsList.h"
+#include "platform/QBSortDescriptor.h"
 #include "foundation/QBObserver.h"
 #include "import/providers/ZVImportDataProvider.h"
 #include "import/session/ZVImportSession.h"
@@ -76,7 +82,8 @@ QBUserDefaults* applicationDefaults()
 ZVDocument::ZVDocument(QObject* parent)
     : QBDocument(parent),
       libraryController_(std::make_unique<ZVLibraryController>()),
-      mainViewController_(std::make_unique<QBMainViewController>())
+      mainViewController_(std::make_unique<QBMainViewController>()),
+      importExport_(std::make_unique<ZVImportExportCommands>(this))
 {
     libraryController_->setDocument(this);
     libraryController_->setMainViewController(mainViewController_.get());
@@ -133,10 +140,14 @@ void ZVDocument::setDatabaseManager(std::shared_ptr<QBDatabaseManager> manager)
                                                                    std::move(completion));
             });
     }
+    // The pop-ups let go of the old manager's lists before it goes.
+    importExport_->setDatabaseManager(nullptr);
     QBDocument::setDatabaseManager(std::move(manager));
-    // After the current event: the sidebar's screens take the new manager.
-    // The statement pop-ups are pointed at it once the import and export commands exist.
-    QTimer::singleShot(0, this, [this] { libraryController_->setDatabaseManager(databaseManager()); });
+    // After the current event: the sidebar's screens and the statement pop-ups take the new manager.
+    QTimer::singleShot(0, this, [this] {
+        libraryController_->setDatabaseManager(databaseManager());
+        importExport_->setDatabaseManager(databaseManager());
+    });
 }
 
 void ZVDocument::cancelPendingSynchronizations()
@@ -354,7 +365,8 @@ void ZVDocument::windowControllerDidLoadNib()
     QBPrintInfo& general = printInfo();
     general.setOrientation(QBPrintInfo::Orientation::Landscape);
     general.setScalingFactor(0.8);
-    // 8: the statement pop-ups are filled once the import and export commands exist.
+    // 8: the statement pop-ups observe the first format's configurations.
+    importExport_->setDatabaseManager(databaseManager());
     // 9.
     showLinxoWarningIfNeeded();
 }
@@ -427,34 +439,58 @@ void ZVDocument::runLaunchBlocks()
 
 void ZVDocument::launchImportDataProviders()
 {
-    ZVImportSession* session = importSession();
-    if (!session)
-        return;
-    // The session's own copies of the stored providers.
-    if (ZVLibrary* root = session->databaseManager() ? library(session->databaseManager()) : nullptr) {
-        for (QBDatabaseObject* object : root->importDataProviders()) {
-            if (auto* provider = dynamic_cast<ZVImportDataProvider*>(object))
-                session->addDataProvider(provider);
-        }
-    }
+    importExport_->launchImportDataProviders();
 }
 
 ZVImportSession* ZVDocument::importSession()
 {
-    if (!importSession_) {
-        ZVDatabaseManager* manager = zvDatabaseManager();
-        if (!manager)
-            return nullptr;
-        importCopy_ = QB::copyDatabaseManager(*manager);
-        importSession_ = std::make_unique<ZVImportSession>(importCopy_.get());
-    }
-    return importSession_.get();
+    ZVImportSessionController* controller = importExport_->importSessionController();
+    return controller ? controller->session() : nullptr;
 }
 
 bool ZVDocument::importStatementFile(const QString& path)
 {
-    ZVImportSession* session = importSession();
-    return session && session->addStatementFile(path);
+    const QBClass* format = ZVImportSession::pluginClassForFile(path);
+    if (!format || !databaseManager())
+        return false;
+    QPointer<ZVDocument> self(this);
+    chooseStatementConfiguration(path, format, [self, path, format](bool import, const QString& configurationID) {
+        if (self && import)
+            self->importExport_->importStatementFile(path, format, configurationID);
+    });
+    return true;
+}
+
+// An alert on the window, in the document's turn, with the format's stored
+// configurations in a pop-up (the last chosen one preselected).
+void ZVDocument::chooseStatementConfiguration(const QString& path, const QBClass* format,
+                                              StatementConfigurationAnswer answer)
+{
+    const QString description = ZVImportExportCommands::formatDescription(format, ZVImportExportCommands::Kind::Import);
+    auto* alert = new QBAlert(formatted(QStringLiteral("ImportFormat"), description),
+                              formatted(QStringLiteral("ChooseConfigurationFor"), QFileInfo(path).fileName()),
+                              QBFrameworkLocalizedString(QStringLiteral("Cancel")),
+                              {QBLocalizedString(QStringLiteral("Import"))}, windowForSheet());
+    auto observer = std::make_shared<QBObserver>(QStringLiteral("plugins"), QString(), QString());
+    observer->setSortDescriptors({QBSortDescriptor::localizedStandardSortDescriptor(QStringLiteral("name"))});
+    auto* button = new QBObserverPopUpButton(false);
+    button->setTitleKeyPath(QStringLiteral("name"));
+    button->setNullPlaceholder(QBLocalizedString(QStringLiteral("NewConfiguration")));
+    ZVLibrary* root = zvDatabaseManager() ? zvDatabaseManager()->library() : nullptr;
+    ZVImportPluginsList* list = root ? root->importPluginsList(*format) : nullptr;
+    observer->setObservedObject(list);
+    button->setObserver(observer.get());
+    button->setSelectedRepresentedObject(list ? list->lastSelectedPlugin() : nullptr);
+    button->adjustSize();
+    alert->setAccessoryView(button);
+    QPointer<QBObserverPopUpButton> guarded(button);
+    alert->showInWindow(windowForSheet(), activities(), [observer, guarded, answer](QBAlert* shown, qint64 index) {
+        auto* chosen = guarded ? dynamic_cast<QBDatabaseObject*>(guarded->selectedRepresentedObject()) : nullptr;
+        if (guarded)
+            guarded->setObserver(nullptr);
+        answer(index == 0, chosen ? chosen->ID() : QString());
+        shown->deleteLater();
+    });
 }
 
 void ZVDocument::checkBankConnections()

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class QBMainViewController;
@@ -15,6 +16,8 @@ class QMenu;
 class ZVAppDelegate;
 class ZVDatabaseManager;
 
+class QBClass;
+class ZVImportExportCommands;
 class ZVImportSession;
 class ZVLibraryController;
 
@@ -112,12 +115,18 @@ public:
     bool validateUserInterfaceItem(const QAction* action) const override;
     bool validateCommand(const QString& command) const;
 
-    // The import waiting for the import sheet: a session on a scratch copy of
-    // the document's manager, made on first need; none without a manager.
+    // The import and export commands with their panels' pop-ups and session sheets.
+    ZVImportExportCommands* importExportCommands() const { return importExport_.get(); }
+    // The session of the import sheet (made and shown on first need); none without a manager.
     ZVImportSession* importSession();
-    // A statement file opened or handed over: a one-off provider of the import
-    // session. False when no reader takes it.
+    // A statement file opened or handed over: asks for its configuration, then
+    // joins the import sheet. False when no reader takes it.
     bool importStatementFile(const QString& path);
+    // The configuration a statement file is imported with: the answer gets
+    // whether to import and the ID of a stored configuration (empty: a new one).
+    using StatementConfigurationAnswer = std::function<void(bool import, const QString& configurationID)>;
+    virtual void chooseStatementConfiguration(const QString& path, const QBClass* format,
+                                              StatementConfigurationAnswer answer);
 
 protected:
     // The activation steps' collaborators; tests count them.
@@ -155,6 +164,5 @@ private:
     QBTreeNodesDataSource* searchedDataSource_ = nullptr;
     bool windowSetUp_ = false;
     std::unique_ptr<QBDatabaseManagerSynchronization> synchronization_;
-    std::unique_ptr<ZVDatabaseManager> importCopy_;
-    std::unique_ptr<ZVImportSession> importSession_;
+    std::unique_ptr<ZVImportExportCommands> importExport_;
 };

@@ -250,9 +250,18 @@ TEST_F(ZVDocumentTest, TheSidebarGetsANewManagerOnTheNextPass)
     EXPECT_EQ(document.libraryController()->databaseManager(), document.databaseManager());
 }
 
+// Answers the configuration question of an opened statement with a new configuration.
+class StatementDocument : public ZVDocument {
+public:
+    void chooseStatementConfiguration(const QString&, const QBClass*, StatementConfigurationAnswer answer) override
+    {
+        answer(true, QString());
+    }
+};
+
 TEST_F(ZVDocumentTest, StatementFilesAndStoredProvidersJoinOneImportSession)
 {
-    ZVDocument document;
+    StatementDocument document;
     ASSERT_TRUE(document.initializeUntitled(nullptr));
     ZVImportSession* session = document.importSession();
     ASSERT_TRUE(session);
