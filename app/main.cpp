@@ -1,6 +1,7 @@
 // Zelvano: the program. One application object and one application delegate; a
 // second start hands its files and URLs to the running one and quits.
 #include "document/QBDocument.h"
+#include "document/QBDocumentController.h"
 #include "document/QBSingleInstanceChannel.h"
 #include "foundation/QBClock.h"
 #include "platform/QBLocalizedString.h"
@@ -90,6 +91,8 @@ int main(int argc, char** argv)
     QBFolderDocumentSynchronizationHandler::registerPlugin();
     QBDropboxDocumentSynchronizationHandler::registerPlugin();
     QBDropboxManager::sharedManager().registerURLSchemeHandler();
+    // Documents load on a worker, with a progress window when that takes a while.
+    QBDocumentController::sharedDocumentController()->setOpensDocumentsInBackground(true);
     ZVAppDelegate delegate;
     if (channel.listen())
         QObject::connect(&channel, &QBSingleInstanceChannel::argumentsReceived, &delegate,
