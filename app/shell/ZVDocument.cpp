@@ -7,6 +7,7 @@
 #include "shell/ZVImportSessionController.h"
 #include "shell/ZVLegacyDocumentFormats.h"
 #include "shell/ZVLibraryController.h"
+#include "shell/ZVPeerDocument.h"
 #include "shell/ZVSynchronizationController.h"
 
 #include "bank/ZVUser.h"
@@ -18,6 +19,7 @@
 #include "foundation/QBObserver.h"
 #include "import/providers/ZVImportDataProvider.h"
 #include "import/session/ZVImportSession.h"
+#include "legacy/ZV5DocumentExporter.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVDatabaseManagerSynchronization.h"
 #include "library/ZVLibrary.h"
@@ -36,6 +38,7 @@
 #include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -440,6 +443,8 @@ void ZVDocument::windowControllerDidLoadNib()
     // Its synchronizer comes with the document's synchronization of another copy.
     libraryController_->synchronizationController()->setActivities(&activities());
     libraryController_->synchronizationController()->setWindowForSheet(window_);
+    // Its local-network panel offers this document to paired devices while it is shown.
+    libraryController_->synchronizationController()->setPeerDocument(std::make_unique<ZVPeerDocument>(this));
     // 1-3: the sidebar with the document's manager in the left panes, the accounts first.
     libraryController_->setDatabaseManager(databaseManager());
     mainViewController_->setLeftView(libraryController_->view(), 220, true, false);
@@ -762,6 +767,32 @@ void ZVDocument::addTransaction()
 
 // Legacy export ---------------------------------------------------------------------------------
 
+namespace {
+
+// A protected document goes to the v5 format only with its password, checked
+// against the document's verifier, and after the warning that the format hides
+// the data without enciphering it. The password lives for this call only.
+// Nothing when the user cancels.
+std::optional<bool> exportProtectedPackage(ZVDatabaseManager& manager, QWidget* parent, const QUrl& url, QBError* failure)
+{
+    bool accepted = false;
+    const QString password = QInputDialog::getText(
+        parent, QBLocalizedString(QStringLiteral("Export")),
+        ZV5DocumentExporter::passwordWarning() + QStringLiteral("\n\n") + QBLocalizedString(QStringLiteral("V5ExportPasswordPrompt")),
+        QLineEdit::Password, QString(), &accepted);
+    if (!accepted)
+        return std::nullopt;
+    if (!manager.checkPassword(password)) {
+        *failure = QBError(QBDocumentErrorDomain, QBDocumentErrorWriteFailed, QBLocalizedString(QStringLiteral("V5ExportPasswordWrong")));
+        return false;
+    }
+    ZV5DocumentExporter exporter(&manager);
+    exporter.setPassword(password);
+    return exporter.exportManagedObjectContextAtURL(url, failure);
+}
+
+} // namespace
+
 bool ZVDocument::exportInOlderFormat(int tag, const QUrl& url, QBError* error)
 {
     QBError failure;
@@ -783,7 +814,15 @@ bool ZVDocument::exportInOlderFormat(int tag, const QUrl& url, QBError* error)
                                       + QLatin1Char(' ') + file.errorString());
         }
     } else if (tag == 3) {
-        written = writer->exportPackage(*manager, url, &failure);
+        // The store is written synchronously: the controls layer has no progress sheet yet.
+        if (manager->password().isEmpty()) {
+            written = writer->exportPackage(*manager, url, &failure);
+        } else {
+            const std::optional<bool> exported = exportProtectedPackage(*manager, windowForSheet(), url, &failure);
+            if (!exported)
+                return false; // the user cancelled the password prompt
+            written = *exported;
+        }
     }
     if (written)
         return true;
