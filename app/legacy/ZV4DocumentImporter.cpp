@@ -1,4 +1,5 @@
 #include "legacy/ZV4DocumentImporter.h"
+#include "legacy/ZVLegacyInitialCurrencies.h"
 
 #include "legacy/ZV4Logging.h"
 #include "legacy/ZV4Manager.h"
@@ -245,18 +246,18 @@ bool ZV4DocumentImporter::importManager(const ZV4Manager& manager, QBError* erro
     const bool imported = [&] {
         library->setID(manager.uniqueID());
         // The library never goes without a currency: the initial ones go once the document's are in.
-        const QList<ZVCurrency*> initialCurrencies = library->currencies();
+        ZVLegacyInitialCurrencies initialCurrencies(library);
         QList<ZVCurrency*> currencies;
         for (const ZV4Currency* v4 : manager.currencies())
             if (v4)
                 currencies.append(importCurrency(*v4));
-        if (!registerCurrencies(currencies))
+        if (!registerCurrencies(currencies)) {
+            initialCurrencies.settle({});
             return false;
-        if (!currencies.isEmpty()) {
-            library->setCurrencies(currencies);
-            for (ZVCurrency* currency : initialCurrencies)
-                currency->deleteObject();
         }
+        if (!currencies.isEmpty())
+            library->setCurrencies(currencies);
+        initialCurrencies.settle(currencies);
         for (ZVReport* report : library->flatReports())
             report->setCurrency(nullptr);
         if (!library->companies().isEmpty())

@@ -6,6 +6,7 @@
 #include "shell/ZVImportExportCommands.h"
 #include "shell/ZVImportSessionController.h"
 #include "shell/ZVLegacyDocumentFormats.h"
+#include "shell/ZVLegacyDocumentWriters.h"
 #include "shell/ZVLibraryController.h"
 #include "shell/ZVPeerDocument.h"
 #include "shell/ZVSynchronizationController.h"
@@ -786,9 +787,7 @@ std::optional<bool> exportProtectedPackage(ZVDatabaseManager& manager, QWidget* 
         *failure = QBError(QBDocumentErrorDomain, QBDocumentErrorWriteFailed, QBLocalizedString(QStringLiteral("V5ExportPasswordWrong")));
         return false;
     }
-    ZV5DocumentExporter exporter(&manager);
-    exporter.setPassword(password);
-    return exporter.exportManagedObjectContextAtURL(url, failure);
+    return ZVLegacyDocumentWriters::exportPackage(manager, password, url, failure);
 }
 
 } // namespace
@@ -814,7 +813,6 @@ bool ZVDocument::exportInOlderFormat(int tag, const QUrl& url, QBError* error)
                                       + QLatin1Char(' ') + file.errorString());
         }
     } else if (tag == 3) {
-        // The store is written synchronously: the controls layer has no progress sheet yet.
         if (manager->password().isEmpty()) {
             written = writer->exportPackage(*manager, url, &failure);
         } else {
