@@ -225,6 +225,10 @@ void ZVBudgetItemPeriod::computeBalances() const
     QBDecimal plannedSum = QBDecimal::zero();
     const qsizetype count = splits_.size();
     const ZVTransactionSplit* const* splits = splits_.constData();
+    for (qsizetype i = 0; i < count && i < SplitsAhead; ++i)
+        ZVBudgetsSupport::prefetchSplit(splits[i]);
+    const ZVBudgetItemPeriod* next = nextPeriod();
+    prefetchFirstSplits(next);
     for (qsizetype i = 0; i < count; ++i) {
         if (i + SplitsAhead < count)
             ZVBudgetsSupport::prefetchSplit(splits[i + SplitsAhead]);
@@ -245,6 +249,33 @@ void ZVBudgetItemPeriod::computeBalances() const
     }
     balance_ = real;
     plannedBalance_ = plannedSum;
+    // Their splits have come meanwhile.
+    if (next) {
+        for (qsizetype i = 0; i < next->splits_.size() && i < TransactionsAhead; ++i)
+            ZVBudgetsSupport::prefetchTransaction(next->splits_[i]->transaction());
+    }
+}
+
+const ZVBudgetItemPeriod* ZVBudgetItemPeriod::nextPeriod() const
+{
+    if (!item_)
+        return nullptr;
+    const QList<ZVBudgetItemPeriod*>& periods = item_->periods();
+    if (index_ < 0 || index_ + 1 >= periods.size() || periods[index_] != this)
+        return nullptr;
+    return periods[index_ + 1];
+}
+
+// Periods are mostly read in a row (carry-over, rows of months): while this
+// one sums, the next one's first splits and the list after it are asked for.
+void ZVBudgetItemPeriod::prefetchFirstSplits(const ZVBudgetItemPeriod* next)
+{
+    if (!next)
+        return;
+    for (qsizetype i = 0; i < next->splits_.size() && i < SplitsAhead; ++i)
+        ZVBudgetsSupport::prefetchSplit(next->splits_[i]);
+    if (const ZVBudgetItemPeriod* after = next->nextPeriod())
+        __builtin_prefetch(after->splits_.constData());
 }
 
 void ZVBudgetItemPeriod::invalidateBalances()

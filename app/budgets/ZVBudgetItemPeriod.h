@@ -106,6 +106,8 @@ protected:
 private:
     void computeBalances() const;
     qsizetype slotOf(const ZVTransactionSplit* split) const;
+    const ZVBudgetItemPeriod* nextPeriod() const;
+    static void prefetchFirstSplits(const ZVBudgetItemPeriod* next);
     // A figure the item's running sums hold changed.
     void carriedFiguresDidChange();
     void loadAllocations();
