@@ -43,21 +43,24 @@ struct Fixture {
     std::unique_ptr<ZVDatabaseManager> manager;
     ZVAccount* account = nullptr;
     QList<ZVTransaction*> transactions;
+    double residentWithoutList = 0;
 };
 
 Fixture& fixtureOfSize(qint64 size)
 {
     static std::map<qint64, std::unique_ptr<Fixture>> fixtures;
-    std::unique_ptr<Fixture>& fixture = fixtures[size];
-    if (fixture)
-        return *fixture;
+    if (const auto found = fixtures.find(size); found != fixtures.end())
+        return *found->second;
     fixtures.clear(); // one document in memory at a time
+    std::unique_ptr<Fixture>& fixture = fixtures[size];
     fixture = std::make_unique<Fixture>();
     QBError error;
     fixture->manager = QBDatabaseManager::open<ZVDatabaseManager>(
         QUrl::fromLocalFile(fixture->folder.filePath(QStringLiteral("bench.zdb"))), &fixture->document, false, false,
         &error);
     ZVDatabaseManager* manager = fixture->manager.get();
+    if (!manager)
+        qFatal("cannot create the bench document: %s", qPrintable(error.message()));
     manager->undoManager()->disableUndoRegistration();
     auto* currency = QBDatabaseObject::create<ZVCurrency>(manager);
     currency->setCode(QStringLiteral("EUR"));
@@ -77,6 +80,7 @@ Fixture& fixtureOfSize(qint64 size)
     fixture->account->addTransactions(made);
     manager->saveChanges(manager->computeChanges(), &error);
     manager->undoManager()->enableUndoRegistration();
+    fixture->residentWithoutList = residentBytes();
     return *fixture;
 }
 
@@ -97,6 +101,7 @@ void BM_SetAccounts(benchmark::State& state)
         benchmark::DoNotOptimize(list->groups().size());
         state.PauseTiming();
         state.counters["resident"] = residentBytes();
+        state.counters["document"] = fixture.residentWithoutList;
         list.reset();
         state.ResumeTiming();
     }
