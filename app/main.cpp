@@ -1,6 +1,7 @@
 // Zelvano: the program. One application object and one application delegate; a
 // second start hands its files and URLs to the running one and quits.
 #include "document/QBDocument.h"
+#include "document/QBDocumentController.h"
 #include "document/QBSingleInstanceChannel.h"
 #include "foundation/QBClock.h"
 #include "platform/QBLocalizedString.h"
@@ -14,7 +15,7 @@
 #ifdef ZV_HAS_WEB_VIEWS
 #include "controls/web/QBGeneratedContentSchemeHandler.h"
 #include "controls/web/QBOAuthLoginWindow.h"
-#include "bank/ZVLinxoLoginWindowFactory.h"
+#include "bank/web/ZVLinxoWebLoginWindowFactory.h"
 #include "controls/web/QBWebHTMLPrinter.h"
 
 #include <QGuiApplication>
@@ -37,23 +38,6 @@ static void presentCredentialsWindow(const QString& title, const QUrl& session, 
     window->activateWindow();
 }
 
-// The aggregation service's log-in: one window at a time, centred and in front; its
-// completion gets the address that reached the redirect, or none when closed.
-class LinxoLoginWindows : public ZVLinxoLoginWindowFactory {
-public:
-    void openWindow(const QString& title, const QUrl& start, const QUrl& redirectURI, Completion completion) override
-    {
-        window_ = std::make_unique<QBOAuthLoginWindow>(title, start, redirectURI, std::move(completion));
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            window_->move(screen->availableGeometry().center() - window_->rect().center());
-        window_->show();
-        window_->raise();
-        window_->activateWindow();
-    }
-
-private:
-    std::unique_ptr<QBOAuthLoginWindow> window_;
-};
 #endif
 
 #include <QApplication>
@@ -92,7 +76,7 @@ int main(int argc, char** argv)
 
 #ifdef ZV_HAS_WEB_VIEWS
     ZVLibraryController::setCredentialsWindowPresenter(presentCredentialsWindow);
-    LinxoLoginWindows linxoLoginWindows; // its window goes before the application object
+    ZVLinxoWebLoginWindowFactory linxoLoginWindows; // its window goes before the application object
     ZVLinxoLoginWindowFactory::setShared(&linxoLoginWindows);
     // Invoices print and export as PDF through an off-screen web view.
     QBDocument::setHTMLPrinter(&QBWebHTMLPrinter::shared());
@@ -105,6 +89,8 @@ int main(int argc, char** argv)
     QBFolderDocumentSynchronizationHandler::registerPlugin();
     QBDropboxDocumentSynchronizationHandler::registerPlugin();
     QBDropboxManager::sharedManager().registerURLSchemeHandler();
+    // Documents load on a worker, with a progress window when that takes a while.
+    QBDocumentController::sharedDocumentController()->setOpensDocumentsInBackground(true);
     ZVAppDelegate delegate;
     if (channel.listen())
         QObject::connect(&channel, &QBSingleInstanceChannel::argumentsReceived, &delegate,
