@@ -7,6 +7,7 @@
 #include "platform/QBLocalizedString.h"
 #include "shell/ZVAppDelegate.h"
 #include "shell/ZVLegacyDocumentReaders.h"
+#include "shell/ZVLegacyDocumentWriters.h"
 #include "shell/ZVLibraryController.h"
 #include "sync/cloud/QBDropboxDocumentSynchronizationHandler.h"
 #include "sync/cloud/QBDropboxManager.h"
@@ -86,6 +87,7 @@ int main(int argc, char** argv)
     QBDocument::registerSynchronizationSessionController();
     // Older documents open converted into new untitled ones.
     ZVLegacyDocumentReaders::registerReaders();
+    ZVLegacyDocumentWriters::registerWriters();
     QBFolderDocumentSynchronizationHandler::registerPlugin();
     QBDropboxDocumentSynchronizationHandler::registerPlugin();
     QBDropboxManager::sharedManager().registerURLSchemeHandler();

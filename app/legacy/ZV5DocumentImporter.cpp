@@ -1,4 +1,5 @@
 #include "legacy/ZV5DocumentImporter.h"
+#include "legacy/ZVLegacyInitialCurrencies.h"
 
 #include "legacy/ZV5DerivedIdentifiers.h"
 #include "legacy/ZV5DerivedValues.h"
@@ -230,12 +231,11 @@ bool ZV5DocumentImporter::importManagedObjectContext(const ZV5ManagedObjectConte
             set(list);
     };
     // The library never goes without a currency: the initial ones go once the store's are in.
-    const QList<ZVCurrency*> initialCurrencies = library->currencies();
+    ZVLegacyInitialCurrencies initialCurrencies(library);
     const QList<ZVCurrency*> currencies = importList(QStringLiteral("currencies"), &ZV5DocumentImporter::importCurrency);
-    if (!currencies.isEmpty()) {
+    if (!currencies.isEmpty())
         library->setCurrencies(currencies);
-        deleteAll(initialCurrencies);
-    }
+    initialCurrencies.settle(currencies);
     ZVCompany* company = library->companies().isEmpty() ? nullptr : library->companies().first();
     if (company)
         company->setCurrency(nullptr); // the library's first currency

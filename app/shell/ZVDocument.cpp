@@ -6,6 +6,7 @@
 #include "shell/ZVImportExportCommands.h"
 #include "shell/ZVImportSessionController.h"
 #include "shell/ZVLegacyDocumentFormats.h"
+#include "shell/ZVLegacyDocumentWriters.h"
 #include "shell/ZVLibraryController.h"
 #include "shell/ZVPeerDocument.h"
 #include "shell/ZVSynchronizationController.h"
@@ -42,6 +43,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -785,9 +787,7 @@ std::optional<bool> exportProtectedPackage(ZVDatabaseManager& manager, QWidget* 
         *failure = QBError(QBDocumentErrorDomain, QBDocumentErrorWriteFailed, QBLocalizedString(QStringLiteral("V5ExportPasswordWrong")));
         return false;
     }
-    ZV5DocumentExporter exporter(&manager);
-    exporter.setPassword(password);
-    return exporter.exportManagedObjectContextAtURL(url, failure);
+    return ZVLegacyDocumentWriters::exportPackage(manager, password, url, failure);
 }
 
 } // namespace
@@ -813,7 +813,6 @@ bool ZVDocument::exportInOlderFormat(int tag, const QUrl& url, QBError* error)
                                       + QLatin1Char(' ') + file.errorString());
         }
     } else if (tag == 3) {
-        // The store is written synchronously: the controls layer has no progress sheet yet.
         if (manager->password().isEmpty()) {
             written = writer->exportPackage(*manager, url, &failure);
         } else {
@@ -836,6 +835,11 @@ bool ZVDocument::exportInOlderFormat(int tag, const QUrl& url, QBError* error)
 
 QUrl ZVDocument::chooseExportURL(int tag)
 {
+    // The older archive has no real protection: the user decides before a protected document goes out.
+    if ((tag == 1 || tag == 2) && hasPassword()
+        && QMessageBox::warning(windowForSheet(), QString(), QBLocalizedString(QStringLiteral("LegacyExportUnprotected")),
+                                QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
+        return {};
     QFileDialog panel(windowForSheet());
     panel.setAcceptMode(QFileDialog::AcceptSave);
     panel.setOption(QFileDialog::DontUseNativeDialog);
