@@ -6,7 +6,7 @@
 // - one month's displayed balances of every item;
 // - the sums of 120 period groups, one per month over every item;
 // - everything read again after one split amount edit (counter: periods
-//   whose balances recompute);
+//   whose balances recompute), and after a change rate edit;
 // - the floor: a plain loop adding the same amounts from a vector.
 #include <QCoreApplication>
 #include <QDir>
@@ -15,7 +15,9 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVCurrency.h"
@@ -27,6 +29,7 @@
 #include "foundation/QBDateExtensions.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
+#include "platform/QBKeyValueObserving.h"
 #include "platform/QBUserDefaults.h"
 #include "transactions/ZVAmountArithmetic.h"
 #include "transactions/ZVTransaction.h"
@@ -263,15 +266,44 @@ void EverythingAfterOneSplitEdit(benchmark::State& state)
     if (edited->splits().isEmpty())
         qFatal("The benchmark document has an empty period");
     ZVTransactionSplit* split = *edited->splits().begin();
+    // What an edit drops: periods' balances and budgets' totals.
+    qint64 periodsDropped = 0;
+    qint64 budgetsDropped = 0;
+    std::vector<QBObservation> tokens;
+    const auto count = [](qint64& counter) {
+        return [&counter](QBRuntimeObject*, const QString&, const QBKeyValueChange&) { ++counter; };
+    };
+    for (ZVBudgetItemPeriod* period : document.periods)
+        tokens.push_back(period->observe(QStringLiteral("balance"), count(periodsDropped)));
+    for (ZVBudget* budget : document.budgets)
+        tokens.push_back(budget->observe(QStringLiteral("expense"), count(budgetsDropped)));
     bool flip = false;
-    qint64 recomputed = 0;
+    qint64 edits = 0;
     for (auto _ : state) {
         split->setAmount(QBDecimal::fromString(flip ? u"-12.50" : u"-13.75"));
         flip = !flip;
         readEveryTotal(document);
-        ++recomputed;
+        ++edits;
     }
-    state.counters["edits"] = double(recomputed);
+    state.counters["periodsPerEdit"] = double(periodsDropped) / double(std::max<qint64>(edits, 1));
+    state.counters["budgetsPerEdit"] = double(budgetsDropped) / double(std::max<qint64>(edits, 1));
+}
+
+// A change rate of the document's currency: every period of every budget
+// recomputes, as on the first read.
+void EverythingAfterARateChange(benchmark::State& state)
+{
+    Opened& document = opened(state.range(0));
+    setCarryOver(state.range(1) != 0);
+    readEveryTotal(document);
+    ZVCurrency* currency = document.budgets.first()->currency();
+    bool flip = false;
+    for (auto _ : state) {
+        currency->setChangeRate(QBDecimal::fromString(flip ? u"1.25" : u"0.8"));
+        flip = !flip;
+        readEveryTotal(document);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void FloorPlainSum(benchmark::State& state)
@@ -303,6 +335,7 @@ BENCHMARK(FirstReadOfEveryTotal)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(OneMonthDisplayedBalances)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(PeriodGroupsOfEveryMonth)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(EverythingAfterOneSplitEdit)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(EverythingAfterARateChange)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(FloorPlainSum)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

@@ -505,7 +505,7 @@ void ZVBudgetItem::removePeriods(const QList<ZVBudgetItemPeriod*>& periods)
 
 void ZVBudgetItem::periodsDidChange()
 {
-    runningSums_.clear();
+    invalidateCarriedSumsFrom(-1);
     invalidateBudgetBalances();
     ZVBudgetChanges::itemDidChange(this);
     if (ZVLibrary* library = ZVLibrary::libraryOf(databaseManager())) {
@@ -575,6 +575,8 @@ void ZVBudgetItem::invalidateCarriedSumsFrom(qsizetype index)
         runningSums_.clear();
     else if (runningSums_.size() > index + 1)
         runningSums_.resize(index + 1);
+    carriedFiguresChangedFrom_ = index;
+    didChangeValueForKey(u"carriedFigures");
 }
 
 void ZVBudgetItem::invalidateDisplayedBalances()

@@ -113,8 +113,11 @@ public:
     // Read from running sums kept per item, so reading every period's carried
     // figures costs one pass over the periods, not one per period.
     CarriedSums carriedSumsBefore(qsizetype k) const;
-    // A figure of the period at index changed: the running sums from it on go.
+    // A figure of the period at index changed (-1: the periods themselves):
+    // the running sums from it on go, announced as "carriedFigures".
     void invalidateCarriedSumsFrom(qsizetype index);
+    // The index the last announced change started from (-1: every period).
+    qsizetype carriedFiguresChangedFrom() const { return carriedFiguresChangedFrom_; }
 
     // For the loading period: appends it as read.
     void appendLoadedPeriod(ZVBudgetItemPeriod* period)
@@ -163,4 +166,5 @@ private:
     // runningSums_[i] holds the sums over periods 0..i-1; entries past the
     // first changed period are dropped and made again on the next read.
     mutable QList<CarriedSums> runningSums_;
+    qsizetype carriedFiguresChangedFrom_ = -1;
 };

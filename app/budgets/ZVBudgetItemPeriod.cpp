@@ -133,19 +133,37 @@ ZVCurrency* ZVBudgetItemPeriod::currency() const
 
 // Splits and balances -------------------------------------------------------
 
+qsizetype ZVBudgetItemPeriod::slotOf(const ZVTransactionSplit* split) const
+{
+    const qsizetype slot = split->budgetItemPeriodSlot();
+    if (slot >= 0 && slot < splits_.size() && splits_[slot] == split)
+        return slot;
+    // A slot of another period (the split was added there without leaving
+    // here), or none: a search answers for sure.
+    return slot < 0 ? -1 : splits_.indexOf(const_cast<ZVTransactionSplit*>(split));
+}
+
 void ZVBudgetItemPeriod::addSplit(ZVTransactionSplit* split)
 {
-    if (!split || splits_.contains(split))
+    if (!split || slotOf(split) >= 0)
         return;
-    splits_.insert(split);
+    split->setBudgetItemPeriodSlot(splits_.size());
+    splits_.append(split);
     didChangeValueForKey(u"splits");
     invalidateBalances();
 }
 
 void ZVBudgetItemPeriod::removeSplit(ZVTransactionSplit* split)
 {
-    if (!splits_.remove(split))
+    const qsizetype slot = split ? slotOf(split) : -1;
+    if (slot < 0)
         return;
+    ZVTransactionSplit* last = splits_.takeLast();
+    if (last != split) {
+        splits_[slot] = last;
+        last->setBudgetItemPeriodSlot(slot);
+    }
+    split->setBudgetItemPeriodSlot(-1);
     didChangeValueForKey(u"splits");
     invalidateBalances();
 }
@@ -177,27 +195,87 @@ bool ZVBudgetItemPeriod::isExceeded() const
     return total < amount_;
 }
 
+namespace {
+
+// The transaction of a split that counts in a period: a class comparison
+// spares the walk a dynamic cast per split.
+const ZVTransaction* countedTransaction(const ZVTransactionSplit* split)
+{
+    const ZVAbstractTransaction* transaction = split->transaction();
+    if (!transaction)
+        return nullptr;
+    if (&transaction->objectClass() == &ZVTransaction::staticClass())
+        return static_cast<const ZVTransaction*>(transaction);
+    return dynamic_cast<const ZVTransaction*>(transaction);
+}
+
+// How far ahead the balances walk asks for splits and their transactions.
+constexpr qsizetype SplitsAhead = 8;
+constexpr qsizetype TransactionsAhead = 4;
+
+} // namespace
+
 void ZVBudgetItemPeriod::computeBalances() const
 {
     const ZVCurrency* target = currency();
+    ZVBudgetsSupport::Converter convert(target);
+    const ZVTransactionStatus* const planned = ZVTransactionStatus::plannedStatus();
+    const ZVTransactionStatus* const canceled = ZVTransactionStatus::canceledStatus();
     QBDecimal real = QBDecimal::zero();
-    QBDecimal planned = QBDecimal::zero();
-    for (const ZVTransactionSplit* split : std::as_const(splits_)) {
-        const auto* transaction = dynamic_cast<const ZVTransaction*>(split->transaction());
+    QBDecimal plannedSum = QBDecimal::zero();
+    const qsizetype count = splits_.size();
+    const ZVTransactionSplit* const* splits = splits_.constData();
+    for (qsizetype i = 0; i < count && i < SplitsAhead; ++i)
+        ZVBudgetsSupport::prefetchSplit(splits[i]);
+    const ZVBudgetItemPeriod* next = nextPeriod();
+    prefetchFirstSplits(next);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i + SplitsAhead < count)
+            ZVBudgetsSupport::prefetchSplit(splits[i + SplitsAhead]);
+        if (i + TransactionsAhead < count)
+            ZVBudgetsSupport::prefetchTransaction(splits[i + TransactionsAhead]->transaction());
+        const ZVTransactionSplit* split = splits[i];
+        const ZVTransaction* transaction = countedTransaction(split);
         if (!transaction)
             continue;
         const ZVTransactionStatus* status = transaction->status();
-        const bool isPlanned = status == ZVTransactionStatus::plannedStatus();
-        if (!isPlanned && (!status || status == ZVTransactionStatus::canceledStatus()))
+        const bool isPlanned = status == planned;
+        if (!isPlanned && (!status || status == canceled))
             continue;
         const ZVAbstractAccount* account = transaction->account();
-        const QBDecimal value
-            = ZVBudgetsSupport::converted(split->amount(), account ? account->currency() : nullptr, target);
-        QBDecimal& sum = isPlanned ? planned : real;
+        const QBDecimal value = convert(split->amount(), account ? account->currency() : nullptr);
+        QBDecimal& sum = isPlanned ? plannedSum : real;
         sum = ZVAmountArithmetic::add(sum, value, target);
     }
     balance_ = real;
-    plannedBalance_ = planned;
+    plannedBalance_ = plannedSum;
+    // Their splits have come meanwhile.
+    if (next) {
+        for (qsizetype i = 0; i < next->splits_.size() && i < TransactionsAhead; ++i)
+            ZVBudgetsSupport::prefetchTransaction(next->splits_[i]->transaction());
+    }
+}
+
+const ZVBudgetItemPeriod* ZVBudgetItemPeriod::nextPeriod() const
+{
+    if (!item_)
+        return nullptr;
+    const QList<ZVBudgetItemPeriod*>& periods = item_->periods();
+    if (index_ < 0 || index_ + 1 >= periods.size() || periods[index_] != this)
+        return nullptr;
+    return periods[index_ + 1];
+}
+
+// Periods are mostly read in a row (carry-over, rows of months): while this
+// one sums, the next one's first splits and the list after it are asked for.
+void ZVBudgetItemPeriod::prefetchFirstSplits(const ZVBudgetItemPeriod* next)
+{
+    if (!next)
+        return;
+    for (qsizetype i = 0; i < next->splits_.size() && i < SplitsAhead; ++i)
+        ZVBudgetsSupport::prefetchSplit(next->splits_[i]);
+    if (const ZVBudgetItemPeriod* after = next->nextPeriod())
+        __builtin_prefetch(after->splits_.constData());
 }
 
 void ZVBudgetItemPeriod::invalidateBalances()
@@ -466,7 +544,7 @@ void ZVBudgetItemPeriod::deleteOwnedObjects(bool recordTombstone)
         item_->removePeriods({this});
     if (QBDatabaseManager* manager = databaseManager()) {
         manager->performBlockWithoutModifyingLastModificationDates([this] {
-            for (ZVTransactionSplit* split : QSet<ZVTransactionSplit*>(splits_))
+            for (ZVTransactionSplit* split : QList<ZVTransactionSplit*>(splits_))
                 split->setBudgetItemPeriod(nullptr);
         });
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QSet>
 
 #include <optional>
@@ -44,7 +45,8 @@ public:
     // The currency of the item's budget.
     ZVCurrency* currency() const;
 
-    const QSet<ZVTransactionSplit*>& splits() const { return splits_; }
+    // In no set order; a list, so that the balances sweep it in one pass.
+    const QList<ZVTransactionSplit*>& splits() const { return splits_; }
     // Called by the split itself; no undo.
     void addSplit(ZVTransactionSplit* split);
     void removeSplit(ZVTransactionSplit* split);
@@ -103,6 +105,9 @@ protected:
 
 private:
     void computeBalances() const;
+    qsizetype slotOf(const ZVTransactionSplit* split) const;
+    const ZVBudgetItemPeriod* nextPeriod() const;
+    static void prefetchFirstSplits(const ZVBudgetItemPeriod* next);
     // A figure the item's running sums hold changed.
     void carriedFiguresDidChange();
     void loadAllocations();
@@ -113,7 +118,8 @@ private:
     QBDecimal amount_ = QBDecimal::zero();
     QDateTime startDate_;
     QDateTime endDate_;
-    QSet<ZVTransactionSplit*> splits_;
+    // Each split knows its place here (budgetItemPeriodSlot).
+    QList<ZVTransactionSplit*> splits_;
     mutable std::optional<QBDecimal> balance_;
     mutable std::optional<QBDecimal> plannedBalance_;
     QSet<ZVBudgetItemPeriodAllocation*> sentAllocations_;

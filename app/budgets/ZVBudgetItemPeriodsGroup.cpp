@@ -78,20 +78,36 @@ ZVBudgetItemPeriodsGroup::~ZVBudgetItemPeriodsGroup()
 
 void ZVBudgetItemPeriodsGroup::observePeriods()
 {
-    // Every period a sum may read, with or without carry-over: a change of
-    // an earlier period's amount or total moves the carried figures too.
-    QList<ZVBudgetItemPeriod*> watched = periods_;
-    for (const ZVBudgetItem* item : itemsOf(periods_)) {
-        for (ZVBudgetItemPeriod* period : carriedPeriods(item, periods_)) {
-            if (!watched.contains(period))
-                watched.append(period);
-        }
-    }
     const auto invalidate = [this](QBRuntimeObject*, const QString&, const QBKeyValueChange&) { invalidateBalances(); };
-    for (ZVBudgetItemPeriod* period : std::as_const(watched)) {
+    for (ZVBudgetItemPeriod* period : std::as_const(periods_)) {
         observations_.push_back(period->observe(QStringLiteral("totalBalance"), invalidate));
         observations_.push_back(period->observe(QStringLiteral("amount"), invalidate));
     }
+    // The carried periods through their item, one observation each rather
+    // than two per earlier period: a change after the row's last period of
+    // the item leaves the row alone.
+    for (ZVBudgetItem* item : itemsOf(periods_)) {
+        observations_.push_back(item->observe(QStringLiteral("carriedFigures"), [this, item](QBRuntimeObject*, const QString&,
+                                                                                          const QBKeyValueChange&) {
+            const qsizetype from = item->carriedFiguresChangedFrom();
+            if (ZVBudgetsSupport::propagatesBalances() && (from < 0 || from <= lastIndexOf(item)))
+                invalidateBalances();
+        }));
+    }
+}
+
+qsizetype ZVBudgetItemPeriodsGroup::lastIndexOf(const ZVBudgetItem* item) const
+{
+    qsizetype last = -1;
+    for (const ZVBudgetItemPeriod* period : periods_) {
+        if (period->item() != item)
+            continue;
+        const qsizetype at = period->index();
+        if (at < 0 || at >= item->periods().size() || item->periods()[at] != period)
+            return item->periods().size(); // not among the periods: the walk runs to the end
+        last = std::max(last, at);
+    }
+    return last;
 }
 
 QString ZVBudgetItemPeriodsGroup::ID() const

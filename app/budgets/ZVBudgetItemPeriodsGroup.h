@@ -21,7 +21,8 @@ class ZVCurrency;
 // several items and budgets, summed per side (expense, income) in one
 // display currency. Never stored. With carry-over the sums also take the
 // periods of the same items before and between the row's periods. The sums
-// follow every period that enters them: its total balance and its amount.
+// follow every period that enters them: its total balance and its amount
+// (those carried through their item's announcement).
 class ZVBudgetItemPeriodsGroup : public QBRuntimeObject, public QBObject {
     QB_RUNTIME_CLASS(ZVBudgetItemPeriodsGroup)
 public:
@@ -55,6 +56,9 @@ private:
     // With carry-over, the item's periods before and between this group's.
     void countCarried(const ZVBudgetItem* item, Sums& sums, const std::function<void(ZVBudgetItemPeriod*)>& count) const;
     void observePeriods();
+    // The index of the item's last period in this row (its period count when
+    // one of them has left the item's list).
+    qsizetype lastIndexOf(const ZVBudgetItem* item) const;
 
     QString title_;
     ZVCurrency* currency_ = nullptr;

@@ -4,6 +4,8 @@
 #include "library/ZVLibrary.h"
 #include "platform/QBUserDefaults.h"
 #include "transactions/ZVAmountArithmetic.h"
+#include "transactions/ZVTransaction.h"
+#include "transactions/ZVTransactionSplit.h"
 
 namespace ZVBudgetsSupport {
 
@@ -16,6 +18,52 @@ QBDecimal converted(const QBDecimal& value, const ZVCurrency* source, const ZVCu
     if (from.isNaN() || to.isNaN() || to.isZero())
         return value;
     return ZVAmountArithmetic::multiply(value, ZVAmountArithmetic::plainQuotient(from, to), target);
+}
+
+QBDecimal Converter::operator()(const QBDecimal& value, const ZVCurrency* source)
+{
+    if (source == target_ || !source || !target_)
+        return value;
+    if (!sourceKnown_ || source != source_) {
+        const QBDecimal from = source->changeRate();
+        const QBDecimal to = target_->changeRate();
+        quotient_ = from.isNaN() || to.isNaN() || to.isZero() ? QBDecimal::notANumber()
+                                                              : ZVAmountArithmetic::plainQuotient(from, to);
+        source_ = source;
+        sourceKnown_ = true;
+    }
+    if (quotient_.isNaN())
+        return value;
+    return ZVAmountArithmetic::multiply(value, quotient_, target_);
+}
+
+// The lines of a transaction: its class, its account (beside its date), the
+// summed-or-proportional flag (after its comment), its split list and the
+// real transaction's status and budget period (its first members).
+void prefetchTransaction(const ZVAbstractTransaction* transaction)
+{
+    if (!transaction)
+        return;
+    const char* start = reinterpret_cast<const char*>(transaction);
+    __builtin_prefetch(start);
+    __builtin_prefetch(&transaction->date());
+    __builtin_prefetch(reinterpret_cast<const char*>(&transaction->comment()) + sizeof(QString));
+    __builtin_prefetch(&transaction->splits());
+    __builtin_prefetch(start + sizeof(ZVAbstractTransaction) + 2 * sizeof(void*));
+}
+
+// The lines of a split: its class, its transaction and amount, its category
+// and flags (after its comment) and a real split's budget period (after the
+// base class's members).
+void prefetchSplit(const ZVAbstractTransactionSplit* split)
+{
+    if (!split)
+        return;
+    const char* start = reinterpret_cast<const char*>(split);
+    __builtin_prefetch(start);
+    __builtin_prefetch(&split->rawAmount());
+    __builtin_prefetch(reinterpret_cast<const char*>(&split->comment()) + 2 * sizeof(QString));
+    __builtin_prefetch(start + sizeof(ZVAbstractTransactionSplit) + 2 * sizeof(QString));
 }
 
 bool propagatesBalances()

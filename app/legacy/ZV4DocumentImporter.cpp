@@ -1,4 +1,5 @@
 #include "legacy/ZV4DocumentImporter.h"
+#include "legacy/ZVLegacyInitialCurrencies.h"
 
 #include "legacy/ZV4Logging.h"
 #include "legacy/ZV4Manager.h"
@@ -41,6 +42,7 @@
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"
 #include "foundation/QBDuration.h"
+#include "foundation/QBLink.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUndoManager.h"
 
@@ -244,18 +246,18 @@ bool ZV4DocumentImporter::importManager(const ZV4Manager& manager, QBError* erro
     const bool imported = [&] {
         library->setID(manager.uniqueID());
         // The library never goes without a currency: the initial ones go once the document's are in.
-        const QList<ZVCurrency*> initialCurrencies = library->currencies();
+        ZVLegacyInitialCurrencies initialCurrencies(library);
         QList<ZVCurrency*> currencies;
         for (const ZV4Currency* v4 : manager.currencies())
             if (v4)
                 currencies.append(importCurrency(*v4));
-        if (!registerCurrencies(currencies))
+        if (!registerCurrencies(currencies)) {
+            initialCurrencies.settle({});
             return false;
-        if (!currencies.isEmpty()) {
-            library->setCurrencies(currencies);
-            for (ZVCurrency* currency : initialCurrencies)
-                currency->deleteObject();
         }
+        if (!currencies.isEmpty())
+            library->setCurrencies(currencies);
+        initialCurrencies.settle(currencies);
         for (ZVReport* report : library->flatReports())
             report->setCurrency(nullptr);
         if (!library->companies().isEmpty())
@@ -632,6 +634,12 @@ void ZV4DocumentImporter::fillTransaction(ZVAbstractTransaction* transaction, co
             transactions_.requestObjectForKey(v4.linkedOperation(),
                                               [transaction](ZVTransaction* other) { pairSplits(transaction, other); });
     }
+    QList<const QBLink*> links;
+    for (const QVariant& link : v4.links())
+        if (const auto* decoded = qbUnwrap<QBLink>(link))
+            links.append(decoded);
+    if (!links.isEmpty())
+        transaction->setLinks(links);
     if (v4.isHighlighted() && !ZVAbstractTransaction::highlightColors().isEmpty())
         transaction->setHighlightColor(ZVAbstractTransaction::highlightColors().first());
 }
@@ -776,6 +784,7 @@ ZVAbstractBudget* ZV4DocumentImporter::importBudget(const ZV4Budget& v4)
     }
     node->setID(v4.uniqueID());
     node->setName(v4.name());
+    node->setIcon(v4.icon());
     leaveNode(v4);
     return node;
 }

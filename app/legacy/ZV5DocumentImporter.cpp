@@ -1,4 +1,5 @@
 #include "legacy/ZV5DocumentImporter.h"
+#include "legacy/ZVLegacyInitialCurrencies.h"
 
 #include "legacy/ZV5DerivedIdentifiers.h"
 #include "legacy/ZV5DerivedValues.h"
@@ -230,12 +231,11 @@ bool ZV5DocumentImporter::importManagedObjectContext(const ZV5ManagedObjectConte
             set(list);
     };
     // The library never goes without a currency: the initial ones go once the store's are in.
-    const QList<ZVCurrency*> initialCurrencies = library->currencies();
+    ZVLegacyInitialCurrencies initialCurrencies(library);
     const QList<ZVCurrency*> currencies = importList(QStringLiteral("currencies"), &ZV5DocumentImporter::importCurrency);
-    if (!currencies.isEmpty()) {
+    if (!currencies.isEmpty())
         library->setCurrencies(currencies);
-        deleteAll(initialCurrencies);
-    }
+    initialCurrencies.settle(currencies);
     ZVCompany* company = library->companies().isEmpty() ? nullptr : library->companies().first();
     if (company)
         company->setCurrency(nullptr); // the library's first currency
@@ -271,8 +271,8 @@ bool ZV5DocumentImporter::importManagedObjectContext(const ZV5ManagedObjectConte
     assign(library->reports(), reports, [&](const auto& list) { library->setReports(list); });
     assign(library->rules(), importList(QStringLiteral("rules"), &ZV5DocumentImporter::importRule),
            [&](const auto& list) { library->setRules(list); });
-    // The plug-in lists and data providers (import and export configurations)
-    // wait for the import session's configuration classes.
+    importConfigurations(v5, library);
+    importFiltersBars(context);
 
     databaseManager_->removeAllObjectRequests();
     importSynchronizationHandlers(context);
@@ -305,6 +305,10 @@ void ZV5DocumentImporter::importDocumentData(const ZV5ManagedObjectContext& cont
                 qCWarning(lcQBStore).noquote() << "The print settings" << it.key() << "are skipped.";
         }
     }
+}
+
+void ZV5DocumentImporter::importFiltersBars(const ZV5ManagedObjectContext& context)
+{
     for (const ZV5ManagedObject* v5 : context.fetch(QStringLiteral("FiltersBarData"))) {
         // The filters bar's record belongs to the drawing layers: reached through its properties.
         QBDatabaseObject* data = databaseManager_->filtersBarData(v5->text(QStringLiteral("name")));
@@ -314,7 +318,14 @@ void ZV5DocumentImporter::importDocumentData(const ZV5ManagedObjectContext& cont
         data->setValueForKey(ZV5DerivedValues::filtersBarValues(*v5), QStringLiteral("values"));
         if (const ZV5ManagedObject* condition = v5->object(QStringLiteral("condition")))
             data->setValueForKey(qbWrap(importCondition(*condition)), QStringLiteral("condition"));
-        // Saved conditions wait for a model-side saved-condition class (theirs is the drawing layers').
+        // A saved condition without its condition has nothing to offer: dropped.
+        QVariantList savedConditions;
+        for (const ZV5ManagedObject* v5Saved : v5->objects(QStringLiteral("savedConditions")))
+            if (v5Saved->object(QStringLiteral("condition")))
+                if (QBDatabaseObject* saved = importSavedCondition(*v5Saved))
+                    savedConditions.append(qbWrap(saved));
+        if (!savedConditions.isEmpty())
+            data->setValueForKey(savedConditions, QStringLiteral("savedConditions"));
     }
 }
 

@@ -36,6 +36,10 @@ class ZVQuote;
 class ZVAbstractClient;
 class ZVInvoice;
 class ZVInvoiceItem;
+class ZVExportPlugin;
+class ZVImportDataProvider;
+class ZVImportPlugin;
+class ZVLibrary;
 
 // Converts a v5 "zelvadb" package into a new current-format document.
 //
@@ -91,6 +95,13 @@ public:
     QBCondition* importCondition(const ZV5ManagedObject& v5);
     QBParameter* importParameter(const ZV5ManagedObject& v5);
     QBAction* importAction(const ZV5ManagedObject& v5);
+    // A filters bar's saved condition; the class belongs to the drawing layers and is
+    // reached through the class registry (none when they are not loaded).
+    QBDatabaseObject* importSavedCondition(const ZV5ManagedObject& v5);
+    // Import and export configurations; none for a kind without a current class.
+    ZVImportPlugin* importImportPlugin(const ZV5ManagedObject& v5);
+    ZVImportDataProvider* importImportDataProvider(const ZV5ManagedObject& v5);
+    ZVExportPlugin* importExportPlugin(const ZV5ManagedObject& v5);
 
 private:
     // ID now; the store's modification date at the very end, since setters stamp it.
@@ -103,6 +114,12 @@ private:
     void importOwners(ZVAbstractTransactionSplit* split, const ZV5ManagedObject& v5);
     void importDocumentData(const ZV5ManagedObjectContext& context);
     void importSynchronizationHandlers(const ZV5ManagedObjectContext& context);
+    void importFiltersBars(const ZV5ManagedObjectContext& context);
+    // The plug-in lists and data providers, in that order: import lists, providers, export lists.
+    void importConfigurations(const ZV5ManagedObject& v5Library, ZVLibrary* library);
+    void importImportPluginsLists(const ZV5ManagedObject& v5Library, ZVLibrary* library);
+    void importExportPluginsLists(const ZV5ManagedObject& v5Library, ZVLibrary* library);
+    ZVImportPlugin* pluginOfProvider(const ZVImportDataProvider& provider, const ZV5ManagedObject& v5) const;
     void importPeriods(ZVBudgetItem* item, const ZV5ManagedObject& v5);
     // Trees read from a store may loop: a node met again below itself is skipped, logged.
     bool enterNode(const ZV5ManagedObject& v5);

@@ -226,7 +226,7 @@ QList<Declaration> declarations()
                attr("organization", text), attr("institutionID", text), attr("bankID", text), attr("brokerID", text),
                attr("accountID", text), archived("accountType", K::AccountType)}, {}});
     d.append({"LinxoImportDataProvider", "ImportDataProvider", false,
-              {attr("mail", text), archived("accountInfos", K::Values)}, {}});
+              {attr("mail", text), archived("accountInfos", K::LinkArchive)}, {}});
     d.append({"ExportPlugin", "", true,
               {attr("name", text), archived("encoding", K::StringEncoding), attr("dateFormat", text),
                archived("decimalSeparator", K::CharacterSeparator), archived("groupingSeparator", K::CharacterSeparator),

@@ -27,7 +27,7 @@ enum class ZV5ArchivedKind {
     Duration,                    // "QBDuration"
     StringEncoding,              // "QBStringEncoding" constant
     CharacterSeparator,          // "QBCharacterSeparator" constant
-    LinkArchive,                 // the archive's bytes, decoded by the current model's links
+    LinkArchive,                 // the archive's bytes, decoded by the current model (links, chosen accounts)
 };
 
 enum class ZV5RelationshipKind { ToOne, ToMany, OrderedToMany };

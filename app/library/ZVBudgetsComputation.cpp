@@ -7,6 +7,7 @@
 #include "budgets/ZVBudget.h"
 #include "budgets/ZVBudgetItem.h"
 #include "budgets/ZVBudgetItemPeriod.h"
+#include "budgets/ZVBudgetsSupport.h"
 #include "foundation/QBClock.h"
 #include "library/ZVComputationOrder.h"
 #include "library/ZVLibrary.h"
@@ -23,6 +24,27 @@ ZVTransactionSplit* countedSplit(ZVAbstractTransactionSplit* split)
     if (&split->objectClass() == &ZVTransactionSplit::staticClass())
         return static_cast<ZVTransactionSplit*>(split);
     return dynamic_cast<ZVTransactionSplit*>(split);
+}
+
+// How far ahead the pass asks for a transaction, its split list and its
+// splits, so that the loads of the steps between overlap.
+constexpr qsizetype TransactionsAhead = 12;
+constexpr qsizetype SplitListsAhead = 8;
+constexpr qsizetype SplitsAhead = 4;
+constexpr qsizetype SplitsAskedPerTransaction = 4;
+
+void prefetchAhead(const QList<ZVTransaction*>& transactions, qsizetype i)
+{
+    const qsizetype count = transactions.size();
+    if (i + TransactionsAhead < count)
+        ZVBudgetsSupport::prefetchTransaction(transactions[i + TransactionsAhead]);
+    if (i + SplitListsAhead < count)
+        __builtin_prefetch(transactions[i + SplitListsAhead]->splits().constData());
+    if (i + SplitsAhead < count) {
+        const QList<ZVAbstractTransactionSplit*>& splits = transactions[i + SplitsAhead]->splits();
+        for (qsizetype k = 0; k < splits.size() && k < SplitsAskedPerTransaction; ++k)
+            ZVBudgetsSupport::prefetchSplit(splits[k]);
+    }
 }
 
 bool fitsItem(ZVBudgetsComputation::Sign sign, const ZVBudgetItem* item)
@@ -145,7 +167,9 @@ void ZVBudgetsComputation::assign(const QList<ZVTransaction*>& transactions)
     // First, in any order, the splits the pass cannot change; what is left is
     // visited in the one order, since a placement sees the ones before it.
     QList<ZVTransaction*> open;
-    for (ZVTransaction* transaction : transactions) {
+    for (qsizetype i = 0; i < transactions.size(); ++i) {
+        prefetchAhead(transactions, i);
+        ZVTransaction* transaction = transactions[i];
         if (transaction->budgetItemPeriod())
             continue;
         ZVAbstractAccount* account = transaction->account();
@@ -165,7 +189,9 @@ void ZVBudgetsComputation::assign(const QList<ZVTransaction*>& transactions)
             return accountA < accountB;
         return ZVComputationOrder::precedes(a, b);
     });
-    for (ZVTransaction* transaction : std::as_const(open)) {
+    for (qsizetype i = 0; i < open.size(); ++i) {
+        prefetchAhead(open, i);
+        ZVTransaction* transaction = open[i];
         for (ZVAbstractTransactionSplit* split : transaction->splits()) {
             if (ZVTransactionSplit* counted = countedSplit(split))
                 place(counted, transaction->account());

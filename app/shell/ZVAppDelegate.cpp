@@ -243,7 +243,7 @@ bool ZVAppDelegate::applicationOpenFile(const QString& path)
         if (!ledger || !ledger->importStatementFile(path))
             qCWarning(lcQBPlatform) << "statement file not imported:" << path;
     };
-    if (!currentUsableDocument_)
+    if (!currentUsableDocument_ || currentUsableDocument_->isProtected())
         launchBlocks_.append(std::move(step));
     else
         step(currentUsableDocument_);

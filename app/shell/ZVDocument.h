@@ -1,11 +1,15 @@
 #pragma once
 
 #include "document/QBDocument.h"
+#include "shell/ZVDocumentType.h"
 #include "shell/ZVDocumentWindow.h"
+#include "shell/ZVLegacyDocumentFormats.h"
 
 #include <QPointer>
 #include <QUrl>
 
+#include <exception>
+#include <functional>
 #include <memory>
 
 class QBMainViewController;
@@ -15,6 +19,8 @@ class QMenu;
 class ZVAppDelegate;
 class ZVDatabaseManager;
 
+class QBClass;
+class ZVImportExportCommands;
 class ZVImportSession;
 class ZVLibraryController;
 
@@ -42,6 +48,9 @@ public:
 
     // Opening. A legacy file becomes a new untitled document holding its content.
     bool readFromURL(const QUrl& url, QBError* error) override;
+    // A legacy file converts with the progress window: a v5 package is decoded on the
+    // loading thread, a v4 archive (its decoding reads the settings) on the main thread.
+    void readFromURLInBackground(const QUrl& url, std::function<void(const QBError& error)> completion) override;
     // A legacy file is never the document's file: the converted ledger has none until saved.
     void setFileURL(const QUrl& url) override;
     QString displayName() const override;
@@ -57,6 +66,10 @@ public:
     const QUrl& oldURL() const { return oldURL_; }
     const QString& oldType() const { return oldType_; }
     bool loadOldFileWithPassword(const QString& password);
+    // The synchronizations the converted file had on: they come over off, and the
+    // alert after the conversion is followed by a notice naming them.
+    const QStringList& synchronizationHandlersTurnedOff() const { return handlersTurnedOff_; }
+    static QString inactiveHandlersNotice(const QStringList& activeHandlers);
     bool unlockWithPassword(const QString& password) override;
     void activateUnlockController() override;
 
@@ -112,12 +125,18 @@ public:
     bool validateUserInterfaceItem(const QAction* action) const override;
     bool validateCommand(const QString& command) const;
 
-    // The import waiting for the import sheet: a session on a scratch copy of
-    // the document's manager, made on first need; none without a manager.
+    // The import and export commands with their panels' pop-ups and session sheets.
+    ZVImportExportCommands* importExportCommands() const { return importExport_.get(); }
+    // The session of the import sheet (made and shown on first need); none without a manager.
     ZVImportSession* importSession();
-    // A statement file opened or handed over: a one-off provider of the import
-    // session. False when no reader takes it.
+    // A statement file opened or handed over: asks for its configuration, then
+    // joins the import sheet. False when no reader takes it.
     bool importStatementFile(const QString& path);
+    // The configuration a statement file is imported with: the answer gets
+    // whether to import and the ID of a stored configuration (empty: a new one).
+    using StatementConfigurationAnswer = std::function<void(bool import, const QString& configurationID)>;
+    virtual void chooseStatementConfiguration(const QString& path, const QBClass* format,
+                                              StatementConfigurationAnswer answer);
 
 protected:
     // The activation steps' collaborators; tests count them.
@@ -127,6 +146,10 @@ protected:
     virtual void updatePlannedTransactionsStatus();
     // The alert after a conversion; its end starts Save As.
     virtual void showConversionAlert(const QString& fileName);
+    // The conversion alert has ended: the notice when synchronizations were on, then Save As.
+    void conversionAlertDidEnd();
+    // After the conversion alert when synchronizations were on; `done` starts Save As.
+    virtual void showInactiveHandlersNotice(const QStringList& activeHandlers, std::function<void()> done);
     // A conversion that failed after opening: the error, then the document closes.
     virtual void conversionDidFail(const QBError& error);
     // The save panel of the legacy export; empty when cancelled.
@@ -138,8 +161,21 @@ private:
         bool locked = false;
         QBError error;
     };
+    // A legacy file's reader after its open, which may run on the loading thread.
+    struct LegacyOpening {
+        std::unique_ptr<ZVLegacyDocumentReader> reader;
+        bool opened = false;
+        QBError failure;
+    };
+    // How long the progress window gets to appear before a main-thread conversion.
+    static constexpr int progressPaintDelayMs = 50;
+    bool beginConversion(const QUrl& url, ZVDocumentType::Kind kind, QBError* error);
+    static void openOldFile(LegacyOpening& opening, const QUrl& url, const QString& password);
     LegacyResult convertOldFile(const QString& password);
-    QBError conversionError(const QString& reason) const;
+    LegacyResult convertOpenedFile(LegacyOpening& opening, const QString& password);
+    static bool conversionDidOpen(const LegacyResult& result, QBError* error);
+    static QBError importException(const QUrl& url, const std::exception& exception);
+    static QBError conversionError(const QUrl& url, const QString& reason);
     void buildSearchMenu();
     void showLinxoWarningIfNeeded();
     void runDelayedActivationSteps();
@@ -149,12 +185,12 @@ private:
     // The legacy file's name without extension, the display name while converting.
     QString legacyDisplayName_;
     QUrl legacySourceURL_;
+    QStringList handlersTurnedOff_;
     std::unique_ptr<ZVLibraryController> libraryController_;
     std::unique_ptr<QBMainViewController> mainViewController_;
     QPointer<ZVDocumentWindow> window_;
     QBTreeNodesDataSource* searchedDataSource_ = nullptr;
     bool windowSetUp_ = false;
     std::unique_ptr<QBDatabaseManagerSynchronization> synchronization_;
-    std::unique_ptr<ZVDatabaseManager> importCopy_;
-    std::unique_ptr<ZVImportSession> importSession_;
+    std::unique_ptr<ZVImportExportCommands> importExport_;
 };

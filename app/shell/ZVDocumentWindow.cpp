@@ -3,6 +3,7 @@
 #include "shell/ZVAppDelegate.h"
 #include "shell/ZVCategoryChooser.h"
 #include "shell/ZVDocument.h"
+#include "shell/ZVImportExportCommands.h"
 #include "shell/ZVLegacyDocumentFormats.h"
 #include "shell/ZVLibraryController.h"
 
@@ -174,6 +175,15 @@ void ZVDocumentWindow::buildMenus()
             document->addValidatedAction(item);
         }
     }
+    file->addSeparator();
+    ZVImportExportCommands* commands = document->importExportCommands();
+    document->addValidatedAction(addCommand(file, QStringLiteral("import:"), text("MenuImport"),
+                                            QKeySequence(QStringLiteral("Ctrl+Shift+I")), [commands] { commands->importStatements(); }));
+    document->addValidatedAction(addCommand(file, QStringLiteral("export:"), text("MenuExport"),
+                                            QKeySequence(QStringLiteral("Ctrl+Shift+E")), [commands] { commands->exportTransactions(); }));
+    document->addValidatedAction(addCommand(file, QStringLiteral("launchImportDataProviders:"),
+                                            text("MenuLaunchImportDataProviders"), {},
+                                            [commands] { commands->launchImportDataProviders(); }));
     file->addSeparator();
     document->addValidatedAction(addCommand(file, QStringLiteral("printDocument:"), text("MenuPrint"),
                                             QKeySequence::Print, [document] { document->printDocument(); }));

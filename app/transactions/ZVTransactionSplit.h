@@ -28,6 +28,10 @@ public:
     ZVBudgetItemPeriod* budgetItemPeriod() const { return budgetItemPeriod_; }
     // With undo; asks for a budget recomputation.
     void setBudgetItemPeriod(ZVBudgetItemPeriod* period);
+    // The split's place in its period's list (-1 outside one), kept by the
+    // period so that leaving it costs no search.
+    qsizetype budgetItemPeriodSlot() const { return budgetItemPeriodSlot_; }
+    void setBudgetItemPeriodSlot(qsizetype slot) { budgetItemPeriodSlot_ = slot; }
 
     // After an amount that counts changed: the transaction's own effects when
     // summed, the budget period's balances, the invoice's amounts, then the
@@ -56,4 +60,5 @@ private:
     QString scheduledSplitID_;
     QString budgetItemPeriodID_;
     ZVBudgetItemPeriod* budgetItemPeriod_ = nullptr;
+    qsizetype budgetItemPeriodSlot_ = -1;
 };

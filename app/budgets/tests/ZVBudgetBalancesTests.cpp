@@ -240,7 +240,29 @@ TEST_F(ZVBudgetBalancesTest, CarriedFiguresEqualTheWalkOverEarlierPeriodsThrough
 
     const auto add = [this](const QBDecimal& a, const QBDecimal& b) { return ZVAmountArithmetic::add(a, b, euro); };
     const auto sub = [this](const QBDecimal& a, const QBDecimal& b) { return ZVAmountArithmetic::subtract(a, b, euro); };
+    // Each period's balances against the test's own sum of the splits it holds.
+    const auto checkSplitSums = [&](const std::string& when) {
+        for (qsizetype k = 0; k < count; ++k) {
+            QBDecimal real = QBDecimal::zero();
+            QBDecimal planned = QBDecimal::zero();
+            for (const ZVTransactionSplit* split : std::as_const(splits)) {
+                if (split->budgetItemPeriod() != period(k))
+                    continue;
+                const ZVTransactionStatus* status = dynamic_cast<const ZVTransaction*>(split->transaction())->status();
+                if (status == ZVTransactionStatus::plannedStatus())
+                    planned = add(planned, split->amount());
+                else if (status != ZVTransactionStatus::canceledStatus())
+                    real = add(real, split->amount());
+            }
+            EXPECT_EQ(period(k)->balance(), real) << when << " period " << k;
+            EXPECT_EQ(period(k)->plannedBalance(), planned) << when << " period " << k;
+        }
+    };
+    // A row made once, before the edits: it must follow every one of them.
+    const QList<ZVBudgetItemPeriod*> kept{period(3), period(4), period(9)};
+    ZVBudgetItemPeriodsGroup keptGroup(QStringLiteral("Kept"), euro, kept);
     const auto check = [&](const std::string& when) {
+        checkSplitSums(when);
         QBDecimal before = QBDecimal::zero();
         for (qsizetype k = 0; k < count; ++k) {
             EXPECT_EQ(period(k)->remainingBalance(), add(period(k)->ownRemainingBalance(), before)) << when << " period " << k;
@@ -276,9 +298,20 @@ TEST_F(ZVBudgetBalancesTest, CarriedFiguresEqualTheWalkOverEarlierPeriodsThrough
         ZVBudgetItemPeriodsGroup group(QStringLiteral("Shown"), euro, shown);
         EXPECT_EQ(group.budgetedExpense(), groupBudget) << when;
         EXPECT_EQ(group.expense(), groupActual) << when;
+        EXPECT_EQ(keptGroup.budgetedExpense(), groupBudget) << when;
+        EXPECT_EQ(keptGroup.expense(), groupActual) << when;
     };
     check("at first");
-    for (int edit = 0; edit < 30; ++edit) {
+    const QList<const ZVTransactionStatus*> statuses{ZVTransactionStatus::createdStatus(),
+                                                     ZVTransactionStatus::plannedStatus(),
+                                                     ZVTransactionStatus::canceledStatus()};
+    for (int edit = 0; edit < 40; ++edit) {
+        if (edit % 5 == 4) {
+            auto* row = dynamic_cast<ZVTransaction*>(splits[random() % splits.size()]->transaction());
+            row->setStatus(statuses[random() % statuses.size()]);
+            check("after status edit " + std::to_string(edit));
+            continue;
+        }
         switch (edit % 4) {
         case 0:
             splits[random() % splits.size()]->setAmount(cents(-9000, 2000));

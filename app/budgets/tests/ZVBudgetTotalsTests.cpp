@@ -1,3 +1,7 @@
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include "ZVModelTestSupport.h"
 
 #include "accounts/ZVAccount.h"
@@ -232,6 +236,48 @@ TEST_F(ZVBudgetTotalsTest, PeriodGroupsSumPerSideAndFollowEveryPeriodTheyRead)
     // Periods 0 and 2: period 1 is carried, nothing after.
     ZVBudgetItemPeriodsGroup gaps("Gaps", euro, {rent->periods()[0], rent->periods()[2]});
     EXPECT_EQ(gaps.budgetedExpense(), decimal("-370"));
+}
+
+TEST_F(ZVBudgetTotalsTest, WithCarryOverAnEditReachesTheRowsFromItsPeriodOnOnly)
+{
+    setCarryOver(true);
+    ZVBudgetItem* rent = addItem(budget, "-100");
+    rent->periodForDate(QB::dateWithYear(2026, 12, 1), true);
+    std::vector<std::unique_ptr<ZVBudgetItemPeriodsGroup>> months;
+    std::vector<int> heard(3, 0);
+    std::vector<QBObservation> tokens;
+    for (int month = 0; month < 3; ++month) {
+        months.push_back(std::make_unique<ZVBudgetItemPeriodsGroup>("Month", euro,
+                                                                     QList<ZVBudgetItemPeriod*>{rent->periods()[month]}));
+        tokens.push_back(months.back()->observe(QStringLiteral("expense"),
+                                                [&heard, month](QBRuntimeObject*, const QString&,
+                                                                const QBKeyValueChange&) { ++heard[month]; }));
+    }
+    const auto readAll = [&] {
+        for (const auto& group : months)
+            (void)group->expense();
+    };
+    struct Edit {
+        const char* what;
+        std::function<void()> apply;
+        std::vector<int> heard;
+    };
+    const std::vector<Edit> edits{
+        {"November's amount", [&] { rent->periods()[1]->setAmount(decimal("-90")); }, {0, 1, 1}},
+        {"a split in December", [&] { spend(rent->periods()[2], "-20"); }, {0, 1, 2}},
+        {"a split in October", [&] { spend(rent->periods()[0], "-5"); }, {1, 2, 3}},
+    };
+    readAll();
+    for (const Edit& edit : edits) {
+        edit.apply();
+        EXPECT_EQ(heard, edit.heard) << edit.what;
+        readAll();
+    }
+    EXPECT_EQ(months[2]->budgetedExpense(), decimal("-290"));
+    EXPECT_EQ(months[2]->expense(), decimal("-25"));
+    // Periods leaving the item reach every row of it.
+    rent->setStartDate(QB::dateWithYear(2026, 11, 1));
+    EXPECT_EQ(heard, (std::vector<int>{2, 3, 4}));
 }
 
 TEST_F(ZVBudgetTotalsTest, APeriodGroupConvertsIntoItsCurrencyAndEndsWithItsLastDay)

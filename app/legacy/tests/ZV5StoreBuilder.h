@@ -30,6 +30,11 @@ public:
     {
         return QVariant::fromValue(ZV5Constant{QStringLiteral("ZVTransactionStatus"), name, value});
     }
+    // A constant of any class as the store archives it (encodings, separators, account types).
+    static QVariant constant(const char* className, const QString& name, qint64 value = 0)
+    {
+        return QVariant::fromValue(ZV5Constant{QString::fromLatin1(className), name, value});
+    }
     static QVariant monthly() { return QVariant::fromValue(QBDuration(QBDuration::Month, 1)); }
 
     // A library with one currency (two fraction digits), as most stores have.
@@ -44,6 +49,28 @@ public:
         if (currency)
             *currency = euro;
         return library;
+    }
+
+    // A configurations list of the library ("importPluginsLists" or "exportPluginsLists").
+    ZV5ManagedObject* pluginsList(ZV5ManagedObject* library, const QString& relationship, const QString& ID,
+                                  const QString& pluginsClassName)
+    {
+        ZV5ManagedObject* list = insert(relationship == QLatin1String("importPluginsLists") ? QStringLiteral("ImportPluginsList")
+                                                                                            : QStringLiteral("ExportPluginsList"),
+                                        ID);
+        list->setValue(QStringLiteral("pluginsClassName"), pluginsClassName);
+        library->addObject(relationship, list);
+        return list;
+    }
+    // A data provider of the library, named by its ID.
+    ZV5ManagedObject* dataProvider(ZV5ManagedObject* library, const QString& entity, const QString& ID,
+                                   ZV5ManagedObject* plugin = nullptr)
+    {
+        ZV5ManagedObject* provider = insert(entity, ID);
+        provider->setValue(QStringLiteral("name"), ID);
+        provider->setObject(QStringLiteral("plugin"), plugin);
+        library->addObject(QStringLiteral("importDataProviders"), provider);
+        return provider;
     }
 
     // Writes the store as a package in the folder; returns the package's path.

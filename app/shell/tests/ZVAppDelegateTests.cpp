@@ -4,6 +4,7 @@
 #include "securities/ZVQuoteDownload.h"
 
 #include "ZVTestEnvironment.h"
+#include "document/QBDocument.h"
 #include "document/QBDocumentController.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"
@@ -142,6 +143,13 @@ TEST_F(ZVAppDelegateTest, StatementFilesNeedAnImportFormatAndWaitForADocument)
     EXPECT_TRUE(delegate.applicationOpenFile(QStringLiteral("/tmp/STATEMENT.QIF")));
     EXPECT_TRUE(delegate.applicationOpenFile(QStringLiteral("/tmp/second.qif")));
     EXPECT_EQ(delegate.launchBlocks().size(), 2);
+    // A locked document waits to be unlocked as well.
+    QBDocument locked;
+    locked.setProtected(true);
+    delegate.setCurrentUsableDocument(&locked);
+    EXPECT_TRUE(delegate.applicationOpenFile(QStringLiteral("/tmp/third.qif")));
+    EXPECT_EQ(delegate.launchBlocks().size(), 3);
+    delegate.setCurrentUsableDocument(nullptr);
 }
 
 TEST_F(ZVAppDelegateTest, TheReadersDeclareTheStatementExtensions)

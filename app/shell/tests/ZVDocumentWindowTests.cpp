@@ -1,6 +1,9 @@
 #include "shell/ZVDocument.h"
 
 #include "shell/ZVDocumentWindow.h"
+#include "shell/ZVExportSessionController.h"
+#include "shell/ZVImportExportCommands.h"
+#include "shell/ZVImportSessionController.h"
 #include "shell/ZVLibraryController.h"
 
 #include "accounts/ZVAccount.h"
@@ -8,6 +11,7 @@
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
 #include "platform/QBUndoManager.h"
+#include "window/QBAttachedWindow.h"
 #include "window/QBMainViewController.h"
 #include "window/QBMainViewControllerButton.h"
 #include "window/QBTreeNode.h"
@@ -17,6 +21,8 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -142,6 +148,57 @@ TEST_F(ZVDocumentWindowTest, NewAccountTransactionSaveReopenAndUndoThroughTheWin
     EXPECT_TRUE(document->isDocumentEdited());
     const QString accountID = account->ID();
 
+    // File > Import: a statement of that account through the open panel and the import sheet.
+    ZVImportExportCommands* commands = document->importExportCommands();
+    const QString statementPath = folder.filePath(QStringLiteral("Statement.qif"));
+    {
+        QFile statement(statementPath);
+        ASSERT_TRUE(statement.open(QIODevice::WriteOnly));
+        statement.write(QStringLiteral("!Account\nN%1\nTBank\n^\n!Type:Bank\nD01/02/2024\nT-42.00\nPGrocer\n^\n")
+                            .arg(account->name()).toUtf8());
+    }
+    commands->setPanelRunner([&](QFileDialog& panel) {
+        panel.selectFile(statementPath);
+        commands->panelSelectionDidChange(panel.selectedFiles());
+        return true;
+    });
+    // The new account's editor sheet is still open: the command waits for it.
+    for (QBAttachedWindow* sheet : document->window()->findChildren<QBAttachedWindow*>())
+        if (sheet->isVisible())
+            sheet->validateSheet();
+    choose(document, QStringLiteral("import:"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(commands->hasImportSessionController());
+    ZVImportSessionController* importSheet = commands->importSessionController();
+    ASSERT_EQ(importSheet->page(), ZVImportSessionController::Page::Results);
+    importSheet->validateButton()->click();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(commands->hasImportSessionController());
+    ASSERT_EQ(account->transactions().size(), 2);
+
+    // File > Export: the listed transactions as a QIF file through the save panel and the export sheet.
+    const QString exportPath = folder.filePath(QStringLiteral("Exported.qif"));
+    commands->setPanelRunner([&](QFileDialog& panel) {
+        for (const QBClass* writer : ZVImportExportCommands::pluginClasses(ZVImportExportCommands::Kind::Export))
+            if (writer->name() == QLatin1String("ZVQIFExportPlugin"))
+                commands->chooseFormat(ZVImportExportCommands::Kind::Export, writer);
+        panel.selectFile(exportPath);
+        return true;
+    });
+    choose(document, QStringLiteral("export:"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(commands->hasExportSessionController());
+    ZVExportSessionController* exportSheet = commands->exportSessionController();
+    ASSERT_EQ(exportSheet->page(), ZVExportSessionController::Page::Results);
+    exportSheet->validateButton()->click();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(commands->hasExportSessionController());
+    QFile exported(exportPath);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(exported.readAll().contains("Grocer"));
+
     // The search field filters the transactions; the print goes to a PDF file.
     QTest::keyClicks(document->searchField(), QStringLiteral("rent"));
     EXPECT_EQ(library->transactionsMasterDataSource()->searchString(), QStringLiteral("rent"));
@@ -173,7 +230,7 @@ TEST_F(ZVDocumentWindowTest, NewAccountTransactionSaveReopenAndUndoThroughTheWin
     ASSERT_NE(document->window(), nullptr);
     auto* reopened = dynamic_cast<ZVAccount*>(document->zvDatabaseManager()->objectWithID(accountID));
     ASSERT_NE(reopened, nullptr);
-    EXPECT_EQ(reopened->transactions().size(), 1);
+    EXPECT_EQ(reopened->transactions().size(), 2);
 
     // Edit > Undo names the step and takes it back; Redo brings it again.
     addAccount(document, QStringLiteral("Savings"));

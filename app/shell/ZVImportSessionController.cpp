@@ -1,0 +1,340 @@
+#include "shell/ZVImportSessionController.h"
+
+#include "accounts/ZVAccount.h"
+#include "accounts/ZVAccountsGroup.h"
+#include "controls/QBAlert.h"
+#include "foundation/QBBufferedCaller.h"
+#include "import/providers/ZVImportDataProvider.h"
+#include "import/session/ZVImportSession.h"
+#include "import/session/ZVImportedAccount.h"
+#include "library/ZVDatabaseManager.h"
+#include "library/ZVLibrary.h"
+#include "platform/QBLocalizedString.h"
+#include "store/QBDatabaseManagerCopy.h"
+#include "window/QBAttachedWindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QString text(const QString& key)
+{
+    return QBLocalizedString(key, ZVImportSessionController::StringTable);
+}
+
+void collectAccounts(const QList<ZVAbstractAccount*>& nodes, QList<ZVAccount*>& out, int depth = 0)
+{
+    if (depth > 256)
+        return;
+    for (ZVAbstractAccount* node : nodes) {
+        if (auto* group = dynamic_cast<ZVAccountsGroup*>(node))
+            collectAccounts(group->accounts(), out, depth + 1);
+        else if (auto* account = dynamic_cast<ZVAccount*>(node); account && !account->isDeleted())
+            out.append(account);
+    }
+}
+
+} // namespace
+
+ZVImportSessionController::ZVImportSessionController()
+    : session_(std::make_unique<ZVImportSession>(nullptr))
+{
+}
+
+ZVImportSessionController::~ZVImportSessionController()
+{
+    QBBufferedCaller::clearInvocationsForTarget(this);
+    // The providers and their accounts live in the copy: the session goes first.
+    session_.reset();
+}
+
+void ZVImportSessionController::setDatabaseManager(QBDatabaseManager* manager)
+{
+    if (!manager) {
+        scratchCopy_.reset();
+    } else if (auto* ledger = dynamic_cast<ZVDatabaseManager*>(manager)) {
+        scratchCopy_ = QB::copyDatabaseManager(*ledger);
+    } else {
+        scratchCopy_ = QB::copyDatabaseManager(*manager);
+    }
+    QBViewController::setDatabaseManager(scratchCopy_.get());
+    session_ = std::make_unique<ZVImportSession>(scratchCopy_.get());
+}
+
+void ZVImportSessionController::addDataProvider(ZVImportDataProvider* provider)
+{
+    if (!provider || ended_)
+        return;
+    session_->addDataProvider(provider);
+    QBBufferedCaller::forTarget(this).send(QStringLiteral("run"), [this] { run(); });
+}
+
+// The sheet ----------------------------------------------------------------------------------------
+
+void ZVImportSessionController::loadView()
+{
+    auto* root = new QWidget;
+    root->setObjectName(QStringLiteral("ZVImportSessionController"));
+    auto* layout = new QVBoxLayout(root);
+    titleLabel_ = new QLabel(root);
+    QFont bold = titleLabel_->font();
+    bold.setBold(true);
+    titleLabel_->setFont(bold);
+    titleLabel_->setTextFormat(Qt::PlainText);
+    layout->addWidget(titleLabel_);
+
+    pages_ = new QStackedWidget(root);
+    auto* loading = new QWidget(pages_);
+    auto* loadingLayout = new QVBoxLayout(loading);
+    auto* progress = new QProgressBar(loading);
+    progress->setRange(0, 0); // busy until the providers report
+    loadingLayout->addStretch();
+    loadingLayout->addWidget(progress);
+    loadingLayout->addStretch();
+    pages_->addWidget(loading);
+
+    auto* scroll = new QScrollArea(pages_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    accountsPage_ = new QWidget(scroll);
+    new QFormLayout(accountsPage_);
+    scroll->setWidget(accountsPage_);
+    pages_->addWidget(scroll);
+
+    auto* results = new QSplitter(Qt::Vertical, pages_);
+    providersList_ = new QListWidget(results);
+    providersList_->setObjectName(QStringLiteral("dataProvidersView"));
+    logView_ = new QTextBrowser(results);
+    logView_->setOpenLinks(false);
+    connect(providersList_, &QListWidget::currentRowChanged, this, [this](int row) { showLogOfRow(row); });
+    pages_->addWidget(results);
+    layout->addWidget(pages_, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    cancelButton_ = new QPushButton(QBFrameworkLocalizedString(QStringLiteral("Cancel")), root);
+    validateButton_ = new QPushButton(QBFrameworkLocalizedString(QStringLiteral("OK")), root);
+    validateButton_->setDefault(true);
+    buttons->addWidget(cancelButton_);
+    buttons->addWidget(validateButton_);
+    layout->addLayout(buttons);
+    connect(cancelButton_, &QPushButton::clicked, this, [this] {
+        if (Block block = cancelBlock_)
+            block();
+        cancelSession();
+    });
+    connect(validateButton_, &QPushButton::clicked, this, [this] {
+        if (attachedWindow_)
+            attachedWindow_->resignFirstResponder(true);
+        if (Block block = validateBlock_)
+            block();
+    });
+    root->resize(560, 420);
+    setView(root);
+    configureButtons({}, {});
+    showPage(Page::Loading, QString());
+}
+
+void ZVImportSessionController::configureButtons(Block cancelBlock, Block validateBlock)
+{
+    view();
+    cancelBlock_ = std::move(cancelBlock);
+    validateBlock_ = std::move(validateBlock);
+    cancelButton_->setVisible(bool(cancelBlock_));
+    validateButton_->setVisible(bool(validateBlock_));
+    if (validateBlock_)
+        waiting_ = true;
+}
+
+void ZVImportSessionController::showPage(Page page, const QString& title)
+{
+    view();
+    page_ = page;
+    titleLabel_->setText(title);
+    pages_->setCurrentIndex(int(page));
+}
+
+// The step machine ---------------------------------------------------------------------------------
+
+void ZVImportSessionController::run()
+{
+    if (ended_)
+        return;
+    if (session_->dataProviders().isEmpty()) {
+        endSheet(true);
+        return;
+    }
+    if (waiting_ || running_)
+        return;
+    // A provider that finishes inside the call asks for the next run after this one.
+    running_ = true;
+    QPointer<ZVImportSessionController> self(this);
+    session_->getDataWithCompletionHandler([self](ZVImportDataProvider*) {
+        if (self)
+            QBBufferedCaller::forTarget(self.data()).send(QStringLiteral("run"), [self] {
+                if (self)
+                    self->run();
+            });
+    });
+    running_ = false;
+
+    const QList<ZVImportDataProvider*>& providers = session_->dataProviders();
+    if (session_->isGettingData()) {
+        const auto ready = std::count_if(providers.cbegin(), providers.cend(), [](const ZVImportDataProvider* provider) {
+            return provider->status() != ZVImportDataProvider::GettingData;
+        });
+        showPage(Page::Loading, QStringLiteral("%1 : %2 / %3").arg(text(QStringLiteral("GettingData"))).arg(ready).arg(providers.size()));
+        configureButtons([] {}, {});
+        return;
+    }
+
+    session_->parseData();
+    const QList<std::shared_ptr<ZVImportedAccount>> unmapped = session_->mapAccounts();
+    if (!unmapped.isEmpty()) {
+        showAccountsMapping(unmapped);
+        configureButtons([] {}, [this] {
+            applyAccountsMapping();
+            session_->createAccounts();
+            waiting_ = false;
+            run();
+        });
+        return;
+    }
+
+    session_->checkUnmappedValues();
+    session_->createTransactions();
+    showResults();
+    configureButtons([this] { resultsSnapshot_.clear(); }, [this] { validateResults(); });
+}
+
+// Account mapping: each statement account that matched no account of the
+// document goes to a new account or to one the user picks.
+void ZVImportSessionController::showAccountsMapping(const QList<std::shared_ptr<ZVImportedAccount>>& unmapped)
+{
+    view();
+    auto* form = static_cast<QFormLayout*>(accountsPage_->layout());
+    while (form->rowCount() > 0)
+        form->removeRow(0);
+    accountButtons_.clear();
+    mappedAccounts_ = unmapped;
+    QList<ZVAccount*> accounts;
+    if (ZVLibrary* root = library(scratchCopy_.get()))
+        collectAccounts(root->accounts(), accounts);
+    for (const std::shared_ptr<ZVImportedAccount>& imported : unmapped) {
+        auto* button = new QComboBox(accountsPage_);
+        button->addItem(text(QStringLiteral("CreateNewAccount")));
+        for (ZVAccount* account : std::as_const(accounts))
+            button->addItem(account->fullName(), QVariant::fromValue(reinterpret_cast<quintptr>(account)));
+        const auto* provider = dynamic_cast<const ZVImportDataProvider*>(imported->dataProvider());
+        auto* label = new QLabel(QStringLiteral("%1 (%2) :").arg(imported->title(), provider ? provider->name() : QString()),
+                                 accountsPage_);
+        label->setTextFormat(Qt::PlainText);
+        form->addRow(label, button);
+        accountButtons_.append(button);
+    }
+    showPage(Page::AccountsMapping, text(QStringLiteral("MapAccounts")));
+}
+
+void ZVImportSessionController::applyAccountsMapping()
+{
+    QList<ZVAccount*> accounts;
+    if (ZVLibrary* root = library(scratchCopy_.get()))
+        collectAccounts(root->accounts(), accounts);
+    for (qsizetype at = 0; at < mappedAccounts_.size() && at < accountButtons_.size(); ++at) {
+        auto* chosen = reinterpret_cast<ZVAccount*>(accountButtons_[at]->currentData().value<quintptr>());
+        if (chosen && accounts.contains(chosen))
+            mappedAccounts_[at]->setAccount(chosen);
+        else
+            mappedAccounts_[at]->setCreateAccount(true);
+    }
+    mappedAccounts_.clear();
+}
+
+void ZVImportSessionController::showResults()
+{
+    view();
+    resultsSnapshot_ = session_->dataProviders();
+    providersList_->clear();
+    for (ZVImportDataProvider* provider : std::as_const(resultsSnapshot_)) {
+        const bool failed = provider->status() == ZVImportDataProvider::Failed;
+        auto* item = new QListWidgetItem(
+            QApplication::style()->standardIcon(failed ? QStyle::SP_DialogCancelButton : QStyle::SP_DialogApplyButton),
+            QStringLiteral("%1 — %2").arg(provider->name(), provider->accountsDescription()), providersList_);
+        item->setData(Qt::UserRole, failed);
+    }
+    providersList_->setCurrentRow(resultsSnapshot_.isEmpty() ? -1 : 0);
+    showLogOfRow(providersList_->currentRow());
+    showPage(Page::Results, text(QStringLiteral("ImportResults")));
+}
+
+void ZVImportSessionController::showLogOfRow(int row)
+{
+    // The log is the provider's own HTML, its outside texts escaped when written.
+    logView_->setHtml(row >= 0 && row < resultsSnapshot_.size() ? resultsSnapshot_[row]->log() : QString());
+}
+
+void ZVImportSessionController::validateResults()
+{
+    if (!session_->finalizeDataProviders(resultsSnapshot_)) {
+        const QString title = QBFrameworkLocalizedString(QStringLiteral("Error"));
+        const QString message = text(QStringLiteral("NoChoiceWarning"));
+        if (alertPresenter_) {
+            alertPresenter_(title, message);
+        } else {
+            auto* alert = new QBAlert(title, message, QString(), {QBFrameworkLocalizedString(QStringLiteral("OK"))},
+                                      view()->window());
+            alert->showInWindow(view()->window(), [](QBAlert* shown, qint64) { shown->deleteLater(); });
+        }
+        return;
+    }
+    resultsSnapshot_.clear();
+    providersList_->clear();
+    waiting_ = false;
+    run();
+}
+
+void ZVImportSessionController::cancelSession()
+{
+    if (ended_)
+        return;
+    session_->cancel();
+    endSheet(false);
+}
+
+void ZVImportSessionController::endSheet(bool validated)
+{
+    ended_ = true;
+    QBBufferedCaller::clearInvocationsForTarget(this);
+    if (!attachedWindow_)
+        return;
+    if (validated) {
+        if (!attachedWindow_->validateSheet())
+            attachedWindow_->endSheet(); // the import is committed: nothing left to edit
+    } else
+        attachedWindow_->cancelSheet();
+}
+
+void ZVImportSessionController::sheetDidEnd()
+{
+    // A sheet closed from outside (Escape, the window going) is a cancellation.
+    if (!ended_) {
+        session_->cancel();
+        ended_ = true;
+    }
+    QBBufferedCaller::clearInvocationsForTarget(this);
+}
