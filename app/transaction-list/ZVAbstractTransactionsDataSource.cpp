@@ -481,7 +481,7 @@ QString ZVAbstractTransactionsDataSource::cellIdentifier() const
 std::unique_ptr<QBTreeNode> ZVAbstractTransactionsDataSource::createNodeWithRepresentedObject(QBRuntimeObject* object)
 {
     std::unique_ptr<QBTreeNode> node = QBMasterTreeNodesDataSource::createNodeWithRepresentedObject(object);
-    node->setViewIdentifier(cellIdentifier());
+    node->setViewIdentifier(burstCellIdentifier_.isEmpty() ? cellIdentifier() : burstCellIdentifier_);
     return node;
 }
 
@@ -505,15 +505,55 @@ QString ZVAbstractTransactionsDataSource::monthTitle(qint64 value)
     return QLocale().toString(QDate(year, month, 1), QStringLiteral("MMMM yyyy"));
 }
 
+// Rows come in date order, so most share the month of the row before: the local
+// bounds of that month answer them without converting each instant to local time
+// (every conversion rereads the zone's settings).
+class ZVAbstractTransactionsDataSource::MonthOfInstant {
+public:
+    qint64 operator()(const QDateTime& date)
+    {
+        if (!date.isValid())
+            return monthValue(date);
+        const qint64 instant = date.toMSecsSinceEpoch();
+        if (known_ && instant >= start_ && instant < end_)
+            return value_;
+        value_ = monthValue(date);
+        const QDate first = date.toLocalTime().date();
+        const QDateTime start = QDate(first.year(), first.month(), 1).startOfDay();
+        const QDateTime end = QDate(first.year(), first.month(), 1).addMonths(1).startOfDay();
+        known_ = start.isValid() && end.isValid();
+        start_ = known_ ? start.toMSecsSinceEpoch() : 0;
+        end_ = known_ ? end.toMSecsSinceEpoch() : 0;
+        known_ = known_ && instant >= start_ && instant < end_;
+        return value_;
+    }
+    void forget() { known_ = false; }
+
+private:
+    bool known_ = false;
+    qint64 start_ = 0;
+    qint64 end_ = 0;
+    qint64 value_ = 0;
+};
+
+void ZVAbstractTransactionsDataSource::createGroups()
+{
+    if (monthOfInstant_)
+        monthOfInstant_->forget();
+    QBMasterTreeNodesDataSource::createGroups();
+}
+
 void ZVAbstractTransactionsDataSource::updateGrouper()
 {
     const QList<QBSortDescriptor> descriptors = observer() ? observer()->sortDescriptors() : QList<QBSortDescriptor>();
     const QString key = descriptors.isEmpty() ? QStringLiteral("date") : descriptors.first().key();
     if (key.endsWith(QStringLiteral("date"), Qt::CaseInsensitive)) {
+        if (!monthOfInstant_)
+            monthOfInstant_ = std::make_shared<MonthOfInstant>();
         setGrouper(QBGrouper(
-            [key](QBRuntimeObject* object) {
+            [key, month = monthOfInstant_](QBRuntimeObject* object) {
                 const QVariant date = object->valueForKeyPath(key);
-                return date.isValid() ? QVariant(monthValue(date.toDateTime())) : QVariant();
+                return date.isValid() ? QVariant((*month)(date.toDateTime())) : QVariant();
             },
             [](QBRuntimeObject*, const QVariant& value) { return value.isNull() ? QString() : monthTitle(value.toLongLong()); }));
         return;
@@ -652,8 +692,17 @@ void ZVAbstractTransactionsDataSource::pasteObjectsFromPasteboard()
 
 // Observer -----------------------------------------------------------------------------------------------
 
+void ZVAbstractTransactionsDataSource::observerWillBeginUpdates(QBObserver* observer)
+{
+    if (observer == this->observer())
+        burstCellIdentifier_ = cellIdentifier();
+    QBMasterTreeNodesDataSource::observerWillBeginUpdates(observer);
+}
+
 void ZVAbstractTransactionsDataSource::observerDidEndUpdates(QBObserver* observer)
 {
+    if (observer == this->observer())
+        burstCellIdentifier_.clear();
     QBMasterTreeNodesDataSource::observerDidEndUpdates(observer);
     listDidUpdate();
     validateMarks();

@@ -145,6 +145,8 @@ public:
     // The month a date falls in, as a group value (year * 12 + month - 1).
     static qint64 monthValue(const QDateTime& date);
     static QString monthTitle(qint64 monthValue);
+    // Grouping starts afresh each time: the remembered month of the last row goes.
+    void createGroups() override;
 
     // Filters ---------------------------------------------------------------------------------
     // "Pending", "Cleared", "Canceled" (status buttons, one at a time), "MinAmount"
@@ -165,6 +167,8 @@ public:
     void copySelection();
 
     // Observer ----------------------------------------------------------------------------------
+    // A burst reads the line mode once for all the nodes it creates.
+    void observerWillBeginUpdates(QBObserver* observer) override;
     void observerDidEndUpdates(QBObserver* observer) override;
     // After each burst, with the rows in place.
     virtual void listDidUpdate();
@@ -180,6 +184,8 @@ protected:
     void undoStep(const QString& actionName, const std::function<void()>& block);
 
 private:
+    class MonthOfInstant;
+
     void validateMarks();
 
     bool canMark_ = false;
@@ -190,4 +196,6 @@ private:
     mutable QHash<QString, QPointer<ZVTransactionCell>> cells_;
     QPointer<QBTableHeaderView> tableHeaderView_;
     mutable std::optional<bool> columnsSetsSingleLine_;
+    std::shared_ptr<MonthOfInstant> monthOfInstant_;
+    QString burstCellIdentifier_; // empty outside a burst
 };

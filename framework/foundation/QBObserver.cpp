@@ -6,6 +6,7 @@
 #include "platform/QBKeyValueCoding.h"
 
 #include <deque>
+#include <unordered_map>
 
 QB_DEFINE_RUNTIME_CLASS(QBObserver, QBRuntimeObject, [](QBClassBuilder<QBObserver>& c) {
     c.list("observedObjects", &QBObserver::observedObjects, &QBObserver::setObservedObjects);
@@ -18,6 +19,34 @@ QB_DEFINE_RUNTIME_CLASS(QBObserver, QBRuntimeObject, [](QBClassBuilder<QBObserve
 struct QBObserver::Tree {
     std::deque<QBObserverObject> nodes; // stable addresses, in map order
     ObjectsMap map;
+};
+
+// The filter of one pass: a predicate is prepared once per class of the objects it
+// meets (its key paths resolved to properties), instead of once per object.
+class QBObserver::PassFilter {
+public:
+    explicit PassFilter(const QBObserverFilter& filter) : filter_(filter) {}
+
+    bool evaluate(QBRuntimeObject* object)
+    {
+        if (!filter_.predicate())
+            return filter_.evaluate(object);
+        const QBClass* cls = &object->objectClass();
+        if (cls != lastClass_) {
+            auto found = evaluators_.find(cls);
+            if (found == evaluators_.end())
+                found = evaluators_.emplace(cls, std::make_unique<QBPredicate::Evaluator>(*filter_.predicate(), cls)).first;
+            lastClass_ = cls;
+            last_ = found->second.get();
+        }
+        return last_->evaluateWithObject(qbWrap(object));
+    }
+
+private:
+    const QBObserverFilter& filter_;
+    std::unordered_map<const QBClass*, std::unique_ptr<QBPredicate::Evaluator>> evaluators_;
+    const QBClass* lastClass_ = nullptr;
+    QBPredicate::Evaluator* last_ = nullptr;
 };
 
 namespace {
@@ -270,7 +299,7 @@ void QBObserver::representedObjectChanged(QBRuntimeObject* object, const QString
 // Passes -------------------------------------------------------------------
 
 void QBObserver::addObjects(const QList<QBRuntimeObject*>& objects, QBObserverObject* parent, Tree& tree,
-                            std::vector<QBObserverObject*>& shown)
+                            std::vector<QBObserverObject*>& shown, PassFilter& filter)
 {
     const QList<QBRuntimeObject*> ordered =
         sortDescriptors_.isEmpty() ? objects : qbSortedArrayUsingDescriptors(objects, sortDescriptors_);
@@ -289,7 +318,7 @@ void QBObserver::addObjects(const QList<QBRuntimeObject*>& objects, QBObserverOb
             children = qbValueForKeyPath(object, childrenPath);
             node.leaf_ = children.isNull();
         }
-        node.filtered_ = !filterPredicate_.evaluate(object);
+        node.filtered_ = !filter.evaluate(object);
         tree.map.addObject(&node, object);
 
         bool hidden = node.filtered_;
@@ -297,7 +326,7 @@ void QBObserver::addObjects(const QList<QBRuntimeObject*>& objects, QBObserverOb
             if (!leafPath.isEmpty())
                 children = qbValueForKeyPath(object, childrenPath);
             std::vector<QBObserverObject*> shownChildren;
-            addObjects(objectsOfCollection(children), &node, tree, shownChildren);
+            addObjects(objectsOfCollection(children), &node, tree, shownChildren, filter);
             hidden = hidden && shownChildren.empty();
         }
         if (hidden) {
@@ -323,7 +352,8 @@ void QBObserver::makeUpdates()
 
     auto tree = std::make_shared<Tree>();
     std::vector<QBObserverObject*> shownTopLevel;
-    addObjects(topLevel, nullptr, *tree, shownTopLevel);
+    PassFilter filter(filterPredicate_);
+    addObjects(topLevel, nullptr, *tree, shownTopLevel, filter);
 
     // A pass started directly replaces the one a change scheduled.
     cancelScheduledUpdates();

@@ -227,6 +227,7 @@ public:
 
 private:
     struct Tree;
+    class PassFilter;
 
     void scheduleUpdates();
     void cancelScheduledUpdates();
@@ -237,7 +238,7 @@ private:
     void observedObjectChanged(QBRuntimeObject* object, const QString& keyPath);
     void representedObjectChanged(QBRuntimeObject* object, const QString& keyPath);
     void addObjects(const QList<QBRuntimeObject*>& objects, QBObserverObject* parent, Tree& tree,
-                    std::vector<QBObserverObject*>& shown);
+                    std::vector<QBObserverObject*>& shown, PassFilter& filter);
     QBObserverObject* node(const QBRuntimeObject* object) const;
     void announceObjectsChanged();
 

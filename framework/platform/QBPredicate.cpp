@@ -190,6 +190,11 @@ const QString& text(const QVariant& v)
     return *static_cast<const QString*>(v.constData());
 }
 
+bool isAscii(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 enum class TextOperation { BeginsWith, EndsWith, Contains };
 
 // Under the folding; case alone needs no copies.
@@ -207,6 +212,9 @@ bool textOperation(const QString& text, const QString& part, unsigned folding, T
         return run(text, part, Qt::CaseSensitive);
     if (folding == CaseInsensitive)
         return run(text, part, Qt::CaseInsensitive);
+    // Diacritics fold away only outside ASCII: ASCII texts need the case alone, without copies.
+    if (isAscii(text) && isAscii(part))
+        return run(text, part, folding & CaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
     return run(fold(text, folding), fold(part, folding), Qt::CaseSensitive);
 }
 

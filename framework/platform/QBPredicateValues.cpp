@@ -13,6 +13,8 @@
 #include <QHash>
 
 #include <cmath>
+#include <functional>
+#include <optional>
 
 namespace QBPredicateValues {
 
@@ -135,8 +137,33 @@ QString fold(const QString& text, unsigned folding)
     return out;
 }
 
+namespace {
+
+// Two pointers of one type (statuses and other constants, objects) order as the
+// general path orders them: a null only beside a null, objects by identity only,
+// other pointers by address. Answered without working out their kinds.
+std::optional<Order> comparePointers(const QVariant& a, const QVariant& b)
+{
+    const QMetaType type = a.metaType();
+    if (!type.isValid() || !(type.flags() & QMetaType::IsPointer) || type != b.metaType())
+        return std::nullopt;
+    const void* x = *static_cast<const void* const*>(a.constData());
+    const void* y = *static_cast<const void* const*>(b.constData());
+    if (!x || !y)
+        return !x && !y ? Order::Same : Order::Unordered;
+    if (x == y)
+        return Order::Same;
+    if (type == QMetaType::fromType<QBRuntimeObject*>())
+        return Order::Unordered;
+    return std::less<const void*>()(x, y) ? Order::Less : Order::Greater;
+}
+
+} // namespace
+
 Order compare(const QVariant& a, const QVariant& b, unsigned folding)
 {
+    if (const std::optional<Order> pointers = comparePointers(a, b))
+        return *pointers;
     const Kind ka = kindOf(a), kb = kindOf(b);
     if (ka == Kind::Null || kb == Kind::Null)
         return ka == kb ? Order::Same : Order::Unordered;

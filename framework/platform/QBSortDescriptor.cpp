@@ -6,6 +6,7 @@
 #include "platform/QBRuntimeObject.h"
 
 #include <QCollator>
+#include <QDateTime>
 #include <QHash>
 #include <QLocale>
 
@@ -113,7 +114,7 @@ quint64 orderedBits(double x)
     return (bits >> 63) ? ~bits : bits | (quint64(1) << 63);
 }
 
-enum class Family { None, Text, Integer, Double, Decimal, Mixed };
+enum class Family { None, Text, Integer, Double, Decimal, Instant, Mixed };
 
 Family familyOf(const QVariant& v)
 {
@@ -130,6 +131,8 @@ Family familyOf(const QVariant& v)
     }
     case QMetaType::Double:
         return std::isnan(*static_cast<const double*>(v.constData())) ? Family::Mixed : Family::Double;
+    case QMetaType::QDateTime:
+        return static_cast<const QDateTime*>(v.constData())->isValid() ? Family::Instant : Family::Mixed;
     default:
         break;
     }
@@ -150,6 +153,7 @@ bool isNullValue(const QVariant& v)
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::Double:
+    case QMetaType::QDateTime:
         return false;
     default:
         break;
@@ -194,6 +198,12 @@ public:
             decimals_[size_t(i)] = *static_cast<const QBDecimal*>(v.constData());
             present_[size_t(i)] = true;
             return true;
+        case Family::Instant: {
+            // Instants order by their milliseconds, as predicates compare them.
+            const qint64 ms = static_cast<const QDateTime*>(v.constData())->toMSecsSinceEpoch();
+            numbers_[size_t(i)] = std::max<quint64>(quint64(ms) ^ (quint64(1) << 63), 1); // 0 is the null's
+            return true;
+        }
         case Family::None:
         case Family::Mixed:
             break;
@@ -214,6 +224,7 @@ public:
             return true;
         case Family::Integer:
         case Family::Double:
+        case Family::Instant:
             out.kind = KeyKind::Number;
             out.keys = std::move(numbers_);
             if (!descriptor.ascending())
@@ -241,6 +252,7 @@ private:
             break;
         case Family::Integer:
         case Family::Double:
+        case Family::Instant:
             numbers_.assign(size_t(count_), 0);
             break;
         case Family::Decimal:

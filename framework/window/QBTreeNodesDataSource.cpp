@@ -301,10 +301,16 @@ void QBTreeNodesDataSource::destroyAllNodes()
     removedNodes_.clear();
     if (!selectedNodes_.isEmpty())
         setSelectedNodes({});
+    // A rebuild usually brings as many nodes back: keep room for them, so that the
+    // map, the list and the owners' vector do not grow step by step again.
+    const qsizetype expected = qsizetype(ownedNodes_.size());
     map_.clear();
+    map_.reserve(expected);
     nodes_.clear();
+    nodes_.reserve(expected);
     std::vector<std::unique_ptr<QBTreeNode>> owned = std::move(ownedNodes_);
     ownedNodes_.clear();
+    ownedNodes_.reserve(size_t(expected));
     for (const std::unique_ptr<QBTreeNode>& node : owned) {
         node->nodes_.clear(); // every node goes: no child to unlink
         node->parentDataSource_ = nullptr;

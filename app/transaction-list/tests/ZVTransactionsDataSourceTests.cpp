@@ -1,4 +1,5 @@
 #include "TransactionListTestSupport.h"
+#include "ZVTestEnvironment.h"
 
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVTransactionSplitOwner.h"
@@ -108,6 +109,26 @@ TEST_F(ZVTransactionsDataSourceTest, GroupsByMonthWithoutADayTableEvenAtTheEndsO
     list->updateGrouper();
     list->observer()->makeUpdates();
     EXPECT_TRUE(list->groups().isEmpty());
+}
+
+TEST_F(ZVTransactionsDataSourceTest, MonthGroupsFollowTheLocalCalendarAcrossZoneChanges)
+{
+    // Paris moves to summer time on 31 March 2024: 21:59 UTC is still March there,
+    // 22:00 UTC is already April; a UTC month would cut elsewhere.
+    ZVTestEnvironment::ScopedTimeZone zone("Europe/Paris");
+    const QDateTime lastOfMarch(QDate(2024, 3, 31), QTime(21, 59), Qt::UTC);
+    book(current, "Early March", "1", QDateTime(QDate(2024, 3, 1), QTime(0, 30), Qt::UTC));
+    book(current, "Late February", "1", QDateTime(QDate(2024, 2, 29), QTime(22, 59), Qt::UTC));
+    book(current, "Last of March", "1", lastOfMarch);
+    book(current, "First of April", "1", lastOfMarch.addSecs(60));
+    book(current, "May", "1", day(2024, 5, 2));
+    show({current});
+    QList<qsizetype> sizes;
+    for (const QBSection* group : list->groups())
+        sizes << group->numberOfNodes();
+    EXPECT_EQ(sizes, (QList<qsizetype>{1, 2, 1, 1}));
+    ASSERT_EQ(list->groups().size(), 4);
+    EXPECT_EQ(list->groups().at(2)->title(), QLocale().toString(QDate(2024, 4, 1), QStringLiteral("MMMM yyyy")));
 }
 
 TEST_F(ZVTransactionsDataSourceTest, RunningBalanceOnlyForOneAccountInDateOrder)

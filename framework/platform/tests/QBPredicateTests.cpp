@@ -342,4 +342,30 @@ TEST(SortDescriptors, MixedNumberKindsAndSharedPrefixesOrderExactly)
     EXPECT_EQ(sorted, (QStringList{"Grocery store", "grocery", "Groceries", "Grocer", "Gro"}));
 }
 
+TEST(SortDescriptors, InstantsOrderByTheirMomentWhateverTheirZone)
+{
+    // Sorted by keys made of the instants: a null first, equal moments in their
+    // order, moments before 1970 below later ones, an invalid date among the
+    // values as the general comparison places it (beside everything, so by the id).
+    const QDateTime noon(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC);
+    const QList<QVariant> dates{QVariant(noon), QVariant(), QVariant(noon.toOffsetFromUtc(3600)),
+                                QVariant(QDateTime(QDate(1901, 5, 2), QTime(0, 0), Qt::UTC)),
+                                QVariant(noon.addMSecs(-1))};
+    QVariantList rows;
+    for (int i = 0; i < dates.size(); ++i)
+        rows.append(QVariantMap{{"d", dates[i]}, {"id", i}});
+    const auto ids = [](const QVariantList& sorted) {
+        QList<int> out;
+        for (const QVariant& v : sorted)
+            out.append(v.toMap().value("id").toInt());
+        return out;
+    };
+    EXPECT_EQ(ids(qbSortedArrayUsingDescriptors(rows, {QBSortDescriptor("d"), QBSortDescriptor("id")})),
+              (QList<int>{1, 3, 4, 0, 2}));
+    EXPECT_EQ(ids(qbSortedArrayUsingDescriptors(rows, {QBSortDescriptor("d", false), QBSortDescriptor("id")})),
+              (QList<int>{0, 2, 4, 3, 1}));
+    rows.append(QVariantMap{{"d", QDateTime()}, {"id", 5}});
+    EXPECT_EQ(ids(qbSortedArrayUsingDescriptors(rows, {QBSortDescriptor("d")})).first(), 1);
+}
+
 } // namespace
