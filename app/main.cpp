@@ -1,11 +1,13 @@
 // Zelvano: the program. One application object and one application delegate; a
 // second start hands its files and URLs to the running one and quits.
 #include "document/QBDocument.h"
+#include "document/QBDocumentController.h"
 #include "document/QBSingleInstanceChannel.h"
 #include "foundation/QBClock.h"
 #include "platform/QBLocalizedString.h"
 #include "shell/ZVAppDelegate.h"
 #include "shell/ZVLegacyDocumentReaders.h"
+#include "shell/ZVLegacyDocumentWriters.h"
 #include "shell/ZVLibraryController.h"
 #include "sync/cloud/QBDropboxDocumentSynchronizationHandler.h"
 #include "sync/cloud/QBDropboxManager.h"
@@ -14,7 +16,7 @@
 #ifdef ZV_HAS_WEB_VIEWS
 #include "controls/web/QBGeneratedContentSchemeHandler.h"
 #include "controls/web/QBOAuthLoginWindow.h"
-#include "bank/ZVLinxoLoginWindowFactory.h"
+#include "bank/web/ZVLinxoWebLoginWindowFactory.h"
 #include "controls/web/QBWebHTMLPrinter.h"
 
 #include <QGuiApplication>
@@ -37,23 +39,6 @@ static void presentCredentialsWindow(const QString& title, const QUrl& session, 
     window->activateWindow();
 }
 
-// The aggregation service's log-in: one window at a time, centred and in front; its
-// completion gets the address that reached the redirect, or none when closed.
-class LinxoLoginWindows : public ZVLinxoLoginWindowFactory {
-public:
-    void openWindow(const QString& title, const QUrl& start, const QUrl& redirectURI, Completion completion) override
-    {
-        window_ = std::make_unique<QBOAuthLoginWindow>(title, start, redirectURI, std::move(completion));
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            window_->move(screen->availableGeometry().center() - window_->rect().center());
-        window_->show();
-        window_->raise();
-        window_->activateWindow();
-    }
-
-private:
-    std::unique_ptr<QBOAuthLoginWindow> window_;
-};
 #endif
 
 #include <QApplication>
@@ -92,7 +77,7 @@ int main(int argc, char** argv)
 
 #ifdef ZV_HAS_WEB_VIEWS
     ZVLibraryController::setCredentialsWindowPresenter(presentCredentialsWindow);
-    LinxoLoginWindows linxoLoginWindows; // its window goes before the application object
+    ZVLinxoWebLoginWindowFactory linxoLoginWindows; // its window goes before the application object
     ZVLinxoLoginWindowFactory::setShared(&linxoLoginWindows);
     // Invoices print and export as PDF through an off-screen web view.
     QBDocument::setHTMLPrinter(&QBWebHTMLPrinter::shared());
@@ -102,9 +87,12 @@ int main(int argc, char** argv)
     QBDocument::registerSynchronizationSessionController();
     // Older documents open converted into new untitled ones.
     ZVLegacyDocumentReaders::registerReaders();
+    ZVLegacyDocumentWriters::registerWriters();
     QBFolderDocumentSynchronizationHandler::registerPlugin();
     QBDropboxDocumentSynchronizationHandler::registerPlugin();
     QBDropboxManager::sharedManager().registerURLSchemeHandler();
+    // Documents load on a worker, with a progress window when that takes a while.
+    QBDocumentController::sharedDocumentController()->setOpensDocumentsInBackground(true);
     ZVAppDelegate delegate;
     if (channel.listen())
         QObject::connect(&channel, &QBSingleInstanceChannel::argumentsReceived, &delegate,

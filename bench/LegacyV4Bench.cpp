@@ -1,10 +1,32 @@
 // Writing and reading v4 documents of generated operations: the cost must grow
 // linearly with the number of operations (run by hand: build/bench/LegacyV4Bench).
+// Exporting and importing a generated current document of 10k and 100k
+// transactions (one split each, 50 categories, 10 accounts, a schedule per
+// account) beside opening the same ledger as a current document: each reports
+// the time of one run and the peak resident size ("peak_MB"). The goal: the
+// import within three times the open, all of them linear.
+#include "legacy/ZV4DocumentExporter.h"
+#include "legacy/ZV4DocumentImporter.h"
 #include "legacy/ZV4Manager.h"
+
+#include "accounts/ZVAccount.h"
+#include "accounts/ZVAccountType.h"
+#include "accounts/ZVCategory.h"
+#include "library/ZVDatabaseManager.h"
+#include "library/ZVInitialData.h"
+#include "library/ZVLibrary.h"
+#include "transactions/ZVAbstractTransactionSplit.h"
+#include "transactions/ZVScheduledTransaction.h"
+#include "transactions/ZVTransaction.h"
+#include "foundation/QBDuration.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -62,14 +84,140 @@ void BM_ReadV4(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
+double peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+QTemporaryDir& folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+std::unique_ptr<ZVDatabaseManager> newDocument(const QString& path)
+{
+    QFile::remove(path);
+    QBError error;
+    auto manager = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), nullptr, false, false, &error);
+    if (!manager)
+        qFatal("%s", qPrintable(error.message()));
+    ZVInitialData::addInitialData(*manager);
+    return manager;
+}
+
+// The current ledger of that many transactions, saved once per size.
+QString currentLedger(qint64 transactions)
+{
+    const QString path = folder().filePath(QStringLiteral("Current%1.zdb").arg(transactions));
+    if (QFileInfo::exists(path))
+        return path;
+    auto manager = newDocument(path);
+    ZVLibrary* library = manager->library();
+    QList<ZVCategory*> categories;
+    for (int i = 0; i < 50; ++i) {
+        auto* category = QBDatabaseObject::create<ZVCategory>(manager.get());
+        category->setName(QStringLiteral("Category %1").arg(i));
+        categories.append(category);
+    }
+    library->addCategories(categories);
+    QList<ZVAccount*> accounts;
+    for (int i = 0; i < 10; ++i) {
+        auto* account = QBDatabaseObject::create<ZVAccount>(manager.get());
+        account->setName(QStringLiteral("Account %1").arg(i));
+        account->setType(ZVAccountType::checkingAccount());
+        account->setCurrency(library->firstCurrency());
+        library->addAccounts({account});
+        accounts.append(account);
+        auto* schedule = QBDatabaseObject::create<ZVScheduledTransaction>(manager.get());
+        schedule->setName(QStringLiteral("Rent"));
+        schedule->setDate(QDateTime(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC));
+        schedule->setFrequency(QBDuration(QBDuration::Month, 1));
+        schedule->setAccount(account);
+        schedule->addSplit()->setAmount(QBDecimal::fromString(QStringLiteral("-500")));
+        library->addScheduledTransactions({schedule});
+    }
+    const QDateTime start(QDate(2015, 1, 1), QTime(0, 0), Qt::UTC);
+    QList<QSet<ZVTransaction*>> perAccount(accounts.size());
+    for (qint64 n = 0; n < transactions; ++n) {
+        auto* transaction = QBDatabaseObject::create<ZVTransaction>(manager.get());
+        transaction->setDate(start.addDays(n % 3650));
+        transaction->setName(QStringLiteral("Payee %1").arg(n % 500));
+        ZVAbstractTransactionSplit* split = transaction->addSplit();
+        split->setAmount(QBDecimal::fromParts(QBDecimal::Mantissa(n % 10000 + 1), -2, true));
+        split->setCategory(categories[int(n % categories.size())]);
+        perAccount[int(n % accounts.size())].insert(transaction);
+    }
+    for (int i = 0; i < accounts.size(); ++i)
+        accounts[i]->addTransactions(perAccount[i]);
+    QBError error;
+    if (!manager->saveChanges(manager->computeChanges(), &error))
+        qFatal("%s", qPrintable(error.message()));
+    return path;
+}
+
+std::unique_ptr<ZVDatabaseManager> openLedger(const QString& path)
+{
+    QBError error;
+    auto manager = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), nullptr, true, false, &error);
+    if (!manager)
+        qFatal("%s", qPrintable(error.message()));
+    return manager;
+}
+
+void OpenCurrent(benchmark::State& state)
+{
+    const QString path = currentLedger(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(openLedger(path));
+    state.counters["peak_MB"] = peakMegabytes();
+}
+
+void ExportV4(benchmark::State& state)
+{
+    auto manager = openLedger(currentLedger(state.range(0)));
+    for (auto _ : state) {
+        ZV4DocumentExporter exporter(manager.get());
+        QByteArray bytes = exporter.exportDocument()->data();
+        benchmark::DoNotOptimize(bytes);
+        state.counters["bytes"] = double(bytes.size());
+    }
+    state.counters["peak_MB"] = peakMegabytes();
+}
+
+void ImportV4(benchmark::State& state)
+{
+    QByteArray bytes;
+    {
+        auto manager = openLedger(currentLedger(state.range(0)));
+        bytes = ZV4DocumentExporter(manager.get()).exportDocument()->data();
+    }
+    for (auto _ : state) {
+        QBError error;
+        auto root = ZV4Manager::managerWithData(bytes, {}, &error);
+        auto manager = newDocument(folder().filePath(QStringLiteral("converted.zdb")));
+        manager->prepareForImportingOldData();
+        if (!root || !ZV4DocumentImporter(manager.get()).importManager(*root, &error))
+            state.SkipWithError(qPrintable(error.message()));
+        manager->finishImportingOldData(true);
+    }
+    state.counters["peak_MB"] = peakMegabytes();
+}
+
 } // namespace
 
+BENCHMARK(OpenCurrent)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ExportV4)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ImportV4)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WriteV4)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_ReadV4)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    ZVDatabaseManager::setUsageReporter([](const QString&, const QVariantMap&, const QVariant&) {});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -3,6 +3,8 @@
 // same ledger as a current document: both report the time of one run and the
 // peak resident size ("peak_MB"). The conversion reads each table once and
 // resolves relationships through primary-key maps, so both should grow linearly.
+// The export writes the converted ledger back as a package: one context in
+// memory, requests through hash maps, one prepared insert per entity.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,7 @@
 
 #include <sys/resource.h>
 
+#include "legacy/ZV5DocumentExporter.h"
 #include "legacy/ZV5DocumentImporter.h"
 #include "legacy/ZV5ManagedObjectContext.h"
 #include "library/ZVDatabaseManager.h"
@@ -115,10 +118,11 @@ void Convert(benchmark::State& state)
     state.counters["peak_MB"] = peakMegabytes();
 }
 
-void OpenCurrent(benchmark::State& state)
+// The converted ledger saved as a current document, made once per size.
+QString currentDocument(qint64 transactions)
 {
-    const QString source = package(folder(), state.range(0));
-    const QString path = folder().filePath(QStringLiteral("Current%1.zdb").arg(state.range(0)));
+    const QString source = package(folder(), transactions);
+    const QString path = folder().filePath(QStringLiteral("Current%1.zdb").arg(transactions));
     if (!QFileInfo::exists(path)) {
         auto manager = newDocument(path);
         manager->prepareForImportingOldData();
@@ -129,6 +133,12 @@ void OpenCurrent(benchmark::State& state)
         if (!manager->saveChanges(manager->computeChanges(), &error))
             qFatal("%s", qPrintable(error.message()));
     }
+    return path;
+}
+
+void OpenCurrent(benchmark::State& state)
+{
+    const QString path = currentDocument(state.range(0));
     for (auto _ : state) {
         QBError error;
         auto manager = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), nullptr, true, false, &error);
@@ -138,10 +148,27 @@ void OpenCurrent(benchmark::State& state)
     state.counters["peak_MB"] = peakMegabytes();
 }
 
+// The same ledger written back as a v5 package (store built in memory, saved once).
+void Export(benchmark::State& state)
+{
+    QBError error;
+    auto manager = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(currentDocument(state.range(0))), nullptr, true, false, &error);
+    if (!manager)
+        state.SkipWithError(qPrintable(error.message()));
+    const QString target = folder().filePath(QStringLiteral("Exported%1.zelvadb").arg(state.range(0)));
+    for (auto _ : state) {
+        ZV5DocumentExporter exporter(manager.get());
+        if (!exporter.exportManagedObjectContextAtURL(QUrl::fromLocalFile(target), &error))
+            state.SkipWithError(qPrintable(error.message()));
+    }
+    state.counters["peak_MB"] = peakMegabytes();
+}
+
 } // namespace
 
 BENCHMARK(OpenCurrent)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Convert)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Export)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {

@@ -35,10 +35,12 @@ QB_DEFINE_STORED_CLASS(ZVLinxo2ImportDataProvider, ZVImportDataProvider, [](QBSt
     c.flags(QBStoredClassFlag::Stored | QBStoredClassFlag::Archivable);
     c.field({AccountInfosColumn, QBColumnEncoding::String, QStringLiteral("accountInfosJSON")}, &L::accountInfosJSON,
             &L::setAccountInfosJSON)
+        .alsoSetBy(&L::setAccountInfos)
         .synchronizedAs(AccountInfosChangeKey, describeAccountInfos)
         .byClass(QBStoredAspect::Copy | QBStoredAspect::Encode | QBStoredAspect::Decode);
     c.property(QStringLiteral("accountInfosDescription"), &L::accountInfosDescription)
         .dependsOn({QStringLiteral("accountInfosJSON")});
+    c.property(QStringLiteral("accountInfos"), &L::accountInfoRecords).dependsOn({QStringLiteral("accountInfosJSON")});
     c.creatable();
 })
 
@@ -67,24 +69,9 @@ void ZVLinxo2ImportDataProvider::setServiceUser(ZVUser* user)
 
 // Stored values
 
-void ZVLinxo2ImportDataProvider::setAccountInfos(const std::optional<ZVLinxoAccountInfoList>& list)
+void ZVLinxo2ImportDataProvider::setAccountInfos(const ZVLinxoAccountInfos& infos)
 {
-    if (isSameList(accountInfos_, list))
-        return;
-    if (!isLoadingValues()) {
-        const std::optional<ZVLinxoAccountInfoList> old = accountInfos_;
-        registerUndo([this, old] { setAccountInfos(old); });
-    }
-    accountInfos_ = list;
-    didChangeValueForKey(QStringLiteral("accountInfosJSON"));
-    didChangeValueForKey(QStringLiteral("accountInfos"));
-    if (!isLoadingValues())
-        addModification();
-}
-
-void ZVLinxo2ImportDataProvider::setAccountInfosJSON(const QString& text)
-{
-    setAccountInfos(accountInfosFromJSON(text));
+    setStoredValue<&L::setAccountInfos>(accountInfos_, infos);
 }
 
 void ZVLinxo2ImportDataProvider::takeValuesFrom(const QBDatabaseObject& source)
@@ -98,28 +85,13 @@ void ZVLinxo2ImportDataProvider::takeValuesFrom(const QBDatabaseObject& source)
 void ZVLinxo2ImportDataProvider::encodeWithCoder(QBKeyedArchiver& coder) const
 {
     ZVImportDataProvider::encodeWithCoder(coder);
-    if (!accountInfos_)
-        return;
-    QVariantList records;
-    for (const auto& info : *accountInfos_)
-        records.append(QVariant::fromValue<QBRuntimeObject*>(info.get()));
-    coder.encodeObject(QVariant(records), QStringLiteral("accountInfos"));
+    accountInfos_.encodeWithCoder(coder);
 }
 
 void ZVLinxo2ImportDataProvider::initWithCoder(QBKeyedUnarchiver& coder)
 {
     ZVImportDataProvider::initWithCoder(coder);
-    if (coder.decodeObject(QStringLiteral("accountInfos")).isNull())
-        return;
-    ZVLinxoAccountInfoList list;
-    for (const ZVLinxoAccountInfo* decoded : coder.decodeArrayOfObjects<ZVLinxoAccountInfo>(QStringLiteral("accountInfos"))) {
-        if (!decoded)
-            continue;
-        auto info = std::make_shared<ZVLinxoAccountInfo>(decoded->dictionaryRepresentation());
-        info->setLastDate(decoded->lastDate());
-        list.append(info);
-    }
-    accountInfos_ = list;
+    accountInfos_.initWithCoder(coder);
 }
 
 // Plug-in
@@ -190,10 +162,10 @@ void ZVLinxo2ImportDataProvider::getDataWithCompletionHandler(const DataHandler&
 
 ZVLinxoAccountInfoList ZVLinxo2ImportDataProvider::chosenAmong(const ZVLinxoAccountInfoList& fetched) const
 {
-    if (!accountInfos_ || accountInfos_->isEmpty())
+    if (!accountInfos() || accountInfos()->isEmpty())
         return fetched;
     QSet<qint64> chosen;
-    for (const auto& info : *accountInfos_)
+    for (const auto& info : *accountInfos())
         chosen.insert(info->ID());
     ZVLinxoAccountInfoList kept;
     for (const auto& info : fetched) {
@@ -311,7 +283,7 @@ void ZVLinxo2ImportDataProvider::loadTransactionsForAccount(const ZVLinxoAccount
     record->setBalance(account.balance());
     serviceUser()->getLinxoTransactions(
         account, from,
-        [weak, record, categories, handler](const std::optional<QVariantList>& received, const QString& error) {
+        [weak, record, categories, handler](std::optional<QVariantList> received, const QString& error) {
             ZVLinxo2ImportDataProvider* self = weak.get();
             if (!self)
                 return;
@@ -319,7 +291,8 @@ void ZVLinxo2ImportDataProvider::loadTransactionsForAccount(const ZVLinxoAccount
                 handler(std::nullopt, error);
                 return;
             }
-            QVariantList transactions = *received;
+            // The only reference: each rewritten transaction replaces its original instead of doubling it.
+            QVariantList transactions = std::move(*received);
             const QString key = transactions.size() < 2 ? QStringLiteral("TransactionInfo") : QStringLiteral("TransactionsInfo");
             self->appendLogLine(QStringLiteral("==> ")
                                 + fillFormat(QBLocalizedString(key), {QString::number(transactions.size())}));

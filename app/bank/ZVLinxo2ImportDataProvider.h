@@ -23,12 +23,14 @@ public:
 
     QString providerDescription() const override;
 
-    const std::optional<ZVLinxoAccountInfoList>& accountInfos() const { return accountInfos_; }
+    const std::optional<ZVLinxoAccountInfoList>& accountInfos() const { return accountInfos_.list(); }
     // Undoable; the same or an equal list changes nothing.
-    void setAccountInfos(const std::optional<ZVLinxoAccountInfoList>& list);
-    QString accountInfosJSON() const { return ZVLinxoImportSupport::accountInfosJSON(accountInfos_); }
-    void setAccountInfosJSON(const QString& text);
-    QString accountInfosDescription() const { return ZVLinxoImportSupport::accountInfosDescription(accountInfos_); }
+    void setAccountInfos(const ZVLinxoAccountInfos& infos);
+    QString accountInfosJSON() const { return accountInfos_.JSON(); }
+    void setAccountInfosJSON(const QString& text) { setAccountInfos(ZVLinxoAccountInfos::fromJSON(text)); }
+    QString accountInfosDescription() const { return accountInfos_.description(); }
+    // Key "accountInfos": the chosen records as runtime objects.
+    QVariantList accountInfoRecords() const { return accountInfos_.records(); }
 
     // The account-service request in flight; cancelled when the provider goes.
     QBURLConnection* connection() const { return connection_; }
@@ -64,6 +66,6 @@ private:
     void rewrite(QVariantList& transactions, const ZVLinxoAccountInfo& account, const QVariantMap& categories) const;
     ConnectionBlock connectionBlock();
 
-    std::optional<ZVLinxoAccountInfoList> accountInfos_;
+    ZVLinxoAccountInfos accountInfos_;
     QBURLConnection* connection_ = nullptr;
 };

@@ -98,10 +98,12 @@ QB_DEFINE_STORED_CLASS(ZVLinxoImportDataProvider, ZVImportDataProvider, [](QBSto
         .archivedAs(QStringLiteral("mail"));
     c.field({AccountInfosColumn, QBColumnEncoding::String, QStringLiteral("accountInfosJSON")}, &D::accountInfosJSON,
             &D::setAccountInfosJSON)
+        .alsoSetBy(&D::setAccountInfos)
         .synchronizedAs(AccountInfosChangeKey, describeAccountInfos)
         .byClass(QBStoredAspect::Copy | QBStoredAspect::Encode | QBStoredAspect::Decode);
     c.property(QStringLiteral("accountInfosDescription"), &D::accountInfosDescription)
         .dependsOn({QStringLiteral("accountInfosJSON")});
+    c.property(QStringLiteral("accountInfos"), &D::accountInfoRecords).dependsOn({QStringLiteral("accountInfosJSON")});
     c.property(QStringLiteral("accessToken"), &D::accessToken).dependsOn({QStringLiteral("mail")});
     c.property(QStringLiteral("accessTokenExpirationDate"), &D::accessTokenExpirationDate).dependsOn({QStringLiteral("mail")});
     c.property(QStringLiteral("refreshToken"), &D::refreshToken).dependsOn({QStringLiteral("mail")});
@@ -185,29 +187,15 @@ void ZVLinxoImportDataProvider::setMail(const QString& mail)
         addModification();
 }
 
-void ZVLinxoImportDataProvider::setAccountInfos(const std::optional<ZVLinxoAccountInfoList>& list)
+void ZVLinxoImportDataProvider::setAccountInfos(const ZVLinxoAccountInfos& infos)
 {
-    if (isSameList(accountInfos_, list))
-        return;
-    if (!isLoadingValues()) {
-        const std::optional<ZVLinxoAccountInfoList> old = accountInfos_;
-        registerUndo([this, old] { setAccountInfos(old); });
-    }
-    accountInfos_ = list;
-    didChangeValueForKey(QStringLiteral("accountInfosJSON"));
-    didChangeValueForKey(QStringLiteral("accountInfos"));
-    if (!isLoadingValues())
-        addModification();
-}
-
-void ZVLinxoImportDataProvider::setAccountInfosJSON(const QString& text)
-{
-    setAccountInfos(accountInfosFromJSON(text));
+    setStoredValue<&D::setAccountInfos>(accountInfos_, infos);
 }
 
 void ZVLinxoImportDataProvider::takeValuesFrom(const QBDatabaseObject& source)
 {
     ZVImportDataProvider::takeValuesFrom(source);
+    // The list itself: a download's in-place changes reach the original.
     if (const auto* other = dynamic_cast<const ZVLinxoImportDataProvider*>(&source))
         accountInfos_ = other->accountInfos_;
 }
@@ -215,28 +203,13 @@ void ZVLinxoImportDataProvider::takeValuesFrom(const QBDatabaseObject& source)
 void ZVLinxoImportDataProvider::encodeWithCoder(QBKeyedArchiver& coder) const
 {
     ZVImportDataProvider::encodeWithCoder(coder);
-    if (!accountInfos_)
-        return;
-    QVariantList records;
-    for (const auto& info : *accountInfos_)
-        records.append(QVariant::fromValue<QBRuntimeObject*>(info.get()));
-    coder.encodeObject(QVariant(records), QStringLiteral("accountInfos"));
+    accountInfos_.encodeWithCoder(coder);
 }
 
 void ZVLinxoImportDataProvider::initWithCoder(QBKeyedUnarchiver& coder)
 {
     ZVImportDataProvider::initWithCoder(coder);
-    if (coder.decodeObject(QStringLiteral("accountInfos")).isNull())
-        return;
-    ZVLinxoAccountInfoList list;
-    for (const ZVLinxoAccountInfo* decoded : coder.decodeArrayOfObjects<ZVLinxoAccountInfo>(QStringLiteral("accountInfos"))) {
-        if (!decoded)
-            continue;
-        auto info = std::make_shared<ZVLinxoAccountInfo>(decoded->dictionaryRepresentation());
-        info->setLastDate(decoded->lastDate());
-        list.append(info);
-    }
-    accountInfos_ = list;
+    accountInfos_.initWithCoder(coder);
 }
 
 // Keychain
@@ -630,7 +603,7 @@ void ZVLinxoImportDataProvider::getDataWithCompletionHandler(const DataHandler& 
                                                                   text("LinxoWarning")));
     if (status() != Idle)
         return;
-    if (mail_.isEmpty() || !accountInfos_ || accountInfos_->isEmpty()) {
+    if (mail_.isEmpty() || !accountInfos() || accountInfos()->isEmpty()) {
         // Data left from an earlier run is not this run's download.
         setStatus(Failed);
         if (handler)
@@ -641,7 +614,7 @@ void ZVLinxoImportDataProvider::getDataWithCompletionHandler(const DataHandler& 
     logLine(fillFormat(text("SendingRequestTo"), {text("Linxo")}));
     const ConnectionBlock block = downloadConnectionBlock();
     QBWeakPointer<ZVLinxoImportDataProvider> weak(this);
-    const ZVLinxoAccountInfoList accounts = *accountInfos_;
+    const ZVLinxoAccountInfoList accounts = *accountInfos();
     login([weak, handler, block, accounts](const QString& error) {
         ZVLinxoImportDataProvider* self = weak.get();
         if (!self)

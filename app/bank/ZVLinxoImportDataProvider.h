@@ -61,11 +61,14 @@ public:
 
     const QString& mail() const { return mail_; }
     void setMail(const QString& mail);
-    const std::optional<ZVLinxoAccountInfoList>& accountInfos() const { return accountInfos_; }
-    void setAccountInfos(const std::optional<ZVLinxoAccountInfoList>& list);
-    QString accountInfosJSON() const { return ZVLinxoImportSupport::accountInfosJSON(accountInfos_); }
-    void setAccountInfosJSON(const QString& text);
-    QString accountInfosDescription() const { return ZVLinxoImportSupport::accountInfosDescription(accountInfos_); }
+    const std::optional<ZVLinxoAccountInfoList>& accountInfos() const { return accountInfos_.list(); }
+    // Undoable; the same or an equal list changes nothing.
+    void setAccountInfos(const ZVLinxoAccountInfos& infos);
+    QString accountInfosJSON() const { return accountInfos_.JSON(); }
+    void setAccountInfosJSON(const QString& text) { setAccountInfos(ZVLinxoAccountInfos::fromJSON(text)); }
+    QString accountInfosDescription() const { return accountInfos_.description(); }
+    // Key "accountInfos": the chosen records as runtime objects.
+    QVariantList accountInfoRecords() const { return accountInfos_.records(); }
 
     // Keychain items under the mail; with an empty mail nothing is read or written (a write
     // then fails). A setter answers false when the keychain refused.
@@ -136,6 +139,6 @@ private:
     static QString setting(const QString& defaultsKey);
 
     QString mail_;
-    std::optional<ZVLinxoAccountInfoList> accountInfos_;
+    ZVLinxoAccountInfos accountInfos_;
     std::shared_ptr<QBURLConnection> connection_;
 };

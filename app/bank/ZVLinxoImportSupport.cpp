@@ -7,6 +7,8 @@
 #include "import/providers/ZVImportDataProvider.h"
 #include "import/readers/ZVJSONImportPlugin.h"
 #include "import/session/ZVImportedTransaction.h"
+#include "platform/QBKeyedArchiver.h"
+#include "platform/QBKeyedUnarchiver.h"
 #include "platform/QBLocalizedString.h"
 #include "sync/http/QBJSONSerialization.h"
 #include "transactions/ZVTransactionStatus.h"
@@ -196,3 +198,39 @@ std::optional<QDateTime> startDate(const QDateTime& lastImportDate, const QDateT
 }
 
 } // namespace ZVLinxoImportSupport
+
+ZVLinxoAccountInfos ZVLinxoAccountInfos::fromJSON(const QString& text)
+{
+    return ZVLinxoImportSupport::accountInfosFromJSON(text);
+}
+
+QVariantList ZVLinxoAccountInfos::records() const
+{
+    QVariantList records;
+    for (const auto& info : list_.value_or(ZVLinxoAccountInfoList()))
+        records.append(QVariant::fromValue<QBRuntimeObject*>(info.get()));
+    return records;
+}
+
+void ZVLinxoAccountInfos::encodeWithCoder(QBKeyedArchiver& coder) const
+{
+    if (list_)
+        coder.encodeObject(QVariant(records()), QStringLiteral("accountInfos"));
+}
+
+void ZVLinxoAccountInfos::initWithCoder(QBKeyedUnarchiver& coder)
+{
+    // The records are ours to allow: whoever decodes a provider need not know of them.
+    coder.setClassForArchivedName(ZVLinxoAccountInfo::staticClass().name(), ZVLinxoAccountInfo::staticClass());
+    if (coder.decodeObject(QStringLiteral("accountInfos")).isNull())
+        return;
+    ZVLinxoAccountInfoList list;
+    for (const ZVLinxoAccountInfo* decoded : coder.decodeArrayOfObjects<ZVLinxoAccountInfo>(QStringLiteral("accountInfos"))) {
+        if (!decoded)
+            continue;
+        auto info = std::make_shared<ZVLinxoAccountInfo>(decoded->dictionaryRepresentation());
+        info->setLastDate(decoded->lastDate());
+        list.append(info);
+    }
+    list_ = list;
+}

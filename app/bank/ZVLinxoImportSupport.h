@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+class QBKeyedArchiver;
+class QBKeyedUnarchiver;
 class ZVImportDataProvider;
 class ZVImportPlugin;
 class ZVLinxoAccountInfo;
@@ -68,3 +70,40 @@ void dropInitialBalancesOfFilledAccounts(ZVImportDataProvider& provider);
 std::optional<QDateTime> startDate(const QDateTime& lastImportDate, const QDateTime& accountLastDate);
 
 } // namespace ZVLinxoImportSupport
+
+// The chosen accounts as both aggregation providers store them: none (every account of the
+// user) or a list that copies share. Equal when both are none or hold equal records in order,
+// so a provider's stored setter skips a list that changes nothing.
+class ZVLinxoAccountInfos {
+public:
+    ZVLinxoAccountInfos() = default;
+    ZVLinxoAccountInfos(std::nullopt_t) {}
+    ZVLinxoAccountInfos(ZVLinxoAccountInfoList list)
+        : list_(std::move(list))
+    {
+    }
+    ZVLinxoAccountInfos(std::optional<ZVLinxoAccountInfoList> list)
+        : list_(std::move(list))
+    {
+    }
+    // The list of the stored JSON; none for a null, empty or unreadable text.
+    static ZVLinxoAccountInfos fromJSON(const QString& text);
+
+    const std::optional<ZVLinxoAccountInfoList>& list() const { return list_; }
+    QString JSON() const { return ZVLinxoImportSupport::accountInfosJSON(list_); }
+    QString description() const { return ZVLinxoImportSupport::accountInfosDescription(list_); }
+    // The records as runtime objects (empty for none), for key-value readers.
+    QVariantList records() const;
+
+    // Key "accountInfos": an array of records, absent for none.
+    void encodeWithCoder(QBKeyedArchiver& coder) const;
+    void initWithCoder(QBKeyedUnarchiver& coder);
+
+    friend bool operator==(const ZVLinxoAccountInfos& a, const ZVLinxoAccountInfos& b)
+    {
+        return ZVLinxoImportSupport::isSameList(a.list_, b.list_);
+    }
+
+private:
+    std::optional<ZVLinxoAccountInfoList> list_;
+};

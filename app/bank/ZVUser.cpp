@@ -822,12 +822,16 @@ void ZVUser::requestTransactionPage(const std::shared_ptr<PageState>& state)
                    [this, state](const QVariant& result, const QString& error) {
                        const bool first = state->pagesRequested == 1;
                        if (!error.isNull()) {
-                           state->handler(first ? std::nullopt : std::optional(state->transactions), error);
+                           state->handler(first ? std::nullopt : std::optional(std::move(state->transactions)), error);
                            return;
                        }
                        const QVariantList page = result.toList();
                        if (page.isEmpty()) {
-                           state->handler(first ? page : state->transactions, QString());
+                           // Not a conditional: its const branch would copy the list instead of moving it.
+                           if (first)
+                               state->handler(page, QString());
+                           else
+                               state->handler(std::move(state->transactions), QString());
                            return;
                        }
                        QString stop;
@@ -837,7 +841,7 @@ void ZVUser::requestTransactionPage(const std::shared_ptr<PageState>& state)
                            stop = QStringLiteral("more than %1 pages of transactions").arg(MaximumTransactionPages);
                        if (!stop.isEmpty()) {
                            qCWarning(lcZVBank) << "Transaction download stopped:" << stop;
-                           state->handler(state->transactions, unknownError(stop));
+                           state->handler(std::move(state->transactions), unknownError(stop));
                            return;
                        }
                        state->transactions.append(page);

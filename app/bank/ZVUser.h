@@ -43,7 +43,8 @@ public:
     using ConnectionsHandler = std::function<void(const std::optional<QList<std::shared_ptr<ZVLinxoConnection>>>&, const QString& error)>;
     using AccountsHandler = std::function<void(const std::optional<QList<std::shared_ptr<ZVLinxoAccountInfo>>>&, const QString& error)>;
     using CountriesHandler = std::function<void(const std::optional<QStringList>&, const QString& error)>;
-    using TransactionsHandler = std::function<void(const std::optional<QVariantList>& transactions, const QString& error)>;
+    // The list is the handler's own: rewriting it in place copies nothing.
+    using TransactionsHandler = std::function<void(std::optional<QVariantList> transactions, const QString& error)>;
     using CategoriesHandler = std::function<void(const QVariantMap& labels, const QString& error)>;
     struct WidgetSession {
         QUrl widgetURL;

@@ -161,9 +161,16 @@ void ZVExportDataHandler::createPlugin()
 
 void ZVExportDataHandler::createAccountsFromTransations(const QList<ZVAbstractTransaction*>& transactions)
 {
+    // Counted first, so that each account's positions take exactly their room.
+    QHash<const ZVAbstractAccount*, qsizetype> counts;
+    for (const ZVAbstractTransaction* transaction : transactions) {
+        if (transaction)
+            ++counts[transaction->account()];
+    }
     ZVExportedAccountList accounts;
     QHash<const ZVAbstractAccount*, ZVExportedAccount*> byAccount;
-    for (ZVAbstractTransaction* transaction : transactions) {
+    for (qsizetype i = 0; i < transactions.size(); ++i) {
+        ZVAbstractTransaction* transaction = transactions.at(i);
         if (!transaction)
             continue;
         ZVAbstractAccount* account = transaction->account();
@@ -171,12 +178,12 @@ void ZVExportDataHandler::createAccountsFromTransations(const QList<ZVAbstractTr
         if (!record) {
             auto made = std::make_shared<ZVExportedAccount>();
             made->setAccount(account);
+            made->reserveTransactions(counts.value(account));
             record = made.get();
             accounts.append(std::move(made));
         }
-        auto exported = std::make_shared<ZVExportedTransaction>();
-        exported->setTransaction(transaction);
-        record->addTransaction(std::move(exported));
+        // A position in the shared list: the records are made as the writer reads them.
+        record->addTransactionAt(transactions, i);
     }
     accounts_ = std::move(accounts);
 }

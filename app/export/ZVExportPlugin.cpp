@@ -829,24 +829,29 @@ void ZVExportPlugin::formatTransactions(const ZVExportedAccountList& accounts)
 {
     const std::unique_ptr<Preparation> preparation = prepare();
     noteSkippedFields(*preparation);
+    // Kept: the caller writes them afterwards.
     for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
-        for (const std::shared_ptr<ZVExportedTransaction>& record : account->transactions())
+        for (const std::shared_ptr<ZVExportedTransaction>& record : account->keptTransactions())
             formatRecord(*record, *preparation);
     }
 }
 
 const ZVExportedTransaction& ZVExportPlugin::formatted(ZVExportedTransaction& record)
 {
-    if (!onDemand_ || &record == lastFormatted_)
+    if (!onDemand_)
         return record;
-    if (lastFormatted_) {
-        lastFormatted_->values().clear();
-        lastFormatted_->splits().clear();
+    // Held weakly: records made on reading are gone by the next one, and another may take the address.
+    const std::shared_ptr<ZVExportedTransaction> previous = lastFormatted_.lock();
+    if (previous.get() == &record)
+        return record;
+    if (previous) {
+        previous->values().clear();
+        previous->splits().clear();
     }
     record.values().clear();
     record.splits().clear();
     formatRecord(record, *onDemand_);
-    lastFormatted_ = &record;
+    lastFormatted_ = record.weak_from_this();
     return record;
 }
 
@@ -894,14 +899,14 @@ bool ZVExportPlugin::writeAccountsFormattingOnDemand(const ZVExportedAccountList
 {
     onDemand_ = prepare();
     noteSkippedFields(*onDemand_);
-    lastFormatted_ = nullptr;
+    lastFormatted_.reset();
     writerNotes_.clear();
     const bool wrote = writeAccounts(accounts, sink);
-    if (lastFormatted_) {
-        lastFormatted_->values().clear();
-        lastFormatted_->splits().clear();
+    if (const std::shared_ptr<ZVExportedTransaction> last = lastFormatted_.lock()) {
+        last->values().clear();
+        last->splits().clear();
     }
-    lastFormatted_ = nullptr;
+    lastFormatted_.reset();
     onDemand_.reset();
     const bool encoded = sink.finish();
     return wrote && encoded;

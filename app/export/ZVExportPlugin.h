@@ -215,5 +215,5 @@ private:
     QStringList writerNotes_;
     // While a run formats on demand: the table and the record formatted last.
     std::unique_ptr<Preparation> onDemand_;
-    ZVExportedTransaction* lastFormatted_ = nullptr;
+    std::weak_ptr<ZVExportedTransaction> lastFormatted_;
 };

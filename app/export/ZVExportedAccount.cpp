@@ -2,13 +2,88 @@
 
 #include "export/ZVExportedTransaction.h"
 
+#include <algorithm>
+#include <limits>
+
 ZVExportedAccount::ZVExportedAccount() = default;
 ZVExportedAccount::~ZVExportedAccount() = default;
+
+ZVExportedAccount::Transactions ZVExportedAccount::transactions() const
+{
+    return Transactions(this);
+}
+
+qsizetype ZVExportedAccount::transactionsCount() const
+{
+    return kept_.isEmpty() ? positionsCount() : kept_.size();
+}
 
 void ZVExportedAccount::addTransaction(std::shared_ptr<ZVExportedTransaction> transaction)
 {
     if (!transaction)
         return;
+    keptTransactions();
     transaction->setAccount(this);
-    transactions_.append(std::move(transaction));
+    kept_.append(std::move(transaction));
+}
+
+void ZVExportedAccount::addTransactionAt(const QList<ZVAbstractTransaction*>& source, qsizetype position)
+{
+    if (position < 0 || position >= source.size())
+        return;
+    const bool otherSource = positionsCount() > 0 && source_.constData() != source.constData();
+    if (!kept_.isEmpty() || otherSource || quint64(position) > std::numeric_limits<quint32>::max()) {
+        auto record = std::make_shared<ZVExportedTransaction>();
+        record->setTransaction(source.at(position));
+        addTransaction(std::move(record));
+        return;
+    }
+    if (positionsCount() == 0) {
+        source_ = source;
+        rangeStart_ = position;
+        rangeCount_ = 1;
+        return;
+    }
+    if (positions_.isEmpty() && position == rangeStart_ + rangeCount_) {
+        ++rangeCount_;
+        return;
+    }
+    if (positions_.isEmpty()) {
+        positions_.reserve(std::max(expectedCount_, rangeCount_ + 1));
+        for (qsizetype i = 0; i < rangeCount_; ++i)
+            positions_.append(quint32(rangeStart_ + i));
+    }
+    positions_.append(quint32(position));
+}
+
+const QList<std::shared_ptr<ZVExportedTransaction>>& ZVExportedAccount::keptTransactions()
+{
+    if (kept_.isEmpty() && positionsCount() > 0) {
+        QList<std::shared_ptr<ZVExportedTransaction>> records;
+        records.reserve(positionsCount());
+        for (qsizetype i = 0; i < positionsCount(); ++i)
+            records.append(recordAt(i));
+        kept_ = std::move(records);
+        source_.clear();
+        rangeCount_ = 0;
+        positions_.clear();
+    }
+    return kept_;
+}
+
+qsizetype ZVExportedAccount::sourcePosition(qsizetype index) const
+{
+    return positions_.isEmpty() ? rangeStart_ + index : qsizetype(positions_.at(index));
+}
+
+std::shared_ptr<ZVExportedTransaction> ZVExportedAccount::recordAt(qsizetype index) const
+{
+    if (index < 0 || index >= transactionsCount())
+        return nullptr;
+    if (!kept_.isEmpty())
+        return kept_.at(index);
+    auto record = std::make_shared<ZVExportedTransaction>();
+    record->setAccount(this);
+    record->setTransaction(source_.at(sourcePosition(index)));
+    return record;
 }

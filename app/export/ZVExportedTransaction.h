@@ -3,6 +3,8 @@
 #include <QList>
 #include <QVariantMap>
 
+#include <memory>
+
 class ZVAbstractTransaction;
 class ZVExportedAccount;
 
@@ -11,11 +13,11 @@ using ZVExportedValues = QVariantMap;
 
 // One transaction of an export run with its formatted values and, per split
 // in the transaction's order, the split's formatted values. Never stored.
-class ZVExportedTransaction {
+class ZVExportedTransaction : public std::enable_shared_from_this<ZVExportedTransaction> {
 public:
-    // The record listing it, set by ZVExportedAccount::addTransaction.
-    ZVExportedAccount* account() const { return account_; }
-    void setAccount(ZVExportedAccount* account) { account_ = account; }
+    // The record listing it, set by ZVExportedAccount.
+    const ZVExportedAccount* account() const { return account_; }
+    void setAccount(const ZVExportedAccount* account) { account_ = account; }
     ZVAbstractTransaction* transaction() const { return transaction_; }
     void setTransaction(ZVAbstractTransaction* transaction) { transaction_ = transaction; }
     ZVExportedValues& values() { return values_; }
@@ -24,7 +26,7 @@ public:
     const QList<ZVExportedValues>& splits() const { return splits_; }
 
 private:
-    ZVExportedAccount* account_ = nullptr;
+    const ZVExportedAccount* account_ = nullptr;
     ZVAbstractTransaction* transaction_ = nullptr;
     ZVExportedValues values_;
     QList<ZVExportedValues> splits_;

@@ -41,6 +41,7 @@
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"
 #include "foundation/QBDuration.h"
+#include "foundation/QBLink.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUndoManager.h"
 
@@ -632,6 +633,12 @@ void ZV4DocumentImporter::fillTransaction(ZVAbstractTransaction* transaction, co
             transactions_.requestObjectForKey(v4.linkedOperation(),
                                               [transaction](ZVTransaction* other) { pairSplits(transaction, other); });
     }
+    QList<const QBLink*> links;
+    for (const QVariant& link : v4.links())
+        if (const auto* decoded = qbUnwrap<QBLink>(link))
+            links.append(decoded);
+    if (!links.isEmpty())
+        transaction->setLinks(links);
     if (v4.isHighlighted() && !ZVAbstractTransaction::highlightColors().isEmpty())
         transaction->setHighlightColor(ZVAbstractTransaction::highlightColors().first());
 }
@@ -776,6 +783,7 @@ ZVAbstractBudget* ZV4DocumentImporter::importBudget(const ZV4Budget& v4)
     }
     node->setID(v4.uniqueID());
     node->setName(v4.name());
+    node->setIcon(v4.icon());
     leaveNode(v4);
     return node;
 }

@@ -17,6 +17,7 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -192,6 +193,28 @@ void collectLeaves(const QList<T*>& list, Children children, QList<T*>& out, QSe
         else
             collectLeaves(children(element), children, out, seen);
     }
+}
+
+// Full path (" : ") to leaf name for the leaves below the groups; cycles stop the walk.
+template <class T, class Children>
+QHash<QString, QString> leafNames(const QList<T*>& roots, Children children)
+{
+    QHash<QString, QString> names;
+    QSet<const ZV4Object*> seen;
+    const std::function<void(const QList<T*>&, const QString&)> walk = [&](const QList<T*>& list, const QString& path) {
+        for (T* element : list) {
+            if (!element || seen.contains(element))
+                continue;
+            seen.insert(element);
+            const QString fullName = path.isEmpty() ? element->name() : path + QStringLiteral(" : ") + element->name();
+            if (element->isLeaf())
+                names.insert(fullName, element->name());
+            else
+                walk(children(element), fullName);
+        }
+    };
+    walk(roots, QString());
+    return names;
 }
 
 } // namespace
@@ -499,6 +522,17 @@ void ZV4Manager::flattenForOlderLayout()
     walk(types_, QString());
     types_ = flat;
 
+    // The flat lists name each account and person by its leaf name only: links by full name
+    // would never resolve.
+    const QHash<QString, QString> accountLeaves = leafNames<ZV4Account>(accounts_, [](ZV4Account* a) {
+        auto* group = dynamic_cast<ZV4AccountsGroup*>(a);
+        return group ? group->accounts() : QList<ZV4Account*>();
+    });
+    const QHash<QString, QString> personLeaves = leafNames<ZV4Person>(people_, [](ZV4Person* p) {
+        auto* group = dynamic_cast<ZV4PeopleGroup*>(p);
+        return group ? group->people() : QList<ZV4Person*>();
+    });
+
     QList<ZV4Account*> accounts;
     seen.clear();
     collectLeaves<ZV4Account>(accounts_, [](ZV4Account* a) {
@@ -520,6 +554,21 @@ void ZV4Manager::flattenForOlderLayout()
         return group ? group->people() : QList<ZV4Person*>();
     }, people, seen);
     people_ = people;
+
+    for (ZV4Account* account : accounts_)
+        account->setDeferredDebitAccount(accountLeaves.value(account->deferredDebitAccount(), account->deferredDebitAccount()));
+    const QString personWord = QStringLiteral("Person ");
+    const QString accountWord = QStringLiteral("Account ");
+    for (ZV4Budget* budget : budgets_) {
+        QStringList references = budget->accounts();
+        for (QString& reference : references) {
+            if (reference.startsWith(personWord))
+                reference = personWord + personLeaves.value(reference.mid(personWord.size()), reference.mid(personWord.size()));
+            else if (reference.startsWith(accountWord))
+                reference = accountWord + accountLeaves.value(reference.mid(accountWord.size()), reference.mid(accountWord.size()));
+        }
+        budget->setAccounts(references);
+    }
 }
 
 void ZV4Manager::encodeWithCoder(QBKeyedArchiver& coder) const

@@ -420,9 +420,13 @@ void bindValue(sqlite3_stmt* s, int index, const ZV5Attribute& a, const QVariant
         sqlite3_bind_text(s, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         return;
     }
-    case ZV5AttributeType::Decimal:
-        sqlite3_bind_double(s, index, QBDecimal::decimalNumber(value).toDouble());
+    case ZV5AttributeType::Decimal: {
+        // The exact text, never a double of ours: SQLite makes the column's number of it
+        // (correctly rounded to 15 significant digits, as the format's stores hold them).
+        const QByteArray text = QBDecimal::decimalNumber(value).toString().toUtf8();
+        sqlite3_bind_text(s, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         return;
+    }
     case ZV5AttributeType::Date:
         sqlite3_bind_double(s, index, double(value.toDateTime().toMSecsSinceEpoch()) / 1000.0 - ReferenceDateOffset);
         return;
@@ -475,6 +479,8 @@ bool ZV5ManagedObjectContext::save(const QString& path, QBError* error) const
     }
     const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(db, sqlite3_close_v2);
     auto exec = [&](const QString& sql) { return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK; };
+    if (maximumPageCount_ > 0 && !exec(QStringLiteral("PRAGMA max_page_count = %1").arg(maximumPageCount_)))
+        return fail(sqliteMessage(db));
     if (!exec(QStringLiteral("BEGIN")) || !exec(statements))
         return fail(sqliteMessage(db));
 

@@ -33,8 +33,11 @@ public:
 
     // Reads the SQLite store at path (opened read-only, defensive, query-only).
     bool read(const QString& path, QBError* error = nullptr);
-    // Writes a new store at path (which must not exist).
+    // Writes a new store at path (which must not exist), every row through bound
+    // parameters in one transaction, one prepared insert per entity.
     bool save(const QString& path, QBError* error = nullptr) const;
+    // Writing fails past this many database pages (0: no limit), as on a full disk.
+    void setMaximumPageCount(qint64 pages) { maximumPageCount_ = pages; }
 
     const QVariantMap& metadata() const { return metadata_; }
     void setMetadata(const QVariantMap& metadata) { metadata_ = metadata; }
@@ -55,4 +58,5 @@ private:
     QStringList warnings_;
     QSet<QString> warned_;
     qint64 nextInsertedKey_ = -1;
+    qint64 maximumPageCount_ = 0;
 };

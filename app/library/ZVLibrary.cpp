@@ -39,6 +39,8 @@
 #include <QGuiApplication>
 #include <QThread>
 #include <QTimer>
+
+#include <mutex>
 #include <QWindow>
 
 QB_DEFINE_STORED_CLASS(ZVLibrary, QBDatabaseObject, [](QBStoredClassBuilder<ZVLibrary>& c) {
@@ -340,16 +342,52 @@ ZVLibrary::ComputationBodies ZVLibrary::defaultComputationBodies()
     return bodies;
 }
 
+namespace {
+
+// Orders a library's deferred observation (main thread) with its deletion
+// (on the worker of a failed load).
+std::mutex& deferredObservationLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+} // namespace
+
 ZVLibrary::ZVLibrary()
     : bodies_(defaultComputationBodies())
     , budgetChanges_(std::make_unique<ZVBudgetChanges>())
 {
-    observeComputationRequests();
-    observeUserDefaults();
+    // Observers are added on the main thread. A library loaded on a worker (a
+    // document opened in the background, the other copy of a synchronization)
+    // starts hearing its requests once that load has handed it over; only a
+    // document's library follows the settings.
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() == application->thread()) {
+        observeComputationRequests();
+        observeUserDefaults();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        application,
+        [alive = std::weak_ptr<void>(alive_), this] {
+            // A failed load may delete the library on its worker meanwhile.
+            const std::lock_guard<std::mutex> lock(deferredObservationLock());
+            if (alive.expired())
+                return;
+            observeComputationRequests();
+            if (QBDatabaseManager* manager = databaseManager(); manager && manager->document() && !manager->isReadOnly())
+                observeUserDefaults();
+        },
+        Qt::QueuedConnection);
 }
 
 ZVLibrary::~ZVLibrary()
 {
+    {
+        const std::lock_guard<std::mutex> lock(deferredObservationLock());
+        alive_.reset();
+    }
     for (int token : defaultsObservers_)
         QBUserDefaults::standardUserDefaults()->removeObserver(token);
 }

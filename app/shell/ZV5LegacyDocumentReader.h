@@ -11,6 +11,9 @@ public:
     bool isLocked() const override { return reader_.isLocked(); }
     bool importInto(ZVDatabaseManager& manager, QBError* error) override;
     QVariantMap printInfos() const override { return reader_.printInfos(); }
+    QStringList activeSynchronizationHandlers() const override { return reader_.activeSynchronizationHandlers(); }
+    // The package is copied and its store read into memory, nothing else.
+    bool decodesOnAnyThread() const override { return true; }
 
 private:
     ZV5DocumentReader reader_;

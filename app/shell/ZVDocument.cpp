@@ -7,6 +7,7 @@
 #include "shell/ZVImportSessionController.h"
 #include "shell/ZVLegacyDocumentFormats.h"
 #include "shell/ZVLibraryController.h"
+#include "shell/ZVPeerDocument.h"
 #include "shell/ZVSynchronizationController.h"
 
 #include "bank/ZVUser.h"
@@ -18,6 +19,7 @@
 #include "foundation/QBObserver.h"
 #include "import/providers/ZVImportDataProvider.h"
 #include "import/session/ZVImportSession.h"
+#include "legacy/ZV5DocumentExporter.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVDatabaseManagerSynchronization.h"
 #include "library/ZVLibrary.h"
@@ -36,13 +38,16 @@
 #include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QLocale>
 #include <QTimer>
 #include <QToolButton>
 
@@ -161,14 +166,62 @@ bool ZVDocument::readFromURL(const QUrl& url, QBError* error)
     const ZVDocumentType::Kind kind = ZVDocumentType::kindOfFile(path);
     if (!ZVDocumentType::isLegacy(kind))
         return QBDocument::readFromURL(url, error);
+    if (!beginConversion(url, kind, error))
+        return false;
+    return conversionDidOpen(convertOldFile(QString()), error);
+}
 
-    legacyDisplayName_ = QFileInfo(path).completeBaseName();
+void ZVDocument::readFromURLInBackground(const QUrl& url, std::function<void(const QBError& error)> completion)
+{
+    const ZVDocumentType::Kind kind = ZVDocumentType::kindOfFile(url.toLocalFile());
+    if (!ZVDocumentType::isLegacy(kind)) {
+        QBDocument::readFromURLInBackground(url, std::move(completion));
+        return;
+    }
+    QBError error;
+    if (!beginConversion(url, kind, &error)) {
+        completion(error);
+        return;
+    }
+    const QString fileName = QFileInfo(url.toLocalFile()).fileName();
+    std::shared_ptr<LegacyOpening> opening = std::make_shared<LegacyOpening>();
+    opening->reader = ZVLegacyDocumentFormats::readerForType(oldType_);
+    auto convert = [this, opening, completion = std::move(completion)] {
+        QBError failure;
+        const bool opened = conversionDidOpen(convertOpenedFile(*opening, QString()), &failure);
+        hideLoadingProgress();
+        completion(opened ? QBError() : failure);
+    };
+    if (opening->reader && opening->reader->decodesOnAnyThread()) {
+        // The file is decoded on the loading thread; the import into the
+        // document's objects runs on the main thread.
+        showLoadingProgress(formatted(QStringLiteral("ConvertingDocument"), fileName), loadingProgressDelay());
+        runOnLoadingThread([this, opening, convert = std::move(convert), url = oldURL_]() mutable {
+            openOldFile(*opening, url, QString());
+            QMetaObject::invokeMethod(this, std::move(convert), Qt::QueuedConnection);
+        });
+        return;
+    }
+    // Decoding reads the program's settings: all of it on the main thread,
+    // once the progress window is up.
+    showLoadingProgress(formatted(QStringLiteral("ConvertingDocument"), fileName), 0);
+    QTimer::singleShot(progressPaintDelayMs, this, [this, opening, convert = std::move(convert)] {
+        openOldFile(*opening, oldURL_, QString());
+        convert();
+    });
+}
+
+bool ZVDocument::beginConversion(const QUrl& url, ZVDocumentType::Kind kind, QBError* error)
+{
+    legacyDisplayName_ = QFileInfo(url.toLocalFile()).completeBaseName();
     legacySourceURL_ = url;
     oldURL_ = url;
     oldType_ = ZVDocumentType::typeIdentifier(kind);
-    if (!initializeUntitled(error))
-        return false;
-    const LegacyResult result = convertOldFile(QString());
+    return initializeUntitled(error);
+}
+
+bool ZVDocument::conversionDidOpen(const LegacyResult& result, QBError* error)
+{
     if (result.converted || result.locked)
         return true;
     // A conversion that failed for another reason than the password opens no window.
@@ -191,47 +244,73 @@ QString ZVDocument::displayName() const
     return QBDocument::displayName();
 }
 
-QBError ZVDocument::conversionError(const QString& reason) const
+QBError ZVDocument::conversionError(const QUrl& url, const QString& reason)
 {
-    const QString fileName = QFileInfo(oldURL_.toLocalFile()).fileName();
+    const QString fileName = QFileInfo(url.toLocalFile()).fileName();
     QString message = formatted(QStringLiteral("DocumentNotConverted"), fileName);
     if (!reason.isEmpty())
         message += QLatin1Char(' ') + reason;
     return QBError(QBDocumentErrorDomain, QBDocumentErrorOpenFailed, message);
 }
 
+void ZVDocument::openOldFile(LegacyOpening& opening, const QUrl& url, const QString& password)
+{
+    try {
+        if (opening.reader && !opening.reader->open(url, password, &opening.failure))
+            opening.failure = conversionError(url, opening.failure.message());
+        else
+            opening.opened = opening.reader != nullptr;
+    } catch (const std::exception& exception) {
+        opening.failure = importException(url, exception);
+    }
+}
+
+QBError ZVDocument::importException(const QUrl& url, const std::exception& exception)
+{
+    qCWarning(lcQBPlatform).noquote()
+        << QStringLiteral("Error while trying to import %1 : %2").arg(url.toString(), QString::fromUtf8(exception.what()));
+    return conversionError(url, QString::fromUtf8(exception.what()));
+}
+
 ZVDocument::LegacyResult ZVDocument::convertOldFile(const QString& password)
+{
+    LegacyOpening opening;
+    opening.reader = ZVLegacyDocumentFormats::readerForType(oldType_);
+    openOldFile(opening, oldURL_, password);
+    return convertOpenedFile(opening, password);
+}
+
+ZVDocument::LegacyResult ZVDocument::convertOpenedFile(LegacyOpening& opening, const QString& password)
 {
     LegacyResult result;
     ZVDatabaseManager* manager = zvDatabaseManager();
     if (!manager) {
-        result.error = conversionError(QString());
+        result.error = conversionError(oldURL_, QString());
         return result;
     }
     manager->prepareForImportingOldData();
-    QBError failure;
+    QBError failure = opening.failure;
+    QStringList activeHandlers;
     try {
-        std::unique_ptr<ZVLegacyDocumentReader> reader = ZVLegacyDocumentFormats::readerForType(oldType_);
+        ZVLegacyDocumentReader* reader = opening.reader.get();
         if (!reader) {
-            failure = conversionError(QBLocalizedString(QStringLiteral("LegacyFormatUnavailable")));
-        } else if (!reader->open(oldURL_, password, &failure)) {
-            failure = conversionError(failure.message());
-        } else {
+            failure = conversionError(oldURL_, QBLocalizedString(QStringLiteral("LegacyFormatUnavailable")));
+        } else if (opening.opened) {
             result.locked = reader->isLocked();
             if (!result.locked) {
                 result.converted = reader->importInto(*manager, &failure);
-                if (!result.converted)
-                    failure = conversionError(failure.message());
-                else
+                if (!result.converted) {
+                    failure = conversionError(oldURL_, failure.message());
+                } else {
                     restorePrintInfos(reader->printInfos());
+                    activeHandlers = reader->activeSynchronizationHandlers();
+                }
             }
         }
     } catch (const std::exception& exception) {
-        qCWarning(lcQBPlatform).noquote()
-            << QStringLiteral("Error while trying to import %1 : %2").arg(oldURL_.toString(), QString::fromUtf8(exception.what()));
         result.converted = false;
         result.locked = false;
-        failure = conversionError(QString::fromUtf8(exception.what()));
+        failure = importException(oldURL_, exception);
     }
     manager->finishImportingOldData(result.converted);
     setProtected(result.locked);
@@ -243,6 +322,7 @@ ZVDocument::LegacyResult ZVDocument::convertOldFile(const QString& password)
     const QString fileName = QFileInfo(oldURL_.toLocalFile()).fileName();
     oldURL_.clear();
     oldType_.clear();
+    handlersTurnedOff_ = activeHandlers;
     QTimer::singleShot(0, this, [this, fileName] {
         updateChangeCount(ChangeType::Done);
         showConversionAlert(fileName);
@@ -264,9 +344,31 @@ void ZVDocument::showConversionAlert(const QString& fileName)
                               formatted(QStringLiteral("DocumentUpdated"), fileName), QString(),
                               {QBFrameworkLocalizedString(QStringLiteral("OK"))}, windowForSheet());
     alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->showInWindow(windowForSheet(), activities(), [this](QBAlert*, qint64) {
-        QTimer::singleShot(0, this, [this] { saveDocument(); });
-    });
+    alert->showInWindow(windowForSheet(), activities(), [this](QBAlert*, qint64) { conversionAlertDidEnd(); });
+}
+
+void ZVDocument::conversionAlertDidEnd()
+{
+    auto save = [this] { QTimer::singleShot(0, this, [this] { saveDocument(); }); };
+    if (handlersTurnedOff_.isEmpty()) {
+        save();
+        return;
+    }
+    showInactiveHandlersNotice(handlersTurnedOff_, save);
+}
+
+QString ZVDocument::inactiveHandlersNotice(const QStringList& activeHandlers)
+{
+    return formatted(QStringLiteral("LegacySynchronizationInactive"),
+                     QLocale().createSeparatedList(activeHandlers));
+}
+
+void ZVDocument::showInactiveHandlersNotice(const QStringList& activeHandlers, std::function<void()> done)
+{
+    auto* alert = new QBAlert(QBFrameworkLocalizedString(QStringLiteral("Info")), inactiveHandlersNotice(activeHandlers),
+                              QString(), {QBFrameworkLocalizedString(QStringLiteral("OK"))}, windowForSheet());
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->showInWindow(windowForSheet(), activities(), [done = std::move(done)](QBAlert*, qint64) { done(); });
 }
 
 void ZVDocument::conversionDidFail(const QBError& error)
@@ -341,6 +443,8 @@ void ZVDocument::windowControllerDidLoadNib()
     // Its synchronizer comes with the document's synchronization of another copy.
     libraryController_->synchronizationController()->setActivities(&activities());
     libraryController_->synchronizationController()->setWindowForSheet(window_);
+    // Its local-network panel offers this document to paired devices while it is shown.
+    libraryController_->synchronizationController()->setPeerDocument(std::make_unique<ZVPeerDocument>(this));
     // 1-3: the sidebar with the document's manager in the left panes, the accounts first.
     libraryController_->setDatabaseManager(databaseManager());
     mainViewController_->setLeftView(libraryController_->view(), 220, true, false);
@@ -663,6 +767,32 @@ void ZVDocument::addTransaction()
 
 // Legacy export ---------------------------------------------------------------------------------
 
+namespace {
+
+// A protected document goes to the v5 format only with its password, checked
+// against the document's verifier, and after the warning that the format hides
+// the data without enciphering it. The password lives for this call only.
+// Nothing when the user cancels.
+std::optional<bool> exportProtectedPackage(ZVDatabaseManager& manager, QWidget* parent, const QUrl& url, QBError* failure)
+{
+    bool accepted = false;
+    const QString password = QInputDialog::getText(
+        parent, QBLocalizedString(QStringLiteral("Export")),
+        ZV5DocumentExporter::passwordWarning() + QStringLiteral("\n\n") + QBLocalizedString(QStringLiteral("V5ExportPasswordPrompt")),
+        QLineEdit::Password, QString(), &accepted);
+    if (!accepted)
+        return std::nullopt;
+    if (!manager.checkPassword(password)) {
+        *failure = QBError(QBDocumentErrorDomain, QBDocumentErrorWriteFailed, QBLocalizedString(QStringLiteral("V5ExportPasswordWrong")));
+        return false;
+    }
+    ZV5DocumentExporter exporter(&manager);
+    exporter.setPassword(password);
+    return exporter.exportManagedObjectContextAtURL(url, failure);
+}
+
+} // namespace
+
 bool ZVDocument::exportInOlderFormat(int tag, const QUrl& url, QBError* error)
 {
     QBError failure;
@@ -684,7 +814,15 @@ bool ZVDocument::exportInOlderFormat(int tag, const QUrl& url, QBError* error)
                                       + QLatin1Char(' ') + file.errorString());
         }
     } else if (tag == 3) {
-        written = writer->exportPackage(*manager, url, &failure);
+        // The store is written synchronously: the controls layer has no progress sheet yet.
+        if (manager->password().isEmpty()) {
+            written = writer->exportPackage(*manager, url, &failure);
+        } else {
+            const std::optional<bool> exported = exportProtectedPackage(*manager, windowForSheet(), url, &failure);
+            if (!exported)
+                return false; // the user cancelled the password prompt
+            written = *exported;
+        }
     }
     if (written)
         return true;
@@ -699,6 +837,11 @@ bool ZVDocument::exportInOlderFormat(int tag, const QUrl& url, QBError* error)
 
 QUrl ZVDocument::chooseExportURL(int tag)
 {
+    // The older archive has no real protection: the user decides before a protected document goes out.
+    if ((tag == 1 || tag == 2) && hasPassword()
+        && QMessageBox::warning(windowForSheet(), QString(), QBLocalizedString(QStringLiteral("LegacyExportUnprotected")),
+                                QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
+        return {};
     QFileDialog panel(windowForSheet());
     panel.setAcceptMode(QFileDialog::AcceptSave);
     panel.setOption(QFileDialog::DontUseNativeDialog);

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "document/QBDocument.h"
+#include "shell/ZVDocumentType.h"
 #include "shell/ZVDocumentWindow.h"
+#include "shell/ZVLegacyDocumentFormats.h"
 
 #include <QPointer>
 #include <QUrl>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -45,6 +48,9 @@ public:
 
     // Opening. A legacy file becomes a new untitled document holding its content.
     bool readFromURL(const QUrl& url, QBError* error) override;
+    // A legacy file converts with the progress window: a v5 package is decoded on the
+    // loading thread, a v4 archive (its decoding reads the settings) on the main thread.
+    void readFromURLInBackground(const QUrl& url, std::function<void(const QBError& error)> completion) override;
     // A legacy file is never the document's file: the converted ledger has none until saved.
     void setFileURL(const QUrl& url) override;
     QString displayName() const override;
@@ -60,6 +66,10 @@ public:
     const QUrl& oldURL() const { return oldURL_; }
     const QString& oldType() const { return oldType_; }
     bool loadOldFileWithPassword(const QString& password);
+    // The synchronizations the converted file had on: they come over off, and the
+    // alert after the conversion is followed by a notice naming them.
+    const QStringList& synchronizationHandlersTurnedOff() const { return handlersTurnedOff_; }
+    static QString inactiveHandlersNotice(const QStringList& activeHandlers);
     bool unlockWithPassword(const QString& password) override;
     void activateUnlockController() override;
 
@@ -136,6 +146,10 @@ protected:
     virtual void updatePlannedTransactionsStatus();
     // The alert after a conversion; its end starts Save As.
     virtual void showConversionAlert(const QString& fileName);
+    // The conversion alert has ended: the notice when synchronizations were on, then Save As.
+    void conversionAlertDidEnd();
+    // After the conversion alert when synchronizations were on; `done` starts Save As.
+    virtual void showInactiveHandlersNotice(const QStringList& activeHandlers, std::function<void()> done);
     // A conversion that failed after opening: the error, then the document closes.
     virtual void conversionDidFail(const QBError& error);
     // The save panel of the legacy export; empty when cancelled.
@@ -147,8 +161,21 @@ private:
         bool locked = false;
         QBError error;
     };
+    // A legacy file's reader after its open, which may run on the loading thread.
+    struct LegacyOpening {
+        std::unique_ptr<ZVLegacyDocumentReader> reader;
+        bool opened = false;
+        QBError failure;
+    };
+    // How long the progress window gets to appear before a main-thread conversion.
+    static constexpr int progressPaintDelayMs = 50;
+    bool beginConversion(const QUrl& url, ZVDocumentType::Kind kind, QBError* error);
+    static void openOldFile(LegacyOpening& opening, const QUrl& url, const QString& password);
     LegacyResult convertOldFile(const QString& password);
-    QBError conversionError(const QString& reason) const;
+    LegacyResult convertOpenedFile(LegacyOpening& opening, const QString& password);
+    static bool conversionDidOpen(const LegacyResult& result, QBError* error);
+    static QBError importException(const QUrl& url, const std::exception& exception);
+    static QBError conversionError(const QUrl& url, const QString& reason);
     void buildSearchMenu();
     void showLinxoWarningIfNeeded();
     void runDelayedActivationSteps();
@@ -158,6 +185,7 @@ private:
     // The legacy file's name without extension, the display name while converting.
     QString legacyDisplayName_;
     QUrl legacySourceURL_;
+    QStringList handlersTurnedOff_;
     std::unique_ptr<ZVLibraryController> libraryController_;
     std::unique_ptr<QBMainViewController> mainViewController_;
     QPointer<ZVDocumentWindow> window_;

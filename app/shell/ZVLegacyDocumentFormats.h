@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -26,6 +27,11 @@ public:
     virtual bool importInto(ZVDatabaseManager& manager, QBError* error) = 0;
     // After the import: the print settings the content kept, for the document.
     virtual QVariantMap printInfos() const { return {}; }
+    // After the import: the synchronizations the content had on (they come over off).
+    virtual QStringList activeSynchronizationHandlers() const { return {}; }
+    // open() touches nothing of the program (settings, notifications): it may run
+    // on the loading thread. The import always runs on the main thread.
+    virtual bool decodesOnAnyThread() const { return false; }
 };
 
 // What the document needs of the legacy exporters.

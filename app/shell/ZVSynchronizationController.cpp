@@ -4,7 +4,13 @@
 #include "controls/QBImageExtensions.h"
 #include "platform/QBActivityQueue.h"
 #include "platform/QBLocalizedString.h"
+#include "platform/QBUserDefaults.h"
+#include "shell/ZVPeerPresenter.h"
 #include "store/QBDatabaseManager.h"
+#include "store/QBDocumentSynchronizationHandler.h"
+#include "sync/peer/QBPeerDocument.h"
+#include "sync/peer/QBPeerIdentity.h"
+#include "sync/peer/QBTCPClientController.h"
 
 #include <QFile>
 #include <QHideEvent>
@@ -20,20 +26,30 @@ public:
     explicit ZVSynchronizationControllerView(ZVSynchronizationController* controller) : controller_(controller)
     {
         setObjectName(QStringLiteral("ZVSynchronizationController"));
-        new QVBoxLayout(this);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(new ZVPeerPresenter(this));
     }
+    // The window may delete the pane first: its peer controller goes before the presenter it talks to.
+    ~ZVSynchronizationControllerView() override
+    {
+        if (controller_)
+            controller_->viewDidMoveToWindow(false);
+    }
+    // The controller is going: nothing more is told to it.
+    void detach() { controller_ = nullptr; }
 
 protected:
     void showEvent(QShowEvent* event) override
     {
         QWidget::showEvent(event);
-        if (controller_)
+        // A minimized window keeps the pane: only the program's own showing and hiding count.
+        if (controller_ && !event->spontaneous())
             controller_->viewDidMoveToWindow(true);
     }
     void hideEvent(QHideEvent* event) override
     {
         QWidget::hideEvent(event);
-        if (controller_)
+        if (controller_ && !event->spontaneous())
             controller_->viewDidMoveToWindow(false);
     }
 
@@ -44,34 +60,176 @@ private:
 // Progress fractions become steps of this many.
 constexpr int progressSteps = 1000;
 
+// A handler as the download-and-synchronize step sees it (the handlers live as long
+// as their manager).
+class HandlerService : public ZVSynchronizationService {
+public:
+    explicit HandlerService(QBDocumentSynchronizationHandler& handler) : handler_(handler) {}
+    QString description() const override { return handler_.description(); }
+    void validateSynchronizationWithVersion(ZVSynchronizationCopy& copy) override;
+
+private:
+    QBDocumentSynchronizationHandler& handler_;
+};
+
+// A handler's version as that step sees it; it keeps its service for as long as the
+// request keeps the copy.
+class VersionCopy : public ZVSynchronizationCopy {
+public:
+    VersionCopy(QBDocumentVersionPtr version, QBDocumentSynchronizationHandler& handler)
+        : version_(std::move(version)), service_(handler)
+    {
+    }
+    void getData(DataCompletion completion, Progress progress) override
+    {
+        version_->getData(
+            [completion = std::move(completion)](const QUrl& file, bool temporary, const QString& error) {
+                completion(file, temporary,
+                           error.isEmpty() ? QBError() : QBError(QStringLiteral("QBDocumentVersion"), 1, error));
+            },
+            std::move(progress));
+    }
+    void setSynchronizationSessionController(QBDatabaseSynchronizationSessionControllerProtocol* controller) override
+    {
+        version_->setSynchronizationSessionController(controller);
+    }
+    const QBDocumentVersionPtr& version() const { return version_; }
+    HandlerService& service() { return service_; }
+
+private:
+    QBDocumentVersionPtr version_;
+    HandlerService service_;
+};
+
+void HandlerService::validateSynchronizationWithVersion(ZVSynchronizationCopy& copy)
+{
+    handler_.validateSynchronizationWithVersion(static_cast<VersionCopy&>(copy).version());
+}
+
 } // namespace
 
 ZVSynchronizationController::ZVSynchronizationController(QObject* parent) : QBViewController(parent) {}
 
-ZVSynchronizationController::~ZVSynchronizationController() = default;
+ZVSynchronizationController::~ZVSynchronizationController()
+{
+    dropPeerController();
+    if (paneView_)
+        static_cast<ZVSynchronizationControllerView*>(paneView_.data())->detach();
+}
 
 void ZVSynchronizationController::loadView()
 {
-    setView(new ZVSynchronizationControllerView(this));
+    auto* view = new ZVSynchronizationControllerView(this);
+    peerPresenter_ = view->findChild<ZVPeerPresenter*>();
+    paneView_ = view;
+    setView(view);
 }
 
 void ZVSynchronizationController::setDatabaseManager(QBDatabaseManager* manager)
 {
     QBViewController::setDatabaseManager(manager);
-    if (!manager)
+    if (!manager || manager == boundManager_)
         return;
     view();
-    // The service panels take these handlers once they are part of this build.
-    iCloudHandler_ = manager->synchronizationHandler(QStringLiteral("iCloud"));
-    dropboxHandler_ = manager->synchronizationHandler(QStringLiteral("Dropbox"));
+    boundManager_ = manager;
+    iCloudHandler_ = manager->synchronizationHandler(iCloudHandlerName);
+    dropboxHandler_ = manager->synchronizationHandler(DropboxHandlerName);
+    bindPanel(iCloudPanel_, iCloudHandler_);
+    bindPanel(dropboxPanel_, dropboxHandler_);
+}
+
+void ZVSynchronizationController::setICloudController(ZVSynchronizationHandlerPanel* panel)
+{
+    iCloudPanel_ = panel;
+    bindPanel(iCloudPanel_, iCloudHandler_);
+}
+
+void ZVSynchronizationController::setDropboxController(ZVSynchronizationHandlerPanel* panel)
+{
+    dropboxPanel_ = panel;
+    bindPanel(dropboxPanel_, dropboxHandler_);
+}
+
+void ZVSynchronizationController::bindPanel(ZVSynchronizationHandlerPanel* panel,
+                                            QBDocumentSynchronizationHandler* handler)
+{
+    if (!boundManager_ || !panel)
+        return;
+    QPointer<ZVSynchronizationController> weakThis(this);
+    panel->bind(boundManager_, handler,
+                [weakThis](QBDocumentSynchronizationHandler& chosen, const QBDocumentVersionPtr& version) {
+                    if (weakThis)
+                        weakThis->synchronizeWithVersion(chosen, version);
+                });
+}
+
+void ZVSynchronizationController::synchronizeWithVersion(QBDocumentSynchronizationHandler& handler,
+                                                         const QBDocumentVersionPtr& version)
+{
+    auto copy = std::make_shared<VersionCopy>(version, handler);
+    synchronizeWithCopy(copy->service(), copy);
+}
+
+void ZVSynchronizationController::setPeerDocument(std::unique_ptr<QBPeerDocument> document)
+{
+    dropPeerController();
+    peerDocument_ = std::move(document);
+    if (view()->isVisible())
+        makePeerController();
+}
+
+ZVPeerPresenter* ZVSynchronizationController::peerPresenter() const
+{
+    return peerPresenter_;
+}
+
+QBTCPClient* ZVSynchronizationController::peerBrowser() const
+{
+    return bonjourController_ ? bonjourController_->client() : nullptr;
 }
 
 void ZVSynchronizationController::viewDidMoveToWindow(bool inWindow)
 {
     // A fresh browser each time the pane is shown, none while it is hidden.
-    peerBrowser_.reset();
-    if (inWindow && peerBrowserFactory_)
-        peerBrowser_ = peerBrowserFactory_();
+    dropPeerController();
+    if (inWindow)
+        makePeerController();
+}
+
+void ZVSynchronizationController::makePeerController()
+{
+    if (!peerDocument_ || !peerPresenter_)
+        return;
+    QBUserDefaults* defaults = peerDefaults_ ? peerDefaults_ : QBUserDefaults::standardUserDefaults();
+    if (!peerIdentity_) {
+        QBError error;
+        peerIdentity_ = peerIdentityProvider_ ? peerIdentityProvider_(&error)
+                                              : QBPeerIdentity::loadOrCreate(defaults, &error);
+        if (!peerIdentity_) {
+            // Without an identity no peer could trust this device: no server, no browser.
+            QString reason = QBLocalizedString(QStringLiteral("PeerIdentityUnavailable"));
+            if (!error.message().isEmpty())
+                reason += QLatin1Char(' ') + error.message();
+            peerPresenter_->setUnavailableReason(reason);
+            return;
+        }
+    }
+    // The keychain's answer runs a local event loop: the pane may have been hidden meanwhile.
+    if (!peerPresenter_ || !view()->isVisible() || bonjourController_)
+        return;
+    peerPresenter_->setUnavailableReason({});
+    peerPresenter_->setWindowForSheet(window_ ? window_.data() : view()->window());
+    bonjourController_ = std::make_unique<QBTCPClientController>(peerDocument_.get(), peerPresenter_, defaults,
+                                                                 peerIdentity_);
+    bonjourController_->setClient(std::make_unique<QBTCPClient>(defaults, peerDiscoveryFactory_));
+    peerPresenter_->setController(bonjourController_.get());
+}
+
+void ZVSynchronizationController::dropPeerController()
+{
+    if (peerPresenter_)
+        peerPresenter_->setController(nullptr);
+    bonjourController_.reset();
 }
 
 QProgressBar* ZVSynchronizationController::progressBar() const

@@ -208,7 +208,7 @@ void QBAppDelegate::launch(const QStringList& arguments)
 {
     applicationWillFinishLaunching();
     applicationDidFinishLaunching(arguments);
-    if (controller_->documents().isEmpty() && applicationShouldOpenUntitledFile()) {
+    if (!controller_->hasOpenOrOpeningDocuments() && applicationShouldOpenUntitledFile()) {
         QBError error;
         if (!controller_->openUntitledDocumentAndDisplay(true, &error))
             presentError(error);
@@ -223,14 +223,14 @@ void QBAppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
     defaults_->registerDefaults(defaultsForUserInterfaceSize(userInterfaceSize()));
     appearanceModeDidChange();
     openArguments(arguments);
-    if (controller_->documents().isEmpty()) {
+    if (!controller_->hasOpenOrOpeningDocuments()) {
         for (const QString& text : defaults_->stringArrayForKey(QBDocumentsOpenAtQuit)) {
             const QUrl url(text);
             if (url.isLocalFile())
                 openDocument(url);
         }
     }
-    if (defaults_->boolForKey(QBShowWelcomeWindow) && controller_->documents().isEmpty())
+    if (defaults_->boolForKey(QBShowWelcomeWindow) && !controller_->hasOpenOrOpeningDocuments())
         showWelcomeWindow();
 }
 

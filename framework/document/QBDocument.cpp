@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QPrintDialog>
@@ -101,6 +102,7 @@ QBDocument::QBDocument(QObject* parent)
     : QObject(parent) {
     purgeWorkingCopiesOnce();
     savingThread_.setMaxThreadCount(1);
+    loadingThread_.setMaxThreadCount(1);
     autosaveTimer_.setSingleShot(true);
     connect(&autosaveTimer_, &QTimer::timeout, this, [this] {
         if (isDocumentEdited() && !viewingMode_)
@@ -112,6 +114,8 @@ QBDocument::QBDocument(QObject* parent)
 }
 
 QBDocument::~QBDocument() {
+    loadingThread_.waitForDone();
+    hideLoadingProgress();
     savingThread_.waitForDone();
     undoObservers_.clear();
     handlerObservations_.clear();
@@ -145,7 +149,8 @@ QString QBDocument::displayName() const {
 
 // Loading
 
-bool QBDocument::readFromURL(const QUrl& url, QBError* error) {
+bool QBDocument::readFileForLoading(const QUrl& url, QByteArray* bytes, QBDocumentFileIdentity* identity,
+                                    QBError* error) {
     const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists()) {
@@ -165,10 +170,21 @@ bool QBDocument::readFromURL(const QUrl& url, QBError* error) {
                          + file.errorString());
         return false;
     }
-    const QBDocumentFileIdentity identity = QBDocumentFileIdentity::ofFile(path);
-    const QByteArray bytes = file.readAll();
-    if (!readFromData(bytes, error))
+    *identity = QBDocumentFileIdentity::ofFile(path);
+    *bytes = file.readAll();
+    return true;
+}
+
+bool QBDocument::readFromURL(const QUrl& url, QBError* error) {
+    QByteArray bytes;
+    QBDocumentFileIdentity identity;
+    if (!readFileForLoading(url, &bytes, &identity, error) || !readFromData(bytes, error))
         return false;
+    didReadURL(url, identity);
+    return true;
+}
+
+void QBDocument::didReadURL(const QUrl& url, const QBDocumentFileIdentity& identity) {
     const bool wasEdited = isDocumentEdited();
     setFileURL(url);
     fileIdentity_ = identity;
@@ -177,24 +193,30 @@ bool QBDocument::readFromURL(const QUrl& url, QBError* error) {
     committedUnwritten_ = false;
     writeRecoveryRecord();
     editedStateMayHaveChanged(wasEdited);
-    return true;
+}
+
+bool QBDocument::checkDocumentData(const QByteArray& data, QBError* error) {
+    if (data.size() >= sqliteHeaderSize && data.startsWith(sqliteHeader))
+        return true;
+    QBError::set(error, QBDocumentErrorDomain, QBDocumentErrorNotADocument,
+                 QBFrameworkLocalizedString(QStringLiteral("The file is not a document of this program, or it is damaged.")));
+    return false;
 }
 
 bool QBDocument::readFromData(const QByteArray& data, QBError* error) {
-    if (data.size() < sqliteHeaderSize || !data.startsWith(sqliteHeader)) {
-        QBError::set(error, QBDocumentErrorDomain, QBDocumentErrorNotADocument,
-                     QBFrameworkLocalizedString(QStringLiteral("The file is not a document of this program, or it is damaged.")));
+    if (!checkDocumentData(data, error) || !createDatabaseManagerFromData(&data, error))
         return false;
-    }
-    if (!createDatabaseManagerFromData(&data, error))
-        return false;
+    didLoadData();
+    return true;
+}
+
+void QBDocument::didLoadData() {
     printInfos_.restorePrintInfos(databaseManager()->valueForLocalParameter(QStringLiteral("printInfos")).toMap());
     protected_ = hasPassword();
     if (protected_)
         showUnlockView();
     else
         updateValidatedActions();
-    return true;
 }
 
 bool QBDocument::initializeUntitled(QBError* error) {
@@ -202,38 +224,137 @@ bool QBDocument::initializeUntitled(QBError* error) {
 }
 
 bool QBDocument::createDatabaseManagerFromData(const QByteArray* data, QBError* error) {
-    QBError failure;
-    if (!QBDocumentWorkingCopy::prepareDirectory(&failure)) {
-        logError("Could not prepare the working copies' folder:", failure);
+    LoadedManager loaded = makeWorkingCopyManager(data);
+    if (!loaded.manager) {
         if (error)
-            *error = failure;
+            *error = loaded.error;
         return false;
+    }
+    adoptManager(std::move(loaded));
+    return true;
+}
+
+QBDocument::LoadedManager QBDocument::makeWorkingCopyManager(const QByteArray* data) {
+    LoadedManager loaded;
+    if (!QBDocumentWorkingCopy::prepareDirectory(&loaded.error)) {
+        logError("Could not prepare the working copies' folder:", loaded.error);
+        return loaded;
     }
     const QString path = QBDocumentWorkingCopy::newPath(fileNameExtension());
-    if (data && !QBDocumentWorkingCopy::writeBytes(*data, path, &failure)) {
-        logError("Could not write a working copy:", failure);
-        if (error)
-            *error = failure;
-        return false;
+    if (data && !QBDocumentWorkingCopy::writeBytes(*data, path, &loaded.error)) {
+        logError("Could not write a working copy:", loaded.error);
+        return loaded;
     }
-    std::unique_ptr<QBDatabaseManager> manager = openDatabaseManager(QUrl::fromLocalFile(path), viewingMode_, &failure);
-    if (!manager) {
+    QBError failure;
+    loaded.manager = openDatabaseManager(QUrl::fromLocalFile(path), viewingMode_, &failure);
+    if (!loaded.manager) {
         // The document keeps the manager it has: a failed revert loses nothing.
         if (failure.isNull())
             failure = documentError(QBDocumentErrorOpenFailed, QBFrameworkLocalizedString(QStringLiteral("The document could not be opened.")));
         logError("Could not open a document:", failure);
         QFile::remove(path);
         QFile::remove(path + QStringLiteral("-journal"));
-        if (error)
-            *error = failure;
-        return false;
+        loaded.error = failure;
+        return loaded;
     }
     QBDocumentWorkingCopy::restrictPermissions(path);
-    std::unique_ptr<QLockFile> lock = QBDocumentWorkingCopy::lock(path);
-    setDatabaseManager(std::shared_ptr<QBDatabaseManager>(manager.release()));
-    workingCopyLock_ = std::move(lock);
+    loaded.lock = QBDocumentWorkingCopy::lock(path);
+    return loaded;
+}
+
+void QBDocument::adoptManager(LoadedManager loaded) {
+    setDatabaseManager(std::shared_ptr<QBDatabaseManager>(loaded.manager.release()));
+    workingCopyLock_ = std::move(loaded.lock);
     writeRecoveryRecord();
-    return true;
+}
+
+// Loading on a worker
+
+// The active handlers' transports watch folders and run timers, which belong
+// to the thread that made them: those the load started on the worker stop
+// there and start again on the main thread.
+void QBDocument::stopTransports(QBDatabaseManager& manager) {
+    for (QBDocumentSynchronizationHandler* handler : manager.synchronizationHandlers())
+        if (handler->isActive())
+            handler->deactivate();
+}
+
+void QBDocument::startTransports(QBDatabaseManager& manager) {
+    for (QBDocumentSynchronizationHandler* handler : manager.synchronizationHandlers())
+        if (handler->isActive())
+            handler->activate();
+}
+
+struct QBDocument::BackgroundLoad {
+    QUrl url;
+    QBDocumentFileIdentity identity;
+    LoadedManager loaded;
+};
+
+void QBDocument::readFromURLInBackground(const QUrl& url, std::function<void(const QBError& error)> completion) {
+    showLoadingProgress(localizedFormat("Opening “%1”…", QFileInfo(url.toLocalFile()).fileName()), loadingProgressDelayMs_);
+    loading_ = true;
+    auto load = std::make_shared<BackgroundLoad>();
+    load->url = url;
+    loadingThread_.start([this, load, completion = std::move(completion)]() mutable {
+        QByteArray bytes;
+        if (readFileForLoading(load->url, &bytes, &load->identity, &load->loaded.error)
+            && checkDocumentData(bytes, &load->loaded.error)) {
+            load->loaded = makeWorkingCopyManager(&bytes);
+            if (load->loaded.manager)
+                stopTransports(*load->loaded.manager);
+        }
+        // The document waits for this thread before it goes, so it is still there.
+        QMetaObject::invokeMethod(
+            this, [this, load, completion = std::move(completion)] { finishBackgroundLoad(*load, completion); },
+            Qt::QueuedConnection);
+    });
+}
+
+void QBDocument::finishBackgroundLoad(BackgroundLoad& load, const std::function<void(const QBError&)>& completion) {
+    loading_ = false;
+    hideLoadingProgress();
+    QBError error = load.loaded.error;
+    if (load.loaded.manager) {
+        startTransports(*load.loaded.manager);
+        adoptManager(std::move(load.loaded));
+        didLoadData();
+        didReadURL(load.url, load.identity);
+    }
+    if (completion)
+        completion(error);
+}
+
+void QBDocument::showLoadingProgress(const QString& text, int delayMs) {
+    hideLoadingProgress();
+    loadingProgress_ = new QProgressDialog(text, QString(), 0, 0);
+    loadingProgress_->setAttribute(Qt::WA_DeleteOnClose);
+    loadingProgress_->setCancelButton(nullptr);
+    loadingProgress_->setWindowTitle(QBFrameworkLocalizedString(QStringLiteral("Opening")));
+    // Shown by the delay below, never by the dialog's own timer.
+    loadingProgress_->setMinimumDuration(INT_MAX);
+    if (delayMs <= 0) {
+        loadingProgress_->show();
+        return;
+    }
+    QTimer::singleShot(delayMs, loadingProgress_.data(), [progress = loadingProgress_] {
+        if (progress)
+            progress->show();
+    });
+}
+
+void QBDocument::runOnLoadingThread(std::function<void()> work) {
+    loadingThread_.start(std::move(work));
+}
+
+QWidget* QBDocument::loadingProgressWindow() const {
+    return loadingProgress_;
+}
+
+void QBDocument::hideLoadingProgress() {
+    // Deleted now, so a show still pending never runs.
+    delete loadingProgress_.data();
+    loadingProgress_ = nullptr;
 }
 
 std::unique_ptr<QBDatabaseManager> QBDocument::openDatabaseManager(const QUrl& url, bool readOnly, QBError* error) {

@@ -31,6 +31,7 @@ class QBSynchronizationSessionViewController;
 class QBDocumentLockView;
 class QBDocumentUnlockView;
 class QLockFile;
+class QProgressDialog;
 class QWidget;
 class QBUndoManager;
 class QBUserDefaults;
@@ -95,6 +96,17 @@ public:
 
     // Loading. A failure leaves the document as it was (its manager kept).
     virtual bool readFromURL(const QUrl& url, QBError* error);
+    // The same load with the file read, the working copy written and the
+    // manager made on the document's loading thread; the manager is handed
+    // to the main thread and adopted there, then the completion gets the
+    // error (none on success). An open that takes a while shows a progress
+    // window. Main thread.
+    virtual void readFromURLInBackground(const QUrl& url, std::function<void(const QBError& error)> completion);
+    bool isLoading() const { return loading_; }
+    // How long an open runs before its progress window shows.
+    static constexpr int defaultLoadingProgressDelayMs = 500;
+    void setLoadingProgressDelay(int milliseconds) { loadingProgressDelayMs_ = milliseconds; }
+    QWidget* loadingProgressWindow() const;
     bool readFromData(const QByteArray& data, QBError* error);
     // A new, empty document in a fresh working copy.
     virtual bool initializeUntitled(QBError* error);
@@ -275,6 +287,14 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The progress window of a long load or conversion: a busy bar under the
+    // text, no cancel; shown after the delay (0: at once), hidden by the end.
+    void showLoadingProgress(const QString& text, int delayMs);
+    void hideLoadingProgress();
+    int loadingProgressDelay() const { return loadingProgressDelayMs_; }
+    // Work of a load on the document's loading thread, which the document
+    // waits for before it goes.
+    void runOnLoadingThread(std::function<void()> work);
     // Runs on the saving thread once the SQL is done (tests slow it down).
     virtual void savingThreadDidRunChanges() {}
 
@@ -293,6 +313,26 @@ private:
         bool processHandlers = false;
     };
     struct SaveResult;
+    // A manager made for a working copy (on any thread), not yet the document's.
+    struct LoadedManager {
+        std::unique_ptr<QBDatabaseManager> manager;
+        std::unique_ptr<QLockFile> lock;
+        QBError error;
+    };
+    struct BackgroundLoad;
+
+    // Thread-agnostic steps of a load (they touch nothing of the document's state).
+    static bool readFileForLoading(const QUrl& url, QByteArray* bytes, QBDocumentFileIdentity* identity,
+                                   QBError* error);
+    static bool checkDocumentData(const QByteArray& data, QBError* error);
+    LoadedManager makeWorkingCopyManager(const QByteArray* data);
+    // Main-thread steps.
+    void adoptManager(LoadedManager loaded);
+    void didLoadData();
+    void didReadURL(const QUrl& url, const QBDocumentFileIdentity& identity);
+    void finishBackgroundLoad(BackgroundLoad& load, const std::function<void(const QBError&)>& completion);
+    static void stopTransports(QBDatabaseManager& manager);
+    static void startTransports(QBDatabaseManager& manager);
 
     void startSave(const SaveRequest& request);
     void runSave(const SaveRequest& request);
@@ -348,5 +388,9 @@ private:
     QMutex resultMutex_;
     std::unique_ptr<SaveResult> saveResult_;
     QThreadPool savingThread_;
+    bool loading_ = false;
+    int loadingProgressDelayMs_ = defaultLoadingProgressDelayMs;
+    QPointer<QProgressDialog> loadingProgress_;
+    QThreadPool loadingThread_;
     QBActivityQueue activities_;
 };

@@ -10,6 +10,7 @@
 #include "store/QBDocumentVersion.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -141,20 +142,29 @@ void QBDocumentController::openDocumentWithContentsOfURL(const QUrl& url, bool d
             completion(open, true, {});
         return;
     }
+    const QUrl fileURL = normalizedFileURL(url);
+    for (PendingLoad& load : loads_) {
+        if (load.url != fileURL)
+            continue;
+        // Loading already: one document, every caller told when it is there.
+        load.display = load.display || display;
+        load.completions.push_back([completion](QBDocument* document, bool, const QBError& error) {
+            if (completion)
+                completion(document, document != nullptr, error);
+        });
+        return;
+    }
     QBError error;
     if (!factory_) {
         error = QBError(QBDocumentErrorDomain, QBDocumentErrorNoFactory, QBFrameworkLocalizedString(QStringLiteral("This program cannot open documents.")));
     } else if (std::unique_ptr<QBDocument> document = factory_()) {
-        if (document->readFromURL(normalizedFileURL(url), &error)) {
-            document->setFileURL(normalizedFileURL(url));
+        if (opensInBackground_) {
+            loadDocumentInBackground(std::move(document), fileURL, display, completion);
+            return;
+        }
+        if (document->readFromURL(fileURL, &error)) {
             QBDocument* opened = document.get();
-            addDocument(std::move(document));
-            noteNewRecentDocumentURL(url);
-            if (display) {
-                opened->showWindows();
-                opened->windowDidLoad();
-                opened->restoreState(opened->storedRestorableState(defaults()));
-            }
+            documentDidOpen(std::move(document), url, display);
             if (completion)
                 completion(opened, false, {});
             return;
@@ -164,6 +174,54 @@ void QBDocumentController::openDocumentWithContentsOfURL(const QUrl& url, bool d
         error = QBError(QBDocumentErrorDomain, QBDocumentErrorOpenFailed, QBFrameworkLocalizedString(QStringLiteral("The document could not be opened.")));
     if (completion)
         completion(nullptr, false, error);
+}
+
+void QBDocumentController::loadDocumentInBackground(std::unique_ptr<QBDocument> document, const QUrl& url,
+                                                    bool display, const OpenCompletion& completion) {
+    QBDocument* loading = document.get();
+    PendingLoad load;
+    load.url = url;
+    load.document = std::move(document);
+    load.display = display;
+    if (completion)
+        load.completions.push_back(completion);
+    loads_.push_back(std::move(load));
+    QPointer<QBDocumentController> self(this);
+    loading->readFromURLInBackground(url, [self, loading](const QBError& error) {
+        if (self)
+            self->backgroundLoadDidEnd(loading, error);
+    });
+}
+
+void QBDocumentController::backgroundLoadDidEnd(QBDocument* document, const QBError& error) {
+    auto it = std::find_if(loads_.begin(), loads_.end(), [document](const PendingLoad& load) { return load.document.get() == document; });
+    if (it == loads_.end())
+        return;
+    PendingLoad load = std::move(*it);
+    loads_.erase(it);
+    QBDocument* opened = nullptr;
+    QBError failure = error;
+    if (failure.isNull()) {
+        opened = load.document.get();
+        documentDidOpen(std::move(load.document), load.url, load.display);
+    } else {
+        // The document is inside its own completion: it goes once that returns.
+        load.document.release()->deleteLater();
+    }
+    for (const OpenCompletion& completion : load.completions)
+        completion(opened, false, failure);
+}
+
+void QBDocumentController::documentDidOpen(std::unique_ptr<QBDocument> document, const QUrl& url, bool display) {
+    document->setFileURL(normalizedFileURL(url));
+    QBDocument* opened = document.get();
+    addDocument(std::move(document));
+    noteNewRecentDocumentURL(url);
+    if (display) {
+        opened->showWindows();
+        opened->windowDidLoad();
+        opened->restoreState(opened->storedRestorableState(defaults()));
+    }
 }
 
 QBDocument* QBDocumentController::openUntitledDocumentAndDisplay(bool display, QBError* error) {

@@ -51,8 +51,14 @@ public:
     // The controller owns added documents until they close.
     void addDocument(std::unique_ptr<QBDocument> document);
 
-    // Opens `url`, or hands back the document already showing it.
+    // Opens `url`, or hands back the document already showing it. In the
+    // background (the program's way) the completion comes once the document
+    // has loaded on its worker; otherwise before this returns.
     void openDocumentWithContentsOfURL(const QUrl& url, bool display, const OpenCompletion& completion);
+    bool opensDocumentsInBackground() const { return opensInBackground_; }
+    void setOpensDocumentsInBackground(bool background) { opensInBackground_ = background; }
+    // Documents added, or being loaded to be added.
+    bool hasOpenOrOpeningDocuments() const { return !documents_.empty() || !loads_.empty(); }
     // A new untitled document; nullptr with `error` set when none could be made.
     QBDocument* openUntitledDocumentAndDisplay(bool display, QBError* error);
     // A new untitled document holding the source's contents as they stand,
@@ -87,6 +93,17 @@ signals:
     void recentDocumentsChanged();
 
 private:
+    // A document loading in the background, with everyone waiting for it.
+    struct PendingLoad {
+        QUrl url;
+        std::unique_ptr<QBDocument> document;
+        bool display = false;
+        std::vector<OpenCompletion> completions;
+    };
+    void loadDocumentInBackground(std::unique_ptr<QBDocument> document, const QUrl& url, bool display,
+                                  const OpenCompletion& completion);
+    void backgroundLoadDidEnd(QBDocument* document, const QBError& error);
+    void documentDidOpen(std::unique_ptr<QBDocument> document, const QUrl& url, bool display);
     void documentDidClose(QBDocument* document);
     void closeNextDocument(QList<QBDocument*> remaining, const std::function<void(bool)>& completion);
     void storeRecentDocuments(const QList<QUrl>& urls);
@@ -95,4 +112,6 @@ private:
     QBUserDefaults* defaults_ = nullptr;
     DocumentFactory factory_;
     std::vector<std::unique_ptr<QBDocument>> documents_;
+    std::vector<PendingLoad> loads_;
+    bool opensInBackground_ = false;
 };

@@ -5,12 +5,15 @@
 #include "platform/QBUserDefaults.h"
 #include "store/QBDatabaseManager.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QNetworkInterface>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <mutex>
 
 QB_DEFINE_RUNTIME_CLASS(QBDocumentSynchronizationHandler, QBRuntimeObject,
                         [](QBClassBuilder<QBDocumentSynchronizationHandler>& c) {
@@ -42,22 +45,56 @@ void QBDocumentSynchronizationHandler::setSynchronizer(Synchronizer synchronizer
     installedSynchronizer() = std::move(synchronizer);
 }
 
+namespace {
+
+// Orders a handler's deferred observation (main thread) with its deletion
+// (on the worker of a failed load).
+std::mutex& deferredObservationLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+} // namespace
+
 QBDocumentSynchronizationHandler::QBDocumentSynchronizationHandler()
     : queue_(std::make_unique<QThreadPool>())
 {
     queue_->setMaxThreadCount(1);
     std::weak_ptr<int> alive = alive_;
-    defaultsObserver_ = QBUserDefaults::standardUserDefaults()->addObserver(SynchronizeInBackgroundKey,
-                                                                             [this, alive](const QVariant&) {
-                                                                                 if (alive.lock())
-                                                                                     downloadVersionsToSynchronizeIfNeeded();
-                                                                             });
+    auto observeSettings = [this, alive] {
+        defaultsObserver_ = QBUserDefaults::standardUserDefaults()->addObserver(SynchronizeInBackgroundKey,
+                                                                                 [this, alive](const QVariant&) {
+                                                                                     if (alive.lock())
+                                                                                         downloadVersionsToSynchronizeIfNeeded();
+                                                                                 });
+    };
+    // The settings live on the main thread: a handler made with a manager
+    // loaded on a worker starts observing them there.
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() == application->thread()) {
+        observeSettings();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        application,
+        [alive, observeSettings] {
+            // A failed load may delete the handler on its worker meanwhile.
+            const std::lock_guard<std::mutex> lock(deferredObservationLock());
+            if (alive.lock())
+                observeSettings();
+        },
+        Qt::QueuedConnection);
 }
 
 QBDocumentSynchronizationHandler::~QBDocumentSynchronizationHandler()
 {
-    QBUserDefaults::standardUserDefaults()->removeObserver(defaultsObserver_);
-    alive_.reset();
+    {
+        const std::lock_guard<std::mutex> lock(deferredObservationLock());
+        alive_.reset();
+    }
+    if (defaultsObserver_)
+        QBUserDefaults::standardUserDefaults()->removeObserver(defaultsObserver_);
     queue_->waitForDone();
 }
 

@@ -109,4 +109,49 @@ TEST_F(ZVExportPluginsListTest, AnExportedAccountIsTheBackReferenceOfItsTransact
     EXPECT_EQ(account.transactions().size(), 1);
 }
 
+// Positions in a shared list read back in order, whether they follow each other or not, also
+// once they become kept records and a record is added after them.
+TEST_F(ZVExportPluginsListTest, AnExportedAccountReadsItsPositionsInOrder)
+{
+    QList<ZVAbstractTransaction*> source;
+    for (int i = 0; i < 5; ++i)
+        source.append(book(current, QString::number(i), "1"));
+    const struct {
+        const char* name;
+        QList<qsizetype> positions;
+        bool addsKeptRecord;
+    } cases[] = {
+        {"a run", {1, 2, 3}, false},
+        {"a run then a gap", {0, 1, 4}, false},
+        {"out of turn", {3, 0, 2}, false},
+        {"a run then a kept record", {2, 3}, true},
+        {"a gap then a kept record", {4, 1}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZVExportedAccount account;
+        QList<ZVAbstractTransaction*> expected;
+        for (const qsizetype position : c.positions) {
+            account.addTransactionAt(source, position);
+            expected.append(source[position]);
+        }
+        account.addTransactionAt(source, source.size());
+        if (c.addsKeptRecord) {
+            auto record = std::make_shared<ZVExportedTransaction>();
+            record->setTransaction(source[0]);
+            account.addTransaction(record);
+            expected.append(source[0]);
+        }
+        QList<ZVAbstractTransaction*> read;
+        for (const auto& record : account.transactions()) {
+            read.append(record->transaction());
+            EXPECT_EQ(record->account(), &account);
+        }
+        EXPECT_EQ(read, expected);
+        EXPECT_EQ(account.transactions().size(), expected.size());
+        EXPECT_EQ(account.keptTransactions().size(), expected.size());
+        EXPECT_EQ(account.transactions()[0].get(), account.keptTransactions()[0].get()) << "kept records stay";
+    }
+}
+
 } // namespace

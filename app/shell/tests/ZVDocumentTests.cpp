@@ -35,6 +35,8 @@ struct LegacyScript {
     Mode mode = Imports;
     // The password the content needs; empty: none.
     QString password;
+    // The synchronizations the content had on.
+    QStringList activeHandlers;
     int imports = 0;
 };
 
@@ -63,6 +65,7 @@ public:
         ++script.imports;
         return true;
     }
+    QStringList activeSynchronizationHandlers() const override { return script.activeHandlers; }
 
 private:
     bool locked_ = false;
@@ -473,6 +476,53 @@ TEST_F(LegacyExportTest, AFailedExportKeepsTheOldFileAndReportsTheError)
     EXPECT_FALSE(document.exportInOlderFormat(1, QUrl::fromLocalFile(blocked), &error));
     EXPECT_TRUE(error.message().contains(QStringLiteral("inside.zelva"))) << error.message().toStdString();
     EXPECT_EQ(contents(existing), QByteArray("previous export"));
+}
+
+// The conversion alert, then the notice naming the synchronizations that were on
+// (none: no notice), then Save As.
+class ConversionSequenceDocument : public RecordingDocument {
+public:
+    QStringList steps;
+
+protected:
+    void showConversionAlert(const QString& fileName) override
+    {
+        steps << QStringLiteral("alert ") + fileName;
+        conversionAlertDidEnd();
+    }
+    void showInactiveHandlersNotice(const QStringList& activeHandlers, std::function<void()> done) override
+    {
+        steps << QStringLiteral("notice ") + activeHandlers.join(QLatin1Char(','));
+        done();
+    }
+    QUrl chooseSaveURL() override
+    {
+        steps << QStringLiteral("save");
+        return {};
+    }
+};
+
+TEST_F(ZVDocumentTest, AfterAConversionTheSynchronizationsThatWereOnAreNamedBeforeSaveAs)
+{
+    const struct {
+        QStringList activeHandlers;
+        QStringList steps;
+    } cases[] = {
+        {{}, {QStringLiteral("alert My Ledger.zelva"), QStringLiteral("save")}},
+        {{QStringLiteral("Folder"), QStringLiteral("Dropbox")},
+         {QStringLiteral("alert My Ledger.zelva"), QStringLiteral("notice Folder,Dropbox"), QStringLiteral("save")}},
+    };
+    for (const auto& c : cases) {
+        script.activeHandlers = c.activeHandlers;
+        ConversionSequenceDocument document;
+        ASSERT_TRUE(document.readFromURL(legacyFile(), nullptr));
+        EXPECT_EQ(document.synchronizationHandlersTurnedOff(), c.activeHandlers);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(document.steps, c.steps);
+    }
+    const QString notice = ZVDocument::inactiveHandlersNotice({QStringLiteral("Folder"), QStringLiteral("Dropbox")});
+    EXPECT_TRUE(notice.contains(QStringLiteral("Folder")) && notice.contains(QStringLiteral("Dropbox"))) << notice.toStdString();
 }
 
 } // namespace

@@ -7,16 +7,37 @@
 #include "legacy/tests/ZV5StoreBuilder.h"
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVCategory.h"
+#include "accounts/ZVCurrency.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
 #include "foundation/QBStringExtensions.h"
 #include "platform/QBUndoManager.h"
 
+#include "platform/QBUserDefaults.h"
+#include "sync/cloud/QBFolderDocumentSynchronizationHandler.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QTest>
+#include <QThread>
+#include <QWidget>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// Warnings that name a thread: an observer added, a timer started or an object
+// used on the wrong one.
+QStringList* threadWarnings = nullptr;
+QtMessageHandler previousHandler = nullptr;
+void captureThreadWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (threadWarnings && type >= QtWarningMsg && message.contains(QStringLiteral("thread"), Qt::CaseInsensitive))
+        threadWarnings->append(message);
+    previousHandler(type, context, message);
+}
 
 class ConvertingDocument : public ZVDocument {
 public:
@@ -35,8 +56,32 @@ protected:
 
 class ZVLegacyDocumentReadersTests : public ::testing::Test {
 protected:
-    void SetUp() override { ZVLegacyDocumentReaders::registerReaders(); }
+    void SetUp() override
+    {
+        QBFolderDocumentSynchronizationHandler::registerPlugin();
+        ZVLegacyDocumentReaders::registerReaders();
+    }
     void TearDown() override { ZVLegacyDocumentFormats::setReaderFactory({}); }
+
+    // Opens in the background, the progress window at once; runs the loop until the end.
+    static QBError openInBackground(ZVDocument& document, const QUrl& url, bool* progressShown)
+    {
+        document.setLoadingProgressDelay(0);
+        std::optional<QBError> result;
+        document.readFromURLInBackground(url, [&](const QBError& error) { result = error; });
+        *progressShown = document.loadingProgressWindow() != nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 20000));
+        return result.value_or(QBError());
+    }
+
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
 
     QTemporaryDir folder;
     ZV5StoreBuilder builder;
@@ -129,6 +174,133 @@ TEST_F(ZVLegacyDocumentReadersTests, aV4ArchiveTheModelCannotHoldOpensNothingAnd
     QBError error;
     EXPECT_FALSE(document.readFromURL(QUrl::fromLocalFile(path), &error));
     EXPECT_TRUE(error.message().contains(QStringLiteral("Nameless.zelva"))) << error.message().toStdString();
+}
+
+TEST_F(ZVLegacyDocumentReadersTests, legacyFilesConvertInTheBackgroundWithTheProgressWindowOrFailNamingTheFile)
+{
+    ZV5StoreBuilder withLibrary;
+    ZV5ManagedObject* library = withLibrary.libraryWithCurrency();
+    ZV5ManagedObject* food = withLibrary.insert(QStringLiteral("Category"), QStringLiteral("FOOD"));
+    food->setValue(QStringLiteral("name"), QStringLiteral("Food"));
+    library->addObject(QStringLiteral("categories"), food);
+    ZV5StoreBuilder withoutLibrary;
+    withoutLibrary.insert(QStringLiteral("Category"), QStringLiteral("ALONE"));
+    QDir(folder.path()).mkdir(QStringLiteral("good"));
+    QDir(folder.path()).mkdir(QStringLiteral("bad"));
+    QTemporaryDir good(folder.filePath(QStringLiteral("good/XXXXXX")));
+    QTemporaryDir bad(folder.filePath(QStringLiteral("bad/XXXXXX")));
+    const struct {
+        const char* label;
+        QString path;
+        bool converts;
+    } cases[] = {
+        {"v5 package", withLibrary.writePackage(good, QStringLiteral("Household.zelvadb")), true},
+        {"v4 archive", writeFile(QStringLiteral("Old Ledger.zelva"),
+                                 fixtureDocument({{"version", QString("4.0")},
+                                                  {"currencies", QVariantList{fixtureObject("Currency", {{"uniqueID", QString("EURO")}, {"code", QString("EUR")}, {"changeRate", 1.0}})}},
+                                                  {"accounts", QVariantList{fixtureAccount("A", "Bank")}}})),
+         true},
+        {"v5 package without library", withoutLibrary.writePackage(bad, QStringLiteral("Empty.zelvadb")), false},
+        {"v4 archive the model cannot hold", writeFile(QStringLiteral("Nameless.zelva"),
+                                                       fixtureDocument({{"version", QString("4.0")}, {"accounts", QVariantList{fixtureAccount("A", "")}}})),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString fileName = QFileInfo(c.path).fileName();
+        ConvertingDocument document;
+        bool progressShown = false;
+        const QBError error = openInBackground(document, QUrl::fromLocalFile(c.path), &progressShown);
+        EXPECT_TRUE(progressShown);
+        EXPECT_EQ(document.loadingProgressWindow(), nullptr);
+        QCoreApplication::processEvents();
+        if (!c.converts) {
+            EXPECT_TRUE(error.message().contains(fileName)) << error.message().toStdString();
+            EXPECT_TRUE(document.conversionAlerts.isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(error.isNull()) << error.message().toStdString();
+        ZVLibrary* converted = ZVLibrary::libraryOf(document.databaseManager());
+        ASSERT_NE(converted, nullptr);
+        EXPECT_EQ(converted->categories().size() + converted->accounts().size(), 1);
+        EXPECT_TRUE(document.databaseManager()->undoManager()->isUndoRegistrationEnabled());
+        EXPECT_EQ(document.conversionAlerts, QStringList{fileName});
+        EXPECT_TRUE(document.oldURL().isEmpty());
+    }
+}
+
+TEST_F(ZVLegacyDocumentReadersTests, aV5PackageWhoseSynchronizationWasOnNamesItAfterTheConversion)
+{
+    builder.libraryWithCurrency();
+    builder.context.setMetadata({
+        {QStringLiteral("QBiCloudDocumentSynchronizationHandler"),
+         ZV5ValueTransformer::transformedValue(QVariantMap{{QStringLiteral("active"), true}})},
+    });
+    const QUrl url = QUrl::fromLocalFile(builder.writePackage(folder, QStringLiteral("Synchronized.zelvadb")));
+    ConvertingDocument document;
+    bool progressShown = false;
+    ASSERT_TRUE(openInBackground(document, url, &progressShown).isNull());
+    EXPECT_EQ(document.synchronizationHandlersTurnedOff(), QStringList{QBFolderDocumentSynchronizationHandler::classDescription()});
+    for (QBDocumentSynchronizationHandler* handler : document.databaseManager()->synchronizationHandlers())
+        EXPECT_FALSE(handler->isActive());
+    const QString notice = ZVDocument::inactiveHandlersNotice(document.synchronizationHandlersTurnedOff());
+    EXPECT_TRUE(notice.contains(QBFolderDocumentSynchronizationHandler::classDescription())) << notice.toStdString();
+
+    // A package without synchronizations has nothing to name.
+    ZV5StoreBuilder plain;
+    plain.libraryWithCurrency();
+    QTemporaryDir other;
+    ConvertingDocument second;
+    ASSERT_TRUE(openInBackground(second, QUrl::fromLocalFile(plain.writePackage(other, QStringLiteral("Plain.zelvadb"))),
+                                 &progressShown)
+                    .isNull());
+    EXPECT_TRUE(second.synchronizationHandlersTurnedOff().isEmpty());
+}
+
+// A current document loaded on the worker: its library hears the settings and its
+// computation requests on the main thread, and its undo groups close.
+TEST_F(ZVLegacyDocumentReadersTests, aCurrentDocumentLoadedInTheBackgroundWorksOnTheMainThread)
+{
+    const QUrl file = QUrl::fromLocalFile(folder.filePath(QStringLiteral("Ledger.zdb")));
+    {
+        ConvertingDocument saved;
+        ASSERT_TRUE(saved.initializeUntitled(nullptr));
+        std::optional<QBError> outcome;
+        saved.saveDocumentAs(file, [&](const QBError& error) { outcome = error; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 20000));
+        ASSERT_TRUE(outcome->isNull()) << outcome->message().toStdString();
+    }
+    ConvertingDocument document;
+    bool progressShown = false;
+    QStringList warnings;
+    threadWarnings = &warnings;
+    previousHandler = qInstallMessageHandler(captureThreadWarning);
+    const QBError error = openInBackground(document, file, &progressShown);
+    QCoreApplication::processEvents();
+    qInstallMessageHandler(previousHandler);
+    threadWarnings = nullptr;
+    ASSERT_TRUE(error.isNull()) << error.message().toStdString();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    ZVLibrary* library = ZVLibrary::libraryOf(document.databaseManager());
+    ASSERT_NE(library, nullptr);
+    QCoreApplication::processEvents();
+
+    int computations = 0;
+    ZVLibrary::ComputationBodies bodies = ZVLibrary::defaultComputationBodies();
+    bodies.scheduledTransactions = [&computations](ZVLibrary&, const QDateTime&) { ++computations; };
+    library->setComputationBodies(bodies);
+    QBUserDefaults* defaults = QBUserDefaults::standardUserDefaults();
+    defaults->setObject(QDateTime(QDate(2031, 1, 1), QTime(0, 0), Qt::UTC), ZVLibrary::PlannedTransactionsMaxDateDefaultsKey);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return computations > 0; }, 5000));
+    defaults->removeObjectForKey(ZVLibrary::PlannedTransactionsMaxDateDefaultsKey);
+
+    ASSERT_FALSE(library->currencies().isEmpty());
+    library->currencies().first()->setSymbol(QStringLiteral("R$"));
+    EXPECT_EQ(document.undoManager()->groupingLevel(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(document.undoManager()->groupingLevel(), 0);
+    EXPECT_TRUE(document.isDocumentEdited());
+    EXPECT_TRUE(document.undoManager()->canUndo());
 }
 
 } // namespace

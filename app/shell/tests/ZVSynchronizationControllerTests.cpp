@@ -1,9 +1,21 @@
 #include "shell/ZVSynchronizationController.h"
 
+#include "PeerPaneSupport.h"
+
 #include "controls/QBAlert.h"
 #include "platform/QBActivityQueue.h"
+#include "platform/QBUserDefaults.h"
+#include "shell/ZVDocument.h"
+#include "shell/ZVPeerPresenter.h"
+#include "store/QBDatabaseManager.h"
+#include "store/QBDocumentSynchronizationHandler.h"
+#include "sync/cloud/QBFolderDocumentSynchronizationHandler.h"
+#include "sync/peer/QBPeerIdentity.h"
+#include "sync/peer/QBTCPClientController.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QListView>
 #include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
@@ -165,20 +177,124 @@ TEST_F(ZVSynchronizationControllerTest, ACancelOrAFailedDownloadStartsNoSessionA
 
 TEST_F(ZVSynchronizationControllerTest, APeerBrowserExistsOnlyWhileThePaneIsShown)
 {
-    int made = 0;
-    pane.setPeerBrowserFactory([&made] {
-        ++made;
-        return std::make_unique<QObject>();
+    QTemporaryDir settings;
+    QBUserDefaults defaults(settings.filePath(QStringLiteral("peer.ini")));
+    int discoveries = 0;
+    pane.setPeerDefaults(&defaults);
+    pane.setPeerIdentityProvider([](QBError*) { return QBPeerIdentity::create(QStringLiteral("test")); });
+    pane.setPeerDiscoveryFactory([&discoveries] {
+        ++discoveries;
+        return std::make_unique<SilentDiscovery>();
     });
+    pane.setPeerDocument(std::make_unique<UnsavedPeerDocument>());
     QWidget* view = pane.view();
+    ASSERT_NE(pane.peerPresenter(), nullptr);
+    EXPECT_EQ(pane.BonjourController(), nullptr) << "nothing is offered before the pane shows";
+
     view->show();
-    EXPECT_EQ(made, 1);
-    EXPECT_NE(pane.peerBrowser(), nullptr);
+    ASSERT_NE(pane.BonjourController(), nullptr);
+    ASSERT_NE(pane.peerBrowser(), nullptr);
+    EXPECT_NE(pane.peerBrowser()->server(), nullptr) << "the document is offered while the pane shows";
+    EXPECT_EQ(pane.peerPresenter()->peerList()->model(), pane.BonjourController()->peerList());
+    const int firstDiscoveries = discoveries;
+    EXPECT_GT(firstDiscoveries, 0);
+
     view->hide();
+    EXPECT_EQ(pane.BonjourController(), nullptr);
     EXPECT_EQ(pane.peerBrowser(), nullptr);
+    EXPECT_EQ(pane.peerPresenter()->peerList()->model(), nullptr);
+
     view->show();
-    EXPECT_EQ(made, 2);
+    ASSERT_NE(pane.peerBrowser(), nullptr);
+    EXPECT_EQ(discoveries, 2 * firstDiscoveries) << "a fresh browser each time";
     view->hide();
+}
+
+TEST_F(ZVSynchronizationControllerTest, WithoutAnIdentityThePaneSaysWhyAndOffersNothing)
+{
+    pane.setPeerIdentityProvider([](QBError* error) {
+        *error = QBError(QStringLiteral("QBKeychain"), 1, QStringLiteral("No secret service."));
+        return std::shared_ptr<const QBPeerIdentity>();
+    });
+    pane.setPeerDiscoveryFactory([] { return std::make_unique<SilentDiscovery>(); });
+    pane.setPeerDocument(std::make_unique<UnsavedPeerDocument>());
+    pane.view()->show();
+    EXPECT_EQ(pane.BonjourController(), nullptr);
+    const auto labels = pane.peerPresenter()->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
+        return !label->isHidden() && label->text().contains(QStringLiteral("No secret service."));
+    }));
+    pane.view()->hide();
+}
+
+// A service panel that keeps what it was bound to.
+class RecordingPanel : public ZVSynchronizationHandlerPanel {
+public:
+    void bind(QBDatabaseManager* manager, QBDocumentSynchronizationHandler* handler, SynchronizeWithCopy block) override
+    {
+        binds.push_back({manager, handler});
+        synchronize = std::move(block);
+    }
+    std::vector<std::pair<QBDatabaseManager*, QBDocumentSynchronizationHandler*>> binds;
+    SynchronizeWithCopy synchronize;
+};
+
+// A version of the synchronized folder whose download the test chooses.
+class ReadyVersion : public QBDocumentVersion {
+public:
+    ReadyVersion(const QDateTime& date, QUrl file, QString error)
+        : QBDocumentVersion(QStringLiteral("copy"), date, false), file_(std::move(file)), error_(std::move(error))
+    {
+    }
+    void getData(DataCompletion completion, ProgressHandler progress) override
+    {
+        progress(1);
+        completion(error_.isEmpty() ? file_ : QUrl(), true, error_);
+    }
+
+private:
+    QUrl file_;
+    QString error_;
+};
+
+TEST_F(ZVSynchronizationControllerTest, PanelsAreBoundOncePerManagerAndTheirCopiesValidateTheHandler)
+{
+    QTemporaryDir dataHome;
+    const QByteArray previousDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+    QBFolderDocumentSynchronizationHandler::registerPlugin();
+    {
+        ZVDocument document;
+        ASSERT_TRUE(document.initializeUntitled(nullptr));
+        QBDatabaseManager* manager = document.databaseManager();
+        QBDocumentSynchronizationHandler* folder = manager->synchronizationHandler(QStringLiteral("Folder"));
+        ASSERT_NE(folder, nullptr);
+
+        RecordingPanel iCloud, dropbox;
+        pane.setICloudController(&iCloud);
+        pane.setDatabaseManager(manager);
+        pane.setDatabaseManager(manager);
+        pane.setDropboxController(&dropbox);
+        ASSERT_EQ(iCloud.binds.size(), 1U) << "once per manager";
+        EXPECT_EQ(iCloud.binds[0], std::make_pair(manager, folder));
+        ASSERT_EQ(dropbox.binds.size(), 1U) << "a panel set later is bound at once";
+        EXPECT_EQ(dropbox.binds[0].second, manager->synchronizationHandler(QStringLiteral("Dropbox")));
+
+        const QDateTime date = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+        const QUrl file = downloadedFile();
+        iCloud.synchronize(*folder, std::make_shared<ReadyVersion>(date, file, QString()));
+        EXPECT_EQ(synchronized, QList<QUrl>{file});
+        EXPECT_EQ(folder->lastSynchronizationDate(), date) << "the merged copy is validated with its handler";
+        EXPECT_FALSE(QFile::exists(file.toLocalFile()));
+
+        const QDateTime later = date.addDays(1);
+        iCloud.synchronize(*folder, std::make_shared<ReadyVersion>(later, QUrl(), QStringLiteral("Gone.")));
+        EXPECT_EQ(pane.errors, QStringList{QStringLiteral("Gone.")});
+        EXPECT_EQ(folder->lastSynchronizationDate(), date);
+        folder->waitForQueue();
+        document.close();
+    }
+    qputenv("XDG_DATA_HOME", previousDataHome);
 }
 
 } // namespace

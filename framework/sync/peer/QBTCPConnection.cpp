@@ -342,11 +342,24 @@ bool QBTCPConnection::bytesAvailable() const
     return socket_ && socket_->bytesAvailable() > 0;
 }
 
+bool QBTCPConnection::decryptReceivedBytes()
+{
+    // Qt's TLS socket decrypts what it already received beyond one pass only from its
+    // event loop, which a blocking read never reaches: waiting for the network would then
+    // stall with the rest of a frame in hand. Its own flush slot decrypts it now.
+    static const bool canFlush = QSslSocket::staticMetaObject.indexOfMethod("_q_flushReadBuffer()") >= 0;
+    if (canFlush && qobject_cast<QSslSocket*>(socket_))
+        QMetaObject::invokeMethod(socket_, "_q_flushReadBuffer", Qt::DirectConnection);
+    return socket_->bytesAvailable() > 0;
+}
+
 bool QBTCPConnection::waitForProgress(bool reading)
 {
     QElapsedTimer timer;
     timer.start();
     while (isValid() && timer.elapsed() < options_.stallTimeoutMs) {
+        if (reading && decryptReceivedBytes())
+            return true;
         const bool moved = reading ? socket_->waitForReadyRead(WaitSliceMs) : socket_->waitForBytesWritten(WaitSliceMs);
         if (moved)
             return true;

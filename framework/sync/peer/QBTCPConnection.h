@@ -138,6 +138,8 @@ protected:
     bool writeExactly(const char* data, qint64 length);
     // Waits until every written byte has left (the end of a message).
     bool flush();
+    // Decrypts bytes a TLS socket holds undecrypted; true when some are now readable.
+    bool decryptReceivedBytes();
     bool bytesAvailable() const;
     // Blocks until at least one byte came; up to maximum bytes, or -1 when the
     // stream ended or failed.

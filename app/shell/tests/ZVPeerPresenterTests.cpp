@@ -1,0 +1,230 @@
+#include "shell/ZVPeerPresenter.h"
+
+#include "PeerPaneSupport.h"
+
+#include "accounts/ZVPerson.h"
+#include "controls/QBAlert.h"
+#include "library/ZVDatabaseManager.h"
+#include "library/ZVLibrary.h"
+#include "platform/QBUserDefaults.h"
+#include "shell/ZVDocument.h"
+#include "shell/ZVPeerDocument.h"
+#include "shell/ZVSynchronizationController.h"
+#include "sync/peer/QBPeerIdentity.h"
+#include "sync/peer/QBTCPClientController.h"
+
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+using Mode = QBTCPClientControllerPresenter::Mode;
+
+bool waitUntil(const std::function<bool()>& condition, int milliseconds = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+QList<QRadioButton*> modeRows(QBAlert* alert)
+{
+    return alert && alert->accessoryView() ? alert->accessoryView()->findChildren<QRadioButton*>() : QList<QRadioButton*>();
+}
+
+void press(QBAlert* alert, const QString& title)
+{
+    for (QPushButton* button : alert->buttons())
+        if (button->text() == title) {
+            button->click();
+            return;
+        }
+    ADD_FAILURE() << "no button " << title.toStdString();
+}
+
+TEST(ZVPeerPresenter, AnswersFollowTheButtonPressedAndAReplacedAlertNeverAnswers)
+{
+    QWidget window;
+    ZVPeerPresenter presenter;
+    presenter.setWindowForSheet(&window);
+
+    struct Case {
+        const char* name;
+        bool synchronizeEnabled;
+        int row;
+        const char* button;
+        std::optional<Mode> expected;
+    };
+    const Case cases[] = {
+        {"get", true, 2, "OK", Mode::Get},
+        {"send", false, 1, "OK", Mode::Send},
+        {"disabled synchronize stays chosen", false, -1, "OK", Mode::Synchronize},
+        {"cancel", true, 1, "Cancel", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<std::optional<Mode>> answer;
+        presenter.chooseMode(QStringLiteral("Peer"), c.synchronizeEnabled, [&](std::optional<Mode> mode) { answer = mode; });
+        QBAlert* alert = presenter.currentAlert();
+        const QList<QRadioButton*> rows = modeRows(alert);
+        ASSERT_EQ(rows.size(), 3);
+        EXPECT_TRUE(rows[0]->isChecked());
+        EXPECT_EQ(rows[0]->isEnabled(), c.synchronizeEnabled);
+        if (c.row >= 0)
+            rows[c.row]->setChecked(true);
+        press(alert, QString::fromLatin1(c.button));
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(*answer, c.expected);
+        EXPECT_EQ(presenter.currentAlert(), nullptr);
+    }
+
+    for (const bool agree : {true, false}) {
+        std::optional<bool> agreed;
+        presenter.confirmPairing(QStringLiteral("Peer"), QStringLiteral("123456"), [&](bool value) { agreed = value; });
+        ASSERT_NE(presenter.currentAlert(), nullptr);
+        EXPECT_TRUE(presenter.currentAlert()->informativeText().contains(QStringLiteral("123456")));
+        press(presenter.currentAlert(), agree ? QStringLiteral("The Codes Agree") : QStringLiteral("The Codes Differ"));
+        EXPECT_EQ(agreed, agree);
+    }
+
+    // The conversation moved on: the mode question gave way to an error and is never answered.
+    bool answered = false;
+    presenter.chooseMode(QStringLiteral("Peer"), true, [&](std::optional<Mode>) { answered = true; });
+    presenter.showError(QStringLiteral("The connection to the other device was lost."));
+    ASSERT_NE(presenter.currentAlert(), nullptr);
+    EXPECT_EQ(presenter.currentAlert()->informativeText(), QStringLiteral("The connection to the other device was lost."));
+    bool cancelled = false;
+    presenter.showProgress(QStringLiteral("Peer"), QStringLiteral("Receiving"), [&] { cancelled = true; });
+    presenter.setProgress(0.5F);
+    presenter.dismissAlert();
+    EXPECT_EQ(presenter.currentAlert(), nullptr);
+    EXPECT_FALSE(answered);
+    EXPECT_FALSE(cancelled) << "a progress alert the program dismissed is no cancel";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// One copy of the program: its window-less document, its pane shown, its settings.
+struct PaneCopy {
+    PaneCopy(ZVDocument& document, const QString& settingsPath) : defaults(settingsPath)
+    {
+        pane.setWindowForSheet(&window);
+        pane.setPeerDefaults(&defaults);
+        pane.setPeerIdentityProvider([](QBError*) { return QBPeerIdentity::create(QStringLiteral("test")); });
+        pane.setPeerDiscoveryFactory([] { return std::make_unique<SilentDiscovery>(); });
+        pane.setPeerDocument(std::make_unique<ZVPeerDocument>(&document));
+        pane.view()->show();
+    }
+    ~PaneCopy() { pane.view()->hide(); }
+    ZVPeerPresenter* presenter() const { return pane.peerPresenter(); }
+    QBAlert* alert() const { return presenter()->currentAlert(); }
+    quint16 port() const { return quint16(pane.peerBrowser()->server()->port()); }
+    bool idle() const { return pane.BonjourController() && !pane.BonjourController()->activeConnection(); }
+
+    QWidget window;
+    QBUserDefaults defaults;
+    ZVSynchronizationController pane;
+};
+
+class ZVPeerPaneTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        previousDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+    }
+    void TearDown() override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        qputenv("XDG_DATA_HOME", previousDataHome);
+    }
+    static void addPerson(ZVDocument& document, const QString& name)
+    {
+        auto* person = QBDatabaseObject::create<ZVPerson>(document.databaseManager());
+        person->setName(name);
+        static_cast<ZVDatabaseManager*>(document.databaseManager())->library()->addAccounts({person});
+    }
+    static bool holdsPerson(ZVDocument& document, const QString& name)
+    {
+        for (ZVPerson* person : document.databaseManager()->objectsOfClass<ZVPerson>())
+            if (!person->isDeleted() && person->name() == name)
+                return true;
+        return false;
+    }
+    static bool saveAs(ZVDocument& document, const QUrl& url)
+    {
+        std::optional<QBError> outcome;
+        document.saveDocumentAs(url, [&outcome](const QBError& error) { outcome = error; });
+        return waitUntil([&] { return outcome.has_value(); }) && outcome->isNull();
+    }
+    static bool showsPairing(const PaneCopy& copy)
+    {
+        return copy.alert() && copy.alert()->objectName() == QStringLiteral("pairingAlert");
+    }
+
+    QTemporaryDir dataHome, folder, settings;
+    QByteArray previousDataHome;
+};
+
+TEST_F(ZVPeerPaneTest, TwoPanesPairThroughTheirAlertsThenGetReplacesTheDocument)
+{
+    const QUrl urlA = QUrl::fromLocalFile(folder.filePath("Household.zdb"));
+    const QUrl urlB = QUrl::fromLocalFile(folder.filePath("Copy.zdb"));
+    ZVDocument a;
+    ASSERT_TRUE(a.initializeUntitled(nullptr));
+    ASSERT_TRUE(saveAs(a, urlA));
+    ASSERT_TRUE(QFile::copy(urlA.toLocalFile(), urlB.toLocalFile()));
+    ZVDocument b;
+    QBError error;
+    ASSERT_TRUE(b.readFromURL(urlB, &error)) << error.message().toStdString();
+    addPerson(b, QStringLiteral("Only on B"));
+    {
+        PaneCopy paneA(a, settings.filePath("a.ini"));
+        PaneCopy paneB(b, settings.filePath("b.ini"));
+        ASSERT_GT(paneB.port(), 0);
+        EXPECT_FALSE(paneA.presenter()->ownPortLabel()->text().isEmpty());
+
+        // A's user types B's address.
+        paneA.presenter()->hostField()->setText(QStringLiteral("127.0.0.1"));
+        paneA.presenter()->portField()->setValue(paneB.port());
+        paneA.presenter()->connectButton()->click();
+
+        ASSERT_TRUE(waitUntil([&] { return showsPairing(paneA) && showsPairing(paneB); }));
+        EXPECT_EQ(paneA.alert()->informativeText(), paneB.alert()->informativeText()) << "both screens show one code";
+        press(paneA.alert(), QStringLiteral("The Codes Agree"));
+        press(paneB.alert(), QStringLiteral("The Codes Agree"));
+        ASSERT_NE(paneB.alert(), nullptr) << "the answering side's progress comes back after the code";
+        EXPECT_EQ(paneB.alert()->accessoryView()->objectName(), QStringLiteral("synchronizationProgressIndicator"));
+
+        ASSERT_TRUE(waitUntil([&] { return !modeRows(paneA.alert()).isEmpty(); }));
+        EXPECT_TRUE(modeRows(paneA.alert())[0]->isEnabled()) << "two copies of one document may synchronize";
+        modeRows(paneA.alert())[2]->setChecked(true);
+        press(paneA.alert(), QStringLiteral("OK"));
+
+        ASSERT_TRUE(waitUntil([&] { return holdsPerson(a, QStringLiteral("Only on B")) && paneA.idle() && paneB.idle(); }))
+            << "A's document is replaced by B's";
+        EXPECT_EQ(paneA.alert(), nullptr) << "no error after the get";
+        EXPECT_EQ(paneA.defaults.stringArrayForKey(QBTCPServer::AuthorizedIDsKey).size(), 1);
+        EXPECT_EQ(paneB.defaults.stringArrayForKey(QBTCPServer::AuthorizedIDsKey).size(), 1);
+    }
+    a.close();
+    b.close();
+}
+
+} // namespace
