@@ -1,6 +1,7 @@
 #include "accounts/ZVAbstractAccount.h"
 
 #include <QSet>
+#include <string>
 
 #include "accounts/ZVAbstractAccountParent.h"
 #include "accounts/ZVAccountsGroup.h"
@@ -309,14 +310,27 @@ void ZVAbstractAccount::TransactionsLoadingBatch::loadAllTransactions(QBDatabase
         return;
     QHash<QString, ZVAbstractAccount*> waiting = std::move(waiting_);
     waiting_.clear();
+    std::string lastAccountID;
+    bool hasLast = false;
+    ZVAbstractAccount* owner = nullptr;
     // Stored order reads the table sequentially, not account by account through the index.
     forEachRow(manager, QStringLiteral("SELECT * FROM ZVTransaction NOT INDEXED WHERE \"account\" IS NOT :none"),
                QStringLiteral("none"), QString(), [&](QBDatabaseResultSet& row) {
-                   ZVAbstractAccount* owner = waiting.value(row.stringForColumn(QStringLiteral("account")));
+                   static const char columnNames = 0;
+                   const std::vector<int>& columns = row.indexesForColumns(&columnNames, [] {
+                       return QStringList {QStringLiteral("account"), QStringLiteral("ID")};
+                   });
+                   // The owner is looked up again only when the account changes from the last row.
+                   const QUtf8StringView accountID = columns[0] >= 0 ? row.textViewAt(columns[0]) : QUtf8StringView();
+                   if (!hasLast || accountID != QUtf8StringView(lastAccountID.data(), qsizetype(lastAccountID.size()))) {
+                       hasLast = true;
+                       lastAccountID.assign(accountID.data() ? accountID.data() : "", size_t(accountID.size()));
+                       owner = accountID.isEmpty() ? nullptr : waiting.value(QString::fromUtf8(accountID.data(), accountID.size()));
+                   }
                    if (!owner)
                        return;
-                   const QString ID = row.stringForColumn(QStringLiteral("ID"));
-                   auto* transaction = manager->objectWithID<ZVTransaction>(ID);
+                   auto* transaction = columns[1] >= 0 ? manager->objectWithUtf8ID<ZVTransaction>(row.textViewAt(columns[1]))
+                                                       : manager->objectWithID<ZVTransaction>(row.stringForColumn(QStringLiteral("ID")));
                    if (!transaction)
                        transaction = QBDatabaseObject::createFromRow<ZVTransaction>(manager, row);
                    if (transaction)

@@ -4,6 +4,8 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "accounts/ZVAbstractAccount.h"
@@ -1561,16 +1563,28 @@ void ZVAbstractTransaction::compareInvestmentTransactionInfo(QBSynchronizationCh
 void ZVAbstractTransaction::readColumns(QBDatabaseResultSet& row)
 {
     QBDatabaseObject::readColumns(row);
-    for (const QString& column : {QStringLiteral("latitude"), QStringLiteral("longitude")}) {
-        const QVariant value = row.isNullForColumn(column) ? QVariant() : QVariant(row.doubleForColumn(column));
-        column == u"latitude" ? setLatitude(value) : setLongitude(value);
-    }
-    if (row.isNullForColumn(QStringLiteral("date")))
+    static const char ownColumns = 0;
+    const std::vector<int>& columns = row.indexesForColumns(&ownColumns, [] {
+        return QStringList {QStringLiteral("latitude"), QStringLiteral("longitude"), QStringLiteral("date")};
+    });
+    const auto isNull = [&row, &columns](int which, const QString& name) {
+        const int index = columns[size_t(which)];
+        return index >= 0 ? row.isNullAt(index) : row.isNullForColumn(name);
+    };
+    const auto coordinate = [&](int which, const QString& name) {
+        const int index = columns[size_t(which)];
+        if (isNull(which, name))
+            return QVariant();
+        return QVariant(index >= 0 ? row.doubleAt(index) : row.doubleForColumn(name));
+    };
+    setLatitude(coordinate(0, QStringLiteral("latitude")));
+    setLongitude(coordinate(1, QStringLiteral("longitude")));
+    if (isNull(2, QStringLiteral("date")))
         qCWarning(lcZVModel) << "A transaction without a date:" << ID();
     addCompletions();
     loadInvestmentTransactionInfo();
     if (SplitsLoadingBatch* batch = SplitsLoadingBatch::current())
-        batch->waiting_.insert(ID(), this);
+        batch->waiting_.insert(this);
     else
         loadSplits();
 }
@@ -1602,6 +1616,72 @@ void ZVAbstractTransaction::SplitsLoadingBatch::end()
     current() = previous_;
 }
 
+namespace {
+
+// The columns the split passes read per row, resolved once per result set.
+struct SplitRowColumns {
+    int transaction = -1;
+    int ID = -1;
+    int index = -1;
+
+    explicit SplitRowColumns(QBDatabaseResultSet& row)
+    {
+        static const char names = 0;
+        const std::vector<int>& found = row.indexesForColumns(&names, [] {
+            return QStringList {QStringLiteral("transaction"), QStringLiteral("ID"), QStringLiteral("index")};
+        });
+        transaction = found[0];
+        ID = found[1];
+        index = found[2];
+    }
+};
+
+// The registered split a row names, by its ID's bytes.
+ZVAbstractTransactionSplit* registeredSplit(QBDatabaseManager* manager, QBDatabaseResultSet& row,
+                                            const SplitRowColumns& columns)
+{
+    if (columns.ID < 0)
+        return manager->objectWithID<ZVAbstractTransactionSplit>(row.stringForColumn(QStringLiteral("ID")));
+    return manager->objectWithUtf8ID<ZVAbstractTransactionSplit>(row.textViewAt(columns.ID));
+}
+
+// The waiting transaction a split row belongs to; consecutive rows of one
+// transaction (the usual stored order) look it up once.
+class SplitOwnerFinder {
+public:
+    SplitOwnerFinder(QBDatabaseManager* manager, const QSet<ZVAbstractTransaction*>& waiting)
+        : manager_(manager), waiting_(waiting)
+    {
+    }
+
+    ZVAbstractTransaction* ownerOf(QBDatabaseResultSet& row, const SplitRowColumns& columns)
+    {
+        if (columns.transaction < 0)
+            return nullptr;
+        const QUtf8StringView ID = row.textViewAt(columns.transaction);
+        if (hasLast_ && ID == QUtf8StringView(lastID_.data(), qsizetype(lastID_.size())))
+            return owner_;
+        hasLast_ = true;
+        lastID_.assign(ID.data() ? ID.data() : "", size_t(ID.size()));
+        owner_ = nullptr;
+        if (ID.isEmpty())
+            return nullptr;
+        auto* found = dynamic_cast<ZVAbstractTransaction*>(manager_->objects().objectForKey(ID));
+        if (found && waiting_.contains(found))
+            owner_ = found;
+        return owner_;
+    }
+
+private:
+    QBDatabaseManager* manager_;
+    const QSet<ZVAbstractTransaction*>& waiting_;
+    std::string lastID_;
+    bool hasLast_ = false;
+    ZVAbstractTransaction* owner_ = nullptr;
+};
+
+} // namespace
+
 void ZVAbstractTransaction::SplitsLoadingBatch::loadSplits(QBDatabaseManager* manager,
                                                            const QString& transactionsSubquery,
                                                            const QString& parameter, const QString& value)
@@ -1609,25 +1689,20 @@ void ZVAbstractTransaction::SplitsLoadingBatch::loadSplits(QBDatabaseManager* ma
     end();
     if (waiting_.isEmpty() || !manager)
         return;
-    const QBStoredClass* cls = QBStoredClass::of(waiting_.cbegin().value()->splitsClass());
+    const QBStoredClass* cls = QBStoredClass::of((*waiting_.cbegin())->splitsClass());
     if (!cls)
         return;
     const QString sql = QStringLiteral("SELECT * FROM \"%1\" WHERE \"transaction\" IN (%2) ORDER BY \"transaction\", \"index\"")
                             .arg(cls->table(), transactionsSubquery);
-    QHash<QString, ZVAbstractTransaction*> waiting = std::move(waiting_);
+    const QSet<ZVAbstractTransaction*> waiting = std::move(waiting_);
     waiting_.clear();
-    QString lastID;
-    ZVAbstractTransaction* owner = nullptr;
+    SplitOwnerFinder owners(manager, waiting);
     forEachRow(manager, sql, parameter, value, [&](QBDatabaseResultSet& row) {
-        const QString transactionID = row.stringForColumn(QStringLiteral("transaction"));
-        if (transactionID != lastID) {
-            lastID = transactionID;
-            owner = waiting.value(transactionID);
-        }
+        const SplitRowColumns columns(row);
+        ZVAbstractTransaction* owner = owners.ownerOf(row, columns);
         if (!owner)
             return;
-        const QString splitID = row.stringForColumn(QStringLiteral("ID"));
-        auto* split = manager->objectWithID<ZVAbstractTransactionSplit>(splitID);
+        auto* split = registeredSplit(manager, row, columns);
         if (!split)
             split = dynamic_cast<ZVAbstractTransactionSplit*>(QBDatabaseObject::createFromRow(*cls, manager, row));
         if (split)
@@ -1640,36 +1715,54 @@ void ZVAbstractTransaction::SplitsLoadingBatch::loadAllSplits(QBDatabaseManager*
     end();
     if (waiting_.isEmpty() || !manager)
         return;
-    const QBStoredClass* cls = QBStoredClass::of(waiting_.cbegin().value()->splitsClass());
+    const QBStoredClass* cls = QBStoredClass::of((*waiting_.cbegin())->splitsClass());
     if (!cls)
         return;
-    QHash<QString, ZVAbstractTransaction*> waiting = std::move(waiting_);
+    const QSet<ZVAbstractTransaction*> waiting = std::move(waiting_);
     waiting_.clear();
     struct Found {
+        ZVAbstractTransaction* owner;
         qint64 index;
+        qsizetype order;
         ZVAbstractTransactionSplit* split;
     };
-    QHash<ZVAbstractTransaction*, std::vector<Found>> found;
-    found.reserve(waiting.size());
+    // One flat list instead of a list per transaction: a million small allocations fewer.
+    std::vector<Found> found;
+    found.reserve(size_t(waiting.size()) * 2);
+    SplitOwnerFinder owners(manager, waiting);
     // Stored order reads the table sequentially; each transaction sorts its own few rows.
     const QString sql = QStringLiteral("SELECT * FROM \"%1\" NOT INDEXED WHERE \"transaction\" IS NOT :none").arg(cls->table());
     forEachRow(manager, sql, QStringLiteral("none"), QString(), [&](QBDatabaseResultSet& row) {
-        ZVAbstractTransaction* owner = waiting.value(row.stringForColumn(QStringLiteral("transaction")));
+        const SplitRowColumns columns(row);
+        ZVAbstractTransaction* owner = owners.ownerOf(row, columns);
         if (!owner)
             return;
-        const QString splitID = row.stringForColumn(QStringLiteral("ID"));
-        auto* split = manager->objectWithID<ZVAbstractTransactionSplit>(splitID);
+        auto* split = registeredSplit(manager, row, columns);
         if (!split)
             split = dynamic_cast<ZVAbstractTransactionSplit*>(QBDatabaseObject::createFromRow(*cls, manager, row));
+        const qint64 index = columns.index >= 0 ? row.int64At(columns.index) : row.int64ForColumn(QStringLiteral("index"));
         if (split)
-            found[owner].push_back({row.int64ForColumn(QStringLiteral("index")), split});
+            found.push_back({owner, index, qsizetype(found.size()), split});
     });
-    for (auto it = found.begin(); it != found.end(); ++it) {
-        std::vector<Found>& splits = it.value();
-        std::stable_sort(splits.begin(), splits.end(), [](const Found& a, const Found& b) { return a.index < b.index; });
-        for (const Found& item : splits)
-            it.key()->adoptLoadedSplit(item.split);
+    // Rows of one transaction usually come together and in order: sort only when they do not.
+    const auto before = [](const Found& a, const Found& b) {
+        return std::tie(a.owner, a.index, a.order) < std::tie(b.owner, b.index, b.order);
+    };
+    bool grouped = true;
+    {
+        QSet<ZVAbstractTransaction*> closed;
+        closed.reserve(waiting.size());
+        for (size_t i = 1; i < found.size() && grouped; ++i) {
+            if (found[i].owner == found[i - 1].owner)
+                grouped = found[i - 1].index <= found[i].index;
+            else
+                grouped = !closed.contains(found[i].owner) && (closed.insert(found[i - 1].owner), true);
+        }
     }
+    if (!grouped)
+        std::sort(found.begin(), found.end(), before);
+    for (const Found& item : found)
+        item.owner->adoptLoadedSplit(item.split);
 }
 
 void ZVAbstractTransaction::loadSplits()

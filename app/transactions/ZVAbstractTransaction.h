@@ -292,7 +292,9 @@ public:
         static SplitsLoadingBatch*& current();
         SplitsLoadingBatch* previous_ = nullptr;
         bool ended_ = false;
-        QHash<QString, ZVAbstractTransaction*> waiting_;
+        // Found by the rows' transaction IDs through the registry, as pointers:
+        // no text is made or hashed per row.
+        QSet<ZVAbstractTransaction*> waiting_;
     };
 
 protected:

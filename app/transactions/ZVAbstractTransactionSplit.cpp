@@ -954,17 +954,26 @@ void ZVAbstractTransactionSplit::readColumns(QBDatabaseResultSet& row)
     QBDatabaseObject::readColumns(row);
     changeCompletions(true);
     QBDatabaseManager* manager = databaseManager();
-    const QString categoryID = row.stringForColumn(QStringLiteral("category"));
+    static const char ownColumns = 0;
+    const std::vector<int>& columns = row.indexesForColumns(&ownColumns, [] {
+        return QStringList {QStringLiteral("category"), QStringLiteral("invoice")};
+    });
+    // References read from SQLite's bytes: no text made per row.
+    const auto reference = [&row, &columns](int which) {
+        const int index = columns[size_t(which)];
+        return index >= 0 ? row.textViewAt(index) : QUtf8StringView();
+    };
+    const QUtf8StringView categoryID = reference(0);
     if (!categoryID.isEmpty()) {
-        auto* category = manager->objectWithID<ZVCategory>(categoryID);
+        auto* category = manager->objectWithUtf8ID<ZVCategory>(categoryID);
         if (!category || category->isDeleted())
             qCWarning(lcZVModel) << "A split names a category the document does not hold:" << ID();
         else
             setCategory(category);
     }
-    const QString invoiceID = row.stringForColumn(QStringLiteral("invoice"));
+    const QUtf8StringView invoiceID = reference(1);
     if (!invoiceID.isEmpty()) {
-        auto* invoice = manager->objectWithID<ZVInvoice>(invoiceID);
+        auto* invoice = manager->objectWithUtf8ID<ZVInvoice>(invoiceID);
         if (invoice && !invoice->isDeleted())
             setInvoice(invoice);
     }

@@ -539,10 +539,14 @@ QBSynchronizationChangeList ZVTransaction::compareWithObject(QBDatabaseObject* o
 void ZVTransaction::readColumns(QBDatabaseResultSet& row)
 {
     ZVAbstractTransaction::readColumns(row);
-    setStatus(statusFromText(row.stringForColumn(QStringLiteral("status")), ID()));
-    const QString periodID = row.stringForColumn(QStringLiteral("budgetItemPeriod"));
+    static const char ownColumns = 0;
+    const std::vector<int>& columns = row.indexesForColumns(&ownColumns, [] {
+        return QStringList {QStringLiteral("status"), QStringLiteral("budgetItemPeriod")};
+    });
+    setStatus(statusFromText(columns[0] >= 0 ? row.stringAt(columns[0]) : row.stringForColumn(QStringLiteral("status")), ID()));
+    const QUtf8StringView periodID = columns[1] >= 0 ? row.textViewAt(columns[1]) : QUtf8StringView();
     if (!periodID.isEmpty()) {
-        auto* period = databaseManager()->objectWithID<ZVBudgetItemPeriod>(periodID);
+        auto* period = databaseManager()->objectWithUtf8ID<ZVBudgetItemPeriod>(periodID);
         if (!period)
             qCWarning(lcZVModel) << "A transaction names a budget period the document does not hold:" << ID();
         setBudgetItemPeriod(period);

@@ -772,6 +772,12 @@ QBDatabaseObject* QBDatabaseManager::objectWithID(const QString& ID) const
     return object && !object->isDeleted() ? object : nullptr;
 }
 
+QBDatabaseObject* QBDatabaseManager::objectWithUtf8ID(QUtf8StringView ID) const
+{
+    QBDatabaseObject* object = objects_.objectForKey(ID);
+    return object && !object->isDeleted() ? object : nullptr;
+}
+
 QList<QBDatabaseObject*> QBDatabaseManager::objectsWithIDs(const QStringList& IDs) const
 {
     QList<QBDatabaseObject*> found;

@@ -166,6 +166,13 @@ public:
 
     // Registry.
     QBDatabaseObject* objectWithID(const QString& ID) const;
+    // The same, from an ID's UTF-8 bytes (a column read straight from SQLite).
+    QBDatabaseObject* objectWithUtf8ID(QUtf8StringView ID) const;
+    template <class T>
+    T* objectWithUtf8ID(QUtf8StringView ID) const
+    {
+        return dynamic_cast<T*>(objectWithUtf8ID(ID));
+    }
     QList<QBDatabaseObject*> objectsWithIDs(const QStringList& IDs) const;
     template <class T>
     T* objectWithID(const QString& ID) const

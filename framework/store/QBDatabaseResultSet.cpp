@@ -100,6 +100,11 @@ double QBDatabaseResultSet::doubleForColumn(const QString& column)
     return index < 0 ? 0.0 : doubleAt(index);
 }
 
+bool QBDatabaseResultSet::isNullAt(int index)
+{
+    return sqlite3_column_type(query_->statement(), index) == SQLITE_NULL;
+}
+
 double QBDatabaseResultSet::doubleAt(int index)
 {
     return sqlite3_column_double(query_->statement(), index);

@@ -66,6 +66,7 @@ public:
 
     // The same readers by 0-based index (from indexForColumn, never -1), for a
     // loop that resolves its columns once.
+    bool isNullAt(int index);
     bool boolAt(int index) { return int64At(index) != 0; }
     qint32 intAt(int index);
     qint64 int64At(int index);
