@@ -3,30 +3,22 @@
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountsGroup.h"
 #include "controls/QBAlert.h"
-#include "foundation/QBBufferedCaller.h"
 #include "import/providers/ZVImportDataProvider.h"
 #include "import/session/ZVImportSession.h"
 #include "import/session/ZVImportedAccount.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
 #include "platform/QBLocalizedString.h"
-#include "store/QBDatabaseManagerCopy.h"
-#include "window/QBAttachedWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QScrollArea>
-#include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTextBrowser>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -58,22 +50,13 @@ ZVImportSessionController::ZVImportSessionController()
 
 ZVImportSessionController::~ZVImportSessionController()
 {
-    QBBufferedCaller::clearInvocationsForTarget(this);
     // The providers and their accounts live in the copy: the session goes first.
     session_.reset();
 }
 
-void ZVImportSessionController::setDatabaseManager(QBDatabaseManager* manager)
+void ZVImportSessionController::sessionManagerDidChange(QBDatabaseManager* copy)
 {
-    if (!manager) {
-        scratchCopy_.reset();
-    } else if (auto* ledger = dynamic_cast<ZVDatabaseManager*>(manager)) {
-        scratchCopy_ = QB::copyDatabaseManager(*ledger);
-    } else {
-        scratchCopy_ = QB::copyDatabaseManager(*manager);
-    }
-    QBViewController::setDatabaseManager(scratchCopy_.get());
-    session_ = std::make_unique<ZVImportSession>(scratchCopy_.get());
+    session_ = std::make_unique<ZVImportSession>(copy);
 }
 
 void ZVImportSessionController::addDataProvider(ZVImportDataProvider* provider)
@@ -81,92 +64,28 @@ void ZVImportSessionController::addDataProvider(ZVImportDataProvider* provider)
     if (!provider || ended_)
         return;
     session_->addDataProvider(provider);
-    QBBufferedCaller::forTarget(this).send(QStringLiteral("run"), [this] { run(); });
+    scheduleRun();
 }
 
 // The sheet ----------------------------------------------------------------------------------------
 
 void ZVImportSessionController::loadView()
 {
-    auto* root = new QWidget;
-    root->setObjectName(QStringLiteral("ZVImportSessionController"));
-    auto* layout = new QVBoxLayout(root);
-    titleLabel_ = new QLabel(root);
-    QFont bold = titleLabel_->font();
-    bold.setBold(true);
-    titleLabel_->setFont(bold);
-    titleLabel_->setTextFormat(Qt::PlainText);
-    layout->addWidget(titleLabel_);
-
-    pages_ = new QStackedWidget(root);
-    auto* loading = new QWidget(pages_);
-    auto* loadingLayout = new QVBoxLayout(loading);
-    auto* progress = new QProgressBar(loading);
-    progress->setRange(0, 0); // busy until the providers report
-    loadingLayout->addStretch();
-    loadingLayout->addWidget(progress);
-    loadingLayout->addStretch();
-    pages_->addWidget(loading);
-
-    auto* scroll = new QScrollArea(pages_);
+    QWidget* root = beginSheet(QStringLiteral("ZVImportSessionController"));
+    auto* scroll = new QScrollArea(pages());
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     accountsPage_ = new QWidget(scroll);
     new QFormLayout(accountsPage_);
     scroll->setWidget(accountsPage_);
-    pages_->addWidget(scroll);
-
-    auto* results = new QSplitter(Qt::Vertical, pages_);
-    providersList_ = new QListWidget(results);
-    providersList_->setObjectName(QStringLiteral("dataProvidersView"));
-    logView_ = new QTextBrowser(results);
-    logView_->setOpenLinks(false);
-    connect(providersList_, &QListWidget::currentRowChanged, this, [this](int row) { showLogOfRow(row); });
-    pages_->addWidget(results);
-    layout->addWidget(pages_, 1);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    cancelButton_ = new QPushButton(QBFrameworkLocalizedString(QStringLiteral("Cancel")), root);
-    validateButton_ = new QPushButton(QBFrameworkLocalizedString(QStringLiteral("OK")), root);
-    validateButton_->setDefault(true);
-    buttons->addWidget(cancelButton_);
-    buttons->addWidget(validateButton_);
-    layout->addLayout(buttons);
-    connect(cancelButton_, &QPushButton::clicked, this, [this] {
-        if (Block block = cancelBlock_)
-            block();
-        cancelSession();
-    });
-    connect(validateButton_, &QPushButton::clicked, this, [this] {
-        if (attachedWindow_)
-            attachedWindow_->resignFirstResponder(true);
-        if (Block block = validateBlock_)
-            block();
-    });
-    root->resize(560, 420);
-    setView(root);
-    configureButtons({}, {});
-    showPage(Page::Loading, QString());
-}
-
-void ZVImportSessionController::configureButtons(Block cancelBlock, Block validateBlock)
-{
-    view();
-    cancelBlock_ = std::move(cancelBlock);
-    validateBlock_ = std::move(validateBlock);
-    cancelButton_->setVisible(bool(cancelBlock_));
-    validateButton_->setVisible(bool(validateBlock_));
-    if (validateBlock_)
-        waiting_ = true;
+    pages()->addWidget(scroll);
+    finishSheet(root, QStringLiteral("dataProvidersView"), QSize(560, 420));
 }
 
 void ZVImportSessionController::showPage(Page page, const QString& title)
 {
-    view();
     page_ = page;
-    titleLabel_->setText(title);
-    pages_->setCurrentIndex(int(page));
+    showPageAt(int(page), title);
 }
 
 // The step machine ---------------------------------------------------------------------------------
@@ -186,10 +105,7 @@ void ZVImportSessionController::run()
     QPointer<ZVImportSessionController> self(this);
     session_->getDataWithCompletionHandler([self](ZVImportDataProvider*) {
         if (self)
-            QBBufferedCaller::forTarget(self.data()).send(QStringLiteral("run"), [self] {
-                if (self)
-                    self->run();
-            });
+            self->scheduleRun();
     });
     running_ = false;
 
@@ -233,7 +149,7 @@ void ZVImportSessionController::showAccountsMapping(const QList<std::shared_ptr<
     accountButtons_.clear();
     mappedAccounts_ = unmapped;
     QList<ZVAccount*> accounts;
-    if (ZVLibrary* root = library(scratchCopy_.get()))
+    if (ZVLibrary* root = library(scratchCopy()))
         collectAccounts(root->accounts(), accounts);
     for (const std::shared_ptr<ZVImportedAccount>& imported : unmapped) {
         auto* button = new QComboBox(accountsPage_);
@@ -253,7 +169,7 @@ void ZVImportSessionController::showAccountsMapping(const QList<std::shared_ptr<
 void ZVImportSessionController::applyAccountsMapping()
 {
     QList<ZVAccount*> accounts;
-    if (ZVLibrary* root = library(scratchCopy_.get()))
+    if (ZVLibrary* root = library(scratchCopy()))
         collectAccounts(root->accounts(), accounts);
     for (qsizetype at = 0; at < mappedAccounts_.size() && at < accountButtons_.size(); ++at) {
         auto* chosen = reinterpret_cast<ZVAccount*>(accountButtons_[at]->currentData().value<quintptr>());
@@ -269,23 +185,23 @@ void ZVImportSessionController::showResults()
 {
     view();
     resultsSnapshot_ = session_->dataProviders();
-    providersList_->clear();
+    resultsList()->clear();
     for (ZVImportDataProvider* provider : std::as_const(resultsSnapshot_)) {
         const bool failed = provider->status() == ZVImportDataProvider::Failed;
         auto* item = new QListWidgetItem(
             QApplication::style()->standardIcon(failed ? QStyle::SP_DialogCancelButton : QStyle::SP_DialogApplyButton),
-            QStringLiteral("%1 — %2").arg(provider->name(), provider->accountsDescription()), providersList_);
+            QStringLiteral("%1 — %2").arg(provider->name(), provider->accountsDescription()), resultsList());
         item->setData(Qt::UserRole, failed);
     }
-    providersList_->setCurrentRow(resultsSnapshot_.isEmpty() ? -1 : 0);
-    showLogOfRow(providersList_->currentRow());
+    resultsList()->setCurrentRow(resultsSnapshot_.isEmpty() ? -1 : 0);
+    showLogOfRow(resultsList()->currentRow());
     showPage(Page::Results, text(QStringLiteral("ImportResults")));
 }
 
 void ZVImportSessionController::showLogOfRow(int row)
 {
     // The log is the provider's own HTML, its outside texts escaped when written.
-    logView_->setHtml(row >= 0 && row < resultsSnapshot_.size() ? resultsSnapshot_[row]->log() : QString());
+    logView()->setHtml(row >= 0 && row < resultsSnapshot_.size() ? resultsSnapshot_[row]->log() : QString());
 }
 
 void ZVImportSessionController::validateResults()
@@ -303,38 +219,12 @@ void ZVImportSessionController::validateResults()
         return;
     }
     resultsSnapshot_.clear();
-    providersList_->clear();
+    resultsList()->clear();
     waiting_ = false;
     run();
 }
 
-void ZVImportSessionController::cancelSession()
+void ZVImportSessionController::cancelRunningSession()
 {
-    if (ended_)
-        return;
     session_->cancel();
-    endSheet(false);
-}
-
-void ZVImportSessionController::endSheet(bool validated)
-{
-    ended_ = true;
-    QBBufferedCaller::clearInvocationsForTarget(this);
-    if (!attachedWindow_)
-        return;
-    if (validated) {
-        if (!attachedWindow_->validateSheet())
-            attachedWindow_->endSheet(); // the import is committed: nothing left to edit
-    } else
-        attachedWindow_->cancelSheet();
-}
-
-void ZVImportSessionController::sheetDidEnd()
-{
-    // A sheet closed from outside (Escape, the window going) is a cancellation.
-    if (!ended_) {
-        session_->cancel();
-        ended_ = true;
-    }
-    QBBufferedCaller::clearInvocationsForTarget(this);
 }

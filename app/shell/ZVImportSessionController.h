@@ -1,19 +1,12 @@
 #pragma once
 
-#include "window/QBAttachedWindow.h"
-#include "window/QBViewController.h"
-
-#include <QPointer>
+#include "shell/ZVSessionSheetController.h"
 
 #include <functional>
 #include <memory>
 
 class QComboBox;
-class QLabel;
 class QListWidget;
-class QPushButton;
-class QStackedWidget;
-class QTextBrowser;
 class QWidget;
 class ZVImportDataProvider;
 class ZVImportSession;
@@ -27,7 +20,7 @@ class ZVImportedAccount;
 // with every provider's status and log. Validating the results commits the
 // import into the document; cancelling at any page leaves the document as it
 // was. Providers may be added at any moment: the next run takes them up.
-class ZVImportSessionController : public QBViewController {
+class ZVImportSessionController : public ZVSessionSheetController {
     Q_OBJECT
 public:
     static inline const QString StringTable = QStringLiteral("ZVImportSessionController");
@@ -39,31 +32,16 @@ public:
     ~ZVImportSessionController() override;
 
     ZVImportSession* session() const { return session_.get(); }
-    // Keeps a copy of the manager (the import never writes the document's own
-    // until it commits) and hands the copy to the session.
-    void setDatabaseManager(QBDatabaseManager* manager) override;
     // Joins the session; the run comes at the end of the event-loop pass, so
     // that the providers added in one pass make one run.
     void addDataProvider(ZVImportDataProvider* provider);
 
-    // The sheet the controller runs in: its end is validated or cancelled from here.
-    void setAttachedWindow(QBAttachedWindow* window) { attachedWindow_ = window; }
-    QBAttachedWindow* attachedWindow() const { return attachedWindow_; }
-
-    void run();
-    // The sheet has ended, whichever way: a session not validated is cancelled.
-    void sheetDidEnd();
-    bool isWaiting() const { return waiting_; }
-    bool hasEnded() const { return ended_; }
+    void run() override;
     Page page() const { return page_; }
 
-    QLabel* titleLabel() const { return titleLabel_; }
-    QPushButton* cancelButton() const { return cancelButton_; }
-    QPushButton* validateButton() const { return validateButton_; }
     // One pop-up per unmapped statement account: "CreateNewAccount", then the document's accounts.
     QList<QComboBox*> accountButtons() const { return accountButtons_; }
-    QListWidget* providersList() const { return providersList_; }
-    QTextBrowser* logView() const { return logView_; }
+    QListWidget* providersList() const { return resultsList(); }
 
     // The alert when the results cannot be committed; tests answer it.
     using AlertPresenter = std::function<void(const QString& title, const QString& message)>;
@@ -71,37 +49,22 @@ public:
 
 protected:
     void loadView() override;
+    void sessionManagerDidChange(QBDatabaseManager* copy) override;
+    void cancelRunningSession() override;
+    void showLogOfRow(int row) override;
 
 private:
-    using Block = std::function<void()>;
-    void configureButtons(Block cancelBlock, Block validateBlock);
     void showPage(Page page, const QString& title);
     void showAccountsMapping(const QList<std::shared_ptr<ZVImportedAccount>>& unmapped);
     void applyAccountsMapping();
     void showResults();
-    void showLogOfRow(int row);
     void validateResults();
-    void cancelSession();
-    void endSheet(bool validated);
 
-    std::unique_ptr<QBDatabaseManager> scratchCopy_;
     std::unique_ptr<ZVImportSession> session_;
-    QPointer<QBAttachedWindow> attachedWindow_;
-    bool waiting_ = false;
-    bool running_ = false;
-    bool ended_ = false;
     Page page_ = Page::Loading;
-    Block cancelBlock_;
-    Block validateBlock_;
-    QLabel* titleLabel_ = nullptr;
-    QStackedWidget* pages_ = nullptr;
     QWidget* accountsPage_ = nullptr;
     QList<QComboBox*> accountButtons_;
     QList<std::shared_ptr<ZVImportedAccount>> mappedAccounts_;
-    QListWidget* providersList_ = nullptr;
-    QTextBrowser* logView_ = nullptr;
     QList<ZVImportDataProvider*> resultsSnapshot_;
-    QPushButton* cancelButton_ = nullptr;
-    QPushButton* validateButton_ = nullptr;
     AlertPresenter alertPresenter_;
 };

@@ -1,0 +1,156 @@
+#include "shell/ZVSessionSheetController.h"
+
+#include "foundation/QBBufferedCaller.h"
+#include "library/ZVDatabaseManager.h"
+#include "platform/QBLocalizedString.h"
+#include "store/QBDatabaseManagerCopy.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+ZVSessionSheetController::ZVSessionSheetController() = default;
+
+ZVSessionSheetController::~ZVSessionSheetController()
+{
+    QBBufferedCaller::clearInvocationsForTarget(this);
+}
+
+void ZVSessionSheetController::setDatabaseManager(QBDatabaseManager* manager)
+{
+    if (!manager) {
+        scratchCopy_.reset();
+    } else if (auto* ledger = dynamic_cast<ZVDatabaseManager*>(manager)) {
+        scratchCopy_ = QB::copyDatabaseManager(*ledger);
+    } else {
+        scratchCopy_ = QB::copyDatabaseManager(*manager);
+    }
+    QBViewController::setDatabaseManager(scratchCopy_.get());
+    sessionManagerDidChange(scratchCopy_.get());
+}
+
+QWidget* ZVSessionSheetController::beginSheet(const QString& objectName)
+{
+    auto* root = new QWidget;
+    root->setObjectName(objectName);
+    auto* layout = new QVBoxLayout(root);
+    titleLabel_ = new QLabel(root);
+    QFont bold = titleLabel_->font();
+    bold.setBold(true);
+    titleLabel_->setFont(bold);
+    titleLabel_->setTextFormat(Qt::PlainText);
+    layout->addWidget(titleLabel_);
+
+    pages_ = new QStackedWidget(root);
+    auto* busy = new QWidget(pages_);
+    auto* busyLayout = new QVBoxLayout(busy);
+    auto* progress = new QProgressBar(busy);
+    progress->setRange(0, 0); // busy until the session's runners report
+    busyLayout->addStretch();
+    busyLayout->addWidget(progress);
+    busyLayout->addStretch();
+    pages_->addWidget(busy);
+    return root;
+}
+
+void ZVSessionSheetController::finishSheet(QWidget* root, const QString& resultsListName, QSize size)
+{
+    auto* results = new QSplitter(Qt::Vertical, pages_);
+    resultsList_ = new QListWidget(results);
+    resultsList_->setObjectName(resultsListName);
+    logView_ = new QTextBrowser(results);
+    logView_->setOpenLinks(false);
+    connect(resultsList_, &QListWidget::currentRowChanged, this, [this](int row) { showLogOfRow(row); });
+    pages_->addWidget(results);
+    auto* layout = static_cast<QVBoxLayout*>(root->layout());
+    layout->addWidget(pages_, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    cancelButton_ = new QPushButton(QBFrameworkLocalizedString(QStringLiteral("Cancel")), root);
+    validateButton_ = new QPushButton(QBFrameworkLocalizedString(QStringLiteral("OK")), root);
+    validateButton_->setDefault(true);
+    buttons->addWidget(cancelButton_);
+    buttons->addWidget(validateButton_);
+    layout->addLayout(buttons);
+    connect(cancelButton_, &QPushButton::clicked, this, [this] {
+        if (Block block = cancelBlock_)
+            block();
+        cancelSession();
+    });
+    connect(validateButton_, &QPushButton::clicked, this, [this] {
+        if (attachedWindow_)
+            attachedWindow_->resignFirstResponder(true);
+        if (Block block = validateBlock_)
+            block();
+    });
+    root->resize(size);
+    setView(root);
+    configureButtons({}, {});
+    showPageAt(0, QString());
+}
+
+void ZVSessionSheetController::scheduleRun()
+{
+    QPointer<ZVSessionSheetController> self(this);
+    QBBufferedCaller::forTarget(this).send(QStringLiteral("run"), [self] {
+        if (self)
+            self->run();
+    });
+}
+
+void ZVSessionSheetController::configureButtons(Block cancelBlock, Block validateBlock)
+{
+    view();
+    cancelBlock_ = std::move(cancelBlock);
+    validateBlock_ = std::move(validateBlock);
+    cancelButton_->setVisible(bool(cancelBlock_));
+    validateButton_->setVisible(bool(validateBlock_));
+    if (validateBlock_)
+        waiting_ = true;
+}
+
+void ZVSessionSheetController::showPageAt(int index, const QString& title)
+{
+    view();
+    titleLabel_->setText(title);
+    pages_->setCurrentIndex(index);
+}
+
+void ZVSessionSheetController::cancelSession()
+{
+    if (ended_)
+        return;
+    cancelRunningSession();
+    endSheet(false);
+}
+
+void ZVSessionSheetController::endSheet(bool validated)
+{
+    ended_ = true;
+    QBBufferedCaller::clearInvocationsForTarget(this);
+    if (!attachedWindow_)
+        return;
+    if (validated) {
+        if (!attachedWindow_->validateSheet())
+            attachedWindow_->endSheet(); // the session is committed: nothing left to edit
+    } else {
+        attachedWindow_->cancelSheet();
+    }
+}
+
+void ZVSessionSheetController::sheetDidEnd()
+{
+    // A sheet closed from outside (Escape, the window going) is a cancellation.
+    if (!ended_) {
+        cancelRunningSession();
+        ended_ = true;
+    }
+    QBBufferedCaller::clearInvocationsForTarget(this);
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "window/QBAttachedWindow.h"
+#include "window/QBViewController.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QStackedWidget;
+class QTextBrowser;
+class QWidget;
+
+// What the import and export sheets share: a session on a scratch copy of the
+// document's manager, walked by a re-entrant run() that stops at the first page
+// waiting for the user. The sheet holds a title, a stack of pages (the busy
+// page first, the results page last: a list of the session's runners beside
+// the selected one's log) and a cancel and a validate button, whose actions
+// each page sets. Cancelling, from the button or by the sheet closing, cancels
+// the session and leaves the document as it was.
+class ZVSessionSheetController : public QBViewController {
+public:
+    ZVSessionSheetController();
+    ~ZVSessionSheetController() override;
+
+    // Keeps a copy of the manager (the session never writes the document's own
+    // until it commits) and hands the copy to sessionManagerDidChange.
+    void setDatabaseManager(QBDatabaseManager* manager) override;
+
+    // The sheet the controller runs in: its end is validated or cancelled from here.
+    void setAttachedWindow(QBAttachedWindow* window) { attachedWindow_ = window; }
+    QBAttachedWindow* attachedWindow() const { return attachedWindow_; }
+
+    virtual void run() = 0;
+    // The sheet has ended, whichever way: a session not validated is cancelled.
+    void sheetDidEnd();
+    bool isWaiting() const { return waiting_; }
+    bool hasEnded() const { return ended_; }
+
+    QLabel* titleLabel() const { return titleLabel_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
+    QPushButton* validateButton() const { return validateButton_; }
+    QTextBrowser* logView() const { return logView_; }
+
+protected:
+    using Block = std::function<void()>;
+
+    // The session over the new copy (none for no manager).
+    virtual void sessionManagerDidChange(QBDatabaseManager* copy) = 0;
+    virtual void cancelRunningSession() = 0;
+    virtual void showLogOfRow(int row) = 0;
+
+    // The sheet's frame with its busy page; the subclass adds its own pages,
+    // then finishSheet adds the results page and the buttons and shows it.
+    QWidget* beginSheet(const QString& objectName);
+    void finishSheet(QWidget* root, const QString& resultsListName, QSize size);
+    QStackedWidget* pages() const { return pages_; }
+    QListWidget* resultsList() const { return resultsList_; }
+    QBDatabaseManager* scratchCopy() const { return scratchCopy_.get(); }
+
+    // A run at the end of the event-loop pass: what is asked in one pass runs once.
+    void scheduleRun();
+    void configureButtons(Block cancelBlock, Block validateBlock);
+    void showPageAt(int index, const QString& title);
+    void cancelSession();
+    void endSheet(bool validated);
+
+    bool waiting_ = false;
+    bool running_ = false;
+    bool ended_ = false;
+
+private:
+    std::unique_ptr<QBDatabaseManager> scratchCopy_;
+    QPointer<QBAttachedWindow> attachedWindow_;
+    Block cancelBlock_;
+    Block validateBlock_;
+    QLabel* titleLabel_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    QListWidget* resultsList_ = nullptr;
+    QTextBrowser* logView_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QPushButton* validateButton_ = nullptr;
+};
