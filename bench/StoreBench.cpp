@@ -1,5 +1,6 @@
 // Opening and saving a generated document of 10k, 100k and 1M stored rows,
 // beside a raw sqlite3_step scan of the same rows (the floor for opening).
+// ZV_KEEP_BENCH_FILES=1 keeps the generated documents for later runs.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,7 @@
 #include <map>
 #include <sqlite3.h>
 
+#include "support/BenchDocuments.h"
 #include "support/StoreDocumentGenerator.h"
 
 namespace {
@@ -17,8 +19,10 @@ QString documentFor(qint64 rows)
     auto found = made.find(rows);
     if (found != made.end())
         return found->second;
-    const QString path = QDir::temp().filePath(QStringLiteral("StoreBench-%1.zdb").arg(rows));
-    if (!StoreDocumentGenerator::generate(path, rows))
+    const QString path = BenchDocuments::keptDocument(
+        QStringLiteral("StoreBench-%1.zdb").arg(rows),
+        [rows](const QString& target) { return StoreDocumentGenerator::generate(target, rows); });
+    if (path.isEmpty())
         qFatal("Could not generate the benchmark document");
     made.emplace(rows, path);
     return path;

@@ -2,7 +2,8 @@
 // splits each, over 50 accounts and 300 categories, beside a raw
 // sqlite3_step scan of every column of both tables (the floor); saving after
 // one edit and after adding 10k transactions. Reports the statements the
-// open ran and the peak resident memory.
+// open ran and the peak resident memory. ZV_KEEP_BENCH_FILES=1 keeps the
+// generated documents for later runs (generating 1M takes minutes).
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,8 @@
 #include <map>
 #include <sqlite3.h>
 #include <sys/resource.h>
+
+#include "support/BenchDocuments.h"
 
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVCategory.h"
@@ -126,8 +129,10 @@ QString documentFor(qint64 transactions)
     auto found = made.find(transactions);
     if (found != made.end())
         return found->second;
-    const QString path = QDir::temp().filePath(QStringLiteral("TransactionsBench-%1.zdb").arg(transactions));
-    if (!generate(path, transactions))
+    const QString path = BenchDocuments::keptDocument(
+        QStringLiteral("TransactionsBench-%1.zdb").arg(transactions),
+        [transactions](const QString& target) { return generate(target, transactions); });
+    if (path.isEmpty())
         qFatal("Could not generate the benchmark document");
     made.emplace(transactions, path);
     return path;

@@ -1584,7 +1584,7 @@ void ZVAbstractTransaction::readColumns(QBDatabaseResultSet& row)
     addCompletions();
     loadInvestmentTransactionInfo();
     if (SplitsLoadingBatch* batch = SplitsLoadingBatch::current())
-        batch->waiting_.insert(this);
+        batch->waiting_.push_back(this);
     else
         loadSplits();
 }
@@ -1645,39 +1645,78 @@ ZVAbstractTransactionSplit* registeredSplit(QBDatabaseManager* manager, QBDataba
     return manager->objectWithUtf8ID<ZVAbstractTransactionSplit>(row.textViewAt(columns.ID));
 }
 
-// The waiting transaction a split row belongs to; consecutive rows of one
-// transaction (the usual stored order) look it up once.
+// The waiting transaction a split row belongs to, and its place among them.
+// Consecutive rows of one transaction (the usual stored order) look it up
+// once; the next transaction in reading order is tried before the registry.
 class SplitOwnerFinder {
 public:
-    SplitOwnerFinder(QBDatabaseManager* manager, const QSet<ZVAbstractTransaction*>& waiting)
+    SplitOwnerFinder(QBDatabaseManager* manager, const std::vector<ZVAbstractTransaction*>& waiting)
         : manager_(manager), waiting_(waiting)
     {
     }
 
-    ZVAbstractTransaction* ownerOf(QBDatabaseResultSet& row, const SplitRowColumns& columns)
+    struct Owner {
+        ZVAbstractTransaction* transaction = nullptr;
+        size_t position = 0;
+    };
+
+    Owner ownerOf(QBDatabaseResultSet& row, const SplitRowColumns& columns)
     {
         if (columns.transaction < 0)
-            return nullptr;
+            return {};
         const QUtf8StringView ID = row.textViewAt(columns.transaction);
         if (hasLast_ && ID == QUtf8StringView(lastID_.data(), qsizetype(lastID_.size())))
             return owner_;
         hasLast_ = true;
         lastID_.assign(ID.data() ? ID.data() : "", size_t(ID.size()));
-        owner_ = nullptr;
+        owner_ = {};
         if (ID.isEmpty())
-            return nullptr;
+            return owner_;
+        if (next_ < waiting_.size() && sameID(waiting_[next_]->ID(), ID)) {
+            owner_ = {waiting_[next_], next_};
+            ++next_;
+            return owner_;
+        }
         auto* found = dynamic_cast<ZVAbstractTransaction*>(manager_->objects().objectForKey(ID));
-        if (found && waiting_.contains(found))
-            owner_ = found;
+        if (!found)
+            return owner_;
+        if (positions_.isEmpty()) {
+            positions_.reserve(qsizetype(waiting_.size()));
+            for (size_t i = 0; i < waiting_.size(); ++i)
+                positions_.insert(waiting_[i], i);
+        }
+        const auto position = positions_.constFind(found);
+        if (position != positions_.cend()) {
+            owner_ = {found, position.value()};
+            next_ = position.value() + 1;
+        }
         return owner_;
     }
 
 private:
+    // Stored IDs are ASCII; any other text goes through the general comparison.
+    static bool sameID(const QString& ID, QUtf8StringView bytes)
+    {
+        if (ID.size() != bytes.size())
+            return false;
+        const QChar* units = ID.constData();
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(bytes.data()[i]);
+            if (byte >= 0x80)
+                return QAnyStringView::equal(QStringView(ID), bytes);
+            if (units[i].unicode() != byte)
+                return false;
+        }
+        return true;
+    }
+
     QBDatabaseManager* manager_;
-    const QSet<ZVAbstractTransaction*>& waiting_;
+    const std::vector<ZVAbstractTransaction*>& waiting_;
+    QHash<ZVAbstractTransaction*, size_t> positions_;
+    size_t next_ = 0;
     std::string lastID_;
     bool hasLast_ = false;
-    ZVAbstractTransaction* owner_ = nullptr;
+    Owner owner_;
 };
 
 } // namespace
@@ -1687,19 +1726,19 @@ void ZVAbstractTransaction::SplitsLoadingBatch::loadSplits(QBDatabaseManager* ma
                                                            const QString& parameter, const QString& value)
 {
     end();
-    if (waiting_.isEmpty() || !manager)
+    if (waiting_.empty() || !manager)
         return;
-    const QBStoredClass* cls = QBStoredClass::of((*waiting_.cbegin())->splitsClass());
+    const QBStoredClass* cls = QBStoredClass::of(waiting_.front()->splitsClass());
     if (!cls)
         return;
     const QString sql = QStringLiteral("SELECT * FROM \"%1\" WHERE \"transaction\" IN (%2) ORDER BY \"transaction\", \"index\"")
                             .arg(cls->table(), transactionsSubquery);
-    const QSet<ZVAbstractTransaction*> waiting = std::move(waiting_);
+    const std::vector<ZVAbstractTransaction*> waiting = std::move(waiting_);
     waiting_.clear();
     SplitOwnerFinder owners(manager, waiting);
     forEachRow(manager, sql, parameter, value, [&](QBDatabaseResultSet& row) {
         const SplitRowColumns columns(row);
-        ZVAbstractTransaction* owner = owners.ownerOf(row, columns);
+        ZVAbstractTransaction* owner = owners.ownerOf(row, columns).transaction;
         if (!owner)
             return;
         auto* split = registeredSplit(manager, row, columns);
@@ -1713,15 +1752,16 @@ void ZVAbstractTransaction::SplitsLoadingBatch::loadSplits(QBDatabaseManager* ma
 void ZVAbstractTransaction::SplitsLoadingBatch::loadAllSplits(QBDatabaseManager* manager)
 {
     end();
-    if (waiting_.isEmpty() || !manager)
+    if (waiting_.empty() || !manager)
         return;
-    const QBStoredClass* cls = QBStoredClass::of((*waiting_.cbegin())->splitsClass());
+    const QBStoredClass* cls = QBStoredClass::of(waiting_.front()->splitsClass());
     if (!cls)
         return;
-    const QSet<ZVAbstractTransaction*> waiting = std::move(waiting_);
+    const std::vector<ZVAbstractTransaction*> waiting = std::move(waiting_);
     waiting_.clear();
     struct Found {
         ZVAbstractTransaction* owner;
+        size_t position; // the owner's among the waiting transactions
         qint64 index;
         qsizetype order;
         ZVAbstractTransactionSplit* split;
@@ -1734,29 +1774,28 @@ void ZVAbstractTransaction::SplitsLoadingBatch::loadAllSplits(QBDatabaseManager*
     const QString sql = QStringLiteral("SELECT * FROM \"%1\" NOT INDEXED WHERE \"transaction\" IS NOT :none").arg(cls->table());
     forEachRow(manager, sql, QStringLiteral("none"), QString(), [&](QBDatabaseResultSet& row) {
         const SplitRowColumns columns(row);
-        ZVAbstractTransaction* owner = owners.ownerOf(row, columns);
-        if (!owner)
+        const SplitOwnerFinder::Owner owner = owners.ownerOf(row, columns);
+        if (!owner.transaction)
             return;
         auto* split = registeredSplit(manager, row, columns);
         if (!split)
             split = dynamic_cast<ZVAbstractTransactionSplit*>(QBDatabaseObject::createFromRow(*cls, manager, row));
         const qint64 index = columns.index >= 0 ? row.int64At(columns.index) : row.int64ForColumn(QStringLiteral("index"));
         if (split)
-            found.push_back({owner, index, qsizetype(found.size()), split});
+            found.push_back({owner.transaction, owner.position, index, qsizetype(found.size()), split});
     });
     // Rows of one transaction usually come together and in order: sort only when they do not.
     const auto before = [](const Found& a, const Found& b) {
-        return std::tie(a.owner, a.index, a.order) < std::tie(b.owner, b.index, b.order);
+        return std::tie(a.position, a.index, a.order) < std::tie(b.position, b.index, b.order);
     };
     bool grouped = true;
     {
-        QSet<ZVAbstractTransaction*> closed;
-        closed.reserve(waiting.size());
+        std::vector<bool> closed(waiting.size());
         for (size_t i = 1; i < found.size() && grouped; ++i) {
-            if (found[i].owner == found[i - 1].owner)
+            if (found[i].position == found[i - 1].position)
                 grouped = found[i - 1].index <= found[i].index;
             else
-                grouped = !closed.contains(found[i].owner) && (closed.insert(found[i - 1].owner), true);
+                grouped = !closed[found[i].position] && (closed[found[i - 1].position] = true);
         }
     }
     if (!grouped)

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/QBDecimal.h"
 #include "foundation/QBLink.h"
@@ -292,9 +293,9 @@ public:
         static SplitsLoadingBatch*& current();
         SplitsLoadingBatch* previous_ = nullptr;
         bool ended_ = false;
-        // Found by the rows' transaction IDs through the registry, as pointers:
-        // no text is made or hashed per row.
-        QSet<ZVAbstractTransaction*> waiting_;
+        // In the order read (each once): split rows stored in the same order
+        // find their transaction without a lookup.
+        std::vector<ZVAbstractTransaction*> waiting_;
     };
 
 protected:

@@ -7,29 +7,9 @@
 #include "foundation/QBCSVStreamReader.h"
 #include "foundation/QBTextEncoding.h"
 
-#if defined(Q_OS_LINUX)
-#include <sys/mman.h>
-#endif
-
 namespace {
 
 constexpr qint64 UTF8Encoding = 4;
-
-// A buffer of tens of megabytes, written once from start to end, takes fewer
-// page faults in huge pages; only whole huge pages inside it are advised.
-void adviseHugePages(void* data, size_t bytes)
-{
-#if defined(MADV_HUGEPAGE)
-    constexpr uintptr_t hugePage = uintptr_t(2) << 20;
-    const auto start = (reinterpret_cast<uintptr_t>(data) + hugePage - 1) & ~(hugePage - 1);
-    const auto end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(hugePage - 1);
-    if (end > start)
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(bytes);
-#endif
-}
 
 std::optional<QByteArray> readFile(const QString& path, QBError* error)
 {
@@ -44,8 +24,10 @@ std::optional<QByteArray> readFile(const QString& path, QBError* error)
     if (file.isSequential())
         return file.readAll();
     const qint64 size = file.size();
+    // No huge-page advice here or for the decoded text: the first large buffer
+    // of a process would wait for the kernel to compact memory (hundreds of
+    // milliseconds), far more than the page faults of one sequential write.
     QByteArray bytes(size, Qt::Uninitialized);
-    adviseHugePages(bytes.data(), size_t(size));
     qint64 done = 0;
     while (done < size) {
         const qint64 read = file.read(bytes.data() + done, size - done);
@@ -68,7 +50,6 @@ QString decodeValidUTF8(QByteArrayView bytes)
     if (bytes.isEmpty())
         return QString(QLatin1String(""));
     QString text(bytes.size(), Qt::Uninitialized); // never fewer bytes than UTF-16 units
-    adviseHugePages(text.data(), size_t(bytes.size()) * sizeof(QChar));
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     const QChar* end = decoder.appendToBuffer(text.data(), bytes);
     text.resize(end - text.constData());

@@ -607,7 +607,11 @@ void QBDatabaseObject::readColumns(QBDatabaseResultSet& row)
             const std::optional<QBDecimal> decimal = index >= 0 ? row.decimalNumberAt(index) : row.decimalNumberForColumn(name);
             if (property && property->setExact && property->type == QMetaType::fromType<std::optional<QBDecimal>>())
                 property->setExact(*this, &decimal);
-            else
+            else if (property && property->setExact && property->type == QMetaType::fromType<QBDecimal>()) {
+                // As the QVariant path gives it: NULL is a default decimal.
+                const QBDecimal value = decimal ? *decimal : QBDecimal();
+                property->setExact(*this, &value);
+            } else
                 setValueForColumn(column, decimal ? QVariant::fromValue(*decimal) : QVariant());
             break;
         }
@@ -615,17 +619,18 @@ void QBDatabaseObject::readColumns(QBDatabaseResultSet& row)
             setValueForColumn(column, row.imageForColumn(name));
             break;
         case QBColumnEncoding::Color:
-            setValueForColumn(column, row.colorForColumn(name));
+            setValueForColumn(column, index >= 0 ? row.colorAt(index) : row.colorForColumn(name));
             break;
         case QBColumnEncoding::JSON:
-            setValueForColumn(column, row.JSONObjectForColumn(name));
+            setValueForColumn(column, index >= 0 ? row.JSONObjectAt(index) : row.JSONObjectForColumn(name));
             break;
         case QBColumnEncoding::Constant:
-            setValueForColumn(column, QVariant::fromValue(row.constantForColumn(name)));
+            setValueForColumn(column, QVariant::fromValue(index >= 0 ? row.constantAt(index) : row.constantForColumn(name)));
             break;
         case QBColumnEncoding::Class:
             if (property)
-                setValueForColumn(column, QBDatabaseResultSet::classNameFromText(row.stringForColumn(name)));
+                setValueForColumn(column, QBDatabaseResultSet::classNameFromText(index >= 0 ? row.stringAt(index)
+                                                                                             : row.stringForColumn(name)));
             break;
         case QBColumnEncoding::Reference: {
             if (!databaseManager_)

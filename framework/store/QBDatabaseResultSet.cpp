@@ -5,6 +5,8 @@
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <algorithm>
+#include <cstring>
 #include <sqlite3.h>
 
 #include "foundation/QBCalendar.h"
@@ -125,7 +127,47 @@ QString QBDatabaseResultSet::stringAt(int index)
         return {};
     if (text.isEmpty())
         return QString(QLatin1String(""));
+    if (text.size() <= SharedTexts::MaximumSize && index >= 0)
+        return sharedText(index, text);
     return QString::fromUtf8(text.data(), text.size());
+}
+
+QString QBDatabaseResultSet::sharedText(int index, QUtf8StringView bytes)
+{
+    if (size_t(index) >= textColumns_.size())
+        textColumns_.resize(size_t(index) + 1);
+    TextColumn& column = textColumns_[size_t(index)];
+    if (!column.texts) {
+        if (++column.reads < RowsBeforeSharing)
+            return QString::fromUtf8(bytes.data(), bytes.size());
+        column.texts = std::make_unique<SharedTexts>();
+    }
+    SharedTexts* texts = column.texts.get();
+    if (texts->off)
+        return QString::fromUtf8(bytes.data(), bytes.size());
+    // The length and the first and last eight bytes tell most short texts apart.
+    const auto size = size_t(bytes.size());
+    quint64 head = 0, tail = 0;
+    std::memcpy(&head, bytes.data(), std::min<size_t>(size, 8));
+    std::memcpy(&tail, bytes.data() + size - std::min<size_t>(size, 8), std::min<size_t>(size, 8));
+    const quint64 mixed = (head * 0x9E3779B97F4A7C15ULL) ^ (tail * 0xC2B2AE3D27D4EB4FULL) ^ size;
+    SharedTexts::Entry& entry = texts->entries[size_t(mixed >> 40) % SharedTexts::Slots];
+    ++texts->lookups;
+    if (entry.size == size && !entry.text.isNull() && std::memcmp(entry.bytes, bytes.data(), size) == 0) {
+        ++texts->hits;
+        return entry.text;
+    }
+    // Fewer than one text in eight found again: not worth the lookups.
+    if (texts->lookups >= 1024 && texts->hits < texts->lookups / 8) {
+        texts->off = true;
+        texts->entries = {};
+    } else {
+        entry.text = QString::fromUtf8(bytes.data(), bytes.size());
+        entry.size = quint8(size);
+        std::memcpy(entry.bytes, bytes.data(), size);
+        return entry.text;
+    }
+    return QString::fromUtf8(bytes.data(), bytes.size());
 }
 
 QByteArray QBDatabaseResultSet::dataForColumn(const QString& column)
@@ -323,7 +365,18 @@ QDateTime QBDatabaseResultSet::dateTimeForColumn(const QString& column)
 QDateTime QBDatabaseResultSet::dateTimeAt(int index)
 {
     const QUtf8StringView text = textViewAt(index);
-    return storedInstant(text.data(), text.size(), japaneseYearCorrection());
+    constexpr qsizetype storedSize = sizeof(LastInstant::bytes);
+    if (text.size() != storedSize || index < 0)
+        return storedInstant(text.data(), text.size(), japaneseYearCorrection());
+    if (size_t(index) >= lastInstants_.size())
+        lastInstants_.resize(size_t(index) + 1);
+    LastInstant& last = lastInstants_[size_t(index)];
+    if (!last.set || std::memcmp(last.bytes, text.data(), storedSize) != 0) {
+        last.value = storedInstant(text.data(), text.size(), japaneseYearCorrection());
+        std::memcpy(last.bytes, text.data(), storedSize);
+        last.set = true;
+    }
+    return last.value;
 }
 
 std::optional<QBDecimal> QBDatabaseResultSet::decimalNumberForColumn(const QString& column)
@@ -343,13 +396,13 @@ std::optional<QBDecimal> QBDatabaseResultSet::decimalNumberAt(int index)
     constexpr qsizetype shortText = 80;
     if (text.size() <= shortText) {
         char16_t wide[shortText];
-        bool ascii = true;
+        unsigned char all = 0; // or-ed together, so that the loop vectorizes
         for (qsizetype i = 0; i < text.size(); ++i) {
             const auto byte = static_cast<unsigned char>(text.data()[i]);
-            ascii = ascii && byte < 0x80;
+            all |= byte;
             wide[i] = byte;
         }
-        if (ascii)
+        if (all < 0x80)
             return QBDecimal::fromString(QStringView(wide, text.size()));
     }
     return QBDecimal::fromString(text.toString());

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QUtf8StringView>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -71,12 +72,17 @@ public:
     qint32 intAt(int index);
     qint64 int64At(int index);
     double doubleAt(int index);
+    // A short text that repeats down the column (a payee, a type, a status)
+    // comes back as one shared QString instead of a new copy per row.
     QString stringAt(int index);
     QByteArray dataAt(int index);
     // Dates and decimals are read from SQLite's own bytes, with no text made for them.
     QDateTime dateAt(int index);
     QDateTime dateTimeAt(int index);
     std::optional<QBDecimal> decimalNumberAt(int index);
+    QColor colorAt(int index) { return colorFromText(stringAt(index)); }
+    QVariant JSONObjectAt(int index) { return JSONObjectFromText(stringAt(index)); }
+    const QBConstant* constantAt(int index) { return constantFromText(stringAt(index)); }
     // The column's UTF-8 bytes as SQLite holds them, valid until the next step;
     // a null view for NULL.
     QUtf8StringView textViewAt(int index);
@@ -118,6 +124,38 @@ private:
     // set (it reads the environment).
     std::optional<bool> japaneseYearCorrection_;
     std::vector<std::pair<const void*, std::vector<int>>> columnPlans_;
+
+    // The texts read last in one column, by a hash of their bytes: kept only
+    // once the column has been read a few dozen times (small queries run per
+    // object keep none), and dropped when its texts seldom repeat (IDs).
+    struct SharedTexts {
+        static constexpr qsizetype MaximumSize = 46;
+        static constexpr size_t Slots = 512;
+        struct Entry {
+            QString text;
+            quint8 size = 0;
+            char bytes[MaximumSize];
+        };
+        std::vector<Entry> entries = std::vector<Entry>(Slots);
+        quint32 lookups = 0;
+        quint32 hits = 0;
+        bool off = false;
+    };
+    static constexpr quint32 RowsBeforeSharing = 32;
+    struct TextColumn {
+        quint32 reads = 0;
+        std::unique_ptr<SharedTexts> texts;
+    };
+    QString sharedText(int index, QUtf8StringView bytes);
+    std::vector<TextColumn> textColumns_;
+
+    // The instant read last in each column: rows saved together share it.
+    struct LastInstant {
+        char bytes[19];
+        QDateTime value;
+        bool set = false;
+    };
+    std::vector<LastInstant> lastInstants_;
 
     QBDatabaseQueryPtr query_;
     QHash<QString, int> columnIndexes_;

@@ -59,12 +59,13 @@ quint64 QBObjectRegistry::hashOf(QStringView ID)
     if (ID.size() <= shortID) {
         char narrow[shortID];
         const char16_t* units = ID.utf16();
-        bool ascii = true;
+        // Or-ed together rather than tested one by one, so that the loop vectorizes.
+        char16_t all = 0;
         for (qsizetype i = 0; i < ID.size(); ++i) {
-            ascii = ascii && units[i] < 0x80;
+            all |= units[i];
             narrow[i] = char(units[i]);
         }
-        if (ascii)
+        if (all < 0x80)
             return hashBytes(narrow, size_t(ID.size()));
     }
     const QByteArray bytes = ID.toUtf8();
@@ -75,19 +76,20 @@ QBObjectRegistry::Slots::Slots(size_t size) : size_(size)
 {
     constexpr size_t hugePage = size_t(2) << 20;
     const size_t bytes = size * sizeof(Slot);
-    if (bytes >= hugePage) {
-        const size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
-        data_ = static_cast<Slot*>(std::aligned_alloc(hugePage, rounded));
-#if defined(MADV_HUGEPAGE)
-        if (data_)
-            madvise(data_, rounded, MADV_HUGEPAGE);
-#endif
-    } else {
-        data_ = static_cast<Slot*>(std::malloc(bytes));
-    }
+    const bool large = bytes >= hugePage;
+    const size_t rounded = large ? (bytes + hugePage - 1) / hugePage * hugePage : bytes;
+    data_ = static_cast<Slot*>(large ? std::aligned_alloc(hugePage, rounded) : std::malloc(bytes));
     if (!data_)
         throw std::bad_alloc();
     std::memset(static_cast<void*>(data_), 0, bytes);
+#if defined(MADV_HUGEPAGE)
+    // Advised only once every page is there: the kernel then merges them into
+    // huge pages in the background. Advice before the first write would make
+    // those writes wait for memory compaction (hundreds of milliseconds on a
+    // fragmented machine).
+    if (large)
+        madvise(data_, rounded, MADV_HUGEPAGE);
+#endif
 }
 
 void QBObjectRegistry::reserve(qsizetype size)

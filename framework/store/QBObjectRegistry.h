@@ -76,8 +76,8 @@ private:
     qsizetype mask() const { return qsizetype(slots_.size()) - 1; }
     void answerRequests(QBDatabaseObject* object);
 
-    // Zeroed slots; a large table asks for huge pages (a million IDs fill
-    // 32 MB, read at random while a document opens).
+    // Zeroed slots; a large table asks for huge pages once zeroed (a million
+    // IDs fill 32 MB, read at random while a document opens).
     class Slots {
     public:
         Slots() = default;

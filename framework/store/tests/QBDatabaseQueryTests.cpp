@@ -1,4 +1,5 @@
 #include <QImage>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -306,6 +307,44 @@ TEST_F(DatabaseQueryTest, ColumnIndexesAreResolvedOncePerListOfNames)
     EXPECT_EQ(rows->indexesForColumns(&second, [] { return QStringList {"w"}; }), (std::vector<int> {0}));
     EXPECT_EQ(rows->stringAt(1), "a");
     EXPECT_EQ(rows->stringAt(0), "b");
+}
+
+// Long row loops share repeated texts and instants between rows: every value
+// must still read exactly as its own row holds it (null, empty, non-ASCII,
+// texts that differ only in the middle, long texts, unique texts).
+TEST_F(DatabaseQueryTest, RepeatedTextsAndInstantsReadAsTheirOwnRows)
+{
+    const QStringList pool {"", "Card", "Caf\u00e9", "Payee 12", "Payee 13", "Payee 1 2", "ABCDEFGHxxxxIJKLMNOP",
+                            "ABCDEFGHyyyyIJKLMNOP", QString(60, QLatin1Char('L')), "2024-01-02 03:04:05",
+                            "2024-01-02 03:04:06"};
+    QRandomGenerator random(7);
+    std::vector<std::pair<QString, QString>> written; // text (null for NULL), instant text
+    exec("BEGIN");
+    auto insert = connection->prepareQuery("INSERT INTO T (v, w) VALUES (:v, :w)");
+    for (int i = 0; i < 6000; ++i) {
+        // The first rows repeat a lot, then most texts are new: sharing starts, then stops.
+        const int pick = random.bounded(i < 3000 ? 14 : 40);
+        QString text = pick < pool.size() ? pool[pick] : pick == 13 ? QString() : QString("unique %1").arg(i);
+        const QString instant = QString("2024-01-%1 03:04:05").arg(1 + random.bounded(i < 3000 ? 2 : 28), 2, 10, QChar('0'));
+        insert->reset();
+        if (text.isNull())
+            insert->setNull("v");
+        else
+            insert->setString(text, "v");
+        insert->setString(instant + QString::number(i), "w"); // unique: w is UNIQUE
+        ASSERT_TRUE(connection->executeUpdate(insert));
+        written.emplace_back(text, instant);
+    }
+    exec("COMMIT");
+    auto rows = connection->executeQuery(connection->prepareQuery("SELECT v, substr(w, 1, 19) AS w FROM T ORDER BY sqlID"));
+    for (const auto& [text, instant] : written) {
+        ASSERT_TRUE(rows->next());
+        const QString read = rows->stringAt(0);
+        ASSERT_EQ(read, text);
+        ASSERT_EQ(read.isNull(), text.isNull());
+        ASSERT_EQ(rows->dateTimeAt(1), QBDatabaseResultSet::dateTimeFromText(instant, false)) << instant.toStdString();
+    }
+    EXPECT_FALSE(rows->next());
 }
 
 TEST_F(DatabaseQueryTest, LiveQueriesOfOneTextUseTheirOwnStatementsAndAllReturnToTheCache)
