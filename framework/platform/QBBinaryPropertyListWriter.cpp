@@ -125,13 +125,14 @@ quint64 realBits(double value)
     return bits;
 }
 
+// 24 bytes an object: an archive of a large document holds millions.
 struct Object {
     plist_t node = nullptr;
+    // Scalars: the value or its bits; keys: the index of their text (libplist gives no
+    // pointer to it); containers: the first of their references in the flat list.
+    quint64 value = 0;
+    quint32 refCount = 0; // an array's items; twice a dictionary's pairs
     plist_type type = PLIST_NONE;
-    quint64 value = 0;       // scalars: the value or its bits
-    quint64 firstRef = 0;    // containers: into the flat reference list
-    quint64 refCount = 0;    // an array's items; twice a dictionary's pairs
-    QByteArray text;         // keys: their text (libplist gives no pointer to it)
 };
 
 class Writer {
@@ -144,6 +145,8 @@ public:
 
 private:
     std::vector<Object> objects_;
+    std::vector<QByteArray> keyTexts_;
+    quint64 payloadBytes_ = 0; // of text and data, to size the output once
     std::vector<quint64> refs_;    // per container: keys then values for dictionaries
     std::vector<quint64> pending_; // children of the containers being visited
     QHash<QByteArray, quint64> strings_;
@@ -162,7 +165,7 @@ private:
         const auto it = table.constFind(value);
         if (it != table.cend())
             return it.value();
-        const quint64 index = addObject({node, type, value, 0, 0, {}});
+        const quint64 index = addObject({node, value, 0, type});
         table.insert(value, index);
         return index;
     }
@@ -174,7 +177,9 @@ private:
         const auto it = keys_.constFind(text);
         if (it != keys_.cend())
             return it.value();
-        const quint64 index = addObject({nullptr, PLIST_KEY, 0, 0, 0, text});
+        const quint64 index = addObject({nullptr, quint64(keyTexts_.size()), 0, PLIST_KEY});
+        payloadBytes_ += quint64(text.size());
+        keyTexts_.push_back(text);
         keys_.insert(text, index);
         return index;
     }
@@ -188,14 +193,15 @@ private:
         const auto it = strings_.constFind(key);
         if (it != strings_.cend())
             return it.value();
-        const quint64 index = addObject({node, PLIST_STRING, 0, 0, 0, {}});
+        const quint64 index = addObject({node, 0, 0, PLIST_STRING});
+        payloadBytes_ += quint64(key.size());
         strings_.insert(key, index);
         return index;
     }
 
     quint64 visitArray(plist_t node)
     {
-        const quint64 index = addObject({node, PLIST_ARRAY, 0, 0, 0, {}});
+        const quint64 index = addObject({node, 0, 0, PLIST_ARRAY});
         const size_t start = pending_.size();
         plist_array_iter iter = nullptr;
         plist_array_new_iter(node, &iter);
@@ -213,7 +219,7 @@ private:
 
     quint64 visitDictionary(plist_t node)
     {
-        const quint64 index = addObject({node, PLIST_DICT, 0, 0, 0, {}});
+        const quint64 index = addObject({node, 0, 0, PLIST_DICT});
         const size_t start = pending_.size();
         plist_dict_iter iter = nullptr;
         plist_dict_new_iter(node, &iter);
@@ -240,8 +246,8 @@ private:
     void finishContainer(quint64 index, size_t start, bool pairs)
     {
         Object& object = objects_[index];
-        object.firstRef = quint64(refs_.size());
-        object.refCount = quint64(pending_.size() - start);
+        object.value = quint64(refs_.size());
+        object.refCount = quint32(pending_.size() - start);
         if (pairs) {
             for (size_t i = start; i < pending_.size(); i += 2)
                 refs_.push_back(pending_[i]);
@@ -285,9 +291,15 @@ private:
             return visitArray(node);
         case PLIST_DICT:
             return visitDictionary(node);
+        case PLIST_DATA: {
+            uint64_t length = 0;
+            plist_get_data_ptr(node, &length);
+            payloadBytes_ += length;
+            // Never joined: see the header.
+            return addObject({node, 0, 0, type});
+        }
         default:
-            // Data, and anything else libplist never joins.
-            return addObject({node, type, 0, 0, 0, {}});
+            return addObject({node, 0, 0, type});
         }
     }
 
@@ -345,7 +357,7 @@ private:
     void appendRefs(QByteArray& out, const Object& object, int refSize) const
     {
         for (quint64 i = 0; i < object.refCount; ++i)
-            appendBigEndian(out, refs_[object.firstRef + i], refSize);
+            appendBigEndian(out, refs_[object.value + i], refSize);
     }
 
     void appendObject(QByteArray& out, const Object& object, int refSize) const
@@ -368,7 +380,7 @@ private:
             appendUid(out, object.value);
             break;
         case PLIST_KEY:
-            appendText(out, object.text.constData(), object.text.size());
+            appendText(out, keyTexts_[object.value].constData(), keyTexts_[object.value].size());
             break;
         case PLIST_STRING: {
             uint64_t length = 0;
@@ -402,7 +414,9 @@ private:
         const quint64 count = quint64(objects_.size());
         const int refSize = bytesNeeded(count);
         QByteArray out;
-        out.reserve(qsizetype(8 + count * 4 + refs_.size() * size_t(refSize) + 32));
+        // An object's marker and number take at most 9 bytes, its offset 4 below 4 GiB; text
+        // past ASCII or long counts may still grow the buffer once.
+        out.reserve(qsizetype(8 + count * 13 + payloadBytes_ + refs_.size() * size_t(refSize) + 32));
         out.append("bplist00", 8);
         std::vector<quint64> offsets;
         offsets.reserve(objects_.size());
