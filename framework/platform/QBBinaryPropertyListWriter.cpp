@@ -172,11 +172,14 @@ private:
 
     quint64 visitKey(char* key)
     {
+        // Most keys recur: look them up in place and copy only a new one.
+        const auto it = keys_.constFind(QByteArray::fromRawData(key, qstrlen(key)));
+        if (it != keys_.cend()) {
+            std::free(key);
+            return it.value();
+        }
         QByteArray text(key);
         std::free(key);
-        const auto it = keys_.constFind(text);
-        if (it != keys_.cend())
-            return it.value();
         const quint64 index = addObject({nullptr, quint64(keyTexts_.size()), 0, PLIST_KEY});
         payloadBytes_ += quint64(text.size());
         keyTexts_.push_back(text);
