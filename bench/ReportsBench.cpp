@@ -34,10 +34,13 @@
 #include "transactions/ZVTransaction.h"
 #include "support/BenchOpenedDocument.h"
 #include "support/BenchRows.h"
+#include "support/BenchMemory.h"
 
 using K = ZVStatisticsGroupingKeyPath;
 
 namespace {
+
+using BenchMemory::peakMegabytes;
 
 constexpr int Accounts = 20;
 constexpr int ParentCategories = 20;
@@ -47,13 +50,6 @@ constexpr int Payees = 50000;
 
 using BenchRows::bindText;
 using BenchRows::newID;
-
-double peakMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
 
 // The tree through the model, the rows straight with SQLite: about two splits a transaction.
 bool generate(const QString& path, qint64 splits)
