@@ -150,6 +150,47 @@ TEST_F(ZVTransactionTest, SavedTransactionsComeBackWithTheirSplitsInOrderAndNoPo
     EXPECT_EQ(reloadedPlain->modificationsCount(), 0);
 }
 
+// The split table is read in stored order; rows stored in another order than
+// their transactions' (reversed, or one transaction's rows apart) still give
+// each transaction its own splits in "index" order.
+TEST_F(ZVTransactionTest, SplitRowsStoredInAnyOrderComeBackUnderTheirTransactionInIndexOrder)
+{
+    const QStringList reorderings {"UPDATE ZVTransactionSplit SET sqlID = 1000 - sqlID",
+                                   "UPDATE ZVTransactionSplit SET sqlID = sqlID + 1000 * (sqlID % 2)"};
+    for (const QString& reordering : reorderings) {
+        SCOPED_TRACE(reordering.toStdString());
+        QHash<QString, QStringList> expected; // transaction ID -> split IDs in order
+        for (int t = 0; t < 4; ++t) {
+            ZVTransaction* transaction = addTransaction(QStringLiteral("T%1").arg(t));
+            addSplit(transaction, "second");
+            addSplit(transaction, "third");
+        }
+        for (ZVTransaction* transaction : account->transactions()) {
+            for (const ZVAbstractTransactionSplit* split : transaction->splits())
+                expected[transaction->ID()].append(split->ID());
+        }
+        saveAndReopen();
+        QBError message;
+        ASSERT_TRUE(manager->executeStatements(reordering, &message)) << message.message().toStdString();
+        saveAndReopen();
+        account = dynamic_cast<ZVAccount*>(library->accounts().first());
+        ASSERT_TRUE(account);
+        qsizetype seen = 0;
+        for (ZVTransaction* transaction : account->transactions()) {
+            if (!expected.contains(transaction->ID()))
+                continue;
+            ++seen;
+            QStringList IDs;
+            for (const ZVAbstractTransactionSplit* split : transaction->splits()) {
+                IDs.append(split->ID());
+                EXPECT_EQ(split->transaction(), transaction);
+            }
+            EXPECT_EQ(IDs, expected.value(transaction->ID()));
+        }
+        EXPECT_EQ(seen, expected.size());
+    }
+}
+
 TEST_F(ZVTransactionTest, BadRowsReadAsEmptyReferencesAndCreated)
 {
     ZVTransaction* transaction = addTransaction("Odd");
