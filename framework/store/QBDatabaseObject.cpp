@@ -799,24 +799,39 @@ void QBDatabaseObject::readColumns(QBDatabaseResultSet& row)
 
 void QBDatabaseObject::takeValuesFrom(const QBDatabaseObject& source)
 {
-    for (const QBStoredColumn& column : storedClass().storedColumns()) {
+    const QBStoredClass& cls = storedClass();
+    const QList<QBStoredColumn>& columns = cls.storedColumns();
+    const std::vector<const QBProperty*>& properties = cls.columnProperties();
+    const bool sameClass = &source.objectClass() == &objectClass();
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const QBStoredColumn& column = columns.at(i);
         if (!column.isGeneric(QBStoredAspect::Copy))
             continue;
-        if (column.encoding == QBColumnEncoding::Class && !objectClass().property(column.propertyName()))
+        const QBProperty* property = properties[size_t(i)];
+        if (column.encoding == QBColumnEncoding::Class && !property)
             continue;
-        const QVariant value = source.valueForColumn(column);
+        // Between objects of one class a plain value goes from getter to
+        // setter in its own type, without a QVariant.
+        if (sameClass && property && column.encoding != QBColumnEncoding::Reference
+            && property->kind == QBProperty::Kind::Value && property->getExact && property->setExact) {
+            QVariant value(property->type);
+            property->getExact(source, value.data());
+            property->setExact(*this, value.constData());
+            continue;
+        }
+        const QVariant value = sameClass ? source.valueForColumn(column, property) : source.valueForColumn(column);
         if (column.encoding == QBColumnEncoding::Reference) {
             const QString referenced = value.toString();
             if (referenced.isEmpty() || !databaseManager_)
                 continue;
             const QBStoredColumn* stored = &column;
-            databaseManager_->requestObjectWithID(referenced, [this, stored](QBDatabaseObject* target) {
+            databaseManager_->requestObjectWithID(referenced, [this, stored, property](QBDatabaseObject* target) {
                 LoadingScope loading(this);
-                setValueForColumn(*stored, qbWrap(target));
+                setValueForColumn(*stored, property, qbWrap(target));
             });
             continue;
         }
-        setValueForColumn(column, value);
+        setValueForColumn(column, property, value);
     }
 }
 

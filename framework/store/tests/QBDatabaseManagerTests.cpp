@@ -644,6 +644,44 @@ TEST_F(DatabaseManagerTest, ImportAndCopyKeepTheIdentity)
     EXPECT_EQ(target->objectWithID(a->ID()), copy) << "the copy takes the ID; the earlier holder is renamed";
 }
 
+// Values of one class go from getter to setter in their own types; the copy
+// must read the same through the columns as the original, none included.
+TEST_F(DatabaseManagerTest, CopiesTakeEveryColumnsValue)
+{
+    auto source = openTest();
+    auto target = openTest(false, nullptr, "other.zdb");
+    ASSERT_TRUE(source && target);
+    auto* bare = QBDatabaseObject::create<TestItem>(source.get());
+    auto* full = QBDatabaseObject::create<TestItem>(source.get());
+    full->setName(QString::fromUtf8("Caf\xc3\xa9"));
+    full->setIndex(-3);
+    full->setAmount(QBDecimal::fromString(u"-12.50"));
+    full->setDay(QDateTime(QDate(2024, 2, 29), QTime(0, 0), Qt::LocalTime));
+    full->setStamp(QDateTime(QDate(2024, 3, 1), QTime(12, 30, 5), Qt::UTC));
+    full->setFlag(true);
+    full->setColor(QColor(1, 2, 3));
+    full->setInfo(QVariantMap{{"k", QVariantList{1, "v"}}});
+    full->setEvery(QBDuration(QBDuration::Week, 2));
+    full->setParent(bare);
+    ASSERT_TRUE(bare->importInDatabaseManager(target.get()));
+    for (TestItem* original : {bare, full}) {
+        auto* copy = static_cast<TestItem*>(original->importInDatabaseManager(target.get()));
+        ASSERT_TRUE(copy);
+        for (const QBStoredColumn& column : original->storedClass().storedColumns()) {
+            QVariant expected = original->valueForKey(column.propertyName());
+            QVariant copied = copy->valueForKey(column.propertyName());
+            if (column.encoding == QBColumnEncoding::Reference) {
+                const auto* expectedObject = static_cast<const QBDatabaseObject*>(qbUnwrap(expected));
+                const auto* copiedObject = static_cast<const QBDatabaseObject*>(qbUnwrap(copied));
+                expected = expectedObject ? expectedObject->ID() : QString();
+                copied = copiedObject ? copiedObject->ID() : QString();
+            }
+            EXPECT_EQ(copied.metaType(), expected.metaType()) << column.name.toStdString();
+            EXPECT_EQ(copied, expected) << column.name.toStdString();
+        }
+    }
+}
+
 TEST_F(DatabaseManagerTest, DuplicateThroughAKeyedArchiveMakesANewObject)
 {
     makeDocument();
