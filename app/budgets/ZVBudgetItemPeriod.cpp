@@ -175,12 +175,24 @@ void ZVBudgetItemPeriod::removeSplit(ZVTransactionSplit* split)
 
 void ZVBudgetItemPeriod::splitDidChange(const ZVTransactionSplit* split)
 {
+    refreshFigure(split, true);
+}
+
+void ZVBudgetItemPeriod::refreshSplitFigure(const ZVTransactionSplit* split)
+{
+    refreshFigure(split, false);
+}
+
+void ZVBudgetItemPeriod::refreshFigure(const ZVTransactionSplit* split, bool amountMayHaveChanged)
+{
     const qsizetype slot = split ? slotOf(split) : -1;
     if (slot < 0)
         return;
     SplitFigure figure = figureOf(split);
     SplitFigure& kept = figures_[size_t(slot)];
-    if (figure == kept && !figure.readsSplit && figure.side != SplitFigure::Side::Unplaced)
+    // An amount read from the split at each sum is not in the figure.
+    const bool readAtSum = figure.readsSplit && amountMayHaveChanged;
+    if (figure == kept && !readAtSum && figure.side != SplitFigure::Side::Unplaced)
         return;
     kept = std::move(figure);
     invalidateBalances();

@@ -54,10 +54,13 @@ public:
     void removeSplit(ZVTransactionSplit* split);
     // What a split adds here (its amount, its transaction's status, account
     // or way of sharing) changed, also while loading: its figure is read
-    // again and the balances dropped when it differs. Called by the split's
-    // and its transaction's hooks, and by the budgets computation for every
-    // split it looks at.
+    // again and the balances dropped. Called by the split's and its
+    // transaction's hooks.
     void splitDidChange(const ZVTransactionSplit* split);
+    // The figure read again, the balances dropped only when it differs: the
+    // budgets computation does so for every split it looks at (one may have
+    // moved to another transaction).
+    void refreshSplitFigure(const ZVTransactionSplit* split);
 
     // Real splits (created, imported, cleared, locked) and planned ones,
     // converted into the budget's currency; canceled ones count nowhere.
@@ -126,6 +129,7 @@ private:
         bool operator==(const SplitFigure&) const = default;
     };
     static SplitFigure figureOf(const ZVTransactionSplit* split);
+    void refreshFigure(const ZVTransactionSplit* split, bool amountMayHaveChanged);
 
     void computeBalances() const;
     qsizetype slotOf(const ZVTransactionSplit* split) const;

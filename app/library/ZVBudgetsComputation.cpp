@@ -266,7 +266,7 @@ void ZVBudgetsComputation::place(ZVTransactionSplit* split, ZVAbstractAccount* a
     ZVBudgetItemPeriod* period = split->budgetItemPeriod();
     // A noted split may have moved to another transaction: its figure is read again.
     if (period)
-        period->splitDidChange(split);
+        period->refreshSplitFigure(split);
     if (period && !keepsPeriod(split, sign, period, account)) {
         split->setBudgetItemPeriod(nullptr);
         period = nullptr;

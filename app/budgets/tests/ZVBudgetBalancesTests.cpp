@@ -387,6 +387,8 @@ TEST_F(ZVBudgetBalancesTest, PeriodBalancesEqualTheirSplitsThroughRandomEditsAnd
             }
             EXPECT_EQ(shown->balance(), real) << when << " period " << shown->index();
             EXPECT_EQ(shown->plannedBalance(), planned) << when << " period " << shown->index();
+            EXPECT_EQ(shown->totalBalance(), ZVAmountArithmetic::add(real, planned, target))
+                << when << " period " << shown->index();
         }
     };
     const auto edit = [&](int n) {
