@@ -12,42 +12,30 @@
 // Goals: the whole pass within 3x its floor and linear; a run after one edit
 // independent of the document's size.
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <memory>
 #include <vector>
 
-#include "accounts/ZVAccount.h"
-#include "accounts/ZVCategory.h"
-#include "accounts/ZVCurrency.h"
 #include "budgets/ZVBudget.h"
 #include "budgets/ZVBudgetItem.h"
 #include "budgets/ZVBudgetItemPeriod.h"
 #include "foundation/QBClock.h"
-#include "foundation/QBDateExtensions.h"
 #include "library/ZVBudgetChanges.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
 #include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
-#include "support/BenchRows.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionSplit.h"
+#include "support/BudgetBenchDocument.h"
 
 namespace {
 
 constexpr int Accounts = 10;
-constexpr int Budgets = 10;
-constexpr int ItemsPerBudget = 20;
-constexpr int Months = 120;
-
-class BenchDocument : public QBDatabaseManagerDocument {};
-
-using BenchRows::bindText;
-using BenchRows::newID;
+using BudgetBenchDocument::Budgets;
+using BudgetBenchDocument::ItemsPerBudget;
+using BudgetBenchDocument::Months;
 
 // The items' last month is the current one.
 const QDateTime Now = QDateTime(QDate(2026, 12, 15), QTime(12, 0), Qt::UTC);
@@ -57,106 +45,24 @@ QByteArray amountOf(qint64 i)
     return "-" + QByteArray::number(1 + i % 50) + "." + QByteArray::number(10 + i % 90);
 }
 
-// The accounts, categories and budgets through the model, the rows straight with SQLite.
+// No split in a period yet: split i in month i mod 120 on its day 1 + i mod
+// 28, of account (i / 120) mod 10 and category (i / 1200) mod 20.
 bool generate(const QString& path, qint64 splits)
 {
-    QFile::remove(path);
-    QList<QByteArray> accountIDs;
-    QList<QByteArray> categoryIDs;
-    {
-        QBError error;
-        auto manager = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), nullptr, false, false, &error);
-        if (!manager)
-            return false;
-        ZVLibrary* library = manager->library();
-        auto* currency = QBDatabaseObject::create<ZVCurrency>(manager.get());
-        currency->setCode(QStringLiteral("EUR"));
-        library->addCurrencies({currency});
-        QList<ZVAccount*> accounts;
-        for (int a = 0; a < Accounts; ++a) {
-            auto* account = QBDatabaseObject::create<ZVAccount>(manager.get());
-            library->addAccounts({account});
-            account->setCurrency(currency);
-            accounts.append(account);
-            accountIDs.append(account->ID().toUtf8());
-        }
-        QList<ZVCategory*> categories;
-        for (int c = 0; c < ItemsPerBudget; ++c) {
-            auto* category = QBDatabaseObject::create<ZVCategory>(manager.get());
-            category->setName(QStringLiteral("Category %1").arg(c));
-            library->addCategories({category});
-            categories.append(category);
-            categoryIDs.append(category->ID().toUtf8());
-        }
-        for (int b = 0; b < Budgets; ++b) {
-            auto* budget = QBDatabaseObject::create<ZVBudget>(manager.get());
-            library->addBudgets({budget});
-            budget->setCurrency(currency);
-            budget->addAccounts({accounts[b % Accounts]});
-            QList<ZVBudgetItem*> items;
-            for (int i = 0; i < ItemsPerBudget; ++i) {
-                auto* item = QBDatabaseObject::create<ZVBudgetItem>(manager.get());
-                item->setStartDate(QB::dateWithYear(2017, 1, 1));
-                item->setAmount(QBDecimal::fromString(u"-400"), false);
-                item->setCategory(categories[i]);
-                items.append(item);
-            }
-            budget->addItems(items);
-            for (ZVBudgetItem* item : items)
-                item->periodForDate(QB::dateWithYear(2017 + (Months - 1) / 12, (Months - 1) % 12 + 1, 1), true);
-        }
-        if (!manager->saveChanges(manager->computeChanges(), &error))
-            return false;
-    }
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    BudgetBenchDocument::Made made;
+    if (!BudgetBenchDocument::makeBudgets(path, {Accounts, true}, &made))
         return false;
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* transaction = nullptr;
-    sqlite3_stmt* split = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO ZVTransaction (ID, lastModificationDate, account, date, \"index\", name, "
-                       "useSumOfSplits, occurrence, status) VALUES (?, '2026-01-01 00:00:00', ?, ?, ?, "
-                       "'Payment', 1, -1, 'ZVTransactionStatus.CreatedStatus')",
-                       -1, &transaction, nullptr);
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO ZVTransactionSplit (ID, lastModificationDate, \"transaction\", \"index\", amount, "
-                       "category, ignoredInBudgets, ignoredInReports, ignoredInAverageBalance, refund, "
-                       "usesAccountOwners) VALUES (?, '2026-01-01 00:00:00', ?, 0, ?, ?, 0, 0, 0, 0, 1)",
-                       -1, &split, nullptr);
-    bool written = transaction && split;
-    for (qint64 i = 0; written && i < splits; ++i) {
+    return BudgetBenchDocument::writeRows(path, splits, "category", [&](qint64 i) {
         const int month = int(i % Months);
-        const QByteArray ID = newID();
-        const QByteArray date = QDate(2017 + month / 12, month % 12 + 1, 1 + int(i % 28)).toString(Qt::ISODate).toUtf8();
-        bindText(transaction, 1, ID);
-        bindText(transaction, 2, accountIDs[int((i / Months) % Accounts)]);
-        bindText(transaction, 3, date);
-        sqlite3_bind_int64(transaction, 4, i);
-        written = sqlite3_step(transaction) == SQLITE_DONE;
-        sqlite3_reset(transaction);
-        bindText(split, 1, newID());
-        bindText(split, 2, ID);
-        bindText(split, 3, amountOf(i));
-        bindText(split, 4, categoryIDs[int((i / (Months * Accounts)) % ItemsPerBudget)]);
-        written = written && sqlite3_step(split) == SQLITE_DONE;
-        sqlite3_reset(split);
-    }
-    sqlite3_finalize(transaction);
-    sqlite3_finalize(split);
-    const bool committed = written && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return committed;
-}
-
-QString documentPath(qint64 splits)
-{
-    return QDir::temp().filePath(QStringLiteral("BudgetComputationsBench-%1.zdb").arg(splits));
+        return BudgetBenchDocument::Row{made.accountIDs[int((i / Months) % Accounts)],
+                                        QDate(2017 + month / 12, month % 12 + 1, 1 + int(i % 28)), i, amountOf(i),
+                                        made.categoryIDs[int((i / (Months * Accounts)) % ItemsPerBudget)]};
+    });
 }
 
 struct Opened {
     qint64 size = -1;
-    BenchDocument document;
+    BudgetBenchDocument::Owner document;
     std::unique_ptr<ZVDatabaseManager> manager;
     std::vector<ZVTransactionSplit*> splits;
     std::vector<ZVBudgetItemPeriod*> periods;
@@ -165,15 +71,10 @@ struct Opened {
 
 std::unique_ptr<Opened> open(qint64 splits)
 {
-    const QString path = documentPath(splits);
-    if (!QFile::exists(path) && !generate(path, splits))
-        qFatal("Could not generate the benchmark document");
     auto current = std::make_unique<Opened>();
-    QBError error;
-    current->manager = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), &current->document,
-                                                                  false, false, &error);
-    if (!current->manager)
-        qFatal("Could not open the benchmark document");
+    current->manager = BudgetBenchDocument::open(
+        BudgetBenchDocument::pathOf(QStringLiteral("BudgetComputationsBench"), splits), &current->document,
+        [splits](const QString& path) { return generate(path, splits); });
     current->size = splits;
     for (ZVAbstractAccount* account : current->library()->flatAccounts(false)) {
         for (ZVTransaction* transaction : account->rawTransactions()) {

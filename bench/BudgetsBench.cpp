@@ -2,31 +2,26 @@
 // years (24,000 periods) and 100k or 1M splits assigned to those periods,
 // with carry-over off (0) and on (1):
 // - the first read of every total: each period's balances and remaining
-//   balance, each budget's four totals;
+//   balance, each budget's four totals (after dropping every figure, and on
+//   a document just opened);
 // - one month's displayed balances of every item;
 // - the sums of 120 period groups, one per month over every item;
 // - everything read again after one split amount edit (counter: periods
 //   whose balances recompute), and after a change rate edit;
 // - the floor: a plain loop adding the same amounts from a vector.
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QUuid>
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
-#include "accounts/ZVAccount.h"
 #include "accounts/ZVCurrency.h"
 #include "foundation/QBClock.h"
 #include "budgets/ZVBudget.h"
 #include "budgets/ZVBudgetItem.h"
 #include "budgets/ZVBudgetItemPeriod.h"
 #include "budgets/ZVBudgetItemPeriodsGroup.h"
-#include "foundation/QBDateExtensions.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
 #include "platform/QBKeyValueObserving.h"
@@ -34,107 +29,37 @@
 #include "transactions/ZVAmountArithmetic.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionSplit.h"
-#include "support/BenchRows.h"
+#include "support/BudgetBenchDocument.h"
 
 namespace {
 
-constexpr int Budgets = 10;
-constexpr int ItemsPerBudget = 20;
-constexpr int Months = 120;
-
-class BenchDocument : public QBDatabaseManagerDocument {};
-
-using BenchRows::bindText;
-using BenchRows::newID;
+using BudgetBenchDocument::Budgets;
+using BudgetBenchDocument::ItemsPerBudget;
+using BudgetBenchDocument::Months;
 
 QByteArray amountOf(qint64 i)
 {
     return "-" + QByteArray::number(1 + i % 5000) + "." + QByteArray::number(10 + i % 90);
 }
 
-// The budgets, items and periods through the model, the rows straight with SQLite.
+// Every split already in a period: split i in month i mod 120 of item
+// (i / 120) mod 200.
 bool generate(const QString& path, qint64 splits)
 {
-    QFile::remove(path);
-    QByteArray accountID;
-    QList<QByteArray> itemIDs;
-    {
-        QBError error;
-        auto manager = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), nullptr, false, false, &error);
-        if (!manager)
-            return false;
-        ZVLibrary* library = manager->library();
-        auto* currency = QBDatabaseObject::create<ZVCurrency>(manager.get());
-        currency->setCode(QStringLiteral("EUR"));
-        library->addCurrencies({currency});
-        auto* account = QBDatabaseObject::create<ZVAccount>(manager.get());
-        library->addAccounts({account});
-        account->setCurrency(currency);
-        accountID = account->ID().toUtf8();
-        for (int b = 0; b < Budgets; ++b) {
-            auto* budget = QBDatabaseObject::create<ZVBudget>(manager.get());
-            library->addBudgets({budget});
-            budget->setCurrency(currency);
-            QList<ZVBudgetItem*> items;
-            for (int i = 0; i < ItemsPerBudget; ++i) {
-                auto* item = QBDatabaseObject::create<ZVBudgetItem>(manager.get());
-                item->setStartDate(QB::dateWithYear(2017, 1, 1));
-                item->setAmount(QBDecimal::fromString(u"-400"), false);
-                items.append(item);
-            }
-            budget->addItems(items);
-            for (ZVBudgetItem* item : items) {
-                item->periodForDate(QB::dateWithYear(2017 + (Months - 1) / 12, (Months - 1) % 12 + 1, 1), true);
-                itemIDs.append(item->ID().toUtf8());
-            }
-        }
-        if (!manager->saveChanges(manager->computeChanges(), &error))
-            return false;
-    }
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    BudgetBenchDocument::Made made;
+    if (!BudgetBenchDocument::makeBudgets(path, {}, &made))
         return false;
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* transaction = nullptr;
-    sqlite3_stmt* split = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO ZVTransaction (ID, lastModificationDate, account, date, \"index\", name, "
-                       "useSumOfSplits, occurrence, status) VALUES (?, '2026-01-01 00:00:00', ?, ?, ?, "
-                       "'Payment', 1, -1, 'ZVTransactionStatus.CreatedStatus')",
-                       -1, &transaction, nullptr);
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO ZVTransactionSplit (ID, lastModificationDate, \"transaction\", \"index\", amount, "
-                       "budgetItemPeriod, ignoredInBudgets, ignoredInReports, ignoredInAverageBalance, refund, "
-                       "usesAccountOwners) VALUES (?, '2026-01-01 00:00:00', ?, 0, ?, ?, 0, 0, 0, 0, 1)",
-                       -1, &split, nullptr);
-    bool written = transaction && split;
-    for (qint64 i = 0; written && i < splits; ++i) {
+    return BudgetBenchDocument::writeRows(path, splits, "budgetItemPeriod", [&](qint64 i) {
         const int month = int(i % Months);
-        const QByteArray ID = newID();
-        const QByteArray date = QDate(2017 + month / 12, month % 12 + 1, 15).toString(Qt::ISODate).toUtf8();
-        bindText(transaction, 1, ID);
-        bindText(transaction, 2, accountID);
-        bindText(transaction, 3, date);
-        sqlite3_bind_int64(transaction, 4, 500000000 + i);
-        written = sqlite3_step(transaction) == SQLITE_DONE;
-        sqlite3_reset(transaction);
-        bindText(split, 1, newID());
-        bindText(split, 2, ID);
-        bindText(split, 3, amountOf(i));
-        bindText(split, 4, itemIDs[int((i / Months) % itemIDs.size())] + "#" + QByteArray::number(month));
-        written = written && sqlite3_step(split) == SQLITE_DONE;
-        sqlite3_reset(split);
-    }
-    sqlite3_finalize(transaction);
-    sqlite3_finalize(split);
-    const bool committed = written && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return committed;
+        return BudgetBenchDocument::Row{
+            made.accountIDs.first(), QDate(2017 + month / 12, month % 12 + 1, 15), 500000000 + i, amountOf(i),
+            made.itemIDs[int((i / Months) % made.itemIDs.size())] + "#" + QByteArray::number(month)};
+    });
 }
 
 struct Opened {
     qint64 size = -1;
-    BenchDocument document;
+    BudgetBenchDocument::Owner document;
     std::unique_ptr<ZVDatabaseManager> manager;
     QList<ZVBudget*> budgets;
     QList<ZVBudgetItem*> items;
@@ -151,14 +76,9 @@ Opened& opened(qint64 splits)
     currentDocument.reset();
     currentDocument = std::make_unique<Opened>();
     Opened& current = *currentDocument;
-    const QString path = QDir::temp().filePath(QStringLiteral("BudgetsBench-%1.zdb").arg(splits));
-    if (!QFile::exists(path) && !generate(path, splits))
-        qFatal("Could not generate the benchmark document");
-    QBError error;
-    current.manager = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), &current.document, false,
-                                                                 false, &error);
-    if (!current.manager)
-        qFatal("Could not open the benchmark document");
+    current.manager = BudgetBenchDocument::open(BudgetBenchDocument::pathOf(QStringLiteral("BudgetsBench"), splits),
+                                                &current.document,
+                                                [splits](const QString& path) { return generate(path, splits); });
     current.size = splits;
     for (ZVAbstractBudget* object : current.manager->library()->budgets()) {
         auto* budget = dynamic_cast<ZVBudget*>(object);
@@ -207,6 +127,21 @@ void FirstReadOfEveryTotal(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         dropFigures(document);
+        state.ResumeTiming();
+        readEveryTotal(document);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The same read on a document just opened: each period reads its splits'
+// figures once (loading leaves them unread), as at the program's first sight.
+void FirstReadAfterOpening(benchmark::State& state)
+{
+    setCarryOver(state.range(1) != 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        currentDocument.reset();
+        Opened& document = opened(state.range(0));
         state.ResumeTiming();
         readEveryTotal(document);
     }
@@ -332,6 +267,7 @@ void sizes(benchmark::internal::Benchmark* bench)
 } // namespace
 
 BENCHMARK(FirstReadOfEveryTotal)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstReadAfterOpening)->Args({100000, 0})->Args({1000000, 0})->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(OneMonthDisplayedBalances)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(PeriodGroupsOfEveryMonth)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(EverythingAfterOneSplitEdit)->Apply(sizes)->Unit(benchmark::kMillisecond);

@@ -556,7 +556,8 @@ ZVBudgetItem::CarriedSums ZVBudgetItem::carriedSumsBefore(qsizetype k) const
     const ZVCurrency* currency = budget_ ? budget_->currency() : nullptr;
     if (runningSums_.isEmpty())
         runningSums_.append({QBDecimal::zero(), QBDecimal::zero(), QBDecimal::zero()});
-    runningSums_.reserve(k + 1);
+    // Once for the whole run: reserving k + 1 on each call copied the list at every step.
+    runningSums_.reserve(periods_.size() + 1);
     while (runningSums_.size() <= k) {
         const qsizetype i = runningSums_.size() - 1;
         const CarriedSums before = runningSums_.at(i);

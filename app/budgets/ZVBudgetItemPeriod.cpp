@@ -149,6 +149,9 @@ void ZVBudgetItemPeriod::addSplit(ZVTransactionSplit* split)
         return;
     split->setBudgetItemPeriodSlot(splits_.size());
     splits_.append(split);
+    // Read or copied, the transaction's values come before its splits'; what
+    // comes later reaches the figure through the hooks.
+    figures_.push_back(figureOf(split));
     didChangeValueForKey(u"splits");
     invalidateBalances();
 }
@@ -161,10 +164,37 @@ void ZVBudgetItemPeriod::removeSplit(ZVTransactionSplit* split)
     ZVTransactionSplit* last = splits_.takeLast();
     if (last != split) {
         splits_[slot] = last;
+        figures_[size_t(slot)] = figures_.back();
         last->setBudgetItemPeriodSlot(slot);
     }
+    figures_.pop_back();
     split->setBudgetItemPeriodSlot(-1);
     didChangeValueForKey(u"splits");
+    invalidateBalances();
+}
+
+void ZVBudgetItemPeriod::splitDidChange(const ZVTransactionSplit* split)
+{
+    refreshFigure(split, true);
+}
+
+void ZVBudgetItemPeriod::refreshSplitFigure(const ZVTransactionSplit* split)
+{
+    refreshFigure(split, false);
+}
+
+void ZVBudgetItemPeriod::refreshFigure(const ZVTransactionSplit* split, bool amountMayHaveChanged)
+{
+    const qsizetype slot = split ? slotOf(split) : -1;
+    if (slot < 0)
+        return;
+    SplitFigure figure = figureOf(split);
+    SplitFigure& kept = figures_[size_t(slot)];
+    // An amount read from the split at each sum is not in the figure.
+    const bool readAtSum = figure.readsSplit && amountMayHaveChanged;
+    if (figure == kept && !readAtSum && figure.side != SplitFigure::Side::Unplaced)
+        return;
+    kept = std::move(figure);
     invalidateBalances();
 }
 
@@ -184,7 +214,9 @@ QBDecimal ZVBudgetItemPeriod::plannedBalance() const
 
 QBDecimal ZVBudgetItemPeriod::totalBalance() const
 {
-    return ZVAmountArithmetic::add(balance(), plannedBalance(), currency());
+    if (!totalBalance_)
+        computeBalances();
+    return *totalBalance_;
 }
 
 bool ZVBudgetItemPeriod::isExceeded() const
@@ -209,51 +241,57 @@ const ZVTransaction* countedTransaction(const ZVTransactionSplit* split)
     return dynamic_cast<const ZVTransaction*>(transaction);
 }
 
-// How far ahead the balances walk asks for splits and their transactions.
-constexpr qsizetype SplitsAhead = 8;
-constexpr qsizetype TransactionsAhead = 4;
-
 } // namespace
+
+ZVBudgetItemPeriod::SplitFigure ZVBudgetItemPeriod::figureOf(const ZVTransactionSplit* split)
+{
+    SplitFigure figure;
+    if (!split->transaction()) {
+        figure.side = SplitFigure::Side::Unplaced;
+        return figure;
+    }
+    const ZVTransaction* transaction = countedTransaction(split);
+    if (!transaction)
+        return figure;
+    const ZVTransactionStatus* status = transaction->status();
+    if (status == ZVTransactionStatus::plannedStatus())
+        figure.side = SplitFigure::Side::Planned;
+    else if (status && status != ZVTransactionStatus::canceledStatus())
+        figure.side = SplitFigure::Side::Real;
+    else
+        return figure;
+    figure.account = transaction->account();
+    figure.readsSplit = !transaction->useSumOfSplits() || ZVAmountArithmetic::isMissing(split->rawAmount());
+    if (!figure.readsSplit)
+        figure.amount = split->rawAmount();
+    return figure;
+}
 
 void ZVBudgetItemPeriod::computeBalances() const
 {
     const ZVCurrency* target = currency();
     ZVBudgetsSupport::Converter convert(target);
-    const ZVTransactionStatus* const planned = ZVTransactionStatus::plannedStatus();
-    const ZVTransactionStatus* const canceled = ZVTransactionStatus::canceledStatus();
     QBDecimal real = QBDecimal::zero();
     QBDecimal plannedSum = QBDecimal::zero();
-    const qsizetype count = splits_.size();
-    const ZVTransactionSplit* const* splits = splits_.constData();
-    for (qsizetype i = 0; i < count && i < SplitsAhead; ++i)
-        ZVBudgetsSupport::prefetchSplit(splits[i]);
-    const ZVBudgetItemPeriod* next = nextPeriod();
-    prefetchFirstSplits(next);
-    for (qsizetype i = 0; i < count; ++i) {
-        if (i + SplitsAhead < count)
-            ZVBudgetsSupport::prefetchSplit(splits[i + SplitsAhead]);
-        if (i + TransactionsAhead < count)
-            ZVBudgetsSupport::prefetchTransaction(splits[i + TransactionsAhead]->transaction());
-        const ZVTransactionSplit* split = splits[i];
-        const ZVTransaction* transaction = countedTransaction(split);
-        if (!transaction)
+    if (const ZVBudgetItemPeriod* next = nextPeriod())
+        __builtin_prefetch(next->figures_.data());
+    const size_t count = figures_.size();
+    for (size_t i = 0; i < count; ++i) {
+        // Placed in a transaction since: read now, then kept by the transaction's hooks.
+        if (figures_[i].side == SplitFigure::Side::Unplaced)
+            figures_[i] = figureOf(splits_[qsizetype(i)]);
+        const SplitFigure& figure = figures_[i];
+        if (figure.side == SplitFigure::Side::None || figure.side == SplitFigure::Side::Unplaced)
             continue;
-        const ZVTransactionStatus* status = transaction->status();
-        const bool isPlanned = status == planned;
-        if (!isPlanned && (!status || status == canceled))
-            continue;
-        const ZVAbstractAccount* account = transaction->account();
-        const QBDecimal value = convert(split->amount(), account ? account->currency() : nullptr);
-        QBDecimal& sum = isPlanned ? plannedSum : real;
+        const ZVCurrency* source = figure.account ? figure.account->currency() : nullptr;
+        const QBDecimal value = figure.readsSplit ? convert(splits_[qsizetype(i)]->amount(), source)
+                                                  : convert(figure.amount, source);
+        QBDecimal& sum = figure.side == SplitFigure::Side::Planned ? plannedSum : real;
         sum = ZVAmountArithmetic::add(sum, value, target);
     }
     balance_ = real;
     plannedBalance_ = plannedSum;
-    // Their splits have come meanwhile.
-    if (next) {
-        for (qsizetype i = 0; i < next->splits_.size() && i < TransactionsAhead; ++i)
-            ZVBudgetsSupport::prefetchTransaction(next->splits_[i]->transaction());
-    }
+    totalBalance_ = ZVAmountArithmetic::add(real, plannedSum, target);
 }
 
 const ZVBudgetItemPeriod* ZVBudgetItemPeriod::nextPeriod() const
@@ -266,24 +304,13 @@ const ZVBudgetItemPeriod* ZVBudgetItemPeriod::nextPeriod() const
     return periods[index_ + 1];
 }
 
-// Periods are mostly read in a row (carry-over, rows of months): while this
-// one sums, the next one's first splits and the list after it are asked for.
-void ZVBudgetItemPeriod::prefetchFirstSplits(const ZVBudgetItemPeriod* next)
-{
-    if (!next)
-        return;
-    for (qsizetype i = 0; i < next->splits_.size() && i < SplitsAhead; ++i)
-        ZVBudgetsSupport::prefetchSplit(next->splits_[i]);
-    if (const ZVBudgetItemPeriod* after = next->nextPeriod())
-        __builtin_prefetch(after->splits_.constData());
-}
-
 void ZVBudgetItemPeriod::invalidateBalances()
 {
     if (!balance_ && !plannedBalance_)
         return;
     balance_.reset();
     plannedBalance_.reset();
+    totalBalance_.reset();
     didChangeValueForKey(u"balance");
     didChangeValueForKey(u"plannedBalance");
     carriedFiguresDidChange();

@@ -5,10 +5,12 @@
 #include <QSet>
 
 #include <optional>
+#include <vector>
 
 #include "platform/QBDecimal.h"
 #include "store/QBDatabaseObject.h"
 
+class ZVAbstractAccount;
 class ZVAccount;
 class ZVBudgetItem;
 class ZVBudgetItemPeriodAllocation;
@@ -50,6 +52,15 @@ public:
     // Called by the split itself; no undo.
     void addSplit(ZVTransactionSplit* split);
     void removeSplit(ZVTransactionSplit* split);
+    // What a split adds here (its amount, its transaction's status, account
+    // or way of sharing) changed, also while loading: its figure is read
+    // again and the balances dropped. Called by the split's and its
+    // transaction's hooks.
+    void splitDidChange(const ZVTransactionSplit* split);
+    // The figure read again, the balances dropped only when it differs: the
+    // budgets computation does so for every split it looks at (one may have
+    // moved to another transaction).
+    void refreshSplitFigure(const ZVTransactionSplit* split);
 
     // Real splits (created, imported, cleared, locked) and planned ones,
     // converted into the budget's currency; canceled ones count nowhere.
@@ -104,10 +115,25 @@ protected:
     void deleteOwnedObjects(bool recordTombstone) override;
 
 private:
+    // What one split adds, kept beside the split list (same slots) so that
+    // the balances sweep one array instead of every split and transaction.
+    struct SplitFigure {
+        // Unplaced: a split outside any transaction yet, read whole at each sum.
+        enum class Side : std::uint8_t { None, Real, Planned, Unplaced };
+        QBDecimal amount;
+        const ZVAbstractAccount* account = nullptr;
+        Side side = Side::None;
+        // An amount made from the transaction's (a share) or from taxes: read
+        // from the split at each sum, as it follows more than its own values.
+        bool readsSplit = false;
+        bool operator==(const SplitFigure&) const = default;
+    };
+    static SplitFigure figureOf(const ZVTransactionSplit* split);
+    void refreshFigure(const ZVTransactionSplit* split, bool amountMayHaveChanged);
+
     void computeBalances() const;
     qsizetype slotOf(const ZVTransactionSplit* split) const;
     const ZVBudgetItemPeriod* nextPeriod() const;
-    static void prefetchFirstSplits(const ZVBudgetItemPeriod* next);
     // A figure the item's running sums hold changed.
     void carriedFiguresDidChange();
     void loadAllocations();
@@ -120,8 +146,12 @@ private:
     QDateTime endDate_;
     // Each split knows its place here (budgetItemPeriodSlot).
     QList<ZVTransactionSplit*> splits_;
+    // Parallel to splits_ (an unplaced figure is filled at the next sum).
+    mutable std::vector<SplitFigure> figures_;
     mutable std::optional<QBDecimal> balance_;
     mutable std::optional<QBDecimal> plannedBalance_;
+    // Read by every carry-over sum: kept rather than added again.
+    mutable std::optional<QBDecimal> totalBalance_;
     QSet<ZVBudgetItemPeriodAllocation*> sentAllocations_;
     QSet<ZVBudgetItemPeriodAllocation*> receivedAllocations_;
     QSet<ZVTransaction*> remainingTransactions_;

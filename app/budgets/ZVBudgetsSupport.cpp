@@ -7,6 +7,9 @@
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionSplit.h"
 
+#include <atomic>
+#include <mutex>
+
 namespace ZVBudgetsSupport {
 
 QBDecimal converted(const QBDecimal& value, const ZVCurrency* source, const ZVCurrency* target)
@@ -66,10 +69,22 @@ void prefetchSplit(const ZVAbstractTransactionSplit* split)
     __builtin_prefetch(start + sizeof(ZVAbstractTransactionSplit) + 2 * sizeof(QString));
 }
 
+// Read on every balance invalidation and remaining balance: through
+// QSettings that cost more than the sums themselves, so the value is kept
+// and refreshed by the defaults' own change notice.
 bool propagatesBalances()
 {
-    const QBUserDefaults* defaults = QBUserDefaults::standardUserDefaults();
-    return defaults && defaults->boolForKey(ZVLibrary::PropagateBudgetItemPeriodsBalanceDefaultsKey);
+    static std::atomic<bool> on = false;
+    static std::once_flag observing;
+    std::call_once(observing, [] {
+        QBUserDefaults* defaults = QBUserDefaults::standardUserDefaults();
+        if (!defaults)
+            return;
+        const QString& key = ZVLibrary::PropagateBudgetItemPeriodsBalanceDefaultsKey;
+        defaults->addObserver(key, [defaults, &key](const QVariant&) { on = defaults->boolForKey(key); });
+        on = defaults->boolForKey(key);
+    });
+    return on;
 }
 
 } // namespace ZVBudgetsSupport

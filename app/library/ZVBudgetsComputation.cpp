@@ -264,6 +264,9 @@ void ZVBudgetsComputation::place(ZVTransactionSplit* split, ZVAbstractAccount* a
 {
     const Sign sign = signOf(split);
     ZVBudgetItemPeriod* period = split->budgetItemPeriod();
+    // A noted split may have moved to another transaction: its figure is read again.
+    if (period)
+        period->refreshSplitFigure(split);
     if (period && !keepsPeriod(split, sign, period, account)) {
         split->setBudgetItemPeriod(nullptr);
         period = nullptr;

@@ -139,6 +139,7 @@ void ZVTransaction::setStatus(const ZVTransactionStatus* status, bool updateLink
     if (isLoadingValues()) {
         status_ = value;
         didChangeValueForKey(u"status");
+        splitFiguresDidChange();
         return;
     }
     const ZVTransactionStatus* old = status_;
@@ -212,11 +213,18 @@ void ZVTransaction::realiseRemainingTransaction()
 
 void ZVTransaction::invalidateSplitTotals() const
 {
+    splitFiguresDidChange();
     for (const ZVAbstractTransactionSplit* split : splits()) {
-        if (const auto* counted = dynamic_cast<const ZVTransactionSplit*>(split); counted && counted->budgetItemPeriod())
-            counted->budgetItemPeriod()->invalidateBalances();
         if (ZVInvoice* invoice = split->invoice())
             invoice->invalidateAmounts();
+    }
+}
+
+void ZVTransaction::splitFiguresDidChange() const
+{
+    for (const ZVAbstractTransactionSplit* split : splits()) {
+        if (const auto* counted = dynamic_cast<const ZVTransactionSplit*>(split); counted && counted->budgetItemPeriod())
+            counted->budgetItemPeriod()->splitDidChange(counted);
     }
 }
 
@@ -236,8 +244,10 @@ void ZVTransaction::setAccount(ZVAbstractAccount* account)
     if (old && !isLoadingValues())
         old->invalidateOwnersSituations();
     ZVAbstractTransaction::setAccount(account);
-    if (isLoadingValues())
+    if (isLoadingValues()) {
+        splitFiguresDidChange();
         return;
+    }
     invalidateStatementSum();
     if (account)
         account->invalidateOwnersSituations();
@@ -256,6 +266,14 @@ void ZVTransaction::setAccount(ZVAbstractAccount* account)
     }
     if (account && status_ == ZVTransactionStatus::createdStatus() && account->validatesTransactionsAutomatically())
         setStatus(ZVTransactionStatus::clearedStatus());
+}
+
+void ZVTransaction::setUseSumOfSplits(bool useSumOfSplits)
+{
+    if (useSumOfSplits == this->useSumOfSplits())
+        return;
+    ZVAbstractTransaction::setUseSumOfSplits(useSumOfSplits);
+    splitFiguresDidChange();
 }
 
 void ZVTransaction::setDate(const QDateTime& date, bool updateLinkedTransactions)

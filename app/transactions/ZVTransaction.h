@@ -39,6 +39,9 @@ public:
     // in its own account; Created becomes Cleared in an account that
     // validates its transactions automatically.
     void setAccount(ZVAbstractAccount* account) override;
+    // The splits' budget periods read their figures again (an amount of its
+    // own or a share of the transaction's).
+    void setUseSumOfSplits(bool useSumOfSplits) override;
     using ZVAbstractTransaction::setDate;
     using ZVAbstractTransaction::setValueDate;
     void setDate(const QDateTime& date, bool updateLinkedTransactions) override;
@@ -105,6 +108,8 @@ protected:
 
 private:
     void invalidateSplitTotals() const;
+    // The budget periods of the splits read their figures again.
+    void splitFiguresDidChange() const;
     void invalidateStatementSum() const;
     void invalidateSecurityInfosIfNeeded() const;
     // Splits whose budget period no longer holds the date leave it.

@@ -100,7 +100,7 @@ void ZVTransactionSplit::amountDidChange()
     if (linkedSplit() && row && row->account())
         row->account()->invalidateOwnersSituations();
     if (budgetItemPeriod_)
-        budgetItemPeriod_->invalidateBalances();
+        budgetItemPeriod_->splitDidChange(this);
     if (ZVInvoice* paid = invoice())
         paid->invalidateAmounts();
     askForRecomputation(true);
@@ -111,6 +111,9 @@ void ZVTransactionSplit::storedAmountDidChange(bool ratio)
     ZVAbstractTransaction* row = transaction();
     if (row)
         row->splitAmountsWillChange();
+    // Read again or copied in place: the period's figure follows.
+    if (isLoadingValues() && budgetItemPeriod_)
+        budgetItemPeriod_->splitDidChange(this);
     if (!row || isLoadingValues())
         return;
     if (ratio != row->useSumOfSplits())

@@ -9,6 +9,7 @@
 #include "budgets/ZVBudgetItemPeriod.h"
 #include "budgets/ZVBudgetItemPeriodAllocation.h"
 #include "budgets/ZVBudgetItemPeriodsGroup.h"
+#include "budgets/ZVBudgetsSupport.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"
 #include "platform/QBUndoManager.h"
@@ -327,6 +328,128 @@ TEST_F(ZVBudgetBalancesTest, CarriedFiguresEqualTheWalkOverEarlierPeriodsThrough
             break;
         }
         check("after edit " + std::to_string(edit));
+    }
+}
+
+// A period sums figures it keeps beside its splits: every change of a split
+// or of its transaction must reach them, before and after reading the file.
+TEST_F(ZVBudgetBalancesTest, PeriodBalancesEqualTheirSplitsThroughRandomEditsAndReopening)
+{
+    ZVCurrency* dollar = addCurrency("USD", "1.2");
+    euro->setChangeRate(decimal("0.8"));
+    ZVAccount* abroad = addAccount("Abroad");
+    abroad->setCurrency(dollar);
+    std::mt19937 random(11);
+    const auto cents = [&](int low, int high) {
+        return QBDecimal::fromString(QString::number(std::uniform_int_distribution<int>(low, high)(random) / 100.0, 'f', 2));
+    };
+    const QList<const ZVTransactionStatus*> statuses{
+        ZVTransactionStatus::createdStatus(), ZVTransactionStatus::clearedStatus(),
+        ZVTransactionStatus::plannedStatus(), ZVTransactionStatus::canceledStatus()};
+    QStringList splitIDs;
+    for (int n = 0; n < 30; ++n) {
+        ZVAccount* into = n % 3 ? account : abroad;
+        splitIDs.append(spend(period(n % 4), cents(-9000, 2000).toString().toUtf8().constData(),
+                              statuses[n % statuses.size()], into)
+                            ->ID());
+    }
+    // A transaction shared out by ratios and a split whose amount comes from its taxes.
+    auto* shared = dynamic_cast<ZVTransaction*>(
+        manager->objectWithID<ZVTransactionSplit>(splitIDs[0])->transaction());
+    auto* second = dynamic_cast<ZVTransactionSplit*>(shared->addSplit());
+    second->setBudgetItemPeriod(period(2));
+    splitIDs.append(second->ID());
+    shared->setUseSumOfSplits(false);
+    shared->setAmount(decimal("-90"));
+    second->setRatio(decimal("0.25"));
+    auto* taxed = manager->objectWithID<ZVTransactionSplit>(splitIDs[1]);
+    taxed->setAmountWithoutTaxes(decimal("-50"));
+    taxed->setRawAmount(QBDecimal::notANumber());
+    taxed->setRawTaxesRate(decimal("0.2"));
+
+    const auto split = [&](qsizetype n) { return manager->objectWithID<ZVTransactionSplit>(splitIDs[n]); };
+    const auto row = [&](qsizetype n) { return dynamic_cast<ZVTransaction*>(split(n)->transaction()); };
+    const auto check = [&](const std::string& when) {
+        ZVCurrency* target = budget->currency();
+        for (ZVBudgetItemPeriod* shown : item->periods()) {
+            QBDecimal real = QBDecimal::zero();
+            QBDecimal planned = QBDecimal::zero();
+            for (qsizetype n = 0; n < splitIDs.size(); ++n) {
+                if (split(n)->budgetItemPeriod() != shown)
+                    continue;
+                const ZVTransaction* transaction = row(n);
+                const QBDecimal value = ZVBudgetsSupport::converted(
+                    split(n)->amount(), transaction->account() ? transaction->account()->currency() : nullptr, target);
+                if (transaction->status() == ZVTransactionStatus::plannedStatus())
+                    planned = ZVAmountArithmetic::add(planned, value, target);
+                else if (transaction->status() != ZVTransactionStatus::canceledStatus())
+                    real = ZVAmountArithmetic::add(real, value, target);
+            }
+            EXPECT_EQ(shown->balance(), real) << when << " period " << shown->index();
+            EXPECT_EQ(shown->plannedBalance(), planned) << when << " period " << shown->index();
+            EXPECT_EQ(shown->totalBalance(), ZVAmountArithmetic::add(real, planned, target))
+                << when << " period " << shown->index();
+        }
+    };
+    const auto edit = [&](int n) {
+        const qsizetype which = qsizetype(random() % splitIDs.size());
+        switch (n % 7) {
+        case 0:
+            split(which)->setAmount(cents(-9000, 2000));
+            break;
+        case 1:
+            row(which)->setStatus(statuses[random() % statuses.size()]);
+            break;
+        case 2: {
+            ZVTransaction* moved = row(which);
+            ZVAccount* from = dynamic_cast<ZVAccount*>(moved->account());
+            ZVAccount* to = from == account ? abroad : account;
+            from->removeTransactions({moved});
+            to->addTransactions({moved});
+            break;
+        }
+        case 3:
+            split(which)->setBudgetItemPeriod(period(int(random() % 4)));
+            break;
+        case 4:
+            shared->setAmount(cents(-20000, -100));
+            break;
+        case 5:
+            second->setRatio(cents(10, 90));
+            break;
+        default:
+            dollar->setChangeRate(cents(50, 300));
+            break;
+        }
+    };
+    check("at first");
+    for (int n = 0; n < 35; ++n) {
+        step([&] { edit(n); });
+        check("after edit " + std::to_string(n));
+        if (n % 6 == 5) {
+            undo();
+            check("after undoing edit " + std::to_string(n));
+        }
+    }
+    const QString itemID = item->ID();
+    const QString budgetID = budget->ID();
+    const QString dollarID = dollar->ID();
+    const QString sharedID = shared->ID();
+    const QString secondID = second->ID();
+    saveAndReopen();
+    item = manager->objectWithID<ZVBudgetItem>(itemID);
+    budget = manager->objectWithID<ZVBudget>(budgetID);
+    dollar = manager->objectWithID<ZVCurrency>(dollarID);
+    shared = manager->objectWithID<ZVTransaction>(sharedID);
+    second = manager->objectWithID<ZVTransactionSplit>(secondID);
+    ASSERT_TRUE(item && budget && dollar && shared && second);
+    check("after reopening");
+    // The accounts' pointers are the closed document's: no moves from here on.
+    for (int n = 0; n < 14; ++n) {
+        if (n % 7 == 2)
+            continue;
+        step([&] { edit(n); });
+        check("after reopening and edit " + std::to_string(n));
     }
 }
 

@@ -104,6 +104,14 @@ TEST_F(ZVBudgetTotalsTest, TotalsComeFromTheCurrentPeriodsAndCarryTheEarlierOnes
     EXPECT_EQ(budget->expense(), decimal("-120"));
     spend(rent->currentPeriod(), "-100");
     EXPECT_EQ(budget->expense(), decimal("-220"));
+    // The setting is kept in memory: a registered default under no stored value reaches it as well.
+    QBUserDefaults* defaults = QBUserDefaults::standardUserDefaults();
+    const QString& key = ZVLibrary::PropagateBudgetItemPeriodsBalanceDefaultsKey;
+    defaults->removeObjectForKey(key);
+    defaults->registerDefaults({{key, true}});
+    EXPECT_EQ(budget->budgetedExpense(), decimal("-650"));
+    defaults->registerDefaults({{key, QVariant()}});
+    EXPECT_EQ(budget->budgetedExpense(), decimal("-300"));
     Q_UNUSED(salary);
 }
 
