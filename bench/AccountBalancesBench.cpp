@@ -25,13 +25,14 @@
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionSplit.h"
 #include "transactions/ZVTransactionStatus.h"
+#include "support/BenchOpenedDocument.h"
 
 namespace {
 
 constexpr int Groups = 10;
 constexpr int Accounts = 50;
 
-class BenchDocument : public QBDatabaseManagerDocument {};
+using BenchDocument = BenchOpenedDocument::Document;
 
 QString newID()
 {
@@ -133,29 +134,11 @@ bool generate(const QString& path, qint64 transactions)
     return committed;
 }
 
-// One open document at a time, the size asked last (the benchmarks of one size run together).
-struct Opened {
-    qint64 size = -1;
-    BenchDocument document;
-    std::unique_ptr<ZVDatabaseManager> manager;
-};
+using BenchOpenedDocument::Opened;
 
 Opened& opened(qint64 transactions)
 {
-    static Opened current;
-    if (current.size == transactions && current.manager)
-        return current;
-    current.manager.reset();
-    const QString path = QDir::temp().filePath(QStringLiteral("AccountBalancesBench-%1.zdb").arg(transactions));
-    if (!QFile::exists(path) && !generate(path, transactions))
-        qFatal("Could not generate the benchmark document");
-    QBError error;
-    current.manager = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), &current.document, false,
-                                                                 false, &error);
-    if (!current.manager)
-        qFatal("Could not open the benchmark document");
-    current.size = transactions;
-    return current;
+    return BenchOpenedDocument::opened(QStringLiteral("AccountBalancesBench"), transactions, generate);
 }
 
 QList<ZVAbstractAccount*> allNodes(ZVLibrary* library)

@@ -30,8 +30,12 @@
 #include "platform/QBUserDefaults.h"
 #include "sync/http/QBApplicationInfo.h"
 #include "sync/http/QBPushManager.h"
+#include "support/BenchMemory.h"
 
 namespace {
+
+using BenchMemory::statusMegabytes;
+using BenchMemory::resetPeakMegabytes;
 
 constexpr int PageSize = 500;
 
@@ -50,30 +54,6 @@ public:
     }
     QHash<QString, QString> items;
 };
-
-// A line of /proc/self/status in megabytes ("VmRSS", "VmHWM"); 0 when unreadable.
-double statusMegabytes(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
-
-// Resets the high-water mark to the present resident size and answers that size.
-double resetPeakMegabytes()
-{
-    malloc_trim(0);
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-    return statusMegabytes("VmRSS");
-}
 
 bool waitFor(const std::function<bool()>& done)
 {

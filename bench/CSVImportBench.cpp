@@ -5,6 +5,7 @@
 #include "editors/QBCSVImportController.h"
 #include "foundation/QBCSVReader.h"
 #include "foundation/QBTextEncoding.h"
+#include "support/BenchMemory.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +18,8 @@
 #include <map>
 
 namespace {
+
+using BenchMemory::peakMegabytes;
 
 const QString& fileWithRows(qint64 rows)
 {
@@ -36,13 +39,6 @@ const QString& fileWithRows(qint64 rows)
     if (file.open(QIODevice::WriteOnly))
         file.write(bytes);
     return path;
-}
-
-double peakMegabytes()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
 }
 
 void BM_ImportPanelOpenFile(benchmark::State& state)

@@ -28,8 +28,12 @@
 #include "library/ZVLibrary.h"
 #include "transactions/ZVTransaction.h"
 #include "support/ExportBenchDocument.h"
+#include "support/BenchMemory.h"
 
 namespace {
+
+using BenchMemory::statusMegabytes;
+using BenchMemory::resetPeakMegabytes;
 
 struct Fixture : ExportBenchDocument::Opened {
     explicit Fixture(qint64 count)
@@ -56,32 +60,6 @@ const QBClass* writerClass(int index)
                                                &ZVQIFExportPlugin::staticClass(), &ZVXMLExportPlugin::staticClass(),
                                                &ZVJSONExportPlugin::staticClass()};
     return classes[index];
-}
-
-// A line of /proc/self/status in megabytes ("VmRSS", "VmHWM"); 0 when unreadable.
-double statusMegabytes(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
-
-// Resets the process's high-water mark to its present resident size (Linux
-// 4.0 and later) and answers that size, the baseline of what follows.
-double resetPeakMegabytes()
-{
-    // Freed heap pages given back first, so that the writer's allocations show as growth.
-    malloc_trim(0);
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-    return statusMegabytes("VmRSS");
 }
 
 void report(benchmark::State& state, qint64 bytes, double baselineMB = -1)

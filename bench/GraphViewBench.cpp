@@ -6,6 +6,7 @@
 #include "controls/QBPieView.h"
 #include "controls/QBPieViewDataSource.h"
 #include "foundation/QBImageExtensions.h"
+#include "support/BenchMemory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,12 +23,7 @@
 
 namespace {
 
-double peakMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
+using BenchMemory::peakMegabytes;
 
 // A full-screen window's scroll area.
 constexpr int kVisibleWidth = 1920;

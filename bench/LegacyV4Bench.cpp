@@ -19,12 +19,15 @@
 #include "transactions/ZVScheduledTransaction.h"
 #include "transactions/ZVTransaction.h"
 #include "foundation/QBDuration.h"
+#include "platform/QBBinaryPropertyListWriter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <plist/plist.h>
 
 #include <sys/resource.h>
 
@@ -81,6 +84,30 @@ void BM_ReadV4(benchmark::State& state)
             state.SkipWithError(error.message().toUtf8().constData());
         benchmark::DoNotOptimize(root);
     }
+    state.SetComplexityN(state.range(0));
+}
+
+// The property-list writer alone, over a keyed archive's shape of that many objects
+// (each a dictionary of a class reference, a number, a real and a name).
+void BM_WriteBinaryPropertyList(benchmark::State& state)
+{
+    plist_t objects = plist_new_array();
+    for (qint64 i = 0; i < state.range(0); ++i) {
+        plist_t object = plist_new_dict();
+        plist_dict_set_item(object, "$class", plist_new_uid(1));
+        plist_dict_set_item(object, "index", plist_new_uint(quint64(i)));
+        plist_dict_set_item(object, "amount", plist_new_real(double(i % 1000) / 10.0));
+        plist_dict_set_item(object, "name", plist_new_string(QByteArray("Payee ").append(QByteArray::number(i % 500)).constData()));
+        plist_array_append_item(objects, object);
+    }
+    plist_t root = plist_new_dict();
+    plist_dict_set_item(root, "$objects", objects);
+    for (auto _ : state) {
+        QByteArray bytes = QBBinaryPropertyListWriter::data(root);
+        benchmark::DoNotOptimize(bytes);
+        state.counters["bytes"] = double(bytes.size());
+    }
+    plist_free(root);
     state.SetComplexityN(state.range(0));
 }
 
@@ -212,6 +239,7 @@ BENCHMARK(OpenCurrent)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->
 BENCHMARK(ExportV4)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ImportV4)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WriteV4)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_WriteBinaryPropertyList)->Arg(100000)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_ReadV4)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 int main(int argc, char** argv)

@@ -6,6 +6,7 @@
 
 #include "sync/peer/QBDataConnection.h"
 #include "sync/peer/QBTCPServer.h"
+#include "support/BenchMemory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -51,13 +52,6 @@ double processCPUSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double peakRSSMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
 }
 
 struct Receiver : QBTCPConnectionDelegate, QBDataConnectionDelegate {
@@ -107,7 +101,7 @@ void PeerTransfer(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * megabytes * 1000 * 1000);
     state.counters["MB/s"] = double(megabytes) * double(state.iterations()) / seconds;
     state.counters["CPU s"] = cpu / double(state.iterations());
-    state.counters["peak RSS MB"] = peakRSSMegabytes();
+    state.counters["peak RSS MB"] = BenchMemory::peakMegabytes();
     connection->terminate();
     waitUntil([&] { return !connection->isValid(); });
 }

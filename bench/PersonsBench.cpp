@@ -22,6 +22,7 @@
 #include "library/ZVLibrary.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionSplit.h"
+#include "support/BenchOpenedDocument.h"
 #include "support/BenchRows.h"
 
 namespace {
@@ -29,7 +30,6 @@ namespace {
 constexpr int Persons = 10;
 constexpr int Accounts = 500;
 
-class BenchDocument : public QBDatabaseManagerDocument {};
 
 using BenchRows::bindText;
 using BenchRows::newID;
@@ -141,28 +141,11 @@ bool generate(const QString& path, qint64 transactions)
     return committed;
 }
 
-struct Opened {
-    qint64 size = -1;
-    BenchDocument document;
-    std::unique_ptr<ZVDatabaseManager> manager;
-};
+using BenchOpenedDocument::Opened;
 
 Opened& opened(qint64 transactions)
 {
-    static Opened current;
-    if (current.size == transactions && current.manager)
-        return current;
-    current.manager.reset();
-    const QString path = QDir::temp().filePath(QStringLiteral("PersonsBench-%1.zdb").arg(transactions));
-    if (!QFile::exists(path) && !generate(path, transactions))
-        qFatal("Could not generate the benchmark document");
-    QBError error;
-    current.manager = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), &current.document, false,
-                                                                 false, &error);
-    if (!current.manager)
-        qFatal("Could not open the benchmark document");
-    current.size = transactions;
-    return current;
+    return BenchOpenedDocument::opened(QStringLiteral("PersonsBench"), transactions, generate);
 }
 
 QList<ZVPerson*> personsOf(ZVLibrary* library)

@@ -32,28 +32,24 @@
 #include "reports/ZVStatisticsGroupingKeyPath.h"
 #include "store/QBDatabaseManagerCopy.h"
 #include "transactions/ZVTransaction.h"
+#include "support/BenchOpenedDocument.h"
 #include "support/BenchRows.h"
+#include "support/BenchMemory.h"
 
 using K = ZVStatisticsGroupingKeyPath;
 
 namespace {
+
+using BenchMemory::peakMegabytes;
 
 constexpr int Accounts = 20;
 constexpr int ParentCategories = 20;
 constexpr int ChildCategories = 9; // per parent: 200 categories in all
 constexpr int Payees = 50000;
 
-class BenchDocument : public QBDatabaseManagerDocument {};
 
 using BenchRows::bindText;
 using BenchRows::newID;
-
-double peakMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
 
 // The tree through the model, the rows straight with SQLite: about two splits a transaction.
 bool generate(const QString& path, qint64 splits)
@@ -156,35 +152,12 @@ bool generate(const QString& path, qint64 splits)
     return committed;
 }
 
-struct Opened {
-    qint64 size = -1;
-    QString path;
-    BenchDocument document;
-    std::unique_ptr<ZVDatabaseManager> manager;
-};
-
-Opened& current()
-{
-    static Opened document;
-    return document;
-}
+using BenchOpenedDocument::Opened;
+using BenchOpenedDocument::current;
 
 Opened& opened(qint64 splits)
 {
-    Opened& current = ::current();
-    if (current.size == splits && current.manager)
-        return current;
-    current.manager.reset();
-    current.path = QDir::temp().filePath(QStringLiteral("ReportsBench-%1.zdb").arg(splits));
-    if (!QFile::exists(current.path) && !generate(current.path, splits))
-        qFatal("Could not generate the benchmark document");
-    QBError error;
-    current.manager = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(current.path), &current.document,
-                                                                 false, false, &error);
-    if (!current.manager)
-        qFatal("Could not open the benchmark document");
-    current.size = splits;
-    return current;
+    return BenchOpenedDocument::opened(QStringLiteral("ReportsBench"), splits, generate);
 }
 
 ZVStatisticsOptions options()

@@ -17,15 +17,9 @@
 #include "support/StoreDocumentGenerator.h"
 #include "sync/QBDatabaseManagerSynchronization.h"
 #include "sync/session/QBDatabaseSynchronizationSession.h"
+#include "support/BenchMemory.h"
 
 namespace {
-
-double peakRSSMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
 
 QString documentFor(qint64 rows)
 {
@@ -96,7 +90,7 @@ void StoreOpenFloor(benchmark::State& state)
                                                              true, false, &error);
         benchmark::DoNotOptimize(manager.get());
     }
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.counters["peakRSS_MB"] = BenchMemory::peakMegabytes();
 }
 
 void OpenOtherCopy(benchmark::State& state)
@@ -109,7 +103,7 @@ void OpenOtherCopy(benchmark::State& state)
             break;
         }
     }
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.counters["peakRSS_MB"] = BenchMemory::peakMegabytes();
 }
 
 void WorkingCopyMainThreadHold(benchmark::State& state)
@@ -118,7 +112,7 @@ void WorkingCopyMainThreadHold(benchmark::State& state)
     fixture.session->createOtherDatabaseManager();
     for (auto _ : state)
         fixture.session->prepareSynchronization();
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.counters["peakRSS_MB"] = BenchMemory::peakMegabytes();
 }
 
 void Compare(benchmark::State& state, bool changed)
@@ -131,7 +125,7 @@ void Compare(benchmark::State& state, bool changed)
         benchmark::DoNotOptimize(fixture.session->changes().size());
     }
     state.counters["groups"] = double(fixture.session->changes().size());
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.counters["peakRSS_MB"] = BenchMemory::peakMegabytes();
     state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
 }
 void CompareEqual(benchmark::State& state) { Compare(state, false); }
@@ -168,7 +162,7 @@ void ApplyMainThreadHold(benchmark::State& state)
         state.ResumeTiming();
         fixture->session->applyChanges();
     }
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.counters["peakRSS_MB"] = BenchMemory::peakMegabytes();
 }
 
 } // namespace

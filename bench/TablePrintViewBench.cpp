@@ -4,6 +4,7 @@
 #include "controls/QBPrintOperation.h"
 #include "controls/QBTablePrintView.h"
 #include "foundation/QBStringDrawingExtensions.h"
+#include "support/BenchMemory.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -16,14 +17,9 @@
 
 namespace {
 
-constexpr qreal kLineHeight = 16;
+using BenchMemory::peakMegabytes;
 
-double peakMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
+constexpr qreal kLineHeight = 16;
 
 QString lineText(quint64 line)
 {

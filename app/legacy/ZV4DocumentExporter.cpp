@@ -274,19 +274,34 @@ ZV4Account* ZV4DocumentExporter::exportAccount(const ZVAbstractAccount& node)
     return keep(accountFor(node));
 }
 
+// A group's converted members; an empty group goes at once, so that the group exported
+// from the same node in the other list can take the identifier.
+template <class T>
+QList<T*> ZV4DocumentExporter::keptMembers(const ZVAccountsGroup& group,
+                                           std::unique_ptr<T> (ZV4DocumentExporter::*convert)(const ZVAbstractAccount&))
+{
+    QList<T*> members;
+    for (const ZVAbstractAccount* child : group.accounts()) {
+        std::unique_ptr<T> member = (this->*convert)(*child);
+        if (member && !isEmptyGroup(*member))
+            members.append(keep(std::move(member)));
+    }
+    return members;
+}
+
+void ZV4DocumentExporter::fillNode(ZV4Account& v4, const ZVAbstractAccount& node)
+{
+    v4.setUniqueID(node.ID());
+    v4.setName(node.name());
+    v4.setIcon(node.rawIcon());
+}
+
 std::unique_ptr<ZV4Person> ZV4DocumentExporter::personFor(const ZVAbstractAccount& node)
 {
     std::unique_ptr<ZV4Person> v4;
     if (const auto* group = dynamic_cast<const ZVAccountsGroup*>(&node)) {
         auto peopleGroup = make<ZV4PeopleGroup>();
-        QList<ZV4Person*> members;
-        for (const ZVAbstractAccount* child : group->accounts()) {
-            // An empty group goes at once, so that its accounts group can take the identifier.
-            std::unique_ptr<ZV4Person> member = personFor(*child);
-            if (member && !isEmptyGroup(*member))
-                members.append(keep(std::move(member)));
-        }
-        peopleGroup->setPeople(members);
+        peopleGroup->setPeople(keptMembers(*group, &ZV4DocumentExporter::personFor));
         v4 = std::move(peopleGroup);
     } else if (const auto* person = dynamic_cast<const ZVPerson*>(&node)) {
         auto leaf = make<ZV4Person>();
@@ -297,9 +312,7 @@ std::unique_ptr<ZV4Person> ZV4DocumentExporter::personFor(const ZVAbstractAccoun
     } else {
         return nullptr;
     }
-    v4->setUniqueID(node.ID());
-    v4->setName(node.name());
-    v4->setIcon(node.rawIcon());
+    fillNode(*v4, node);
     return v4;
 }
 
@@ -308,13 +321,7 @@ std::unique_ptr<ZV4Account> ZV4DocumentExporter::accountFor(const ZVAbstractAcco
     std::unique_ptr<ZV4Account> v4;
     if (const auto* group = dynamic_cast<const ZVAccountsGroup*>(&node)) {
         auto accountsGroup = make<ZV4AccountsGroup>();
-        QList<ZV4Account*> members;
-        for (const ZVAbstractAccount* child : group->accounts()) {
-            std::unique_ptr<ZV4Account> member = accountFor(*child);
-            if (member && !isEmptyGroup(*member))
-                members.append(keep(std::move(member)));
-        }
-        accountsGroup->setAccounts(members);
+        accountsGroup->setAccounts(keptMembers(*group, &ZV4DocumentExporter::accountFor));
         v4 = std::move(accountsGroup);
     } else if (const auto* account = dynamic_cast<const ZVAccount*>(&node)) {
         auto leaf = make<ZV4Account>();
@@ -352,9 +359,7 @@ std::unique_ptr<ZV4Account> ZV4DocumentExporter::accountFor(const ZVAbstractAcco
     } else {
         return nullptr;
     }
-    v4->setUniqueID(node.ID());
-    v4->setName(node.name());
-    v4->setIcon(node.rawIcon());
+    fillNode(*v4, node);
     v4->setComment(node.comment());
     return v4;
 }

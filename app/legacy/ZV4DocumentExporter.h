@@ -19,6 +19,7 @@ class ZV4Person;
 class ZVAbstractAccount;
 class ZVAbstractBudget;
 class ZVAbstractTransaction;
+class ZVAccountsGroup;
 class ZVCategory;
 class ZVCurrency;
 class ZVLibrary;
@@ -71,6 +72,11 @@ private:
     // Not yet kept: the caller drops an empty group, which frees its identifier.
     std::unique_ptr<ZV4Person> personFor(const ZVAbstractAccount& node);
     std::unique_ptr<ZV4Account> accountFor(const ZVAbstractAccount& node);
+    template <class T>
+    QList<T*> keptMembers(const ZVAccountsGroup& group,
+                          std::unique_ptr<T> (ZV4DocumentExporter::*convert)(const ZVAbstractAccount&));
+    // The identity a person and an account share: ID, name and stored icon.
+    static void fillNode(ZV4Account& v4, const ZVAbstractAccount& node);
     void addOperations(ZV4Account& v4, const ZVAbstractAccount& node);
     void fillOperation(ZV4Operation& operation, const ZVAbstractTransaction& transaction);
     const ZV4OperationTransaction* transactionTypeFor(const QString& type);

@@ -400,27 +400,39 @@ bool ZV4DocumentImporter::registerAccounts(const QList<ZVAbstractAccount*>& node
 
 // Accounts and persons -----------------------------------------------------------------------------
 
-ZVAbstractAccount* ZV4DocumentImporter::importPerson(const ZV4Person& v4)
+namespace {
+
+// A group's members converted in order; empty entries and members met again are skipped.
+template <class T, class Import>
+QList<ZVAbstractAccount*> importedMembers(const QList<T*>& members, Import import)
+{
+    QList<ZVAbstractAccount*> nodes;
+    for (const T* member : members)
+        if (member)
+            if (ZVAbstractAccount* node = import(*member))
+                nodes.append(node);
+    return nodes;
+}
+
+} // namespace
+
+// The frame an account and a person share: the walk's cycle guard, the name check, a
+// group's members (importMembers, null for a leaf) or the leaf (importLeaf), the identity.
+ZVAbstractAccount* ZV4DocumentImporter::importNode(const ZV4Account& v4,
+                                                  const std::function<QList<ZVAbstractAccount*>()>& importMembers,
+                                                  const std::function<ZVAbstractAccount*()>& importLeaf)
 {
     if (!enterNode(v4))
         return nullptr;
     if (v4.name().isEmpty())
         registrationError_ = QStringLiteral("The document holds an account or a person without name.");
     ZVAbstractAccount* node = nullptr;
-    if (const auto* group = dynamic_cast<const ZV4PeopleGroup*>(&v4)) {
+    if (importMembers) {
         auto* converted = QBDatabaseObject::create<ZVAccountsGroup>(databaseManager_);
-        QList<ZVAbstractAccount*> members;
-        for (const ZV4Person* member : group->people())
-            if (member)
-                if (ZVAbstractAccount* person = importPerson(*member))
-                    members.append(person);
-        assign(converted->accounts(), members, [converted](const auto& list) { converted->setAccounts(list); });
+        assign(converted->accounts(), importMembers(), [converted](const auto& list) { converted->setAccounts(list); });
         node = converted;
     } else {
-        auto* person = QBDatabaseObject::create<ZVPerson>(databaseManager_);
-        currencies_.requestObjectForKey(v4.currency(), [person](ZVCurrency* currency) { person->setCurrency(currency); });
-        importOperations(v4, person, person, QString());
-        node = person;
+        node = importLeaf();
     }
     node->setID(v4.uniqueID());
     node->setName(v4.name());
@@ -430,81 +442,86 @@ ZVAbstractAccount* ZV4DocumentImporter::importPerson(const ZV4Person& v4)
     return node;
 }
 
+ZVAbstractAccount* ZV4DocumentImporter::importPerson(const ZV4Person& v4)
+{
+    std::function<QList<ZVAbstractAccount*>()> members;
+    if (const auto* group = dynamic_cast<const ZV4PeopleGroup*>(&v4))
+        members = [this, group] {
+            return importedMembers(group->people(), [this](const ZV4Person& member) { return importPerson(member); });
+        };
+    return importNode(v4, members, [&]() -> ZVAbstractAccount* {
+        auto* person = QBDatabaseObject::create<ZVPerson>(databaseManager_);
+        currencies_.requestObjectForKey(v4.currency(), [person](ZVCurrency* currency) { person->setCurrency(currency); });
+        importOperations(v4, person, person, QString());
+        return person;
+    });
+}
+
 ZVAbstractAccount* ZV4DocumentImporter::importAccount(const ZV4Account& v4)
 {
-    if (!enterNode(v4))
-        return nullptr;
-    if (v4.name().isEmpty())
-        registrationError_ = QStringLiteral("The document holds an account or a person without name.");
-    ZVAbstractAccount* node = nullptr;
-    if (const auto* group = dynamic_cast<const ZV4AccountsGroup*>(&v4)) {
-        auto* converted = QBDatabaseObject::create<ZVAccountsGroup>(databaseManager_);
-        QList<ZVAbstractAccount*> members;
-        for (const ZV4Account* member : group->accounts())
-            if (member)
-                if (ZVAbstractAccount* account = importAccount(*member))
-                    members.append(account);
-        assign(converted->accounts(), members, [converted](const auto& list) { converted->setAccounts(list); });
-        node = converted;
-    } else {
-        auto* account = QBDatabaseObject::create<ZVAccount>(databaseManager_);
-        currencies_.requestObjectForKey(v4.currency(), [account](ZVCurrency* currency) { account->setCurrency(currency); });
-        account->setWarningBalance(decimal(v4.warningBalance(), 2));
-        account->setNumber(v4.accountID());
-        account->setWebSite(v4.bankURL());
-        account->setType(accountTypeFor(v4.accountType()));
-        QList<ZVOwner*> owners;
-        for (const QString& name : {v4.owner(), v4.coOwner()}) {
-            if (name.isEmpty())
-                continue;
-            auto* owner = QBDatabaseObject::create<ZVAccountOwner>(databaseManager_);
-            people_.requestObjectForKey(name, [owner](ZVAbstractAccount* person) {
-                owner->setPerson(dynamic_cast<ZVPerson*>(person));
-            });
-            owners.append(owner);
-        }
-        if (!owners.isEmpty()) {
-            account->setOwners(owners);
-            account->updateOwners();
-        }
-        if (ZVCheckingAccountInfo* info = account->checkingAccountInfo()) {
-            QSet<ZVCheckbook*> checkbooks;
-            for (const ZV4Checkbook* v4Checkbook : v4.checkbooks()) {
-                if (!v4Checkbook)
-                    continue;
-                auto* checkbook = QBDatabaseObject::create<ZVCheckbook>(databaseManager_);
-                checkbook->setID(v4Checkbook->uniqueID());
-                checkbook->setName(v4Checkbook->name());
-                checkbook->setNextCheckNumber(v4Checkbook->nextCheckNumber());
-                checkbooks.insert(checkbook);
-            }
-            info->setCheckbooks(checkbooks);
-            QSet<ZVCard*> cards;
-            for (const ZV4CreditCard* v4Card : v4.creditCards()) {
-                if (!v4Card)
-                    continue;
-                auto* card = QBDatabaseObject::create<ZVCard>(databaseManager_);
-                card->setID(v4Card->uniqueID());
-                card->setName(v4Card->name());
-                card->setNumber(v4Card->number());
-                cards.insert(card);
-            }
-            info->setCards(cards);
-        }
-        if (ZVCreditCardAccountInfo* info = account->creditCardAccountInfo(); info && !v4.deferredDebitAccount().isEmpty())
-            accounts_.requestObjectForKey(v4.deferredDebitAccount(),
-                                          [info](ZVAbstractAccount* linked) { info->setLinkedAccount(linked); });
-        const QString ownerName = v4.owner().isEmpty() ? v4.coOwner() : v4.owner();
-        importOperations(v4, account, nullptr, ownerName);
-        node = account;
-    }
-    node->setID(v4.uniqueID());
-    node->setName(v4.name());
-    node->setIcon(v4.icon());
-    node->setComment(v4.comment());
-    oldObjects_.insert(&v4, node);
-    leaveNode(v4);
+    std::function<QList<ZVAbstractAccount*>()> members;
+    if (const auto* group = dynamic_cast<const ZV4AccountsGroup*>(&v4))
+        members = [this, group] {
+            return importedMembers(group->accounts(), [this](const ZV4Account& member) { return importAccount(member); });
+        };
+    ZVAbstractAccount* node = importNode(v4, members, [&]() -> ZVAbstractAccount* { return importLeafAccount(v4); });
+    if (node)
+        node->setComment(v4.comment());
     return node;
+}
+
+ZVAccount* ZV4DocumentImporter::importLeafAccount(const ZV4Account& v4)
+{
+    auto* account = QBDatabaseObject::create<ZVAccount>(databaseManager_);
+    currencies_.requestObjectForKey(v4.currency(), [account](ZVCurrency* currency) { account->setCurrency(currency); });
+    account->setWarningBalance(decimal(v4.warningBalance(), 2));
+    account->setNumber(v4.accountID());
+    account->setWebSite(v4.bankURL());
+    account->setType(accountTypeFor(v4.accountType()));
+    QList<ZVOwner*> owners;
+    for (const QString& name : {v4.owner(), v4.coOwner()}) {
+        if (name.isEmpty())
+            continue;
+        auto* owner = QBDatabaseObject::create<ZVAccountOwner>(databaseManager_);
+        people_.requestObjectForKey(name, [owner](ZVAbstractAccount* person) {
+            owner->setPerson(dynamic_cast<ZVPerson*>(person));
+        });
+        owners.append(owner);
+    }
+    if (!owners.isEmpty()) {
+        account->setOwners(owners);
+        account->updateOwners();
+    }
+    if (ZVCheckingAccountInfo* info = account->checkingAccountInfo()) {
+        QSet<ZVCheckbook*> checkbooks;
+        for (const ZV4Checkbook* v4Checkbook : v4.checkbooks()) {
+            if (!v4Checkbook)
+                continue;
+            auto* checkbook = QBDatabaseObject::create<ZVCheckbook>(databaseManager_);
+            checkbook->setID(v4Checkbook->uniqueID());
+            checkbook->setName(v4Checkbook->name());
+            checkbook->setNextCheckNumber(v4Checkbook->nextCheckNumber());
+            checkbooks.insert(checkbook);
+        }
+        info->setCheckbooks(checkbooks);
+        QSet<ZVCard*> cards;
+        for (const ZV4CreditCard* v4Card : v4.creditCards()) {
+            if (!v4Card)
+                continue;
+            auto* card = QBDatabaseObject::create<ZVCard>(databaseManager_);
+            card->setID(v4Card->uniqueID());
+            card->setName(v4Card->name());
+            card->setNumber(v4Card->number());
+            cards.insert(card);
+        }
+        info->setCards(cards);
+    }
+    if (ZVCreditCardAccountInfo* info = account->creditCardAccountInfo(); info && !v4.deferredDebitAccount().isEmpty())
+        accounts_.requestObjectForKey(v4.deferredDebitAccount(),
+                                      [info](ZVAbstractAccount* linked) { info->setLinkedAccount(linked); });
+    const QString ownerName = v4.owner().isEmpty() ? v4.coOwner() : v4.owner();
+    importOperations(v4, account, nullptr, ownerName);
+    return account;
 }
 
 // The operations of an account or person: its transactions (with the initial balance
@@ -648,10 +665,11 @@ ZVTransaction* ZV4DocumentImporter::importTransaction(const ZV4Operation& v4, ZV
 {
     auto* transaction = QBDatabaseObject::create<ZVTransaction>(databaseManager_);
     transaction->setID(v4.uniqueID());
-    transaction->setDate(QB::startOfDay(v4.date()));
+    const QDateTime day = startOfDay(v4.date());
+    transaction->setDate(day);
     if (v4.checkDate().isValid())
-        transaction->setValueDate(QB::startOfDay(v4.checkDate()));
-    transaction->setIndex(nextIndex(QB::startOfDay(v4.date())));
+        transaction->setValueDate(startOfDay(v4.checkDate()));
+    transaction->setIndex(nextIndex(day));
     if (const ZVTransactionStatus* status = statusFor(v4.status()))
         transaction->setStatus(status);
     transaction->setNumber(v4.transactionInfo());
@@ -667,7 +685,7 @@ ZVScheduledTransaction* ZV4DocumentImporter::importScheduledTransaction(const ZV
     schedule->setAccount(account);
     const std::optional<QBDuration> frequency = frequencyFor(v4.eventType());
     schedule->setFrequency(frequency);
-    const QDateTime first = frequency ? frequency->addToDate(QB::startOfDay(v4.date()), 1) : QB::startOfDay(v4.date());
+    const QDateTime first = frequency ? frequency->addToDate(startOfDay(v4.date()), 1) : startOfDay(v4.date());
     schedule->setDate(first);
     schedule->setEndDate(v4.endingDate());
     schedule->setIndex(nextIndex(first));
@@ -680,6 +698,19 @@ qint64 ZV4DocumentImporter::nextIndex(const QDateTime& day)
 {
     qint64& next = indexes_[day];
     return next++;
+}
+
+QDateTime ZV4DocumentImporter::startOfDay(const QDateTime& date)
+{
+    if (!date.isValid())
+        return QB::startOfDay(date);
+    const qint64 instant = date.toMSecsSinceEpoch();
+    const auto known = dayStarts_.constFind(instant);
+    if (known != dayStarts_.cend())
+        return known.value();
+    const QDateTime start = QB::startOfDay(date);
+    dayStarts_.insert(instant, start);
+    return start;
 }
 
 // Participation resets ----------------------------------------------------------------------------

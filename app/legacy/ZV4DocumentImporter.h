@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 class QBAbstractRule;
@@ -26,6 +27,7 @@ class ZV4OperationType;
 class ZV4Person;
 class ZV4Rule;
 class ZVAbstractAccount;
+class ZVAccount;
 class ZVAbstractBudget;
 class ZVAbstractTransaction;
 class ZVCategory;
@@ -62,6 +64,9 @@ public:
     QBAbstractRule* importRule(const ZV4Rule& v4);
     // The next index of the day (the start of a day); transactions and schedules share it.
     qint64 nextIndex(const QDateTime& day);
+    // The start of the date's day, remembered per instant: operations share few days, and
+    // each day's start asks the time zone.
+    QDateTime startOfDay(const QDateTime& date);
     // Records a balance owed between two persons, netted per pair.
     void addBalance(const QBDecimal& balance, ZVPerson* person, ZVPerson* other);
 
@@ -80,6 +85,9 @@ private:
     bool registerCurrencies(const QList<ZVCurrency*>& currencies);
     bool registerCategories(const QList<ZVCategory*>& categories);
     bool registerAccounts(const QList<ZVAbstractAccount*>& nodes, QBRequestsMap<ZVAbstractAccount>& map);
+    ZVAbstractAccount* importNode(const ZV4Account& v4, const std::function<QList<ZVAbstractAccount*>()>& importMembers,
+                                  const std::function<ZVAbstractAccount*()>& importLeaf);
+    ZVAccount* importLeafAccount(const ZV4Account& v4);
     void fillTransaction(ZVAbstractTransaction* transaction, const ZV4Operation& v4, ZVAbstractAccount* account,
                          const QString& suffix);
     void importOperations(const ZV4Account& v4, ZVAbstractAccount* account, ZVPerson* owner, const QString& ownerName);
@@ -102,6 +110,7 @@ private:
     QBRequestsMap<ZVScheduledTransaction> scheduledTransactions_;
     QHash<const ZV4Object*, QBDatabaseObject*> oldObjects_;
     QMap<QDateTime, qint64> indexes_;
+    QHash<qint64, QDateTime> dayStarts_;
     // Person → (person → balance in the first person's currency), in the order recorded.
     QList<ZVPerson*> resetOrder_;
     QHash<ZVPerson*, QList<QPair<ZVPerson*, QBDecimal>>> resets_;

@@ -555,8 +555,25 @@ void ZV4Manager::flattenForOlderLayout()
     }, people, seen);
     people_ = people;
 
-    for (ZV4Account* account : accounts_)
+    const auto leafPerson = [&](const QString& name) { return personLeaves.value(name, name); };
+    const auto flattenOperations = [&](ZV4Account* holder) {
+        for (ZV4Operation* operation : holder->operations()) {
+            if (!operation)
+                continue;
+            for (ZV4Part* part : operation->parts()) {
+                if (part)
+                    part->setPerson(leafPerson(part->person()));
+            }
+        }
+    };
+    for (ZV4Account* account : accounts_) {
         account->setDeferredDebitAccount(accountLeaves.value(account->deferredDebitAccount(), account->deferredDebitAccount()));
+        account->setOwner(leafPerson(account->owner()));
+        account->setCoOwner(leafPerson(account->coOwner()));
+        flattenOperations(account);
+    }
+    for (ZV4Person* person : people_)
+        flattenOperations(person);
     const QString personWord = QStringLiteral("Person ");
     const QString accountWord = QStringLiteral("Account ");
     for (ZV4Budget* budget : budgets_) {

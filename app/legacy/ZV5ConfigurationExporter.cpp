@@ -1,6 +1,7 @@
 #include "legacy/ZV5ConfigurationExporter.h"
 
 #include "legacy/ZV5DocumentExporter.h"
+#include "legacy/ZV5PluginSettings.h"
 
 #include "accounts/ZVAccountType.h"
 #include "bank/ZVLinxoAccountInfo.h"
@@ -24,23 +25,7 @@
 #include "import/readers/ZVXMLImportPlugin.h"
 
 #include "foundation/QBCharacterSeparator.h"
-#include "foundation/QBStringEncoding.h"
 #include "platform/QBKeyedArchiver.h"
-
-
-namespace {
-
-template <class Plugin>
-void writePaths(ZV5ManagedObject* v5, const Plugin& plugin)
-{
-    v5->setValue(QStringLiteral("accountsPath"), plugin.accountsPath());
-    v5->setValue(QStringLiteral("accountNamePath"), plugin.accountNamePath());
-    v5->setValue(QStringLiteral("accountNumberPath"), plugin.accountNumberPath());
-    v5->setValue(QStringLiteral("transactionsPath"), plugin.transactionsPath());
-    v5->setValue(QStringLiteral("splitsPath"), plugin.splitsPath());
-}
-
-} // namespace
 
 ZV5ManagedObject* ZV5ConfigurationExporter::exportImportPluginsList(QBDatabaseObject* object)
 {
@@ -85,12 +70,12 @@ ZV5ManagedObject* ZV5ConfigurationExporter::insertImportPlugin(ZVImportPlugin& p
     }
     if (auto* xml = dynamic_cast<ZVXMLImportPlugin*>(&plugin)) {
         ZV5ManagedObject* v5 = exporter_.insert(QStringLiteral("XMLImportPlugin"));
-        writePaths(v5, *xml);
+        ZV5PluginSettings<ZVXMLImportPlugin>::write(*v5, *xml);
         return v5;
     }
     if (auto* json = dynamic_cast<ZVJSONImportPlugin*>(&plugin)) {
         ZV5ManagedObject* v5 = exporter_.insert(QStringLiteral("JSONImportPlugin"));
-        writePaths(v5, *json);
+        ZV5PluginSettings<ZVJSONImportPlugin>::write(*v5, *json);
         return v5;
     }
     return nullptr;
@@ -106,28 +91,7 @@ ZV5ManagedObject* ZV5ConfigurationExporter::exportImportPlugin(QBDatabaseObject*
         return nullptr;
     }
     ZV5DocumentExporter::setIdentity(v5, plugin);
-    v5->setValue(QStringLiteral("name"), plugin->name());
-    v5->setValue(QStringLiteral("encoding"), ZV5DocumentExporter::constant(plugin->encoding()));
-    v5->setValue(QStringLiteral("dateFormat"), plugin->dateFormat());
-    v5->setValue(QStringLiteral("decimalSeparator"), ZV5DocumentExporter::constant(plugin->decimalSeparator()));
-    v5->setValue(QStringLiteral("groupingSeparator"), ZV5DocumentExporter::constant(plugin->groupingSeparator()));
-    v5->setValue(QStringLiteral("accountsMapping"), QVariant(plugin->accountsMapping()));
-    v5->setValue(QStringLiteral("transactionsMapping"), QVariant(plugin->transactionsMapping()));
-    v5->setValue(QStringLiteral("splitsMapping"), QVariant(plugin->splitsMapping()));
-    v5->setValue(QStringLiteral("mappedValues"), QVariant(plugin->mappedValues()));
-    v5->setValue(QStringLiteral("setClearedStatusByDefault"), plugin->setClearedStatusByDefault());
-    v5->setValue(QStringLiteral("applyRules"), plugin->applyRules());
-    v5->setValue(QStringLiteral("reconcile"), plugin->reconcile());
-    v5->setValue(QStringLiteral("reconcileUsingName"), plugin->reconcileUsingName());
-    v5->setValue(QStringLiteral("reconcileUsingDate"), plugin->reconcileUsingDate());
-    v5->setValue(QStringLiteral("numberOfDays"), plugin->numberOfDays());
-    v5->setValue(QStringLiteral("updateDate"), plugin->updateDate());
-    v5->setValue(QStringLiteral("updateValueDate"), plugin->updateValueDate());
-    v5->setValue(QStringLiteral("updateName"), plugin->updateName());
-    v5->setValue(QStringLiteral("updateComment"), plugin->updateComment());
-    v5->setValue(QStringLiteral("updateStatus"), plugin->updateStatus());
-    v5->setValue(QStringLiteral("showSettings"), plugin->showSettings());
-    v5->setValue(QStringLiteral("showMapping"), plugin->showMapping());
+    ZV5PluginSettings<ZVImportPlugin>::write(*v5, *plugin);
     exporter_.registerObject(v5, plugin->ID());
     return v5;
 }
@@ -198,12 +162,12 @@ ZV5ManagedObject* ZV5ConfigurationExporter::insertExportPlugin(ZVExportPlugin& p
     }
     if (auto* xml = dynamic_cast<ZVXMLExportPlugin*>(&plugin)) {
         ZV5ManagedObject* v5 = exporter_.insert(QStringLiteral("XMLExportPlugin"));
-        writePaths(v5, *xml);
+        ZV5PluginSettings<ZVXMLExportPlugin>::write(*v5, *xml);
         return v5;
     }
     if (auto* json = dynamic_cast<ZVJSONExportPlugin*>(&plugin)) {
         ZV5ManagedObject* v5 = exporter_.insert(QStringLiteral("JSONExportPlugin"));
-        writePaths(v5, *json);
+        ZV5PluginSettings<ZVJSONExportPlugin>::write(*v5, *json);
         return v5;
     }
     return nullptr;
@@ -219,18 +183,7 @@ ZV5ManagedObject* ZV5ConfigurationExporter::exportExportPlugin(QBDatabaseObject*
         return nullptr;
     }
     ZV5DocumentExporter::setIdentity(v5, plugin);
-    v5->setValue(QStringLiteral("name"), plugin->name());
-    v5->setValue(QStringLiteral("encoding"), ZV5DocumentExporter::constant(plugin->encoding()));
-    v5->setValue(QStringLiteral("dateFormat"), plugin->dateFormat());
-    v5->setValue(QStringLiteral("decimalSeparator"), ZV5DocumentExporter::constant(plugin->decimalSeparator()));
-    v5->setValue(QStringLiteral("groupingSeparator"), ZV5DocumentExporter::constant(plugin->groupingSeparator()));
-    v5->setValue(QStringLiteral("transactionsFields"), QVariantList(plugin->transactionsFields().begin(), plugin->transactionsFields().end()));
-    v5->setValue(QStringLiteral("transactionsMapping"), QVariant(plugin->transactionsMapping()));
-    v5->setValue(QStringLiteral("splitsFields"), QVariantList(plugin->splitsFields().begin(), plugin->splitsFields().end()));
-    v5->setValue(QStringLiteral("splitsMapping"), QVariant(plugin->splitsMapping()));
-    v5->setValue(QStringLiteral("mappedValues"), QVariant(plugin->mappedValues()));
-    v5->setValue(QStringLiteral("showSettings"), plugin->showSettings());
-    v5->setValue(QStringLiteral("showMapping"), plugin->showMapping());
+    ZV5PluginSettings<ZVExportPlugin>::write(*v5, *plugin);
     exporter_.registerObject(v5, plugin->ID());
     return v5;
 }

@@ -3,6 +3,7 @@
 
 #include "legacy/ZV5DocumentImporter.h"
 
+#include "legacy/ZV5PluginSettings.h"
 #include "legacy/ZV5ValueTransformer.h"
 
 #include "accounts/ZVAccountType.h"
@@ -30,7 +31,6 @@
 #include "rules/QBCompoundCondition.h"
 
 #include "foundation/QBCharacterSeparator.h"
-#include "foundation/QBStringEncoding.h"
 #include "platform/QBKeyedArchiver.h"
 #include "platform/QBKeyedUnarchiver.h"
 #include "platform/QBLogging.h"
@@ -42,26 +42,10 @@ QString constantNameOf(const QVariant& value)
     return value.typeId() == qMetaTypeId<ZV5Constant>() ? value.value<ZV5Constant>().name : QString();
 }
 
-// Constants travel by name; a name the current classes lack gives none.
-const QBStringEncoding* encodingOf(const ZV5ManagedObject& v5)
-{
-    const QString name = constantNameOf(v5.value(QStringLiteral("encoding")));
-    return name.isEmpty() ? nullptr : QBStringEncoding::constantWithName(name);
-}
-
 const QBCharacterSeparator* separatorOf(const ZV5ManagedObject& v5, const QString& key)
 {
     const QString name = constantNameOf(v5.value(key));
     return name.isEmpty() ? nullptr : QBCharacterSeparator::constantWithName(name);
-}
-
-QStringList textsOf(const ZV5ManagedObject& v5, const QString& key)
-{
-    QStringList texts;
-    for (const QVariant& item : v5.value(key).toList())
-        if (item.typeId() == QMetaType::QString)
-            texts.append(item.toString());
-    return texts;
 }
 
 // A flag or number the store lacks keeps the configuration's own default.
@@ -71,16 +55,6 @@ void setFlag(Object* object, void (Object::*setter)(bool), const ZV5ManagedObjec
     const QString name = QString::fromLatin1(key);
     if (v5.hasValue(name))
         (object->*setter)(v5.boolean(name));
-}
-
-template <class Plugin>
-void setPaths(Plugin* plugin, const ZV5ManagedObject& v5)
-{
-    plugin->setAccountsPath(v5.text(QStringLiteral("accountsPath")));
-    plugin->setAccountNamePath(v5.text(QStringLiteral("accountNamePath")));
-    plugin->setAccountNumberPath(v5.text(QStringLiteral("accountNumberPath")));
-    plugin->setTransactionsPath(v5.text(QStringLiteral("transactionsPath")));
-    plugin->setSplitsPath(v5.text(QStringLiteral("splitsPath")));
 }
 
 // The current configuration class of a v5 plug-in kind; none for a kind it lacks.
@@ -241,34 +215,12 @@ ZVImportPlugin* ZV5DocumentImporter::importImportPlugin(const ZV5ManagedObject& 
             csv->setFirstLine(v5.integer(QStringLiteral("firstLine")));
         setFlag(csv, &ZVCSVImportPlugin::setHasHeader, v5, "hasHeader");
     } else if (auto* xml = dynamic_cast<ZVXMLImportPlugin*>(plugin)) {
-        setPaths(xml, v5);
+        ZV5PluginSettings<ZVXMLImportPlugin>::read(*xml, v5);
     } else if (auto* json = dynamic_cast<ZVJSONImportPlugin*>(plugin)) {
-        setPaths(json, v5);
+        ZV5PluginSettings<ZVJSONImportPlugin>::read(*json, v5);
     }
     copyIdentity(plugin, v5);
-    plugin->setName(v5.text(QStringLiteral("name")));
-    plugin->setEncoding(encodingOf(v5));
-    plugin->setDateFormat(v5.text(QStringLiteral("dateFormat")));
-    plugin->setDecimalSeparator(separatorOf(v5, QStringLiteral("decimalSeparator")));
-    plugin->setGroupingSeparator(separatorOf(v5, QStringLiteral("groupingSeparator")));
-    plugin->setAccountsMapping(v5.value(QStringLiteral("accountsMapping")).toMap());
-    plugin->setTransactionsMapping(v5.value(QStringLiteral("transactionsMapping")).toMap());
-    plugin->setSplitsMapping(v5.value(QStringLiteral("splitsMapping")).toMap());
-    plugin->setMappedValues(v5.value(QStringLiteral("mappedValues")).toMap());
-    setFlag(plugin, &ZVImportPlugin::setSetClearedStatusByDefault, v5, "setClearedStatusByDefault");
-    setFlag(plugin, &ZVImportPlugin::setApplyRules, v5, "applyRules");
-    setFlag(plugin, &ZVImportPlugin::setReconcile, v5, "reconcile");
-    setFlag(plugin, &ZVImportPlugin::setReconcileUsingName, v5, "reconcileUsingName");
-    setFlag(plugin, &ZVImportPlugin::setReconcileUsingDate, v5, "reconcileUsingDate");
-    if (v5.hasValue(QStringLiteral("numberOfDays")))
-        plugin->setNumberOfDays(int(v5.integer(QStringLiteral("numberOfDays"))));
-    setFlag(plugin, &ZVImportPlugin::setUpdateDate, v5, "updateDate");
-    setFlag(plugin, &ZVImportPlugin::setUpdateValueDate, v5, "updateValueDate");
-    setFlag(plugin, &ZVImportPlugin::setUpdateName, v5, "updateName");
-    setFlag(plugin, &ZVImportPlugin::setUpdateComment, v5, "updateComment");
-    setFlag(plugin, &ZVImportPlugin::setUpdateStatus, v5, "updateStatus");
-    setFlag(plugin, &ZVImportPlugin::setShowSettings, v5, "showSettings");
-    setFlag(plugin, &ZVImportPlugin::setShowMapping, v5, "showMapping");
+    ZV5PluginSettings<ZVImportPlugin>::read(*plugin, v5);
     return plugin;
 }
 
@@ -324,25 +276,12 @@ ZVExportPlugin* ZV5DocumentImporter::importExportPlugin(const ZV5ManagedObject& 
         if (const QBCharacterSeparator* separator = separatorOf(v5, QStringLiteral("separator")))
             csv->setSeparator(separator);
     } else if (auto* xml = dynamic_cast<ZVXMLExportPlugin*>(plugin)) {
-        setPaths(xml, v5);
+        ZV5PluginSettings<ZVXMLExportPlugin>::read(*xml, v5);
     } else if (auto* json = dynamic_cast<ZVJSONExportPlugin*>(plugin)) {
-        setPaths(json, v5);
+        ZV5PluginSettings<ZVJSONExportPlugin>::read(*json, v5);
     }
     copyIdentity(plugin, v5);
-    plugin->setName(v5.text(QStringLiteral("name")));
-    plugin->setEncoding(encodingOf(v5));
-    plugin->setDateFormat(v5.text(QStringLiteral("dateFormat")));
-    plugin->setDecimalSeparator(separatorOf(v5, QStringLiteral("decimalSeparator")));
-    plugin->setGroupingSeparator(separatorOf(v5, QStringLiteral("groupingSeparator")));
-    if (v5.hasValue(QStringLiteral("transactionsFields")))
-        plugin->setTransactionsFields(textsOf(v5, QStringLiteral("transactionsFields")));
-    plugin->setTransactionsMapping(v5.value(QStringLiteral("transactionsMapping")).toMap());
-    if (v5.hasValue(QStringLiteral("splitsFields")))
-        plugin->setSplitsFields(textsOf(v5, QStringLiteral("splitsFields")));
-    plugin->setSplitsMapping(v5.value(QStringLiteral("splitsMapping")).toMap());
-    plugin->setMappedValues(v5.value(QStringLiteral("mappedValues")).toMap());
-    setFlag(plugin, &ZVExportPlugin::setShowSettings, v5, "showSettings");
-    setFlag(plugin, &ZVExportPlugin::setShowMapping, v5, "showMapping");
+    ZV5PluginSettings<ZVExportPlugin>::read(*plugin, v5);
     return plugin;
 }
 

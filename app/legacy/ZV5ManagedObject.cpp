@@ -61,13 +61,23 @@ const QList<ZV5ManagedObject*>& ZV5ManagedObject::objects(const QString& key) co
     return r && r->isToMany() ? links_[size_t(r->index)].many : none;
 }
 
+bool ZV5ManagedObject::isMember(const ZV5Relationship& r, const ZV5ManagedObject* object) const
+{
+    // Paired with a to-one, membership shows on the member's side: no search of
+    // the list, which can hold every transaction of an account.
+    if (r.inverse && !r.inverse->isToMany())
+        return object->links_[size_t(r.inverse->index)].one == this;
+    return links_[size_t(r.index)].many.contains(object);
+}
+
 void ZV5ManagedObject::linkInverse(const ZV5Relationship& r, ZV5ManagedObject* target, bool add)
 {
     if (!r.inverse || !target)
         return;
     Link& other = target->links_[size_t(r.inverse->index)];
     if (r.inverse->isToMany()) {
-        if (add && !other.many.contains(this))
+        // Through a to-one that did not point at the target, this object is not among its members yet.
+        if (add && (!r.isToMany() || !other.many.contains(this)))
             other.many.append(this);
         if (!add)
             other.many.removeAll(this);
@@ -93,7 +103,7 @@ void ZV5ManagedObject::addObject(const QString& key, ZV5ManagedObject* object)
     const ZV5Relationship& r = relationship(key);
     Q_ASSERT(r.isToMany());
     Link& link = links_[size_t(r.index)];
-    if (!object || link.many.contains(object))
+    if (!object || isMember(r, object))
         return;
     if (r.inverse && !r.inverse->isToMany()) {
         // The object leaves its former owner.

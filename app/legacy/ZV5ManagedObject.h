@@ -59,6 +59,7 @@ public:
 private:
     const ZV5Attribute& attribute(const QString& key) const;
     const ZV5Relationship& relationship(const QString& key) const;
+    bool isMember(const ZV5Relationship& toMany, const ZV5ManagedObject* object) const;
     void linkInverse(const ZV5Relationship& relationship, ZV5ManagedObject* target, bool add);
 
     struct Link {

@@ -4,6 +4,7 @@
 #include "legacy/ZV5PropertyList.h"
 #include "legacy/ZV5ValueTransformer.h"
 
+#include "foundation/QBDuration.h"
 #include "platform/QBLogging.h"
 
 #include <QTimeZone>
@@ -14,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -408,23 +410,86 @@ ZV5ManagedObject* ZV5ManagedObjectContext::insert(const QString& entityName)
 
 namespace {
 
-void bindValue(sqlite3_stmt* s, int index, const ZV5Attribute& a, const QVariant& value, QBError* error)
+// The archives of constants and durations, each made once per save: every
+// transaction carries one of a few statuses, and each archive is a whole
+// property list. Other values are archived row by row.
+class ArchiveCache {
+public:
+    QByteArray archive(const QVariant& value, QBError* error)
+    {
+        const std::optional<Key> key = keyOf(value);
+        if (!key)
+            return ZV5ValueTransformer::transformedValue(value, error);
+        const auto found = archives_.constFind(*key);
+        if (found != archives_.constEnd())
+            return *found;
+        QBError archiveError;
+        const QByteArray bytes = ZV5ValueTransformer::transformedValue(value, &archiveError);
+        if (!archiveError.isNull()) {
+            if (error)
+                *error = archiveError;
+            return bytes;
+        }
+        archives_.insert(*key, bytes);
+        return bytes;
+    }
+
+private:
+    // A constant's class, name and value, or a duration's unit and count.
+    struct Key {
+        bool isDuration = false;
+        QString className;
+        QString name;
+        qint64 value = 0;
+        bool operator==(const Key&) const = default;
+        friend size_t qHash(const Key& key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.isDuration, key.className, key.name, key.value);
+        }
+    };
+
+    static std::optional<Key> keyOf(const QVariant& value)
+    {
+        if (value.typeId() == qMetaTypeId<ZV5Constant>()) {
+            const ZV5Constant* constant = static_cast<const ZV5Constant*>(value.constData());
+            return Key{false, constant->className, constant->name, constant->value};
+        }
+        if (value.typeId() == qMetaTypeId<QBDuration>()) {
+            const QBDuration* duration = static_cast<const QBDuration*>(value.constData());
+            return Key{true, QString(), QString::number(duration->unit()), duration->numberOfUnits()};
+        }
+        return std::nullopt;
+    }
+
+    QHash<Key, QByteArray> archives_;
+};
+
+// Binds without a copy: the bytes stay in `kept` until the statement's next reset.
+void bindBytes(sqlite3_stmt* s, int index, QByteArray bytes, bool isText, QByteArrayList& kept)
+{
+    kept.append(std::move(bytes));
+    const QByteArray& data = kept.constLast();
+    if (isText)
+        sqlite3_bind_text(s, index, data.constData(), int(data.size()), SQLITE_STATIC);
+    else
+        sqlite3_bind_blob(s, index, data.constData(), int(data.size()), SQLITE_STATIC);
+}
+
+void bindValue(sqlite3_stmt* s, int index, const ZV5Attribute& a, const QVariant& value, ArchiveCache& archives,
+               QByteArrayList& kept, QBError* error)
 {
     if (value.isNull()) {
         sqlite3_bind_null(s, index);
         return;
     }
     switch (a.type) {
-    case ZV5AttributeType::Text: {
-        const QByteArray text = value.toString().toUtf8();
-        sqlite3_bind_text(s, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    case ZV5AttributeType::Text:
+        bindBytes(s, index, value.toString().toUtf8(), true, kept);
         return;
-    }
     case ZV5AttributeType::Decimal: {
         // The exact text, never a double of ours: SQLite makes the column's number of it
         // (correctly rounded to 15 significant digits, as the format's stores hold them).
-        const QByteArray text = QBDecimal::decimalNumber(value).toString().toUtf8();
-        sqlite3_bind_text(s, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        bindBytes(s, index, QBDecimal::decimalNumber(value).toString().toUtf8(), true, kept);
         return;
     }
     case ZV5AttributeType::Date:
@@ -442,12 +507,9 @@ void bindValue(sqlite3_stmt* s, int index, const ZV5Attribute& a, const QVariant
         sqlite3_bind_int64(s, index, value.toLongLong());
         return;
     case ZV5AttributeType::Bytes:
-    case ZV5AttributeType::Archived: {
-        const QByteArray bytes = a.type == ZV5AttributeType::Bytes ? value.toByteArray()
-                                                                    : ZV5ValueTransformer::transformedValue(value, error);
-        sqlite3_bind_blob(s, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    case ZV5AttributeType::Archived:
+        bindBytes(s, index, a.type == ZV5AttributeType::Bytes ? value.toByteArray() : archives.archive(value, error), false, kept);
         return;
-    }
     }
 }
 
@@ -510,11 +572,13 @@ bool ZV5ManagedObjectContext::save(const QString& path, QBError* error) const
                 for (qsizetype i = 0; i < object->objectsAt(r->index).size(); ++i)
                     positions.insert({r, object->objectsAt(r->index)[i]}, i + 1);
     QBError encodeError;
+    ArchiveCache archives;
     // One prepared statement per entity, reused for all its rows.
     struct EntityInsert {
         std::unique_ptr<Statement> statement;
         QList<const ZV5Relationship*> toOnes;
         QList<const ZV5Relationship*> orderedMemberships;
+        QByteArrayList kept; // the texts and data bound to its current row
     };
     std::unordered_map<const ZV5Entity*, EntityInsert> inserts;
     auto insertFor = [&](const ZV5Entity* entity) -> EntityInsert& {
@@ -549,23 +613,28 @@ bool ZV5ManagedObjectContext::save(const QString& path, QBError* error) const
         sqlite3_stmt* s = insert.statement->get();
         if (!s)
             return fail(sqliteMessage(db));
+        // Every parameter is bound below, so none keeps the previous row's value.
         sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
+        insert.kept.clear();
         int index = 1;
         sqlite3_bind_int64(s, index++, keys.value(object.get()));
         sqlite3_bind_int64(s, index++, entity->number);
         sqlite3_bind_int64(s, index++, 1);
         for (const ZV5Attribute* a : entity->attributes)
-            bindValue(s, index++, *a, object->valueAt(a->index), &encodeError);
+            bindValue(s, index++, *a, object->valueAt(a->index), archives, insert.kept, &encodeError);
         for (const ZV5Relationship* r : insert.toOnes) {
             if (const ZV5ManagedObject* target = object->objectAt(r->index))
                 sqlite3_bind_int64(s, index, keys.value(target));
+            else
+                sqlite3_bind_null(s, index);
             ++index;
         }
         for (const ZV5Relationship* r : insert.orderedMemberships) {
             const auto position = positions.find({r, object.get()});
             if (position != positions.end())
                 sqlite3_bind_int64(s, index, *position);
+            else
+                sqlite3_bind_null(s, index);
             ++index;
         }
         if (sqlite3_step(s) != SQLITE_DONE)
@@ -578,8 +647,14 @@ bool ZV5ManagedObjectContext::save(const QString& path, QBError* error) const
             ? QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (?, ?, ?)").arg(r->joinTable, r->joinOwnerColumn, r->joinTargetColumn, r->orderColumn)
             : QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)").arg(r->joinTable, r->joinOwnerColumn, r->joinTargetColumn);
         Statement s(db, sql);
+        // Whether an entity has this relationship, asked once per entity rather than per object.
+        std::unordered_map<const ZV5Entity*, bool> owners;
         for (const auto& object : objects_) {
-            if (object->entity()->relationship(r->name) != r)
+            const ZV5Entity* entity = object->entity();
+            auto owner = owners.find(entity);
+            if (owner == owners.end())
+                owner = owners.emplace(entity, entity->relationship(r->name) == r).first;
+            if (!owner->second)
                 continue;
             const QList<ZV5ManagedObject*>& members = object->objectsAt(r->index);
             for (qsizetype i = 0; i < members.size(); ++i) {

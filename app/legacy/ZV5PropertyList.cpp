@@ -1,5 +1,6 @@
 #include "legacy/ZV5PropertyList.h"
 
+#include "platform/QBBinaryPropertyListWriter.h"
 #include "platform/QBKeyedArchiverSupport.h"
 
 #include <QTimeZone>
@@ -123,11 +124,7 @@ QVariant variant(plist_t item)
 QByteArray ZV5PropertyList::binaryData(const QVariantMap& dictionary)
 {
     plist_t root = node(dictionary);
-    char* bytes = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(root, &bytes, &length);
-    QByteArray result(bytes, qsizetype(length));
-    plist_to_bin_free(bytes);
+    QByteArray result = QBBinaryPropertyListWriter::data(root);
     plist_free(root);
     return result;
 }

@@ -1,6 +1,7 @@
 #include "legacy/ZV5ValueTransformer.h"
 
 #include "foundation/QBDuration.h"
+#include "platform/QBBinaryPropertyListWriter.h"
 #include "platform/QBKeyedArchiver.h"
 #include "platform/QBKeyedArchiverSupport.h"
 #include "platform/QBKeyedUnarchiver.h"
@@ -55,11 +56,7 @@ QByteArray archiveOfFlatObject(const FlatObject& object)
     plist_dict_set_item(top, "root", plist_new_uid(1));
     plist_dict_set_item(root, "$top", top);
     plist_dict_set_item(root, "$objects", objects);
-    char* bytes = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(root, &bytes, &length);
-    QByteArray result(bytes, qsizetype(length));
-    plist_to_bin_free(bytes);
+    QByteArray result = QBBinaryPropertyListWriter::data(root);
     plist_free(root);
     return result;
 }

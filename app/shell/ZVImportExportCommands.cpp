@@ -258,7 +258,8 @@ void ZVImportExportCommands::importStatements()
         QStringList patterns;
         for (const QBClass* pluginClass : std::as_const(set.classes))
             for (const QString& extension : extensions(pluginClass, Kind::Import))
-                if (!patterns.contains(QStringLiteral("*.") + extension))
+                // A file without extension has no pattern of its own ("*." would show nothing).
+                if (!extension.isEmpty() && !patterns.contains(QStringLiteral("*.") + extension))
                     patterns.append(QStringLiteral("*.") + extension);
         QFileDialog panel(self->document_->windowForSheet());
         panel.setOption(QFileDialog::DontUseNativeDialog);

@@ -2,6 +2,7 @@
 
 #include "platform/QBVariantNumber.h"
 
+#include "platform/QBBinaryPropertyListWriter.h"
 #include "platform/QBDecimal.h"
 #include "platform/QBClass.h"
 #include "platform/QBKeyedArchiverSupport.h"
@@ -480,16 +481,7 @@ QByteArray QBKeyedArchiver::encodedData(QBError* error)
     d->objects.clear();
     plist_dict_set_item(root, "$objects", objects);
 
-    char* bytes = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(root, &bytes, &length);
+    QByteArray out = QBBinaryPropertyListWriter::data(root);
     plist_free(root);
-    if (!bytes) {
-        QBError::set(error, QBKeyedArchiveErrorDomain, QBKeyedArchiveErrorCannotEncode,
-                     QStringLiteral("The archive could not be written."));
-        return {};
-    }
-    QByteArray out(bytes, qsizetype(length));
-    plist_to_bin_free(bytes);
     return out;
 }

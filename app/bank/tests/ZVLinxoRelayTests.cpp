@@ -211,10 +211,12 @@ TEST_F(ZVLinxoRelayTest, AccountsAndCountriesBecomeRecordsAndNames)
     service.expect("GET", "Linxo/countries", ZVScriptedHTTPServer::json(200, R"(["FR","ZZ","QQ","BE",7,"DE"])"));
     std::optional<QList<std::shared_ptr<ZVLinxoAccountInfo>>> accounts;
     std::optional<QStringList> countries;
-    int answers = 0;
-    user->getLinxoAccounts([&](const auto& list, const QString&) { accounts = list; ++answers; });
-    user->getLinxoCountries([&](const auto& list, const QString&) { countries = list; ++answers; });
-    ASSERT_TRUE(ZVWaitFor([&] { return answers == 2; }));
+    // One after the other: the script answers requests in order, and two requests in flight
+    // at once may reach it either way round.
+    user->getLinxoAccounts([&](const auto& list, const QString&) { accounts = list; });
+    ASSERT_TRUE(ZVWaitFor([&] { return accounts.has_value(); }));
+    user->getLinxoCountries([&](const auto& list, const QString&) { countries = list; });
+    ASSERT_TRUE(ZVWaitFor([&] { return countries.has_value(); }));
     ASSERT_TRUE(accounts);
     ASSERT_EQ(accounts->size(), 1);
     EXPECT_EQ(accounts->first()->name(), "Cheque");

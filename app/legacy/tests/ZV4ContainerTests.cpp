@@ -241,6 +241,47 @@ TEST(ZV4Container, WritesTheCurrentAndTheFlatLayout)
     EXPECT_EQ(flat->types()[0]->name(), "Food");
 }
 
+// A file read in the grouped layout names people by full path; the flat one lists leaves
+// only, so owners and person shares must name the leaf to resolve.
+TEST(ZV4Container, TheFlatLayoutNamesOwnersAndPersonSharesByTheLeaf)
+{
+    ZV4Manager root;
+    auto* family = root.create<ZV4PeopleGroup>();
+    family->setName("Family");
+    auto* ann = root.create<ZV4Person>();
+    ann->setName("Ann");
+    auto* bob = root.create<ZV4Person>();
+    bob->setName("Bob");
+    family->setPeople({ann, bob});
+    root.setPeople({family});
+    const auto operationSharedWith = [&](const QString& person) {
+        auto* part = root.create<ZV4Part>();
+        part->setPerson(person);
+        auto* operation = root.create<ZV4Operation>();
+        operation->setParts({part});
+        return operation;
+    };
+    auto* account = root.create<ZV4Account>();
+    account->setName("Checking");
+    account->setOwner("Family : Ann");
+    account->setCoOwner("Family : Bob");
+    account->setOperations({operationSharedWith("Family : Bob")});
+    ann->setOperations({operationSharedWith("Family : Bob")});
+    root.setAccounts({account});
+    root.setVersion("3.0");
+
+    QBError error;
+    auto flat = read(root.data(&error), {}, &error);
+    ASSERT_TRUE(flat) << error.message().toStdString();
+    ASSERT_EQ(flat->accounts().size(), 1);
+    const ZV4Account* checking = flat->accounts()[0];
+    EXPECT_EQ(checking->owner(), QStringLiteral("Ann"));
+    EXPECT_EQ(checking->coOwner(), QStringLiteral("Bob"));
+    EXPECT_EQ(checking->operations()[0]->parts()[0]->person(), QStringLiteral("Bob"));
+    ASSERT_EQ(flat->people().size(), 2);
+    EXPECT_EQ(flat->people()[0]->operations()[0]->parts()[0]->person(), QStringLiteral("Bob"));
+}
+
 TEST(ZV4Container, UnencryptedDataWritesPlainAndRestoresTheRoot)
 {
     ZV4Manager root;

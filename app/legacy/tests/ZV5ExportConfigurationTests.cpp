@@ -1,5 +1,6 @@
 #include "legacy/ZV5DocumentExporter.h"
 #include "legacy/ZV5DocumentImporter.h"
+#include "legacy/ZV5PluginSettings.h"
 #include "legacy/ZV5ValueTransformer.h"
 
 #include "accounts/ZVAccountType.h"
@@ -8,12 +9,17 @@
 #include "bank/ZVLinxoImportDataProvider.h"
 #include "export/ZVExportPluginsList.h"
 #include "export/writers/ZVCSVExportPlugin.h"
+#include "export/writers/ZVJSONExportPlugin.h"
+#include "export/writers/ZVXMLExportPlugin.h"
 #include "import/plugins/ZVImportPluginsList.h"
 #include "import/providers/ZVOFXDirectConnectImportDataProvider.h"
 #include "import/providers/ZVURLImportDataProvider.h"
 #include "import/readers/ZVCSVImportPlugin.h"
+#include "import/readers/ZVJSONImportPlugin.h"
+#include "import/readers/ZVXMLImportPlugin.h"
 
 #include "foundation/QBCharacterSeparator.h"
+#include "foundation/QBStringEncoding.h"
 #include "ZVModelTestSupport.h"
 #include "ZVTestEnvironment.h"
 
@@ -121,4 +127,118 @@ TEST_F(ZV5ExportConfigurationTests, configurationsTravelWithoutSecretsOrKindsThe
     ASSERT_TRUE(directBack);
     EXPECT_EQ(directBack->accountInfosDescription(), QStringLiteral("Main"));
     EXPECT_FALSE(converted->objectWithID(QStringLiteral("LINXO2")));
+}
+
+namespace {
+
+template <class Plugin>
+QStringList keysOf()
+{
+    QStringList keys;
+    for (const auto& setting : ZV5PluginSettings<Plugin>::settings())
+        keys << QString::fromLatin1(setting.key);
+    keys.sort();
+    return keys;
+}
+
+// Besides the identity, which every configuration has.
+QStringList ownAttributesOf(const char* entity)
+{
+    QStringList names;
+    for (const ZV5Attribute& attribute : ZV5ManagedObjectModel::shared().entity(QString::fromLatin1(entity))->ownAttributes)
+        if (attribute.name != QLatin1String("ID") && attribute.name != QLatin1String("lastModificationDate"))
+            names << attribute.name;
+    names.sort();
+    return names;
+}
+
+// Every setting of the table holds another value than a new configuration's and comes back as it left.
+template <class Plugin>
+void expectSameSettings(const Plugin& back, const Plugin& original, const Plugin& fresh)
+{
+    for (const auto& setting : ZV5PluginSettings<Plugin>::settings()) {
+        SCOPED_TRACE(setting.key);
+        EXPECT_NE(setting.value(original), setting.value(fresh));
+        EXPECT_EQ(setting.value(back), setting.value(original));
+    }
+}
+
+} // namespace
+
+// The settings table covers every setting the older format keeps, and each travels there and back.
+TEST_F(ZV5ExportConfigurationTests, everySharedSettingTravelsBothWays)
+{
+    EXPECT_EQ(keysOf<ZVImportPlugin>(), ownAttributesOf("ImportPlugin"));
+    EXPECT_EQ(keysOf<ZVExportPlugin>(), ownAttributesOf("ExportPlugin"));
+    EXPECT_EQ(keysOf<ZVXMLImportPlugin>(), ownAttributesOf("XMLImportPlugin"));
+    EXPECT_EQ(keysOf<ZVJSONImportPlugin>(), ownAttributesOf("JSONImportPlugin"));
+    EXPECT_EQ(keysOf<ZVXMLExportPlugin>(), ownAttributesOf("XMLExportPlugin"));
+    EXPECT_EQ(keysOf<ZVJSONExportPlugin>(), ownAttributesOf("JSONExportPlugin"));
+
+    auto* reader = make<ZVXMLImportPlugin>(QStringLiteral("XML-IN"));
+    reader->setName(QStringLiteral("Bank XML"));
+    reader->setEncoding(QBStringEncoding::ISOLatin1StringEncoding());
+    reader->setDateFormat(QStringLiteral("dd.MM.yy"));
+    reader->setDecimalSeparator(QBCharacterSeparator::commaSeparator());
+    reader->setGroupingSeparator(QBCharacterSeparator::spaceSeparator());
+    reader->setAccountsMapping({{QStringLiteral("Main"), QStringLiteral("ACC")}});
+    reader->setTransactionsMapping({{QStringLiteral("when"), QStringLiteral("date")}});
+    reader->setSplitsMapping({{QStringLiteral("part"), QStringLiteral("amount")}});
+    reader->setMappedValues({{QStringLiteral("X"), QStringLiteral("cleared")}});
+    reader->setSetClearedStatusByDefault(true);
+    reader->setApplyRules(false);
+    reader->setReconcile(false);
+    reader->setReconcileUsingName(true);
+    reader->setReconcileUsingDate(false);
+    reader->setNumberOfDays(9);
+    reader->setUpdateDate(true);
+    reader->setUpdateValueDate(false);
+    reader->setUpdateName(true);
+    reader->setUpdateComment(true);
+    reader->setUpdateStatus(false);
+    reader->setShowSettings(false);
+    reader->setShowMapping(false);
+    reader->setAccountsPath(QStringLiteral("bank/account"));
+    reader->setAccountNamePath(QStringLiteral("@name"));
+    reader->setAccountNumberPath(QStringLiteral("@number"));
+    reader->setTransactionsPath(QStringLiteral("operation"));
+    reader->setSplitsPath(QStringLiteral("part"));
+    library->importPluginsList(ZVXMLImportPlugin::staticClass())->addPlugins({reader});
+    auto* writer = make<ZVJSONExportPlugin>(QStringLiteral("JSON-OUT"));
+    writer->setName(QStringLiteral("Feed"));
+    writer->setEncoding(QBStringEncoding::ISOLatin1StringEncoding());
+    writer->setDateFormat(QStringLiteral("yyyy/MM/dd"));
+    writer->setDecimalSeparator(QBCharacterSeparator::commaSeparator());
+    writer->setGroupingSeparator(QBCharacterSeparator::spaceSeparator());
+    writer->setTransactionsFields({QStringLiteral("when"), QStringLiteral("what")});
+    writer->setSplitsFields({QStringLiteral("part")});
+    writer->setTransactionsMapping({{QStringLiteral("when"), QStringLiteral("date")}});
+    writer->setSplitsMapping({{QStringLiteral("part"), QStringLiteral("amount")}});
+    writer->setMappedValues({{QStringLiteral("X"), QStringLiteral("cleared")}});
+    writer->setShowSettings(false);
+    writer->setShowMapping(false);
+    writer->setAccountsPath(QStringLiteral("ledger.accounts"));
+    writer->setAccountNamePath(QStringLiteral("title"));
+    writer->setAccountNumberPath(QStringLiteral("iban"));
+    writer->setTransactionsPath(QStringLiteral("lines"));
+    writer->setSplitsPath(QStringLiteral("parts"));
+    library->exportPluginsList(ZVJSONExportPlugin::staticClass())->addPlugins({writer});
+    ASSERT_TRUE(exportAndRead());
+
+    std::unique_ptr<ZVDatabaseManager> converted = openDocument(QStringLiteral("converted.zdb"));
+    ASSERT_TRUE(converted);
+    ZV5DocumentImporter importer(converted.get());
+    QBError error;
+    ASSERT_TRUE(importer.importManagedObjectContextAtURL(QUrl::fromLocalFile(place.filePath(QStringLiteral("Old.zelvadb"))), &error))
+        << error.message().toStdString();
+    auto* readerBack = converted->objectWithID<ZVXMLImportPlugin>(QStringLiteral("XML-IN"));
+    auto* writerBack = converted->objectWithID<ZVJSONExportPlugin>(QStringLiteral("JSON-OUT"));
+    ASSERT_TRUE(readerBack);
+    ASSERT_TRUE(writerBack);
+    auto* freshReader = QBDatabaseObject::create<ZVXMLImportPlugin>(manager.get());
+    auto* freshWriter = QBDatabaseObject::create<ZVJSONExportPlugin>(manager.get());
+    expectSameSettings<ZVImportPlugin>(*readerBack, *reader, *freshReader);
+    expectSameSettings<ZVXMLImportPlugin>(*readerBack, *reader, *freshReader);
+    expectSameSettings<ZVExportPlugin>(*writerBack, *writer, *freshWriter);
+    expectSameSettings<ZVJSONExportPlugin>(*writerBack, *writer, *freshWriter);
 }

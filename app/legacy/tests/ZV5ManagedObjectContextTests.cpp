@@ -174,3 +174,46 @@ TEST_F(ZV5ManagedObjectContextTests, badValuesAndReferencesReadAsAbsent)
         EXPECT_EQ(context.warnings().size(), test.warnings) << context.warnings().join(QLatin1Char('\n')).toStdString();
     }
 }
+
+// Archives of repeated constants and durations are made once per save: each row
+// still holds exactly the archive of its own value.
+TEST(ZV5ManagedObjectContextWriteTests, everyArchivedValueIsWrittenAsItsOwnArchive)
+{
+    const QList<QVariant> values = {
+        ZV5StoreBuilder::status(QStringLiteral("ClearedStatus"), 2),
+        ZV5StoreBuilder::status(QStringLiteral("CreatedStatus"), 1),
+        ZV5StoreBuilder::status(QStringLiteral("ClearedStatus"), 2),
+        // Same name and value, another class; same class and name, another value.
+        ZV5StoreBuilder::constant("ZVInvestmentTransactionType", QStringLiteral("ClearedStatus"), 2),
+        ZV5StoreBuilder::status(QStringLiteral("ClearedStatus"), 3),
+        QVariant::fromValue(QBDuration(QBDuration::Month, 1)),
+        QVariant::fromValue(QBDuration(QBDuration::Year, 1)),
+        QVariant::fromValue(QBDuration(QBDuration::Month, 1)),
+        QVariant::fromValue(QBDuration(QBDuration::Month, 2)),
+        QVariant(),
+    };
+    ZV5StoreBuilder builder;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const bool isDuration = values[i].typeId() == qMetaTypeId<QBDuration>();
+        ZV5ManagedObject* object = builder.insert(isDuration ? QStringLiteral("ScheduledTransaction") : QStringLiteral("Transaction"),
+                                                  QString::number(i));
+        object->setValue(isDuration ? QStringLiteral("frequency") : QStringLiteral("status"), values[i]);
+    }
+    QTemporaryDir folder;
+    const QString store = builder.storePath(builder.writePackage(folder));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(store.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT ZID, ZSTATUS, ZFREQUENCY FROM ZABSTRACTTRANSACTION", -1, &s, nullptr), SQLITE_OK);
+    int rows = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        const int i = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))).toInt();
+        const int column = values[i].typeId() == qMetaTypeId<QBDuration>() ? 2 : 1;
+        const QByteArray stored(static_cast<const char*>(sqlite3_column_blob(s, column)), sqlite3_column_bytes(s, column));
+        EXPECT_EQ(stored, values[i].isNull() ? QByteArray() : ZV5ValueTransformer::transformedValue(values[i])) << "row " << i;
+        ++rows;
+    }
+    EXPECT_EQ(rows, values.size());
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}

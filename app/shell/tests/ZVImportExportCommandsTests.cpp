@@ -27,6 +27,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -223,6 +224,23 @@ TEST_F(ZVImportExportCommandsTest, ThreeFilesShareOneConfigurationAndOnlyAFinish
         if (savings)
             EXPECT_EQ(savings->transactions().size(), 3);
     }
+}
+
+TEST_F(ZVImportExportCommandsTest, TheOpenPanelListsEveryImportExtensionOnceAndNoEmptyPattern)
+{
+    QString filter;
+    commands->setPanelRunner([&](QFileDialog& panel) {
+        filter = panel.nameFilters().join(u';');
+        return false;
+    });
+    commands->importStatements();
+    settle();
+    ASSERT_FALSE(filter.isEmpty());
+    EXPECT_TRUE(filter.contains(QStringLiteral("*.qif"))) << filter.toStdString();
+    EXPECT_TRUE(filter.contains(QStringLiteral("*.csv"))) << filter.toStdString();
+    EXPECT_EQ(filter.count(QStringLiteral("*.csv")), 1) << filter.toStdString();
+    EXPECT_FALSE(filter.contains(QRegularExpression(QStringLiteral("\\*\\.[ )]")))) << filter.toStdString();
+    EXPECT_FALSE(commands->hasImportSessionController());
 }
 
 TEST_F(ZVImportExportCommandsTest, TheEmptyChoiceOrAConfigurationDeletedMeanwhileGivesANewOne)
