@@ -7,7 +7,8 @@ namespace {
 
 // The first instant of a day in the system's zone. Converting through the C library
 // stats the zone file on every call when TZ is unset, which dominated loading stored
-// days, so each thread remembers the days it converted under the zone in force.
+// days, so each thread remembers the days it converted under the zone in force: up to
+// 16,384 of them, some 45 years, so that a statement spanning decades still hits.
 QDateTime startOfLocalDay(const QDate& date)
 {
     struct DayCache {
@@ -16,7 +17,7 @@ QDateTime startOfLocalDay(const QDate& date)
     };
     thread_local DayCache cache;
     const QByteArray zone = qgetenv("TZ");
-    if (zone != cache.zone || cache.days.size() > 4096) {
+    if (zone != cache.zone || cache.days.size() > 16384) {
         cache.zone = zone;
         cache.days.clear();
     }

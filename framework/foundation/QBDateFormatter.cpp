@@ -235,6 +235,71 @@ bool allDigits(const QString& text)
     return true;
 }
 
+// Where the fields of a numeric Qt format sit: "dd", "MM" and "yyyy" once each
+// between the separators "-", "/" and ".", nothing else.
+struct NumericLayout {
+    bool numeric = false;
+    bool compact = false; // no separators
+    qsizetype length = 0;
+    qsizetype day = -1, month = -1, year = -1;
+};
+
+NumericLayout numericLayout(const QString& format)
+{
+    NumericLayout layout;
+    qsizetype i = 0;
+    const qsizetype n = format.size();
+    while (i < n) {
+        const QChar c = format[i];
+        if (c == u'-' || c == u'/' || c == u'.') {
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < n && format[j] == c)
+            ++j;
+        qsizetype* field = nullptr;
+        if (c == u'd' && j - i == 2)
+            field = &layout.day;
+        else if (c == u'M' && j - i == 2)
+            field = &layout.month;
+        else if (c == u'y' && j - i == 4)
+            field = &layout.year;
+        if (!field || *field >= 0)
+            return {};
+        *field = i;
+        i = j;
+    }
+    layout.numeric = layout.day >= 0 && layout.month >= 0 && layout.year >= 0;
+    layout.compact = n == 8;
+    layout.length = n;
+    return layout;
+}
+
+const NumericLayout& cachedNumericLayout(const QString& format)
+{
+    thread_local QHash<QString, NumericLayout> cache;
+    auto it = cache.constFind(format);
+    if (it == cache.constEnd())
+        it = cache.insert(format, numericLayout(format));
+    return *it;
+}
+
+// The number of `length` ASCII digits from `from`, or -1.
+int digitsAt(const QString& text, qsizetype from, qsizetype length)
+{
+    int number = 0;
+    for (qsizetype i = from; i < from + length; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        number = number * 10 + (c - u'0');
+    }
+    return number;
+}
+
+thread_local bool numericPatternsReadDirectly = true;
+
 QBDateFormatter& cachedFormatter(int slot)
 {
     thread_local std::unique_ptr<QBDateFormatter> instances[4];
@@ -419,12 +484,53 @@ bool QBDateFormatter::readLeadingDigits(std::optional<QDateTime>* value, const Q
     return getObjectValue(value, text.left(format.size()));
 }
 
+void QBDateFormatter::setNumericPatternsReadDirectly(bool direct)
+{
+    numericPatternsReadDirectly = direct;
+}
+
+std::optional<QDateTime> QBDateFormatter::numericPatternDate(const QString& text) const
+{
+    if (!numericPatternsReadDirectly)
+        return std::nullopt;
+    const QString pattern = dateFormat();
+    const QtPattern& qt = cachedQtPattern(pattern);
+    const NumericLayout& layout = cachedNumericLayout(qt.format);
+    if (!layout.numeric || text.size() < layout.length)
+        return std::nullopt;
+    // A compact pattern reads the leading digits of a longer text (OFX dates
+    // carry a time and a zone after them), as readLeadingDigits does.
+    if (text.size() > layout.length && !(layout.compact && pattern == qt.format))
+        return std::nullopt;
+    for (qsizetype i = 0; i < layout.length; ++i) {
+        const QChar c = qt.format[i];
+        if ((c == u'-' || c == u'/' || c == u'.') && text[i] != c)
+            return std::nullopt;
+    }
+    const int year = digitsAt(text, layout.year, 4);
+    const int month = digitsAt(text, layout.month, 2);
+    const int day = digitsAt(text, layout.day, 2);
+    // Years below 100 and impossible days take the general road.
+    const QDate date(year, month, day);
+    if (year < 100 || !date.isValid() || locale().zeroDigit() != QStringLiteral("0"))
+        return std::nullopt;
+    const QDateTime result = QBCalendar::threadSafeCalendar().fromCalendarTime(date, QTime(0, 0));
+    if (!result.isValid())
+        return std::nullopt;
+    return result;
+}
+
 bool QBDateFormatter::getObjectValue(std::optional<QDateTime>* value, const QString& text) const
 {
     if (value)
         value->reset();
     if (text.isEmpty())
         return true;
+    if (const std::optional<QDateTime> direct = numericPatternDate(text)) {
+        if (value)
+            *value = *direct;
+        return true;
+    }
     if (const std::optional<QDateTime> parsed = dateFromString(text)) {
         // Formatting and reading again keeps only what the pattern shows.
         if (const std::optional<QDateTime> again = dateFromString(stringFromDate(*parsed))) {

@@ -56,7 +56,15 @@ public:
     QLocale locale() const { return locale_ ? *locale_ : QLocale(); }
     void setLocale(const std::optional<QLocale>& locale) { locale_ = locale; }
 
+    // Texts of a pattern made of two-digit days and months, four-digit years and
+    // separators ("yyyyMMdd", "MM/dd/yyyy") are read without the locale's parser,
+    // with the same results; tests turn that off in the calling thread to compare.
+    static void setNumericPatternsReadDirectly(bool direct);
+
 private:
+    // The date of a text in the shape of a numeric pattern, or none when the
+    // general reading must decide.
+    std::optional<QDateTime> numericPatternDate(const QString& text) const;
     // The date of the leading digits of a longer text, for a numeric-only format.
     bool readLeadingDigits(std::optional<QDateTime>* value, const QString& text) const;
     Style dateStyle_ = ShortStyle;

@@ -1,6 +1,9 @@
 #include "store/QBDatabaseObject.h"
 
 #include <QBuffer>
+#include <array>
+#include <bit>
+#include <cstring>
 #include <QHash>
 #include <QMutex>
 
@@ -99,68 +102,196 @@ std::optional<QBDuration> durationIn(const QVariant& value)
     return std::nullopt;
 }
 
-void bindColumn(QBDatabaseQuery& query, const QBStoredColumn& column, const QVariant& value)
+// The values of one row in their bound forms, packed into one buffer: a kind
+// byte each, then 8 bytes of number or a 4-byte length and the bytes of a text
+// or blob. Images and durations take two parameters each and keep their value
+// to bind by name. A save holds one per written object until it has run.
+class QBBoundRow {
+public:
+    enum Kind : char { Null, Integer, Real, Text, Blob, ByName };
+
+    void appendNull() { bytes_.push_back(Null); }
+    void appendInteger(qint64 value) { appendNumber(Integer, value); }
+    void appendReal(double value) { appendNumber(Real, value); }
+    void appendText(const QString& value)
+    {
+        if (value.isNull()) {
+            appendNull();
+            return;
+        }
+        const qsizetype start = beginBytes(Text);
+        bool ascii = true;
+        for (const QChar c : value) {
+            if (c.unicode() >= 0x80) {
+                ascii = false;
+                break;
+            }
+        }
+        if (ascii) {
+            for (const QChar c : value)
+                bytes_.push_back(char(c.unicode()));
+        } else {
+            const QByteArray utf8 = value.toUtf8();
+            bytes_.insert(bytes_.end(), utf8.cbegin(), utf8.cend());
+        }
+        endBytes(start);
+    }
+    void appendBlob(const QByteArray& value)
+    {
+        if (value.isNull()) {
+            appendNull();
+            return;
+        }
+        const qsizetype start = beginBytes(Blob);
+        bytes_.insert(bytes_.end(), value.cbegin(), value.cend());
+        endBytes(start);
+    }
+    void appendByName(const QBStoredColumn* column, QVariant value)
+    {
+        bytes_.push_back(ByName);
+        byName_.emplace_back(column, std::move(value));
+    }
+    void shrink()
+    {
+        bytes_.shrink_to_fit();
+        byName_.shrink_to_fit();
+    }
+
+    // Binds the values in order, the i-th to indexes[i].
+    void bind(QBDatabaseQuery& query, const std::vector<int>& indexes) const
+    {
+        const char* at = bytes_.data();
+        size_t byName = 0;
+        for (int index : indexes) {
+            const char kind = *at++;
+            switch (kind) {
+            case Null:
+                query.setNull(index);
+                break;
+            case Integer:
+            case Real: {
+                char raw[8];
+                std::memcpy(raw, at, 8);
+                at += 8;
+                if (kind == Integer)
+                    query.setInt64(std::bit_cast<qint64>(raw), index);
+                else
+                    query.setDouble(std::bit_cast<double>(raw), index);
+                break;
+            }
+            case Text:
+            case Blob: {
+                quint32 length = 0;
+                std::memcpy(&length, at, 4);
+                at += 4;
+                const QByteArrayView value(at, qsizetype(length));
+                at += length;
+                if (kind == Text)
+                    query.setUTF8Text(value, index);
+                else
+                    query.setBlob(value, index);
+                break;
+            }
+            case ByName: {
+                const auto& [column, value] = byName_[byName++];
+                if (column->encoding == QBColumnEncoding::Image)
+                    query.setImage(value.value<QImage>(), column->name);
+                else
+                    query.setDuration(durationIn(value), column->name);
+                break;
+            }
+            }
+        }
+    }
+
+private:
+    template <typename Number>
+    void appendNumber(Kind kind, Number value)
+    {
+        bytes_.push_back(kind);
+        const auto raw = std::bit_cast<std::array<char, 8>>(value);
+        bytes_.insert(bytes_.end(), raw.cbegin(), raw.cend());
+    }
+    qsizetype beginBytes(Kind kind)
+    {
+        bytes_.push_back(kind);
+        bytes_.insert(bytes_.end(), 4, '\0');
+        return qsizetype(bytes_.size());
+    }
+    void endBytes(qsizetype start)
+    {
+        const auto length = quint32(qsizetype(bytes_.size()) - start);
+        std::memcpy(bytes_.data() + start - 4, &length, 4);
+    }
+
+    std::vector<char> bytes_;
+    std::vector<std::pair<const QBStoredColumn*, QVariant>> byName_;
+};
+
+// The column's value in the form its binder of QBDatabaseQuery stores.
+void appendColumn(QBBoundRow& row, const QBStoredColumn& column, const QVariant& value)
 {
-    const QString& name = column.name;
     switch (column.encoding) {
     case QBColumnEncoding::Bool:
-        query.setBool(value.toBool(), name);
+        row.appendInteger(value.toBool() ? 1 : 0);
         break;
     case QBColumnEncoding::Int:
         if (value.isValid())
-            query.setInt(value.toInt(), name);
+            row.appendInteger(value.toInt());
         else
-            query.setNull(name);
+            row.appendNull();
         break;
     case QBColumnEncoding::Int64:
         if (value.isValid())
-            query.setInt64(value.toLongLong(), name);
+            row.appendInteger(value.toLongLong());
         else
-            query.setNull(name);
+            row.appendNull();
         break;
     case QBColumnEncoding::Double:
         if (value.isValid())
-            query.setDouble(value.toDouble(), name);
+            row.appendReal(value.toDouble());
         else
-            query.setNull(name);
+            row.appendNull();
         break;
     case QBColumnEncoding::String:
     case QBColumnEncoding::Reference:
-        query.setString(value.isValid() ? value.toString() : QString(), name);
+        if (value.metaType() == QMetaType::fromType<QString>())
+            row.appendText(*static_cast<const QString*>(value.constData()));
+        else
+            row.appendText(value.isValid() ? value.toString() : QString());
         break;
     case QBColumnEncoding::Class:
-        query.setClass(value.isValid() ? value.toString() : QString(), name);
+        row.appendText(QBDatabaseQuery::classText(value.isValid() ? value.toString() : QString()));
         break;
     case QBColumnEncoding::Data:
-        query.setData(value.toByteArray(), name);
+        row.appendBlob(value.toByteArray());
         break;
     case QBColumnEncoding::Date:
-        query.setDate(value.toDateTime(), name);
+        row.appendText(QBDatabaseQuery::dateText(value.toDateTime()));
         break;
     case QBColumnEncoding::DateTime:
-        query.setDateTime(value.toDateTime(), name);
+        row.appendText(QBDatabaseQuery::dateTimeText(value.toDateTime()));
         break;
     case QBColumnEncoding::Decimal: {
         const QBDecimal* decimal = decimalIn(value);
-        query.setDecimalNumber(decimal ? std::optional<QBDecimal>(*decimal) : std::nullopt, name);
+        row.appendText(decimal ? decimal->toString() : QString());
         break;
     }
-    case QBColumnEncoding::Image:
-        query.setImage(value.value<QImage>(), name);
-        break;
     case QBColumnEncoding::Color:
-        query.setColor(value.value<QColor>(), name);
+        row.appendText(QBDatabaseQuery::colorText(value.value<QColor>()));
         break;
     case QBColumnEncoding::JSON:
-        query.setJSONObject(value, name);
+        row.appendText(QBDatabaseQuery::JSONText(value));
         break;
     case QBColumnEncoding::Constant:
-        query.setConstant(value.value<const QBConstant*>(), name);
+        row.appendText(QBDatabaseQuery::constantText(value.value<const QBConstant*>()));
         break;
+    case QBColumnEncoding::Image:
     case QBColumnEncoding::Duration:
-        query.setDuration(durationIn(value), name);
+        row.appendByName(&column, value);
         break;
     case QBColumnEncoding::Custom:
+        row.appendNull();
         break;
     }
 }
@@ -453,8 +584,11 @@ QList<QBDatabaseChange> QBDatabaseObject::computeChanges()
     } else if (modificationsCount_ != 0) {
         const qint64 sqlID = sqlID_;
         QBDatabaseBinder binder = prepareBlock();
-        changes.append(QBDatabaseChange(updateStatement(cls), [sqlID, binder](QBDatabaseQuery& query) {
-            query.setInt64(sqlID, QStringLiteral("sqlID"));
+        changes.append(QBDatabaseChange(updateStatement(cls), [sqlID, binder = std::move(binder)](QBDatabaseQuery& query) {
+            static const int sqlIDKey = 0;
+            const std::vector<int>& indexes
+                = query.indexesForParameters(&sqlIDKey, [] { return QStringList{QStringLiteral("sqlID")}; });
+            query.setInt64(sqlID, indexes[0]);
             binder(query);
         }));
     }
@@ -515,28 +649,35 @@ void QBDatabaseObject::setValueForColumn(const QBStoredColumn& column, const QBP
 QBDatabaseBinder QBDatabaseObject::prepareBlock() const
 {
     struct Snapshot {
-        QString ID;
-        QDateTime lastModificationDate;
-        std::vector<std::pair<const QBStoredColumn*, QVariant>> values;
+        const QBStoredClass* cls = nullptr;
+        QBBoundRow row;
     };
     auto snapshot = std::make_shared<Snapshot>();
-    snapshot->ID = ID_;
-    snapshot->lastModificationDate = lastModificationDate_;
     const QBStoredClass& cls = storedClass();
+    snapshot->cls = &cls;
+    snapshot->row.appendText(ID_);
+    snapshot->row.appendText(QBDatabaseQuery::dateTimeText(lastModificationDate_));
     const QList<QBStoredColumn>& columns = cls.storedColumns();
     const std::vector<const QBProperty*>& properties = cls.columnProperties();
-    snapshot->values.reserve(size_t(columns.size()));
     for (qsizetype i = 0; i < columns.size(); ++i) {
         const QBStoredColumn& column = columns.at(i);
-        if (!column.isGeneric(QBStoredAspect::Bind))
+        if (!column.isGeneric(QBStoredAspect::Bind) || column.encoding == QBColumnEncoding::Custom)
             continue;
-        snapshot->values.emplace_back(&column, valueForColumn(column, properties[size_t(i)]));
+        appendColumn(snapshot->row, column, valueForColumn(column, properties[size_t(i)]));
     }
+    snapshot->row.shrink();
     return [snapshot](QBDatabaseQuery& query) {
-        query.setString(snapshot->ID, QStringLiteral("ID"));
-        query.setDateTime(snapshot->lastModificationDate, QStringLiteral("lastModificationDate"));
-        for (const auto& [column, value] : snapshot->values)
-            bindColumn(query, *column, value);
+        // The same columns in the same order for every object of the class:
+        // their parameter indexes are looked up once per statement.
+        const std::vector<int>& indexes = query.indexesForParameters(snapshot->cls, [&snapshot] {
+            QStringList names{QStringLiteral("ID"), QStringLiteral("lastModificationDate")};
+            for (const QBStoredColumn& column : snapshot->cls->storedColumns()) {
+                if (column.isGeneric(QBStoredAspect::Bind) && column.encoding != QBColumnEncoding::Custom)
+                    names.append(column.name);
+            }
+            return names;
+        });
+        snapshot->row.bind(query, indexes);
     };
 }
 
@@ -658,24 +799,39 @@ void QBDatabaseObject::readColumns(QBDatabaseResultSet& row)
 
 void QBDatabaseObject::takeValuesFrom(const QBDatabaseObject& source)
 {
-    for (const QBStoredColumn& column : storedClass().storedColumns()) {
+    const QBStoredClass& cls = storedClass();
+    const QList<QBStoredColumn>& columns = cls.storedColumns();
+    const std::vector<const QBProperty*>& properties = cls.columnProperties();
+    const bool sameClass = &source.objectClass() == &objectClass();
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const QBStoredColumn& column = columns.at(i);
         if (!column.isGeneric(QBStoredAspect::Copy))
             continue;
-        if (column.encoding == QBColumnEncoding::Class && !objectClass().property(column.propertyName()))
+        const QBProperty* property = properties[size_t(i)];
+        if (column.encoding == QBColumnEncoding::Class && !property)
             continue;
-        const QVariant value = source.valueForColumn(column);
+        // Between objects of one class a plain value goes from getter to
+        // setter in its own type, without a QVariant.
+        if (sameClass && property && column.encoding != QBColumnEncoding::Reference
+            && property->kind == QBProperty::Kind::Value && property->getExact && property->setExact) {
+            QVariant value(property->type);
+            property->getExact(source, value.data());
+            property->setExact(*this, value.constData());
+            continue;
+        }
+        const QVariant value = sameClass ? source.valueForColumn(column, property) : source.valueForColumn(column);
         if (column.encoding == QBColumnEncoding::Reference) {
             const QString referenced = value.toString();
             if (referenced.isEmpty() || !databaseManager_)
                 continue;
             const QBStoredColumn* stored = &column;
-            databaseManager_->requestObjectWithID(referenced, [this, stored](QBDatabaseObject* target) {
+            databaseManager_->requestObjectWithID(referenced, [this, stored, property](QBDatabaseObject* target) {
                 LoadingScope loading(this);
-                setValueForColumn(*stored, qbWrap(target));
+                setValueForColumn(*stored, property, qbWrap(target));
             });
             continue;
         }
-        setValueForColumn(column, value);
+        setValueForColumn(column, property, value);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "store/QBDatabaseQuery.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -52,52 +53,115 @@ int QBDatabaseQuery::indexForParameter(const QString& name) const
     return index;
 }
 
+const std::vector<int>& QBDatabaseQuery::indexesForParameters(const void* owner,
+                                                              const std::function<QStringList()>& names)
+{
+    for (const auto& [planned, indexes] : parameterPlans_) {
+        if (planned == owner)
+            return indexes;
+    }
+    std::vector<int> indexes;
+    for (const QString& name : names())
+        indexes.push_back(indexForParameter(name));
+    parameterPlans_.emplace_back(owner, std::move(indexes));
+    return parameterPlans_.back().second;
+}
+
 void QBDatabaseQuery::setNull(const QString& parameter)
 {
-    if (const int index = indexForParameter(parameter))
-        sqlite3_bind_null(statement_, index);
+    setNull(indexForParameter(parameter));
 }
 
 void QBDatabaseQuery::setBool(bool value, const QString& parameter)
 {
-    if (const int index = indexForParameter(parameter))
-        sqlite3_bind_int(statement_, index, value ? 1 : 0);
+    setBool(value, indexForParameter(parameter));
 }
 
 void QBDatabaseQuery::setInt(qint32 value, const QString& parameter)
 {
-    if (const int index = indexForParameter(parameter))
-        sqlite3_bind_int(statement_, index, value);
+    setInt(value, indexForParameter(parameter));
 }
 
 void QBDatabaseQuery::setInt64(qint64 value, const QString& parameter)
 {
-    if (const int index = indexForParameter(parameter))
-        sqlite3_bind_int64(statement_, index, value);
+    setInt64(value, indexForParameter(parameter));
 }
 
 void QBDatabaseQuery::setDouble(double value, const QString& parameter)
 {
-    if (const int index = indexForParameter(parameter))
-        sqlite3_bind_double(statement_, index, value);
+    setDouble(value, indexForParameter(parameter));
 }
 
 void QBDatabaseQuery::setString(const QString& value, const QString& parameter)
 {
-    const int index = indexForParameter(parameter);
+    setString(value, indexForParameter(parameter));
+}
+
+void QBDatabaseQuery::setData(const QByteArray& value, const QString& parameter)
+{
+    setData(value, indexForParameter(parameter));
+}
+
+void QBDatabaseQuery::setNull(int index)
+{
+    if (index)
+        sqlite3_bind_null(statement_, index);
+}
+
+void QBDatabaseQuery::setBool(bool value, int index)
+{
+    if (index)
+        sqlite3_bind_int(statement_, index, value ? 1 : 0);
+}
+
+void QBDatabaseQuery::setInt(qint32 value, int index)
+{
+    if (index)
+        sqlite3_bind_int(statement_, index, value);
+}
+
+void QBDatabaseQuery::setInt64(qint64 value, int index)
+{
+    if (index)
+        sqlite3_bind_int64(statement_, index, value);
+}
+
+void QBDatabaseQuery::setDouble(double value, int index)
+{
+    if (index)
+        sqlite3_bind_double(statement_, index, value);
+}
+
+void QBDatabaseQuery::setString(const QString& value, int index)
+{
     if (index == 0)
         return;
     if (value.isNull()) {
         sqlite3_bind_null(statement_, index);
         return;
     }
+    // Most stored texts are ASCII: their bytes are the UTF-16 units, copied
+    // without a heap allocation (SQLite copies them again).
+    constexpr qsizetype ShortText = 256;
+    if (value.size() <= ShortText) {
+        char bytes[ShortText];
+        const QChar* units = value.constData();
+        bool ascii = true;
+        for (qsizetype i = 0; i < value.size() && ascii; ++i) {
+            ascii = units[i].unicode() < 0x80;
+            bytes[i] = char(units[i].unicode());
+        }
+        if (ascii) {
+            sqlite3_bind_text(statement_, index, bytes, int(value.size()), SQLITE_TRANSIENT);
+            return;
+        }
+    }
     const QByteArray bytes = value.toUtf8();
     sqlite3_bind_text(statement_, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
 }
 
-void QBDatabaseQuery::setData(const QByteArray& value, const QString& parameter)
+void QBDatabaseQuery::setData(const QByteArray& value, int index)
 {
-    const int index = indexForParameter(parameter);
     if (index == 0)
         return;
     if (value.isNull()) {
@@ -107,18 +171,150 @@ void QBDatabaseQuery::setData(const QByteArray& value, const QString& parameter)
     sqlite3_bind_blob(statement_, index, value.constData(), int(value.size()), SQLITE_TRANSIENT);
 }
 
+void QBDatabaseQuery::setDate(const QDateTime& value, int index)
+{
+    setString(dateText(value), index);
+}
+
+void QBDatabaseQuery::setDateTime(const QDateTime& value, int index)
+{
+    setString(dateTimeText(value), index);
+}
+
+void QBDatabaseQuery::setDecimalNumber(const std::optional<QBDecimal>& value, int index)
+{
+    if (!value)
+        setNull(index);
+    else
+        setString(value->toString(), index);
+}
+
+void QBDatabaseQuery::setColor(const QColor& value, int index)
+{
+    setString(colorText(value), index);
+}
+
+void QBDatabaseQuery::setJSONObject(const QVariant& value, int index)
+{
+    setString(JSONText(value), index);
+}
+
+void QBDatabaseQuery::setConstant(const QBConstant* value, int index)
+{
+    setString(constantText(value), index);
+}
+
+void QBDatabaseQuery::setClass(const QString& className, int index)
+{
+    setString(classText(className), index);
+}
+
+void QBDatabaseQuery::setUTF8Text(QByteArrayView value, int index)
+{
+    if (index)
+        sqlite3_bind_text(statement_, index, value.data() ? value.data() : "", int(value.size()), SQLITE_TRANSIENT);
+}
+
+void QBDatabaseQuery::setBlob(QByteArrayView value, int index)
+{
+    if (index)
+        sqlite3_bind_blob(statement_, index, value.data() ? value.data() : "", int(value.size()), SQLITE_TRANSIENT);
+}
+
+QString QBDatabaseQuery::constantText(const QBConstant* value)
+{
+    return value ? value->className() + QLatin1Char('.') + value->name() : QString();
+}
+
+QString QBDatabaseQuery::classText(const QString& className)
+{
+    return className.startsWith(QLatin1String("QBZV")) ? className.mid(2) : className;
+}
+
+namespace {
+
+// Writes the number with at least `width` digits (no sign: callers pass 0 and up).
+char* writeDigits(char* out, int value, int width)
+{
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int i = count; i < width; ++i)
+        *out++ = '0';
+    while (count > 0)
+        *out++ = digits[--count];
+    return out;
+}
+
+// "yyyy-MM-dd", then " HH:mm:ss" with a time, for years 0-9999 (the pattern
+// writer handles the others); none otherwise.
+std::optional<QString> ISOText(const QDate& day, const QTime* time)
+{
+    if (day.year() < 0 || day.year() > 9999)
+        return std::nullopt;
+    char text[20];
+    char* out = writeDigits(text, day.year(), 4);
+    *out++ = '-';
+    out = writeDigits(out, day.month(), 2);
+    *out++ = '-';
+    out = writeDigits(out, day.day(), 2);
+    if (time) {
+        *out++ = ' ';
+        out = writeDigits(out, time->hour(), 2);
+        *out++ = ':';
+        out = writeDigits(out, time->minute(), 2);
+        *out++ = ':';
+        out = writeDigits(out, time->second(), 2);
+    }
+    return QString::fromLatin1(text, out - text);
+}
+
+QString localDayText(const QDateTime& value)
+{
+    const QDate day = value.toLocalTime().date();
+    if (std::optional<QString> text = ISOText(day, nullptr))
+        return *std::move(text);
+    return day.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+} // namespace
+
 QString QBDatabaseQuery::dateText(const QDateTime& value)
 {
     if (!value.isValid())
         return {};
-    return value.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+    // The local day goes through the C library, which stats the zone file on
+    // every call when TZ is unset; each thread remembers the instants it
+    // converted under the zone in force (enough for decades of distinct days).
+    struct DayTexts {
+        QByteArray zone;
+        QHash<qint64, QString> texts;
+    };
+    thread_local DayTexts cache;
+    const QByteArray zone = qgetenv("TZ");
+    if (zone != cache.zone || cache.texts.size() >= 16384) {
+        cache.zone = zone;
+        cache.texts.clear();
+    }
+    const qint64 instant = value.toMSecsSinceEpoch();
+    auto found = cache.texts.constFind(instant);
+    if (found == cache.texts.constEnd())
+        found = cache.texts.insert(instant, localDayText(value));
+    return *found;
 }
 
 QString QBDatabaseQuery::dateTimeText(const QDateTime& value)
 {
     if (!value.isValid())
         return {};
-    return value.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDateTime utc = value.toUTC();
+    const QTime time = utc.time();
+    if (std::optional<QString> text = ISOText(utc.date(), &time))
+        return *std::move(text);
+    return utc.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QString QBDatabaseQuery::colorText(const QColor& value)
@@ -141,20 +337,17 @@ QString QBDatabaseQuery::JSONText(const QVariant& value)
 
 void QBDatabaseQuery::setDate(const QDateTime& value, const QString& parameter)
 {
-    setString(dateText(value), parameter);
+    setDate(value, indexForParameter(parameter));
 }
 
 void QBDatabaseQuery::setDateTime(const QDateTime& value, const QString& parameter)
 {
-    setString(dateTimeText(value), parameter);
+    setDateTime(value, indexForParameter(parameter));
 }
 
 void QBDatabaseQuery::setDecimalNumber(const std::optional<QBDecimal>& value, const QString& parameter)
 {
-    if (!value)
-        setNull(parameter);
-    else
-        setString(value->toString(), parameter);
+    setDecimalNumber(value, indexForParameter(parameter));
 }
 
 void QBDatabaseQuery::setDuration(const std::optional<QBDuration>& value, const QString& parameter)
@@ -191,28 +384,22 @@ void QBDatabaseQuery::setImage(const QImage& value, const QString& parameter)
 
 void QBDatabaseQuery::setColor(const QColor& value, const QString& parameter)
 {
-    setString(colorText(value), parameter);
+    setColor(value, indexForParameter(parameter));
 }
 
 void QBDatabaseQuery::setJSONObject(const QVariant& value, const QString& parameter)
 {
-    setString(JSONText(value), parameter);
+    setJSONObject(value, indexForParameter(parameter));
 }
 
 void QBDatabaseQuery::setConstant(const QBConstant* value, const QString& parameter)
 {
-    if (!value)
-        setNull(parameter);
-    else
-        setString(value->className() + QLatin1Char('.') + value->name(), parameter);
+    setConstant(value, indexForParameter(parameter));
 }
 
 void QBDatabaseQuery::setClass(const QString& className, const QString& parameter)
 {
-    if (className.startsWith(QLatin1String("QBZV")))
-        setString(className.mid(2), parameter);
-    else
-        setString(className, parameter);
+    setClass(className, indexForParameter(parameter));
 }
 
 void QBDatabaseQuery::setClass(const QBClass* cls, const QString& parameter)

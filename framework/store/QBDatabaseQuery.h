@@ -7,8 +7,11 @@
 #include <QImage>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/QBDecimal.h"
 #include "foundation/QBDuration.h"
@@ -23,6 +26,9 @@ class QBSQLiteDatabase;
 // parameter is written ":name" in the SQL and named without the colon here.
 // Binding none (a null QString, QByteArray, QDateTime, QImage, QColor or
 // QVariant) stores NULL. A name the statement lacks is logged and skipped.
+// Statements that run many times bind by index instead: the indexes of their
+// names are resolved once per statement (indexesForParameters) and index 0,
+// a name the statement lacks, is skipped.
 class QBDatabaseQuery {
 public:
     // Made only by QBSQLiteDatabase::prepareQuery.
@@ -42,6 +48,9 @@ public:
     void clearBindings();
     // SQLite's index of ":name", or 0 (logged) when the statement has none.
     int indexForParameter(const QString& name) const;
+    // The index of each name (0, logged, for one the statement lacks), resolved
+    // on the first call for this owner and kept with the statement.
+    const std::vector<int>& indexesForParameters(const void* owner, const std::function<QStringList()>& names);
 
     void setNull(const QString& parameter);
     void setBool(bool value, const QString& parameter);
@@ -71,15 +80,39 @@ public:
     void setClass(const QString& className, const QString& parameter);
     void setClass(const QBClass* cls, const QString& parameter);
 
+    // The same binders by parameter index (0: skipped).
+    void setNull(int index);
+    void setBool(bool value, int index);
+    void setInt(qint32 value, int index);
+    void setInt64(qint64 value, int index);
+    void setDouble(double value, int index);
+    void setString(const QString& value, int index);
+    void setData(const QByteArray& value, int index);
+    void setDate(const QDateTime& value, int index);
+    void setDateTime(const QDateTime& value, int index);
+    void setDecimalNumber(const std::optional<QBDecimal>& value, int index);
+    void setColor(const QColor& value, int index);
+    void setJSONObject(const QVariant& value, int index);
+    void setConstant(const QBConstant* value, int index);
+    void setClass(const QString& className, int index);
+    // Text already in UTF-8, and bytes (a zero-length blob, never NULL).
+    void setUTF8Text(QByteArrayView value, int index);
+    void setBlob(QByteArrayView value, int index);
+
     // Encoded forms shared with the readers and the tests.
     static QString dateText(const QDateTime& value);
     static QString dateTimeText(const QDateTime& value);
     static QString colorText(const QColor& value);
     static QString JSONText(const QVariant& value);
+    // "Class.Name"; none for nullptr.
+    static QString constantText(const QBConstant* value);
+    // The name as stored: "QBZV..." without its first two letters.
+    static QString classText(const QString& className);
 
 private:
     QBSQLiteDatabase* database_;
     std::weak_ptr<void> databaseToken_;
     QString sql_;
     sqlite3_stmt* statement_;
+    std::vector<std::pair<const void*, std::vector<int>>> parameterPlans_;
 };

@@ -3,6 +3,7 @@
 
 #include "ZVTestEnvironment.h"
 
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -138,6 +139,47 @@ TEST(QBDateFormatter, LocaleTextsRoundTrip)
         const QString text = QBDateFormatter::formatDate(withTime, QBDateFormatter::ShortStyle, QBDateFormatter::ShortStyle);
         EXPECT_EQ(QBDateFormatter::parseString(text, QBDateFormatter::ShortStyle, QBDateFormatter::ShortStyle), withTime)
             << name << ' ' << text.toStdString();
+    }
+}
+
+// Numeric patterns are read without the locale's parser: the results must be
+// those of the general reading for well-formed days and for every near miss.
+TEST(QBDateFormatter, NumericPatternsReadDirectlyAgreeWithTheGeneralReading)
+{
+    struct Restore {
+        ~Restore() { QBDateFormatter::setNumericPatternsReadDirectly(true); }
+    } restore;
+    const char* const patterns[] = {"yyyyMMdd", "MM/dd/yyyy", "dd.MM.yyyy", "y-MM-dd", "dd.MM.y", "dd/MM/yy"};
+    QStringList texts = {"20240230", "00000101", "00990101", "01000101", "20241301", "20240005", "2024-3-05",
+                         "2024-03-05", "2024/03/05", "03/05/2024", "3/5/2024", "05.03.2024", "05.03.24",
+                         "20240305120000.000[-5:EST]", "202403051", "20240305x", "2024030", " 20240305",
+                         "99991231", "12/31/1999 ", "0503", "5", QString::fromUtf8("\xd9\xa1\xd9\xa2/\xd9\xa3/2024"),
+                         "2018-11-04", "20181104", "11/04/2018"};
+    QRandomGenerator random(53);
+    for (int i = 0; i < 60; ++i) {
+        const QDate day = QDate(1900, 1, 1).addDays(random.bounded(80000));
+        for (const char* pattern : {"yyyyMMdd", "MM/dd/yyyy", "dd.MM.yyyy", "yyyy-MM-dd"})
+            texts << day.toString(QString::fromLatin1(pattern));
+    }
+    for (const char* zone : {"UTC", "Europe/Zurich", "America/Sao_Paulo"}) {
+        ScopedTimeZone tz(zone);
+        QBScopedClock clock(QDateTime(QDate(2026, 7, 20), QTime(15, 0), Qt::LocalTime));
+        for (const char* localeName : {"en_US", "de_CH", "ar_EG"}) {
+            ScopedLocale locale(QString::fromLatin1(localeName));
+            for (const char* pattern : patterns) {
+                QBDateFormatter formatter;
+                formatter.setDateFormat(QString::fromLatin1(pattern));
+                for (const QString& text : std::as_const(texts)) {
+                    std::optional<QDateTime> direct, general;
+                    QBDateFormatter::setNumericPatternsReadDirectly(true);
+                    const bool directOK = formatter.getObjectValue(&direct, text);
+                    QBDateFormatter::setNumericPatternsReadDirectly(false);
+                    const bool generalOK = formatter.getObjectValue(&general, text);
+                    EXPECT_EQ(directOK, generalOK) << pattern << ' ' << text.toStdString() << ' ' << zone << ' ' << localeName;
+                    EXPECT_EQ(direct, general) << pattern << ' ' << text.toStdString() << ' ' << zone << ' ' << localeName;
+                }
+            }
+        }
     }
 }
 

@@ -3,9 +3,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <sqlite3.h>
 
 #include "StoreTestSupport.h"
+#include "ZVTestEnvironment.h"
 #include "platform/QBNotificationCenter.h"
 #include "platform/QBUndoManager.h"
 #include "store/QBDatabaseConnection.h"
@@ -142,6 +144,85 @@ TEST_F(DatabaseManagerTest, SavedObjectsLoadBackWithTheirValuesAndReferences)
     EXPECT_EQ(named(*manager, "parent")->amount(), std::nullopt);
     QCoreApplication::processEvents();
     EXPECT_EQ(manager->dataDidLoadCalls, 1);
+}
+
+// A save packs each object's values in their stored forms when it computes its
+// changes: the rows must hold exactly what the named binders store, type and
+// value, for none, empty, ASCII, non-ASCII and long values alike.
+TEST_F(DatabaseManagerTest, SavedRowsHoldWhatTheNamedBindersStore)
+{
+    ZVTestEnvironment::ScopedTimeZone zone("Europe/Paris");
+    auto manager = openTest();
+    ASSERT_TRUE(manager);
+    const QString accented = QString::fromUtf8("Caf\xc3\xa9 \xe2\x82\xac");
+    const std::vector<std::function<void(TestItem&, TestItem&)>> cases = {
+        [](TestItem&, TestItem&) {},
+        [](TestItem& item, TestItem& other) {
+            item.setName("");
+            item.setIndex(-9223372036854775807LL);
+            item.setAmount(QBDecimal::fromString(u"-0.5"));
+            item.setParent(&other);
+            item.setInfo(QVariantList{1, "two"});
+        },
+        [&](TestItem& item, TestItem&) {
+            item.setName(accented);
+            item.setDay(QDateTime(QDate(2020, 12, 31), QTime(23, 30), Qt::UTC));
+            item.setStamp(QDateTime(QDate(1999, 1, 2), QTime(3, 4, 5), Qt::UTC));
+            item.setFlag(true);
+            item.setColor(QColor(10, 20, 30, 40));
+            item.setEvery(QBDuration(QBDuration::Week, 2));
+        },
+        [&](TestItem& item, TestItem& other) {
+            item.setName(QString(300, 'x') + accented);
+            item.setOwned(&other);
+            item.setAmount(QBDecimal::fromString(u"12345678901234567890.125"));
+        },
+    };
+    QList<TestItem*> items;
+    for (const auto& fill : cases) {
+        auto* item = QBDatabaseObject::create<TestItem>(manager.get());
+        auto* other = QBDatabaseObject::create<TestItem>(manager.get());
+        fill(*item, *other);
+        items << item;
+    }
+    QBError error;
+    ASSERT_TRUE(saveAll(*manager, &error)) << error.message().toStdString();
+
+    ASSERT_TRUE(manager->executeStatements("CREATE TEMP TABLE Expected AS SELECT * FROM TestItem WHERE 0", &error));
+    for (TestItem* item : std::as_const(items)) {
+        auto insert = manager->prepareQuery(
+            "INSERT INTO Expected (ID, lastModificationDate, \"index\", name, amount, day, stamp, flag, color, info, every, "
+            "everyUnit, parent, owned) VALUES (:ID, :lastModificationDate, :index, :name, :amount, :day, :stamp, :flag, "
+            ":color, :info, :every, :everyUnit, :parent, :owned)");
+        ASSERT_TRUE(insert);
+        insert->setString(item->ID(), "ID");
+        insert->setDateTime(item->lastModificationDate(), "lastModificationDate");
+        insert->setInt64(item->index(), "index");
+        insert->setString(item->name(), "name");
+        insert->setDecimalNumber(item->amount(), "amount");
+        insert->setDate(item->day(), "day");
+        insert->setDateTime(item->stamp(), "stamp");
+        insert->setBool(item->flag(), "flag");
+        insert->setColor(item->color(), "color");
+        insert->setJSONObject(item->info(), "info");
+        insert->setDuration(item->every(), "every");
+        insert->setString(item->parent() ? item->parent()->ID() : QString(), "parent");
+        insert->setString(item->owned() ? item->owned()->ID() : QString(), "owned");
+        ASSERT_TRUE(manager->executeUpdate(insert, &error)) << error.message().toStdString();
+    }
+    QString columns;
+    for (const char* column : {"ID", "lastModificationDate", "\"index\"", "name", "amount", "day", "stamp", "flag", "color",
+                               "info", "every", "everyUnit", "parent", "owned"})
+        columns += QStringLiteral("%1typeof(%2), quote(%2)").arg(columns.isEmpty() ? "" : ", ", column);
+    const auto count = [&](const QString& sql) {
+        auto rows = manager->executeQuery(manager->prepareQuery(sql));
+        return rows && rows->next() ? rows->int64ForColumn("n") : -1;
+    };
+    const QString saved = QStringLiteral("SELECT %1 FROM TestItem WHERE ID IN (SELECT ID FROM Expected)").arg(columns);
+    const QString expected = QStringLiteral("SELECT %1 FROM Expected").arg(columns);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) AS n FROM (%1 EXCEPT %2)").arg(saved, expected)), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) AS n FROM (%1 EXCEPT %2)").arg(expected, saved)), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) AS n FROM Expected")), qint64(cases.size()));
 }
 
 TEST_F(DatabaseManagerTest, ReferenceToAnObjectThatNeverAppearsStaysEmpty)
@@ -561,6 +642,44 @@ TEST_F(DatabaseManagerTest, ImportAndCopyKeepTheIdentity)
     auto* copy = static_cast<TestItem*>(a->copyInDatabaseManager(target.get()));
     EXPECT_EQ(copy->originalObject(), a);
     EXPECT_EQ(target->objectWithID(a->ID()), copy) << "the copy takes the ID; the earlier holder is renamed";
+}
+
+// Values of one class go from getter to setter in their own types; the copy
+// must read the same through the columns as the original, none included.
+TEST_F(DatabaseManagerTest, CopiesTakeEveryColumnsValue)
+{
+    auto source = openTest();
+    auto target = openTest(false, nullptr, "other.zdb");
+    ASSERT_TRUE(source && target);
+    auto* bare = QBDatabaseObject::create<TestItem>(source.get());
+    auto* full = QBDatabaseObject::create<TestItem>(source.get());
+    full->setName(QString::fromUtf8("Caf\xc3\xa9"));
+    full->setIndex(-3);
+    full->setAmount(QBDecimal::fromString(u"-12.50"));
+    full->setDay(QDateTime(QDate(2024, 2, 29), QTime(0, 0), Qt::LocalTime));
+    full->setStamp(QDateTime(QDate(2024, 3, 1), QTime(12, 30, 5), Qt::UTC));
+    full->setFlag(true);
+    full->setColor(QColor(1, 2, 3));
+    full->setInfo(QVariantMap{{"k", QVariantList{1, "v"}}});
+    full->setEvery(QBDuration(QBDuration::Week, 2));
+    full->setParent(bare);
+    ASSERT_TRUE(bare->importInDatabaseManager(target.get()));
+    for (TestItem* original : {bare, full}) {
+        auto* copy = static_cast<TestItem*>(original->importInDatabaseManager(target.get()));
+        ASSERT_TRUE(copy);
+        for (const QBStoredColumn& column : original->storedClass().storedColumns()) {
+            QVariant expected = original->valueForKey(column.propertyName());
+            QVariant copied = copy->valueForKey(column.propertyName());
+            if (column.encoding == QBColumnEncoding::Reference) {
+                const auto* expectedObject = static_cast<const QBDatabaseObject*>(qbUnwrap(expected));
+                const auto* copiedObject = static_cast<const QBDatabaseObject*>(qbUnwrap(copied));
+                expected = expectedObject ? expectedObject->ID() : QString();
+                copied = copiedObject ? copiedObject->ID() : QString();
+            }
+            EXPECT_EQ(copied.metaType(), expected.metaType()) << column.name.toStdString();
+            EXPECT_EQ(copied, expected) << column.name.toStdString();
+        }
+    }
 }
 
 TEST_F(DatabaseManagerTest, DuplicateThroughAKeyedArchiveMakesANewObject)

@@ -1,4 +1,5 @@
 #include <QImage>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -144,6 +145,33 @@ TEST(DatabaseValueTexts, OnlyExactShapesReadAsDates)
     for (const Case& c : cases) {
         EXPECT_EQ(QBDatabaseResultSet::dateFromText(c.text, false).isValid(), c.date) << c.text;
         EXPECT_EQ(QBDatabaseResultSet::dateTimeFromText(c.text, false).isValid(), c.dateTime) << c.text;
+    }
+}
+
+// The day and instant texts are written without the pattern writer and the
+// local days remembered per zone: both must agree with the pattern writer for
+// any instant, in every zone, as the zone changes between calls.
+TEST(DatabaseValueTexts, WrittenTextsAgreeWithThePatternWriterInEveryZone)
+{
+    QRandomGenerator random(53);
+    std::vector<QDateTime> instants = {
+        QDateTime(QDate(2020, 12, 31), QTime(23, 30, 15), Qt::UTC), QDateTime(QDate(2024, 3, 31), QTime(1, 0), Qt::UTC),
+        QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC),           QDateTime(QDate(999, 6, 5), QTime(9, 8, 7), Qt::UTC),
+        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC), QDateTime(QDate(10000, 1, 1), QTime(12, 0), Qt::UTC),
+        QDateTime(QDate(-44, 3, 15), QTime(12, 0), Qt::UTC),
+    };
+    for (int i = 0; i < 300; ++i)
+        instants.push_back(QDateTime::fromSecsSinceEpoch(random.bounded(-2208988800LL, 4102444800LL), Qt::UTC));
+    for (const QByteArray zone : {"Europe/Paris", "America/New_York", "Pacific/Kiritimati", "UTC", "Europe/Paris"}) {
+        ZVTestEnvironment::ScopedTimeZone scoped(zone);
+        for (const QDateTime& instant : instants) {
+            for (const QDateTime& value : {instant, instant.toLocalTime()}) {
+                EXPECT_EQ(QBDatabaseQuery::dateText(value), value.toLocalTime().date().toString("yyyy-MM-dd"))
+                    << zone.constData() << " " << value.toString(Qt::ISODate).toStdString();
+                EXPECT_EQ(QBDatabaseQuery::dateTimeText(value), value.toUTC().toString("yyyy-MM-dd HH:mm:ss"))
+                    << value.toString(Qt::ISODate).toStdString();
+            }
+        }
     }
 }
 
@@ -306,6 +334,40 @@ TEST_F(DatabaseQueryTest, ColumnIndexesAreResolvedOncePerListOfNames)
     EXPECT_EQ(rows->indexesForColumns(&second, [] { return QStringList {"w"}; }), (std::vector<int> {0}));
     EXPECT_EQ(rows->stringAt(1), "a");
     EXPECT_EQ(rows->stringAt(0), "b");
+}
+
+// Saves bind by index, resolved once per statement and owner; index 0 (a name
+// the statement lacks) is skipped, and the plan stays with the cached statement.
+TEST_F(DatabaseQueryTest, ParameterIndexesAreResolvedOncePerOwnerAndKeptWithTheStatement)
+{
+    const QString sql = "INSERT INTO T (v, w) VALUES (:v, :w)";
+    static const char owner = 0, other = 0;
+    int asked = 0;
+    const auto names = [&asked] {
+        ++asked;
+        return QStringList {"w", "missing", "v"};
+    };
+    // Texts around the length bound of the short ASCII path, and non-ASCII ones.
+    const QString texts[] = {"", "a", QString(256, 'x'), QString(257, 'y'), QString(255, 'z') + QChar(0xe9),
+                             QString::fromUtf8("\xe2\x82\xac") + QString(300, 'q')};
+    qint64 row = 0;
+    for (const QString& text : texts) {
+        {
+            auto insert = connection->prepareQuery(sql);
+            const std::vector<int>& indexes = insert->indexesForParameters(&owner, names);
+            EXPECT_EQ(indexes, (std::vector<int> {2, 0, 1}));
+            insert->setString(text, indexes[2]);
+            insert->setInt64(++row, indexes[0]);
+            insert->setString("skipped", indexes[1]);
+            ASSERT_TRUE(connection->executeUpdate(insert));
+            EXPECT_EQ(insert->indexesForParameters(&other, [] { return QStringList {"v"}; }), (std::vector<int> {1}));
+        }
+        auto rows = connection->executeQuery(connection->prepareQuery(QStringLiteral("SELECT v FROM T WHERE w = %1").arg(row)));
+        ASSERT_TRUE(rows->next());
+        EXPECT_EQ(rows->stringForColumn("v"), text);
+        EXPECT_FALSE(rows->isNullForColumn("v"));
+    }
+    EXPECT_EQ(asked, 1);
 }
 
 TEST_F(DatabaseQueryTest, LiveQueriesOfOneTextUseTheirOwnStatementsAndAllReturnToTheCache)
