@@ -5,12 +5,15 @@
 // - one keystroke of the search text (linear);
 // - one amount edit with the running balances after it (linear);
 // - a date edit moving one transaction to another month;
-// counters: resident memory after the list is built (bytes).
+// counters: resident memory after the list is built, and the heap the list itself
+// holds (bytes, in all and per row: resident memory hides heap reused from the
+// document's creation).
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <memory>
@@ -34,6 +37,12 @@ double residentBytes()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields.at(1).toDouble() * 4096 : 0;
+}
+
+double heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks) + double(info.hblkhd);
 }
 
 // One document per size, kept for every benchmark of that size.
@@ -97,11 +106,15 @@ void BM_SetAccounts(benchmark::State& state)
 {
     Fixture& fixture = fixtureOfSize(state.range(0));
     for (auto _ : state) {
+        const double heapBefore = heapInUse();
         auto list = builtList(fixture);
         benchmark::DoNotOptimize(list->groups().size());
         state.PauseTiming();
+        const double listHeap = heapInUse() - heapBefore;
         state.counters["resident"] = residentBytes();
         state.counters["document"] = fixture.residentWithoutList;
+        state.counters["listHeap"] = listHeap;
+        state.counters["listHeapPerRow"] = listHeap / double(state.range(0));
         list.reset();
         state.ResumeTiming();
     }

@@ -266,12 +266,14 @@ void QBObserver::observeRepresentedObject(QBObserverObject& node, const QStringL
     const auto callback = [this](QBRuntimeObject* changed, const QString& path, const QBKeyValueChange&) {
         representedObjectChanged(changed, path);
     };
-    node.observations_.reserve(size_t(keyPaths.size()));
-    for (const QString& keyPath : keyPaths) {
-        if (keyPath == childrenKeyPath_ && !object->objectClass().hasProperty(firstKey(keyPath)))
-            continue;
-        node.observations_.push_back(object->observe(keyPath, callback));
-    }
+    // One registration for every key path of the node; the children key path
+    // only on objects that have it.
+    QStringList paths = keyPaths;
+    if (!childrenKeyPath_.isEmpty() && !object->objectClass().hasProperty(firstKey(childrenKeyPath_)))
+        paths.removeAll(childrenKeyPath_);
+    QBObservation observation = object->observeKeyPaths(paths, callback);
+    if (observation.isActive())
+        node.observations_.push_back(std::move(observation));
 }
 
 void QBObserver::observedObjectChanged(QBRuntimeObject* object, const QString& keyPath)

@@ -5,17 +5,22 @@
 #include "platform/QBRuntimeObject.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
-// How it fits together. A token owns a tree of Bindings: one per key path on
-// one object, with sub-bindings for the key paths its first key depends on
-// and for the rest of the path on the next object. An observed object owns
-// one QBObservationState: the list of the bindings registered on it, in
-// registration order. A binding removed while a dispatch runs is only marked
-// dead in that list, and the list is compacted in batches; bindings dropped
-// during a dispatch are parked until the outermost dispatch returns. So a
-// callback may remove any observation, including its own, or destroy the
-// object it observes, and releasing many observers of one object stays linear.
+// How it fits together. A token owns a tree of Bindings: one per key path (or
+// per list of plain keys) on one object, with sub-bindings for the rest of a
+// path on the next object and for dependent key paths that go through another
+// object. An observed object owns one QBObservationState: a list of entries in
+// registration order, one per key a binding listens to on it. A binding's own
+// key and the plain keys it depends on (recursively) are entries of that binding,
+// contiguous in the list, so a row observing a dozen keys with their dependents
+// costs one binding and a few dozen small entries. A binding removed while a
+// dispatch runs only has its entries marked dead, and the list is compacted in
+// batches; bindings dropped during a dispatch are parked until the outermost
+// dispatch returns. So a callback may remove any observation, including its
+// own, or destroy the object it observes, and releasing many observers of one
+// object stays linear.
 
 namespace {
 
@@ -24,51 +29,89 @@ thread_local std::vector<std::unique_ptr<QBObservation::Binding>>* tParked = nul
 
 constexpr int maximumDependencyDepth = 16;
 
+// A key path that names one key of the object itself.
+bool isPlainKey(const QString& path)
+{
+    return !path.isEmpty() && !path.contains(QLatin1Char('.')) && path != QLatin1String("self");
+}
+
+QString withoutSelfSteps(QString path)
+{
+    // "self" steps stay on the same object; a bare "self" is never observed.
+    while (path == QLatin1String("self") || path.startsWith(QLatin1String("self.")))
+        path = path.mid(5);
+    return path;
+}
+
 } // namespace
 
 struct QBObservation::Binding {
-    enum class Role { Root, Next, Dependent, Destruction };
+    enum class Role : quint8 { Root, Next, Dependent, Destruction };
 
-    Role role = Role::Root;
     QBRuntimeObject* object = nullptr;
+    Binding* parent = nullptr;
+    QBObservationState* state = nullptr; // where its entries are; null once removed or the object died
+    std::unique_ptr<Binding> next;
+    // Dependent key paths through another object, and the paths of a list that
+    // are not plain keys.
+    std::vector<std::unique_ptr<Binding>> children;
+    QBObserverCallback callback; // Root: the observer; Destruction: the destruction callback
+    QStringList paths;           // Root: the key paths as registered
     QString key;
     QString rest; // the path after key; empty at the last key
-    Binding* parent = nullptr;
-    QBObserverCallback callback; // Root: the observer and its key path as registered
-    QString path;
-    std::function<void()> destroyed; // Destruction
-    std::vector<std::unique_ptr<Binding>> dependents;
-    std::unique_ptr<Binding> next;
-    QBObservationState* state = nullptr; // where it is registered; null once removed or the object died
-    size_t slot = 0;
-    int depth = 0;
+    quint32 slot = 0;
+    quint32 slotCount = 0;
+    quint16 pathIndex = 0; // the registered path of the root it serves
+    Role role = Role::Root;
+    quint8 depth = 0;
     bool inactive = false;
 
     ~Binding() { deactivate(); }
 
     static std::unique_ptr<Binding> make(QBRuntimeObject* object, QString path, Binding* parent, Role role,
-                                         int depth);
-    void changed(const QBKeyValueChange& change, bool direct);
-    void forward(const QBKeyValueChange& change);
+                                         int depth, quint16 pathIndex);
+    static std::unique_ptr<Binding> makeForKeyPaths(QBRuntimeObject* object, const QStringList& paths);
+    void changed(const QBKeyValueChange& change, bool direct, quint16 index);
+    void forward(const QBKeyValueChange& change, quint16 index);
     void bindNext();
     void deactivate();
     void objectGone();
+    bool isRegistered() const;
 };
 
 class QBObservationState {
 public:
     using Binding = QBObservation::Binding;
 
+    enum SlotFlag : quint8 { Dead = 1, First = 2, Dependent = 4, Destruction = 8 };
+
+    struct Slot {
+        Binding* binding;
+        const QChar* key; // lives in the binding or in the object's class table
+        quint32 keySize;
+        quint16 pathIndex;
+        quint8 flags;
+    };
+
     explicit QBObservationState(QBRuntimeObject* object) : object_(object) {}
 
-    static void add(QBRuntimeObject* object, Binding* binding)
+    // Registers the entries of one binding; they stay together.
+    static void add(QBRuntimeObject* object, Binding* binding, const std::vector<Slot>& entries)
     {
+        if (entries.empty())
+            return;
         if (!object->observation_)
             object->observation_ = new QBObservationState(object);
         QBObservationState* state = object->observation_;
         binding->state = state;
-        binding->slot = state->slots_.size();
-        state->slots_.push_back(Slot{binding, false});
+        binding->slot = quint32(state->slots_.size());
+        binding->slotCount = quint32(entries.size());
+        std::vector<Slot>& list = state->slots_;
+        const size_t needed = list.size() + entries.size();
+        if (list.capacity() < needed)
+            list.reserve(std::max(needed, list.capacity() * 2));
+        list.insert(list.end(), entries.cbegin(), entries.cend());
+        list[binding->slot].flags |= First;
     }
 
     static void remove(Binding* binding)
@@ -77,8 +120,9 @@ public:
         if (!state)
             return;
         binding->state = nullptr;
-        state->slots_[binding->slot].dead = true;
-        ++state->dead_;
+        for (quint32 i = 0; i < binding->slotCount; ++i)
+            state->slots_[binding->slot + i].flags |= Dead;
+        state->dead_ += binding->slotCount;
         if (state->dispatching_ == 0)
             state->tidy();
     }
@@ -92,10 +136,13 @@ public:
         const size_t count = state->slots_.size();
         for (size_t i = 0; i < count && !state->gone_; ++i) {
             const Slot slot = state->slots_[i];
-            if (slot.dead || slot.binding->role == Binding::Role::Destruction
-                || !QAnyStringView::equal(slot.binding->key, key))
+            if ((slot.flags & (Dead | Destruction))
+                || !QAnyStringView::equal(QStringView(slot.key, qsizetype(slot.keySize)), key))
                 continue;
-            slot.binding->changed(change, true);
+            if (slot.flags & Dependent)
+                slot.binding->changed({}, false, slot.pathIndex);
+            else
+                slot.binding->changed(change, true, slot.pathIndex);
         }
         --tDispatchDepth;
         if (--state->dispatching_ == 0) {
@@ -115,7 +162,7 @@ public:
         state->gone_ = true;
         std::vector<Binding*> living;
         for (const Slot& slot : state->slots_)
-            if (!slot.dead) {
+            if ((slot.flags & (Dead | First)) == First) {
                 slot.binding->state = nullptr;
                 living.push_back(slot.binding);
             }
@@ -139,11 +186,6 @@ public:
     }
 
 private:
-    struct Slot {
-        Binding* binding;
-        bool dead;
-    };
-
     // Compacts once half the list is dead; frees the state with the last binding.
     void tidy()
     {
@@ -156,9 +198,10 @@ private:
             return;
         size_t kept = 0;
         for (const Slot& slot : slots_) {
-            if (slot.dead)
+            if (slot.flags & Dead)
                 continue;
-            slot.binding->slot = kept;
+            if (slot.flags & First)
+                slot.binding->slot = quint32(kept);
             slots_[kept++] = slot;
         }
         slots_.resize(kept);
@@ -181,12 +224,67 @@ private:
     bool gone_ = false;
 };
 
+namespace {
+
+using Slot = QBObservationState::Slot;
+
+struct DeferredPath {
+    QString path;
+    int depth;
+    quint16 pathIndex;
+};
+
+// Slots of one binding under construction: its keys and the plain keys they
+// depend on; the dependent paths through other objects wait in deferred.
+struct SlotCollector {
+    QBObservation::Binding* binding;
+    std::vector<Slot> entries;
+    std::vector<DeferredPath> deferred;
+
+    void addKey(const QString& key, quint16 pathIndex, quint8 flags)
+    {
+        entries.push_back(Slot{binding, key.constData(), quint32(key.size()), pathIndex, flags});
+    }
+
+    // The keys that key depends on, at the given nesting depth.
+    void addDependents(const QBClass& cls, const QString& key, quint16 pathIndex, int depth)
+    {
+        for (const QString& affecting : cls.keyPathsForValuesAffecting(key)) {
+            if (depth > maximumDependencyDepth) {
+                qCWarning(lcQBPlatform) << "Dependent keys nest too deeply (a cycle?) at" << affecting << "of"
+                                        << cls.name();
+                continue;
+            }
+            if (isPlainKey(affecting)) {
+                addKey(affecting, pathIndex, QBObservationState::Dependent);
+                addDependents(cls, affecting, pathIndex, depth + 1);
+            } else {
+                deferred.push_back({affecting, depth, pathIndex});
+            }
+        }
+    }
+
+    void finish()
+    {
+        QBObservation::Binding* self = binding;
+        QBObservationState::add(self->object, self, entries);
+        for (DeferredPath& path : deferred) {
+            const auto role = path.depth == 0 ? QBObservation::Binding::Role::Next
+                                              : QBObservation::Binding::Role::Dependent;
+            if (auto child = QBObservation::Binding::make(self->object, std::move(path.path), self, role,
+                                                          path.depth, path.pathIndex))
+                self->children.push_back(std::move(child));
+        }
+    }
+};
+
+} // namespace
+
 std::unique_ptr<QBObservation::Binding> QBObservation::Binding::make(QBRuntimeObject* object, QString path,
-                                                                     Binding* parent, Role role, int depth)
+                                                                     Binding* parent, Role role, int depth,
+                                                                     quint16 pathIndex)
 {
-    // "self" steps stay on the same object; a bare "self" is never observed.
-    while (path == QLatin1String("self") || path.startsWith(QLatin1String("self.")))
-        path = path.mid(5);
+    path = withoutSelfSteps(std::move(path));
     if (!object || path.isEmpty())
         return nullptr;
     if (depth > maximumDependencyDepth) {
@@ -199,7 +297,8 @@ std::unique_ptr<QBObservation::Binding> QBObservation::Binding::make(QBRuntimeOb
     self->role = role;
     self->object = object;
     self->parent = parent;
-    self->depth = depth;
+    self->depth = quint8(depth);
+    self->pathIndex = pathIndex;
     const qsizetype dot = path.indexOf(QLatin1Char('.'));
     if (dot < 0) {
         self->key = std::move(path);
@@ -207,42 +306,69 @@ std::unique_ptr<QBObservation::Binding> QBObservation::Binding::make(QBRuntimeOb
         self->key = path.left(dot);
         self->rest = path.mid(dot + 1);
     }
-    QBObservationState::add(object, self);
-    for (const QString& affecting : object->objectClass().keyPathsForValuesAffecting(self->key))
-        if (auto dependent = make(object, affecting, self, Role::Dependent, depth + 1))
-            self->dependents.push_back(std::move(dependent));
+    SlotCollector collector{self, {}, {}};
+    collector.addKey(self->key, pathIndex, 0);
+    collector.addDependents(object->objectClass(), self->key, pathIndex, depth + 1);
+    collector.finish();
     if (!self->rest.isEmpty())
         self->bindNext();
     return binding;
 }
 
-void QBObservation::Binding::changed(const QBKeyValueChange& change, bool direct)
+std::unique_ptr<QBObservation::Binding> QBObservation::Binding::makeForKeyPaths(QBRuntimeObject* object,
+                                                                                const QStringList& paths)
+{
+    if (!object || paths.isEmpty())
+        return nullptr;
+    auto binding = std::make_unique<Binding>();
+    Binding* self = binding.get();
+    self->object = object;
+    self->paths = paths;
+    SlotCollector collector{self, {}, {}};
+    collector.entries.reserve(size_t(paths.size()) * 2);
+    const QBClass& cls = object->objectClass();
+    for (qsizetype i = 0; i < self->paths.size() && i <= std::numeric_limits<quint16>::max(); ++i) {
+        const QString& path = self->paths.at(i);
+        if (isPlainKey(path)) {
+            collector.addKey(path, quint16(i), 0);
+            collector.addDependents(cls, path, quint16(i), 1);
+        } else if (!path.isEmpty()) {
+            collector.deferred.push_back({path, 0, quint16(i)});
+        }
+    }
+    collector.finish();
+    if (!self->isRegistered())
+        return nullptr;
+    return binding;
+}
+
+void QBObservation::Binding::changed(const QBKeyValueChange& change, bool direct, quint16 index)
 {
     if (inactive)
         return;
     if (!rest.isEmpty()) {
         bindNext();
-        forward(QBKeyValueChange{});
+        forward(QBKeyValueChange{}, index);
     } else {
-        forward(direct ? change : QBKeyValueChange{});
+        forward(direct ? change : QBKeyValueChange{}, index);
     }
     // Nothing after forward: the callback may have removed this binding.
 }
 
-void QBObservation::Binding::forward(const QBKeyValueChange& change)
+void QBObservation::Binding::forward(const QBKeyValueChange& change, quint16 index)
 {
     switch (role) {
     case Role::Root:
         if (callback)
-            callback(object, path, change);
+            callback(object, paths.at(index), change);
         break;
     case Role::Next:
         // The end of the path changed: the parent passes it on as it is.
         if (!parent->inactive)
-            parent->forward(change);
+            parent->forward(change, pathIndex);
         break;
     case Role::Dependent:
-        parent->changed({}, false);
+        parent->changed({}, false, pathIndex);
         break;
     case Role::Destruction:
         break;
@@ -251,11 +377,14 @@ void QBObservation::Binding::forward(const QBKeyValueChange& change)
 
 void QBObservation::Binding::bindNext()
 {
-    QBObservationState::park(std::move(next));
-    next.reset();
+    if (next) {
+        next->deactivate(); // the old rest of the path hears nothing more
+        QBObservationState::park(std::move(next));
+        next.reset();
+    }
     if (!state)
         return; // the object is gone
-    next = make(qbUnwrap(object->valueForKey(key)), rest, this, Role::Next, depth);
+    next = make(qbUnwrap(object->valueForKey(key)), rest, this, Role::Next, depth, pathIndex);
 }
 
 void QBObservation::Binding::deactivate()
@@ -264,8 +393,8 @@ void QBObservation::Binding::deactivate()
         return;
     inactive = true;
     QBObservationState::remove(this);
-    for (auto& dependent : dependents)
-        dependent->deactivate();
+    for (auto& child : children)
+        child->deactivate();
     if (next)
         next->deactivate();
 }
@@ -274,11 +403,20 @@ void QBObservation::Binding::objectGone()
 {
     if (role == Role::Destruction) {
         inactive = true;
-        if (destroyed)
-            destroyed();
+        if (callback)
+            callback(nullptr, QString(), QBKeyValueChange{});
         return;
     }
     deactivate();
+}
+
+bool QBObservation::Binding::isRegistered() const
+{
+    if (state)
+        return true;
+    // A list of key paths none of which is a plain key registers through its children.
+    return std::any_of(children.cbegin(), children.cend(),
+                       [](const std::unique_ptr<Binding>& child) { return child->role == Role::Next && child->isRegistered(); });
 }
 
 QBObservation::QBObservation() noexcept = default;
@@ -310,7 +448,7 @@ void QBObservation::reset()
 
 bool QBObservation::isActive() const
 {
-    return binding_ && binding_->state;
+    return binding_ && !binding_->inactive && binding_->isRegistered();
 }
 
 QBRuntimeObject::~QBRuntimeObject()
@@ -326,11 +464,19 @@ void QBRuntimeObject::notifyObservers(QAnyStringView key, const QBKeyValueChange
 
 QBObservation QBRuntimeObject::observe(const QString& keyPath, QBObserverCallback callback)
 {
-    auto binding = QBObservation::Binding::make(this, keyPath, nullptr, QBObservation::Binding::Role::Root, 0);
+    auto binding = QBObservation::Binding::make(this, keyPath, nullptr, QBObservation::Binding::Role::Root, 0, 0);
     if (binding) {
         binding->callback = std::move(callback);
-        binding->path = keyPath;
+        binding->paths = QStringList{keyPath};
     }
+    return QBObservation(std::move(binding));
+}
+
+QBObservation QBRuntimeObject::observeKeyPaths(const QStringList& keyPaths, QBObserverCallback callback)
+{
+    auto binding = QBObservation::Binding::makeForKeyPaths(this, keyPaths);
+    if (binding)
+        binding->callback = std::move(callback);
     return QBObservation(std::move(binding));
 }
 
@@ -339,7 +485,12 @@ QBObservation QBRuntimeObject::observeDestruction(std::function<void()> callback
     auto binding = std::make_unique<QBObservation::Binding>();
     binding->role = QBObservation::Binding::Role::Destruction;
     binding->object = this;
-    binding->destroyed = std::move(callback);
-    QBObservationState::add(this, binding.get());
+    if (callback)
+        binding->callback = [destroyed = std::move(callback)](QBRuntimeObject*, const QString&,
+                                                              const QBKeyValueChange&) { destroyed(); };
+    static const QString none;
+    QBObservationState::add(this, binding.get(),
+                            {QBObservationState::Slot{binding.get(), none.constData(), 0, 0,
+                                                      QBObservationState::Destruction}});
     return QBObservation(std::move(binding));
 }

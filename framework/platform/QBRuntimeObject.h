@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <type_traits>
@@ -92,6 +93,10 @@ public:
     // (QBClassBuilder::dependent), and when an intermediate object is replaced
     // (the rest of the path then follows the new object). Keep the token.
     [[nodiscard]] QBObservation observe(const QString& keyPath, QBObserverCallback callback);
+    // One registration for several key paths: the callback hears what one
+    // observe() per path would hear, each notice naming its path as given.
+    // Far lighter than separate registrations when many objects are observed.
+    [[nodiscard]] QBObservation observeKeyPaths(const QStringList& keyPaths, QBObserverCallback callback);
     // Runs the callback when this object is destroyed (the base of QBWeakPointer).
     [[nodiscard]] QBObservation observeDestruction(std::function<void()> callback);
     bool isObserved() const { return observation_ != nullptr; }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -245,4 +247,104 @@ TEST(KeyValueObserving, ManyObserversOnManyObjects)
     tokens.clear();
     for (auto& node : nodes)
         EXPECT_FALSE(node->isObserved());
+}
+
+TEST(KeyValueObserving, KeyPathListHearsWhatSeparateObservationsHear)
+{
+    // Plain keys, dependents (plain and through another object), a chain, a
+    // "self" step and a bare "self" (never observed), in one registration.
+    const QStringList paths{"name", "title", "nextTitle", "next.name", "self.amount", "self", "children"};
+    KvoNode node("n"), other("o"), third("t");
+    node.setNext(&other);
+    Heard together;
+    std::vector<Heard> apart(size_t(paths.size()));
+    QBObservation group = node.observeKeyPaths(paths, together.callback());
+    std::vector<QBObservation> tokens;
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        tokens.push_back(node.observe(paths[i], apart[size_t(i)].callback()));
+    EXPECT_TRUE(group.isActive());
+
+    const std::vector<std::function<void()>> edits{
+        [&] { node.setName("m"); },      [&] { node.setAmount(4); },     [&] { other.setName("p"); },
+        [&] { other.setAmount(7); },     [&] { node.setNext(&third); },  [&] { other.setName("q"); },
+        [&] { third.setName("u"); },     [&] { node.insertChild(&other, 0); },
+        [&] { node.setNext(nullptr); },  [&] { third.setAmount(1); },
+    };
+    for (size_t e = 0; e < edits.size(); ++e) {
+        together.paths.clear();
+        together.changes.clear();
+        for (Heard& heard : apart) {
+            heard.paths.clear();
+            heard.changes.clear();
+        }
+        edits[e]();
+        QStringList expected;
+        QList<QBKeyValueChange::Kind> expectedKinds;
+        for (const Heard& heard : apart) {
+            expected += heard.paths;
+            for (const QBKeyValueChange& change : heard.changes)
+                expectedKinds << change.kind;
+        }
+        QStringList heardPaths = together.paths;
+        QList<QBKeyValueChange::Kind> heardKinds;
+        for (const QBKeyValueChange& change : together.changes)
+            heardKinds << change.kind;
+        expected.sort();
+        heardPaths.sort();
+        std::sort(expectedKinds.begin(), expectedKinds.end());
+        std::sort(heardKinds.begin(), heardKinds.end());
+        EXPECT_EQ(heardPaths, expected) << "edit " << e;
+        EXPECT_EQ(heardKinds, expectedKinds) << "edit " << e;
+    }
+
+    group.reset();
+    tokens.clear();
+    EXPECT_FALSE(node.isObserved());
+    EXPECT_FALSE(other.isObserved());
+    EXPECT_FALSE(third.isObserved());
+}
+
+TEST(KeyValueObserving, KeyPathListRemovedOrOutlivedDuringCallback)
+{
+    auto node = std::make_unique<KvoNode>();
+    QBObservation group, later;
+    int groupCount = 0, laterCount = 0;
+    group = node->observeKeyPaths({"name", "title"}, [&](QBRuntimeObject*, const QString&, const QBKeyValueChange&) {
+        ++groupCount;
+        group.reset(); // its own registration, while its other key's notice is pending
+    });
+    later = node->observe("name", [&](QBRuntimeObject*, const QString&, const QBKeyValueChange&) { ++laterCount; });
+    node->setName("a"); // "name" and "title" both change: heard once, then gone
+    EXPECT_EQ(groupCount, 1);
+    EXPECT_EQ(laterCount, 1);
+    EXPECT_FALSE(group.isActive());
+
+    QBObservation outliving = node->observeKeyPaths({"name", "next.name"}, [](QBRuntimeObject*, const QString&,
+                                                                              const QBKeyValueChange&) {});
+    EXPECT_TRUE(outliving.isActive());
+    node.reset();
+    EXPECT_FALSE(outliving.isActive());
+    EXPECT_FALSE(later.isActive());
+    outliving.reset();
+
+    KvoNode quiet;
+    EXPECT_FALSE(quiet.observeKeyPaths({"self", ""}, {}).isActive());
+    EXPECT_FALSE(quiet.isObserved());
+}
+
+TEST(KeyValueObserving, ReplacedMiddleObjectIsQuietAtOnce)
+{
+    // The old middle object changes later in the same dispatch that replaced it:
+    // the path no longer goes through it, so nothing is heard from it.
+    KvoNode root, oldNext("a"), newNext("b");
+    root.setNext(&oldNext);
+    Heard heard;
+    QBObservation chain = root.observe("next.name", heard.callback());
+    QBObservation meddler = root.observe("next", [&](QBRuntimeObject*, const QString&, const QBKeyValueChange&) {
+        oldNext.setName("a*");
+    });
+    root.setNext(&newNext);
+    EXPECT_EQ(heard.paths, QStringList{"next.name"});
+    newNext.setName("b*");
+    EXPECT_EQ(heard.paths.size(), 2);
 }
