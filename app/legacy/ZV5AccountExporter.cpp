@@ -71,12 +71,7 @@ ZV5ManagedObject* ZV5AccountExporter::exportAccount(ZVAbstractAccount* node)
             exporter_.skip(node->objectClass().name());
         return nullptr;
     }
-    ZV5DocumentExporter::setIdentity(v5, node);
-    v5->setValue(QStringLiteral("name"), node->name());
-    v5->setValue(QStringLiteral("iconData"), ZV5DocumentExporter::iconData(node->rawIcon()));
-    v5->setValue(QStringLiteral("hidden"), node->isHidden());
-    v5->setValue(QStringLiteral("comment"), node->comment());
-    v5->setObject(QStringLiteral("currency"), exporter_.lookup(node->currency()));
+    exporter_.setNodeFields(v5, node);
     v5->setValue(QStringLiteral("warningBalance"), ZV5DocumentExporter::decimal(node->warningBalance()));
     exporter_.registerObject(v5, node->ID());
     return v5;

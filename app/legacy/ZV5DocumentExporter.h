@@ -154,6 +154,18 @@ public:
     void skip(const QString& kind) { ++skipped_[kind]; }
     const QMap<QString, int>& skipped() const { return skipped_; }
 
+    // The fields an account and a budget node, leaf or group, write alike.
+    template <class Node>
+    void setNodeFields(ZV5ManagedObject* v5, const Node* node) const
+    {
+        setIdentity(v5, node);
+        v5->setValue(QStringLiteral("name"), node->name());
+        v5->setValue(QStringLiteral("iconData"), iconData(node->rawIcon()));
+        v5->setValue(QStringLiteral("hidden"), node->isHidden());
+        v5->setValue(QStringLiteral("comment"), node->comment());
+        v5->setObject(QStringLiteral("currency"), lookup(node->currency()));
+    }
+
     // Members of a set, in ID order: the export is the same every time.
     template <class Collection>
     static auto inIDOrder(const Collection& collection)
