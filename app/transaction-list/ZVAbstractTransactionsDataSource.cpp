@@ -11,6 +11,7 @@
 #include "library/ZVLibrary.h"
 #include "platform/QBClass.h"
 #include "platform/QBExpression.h"
+#include "platform/QBKeyPathReader.h"
 #include "platform/QBPredicate.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUndoManager.h"
@@ -550,9 +551,13 @@ void ZVAbstractTransactionsDataSource::updateGrouper()
     if (key.endsWith(QStringLiteral("date"), Qt::CaseInsensitive)) {
         if (!monthOfInstant_)
             monthOfInstant_ = std::make_shared<MonthOfInstant>();
+        // The date's property is resolved once per class, not once per row.
         setGrouper(QBGrouper(
-            [key, month = monthOfInstant_](QBRuntimeObject* object) {
-                const QVariant date = object->valueForKeyPath(key);
+            [path = QBKeyPath(key), reader = std::make_shared<QBKeyPathReader>(),
+             month = monthOfInstant_](QBRuntimeObject* object) {
+                if (reader->objectClass() != &object->objectClass())
+                    *reader = QBKeyPathReader(path, &object->objectClass());
+                const QVariant date = reader->read(object);
                 return date.isValid() ? QVariant((*month)(date.toDateTime())) : QVariant();
             },
             [](QBRuntimeObject*, const QVariant& value) { return value.isNull() ? QString() : monthTitle(value.toLongLong()); }));

@@ -2,9 +2,11 @@
 
 #include "foundation/QBBufferedCaller.h"
 #include "foundation/QBObserverIndexTracker.h"
+#include "platform/QBKeyPathReader.h"
 #include "platform/QBClass.h"
 #include "platform/QBKeyValueCoding.h"
 
+#include <algorithm>
 #include <deque>
 #include <unordered_map>
 
@@ -47,6 +49,14 @@ private:
     std::unordered_map<const QBClass*, std::unique_ptr<QBPredicate::Evaluator>> evaluators_;
     const QBClass* lastClass_ = nullptr;
     QBPredicate::Evaluator* last_ = nullptr;
+};
+
+// One object of a re-sorted top-level list: its place in the unsorted list (a
+// stable sort orders equal objects by it) and whether it equals the next one.
+struct QBObserver::OrderEntry {
+    QBRuntimeObject* object;
+    qint64 inputIndex;
+    bool tiesWithNext;
 };
 
 namespace {
@@ -163,6 +173,7 @@ void QBObserver::setUpdateKeyPaths(const QSet<QString>& keyPaths)
     if (keyPaths == updateKeyPaths_)
         return;
     updateKeyPaths_ = keyPaths;
+    forgetOrder(); // changes of the new key paths went unrecorded
     const QStringList observed = representedKeyPaths();
     for (QBObserverObject& node : tree_->nodes) {
         node.observations_.clear();
@@ -196,6 +207,7 @@ void QBObserver::setSortDescriptors(const QList<QBSortDescriptor>& descriptors)
     if (descriptors == sortDescriptors_)
         return;
     sortDescriptors_ = descriptors;
+    sortKeyReaders_.clear();
     didChangeValueForKey(u"sortDescriptors");
     if (shouldUpdate())
         scheduleUpdates();
@@ -286,6 +298,8 @@ void QBObserver::observedObjectChanged(QBRuntimeObject* object, const QString& k
 
 void QBObserver::representedObjectChanged(QBRuntimeObject* object, const QString& keyPath)
 {
+    if (updateKeyPaths_.contains(keyPath))
+        changedObjects_.insert(object);
     // An object that is also an observed object follows the observed objects' rules.
     if (observedObjects_.contains(object)) {
         observedObjectChanged(object, keyPath);
@@ -301,10 +315,10 @@ void QBObserver::representedObjectChanged(QBRuntimeObject* object, const QString
 // Passes -------------------------------------------------------------------
 
 void QBObserver::addObjects(const QList<QBRuntimeObject*>& objects, QBObserverObject* parent, Tree& tree,
-                            std::vector<QBObserverObject*>& shown, PassFilter& filter)
+                            std::vector<QBObserverObject*>& shown, PassFilter& filter, bool sorted)
 {
     const QList<QBRuntimeObject*> ordered =
-        sortDescriptors_.isEmpty() ? objects : qbSortedArrayUsingDescriptors(objects, sortDescriptors_);
+        sorted || sortDescriptors_.isEmpty() ? objects : qbSortedArrayUsingDescriptors(objects, sortDescriptors_);
     const QBKeyPath leafPath(leafKeyPath_);
     const QBKeyPath childrenPath(childrenKeyPath_);
     shown.reserve(size_t(ordered.size()));
@@ -352,10 +366,22 @@ void QBObserver::makeUpdates()
         topLevel = children_;
     }
 
+    const QSet<QBRuntimeObject*> changed = std::exchange(changedObjects_, {});
+    std::vector<char> ties;
+    bool tiesKnown = false;
+    const QList<QBRuntimeObject*> sortedTopLevelObjects = sortedTopLevel(topLevel, changed, ties, tiesKnown);
+
     auto tree = std::make_shared<Tree>();
     std::vector<QBObserverObject*> shownTopLevel;
     PassFilter filter(filterPredicate_);
-    addObjects(topLevel, nullptr, *tree, shownTopLevel, filter);
+    addObjects(sortedTopLevelObjects, nullptr, *tree, shownTopLevel, filter, true);
+    if (childrenKeyPath_.isEmpty() && !sortDescriptors_.isEmpty()) {
+        orderDescriptors_ = sortDescriptors_;
+        orderTiesKnown_ = tiesKnown && ties.size() == tree->nodes.size();
+        orderTies_ = orderTiesKnown_ ? std::move(ties) : std::vector<char>();
+    } else {
+        forgetOrder();
+    }
 
     // A pass started directly replaces the one a change scheduled.
     cancelScheduledUpdates();
@@ -416,6 +442,8 @@ void QBObserver::makeUpdates()
     }
     QBObserverIndexTracker tracker(positions);
 
+    QList<QBRuntimeObject*> addedChild(1);
+    QList<qint64> addedIndex(1);
     for (const Update& update : updates) {
         const qint64 oldIndex = incremental ? tracker.advance() : update.oldIndex;
         if (incremental && oldIndex != notFound && update.currentIndex != notFound) {
@@ -436,9 +464,13 @@ void QBObserver::makeUpdates()
             delegate->observerDidRemoveChildren(this, representedObjectOf(update.oldParent),
                                                 associatedObjectOf(update.oldParent), {oldIndex});
         } else if (update.currentIndex != notFound) {
+            // The one-element lists are reused: a delegate that keeps one shares it,
+            // and the next write copies it.
+            addedChild.first() = update.object->representedObject_;
+            addedIndex.first() = update.currentIndex;
             const QVariantList associated = delegate->observerDidAddChildren(
                 this, representedObjectOf(update.currentParent), associatedObjectOf(update.currentParent),
-                {update.object->representedObject_}, {update.currentIndex});
+                addedChild, addedIndex);
             if (!*alive)
                 return;
             update.object->associatedObject_ = associated.value(0);
@@ -456,6 +488,8 @@ void QBObserver::clearMap()
     for (QBObserverObject& node : tree_->nodes)
         node.observations_.clear();
     tree_ = std::make_shared<Tree>();
+    forgetOrder();
+    changedObjects_.clear();
     announceObjectsChanged();
 }
 
@@ -464,6 +498,141 @@ void QBObserver::announceObjectsChanged()
     didChangeValueForKey(u"objects");
     didChangeValueForKey(u"filteredObjects");
     didChangeValueForKey(u"allObjects");
+}
+
+// Re-sorting ---------------------------------------------------------------
+
+bool QBObserver::canReuseOrder() const
+{
+    // A flat list sorted as before, on keys whose every change is recorded.
+    if (sortDescriptors_.isEmpty() || sortDescriptors_ != orderDescriptors_ || !childrenKeyPath_.isEmpty())
+        return false;
+    return std::all_of(sortDescriptors_.cbegin(), sortDescriptors_.cend(),
+                       [this](const QBSortDescriptor& descriptor) { return updateKeyPaths_.contains(descriptor.key()); });
+}
+
+void QBObserver::forgetOrder()
+{
+    orderDescriptors_.clear();
+    orderTies_.clear();
+    orderTiesKnown_ = false;
+}
+
+int QBObserver::compareObjects(QBRuntimeObject* a, QBRuntimeObject* b) const
+{
+    for (qsizetype i = 0; i < sortDescriptors_.size(); ++i)
+        if (const int order = sortDescriptors_.at(i).compareValues(sortKey(a, i), sortKey(b, i)))
+            return order;
+    return 0;
+}
+
+QVariant QBObserver::sortKey(QBRuntimeObject* object, qsizetype descriptor) const
+{
+    // The readers give what the key paths give, with each property resolved once per class.
+    if (qsizetype(sortKeyReaders_.size()) != sortDescriptors_.size())
+        sortKeyReaders_.assign(size_t(sortDescriptors_.size()), QBKeyPathReader());
+    QBKeyPathReader& reader = sortKeyReaders_[size_t(descriptor)];
+    if (reader.objectClass() != &object->objectClass())
+        reader = QBKeyPathReader(QBKeyPath(sortDescriptors_.at(descriptor).key()), &object->objectClass());
+    return reader.read(object);
+}
+
+QList<QBRuntimeObject*> QBObserver::sortedTopLevel(const QList<QBRuntimeObject*>& topLevel,
+                                                   const QSet<QBRuntimeObject*>& changed, std::vector<char>& ties,
+                                                   bool& tiesKnown)
+{
+    tiesKnown = false;
+    if (sortDescriptors_.isEmpty())
+        return topLevel;
+    Tree& old = *tree_;
+    // Placing m objects by binary search beats a full sort while m stays small.
+    const qsizetype placedAtMost = std::max<qsizetype>(16, topLevel.size() / 8);
+    if (!canReuseOrder() || old.nodes.empty() || changed.size() > placedAtMost)
+        return qbSortedArrayUsingDescriptors(topLevel, sortDescriptors_);
+    if (!orderTiesKnown_) {
+        orderTies_.assign(old.nodes.size(), 0);
+        for (size_t k = 0; k + 1 < old.nodes.size(); ++k)
+            orderTies_[k] = compareObjects(old.nodes[k].representedObject_, old.nodes[k + 1].representedObject_) == 0;
+        orderTiesKnown_ = true;
+    }
+    if (orderTies_.size() != old.nodes.size())
+        return qbSortedArrayUsingDescriptors(topLevel, sortDescriptors_);
+
+    // Unchanged objects of the last pass keep their relative order; the others are placed.
+    std::vector<OrderEntry> placed;
+    QSet<QBRuntimeObject*> placedSet;
+    for (qsizetype i = 0; i < topLevel.size(); ++i) {
+        QBRuntimeObject* object = topLevel.at(i);
+        if (!object)
+            continue;
+        QBObserverObject* previous = changed.contains(object) ? nullptr : old.map.objectForKey(object);
+        if (previous) {
+            if (previous->inputIndex_ < 0)
+                previous->inputIndex_ = i;
+        } else if (!placedSet.contains(object)) {
+            placedSet.insert(object);
+            placed.push_back({object, i, false});
+        }
+    }
+    std::vector<OrderEntry> kept;
+    kept.reserve(old.nodes.size());
+    bool tiedSinceKept = false; // every neighbour since the last kept object was equal
+    for (size_t k = 0; k < old.nodes.size(); ++k) {
+        QBObserverObject& node = old.nodes[k];
+        if (node.inputIndex_ < 0) {
+            tiedSinceKept = tiedSinceKept && orderTies_[k];
+            continue;
+        }
+        if (!kept.empty())
+            kept.back().tiesWithNext = tiedSinceKept;
+        kept.push_back({node.representedObject_, node.inputIndex_, false});
+        tiedSinceKept = orderTies_[k];
+        node.inputIndex_ = -1;
+    }
+    if (qsizetype(placed.size()) > placedAtMost)
+        return qbSortedArrayUsingDescriptors(topLevel, sortDescriptors_);
+
+    const auto before = [this](const OrderEntry& a, const OrderEntry& b) { return compareObjects(a.object, b.object) < 0; };
+    std::stable_sort(placed.begin(), placed.end(), before);
+    std::vector<OrderEntry> merged;
+    merged.reserve(kept.size() + placed.size());
+    auto from = kept.begin();
+    for (const OrderEntry& entry : placed) {
+        const auto at = std::upper_bound(from, kept.end(), entry, before);
+        merged.insert(merged.end(), from, at);
+        from = at;
+        // Everything after it is greater; the one before may be equal.
+        if (!merged.empty())
+            merged.back().tiesWithNext = compareObjects(merged.back().object, entry.object) == 0;
+        merged.push_back(entry);
+    }
+    merged.insert(merged.end(), from, kept.end());
+
+    // A stable sort orders equal objects as the unsorted list does.
+    for (size_t start = 0; start < merged.size();) {
+        size_t end = start;
+        while (end + 1 < merged.size() && merged[end].tiesWithNext)
+            ++end;
+        if (end > start) {
+            std::sort(merged.begin() + qsizetype(start), merged.begin() + qsizetype(end) + 1,
+                      [](const OrderEntry& a, const OrderEntry& b) { return a.inputIndex < b.inputIndex; });
+            for (size_t k = start; k < end; ++k)
+                merged[k].tiesWithNext = true;
+            merged[end].tiesWithNext = false;
+        }
+        start = end + 1;
+    }
+
+    QList<QBRuntimeObject*> sorted;
+    sorted.reserve(qsizetype(merged.size()));
+    ties.clear();
+    ties.reserve(merged.size());
+    for (const OrderEntry& entry : merged) {
+        sorted.append(entry.object);
+        ties.push_back(entry.tiesWithNext);
+    }
+    tiesKnown = true;
+    return sorted;
 }
 
 // Queries ------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "foundation/QBOrderedMap.h"
 #include "platform/QBClass.h"
+#include "platform/QBKeyPathReader.h"
 #include "platform/QBKeyValueObserving.h"
 #include "platform/QBPredicate.h"
 #include "platform/QBRuntimeObject.h"
@@ -58,6 +59,9 @@ private:
     bool leaf_ = true;
     bool filtered_ = false;
     bool matched_ = false; // an old node whose object is in the new tree (during a pass)
+    // Its place in the pass's unsorted top-level list (during a pass that reuses
+    // the last order); -1 otherwise.
+    qint64 inputIndex_ = -1;
     // The observer's registrations on the represented object, carried from
     // node to node while the object stays in the tree.
     std::vector<QBObservation> observations_;
@@ -228,6 +232,7 @@ public:
 private:
     struct Tree;
     class PassFilter;
+    struct OrderEntry;
 
     void scheduleUpdates();
     void cancelScheduledUpdates();
@@ -238,9 +243,19 @@ private:
     void observedObjectChanged(QBRuntimeObject* object, const QString& keyPath);
     void representedObjectChanged(QBRuntimeObject* object, const QString& keyPath);
     void addObjects(const QList<QBRuntimeObject*>& objects, QBObserverObject* parent, Tree& tree,
-                    std::vector<QBObserverObject*>& shown, PassFilter& filter);
+                    std::vector<QBObserverObject*>& shown, PassFilter& filter, bool sorted = false);
     QBObserverObject* node(const QBRuntimeObject* object) const;
     void announceObjectsChanged();
+    // The top-level list in sort order: the last pass's order with the changed and
+    // new objects placed by binary search when that gives what a full sort gives,
+    // else a full sort. Fills ties (one flag per distinct object: equal to the next).
+    QList<QBRuntimeObject*> sortedTopLevel(const QList<QBRuntimeObject*>& topLevel,
+                                           const QSet<QBRuntimeObject*>& changed, std::vector<char>& ties,
+                                           bool& tiesKnown);
+    bool canReuseOrder() const;
+    void forgetOrder();
+    int compareObjects(QBRuntimeObject* a, QBRuntimeObject* b) const;
+    QVariant sortKey(QBRuntimeObject* object, qsizetype descriptor) const;
 
     QList<QBRuntimeObject*> observedObjects_;
     QString observedObjectsChildrenKeyPath_;
@@ -260,6 +275,14 @@ private:
     // while a delegate call replaces it.
     std::shared_ptr<Tree> tree_;
     std::vector<QBObservation> observedObjectsObservations_;
+    // What a pass needs to re-sort from the last order: the objects whose update
+    // key paths changed since, the sort of the tree's flat top-level list (empty
+    // when it cannot be reused) and which neighbours in it compare equal.
+    QSet<QBRuntimeObject*> changedObjects_;
+    QList<QBSortDescriptor> orderDescriptors_;
+    std::vector<char> orderTies_;
+    bool orderTiesKnown_ = false;
+    mutable std::vector<QBKeyPathReader> sortKeyReaders_; // one per sort descriptor
     // Cleared on destruction, so that a pass notices when a delegate call destroyed the observer.
     std::shared_ptr<bool> alive_;
 };

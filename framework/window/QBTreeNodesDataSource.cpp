@@ -180,8 +180,9 @@ QString QBTreeNodesDataSource::IDOfObject(const QBRuntimeObject* object)
 {
     if (!object)
         return {};
-    if (const auto* stored = dynamic_cast<const QBDatabaseObject*>(object))
-        return stored->ID();
+    // The runtime class answers what a dynamic cast would, without the cast's cost per row.
+    if (object->objectClass().isSubclassOf(QBDatabaseObject::staticClass()))
+        return static_cast<const QBDatabaseObject*>(object)->ID();
     return object->valueForKey(QStringLiteral("ID")).toString();
 }
 
@@ -579,7 +580,8 @@ QVariantList QBTreeNodesDataSource::observerDidAddChildren(QBObserver* observer,
     registerNodes(created);
 
     QList<qint64> sorted = indexes.mid(0, created.size());
-    std::sort(sorted.begin(), sorted.end());
+    if (sorted.size() > 1) // one index (the usual call) stays shared, without a copy
+        std::sort(sorted.begin(), sorted.end());
     QBTreeNode* parentNode = nodeOfAssociatedObject(parentAssociatedObject);
     const bool single = created.size() == 1 && !sorted.isEmpty();
     if (single && pendingRun_.active && pendingRun_.parent == parentNode

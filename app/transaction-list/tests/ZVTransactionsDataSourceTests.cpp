@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,48 @@ TEST_F(ZVTransactionsDataSourceTest, RunningBalanceOnlyForOneAccountInDateOrder)
     list->observer()->setSortDescriptors({QBSortDescriptor("date")});
     show({current, savings});
     EXPECT_FALSE(list->runningBalance(list->transactions().first())) << "blank for several accounts";
+}
+
+// A list kept through edits (re-sorted from its last order) shows what a list
+// built afresh shows: the same order, months and running balances.
+TEST_F(ZVTransactionsDataSourceTest, EditedListMatchesAFreshList)
+{
+    QRandomGenerator random(5);
+    QList<ZVTransaction*> booked;
+    for (int i = 0; i < 60; ++i) // few days, so that dates and indexes tie
+        booked << book(current, QStringLiteral("T%1").arg(i), QByteArray::number(int(random.bounded(200)) - 100).constData(),
+                       day(2026, 1 + int(random.bounded(3)), 1 + int(random.bounded(5))));
+    show({current});
+    const auto rendered = [](ZVTransactionsDataSource& shown) {
+        QStringList lines;
+        for (const QBSection* group : shown.groups())
+            lines << group->title() + ":" + QString::number(group->numberOfNodes());
+        for (ZVTransaction* transaction : shown.transactions())
+            lines << transaction->name() + "=" + shown.runningBalance(transaction).value_or(QBDecimal::zero()).toString();
+        return lines;
+    };
+    for (int round = 0; round < 40; ++round) {
+        for (int k = 1 + int(random.bounded(3)); k > 0; --k) {
+            ZVTransaction* transaction = booked[random.bounded(int(booked.size()))];
+            switch (random.bounded(3)) {
+            case 0:
+                transaction->setDate(day(2026, 1 + int(random.bounded(3)), 1 + int(random.bounded(5))));
+                break;
+            case 1:
+                transaction->setIndex(int(random.bounded(3)));
+                break;
+            default:
+                transaction->setAmount(decimal(QString::number(int(random.bounded(200)) - 100)));
+                break;
+            }
+        }
+        list->observer()->makeUpdates();
+        ZVTransactionsDataSource fresh;
+        fresh.setDatabaseManager(manager.get());
+        fresh.setAccounts({current});
+        fresh.observer()->makeUpdates();
+        ASSERT_EQ(rendered(*list), rendered(fresh)) << "round " << round;
+    }
 }
 
 TEST_F(ZVTransactionsDataSourceTest, PlannedTransactionsOnlyWhileShown)

@@ -608,6 +608,81 @@ TEST_F(ObserverTest, MirrorFollowsRandomChanges)
     }
 }
 
+// A flat list re-sorted from the last pass's order must give what a full stable
+// sort of the listed items gives, ties (ranks repeat) in list order included.
+TEST_F(ObserverTest, ResortFromLastOrderMatchesFullSort)
+{
+    QRandomGenerator random(11);
+    Item* root = make("root", true);
+    QList<Item*> all;
+    for (int i = 0; i < 160; ++i) {
+        Item* item = make(QStringLiteral("n%1").arg(i % 60)); // names repeat
+        item->setRank(int(random.bounded(20)));
+        all << item;
+        if (i < 120)
+            root->append(item);
+    }
+    Mirror mirror;
+    QBObserver observer("items", QString(), QString());
+    observer.setDelegate(&mirror);
+    observer.setUpdateKeyPaths({"rank", "name"});
+    observer.setObservedObject(root);
+    const QList<QList<QBSortDescriptor>> sorts{
+        {QBSortDescriptor("rank")},
+        {QBSortDescriptor("rank", false), QBSortDescriptor("name")},
+        {QBSortDescriptor("name"), QBSortDescriptor("rank")},
+    };
+    QList<QBSortDescriptor> sort = sorts.first();
+    observer.setSortDescriptors(sort);
+    for (int round = 0; round < 250; ++round) {
+        const int changes = round % 50 == 0 ? 40 : 1 + int(random.bounded(3)); // now and then past the limit
+        for (int k = 0; k < changes; ++k) {
+            Item* item = all[random.bounded(int(all.size()))];
+            switch (random.bounded(8)) {
+            case 0:
+                if (root->items().contains(item))
+                    root->remove(item);
+                else
+                    root->insertItem(item, random.bounded(int(root->items().size()) + 1));
+                break;
+            case 1: // a repeat keeps its first place
+                root->insertItem(item, random.bounded(int(root->items().size()) + 1));
+                break;
+            case 2:
+                item->setName(QStringLiteral("n%1").arg(random.bounded(60)));
+                break;
+            case 3: { // an unchanged list order of equal items changes the tie order
+                QList<Item*> items = root->items();
+                if (items.size() > 1)
+                    items.swapItemsAt(random.bounded(int(items.size())), random.bounded(int(items.size())));
+                root->setItems(items);
+                break;
+            }
+            case 4:
+                if (random.bounded(10) == 0) {
+                    sort = sorts[random.bounded(int(sorts.size()))];
+                    observer.setSortDescriptors(sort);
+                }
+                break;
+            default:
+                item->setRank(int(random.bounded(20)));
+                break;
+            }
+        }
+        runLoop();
+        QList<QBRuntimeObject*> expected;
+        QSet<Item*> seen;
+        for (Item* item : qbSortedArrayUsingDescriptors(root->items(), sort))
+            if (!seen.contains(item)) {
+                seen.insert(item);
+                expected << item;
+            }
+        ASSERT_EQ(observer.allObjects(), expected) << "round " << round;
+        ASSERT_FALSE(mirror.failed) << "round " << round;
+        ASSERT_EQ(mirror.render(), renderShown(observer)) << "round " << round;
+    }
+}
+
 // The tracker against the plain rule: for every step, every later step's old
 // index moves down when the step left the same parent below it, and up when
 // the step entered that parent at or below it.
