@@ -133,7 +133,7 @@ void QBCSVStreamReader::readMore(qsizetype rowStart)
 
 // The piece does not follow the field in the text: from now on the field is
 // assembled in the buffer.
-void QBCSVStreamReader::appendPiece(Field& field, qsizetype start, qsizetype length)
+QBCSVStreamReader::Field QBCSVStreamReader::appendPiece(Field field, qsizetype start, qsizetype length)
 {
     if (!field.buffered) {
         const qsizetype bufferStart = qsizetype(buffer_.size());
@@ -143,13 +143,12 @@ void QBCSVStreamReader::appendPiece(Field& field, qsizetype start, qsizetype len
     }
     buffer_.append(text_.utf16() + start, size_t(length));
     field.length += length;
+    return field;
 }
 
-void QBCSVStreamReader::endField(const Field& field)
+void QBCSVStreamReader::growFields()
 {
-    if (fieldCount_ == spans_.size())
-        spans_.resize(std::max<size_t>(16, 2 * spans_.size()));
-    spans_[fieldCount_++] = field;
+    spans_.resize(std::max<size_t>(16, 2 * spans_.size()));
 }
 
 // White space after a separator is dropped (but never the separator itself).
@@ -237,23 +236,41 @@ QBCSVStreamReader::Scan QBCSVStreamReader::scanRow()
     const char16_t* data = text_.utf16();
     fieldCount_ = 0;
     buffer_.clear();
-    Field field;
+    // The field being read, in registers: each part is stored on its own, since
+    // copying the three at once after storing them one by one stalls the processor.
+    qsizetype fieldStart = 0;
+    qsizetype fieldLength = 0;
+    bool fieldBuffered = false;
     const auto append = [&](qsizetype start, qsizetype length) {
         if (length == 0)
             return;
-        if (field.length == 0 && !field.buffered) {
-            field.start = start;
-            field.length = length;
-        } else if (!field.buffered && start == field.start + field.length) {
-            field.length += length;
+        if (fieldLength == 0 && !fieldBuffered) {
+            fieldStart = start;
+            fieldLength = length;
+        } else if (!fieldBuffered && start == fieldStart + fieldLength) {
+            fieldLength += length;
         } else {
-            appendPiece(field, start, length);
+            const Field field = appendPiece({fieldStart, fieldLength, fieldBuffered}, start, length);
+            fieldStart = field.start;
+            fieldLength = field.length;
+            fieldBuffered = field.buffered;
         }
+    };
+    const auto endField = [&] {
+        if (fieldCount_ == spans_.size())
+            growFields();
+        Field& span = spans_[fieldCount_++];
+        span.start = fieldStart;
+        span.length = fieldLength;
+        span.buffered = fieldBuffered;
+        fieldStart = 0;
+        fieldLength = 0;
+        fieldBuffered = false;
     };
     // A row's last field counts unless the row has no field at all.
     const auto finishRow = [&]() {
-        if (field.length != 0 || fieldCount_ != 0)
-            endField(field);
+        if (fieldLength != 0 || fieldCount_ != 0)
+            endField();
         return fieldCount_ == 0 ? Scan::BlankLine : Scan::Row; // lone empty quotes make no rows either
     };
     bool quoted = false;
@@ -280,8 +297,7 @@ QBCSVStreamReader::Scan QBCSVStreamReader::scanRow()
             position = stop + 1; // a quoted separator or line break is text
         } else if (hasSeparator_ && c == separator_) {
             append(runStart, stop - runStart);
-            endField(field);
-            field = Field();
+            endField();
             position = stop + 1;
             if (position < n && (data[position] == u' ' || data[position] == u'\t' || data[position] >= 0x80))
                 position = afterWhiteSpace(position);

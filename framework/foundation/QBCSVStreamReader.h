@@ -71,8 +71,8 @@ private:
         bool buffered = false;
     };
 
-    void appendPiece(Field& field, qsizetype start, qsizetype length);
-    void endField(const Field& field);
+    Field appendPiece(Field field, qsizetype start, qsizetype length);
+    void growFields();
     qsizetype afterWhiteSpace(qsizetype position) const;
     void markStops(qsizetype position);
     qsizetype nextStop(qsizetype position);
