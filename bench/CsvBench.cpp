@@ -121,7 +121,8 @@ void BM_StreamCsvText(benchmark::State& state)
 }
 BENCHMARK(BM_StreamCsvText)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Rows as header maps, each made and dropped in turn (as csv.DictReader hands them out).
+// Rows as header maps, each dropped before the next (as csv.DictReader hands them out),
+// so the converter fills the one map again in place.
 void BM_StreamCsvMaps(benchmark::State& state)
 {
     Fixture& f = fixture();
