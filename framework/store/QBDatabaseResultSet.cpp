@@ -83,9 +83,37 @@ qint32 QBDatabaseResultSet::intForColumn(const QString& column)
     return index < 0 ? 0 : intAt(index);
 }
 
+namespace {
+
+// Whether the connection holds its texts as UTF-8 (a file from elsewhere may
+// hold UTF-16, whose texts SQLite converts in place when they are read).
+bool holdsUTF8Text(sqlite3* database)
+{
+    sqlite3_stmt* pragma = nullptr;
+    bool utf8 = false;
+    if (sqlite3_prepare_v2(database, "PRAGMA encoding", -1, &pragma, nullptr) == SQLITE_OK
+        && sqlite3_step(pragma) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(pragma, 0));
+        utf8 = text && std::strcmp(text, "UTF-8") == 0;
+    }
+    sqlite3_finalize(pragma);
+    return utf8;
+}
+
+} // namespace
+
 void QBDatabaseResultSet::captureRow()
 {
     sqlite3_stmt* statement = query_->statement();
+    if (!textIsUTF8_) {
+        // Asked once per result set; the pragma must not become the connection's
+        // last query, which error messages name.
+        QBSQLiteDatabase* database = query_->database();
+        const QString last = database ? database->lastExecutedQuery() : QString();
+        textIsUTF8_ = holdsUTF8Text(sqlite3_db_handle(statement));
+        if (database)
+            database->setLastExecutedQuery(last);
+    }
     const int count = sqlite3_data_count(statement);
     cells_.resize(size_t(std::max(count, 0)));
     // The values sqlite3_column_value gives are safe to read only while the
@@ -105,9 +133,13 @@ void QBDatabaseResultSet::captureRow()
             cell.real = sqlite3_value_double(value);
             break;
         case SQLITE_TEXT:
-            // The UTF-8 length first (a UTF-16 file's text is converted by it),
-            // then the bytes as they stand: asking for text would copy each value
-            // to end it with a zero byte.
+            // UTF-16 texts are converted only when a reader asks for text.
+            if (!*textIsUTF8_) {
+                cell.type = 0;
+                break;
+            }
+            // The bytes as they stand: asking for text could copy a value to end
+            // it with a zero byte.
             cell.size = sqlite3_value_bytes(value);
             cell.text = cell.size > 0 ? static_cast<const char*>(sqlite3_value_blob(value)) : "";
             if (!cell.text) // out of memory: SQLite's own readers answer

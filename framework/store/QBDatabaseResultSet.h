@@ -179,6 +179,7 @@ private:
     std::vector<Cell> cells_;
     quint32 rowsStepped_ = 0;
     bool captured_ = false;
+    std::optional<bool> textIsUTF8_;
 
     // The instant read last in each column: rows saved together share it.
     struct LastInstant {

@@ -423,71 +423,78 @@ TEST_F(DatabaseQueryTest, RepeatedTextsAndInstantsReadAsTheirOwnRows)
 // Long queries read their rows through one lock per row: every reader must
 // answer what SQLite's own column readers answer, for every stored type and in
 // any order of reading (SQLite converts a value in place when read as another type).
-TEST_F(DatabaseQueryTest, RowsOfLongQueriesReadAsSQLiteReadsThem)
+TEST(DatabaseConnection, RowsOfLongQueriesReadAsSQLiteReadsThem)
 {
     const QStringList values {"NULL", "0", "1", "-7", "4294967297", "9223372036854775807", "3.75", "-0.5", "1e300",
                               "''", "'12'", "'12abc'", "' 3.5'", "'Caf\u00e9'", "hex(randomblob(3000))", "x'00ff'",
                               "x''", "zeroblob(5000)"};
+    QTemporaryDir folder;
     QRandomGenerator random(11);
-    exec("CREATE TABLE U (a, b, c)");
-    exec("BEGIN");
-    for (int i = 0; i < 300; ++i)
-        exec(QString("INSERT INTO U VALUES (%1, %2, %3)")
-                 .arg(values[random.bounded(values.size())], values[random.bounded(values.size())],
-                      values[random.bounded(values.size())]));
-    exec("COMMIT");
+    // A document from elsewhere may hold its texts in UTF-16.
+    for (const QString encoding : {QString("UTF-8"), QString("UTF-16le")}) {
+        SCOPED_TRACE(encoding.toStdString());
+        const QString path = folder.filePath(encoding + ".sqlite");
+        QBError error;
+        auto database = QBDatabaseConnection::create(QUrl::fromLocalFile(path), false, false, &error);
+        ASSERT_TRUE(database) << error.message().toStdString();
+        QString statements = "PRAGMA encoding = '" + encoding + "'; CREATE TABLE U (a, b, c); BEGIN;";
+        for (int i = 0; i < 300; ++i)
+            statements += QString("INSERT INTO U VALUES (%1, %2, %3);")
+                              .arg(values[random.bounded(values.size())], values[random.bounded(values.size())],
+                                   values[random.bounded(values.size())]);
+        ASSERT_TRUE(database->executeStatements(statements + "COMMIT;", &error)) << error.message().toStdString();
 
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(folder.filePath("test.sqlite").toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr),
-              SQLITE_OK);
-    sqlite3_stmt* statement = nullptr;
-    const char* sql = "SELECT a, b, c FROM U ORDER BY rowid";
-    ASSERT_EQ(sqlite3_prepare_v2(raw, sql, -1, &statement, nullptr), SQLITE_OK);
-    auto rows = connection->executeQuery(connection->prepareQuery(sql));
-    ASSERT_TRUE(rows);
-    int row = 0;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        ASSERT_TRUE(rows->next());
-        for (int column = 0; column < 3; ++column) {
-            std::array<int, 6> readers {0, 1, 2, 3, 4, 5};
-            std::shuffle(readers.begin(), readers.end(), std::mt19937(random.generate()));
-            for (int reader : readers) {
-                SCOPED_TRACE(testing::Message() << "row " << row << " column " << column << " reader " << reader);
-                switch (reader) {
-                case 0:
-                    ASSERT_EQ(rows->isNullAt(column), sqlite3_column_type(statement, column) == SQLITE_NULL);
-                    break;
-                case 1:
-                    ASSERT_EQ(rows->intAt(column), sqlite3_column_int(statement, column));
-                    break;
-                case 2:
-                    ASSERT_EQ(rows->int64At(column), sqlite3_column_int64(statement, column));
-                    break;
-                case 3:
-                    ASSERT_EQ(rows->doubleAt(column), sqlite3_column_double(statement, column));
-                    break;
-                case 4: {
-                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-                    const QUtf8StringView read = rows->textViewAt(column);
-                    ASSERT_EQ(read.isNull(), text == nullptr);
-                    ASSERT_EQ(QByteArrayView(read.data(), read.size()),
-                              QByteArrayView(text, text ? sqlite3_column_bytes(statement, column) : 0));
-                    break;
-                }
-                case 5: {
-                    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
-                    ASSERT_EQ(rows->dataAt(column), QByteArray(bytes, bytes ? sqlite3_column_bytes(statement, column) : 0));
-                    break;
-                }
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* statement = nullptr;
+        const char* sql = "SELECT a, b, c FROM U ORDER BY rowid";
+        ASSERT_EQ(sqlite3_prepare_v2(raw, sql, -1, &statement, nullptr), SQLITE_OK);
+        auto rows = database->executeQuery(database->prepareQuery(sql));
+        ASSERT_TRUE(rows);
+        int row = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            ASSERT_TRUE(rows->next());
+            for (int column = 0; column < 3; ++column) {
+                std::array<int, 6> readers {0, 1, 2, 3, 4, 5};
+                std::shuffle(readers.begin(), readers.end(), std::mt19937(random.generate()));
+                for (int reader : readers) {
+                    SCOPED_TRACE(testing::Message() << "row " << row << " column " << column << " reader " << reader);
+                    switch (reader) {
+                    case 0:
+                        ASSERT_EQ(rows->isNullAt(column), sqlite3_column_type(statement, column) == SQLITE_NULL);
+                        break;
+                    case 1:
+                        ASSERT_EQ(rows->intAt(column), sqlite3_column_int(statement, column));
+                        break;
+                    case 2:
+                        ASSERT_EQ(rows->int64At(column), sqlite3_column_int64(statement, column));
+                        break;
+                    case 3:
+                        ASSERT_EQ(rows->doubleAt(column), sqlite3_column_double(statement, column));
+                        break;
+                    case 4: {
+                        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+                        const QUtf8StringView read = rows->textViewAt(column);
+                        ASSERT_EQ(read.isNull(), text == nullptr);
+                        ASSERT_EQ(QByteArrayView(read.data(), read.size()),
+                                  QByteArrayView(text, text ? sqlite3_column_bytes(statement, column) : 0));
+                        break;
+                    }
+                    case 5: {
+                        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
+                        ASSERT_EQ(rows->dataAt(column), QByteArray(bytes, bytes ? sqlite3_column_bytes(statement, column) : 0));
+                        break;
+                    }
+                    }
                 }
             }
+            ++row;
         }
-        ++row;
+        EXPECT_EQ(row, 300);
+        EXPECT_FALSE(rows->next());
+        sqlite3_finalize(statement);
+        sqlite3_close(raw);
     }
-    EXPECT_EQ(row, 300);
-    EXPECT_FALSE(rows->next());
-    sqlite3_finalize(statement);
-    sqlite3_close(raw);
 }
 
 // Saves bind by index, resolved once per statement and owner; index 0 (a name
