@@ -96,7 +96,8 @@ Clocks now()
 // This machine's speed changes in phases of a few seconds (the same scan takes
 // 65 or 117 ms, at the same page faults, on the same processor), so separate
 // runs of RawScan and OpenAndLoad compare different phases. Here the scan runs
-// before and after each open, and the best of each is compared.
+// before and after each open, over enough rounds to span several phases, and
+// the best of each is compared.
 void OpenBesideScan(benchmark::State& state)
 {
     const qint64 rows = state.range(0);
@@ -184,8 +185,8 @@ void SaveTenPercent(benchmark::State& state) { Save(state, 0.10); }
 BENCHMARK(RawScan)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenAndLoad)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 // Scan, open, scan per iteration; counters: best CPU milliseconds of each and their ratios.
-BENCHMARK(OpenBesideScan)->Arg(100000)->Iterations(7)->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenBesideScan)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenBesideScan)->Arg(100000)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenBesideScan)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveOne)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SaveTenPercent)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -83,7 +83,7 @@ public:
     QColor colorAt(int index) { return colorFromText(stringAt(index)); }
     QVariant JSONObjectAt(int index) { return JSONObjectFromText(stringAt(index)); }
     const QBConstant* constantAt(int index) { return constantFromText(stringAt(index)); }
-    // The column's UTF-8 bytes as SQLite holds them (not ended by a zero byte),
+    // The column's UTF-8 bytes as SQLite holds them (not always ended by a zero byte),
     // valid until the next step; a null view for NULL.
     QUtf8StringView textViewAt(int index);
 
