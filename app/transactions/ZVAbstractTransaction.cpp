@@ -4,6 +4,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -404,7 +405,8 @@ void ZVAbstractTransaction::setIndex(qint64 index)
 void ZVAbstractTransaction::updateCompletion(const QString& key, const QString& oldText, const QString& newText,
                                              QBRuntimeObject* represented)
 {
-    if (isDeleted())
+    // Most optional texts are empty: no set to look up for them.
+    if (isDeleted() || (oldText.isEmpty() && newText.isEmpty()))
         return;
     QBDatabaseManager* manager = databaseManager();
     QBCountedSet* completions = manager ? manager->completionsSet(key) : nullptr;
@@ -1736,14 +1738,17 @@ void ZVAbstractTransaction::SplitsLoadingBatch::loadSplits(QBDatabaseManager* ma
     const std::vector<ZVAbstractTransaction*> waiting = std::move(waiting_);
     waiting_.clear();
     SplitOwnerFinder owners(manager, waiting);
+    ZVAbstractTransactionSplit::RowsBatch rows;
     forEachRow(manager, sql, parameter, value, [&](QBDatabaseResultSet& row) {
         const SplitRowColumns columns(row);
         ZVAbstractTransaction* owner = owners.ownerOf(row, columns).transaction;
         if (!owner)
             return;
         auto* split = registeredSplit(manager, row, columns);
-        if (!split)
+        if (!split) {
+            rows.setRowTransaction(owner);
             split = dynamic_cast<ZVAbstractTransactionSplit*>(QBDatabaseObject::createFromRow(*cls, manager, row));
+        }
         if (split)
             owner->adoptLoadedSplit(split);
     });
@@ -1770,6 +1775,7 @@ void ZVAbstractTransaction::SplitsLoadingBatch::loadAllSplits(QBDatabaseManager*
     std::vector<Found> found;
     found.reserve(size_t(waiting.size()) * 2);
     SplitOwnerFinder owners(manager, waiting);
+    std::optional<ZVAbstractTransactionSplit::RowsBatch> rows(std::in_place);
     // Stored order reads the table sequentially; each transaction sorts its own few rows.
     const QString sql = QStringLiteral("SELECT * FROM \"%1\" NOT INDEXED WHERE \"transaction\" IS NOT :none").arg(cls->table());
     forEachRow(manager, sql, QStringLiteral("none"), QString(), [&](QBDatabaseResultSet& row) {
@@ -1778,8 +1784,10 @@ void ZVAbstractTransaction::SplitsLoadingBatch::loadAllSplits(QBDatabaseManager*
         if (!owner.transaction)
             return;
         auto* split = registeredSplit(manager, row, columns);
-        if (!split)
+        if (!split) {
+            rows->setRowTransaction(owner.transaction);
             split = dynamic_cast<ZVAbstractTransactionSplit*>(QBDatabaseObject::createFromRow(*cls, manager, row));
+        }
         const qint64 index = columns.index >= 0 ? row.int64At(columns.index) : row.int64ForColumn(QStringLiteral("index"));
         if (split)
             found.push_back({owner.transaction, owner.position, index, qsizetype(found.size()), split});
@@ -1798,6 +1806,7 @@ void ZVAbstractTransaction::SplitsLoadingBatch::loadAllSplits(QBDatabaseManager*
                 grouped = !closed[found[i].position] && (closed[found[i - 1].position] = true);
         }
     }
+    rows.reset();
     if (!grouped)
         std::sort(found.begin(), found.end(), before);
     for (const Found& item : found)
