@@ -1809,8 +1809,16 @@ void ZVAbstractTransaction::SplitsLoadingBatch::loadAllSplits(QBDatabaseManager*
     rows.reset();
     if (!grouped)
         std::sort(found.begin(), found.end(), before);
-    for (const Found& item : found)
-        item.owner->adoptLoadedSplit(item.split);
+    for (size_t i = 0; i < found.size(); ++i) {
+        // Each list grown once to its number of rows.
+        if (i == 0 || found[i].owner != found[i - 1].owner) {
+            size_t run = 1;
+            while (i + run < found.size() && found[i + run].owner == found[i].owner)
+                ++run;
+            found[i].owner->splits_.reserve(found[i].owner->splits_.size() + qsizetype(run));
+        }
+        found[i].owner->adoptLoadedSplit(found[i].split);
+    }
 }
 
 void ZVAbstractTransaction::loadSplits()

@@ -286,6 +286,42 @@ TEST_F(ZVTransactionTest, SplitsReadInARowsBatchJoinTheCategoryTheyEndIn)
     EXPECT_EQ(splits[0]->category(), copiedFood);
 }
 
+// Status texts are parsed once and remembered: every row still reads its own
+// text, known or not (two rows per text, the second from the memory).
+TEST_F(ZVTransactionTest, EachStoredStatusTextReadsAsItsStatusOnEveryRow)
+{
+    struct Case {
+        const char* text;
+        const ZVTransactionStatus* expected;
+    };
+    const Case cases[] {{"ZVTransactionStatus.ClearedStatus", ZVTransactionStatus::clearedStatus()},
+                        {"ZVTransactionStatus.LockedStatus", ZVTransactionStatus::lockedStatus()},
+                        {"ZVTransactionStatus.ComputedStatus", ZVTransactionStatus::plannedStatus()},
+                        {"ZVTransactionStatus.ImportedStatus", ZVTransactionStatus::importedStatus()},
+                        {"ClearedStatus", ZVTransactionStatus::createdStatus()},
+                        {"ZVTransactionStatus.Bogus", ZVTransactionStatus::createdStatus()},
+                        {"", ZVTransactionStatus::createdStatus()}};
+    QList<QPair<QString, const ZVTransactionStatus*>> expected; // transaction ID, status
+    QStringList updates;
+    for (const Case& c : cases) {
+        for (int copy = 0; copy < 2; ++copy) {
+            ZVTransaction* transaction = addTransaction(c.text);
+            expected.append({transaction->ID(), c.expected});
+            updates.append(QStringLiteral("UPDATE ZVTransaction SET status = '%1' WHERE ID = '%2'")
+                               .arg(QLatin1String(c.text), transaction->ID()));
+        }
+    }
+    saveAndReopen();
+    QBError message;
+    ASSERT_TRUE(manager->executeStatements(updates.join(u"; "), &message)) << message.message().toStdString();
+    saveAndReopen();
+    for (const auto& [ID, status] : expected) {
+        auto* reloaded = manager->objectWithID<ZVTransaction>(ID);
+        ASSERT_TRUE(reloaded);
+        EXPECT_EQ(reloaded->status(), status) << reloaded->name().toStdString();
+    }
+}
+
 TEST_F(ZVTransactionTest, BadRowsReadAsEmptyReferencesAndCreated)
 {
     ZVTransaction* transaction = addTransaction("Odd");
