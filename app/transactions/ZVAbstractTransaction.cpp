@@ -408,8 +408,7 @@ void ZVAbstractTransaction::updateCompletion(const QString& key, const QString& 
     // Most optional texts are empty: no set to look up for them.
     if (isDeleted() || (oldText.isEmpty() && newText.isEmpty()))
         return;
-    QBDatabaseManager* manager = databaseManager();
-    QBCountedSet* completions = manager ? manager->completionsSet(key) : nullptr;
+    QBCountedSet* completions = SplitsLoadingBatch::completionsSet(databaseManager(), key);
     if (!completions)
         return;
     if (!oldText.isEmpty())
@@ -1608,6 +1607,27 @@ ZVAbstractTransaction::SplitsLoadingBatch::~SplitsLoadingBatch()
     // Transactions no query served load their own, as without a batch.
     for (ZVAbstractTransaction* transaction : std::as_const(waiting_))
         transaction->loadSplits();
+}
+
+QBCountedSet* ZVAbstractTransaction::CompletionsSets::setFor(QBDatabaseManager* manager, const QString& key)
+{
+    for (const Known& entry : known_) {
+        if (entry.manager == manager && entry.key == &key)
+            return entry.set;
+    }
+    QBCountedSet* set = manager->completionsSet(key);
+    constexpr size_t kept = 16; // the model's few keys, with room for other managers
+    if (known_.size() < kept)
+        known_.push_back({manager, &key, set});
+    return set;
+}
+
+QBCountedSet* ZVAbstractTransaction::SplitsLoadingBatch::completionsSet(QBDatabaseManager* manager, const QString& key)
+{
+    if (!manager)
+        return nullptr;
+    SplitsLoadingBatch* batch = current();
+    return batch ? batch->completionsSets_.setFor(manager, key) : manager->completionsSet(key);
 }
 
 void ZVAbstractTransaction::SplitsLoadingBatch::end()

@@ -526,7 +526,9 @@ void ZVAbstractTransactionSplit::updateCompletion(const QString& key, const QStr
     if (isDeleted() || (oldText.isEmpty() && newText.isEmpty()))
         return;
     QBDatabaseManager* manager = databaseManager();
-    QBCountedSet* completions = manager ? manager->completionsSet(key) : nullptr;
+    RowsBatch* batch = manager ? RowsBatch::current() : nullptr;
+    QBCountedSet* completions = batch ? batch->completionsSets_.setFor(manager, key)
+                                      : ZVAbstractTransaction::SplitsLoadingBatch::completionsSet(manager, key);
     if (!completions)
         return;
     if (!oldText.isEmpty())

@@ -11,6 +11,7 @@
 #include "foundation/QBOrderedMap.h"
 #include "accounts/ZVOwnerParent.h"
 #include "store/QBDatabaseObject.h"
+#include "transactions/ZVAbstractTransaction.h"
 
 class QBTemplate;
 class ZVAbstractAccount;
@@ -216,6 +217,7 @@ public:
         static RowsBatch*& current();
         RowsBatch* previous_ = nullptr;
         ZVAbstractTransaction* rowTransaction_ = nullptr;
+        ZVAbstractTransaction::CompletionsSets completionsSets_;
         std::vector<std::pair<ZVCategory*, ZVAbstractTransactionSplit*>> pending_;
     };
     // The base count, then the transaction announces "splitsData".

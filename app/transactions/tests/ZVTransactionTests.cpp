@@ -200,6 +200,7 @@ TEST_F(ZVTransactionTest, AnOpenGivesEveryHolderExactlyTheRowsThatNameIt)
     // Each round adds holders and rows to the document and checks all of it.
     QHash<QString, QSet<QString>> transactionsOf, splitsOf; // holder ID -> IDs
     QHash<QString, QStringList> splitIDs; // transaction ID -> split IDs in order
+    qsizetype moreSplits = 0;
     for (const quint32 seed : {1u, 7u, 2026u}) {
         SCOPED_TRACE(seed);
         QRandomGenerator random(seed);
@@ -210,7 +211,7 @@ TEST_F(ZVTransactionTest, AnOpenGivesEveryHolderExactlyTheRowsThatNameIt)
         for (int t = 0; t < 40; ++t) {
             ZVAbstractAccount* owner = accounts.at(int(random.bounded(accounts.size())));
             ZVTransaction* transaction = addTransaction(QStringLiteral("T%1").arg(t), owner);
-            for (int s = int(random.bounded(3)); s > 0; --s)
+            for (int s = int(random.bounded(3)); s > 0; --s, ++moreSplits)
                 addSplit(transaction, "more");
             transactionsOf[owner->ID()].insert(transaction->ID());
             for (ZVAbstractTransactionSplit* split : transaction->splits()) {
@@ -246,6 +247,14 @@ TEST_F(ZVTransactionTest, AnOpenGivesEveryHolderExactlyTheRowsThatNameIt)
                     EXPECT_EQ(dynamic_cast<ZVAbstractTransactionSplit*>(split)->category(), category);
             }
         }
+        // The texts read are counted once each, the names with their transactions.
+        EXPECT_EQ(completions(ZVAbstractTransactionSplit::CommentCompletionsKey, "more"), moreSplits);
+        const QList<QBRuntimeObject*> named
+            = manager->completionsSet(ZVAbstractTransaction::NameCompletionsKey)->representedObjects("T0");
+        EXPECT_EQ(named.size(), completions(ZVAbstractTransaction::NameCompletionsKey, "T0"));
+        EXPECT_EQ(named.size(), seed == 1u ? 1 : (seed == 7u ? 2 : 3));
+        for (QBRuntimeObject* object : named)
+            EXPECT_EQ(dynamic_cast<ZVTransaction*>(object)->name(), "T0");
         account = dynamic_cast<ZVAccount*>(manager->objectWithID(accounts.first()->ID()));
         ASSERT_TRUE(account);
     }
