@@ -212,7 +212,9 @@ void EverythingAfterOneSplitEdit(benchmark::State& state)
         tokens.push_back(period->observe(QStringLiteral("balance"), count(periodsDropped)));
     for (ZVBudget* budget : document.budgets)
         tokens.push_back(budget->observe(QStringLiteral("expense"), count(budgetsDropped)));
-    bool flip = false;
+    // Runs share the document: start from whichever amount the last one left,
+    // so that the first edit changes something too.
+    bool flip = split->amount() == QBDecimal::fromString(u"-13.75");
     qint64 edits = 0;
     for (auto _ : state) {
         split->setAmount(QBDecimal::fromString(flip ? u"-12.50" : u"-13.75"));

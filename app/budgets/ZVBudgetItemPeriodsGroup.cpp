@@ -1,6 +1,10 @@
 #include "budgets/ZVBudgetItemPeriodsGroup.h"
 
+#include <QHash>
 #include <QSet>
+
+#include <utility>
+#include <vector>
 
 #include "accounts/ZVCurrency.h"
 #include "budgets/ZVBudget.h"
@@ -42,6 +46,26 @@ QList<ZVBudgetItemPeriod*> carriedPeriods(const ZVBudgetItem* item, const QList<
             carried.append(period);
     }
     return carried;
+}
+
+// The periods of each item, items in the order they first come: one pass,
+// where asking each item for its periods would walk the row once per item.
+std::vector<std::pair<const ZVBudgetItem*, QList<ZVBudgetItemPeriod*>>> periodsByItem(const QList<ZVBudgetItemPeriod*>& periods)
+{
+    std::vector<std::pair<const ZVBudgetItem*, QList<ZVBudgetItemPeriod*>>> byItem;
+    QHash<const ZVBudgetItem*, size_t> slotOf;
+    for (ZVBudgetItemPeriod* period : periods) {
+        const ZVBudgetItem* item = period->item();
+        if (!item)
+            continue;
+        auto at = slotOf.find(item);
+        if (at == slotOf.end()) {
+            at = slotOf.insert(item, byItem.size());
+            byItem.emplace_back(item, QList<ZVBudgetItemPeriod*>());
+        }
+        byItem[*at].second.append(period);
+    }
+    return byItem;
 }
 
 QList<ZVBudgetItem*> itemsOf(const QList<ZVBudgetItemPeriod*>& periods)
@@ -134,20 +158,30 @@ const ZVBudgetItemPeriodsGroup::Sums& ZVBudgetItemPeriodsGroup::sums()
         add(income ? sums.income : sums.expense, period->totalBalance(), currencyOf(period));
     };
     const QDateTime now = QBClock::now();
+    // A row's periods mostly end on the same day (one month of every item):
+    // the end of that day is worked out once.
+    QDateTime lastEnd;
+    bool lastEndPassed = false;
     for (ZVBudgetItemPeriod* period : std::as_const(periods_)) {
         count(period);
-        if (!(QB::endOfDay(period->endDate()) < now))
+        if (sums.inProgress)
+            continue;
+        if (period->endDate() != lastEnd || !lastEnd.isValid()) {
+            lastEnd = period->endDate();
+            lastEndPassed = QB::endOfDay(lastEnd) < now;
+        }
+        if (!lastEndPassed)
             sums.inProgress = true;
     }
     if (ZVBudgetsSupport::propagatesBalances()) {
-        for (const ZVBudgetItem* item : itemsOf(periods_))
-            countCarried(item, sums, count);
+        for (const auto& [item, own] : periodsByItem(periods_))
+            countCarried(item, own, sums, count);
     }
     sums_ = sums;
     return *sums_;
 }
 
-void ZVBudgetItemPeriodsGroup::countCarried(const ZVBudgetItem* item, Sums& sums,
+void ZVBudgetItemPeriodsGroup::countCarried(const ZVBudgetItem* item, const QList<ZVBudgetItemPeriod*>& own, Sums& sums,
                                             const std::function<void(ZVBudgetItemPeriod*)>& count) const
 {
     const ZVBudget* budget = item->budget();
@@ -155,27 +189,25 @@ void ZVBudgetItemPeriodsGroup::countCarried(const ZVBudgetItem* item, Sums& sums
     // Converted figures are rounded one by one: only in the item's own
     // currency may a running sum stand for the walk.
     if (currency_ && currency_ != source) {
-        for (ZVBudgetItemPeriod* period : carriedPeriods(item, periods_))
+        for (ZVBudgetItemPeriod* period : carriedPeriods(item, own))
             count(period);
         return;
     }
-    QSet<const ZVBudgetItemPeriod*> own;
+    QSet<const ZVBudgetItemPeriod*> shown;
     qsizetype last = -1;
-    for (const ZVBudgetItemPeriod* period : periods_) {
-        if (period->item() != item)
-            continue;
+    for (const ZVBudgetItemPeriod* period : own) {
         const qsizetype at = period->index();
         if (at < 0 || at >= item->periods().size() || item->periods()[at] != period) {
             last = item->periods().size() - 1; // not among the periods: the walk runs to the end
             continue;
         }
-        own.insert(period);
+        shown.insert(period);
         last = std::max(last, at);
     }
     const ZVBudgetItem::CarriedSums upTo = item->carriedSumsBefore(last + 1);
     QBDecimal budgeted = upTo.amount.value();
     QBDecimal actual = upTo.totalBalance.value();
-    for (const ZVBudgetItemPeriod* period : std::as_const(own)) {
+    for (const ZVBudgetItemPeriod* period : std::as_const(shown)) {
         budgeted = ZVAmountArithmetic::subtract(budgeted, period->amount(), source);
         actual = ZVAmountArithmetic::subtract(actual, period->totalBalance(), source);
     }

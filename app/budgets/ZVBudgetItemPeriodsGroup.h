@@ -53,8 +53,10 @@ private:
         bool inProgress = false;
     };
     const Sums& sums();
-    // With carry-over, the item's periods before and between this group's.
-    void countCarried(const ZVBudgetItem* item, Sums& sums, const std::function<void(ZVBudgetItemPeriod*)>& count) const;
+    // With carry-over, the item's periods before and between this group's
+    // (`own`: the group's periods of the item, in the group's order).
+    void countCarried(const ZVBudgetItem* item, const QList<ZVBudgetItemPeriod*>& own, Sums& sums,
+                      const std::function<void(ZVBudgetItemPeriod*)>& count) const;
     void observePeriods();
     // The index of the item's last period in this row (its period count when
     // one of them has left the item's list).

@@ -324,4 +324,35 @@ TEST_F(ZVBudgetTotalsTest, TotalsLeftOpenOverAMonthEndBudgetTheNewMonth)
     EXPECT_EQ(item->currentPeriodIfCached()->index(), 3);
 }
 
+// Periods of a row ending on the same day share one end-of-day reckoning:
+// whatever their order, the row stays in progress until its latest end.
+TEST_F(ZVBudgetTotalsTest, APeriodGroupIsInProgressUntilItsLatestPeriodEnds)
+{
+    ZVBudgetItem* rent = addItem(budget, "-100", QB::dateWithYear(2026, 12, 1));
+    ZVBudgetItem* food = addItem(budget, "-50", QB::dateWithYear(2026, 12, 1));
+    ZVBudgetItem* trip = addItem(budget, "-30", QB::dateWithYear(2026, 12, 1));
+    trip->setEndDate(QB::dateWithYear(2026, 12, 20));
+    ZVBudgetItemPeriod* rentDecember = rent->periodForDate(QB::dateWithYear(2026, 12, 3), true);
+    ZVBudgetItemPeriod* foodDecember = food->periodForDate(QB::dateWithYear(2026, 12, 3), true);
+    ZVBudgetItemPeriod* tripDecember = trip->periodForDate(QB::dateWithYear(2026, 12, 3), true);
+    ASSERT_EQ(tripDecember->endDate(), QB::dateWithYear(2026, 12, 20));
+    const QList<QList<ZVBudgetItemPeriod*>> orders{{tripDecember, rentDecember, foodDecember},
+                                                   {rentDecember, foodDecember, tripDecember},
+                                                   {rentDecember, tripDecember, foodDecember}};
+    const struct {
+        QDateTime now;
+        bool inProgress;
+    } moments[] = {{QB::dateWithYear(2026, 12, 20, 23, 59, 59), true},
+                   {QB::dateWithYear(2026, 12, 21), true},
+                   {QB::dateWithYear(2026, 12, 31, 23, 59, 59), true},
+                   {QB::dateWithYear(2027, 1, 1), false}};
+    for (const auto& moment : moments) {
+        clock.set(moment.now);
+        for (const QList<ZVBudgetItemPeriod*>& order : orders) {
+            ZVBudgetItemPeriodsGroup row("December", euro, order);
+            EXPECT_EQ(row.isInProgress(), moment.inProgress) << moment.now.toString(Qt::ISODate).toStdString();
+        }
+    }
+}
+
 } // namespace
