@@ -4,8 +4,13 @@
 #include <QLocale>
 #include <QString>
 
+#include <functional>
+
 // Time zone and locale are inputs of a test, never whatever the machine has.
 namespace ZVTestEnvironment {
+
+// Runs the event loop until `condition` holds (true) or `milliseconds` pass (false).
+bool waitUntil(const std::function<bool()>& condition, int milliseconds = 20000);
 
 // UTC, the "en_US" locale and a private settings folder: called once by the test main.
 void pinDefaults();

@@ -2,6 +2,9 @@
 
 #include <QSet>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "accounts/ZVAbstractAccountParent.h"
 #include "accounts/ZVAccountsGroup.h"
@@ -246,15 +249,17 @@ void ZVAbstractAccount::addTransactions(const QSet<ZVTransaction*>& transactions
 {
     // Walk only what is added: a set difference walks the account's whole set, which made
     // adding transactions one by one (an import) quadratic.
-    QSet<ZVTransaction*> added;
+    // A list, not a set: the undo record of one added transaction stays a few bytes.
+    QList<ZVTransaction*> added;
     for (ZVTransaction* transaction : transactions) {
         if (transaction && !transactions_.contains(transaction))
-            added.insert(transaction);
+            added.append(transaction);
     }
     if (added.isEmpty())
         return;
-    registerUndo([this, added] { removeTransactions(added); });
-    transactions_ += added;
+    registerUndo([this, added] { removeTransactions(QSet<ZVTransaction*>(added.cbegin(), added.cend())); });
+    for (ZVTransaction* transaction : added)
+        transactions_.insert(transaction);
     for (ZVTransaction* transaction : added)
         transaction->setAccount(this);
     didChangeValueForKey(u"transactions", QBKeyValueChange::setting());
@@ -303,6 +308,17 @@ void ZVAbstractAccount::TransactionsLoadingBatch::end()
     current() = previous_;
 }
 
+namespace {
+
+// Waiting nodes by the UTF-8 bytes of their IDs: a row's account is found
+// without making a text of it.
+struct BytesHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>{}(bytes); }
+};
+
+} // namespace
+
 void ZVAbstractAccount::TransactionsLoadingBatch::loadAllTransactions(QBDatabaseManager* manager)
 {
     end();
@@ -310,9 +326,17 @@ void ZVAbstractAccount::TransactionsLoadingBatch::loadAllTransactions(QBDatabase
         return;
     QHash<QString, ZVAbstractAccount*> waiting = std::move(waiting_);
     waiting_.clear();
+    std::unordered_map<std::string, size_t, BytesHash, std::equal_to<>> groupOf;
+    std::vector<ZVAbstractAccount*> owners;
+    for (auto it = waiting.cbegin(); it != waiting.cend(); ++it) {
+        groupOf.emplace(it.key().toStdString(), owners.size());
+        owners.push_back(it.value());
+    }
+    // Each node's set is grown once and filled in one run after the pass.
+    std::vector<std::vector<ZVTransaction*>> read(owners.size());
     std::string lastAccountID;
     bool hasLast = false;
-    ZVAbstractAccount* owner = nullptr;
+    std::vector<ZVTransaction*>* group = nullptr;
     // Stored order reads the table sequentially, not account by account through the index.
     forEachRow(manager, QStringLiteral("SELECT * FROM ZVTransaction NOT INDEXED WHERE \"account\" IS NOT :none"),
                QStringLiteral("none"), QString(), [&](QBDatabaseResultSet& row) {
@@ -322,20 +346,28 @@ void ZVAbstractAccount::TransactionsLoadingBatch::loadAllTransactions(QBDatabase
                    });
                    // The owner is looked up again only when the account changes from the last row.
                    const QUtf8StringView accountID = columns[0] >= 0 ? row.textViewAt(columns[0]) : QUtf8StringView();
-                   if (!hasLast || accountID != QUtf8StringView(lastAccountID.data(), qsizetype(lastAccountID.size()))) {
+                   const std::string_view accountBytes(accountID.data() ? accountID.data() : "", size_t(accountID.size()));
+                   if (!hasLast || accountBytes != lastAccountID) {
                        hasLast = true;
-                       lastAccountID.assign(accountID.data() ? accountID.data() : "", size_t(accountID.size()));
-                       owner = accountID.isEmpty() ? nullptr : waiting.value(QString::fromUtf8(accountID.data(), accountID.size()));
+                       lastAccountID.assign(accountBytes);
+                       const auto found = accountBytes.empty() ? groupOf.end() : groupOf.find(accountBytes);
+                       group = found == groupOf.end() ? nullptr : &read[found->second];
                    }
-                   if (!owner)
+                   if (!group)
                        return;
                    auto* transaction = columns[1] >= 0 ? manager->objectWithUtf8ID<ZVTransaction>(row.textViewAt(columns[1]))
                                                        : manager->objectWithID<ZVTransaction>(row.stringForColumn(QStringLiteral("ID")));
                    if (!transaction)
                        transaction = QBDatabaseObject::createFromRow<ZVTransaction>(manager, row);
                    if (transaction)
-                       owner->transactions_.insert(transaction);
+                       group->push_back(transaction);
                });
+    for (size_t i = 0; i < owners.size(); ++i) {
+        QSet<ZVTransaction*>& transactions = owners[i]->transactions_;
+        transactions.reserve(transactions.size() + qsizetype(read[i].size()));
+        for (ZVTransaction* transaction : read[i])
+            transactions.insert(transaction);
+    }
 }
 
 void ZVAbstractAccount::loadTransactions()

@@ -4,6 +4,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -404,10 +405,10 @@ void ZVAbstractTransaction::setIndex(qint64 index)
 void ZVAbstractTransaction::updateCompletion(const QString& key, const QString& oldText, const QString& newText,
                                              QBRuntimeObject* represented)
 {
-    if (isDeleted())
+    // Most optional texts are empty: no set to look up for them.
+    if (isDeleted() || (oldText.isEmpty() && newText.isEmpty()))
         return;
-    QBDatabaseManager* manager = databaseManager();
-    QBCountedSet* completions = manager ? manager->completionsSet(key) : nullptr;
+    QBCountedSet* completions = SplitsLoadingBatch::completionsSet(databaseManager(), key);
     if (!completions)
         return;
     if (!oldText.isEmpty())
@@ -1608,6 +1609,27 @@ ZVAbstractTransaction::SplitsLoadingBatch::~SplitsLoadingBatch()
         transaction->loadSplits();
 }
 
+QBCountedSet* ZVAbstractTransaction::CompletionsSets::setFor(QBDatabaseManager* manager, const QString& key)
+{
+    for (const Known& entry : known_) {
+        if (entry.manager == manager && entry.key == &key)
+            return entry.set;
+    }
+    QBCountedSet* set = manager->completionsSet(key);
+    constexpr size_t kept = 16; // the model's few keys, with room for other managers
+    if (known_.size() < kept)
+        known_.push_back({manager, &key, set});
+    return set;
+}
+
+QBCountedSet* ZVAbstractTransaction::SplitsLoadingBatch::completionsSet(QBDatabaseManager* manager, const QString& key)
+{
+    if (!manager)
+        return nullptr;
+    SplitsLoadingBatch* batch = current();
+    return batch ? batch->completionsSets_.setFor(manager, key) : manager->completionsSet(key);
+}
+
 void ZVAbstractTransaction::SplitsLoadingBatch::end()
 {
     if (ended_)
@@ -1736,14 +1758,17 @@ void ZVAbstractTransaction::SplitsLoadingBatch::loadSplits(QBDatabaseManager* ma
     const std::vector<ZVAbstractTransaction*> waiting = std::move(waiting_);
     waiting_.clear();
     SplitOwnerFinder owners(manager, waiting);
+    ZVAbstractTransactionSplit::RowsBatch rows;
     forEachRow(manager, sql, parameter, value, [&](QBDatabaseResultSet& row) {
         const SplitRowColumns columns(row);
         ZVAbstractTransaction* owner = owners.ownerOf(row, columns).transaction;
         if (!owner)
             return;
         auto* split = registeredSplit(manager, row, columns);
-        if (!split)
+        if (!split) {
+            rows.setRowTransaction(owner);
             split = dynamic_cast<ZVAbstractTransactionSplit*>(QBDatabaseObject::createFromRow(*cls, manager, row));
+        }
         if (split)
             owner->adoptLoadedSplit(split);
     });
@@ -1770,6 +1795,7 @@ void ZVAbstractTransaction::SplitsLoadingBatch::loadAllSplits(QBDatabaseManager*
     std::vector<Found> found;
     found.reserve(size_t(waiting.size()) * 2);
     SplitOwnerFinder owners(manager, waiting);
+    std::optional<ZVAbstractTransactionSplit::RowsBatch> rows(std::in_place);
     // Stored order reads the table sequentially; each transaction sorts its own few rows.
     const QString sql = QStringLiteral("SELECT * FROM \"%1\" NOT INDEXED WHERE \"transaction\" IS NOT :none").arg(cls->table());
     forEachRow(manager, sql, QStringLiteral("none"), QString(), [&](QBDatabaseResultSet& row) {
@@ -1778,8 +1804,10 @@ void ZVAbstractTransaction::SplitsLoadingBatch::loadAllSplits(QBDatabaseManager*
         if (!owner.transaction)
             return;
         auto* split = registeredSplit(manager, row, columns);
-        if (!split)
+        if (!split) {
+            rows->setRowTransaction(owner.transaction);
             split = dynamic_cast<ZVAbstractTransactionSplit*>(QBDatabaseObject::createFromRow(*cls, manager, row));
+        }
         const qint64 index = columns.index >= 0 ? row.int64At(columns.index) : row.int64ForColumn(QStringLiteral("index"));
         if (split)
             found.push_back({owner.transaction, owner.position, index, qsizetype(found.size()), split});
@@ -1798,10 +1826,19 @@ void ZVAbstractTransaction::SplitsLoadingBatch::loadAllSplits(QBDatabaseManager*
                 grouped = !closed[found[i].position] && (closed[found[i - 1].position] = true);
         }
     }
+    rows.reset();
     if (!grouped)
         std::sort(found.begin(), found.end(), before);
-    for (const Found& item : found)
-        item.owner->adoptLoadedSplit(item.split);
+    for (size_t i = 0; i < found.size(); ++i) {
+        // Each list grown once to its number of rows.
+        if (i == 0 || found[i].owner != found[i - 1].owner) {
+            size_t run = 1;
+            while (i + run < found.size() && found[i + run].owner == found[i].owner)
+                ++run;
+            found[i].owner->splits_.reserve(found[i].owner->splits_.size() + qsizetype(run));
+        }
+        found[i].owner->adoptLoadedSplit(found[i].split);
+    }
 }
 
 void ZVAbstractTransaction::loadSplits()

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/QBDecimal.h"
+#include "foundation/QBCountedSet.h"
 #include "foundation/QBLink.h"
 #include "foundation/QBObject.h"
 #include "foundation/QBOrderedMap.h"
@@ -267,6 +268,21 @@ public:
     // For the loading split: appends without undo or notification.
     void adoptLoadedSplit(ZVAbstractTransactionSplit* split);
 
+    // The completion sets a loading pass adds to, each key (by identity) looked
+    // up once: rows add their texts by the million.
+    class CompletionsSets {
+    public:
+        QBCountedSet* setFor(QBDatabaseManager* manager, const QString& key);
+
+    private:
+        struct Known {
+            const QBDatabaseManager* manager;
+            const QString* key;
+            QBCountedSet* set;
+        };
+        std::vector<Known> known_;
+    };
+
     // While one lives, transactions read from rows leave their splits to it, and
     // it reads the splits of them all with one query, attaching each in "index"
     // order: the same objects and order as one query per transaction.
@@ -286,6 +302,8 @@ public:
         void loadAllSplits(QBDatabaseManager* manager);
         // Whether a batch collects the transactions being read.
         static bool isActive() { return current() != nullptr; }
+        // The manager's completion set for the key, through the live batch's sets.
+        static QBCountedSet* completionsSet(QBDatabaseManager* manager, const QString& key);
 
     private:
         friend class ZVAbstractTransaction;
@@ -293,6 +311,7 @@ public:
         static SplitsLoadingBatch*& current();
         SplitsLoadingBatch* previous_ = nullptr;
         bool ended_ = false;
+        CompletionsSets completionsSets_;
         // In the order read (each once): split rows stored in the same order
         // find their transaction without a lookup.
         std::vector<ZVAbstractTransaction*> waiting_;

@@ -1,5 +1,7 @@
 #include "transactions/ZVAbstractTransactionSplit.h"
 
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "accounts/ZVAbstractAccount.h"
@@ -39,7 +41,7 @@ QB_DEFINE_STORED_CLASS(ZVAbstractTransactionSplit, QBDatabaseObject,
     c.table(QStringLiteral("ZVTransactionSplit"));
     // Set by the transaction's list operations; copies and imports request it.
     c.field({QStringLiteral("transaction"), QBColumnEncoding::Reference}, &S::transaction, &S::setTransaction)
-        .byClass(QBStoredAspect::Copy | QBStoredAspect::Encode | QBStoredAspect::Decode);
+        .byClass(QBStoredAspect::Read | QBStoredAspect::Copy | QBStoredAspect::Encode | QBStoredAspect::Decode);
     c.field({QStringLiteral("index"), QBColumnEncoding::Int64}, &S::index, &S::setIndex)
         .archivedAs(QStringLiteral("index"));
     // Amounts are shown in the account's currency.
@@ -520,10 +522,13 @@ void ZVAbstractTransactionSplit::setAmountSign(const ZVAmountSign* sign)
 
 void ZVAbstractTransactionSplit::updateCompletion(const QString& key, const QString& oldText, const QString& newText)
 {
-    if (isDeleted())
+    // Most optional texts are empty: no set to look up for them.
+    if (isDeleted() || (oldText.isEmpty() && newText.isEmpty()))
         return;
     QBDatabaseManager* manager = databaseManager();
-    QBCountedSet* completions = manager ? manager->completionsSet(key) : nullptr;
+    RowsBatch* batch = manager ? RowsBatch::current() : nullptr;
+    QBCountedSet* completions = batch ? batch->completionsSets_.setFor(manager, key)
+                                      : ZVAbstractTransaction::SplitsLoadingBatch::completionsSet(manager, key);
     if (!completions)
         return;
     if (!oldText.isEmpty())
@@ -574,10 +579,69 @@ void ZVAbstractTransactionSplit::setCategory(ZVCategory* category)
         old->splits().remove(this);
     category_ = category;
     if (category_)
-        category_->splits().insert(this);
+        joinCategorySplits();
     didChangeValueForKey(u"category");
     if (!isLoadingValues())
         addModification();
+}
+
+void ZVAbstractTransactionSplit::joinCategorySplits()
+{
+    RowsBatch* batch = isLoadingValues() ? RowsBatch::current() : nullptr;
+    if (batch)
+        batch->pending_.emplace_back(category_, this);
+    else
+        category_->splits().insert(this);
+}
+
+ZVAbstractTransactionSplit::RowsBatch*& ZVAbstractTransactionSplit::RowsBatch::current()
+{
+    static thread_local RowsBatch* batch = nullptr;
+    return batch;
+}
+
+ZVAbstractTransactionSplit::RowsBatch::RowsBatch() : previous_(current())
+{
+    current() = this;
+}
+
+ZVAbstractTransactionSplit::RowsBatch::~RowsBatch()
+{
+    current() = previous_;
+    // Grouped by category (counting sort, categories in first-seen order):
+    // each set is grown once and filled while it is in the cache.
+    std::unordered_map<ZVCategory*, size_t> groupOf;
+    std::vector<ZVCategory*> categories;
+    std::vector<size_t> ends;
+    std::vector<size_t> groups(pending_.size());
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        const auto [found, added] = groupOf.try_emplace(pending_[i].first, categories.size());
+        if (added) {
+            categories.push_back(pending_[i].first);
+            ends.push_back(0);
+        }
+        groups[i] = found->second;
+        ++ends[found->second];
+    }
+    std::vector<size_t> starts(ends.size());
+    for (size_t group = 0, total = 0; group < ends.size(); ++group) {
+        starts[group] = total;
+        total += ends[group];
+        ends[group] = starts[group];
+    }
+    std::vector<ZVAbstractTransactionSplit*> ordered(pending_.size());
+    for (size_t i = 0; i < pending_.size(); ++i)
+        ordered[ends[groups[i]]++] = pending_[i].second;
+    for (size_t group = 0; group < categories.size(); ++group) {
+        ZVCategory* category = categories[group];
+        QSet<QBDatabaseObject*>& splits = category->splits();
+        splits.reserve(splits.size() + qsizetype(ends[group] - starts[group]));
+        // A split moved on before the batch ended is where its setter put it.
+        for (size_t i = starts[group]; i < ends[group]; ++i) {
+            if (ordered[i]->category_ == category)
+                splits.insert(ordered[i]);
+        }
+    }
 }
 
 void ZVAbstractTransactionSplit::setLinkedSplit(ZVAbstractTransactionSplit* split)
@@ -949,8 +1013,35 @@ QBSynchronizationChangeList ZVAbstractTransactionSplit::compareWithObject(QBData
     return changes;
 }
 
+void ZVAbstractTransactionSplit::readTransaction(QBDatabaseResultSet& row)
+{
+    static const char ownColumns = 0;
+    const int index = row.indexesForColumns(&ownColumns, [] { return QStringList {QStringLiteral("transaction")}; })[0];
+    RowsBatch* batch = RowsBatch::current();
+    ZVAbstractTransaction* given = batch ? std::exchange(batch->rowTransaction_, nullptr) : nullptr;
+    const QUtf8StringView bytes = index >= 0 ? row.textViewAt(index) : QUtf8StringView();
+    QBDatabaseManager* manager = databaseManager();
+    if (bytes.isEmpty() || !manager)
+        return;
+    if (given) {
+        setTransaction(given);
+        return;
+    }
+    if (QBDatabaseObject* found = manager->objects().objectForKey(bytes)) {
+        setTransaction(dynamic_cast<ZVAbstractTransaction*>(found));
+        return;
+    }
+    // Read before its transaction: linked when that arrives, as read.
+    manager->requestObjectWithID(row.stringAt(index), [this](QBDatabaseObject* found) {
+        LoadingScope loading(this);
+        setTransaction(dynamic_cast<ZVAbstractTransaction*>(found));
+    });
+}
+
 void ZVAbstractTransactionSplit::readColumns(QBDatabaseResultSet& row)
 {
+    // First, as the columns are declared: the amounts read next tell it.
+    readTransaction(row);
     QBDatabaseObject::readColumns(row);
     changeCompletions(true);
     QBDatabaseManager* manager = databaseManager();

@@ -3,11 +3,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+#include <vector>
+
 #include "platform/QBDecimal.h"
 #include "foundation/QBObject.h"
 #include "foundation/QBOrderedMap.h"
 #include "accounts/ZVOwnerParent.h"
 #include "store/QBDatabaseObject.h"
+#include "transactions/ZVAbstractTransaction.h"
 
 class QBTemplate;
 class ZVAbstractAccount;
@@ -194,6 +198,28 @@ public:
 
     // For the loading transaction: takes it as read.
     void adoptLoadedTransaction(ZVAbstractTransaction* transaction) { transaction_ = transaction; }
+
+    // While one lives, splits whose category is set as they are read join the
+    // category's set of splits when it ends: each set grown once and filled in
+    // one run, the same sets as joining one by one. A pass that has found the
+    // transaction the next row names (the object the registry holds under that
+    // ID) gives it here, and the row's reference takes it without a lookup.
+    class RowsBatch {
+    public:
+        RowsBatch();
+        ~RowsBatch();
+        RowsBatch(const RowsBatch&) = delete;
+        RowsBatch& operator=(const RowsBatch&) = delete;
+        void setRowTransaction(ZVAbstractTransaction* transaction) { rowTransaction_ = transaction; }
+
+    private:
+        friend class ZVAbstractTransactionSplit;
+        static RowsBatch*& current();
+        RowsBatch* previous_ = nullptr;
+        ZVAbstractTransaction* rowTransaction_ = nullptr;
+        ZVAbstractTransaction::CompletionsSets completionsSets_;
+        std::vector<std::pair<ZVCategory*, ZVAbstractTransactionSplit*>> pending_;
+    };
     // The base count, then the transaction announces "splitsData".
     void addModification() override;
 
@@ -212,6 +238,10 @@ private:
     void adoptOwners(const QList<ZVOwner*>& owners);
     void loadOwners();
     void updateCompletion(const QString& key, const QString& oldText, const QString& newText);
+    // Into the category's set now, or when the rows batch ends while loading.
+    void joinCategorySplits();
+    // The "transaction" column: found now, given by the rows batch, or by request.
+    void readTransaction(QBDatabaseResultSet& row);
     void changeCompletions(bool add);
     const QBCurrencyProtocol* amountCurrency() const;
     bool isInProportionalTransaction() const;

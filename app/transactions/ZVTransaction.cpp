@@ -1,5 +1,8 @@
 #include "transactions/ZVTransaction.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVBankStatement.h"
@@ -68,13 +71,33 @@ ZVTransaction* asRow(QBDatabaseObject* object)
     return dynamic_cast<ZVTransaction*>(object);
 }
 
-const ZVTransactionStatus* statusFromText(const QString& text, const QString& ID)
+const ZVTransactionStatus* statusNamedBy(const QString& text)
 {
-    const QString prefix = ZVTransactionStatus::staticClassName() + u'.';
-    const ZVTransactionStatus* status
-        = text.startsWith(prefix) ? ZVTransactionStatus::constantWithName(text.mid(prefix.size())) : nullptr;
+    static const QString prefix = ZVTransactionStatus::staticClassName() + u'.';
+    return text.startsWith(prefix) ? ZVTransactionStatus::constantWithName(text.mid(prefix.size())) : nullptr;
+}
+
+const ZVTransactionStatus* statusFromText(QUtf8StringView text, const QString& ID)
+{
+    // A document holds a few status texts: each is parsed once per thread.
+    struct Parsed {
+        QByteArray text;
+        const ZVTransactionStatus* status;
+    };
+    thread_local std::vector<Parsed> parsed;
+    const ZVTransactionStatus* status = nullptr;
+    const auto known = std::find_if(parsed.cbegin(), parsed.cend(),
+                                    [text](const Parsed& entry) { return QUtf8StringView(entry.text) == text; });
+    if (known != parsed.cend()) {
+        status = known->status;
+    } else {
+        status = statusNamedBy(text.toString());
+        constexpr size_t kept = 16; // unknown texts are not worth more
+        if (parsed.size() < kept)
+            parsed.push_back({QByteArray(text.data(), text.size()), status});
+    }
     if (!status && !text.isEmpty())
-        qCWarning(lcZVModel) << "A transaction with an unknown status reads as Created:" << ID << text;
+        qCWarning(lcZVModel) << "A transaction with an unknown status reads as Created:" << ID << text.toString();
     return status;
 }
 
@@ -561,7 +584,8 @@ void ZVTransaction::readColumns(QBDatabaseResultSet& row)
     const std::vector<int>& columns = row.indexesForColumns(&ownColumns, [] {
         return QStringList {QStringLiteral("status"), QStringLiteral("budgetItemPeriod")};
     });
-    setStatus(statusFromText(columns[0] >= 0 ? row.stringAt(columns[0]) : row.stringForColumn(QStringLiteral("status")), ID()));
+    const QByteArray byName = columns[0] >= 0 ? QByteArray() : row.stringForColumn(QStringLiteral("status")).toUtf8();
+    setStatus(statusFromText(columns[0] >= 0 ? row.textViewAt(columns[0]) : QUtf8StringView(byName), ID()));
     const QUtf8StringView periodID = columns[1] >= 0 ? row.textViewAt(columns[1]) : QUtf8StringView();
     if (!periodID.isEmpty()) {
         auto* period = databaseManager()->objectWithUtf8ID<ZVBudgetItemPeriod>(periodID);

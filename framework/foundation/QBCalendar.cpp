@@ -1,30 +1,16 @@
 #include "foundation/QBCalendar.h"
 
-#include <QHash>
+#include "foundation/QBLocalZoneCache.h"
+
 #include <QLocale>
 
 namespace {
 
-// The first instant of a day in the system's zone. Converting through the C library
-// stats the zone file on every call when TZ is unset, which dominated loading stored
-// days, so each thread remembers the days it converted under the zone in force: up to
-// 16,384 of them, some 45 years, so that a statement spanning decades still hits.
+// The first instant of a day in the system's zone.
 QDateTime startOfLocalDay(const QDate& date)
 {
-    struct DayCache {
-        QByteArray zone;
-        QHash<qint64, QDateTime> days;
-    };
-    thread_local DayCache cache;
-    const QByteArray zone = qgetenv("TZ");
-    if (zone != cache.zone || cache.days.size() > 16384) {
-        cache.zone = zone;
-        cache.days.clear();
-    }
-    auto found = cache.days.constFind(date.toJulianDay());
-    if (found == cache.days.constEnd())
-        found = cache.days.insert(date.toJulianDay(), date.startOfDay(Qt::LocalTime).toUTC());
-    return *found;
+    thread_local QBLocalZoneCache<qint64, QDateTime> cache;
+    return cache.value(date.toJulianDay(), [&] { return date.startOfDay(Qt::LocalTime).toUTC(); });
 }
 
 } // namespace

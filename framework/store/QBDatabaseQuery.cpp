@@ -1,7 +1,6 @@
 #include "store/QBDatabaseQuery.h"
 
 #include <QBuffer>
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -10,6 +9,7 @@
 
 #include "foundation/QBColorExtensions.h"
 #include "foundation/QBConstant.h"
+#include "foundation/QBLocalZoneCache.h"
 #include "platform/QBClass.h"
 #include "platform/QBLogging.h"
 #include "store/QBSQLiteDatabase.h"
@@ -286,24 +286,8 @@ QString QBDatabaseQuery::dateText(const QDateTime& value)
 {
     if (!value.isValid())
         return {};
-    // The local day goes through the C library, which stats the zone file on
-    // every call when TZ is unset; each thread remembers the instants it
-    // converted under the zone in force (enough for decades of distinct days).
-    struct DayTexts {
-        QByteArray zone;
-        QHash<qint64, QString> texts;
-    };
-    thread_local DayTexts cache;
-    const QByteArray zone = qgetenv("TZ");
-    if (zone != cache.zone || cache.texts.size() >= 16384) {
-        cache.zone = zone;
-        cache.texts.clear();
-    }
-    const qint64 instant = value.toMSecsSinceEpoch();
-    auto found = cache.texts.constFind(instant);
-    if (found == cache.texts.constEnd())
-        found = cache.texts.insert(instant, localDayText(value));
-    return *found;
+    thread_local QBLocalZoneCache<qint64, QString> cache;
+    return cache.value(value.toMSecsSinceEpoch(), [&] { return localDayText(value); });
 }
 
 QString QBDatabaseQuery::dateTimeText(const QDateTime& value)

@@ -1,4 +1,5 @@
 #include "ZVModelTestSupport.h"
+#include "ZVTestEnvironment.h"
 
 #include "platform/QBUndoManager.h"
 
@@ -8,7 +9,6 @@
 #include "transactions/ZVTransaction.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <atomic>
@@ -21,18 +21,7 @@ constexpr double PlaceLongitude = 2.3522;
 constexpr double At99Metres = 48.85749023199101;
 constexpr double At100Metres = 48.85749922423264;
 
-bool waitUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 5000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using ZVTestEnvironment::waitUntil;
 
 class ZVGeolocatedSearchTest : public ZVModelTest {
 protected:

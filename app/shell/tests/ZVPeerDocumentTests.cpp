@@ -1,67 +1,12 @@
 #include "shell/ZVPeerDocument.h"
 
-#include "accounts/ZVPerson.h"
-#include "library/ZVDatabaseManager.h"
-#include "library/ZVLibrary.h"
-#include "shell/ZVDocument.h"
+#include "PeerDocumentSupport.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <optional>
+using ZVTestEnvironment::waitUntil;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
-
-bool holdsPerson(QBDocument& document, const QString& name)
-{
-    for (ZVPerson* person : document.databaseManager()->objectsOfClass<ZVPerson>())
-        if (!person->isDeleted() && person->name() == name)
-            return true;
-    return false;
-}
-
-class ZVPeerDocumentTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        previousDataHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
-    }
-    void TearDown() override { qputenv("XDG_DATA_HOME", previousDataHome); }
-
-    static void addPerson(ZVDocument& document, const QString& name)
-    {
-        auto* person = QBDatabaseObject::create<ZVPerson>(document.databaseManager());
-        person->setName(name);
-        static_cast<ZVDatabaseManager*>(document.databaseManager())->library()->addAccounts({person});
-    }
-    static bool saveAs(ZVDocument& document, const QUrl& url)
-    {
-        std::optional<QBError> outcome;
-        document.saveDocumentAs(url, [&outcome](const QBError& error) { outcome = error; });
-        return waitUntil([&] { return outcome.has_value(); }) && outcome->isNull();
-    }
-
-    QTemporaryDir dataHome;
-    QTemporaryDir folder;
-    QByteArray previousDataHome;
-};
+using ZVPeerDocumentTest = PeerDocumentsTest;
 
 TEST_F(ZVPeerDocumentTest, AnUntitledDocumentHasNoFileAndAClosedOneAnswersWithAnError)
 {
@@ -85,15 +30,9 @@ TEST_F(ZVPeerDocumentTest, AnUntitledDocumentHasNoFileAndAClosedOneAnswersWithAn
 
 TEST_F(ZVPeerDocumentTest, ArchivesRestoreAnotherCopyAndEveryChangeMovesTheCount)
 {
-    const QUrl urlA = QUrl::fromLocalFile(folder.filePath("Household.zdb"));
-    const QUrl urlB = QUrl::fromLocalFile(folder.filePath("Copy.zdb"));
     ZVDocument a;
-    ASSERT_TRUE(a.initializeUntitled(nullptr));
-    ASSERT_TRUE(saveAs(a, urlA));
-    ASSERT_TRUE(QFile::copy(urlA.toLocalFile(), urlB.toLocalFile()));
     ZVDocument b;
-    QBError error;
-    ASSERT_TRUE(b.readFromURL(urlB, &error)) << error.message().toStdString();
+    ASSERT_TRUE(makeTwoCopies(a, b));
 
     ZVPeerDocument peerA(&a);
     ZVPeerDocument peerB(&b);

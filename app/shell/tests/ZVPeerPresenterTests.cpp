@@ -1,5 +1,6 @@
 #include "shell/ZVPeerPresenter.h"
 
+#include "PeerDocumentSupport.h"
 #include "PeerPaneSupport.h"
 
 #include "accounts/ZVPerson.h"
@@ -15,7 +16,6 @@
 
 #include <QButtonGroup>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,18 +31,7 @@
 namespace {
 
 using Mode = QBTCPClientControllerPresenter::Mode;
-
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
+using ZVTestEnvironment::waitUntil;
 
 QList<QRadioButton*> modeRows(QBAlert* alert)
 {
@@ -142,57 +131,21 @@ struct PaneCopy {
     ZVSynchronizationController pane;
 };
 
-class ZVPeerPaneTest : public testing::Test {
+class ZVPeerPaneTest : public PeerDocumentsTest {
 protected:
-    void SetUp() override
-    {
-        previousDataHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
-    }
-    void TearDown() override
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        qputenv("XDG_DATA_HOME", previousDataHome);
-    }
-    static void addPerson(ZVDocument& document, const QString& name)
-    {
-        auto* person = QBDatabaseObject::create<ZVPerson>(document.databaseManager());
-        person->setName(name);
-        static_cast<ZVDatabaseManager*>(document.databaseManager())->library()->addAccounts({person});
-    }
-    static bool holdsPerson(ZVDocument& document, const QString& name)
-    {
-        for (ZVPerson* person : document.databaseManager()->objectsOfClass<ZVPerson>())
-            if (!person->isDeleted() && person->name() == name)
-                return true;
-        return false;
-    }
-    static bool saveAs(ZVDocument& document, const QUrl& url)
-    {
-        std::optional<QBError> outcome;
-        document.saveDocumentAs(url, [&outcome](const QBError& error) { outcome = error; });
-        return waitUntil([&] { return outcome.has_value(); }) && outcome->isNull();
-    }
     static bool showsPairing(const PaneCopy& copy)
     {
         return copy.alert() && copy.alert()->objectName() == QStringLiteral("pairingAlert");
     }
 
-    QTemporaryDir dataHome, folder, settings;
-    QByteArray previousDataHome;
+    QTemporaryDir settings;
 };
 
 TEST_F(ZVPeerPaneTest, TwoPanesPairThroughTheirAlertsThenGetReplacesTheDocument)
 {
-    const QUrl urlA = QUrl::fromLocalFile(folder.filePath("Household.zdb"));
-    const QUrl urlB = QUrl::fromLocalFile(folder.filePath("Copy.zdb"));
     ZVDocument a;
-    ASSERT_TRUE(a.initializeUntitled(nullptr));
-    ASSERT_TRUE(saveAs(a, urlA));
-    ASSERT_TRUE(QFile::copy(urlA.toLocalFile(), urlB.toLocalFile()));
     ZVDocument b;
-    QBError error;
-    ASSERT_TRUE(b.readFromURL(urlB, &error)) << error.message().toStdString();
+    ASSERT_TRUE(makeTwoCopies(a, b));
     addPerson(b, QStringLiteral("Only on B"));
     {
         PaneCopy paneA(a, settings.filePath("a.ini"));

@@ -1,3 +1,4 @@
+#include <QRandomGenerator>
 #include <QUuid>
 
 #include "ZVModelTestSupport.h"
@@ -188,6 +189,145 @@ TEST_F(ZVTransactionTest, SplitRowsStoredInAnyOrderComeBackUnderTheirTransaction
             EXPECT_EQ(IDs, expected.value(transaction->ID()));
         }
         EXPECT_EQ(seen, expected.size());
+    }
+}
+
+// The open fills the accounts' and categories' sets after each pass and hands
+// split rows the transaction the pass found: the same sets and references as
+// the documents' rows, over random documents whose rows interleave holders.
+TEST_F(ZVTransactionTest, AnOpenGivesEveryHolderExactlyTheRowsThatNameIt)
+{
+    // Each round adds holders and rows to the document and checks all of it.
+    QHash<QString, QSet<QString>> transactionsOf, splitsOf; // holder ID -> IDs
+    QHash<QString, QStringList> splitIDs; // transaction ID -> split IDs in order
+    qsizetype moreSplits = 0;
+    for (const quint32 seed : {1u, 7u, 2026u}) {
+        SCOPED_TRACE(seed);
+        QRandomGenerator random(seed);
+        QList<ZVAbstractAccount*> accounts {account, addAccount("Savings"), addAccount("Card")};
+        QList<ZVCategory*> categories {nullptr};
+        for (int i = 0; i < 4; ++i)
+            categories.append(addCategory(QStringLiteral("Category %1 %2").arg(seed).arg(i)));
+        for (int t = 0; t < 40; ++t) {
+            ZVAbstractAccount* owner = accounts.at(int(random.bounded(accounts.size())));
+            ZVTransaction* transaction = addTransaction(QStringLiteral("T%1").arg(t), owner);
+            for (int s = int(random.bounded(3)); s > 0; --s, ++moreSplits)
+                addSplit(transaction, "more");
+            transactionsOf[owner->ID()].insert(transaction->ID());
+            for (ZVAbstractTransactionSplit* split : transaction->splits()) {
+                ZVCategory* category = categories.at(int(random.bounded(categories.size())));
+                split->setCategory(category);
+                if (category)
+                    splitsOf[category->ID()].insert(split->ID());
+                splitIDs[transaction->ID()].append(split->ID());
+            }
+        }
+        saveAndReopen();
+        const auto IDsOf = [](const auto& objects) {
+            QSet<QString> IDs;
+            for (const auto* object : objects)
+                IDs.insert(object->ID());
+            return IDs;
+        };
+        for (QBDatabaseObject* object : manager->allObjects()) {
+            if (auto* node = dynamic_cast<ZVAccount*>(object)) {
+                EXPECT_EQ(IDsOf(node->transactions()), transactionsOf.value(node->ID())) << node->name().toStdString();
+                for (ZVTransaction* transaction : node->transactions()) {
+                    EXPECT_EQ(transaction->account(), node);
+                    QStringList IDs;
+                    for (const ZVAbstractTransactionSplit* split : transaction->splits()) {
+                        IDs.append(split->ID());
+                        EXPECT_EQ(split->transaction(), transaction);
+                    }
+                    EXPECT_EQ(IDs, splitIDs.value(transaction->ID()));
+                }
+            } else if (auto* category = dynamic_cast<ZVCategory*>(object)) {
+                EXPECT_EQ(IDsOf(category->splits()), splitsOf.value(category->ID())) << category->name().toStdString();
+                for (QBDatabaseObject* split : category->splits())
+                    EXPECT_EQ(dynamic_cast<ZVAbstractTransactionSplit*>(split)->category(), category);
+            }
+        }
+        // The texts read are counted once each, the names with their transactions.
+        EXPECT_EQ(completions(ZVAbstractTransactionSplit::CommentCompletionsKey, "more"), moreSplits);
+        const QList<QBRuntimeObject*> named
+            = manager->completionsSet(ZVAbstractTransaction::NameCompletionsKey)->representedObjects("T0");
+        EXPECT_EQ(named.size(), completions(ZVAbstractTransaction::NameCompletionsKey, "T0"));
+        EXPECT_EQ(named.size(), seed == 1u ? 1 : (seed == 7u ? 2 : 3));
+        for (QBRuntimeObject* object : named)
+            EXPECT_EQ(dynamic_cast<ZVTransaction*>(object)->name(), "T0");
+        account = dynamic_cast<ZVAccount*>(manager->objectWithID(accounts.first()->ID()));
+        ASSERT_TRUE(account);
+    }
+}
+
+// Copies take their category as read: within a rows batch they join its set
+// when the batch ends, unless they have moved on by then.
+TEST_F(ZVTransactionTest, SplitsReadInARowsBatchJoinTheCategoryTheyEndIn)
+{
+    ZVCategory* food = addCategory("Food");
+    ZVCategory* car = addCategory("Car");
+    ZVCategory* rent = addCategory("Rent");
+    ZVTransaction* transaction = addTransaction("Shop");
+    addSplit(transaction, "second");
+    addSplit(transaction, "third");
+    transaction->splits()[0]->setCategory(food);
+    transaction->splits()[1]->setCategory(food);
+    transaction->splits()[2]->setCategory(car);
+    std::unique_ptr<QBDatabaseManager> copy;
+    ZVCategory *copiedFood = nullptr, *copiedCar = nullptr, *copiedRent = nullptr;
+    QList<ZVAbstractTransactionSplit*> splits;
+    {
+        ZVAbstractTransactionSplit::RowsBatch batch;
+        copy = QB::copyDatabaseManager(*manager);
+        copiedFood = copy->objectWithID<ZVCategory>(food->ID());
+        copiedCar = copy->objectWithID<ZVCategory>(car->ID());
+        copiedRent = copy->objectWithID<ZVCategory>(rent->ID());
+        auto* copied = copy->objectWithID<ZVTransaction>(transaction->ID());
+        ASSERT_TRUE(copiedFood && copiedCar && copiedRent && copied);
+        splits = copied->splits();
+        ASSERT_EQ(splits.size(), 3);
+        splits[1]->setCategory(copiedRent);
+        splits[2]->setCategory(nullptr);
+    }
+    EXPECT_EQ(copiedFood->splits(), QSet<QBDatabaseObject*>({splits[0]}));
+    EXPECT_EQ(copiedRent->splits(), QSet<QBDatabaseObject*>({splits[1]}));
+    EXPECT_TRUE(copiedCar->splits().isEmpty());
+    EXPECT_EQ(splits[0]->category(), copiedFood);
+}
+
+// Status texts are parsed once and remembered: every row still reads its own
+// text, known or not (two rows per text, the second from the memory).
+TEST_F(ZVTransactionTest, EachStoredStatusTextReadsAsItsStatusOnEveryRow)
+{
+    struct Case {
+        const char* text;
+        const ZVTransactionStatus* expected;
+    };
+    const Case cases[] {{"ZVTransactionStatus.ClearedStatus", ZVTransactionStatus::clearedStatus()},
+                        {"ZVTransactionStatus.LockedStatus", ZVTransactionStatus::lockedStatus()},
+                        {"ZVTransactionStatus.ComputedStatus", ZVTransactionStatus::plannedStatus()},
+                        {"ZVTransactionStatus.ImportedStatus", ZVTransactionStatus::importedStatus()},
+                        {"ClearedStatus", ZVTransactionStatus::createdStatus()},
+                        {"ZVTransactionStatus.Bogus", ZVTransactionStatus::createdStatus()},
+                        {"", ZVTransactionStatus::createdStatus()}};
+    QList<QPair<QString, const ZVTransactionStatus*>> expected; // transaction ID, status
+    QStringList updates;
+    for (const Case& c : cases) {
+        for (int copy = 0; copy < 2; ++copy) {
+            ZVTransaction* transaction = addTransaction(c.text);
+            expected.append({transaction->ID(), c.expected});
+            updates.append(QStringLiteral("UPDATE ZVTransaction SET status = '%1' WHERE ID = '%2'")
+                               .arg(QLatin1String(c.text), transaction->ID()));
+        }
+    }
+    saveAndReopen();
+    QBError message;
+    ASSERT_TRUE(manager->executeStatements(updates.join(u"; "), &message)) << message.message().toStdString();
+    saveAndReopen();
+    for (const auto& [ID, status] : expected) {
+        auto* reloaded = manager->objectWithID<ZVTransaction>(ID);
+        ASSERT_TRUE(reloaded);
+        EXPECT_EQ(reloaded->status(), status) << reloaded->name().toStdString();
     }
 }
 

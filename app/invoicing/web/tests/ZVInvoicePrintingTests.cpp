@@ -1,13 +1,12 @@
 #include "ZVModelTestSupport.h"
+#include "ZVTestEnvironment.h"
 #include "ZVTestHTTPServer.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QThread>
 
 #include "accounts/ZVCurrency.h"
 #include "controls/web/QBWebView.h"
@@ -19,17 +18,7 @@
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using ZVTestEnvironment::waitUntil;
 
 class ZVInvoicePrintingTest : public ZVModelTest {
 protected:

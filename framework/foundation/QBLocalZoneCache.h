@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+
+// A memo of conversions that depend on the local time zone. Converting a day or an
+// instant through the C library stats the zone file on every call when TZ is unset,
+// which dominated loading and saving stored days, so callers keep one of these per
+// thread. It forgets everything when TZ changes, and when a new entry finds it full
+// (16,384 days are some 45 years, so a statement spanning decades still hits).
+template <class Key, class Value, qsizetype Capacity = 16384>
+class QBLocalZoneCache {
+public:
+    // The value remembered under `key` in the zone in force, made by `make()` on a miss.
+    template <class Make>
+    const Value& value(const Key& key, Make&& make)
+    {
+        const QByteArray zone = qgetenv("TZ");
+        if (zone != zone_) {
+            zone_ = zone;
+            values_.clear();
+        }
+        auto found = values_.constFind(key);
+        if (found != values_.constEnd())
+            return *found;
+        if (values_.size() >= Capacity)
+            values_.clear();
+        return *values_.insert(key, make());
+    }
+
+private:
+    QByteArray zone_;
+    QHash<Key, Value> values_;
+};
