@@ -19,6 +19,7 @@
 #include "transactions/ZVScheduledTransaction.h"
 #include "transactions/ZVTransaction.h"
 #include "foundation/QBDuration.h"
+#include "platform/QBBinaryPropertyListReader.h"
 #include "platform/QBBinaryPropertyListWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -108,6 +109,39 @@ void BM_WriteBinaryPropertyList(benchmark::State& state)
         state.counters["bytes"] = double(bytes.size());
     }
     plist_free(root);
+    state.SetComplexityN(state.range(0));
+}
+
+// The property-list reader alone, over the same shape: read, then every object's
+// fields looked up by key as the unarchiver does.
+void BM_ReadBinaryPropertyList(benchmark::State& state)
+{
+    plist_t objects = plist_new_array();
+    for (qint64 i = 0; i < state.range(0); ++i) {
+        plist_t object = plist_new_dict();
+        plist_dict_set_item(object, "$class", plist_new_uid(1));
+        plist_dict_set_item(object, "index", plist_new_uint(quint64(i)));
+        plist_dict_set_item(object, "amount", plist_new_real(double(i % 1000) / 10.0));
+        plist_dict_set_item(object, "name", plist_new_string(QByteArray("Payee ").append(QByteArray::number(i % 500)).constData()));
+        plist_array_append_item(objects, object);
+    }
+    plist_t root = plist_new_dict();
+    plist_dict_set_item(root, "$objects", objects);
+    const QByteArray bytes = QBBinaryPropertyListWriter::data(root);
+    plist_free(root);
+    for (auto _ : state) {
+        QBBinaryPropertyListReader reader;
+        if (!reader.read(bytes))
+            state.SkipWithError("the list does not read");
+        const auto list = reader.value(reader.root(), "$objects");
+        double sum = 0;
+        for (quint32 i = 0; list && i < reader.count(*list); ++i) {
+            const QBBinaryPropertyListReader::Object object = reader.item(*list, i);
+            sum += double(reader.integer(*reader.value(object, "index"))) + reader.real(*reader.value(object, "amount"));
+            sum += double(reader.string(*reader.value(object, "name")).size());
+        }
+        benchmark::DoNotOptimize(sum);
+    }
     state.SetComplexityN(state.range(0));
 }
 
@@ -240,6 +274,7 @@ BENCHMARK(ExportV4)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(ImportV4)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WriteV4)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_WriteBinaryPropertyList)->Arg(100000)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_ReadBinaryPropertyList)->Arg(100000)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_ReadV4)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 int main(int argc, char** argv)

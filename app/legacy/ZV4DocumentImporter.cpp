@@ -55,6 +55,22 @@ namespace {
 
 QBDecimal decimal(double value, int precision) { return QBDecimal::decimalNumberWithDouble(value, precision); }
 
+// A new split appended as addSplit() makes it, under the operation part's ID from the
+// start (a fresh ID would only be replaced).
+ZVAbstractTransactionSplit* addSplit(ZVAbstractTransaction* transaction, const QString& ID)
+{
+    auto* split = dynamic_cast<ZVAbstractTransactionSplit*>(
+        QBDatabaseObject::create(transaction->splitsClass(), transaction->databaseManager(), ID));
+    if (!split)
+        return nullptr;
+    if (transaction->useSumOfSplits())
+        split->setRawAmount(QBDecimal::zero());
+    else
+        split->setRawRatio(QBDecimal::one());
+    transaction->addSplits({split});
+    return split;
+}
+
 // The reset's name: the string table's format with the other person's name.
 QString resetName(const QString& name)
 {
@@ -332,8 +348,7 @@ ZVCurrency* ZV4DocumentImporter::importCurrency(const ZV4Currency& v4)
     // The model fills in a missing code: the document's own key is what references use.
     if (v4.code().isEmpty())
         registrationError_ = QStringLiteral("The document holds a currency without code.");
-    auto* currency = QBDatabaseObject::create<ZVCurrency>(databaseManager_);
-    currency->setID(v4.uniqueID());
+    auto* currency = QBDatabaseObject::create<ZVCurrency>(databaseManager_, v4.uniqueID());
     currency->setCode(v4.code());
     currency->setSymbol(currencySymbols().value(v4.code(), v4.code()));
     currency->setChangeRate(decimal(v4.changeRate(), 9));
@@ -497,8 +512,7 @@ ZVAccount* ZV4DocumentImporter::importLeafAccount(const ZV4Account& v4)
         for (const ZV4Checkbook* v4Checkbook : v4.checkbooks()) {
             if (!v4Checkbook)
                 continue;
-            auto* checkbook = QBDatabaseObject::create<ZVCheckbook>(databaseManager_);
-            checkbook->setID(v4Checkbook->uniqueID());
+            auto* checkbook = QBDatabaseObject::create<ZVCheckbook>(databaseManager_, v4Checkbook->uniqueID());
             checkbook->setName(v4Checkbook->name());
             checkbook->setNextCheckNumber(v4Checkbook->nextCheckNumber());
             checkbooks.insert(checkbook);
@@ -508,8 +522,7 @@ ZVAccount* ZV4DocumentImporter::importLeafAccount(const ZV4Account& v4)
         for (const ZV4CreditCard* v4Card : v4.creditCards()) {
             if (!v4Card)
                 continue;
-            auto* card = QBDatabaseObject::create<ZVCard>(databaseManager_);
-            card->setID(v4Card->uniqueID());
+            auto* card = QBDatabaseObject::create<ZVCard>(databaseManager_, v4Card->uniqueID());
             card->setName(v4Card->name());
             card->setNumber(v4Card->number());
             cards.insert(card);
@@ -611,8 +624,7 @@ void ZV4DocumentImporter::fillTransaction(ZVAbstractTransaction* transaction, co
     for (const ZV4TypePart* part : v4.types()) {
         if (!part)
             continue;
-        ZVAbstractTransactionSplit* split = transaction->addSplit();
-        split->setID(part->uniqueID() + suffix);
+        ZVAbstractTransactionSplit* split = addSplit(transaction, part->uniqueID() + suffix);
         split->setRatio(decimal(double(part->ratio()), 9));
         split->setComment(part->comment());
         categories_.requestObjectForKey(part->type(), [split](ZVCategory* category) { split->setCategory(category); });
@@ -622,8 +634,7 @@ void ZV4DocumentImporter::fillTransaction(ZVAbstractTransaction* transaction, co
     for (const ZV4Part* part : v4.parts()) {
         if (!part)
             continue;
-        ZVAbstractTransactionSplit* split = transaction->addSplit();
-        split->setID(part->uniqueID() + suffix);
+        ZVAbstractTransactionSplit* split = addSplit(transaction, part->uniqueID() + suffix);
         split->setRatio(decimal(double(part->ratio()), 9));
         split->setComment(part->comment());
         fillFlags(split);
@@ -663,8 +674,7 @@ void ZV4DocumentImporter::fillTransaction(ZVAbstractTransaction* transaction, co
 
 ZVTransaction* ZV4DocumentImporter::importTransaction(const ZV4Operation& v4, ZVAbstractAccount* account)
 {
-    auto* transaction = QBDatabaseObject::create<ZVTransaction>(databaseManager_);
-    transaction->setID(v4.uniqueID());
+    auto* transaction = QBDatabaseObject::create<ZVTransaction>(databaseManager_, v4.uniqueID());
     const QDateTime day = startOfDay(v4.date());
     transaction->setDate(day);
     if (v4.checkDate().isValid())
@@ -680,8 +690,7 @@ ZVTransaction* ZV4DocumentImporter::importTransaction(const ZV4Operation& v4, ZV
 
 ZVScheduledTransaction* ZV4DocumentImporter::importScheduledTransaction(const ZV4Operation& v4, ZVAbstractAccount* account)
 {
-    auto* schedule = QBDatabaseObject::create<ZVScheduledTransaction>(databaseManager_);
-    schedule->setID(v4.uniqueID() + QStringLiteral("S"));
+    auto* schedule = QBDatabaseObject::create<ZVScheduledTransaction>(databaseManager_, v4.uniqueID() + QStringLiteral("S"));
     schedule->setAccount(account);
     const std::optional<QBDuration> frequency = frequencyFor(v4.eventType());
     schedule->setFrequency(frequency);
@@ -801,8 +810,7 @@ ZVAbstractBudget* ZV4DocumentImporter::importBudget(const ZV4Budget& v4)
         for (const ZV4BudgetPart* part : v4.types()) {
             if (!part)
                 continue;
-            auto* item = QBDatabaseObject::create<ZVBudgetItem>(databaseManager_);
-            item->setID(part->uniqueID());
+            auto* item = QBDatabaseObject::create<ZVBudgetItem>(databaseManager_, part->uniqueID());
             categories_.requestObjectForKey(part->type(), [item](ZVCategory* category) { item->setCategory(category); });
             item->setAmount(decimal(part->amount(), 2));
             item->setStartDate(v4.startDate());

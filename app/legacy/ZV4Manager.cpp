@@ -26,12 +26,10 @@ QB_DEFINE_RUNTIME_CLASS(ZV4Manager, ZV4ObjectsManager, [](QBClassBuilder<ZV4Mana
 QB_DEFINE_RUNTIME_CLASS(ZV4ObjectsContainer, QBRuntimeObject,
                         [](QBClassBuilder<ZV4ObjectsContainer>& c) { c.creatable(); })
 
-namespace {
+// Archive keys as static texts: decoding looks up tens per object.
+using namespace Qt::StringLiterals;
 
-QString key(const char* text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 QBUserDefaults* preferenceDefaults = nullptr;
 
@@ -115,8 +113,8 @@ QBRuntimeObject* makeRoot(QBKeyedUnarchiver& coder)
 
 QVariant decodeConstant(QBKeyedUnarchiver& coder)
 {
-    const QVariantMap values{{key("name"), coder.decodeString(key("name"))},
-                             {key("value"), coder.decodeInt64(key("value"))}};
+    const QVariantMap values{{u"name"_s, coder.decodeString(u"name"_s)},
+                             {u"value"_s, coder.decodeInt64(u"value"_s)}};
     return QVariant::fromValue(QBConstant::decodeArchived(QBConstant::staticClassName(), values));
 }
 
@@ -221,12 +219,12 @@ QHash<QString, QString> leafNames(const QList<T*>& roots, Children children)
 
 void ZV4ObjectsContainer::encodeWithCoder(QBKeyedArchiver& coder) const
 {
-    coder.encodeObject(objects_, key("children"));
+    coder.encodeObject(objects_, u"children"_s);
 }
 
 void ZV4ObjectsContainer::initWithCoder(QBKeyedUnarchiver& coder)
 {
-    objects_ = coder.decodeArray(key("children"));
+    objects_ = coder.decodeArray(u"children"_s);
 }
 
 bool ZV4Manager::isCurrentLayout(const QString& version)
@@ -254,7 +252,7 @@ void ZV4Manager::configureKeyedArchiver(QBKeyedArchiver& archiver, bool flatLayo
         archiver.setArchivedName(QString::fromLatin1(name), *cls);
     // Readers of the flat layout see groups as plain categories.
     if (flatLayout)
-        archiver.setArchivedName(key("OperationType"), ZV4OperationTypesGroup::staticClass());
+        archiver.setArchivedName(u"OperationType"_s, ZV4OperationTypesGroup::staticClass());
 }
 
 void ZV4Manager::configureKeyedUnarchiver(QBKeyedUnarchiver& unarchiver)
@@ -265,13 +263,13 @@ void ZV4Manager::configureKeyedUnarchiver(QBKeyedUnarchiver& unarchiver)
         else
             unarchiver.setClassForArchivedName(QString::fromLatin1(name), *cls, inDocument(*cls));
     }
-    unarchiver.setClassForArchivedName(key("TSKParentObject"), ZV4Manager::staticClass(), makeRoot);
-    unarchiver.setClassForArchivedName(key("OperationTypesManager"), ZV4ObjectsContainer::staticClass(),
+    unarchiver.setClassForArchivedName(u"TSKParentObject"_s, ZV4Manager::staticClass(), makeRoot);
+    unarchiver.setClassForArchivedName(u"OperationTypesManager"_s, ZV4ObjectsContainer::staticClass(),
                                        inDocument(ZV4ObjectsContainer::staticClass()));
-    unarchiver.setClassForArchivedName(key("CurrenciesManager"), ZV4ObjectsContainer::staticClass(),
+    unarchiver.setClassForArchivedName(u"CurrenciesManager"_s, ZV4ObjectsContainer::staticClass(),
                                        inDocument(ZV4ObjectsContainer::staticClass()));
-    unarchiver.setValueDecoder(key("TSKConstant"), decodeConstant);
-    unarchiver.setValueDecoder(key("Action"), decodeConstant);
+    unarchiver.setValueDecoder(u"TSKConstant"_s, decodeConstant);
+    unarchiver.setValueDecoder(u"Action"_s, decodeConstant);
     ZV4PlatformCoders::installDecoders(unarchiver);
 }
 
@@ -389,7 +387,7 @@ QVariantList ZV4Manager::preferenceList(const QString& defaultsKey, QBKeyedUnarc
 
 QList<ZV4Rule*> ZV4Manager::decodeRules(QBKeyedUnarchiver& coder)
 {
-    QVariant bytes = coder.decodeObject(key("rules"));
+    QVariant bytes = coder.decodeObject(u"rules"_s);
     if (usesEncryption_) {
         QBError error;
         bytes = decryptObject(bytes, &error);
@@ -410,21 +408,21 @@ QList<ZV4Rule*> ZV4Manager::decodeRules(QBKeyedUnarchiver& coder)
         coder.failWithError(error);
         return {};
     }
-    return objectsOfClass<ZV4Rule>(rules, coder, key("rules"));
+    return objectsOfClass<ZV4Rule>(rules, coder, u"rules"_s);
 }
 
 void ZV4Manager::initWithCoder(QBKeyedUnarchiver& coder)
 {
     ZV4Object::initWithCoder(coder);
-    version_ = coder.containsValue(key("version")) ? coder.decodeString(key("version")) : QString();
+    version_ = coder.containsValue(u"version"_s) ? coder.decodeString(u"version"_s) : QString();
     if (ZV4CoderContext* context = ZV4Object::context(coder))
         password_ = context->password;
-    usesEncryption_ = coder.decodeBool(key("usesEncryption"));
-    hasTruthDatabase_ = coder.containsValue(key("truthDatabase"));
+    usesEncryption_ = coder.decodeBool(u"usesEncryption"_s);
+    hasTruthDatabase_ = coder.containsValue(u"truthDatabase"_s);
     if (hasTruthDatabase_) {
         QBError error;
-        const QVariant database = usesEncryption_ ? decryptObject(coder.decodeObject(key("truthDatabase")), &error)
-                                                  : coder.decodeObject(key("truthDatabase"));
+        const QVariant database = usesEncryption_ ? decryptObject(coder.decodeObject(u"truthDatabase"_s), &error)
+                                                  : coder.decodeObject(u"truthDatabase"_s);
         if (!error.isNull())
             coder.failWithError(error);
         else if (database.isValid() && database.typeId() != QMetaType::QVariantMap)
@@ -435,26 +433,26 @@ void ZV4Manager::initWithCoder(QBKeyedUnarchiver& coder)
     const bool currentLayout = isCurrentLayout(version_);
 
     QList<ZV4OperationType*> types;
-    if (!usesEncryption_ && !coder.containsValue(key("types")) && !currentLayout)
-        types = objectsOfClass<ZV4OperationType>(preferenceList(key("TSKTypes"), coder), coder, key("TSKTypes"));
+    if (!usesEncryption_ && !coder.containsValue(u"types"_s) && !currentLayout)
+        types = objectsOfClass<ZV4OperationType>(preferenceList(u"TSKTypes"_s, coder), coder, u"TSKTypes"_s);
     else
-        types = decodeSection<ZV4OperationType>(coder, key("types"), key("encryptedTypes"));
+        types = decodeSection<ZV4OperationType>(coder, u"types"_s, u"encryptedTypes"_s);
     types_ = currentLayout ? types : createTypesGroups(types);
 
-    if (!usesEncryption_ && !coder.containsValue(key("currencies"))) {
+    if (!usesEncryption_ && !coder.containsValue(u"currencies"_s)) {
         auto* local = create<ZV4Currency>();
         local->setCode(QLocale().currencySymbol(QLocale::CurrencyIsoCode));
         currencies_ = {local};
-        currencies_ += objectsOfClass<ZV4Currency>(preferenceList(key("TSKCurrencies"), coder), coder,
-                                                   key("TSKCurrencies"));
+        currencies_ += objectsOfClass<ZV4Currency>(preferenceList(u"TSKCurrencies"_s, coder), coder,
+                                                   u"TSKCurrencies"_s);
     } else {
-        currencies_ = decodeSection<ZV4Currency>(coder, key("currencies"), key("encryptedCurrencies"));
+        currencies_ = decodeSection<ZV4Currency>(coder, u"currencies"_s, u"encryptedCurrencies"_s);
     }
-    people_ = decodeSection<ZV4Person>(coder, key("people"), key("encryptedPeople"));
-    const bool accountsInChildren = !usesEncryption_ && !coder.containsValue(key("accounts"));
-    accounts_ = decodeSection<ZV4Account>(coder, accountsInChildren ? key("children") : key("accounts"),
-                                          key("encryptedAccounts"));
-    budgets_ = decodeSection<ZV4Budget>(coder, key("budgets"), key("encryptedBudgets"));
+    people_ = decodeSection<ZV4Person>(coder, u"people"_s, u"encryptedPeople"_s);
+    const bool accountsInChildren = !usesEncryption_ && !coder.containsValue(u"accounts"_s);
+    accounts_ = decodeSection<ZV4Account>(coder, accountsInChildren ? u"children"_s : u"accounts"_s,
+                                          u"encryptedAccounts"_s);
+    budgets_ = decodeSection<ZV4Budget>(coder, u"budgets"_s, u"encryptedBudgets"_s);
     rules_ = decodeRules(coder);
 }
 
@@ -594,8 +592,8 @@ void ZV4Manager::encodeWithCoder(QBKeyedArchiver& coder) const
     ZV4Object::encodeWithCoder(coder);
     // A flat file says so, so that readers regroup its categories.
     const bool currentLayout = isCurrentLayout(version_);
-    coder.encodeObject(currentLayout ? classVersion() : QStringLiteral("3.0"), key("version"));
-    coder.encodeBool(usesEncryption_, key("usesEncryption"));
+    coder.encodeObject(currentLayout ? classVersion() : QStringLiteral("3.0"), u"version"_s);
+    coder.encodeBool(usesEncryption_, u"usesEncryption"_s);
     const auto encrypted = [&](const QVariant& value) {
         QBError error;
         const QByteArray bytes = self->encryptObject(value, &error);
@@ -605,25 +603,25 @@ void ZV4Manager::encodeWithCoder(QBKeyedArchiver& coder) const
     };
     if (hasTruthDatabase_)
         coder.encodeObject(usesEncryption_ ? QVariant(encrypted(truthDatabase_)) : QVariant(truthDatabase_),
-                           key("truthDatabase"));
+                           u"truthDatabase"_s);
     QBError error;
     const QByteArray rules = archive(qbWrapList(rules_), &error);
     if (!error.isNull())
         coder.failWithError(error);
     if (!usesEncryption_) {
-        coder.encodeObject(qbWrapList(types_), key("types"));
-        coder.encodeObject(qbWrapList(currencies_), key("currencies"));
-        coder.encodeObject(qbWrapList(people_), key("people"));
-        coder.encodeObject(qbWrapList(accounts_), key("accounts"));
-        coder.encodeObject(qbWrapList(budgets_), key("budgets"));
-        coder.encodeObject(rules, key("rules"));
+        coder.encodeObject(qbWrapList(types_), u"types"_s);
+        coder.encodeObject(qbWrapList(currencies_), u"currencies"_s);
+        coder.encodeObject(qbWrapList(people_), u"people"_s);
+        coder.encodeObject(qbWrapList(accounts_), u"accounts"_s);
+        coder.encodeObject(qbWrapList(budgets_), u"budgets"_s);
+        coder.encodeObject(rules, u"rules"_s);
     } else {
-        coder.encodeObject(encrypted(qbWrapList(types_)), key("encryptedTypes"));
-        coder.encodeObject(encrypted(qbWrapList(currencies_)), key("encryptedCurrencies"));
-        coder.encodeObject(encrypted(qbWrapList(people_)), key("encryptedPeople"));
-        coder.encodeObject(encrypted(qbWrapList(accounts_)), key("encryptedAccounts"));
-        coder.encodeObject(encrypted(qbWrapList(budgets_)), key("encryptedBudgets"));
-        coder.encodeObject(encrypted(rules), key("rules"));
+        coder.encodeObject(encrypted(qbWrapList(types_)), u"encryptedTypes"_s);
+        coder.encodeObject(encrypted(qbWrapList(currencies_)), u"encryptedCurrencies"_s);
+        coder.encodeObject(encrypted(qbWrapList(people_)), u"encryptedPeople"_s);
+        coder.encodeObject(encrypted(qbWrapList(accounts_)), u"encryptedAccounts"_s);
+        coder.encodeObject(encrypted(qbWrapList(budgets_)), u"encryptedBudgets"_s);
+        coder.encodeObject(encrypted(rules), u"rules"_s);
     }
 }
 

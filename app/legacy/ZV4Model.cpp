@@ -29,6 +29,9 @@ ZV4_DEFINE(ZV4BudgetPart, ZV4Object)
 ZV4_DEFINE(ZV4Budget, ZV4Object)
 ZV4_DEFINE(ZV4BudgetsGroup, ZV4Budget)
 
+// Archive keys as static texts: decoding looks up tens per object.
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString key(const char* text)
@@ -94,8 +97,8 @@ QImage imageFromData(const QByteArray& bytes)
 // An image under "icon" (an archived image object) or made from the bytes under "iconData".
 QImage decodeIcon(QBKeyedUnarchiver& coder, bool olderObjectKey)
 {
-    if (olderObjectKey && coder.containsValue(key("icon"))) {
-        const QVariant icon = coder.decodeObject(key("icon"));
+    if (olderObjectKey && coder.containsValue(u"icon"_s)) {
+        const QVariant icon = coder.decodeObject(u"icon"_s);
         if (icon.metaType() == QMetaType::fromType<QImage>())
             return icon.value<QImage>();
         if (icon.isValid() && !coder.hasFailed())
@@ -103,7 +106,7 @@ QImage decodeIcon(QBKeyedUnarchiver& coder, bool olderObjectKey)
                                         QStringLiteral("An account's icon is not an image.")));
         return {};
     }
-    return imageFromData(coder.decodeData(key("iconData")));
+    return imageFromData(coder.decodeData(u"iconData"_s));
 }
 
 template <class T>
@@ -122,23 +125,23 @@ QDateTime decodeOptionalDate(QBKeyedUnarchiver& coder, const char* name)
 void ZV4OperationType::encodeWithCoder(QBKeyedArchiver& coder) const
 {
     ZV4Object::encodeWithCoder(coder);
-    coder.encodeObject(name_, key("name"));
-    coder.encodeObject(colorComponents(color_), key("colorComponents"));
+    coder.encodeObject(name_, u"name"_s);
+    coder.encodeObject(colorComponents(color_), u"colorComponents"_s);
 }
 
 void ZV4OperationType::initWithCoder(QBKeyedUnarchiver& coder)
 {
     ZV4Object::initWithCoder(coder);
-    name_ = coder.decodeString(key("name"));
-    if (coder.containsValue(key("color"))) {
-        const QVariant color = coder.decodeObject(key("color"));
+    name_ = coder.decodeString(u"name"_s);
+    if (coder.containsValue(u"color"_s)) {
+        const QVariant color = coder.decodeObject(u"color"_s);
         if (color.metaType() == QMetaType::fromType<QColor>())
             color_ = color.value<QColor>();
         else if (color.isValid() && !coder.hasFailed())
             coder.failWithError(QBError(QBKeyedArchiveErrorDomain, QBKeyedArchiveErrorWrongType,
                                         QStringLiteral("A category's colour is not a colour.")));
     } else {
-        color_ = colorFromComponents(coder.decodeString(key("colorComponents")));
+        color_ = colorFromComponents(coder.decodeString(u"colorComponents"_s));
     }
 }
 
@@ -151,77 +154,77 @@ void ZV4OperationTypesGroup::encodeWithCoder(QBKeyedArchiver& coder) const
 void ZV4OperationTypesGroup::initWithCoder(QBKeyedUnarchiver& coder)
 {
     ZV4OperationType::initWithCoder(coder);
-    types_ = coder.decodeArrayOfObjects<ZV4OperationType>(key("types"));
+    types_ = coder.decodeArrayOfObjects<ZV4OperationType>(u"types"_s);
 }
 
 void ZV4Currency::encodeWithCoder(QBKeyedArchiver& coder) const
 {
     ZV4Object::encodeWithCoder(coder);
-    coder.encodeObject(code_, key("code"));
-    coder.encodeObject(code_, key("symbol"));
-    coder.encodeDouble(changeRate_, key("changeRate"));
+    coder.encodeObject(code_, u"code"_s);
+    coder.encodeObject(code_, u"symbol"_s);
+    coder.encodeDouble(changeRate_, u"changeRate"_s);
 }
 
 void ZV4Currency::initWithCoder(QBKeyedUnarchiver& coder)
 {
     ZV4Object::initWithCoder(coder);
-    code_ = coder.decodeString(key("code"));
-    changeRate_ = coder.containsValue(key("changeRate")) ? coder.decodeDouble(key("changeRate")) : 0.0;
+    code_ = coder.decodeString(u"code"_s);
+    changeRate_ = coder.containsValue(u"changeRate"_s) ? coder.decodeDouble(u"changeRate"_s) : 0.0;
 }
 
 void ZV4Checkbook::encodeWithCoder(QBKeyedArchiver& coder) const
 {
     ZV4Object::encodeWithCoder(coder);
-    coder.encodeObject(name_, key("name"));
-    coder.encodeObject(nextCheckNumber_, key("nextCheckNumberAsString"));
+    coder.encodeObject(name_, u"name"_s);
+    coder.encodeObject(nextCheckNumber_, u"nextCheckNumberAsString"_s);
 }
 
 void ZV4Checkbook::initWithCoder(QBKeyedUnarchiver& coder)
 {
     ZV4Object::initWithCoder(coder);
-    name_ = coder.decodeString(key("name"));
-    nextCheckNumber_ = coder.decodeString(key("nextCheckNumberAsString"));
+    name_ = coder.decodeString(u"name"_s);
+    nextCheckNumber_ = coder.decodeString(u"nextCheckNumberAsString"_s);
 }
 
 void ZV4CreditCard::encodeWithCoder(QBKeyedArchiver& coder) const
 {
     ZV4Object::encodeWithCoder(coder);
-    coder.encodeObject(name_, key("name"));
-    coder.encodeObject(number_, key("number"));
+    coder.encodeObject(name_, u"name"_s);
+    coder.encodeObject(number_, u"number"_s);
 }
 
 void ZV4CreditCard::initWithCoder(QBKeyedUnarchiver& coder)
 {
     ZV4Object::initWithCoder(coder);
-    name_ = coder.decodeString(key("name"));
-    number_ = coder.decodeString(key("number"));
+    name_ = coder.decodeString(u"name"_s);
+    number_ = coder.decodeString(u"number"_s);
 }
 
 void ZV4Account::encodeWithCoder(QBKeyedArchiver& coder) const
 {
     ZV4Object::encodeWithCoder(coder);
-    coder.encodeObject(name_, key("name"));
-    coder.encodeObject(comment_, key("comment"));
-    coder.encodeObject(owner_, key("owner"));
-    coder.encodeObject(coOwner_, key("coOwner"));
-    coder.encodeObject(currency_, key("currency"));
-    coder.encodeDouble(initialBalance_, key("initialBalance"));
-    coder.encodeDouble(warningBalance_, key("warningBalance"));
+    coder.encodeObject(name_, u"name"_s);
+    coder.encodeObject(comment_, u"comment"_s);
+    coder.encodeObject(owner_, u"owner"_s);
+    coder.encodeObject(coOwner_, u"coOwner"_s);
+    coder.encodeObject(currency_, u"currency"_s);
+    coder.encodeDouble(initialBalance_, u"initialBalance"_s);
+    coder.encodeDouble(warningBalance_, u"warningBalance"_s);
     encodeList(coder, operations_, "operations");
-    coder.encodeObject(pngData(icon_), key("iconData"));
-    coder.encodeObject(accountID_, key("accountID"));
-    coder.encodeObject(constantName(accountType_), key("accountType"));
-    coder.encodeObject(deferredDebitAccount_, key("deferredDebitAccount"));
-    coder.encodeObject(bankURL_, key("bankURL"));
-    coder.encodeObject(bankLogin_, key("bankLogin"));
-    coder.encodeObject(serverURL_, key("serverURL"));
-    coder.encodeObject(organization_, key("organization"));
-    coder.encodeObject(institutionID_, key("institutionID"));
-    coder.encodeBool(institutionIDEnabled_, key("institutionIDEnabled"));
-    coder.encodeObject(bankID_, key("bankID"));
-    coder.encodeBool(bankIDEnabled_, key("bankIDEnabled"));
-    coder.encodeObject(brokerID_, key("brokerID"));
-    coder.encodeBool(brokerIDEnabled_, key("brokerIDEnabled"));
+    coder.encodeObject(pngData(icon_), u"iconData"_s);
+    coder.encodeObject(accountID_, u"accountID"_s);
+    coder.encodeObject(constantName(accountType_), u"accountType"_s);
+    coder.encodeObject(deferredDebitAccount_, u"deferredDebitAccount"_s);
+    coder.encodeObject(bankURL_, u"bankURL"_s);
+    coder.encodeObject(bankLogin_, u"bankLogin"_s);
+    coder.encodeObject(serverURL_, u"serverURL"_s);
+    coder.encodeObject(organization_, u"organization"_s);
+    coder.encodeObject(institutionID_, u"institutionID"_s);
+    coder.encodeBool(institutionIDEnabled_, u"institutionIDEnabled"_s);
+    coder.encodeObject(bankID_, u"bankID"_s);
+    coder.encodeBool(bankIDEnabled_, u"bankIDEnabled"_s);
+    coder.encodeObject(brokerID_, u"brokerID"_s);
+    coder.encodeBool(brokerIDEnabled_, u"brokerIDEnabled"_s);
     encodeList(coder, checkbooks_, "checkbooks");
     encodeList(coder, creditCards_, "creditCards");
 }
@@ -229,24 +232,24 @@ void ZV4Account::encodeWithCoder(QBKeyedArchiver& coder) const
 void ZV4Account::initWithCoder(QBKeyedUnarchiver& coder)
 {
     ZV4Object::initWithCoder(coder);
-    name_ = coder.decodeString(key("name"));
-    comment_ = coder.decodeString(key("comment"));
-    owner_ = coder.decodeString(key("owner"));
-    coOwner_ = coder.decodeString(key("coOwner"));
-    currency_ = coder.decodeString(key("currency"));
-    initialBalance_ = coder.decodeDouble(key("initialBalance"));
-    warningBalance_ = coder.decodeDouble(key("warningBalance"));
+    name_ = coder.decodeString(u"name"_s);
+    comment_ = coder.decodeString(u"comment"_s);
+    owner_ = coder.decodeString(u"owner"_s);
+    coOwner_ = coder.decodeString(u"coOwner"_s);
+    currency_ = coder.decodeString(u"currency"_s);
+    initialBalance_ = coder.decodeDouble(u"initialBalance"_s);
+    warningBalance_ = coder.decodeDouble(u"warningBalance"_s);
     operations_ = coder.decodeArrayOfObjects<ZV4Operation>(
-        coder.containsValue(key("operations")) ? key("operations") : key("children"));
+        coder.containsValue(u"operations"_s) ? u"operations"_s : u"children"_s);
     icon_ = decodeIcon(coder, true);
-    accountID_ = coder.decodeString(key("accountID"));
-    accountType_ = ZV4AccountType::constantWithName(coder.decodeString(key("accountType")));
-    deferredDebitAccount_ = coder.decodeString(key("deferredDebitAccount"));
-    bankURL_ = coder.decodeString(key("bankURL"));
-    bankLogin_ = coder.decodeString(key("bankLogin"));
-    if (coder.containsValue(key("bank"))) {
+    accountID_ = coder.decodeString(u"accountID"_s);
+    accountType_ = ZV4AccountType::constantWithName(coder.decodeString(u"accountType"_s));
+    deferredDebitAccount_ = coder.decodeString(u"deferredDebitAccount"_s);
+    bankURL_ = coder.decodeString(u"bankURL"_s);
+    bankLogin_ = coder.decodeString(u"bankLogin"_s);
+    if (coder.containsValue(u"bank"_s)) {
         // Older archives keep the connection values in one dictionary.
-        const QVariantMap bank = coder.decodeDictionary(key("bank"));
+        const QVariantMap bank = coder.decodeDictionary(u"bank"_s);
         const auto text = [&](const char* name) { return bank.value(key(name)).toString(); };
         const auto flag = [&](const char* name) { return bank.value(key(name)).toBool(); };
         serverURL_ = text("URL");
@@ -258,17 +261,17 @@ void ZV4Account::initWithCoder(QBKeyedUnarchiver& coder)
         brokerID_ = text("brokerID");
         brokerIDEnabled_ = flag("brokerIDEnabled");
     } else {
-        serverURL_ = coder.decodeString(key("serverURL"));
-        organization_ = coder.decodeString(key("organization"));
-        institutionID_ = coder.decodeString(key("institutionID"));
-        institutionIDEnabled_ = coder.decodeBool(key("institutionIDEnabled"));
-        bankID_ = coder.decodeString(key("bankID"));
-        bankIDEnabled_ = coder.decodeBool(key("bankIDEnabled"));
-        brokerID_ = coder.decodeString(key("brokerID"));
-        brokerIDEnabled_ = coder.decodeBool(key("brokerIDEnabled"));
+        serverURL_ = coder.decodeString(u"serverURL"_s);
+        organization_ = coder.decodeString(u"organization"_s);
+        institutionID_ = coder.decodeString(u"institutionID"_s);
+        institutionIDEnabled_ = coder.decodeBool(u"institutionIDEnabled"_s);
+        bankID_ = coder.decodeString(u"bankID"_s);
+        bankIDEnabled_ = coder.decodeBool(u"bankIDEnabled"_s);
+        brokerID_ = coder.decodeString(u"brokerID"_s);
+        brokerIDEnabled_ = coder.decodeBool(u"brokerIDEnabled"_s);
     }
-    checkbooks_ = coder.decodeArrayOfObjects<ZV4Checkbook>(key("checkbooks"));
-    creditCards_ = coder.decodeArrayOfObjects<ZV4CreditCard>(key("creditCards"));
+    checkbooks_ = coder.decodeArrayOfObjects<ZV4Checkbook>(u"checkbooks"_s);
+    creditCards_ = coder.decodeArrayOfObjects<ZV4CreditCard>(u"creditCards"_s);
 }
 
 void ZV4AccountsGroup::encodeWithCoder(QBKeyedArchiver& coder) const
@@ -280,7 +283,7 @@ void ZV4AccountsGroup::encodeWithCoder(QBKeyedArchiver& coder) const
 void ZV4AccountsGroup::initWithCoder(QBKeyedUnarchiver& coder)
 {
     ZV4Account::initWithCoder(coder);
-    accounts_ = coder.decodeArrayOfObjects<ZV4Account>(key("accounts"));
+    accounts_ = coder.decodeArrayOfObjects<ZV4Account>(u"accounts"_s);
 }
 
 void ZV4PeopleGroup::encodeWithCoder(QBKeyedArchiver& coder) const
@@ -292,66 +295,66 @@ void ZV4PeopleGroup::encodeWithCoder(QBKeyedArchiver& coder) const
 void ZV4PeopleGroup::initWithCoder(QBKeyedUnarchiver& coder)
 {
     ZV4Person::initWithCoder(coder);
-    people_ = coder.decodeArrayOfObjects<ZV4Person>(key("people"));
+    people_ = coder.decodeArrayOfObjects<ZV4Person>(u"people"_s);
 }
 
 void ZV4TypePart::encodeWithCoder(QBKeyedArchiver& coder) const
 {
     ZV4Object::encodeWithCoder(coder);
-    coder.encodeObject(type_, key("type"));
-    coder.encodeFloat(ratio_, key("ratio"));
-    coder.encodeObject(comment_, key("comment"));
+    coder.encodeObject(type_, u"type"_s);
+    coder.encodeFloat(ratio_, u"ratio"_s);
+    coder.encodeObject(comment_, u"comment"_s);
 }
 
 void ZV4TypePart::initWithCoder(QBKeyedUnarchiver& coder)
 {
     ZV4Object::initWithCoder(coder);
-    type_ = QB::stringByStandardizingObjectPathComponents(coder.decodeString(key("type")));
-    ratio_ = coder.decodeFloat(key("ratio"));
-    comment_ = coder.decodeString(key("comment"));
+    type_ = QB::stringByStandardizingObjectPathComponents(coder.decodeString(u"type"_s));
+    ratio_ = coder.decodeFloat(u"ratio"_s);
+    comment_ = coder.decodeString(u"comment"_s);
 }
 
 void ZV4Part::encodeWithCoder(QBKeyedArchiver& coder) const
 {
     ZV4Object::encodeWithCoder(coder);
-    coder.encodeObject(person_, key("person"));
-    coder.encodeFloat(ratio_, key("ratio"));
-    coder.encodeBool(isChecked_, key("isChecked"));
-    coder.encodeObject(comment_, key("comment"));
+    coder.encodeObject(person_, u"person"_s);
+    coder.encodeFloat(ratio_, u"ratio"_s);
+    coder.encodeBool(isChecked_, u"isChecked"_s);
+    coder.encodeObject(comment_, u"comment"_s);
 }
 
 void ZV4Part::initWithCoder(QBKeyedUnarchiver& coder)
 {
     ZV4Object::initWithCoder(coder);
-    person_ = coder.decodeString(key("person"));
-    ratio_ = coder.decodeFloat(key("ratio"));
-    isChecked_ = coder.decodeBool(key("isChecked"));
-    comment_ = coder.decodeString(key("comment"));
+    person_ = coder.decodeString(u"person"_s);
+    ratio_ = coder.decodeFloat(u"ratio"_s);
+    isChecked_ = coder.decodeBool(u"isChecked"_s);
+    comment_ = coder.decodeString(u"comment"_s);
 }
 
 void ZV4Operation::encodeWithCoder(QBKeyedArchiver& coder) const
 {
     ZV4Object::encodeWithCoder(coder);
-    coder.encodeObject(name_, key("name"));
-    coder.encodeObject(date_, key("date"));
-    coder.encodeObject(constantName(eventType_), key("eventTypeName"));
-    coder.encodeObject(endingDate_, key("endingDate"));
-    coder.encodeObject(constantName(transactionType_), key("transactionType"));
-    coder.encodeObject(transactionInfo_, key("transactionInfo"));
+    coder.encodeObject(name_, u"name"_s);
+    coder.encodeObject(date_, u"date"_s);
+    coder.encodeObject(constantName(eventType_), u"eventTypeName"_s);
+    coder.encodeObject(endingDate_, u"endingDate"_s);
+    coder.encodeObject(constantName(transactionType_), u"transactionType"_s);
+    coder.encodeObject(transactionInfo_, u"transactionInfo"_s);
     encodeList(coder, types_, "types");
-    coder.encodeDouble(amount_, key("amount"));
-    coder.encodeDouble(baseAmount_, key("baseAmount"));
-    coder.encodeFloat(taxesRatio_, key("taxesRatio"));
-    coder.encodeObject(constantName(status_), key("status"));
-    coder.encodeObject(checkDate_, key("checkDate"));
+    coder.encodeDouble(amount_, u"amount"_s);
+    coder.encodeDouble(baseAmount_, u"baseAmount"_s);
+    coder.encodeFloat(taxesRatio_, u"taxesRatio"_s);
+    coder.encodeObject(constantName(status_), u"status"_s);
+    coder.encodeObject(checkDate_, u"checkDate"_s);
     encodeList(coder, parts_, "parts");
-    coder.encodeObject(comment_, key("comment"));
-    coder.encodeBool(includeInStatistics_, key("includeInStatistics"));
-    coder.encodeBool(isRefund_, key("isRefund"));
-    coder.encodeBool(isHighlighted_, key("isHighlighted"));
-    coder.encodeObject(linkedOperation_, key("linkedOperationID"));
+    coder.encodeObject(comment_, u"comment"_s);
+    coder.encodeBool(includeInStatistics_, u"includeInStatistics"_s);
+    coder.encodeBool(isRefund_, u"isRefund"_s);
+    coder.encodeBool(isHighlighted_, u"isHighlighted"_s);
+    coder.encodeObject(linkedOperation_, u"linkedOperationID"_s);
     if (!links_.isEmpty())
-        coder.encodeObject(links_, key("links"));
+        coder.encodeObject(links_, u"links"_s);
 }
 
 namespace {
@@ -359,14 +362,14 @@ namespace {
 // The repetition of older archives: an integer value, or a name where it was written as text.
 const ZV4OperationEvent* olderEventType(QBKeyedUnarchiver& coder)
 {
-    const QMetaType type = coder.typeOfValueForKey(key("eventType"));
+    const QMetaType type = coder.typeOfValueForKey(u"eventType"_s);
     const ZV4OperationEvent* event = nullptr;
     if (type.id() == QMetaType::LongLong)
-        event = ZV4OperationEvent::constantWithValue(coder.decodeInt(key("eventType")));
+        event = ZV4OperationEvent::constantWithValue(coder.decodeInt(u"eventType"_s));
     else if (type.id() == QMetaType::QString)
-        event = ZV4OperationEvent::constantWithName(coder.decodeString(key("eventType")));
+        event = ZV4OperationEvent::constantWithName(coder.decodeString(u"eventType"_s));
     else if (type.isValid())
-        coder.decodeInt(key("eventType")); // records the wrong type
+        coder.decodeInt(u"eventType"_s); // records the wrong type
     return event ? event : ZV4OperationEvent::singleOperation();
 }
 
@@ -375,87 +378,87 @@ const ZV4OperationEvent* olderEventType(QBKeyedUnarchiver& coder)
 void ZV4Operation::initWithCoder(QBKeyedUnarchiver& coder)
 {
     ZV4Object::initWithCoder(coder);
-    name_ = coder.decodeString(key("name"));
-    date_ = coder.containsValue(key("date")) ? coder.decodeDate(key("date")) : QBClock::now();
-    eventType_ = coder.containsValue(key("eventTypeName"))
-                     ? ZV4OperationEvent::constantWithName(coder.decodeString(key("eventTypeName")))
+    name_ = coder.decodeString(u"name"_s);
+    date_ = coder.containsValue(u"date"_s) ? coder.decodeDate(u"date"_s) : QBClock::now();
+    eventType_ = coder.containsValue(u"eventTypeName"_s)
+                     ? ZV4OperationEvent::constantWithName(coder.decodeString(u"eventTypeName"_s))
                      : olderEventType(coder);
     endingDate_ = decodeOptionalDate(coder, "endingDate");
-    transactionType_ = ZV4OperationTransaction::constantWithName(coder.decodeString(key("transactionType")));
-    transactionInfo_ = coder.decodeString(key("transactionInfo"));
-    if (coder.containsValue(key("types"))) {
-        types_ = coder.decodeArrayOfObjects<ZV4TypePart>(key("types"));
+    transactionType_ = ZV4OperationTransaction::constantWithName(coder.decodeString(u"transactionType"_s));
+    transactionInfo_ = coder.decodeString(u"transactionInfo"_s);
+    if (coder.containsValue(u"types"_s)) {
+        types_ = coder.decodeArrayOfObjects<ZV4TypePart>(u"types"_s);
     } else {
         // Older archives name one category for the whole operation.
         types_.clear();
         if (ZV4ObjectsManager* owner = manager()) {
             auto* part = owner->create<ZV4TypePart>();
-            part->setType(QB::stringByStandardizingObjectPathComponents(coder.decodeString(key("type"))));
+            part->setType(QB::stringByStandardizingObjectPathComponents(coder.decodeString(u"type"_s)));
             part->setRatio(1.0f);
             types_.append(part);
         }
     }
-    amount_ = coder.decodeDouble(key("amount"));
-    baseAmount_ = coder.containsValue(key("baseAmount")) ? coder.decodeDouble(key("baseAmount")) : amount_;
-    taxesRatio_ = coder.decodeFloat(key("taxesRatio"));
-    if (coder.containsValue(key("status")))
-        status_ = ZV4OperationStatus::constantWithName(coder.decodeString(key("status")));
+    amount_ = coder.decodeDouble(u"amount"_s);
+    baseAmount_ = coder.containsValue(u"baseAmount"_s) ? coder.decodeDouble(u"baseAmount"_s) : amount_;
+    taxesRatio_ = coder.decodeFloat(u"taxesRatio"_s);
+    if (coder.containsValue(u"status"_s))
+        status_ = ZV4OperationStatus::constantWithName(coder.decodeString(u"status"_s));
     else
-        status_ = coder.decodeBool(key("isChecked")) ? ZV4OperationStatus::reconciledStatus()
+        status_ = coder.decodeBool(u"isChecked"_s) ? ZV4OperationStatus::reconciledStatus()
                                                       : ZV4OperationStatus::pendingStatus();
     checkDate_ = decodeOptionalDate(coder, "checkDate");
-    parts_ = coder.decodeArrayOfObjects<ZV4Part>(key("parts"));
-    comment_ = coder.decodeString(key("comment"));
+    parts_ = coder.decodeArrayOfObjects<ZV4Part>(u"parts"_s);
+    comment_ = coder.decodeString(u"comment"_s);
     includeInStatistics_ =
-        coder.containsValue(key("includeInStatistics")) ? coder.decodeBool(key("includeInStatistics")) : true;
-    isRefund_ = coder.decodeBool(key("isRefund"));
-    isHighlighted_ = coder.decodeBool(key("isHighlighted"));
-    linkedOperation_ = coder.decodeString(key("linkedOperationID"));
-    links_ = coder.decodeArray(key("links"));
+        coder.containsValue(u"includeInStatistics"_s) ? coder.decodeBool(u"includeInStatistics"_s) : true;
+    isRefund_ = coder.decodeBool(u"isRefund"_s);
+    isHighlighted_ = coder.decodeBool(u"isHighlighted"_s);
+    linkedOperation_ = coder.decodeString(u"linkedOperationID"_s);
+    links_ = coder.decodeArray(u"links"_s);
 }
 
 void ZV4BudgetPart::encodeWithCoder(QBKeyedArchiver& coder) const
 {
     ZV4Object::encodeWithCoder(coder);
-    coder.encodeObject(type_, key("type"));
-    coder.encodeDouble(amount_, key("amount"));
+    coder.encodeObject(type_, u"type"_s);
+    coder.encodeDouble(amount_, u"amount"_s);
 }
 
 void ZV4BudgetPart::initWithCoder(QBKeyedUnarchiver& coder)
 {
     ZV4Object::initWithCoder(coder);
-    type_ = coder.decodeString(key("type"));
-    amount_ = coder.decodeDouble(key("amount"));
-    if (coder.decodeBool(key("isExpense")))
+    type_ = coder.decodeString(u"type"_s);
+    amount_ = coder.decodeDouble(u"amount"_s);
+    if (coder.decodeBool(u"isExpense"_s))
         amount_ = -amount_;
 }
 
 void ZV4Budget::encodeWithCoder(QBKeyedArchiver& coder) const
 {
     ZV4Object::encodeWithCoder(coder);
-    coder.encodeObject(name_, key("name"));
-    coder.encodeObject(pngData(icon_), key("iconData"));
-    coder.encodeObject(currency_, key("currency"));
+    coder.encodeObject(name_, u"name"_s);
+    coder.encodeObject(pngData(icon_), u"iconData"_s);
+    coder.encodeObject(currency_, u"currency"_s);
     QVariantList names;
     for (const QString& name : accounts_)
         names.append(name);
     coder.encodeObject(QVariant::fromValue(QBArchivedCollection{QBArchivedCollection::MutableSet, names}),
-                       key("accountNames"));
+                       u"accountNames"_s);
     encodeList(coder, types_, "types");
-    coder.encodeObject(startDate_, key("startDate"));
-    coder.encodeObject(endDate_, key("endDate"));
-    coder.encodeInt64(monthsDuration_, key("monthsDuration"));
-    coder.encodeInt64(daysDuration_, key("daysDuration"));
+    coder.encodeObject(startDate_, u"startDate"_s);
+    coder.encodeObject(endDate_, u"endDate"_s);
+    coder.encodeInt64(monthsDuration_, u"monthsDuration"_s);
+    coder.encodeInt64(daysDuration_, u"daysDuration"_s);
 }
 
 void ZV4Budget::initWithCoder(QBKeyedUnarchiver& coder)
 {
     ZV4Object::initWithCoder(coder);
-    name_ = coder.decodeString(key("name"));
+    name_ = coder.decodeString(u"name"_s);
     icon_ = decodeIcon(coder, false);
-    currency_ = coder.decodeString(key("currency"));
+    currency_ = coder.decodeString(u"currency"_s);
     accounts_.clear();
-    for (const QVariant& name : coder.decodeArray(key("accountNames"))) {
+    for (const QVariant& name : coder.decodeArray(u"accountNames"_s)) {
         if (name.typeId() != QMetaType::QString) {
             coder.failWithError(QBError(QBKeyedArchiveErrorDomain, QBKeyedArchiveErrorWrongType,
                                         QStringLiteral("A budget's account names are not texts.")));
@@ -463,11 +466,11 @@ void ZV4Budget::initWithCoder(QBKeyedUnarchiver& coder)
         }
         accounts_.append(name.toString());
     }
-    types_ = coder.decodeArrayOfObjects<ZV4BudgetPart>(key("types"));
-    startDate_ = coder.decodeDate(key("startDate"));
-    endDate_ = coder.decodeDate(key("endDate"));
-    monthsDuration_ = coder.decodeInt64(key("monthsDuration"));
-    daysDuration_ = coder.decodeInt64(key("daysDuration"));
+    types_ = coder.decodeArrayOfObjects<ZV4BudgetPart>(u"types"_s);
+    startDate_ = coder.decodeDate(u"startDate"_s);
+    endDate_ = coder.decodeDate(u"endDate"_s);
+    monthsDuration_ = coder.decodeInt64(u"monthsDuration"_s);
+    daysDuration_ = coder.decodeInt64(u"daysDuration"_s);
 }
 
 void ZV4BudgetsGroup::encodeWithCoder(QBKeyedArchiver& coder) const
@@ -479,5 +482,5 @@ void ZV4BudgetsGroup::encodeWithCoder(QBKeyedArchiver& coder) const
 void ZV4BudgetsGroup::initWithCoder(QBKeyedUnarchiver& coder)
 {
     ZV4Budget::initWithCoder(coder);
-    budgets_ = coder.decodeArrayOfObjects<ZV4Budget>(key("budgets"));
+    budgets_ = coder.decodeArrayOfObjects<ZV4Budget>(u"budgets"_s);
 }

@@ -14,6 +14,9 @@
 #include <cmath>
 #include <memory>
 
+// Archive keys as static texts: decoding looks up tens per object.
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString key(const char* text)
@@ -48,29 +51,29 @@ std::optional<QList<double>> components(const QByteArray& bytes, int minimum, in
 
 QVariant decodeColor(QBKeyedUnarchiver& coder)
 {
-    const int space = coder.decodeInt(key("NSColorSpace"));
+    const int space = coder.decodeInt(u"NSColorSpace"_s);
     if (coder.hasFailed())
         return {};
     std::optional<QList<double>> c;
     switch (space) {
     case 1: // calibrated RGB
     case 2: // device RGB
-        if ((c = components(coder.decodeData(key("NSRGB")), 3, 4)))
+        if ((c = components(coder.decodeData(u"NSRGB"_s), 3, 4)))
             return QColor::fromRgbF(float((*c)[0]), float((*c)[1]), float((*c)[2]), float(c->value(3, 1.0)));
         break;
     case 3: // calibrated white
     case 4: // device white
-        if ((c = components(coder.decodeData(key("NSWhite")), 1, 2)))
+        if ((c = components(coder.decodeData(u"NSWhite"_s), 1, 2)))
             return QColor::fromRgbF(float((*c)[0]), float((*c)[0]), float((*c)[0]), float(c->value(1, 1.0)));
         break;
     case 5: // device CMYK
-        if ((c = components(coder.decodeData(key("NSCMYK")), 4, 5)))
+        if ((c = components(coder.decodeData(u"NSCMYK"_s), 4, 5)))
             return QColor::fromCmykF(float((*c)[0]), float((*c)[1]), float((*c)[2]), float((*c)[3]),
                                      float(c->value(4, 1.0)))
                 .toRgb();
         break;
     case 6: { // a named colour: its stored fallback colour
-        const QVariant fallback = coder.decodeObject(key("NSColor"));
+        const QVariant fallback = coder.decodeObject(u"NSColor"_s);
         if (fallback.metaType() == QMetaType::fromType<QColor>())
             return fallback;
         qCWarning(lcZVLegacy) << "A named colour without a stored colour is left out.";
@@ -87,7 +90,7 @@ QVariant decodeColor(QBKeyedUnarchiver& coder)
 
 QVariant decodeBitmap(QBKeyedUnarchiver& coder)
 {
-    const QByteArray bytes = coder.decodeData(key("NSTIFFRepresentation"));
+    const QByteArray bytes = coder.decodeData(u"NSTIFFRepresentation"_s);
     QImage image = QImage::fromData(bytes);
     if (image.isNull() && !coder.hasFailed())
         qCWarning(lcZVLegacy) << "An archived bitmap of" << bytes.size() << "bytes could not be decoded.";
@@ -107,7 +110,7 @@ QImage firstImage(const QVariant& value, int depth = 0)
 
 QVariant decodeImage(QBKeyedUnarchiver& coder)
 {
-    QImage image = firstImage(coder.decodeArray(key("NSReps")));
+    QImage image = firstImage(coder.decodeArray(u"NSReps"_s));
     if (image.isNull() && !coder.hasFailed())
         qCWarning(lcZVLegacy) << "An archived image holds no bitmap that can be decoded; it is left out.";
     return image;
@@ -128,21 +131,21 @@ bool isUnsupported(const QVariant& v)
 
 QVariant decodeConstantExpression(QBKeyedUnarchiver& coder)
 {
-    return QVariant::fromValue(QBExpression::expressionForConstantValue(coder.decodeObject(key("NSConstantValue"))));
+    return QVariant::fromValue(QBExpression::expressionForConstantValue(coder.decodeObject(u"NSConstantValue"_s)));
 }
 
 QVariant decodeKeyPathExpression(QBKeyedUnarchiver& coder)
 {
-    if (coder.containsValue(key("NSKeyPath")))
-        return QVariant::fromValue(QBExpression::expressionForKeyPath(coder.decodeString(key("NSKeyPath"))));
+    if (coder.containsValue(u"NSKeyPath"_s))
+        return QVariant::fromValue(QBExpression::expressionForKeyPath(coder.decodeString(u"NSKeyPath"_s)));
     // A function expression: valueForKey(Path): of the evaluated object, the path as its argument.
-    const QString selector = coder.decodeString(key("NSSelectorName"));
-    const QVariant operand = coder.decodeObject(key("NSOperand"));
-    const QVariantList arguments = coder.decodeArray(key("NSArguments"));
+    const QString selector = coder.decodeString(u"NSSelectorName"_s);
+    const QVariant operand = coder.decodeObject(u"NSOperand"_s);
+    const QVariantList arguments = coder.decodeArray(u"NSArguments"_s);
     if (coder.hasFailed())
         return {};
-    if ((selector != key("valueForKey:") && selector != key("valueForKeyPath:")) || arguments.size() != 1
-        || operand.typeId() != QMetaType::QString || operand.toString() != key("SELF"))
+    if ((selector != u"valueForKey:"_s && selector != u"valueForKeyPath:"_s) || arguments.size() != 1
+        || operand.typeId() != QMetaType::QString || operand.toString() != u"SELF"_s)
         return unsupported(QStringLiteral("a key path of another form"));
     const QBExpression argument = arguments.first().value<QBExpression>();
     if (argument.expressionType() != QBExpression::ConstantValueExpressionType
@@ -153,18 +156,18 @@ QVariant decodeKeyPathExpression(QBKeyedUnarchiver& coder)
 
 QVariant decodeSelfExpression(QBKeyedUnarchiver&)
 {
-    return key("SELF"); // only the operand of a key path
+    return u"SELF"_s; // only the operand of a key path
 }
 
 QVariant decodeVariableExpression(QBKeyedUnarchiver& coder)
 {
-    return QVariant::fromValue(QBExpression::expressionForVariable(coder.decodeString(key("NSVariable"))));
+    return QVariant::fromValue(QBExpression::expressionForVariable(coder.decodeString(u"NSVariable"_s)));
 }
 
 QVariant decodeAggregateExpression(QBKeyedUnarchiver& coder)
 {
     QList<QBExpression> expressions;
-    for (const QVariant& element : coder.decodeArray(key("NSCollection"))) {
+    for (const QVariant& element : coder.decodeArray(u"NSCollection"_s)) {
         if (isUnsupported(element))
             return element;
         if (element.metaType() != QMetaType::fromType<QBExpression>()) {
@@ -179,10 +182,10 @@ QVariant decodeAggregateExpression(QBKeyedUnarchiver& coder)
 QVariant decodeOperator(QBKeyedUnarchiver& coder)
 {
     QVariantMap out;
-    out.insert(key("type"), coder.decodeInt(key("NSOperatorType")));
-    out.insert(key("modifier"), coder.decodeInt(key("NSModifier")));
-    out.insert(key("options"), coder.decodeInt(key("NSOptions")));
-    out.insert(key("selector"), coder.decodeString(key("NSSelectorName")));
+    out.insert(u"type"_s, coder.decodeInt(u"NSOperatorType"_s));
+    out.insert(u"modifier"_s, coder.decodeInt(u"NSModifier"_s));
+    out.insert(u"options"_s, coder.decodeInt(u"NSOptions"_s));
+    out.insert(u"selector"_s, coder.decodeString(u"NSSelectorName"_s));
     return out;
 }
 
@@ -193,9 +196,9 @@ bool knownOperatorType(int type)
 
 QVariant decodeComparison(QBKeyedUnarchiver& coder)
 {
-    const QVariant op = coder.decodeObject(key("NSPredicateOperator"));
-    const QVariant left = coder.decodeObject(key("NSLeftExpression"));
-    const QVariant right = coder.decodeObject(key("NSRightExpression"));
+    const QVariant op = coder.decodeObject(u"NSPredicateOperator"_s);
+    const QVariant left = coder.decodeObject(u"NSLeftExpression"_s);
+    const QVariant right = coder.decodeObject(u"NSRightExpression"_s);
     if (coder.hasFailed())
         return {};
     if (isUnsupported(left))
@@ -208,16 +211,16 @@ QVariant decodeComparison(QBKeyedUnarchiver& coder)
         return {};
     }
     const QVariantMap o = op.toMap();
-    const int type = o.value(key("type")).toInt();
-    const int modifier = o.value(key("modifier")).toInt();
-    const unsigned options = unsigned(o.value(key("options")).toInt());
+    const int type = o.value(u"type"_s).toInt();
+    const int modifier = o.value(u"modifier"_s).toInt();
+    const unsigned options = unsigned(o.value(u"options"_s).toInt());
     if (modifier < 0 || modifier > 2)
         return unsupported(QStringLiteral("comparison modifier %1").arg(modifier));
     if (!knownOperatorType(type))
         return unsupported(QStringLiteral("operator %1").arg(type));
     const auto m = QBPredicate::ComparisonPredicateModifier(modifier);
     if (type == QBPredicate::CustomSelectorPredicateOperatorType) {
-        const QString selector = o.value(key("selector")).toString();
+        const QString selector = o.value(u"selector"_s).toString();
         if (!QBPredicate::hasCustomComparison(selector))
             return unsupported(QStringLiteral("the comparison “%1”").arg(selector));
         return QVariant::fromValue(
@@ -230,8 +233,8 @@ QVariant decodeComparison(QBKeyedUnarchiver& coder)
 
 QVariant decodeCompound(QBKeyedUnarchiver& coder)
 {
-    const int type = coder.decodeInt(key("NSCompoundPredicateType"));
-    const QVariantList elements = coder.decodeArray(key("NSSubpredicates"));
+    const int type = coder.decodeInt(u"NSCompoundPredicateType"_s);
+    const QVariantList elements = coder.decodeArray(u"NSSubpredicates"_s);
     if (coder.hasFailed())
         return {};
     if (type < 0 || type > 2)
@@ -256,7 +259,7 @@ QVariant decodeCompound(QBKeyedUnarchiver& coder)
 template <class T>
 QVariant decodeFormatConstant(QBKeyedUnarchiver& coder)
 {
-    const QString name = coder.decodeString(key("name"));
+    const QString name = coder.decodeString(u"name"_s);
     const T* constant = T::constantWithName(name);
     if (!constant && !coder.hasFailed())
         return unsupported(QStringLiteral("the unknown constant “%1”").arg(name));
@@ -274,10 +277,10 @@ struct ArchivedOperator {
 QStringList expressionClass(const QVariant& value)
 {
     switch (value.value<QBExpression>().expressionType()) {
-    case QBExpression::ConstantValueExpressionType: return {key("NSConstantValueExpression"), key("NSExpression"), key("NSObject")};
-    case QBExpression::KeyPathExpressionType: return {key("NSKeyPathExpression"), key("NSExpression"), key("NSObject")};
-    case QBExpression::VariableExpressionType: return {key("NSVariableExpression"), key("NSExpression"), key("NSObject")};
-    case QBExpression::AggregateExpressionType: return {key("NSAggregateExpression"), key("NSExpression"), key("NSObject")};
+    case QBExpression::ConstantValueExpressionType: return {u"NSConstantValueExpression"_s, u"NSExpression"_s, u"NSObject"_s};
+    case QBExpression::KeyPathExpressionType: return {u"NSKeyPathExpression"_s, u"NSExpression"_s, u"NSObject"_s};
+    case QBExpression::VariableExpressionType: return {u"NSVariableExpression"_s, u"NSExpression"_s, u"NSObject"_s};
+    case QBExpression::AggregateExpressionType: return {u"NSAggregateExpression"_s, u"NSExpression"_s, u"NSObject"_s};
     }
     return {};
 }
@@ -286,10 +289,10 @@ QStringList predicateClass(const QVariant& value)
 {
     const QBPredicate p = value.value<QBPredicate>();
     switch (p.kind()) {
-    case QBPredicate::Kind::True: return {key("NSTruePredicate"), key("NSPredicate"), key("NSObject")};
-    case QBPredicate::Kind::False: return {key("NSFalsePredicate"), key("NSPredicate"), key("NSObject")};
-    case QBPredicate::Kind::Compound: return {key("NSCompoundPredicate"), key("NSPredicate"), key("NSObject")};
-    case QBPredicate::Kind::Comparison: return {key("NSComparisonPredicate"), key("NSPredicate"), key("NSObject")};
+    case QBPredicate::Kind::True: return {u"NSTruePredicate"_s, u"NSPredicate"_s, u"NSObject"_s};
+    case QBPredicate::Kind::False: return {u"NSFalsePredicate"_s, u"NSPredicate"_s, u"NSObject"_s};
+    case QBPredicate::Kind::Compound: return {u"NSCompoundPredicate"_s, u"NSPredicate"_s, u"NSObject"_s};
+    case QBPredicate::Kind::Comparison: return {u"NSComparisonPredicate"_s, u"NSPredicate"_s, u"NSObject"_s};
     }
     return {};
 }
@@ -299,23 +302,23 @@ void encodeExpression(QBKeyedArchiver& coder, const QVariant& value)
     const QBExpression e = value.value<QBExpression>();
     switch (e.expressionType()) {
     case QBExpression::ConstantValueExpressionType:
-        coder.encodeObject(e.constantValue(), key("NSConstantValue"));
+        coder.encodeObject(e.constantValue(), u"NSConstantValue"_s);
         break;
     case QBExpression::KeyPathExpressionType:
-        coder.encodeObject(e.keyPath(), key("NSKeyPath"));
+        coder.encodeObject(e.keyPath(), u"NSKeyPath"_s);
         break;
     case QBExpression::VariableExpressionType:
-        coder.encodeObject(e.variable(), key("NSVariable"));
+        coder.encodeObject(e.variable(), u"NSVariable"_s);
         break;
     case QBExpression::AggregateExpressionType: {
         QVariantList list;
         for (const QBExpression& element : e.collection())
             list.append(QVariant::fromValue(element));
-        coder.encodeObject(list, key("NSCollection"));
+        coder.encodeObject(list, u"NSCollection"_s);
         break;
     }
     }
-    coder.encodeInt(int(e.expressionType()), key("NSExpressionType"));
+    coder.encodeInt(int(e.expressionType()), u"NSExpressionType"_s);
 }
 
 void encodePredicate(QBKeyedArchiver& coder, const QVariant& value)
@@ -324,46 +327,46 @@ void encodePredicate(QBKeyedArchiver& coder, const QVariant& value)
     if (!p.isCompound() && !p.isComparison())
         return;
     if (p.isCompound()) {
-        coder.encodeInt(int(p.compoundPredicateType()), key("NSCompoundPredicateType"));
+        coder.encodeInt(int(p.compoundPredicateType()), u"NSCompoundPredicateType"_s);
         QVariantList list;
         for (const QBPredicate& sub : p.subpredicates())
             list.append(QVariant::fromValue(sub));
-        coder.encodeObject(list, key("NSSubpredicates"));
+        coder.encodeObject(list, u"NSSubpredicates"_s);
         return;
     }
     const ArchivedOperator op{int(p.predicateOperatorType()), int(p.comparisonPredicateModifier()), int(p.options())};
-    coder.encodeObject(QVariant::fromValue(op), key("NSPredicateOperator"));
-    coder.encodeObject(QVariant::fromValue(p.leftExpression()), key("NSLeftExpression"));
-    coder.encodeObject(QVariant::fromValue(p.rightExpression()), key("NSRightExpression"));
+    coder.encodeObject(QVariant::fromValue(op), u"NSPredicateOperator"_s);
+    coder.encodeObject(QVariant::fromValue(p.leftExpression()), u"NSLeftExpression"_s);
+    coder.encodeObject(QVariant::fromValue(p.rightExpression()), u"NSRightExpression"_s);
 }
 
 } // namespace
 
 void ZV4PlatformCoders::installDecoders(QBKeyedUnarchiver& unarchiver)
 {
-    unarchiver.setValueDecoder(key("NSColor"), decodeColor);
-    unarchiver.setValueDecoder(key("NSImage"), decodeImage);
-    unarchiver.setValueDecoder(key("NSBitmapImageRep"), decodeBitmap);
-    unarchiver.setValueDecoder(key("NSCompoundPredicate"), decodeCompound);
-    unarchiver.setValueDecoder(key("NSComparisonPredicate"), decodeComparison);
-    unarchiver.setValueDecoder(key("NSTruePredicate"),
+    unarchiver.setValueDecoder(u"NSColor"_s, decodeColor);
+    unarchiver.setValueDecoder(u"NSImage"_s, decodeImage);
+    unarchiver.setValueDecoder(u"NSBitmapImageRep"_s, decodeBitmap);
+    unarchiver.setValueDecoder(u"NSCompoundPredicate"_s, decodeCompound);
+    unarchiver.setValueDecoder(u"NSComparisonPredicate"_s, decodeComparison);
+    unarchiver.setValueDecoder(u"NSTruePredicate"_s,
                                [](QBKeyedUnarchiver&) { return QVariant::fromValue(QBPredicate::truePredicate()); });
-    unarchiver.setValueDecoder(key("NSFalsePredicate"),
+    unarchiver.setValueDecoder(u"NSFalsePredicate"_s,
                                [](QBKeyedUnarchiver&) { return QVariant::fromValue(QBPredicate::falsePredicate()); });
     for (const char* name : {"NSPredicateOperator", "NSEqualityPredicateOperator", "NSComparisonPredicateOperator",
                              "NSLikePredicateOperator", "NSStringPredicateOperator", "NSSubstringPredicateOperator",
                              "NSInPredicateOperator", "NSBetweenPredicateOperator", "NSMatchingPredicateOperator",
                              "NSCustomPredicateOperator"})
         unarchiver.setValueDecoder(key(name), decodeOperator);
-    unarchiver.setValueDecoder(key("NSConstantValueExpression"), decodeConstantExpression);
-    unarchiver.setValueDecoder(key("NSKeyPathExpression"), decodeKeyPathExpression);
-    unarchiver.setValueDecoder(key("NSSelfExpression"), decodeSelfExpression);
-    unarchiver.setValueDecoder(key("NSVariableExpression"), decodeVariableExpression);
-    unarchiver.setValueDecoder(key("NSAggregateExpression"), decodeAggregateExpression);
-    unarchiver.setValueDecoder(key("OperationEvent"), decodeFormatConstant<ZV4OperationEvent>);
-    unarchiver.setValueDecoder(key("OperationTransaction"), decodeFormatConstant<ZV4OperationTransaction>);
-    unarchiver.setValueDecoder(key("OperationStatus"), decodeFormatConstant<ZV4OperationStatus>);
-    unarchiver.setValueDecoder(key("AccountType"), decodeFormatConstant<ZV4AccountType>);
+    unarchiver.setValueDecoder(u"NSConstantValueExpression"_s, decodeConstantExpression);
+    unarchiver.setValueDecoder(u"NSKeyPathExpression"_s, decodeKeyPathExpression);
+    unarchiver.setValueDecoder(u"NSSelfExpression"_s, decodeSelfExpression);
+    unarchiver.setValueDecoder(u"NSVariableExpression"_s, decodeVariableExpression);
+    unarchiver.setValueDecoder(u"NSAggregateExpression"_s, decodeAggregateExpression);
+    unarchiver.setValueDecoder(u"OperationEvent"_s, decodeFormatConstant<ZV4OperationEvent>);
+    unarchiver.setValueDecoder(u"OperationTransaction"_s, decodeFormatConstant<ZV4OperationTransaction>);
+    unarchiver.setValueDecoder(u"OperationStatus"_s, decodeFormatConstant<ZV4OperationStatus>);
+    unarchiver.setValueDecoder(u"AccountType"_s, decodeFormatConstant<ZV4AccountType>);
 }
 
 void ZV4PlatformCoders::installEncoders(QBKeyedArchiver& archiver)
@@ -372,23 +375,23 @@ void ZV4PlatformCoders::installEncoders(QBKeyedArchiver& archiver)
                              encodePredicate);
     archiver.setValueEncoder(QMetaType::fromType<QBExpression>(),
                              QBKeyedArchiver::ClassChainForValue(expressionClass), encodeExpression);
-    archiver.setValueEncoder(QMetaType::fromType<ArchivedOperator>(), {key("NSPredicateOperator"), key("NSObject")},
+    archiver.setValueEncoder(QMetaType::fromType<ArchivedOperator>(), {u"NSPredicateOperator"_s, u"NSObject"_s},
                              [](QBKeyedArchiver& coder, const QVariant& value) {
                                  const auto op = value.value<ArchivedOperator>();
-                                 coder.encodeInt(op.type, key("NSOperatorType"));
-                                 coder.encodeInt(op.modifier, key("NSModifier"));
-                                 coder.encodeInt(op.options, key("NSOptions"));
+                                 coder.encodeInt(op.type, u"NSOperatorType"_s);
+                                 coder.encodeInt(op.modifier, u"NSModifier"_s);
+                                 coder.encodeInt(op.options, u"NSOptions"_s);
                              });
-    archiver.setValueEncoder(QMetaType::fromType<QColor>(), {key("NSColor"), key("NSObject")},
+    archiver.setValueEncoder(QMetaType::fromType<QColor>(), {u"NSColor"_s, u"NSObject"_s},
                              [](QBKeyedArchiver& coder, const QVariant& value) {
                                  const QColor c = value.value<QColor>().toRgb();
-                                 coder.encodeInt(2, key("NSColorSpace"));
+                                 coder.encodeInt(2, u"NSColorSpace"_s);
                                  coder.encodeObject(QStringLiteral("%1 %2 %3 %4")
                                                         .arg(c.redF())
                                                         .arg(c.greenF())
                                                         .arg(c.blueF())
                                                         .arg(c.alphaF())
                                                         .toLatin1(),
-                                                    key("NSRGB"));
+                                                    u"NSRGB"_s);
                              });
 }

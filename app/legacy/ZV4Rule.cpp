@@ -24,12 +24,10 @@ ZV4_DEFINE(ZV4AddPartAction, ZV4OperationAction)
 ZV4_DEFINE(ZV4SetCommentAction, ZV4OperationAction)
 ZV4_DEFINE(ZV4MakeTransferAction, ZV4OperationAction)
 
-namespace {
+// Archive keys as static texts: decoding looks up tens per object.
+using namespace Qt::StringLiterals;
 
-QString key(const char* text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 QString constantName(const QBConstant* constant)
 {
@@ -41,169 +39,169 @@ QString constantName(const QBConstant* constant)
 void ZV4Rule::encodeWithCoder(QBKeyedArchiver& coder) const
 {
     ZV4Object::encodeWithCoder(coder);
-    coder.encodeObject(name_, key("name"));
+    coder.encodeObject(name_, u"name"_s);
     // The condition names objects of the other sections by identifier only.
     ZV4CoderContext* c = context(coder);
     if (c)
         c->encodeByReference = true;
-    coder.encodeObject(predicate_, key("predicate"));
+    coder.encodeObject(predicate_, u"predicate"_s);
     if (c)
         c->encodeByReference = false;
-    coder.encodeObject(actions_, key("actions"));
+    coder.encodeObject(actions_, u"actions"_s);
 }
 
 void ZV4Rule::initWithCoder(QBKeyedUnarchiver& coder)
 {
     ZV4Object::initWithCoder(coder);
-    name_ = coder.decodeString(key("name"));
-    predicate_ = coder.decodeObject(key("predicate"));
-    actions_ = coder.decodeArray(key("actions"));
+    name_ = coder.decodeString(u"name"_s);
+    predicate_ = coder.decodeObject(u"predicate"_s);
+    actions_ = coder.decodeArray(u"actions"_s);
 }
 
 void ZV4SetDescriptionAction::encodeWithCoder(QBKeyedArchiver& coder) const
 {
     ZV4Object::encodeWithCoder(coder);
-    coder.encodeObject(name_, key("name"));
+    coder.encodeObject(name_, u"name"_s);
 }
 
 void ZV4SetDescriptionAction::initWithCoder(QBKeyedUnarchiver& coder)
 {
     ZV4Object::initWithCoder(coder);
-    name_ = coder.decodeString(key("name"));
+    name_ = coder.decodeString(u"name"_s);
 }
 
 void ZV4ReplaceDescriptionAction::encodeWithCoder(QBKeyedArchiver& coder) const
 {
     ZV4Object::encodeWithCoder(coder);
-    coder.encodeBool(useRegex_, key("useRegex"));
-    coder.encodeObject(pattern_, key("pattern"));
-    coder.encodeObject(replacement_, key("replacement"));
+    coder.encodeBool(useRegex_, u"useRegex"_s);
+    coder.encodeObject(pattern_, u"pattern"_s);
+    coder.encodeObject(replacement_, u"replacement"_s);
 }
 
 void ZV4ReplaceDescriptionAction::initWithCoder(QBKeyedUnarchiver& coder)
 {
     ZV4Object::initWithCoder(coder);
-    useRegex_ = coder.decodeBool(key("useRegex"));
-    pattern_ = coder.decodeString(key("pattern"));
-    replacement_ = coder.decodeString(key("replacement"));
+    useRegex_ = coder.decodeBool(u"useRegex"_s);
+    pattern_ = coder.decodeString(u"pattern"_s);
+    replacement_ = coder.decodeString(u"replacement"_s);
 }
 
 void ZV4SetEventTypeAction::encodeWithCoder(QBKeyedArchiver& coder) const
 {
     ZV4Object::encodeWithCoder(coder);
-    coder.encodeObject(constantName(eventType_), key("eventType"));
+    coder.encodeObject(constantName(eventType_), u"eventType"_s);
 }
 
 void ZV4SetEventTypeAction::initWithCoder(QBKeyedUnarchiver& coder)
 {
     ZV4Object::initWithCoder(coder);
-    eventType_ = ZV4OperationEvent::constantWithName(coder.decodeString(key("eventType")));
+    eventType_ = ZV4OperationEvent::constantWithName(coder.decodeString(u"eventType"_s));
 }
 
 void ZV4SetTransactionTypeAction::encodeWithCoder(QBKeyedArchiver& coder) const
 {
     ZV4Object::encodeWithCoder(coder);
-    coder.encodeObject(constantName(transactionType_), key("transactionType"));
+    coder.encodeObject(constantName(transactionType_), u"transactionType"_s);
 }
 
 void ZV4SetTransactionTypeAction::initWithCoder(QBKeyedUnarchiver& coder)
 {
     ZV4Object::initWithCoder(coder);
-    transactionType_ = ZV4OperationTransaction::constantWithName(coder.decodeString(key("transactionType")));
+    transactionType_ = ZV4OperationTransaction::constantWithName(coder.decodeString(u"transactionType"_s));
 }
 
 void ZV4SetTransactionInfoAction::encodeWithCoder(QBKeyedArchiver& coder) const
 {
     ZV4Object::encodeWithCoder(coder);
-    coder.encodeObject(info_, key("info"));
+    coder.encodeObject(info_, u"info"_s);
 }
 
 void ZV4SetTransactionInfoAction::initWithCoder(QBKeyedUnarchiver& coder)
 {
     ZV4Object::initWithCoder(coder);
-    info_ = coder.decodeString(key("info"));
+    info_ = coder.decodeString(u"info"_s);
 }
 
 void ZV4SetAmountAction::encodeWithCoder(QBKeyedArchiver& coder) const
 {
     ZV4Object::encodeWithCoder(coder);
-    coder.encodeDouble(amount_, key("amount"));
+    coder.encodeDouble(amount_, u"amount"_s);
 }
 
 void ZV4SetAmountAction::initWithCoder(QBKeyedUnarchiver& coder)
 {
     ZV4Object::initWithCoder(coder);
-    amount_ = coder.decodeDouble(key("amount"));
+    amount_ = coder.decodeDouble(u"amount"_s);
 }
 
 void ZV4SetStatusAction::encodeWithCoder(QBKeyedArchiver& coder) const
 {
     ZV4Object::encodeWithCoder(coder);
-    coder.encodeObject(constantName(status_), key("status"));
+    coder.encodeObject(constantName(status_), u"status"_s);
 }
 
 void ZV4SetStatusAction::initWithCoder(QBKeyedUnarchiver& coder)
 {
     ZV4Object::initWithCoder(coder);
-    status_ = ZV4OperationStatus::constantWithName(coder.decodeString(key("status")));
+    status_ = ZV4OperationStatus::constantWithName(coder.decodeString(u"status"_s));
 }
 
 void ZV4AddTypeAction::encodeWithCoder(QBKeyedArchiver& coder) const
 {
     ZV4Object::encodeWithCoder(coder);
-    coder.encodeObject(type_, key("type"));
-    coder.encodeBool(useAmount_, key("useAmount"));
-    coder.encodeDouble(amount_, key("amount"));
-    coder.encodeFloat(ratio_, key("ratio"));
+    coder.encodeObject(type_, u"type"_s);
+    coder.encodeBool(useAmount_, u"useAmount"_s);
+    coder.encodeDouble(amount_, u"amount"_s);
+    coder.encodeFloat(ratio_, u"ratio"_s);
 }
 
 void ZV4AddTypeAction::initWithCoder(QBKeyedUnarchiver& coder)
 {
     ZV4Object::initWithCoder(coder);
-    type_ = coder.decodeString(key("type"));
-    useAmount_ = coder.decodeBool(key("useAmount"));
-    amount_ = coder.decodeDouble(key("amount"));
-    ratio_ = coder.decodeFloat(key("ratio"));
+    type_ = coder.decodeString(u"type"_s);
+    useAmount_ = coder.decodeBool(u"useAmount"_s);
+    amount_ = coder.decodeDouble(u"amount"_s);
+    ratio_ = coder.decodeFloat(u"ratio"_s);
 }
 
 void ZV4AddPartAction::encodeWithCoder(QBKeyedArchiver& coder) const
 {
     ZV4Object::encodeWithCoder(coder);
-    coder.encodeObject(person_, key("person"));
-    coder.encodeBool(useAmount_, key("useAmount"));
-    coder.encodeDouble(amount_, key("amount"));
-    coder.encodeFloat(ratio_, key("ratio"));
+    coder.encodeObject(person_, u"person"_s);
+    coder.encodeBool(useAmount_, u"useAmount"_s);
+    coder.encodeDouble(amount_, u"amount"_s);
+    coder.encodeFloat(ratio_, u"ratio"_s);
 }
 
 void ZV4AddPartAction::initWithCoder(QBKeyedUnarchiver& coder)
 {
     ZV4Object::initWithCoder(coder);
-    person_ = coder.decodeString(key("person"));
-    useAmount_ = coder.decodeBool(key("useAmount"));
-    amount_ = coder.decodeDouble(key("amount"));
-    ratio_ = coder.decodeFloat(key("ratio"));
+    person_ = coder.decodeString(u"person"_s);
+    useAmount_ = coder.decodeBool(u"useAmount"_s);
+    amount_ = coder.decodeDouble(u"amount"_s);
+    ratio_ = coder.decodeFloat(u"ratio"_s);
 }
 
 void ZV4SetCommentAction::encodeWithCoder(QBKeyedArchiver& coder) const
 {
     ZV4Object::encodeWithCoder(coder);
-    coder.encodeObject(comment_, key("comment"));
+    coder.encodeObject(comment_, u"comment"_s);
 }
 
 void ZV4SetCommentAction::initWithCoder(QBKeyedUnarchiver& coder)
 {
     ZV4Object::initWithCoder(coder);
-    comment_ = coder.decodeString(key("comment"));
+    comment_ = coder.decodeString(u"comment"_s);
 }
 
 void ZV4MakeTransferAction::encodeWithCoder(QBKeyedArchiver& coder) const
 {
     ZV4Object::encodeWithCoder(coder);
-    coder.encodeObject(account_, key("account"));
+    coder.encodeObject(account_, u"account"_s);
 }
 
 void ZV4MakeTransferAction::initWithCoder(QBKeyedUnarchiver& coder)
 {
     ZV4Object::initWithCoder(coder);
-    account_ = coder.decodeString(key("account"));
+    account_ = coder.decodeString(u"account"_s);
 }

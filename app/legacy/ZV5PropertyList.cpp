@@ -1,7 +1,7 @@
 #include "legacy/ZV5PropertyList.h"
 
+#include "platform/QBBinaryPropertyListReader.h"
 #include "platform/QBBinaryPropertyListWriter.h"
-#include "platform/QBKeyedArchiverSupport.h"
 
 #include <QTimeZone>
 #include <QDateTime>
@@ -56,66 +56,30 @@ plist_t node(const QVariant& value)
     }
 }
 
-QVariant variant(plist_t item)
+QVariant variant(const QBBinaryPropertyListReader& plist, QBBinaryPropertyListReader::Object object)
 {
-    switch (plist_get_node_type(item)) {
-    case PLIST_BOOLEAN: {
-        uint8_t b = 0;
-        plist_get_bool_val(item, &b);
-        return bool(b);
-    }
-    case PLIST_UINT: {
-        uint64_t v = 0;
-        plist_get_uint_val(item, &v);
-        return qint64(v);
-    }
-    case PLIST_REAL: {
-        double v = 0;
-        plist_get_real_val(item, &v);
-        return v;
-    }
-    case PLIST_STRING: {
-        char* text = nullptr;
-        plist_get_string_val(item, &text);
-        const QString result = QString::fromUtf8(text);
-        std::free(text);
-        return result;
-    }
-    case PLIST_DATA: {
-        uint64_t length = 0;
-        const char* bytes = plist_get_data_ptr(item, &length);
-        return QByteArray(bytes, qsizetype(length));
-    }
-    case PLIST_DATE: {
-        int32_t seconds = 0;
-        int32_t micro = 0;
-        plist_get_date_val(item, &seconds, &micro);
-        return QDateTime::fromMSecsSinceEpoch((qint64(seconds) + ReferenceDateOffset) * 1000 + micro / 1000, Qt::UTC);
-    }
-    case PLIST_ARRAY: {
+    using Type = QBBinaryPropertyListReader::Type;
+    switch (plist.type(object)) {
+    case Type::Boolean: return plist.boolean(object);
+    case Type::Integer: return qint64(plist.integer(object));
+    case Type::Real: return plist.real(object);
+    case Type::String: return plist.string(object);
+    case Type::Data: return plist.data(object);
+    case Type::Date: return plist.dateTime(object);
+    case Type::Array: {
         QVariantList list;
-        for (uint32_t i = 0; i < plist_array_get_size(item); ++i)
-            list.append(variant(plist_array_get_item(item, i)));
+        list.reserve(plist.count(object));
+        for (quint32 i = 0; i < plist.count(object); ++i)
+            list.append(variant(plist, plist.item(object, i)));
         return list;
     }
-    case PLIST_DICT: {
+    case Type::Dictionary: {
         QVariantMap map;
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(item, &it);
-        for (;;) {
-            char* key = nullptr;
-            plist_t value = nullptr;
-            plist_dict_next_item(item, it, &key, &value);
-            if (!key)
-                break;
-            map.insert(QString::fromUtf8(key), variant(value));
-            std::free(key);
-        }
-        std::free(it);
+        for (quint32 i = 0; i < plist.count(object); ++i)
+            map.insert(plist.string(plist.key(object, i)), variant(plist, plist.value(object, i)));
         return map;
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -136,17 +100,16 @@ std::optional<QVariantMap> ZV5PropertyList::dictionary(const QByteArray& data, Q
             *error = QBError(QStringLiteral("ZV5StoreErrorDomain"), 3, problem);
         return std::nullopt;
     };
+    // The bounds keep the conversion's recursion and copies of shared parts small.
+    QBBinaryPropertyListReader plist;
+    QBBinaryPropertyListReader::Limits limits;
+    limits.maxBytes = MaxBytes;
+    limits.maxDepth = 64;
+    limits.maxExpandedValues = 100000;
     QString problem;
-    if (data.size() > MaxBytes || !QBKeyedArchiveFormat::checkBinaryPropertyList(data, 64, 100000, &problem))
+    if (!plist.read(data, limits, &problem))
         return fail(QStringLiteral("The store's metadata is not a property list. %1").arg(problem));
-    plist_t root = nullptr;
-    plist_from_bin(data.constData(), uint32_t(data.size()), &root);
-    if (!root || plist_get_node_type(root) != PLIST_DICT) {
-        if (root)
-            plist_free(root);
+    if (!plist.isType(plist.root(), QBBinaryPropertyListReader::Type::Dictionary))
         return fail(QStringLiteral("The store's metadata is not a property list."));
-    }
-    const QVariantMap result = variant(root).toMap();
-    plist_free(root);
-    return result;
+    return variant(plist, plist.root()).toMap();
 }

@@ -1,6 +1,7 @@
 #include "legacy/ZV5ValueTransformer.h"
 
 #include "foundation/QBDuration.h"
+#include "platform/QBBinaryPropertyListReader.h"
 #include "platform/QBBinaryPropertyListWriter.h"
 #include "platform/QBKeyedArchiver.h"
 #include "platform/QBKeyedArchiverSupport.h"
@@ -61,61 +62,51 @@ QByteArray archiveOfFlatObject(const FlatObject& object)
     return result;
 }
 
-QString stringValue(plist_t item)
+using Reader = QBBinaryPropertyListReader;
+
+// The object a UID names in $objects.
+std::optional<Reader::Object> objectAt(const Reader& plist, Reader::Object objects, std::optional<Reader::Object> uid)
 {
-    if (!item || plist_get_node_type(item) != PLIST_STRING)
-        return QString();
-    char* text = nullptr;
-    plist_get_string_val(item, &text);
-    const QString result = QString::fromUtf8(text);
-    std::free(text);
-    return result;
+    if (!uid || !plist.isType(*uid, Reader::Type::UID))
+        return std::nullopt;
+    const quint64 index = plist.uid(*uid);
+    return index < plist.count(objects) ? std::optional(plist.item(objects, quint32(index))) : std::nullopt;
 }
 
-plist_t objectAt(plist_t objects, plist_t uid)
+bool isDictionary(const Reader& plist, std::optional<Reader::Object> object)
 {
-    if (!uid || plist_get_node_type(uid) != PLIST_UID)
-        return nullptr;
-    uint64_t index = 0;
-    plist_get_uid_val(uid, &index);
-    return index < plist_array_get_size(objects) ? plist_array_get_item(objects, uint32_t(index)) : nullptr;
+    return object && plist.isType(*object, Reader::Type::Dictionary);
 }
 
 // The root object of an archive when it is a flat object (no nested objects).
-std::optional<FlatObject> flatObjectOfArchive(const QByteArray& data)
+std::optional<FlatObject> flatObjectOfArchive(const Reader& plist)
 {
-    plist_t root = nullptr;
-    plist_from_bin(data.constData(), uint32_t(data.size()), &root);
-    if (!root)
+    const Reader::Object root = plist.root();
+    const std::optional<Reader::Object> objects = plist.value(root, "$objects");
+    const std::optional<Reader::Object> top = plist.value(root, "$top");
+    if (!objects || !plist.isType(*objects, Reader::Type::Array) || !isDictionary(plist, top))
         return std::nullopt;
-    std::optional<FlatObject> result;
-    plist_t objects = plist_dict_get_item(root, "$objects");
-    plist_t top = plist_dict_get_item(root, "$top");
-    if (objects && plist_get_node_type(objects) == PLIST_ARRAY && top && plist_get_node_type(top) == PLIST_DICT) {
-        plist_t body = objectAt(objects, plist_dict_get_item(top, "root"));
-        if (body && plist_get_node_type(body) == PLIST_DICT) {
-            plist_t classDescription = objectAt(objects, plist_dict_get_item(body, "$class"));
-            if (classDescription && plist_get_node_type(classDescription) == PLIST_DICT) {
-                FlatObject object;
-                object.className = stringValue(plist_dict_get_item(classDescription, "$classname"));
-                for (const char* key : {"name", "unit", "numberOfUnits", "value"}) {
-                    plist_t item = plist_dict_get_item(body, key);
-                    if (!item)
-                        continue;
-                    if (plist_get_node_type(item) == PLIST_UID) {
-                        object.values.insert(QString::fromLatin1(key), stringValue(objectAt(objects, item)));
-                    } else if (plist_get_node_type(item) == PLIST_UINT) {
-                        uint64_t v = 0;
-                        plist_get_uint_val(item, &v);
-                        object.values.insert(QString::fromLatin1(key), qint64(v));
-                    }
-                }
-                result = object;
-            }
+    const std::optional<Reader::Object> body = objectAt(plist, *objects, plist.value(*top, "root"));
+    if (!isDictionary(plist, body))
+        return std::nullopt;
+    const std::optional<Reader::Object> classDescription = objectAt(plist, *objects, plist.value(*body, "$class"));
+    if (!isDictionary(plist, classDescription))
+        return std::nullopt;
+    FlatObject object;
+    if (const auto name = plist.value(*classDescription, "$classname"))
+        object.className = plist.string(*name);
+    for (const char* key : {"name", "unit", "numberOfUnits", "value"}) {
+        const std::optional<Reader::Object> item = plist.value(*body, key);
+        if (!item)
+            continue;
+        if (plist.isType(*item, Reader::Type::UID)) {
+            const std::optional<Reader::Object> text = objectAt(plist, *objects, item);
+            object.values.insert(QString::fromLatin1(key), text ? plist.string(*text) : QString());
+        } else if (plist.isType(*item, Reader::Type::Integer)) {
+            object.values.insert(QString::fromLatin1(key), qint64(plist.integer(*item)));
         }
     }
-    plist_free(root);
-    return result;
+    return object;
 }
 
 } // namespace
@@ -163,8 +154,13 @@ QByteArray ZV5ValueTransformer::transformedValue(const QVariant& value, QBError*
 
 QVariant ZV5ValueTransformer::reverseTransformedValue(const QByteArray& data, ZV5ArchivedKind kind, QBError* error)
 {
+    Reader plist;
+    Reader::Limits limits;
+    limits.maxBytes = MaxArchiveBytes;
+    limits.maxDepth = 64;
+    limits.maxExpandedValues = 100000;
     QString problem;
-    if (data.size() > MaxArchiveBytes || !QBKeyedArchiveFormat::checkBinaryPropertyList(data, 64, 100000, &problem)) {
+    if (!plist.read(data, limits, &problem)) {
         if (error)
             *error = archiveError(QStringLiteral("Not an archive. %1").arg(problem));
         return {};
@@ -175,7 +171,7 @@ QVariant ZV5ValueTransformer::reverseTransformedValue(const QByteArray& data, ZV
         std::vector<std::unique_ptr<QBRuntimeObject>> owned;
         return QBKeyedUnarchiver::unarchivedObject(data, {}, &owned, error);
     }
-    const std::optional<FlatObject> object = flatObjectOfArchive(data);
+    const std::optional<FlatObject> object = flatObjectOfArchive(plist);
     if (object && kind == ZV5ArchivedKind::Duration && object->className == QLatin1String("QBDuration"))
         return QVariant::fromValue(QBDuration(std::int32_t(object->values.value(QStringLiteral("unit")).toLongLong()),
                                               object->values.value(QStringLiteral("numberOfUnits")).toLongLong()));

@@ -3,14 +3,15 @@
 #include "platform/QBClass.h"
 #include "platform/QBKeyedArchiverSupport.h"
 #include "platform/QBRuntimeObject.h"
-
-#include <plist/plist.h>
+#include "platform/QBBinaryPropertyListReader.h"
 
 #include <QMutex>
+#include <QVarLengthArray>
 #include <QStringList>
 
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 
 using namespace QBKeyedArchiveFormat;
 
@@ -38,44 +39,48 @@ QBError corrupt(const QString& what)
     return archiveError(QBKeyedArchiveErrorCorrupt, QStringLiteral("The archive is damaged: %1.").arg(what));
 }
 
-QString stringOf(plist_t node)
+using Reader = QBBinaryPropertyListReader;
+using Node = Reader::Object;
+using NodeType = Reader::Type;
+
+// No object: an absent key (no table holds 2^32 - 1 objects).
+constexpr Node none = std::numeric_limits<Node>::max();
+
+bool isType(const Reader& plist, Node node, NodeType type)
 {
-    char* text = nullptr;
-    plist_get_string_val(node, &text);
-    const QString out = QString::fromUtf8(text);
-    std::free(text);
-    return out;
+    return node != none && plist.isType(node, type);
 }
 
-plist_t item(plist_t dict, const char* key)
+Node item(const Reader& plist, Node dict, QByteArrayView key)
 {
-    return dict && plist_get_node_type(dict) == PLIST_DICT ? plist_dict_get_item(dict, key) : nullptr;
+    if (dict == none)
+        return none;
+    return plist.value(dict, key).value_or(none);
 }
 
-bool isType(plist_t node, plist_type type)
-{
-    return node && plist_get_node_type(node) == type;
-}
-
-// The items of a list in one walk: plist_array_get_item walks the list from
-// its start each time, which makes reading a long list quadratic.
-std::vector<plist_t> arrayItems(plist_t array)
-{
-    std::vector<plist_t> items;
-    items.reserve(plist_array_get_size(array));
-    plist_array_iter iterator = nullptr;
-    plist_array_new_iter(array, &iterator);
-    if (!iterator)
-        return items;
-    for (plist_t node = nullptr;;) {
-        plist_array_next_item(array, iterator, &node);
-        if (!node)
-            break;
-        items.push_back(node);
+// A key's escaped UTF-8 bytes, on the stack for the usual short ASCII key (every
+// decode looks one up).
+class KeyBytes {
+public:
+    explicit KeyBytes(QStringView key)
+    {
+        if (key.startsWith(u'$'))
+            bytes_.append('$');
+        for (QChar c : key) {
+            if (c.unicode() >= 0x80) {
+                const QByteArray utf8 = escapedKey(key.toString()).toUtf8();
+                bytes_.clear();
+                bytes_.append(utf8.constData(), utf8.size());
+                return;
+            }
+            bytes_.append(char(c.unicode()));
+        }
     }
-    std::free(iterator);
-    return items;
-}
+    operator QByteArrayView() const { return QByteArrayView(bytes_.constData(), bytes_.size()); }
+
+private:
+    QVarLengthArray<char, 64> bytes_;
+};
 
 QString describe(const QVariant& v)
 {
@@ -129,29 +134,31 @@ ValueClass valueClass(const QString& name)
 } // namespace
 
 struct QBKeyedUnarchiver::State {
-    plist_t root = nullptr;
-    plist_t objects = nullptr;
-    std::vector<plist_t> objectNodes; // $objects by UID
+    QBBinaryPropertyListReader plist;
+    std::vector<Node> objectNodes; // $objects by UID
     quint64 count = 0;
     qsizetype references = 0; // list elements read so far, against the object limit
     enum Status : quint8 { NotStarted, InProgress, Done };
     std::vector<Status> status;
     std::vector<QVariant> cache;
-    std::vector<plist_t> containers; // the dictionary being read; [0] is $top
+    std::vector<Node> containers; // the dictionary being read; [0] is $top
     QList<const QBClass*> allowed;
     Limits limits;
     int depth = 0;
     std::vector<std::unique_ptr<QBRuntimeObject>> owned;
     QHash<QString, std::pair<const QBClass*, QBKeyedUnarchiver::Factory>> archiveClasses;
     QHash<QString, QBKeyedUnarchiver::ValueDecoder> valueDecoders;
-
-    ~State()
-    {
-        // Objects go before the tree they were read from; the order matters to nobody else.
-        owned.clear();
-        if (root)
-            plist_free(root);
-    }
+    // Each class description resolved once, by its UID (every instance names the same
+    // one); shared, so a table change during a decode leaves the one in use alive.
+    struct ArchivedClass {
+        QString name;
+        QBKeyedUnarchiver::ValueDecoder decoder;
+        ValueClass value = ValueClass::None;
+        const QBClass* cls = nullptr;
+        QBKeyedUnarchiver::Factory factory;
+        bool allowed = false;
+    };
+    std::unordered_map<quint64, std::shared_ptr<const ArchivedClass>> classes;
 };
 
 void QBKeyedUnarchiver::registerClass(const QBClass& cls, Factory factory)
@@ -171,11 +178,13 @@ void QBKeyedUnarchiver::setClass(const QBClass& cls, const QString& archivedName
 void QBKeyedUnarchiver::setClassForArchivedName(const QString& archivedName, const QBClass& cls, Factory factory)
 {
     d->archiveClasses.insert(archivedName, {&cls, std::move(factory)});
+    d->classes.clear();
 }
 
 void QBKeyedUnarchiver::setValueDecoder(const QString& archivedName, ValueDecoder decoder)
 {
     d->valueDecoders.insert(archivedName, std::move(decoder));
+    d->classes.clear();
 }
 
 QBKeyedUnarchiver::QBKeyedUnarchiver(const QByteArray& data, const QList<const QBClass*>& allowedClasses,
@@ -194,38 +203,43 @@ QBKeyedUnarchiver::QBKeyedUnarchiver(const QByteArray& data, const QList<const Q
         return;
     }
     // A keyed archive nests only a few levels at the property-list level (objects refer
-    // to each other by UID), so the plain nesting bound is small. Every reference costs
-    // at least a byte, so a list that expands to more values than it has bytes shares
-    // containers, which no archiver writes.
+    // to each other by UID, which the decoder bounds), so the plain nesting bound is small.
+    QBBinaryPropertyListReader::Limits plistLimits;
+    plistLimits.maxBytes = limits.maxBytes;
+    plistLimits.maxDepth = 32;
     QString problem;
-    if (!checkBinaryPropertyList(data, 32, quint64(data.size()), &problem)) {
+    const Reader& plist = d->plist;
+    if (!d->plist.read(data, plistLimits, &problem)) {
         failWithError(corrupt(problem));
         return;
     }
-    plist_from_bin(data.constData(), uint32_t(data.size()), &d->root);
-    if (!isType(d->root, PLIST_DICT)) {
+    const Node root = plist.root();
+    if (!isType(plist, root, NodeType::Dictionary)) {
         failWithError(corrupt(QStringLiteral("its property list cannot be read")));
         return;
     }
-    plist_t archiver = item(d->root, "$archiver");
-    plist_t version = item(d->root, "$version");
-    plist_t top = item(d->root, "$top");
-    d->objects = item(d->root, "$objects");
-    if (!isType(archiver, PLIST_STRING) || stringOf(archiver) != QLatin1String(archiverName)) {
+    const Node archiver = item(plist, root, "$archiver");
+    const Node version = item(plist, root, "$version");
+    const Node top = item(plist, root, "$top");
+    const Node objects = item(plist, root, "$objects");
+    if (!isType(plist, archiver, NodeType::String) || !plist.stringEquals(archiver, archiverName)) {
         failWithError(corrupt(QStringLiteral("it is not a keyed archive")));
         return;
     }
-    if (!isType(version, PLIST_UINT) || !isType(top, PLIST_DICT) || !isType(d->objects, PLIST_ARRAY)) {
+    if (!isType(plist, version, NodeType::Integer) || !isType(plist, top, NodeType::Dictionary)
+        || !isType(plist, objects, NodeType::Array)) {
         failWithError(corrupt(QStringLiteral("its $version, $top or $objects is missing")));
         return;
     }
-    d->objectNodes = arrayItems(d->objects);
-    d->count = d->objectNodes.size();
+    d->count = plist.count(objects);
     if (qsizetype(d->count) > limits.maxObjects) {
         failWithError(archiveError(QBKeyedArchiveErrorLimit,
                                    QStringLiteral("The archive holds more than %1 objects.").arg(limits.maxObjects)));
         return;
     }
+    d->objectNodes.resize(d->count);
+    for (quint32 i = 0; i < d->count; ++i)
+        d->objectNodes[i] = plist.item(objects, i);
     d->status.assign(d->count, State::NotStarted);
     d->cache.resize(d->count);
     d->containers.push_back(top);
@@ -301,15 +315,18 @@ struct QBKeyedUnarchiverDecoder {
 
     void fail(const QBError& error) { coder.failWithError(error); }
 
+    const Reader& plist() const { return d.plist; }
+    bool isType(Node node, NodeType type) const { return ::isType(d.plist, node, type); }
+    Node item(Node dict, const char* key) const { return ::item(d.plist, dict, QByteArrayView(key)); }
+
     // The UID held by a reference node, checked against the object table.
-    bool reference(plist_t node, quint64& uid)
+    bool reference(Node node, quint64& uid)
     {
-        if (!isType(node, PLIST_UID)) {
+        if (!isType(node, NodeType::UID)) {
             fail(corrupt(QStringLiteral("a reference was expected")));
             return false;
         }
-        uint64_t value = 0;
-        plist_get_uid_val(node, &value);
+        const quint64 value = plist().uid(node);
         if (value >= d.count) {
             fail(corrupt(QStringLiteral("reference %1 points outside its %2 objects").arg(value).arg(d.count)));
             return false;
@@ -318,51 +335,25 @@ struct QBKeyedUnarchiverDecoder {
         return true;
     }
 
-    static QVariant scalar(plist_t node)
+    QVariant scalar(Node node) const
     {
-        switch (plist_get_node_type(node)) {
-        case PLIST_BOOLEAN: {
-            uint8_t b = 0;
-            plist_get_bool_val(node, &b);
-            return bool(b);
-        }
-        case PLIST_UINT: {
-            uint64_t v = 0;
-            plist_get_uint_val(node, &v);
-            return qlonglong(qint64(v)); // archives hold signed 64-bit integers
-        }
-        case PLIST_REAL: {
-            double v = 0;
-            plist_get_real_val(node, &v);
-            return v;
-        }
-        case PLIST_STRING:
-            return stringOf(node);
-        case PLIST_DATA: {
-            char* bytes = nullptr;
-            uint64_t length = 0;
-            plist_get_data_val(node, &bytes, &length);
-            QByteArray out(bytes, qsizetype(length));
-            std::free(bytes);
-            return out;
-        }
-        case PLIST_DATE: {
-            int32_t sec = 0, usec = 0;
-            plist_get_date_val(node, &sec, &usec);
-            return QDateTime::fromMSecsSinceEpoch((qint64(sec) + qint64(referenceDateOffset)) * 1000 + usec / 1000,
-                                                  Qt::UTC);
-        }
-        default:
-            return {};
+        switch (plist().type(node)) {
+        case NodeType::Boolean: return plist().boolean(node);
+        case NodeType::Integer: return qlonglong(qint64(plist().integer(node))); // archives hold signed 64-bit integers
+        case NodeType::Real: return plist().real(node);
+        case NodeType::String: return plist().string(node);
+        case NodeType::Data: return plist().data(node);
+        case NodeType::Date: return plist().dateTime(node);
+        default: return {};
         }
     }
 
     // A value written inline in an object's dictionary, or the object it refers to.
-    QVariant entry(plist_t node)
+    QVariant entry(Node node)
     {
-        if (!node || coder.hasFailed())
+        if (node == none || coder.hasFailed())
             return {};
-        if (isType(node, PLIST_UID)) {
+        if (isType(node, NodeType::UID)) {
             quint64 uid = 0;
             return reference(node, uid) ? value(uid) : QVariant();
         }
@@ -401,9 +392,9 @@ struct QBKeyedUnarchiverDecoder {
         return out;
     }
 
-    QVariant read(quint64 uid, plist_t node)
+    QVariant read(quint64 uid, Node node)
     {
-        if (!isType(node, PLIST_DICT)) {
+        if (!isType(node, NodeType::Dictionary)) {
             const QVariant v = scalar(node);
             if (!v.isValid())
                 fail(corrupt(QStringLiteral("object %1 has no archived form").arg(uid)));
@@ -412,20 +403,17 @@ struct QBKeyedUnarchiverDecoder {
         quint64 classUID = 0;
         if (!reference(item(node, "$class"), classUID))
             return {};
-        plist_t description = d.objectNodes[classUID];
-        plist_t className = item(description, "$classname");
-        if (!isType(className, PLIST_STRING)) {
-            fail(corrupt(QStringLiteral("object %1 names no class").arg(uid)));
+        const std::shared_ptr<const ArchivedClass> archived = archivedClass(uid, classUID);
+        if (!archived)
             return {};
-        }
-        const QString name = stringOf(className);
-        if (auto it = d.valueDecoders.constFind(name); it != d.valueDecoders.cend()) {
+        const QString& name = archived->name;
+        if (archived->decoder) {
             d.containers.push_back(node);
-            QVariant out = (*it)(coder);
+            QVariant out = archived->decoder(coder);
             d.containers.pop_back();
             return out;
         }
-        switch (valueClass(name)) {
+        switch (archived->value) {
         case ValueClass::String: return typedField(node, "NS.string", QMetaType::QString, name);
         case ValueClass::Data: return typedField(node, "NS.data", QMetaType::QByteArray, name);
         case ValueClass::Date: return date(node);
@@ -436,10 +424,57 @@ struct QBKeyedUnarchiverDecoder {
         case ValueClass::Null: return {};
         case ValueClass::None: break;
         }
-        return object(uid, node, name);
+        return object(uid, node, *archived);
     }
 
-    QVariant typedField(plist_t node, const char* key, int type, const QString& className)
+    using ArchivedClass = QBKeyedUnarchiver::State::ArchivedClass;
+
+    std::shared_ptr<const ArchivedClass> archivedClass(quint64 uid, quint64 classUID)
+    {
+        if (auto it = d.classes.find(classUID); it != d.classes.end())
+            return it->second;
+        const Node className = item(d.objectNodes[classUID], "$classname");
+        if (!isType(className, NodeType::String)) {
+            fail(corrupt(QStringLiteral("object %1 names no class").arg(uid)));
+            return nullptr;
+        }
+        auto archived = std::make_shared<ArchivedClass>();
+        archived->name = plist().string(className);
+        if (auto it = d.valueDecoders.constFind(archived->name); it != d.valueDecoders.cend())
+            archived->decoder = *it;
+        else if ((archived->value = valueClass(archived->name)) == ValueClass::None)
+            resolveObjectClass(*archived);
+        d.classes.emplace(classUID, archived);
+        return archived;
+    }
+
+    // The class an archived name decodes as, its factory, and whether this archive allows it.
+    void resolveObjectClass(ArchivedClass& archived) const
+    {
+        const QString& archivedName = archived.name;
+        if (auto it = d.archiveClasses.constFind(archivedName); it != d.archiveClasses.cend()) {
+            archived.cls = it->first;
+            archived.factory = it->second;
+            archived.allowed = true;
+            if (!archived.factory) {
+                Registry& r = registry();
+                QMutexLocker lock(&r.mutex);
+                archived.factory = r.classes.value(archived.cls->name()).second;
+            }
+        } else {
+            Registry& r = registry();
+            QMutexLocker lock(&r.mutex);
+            const QString name = r.aliases.contains(archivedName) ? r.aliases.value(archivedName)->name() : archivedName;
+            if (auto it = r.classes.constFind(name); it != r.classes.cend()) {
+                archived.cls = it->first;
+                archived.factory = it->second;
+            }
+        }
+        for (const QBClass* a : d.allowed)
+            archived.allowed = archived.allowed || (archived.cls && a && archived.cls->isSubclassOf(*a));
+    }
+
+    QVariant typedField(Node node, const char* key, int type, const QString& className)
     {
         const QVariant v = entry(item(node, key));
         if (!coder.hasFailed() && v.typeId() != type)
@@ -447,7 +482,7 @@ struct QBKeyedUnarchiverDecoder {
         return v;
     }
 
-    QVariant date(plist_t node)
+    QVariant date(Node node)
     {
         const QVariant v = entry(item(node, "NS.time"));
         if (coder.hasFailed())
@@ -461,43 +496,43 @@ struct QBKeyedUnarchiverDecoder {
         return QDateTime::fromMSecsSinceEpoch(qRound64((seconds + referenceDateOffset) * 1000.0), Qt::UTC);
     }
 
-    bool references(plist_t node, const char* key, QVariantList& out)
+    bool references(Node node, const char* key, QVariantList& out)
     {
-        plist_t refs = item(node, key);
-        if (!refs)
+        const Node refs = item(node, key);
+        if (refs == none)
             return true; // an empty collection may leave it out
-        if (!isType(refs, PLIST_ARRAY)) {
+        if (!isType(refs, NodeType::Array)) {
             fail(corrupt(QStringLiteral("%1 is not a list").arg(QLatin1String(key))));
             return false;
         }
-        const std::vector<plist_t> items = arrayItems(refs);
+        const quint32 items = plist().count(refs);
         // Lists may share their elements: bound the elements read in all, not
         // only the objects stored.
-        d.references += qsizetype(items.size());
+        d.references += qsizetype(items);
         if (d.references > d.limits.maxObjects) {
             fail(archiveError(QBKeyedArchiveErrorLimit,
                               QStringLiteral("The archive's lists hold more than %1 references.").arg(d.limits.maxObjects)));
             return false;
         }
-        out.reserve(qsizetype(items.size()));
-        for (plist_t node : items) {
+        out.reserve(qsizetype(items));
+        for (quint32 i = 0; i < items; ++i) {
             if (coder.hasFailed())
                 break;
             quint64 uid = 0;
-            if (!reference(node, uid))
+            if (!reference(plist().item(refs, i), uid))
                 return false;
             out.append(value(uid));
         }
         return !coder.hasFailed();
     }
 
-    QVariant array(plist_t node)
+    QVariant array(Node node)
     {
         QVariantList out;
         return references(node, "NS.objects", out) ? QVariant(out) : QVariant();
     }
 
-    QVariant dictionary(plist_t node)
+    QVariant dictionary(Node node)
     {
         QVariantList keys, values;
         if (!references(node, "NS.keys", keys) || !references(node, "NS.objects", values))
@@ -518,7 +553,7 @@ struct QBKeyedUnarchiverDecoder {
         return out;
     }
 
-    QVariant url(plist_t node)
+    QVariant url(Node node)
     {
         const QVariant relative = entry(item(node, "NS.relative"));
         const QVariant base = entry(item(node, "NS.base"));
@@ -532,7 +567,7 @@ struct QBKeyedUnarchiverDecoder {
         return base.isValid() ? base.toUrl().resolved(url) : url;
     }
 
-    QVariant decimal(plist_t node)
+    QVariant decimal(Node node)
     {
         const QVariant exponent = entry(item(node, "NS.exponent"));
         const QVariant length = entry(item(node, "NS.length"));
@@ -563,38 +598,16 @@ struct QBKeyedUnarchiverDecoder {
         return QVariant::fromValue(QBDecimal::fromParts(m, int(e), isNegative));
     }
 
-    QVariant object(quint64 uid, plist_t node, const QString& archivedName)
+    QVariant object(quint64 uid, Node node, const ArchivedClass& archived)
     {
-        const QBClass* cls = nullptr;
-        QBKeyedUnarchiver::Factory factory;
-        bool allowed = false;
-        if (auto it = d.archiveClasses.constFind(archivedName); it != d.archiveClasses.cend()) {
-            cls = it->first;
-            factory = it->second;
-            allowed = true;
-            if (!factory) {
-                Registry& r = registry();
-                QMutexLocker lock(&r.mutex);
-                factory = r.classes.value(cls->name()).second;
-            }
-        } else {
-            Registry& r = registry();
-            QMutexLocker lock(&r.mutex);
-            const QString name = r.aliases.contains(archivedName) ? r.aliases.value(archivedName)->name() : archivedName;
-            if (auto it = r.classes.constFind(name); it != r.classes.cend()) {
-                cls = it->first;
-                factory = it->second;
-            }
-        }
-        for (const QBClass* a : d.allowed)
-            allowed = allowed || (cls && a && cls->isSubclassOf(*a));
-        if (!allowed) {
+        if (!archived.allowed) {
             fail(archiveError(QBKeyedArchiveErrorClassNotAllowed,
                               QStringLiteral("The archive holds an object of class “%1”, which is not allowed here.")
-                                  .arg(archivedName)));
+                                  .arg(archived.name)));
             return {};
         }
-        QBRuntimeObject* made = factory ? factory(coder) : cls ? coder.adopt(cls->create()) : nullptr;
+        const QBClass* cls = archived.cls;
+        QBRuntimeObject* made = archived.factory ? archived.factory(coder) : cls ? coder.adopt(cls->create()) : nullptr;
         auto* coding = dynamic_cast<QBCoding*>(made);
         if (!made || !coding) {
             if (!coder.hasFailed())
@@ -624,29 +637,28 @@ QString typeError(const QString& key, const QString& expected, const QVariant& f
 
 bool QBKeyedUnarchiver::containsValue(const QString& key) const
 {
-    return !d->containers.empty() && item(d->containers.back(), escapedKey(key).toUtf8().constData());
+    return !d->containers.empty() && item(d->plist, d->containers.back(), KeyBytes(key)) != none;
 }
 
 QString QBKeyedUnarchiver::archivedClassNameForKey(const QString& key) const
 {
     if (hasFailed() || d->containers.empty())
         return {};
-    plist_t node = item(d->containers.back(), escapedKey(key).toUtf8().constData());
-    if (!isType(node, PLIST_UID))
+    const Reader& plist = d->plist;
+    const Node node = item(plist, d->containers.back(), KeyBytes(key));
+    if (!isType(plist, node, NodeType::UID))
         return {};
-    uint64_t uid = 0;
-    plist_get_uid_val(node, &uid);
+    const quint64 uid = plist.uid(node);
     if (uid >= d->count)
         return {};
-    plist_t description = nullptr;
-    if (plist_t classRef = item(d->objectNodes[uid], "$class"); isType(classRef, PLIST_UID)) {
-        uint64_t classUID = 0;
-        plist_get_uid_val(classRef, &classUID);
+    Node description = none;
+    if (const Node classRef = item(plist, d->objectNodes[uid], "$class"); isType(plist, classRef, NodeType::UID)) {
+        const quint64 classUID = plist.uid(classRef);
         if (classUID < d->count)
             description = d->objectNodes[classUID];
     }
-    plist_t className = item(description, "$classname");
-    return isType(className, PLIST_STRING) ? stringOf(className) : QString();
+    const Node className = item(plist, description, "$classname");
+    return isType(plist, className, NodeType::String) ? plist.string(className) : QString();
 }
 
 QMetaType QBKeyedUnarchiver::typeOfValueForKey(const QString& key)
@@ -668,7 +680,7 @@ QVariant QBKeyedUnarchiver::decodeObject(const QString& key)
 {
     if (hasFailed() || d->containers.empty())
         return {};
-    return QBKeyedUnarchiverDecoder{*this, *d}.entry(item(d->containers.back(), escapedKey(key).toUtf8().constData()));
+    return QBKeyedUnarchiverDecoder{*this, *d}.entry(item(d->plist, d->containers.back(), KeyBytes(key)));
 }
 
 namespace {

@@ -359,10 +359,15 @@ QBDatabaseObject* QBDatabaseObject::adoptAsNew(std::unique_ptr<QBDatabaseObject>
 
 QBDatabaseObject* QBDatabaseObject::create(const QBClass& cls, QBDatabaseManager* manager)
 {
+    return create(cls, manager, QString());
+}
+
+QBDatabaseObject* QBDatabaseObject::create(const QBClass& cls, QBDatabaseManager* manager, const QString& ID)
+{
     std::unique_ptr<QBDatabaseObject> made = instantiateIn(cls, manager);
     if (!made)
         return nullptr;
-    made->ID_ = QB::uniqueID();
+    made->ID_ = ID.isEmpty() ? QB::uniqueID() : ID;
     QBDatabaseObject* object = adoptAsNew(std::move(made));
     object->awakeFromCreation();
     return object;

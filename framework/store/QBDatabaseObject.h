@@ -60,6 +60,14 @@ public:
     {
         return static_cast<T*>(create(T::staticClass(), manager));
     }
+    // As above under a given ID (a fresh one when it is empty), for importers that keep
+    // their source's identities: no fresh ID is made only to be replaced.
+    static QBDatabaseObject* create(const QBClass& cls, QBDatabaseManager* manager, const QString& ID);
+    template <class T>
+    static T* create(QBDatabaseManager* manager, const QString& ID)
+    {
+        return static_cast<T*>(create(T::staticClass(), manager, ID));
+    }
     // An object of the class read from the current row: sqlID, ID,
     // lastModificationDate, then (after it is registered) its own columns.
     static QBDatabaseObject* createFromRow(const QBClass& cls, QBDatabaseManager* manager, QBDatabaseResultSet& row);
