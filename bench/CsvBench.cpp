@@ -85,8 +85,26 @@ void BM_DecodeCsv(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Rows as views: what an importer that maps fields itself pays.
+// Rows as views straight from the file: what an importer that maps fields itself pays.
 void BM_StreamCsv(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        qint64 fields = 0;
+        const bool read = QBCSVStreamReader::readFile(f.path, utf8, u",", [&fields](std::span<const QStringView> row) {
+            fields += qint64(row.size()) + row.back().size();
+            return true;
+        });
+        if (!read)
+            state.SkipWithError("cannot read the file");
+        benchmark::DoNotOptimize(fields);
+    }
+    state.SetBytesProcessed(state.iterations() * f.bytes.size());
+}
+BENCHMARK(BM_StreamCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same over a text decoded whole first (as CSVRowsWithSeparator reads).
+void BM_StreamCsvText(benchmark::State& state)
 {
     Fixture& f = fixture();
     for (auto _ : state) {
@@ -101,24 +119,25 @@ void BM_StreamCsv(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
-BENCHMARK(BM_StreamCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StreamCsvText)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Rows as header maps, each made and dropped in turn (as csv.DictReader hands them out).
+// Rows as header maps, each dropped before the next (as csv.DictReader hands them out),
+// so the converter fills the one map again in place.
 void BM_StreamCsvMaps(benchmark::State& state)
 {
     Fixture& f = fixture();
     for (auto _ : state) {
-        const auto text = readText(state, f.path);
-        if (!text)
-            return;
         qint64 fields = 0;
-        QBCSVStreamReader reader(*text, QStringLiteral(","));
         QBCSVRowConverter converter(true, false);
         QVariantMap row;
-        while (reader.readRow()) {
-            if (converter.map(reader.fields(), &row))
-                fields += row.size();
-        }
+        const bool read =
+            QBCSVStreamReader::readFile(f.path, utf8, u",", [&](std::span<const QStringView> fieldViews) {
+                if (converter.map(fieldViews, &row))
+                    fields += row.size();
+                return true;
+            });
+        if (!read)
+            state.SkipWithError("cannot read the file");
         benchmark::DoNotOptimize(fields);
     }
     state.SetBytesProcessed(state.iterations() * f.bytes.size());

@@ -2,13 +2,14 @@
 // the whole import session into a saved document holding 0 or 100k
 // transactions: copy, fetch and parse, account mapping, unmapped values,
 // creation with rules off and on, matching with and without a date window,
-// finalization (the commit) and the save. Each step's time is a counter (ms),
-// beside the total, and "peak_MB" is the peak resident memory above the
-// baseline taken once the document is open. Run one case per process
-// (--benchmark_filter) so that the peak is that case's alone. The floors are
-// StatementReadersBench (parsing alone) and StoreBench (saving new rows).
-// The statements follow the readers' bench generator (same days, amounts and
-// identifiers); with a document, half the statement's lines are already there.
+// finalization (the commit), the release of the scratch copy and the save.
+// Each step's time is a counter (ms), beside the total, and "peak_MB" is the
+// peak resident memory above the baseline taken once the document is open.
+// Run one case per process (--benchmark_filter) so that the peak is that
+// case's alone. The floors are StatementReadersBench (parsing alone) and
+// StoreBench (saving new rows). The statements follow the readers' bench
+// generator (same days, amounts and identifiers); with a document, half the
+// statement's lines are already there.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "accounts/ZVAccount.h"
@@ -261,35 +263,39 @@ void Import(benchmark::State& state)
         };
         clock.start();
         auto copy = QB::copyDatabaseManager(*document);
-        ZVImportSession session(copy.get());
-        session.setAnalyticsRecorder({});
-        ZVURLImportDataProvider* provider = session.addStatementFile(
+        auto session = std::make_unique<ZVImportSession>(copy.get());
+        session->setAnalyticsRecorder({});
+        ZVURLImportDataProvider* provider = session->addStatementFile(
             statement, format == OFX ? &ZVOFXImportPlugin::staticClass() : &ZVQIFImportPlugin::staticClass());
         if (format == QIF)
             provider->plugin()->setDateFormat(QStringLiteral("MM/dd/yyyy"));
         provider->plugin()->setApplyRules(rules);
         provider->plugin()->setReconcileUsingDate(window);
         lap("1 copy");
-        session.getDataWithCompletionHandler({});
-        session.parseData();
+        session->getDataWithCompletionHandler({});
+        session->parseData();
         lap("2 parse");
-        session.mapAccounts();
-        session.createAccounts();
-        session.checkUnmappedValues();
+        session->mapAccounts();
+        session->createAccounts();
+        session->checkUnmappedValues();
         lap("3 map");
-        session.createTransactions();
-        created = session.transactions().size();
+        session->createTransactions();
+        created = session->transactions().size();
         lap("4 create and match");
-        session.finalizeDataProviders(session.dataProviders());
+        session->finalizeDataProviders(session->dataProviders());
         lap("5 commit");
+        // The import is over once committed: its scratch copy goes before the save, as when the
+        // import sheet closes.
+        session.reset();
+        copy.reset();
+        lap("6 release");
         if (!document->saveChanges(document->computeChanges(), &error)) {
             state.SkipWithError("cannot save");
             return;
         }
-        lap("6 save");
+        lap("7 save");
         peak = std::max(peak, statusField("VmHWM"));
         state.PauseTiming();
-        copy.reset();
         document.reset();
         state.ResumeTiming();
     }

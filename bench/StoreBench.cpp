@@ -1,11 +1,15 @@
 // Opening and saving a generated document of 10k, 100k and 1M stored rows,
-// beside a raw sqlite3_step scan of the same rows (the floor for opening).
+// beside a raw sqlite3_step scan of the same rows (the floor for opening);
+// OpenBesideScan takes the two in turns and reports their ratio.
 // ZV_KEEP_BENCH_FILES=1 keeps the generated documents for later runs.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <ctime>
 #include <map>
+#include <memory>
 #include <sqlite3.h>
 
 #include "support/BenchDocuments.h"
@@ -37,38 +41,103 @@ QString workingCopy(qint64 rows)
     return copy;
 }
 
+// Every column of every row, read as SQLite holds it: the floor for opening.
+qint64 scanRows(const QString& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM BenchItem", -1, &statement, nullptr);
+    qint64 sum = 0;
+    const int columns = sqlite3_column_count(statement);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        for (int i = 0; i < columns; ++i) {
+            if (sqlite3_column_type(statement, i) == SQLITE_TEXT)
+                sum += sqlite3_column_bytes(statement, i);
+            else
+                sum += sqlite3_column_int64(statement, i);
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return sum;
+}
+
 void RawScan(benchmark::State& state)
 {
     const QString path = documentFor(state.range(0));
-    for (auto _ : state) {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db, "SELECT * FROM BenchItem", -1, &statement, nullptr);
-        qint64 sum = 0;
-        const int columns = sqlite3_column_count(statement);
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            for (int i = 0; i < columns; ++i) {
-                if (sqlite3_column_type(statement, i) == SQLITE_TEXT)
-                    sum += sqlite3_column_bytes(statement, i);
-                else
-                    sum += sqlite3_column_int64(statement, i);
-            }
-        }
-        benchmark::DoNotOptimize(sum);
-        sqlite3_finalize(statement);
-        sqlite3_close(db);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(scanRows(path));
     state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+std::unique_ptr<BenchManager> openDocument(const QString& path, qint64 rows)
+{
+    QBError error;
+    auto manager = QBDatabaseManager::open<BenchManager>(QUrl::fromLocalFile(path), nullptr, false, false, &error);
+    if (!manager || qint64(manager->allObjects().size()) != rows)
+        return nullptr;
+    return manager;
+}
+
+struct Clocks {
+    double wall = 0;
+    double cpu = 0;
+};
+
+Clocks now()
+{
+    timespec wall {}, cpu {};
+    clock_gettime(CLOCK_MONOTONIC, &wall);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    return {wall.tv_sec * 1e3 + wall.tv_nsec / 1e6, cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6};
+}
+
+// This machine's speed changes in phases of a few seconds (the same scan takes
+// 65 or 117 ms, at the same page faults, on the same processor), so separate
+// runs of RawScan and OpenAndLoad compare different phases. Here the scan runs
+// before and after each open, over enough rounds to span several phases, and
+// the best of each is compared.
+void OpenBesideScan(benchmark::State& state)
+{
+    const qint64 rows = state.range(0);
+    const QString scanned = documentFor(rows);
+    const QString opened = workingCopy(rows);
+    Clocks bestScan {1e300, 1e300}, bestOpen {1e300, 1e300};
+    auto keepBest = [](Clocks& best, const Clocks& start) {
+        const Clocks end = now();
+        best.wall = std::min(best.wall, end.wall - start.wall);
+        best.cpu = std::min(best.cpu, end.cpu - start.cpu);
+    };
+    auto scan = [&]() {
+        const Clocks start = now();
+        benchmark::DoNotOptimize(scanRows(scanned));
+        keepBest(bestScan, start);
+    };
+    for (auto _ : state) {
+        scan();
+        const Clocks start = now();
+        std::unique_ptr<BenchManager> manager = openDocument(opened, rows);
+        keepBest(bestOpen, start);
+        if (!manager) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        manager.reset();
+        scan();
+    }
+    state.counters["scan_ms"] = bestScan.cpu;
+    state.counters["open_ms"] = bestOpen.cpu;
+    state.counters["ratio"] = bestOpen.cpu / bestScan.cpu;
+    state.counters["wall_ratio"] = bestOpen.wall / bestScan.wall;
 }
 
 void OpenAndLoad(benchmark::State& state)
 {
     const QString path = workingCopy(state.range(0));
     for (auto _ : state) {
-        QBError error;
-        auto manager = QBDatabaseManager::open<BenchManager>(QUrl::fromLocalFile(path), nullptr, false, false, &error);
-        if (!manager || qint64(manager->allObjects().size()) != state.range(0)) {
+        std::unique_ptr<BenchManager> manager = openDocument(path, state.range(0));
+        if (!manager) {
             state.SkipWithError("open failed");
             break;
         }
@@ -115,6 +184,9 @@ void SaveTenPercent(benchmark::State& state) { Save(state, 0.10); }
 
 BENCHMARK(RawScan)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenAndLoad)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Scan, open, scan per iteration; counters: best CPU milliseconds of each and their ratios.
+BENCHMARK(OpenBesideScan)->Arg(100000)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenBesideScan)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveOne)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SaveTenPercent)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

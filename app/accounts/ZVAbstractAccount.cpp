@@ -249,15 +249,17 @@ void ZVAbstractAccount::addTransactions(const QSet<ZVTransaction*>& transactions
 {
     // Walk only what is added: a set difference walks the account's whole set, which made
     // adding transactions one by one (an import) quadratic.
-    QSet<ZVTransaction*> added;
+    // A list, not a set: the undo record of one added transaction stays a few bytes.
+    QList<ZVTransaction*> added;
     for (ZVTransaction* transaction : transactions) {
         if (transaction && !transactions_.contains(transaction))
-            added.insert(transaction);
+            added.append(transaction);
     }
     if (added.isEmpty())
         return;
-    registerUndo([this, added] { removeTransactions(added); });
-    transactions_ += added;
+    registerUndo([this, added] { removeTransactions(QSet<ZVTransaction*>(added.cbegin(), added.cend())); });
+    for (ZVTransaction* transaction : added)
+        transactions_.insert(transaction);
     for (ZVTransaction* transaction : added)
         transaction->setAccount(this);
     didChangeValueForKey(u"transactions", QBKeyValueChange::setting());

@@ -414,8 +414,8 @@ ZVAbstractBudget::Balances ZVBudget::computeBalances() const
             const QList<ZVBudgetItemPeriod*>& periods = item->periods();
             const qsizetype at = current ? periods.indexOf(current) : -1;
             const ZVBudgetItem::CarriedSums carried = item->carriedSumsBefore(at >= 0 ? at : periods.size());
-            add(budgeted, carried.amount);
-            subtract(budgeted, carried.totalBalance);
+            add(budgeted, carried.amount.value());
+            subtract(budgeted, carried.totalBalance.value());
         }
     }
     return sums;

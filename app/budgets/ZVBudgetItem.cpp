@@ -553,18 +553,19 @@ void ZVBudgetItem::setDisplayedPeriods(const QList<ZVBudgetItemPeriod*>& periods
 ZVBudgetItem::CarriedSums ZVBudgetItem::carriedSumsBefore(qsizetype k) const
 {
     k = std::clamp<qsizetype>(k, 0, periods_.size());
-    const ZVCurrency* currency = budget_ ? budget_->currency() : nullptr;
+    const ZVBudgetAmountSum::Unit unit(budget_ ? budget_->currency() : nullptr);
     if (runningSums_.isEmpty())
-        runningSums_.append({QBDecimal::zero(), QBDecimal::zero(), QBDecimal::zero()});
+        runningSums_.append(CarriedSums{});
     // Once for the whole run: reserving k + 1 on each call copied the list at every step.
     runningSums_.reserve(periods_.size() + 1);
     while (runningSums_.size() <= k) {
         const qsizetype i = runningSums_.size() - 1;
-        const CarriedSums before = runningSums_.at(i);
+        CarriedSums sums = runningSums_.at(i);
         const ZVBudgetItemPeriod* period = periods_.at(i);
-        runningSums_.append({ZVAmountArithmetic::add(before.amount, period->amount(), currency),
-                             ZVAmountArithmetic::add(before.totalBalance, period->totalBalance(), currency),
-                             ZVAmountArithmetic::add(before.remaining, period->ownRemainingBalance(), currency)});
+        sums.amount.add(period->amount(), unit);
+        sums.totalBalance.add(period->totalBalance(), unit);
+        sums.remaining.add(period->ownRemainingSum(unit), unit);
+        runningSums_.append(sums);
     }
     return runningSums_.at(k);
 }
@@ -652,8 +653,8 @@ void ZVBudgetItem::computeDisplayedBalances()
             last = std::max(last, at);
         }
         const CarriedSums upTo = carriedSumsBefore(last + 1);
-        QBDecimal carriedBudget = sub(upTo.amount, upTo.totalBalance);
-        QBDecimal carriedRemaining = upTo.remaining;
+        QBDecimal carriedBudget = sub(upTo.amount.value(), upTo.totalBalance.value());
+        QBDecimal carriedRemaining = upTo.remaining.value();
         for (const ZVBudgetItemPeriod* p : std::as_const(shown)) {
             carriedBudget = sub(carriedBudget, sub(p->amount(), p->totalBalance()));
             carriedRemaining = sub(carriedRemaining, p->ownRemainingBalance());

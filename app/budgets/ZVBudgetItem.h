@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "budgets/ZVBudgetAmountSum.h"
 #include "foundation/QBDuration.h"
 #include "platform/QBDecimal.h"
 #include "store/QBDatabaseObject.h"
@@ -108,7 +109,7 @@ public:
     // Carry-over ----------------------------------------------------------
     // Sums over the periods before the k-th, in the budget's currency.
     struct CarriedSums {
-        QBDecimal amount, totalBalance, remaining;
+        ZVBudgetAmountSum amount, totalBalance, remaining;
     };
     // Read from running sums kept per item, so reading every period's carried
     // figures costs one pass over the periods, not one per period.

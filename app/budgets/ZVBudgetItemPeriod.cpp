@@ -200,23 +200,23 @@ void ZVBudgetItemPeriod::refreshFigure(const ZVTransactionSplit* split, bool amo
 
 QBDecimal ZVBudgetItemPeriod::balance() const
 {
-    if (!balance_)
+    if (!balances_)
         computeBalances();
-    return *balance_;
+    return balances_->real;
 }
 
 QBDecimal ZVBudgetItemPeriod::plannedBalance() const
 {
-    if (!plannedBalance_)
+    if (!balances_)
         computeBalances();
-    return *plannedBalance_;
+    return balances_->planned;
 }
 
 QBDecimal ZVBudgetItemPeriod::totalBalance() const
 {
-    if (!totalBalance_)
+    if (!balances_)
         computeBalances();
-    return *totalBalance_;
+    return balances_->total;
 }
 
 bool ZVBudgetItemPeriod::isExceeded() const
@@ -270,11 +270,19 @@ ZVBudgetItemPeriod::SplitFigure ZVBudgetItemPeriod::figureOf(const ZVTransaction
 void ZVBudgetItemPeriod::computeBalances() const
 {
     const ZVCurrency* target = currency();
+    const ZVBudgetAmountSum::Unit unit(target);
     ZVBudgetsSupport::Converter convert(target);
-    QBDecimal real = QBDecimal::zero();
-    QBDecimal plannedSum = QBDecimal::zero();
-    if (const ZVBudgetItemPeriod* next = nextPeriod())
+    ZVBudgetAmountSum real;
+    ZVBudgetAmountSum plannedSum;
+    // Periods are mostly read in order: the next one's balances and figures
+    // are on their way while this one sums.
+    if (const ZVBudgetItemPeriod* next = nextPeriod()) {
         __builtin_prefetch(next->figures_.data());
+        const char* hot = reinterpret_cast<const char*>(&next->item_);
+        const char* hotEnd = reinterpret_cast<const char*>(&next->receivedAllocations_ + 1);
+        for (; hot < hotEnd; hot += 64)
+            __builtin_prefetch(hot);
+    }
     const size_t count = figures_.size();
     for (size_t i = 0; i < count; ++i) {
         // Placed in a transaction since: read now, then kept by the transaction's hooks.
@@ -284,14 +292,17 @@ void ZVBudgetItemPeriod::computeBalances() const
         if (figure.side == SplitFigure::Side::None || figure.side == SplitFigure::Side::Unplaced)
             continue;
         const ZVCurrency* source = figure.account ? figure.account->currency() : nullptr;
-        const QBDecimal value = figure.readsSplit ? convert(splits_[qsizetype(i)]->amount(), source)
-                                                  : convert(figure.amount, source);
-        QBDecimal& sum = figure.side == SplitFigure::Side::Planned ? plannedSum : real;
-        sum = ZVAmountArithmetic::add(sum, value, target);
+        ZVBudgetAmountSum& sum = figure.side == SplitFigure::Side::Planned ? plannedSum : real;
+        if (figure.readsSplit)
+            sum.add(convert(splits_[qsizetype(i)]->amount(), source), unit);
+        else if (source == target || !source) // what the conversion leaves as it is, without the call
+            sum.add(figure.amount, unit);
+        else
+            sum.add(convert(figure.amount, source), unit);
     }
-    balance_ = real;
-    plannedBalance_ = plannedSum;
-    totalBalance_ = ZVAmountArithmetic::add(real, plannedSum, target);
+    const QBDecimal balance = real.value();
+    real.add(plannedSum, unit);
+    balances_ = Balances{balance, plannedSum.value(), real.value()};
 }
 
 const ZVBudgetItemPeriod* ZVBudgetItemPeriod::nextPeriod() const
@@ -306,11 +317,9 @@ const ZVBudgetItemPeriod* ZVBudgetItemPeriod::nextPeriod() const
 
 void ZVBudgetItemPeriod::invalidateBalances()
 {
-    if (!balance_ && !plannedBalance_)
+    if (!balances_)
         return;
-    balance_.reset();
-    plannedBalance_.reset();
-    totalBalance_.reset();
+    balances_.reset();
     didChangeValueForKey(u"balance");
     didChangeValueForKey(u"plannedBalance");
     carriedFiguresDidChange();
@@ -336,26 +345,31 @@ QBDecimal ZVBudgetItemPeriod::receivedAmount(const ZVBudgetItemPeriodAllocation*
 
 QBDecimal ZVBudgetItemPeriod::ownRemainingBalance() const
 {
-    const ZVCurrency* target = currency();
-    QBDecimal r = balance();
+    return ownRemainingSum(ZVBudgetAmountSum::Unit(currency())).value();
+}
+
+ZVBudgetAmountSum ZVBudgetItemPeriod::ownRemainingSum(const ZVBudgetAmountSum::Unit& unit) const
+{
+    ZVBudgetAmountSum r(balance(), unit);
     for (const ZVBudgetItemPeriodAllocation* allocation : std::as_const(receivedAllocations_))
-        r = ZVAmountArithmetic::add(r, receivedAmount(allocation), target);
+        r.add(receivedAmount(allocation), unit);
     for (const ZVBudgetItemPeriodAllocation* allocation : std::as_const(sentAllocations_))
-        r = ZVAmountArithmetic::subtract(r, allocation->amount(), target);
+        r.subtract(allocation->amount(), unit);
     return r;
 }
 
 QBDecimal ZVBudgetItemPeriod::remainingBalance() const
 {
-    const QBDecimal r = ownRemainingBalance();
+    const ZVBudgetAmountSum::Unit unit(currency());
+    ZVBudgetAmountSum r = ownRemainingSum(unit);
     if (!item_ || !ZVBudgetsSupport::propagatesBalances())
-        return r;
+        return r.value();
     const QList<ZVBudgetItemPeriod*>& periods = item_->periods();
     const bool placed = index_ >= 0 && index_ < periods.size() && periods[index_] == this;
     const qsizetype k = placed ? index_ : periods.indexOf(const_cast<ZVBudgetItemPeriod*>(this));
-    if (k <= 0)
-        return r;
-    return ZVAmountArithmetic::add(r, item_->carriedSumsBefore(k).remaining, currency());
+    if (k > 0)
+        r.add(item_->carriedSumsBefore(k).remaining, unit);
+    return r.value();
 }
 
 void ZVBudgetItemPeriod::allocationsDidChange()

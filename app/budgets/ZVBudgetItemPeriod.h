@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "budgets/ZVBudgetAmountSum.h"
 #include "platform/QBDecimal.h"
 #include "store/QBDatabaseObject.h"
 
@@ -76,6 +77,8 @@ public:
     QBDecimal remainingBalance() const;
     // This period's balance and allocations, without carry-over.
     QBDecimal ownRemainingBalance() const;
+    // The same as a sum in the unit of the budget's currency.
+    ZVBudgetAmountSum ownRemainingSum(const ZVBudgetAmountSum::Unit& unit) const;
     // An allocation sent or received here came, went or changed its amount.
     void allocationsDidChange();
 
@@ -139,20 +142,23 @@ private:
     void loadAllocations();
     void loadRemainingTransactions();
 
+    // What a read of the balances touches comes first, together, so that it
+    // takes few cache lines (the first read of every total is bound by memory).
     ZVBudgetItem* item_ = nullptr;
     qint64 index_ = -1;
+    struct Balances {
+        QBDecimal real, planned, total;
+    };
+    // Total kept too: read by every carry-over sum.
+    mutable std::optional<Balances> balances_;
+    // Parallel to splits_ (an unplaced figure is filled at the next sum).
+    mutable std::vector<SplitFigure> figures_;
     QBDecimal amount_ = QBDecimal::zero();
+    QSet<ZVBudgetItemPeriodAllocation*> sentAllocations_;
+    QSet<ZVBudgetItemPeriodAllocation*> receivedAllocations_;
     QDateTime startDate_;
     QDateTime endDate_;
     // Each split knows its place here (budgetItemPeriodSlot).
     QList<ZVTransactionSplit*> splits_;
-    // Parallel to splits_ (an unplaced figure is filled at the next sum).
-    mutable std::vector<SplitFigure> figures_;
-    mutable std::optional<QBDecimal> balance_;
-    mutable std::optional<QBDecimal> plannedBalance_;
-    // Read by every carry-over sum: kept rather than added again.
-    mutable std::optional<QBDecimal> totalBalance_;
-    QSet<ZVBudgetItemPeriodAllocation*> sentAllocations_;
-    QSet<ZVBudgetItemPeriodAllocation*> receivedAllocations_;
     QSet<ZVTransaction*> remainingTransactions_;
 };

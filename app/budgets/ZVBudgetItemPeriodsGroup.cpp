@@ -173,8 +173,8 @@ void ZVBudgetItemPeriodsGroup::countCarried(const ZVBudgetItem* item, Sums& sums
         last = std::max(last, at);
     }
     const ZVBudgetItem::CarriedSums upTo = item->carriedSumsBefore(last + 1);
-    QBDecimal budgeted = upTo.amount;
-    QBDecimal actual = upTo.totalBalance;
+    QBDecimal budgeted = upTo.amount.value();
+    QBDecimal actual = upTo.totalBalance.value();
     for (const ZVBudgetItemPeriod* period : std::as_const(own)) {
         budgeted = ZVAmountArithmetic::subtract(budgeted, period->amount(), source);
         actual = ZVAmountArithmetic::subtract(actual, period->totalBalance(), source);

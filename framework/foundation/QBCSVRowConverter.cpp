@@ -85,12 +85,47 @@ bool QBCSVRowConverter::map(std::span<const QStringView> fields, QVariantMap* ro
         }
     }
     extendHeader(fields);
+    if (refill(fields, row))
+        return true;
     std::map<QString, QVariant> made;
     for (const qsizetype i : sortedColumns_) {
         if (i < qsizetype(fields.size()))
             made.emplace_hint(made.cend(), names_[i], text(i, fields[i]));
     }
     *row = QVariantMap(std::move(made));
+    return true;
+}
+
+// A caller that drops each row before the next leaves its map to this one alone:
+// when the map has this row's columns, its values are replaced in place instead of
+// building a new map node by node.
+bool QBCSVRowConverter::refill(std::span<const QStringView> fields, QVariantMap* row)
+{
+    if (!row->isDetached())
+        return false;
+    const qsizetype count = std::min(qsizetype(fields.size()), names_.size());
+    if (row->size() != count)
+        return false;
+    auto entry = row->begin();
+    for (const qsizetype i : sortedColumns_) {
+        if (i >= count)
+            continue;
+        const QString& name = names_[i];
+        if (entry.key().constData() != name.constData() && entry.key() != name)
+            return false;
+        ++entry;
+    }
+    entry = row->begin();
+    for (const qsizetype i : sortedColumns_) {
+        if (i >= count)
+            continue;
+        QVariant& value = entry.value();
+        if (value.typeId() == QMetaType::QString)
+            *static_cast<QString*>(value.data()) = text(i, fields[size_t(i)]);
+        else
+            value = text(i, fields[size_t(i)]);
+        ++entry;
+    }
     return true;
 }
 

@@ -21,7 +21,8 @@ public:
     bool mapsRows() const { return hasHeader_ || createHeader_; }
 
     QStringList list(std::span<const QStringView> fields);
-    // The row's map; false (and no map) for the row that names the columns.
+    // The row's map; false (and no map) for the row that names the columns. A map
+    // that no one else shares is filled again in place when its columns fit.
     bool map(std::span<const QStringView> fields, QVariantMap* row);
     // The row as a list or a map, as mapsRows() says; false for the naming row.
     bool row(std::span<const QStringView> fields, QVariant* row);
@@ -35,6 +36,7 @@ private:
     void nameColumns(std::span<const QStringView> fields);
     void extendHeader(std::span<const QStringView> fields);
     void sortNames();
+    bool refill(std::span<const QStringView> fields, QVariantMap* row);
 
     // The texts of a column repeat (categories, payees, empty memos): a field equal
     // to one met lately in its column shares that text instead of allocating its own.

@@ -7,22 +7,57 @@
 #include <QDir>
 #include <QHash>
 #include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
 #include <QUuid>
 
 #include <unicode/uregex.h>
 
+#include <iterator>
 #include <limits>
 #include <memory>
+
+namespace {
+// Asking the system for randomness per identifier cost a system call each
+// time; every thread instead draws from its own generator, seeded once with
+// 256 bits of system randomness.
+QRandomGenerator64& identifierGenerator()
+{
+    thread_local QRandomGenerator64 generator = [] {
+        quint32 seed[8];
+        QRandomGenerator::system()->fillRange(seed);
+        return QRandomGenerator64(seed, std::size(seed));
+    }();
+    return generator;
+}
+} // namespace
 
 namespace QB {
 QString uniqueID()
 {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    quint64 bits[2] = {identifierGenerator().generate(), identifierGenerator().generate()};
+    // Version 4 and the RFC 4122 variant, as QUuid::createUuid sets them.
+    bits[0] = (bits[0] & ~0xF000ULL) | 0x4000ULL;
+    bits[1] = (bits[1] & ~(0xC0ULL << 56)) | (0x80ULL << 56);
+    static constexpr char digits[] = "0123456789ABCDEF";
+    QString text(36, Qt::Uninitialized);
+    QChar* out = text.data();
+    int nibble = 0;
+    for (int position = 0; position < 36; ++position) {
+        if (position == 8 || position == 13 || position == 18 || position == 23) {
+            out[position] = QLatin1Char('-');
+            continue;
+        }
+        const quint64 word = bits[nibble / 16];
+        out[position] = QLatin1Char(digits[(word >> (60 - 4 * (nibble % 16))) & 0xF]);
+        ++nibble;
+    }
+    return text;
 }
 
 QString temporaryPathWithExtension(const QString& extension)
 {
-    QString path = QDir::tempPath() + QLatin1Char('/') + uniqueID();
+    // Names in a shared folder stay on system randomness: nobody can foresee them.
+    QString path = QDir::tempPath() + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     if (!extension.isEmpty())
         path += QLatin1Char('.') + extension;
     return path;

@@ -12,7 +12,8 @@
 // from uniqueID() and temporaryPathWithExtension().
 
 namespace QB {
-// A new identifier: the 36-character upper-case text of a fresh UUID.
+// A new identifier: the 36-character upper-case text of a fresh random
+// (version 4) UUID, drawn from a per-thread generator seeded by the system.
 QString uniqueID();
 // The temporary folder joined with a process-wide unique name, then "." and the
 // extension when it is not empty.

@@ -425,6 +425,23 @@ struct QBDecimalMath {
         return finish(n, exponent, negative, sticky, behavior);
     }
 
+    // What finish128 makes of a mantissa within 64 bits and an exponent in range, without its
+    // 128-bit divisions: sums kept as integers become decimals through this.
+    static QBDecimal make64(u64 v, int exponent, bool negative)
+    {
+        if (v == 0)
+            return {};
+        while (v % 10 == 0 && exponent < QBDecimal::MaxExponent) {
+            v /= 10;
+            ++exponent;
+        }
+        QBDecimal d;
+        d.mantissa_ = v;
+        d.exponent_ = static_cast<std::int16_t>(exponent);
+        d.negative_ = negative;
+        return d;
+    }
+
     static QBDecimal make(u128 mantissa, int exponent, bool negative)
     {
         return finish128(mantissa, exponent, negative, QBDecimalBehavior::defaultBehavior());
@@ -465,6 +482,8 @@ QBDecimal QBDecimal::decimalNumberWithDouble(double x, int precision)
 
 QBDecimal QBDecimal::fromParts(Mantissa mantissa, int exponent, bool negative)
 {
+    if ((mantissa >> 64) == 0 && exponent >= MinExponent && exponent <= MaxExponent)
+        return QBDecimalMath::make64(static_cast<u64>(mantissa), exponent, negative);
     if (exponent < -100000 || exponent > 100000)
         return mantissa == 0 ? QBDecimal{} : notANumber();
     return QBDecimalMath::finish(U256::from(mantissa), exponent, negative, false, QBDecimalBehavior::defaultBehavior());

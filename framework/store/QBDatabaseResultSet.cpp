@@ -25,9 +25,12 @@ bool QBDatabaseResultSet::next(QBError* error)
 {
     if (!query_)
         return false;
+    captured_ = false;
     const int result = sqlite3_step(query_->statement());
-    if (result == SQLITE_ROW)
+    if (result == SQLITE_ROW) {
+        ++rowsStepped_;
         return true;
+    }
     if (result == SQLITE_DONE) {
         if (QBSQLiteDatabase* database = query_->database())
             database->addQueryToCache(query_);
@@ -80,8 +83,87 @@ qint32 QBDatabaseResultSet::intForColumn(const QString& column)
     return index < 0 ? 0 : intAt(index);
 }
 
+namespace {
+
+// Whether the connection holds its texts as UTF-8 (a file from elsewhere may
+// hold UTF-16, whose texts SQLite converts in place when they are read).
+bool holdsUTF8Text(sqlite3* database)
+{
+    sqlite3_stmt* pragma = nullptr;
+    bool utf8 = false;
+    if (sqlite3_prepare_v2(database, "PRAGMA encoding", -1, &pragma, nullptr) == SQLITE_OK
+        && sqlite3_step(pragma) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(pragma, 0));
+        utf8 = text && std::strcmp(text, "UTF-8") == 0;
+    }
+    sqlite3_finalize(pragma);
+    return utf8;
+}
+
+} // namespace
+
+void QBDatabaseResultSet::captureRow()
+{
+    sqlite3_stmt* statement = query_->statement();
+    if (!textIsUTF8_) {
+        // Asked once per result set; the pragma must not become the connection's
+        // last query, which error messages name.
+        QBSQLiteDatabase* database = query_->database();
+        const QString last = database ? database->lastExecutedQuery() : QString();
+        textIsUTF8_ = holdsUTF8Text(sqlite3_db_handle(statement));
+        if (database)
+            database->setLastExecutedQuery(last);
+    }
+    const int count = sqlite3_data_count(statement);
+    cells_.resize(size_t(std::max(count, 0)));
+    // The values sqlite3_column_value gives are safe to read only while the
+    // connection's mutex is held (null for a connection without one). Nothing
+    // but SQLite runs while it is held.
+    sqlite3_mutex* mutex = sqlite3_db_mutex(sqlite3_db_handle(statement));
+    sqlite3_mutex_enter(mutex);
+    for (int i = 0; i < count; ++i) {
+        Cell& cell = cells_[size_t(i)];
+        sqlite3_value* value = sqlite3_column_value(statement, i);
+        cell.type = sqlite3_value_type(value);
+        switch (cell.type) {
+        case SQLITE_INTEGER:
+            cell.integer = sqlite3_value_int64(value);
+            break;
+        case SQLITE_FLOAT:
+            cell.real = sqlite3_value_double(value);
+            break;
+        case SQLITE_TEXT:
+            // UTF-16 texts are converted only when a reader asks for text.
+            if (!*textIsUTF8_) {
+                cell.type = 0;
+                break;
+            }
+            // The bytes as they stand: asking for text could copy a value to end
+            // it with a zero byte.
+            cell.size = sqlite3_value_bytes(value);
+            cell.text = cell.size > 0 ? static_cast<const char*>(sqlite3_value_blob(value)) : "";
+            if (!cell.text) // out of memory: SQLite's own readers answer
+                cell.type = 0;
+            break;
+        case SQLITE_NULL:
+            break;
+        default: // blobs are read only when asked for
+            cell.type = 0;
+            break;
+        }
+    }
+    sqlite3_mutex_leave(mutex);
+    captured_ = true;
+}
+
 qint32 QBDatabaseResultSet::intAt(int index)
 {
+    if (const Cell* cell = cellAt(index)) {
+        if (cell->type == SQLITE_INTEGER)
+            return qint32(cell->integer);
+        if (cell->type == SQLITE_NULL)
+            return 0;
+    }
     return sqlite3_column_int(query_->statement(), index);
 }
 
@@ -93,6 +175,12 @@ qint64 QBDatabaseResultSet::int64ForColumn(const QString& column)
 
 qint64 QBDatabaseResultSet::int64At(int index)
 {
+    if (const Cell* cell = cellAt(index)) {
+        if (cell->type == SQLITE_INTEGER)
+            return cell->integer;
+        if (cell->type == SQLITE_NULL)
+            return 0;
+    }
     return sqlite3_column_int64(query_->statement(), index);
 }
 
@@ -104,11 +192,19 @@ double QBDatabaseResultSet::doubleForColumn(const QString& column)
 
 bool QBDatabaseResultSet::isNullAt(int index)
 {
+    if (const Cell* cell = cellAt(index); cell && cell->type != 0)
+        return cell->type == SQLITE_NULL;
     return sqlite3_column_type(query_->statement(), index) == SQLITE_NULL;
 }
 
 double QBDatabaseResultSet::doubleAt(int index)
 {
+    if (const Cell* cell = cellAt(index)) {
+        if (cell->type == SQLITE_FLOAT)
+            return cell->real;
+        if (cell->type == SQLITE_NULL)
+            return 0.0;
+    }
     return sqlite3_column_double(query_->statement(), index);
 }
 
@@ -324,6 +420,12 @@ const std::vector<int>& QBDatabaseResultSet::indexesForColumns(const void* owner
 // the value's type is asked only then.
 QUtf8StringView QBDatabaseResultSet::textViewAt(int index)
 {
+    if (const Cell* cell = cellAt(index)) {
+        if (cell->type == SQLITE_TEXT)
+            return QUtf8StringView(cell->text, cell->size);
+        if (cell->type == SQLITE_NULL)
+            return QUtf8StringView();
+    }
     sqlite3_stmt* statement = query_->statement();
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
     if (!text)
@@ -387,25 +489,63 @@ std::optional<QBDecimal> QBDatabaseResultSet::decimalNumberForColumn(const QStri
     return QBDecimal::fromString(text);
 }
 
+QBDecimal QBDatabaseResultSet::decimalFromText(QUtf8StringView text)
+{
+    // The common stored form, an optional sign, digits and an optional point
+    // with at most 19 significant digits, is read into one 64-bit mantissa;
+    // the digits are taken exactly as QBDecimal::fromString takes them.
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    bool negative = false;
+    if (at != end && (*at == '-' || *at == '+'))
+        negative = *at++ == '-';
+    quint64 mantissa = 0;
+    int kept = 0, exponent = 0;
+    bool anyDigit = false, seenPoint = false;
+    for (; at != end; ++at) {
+        const char c = *at;
+        if (c == '.' && !seenPoint) {
+            seenPoint = true;
+            continue;
+        }
+        if (c < '0' || c > '9' || kept == 19)
+            break;
+        anyDigit = true;
+        if (kept == 0 && c == '0') {
+            exponent -= seenPoint ? 1 : 0;
+            continue;
+        }
+        mantissa = mantissa * 10 + quint64(c - '0');
+        ++kept;
+        exponent -= seenPoint ? 1 : 0;
+    }
+    if (at != end || !anyDigit) {
+        // Anything else (exponents, long or foreign texts, failures): the general reader.
+        constexpr qsizetype shortText = 80;
+        if (text.size() <= shortText) {
+            char16_t wide[shortText];
+            unsigned char all = 0; // or-ed together, so that the loop vectorizes
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const auto byte = static_cast<unsigned char>(text.data()[i]);
+                all |= byte;
+                wide[i] = byte;
+            }
+            if (all < 0x80)
+                return QBDecimal::fromString(QStringView(wide, text.size()));
+        }
+        return QBDecimal::fromString(text.toString());
+    }
+    if (mantissa == 0)
+        return {};
+    return QBDecimal::fromParts(mantissa, exponent, negative);
+}
+
 std::optional<QBDecimal> QBDatabaseResultSet::decimalNumberAt(int index)
 {
     const QUtf8StringView text = textViewAt(index);
     if (text.isNull())
         return std::nullopt;
-    // A stored number is a short ASCII text: widened on the stack, it is its UTF-16 form.
-    constexpr qsizetype shortText = 80;
-    if (text.size() <= shortText) {
-        char16_t wide[shortText];
-        unsigned char all = 0; // or-ed together, so that the loop vectorizes
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const auto byte = static_cast<unsigned char>(text.data()[i]);
-            all |= byte;
-            wide[i] = byte;
-        }
-        if (all < 0x80)
-            return QBDecimal::fromString(QStringView(wide, text.size()));
-    }
-    return QBDecimal::fromString(text.toString());
+    return decimalFromText(text);
 }
 
 const QBConstant* QBDatabaseResultSet::constantFromText(const QString& text)

@@ -83,8 +83,8 @@ public:
     QColor colorAt(int index) { return colorFromText(stringAt(index)); }
     QVariant JSONObjectAt(int index) { return JSONObjectFromText(stringAt(index)); }
     const QBConstant* constantAt(int index) { return constantFromText(stringAt(index)); }
-    // The column's UTF-8 bytes as SQLite holds them, valid until the next step;
-    // a null view for NULL.
+    // The column's UTF-8 bytes as SQLite holds them (not always ended by a zero byte),
+    // valid until the next step; a null view for NULL.
     QUtf8StringView textViewAt(int index);
 
     // Each of the names' index (-1 for a column the result lacks), worked out
@@ -99,6 +99,8 @@ public:
     // The readers of the encoded forms, shared with the tests.
     static QDateTime dateFromText(const QString& text, bool japaneseYearCorrection);
     static QDateTime dateTimeFromText(const QString& text, bool japaneseYearCorrection);
+    // As QBDecimal::fromString reads the text.
+    static QBDecimal decimalFromText(QUtf8StringView text);
     static QColor colorFromText(const QString& text);
     static QVariant JSONObjectFromText(const QString& text);
     static const QBConstant* constantFromText(const QString& text);
@@ -148,6 +150,36 @@ private:
     };
     QString sharedText(int index, QUtf8StringView bytes);
     std::vector<TextColumn> textColumns_;
+
+    // The current row's values as SQLite holds them, taken under one lock of the
+    // connection instead of one per column read (the connection is serialized:
+    // a document's saving thread shares it). Taken once a query has stepped a
+    // few dozen rows; a reader whose type a cell does not hold asks SQLite as
+    // before, so conversions stay SQLite's. Text pointers stay valid until the
+    // next step, as SQLite's own.
+    struct Cell {
+        int type = 0; // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_NULL, or 0: ask SQLite
+        int size = 0;
+        union {
+            qint64 integer;
+            double real;
+            const char* text;
+        };
+    };
+    static constexpr quint32 RowsBeforeCapture = 32;
+    const Cell* cellAt(int index)
+    {
+        if (rowsStepped_ < RowsBeforeCapture || index < 0)
+            return nullptr;
+        if (!captured_)
+            captureRow();
+        return size_t(index) < cells_.size() ? &cells_[size_t(index)] : nullptr;
+    }
+    void captureRow();
+    std::vector<Cell> cells_;
+    quint32 rowsStepped_ = 0;
+    bool captured_ = false;
+    std::optional<bool> textIsUTF8_;
 
     // The instant read last in each column: rows saved together share it.
     struct LastInstant {

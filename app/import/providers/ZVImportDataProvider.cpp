@@ -296,18 +296,26 @@ QString ZVImportDataProvider::accountsDescription() const
 
 // Log
 
+void ZVImportDataProvider::setLog(const QString& log)
+{
+    if (log_.text() == log)
+        return;
+    log_.setText(log);
+    didChangeValueForKey(u"log");
+}
+
 void ZVImportDataProvider::appendLogBlock(const QString& key)
 {
-    QString log = log_;
-    if (!log.isEmpty())
-        log += QStringLiteral("<br>");
-    log += QBLocalizedString(key) + QStringLiteral("<br>");
-    setLog(log);
+    QString block = log_.isEmpty() ? QString() : QStringLiteral("<br>");
+    block += QBLocalizedString(key) + QStringLiteral("<br>");
+    log_.append(block);
+    didChangeValueForKey(u"log");
 }
 
 void ZVImportDataProvider::appendLogLine(const QString& text)
 {
-    setLog(log_ + text + QStringLiteral("<br>"));
+    log_.append(text + QStringLiteral("<br>"));
+    didChangeValueForKey(u"log");
 }
 
 // Steps
@@ -339,7 +347,9 @@ void ZVImportDataProvider::getAccounts()
         parsed = plugin_->parseData(data_, &text);
     setAccounts(parsed);
     if (text) {
-        appendLogLine(QB::stringForEmbeddingInHTML(*text));
+        // Shown escaped, held once: the log shares the statement's bytes where it can.
+        log_.appendStatement(*text, data_);
+        appendLogLine(QString());
     } else {
         const QBStringEncoding* encoding = plugin_ && plugin_->encoding() ? plugin_->encoding()
                                                                          : QBStringEncoding::UTF8StringEncoding();

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "import/plugins/ZVImportPlugin.h"
+#include "import/providers/ZVImportLog.h"
 #include "import/session/ZVImportedAccount.h"
 #include "store/QBDatabaseObject.h"
 
@@ -50,8 +51,8 @@ public:
 
     int status() const { return status_; }
     void setStatus(int status) { setAndNotify(status_, status, u"status"); }
-    const QString& log() const { return log_; }
-    void setLog(const QString& log) { setAndNotify(log_, log, u"log"); }
+    QString log() const { return log_.text(); }
+    void setLog(const QString& log);
     const QByteArray& data() const { return data_; }
     bool hasData() const { return hasData_; }
     void setData(const QByteArray& data);
@@ -131,7 +132,7 @@ protected:
 
 private:
     int status_ = Idle;
-    QString log_;
+    ZVImportLog log_;
     QByteArray data_;
     bool hasData_ = false;
     std::optional<ZVImportedAccountList> accounts_;

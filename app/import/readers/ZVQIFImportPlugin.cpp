@@ -150,8 +150,38 @@ std::optional<QStringList> ZVQIFImportPlugin::possibleSplitsFieldsForKeyPath(con
     return offered.value(keyPath);
 }
 
+namespace {
+
+// "d/m/yyyy" in ASCII digits, one separator twice, a year without a leading
+// zero and no spaces: the pattern below would give the text back unchanged.
+bool isPlainFullDate(QStringView text)
+{
+    const auto digitsAt = [&text](qsizetype at, qsizetype most) {
+        qsizetype count = 0;
+        while (at + count < text.size() && count < most && text[at + count] >= u'0' && text[at + count] <= u'9')
+            ++count;
+        return count;
+    };
+    const qsizetype day = digitsAt(0, 2);
+    if (day == 0 || day >= text.size())
+        return false;
+    const QChar separator = text[day];
+    if (separator != u'/' && separator != u'.' && separator != u'-')
+        return false;
+    const qsizetype month = digitsAt(day + 1, 2);
+    const qsizetype second = day + 1 + month;
+    if (month == 0 || second >= text.size() || text[second] != separator)
+        return false;
+    return text.size() == second + 5 && digitsAt(second + 1, 4) == 4 && text[second + 1] != u'0';
+}
+
+} // namespace
+
 QString ZVQIFImportPlugin::dateWithFullYear(const QString& text)
 {
+    // Most statements already write full dates: no pattern to run for them.
+    if (isPlainFullDate(text))
+        return text;
     static const QRegularExpression date(
         QStringLiteral("^\\s*(\\d{1,2})\\s*([/.-])\\s*(\\d{1,2})\\s*(['/.-])\\s*(\\d{1,4})\\s*$"));
     const QRegularExpressionMatch match = date.match(text);

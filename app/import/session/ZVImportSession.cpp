@@ -504,8 +504,10 @@ void ZVImportSession::deleteCreatedTransaction(ZVTransaction* transaction)
         transaction->deleteObject();
 }
 
-bool ZVImportSession::finalizeDataProviders(const QList<ZVImportDataProvider*>& providers)
+bool ZVImportSession::finalizeDataProviders(const QList<ZVImportDataProvider*>& requested)
 {
+    // A copy: the caller may hand in the session's own list, which shrinks below.
+    const QList<ZVImportDataProvider*> providers = requested;
     for (const std::shared_ptr<ZVImportedTransaction>& line : std::as_const(importedTransactionsMap_)) {
         if (line->action() == Action::noAction())
             return false;
@@ -529,6 +531,12 @@ bool ZVImportSession::finalizeDataProviders(const QList<ZVImportDataProvider*>& 
     existingTransactionsMap_.clear();
     ignoredExisting_.clear();
     createdOrder_.clear();
+    // Their handlers have run: the finished providers let go of the imported
+    // records before the commit makes the document's copies beside them.
+    for (ZVImportDataProvider* provider : providers) {
+        if (provider)
+            provider->setAccounts(std::nullopt);
+    }
     if (databaseManager_)
         QB::commitChangesToOriginalDatabaseManager(*databaseManager_);
     return true;

@@ -137,7 +137,8 @@ TEST_F(ZVImportSessionTest, AStatementFileGoesIntoTheDocumentAndOneUndoTakesItOu
     ASSERT_NO_FATAL_FAILURE(saveAndReopen());
     checking = dynamic_cast<ZVAccount*>(library->accounts().first());
     startSession();
-    addStatement(ZVTestOFXStatement("123", {{"20240305", "-20", "F1"}, {"20240305", "-7.5", "F2"}, {"20240306", "42", "F3"}}));
+    ZVURLImportDataProvider* provider
+        = addStatement(ZVTestOFXStatement("123", {{"20240305", "-20", "F1"}, {"20240305", "-7.5", "F2"}, {"20240306", "42", "F3"}}));
     ASSERT_NO_FATAL_FAILURE(runUntilReview());
     EXPECT_TRUE(unmapped.isEmpty()) << "the account number maps the statement";
     EXPECT_EQ(actionOf("F1"), Action::reconcileAction());
@@ -151,6 +152,8 @@ TEST_F(ZVImportSessionTest, AStatementFileGoesIntoTheDocumentAndOneUndoTakesItOu
     EXPECT_EQ(events, QStringList({"Import ZVURLImportDataProvider OFX"}));
     EXPECT_TRUE(library->importDataProviders().isEmpty()) << "the one-off provider never reaches the document";
     EXPECT_TRUE(session->dataProviders().isEmpty());
+    EXPECT_FALSE(provider->accounts()) << "a finished provider lets go of its imported records";
+    EXPECT_TRUE(provider->log().contains("&lt;FITID&gt;F3")) << "and keeps its log";
 
     const QString accountID = checking->ID();
     ASSERT_NO_FATAL_FAILURE(saveAndReopen());

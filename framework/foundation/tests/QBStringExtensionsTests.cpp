@@ -4,7 +4,11 @@
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <QSet>
+#include <QUuid>
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 constexpr qint64 utf8 = 4;
@@ -20,6 +24,26 @@ TEST(QBStringExtensions, Identifiers)
     EXPECT_FALSE(QB::temporaryPathWithExtension("").contains('.'));
     EXPECT_EQ(QB::stringWithCharacter("ab", 3), "ababab");
     EXPECT_EQ(QB::stringWithCharacter("ab", 0), "");
+}
+
+TEST(QBStringExtensions, IdentifiersAreRandomUUIDsThatQUuidReadsBack)
+{
+    QSet<QString> seen;
+    for (int i = 0; i < 20000; ++i) {
+        const QString ID = QB::uniqueID();
+        const QUuid uuid(ID);
+        ASSERT_EQ(uuid.version(), QUuid::Random) << ID.toStdString();
+        ASSERT_EQ(uuid.variant(), QUuid::DCE) << ID.toStdString();
+        ASSERT_EQ(uuid.toString(QUuid::WithoutBraces).toUpper(), ID);
+        seen.insert(ID);
+    }
+    EXPECT_EQ(seen.size(), 20000);
+    // Each thread seeds its own generator: two threads never share a stream.
+    QString other;
+    std::thread thread([&other] { other = QB::uniqueID(); });
+    thread.join();
+    EXPECT_FALSE(seen.contains(other));
+    EXPECT_NE(QB::temporaryPathWithExtension(""), QB::temporaryPathWithExtension(""));
 }
 
 TEST(QBStringExtensions, DigestsOfUtf8Bytes)

@@ -6,7 +6,10 @@
 #include <QVariant>
 
 #include <limits>
+#include <random>
+#include <tuple>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -252,6 +255,32 @@ TEST(QBDecimalOperations, SmallDecimalOperations)
 
     EXPECT_TRUE(D("1.004").isEqualToDecimalNumber(D("1.00"), 2));
     EXPECT_FALSE(D("1.005").isEqualToDecimalNumber(D("1.00"), 2));
+}
+
+// Mantissas within 64 bits take a shorter way than the general rounding one; text goes the
+// general way, so both must make the same canonical value.
+TEST(QBDecimalConstruction, FromPartsWithinSixtyFourBitsAgreesWithTheGeneralWay)
+{
+    std::mt19937_64 random(54);
+    std::vector<std::tuple<std::uint64_t, int>> cases = {
+        {0, 0}, {0, -3}, {1, 127}, {10, 127}, {1000, 126}, {1, -128}, {100, -128},
+        {std::numeric_limits<std::uint64_t>::max(), 0}, {std::numeric_limits<std::uint64_t>::max(), 127},
+        {10000000000000000000ULL, -128}, {12345000, 128}, {5, -129}, {1200, -2}};
+    for (int i = 0; i < 20000; ++i) {
+        std::uint64_t mantissa = random() >> (random() % 64);
+        for (int zeros = int(random() % 4); zeros > 0 && mantissa <= std::numeric_limits<std::uint64_t>::max() / 10; --zeros)
+            mantissa *= 10;
+        cases.emplace_back(mantissa, int(random() % 280) - 140);
+    }
+    for (const auto& [mantissa, exponent] : cases) {
+        for (const bool negative : {false, true}) {
+            const QString text = QStringLiteral("%1%2e%3").arg(negative ? "-" : "").arg(mantissa).arg(exponent);
+            const QBDecimal parts = QBDecimal::fromParts(mantissa, exponent, negative);
+            const QBDecimal general = QBDecimal::fromString(text);
+            ASSERT_EQ(parts, general) << text.toStdString();
+            ASSERT_EQ(parts.exponent(), general.exponent()) << text.toStdString();
+        }
+    }
 }
 
 } // namespace

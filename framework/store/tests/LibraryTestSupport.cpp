@@ -1,7 +1,8 @@
 #include "LibraryTestSupport.h"
 
+#include "ZVTestEnvironment.h"
+
 #include <QFile>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -107,13 +108,5 @@ TestDocument::TestDocument()
 
 bool waitUntil(const std::function<bool()>& condition, int milliseconds)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
+    return ZVTestEnvironment::waitUntil(condition, milliseconds);
 }

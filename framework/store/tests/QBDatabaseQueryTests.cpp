@@ -1,7 +1,11 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <array>
+#include <random>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "foundation/QBBoolean.h"
 #include "platform/QBUserDefaults.h"
@@ -258,6 +262,48 @@ TEST_F(DatabaseQueryTest, DecimalsAreStoredAsEnglishTextInAnyLocale)
     EXPECT_TRUE(garbage->isNaN());
 }
 
+// Stored decimals are read from SQLite's bytes, the plain ones without the
+// general reader: both must give the same value in the same form.
+TEST(DatabaseValueTexts, DecimalsReadAsTheGeneralReaderReadsThem)
+{
+    QStringList texts {"", "-", "+", ".", "-.", "0", "-0", "+0", "000", "0.000", "00012.3400", ".5", "5.", "-.5",
+                       "1234.56", "-1234.56", "+7", "1..2", "1.2.3", "12a", "1e3", "1E-3", "-2.5e+2", "NaN", "nan",
+                       " 1", "1 ", "\u0661", "1\u00e9", "9999999999999999999", "10000000000000000000",
+                       "18446744073709551615", "18446744073709551616", "0.0000000000000000001234567890123456789",
+                       "123456789012345678.9", "1234567890123456789.5", QString(80, '9'), "0." + QString(90, '0') + "1"};
+    QRandomGenerator random(5);
+    for (int i = 0; i < 3000; ++i) {
+        QString text;
+        const int length = 1 + random.bounded(24);
+        for (int k = 0; k < length; ++k)
+            text += QChar("0123456789000.-+e"[random.bounded(17)]);
+        texts.append(text);
+        // A plain number of up to 24 digits, leading and trailing zeros included.
+        QString plain = QString("-+ "[random.bounded(3)]).trimmed();
+        const int digits = 1 + random.bounded(24);
+        const int point = random.bounded(digits + 2);
+        for (int k = 0; k < digits; ++k) {
+            if (k == point)
+                plain += '.';
+            plain += QChar('0' + (random.bounded(3) == 0 ? 0 : random.bounded(10)));
+        }
+        texts.append(plain);
+    }
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const QByteArray bytes = text.toUtf8();
+        const QBDecimal read = QBDatabaseResultSet::decimalFromText(QUtf8StringView(bytes));
+        const QBDecimal expected = QBDecimal::fromString(text);
+        ASSERT_EQ(read.isNaN(), expected.isNaN());
+        if (expected.isNaN())
+            continue;
+        ASSERT_TRUE(read.mantissa() == expected.mantissa());
+        ASSERT_EQ(read.exponent(), expected.exponent());
+        ASSERT_EQ(read.isNegative(), expected.isNegative());
+        ASSERT_EQ(read.toString(), expected.toString());
+    }
+}
+
 TEST_F(DatabaseQueryTest, DurationsOccupyTwoColumnsAndNullCountReadsAsNone)
 {
     const auto read = roundTrip([](QBDatabaseQuery& q) { q.setDuration(QBDuration(QBDuration::Month, 3), "v"); },
@@ -372,6 +418,83 @@ TEST_F(DatabaseQueryTest, RepeatedTextsAndInstantsReadAsTheirOwnRows)
         ASSERT_EQ(rows->dateTimeAt(1), QBDatabaseResultSet::dateTimeFromText(instant, false)) << instant.toStdString();
     }
     EXPECT_FALSE(rows->next());
+}
+
+// Long queries read their rows through one lock per row: every reader must
+// answer what SQLite's own column readers answer, for every stored type and in
+// any order of reading (SQLite converts a value in place when read as another type).
+TEST(DatabaseConnection, RowsOfLongQueriesReadAsSQLiteReadsThem)
+{
+    const QStringList values {"NULL", "0", "1", "-7", "4294967297", "9223372036854775807", "3.75", "-0.5", "1e300",
+                              "''", "'12'", "'12abc'", "' 3.5'", "'Caf\u00e9'", "hex(randomblob(3000))", "x'00ff'",
+                              "x''", "zeroblob(5000)"};
+    QTemporaryDir folder;
+    QRandomGenerator random(11);
+    // A document from elsewhere may hold its texts in UTF-16.
+    for (const QString encoding : {QString("UTF-8"), QString("UTF-16le")}) {
+        SCOPED_TRACE(encoding.toStdString());
+        const QString path = folder.filePath(encoding + ".sqlite");
+        QBError error;
+        auto database = QBDatabaseConnection::create(QUrl::fromLocalFile(path), false, false, &error);
+        ASSERT_TRUE(database) << error.message().toStdString();
+        QString statements = "PRAGMA encoding = '" + encoding + "'; CREATE TABLE U (a, b, c); BEGIN;";
+        for (int i = 0; i < 300; ++i)
+            statements += QString("INSERT INTO U VALUES (%1, %2, %3);")
+                              .arg(values[random.bounded(values.size())], values[random.bounded(values.size())],
+                                   values[random.bounded(values.size())]);
+        ASSERT_TRUE(database->executeStatements(statements + "COMMIT;", &error)) << error.message().toStdString();
+
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* statement = nullptr;
+        const char* sql = "SELECT a, b, c FROM U ORDER BY rowid";
+        ASSERT_EQ(sqlite3_prepare_v2(raw, sql, -1, &statement, nullptr), SQLITE_OK);
+        auto rows = database->executeQuery(database->prepareQuery(sql));
+        ASSERT_TRUE(rows);
+        int row = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            ASSERT_TRUE(rows->next());
+            for (int column = 0; column < 3; ++column) {
+                std::array<int, 6> readers {0, 1, 2, 3, 4, 5};
+                std::shuffle(readers.begin(), readers.end(), std::mt19937(random.generate()));
+                for (int reader : readers) {
+                    SCOPED_TRACE(testing::Message() << "row " << row << " column " << column << " reader " << reader);
+                    switch (reader) {
+                    case 0:
+                        ASSERT_EQ(rows->isNullAt(column), sqlite3_column_type(statement, column) == SQLITE_NULL);
+                        break;
+                    case 1:
+                        ASSERT_EQ(rows->intAt(column), sqlite3_column_int(statement, column));
+                        break;
+                    case 2:
+                        ASSERT_EQ(rows->int64At(column), sqlite3_column_int64(statement, column));
+                        break;
+                    case 3:
+                        ASSERT_EQ(rows->doubleAt(column), sqlite3_column_double(statement, column));
+                        break;
+                    case 4: {
+                        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+                        const QUtf8StringView read = rows->textViewAt(column);
+                        ASSERT_EQ(read.isNull(), text == nullptr);
+                        ASSERT_EQ(QByteArrayView(read.data(), read.size()),
+                                  QByteArrayView(text, text ? sqlite3_column_bytes(statement, column) : 0));
+                        break;
+                    }
+                    case 5: {
+                        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
+                        ASSERT_EQ(rows->dataAt(column), QByteArray(bytes, bytes ? sqlite3_column_bytes(statement, column) : 0));
+                        break;
+                    }
+                    }
+                }
+            }
+            ++row;
+        }
+        EXPECT_EQ(row, 300);
+        EXPECT_FALSE(rows->next());
+        sqlite3_finalize(statement);
+        sqlite3_close(raw);
+    }
 }
 
 // Saves bind by index, resolved once per statement and owner; index 0 (a name

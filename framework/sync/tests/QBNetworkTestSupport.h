@@ -2,22 +2,16 @@
 
 // Waiting for network events in tests: the main loop turns until the condition holds.
 
+#include "ZVTestEnvironment.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 
 #include <functional>
 
 inline bool waitForNetwork(const std::function<bool()>& condition, int milliseconds = 10000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
+    return ZVTestEnvironment::waitUntil(condition, milliseconds);
 }
 
 // Lets the loop run for a while (to show that something does not happen).

@@ -138,6 +138,11 @@ TEST_F(ZVQIFImportPluginTest, DatesTakeFourDigitYearsAndAnUnreadableDateIsAnErro
         {"1/15'24", "1/15/2024"},  {" 1/ 5' 4", "1/5/2004"},   {"12/31/99", "12/31/1999"},
         {"3/4/46", "3/4/2046"},    {"3/4/47", "3/4/1947"},     {"01/15/2024", "01/15/2024"},
         {"15.01.24", "15.01.2024"}, {"garbage", "garbage"},
+        // Full dates come back as they are; near misses go through the pattern.
+        {"1/5/2024", "1/5/2024"},   {"1-5-2024", "1-5-2024"},   {"01/15/0999", "01/15/999"},
+        {"1/5-2024", "1/5/2024"},   {"1/5/2024 ", "1/5/2024"},  {"1/5/20245", "1/5/20245"},
+        {"123/5/2024", "123/5/2024"}, {"1//2024", "1//2024"},   {"1/5/", "1/5/"},
+        {"1/5'2024", "1/5/2024"},
     };
     for (const auto& [text, expected] : years)
         EXPECT_EQ(ZVQIFImportPlugin::dateWithFullYear(QLatin1String(text)), QLatin1String(expected)) << text;
