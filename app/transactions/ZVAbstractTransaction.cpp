@@ -1612,13 +1612,13 @@ ZVAbstractTransaction::SplitsLoadingBatch::~SplitsLoadingBatch()
 QBCountedSet* ZVAbstractTransaction::CompletionsSets::setFor(QBDatabaseManager* manager, const QString& key)
 {
     for (const Known& entry : known_) {
-        if (entry.manager == manager && entry.key == &key)
+        if (entry.manager == manager && entry.key.constData() == key.constData() && entry.key.size() == key.size())
             return entry.set;
     }
     QBCountedSet* set = manager->completionsSet(key);
     constexpr size_t kept = 16; // the model's few keys, with room for other managers
     if (known_.size() < kept)
-        known_.push_back({manager, &key, set});
+        known_.push_back({manager, key, set});
     return set;
 }
 

@@ -268,8 +268,9 @@ public:
     // For the loading split: appends without undo or notification.
     void adoptLoadedSplit(ZVAbstractTransactionSplit* split);
 
-    // The completion sets a loading pass adds to, each key (by identity) looked
-    // up once: rows add their texts by the million.
+    // The completion sets a loading pass adds to, each key looked up once: rows
+    // add their texts by the million. A key is known by its text's storage,
+    // which the kept copy holds on to.
     class CompletionsSets {
     public:
         QBCountedSet* setFor(QBDatabaseManager* manager, const QString& key);
@@ -277,7 +278,7 @@ public:
     private:
         struct Known {
             const QBDatabaseManager* manager;
-            const QString* key;
+            QString key;
             QBCountedSet* set;
         };
         std::vector<Known> known_;

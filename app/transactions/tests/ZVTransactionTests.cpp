@@ -222,6 +222,7 @@ TEST_F(ZVTransactionTest, AnOpenGivesEveryHolderExactlyTheRowsThatNameIt)
                 splitIDs[transaction->ID()].append(split->ID());
             }
         }
+        const QString accountID = account->ID();
         saveAndReopen();
         const auto IDsOf = [](const auto& objects) {
             QSet<QString> IDs;
@@ -255,7 +256,7 @@ TEST_F(ZVTransactionTest, AnOpenGivesEveryHolderExactlyTheRowsThatNameIt)
         EXPECT_EQ(named.size(), seed == 1u ? 1 : (seed == 7u ? 2 : 3));
         for (QBRuntimeObject* object : named)
             EXPECT_EQ(dynamic_cast<ZVTransaction*>(object)->name(), "T0");
-        account = dynamic_cast<ZVAccount*>(manager->objectWithID(accounts.first()->ID()));
+        account = dynamic_cast<ZVAccount*>(manager->objectWithID(accountID));
         ASSERT_TRUE(account);
     }
 }
