@@ -109,9 +109,11 @@ void SerialQueue::startNext()
     pool().start([next]() mutable {
         next->start();
         // The copy's objects belong to the main thread's structures (notification queue,
-        // registry): the last reference is dropped there, never on a pool thread.
+        // registry): the last reference is dropped there, never on a pool thread. It is
+        // dropped inside the call, since the posting thread may release the call itself
+        // after the main thread has run it.
         if (QCoreApplication* application = QCoreApplication::instance())
-            QMetaObject::invokeMethod(application, [kept = std::move(next)] { Q_UNUSED(kept); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(application, [kept = std::move(next)]() mutable { kept.reset(); }, Qt::QueuedConnection);
     });
 }
 
@@ -202,10 +204,13 @@ void QBDatabaseOperation::finalizeWithBlock(ResultBlock block)
     }
     QMetaObject::invokeMethod(
         application,
-        [self = shared_from_this(), block = std::move(block)] {
+        [self = shared_from_this(), block = std::move(block)]() mutable {
             if (!self->isCancelled())
                 block();
             self->terminate();
+            // Released here, on the main thread, not wherever the call itself is released.
+            block = nullptr;
+            self.reset();
         },
         Qt::QueuedConnection);
 }
