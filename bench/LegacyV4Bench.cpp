@@ -88,12 +88,12 @@ void BM_ReadV4(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
-// The property-list writer alone, over a keyed archive's shape of that many objects
-// (each a dictionary of a class reference, a number, a real and a name).
-void BM_WriteBinaryPropertyList(benchmark::State& state)
+// A keyed archive's shape of that many objects (each a dictionary of a class
+// reference, a number, a real and a name); the caller frees it.
+plist_t archiveShapedTree(qint64 count)
 {
     plist_t objects = plist_new_array();
-    for (qint64 i = 0; i < state.range(0); ++i) {
+    for (qint64 i = 0; i < count; ++i) {
         plist_t object = plist_new_dict();
         plist_dict_set_item(object, "$class", plist_new_uid(1));
         plist_dict_set_item(object, "index", plist_new_uint(quint64(i)));
@@ -103,6 +103,13 @@ void BM_WriteBinaryPropertyList(benchmark::State& state)
     }
     plist_t root = plist_new_dict();
     plist_dict_set_item(root, "$objects", objects);
+    return root;
+}
+
+// The property-list writer alone, over a keyed archive's shape.
+void BM_WriteBinaryPropertyList(benchmark::State& state)
+{
+    plist_t root = archiveShapedTree(state.range(0));
     for (auto _ : state) {
         QByteArray bytes = QBBinaryPropertyListWriter::data(root);
         benchmark::DoNotOptimize(bytes);
@@ -116,17 +123,7 @@ void BM_WriteBinaryPropertyList(benchmark::State& state)
 // fields looked up by key as the unarchiver does.
 void BM_ReadBinaryPropertyList(benchmark::State& state)
 {
-    plist_t objects = plist_new_array();
-    for (qint64 i = 0; i < state.range(0); ++i) {
-        plist_t object = plist_new_dict();
-        plist_dict_set_item(object, "$class", plist_new_uid(1));
-        plist_dict_set_item(object, "index", plist_new_uint(quint64(i)));
-        plist_dict_set_item(object, "amount", plist_new_real(double(i % 1000) / 10.0));
-        plist_dict_set_item(object, "name", plist_new_string(QByteArray("Payee ").append(QByteArray::number(i % 500)).constData()));
-        plist_array_append_item(objects, object);
-    }
-    plist_t root = plist_new_dict();
-    plist_dict_set_item(root, "$objects", objects);
+    plist_t root = archiveShapedTree(state.range(0));
     const QByteArray bytes = QBBinaryPropertyListWriter::data(root);
     plist_free(root);
     for (auto _ : state) {

@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include "support/BenchDocuments.h"
+#include "support/BenchRows.h"
 #include "support/StoreDocumentGenerator.h"
 
 namespace {
@@ -46,19 +47,7 @@ qint64 scanRows(const QString& path)
 {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM BenchItem", -1, &statement, nullptr);
-    qint64 sum = 0;
-    const int columns = sqlite3_column_count(statement);
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        for (int i = 0; i < columns; ++i) {
-            if (sqlite3_column_type(statement, i) == SQLITE_TEXT)
-                sum += sqlite3_column_bytes(statement, i);
-            else
-                sum += sqlite3_column_int64(statement, i);
-        }
-    }
-    sqlite3_finalize(statement);
+    const qint64 sum = BenchRows::scanAllColumns(db, "SELECT * FROM BenchItem");
     sqlite3_close(db);
     return sum;
 }

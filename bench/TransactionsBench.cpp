@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 
 #include "support/BenchDocuments.h"
+#include "support/BenchRows.h"
 
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVCategory.h"
@@ -153,23 +154,6 @@ double peakMegabytes()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-qint64 scan(sqlite3* db, const char* sql)
-{
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-    qint64 sum = 0;
-    const int columns = sqlite3_column_count(statement);
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        for (int i = 0; i < columns; ++i) {
-            if (sqlite3_column_type(statement, i) == SQLITE_TEXT)
-                sum += sqlite3_column_bytes(statement, i);
-            else
-                sum += sqlite3_column_int64(statement, i);
-        }
-    }
-    sqlite3_finalize(statement);
-    return sum;
-}
 
 void RawScan(benchmark::State& state)
 {
@@ -177,7 +161,7 @@ void RawScan(benchmark::State& state)
     for (auto _ : state) {
         sqlite3* db = nullptr;
         sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        benchmark::DoNotOptimize(scan(db, "SELECT * FROM ZVTransaction") + scan(db, "SELECT * FROM ZVTransactionSplit"));
+        benchmark::DoNotOptimize(BenchRows::scanAllColumns(db, "SELECT * FROM ZVTransaction") + BenchRows::scanAllColumns(db, "SELECT * FROM ZVTransactionSplit"));
         sqlite3_close(db);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

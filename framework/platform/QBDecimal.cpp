@@ -283,21 +283,29 @@ struct QBDecimalMath {
         return d;
     }
 
+    // A mantissa that fits and an exponent in range, in the canonical form: no trailing
+    // zeros while the exponent can grow, positive zero.
+    template <class Mantissa>
+    static QBDecimal canonical(Mantissa v, int exponent, bool negative)
+    {
+        if (v == 0)
+            return {};
+        while (v % 10 == 0 && exponent < QBDecimal::MaxExponent) {
+            v /= 10;
+            ++exponent;
+        }
+        QBDecimal d;
+        d.mantissa_ = v;
+        d.exponent_ = static_cast<std::int16_t>(exponent);
+        d.negative_ = negative;
+        return d;
+    }
+
     static QBDecimal finish128(u128 v, int exponent, bool negative, const QBDecimalBehavior& behavior)
     {
         if (v <= kMaxMantissa && behavior.scale == QBDecimalBehavior::NoScale && exponent >= QBDecimal::MinExponent
             && exponent <= QBDecimal::MaxExponent) {
-            if (v == 0)
-                return {};
-            while (v % 10 == 0 && exponent < QBDecimal::MaxExponent) {
-                v /= 10;
-                ++exponent;
-            }
-            QBDecimal d;
-            d.mantissa_ = v;
-            d.exponent_ = static_cast<std::int16_t>(exponent);
-            d.negative_ = negative;
-            return d;
+            return canonical(v, exponent, negative);
         }
         return finish(U256::from(v), exponent, negative, false, behavior);
     }
@@ -427,20 +435,7 @@ struct QBDecimalMath {
 
     // What finish128 makes of a mantissa within 64 bits and an exponent in range, without its
     // 128-bit divisions: sums kept as integers become decimals through this.
-    static QBDecimal make64(u64 v, int exponent, bool negative)
-    {
-        if (v == 0)
-            return {};
-        while (v % 10 == 0 && exponent < QBDecimal::MaxExponent) {
-            v /= 10;
-            ++exponent;
-        }
-        QBDecimal d;
-        d.mantissa_ = v;
-        d.exponent_ = static_cast<std::int16_t>(exponent);
-        d.negative_ = negative;
-        return d;
-    }
+    static QBDecimal make64(u64 v, int exponent, bool negative) { return canonical(v, exponent, negative); }
 
     static QBDecimal make(u128 mantissa, int exponent, bool negative)
     {

@@ -171,17 +171,6 @@ std::optional<std::string> ourReading(const QByteArray& bytes)
     return dump(reader, reader.root());
 }
 
-QByteArray libplistBytes(plist_t root)
-{
-    char* bytes = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(root, &bytes, &length);
-    QByteArray out(bytes, qsizetype(length));
-    plist_to_bin_free(bytes);
-    plist_free(root);
-    return out;
-}
-
 void expectSameReading(const QByteArray& bytes, const std::string& what)
 {
     const std::optional<std::string> theirs = libplistReading(bytes);
@@ -194,7 +183,7 @@ void expectSameReading(const QByteArray& bytes, const std::string& what)
 TEST(QBBinaryPropertyListReader, ReadsWhatLibplistReadsForEachShapeAndRandomTrees)
 {
     for (const Shape& shape : shapes())
-        expectSameReading(libplistBytes(shape.make()), shape.name);
+        expectSameReading(libplistBytesOfOwnedTree(shape.make()), shape.name);
     for (quint32 seed = 1; seed <= 150; ++seed) {
         RandomTree tree(seed);
         plist_t root = plist_new_array();
@@ -275,11 +264,11 @@ TEST(QBBinaryPropertyListReader, ReadsAndRefusesEachEncodingAsLibplistDoes)
 // the bytes (the sanitizers watch).
 TEST(QBBinaryPropertyListReader, ReadsEveryDamagedFileLibplistReads)
 {
-    std::vector<QByteArray> files = {libplistBytes(keyedArchiveShape(6)), libplistBytes(keysAndStringsOfOneText()),
-                                     libplistBytes(dates()), libplistBytes(reals()), libplistBytes(blobs())};
+    std::vector<QByteArray> files = {libplistBytesOfOwnedTree(keyedArchiveShape(6)), libplistBytesOfOwnedTree(keysAndStringsOfOneText()),
+                                     libplistBytesOfOwnedTree(dates()), libplistBytesOfOwnedTree(reals()), libplistBytesOfOwnedTree(blobs())};
     for (quint32 seed = 1; seed <= 4; ++seed) {
         RandomTree tree(seed);
-        files.push_back(libplistBytes(tree.make(3)));
+        files.push_back(libplistBytesOfOwnedTree(tree.make(3)));
     }
     QRandomGenerator random(7);
     int readByBoth = 0;

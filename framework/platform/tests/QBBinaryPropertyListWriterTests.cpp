@@ -18,15 +18,6 @@ using namespace QBPropertyListShapes;
 
 namespace {
 
-QByteArray libplistBytes(plist_t root)
-{
-    char* bytes = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(root, &bytes, &length);
-    QByteArray out(bytes, qsizetype(length));
-    plist_to_bin_free(bytes);
-    return out;
-}
 
 void expectSameBytes(plist_t root, const std::string& what)
 {

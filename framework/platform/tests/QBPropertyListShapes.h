@@ -4,6 +4,7 @@
 // every encoding bound the format has, and random trees over small value pools.
 #include <plist/plist.h>
 
+#include <QByteArray>
 #include <QRandomGenerator>
 
 #include <cmath>
@@ -13,6 +14,25 @@
 #include <vector>
 
 namespace QBPropertyListShapes {
+
+// What libplist writes for the tree; the tree stays the caller's.
+inline QByteArray libplistBytes(plist_t root)
+{
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(root, &bytes, &length);
+    QByteArray out(bytes, qsizetype(length));
+    plist_to_bin_free(bytes);
+    return out;
+}
+
+// The same, freeing the tree.
+inline QByteArray libplistBytesOfOwnedTree(plist_t root)
+{
+    QByteArray out = libplistBytes(root);
+    plist_free(root);
+    return out;
+}
 
 inline plist_t arrayOf(std::initializer_list<plist_t> items)
 {
