@@ -55,22 +55,6 @@ namespace {
 
 QBDecimal decimal(double value, int precision) { return QBDecimal::decimalNumberWithDouble(value, precision); }
 
-// A new split appended as addSplit() makes it, under the operation part's ID from the
-// start (a fresh ID would only be replaced).
-ZVAbstractTransactionSplit* addSplit(ZVAbstractTransaction* transaction, const QString& ID)
-{
-    auto* split = dynamic_cast<ZVAbstractTransactionSplit*>(
-        QBDatabaseObject::create(transaction->splitsClass(), transaction->databaseManager(), ID));
-    if (!split)
-        return nullptr;
-    if (transaction->useSumOfSplits())
-        split->setRawAmount(QBDecimal::zero());
-    else
-        split->setRawRatio(QBDecimal::one());
-    transaction->addSplits({split});
-    return split;
-}
-
 // The reset's name: the string table's format with the other person's name.
 QString resetName(const QString& name)
 {
@@ -624,7 +608,7 @@ void ZV4DocumentImporter::fillTransaction(ZVAbstractTransaction* transaction, co
     for (const ZV4TypePart* part : v4.types()) {
         if (!part)
             continue;
-        ZVAbstractTransactionSplit* split = addSplit(transaction, part->uniqueID() + suffix);
+        ZVAbstractTransactionSplit* split = transaction->addSplit(part->uniqueID() + suffix);
         split->setRatio(decimal(double(part->ratio()), 9));
         split->setComment(part->comment());
         categories_.requestObjectForKey(part->type(), [split](ZVCategory* category) { split->setCategory(category); });
@@ -634,7 +618,7 @@ void ZV4DocumentImporter::fillTransaction(ZVAbstractTransaction* transaction, co
     for (const ZV4Part* part : v4.parts()) {
         if (!part)
             continue;
-        ZVAbstractTransactionSplit* split = addSplit(transaction, part->uniqueID() + suffix);
+        ZVAbstractTransactionSplit* split = transaction->addSplit(part->uniqueID() + suffix);
         split->setRatio(decimal(double(part->ratio()), 9));
         split->setComment(part->comment());
         fillFlags(split);

@@ -1069,9 +1069,9 @@ void ZVAbstractTransaction::adoptLoadedSplit(ZVAbstractTransactionSplit* split)
     }
 }
 
-ZVAbstractTransactionSplit* ZVAbstractTransaction::addSplit()
+ZVAbstractTransactionSplit* ZVAbstractTransaction::addSplit(const QString& ID)
 {
-    auto* split = dynamic_cast<ZVAbstractTransactionSplit*>(QBDatabaseObject::create(splitsClass(), databaseManager()));
+    auto* split = dynamic_cast<ZVAbstractTransactionSplit*>(QBDatabaseObject::create(splitsClass(), databaseManager(), ID));
     if (!split)
         return nullptr;
     if (useSumOfSplits_)

@@ -210,8 +210,9 @@ public:
     void removeSplitAt(qsizetype index) { removeSplitsAtIndexes({index}); }
     // The split class of the subclass.
     virtual const QBClass& splitsClass() const = 0;
-    // A new split of splitsClass appended: amount zero when summed, ratio one when proportional.
-    ZVAbstractTransactionSplit* addSplit();
+    // A new split of splitsClass appended: amount zero when summed, ratio one when proportional;
+    // under ID when one is given (a converted document's own), else a fresh one.
+    ZVAbstractTransactionSplit* addSplit(const QString& ID = {});
     // By the categories' full names, then by the linked accounts' (a missing name first).
     void sortSplits();
     // Strict weak ordering of sortSplits: a before b.
