@@ -433,10 +433,6 @@ struct QBDecimalMath {
         return finish(n, exponent, negative, sticky, behavior);
     }
 
-    // What finish128 makes of a mantissa within 64 bits and an exponent in range, without its
-    // 128-bit divisions: sums kept as integers become decimals through this.
-    static QBDecimal make64(u64 v, int exponent, bool negative) { return canonical(v, exponent, negative); }
-
     static QBDecimal make(u128 mantissa, int exponent, bool negative)
     {
         return finish128(mantissa, exponent, negative, QBDecimalBehavior::defaultBehavior());
@@ -477,8 +473,10 @@ QBDecimal QBDecimal::decimalNumberWithDouble(double x, int precision)
 
 QBDecimal QBDecimal::fromParts(Mantissa mantissa, int exponent, bool negative)
 {
+    // Within 64 bits (sums kept as integers become decimals here) the canonical form needs
+    // no 128-bit divisions.
     if ((mantissa >> 64) == 0 && exponent >= MinExponent && exponent <= MaxExponent)
-        return QBDecimalMath::make64(static_cast<u64>(mantissa), exponent, negative);
+        return QBDecimalMath::canonical(static_cast<u64>(mantissa), exponent, negative);
     if (exponent < -100000 || exponent > 100000)
         return mantissa == 0 ? QBDecimal{} : notANumber();
     return QBDecimalMath::finish(U256::from(mantissa), exponent, negative, false, QBDecimalBehavior::defaultBehavior());
