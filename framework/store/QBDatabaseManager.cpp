@@ -790,13 +790,19 @@ QList<QBDatabaseObject*> QBDatabaseManager::objectsWithIDs(const QStringList& ID
 
 void QBDatabaseManager::registerObject(QBDatabaseObject* object)
 {
+    if (object && !object->ID().isEmpty())
+        registerObject(object, objects_.prefetch(object->ID()));
+}
+
+void QBDatabaseManager::registerObject(QBDatabaseObject* object, const QBObjectRegistry::Place& place)
+{
     if (!object || object->ID().isEmpty())
         return;
     // A live object under a deleted ID (rebuilt rows keep their derived IDs)
     // must not be deleted by the other copy applying the tombstone.
     if (!deletedIDs_.isEmpty() && !object->isDeleted() && loaded_)
         removeDeletedID(object->ID());
-    if (objects_.addObject(object)) {
+    if (objects_.addObject(object, place)) {
         addToClassIndex(object);
         return; // the usual case: a key no object holds
     }

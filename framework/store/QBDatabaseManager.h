@@ -180,6 +180,8 @@ public:
         return dynamic_cast<T*>(objectWithID(ID));
     }
     void registerObject(QBDatabaseObject* object);
+    // The same, for an object whose ID the place was made for (a row being loaded).
+    void registerObject(QBDatabaseObject* object, const QBObjectRegistry::Place& place);
     void unregisterObject(QBDatabaseObject* object);
     void requestObjectWithID(const QString& ID, std::function<void(QBDatabaseObject*)> block);
     void requestParentPresenceForObject(QBDatabaseObject* child, const QString& parentKeyPath);

@@ -350,6 +350,14 @@ QBDatabaseObject* QBDatabaseObject::adopt(std::unique_ptr<QBDatabaseObject> made
     return object;
 }
 
+QBDatabaseObject* QBDatabaseObject::adopt(std::unique_ptr<QBDatabaseObject> made, const QBObjectRegistry::Place& place)
+{
+    QBDatabaseManager* manager = made->databaseManager_;
+    QBDatabaseObject* object = manager->adoptObject(std::move(made));
+    manager->registerObject(object, place);
+    return object;
+}
+
 QBDatabaseObject* QBDatabaseObject::adoptAsNew(std::unique_ptr<QBDatabaseObject> made)
 {
     QBDatabaseObject* object = adopt(std::move(made));
@@ -373,29 +381,49 @@ QBDatabaseObject* QBDatabaseObject::create(const QBClass& cls, QBDatabaseManager
     return object;
 }
 
+namespace {
+
+// The base columns' indexes, resolved once per result set.
+const std::vector<int>& baseColumnsOf(QBDatabaseResultSet& row)
+{
+    static const char baseColumns = 0;
+    return row.indexesForColumns(&baseColumns, [] {
+        return QStringList {QStringLiteral("sqlID"), QStringLiteral("ID"), QStringLiteral("lastModificationDate")};
+    });
+}
+
+} // namespace
+
 QBDatabaseObject* QBDatabaseObject::createFromRow(const QBClass& cls, QBDatabaseManager* manager,
                                                   QBDatabaseResultSet& row)
 {
-    // The base columns' indexes, resolved once per result set.
-    static const char baseColumns = 0;
-    const std::vector<int>& base = row.indexesForColumns(&baseColumns, [] {
-        return QStringList {QStringLiteral("sqlID"), QStringLiteral("ID"), QStringLiteral("lastModificationDate")};
-    });
+    const std::vector<int>& base = baseColumnsOf(row);
     QString ID = base[1] >= 0 ? row.stringAt(base[1]) : row.stringForColumn(QStringLiteral("ID"));
     // The registry's slot for the ID arrives while the object is made.
-    if (manager)
-        manager->objects().prefetch(ID);
+    const QBObjectRegistry::Place place = manager ? manager->objects().prefetch(ID) : QBObjectRegistry::Place();
+    return createFromRow(cls, manager, row, std::move(ID), place);
+}
+
+QBDatabaseObject* QBDatabaseObject::createFromRow(const QBClass& cls, QBDatabaseManager* manager,
+                                                  QBDatabaseResultSet& row, QString ID,
+                                                  const QBObjectRegistry::Place& place)
+{
     std::unique_ptr<QBDatabaseObject> made = instantiateIn(cls, manager);
     if (!made)
         return nullptr;
+    const std::vector<int>& base = baseColumnsOf(row);
     made->sqlID_ = base[0] >= 0 ? row.int64At(base[0]) : row.int64ForColumn(QStringLiteral("sqlID"));
     made->ID_ = std::move(ID);
     made->lastModificationDate_ = base[2] >= 0 ? row.dateTimeAt(base[2])
                                                : row.dateTimeForColumn(QStringLiteral("lastModificationDate"));
     const bool missingID = made->ID_.isEmpty();
-    if (missingID)
+    QBDatabaseObject* object = nullptr;
+    if (missingID) {
         made->ID_ = QB::uniqueID();
-    QBDatabaseObject* object = adopt(std::move(made));
+        object = adopt(std::move(made));
+    } else {
+        object = adopt(std::move(made), place);
+    }
     {
         LoadingScope loading(object);
         object->readColumns(row);

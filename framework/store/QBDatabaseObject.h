@@ -11,6 +11,7 @@
 #include "platform/QBKeyedArchiver.h"
 #include "platform/QBRuntimeObject.h"
 #include "store/QBDatabaseChange.h"
+#include "store/QBObjectRegistry.h"
 #include "store/QBStoredClass.h"
 #include "store/QBSynchronizationChange.h"
 
@@ -76,6 +77,11 @@ public:
     {
         return static_cast<T*>(createFromRow(T::staticClass(), manager, row));
     }
+    // The same for a row whose ID the caller read (with stringAt, from the ID
+    // column) and looked up in the manager's registry at place, finding no
+    // object to keep: one hash and one walk of the registry for the two.
+    static QBDatabaseObject* createFromRow(const QBClass& cls, QBDatabaseManager* manager, QBDatabaseResultSet& row,
+                                           QString ID, const QBObjectRegistry::Place& place);
     // A shadow in an in-memory copy of this object's manager: same ID and
     // date, no row, originalObject = this; no undo recorded.
     QBDatabaseObject* copyInDatabaseManager(QBDatabaseManager* manager);
@@ -255,6 +261,7 @@ private:
     std::unique_ptr<QBDatabaseObject> counterpartIn(QBDatabaseManager* manager) const;
     // Hands made to its manager and registers it under its ID.
     static QBDatabaseObject* adopt(std::unique_ptr<QBDatabaseObject> made);
+    static QBDatabaseObject* adopt(std::unique_ptr<QBDatabaseObject> made, const QBObjectRegistry::Place& place);
     // As adopt, for an object that did not exist before: undoing deletes it again.
     static QBDatabaseObject* adoptAsNew(std::unique_ptr<QBDatabaseObject> made);
     void setValueForColumn(const QBStoredColumn& column, const QVariant& value);
