@@ -243,6 +243,7 @@ private:
     void reserveRegistryForStoredRows();
     void addToClassIndex(QBDatabaseObject* object);
     void removeFromClassIndex(QBDatabaseObject* object);
+    std::vector<QBDatabaseObject*>& classIndexOf(const QBClass& cls);
     bool openWithURL(const QUrl& url, QBDatabaseManagerDocument* document, bool readOnly, bool deleteOnDealloc,
                      QBError* error);
     bool openExisting(QBError* error);
@@ -278,6 +279,9 @@ private:
     // The registered objects by their exact class; each object knows its place
     // in its class's list, so that leaving it costs no search.
     QHash<const QBClass*, std::vector<QBDatabaseObject*>> objectsByClass_;
+    const QBClass* lastIndexedClass_ = nullptr;
+    std::vector<QBDatabaseObject*>* lastIndexedList_ = nullptr;
+    qsizetype indexedClassesCount_ = 0;
     QList<std::function<void()>> parentPresenceRequests_;
     qint64 disableModifyLastModificationDatesCount_ = 0;
     QVariantMap localParameters_;

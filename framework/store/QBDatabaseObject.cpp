@@ -2,8 +2,10 @@
 
 #include <QBuffer>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <typeinfo>
 #include <QHash>
 #include <QMutex>
 
@@ -303,10 +305,33 @@ QBDatabaseObject::~QBDatabaseObject() = default;
 
 const QBStoredClass& QBDatabaseObject::storedClass() const
 {
-    if (const QBStoredClass* stored = QBStoredClass::of(objectClass()))
+    const QBClass& cls = objectClass();
+    // Read once per row loaded: a descriptor of exactly this type needs no search of its bases.
+    if (typeid(cls) == typeid(QBStoredClass))
+        return static_cast<const QBStoredClass&>(cls);
+    if (const QBStoredClass* stored = QBStoredClass::of(cls))
         return *stored;
     return static_cast<const QBStoredClass&>(QBDatabaseObject::staticClass());
 }
+
+namespace {
+
+// The stored object a new runtime object is, or nullptr. The cast searches every
+// base (some 250 instructions, once per row loaded), so the last type it
+// accepted is remembered: an object of that very type is one, at the same offset.
+QBDatabaseObject* asDatabaseObject(QBRuntimeObject* made)
+{
+    static std::atomic<const std::type_info*> accepted {nullptr};
+    const std::type_info* type = &typeid(*made);
+    if (type == accepted.load(std::memory_order_relaxed))
+        return static_cast<QBDatabaseObject*>(made);
+    auto* object = dynamic_cast<QBDatabaseObject*>(made);
+    if (object && static_cast<QBRuntimeObject*>(object) == made)
+        accepted.store(type, std::memory_order_relaxed);
+    return object;
+}
+
+} // namespace
 
 std::unique_ptr<QBDatabaseObject> QBDatabaseObject::instantiate(const QBClass& cls)
 {
@@ -315,7 +340,9 @@ std::unique_ptr<QBDatabaseObject> QBDatabaseObject::instantiate(const QBClass& c
         return nullptr;
     }
     std::unique_ptr<QBRuntimeObject> made = cls.create();
-    auto* object = dynamic_cast<QBDatabaseObject*>(made.get());
+    if (!made)
+        return nullptr;
+    QBDatabaseObject* object = asDatabaseObject(made.get());
     if (!object)
         return nullptr;
     made.release();
@@ -532,15 +559,26 @@ void QBDatabaseObject::setDeleted(bool deleted)
     didChangeValueForKey("deleted");
 }
 
+const QList<QBRuntimeObject*>& QBDatabaseObject::referringParameters() const
+{
+    static const QList<QBRuntimeObject*> none;
+    return referringParameters_ ? *referringParameters_ : none;
+}
+
 void QBDatabaseObject::addReferringParameter(QBRuntimeObject* parameter)
 {
-    if (parameter && !referringParameters_.contains(parameter))
-        referringParameters_.append(parameter);
+    if (!parameter)
+        return;
+    if (!referringParameters_)
+        referringParameters_ = std::make_unique<QList<QBRuntimeObject*>>();
+    if (!referringParameters_->contains(parameter))
+        referringParameters_->append(parameter);
 }
 
 void QBDatabaseObject::removeReferringParameter(QBRuntimeObject* parameter)
 {
-    referringParameters_.removeAll(parameter);
+    if (referringParameters_)
+        referringParameters_->removeAll(parameter);
 }
 
 void QBDatabaseObject::addModification()
@@ -568,7 +606,7 @@ void QBDatabaseObject::deleteObject(bool recordTombstone)
     if (recordTombstone && databaseManager_)
         databaseManager_->addDeletedID(ID_);
     // Each parameter leaves the list as it lets go of this object.
-    const QList<QBRuntimeObject*> parameters = referringParameters_;
+    const QList<QBRuntimeObject*> parameters = referringParameters();
     for (QBRuntimeObject* parameter : parameters)
         parameter->setValueForKey(QVariant(), QStringLiteral("object"));
 }

@@ -134,7 +134,7 @@ public:
     // Rule parameters that point at this object; deleting the object sets
     // their "object" to none. A parameter adds itself when set to this object
     // and removes itself when it changes or goes away.
-    const QList<QBRuntimeObject*>& referringParameters() const { return referringParameters_; }
+    const QList<QBRuntimeObject*>& referringParameters() const;
     void addReferringParameter(QBRuntimeObject* parameter);
     void removeReferringParameter(QBRuntimeObject* parameter);
 
@@ -270,17 +270,19 @@ private:
     QVariant valueForColumn(const QBStoredColumn& column, const QBProperty* property) const;
     QBSynchronizationChangePtr compareColumn(const QBStoredColumn& column, QBDatabaseObject* other);
 
+    // Every loaded row is one of these: the fields are packed (a million objects,
+    // 8 bytes each a megabyte), what few objects use is made on first use.
     bool deleted_ = false;
     bool beingImported_ = false;
     bool loadingValues_ = false;
     bool beingDeleted_ = false;
+    // The object's place in its manager's list of its class (-1 while not registered).
+    qint32 classIndexPosition_ = -1;
     QBDatabaseManager* databaseManager_ = nullptr;
     qint64 sqlID_ = 0;
     QString ID_;
-    // The object's place in its manager's list of its class (-1 while not registered).
-    qsizetype classIndexPosition_ = -1;
     qint64 modificationsCount_ = 0;
     QDateTime lastModificationDate_;
-    QList<QBRuntimeObject*> referringParameters_;
+    std::unique_ptr<QList<QBRuntimeObject*>> referringParameters_;
     QBDatabaseObject* originalObject_ = nullptr;
 };
