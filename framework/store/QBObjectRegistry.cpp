@@ -193,8 +193,9 @@ bool QBObjectRegistry::addObject(QBDatabaseObject* object)
 bool QBObjectRegistry::addObject(QBDatabaseObject* object, const Place& place)
 {
     const QStringView ID = object->ID();
-    Q_ASSERT(place.registry_ == this && place.hash_ == hashOf(ID));
-    const quint64 hash = place.hash_;
+    // A default place carries no hash.
+    const quint64 hash = place.registry_ == this ? place.hash_ : hashOf(ID);
+    Q_ASSERT(hash == hashOf(ID));
     qsizetype index = place.index_;
     if (!isCurrent(place) || index < 0 || needsGrowthFor(count_ + 1)) {
         bool found = false;

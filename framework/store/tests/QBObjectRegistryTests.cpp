@@ -116,11 +116,11 @@ TEST_F(ObjectRegistryTest, AdditionsAtALookedUpPlaceAgreeWithPlainAdditions)
             plain.removeObject(object);
             continue;
         }
-        QBObjectRegistry::Place place;
-        const bool prefetched = random.bounded(4) == 0;
-        if (prefetched)
+        QBObjectRegistry::Place place; // sometimes left as it is made: no lookup at all
+        const int kind = random.bounded(5);
+        if (kind == 0)
             place = placed.prefetch(object->ID());
-        else
+        else if (kind > 1)
             ASSERT_EQ(placed.objectForKey(object->ID(), place), plain.objectForKey(object->ID())) << step;
         // Sometimes the table changes before the addition: the place is stale.
         switch (random.bounded(6)) {
