@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <typeinfo>
 #include <QHash>
@@ -873,6 +874,32 @@ void QBDatabaseObject::readColumns(QBDatabaseResultSet& row)
     }
 }
 
+namespace {
+
+// Hands the source's value of the property to this object's setter in its own type. Values
+// that fit are held on the stack: a QVariant would be made and, for most types, allocated
+// for every column of every object copied.
+void passExactValue(const QBProperty& property, const QBRuntimeObject& source, QBRuntimeObject& target)
+{
+    struct alignas(std::max_align_t) Scratch {
+        unsigned char bytes[64];
+    };
+    const QMetaType type = property.type;
+    if (type.sizeOf() > qsizetype(sizeof(Scratch)) || type.alignOf() > qsizetype(alignof(Scratch))) {
+        QVariant value(type);
+        property.getExact(source, value.data());
+        property.setExact(target, value.constData());
+        return;
+    }
+    Scratch scratch;
+    type.construct(&scratch);
+    property.getExact(source, &scratch);
+    property.setExact(target, &scratch);
+    type.destruct(&scratch);
+}
+
+} // namespace
+
 void QBDatabaseObject::takeValuesFrom(const QBDatabaseObject& source)
 {
     const QBStoredClass& cls = storedClass();
@@ -890,9 +917,7 @@ void QBDatabaseObject::takeValuesFrom(const QBDatabaseObject& source)
         // setter in its own type, without a QVariant.
         if (sameClass && property && column.encoding != QBColumnEncoding::Reference
             && property->kind == QBProperty::Kind::Value && property->getExact && property->setExact) {
-            QVariant value(property->type);
-            property->getExact(source, value.data());
-            property->setExact(*this, value.constData());
+            passExactValue(*property, source, *this);
             continue;
         }
         const QVariant value = sameClass ? source.valueForColumn(column, property) : source.valueForColumn(column);
@@ -900,6 +925,13 @@ void QBDatabaseObject::takeValuesFrom(const QBDatabaseObject& source)
             const QString referenced = value.toString();
             if (referenced.isEmpty() || !databaseManager_)
                 continue;
+            // A target registered already is answered at once, as the request would be,
+            // without queuing a block for it.
+            if (QBDatabaseObject* target = databaseManager_->objects().objectForKey(QStringView(referenced))) {
+                LoadingScope loading(this);
+                setValueForColumn(column, property, qbWrap(target));
+                continue;
+            }
             const QBStoredColumn* stored = &column;
             databaseManager_->requestObjectWithID(referenced, [this, stored, property](QBDatabaseObject* target) {
                 LoadingScope loading(this);

@@ -182,6 +182,14 @@ public:
     virtual QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other);
     // Writes an in-memory copy's changes into its counterpart in the original manager.
     void commitChangesToOriginalDatabaseManager();
+    // Whether that commit would write anything: a shadow deleted or modified in the copy, or a
+    // live object made there. The commit of the whole copy visits only these.
+    bool hasChangesToCommit() const
+    {
+        if (originalObject_)
+            return deleted_ || modificationsCount_ != 0;
+        return !deleted_ && databaseManager_;
+    }
 
 protected:
     // Reads the class's declared columns from the row (Custom ones and those
