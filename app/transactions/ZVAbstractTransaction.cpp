@@ -403,7 +403,7 @@ void ZVAbstractTransaction::setIndex(qint64 index)
 }
 
 void ZVAbstractTransaction::updateCompletion(const QString& key, const QString& oldText, const QString& newText,
-                                             QBRuntimeObject* represented)
+                                             QBRuntimeObject* represented, QBCountedSet::Represented kind)
 {
     // Most optional texts are empty: no set to look up for them.
     if (isDeleted() || (oldText.isEmpty() && newText.isEmpty()))
@@ -414,15 +414,32 @@ void ZVAbstractTransaction::updateCompletion(const QString& key, const QString& 
     if (!oldText.isEmpty())
         completions->removeObject(oldText, represented);
     if (!newText.isEmpty())
-        completions->addObject(newText, represented);
+        completions->addObject(newText, represented, kind);
 }
 
-void ZVAbstractTransaction::addCompletions()
+void ZVAbstractTransaction::addCompletions(QBCountedSet::Represented kind)
 {
-    updateCompletion(NameCompletionsKey, QString(), name_, this);
+    updateCompletion(NameCompletionsKey, QString(), name_, this, kind);
     updateCompletion(CommentCompletionsKey, QString(), comment_, nullptr);
     updateCompletion(PayeeCompletionsKey, QString(), payee_, nullptr);
     updateCompletion(TypeCompletionsKey, QString(), type_, nullptr);
+}
+
+void ZVAbstractTransaction::addLoadedCompletions()
+{
+    // A row is read into an object its manager already owns, and a manager
+    // destroys its completion sets before its objects: no watch needed.
+    QBDatabaseManager* manager = databaseManager();
+    SplitsLoadingBatch* batch = SplitsLoadingBatch::current();
+    if (!batch || !manager || isDeleted()) {
+        addCompletions(QBCountedSet::Represented::OutlivesSet);
+        return;
+    }
+    CompletionsSets& sets = batch->completionsSets_;
+    sets.defer(manager, NameCompletionsKey, name_, this);
+    sets.defer(manager, CommentCompletionsKey, comment_);
+    sets.defer(manager, PayeeCompletionsKey, payee_);
+    sets.defer(manager, TypeCompletionsKey, type_);
 }
 
 void ZVAbstractTransaction::removeCompletions()
@@ -1582,7 +1599,7 @@ void ZVAbstractTransaction::readColumns(QBDatabaseResultSet& row)
     setLongitude(coordinate(1, QStringLiteral("longitude")));
     if (isNull(2, QStringLiteral("date")))
         qCWarning(lcZVModel) << "A transaction without a date:" << ID();
-    addCompletions();
+    addLoadedCompletions();
     loadInvestmentTransactionInfo();
     if (SplitsLoadingBatch* batch = SplitsLoadingBatch::current())
         batch->waiting_.push_back(this);
@@ -1609,17 +1626,74 @@ ZVAbstractTransaction::SplitsLoadingBatch::~SplitsLoadingBatch()
         transaction->loadSplits();
 }
 
+ZVAbstractTransaction::CompletionsSets::Known* ZVAbstractTransaction::CompletionsSets::knownFor(
+    QBDatabaseManager* manager, const QString& key)
+{
+    for (Known& entry : known_) {
+        if (entry.manager == manager && entry.key.constData() == key.constData() && entry.key.size() == key.size())
+            return &entry;
+    }
+    constexpr size_t kept = 16; // the model's few keys, with room for other managers
+    if (known_.size() >= kept)
+        return nullptr;
+    known_.push_back({manager, key, manager->completionsSet(key), {}});
+    return &known_.back();
+}
+
 QBCountedSet* ZVAbstractTransaction::CompletionsSets::setFor(QBDatabaseManager* manager, const QString& key)
 {
-    for (const Known& entry : known_) {
-        if (entry.manager == manager && entry.key.constData() == key.constData() && entry.key.size() == key.size())
-            return entry.set;
+    Known* known = knownFor(manager, key);
+    if (!known)
+        return manager->completionsSet(key);
+    flush(*known);
+    return known->set;
+}
+
+void ZVAbstractTransaction::CompletionsSets::defer(QBDatabaseManager* manager, const QString& key,
+                                                   const QString& text, QBRuntimeObject* represented)
+{
+    if (text.isEmpty())
+        return;
+    Known* known = knownFor(manager, key);
+    if (!known) {
+        if (QBCountedSet* set = manager->completionsSet(key))
+            set->addObject(text, represented, QBCountedSet::Represented::OutlivesSet);
+        return;
     }
-    QBCountedSet* set = manager->completionsSet(key);
-    constexpr size_t kept = 16; // the model's few keys, with room for other managers
-    if (known_.size() < kept)
-        known_.push_back({manager, key, set});
-    return set;
+    if (!known->set)
+        return;
+    if (!known->deferred)
+        known->deferred = std::make_unique<Deferred>();
+    Deferred& deferred = *known->deferred;
+    const QChar* storage = text.constData();
+    Recent& recent = deferred.recent[(quintptr(storage) >> 4) % deferred.recent.size()];
+    if (recent.storage != storage) {
+        auto found = deferred.groupOfText.constFind(text);
+        if (found == deferred.groupOfText.cend()) {
+            found = deferred.groupOfText.insert(text, deferred.groups.size());
+            deferred.groups.push_back({text});
+        }
+        recent = {storage, text, found.value()};
+    }
+    Group& group = deferred.groups[recent.group];
+    ++group.count;
+    if (represented)
+        group.represented.append(represented);
+}
+
+void ZVAbstractTransaction::CompletionsSets::flush()
+{
+    for (Known& known : known_)
+        flush(known);
+}
+
+void ZVAbstractTransaction::CompletionsSets::flush(Known& known)
+{
+    if (!known.deferred)
+        return;
+    const std::unique_ptr<Deferred> deferred = std::move(known.deferred);
+    for (const Group& group : deferred->groups)
+        known.set->addObjectCount(group.text, group.count, group.represented, QBCountedSet::Represented::OutlivesSet);
 }
 
 QBCountedSet* ZVAbstractTransaction::SplitsLoadingBatch::completionsSet(QBDatabaseManager* manager, const QString& key)
@@ -1636,6 +1710,8 @@ void ZVAbstractTransaction::SplitsLoadingBatch::end()
         return;
     ended_ = true;
     current() = previous_;
+    // Later changes go to the sets directly: they find them complete.
+    completionsSets_.flush();
 }
 
 namespace {

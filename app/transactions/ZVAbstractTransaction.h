@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -271,17 +272,53 @@ public:
 
     // The completion sets a loading pass adds to, each key looked up once: rows
     // add their texts by the million. A key is known by its text's storage,
-    // which the kept copy holds on to.
+    // which the kept copy holds on to. The texts of rows being read may be
+    // deferred and counted in one pass per set: rows share the storage of
+    // equal texts, so most are grouped without reading them. Every other
+    // change of a set goes through setFor, which adds what was deferred for it
+    // first, so the sets end as if each text had been added when read.
     class CompletionsSets {
     public:
+        CompletionsSets() = default;
+        CompletionsSets(const CompletionsSets&) = delete;
+        CompletionsSets& operator=(const CompletionsSets&) = delete;
+        ~CompletionsSets() { flush(); }
+
         QBCountedSet* setFor(QBDatabaseManager* manager, const QString& key);
+        // The text of a row just read into an object the manager owns, with the
+        // object the set records for it (or nullptr); the manager's sets outlive it.
+        void defer(QBDatabaseManager* manager, const QString& key, const QString& text,
+                   QBRuntimeObject* represented = nullptr);
+        // Adds everything deferred.
+        void flush();
 
     private:
+        struct Group {
+            QString text;
+            qsizetype count = 0;
+            QList<QBRuntimeObject*> represented;
+        };
+        // A storage seen lately and its group; the text held keeps the storage
+        // from being reused for another text.
+        struct Recent {
+            const QChar* storage = nullptr;
+            QString held;
+            size_t group = 0;
+        };
+        // The deferred texts grouped as they come, in the order read within each text.
+        struct Deferred {
+            std::vector<Group> groups;
+            QHash<QString, size_t> groupOfText; // asked when the storage is not a recent one
+            std::array<Recent, 256> recent;
+        };
         struct Known {
             const QBDatabaseManager* manager;
             QString key;
             QBCountedSet* set;
+            std::unique_ptr<Deferred> deferred;
         };
+        Known* knownFor(QBDatabaseManager* manager, const QString& key);
+        static void flush(Known& known);
         std::vector<Known> known_;
     };
 
@@ -332,12 +369,16 @@ protected:
     void deleteOwnedObjects(bool recordTombstone) override;
 
     // Adds or removes the texts counted by the completion sets.
-    void addCompletions();
+    // A name's transaction is watched by its completion set unless it outlives the set.
+    void addCompletions(QBCountedSet::Represented kind = QBCountedSet::Represented::Watched);
     void removeCompletions();
 
 private:
+    // The texts of a row just read, deferred to the live loading batch.
+    void addLoadedCompletions();
     void updateCompletion(const QString& key, const QString& oldText, const QString& newText,
-                          QBRuntimeObject* represented);
+                          QBRuntimeObject* represented,
+                          QBCountedSet::Represented kind = QBCountedSet::Represented::Watched);
     void loadSplits();
     void loadInvestmentTransactionInfo();
     void compareInvestmentTransactionInfo(QBSynchronizationChangeList& changes, ZVAbstractTransaction* other);

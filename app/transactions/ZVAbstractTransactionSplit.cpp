@@ -547,6 +547,20 @@ void ZVAbstractTransactionSplit::changeCompletions(bool add)
     change(ProjectCompletionsKey, project_);
 }
 
+void ZVAbstractTransactionSplit::addLoadedCompletions()
+{
+    QBDatabaseManager* manager = databaseManager();
+    RowsBatch* batch = manager && !isDeleted() ? RowsBatch::current() : nullptr;
+    if (!batch) {
+        changeCompletions(true);
+        return;
+    }
+    ZVAbstractTransaction::CompletionsSets& sets = batch->completionsSets_;
+    sets.defer(manager, TaxesCategoryCompletionsKey, taxesCategory_);
+    sets.defer(manager, CommentCompletionsKey, comment_);
+    sets.defer(manager, ProjectCompletionsKey, project_);
+}
+
 void ZVAbstractTransactionSplit::setTaxesCategory(const QString& text)
 {
     const QString old = taxesCategory_;
@@ -1043,7 +1057,7 @@ void ZVAbstractTransactionSplit::readColumns(QBDatabaseResultSet& row)
     // First, as the columns are declared: the amounts read next tell it.
     readTransaction(row);
     QBDatabaseObject::readColumns(row);
-    changeCompletions(true);
+    addLoadedCompletions();
     QBDatabaseManager* manager = databaseManager();
     static const char ownColumns = 0;
     const std::vector<int>& columns = row.indexesForColumns(&ownColumns, [] {

@@ -243,6 +243,8 @@ private:
     // The "transaction" column: found now, given by the rows batch, or by request.
     void readTransaction(QBDatabaseResultSet& row);
     void changeCompletions(bool add);
+    // The texts of a row just read, deferred to the live rows batch.
+    void addLoadedCompletions();
     const QBCurrencyProtocol* amountCurrency() const;
     bool isInProportionalTransaction() const;
     bool refusedUnlessSummed(const char* setterName) const;

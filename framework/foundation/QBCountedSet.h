@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 // Orders texts case-insensitively in the current locale: -1, 0 or 1.
 int QBCountedSetCompareTexts(const QString& a, const QString& b);
@@ -24,11 +25,38 @@ public:
     bool containsObject(const T& object) const { return counts_.value(object) > 0; }
     qsizetype countForObject(const T& object) const { return counts_.value(object); }
 
-    void addObject(const T& object, QBRuntimeObject* representedObject = nullptr)
+    // How a represented object is remembered. Watched: a destroyed object is
+    // no longer returned. OutlivesSet: by plain pointer, for a caller that knows
+    // the object outlives the set (a document's stored objects outlive their
+    // manager's completion sets); no watch is put on the object, and a copy of
+    // the set, which may outlive it, watches it from then on.
+    enum class Represented { Watched, OutlivesSet };
+
+    void addObject(const T& object, QBRuntimeObject* representedObject = nullptr,
+                   Represented kind = Represented::Watched)
     {
         ++counts_[object];
         if (representedObject)
-            representedObjects_[object].list.append(QBWeakPointer<QBRuntimeObject>(representedObject));
+            representedObjects_[object].list.append(Record(representedObject, kind));
+        sorted_.reset();
+        notifyChangeObservers();
+    }
+
+    // Counts the value count times at once, recording the represented objects
+    // in the order given: what as many calls of addObject would leave, with
+    // one lookup and one notice.
+    void addObjectCount(const T& object, qsizetype count, const QList<QBRuntimeObject*>& representedObjects = {},
+                        Represented kind = Represented::Watched)
+    {
+        if (count <= 0)
+            return;
+        counts_[object] += count;
+        if (!representedObjects.isEmpty()) {
+            QList<Record>& list = representedObjects_[object].list;
+            list.reserve(list.size() + representedObjects.size());
+            for (QBRuntimeObject* represented : representedObjects)
+                list.append(Record(represented, kind));
+        }
         sorted_.reset();
         notifyChangeObservers();
     }
@@ -73,12 +101,16 @@ public:
     QBCountedSetOf(const QBCountedSetOf& other)
         : counts_(other.counts_), representedObjects_(other.representedObjects_), sorted_(other.sorted_)
     {
+        watchAllRepresentedObjects();
     }
     QBCountedSetOf& operator=(const QBCountedSetOf& other)
     {
+        if (this == &other)
+            return *this;
         counts_ = other.counts_;
         representedObjects_ = other.representedObjects_;
         sorted_ = other.sorted_;
+        watchAllRepresentedObjects();
         notifyChangeObservers();
         return *this;
     }
@@ -112,8 +144,8 @@ public:
         if (it == representedObjects_.end())
             return alive;
         it.value().compact();
-        for (const auto& pointer : std::as_const(it.value().list)) {
-            if (QBRuntimeObject* represented = pointer.get())
+        for (const Record& record : std::as_const(it.value().list)) {
+            if (QBRuntimeObject* represented = record.get())
                 alive.append(represented);
         }
         return alive;
@@ -132,10 +164,37 @@ private:
                 observer();
     }
 
+    // One represented object: watched, or by plain pointer when it outlives the set.
+    class Record {
+    public:
+        Record(QBRuntimeObject* object, Represented kind)
+            : plain_(kind == Represented::OutlivesSet ? object : nullptr)
+            , watched_(kind == Represented::OutlivesSet ? nullptr : object)
+        {
+        }
+        QBRuntimeObject* get() const { return plain_ ? plain_ : watched_.get(); }
+        void watch()
+        {
+            if (plain_)
+                watched_.reset(std::exchange(plain_, nullptr));
+        }
+
+    private:
+        QBRuntimeObject* plain_;
+        QBWeakPointer<QBRuntimeObject> watched_;
+    };
+
+    void watchAllRepresentedObjects()
+    {
+        for (auto it = representedObjects_.begin(); it != representedObjects_.end(); ++it)
+            for (Record& record : it.value().list)
+                record.watch();
+    }
+
     // The records of one value in the order added, and the removals not yet applied
     // (each forgets the first record of its object still there).
     struct Records {
-        QList<QBWeakPointer<QBRuntimeObject>> list;
+        QList<Record> list;
         QHash<const QBRuntimeObject*, qsizetype> forgotten;
         qsizetype forgottenCount = 0;
 
@@ -143,7 +202,7 @@ private:
         {
             if (forgottenCount == 0)
                 return;
-            QList<QBWeakPointer<QBRuntimeObject>> kept;
+            QList<Record> kept;
             kept.reserve(list.size());
             for (auto& pointer : list) {
                 QBRuntimeObject* represented = pointer.get();

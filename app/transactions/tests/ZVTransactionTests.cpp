@@ -261,6 +261,99 @@ TEST_F(ZVTransactionTest, AnOpenGivesEveryHolderExactlyTheRowsThatNameIt)
     }
 }
 
+// Texts read while opening are counted in one pass per set; the sets must hold
+// what adding each loaded text on its own gives, names with their transactions
+// in the order the rows were read.
+TEST_F(ZVTransactionTest, CompletionsCountedWhileOpeningMatchTheLoadedTexts)
+{
+    const QStringList pool {QString(), "Rent", "rent", "Bakery", "Café", "Fuel"};
+    QRandomGenerator random(53);
+    const auto pick = [&] { return pool.at(int(random.bounded(pool.size()))); };
+    QList<ZVAbstractAccount*> accounts {account, addAccount("Savings")};
+    for (int t = 0; t < 120; ++t) {
+        ZVTransaction* transaction = addTransaction(pick(), accounts.at(int(random.bounded(2))));
+        transaction->setComment(pick());
+        transaction->setPayee(pick());
+        transaction->setType(pick());
+        for (ZVAbstractTransactionSplit* split : transaction->splits()) {
+            split->setComment(pick());
+            split->setProject(pick());
+            split->setTaxesCategory(pick());
+        }
+        if (random.bounded(2))
+            addSplit(transaction, pick());
+    }
+    saveAndReopen();
+
+    const struct {
+        QString key;
+        std::function<QString(const ZVAbstractTransaction&)> ofTransaction;
+        std::function<QString(const ZVAbstractTransactionSplit&)> ofSplit;
+    } cases[] = {
+        {ZVAbstractTransaction::NameCompletionsKey, [](const auto& t) { return t.name(); }, {}},
+        {ZVAbstractTransaction::CommentCompletionsKey, [](const auto& t) { return t.comment(); }, {}},
+        {ZVAbstractTransaction::PayeeCompletionsKey, [](const auto& t) { return t.payee(); }, {}},
+        {ZVAbstractTransaction::TypeCompletionsKey, [](const auto& t) { return t.type(); }, {}},
+        {ZVAbstractTransactionSplit::CommentCompletionsKey, {}, [](const auto& s) { return s.comment(); }},
+        {ZVAbstractTransactionSplit::ProjectCompletionsKey, {}, [](const auto& s) { return s.project(); }},
+        {ZVAbstractTransactionSplit::TaxesCategoryCompletionsKey, {}, [](const auto& s) { return s.taxesCategory(); }},
+    };
+    QList<ZVTransaction*> inStoredOrder;
+    for (QBDatabaseObject* object : manager->allObjects())
+        if (auto* transaction = dynamic_cast<ZVTransaction*>(object))
+            inStoredOrder.append(transaction);
+    std::sort(inStoredOrder.begin(), inStoredOrder.end(),
+              [](const ZVTransaction* a, const ZVTransaction* b) { return a->sqlID() < b->sqlID(); });
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.key.toStdString());
+        QHash<QString, qsizetype> expected;
+        for (QBDatabaseObject* object : manager->allObjects()) {
+            QString text;
+            if (auto* transaction = dynamic_cast<ZVAbstractTransaction*>(object); transaction && entry.ofTransaction)
+                text = entry.ofTransaction(*transaction);
+            else if (auto* split = dynamic_cast<ZVAbstractTransactionSplit*>(object); split && entry.ofSplit)
+                text = entry.ofSplit(*split);
+            if (!text.isEmpty())
+                ++expected[text];
+        }
+        EXPECT_EQ(manager->completionsSet(entry.key)->set(), expected);
+    }
+    QBCountedSet* names = manager->completionsSet(ZVAbstractTransaction::NameCompletionsKey);
+    for (const QString& name : names->sortedObjects()) {
+        QList<QBRuntimeObject*> expected;
+        for (ZVTransaction* transaction : std::as_const(inStoredOrder))
+            if (transaction->name() == name)
+                expected.append(transaction);
+        EXPECT_EQ(names->representedObjects(name), expected) << name.toStdString();
+    }
+}
+
+// Deferred texts are grouped by their storage, equal texts in other storage
+// join the same group, and any other use of the set finds them added first.
+TEST_F(ZVTransactionTest, DeferredCompletionsAreAddedBeforeTheSetIsUsed)
+{
+    ZVTransaction* first = addTransaction("First");
+    ZVTransaction* second = addTransaction("Second");
+    const QString key = ZVAbstractTransaction::PayeeCompletionsKey;
+    const QString bakery = QStringLiteral("Bakery");
+    QBCountedSet* set = manager->completionsSet(key);
+    const qsizetype before = set->countForObject(bakery);
+    {
+        ZVAbstractTransaction::CompletionsSets sets;
+        sets.defer(manager.get(), key, bakery, first);
+        sets.defer(manager.get(), key, QStringLiteral("Fuel"));
+        sets.defer(manager.get(), key, QString(bakery.constData(), bakery.size()), second); // other storage
+        sets.defer(manager.get(), key, bakery);
+        EXPECT_EQ(set->countForObject(bakery), before) << "deferred";
+        ASSERT_EQ(sets.setFor(manager.get(), key), set);
+        EXPECT_EQ(set->countForObject(bakery), before + 3);
+        EXPECT_EQ(set->countForObject("Fuel"), 1);
+        EXPECT_EQ(set->representedObjects(bakery), QList<QBRuntimeObject*>({first, second}));
+        sets.defer(manager.get(), key, QStringLiteral("Fuel"));
+    }
+    EXPECT_EQ(set->countForObject("Fuel"), 2) << "added when the sets go";
+}
+
 // Copies take their category as read: within a rows batch they join its set
 // when the batch ends, unless they have moved on by then.
 TEST_F(ZVTransactionTest, SplitsReadInARowsBatchJoinTheCategoryTheyEndIn)

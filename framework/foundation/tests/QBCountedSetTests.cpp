@@ -80,6 +80,31 @@ TEST(QBCountedSet, ReleasedRepresentedObjectsAreNotReturned)
     EXPECT_EQ(set.countForObject("Groceries"), 2);
 }
 
+TEST(QBCountedSet, ObjectsOutlivingTheSetAreKeptUnwatchedUntilACopyWatchesThem)
+{
+    auto kept = std::make_unique<QBRuntimeObject>();
+    auto forgotten = std::make_unique<QBRuntimeObject>();
+    QBRuntimeObject watched;
+    QBCountedSet copy;
+    {
+        QBCountedSet set;
+        set.addObject("Rent", kept.get(), QBCountedSet::Represented::OutlivesSet);
+        set.addObject("Rent", forgotten.get(), QBCountedSet::Represented::OutlivesSet);
+        set.addObject("Rent", &watched);
+        EXPECT_FALSE(kept->isObserved());
+        EXPECT_TRUE(watched.isObserved());
+        set.removeObject("Rent", forgotten.get());
+        EXPECT_EQ(set.representedObjects("Rent"), QList<QBRuntimeObject*>({kept.get(), &watched}));
+        copy = set;
+        EXPECT_TRUE(kept->isObserved()) << "a copy may outlive the objects";
+    }
+    kept.reset();
+    EXPECT_EQ(copy.representedObjects("Rent"), QList<QBRuntimeObject*>({&watched}));
+    EXPECT_EQ(copy.countForObject("Rent"), 2);
+    const QBCountedSet second(copy);
+    EXPECT_EQ(second.representedObjects("Rent"), QList<QBRuntimeObject*>({&watched}));
+}
+
 TEST(QBCountedSet, ObserversHearEveryChangeUntilRemoved)
 {
     QBCountedSet set;
