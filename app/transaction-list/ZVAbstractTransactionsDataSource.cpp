@@ -699,15 +699,23 @@ void ZVAbstractTransactionsDataSource::pasteObjectsFromPasteboard()
 
 void ZVAbstractTransactionsDataSource::observerWillBeginUpdates(QBObserver* observer)
 {
-    if (observer == this->observer())
+    if (observer == this->observer()) {
         burstCellIdentifier_ = cellIdentifier();
+        if (monthOfInstant_)
+            monthOfInstant_->forget();
+    }
     QBMasterTreeNodesDataSource::observerWillBeginUpdates(observer);
+}
+
+bool ZVAbstractTransactionsDataSource::keepsNodesAcrossBursts() const
+{
+    return !nodesCellIdentifier_.isEmpty() && nodesCellIdentifier_ == cellIdentifier();
 }
 
 void ZVAbstractTransactionsDataSource::observerDidEndUpdates(QBObserver* observer)
 {
     if (observer == this->observer())
-        burstCellIdentifier_.clear();
+        nodesCellIdentifier_ = std::exchange(burstCellIdentifier_, {});
     QBMasterTreeNodesDataSource::observerDidEndUpdates(observer);
     listDidUpdate();
     validateMarks();

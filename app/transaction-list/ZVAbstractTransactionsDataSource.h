@@ -182,6 +182,9 @@ protected:
     virtual QList<ColumnDeclaration> columnsOfSet(const QString& setName) const;
     // An undo step named by the action around the block.
     void undoStep(const QString& actionName, const std::function<void()>& block);
+    // The nodes hold nothing but the cell identifier of the line mode: they outlive a
+    // burst while the mode is the one they were made in.
+    bool keepsNodesAcrossBursts() const override;
 
 private:
     class MonthOfInstant;
@@ -198,4 +201,5 @@ private:
     mutable std::optional<bool> columnsSetsSingleLine_;
     std::shared_ptr<MonthOfInstant> monthOfInstant_;
     QString burstCellIdentifier_; // empty outside a burst
+    QString nodesCellIdentifier_; // of the nodes of the last burst
 };

@@ -70,6 +70,108 @@ struct Update {
     bool stateChanged;
 };
 
+struct Move {
+    qint64 from;
+    qint64 to;
+};
+
+// The moves that turn the last flat list into the new one when only changed objects
+// moved: nothing added, removed, hidden, shown or changed in state, and the other
+// objects in their old order. One move per changed object out of place, each from its
+// place in the delegate's list as it stands to its place among the objects already in
+// order; nothing when the batch is of another kind or too many objects changed (the
+// bookkeeping is quadratic in them).
+std::optional<std::vector<Move>> movesOfChangedObjects(const std::vector<Update>& updates,
+                                                       const QSet<QBRuntimeObject*>& changed)
+{
+    constexpr qsizetype mostChanged = 64;
+    if (changed.isEmpty() || changed.size() > mostChanged)
+        return std::nullopt;
+    std::vector<qint64> stableOld; // old indexes of the unchanged shown objects, in new order
+    stableOld.reserve(updates.size());
+    struct Moving {
+        qint64 oldIndex;
+        qint64 gap; // unchanged objects before it
+    };
+    std::vector<Moving> moving;
+    // Per new index: -1 - (rank among unchanged) for an unchanged object, else its entry in moving.
+    std::vector<qint64> atNewIndex;
+    atNewIndex.reserve(updates.size());
+    for (const Update& update : updates) {
+        const bool wasShown = update.oldIndex != QBObserver::notFound;
+        const bool isShown = update.currentIndex != QBObserver::notFound;
+        if (wasShown != isShown || update.stateChanged || update.oldParent || update.currentParent)
+            return std::nullopt;
+        if (!isShown)
+            continue;
+        if (update.currentIndex != qint64(atNewIndex.size()))
+            return std::nullopt;
+        if (changed.contains(update.object->representedObject())) {
+            atNewIndex.push_back(qint64(moving.size()));
+            moving.push_back({update.oldIndex, 0});
+        } else {
+            if (!stableOld.empty() && stableOld.back() >= update.oldIndex)
+                return std::nullopt;
+            atNewIndex.push_back(-1 - qint64(stableOld.size()));
+            stableOld.push_back(update.oldIndex);
+        }
+    }
+    // The delegate's list: the unchanged objects in order, the changed ones in the gaps
+    // between them; placed lists the changed ones in list order.
+    std::vector<qsizetype> placed(moving.size());
+    for (size_t k = 0; k < moving.size(); ++k) {
+        moving[k].gap = std::lower_bound(stableOld.begin(), stableOld.end(), moving[k].oldIndex) - stableOld.begin();
+        placed[k] = qsizetype(k);
+    }
+    std::sort(placed.begin(), placed.end(),
+              [&](qsizetype a, qsizetype b) { return moving[size_t(a)].oldIndex < moving[size_t(b)].oldIndex; });
+    const auto positionOf = [&](qsizetype k) {
+        const auto at = std::find(placed.begin(), placed.end(), k);
+        return moving[size_t(k)].gap + qint64(at - placed.begin());
+    };
+    std::vector<Move> moves;
+    for (qint64 newIndex = 0; newIndex < qint64(atNewIndex.size()); ++newIndex) {
+        const qint64 k = atNewIndex[size_t(newIndex)];
+        if (k < 0)
+            continue;
+        const qint64 from = positionOf(k);
+        placed.erase(std::find(placed.begin(), placed.end(), k));
+        // Right after the object that precedes it in the new list, which is in place.
+        qsizetype insertAt = 0;
+        if (newIndex > 0) {
+            const qint64 before = atNewIndex[size_t(newIndex - 1)];
+            if (before < 0) {
+                const qint64 gap = -before; // rank + 1
+                moving[size_t(k)].gap = gap;
+                insertAt = std::find_if(placed.begin(), placed.end(),
+                                        [&](qsizetype s) { return moving[size_t(s)].gap >= gap; })
+                    - placed.begin();
+            } else {
+                moving[size_t(k)].gap = moving[size_t(before)].gap;
+                insertAt = (std::find(placed.begin(), placed.end(), before) - placed.begin()) + 1;
+            }
+        } else {
+            moving[size_t(k)].gap = 0;
+        }
+        placed.insert(placed.begin() + insertAt, k);
+        const qint64 to = positionOf(k);
+        if (from != to)
+            moves.push_back({from, to});
+    }
+    return moves;
+}
+
+// At least the additions, removals and moves of a batch: steps whose object
+// changes parent, index or visibility (index shifts of the untouched included).
+qsizetype stepBound(const std::vector<Update>& updates)
+{
+    qsizetype steps = 0;
+    for (const Update& update : updates)
+        if (update.oldParent != update.currentParent || update.oldIndex != update.currentIndex)
+            ++steps;
+    return steps;
+}
+
 QBRuntimeObject* representedObjectOf(const QBObserverObject* node)
 {
     return node ? node->representedObject() : nullptr;
@@ -428,11 +530,27 @@ void QBObserver::makeUpdates()
     // delegate or ran another pass (which has told the delegate what it needs).
     const auto interrupted = [&] { return !*alive || delegate_ != delegate || tree_ != tree; };
 
+    const std::optional<std::vector<Move>> moves = childrenKeyPath_.isEmpty()
+        ? movesOfChangedObjects(updates, changed)
+        : std::nullopt;
+    batchIsIncremental_ = providesIncrementalUpdates_
+        || delegate->observerTakesIncrementalBatch(this, moves ? qsizetype(moves->size()) : stepBound(updates));
+    if (interrupted())
+        return;
     delegate->observerWillBeginUpdates(this);
     if (interrupted())
         return;
 
-    const bool incremental = providesIncrementalUpdates_;
+    const bool incremental = batchIsIncremental_;
+    if (incremental && moves) {
+        for (const Move& move : *moves) {
+            delegate->observerDidMoveChild(this, move.from, nullptr, QVariant(), move.to, nullptr, QVariant());
+            if (interrupted())
+                return;
+        }
+        delegate->observerDidEndUpdates(this);
+        return;
+    }
     std::vector<QBObserverIndexTracker::Step> positions;
     if (incremental) {
         positions.reserve(updates.size());

@@ -122,6 +122,17 @@ public:
                                       QBRuntimeObject* newParent, const QVariant& newParentAssociatedObject) = 0;
     virtual void observerDidEndUpdates(QBObserver* observer) = 0;
 
+    // Asked before a batch of an observer that rebuilds (providesIncrementalUpdates
+    // off), with a bound on the batch's additions, removals and moves: a delegate that
+    // kept its copy of the last batch and can apply that many answers true, and hears
+    // this batch as changes (batchIsIncremental), as an incremental delegate would.
+    virtual bool observerTakesIncrementalBatch(QBObserver* observer, qsizetype steps)
+    {
+        Q_UNUSED(observer);
+        Q_UNUSED(steps);
+        return false;
+    }
+
     // A shown object's own filter result changed.
     virtual void observerRepresentedObjectDidChangeState(QBObserver*, QBRuntimeObject*, const QVariant&) {}
     // A key path of observedObjectsDelegateKeyPaths changed on an observed object.
@@ -201,6 +212,9 @@ public:
     // Off: every batch reports every shown object as an addition, parents
     // first (the delegate empties its copy at the start of the batch).
     void setProvidesIncrementalUpdates(bool incremental) { providesIncrementalUpdates_ = incremental; }
+    // Whether the current (or last) batch reports changes rather than every object:
+    // providesIncrementalUpdates, or a delegate that took an incremental batch.
+    bool batchIsIncremental() const { return batchIsIncremental_; }
 
     // While above 0, changes start or schedule no pass; enabling starts none.
     qint64 disableUpdatesCount() const { return disableUpdatesCount_; }
@@ -269,6 +283,7 @@ private:
     QList<QBSortDescriptor> sortDescriptors_;
     QBObserverDelegate* delegate_ = nullptr;
     bool providesIncrementalUpdates_ = true;
+    bool batchIsIncremental_ = true;
     qint64 disableUpdatesCount_ = 0;
 
     // The nodes and their map; shared so that a batch keeps its tree alive

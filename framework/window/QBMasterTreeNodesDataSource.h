@@ -16,6 +16,11 @@
 // become groups (sections holding a child data source each). The burst ends with
 // one reload, after which the groups' expansion, the selection (by object), the
 // scroll position and the edited row are as before. Without a grouper, no groups.
+//
+// A subclass whose nodes can outlive a burst (keepsNodesAcrossBursts) has small
+// bursts, under the same grouper, sort order and filter, applied to the nodes it
+// has: one row moved among unchanged groups reaches the view as one row move,
+// values changed in place as changed rows, anything else as the reload above.
 class QBMasterTreeNodesDataSource : public QBTreeNodesDataSource {
     QB_RUNTIME_CLASS(QBMasterTreeNodesDataSource)
 public:
@@ -23,7 +28,11 @@ public:
     ~QBMasterTreeNodesDataSource() override;
 
     const std::optional<QBGrouper>& grouper() const { return grouper_; }
-    void setGrouper(std::optional<QBGrouper> grouper) { grouper_ = std::move(grouper); }
+    void setGrouper(std::optional<QBGrouper> grouper)
+    {
+        grouper_ = std::move(grouper);
+        ++grouperGeneration_;
+    }
     // The groups of the last createGroups, in order.
     const QList<QBSection*>& groups() const { return groups_; }
     QSet<QString>& collapsedGroups() { return collapsedGroups_; }
@@ -52,10 +61,41 @@ public:
     void computeRows() override;
     bool invalidateRows() override;
     void observerWillBeginUpdates(QBObserver* observer) override;
+    QVariantList observerDidAddChildren(QBObserver* observer, QBRuntimeObject* parent,
+                                        const QVariant& parentAssociatedObject, const QList<QBRuntimeObject*>& children,
+                                        const QList<qint64>& indexes) override;
+    void observerDidRemoveChildren(QBObserver* observer, QBRuntimeObject* parent,
+                                   const QVariant& parentAssociatedObject, const QList<qint64>& indexes) override;
+    void observerDidMoveChild(QBObserver* observer, qint64 oldIndex, QBRuntimeObject* oldParent,
+                              const QVariant& oldParentAssociatedObject, qint64 newIndex, QBRuntimeObject* newParent,
+                              const QVariant& newParentAssociatedObject) override;
     void observerDidEndUpdates(QBObserver* observer) override;
+    bool observerTakesIncrementalBatch(QBObserver* observer, qsizetype steps) override;
+    // Whether the last burst kept the nodes it had (applied as changes).
+    bool lastBurstKeptNodes() const { return keptBurst_.active; }
+
+protected:
+    // Whether the nodes may outlive a burst: the node-creation hooks made nothing
+    // that the next burst would make differently. No by default (every burst
+    // recreates every node).
+    virtual bool keepsNodesAcrossBursts() const { return false; }
+    bool announcesIncrementalBursts() const override { return false; }
 
 private:
+    // One run of equal grouping values: its first master index and its title.
+    struct GroupRun {
+        qsizetype start;
+        QString title;
+    };
     void forgetGroupNodes();
+    std::vector<GroupRun> groupRuns() const;
+    // The groups take the master's current nodes, cut at the runs (same count as the groups).
+    void fillGroups(const std::vector<GroupRun>& runs);
+    bool sameGroups(const std::vector<GroupRun>& runs) const;
+    // Where a master index is shown: the group and the row in it.
+    std::pair<qsizetype, qsizetype> groupAndRow(const QList<qsizetype>& starts, qsizetype masterIndex) const;
+    void endKeptBurst();
+    void announceValuesChanged();
 
     std::optional<QBGrouper> grouper_;
     QList<QBSection*> groups_;
@@ -66,4 +106,20 @@ private:
     QList<qsizetype> groupStarts_;
     QSet<QString> collapsedGroups_;
     QList<QBRuntimeObject*> selectedBeforeBurst_;
+    quint64 grouperGeneration_ = 0;
+    // What the last burst was made under: a batch under anything else rebuilds.
+    struct Shape {
+        quint64 grouperGeneration = 0;
+        QList<QBSortDescriptor> sortDescriptors;
+        QBObserverFilter filter;
+        bool known = false;
+    } lastShape_;
+    // The changes of a burst applied to the kept nodes.
+    struct KeptBurst {
+        bool active = false;
+        qsizetype changes = 0;
+        qsizetype moves = 0;
+        qint64 movedFrom = -1;
+        qint64 movedTo = -1;
+    } keptBurst_;
 };

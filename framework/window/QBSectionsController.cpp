@@ -496,6 +496,31 @@ void QBSectionsController::reloadItem(QBTreeNode* node)
         emit model_->dataChanged(first, indexForItem(node, model_->columnCount() - 1));
 }
 
+bool QBSectionsController::moveItem(void* oldParent, qint64 oldIndex, void* newParent, qint64 newIndex,
+                                   const std::function<void()>& apply)
+{
+    finishLayoutChange();
+    if (resetting_ || !isShown(oldParent) || !isShown(newParent))
+        return false;
+    // Qt counts the destination before the row leaves its place.
+    const qint64 destination = oldParent == newParent && newIndex > oldIndex ? newIndex + 1 : newIndex;
+    if (!model_->beginMoveRows(indexForItem(oldParent), int(oldIndex), int(oldIndex), indexForItem(newParent),
+                               int(destination)))
+        return false;
+    apply();
+    model_->endMoveRows();
+    return true;
+}
+
+void QBSectionsController::reloadItems(void* parent, qint64 first, qint64 last)
+{
+    if (resetting_ || first > last || !isShown(parent))
+        return;
+    const QModelIndex under = indexForItem(parent);
+    emit model_->dataChanged(model_->index(int(first), 0, under),
+                             model_->index(int(last), model_->columnCount() - 1, under));
+}
+
 void QBSectionsController::restoreExpandedItems()
 {
     if (treeView_)

@@ -151,6 +151,9 @@ public:
     void willReloadData() override;
     void didReloadData(bool keepVisibleRect) override;
     void reloadItem(QBTreeNode* node) override;
+    bool moveItem(void* oldParent, qint64 oldIndex, void* newParent, qint64 newIndex,
+                  const std::function<void()>& apply) override;
+    void reloadItems(void* parent, qint64 first, qint64 last) override;
     void restoreExpandedItems() override;
     qint64 rowForItem(QBTreeNode* node) override;
     QList<qint64> selectedRows() override;

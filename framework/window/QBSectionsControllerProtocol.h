@@ -46,6 +46,26 @@ public:
     virtual void didReloadData(bool keepVisibleRect) = 0;
     // The shown values of one row changed.
     virtual void reloadItem(QBTreeNode* node) = 0;
+    // One item moves: announced around apply (which makes the change), answering
+    // true; false when the controller cannot announce it (apply not called: the
+    // caller makes the change and reloads).
+    virtual bool moveItem(void* oldParent, qint64 oldIndex, void* newParent, qint64 newIndex,
+                          const std::function<void()>& apply)
+    {
+        Q_UNUSED(oldParent);
+        Q_UNUSED(oldIndex);
+        Q_UNUSED(newParent);
+        Q_UNUSED(newIndex);
+        Q_UNUSED(apply);
+        return false;
+    }
+    // The shown values of a run of the item's children changed.
+    virtual void reloadItems(void* parent, qint64 first, qint64 last)
+    {
+        Q_UNUSED(parent);
+        Q_UNUSED(first);
+        Q_UNUSED(last);
+    }
     virtual void restoreExpandedItems() {}
 
     // Rows: the flat position of an item among the shown rows, -1 when it has none.

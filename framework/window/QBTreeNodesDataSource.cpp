@@ -481,7 +481,7 @@ QList<qint64> QBTreeNodesDataSource::outlineIndexes(QBTreeNode* parentNode, cons
 
 void QBTreeNodesDataSource::noteUnannouncedChange()
 {
-    if (burst_ == Burst::Incremental || resetOpen_ || !controller_)
+    if (burst_ == Burst::Incremental || burst_ == Burst::Quiet || resetOpen_ || !controller_)
         return;
     controller_->willReloadData();
     resetOpen_ = true;
@@ -493,11 +493,13 @@ void QBTreeNodesDataSource::observerWillBeginUpdates(QBObserver* observer)
         return;
     destroyRemovedNodes();
     resetOpen_ = false;
-    if (!observer->providesIncrementalUpdates()) {
+    if (!observer->batchIsIncremental()) {
         burst_ = Burst::Reset;
         noteUnannouncedChange();
         invalidateRows();
         destroyAllNodes();
+    } else if (!announcesIncrementalBursts()) {
+        burst_ = Burst::Quiet;
     } else if (shouldUpdateTreeView()) {
         burst_ = Burst::Incremental;
         if (controller_)
@@ -629,6 +631,12 @@ void QBTreeNodesDataSource::moveWithinList(QList<QBTreeNode*>& list, qint64 from
     list = found->second->result();
     reorderings_.erase(found);
     list.move(from, to);
+}
+
+void QBTreeNodesDataSource::finishPendingChanges()
+{
+    flushDeferredChanges();
+    finishReorderings();
 }
 
 void QBTreeNodesDataSource::finishReorderings()

@@ -305,12 +305,19 @@ protected:
     // Removal once the user confirmed: only the captured objects still registered.
     void removeConfirmedObjects(const QList<QBRuntimeObject*>& objects);
     QBTreeNode* adoptTopLevelNode(std::unique_ptr<QBTreeNode> node);
+    // Whether incremental bursts reach the controller change by change; a list shown
+    // through others (a master shown in its groups) answers false and tells the
+    // controller itself at the end of the burst.
+    virtual bool announcesIncrementalBursts() const { return true; }
+    // Applies the burst's deferred insertions, removals and reorderings to the lists now.
+    void finishPendingChanges();
 
 private:
     struct Owner;
     // Incremental: each change announced; Reset: a rebuild inside one reload;
-    // Mass: an incremental burst too large to announce, finished inside one reload.
-    enum class Burst { None, Incremental, Reset, Mass };
+    // Mass: an incremental burst too large to announce, finished inside one reload;
+    // Quiet: an incremental burst the subclass announces itself.
+    enum class Burst { None, Incremental, Reset, Mass, Quiet };
 
     bool isOwnObserver(const QBObserver* observer) const { return observer && observer == observer_.get(); }
     // The node and its ancestors belong to this data source (nullptr: the top level).

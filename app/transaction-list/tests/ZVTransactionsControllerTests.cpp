@@ -6,6 +6,12 @@
 #include "transaction-list/ZVTransactionsDataSource.h"
 #include "transaction-list/ZVTransactionsScreenProtocols.h"
 #include "transactions/ZVTransaction.h"
+#include "window/QBOutlineModel.h"
+#include "window/QBOutlineView.h"
+#include "window/QBSection.h"
+
+#include <QRandomGenerator>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -39,10 +45,162 @@ protected:
         return transaction;
     }
 
+    static QDateTime day(int month, int dayOfMonth)
+    {
+        return QDateTime(QDate(2026, month, dayOfMonth), QTime(12, 0), Qt::UTC);
+    }
+    ZVTransaction* book(const QString& name, int amount, const QDateTime& date)
+    {
+        ZVTransaction* transaction = addTransaction(current, name);
+        transaction->setDate(date);
+        transaction->setAmount(decimal(QString::number(amount)));
+        return transaction;
+    }
+    // What the view shows: each group's title and its rows' names with their running
+    // balances, read through the Qt model.
+    QStringList shownRows() const
+    {
+        QAbstractItemModel* model = controller.treeView()->model();
+        ZVTransactionsDataSource* list = controller.masterDataSource();
+        QStringList lines;
+        for (int g = 0; g < model->rowCount(); ++g) {
+            const QModelIndex group = model->index(g, 0);
+            lines << "[" + group.data().toString() + "]";
+            for (int r = 0; r < model->rowCount(group); ++r) {
+                auto* transaction = static_cast<ZVTransaction*>(
+                    qbUnwrap(model->index(r, 0, group).data(QBRepresentedObjectRole)));
+                lines << transaction->name() + "=" + list->runningBalance(transaction).value_or(QBDecimal::zero()).toString();
+            }
+        }
+        return lines;
+    }
+    // The same, from a list built afresh over the same account.
+    QStringList freshRows() const
+    {
+        ZVTransactionsDataSource fresh;
+        fresh.setDatabaseManager(manager.get());
+        fresh.setSearchString(controller.masterDataSource()->searchString());
+        fresh.setAccounts({current});
+        fresh.observer()->makeUpdates();
+        QStringList lines;
+        for (const QBSection* group : fresh.groups()) {
+            lines << "[" + group->title() + "]";
+            for (qsizetype r = 0; r < group->numberOfNodes(); ++r) {
+                auto* transaction = static_cast<ZVTransaction*>(group->nodeAtIndex(r)->representedObject());
+                lines << transaction->name() + "=" + fresh.runningBalance(transaction).value_or(QBDecimal::zero()).toString();
+            }
+        }
+        return lines;
+    }
+    QList<QBRuntimeObject*> selectedInView() const
+    {
+        QList<QBRuntimeObject*> objects;
+        for (const QModelIndex& index : controller.treeView()->selectionModel()->selectedRows())
+            objects << qbUnwrap(index.data(QBRepresentedObjectRole));
+        return objects;
+    }
+
     ZVAccount* current = nullptr;
     ZVAccount* savings = nullptr;
     ZVTransactionsController controller;
 };
+
+// Counts what the view hears from its model.
+struct ModelSignals {
+    explicit ModelSignals(QAbstractItemModel* model)
+        : moves(model, &QAbstractItemModel::rowsMoved)
+        , inserts(model, &QAbstractItemModel::rowsInserted)
+        , removals(model, &QAbstractItemModel::rowsRemoved)
+        , layouts(model, &QAbstractItemModel::layoutChanged)
+        , resets(model, &QAbstractItemModel::modelReset)
+    {
+    }
+    QSignalSpy moves, inserts, removals, layouts, resets;
+};
+
+TEST_F(ZVTransactionsControllerTest, DateEditReachesTheViewAsOneRowMoveAndANewMonthAsOneReload)
+{
+    book(QStringLiteral("Rent"), -400, day(1, 3));
+    ZVTransaction* bakery = book(QStringLiteral("Bakery"), -12, day(1, 20));
+    book(QStringLiteral("Salary"), 1000, day(2, 1));
+    book(QStringLiteral("Books"), -30, day(2, 15));
+    ASSERT_TRUE(controller.view());
+    controller.setAccounts({current});
+    controller.masterDataSource()->observer()->makeUpdates();
+    controller.masterDataSource()->setSelectedObjects({bakery});
+    ASSERT_EQ(selectedInView(), QList<QBRuntimeObject*>{bakery});
+
+    ModelSignals heard(controller.treeView()->model());
+    bakery->setDate(day(2, 10)); // January to February, between Salary and Books
+    controller.masterDataSource()->observer()->makeUpdates();
+    EXPECT_TRUE(controller.masterDataSource()->lastBurstKeptNodes());
+    EXPECT_FALSE(controller.masterDataSource()->observer()->providesIncrementalUpdates()) << "the list reports its mode";
+    EXPECT_EQ(heard.moves.count(), 1);
+    EXPECT_EQ(heard.resets.count() + heard.inserts.count() + heard.removals.count() + heard.layouts.count(), 0);
+    EXPECT_EQ(shownRows(), freshRows());
+    EXPECT_EQ(selectedInView(), QList<QBRuntimeObject*>{bakery}) << "the selection follows the row";
+
+    bakery->setAmount(decimal(QStringLiteral("-15"))); // in place: the values change, no row moves
+    controller.masterDataSource()->observer()->makeUpdates();
+    EXPECT_EQ(heard.moves.count(), 1);
+    EXPECT_EQ(heard.resets.count(), 0);
+    EXPECT_EQ(shownRows(), freshRows());
+
+    bakery->setDate(day(4, 1)); // a month not shown yet: the groups change inside one reload
+    controller.masterDataSource()->observer()->makeUpdates();
+    EXPECT_EQ(heard.resets.count(), 1);
+    EXPECT_EQ(shownRows(), freshRows());
+    EXPECT_EQ(selectedInView(), QList<QBRuntimeObject*>{bakery});
+}
+
+TEST_F(ZVTransactionsControllerTest, KeptRowsMatchAListBuiltAfresh)
+{
+    QRandomGenerator random(11);
+    QList<ZVTransaction*> booked;
+    for (int i = 0; i < 40; ++i)
+        booked << book(QStringLiteral("T%1").arg(i), int(random.bounded(200)) - 100,
+                       day(1 + int(random.bounded(4)), 1 + int(random.bounded(6))));
+    ASSERT_TRUE(controller.view());
+    controller.setAccounts({current});
+    controller.masterDataSource()->observer()->makeUpdates();
+    ZVTransactionsDataSource* list = controller.masterDataSource();
+    int kept = 0;
+    for (int round = 0; round < 80; ++round) {
+        ZVTransaction* chosen = booked[random.bounded(int(booked.size()))];
+        list->setSelectedObjects({chosen});
+        const bool selected = list->selectedObjects() == QList<QBRuntimeObject*>{chosen}; // not when filtered out
+        switch (random.bounded(7)) {
+        case 0: case 1: case 2: // across months, new ones included
+            chosen->setDate(day(1 + int(random.bounded(5)), 1 + int(random.bounded(6))));
+            break;
+        case 3:
+            chosen->setAmount(decimal(QString::number(int(random.bounded(200)) - 100)));
+            break;
+        case 4:
+            booked << book(QStringLiteral("N%1").arg(round), int(random.bounded(50)),
+                           day(1 + int(random.bounded(5)), 1 + int(random.bounded(6))));
+            break;
+        case 5:
+            if (booked.size() > 5) {
+                current->removeTransactions({chosen});
+                booked.removeOne(chosen);
+            }
+            break;
+        default:
+            list->setSearchString(list->searchString().isEmpty() ? QStringLiteral("T1") : QString());
+            break;
+        }
+        list->observer()->makeUpdates();
+        kept += list->lastBurstKeptNodes() ? 1 : 0;
+        ASSERT_EQ(shownRows(), freshRows()) << "round " << round;
+        const QList<QBRuntimeObject*> wanted = selected && booked.contains(chosen) && list->nodeWithID(chosen->ID())
+            ? QList<QBRuntimeObject*>{chosen}
+            : QList<QBRuntimeObject*>{};
+        ASSERT_EQ(selectedInView(), wanted) << "round " << round;
+        ASSERT_EQ(list->selectedObjects(), wanted) << "round " << round;
+    }
+    EXPECT_GT(kept, 20) << "most edits keep the nodes";
+}
 
 TEST_F(ZVTransactionsControllerTest, ShowsTheTransactionsOfTheLiveAccountsAndTellsTheReconciliationSlot)
 {

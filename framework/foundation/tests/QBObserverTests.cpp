@@ -683,6 +683,69 @@ TEST_F(ObserverTest, ResortFromLastOrderMatchesFullSort)
     }
 }
 
+// A rebuilding observer's delegate that takes small batches as changes.
+class TakingRecorder : public Recorder {
+public:
+    qsizetype mostSteps = 0;
+    bool observerTakesIncrementalBatch(QBObserver*, qsizetype steps) override { return steps <= mostSteps; }
+};
+
+struct ChangedRanksCase {
+    const char* name;
+    QList<std::pair<int, int>> ranks; // item (its rank before), new rank
+    QStringList calls;
+};
+
+// A flat sorted list where only edited objects moved hears one move per moved
+// object, whatever the distance, and a rebuilding observer's delegate may take
+// that batch as changes while the observer still reports its mode.
+TEST_F(ObserverTest, EditedObjectsMoveAlone)
+{
+    const QList<ChangedRanksCase> cases{
+        {"first to last", {{0, 20}}, {"begin", "move -/0 -> -/9", "end"}},
+        {"last to first", {{9, -1}}, {"begin", "move -/9 -> -/0", "end"}},
+        {"both ends swap", {{0, 20}, {9, -1}}, {"begin", "move -/9 -> -/0", "move -/1 -> -/9", "end"}},
+        {"moves past each other", {{0, 5}, {1, 3}}, {"begin", "move -/1 -> -/0", "move -/1 -> -/2", "end"}},
+        {"in place", {{4, 4}}, {"begin", "end"}},
+    };
+    for (const ChangedRanksCase& test : cases) {
+        for (const bool rebuilding : {false, true}) {
+            pool.clear();
+            Item* root = make("root", true);
+            QList<Item*> items;
+            for (int i = 0; i < 10; ++i) {
+                items << make(QString(QChar('a' + i)));
+                items.last()->setRank(i * 2);
+                root->append(items.last());
+            }
+            TakingRecorder recorder;
+            recorder.mostSteps = 4;
+            QBObserver observer("items", QString(), QString());
+            observer.setProvidesIncrementalUpdates(!rebuilding);
+            observer.setUpdateKeyPaths({"rank"});
+            observer.setSortDescriptors({QBSortDescriptor("rank")});
+            observer.setObservedObject(root);
+            observer.setDelegate(&recorder);
+            recorder.take();
+            for (const auto& [item, rank] : test.ranks)
+                items[item]->setRank(rank == item ? item * 2 : rank);
+            observer.makeUpdates();
+            EXPECT_EQ(recorder.take(), test.calls) << test.name << (rebuilding ? " (rebuilding)" : "");
+            EXPECT_TRUE(observer.batchIsIncremental()) << test.name;
+            EXPECT_EQ(observer.providesIncrementalUpdates(), !rebuilding) << test.name;
+
+            if (!rebuilding)
+                continue;
+            recorder.mostSteps = 0; // too many now: every object comes again as an addition
+            items[0]->setRank(items[0]->rank() == 20 ? 1 : 20);
+            observer.makeUpdates();
+            const QStringList calls = recorder.take();
+            EXPECT_EQ(calls.size(), 12) << test.name;
+            EXPECT_FALSE(observer.batchIsIncremental()) << test.name;
+        }
+    }
+}
+
 // The tracker against the plain rule: for every step, every later step's old
 // index moves down when the step left the same parent below it, and up when
 // the step entered that parent at or below it.
