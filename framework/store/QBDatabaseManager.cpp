@@ -920,25 +920,7 @@ QBDatabaseObject* QBDatabaseManager::adoptObject(std::unique_ptr<QBDatabaseObjec
 
 QList<QBDatabaseChange> QBDatabaseManager::computeChanges()
 {
-    // Only objects that will write something (or hold a count to clear) need
-    // visiting; the others would produce nothing.
-    std::vector<QBDatabaseObject*> pending;
-    for (const auto& owned : owned_) {
-        QBDatabaseObject* object = owned.get();
-        if (objects_.objectForKey(QStringView(object->ID())) != object)
-            continue;
-        const bool deleted = object->isDeleted();
-        if ((deleted && object->sqlID() > 0) || (!deleted && object->sqlID() < 1) || object->modificationsCount() != 0)
-            pending.push_back(object);
-    }
-    std::stable_sort(pending.begin(), pending.end(), [](const QBDatabaseObject* a, const QBDatabaseObject* b) {
-        if (a->isDeleted() != b->isDeleted())
-            return a->isDeleted();
-        return a->sqlID() > b->sqlID();
-    });
     QList<QBDatabaseChange> changes;
-    // Most objects bring one statement: growing the list by doubling would briefly hold it twice.
-    changes.reserve(qsizetype(3 + deletedIDs_.size() + handlerPointers_.size()) + qsizetype(pending.size()));
 
     const QString password = password_;
     const QVariantMap parameters = localParameters_;
@@ -972,6 +954,23 @@ QList<QBDatabaseChange> QBDatabaseManager::computeChanges()
             }));
     }
 
+    // Only objects that will write something (or hold a count to clear) need
+    // visiting; the others would produce nothing.
+    std::vector<QBDatabaseObject*> pending;
+    for (const auto& owned : owned_) {
+        QBDatabaseObject* object = owned.get();
+        if (objects_.objectForKey(QStringView(object->ID())) != object)
+            continue;
+        const bool deleted = object->isDeleted();
+        if ((deleted && object->sqlID() > 0) || (!deleted && object->sqlID() < 1) || object->modificationsCount() != 0)
+            pending.push_back(object);
+    }
+    std::stable_sort(pending.begin(), pending.end(), [](const QBDatabaseObject* a, const QBDatabaseObject* b) {
+        if (a->isDeleted() != b->isDeleted())
+            return a->isDeleted();
+        return a->sqlID() > b->sqlID();
+    });
+    changes.reserve(changes.size() + qsizetype(pending.size())); // most objects bring one statement
     for (QBDatabaseObject* object : pending) {
         if (object->table().isEmpty()) {
             // A class without a table is never stored by itself.
