@@ -186,7 +186,8 @@ bool generate(const QString& path, qint64 existing)
         const QByteArray ID = newID();
         bindText(transaction, 1, ID);
         bindText(transaction, 2, accountID);
-        bindText(transaction, 3, day.left(4) + "-" + day.mid(4, 2) + "-" + day.mid(6, 2) + " 17:00:00");
+        // A stored date is a plain day: any other text reads as no date (today).
+        bindText(transaction, 3, day.left(4) + "-" + day.mid(4, 2) + "-" + day.mid(6, 2));
         sqlite3_bind_int64(transaction, 4, i);
         bindText(transaction, 5, "PAYEE " + QByteArray::number(n % 500));
         // Half of the statement's own lines carry their identifier.

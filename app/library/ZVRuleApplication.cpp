@@ -75,7 +75,8 @@ public:
 
     QBRule* rule() const { return rule_; }
 
-    bool matches(const ZVAbstractTransaction* transaction)
+    // The wrapped transaction is the same object, wrapped once for all rules.
+    bool matches(const ZVAbstractTransaction* transaction, const QVariant& wrapped)
     {
         if (!predicate_)
             predicate_ = derivePredicate();
@@ -83,7 +84,7 @@ public:
         auto found = evaluators_.find(cls);
         if (found == evaluators_.end())
             found = evaluators_.emplace(cls, std::make_unique<QBPredicate::Evaluator>(*predicate_, cls)).first;
-        return found->second->evaluateWithObject(qbWrap(transaction));
+        return found->second->evaluateWithObject(wrapped);
     }
 
 private:
@@ -173,10 +174,16 @@ void ZVRuleApplication::applyRulesToTransactions(ZVLibrary& library, const QList
         if (!isCandidate(transaction, includesLocked))
             continue;
         ZVAbstractTransaction* current = transaction;
+        ZVAbstractTransaction* wrappedTransaction = current;
+        QVariant wrapped = qbWrap(current);
         for (PreparedRule& rule : rules) {
             ZVAbstractTransaction* working = current;
+            if (working != wrappedTransaction) {
+                wrappedTransaction = working;
+                wrapped = qbWrap(working);
+            }
             try {
-                if (!rule.matches(working))
+                if (!rule.matches(working, wrapped))
                     continue;
                 const bool stop = runActions(*rule.rule(), working);
                 current = working;

@@ -124,3 +124,51 @@ std::optional<QString> ZVImportNumberText::prepared(const QString& text, const s
     }
     return trimmed;
 }
+
+bool ZVImportNumberText::mayNameAPlainNumberPart(const QString& name)
+{
+    return !name.isEmpty() && std::all_of(name.cbegin(), name.cend(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || c == u'-' || c == u'.' || c == u',';
+    });
+}
+
+std::optional<QBDecimal> ZVImportNumberText::plainNumber(QStringView text, const std::optional<Separators>& separators)
+{
+    constexpr qsizetype MaxDigits = 18;
+    const bool negative = text.startsWith(u'-');
+    const QStringView unsignedText = negative ? text.mid(1) : text;
+    if (unsignedText.isEmpty() || unsignedText.size() > MaxDigits + 1)
+        return std::nullopt;
+    if (unsignedText.size() == MaxDigits + 1 && !unsignedText.contains(u'.') && !unsignedText.contains(u','))
+        return std::nullopt;
+    char16_t digits[MaxDigits + 2];
+    qsizetype separatorAt = -1;
+    for (qsizetype i = 0; i < unsignedText.size(); ++i) {
+        const char16_t c = unsignedText[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            digits[i] = c;
+            continue;
+        }
+        if ((c != u'.' && c != u',') || separatorAt >= 0)
+            return std::nullopt;
+        separatorAt = i;
+        digits[i] = u'.';
+    }
+    if (separatorAt >= 0) {
+        const qsizetype fraction = unsignedText.size() - separatorAt - 1;
+        if (separatorAt == 0 || fraction == 0)
+            return std::nullopt;
+        const QChar separator = unsignedText[separatorAt];
+        if (separators) {
+            if (separators->decimal != separator || separators->grouping == separator)
+                return std::nullopt;
+        } else if (fraction >= 3) {
+            return std::nullopt;
+        }
+    }
+    bool ok = false;
+    const QBDecimal value = QBDecimal::fromString(QStringView(digits, unsignedText.size()), &ok);
+    if (!ok || value.isNaN())
+        return std::nullopt;
+    return negative ? value.oppositeDecimalNumber() : value;
+}

@@ -82,21 +82,62 @@ void applySeparators(QBNumberFormatter& formatter, const std::optional<ZVImportN
     formatter.setGroupingSeparator(separators->grouping);
 }
 
+bool mayBeInsidePlainAmounts(const QBCurrencyProtocol* currency)
+{
+    return currency
+           && (ZVImportNumberText::mayNameAPlainNumberPart(currency->symbol())
+               || ZVImportNumberText::mayNameAPlainNumberPart(currency->code()));
+}
+
+// Whether the currency formatter reads a plain amount as
+// ZVImportNumberText::plainNumber does: it looks for its currencies' names
+// in the text first, so none may be made of a plain amount's characters.
+// Its list is set once; each account's currency is checked when it comes.
+template <class Formatter>
+std::function<bool(const Formatter&)> plainAmountsCheck()
+{
+    struct Checked {
+        std::optional<bool> listed;
+        const QBCurrencyProtocol* currency = nullptr;
+        bool currencyAllows = true;
+    };
+    auto checked = std::make_shared<Checked>();
+    return [checked](const Formatter& formatter) {
+        if (!checked->listed) {
+            const QList<const QBCurrencyProtocol*> currencies = formatter.currencies();
+            checked->listed = std::none_of(currencies.cbegin(), currencies.cend(), mayBeInsidePlainAmounts);
+        }
+        if (formatter.currency() != checked->currency) {
+            checked->currency = formatter.currency();
+            checked->currencyAllows = !mayBeInsidePlainAmounts(checked->currency);
+        }
+        return *checked->listed && checked->currencyAllows;
+    };
+}
+
 // A number converter over a shared formatter: the text is checked and
-// prepared first; a refused text gives none, logged.
+// prepared first; a refused text gives none, logged. Where the formatter
+// reads plain amounts alike (readsPlain), those skip its general reading.
 template <class Formatter>
 ZVImportValueConverter numberConverter(std::shared_ptr<Formatter> formatter,
                                        std::optional<ZVImportNumberText::Separators> separators,
-                                       std::function<void(Formatter&, const ZVAbstractAccount*)> prepare = {})
+                                       std::function<void(Formatter&, const ZVAbstractAccount*)> prepare = {},
+                                       std::function<bool(const Formatter&)> readsPlain = {})
 {
-    return [formatter, separators, prepare](const QString& text, const ZVAbstractAccount* account) -> QVariant {
+    return [formatter, separators, prepare, readsPlain](const QString& text, const ZVAbstractAccount* account) -> QVariant {
+        if (prepare)
+            prepare(*formatter, account);
+        if (readsPlain && readsPlain(*formatter)) {
+            if (const std::optional<QBDecimal> plain = ZVImportNumberText::plainNumber(text, separators)) {
+                const QBDecimal rounded = plain->decimalNumberByRoundingAccordingToBehavior(formatter->decimalNumberBehavior());
+                return rounded.isNaN() ? QVariant() : QVariant::fromValue(rounded);
+            }
+        }
         const std::optional<QString> prepared = ZVImportNumberText::prepared(text, separators);
         if (!prepared) {
             qCInfo(lcZVImport) << "Refused the number" << text << ": its grouping is not by thousands";
             return {};
         }
-        if (prepare)
-            prepare(*formatter, account);
         std::optional<QBDecimal> value;
         if (!formatter->getObjectValue(&value, *prepared))
             return {};
@@ -179,7 +220,8 @@ ZVImportValueConverters ZVImportPlugin::transformersForDatabaseManager(QBDatabas
             const QBCurrencyProtocol* currency = account ? account->currency() : nullptr;
             if (formatter.currency() != currency)
                 formatter.setCurrency(currency);
-        });
+        },
+        plainAmountsCheck<QBCurrencyFormatter>());
     for (const QString& keyPath : AmountKeyPaths)
         converters.insert(keyPath, amount);
 
@@ -239,7 +281,7 @@ ZVImportValueConverters ZVImportPlugin::transformersForDatabaseManager(QBDatabas
 
     auto shares = std::make_shared<QBNumberFormatter>();
     applySeparators(*shares, separators);
-    converters.insert(QStringLiteral("investmentTransactionInfo.shares"), numberConverter<QBNumberFormatter>(shares, separators));
+    converters.insert(QStringLiteral("investmentTransactionInfo.shares"), numberConverter<QBNumberFormatter>(shares, separators, {}, [](const QBNumberFormatter&) { return true; }));
 
     const ZVImportValueConverter boolean = [self](const QString& text, const ZVAbstractAccount*) -> QVariant {
         const QBBoolean* constant = QBBoolean::constantWithName(text);
@@ -448,24 +490,39 @@ void ZVImportPlugin::checkUnmappedValues(const ZVImportedAccountList& accounts, 
                       }));
                   }));
 
-    auto check = [&](const QVariantMap& mapping, const ZVImportedValues& values, const ZVAbstractAccount* account) {
+    // The mapped fields that have a maker and a converter, in the makers' order, worked out once.
+    struct Checked {
+        QString keyPath;
+        QString field;
+        ZVImportValueConverter converter;
+        Maker maker;
+    };
+    const auto checkedFields = [&](const QVariantMap& mapping) {
+        QList<Checked> fields;
         for (auto it = makers.cbegin(); it != makers.cend(); ++it) {
             const QString field = mapping.value(it.key()).toString();
-            if (field.isNull())
-                continue;
-            const QString text = values.value(field);
             const auto converter = converters.constFind(it.key());
-            if (text.isEmpty() || converter == converters.cend())
-                continue;
-            if (!converter.value()(text, account).isValid())
-                it.value()(text, it.key());
+            if (!field.isNull() && converter != converters.cend())
+                fields.append({it.key(), field, converter.value(), it.value()});
+        }
+        return fields;
+    };
+    const QList<Checked> transactionFields = checkedFields(transactionsMapping_);
+    const QList<Checked> splitFields = checkedFields(splitsMapping_);
+    auto check = [](const QList<Checked>& fields, const ZVImportedValues& values, const ZVAbstractAccount* account) {
+        for (const Checked& checked : fields) {
+            const QString text = values.value(checked.field);
+            if (!text.isEmpty() && !checked.converter(text, account).isValid())
+                checked.maker(text, checked.keyPath);
         }
     };
     for (const std::shared_ptr<ZVImportedAccount>& importedAccount : accounts) {
         for (const std::shared_ptr<ZVImportedTransaction>& transaction : importedAccount->transactions()) {
-            check(transactionsMapping_, transaction->values(), importedAccount->account());
+            check(transactionFields, transaction->values(), importedAccount->account());
+            if (splitFields.isEmpty())
+                continue;
             for (const ZVImportedValues& split : transaction->splits())
-                check(splitsMapping_, split, importedAccount->account());
+                check(splitFields, split, importedAccount->account());
         }
     }
 }
@@ -474,11 +531,36 @@ void ZVImportPlugin::checkUnmappedValues(const ZVImportedAccountList& accounts, 
 
 namespace {
 
-QVariant convertedValue(const ZVImportValueConverters& converters, const QString& keyPath, const QString& text,
-                        const ZVAbstractAccount* account)
+// A mapped key path with what each line needs of it, worked out once.
+struct MappedField {
+    QString keyPath;
+    QString field;
+    // None: the text is the value.
+    const ZVImportValueConverter* converter;
+    bool debitOrCredit;
+    bool splitAmount;
+    bool ratio;
+
+    QVariant convertedValue(const QString& text, const ZVAbstractAccount* account) const
+    {
+        return converter ? (*converter)(text, account) : QVariant(text);
+    }
+};
+
+// Only mapped key paths are visited.
+QList<MappedField> mappedFields(const QStringList& keyPaths, const std::function<QString(const QString&)>& fieldOf,
+                                const ZVImportValueConverters& converters)
 {
-    const auto converter = converters.constFind(keyPath);
-    return converter == converters.cend() ? QVariant(text) : converter.value()(text, account);
+    QList<MappedField> fields;
+    for (const QString& keyPath : keyPaths) {
+        const QString field = fieldOf(keyPath);
+        if (field.isNull())
+            continue;
+        const auto converter = converters.constFind(keyPath);
+        fields.append({keyPath, field, converter == converters.cend() ? nullptr : &converter.value(),
+                       isDebitOrCredit(keyPath), SplitAmountKeyPaths.contains(keyPath), keyPath == u"ratio"});
+    }
+    return fields;
 }
 
 // The day numbering: per day, in chronological statement order.
@@ -510,19 +592,10 @@ QList<ZVTransaction*> ZVImportPlugin::createTransactions(const ZVImportedAccount
     const QStringList transactionKeyPaths = ZVTransaction::externalKeyPaths();
     const QStringList splitKeyPaths = ZVAbstractTransactionSplit::externalKeyPaths();
     const QString ratioField = splitsField(QStringLiteral("ratio"));
-    // Only mapped key paths are visited.
-    QList<std::pair<QString, QString>> transactionFields;
-    for (const QString& keyPath : transactionKeyPaths) {
-        const QString field = transactionsField(keyPath);
-        if (!field.isNull())
-            transactionFields.append({keyPath, field});
-    }
-    QList<std::pair<QString, QString>> splitFields;
-    for (const QString& keyPath : splitKeyPaths) {
-        const QString field = splitsField(keyPath);
-        if (!field.isNull())
-            splitFields.append({keyPath, field});
-    }
+    const QList<MappedField> transactionFields = mappedFields(
+        transactionKeyPaths, [this](const QString& keyPath) { return transactionsField(keyPath); }, converters);
+    const QList<MappedField> splitFields
+        = mappedFields(splitKeyPaths, [this](const QString& keyPath) { return splitsField(keyPath); }, converters);
     const ZVTransactionStatus* status
         = setClearedStatusByDefault_ ? ZVTransactionStatus::clearedStatus() : ZVTransactionStatus::importedStatus();
 
@@ -547,14 +620,14 @@ QList<ZVTransaction*> ZVImportPlugin::createTransactions(const ZVImportedAccount
                 transaction->setUseSumOfSplits(!everySplitHasRatio);
             }
 
-            for (const auto& [keyPath, field] : transactionFields) {
-                const QString text = imported->values().value(field);
+            for (const MappedField& mapped : transactionFields) {
+                const QString text = imported->values().value(mapped.field);
                 if (text.isEmpty())
                     continue;
-                const QVariant value = convertedValue(converters, keyPath, text, account);
-                if (isDebitOrCredit(keyPath) && isEmptyAmount(value))
+                const QVariant value = mapped.convertedValue(text, account);
+                if (mapped.debitOrCredit && isEmptyAmount(value))
                     continue;
-                transaction->setValueForKeyPath(value, keyPath);
+                transaction->setValueForKeyPath(value, mapped.keyPath);
             }
             const QBDecimal statementAmount = transaction->amount();
             ZVCategory* statementCategory = transaction->category();
@@ -569,18 +642,18 @@ QList<ZVTransaction*> ZVImportPlugin::createTransactions(const ZVImportedAccount
                 ZVAbstractTransactionSplit* split
                     = k == 0 && transaction->splits().size() == 1 ? transaction->splits().first() : transaction->addSplit();
                 const bool sumMode = transaction->useSumOfSplits();
-                for (const auto& [keyPath, field] : splitFields) {
-                    const QString text = splits[k].value(field);
+                for (const MappedField& mapped : splitFields) {
+                    const QString text = splits[k].value(mapped.field);
                     if (text.isEmpty())
                         continue;
-                    if (SplitAmountKeyPaths.contains(keyPath) && !sumMode)
+                    if (mapped.splitAmount && !sumMode)
                         continue;
-                    if (keyPath == u"ratio" && sumMode)
+                    if (mapped.ratio && sumMode)
                         continue;
-                    const QVariant value = convertedValue(converters, keyPath, text, account);
-                    if (isDebitOrCredit(keyPath) && isEmptyAmount(value))
+                    const QVariant value = mapped.convertedValue(text, account);
+                    if (mapped.debitOrCredit && isEmptyAmount(value))
                         continue;
-                    split->setValueForKeyPath(value, keyPath);
+                    split->setValueForKeyPath(value, mapped.keyPath);
                 }
             }
 

@@ -1,5 +1,7 @@
 #include "import/session/ZVImportedValues.h"
 
+#include <algorithm>
+
 namespace {
 
 void appendLength(QString& units, quint32 length)
@@ -50,11 +52,20 @@ qsizetype ZVImportedValues::nextField(qsizetype field) const
     return field + LengthUnits + qsizetype(lengthAt(field)) + (length == NullLength ? 0 : qsizetype(length));
 }
 
+// The hot lookup of the readers and the creation: one pass over the raw
+// units, comparing texts only when the lengths agree.
 qsizetype ZVImportedValues::find(QStringView key) const
 {
-    for (qsizetype field = 0; field < units_.size(); field = nextField(field)) {
-        if (keyView(field) == key)
+    const auto* units = reinterpret_cast<const char16_t*>(units_.constData());
+    const qsizetype size = units_.size();
+    const auto lengthAt = [units](qsizetype at) { return (quint32(units[at]) << 16) | quint32(units[at + 1]); };
+    for (qsizetype field = 0; field < size;) {
+        const qsizetype keyLength = qsizetype(lengthAt(field));
+        const quint32 valueLength = lengthAt(field + 2);
+        const qsizetype keyAt = field + LengthUnits;
+        if (keyLength == key.size() && QStringView(units + keyAt, keyLength) == key)
             return field;
+        field = keyAt + keyLength + (valueLength == NullLength ? 0 : qsizetype(valueLength));
     }
     return -1;
 }
@@ -84,13 +95,28 @@ QString ZVImportedValues::encodedField(const QString& key, const QString& value)
     return units;
 }
 
+// In place: the readers add every field this way.
+void ZVImportedValues::appendField(const QString& key, const QString& value)
+{
+    const qsizetype at = units_.size();
+    units_.resize(at + LengthUnits + key.size() + value.size());
+    char16_t* out = reinterpret_cast<char16_t*>(units_.data()) + at;
+    const quint32 valueLength = value.isNull() ? NullLength : quint32(value.size());
+    out[0] = char16_t(quint32(key.size()) >> 16);
+    out[1] = char16_t(quint32(key.size()) & 0xFFFFu);
+    out[2] = char16_t(valueLength >> 16);
+    out[3] = char16_t(valueLength & 0xFFFFu);
+    std::copy_n(reinterpret_cast<const char16_t*>(key.constData()), key.size(), out + LengthUnits);
+    std::copy_n(reinterpret_cast<const char16_t*>(value.constData()), value.size(), out + LengthUnits + key.size());
+}
+
 void ZVImportedValues::insert(const QString& key, const QString& value)
 {
     // Texts of 4 GiB and more cannot be told apart from a null value.
     Q_ASSERT(quint64(key.size()) < NullLength && quint64(value.size()) < NullLength);
     const qsizetype field = find(key);
     if (field < 0)
-        units_.append(encodedField(key, value));
+        appendField(key, value);
     else
         units_.replace(field, nextField(field) - field, encodedField(key, value));
 }

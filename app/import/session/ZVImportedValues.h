@@ -72,6 +72,7 @@ private:
     qsizetype nextField(qsizetype field) const;
     qsizetype find(QStringView key) const;
     static QString encodedField(const QString& key, const QString& value);
+    void appendField(const QString& key, const QString& value);
 
     QString units_;
 };

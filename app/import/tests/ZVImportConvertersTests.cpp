@@ -1,9 +1,13 @@
 #include "ZVImportTestSupport.h"
 
+#include <QRandomGenerator>
+
 #include "ZVTestEnvironment.h"
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVCategory.h"
+#include "accounts/ZVCurrency.h"
 #include "foundation/QBCharacterSeparator.h"
+#include "import/plugins/ZVImportNumberText.h"
 #include "import/plugins/ZVUnmappedImportedValue.h"
 #include "securities/ZVSecurity.h"
 #include "transactions/ZVAmountSign.h"
@@ -110,6 +114,94 @@ TEST_F(ZVImportConvertersTest, FixedSeparatorsReadExactlyThoseCharacters)
     EXPECT_EQ(convert(QStringLiteral("amount"), QStringLiteral("12,5")), QStringLiteral("12.5"));
     EXPECT_EQ(convert(QStringLiteral("amount"), QStringLiteral("1.23,4")), QStringLiteral("none"));
     EXPECT_EQ(convert(QStringLiteral("ratio"), QStringLiteral("12,5")), QStringLiteral("0.125"));
+}
+
+TEST(ZVImportNumberTextTest, PlainNumbersAreReadWithoutAFormatter)
+{
+    using Separators = ZVImportNumberText::Separators;
+    const std::optional<Separators> guessing;
+    const std::optional<Separators> dot = Separators{QStringLiteral("."), QStringLiteral(",")};
+    const std::optional<Separators> comma = Separators{QStringLiteral(","), QString()};
+    struct Case {
+        const char* text;
+        std::optional<Separators> separators;
+        const char* expected;
+    };
+    const std::vector<Case> cases{
+        {"12", guessing, "12"},        {"-12.5", guessing, "-12.5"},   {"12,50", guessing, "12.5"},
+        {"-0", guessing, "0"},         {"1.234", guessing, "none"},    {"1.234", dot, "1.234"},
+        {"1,234", dot, "none"},        {"12,5", comma, "12.5"},        {"12.5", comma, "none"},
+        {"", guessing, "none"},        {"-", guessing, "none"},        {".5", guessing, "none"},
+        {"5.", guessing, "none"},      {"1.2.3", dot, "none"},         {"--1", guessing, "none"},
+        {" 1", guessing, "none"},      {"+1", guessing, "none"},       {"1e5", guessing, "none"},
+        {"123456789012345678", guessing, "123456789012345678"},        {"1234567890123456789", guessing, "none"},
+        {"12345678901234567.8", dot, "12345678901234567.8"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<QBDecimal> read = ZVImportNumberText::plainNumber(QString::fromLatin1(c.text), c.separators);
+        EXPECT_EQ(read ? read->toString() : QStringLiteral("none"), QLatin1String(c.expected)) << c.text;
+    }
+}
+
+// A leading blank sends a text to the formatter's general reading, so each
+// plain amount's quick reading is compared with it: over guessed and fixed
+// separators, locales, currencies of 2 and 0 fraction digits, then with a
+// currency whose symbol is a digit (found inside amounts: only the formatter
+// reads them), for a table and random texts.
+TEST_F(ZVImportConvertersTest, PlainAmountsReadAsTheFormatterReadsThem)
+{
+    ZVCurrency* euro = library->currencies().first();
+    ZVCurrency* yen = addCurrency(QStringLiteral("JPY"));
+    yen->setFractionDigits(0);
+    QStringList texts{QStringLiteral("12"),    QStringLiteral("-12.5"),  QStringLiteral("12,50"), QStringLiteral("-0"),
+                      QStringLiteral("1.234"), QStringLiteral("1,234"),  QStringLiteral("0.005"), QStringLiteral("2.5"),
+                      QStringLiteral("-3,5"),  QStringLiteral("10.99"),  QStringLiteral("1"),     QStringLiteral("100")};
+    QRandomGenerator generator(53);
+    const QString alphabet = QStringLiteral("0123456789012345678901234567890123456789-.,");
+    for (int i = 0; i < 300; ++i) {
+        QString text;
+        const int length = 1 + int(generator.bounded(21));
+        for (int k = 0; k < length; ++k)
+            text += alphabet[int(generator.bounded(alphabet.size()))];
+        texts << text;
+    }
+    struct Setup {
+        const char* locale;
+        const QBCharacterSeparator* decimal;
+        const QBCharacterSeparator* grouping;
+    };
+    const std::vector<Setup> setups{
+        {"en_US", nullptr, nullptr},
+        {"de_DE", nullptr, nullptr},
+        {"fr_FR", nullptr, nullptr},
+        {"en_US", QBCharacterSeparator::dotSeparator(), QBCharacterSeparator::commaSeparator()},
+        {"en_US", QBCharacterSeparator::commaSeparator(), QBCharacterSeparator::dotSeparator()},
+        {"en_US", QBCharacterSeparator::dotSeparator(), QBCharacterSeparator::noSeparator()},
+        {"de_DE", QBCharacterSeparator::commaSeparator(), QBCharacterSeparator::spaceSeparator()},
+    };
+    const auto compare = [&](const QString& what) {
+        for (const Setup& setup : setups) {
+            ScopedLocale locale(QLatin1String(setup.locale));
+            plugin->setDecimalSeparator(setup.decimal);
+            plugin->setGroupingSeparator(setup.grouping);
+            const ZVImportValueConverters converters = plugin->transformersForDatabaseManager(manager.get());
+            for (const char* keyPath : {"amount", "investmentTransactionInfo.shares"}) {
+                const ZVImportValueConverter converter = converters.value(QLatin1String(keyPath));
+                for (const QString& text : std::as_const(texts))
+                    ASSERT_EQ(textOf(converter(text, account)), textOf(converter(u' ' + text, account)))
+                        << what.toStdString() << " " << setup.locale << " " << keyPath << " " << text.toStdString();
+            }
+        }
+    };
+    for (ZVCurrency* currency : {static_cast<ZVCurrency*>(nullptr), euro, yen}) {
+        account->setCurrency(currency);
+        compare(currency ? currency->code() : QStringLiteral("no currency"));
+    }
+    ZVCurrency* digit = addCurrency(QStringLiteral("DIG"), QStringLiteral("2"));
+    digit->setSymbol(QStringLiteral("1"));
+    account->setCurrency(euro);
+    compare(QStringLiteral("a digit symbol"));
+    EXPECT_EQ(convert(QStringLiteral("amount"), QStringLiteral("12")), QStringLiteral("4"));
 }
 
 TEST_F(ZVImportConvertersTest, MappedValuesResolveWhatTheTextDoesNot)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QMap>
+#include <QRandomGenerator>
+
 #include "import/session/ZVImportedValues.h"
 
 namespace {
@@ -47,6 +50,38 @@ TEST(ZVImportedValuesTest, ReplacingOrRemovingAFieldKeepsItsNeighboursAndTellsEm
     EXPECT_TRUE(values.contains(QStringLiteral("MEMO")));
     EXPECT_FALSE(values.contains(QStringLiteral("FIT")));
     EXPECT_EQ(values.size(), 3);
+}
+
+
+// Random inserts and removes over keys that share prefixes and lengths, with
+// null, empty and long values, against a plain map.
+TEST(ZVImportedValuesTest, LookupsAgreeWithAMapOverRandomEdits)
+{
+    const QStringList keys{QStringLiteral("FIT"), QStringLiteral("FITID"), QStringLiteral("NAME"), QStringLiteral("MEMO"),
+                           QStringLiteral("N"),   QStringLiteral("TRNAMT"), QStringLiteral("")};
+    QRandomGenerator generator(53);
+    ZVImportedValues values;
+    QMap<QString, QString> model;
+    for (int step = 0; step < 2000; ++step) {
+        const QString key = keys[int(generator.bounded(keys.size()))];
+        const quint32 choice = generator.bounded(5);
+        if (choice == 0) {
+            EXPECT_EQ(values.remove(key), model.remove(key) > 0);
+        } else {
+            const QString value = choice == 1   ? QString()
+                                  : choice == 2 ? QStringLiteral("")
+                                                : QString(int(generator.bounded(40)), QChar(u'a' + int(generator.bounded(26))));
+            values.insert(key, value);
+            model.insert(key, value);
+        }
+        for (const QString& probe : keys) {
+            ASSERT_EQ(values.contains(probe), model.contains(probe)) << step;
+            const QString found = values.value(probe);
+            ASSERT_EQ(found, model.value(probe)) << step;
+            ASSERT_EQ(found.isNull(), !model.contains(probe) || model.value(probe).isNull()) << step;
+        }
+        ASSERT_EQ(values.size(), model.size());
+    }
 }
 
 } // namespace
