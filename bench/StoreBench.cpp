@@ -263,7 +263,7 @@ void SaveNewRowsBesideInsert(benchmark::State& state)
             item->setIndex(row.index);
             item->setName(QString::fromLatin1(row.name));
             item->setAmount(QBDecimal::fromString(QString::fromLatin1(row.amount)));
-            item->setDay(QDateTime(QDate::fromString(QString::fromLatin1(row.day), Qt::ISODate), QTime(12, 0)));
+            item->setDay(QDateTime(QDate::fromString(QString::fromLatin1(row.day), Qt::ISODate), QTime(12, 0), Qt::UTC));
             item->setStamp(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC));
             item->setFlag(row.index % 2);
             item->setNote(QStringLiteral("a note of moderate length"));
