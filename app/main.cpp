@@ -4,6 +4,7 @@
 #include "document/QBDocumentController.h"
 #include "document/QBSingleInstanceChannel.h"
 #include "foundation/QBClock.h"
+#include "foundation/QBProcessMemory.h"
 #include "platform/QBLocalizedString.h"
 #include "shell/ZVAppDelegate.h"
 #include "shell/ZVLegacyDocumentReaders.h"
@@ -56,6 +57,7 @@ static QStringList withoutDropboxRedirects(const QStringList& arguments)
 
 int main(int argc, char** argv)
 {
+    QBProcessMemory::applyProgramDefaults();
     QBClock::readSystemTimeZoneOnce();
 #ifdef ZV_HAS_WEB_VIEWS
     // WebEngine wants shared contexts and its URL schemes before the application object.

@@ -12,6 +12,7 @@
 #include <memory>
 #include <sqlite3.h>
 
+#include "foundation/QBProcessMemory.h"
 #include "support/BenchDocuments.h"
 #include "support/BenchRows.h"
 #include "support/StoreDocumentGenerator.h"
@@ -103,11 +104,14 @@ void OpenBesideScan(benchmark::State& state)
         benchmark::DoNotOptimize(scanRows(scanned));
         keepBest(bestScan, start);
     };
+    double firstOpen = -1;
     for (auto _ : state) {
         scan();
         const Clocks start = now();
         std::unique_ptr<BenchManager> manager = openDocument(opened, rows);
         keepBest(bestOpen, start);
+        if (firstOpen < 0)
+            firstOpen = now().cpu - start.cpu;
         if (!manager) {
             state.SkipWithError("open failed");
             break;
@@ -118,6 +122,8 @@ void OpenBesideScan(benchmark::State& state)
     state.counters["scan_ms"] = bestScan.cpu;
     state.counters["open_ms"] = bestOpen.cpu;
     state.counters["ratio"] = bestOpen.cpu / bestScan.cpu;
+    // The first open of the process finds no freed memory to reuse, as a user's first open.
+    state.counters["first_open_ms"] = firstOpen;
     state.counters["wall_ratio"] = bestOpen.wall / bestScan.wall;
 }
 
@@ -290,7 +296,8 @@ void SaveNewRowsBesideInsert(benchmark::State& state)
 
 BENCHMARK(RawScan)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenAndLoad)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
-// Scan, open, scan per iteration; counters: best CPU milliseconds of each and their ratios.
+// Scan, open, scan per iteration; counters: best CPU milliseconds of each and their ratios,
+// and the CPU milliseconds of the first open.
 BENCHMARK(OpenBesideScan)->Arg(100000)->Iterations(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenBesideScan)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveOne)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -300,6 +307,8 @@ BENCHMARK(SaveNewRowsBesideInsert)->Arg(50000)->Iterations(5)->Unit(benchmark::k
 
 int main(int argc, char** argv)
 {
+    // As the program sets it, or the benches would measure another allocator.
+    QBProcessMemory::applyProgramDefaults();
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -548,6 +548,7 @@ void ZVAbstractAccount::takeValuesFrom(const QBDatabaseObject& source)
     QBDatabaseManager* manager = databaseManager();
     if (!isBeingImported()) {
         parent_ = node->parent_ ? manager->objectWithID(node->parent_->ID()) : nullptr;
+        transactions_.reserve(transactions_.size() + node->transactions_.size());
         for (ZVTransaction* transaction : node->transactions_) {
             auto* copy = manager->objectWithID<ZVTransaction>(transaction->ID());
             if (!copy)

@@ -1867,13 +1867,19 @@ void ZVAbstractTransaction::takeValuesFrom(const QBDatabaseObject& source)
         return;
     QBDatabaseManager* manager = databaseManager();
     if (!isBeingImported() && transaction->account_) {
-        QBWeakPointer<ZVAbstractTransaction> self(this);
-        manager->requestObjectWithID(transaction->account_->ID(), [self](QBDatabaseObject* found) {
-            if (ZVAbstractTransaction* copy = self.get()) {
-                LoadingScope loading(copy);
-                copy->setAccount(dynamic_cast<ZVAbstractAccount*>(found));
-            }
-        });
+        // A copy made by its account's copy finds the account there: no request to queue.
+        if (QBDatabaseObject* found = manager->objects().objectForKey(QStringView(transaction->account_->ID()))) {
+            LoadingScope loading(this);
+            setAccount(dynamic_cast<ZVAbstractAccount*>(found));
+        } else {
+            QBWeakPointer<ZVAbstractTransaction> self(this);
+            manager->requestObjectWithID(transaction->account_->ID(), [self](QBDatabaseObject* found) {
+                if (ZVAbstractTransaction* copy = self.get()) {
+                    LoadingScope loading(copy);
+                    copy->setAccount(dynamic_cast<ZVAbstractAccount*>(found));
+                }
+            });
+        }
     }
     if (ZVInvestmentTransactionInfo* info = transaction->investmentTransactionInfo_) {
         QBDatabaseObject* made = isBeingImported() ? info->importInDatabaseManager(manager)
@@ -1882,6 +1888,7 @@ void ZVAbstractTransaction::takeValuesFrom(const QBDatabaseObject& source)
         if (investmentTransactionInfo_)
             investmentTransactionInfo_->setTransaction(this);
     }
+    splits_.reserve(splits_.size() + transaction->splits_.size());
     for (ZVAbstractTransactionSplit* split : transaction->splits_) {
         ZVAbstractTransactionSplit* counterpart = nullptr;
         if (isBeingImported()) {

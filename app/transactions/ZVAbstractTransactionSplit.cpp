@@ -1103,6 +1103,11 @@ void ZVAbstractTransactionSplit::takeValuesFrom(const QBDatabaseObject& source)
     if (!isBeingImported()) {
         // Copies are attached by their transaction's copy.
         if (split->transaction_ && !transaction_) {
+            // Made by its transaction's copy: the transaction is there already.
+            if (QBDatabaseObject* found = manager->objects().objectForKey(QStringView(split->transaction_->ID()))) {
+                adoptLoadedTransaction(dynamic_cast<ZVAbstractTransaction*>(found));
+                return;
+            }
             QBWeakPointer<ZVAbstractTransactionSplit> self(this);
             manager->requestObjectWithID(split->transaction_->ID(), [self](QBDatabaseObject* found) {
                 if (ZVAbstractTransactionSplit* copy = self.get(); copy && !copy->transaction_)
@@ -1117,6 +1122,11 @@ void ZVAbstractTransactionSplit::takeValuesFrom(const QBDatabaseObject& source)
             deleteObject(true);
         return;
     }
+    // Imported with its transaction, which attaches it: nothing to wait for.
+    if (const auto* found = dynamic_cast<const ZVAbstractTransaction*>(
+            manager->objects().objectForKey(QStringView(sourceTransaction->ID())));
+        found && found->isBeingImported())
+        return;
     const QStringList siblingIDs = IDsOf(sourceTransaction->splits());
     QBWeakPointer<ZVAbstractTransactionSplit> self(this);
     manager->requestObjectWithID(sourceTransaction->ID(), [self, siblingIDs](QBDatabaseObject* found) {

@@ -790,13 +790,19 @@ QList<QBDatabaseObject*> QBDatabaseManager::objectsWithIDs(const QStringList& ID
 
 void QBDatabaseManager::registerObject(QBDatabaseObject* object)
 {
+    if (object && !object->ID().isEmpty())
+        registerObject(object, objects_.prefetch(object->ID()));
+}
+
+void QBDatabaseManager::registerObject(QBDatabaseObject* object, const QBObjectRegistry::Place& place)
+{
     if (!object || object->ID().isEmpty())
         return;
     // A live object under a deleted ID (rebuilt rows keep their derived IDs)
     // must not be deleted by the other copy applying the tombstone.
     if (!deletedIDs_.isEmpty() && !object->isDeleted() && loaded_)
         removeDeletedID(object->ID());
-    if (objects_.addObject(object)) {
+    if (objects_.addObject(object, place)) {
         addToClassIndex(object);
         return; // the usual case: a key no object holds
     }
@@ -825,15 +831,27 @@ void QBDatabaseManager::addToClassIndex(QBDatabaseObject* object)
 {
     if (object->classIndexPosition_ >= 0)
         return;
-    std::vector<QBDatabaseObject*>& list = objectsByClass_[&object->objectClass()];
-    object->classIndexPosition_ = qsizetype(list.size());
+    std::vector<QBDatabaseObject*>& list = classIndexOf(object->objectClass());
+    object->classIndexPosition_ = qint32(list.size());
     list.push_back(object);
+}
+
+// Rows of one class are loaded together: the list found last is asked for again.
+// Its address holds while no class is added (no class ever leaves the index).
+std::vector<QBDatabaseObject*>& QBDatabaseManager::classIndexOf(const QBClass& cls)
+{
+    if (&cls != lastIndexedClass_ || objectsByClass_.size() != indexedClassesCount_) {
+        lastIndexedList_ = &objectsByClass_[&cls];
+        lastIndexedClass_ = &cls;
+        indexedClassesCount_ = objectsByClass_.size();
+    }
+    return *lastIndexedList_;
 }
 
 // The last object of the list takes the place of the one that leaves.
 void QBDatabaseManager::removeFromClassIndex(QBDatabaseObject* object)
 {
-    const qsizetype position = object->classIndexPosition_;
+    const qint32 position = object->classIndexPosition_;
     const auto found = objectsByClass_.find(&object->objectClass());
     if (position < 0 || found == objectsByClass_.end())
         return;
@@ -902,7 +920,25 @@ QBDatabaseObject* QBDatabaseManager::adoptObject(std::unique_ptr<QBDatabaseObjec
 
 QList<QBDatabaseChange> QBDatabaseManager::computeChanges()
 {
+    // Only objects that will write something (or hold a count to clear) need
+    // visiting; the others would produce nothing.
+    std::vector<QBDatabaseObject*> pending;
+    for (const auto& owned : owned_) {
+        QBDatabaseObject* object = owned.get();
+        if (objects_.objectForKey(QStringView(object->ID())) != object)
+            continue;
+        const bool deleted = object->isDeleted();
+        if ((deleted && object->sqlID() > 0) || (!deleted && object->sqlID() < 1) || object->modificationsCount() != 0)
+            pending.push_back(object);
+    }
+    std::stable_sort(pending.begin(), pending.end(), [](const QBDatabaseObject* a, const QBDatabaseObject* b) {
+        if (a->isDeleted() != b->isDeleted())
+            return a->isDeleted();
+        return a->sqlID() > b->sqlID();
+    });
     QList<QBDatabaseChange> changes;
+    // Most objects bring one statement: growing the list by doubling would briefly hold it twice.
+    changes.reserve(qsizetype(3 + deletedIDs_.size() + handlerPointers_.size()) + qsizetype(pending.size()));
 
     const QString password = password_;
     const QVariantMap parameters = localParameters_;
@@ -936,22 +972,6 @@ QList<QBDatabaseChange> QBDatabaseManager::computeChanges()
             }));
     }
 
-    // Only objects that will write something (or hold a count to clear) need
-    // visiting; the others would produce nothing.
-    std::vector<QBDatabaseObject*> pending;
-    for (const auto& owned : owned_) {
-        QBDatabaseObject* object = owned.get();
-        if (objects_.objectForKey(QStringView(object->ID())) != object)
-            continue;
-        const bool deleted = object->isDeleted();
-        if ((deleted && object->sqlID() > 0) || (!deleted && object->sqlID() < 1) || object->modificationsCount() != 0)
-            pending.push_back(object);
-    }
-    std::stable_sort(pending.begin(), pending.end(), [](const QBDatabaseObject* a, const QBDatabaseObject* b) {
-        if (a->isDeleted() != b->isDeleted())
-            return a->isDeleted();
-        return a->sqlID() > b->sqlID();
-    });
     for (QBDatabaseObject* object : pending) {
         if (object->table().isEmpty()) {
             // A class without a table is never stored by itself.

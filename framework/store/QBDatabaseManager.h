@@ -180,6 +180,8 @@ public:
         return dynamic_cast<T*>(objectWithID(ID));
     }
     void registerObject(QBDatabaseObject* object);
+    // The same, for an object whose ID the place was made for (a row being loaded).
+    void registerObject(QBDatabaseObject* object, const QBObjectRegistry::Place& place);
     void unregisterObject(QBDatabaseObject* object);
     void requestObjectWithID(const QString& ID, std::function<void(QBDatabaseObject*)> block);
     void requestParentPresenceForObject(QBDatabaseObject* child, const QString& parentKeyPath);
@@ -241,6 +243,7 @@ private:
     void reserveRegistryForStoredRows();
     void addToClassIndex(QBDatabaseObject* object);
     void removeFromClassIndex(QBDatabaseObject* object);
+    std::vector<QBDatabaseObject*>& classIndexOf(const QBClass& cls);
     bool openWithURL(const QUrl& url, QBDatabaseManagerDocument* document, bool readOnly, bool deleteOnDealloc,
                      QBError* error);
     bool openExisting(QBError* error);
@@ -276,6 +279,9 @@ private:
     // The registered objects by their exact class; each object knows its place
     // in its class's list, so that leaving it costs no search.
     QHash<const QBClass*, std::vector<QBDatabaseObject*>> objectsByClass_;
+    const QBClass* lastIndexedClass_ = nullptr;
+    std::vector<QBDatabaseObject*>* lastIndexedList_ = nullptr;
+    qsizetype indexedClassesCount_ = 0;
     QList<std::function<void()>> parentPresenceRequests_;
     qint64 disableModifyLastModificationDatesCount_ = 0;
     QVariantMap localParameters_;

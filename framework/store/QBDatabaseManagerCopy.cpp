@@ -6,6 +6,8 @@
 #include <QMutex>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -79,13 +81,18 @@ void commitChangesToOriginalDatabaseManager(QBDatabaseManager& copy)
 {
     if (!copy.originalDatabaseManager())
         return;
-    QList<QBDatabaseObject*> objects = copy.allObjects();
-    // Lower priorities (currencies, categories, accounts) before what refers to them.
-    std::stable_sort(objects.begin(), objects.end(), [](const QBDatabaseObject* a, const QBDatabaseObject* b) {
-        return a->synchronizationPriority() < b->synchronizationPriority();
-    });
-    for (QBDatabaseObject* object : objects)
-        object->commitChangesToOriginalDatabaseManager();
+    // Objects the copy left as they were write nothing: only the others are sorted, each
+    // by its priority read once. Lower priorities (currencies, categories, accounts) go
+    // before what refers to them; equal ones keep their creation order.
+    std::vector<std::pair<quint64, QBDatabaseObject*>> changed;
+    for (QBDatabaseObject* object : copy.allObjects()) {
+        if (object->hasChangesToCommit())
+            changed.emplace_back(object->synchronizationPriority(), object);
+    }
+    std::stable_sort(changed.begin(), changed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& entry : changed)
+        entry.second->commitChangesToOriginalDatabaseManager();
     copy.originalDatabaseManager()->removeAllObjectRequests();
 }
 } // namespace QB

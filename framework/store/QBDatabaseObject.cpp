@@ -2,8 +2,11 @@
 
 #include <QBuffer>
 #include <array>
+#include <atomic>
 #include <bit>
+#include <cstddef>
 #include <cstring>
+#include <typeinfo>
 #include <QHash>
 #include <QMutex>
 
@@ -439,10 +442,33 @@ QBDatabaseObject::~QBDatabaseObject() = default;
 
 const QBStoredClass& QBDatabaseObject::storedClass() const
 {
-    if (const QBStoredClass* stored = QBStoredClass::of(objectClass()))
+    const QBClass& cls = objectClass();
+    // Read once per row loaded: a descriptor of exactly this type needs no search of its bases.
+    if (typeid(cls) == typeid(QBStoredClass))
+        return static_cast<const QBStoredClass&>(cls);
+    if (const QBStoredClass* stored = QBStoredClass::of(cls))
         return *stored;
     return static_cast<const QBStoredClass&>(QBDatabaseObject::staticClass());
 }
+
+namespace {
+
+// The stored object a new runtime object is, or nullptr. The cast searches every
+// base (some 250 instructions, once per row loaded), so the last type it
+// accepted is remembered: an object of that very type is one, at the same offset.
+QBDatabaseObject* asDatabaseObject(QBRuntimeObject* made)
+{
+    static std::atomic<const std::type_info*> accepted {nullptr};
+    const std::type_info* type = &typeid(*made);
+    if (type == accepted.load(std::memory_order_relaxed))
+        return static_cast<QBDatabaseObject*>(made);
+    auto* object = dynamic_cast<QBDatabaseObject*>(made);
+    if (object && static_cast<QBRuntimeObject*>(object) == made)
+        accepted.store(type, std::memory_order_relaxed);
+    return object;
+}
+
+} // namespace
 
 std::unique_ptr<QBDatabaseObject> QBDatabaseObject::instantiate(const QBClass& cls)
 {
@@ -451,7 +477,9 @@ std::unique_ptr<QBDatabaseObject> QBDatabaseObject::instantiate(const QBClass& c
         return nullptr;
     }
     std::unique_ptr<QBRuntimeObject> made = cls.create();
-    auto* object = dynamic_cast<QBDatabaseObject*>(made.get());
+    if (!made)
+        return nullptr;
+    QBDatabaseObject* object = asDatabaseObject(made.get());
     if (!object)
         return nullptr;
     made.release();
@@ -486,6 +514,14 @@ QBDatabaseObject* QBDatabaseObject::adopt(std::unique_ptr<QBDatabaseObject> made
     return object;
 }
 
+QBDatabaseObject* QBDatabaseObject::adopt(std::unique_ptr<QBDatabaseObject> made, const QBObjectRegistry::Place& place)
+{
+    QBDatabaseManager* manager = made->databaseManager_;
+    QBDatabaseObject* object = manager->adoptObject(std::move(made));
+    manager->registerObject(object, place);
+    return object;
+}
+
 QBDatabaseObject* QBDatabaseObject::adoptAsNew(std::unique_ptr<QBDatabaseObject> made)
 {
     QBDatabaseObject* object = adopt(std::move(made));
@@ -509,29 +545,49 @@ QBDatabaseObject* QBDatabaseObject::create(const QBClass& cls, QBDatabaseManager
     return object;
 }
 
+namespace {
+
+// The base columns' indexes, resolved once per result set.
+const std::vector<int>& baseColumnsOf(QBDatabaseResultSet& row)
+{
+    static const char baseColumns = 0;
+    return row.indexesForColumns(&baseColumns, [] {
+        return QStringList {QStringLiteral("sqlID"), QStringLiteral("ID"), QStringLiteral("lastModificationDate")};
+    });
+}
+
+} // namespace
+
 QBDatabaseObject* QBDatabaseObject::createFromRow(const QBClass& cls, QBDatabaseManager* manager,
                                                   QBDatabaseResultSet& row)
 {
-    // The base columns' indexes, resolved once per result set.
-    static const char baseColumns = 0;
-    const std::vector<int>& base = row.indexesForColumns(&baseColumns, [] {
-        return QStringList {QStringLiteral("sqlID"), QStringLiteral("ID"), QStringLiteral("lastModificationDate")};
-    });
+    const std::vector<int>& base = baseColumnsOf(row);
     QString ID = base[1] >= 0 ? row.stringAt(base[1]) : row.stringForColumn(QStringLiteral("ID"));
     // The registry's slot for the ID arrives while the object is made.
-    if (manager)
-        manager->objects().prefetch(ID);
+    const QBObjectRegistry::Place place = manager ? manager->objects().prefetch(ID) : QBObjectRegistry::Place();
+    return createFromRow(cls, manager, row, std::move(ID), place);
+}
+
+QBDatabaseObject* QBDatabaseObject::createFromRow(const QBClass& cls, QBDatabaseManager* manager,
+                                                  QBDatabaseResultSet& row, QString ID,
+                                                  const QBObjectRegistry::Place& place)
+{
     std::unique_ptr<QBDatabaseObject> made = instantiateIn(cls, manager);
     if (!made)
         return nullptr;
+    const std::vector<int>& base = baseColumnsOf(row);
     made->sqlID_ = base[0] >= 0 ? row.int64At(base[0]) : row.int64ForColumn(QStringLiteral("sqlID"));
     made->ID_ = std::move(ID);
     made->lastModificationDate_ = base[2] >= 0 ? row.dateTimeAt(base[2])
                                                : row.dateTimeForColumn(QStringLiteral("lastModificationDate"));
     const bool missingID = made->ID_.isEmpty();
-    if (missingID)
+    QBDatabaseObject* object = nullptr;
+    if (missingID) {
         made->ID_ = QB::uniqueID();
-    QBDatabaseObject* object = adopt(std::move(made));
+        object = adopt(std::move(made));
+    } else {
+        object = adopt(std::move(made), place);
+    }
     {
         LoadingScope loading(object);
         object->readColumns(row);
@@ -640,15 +696,26 @@ void QBDatabaseObject::setDeleted(bool deleted)
     didChangeValueForKey("deleted");
 }
 
+const QList<QBRuntimeObject*>& QBDatabaseObject::referringParameters() const
+{
+    static const QList<QBRuntimeObject*> none;
+    return referringParameters_ ? *referringParameters_ : none;
+}
+
 void QBDatabaseObject::addReferringParameter(QBRuntimeObject* parameter)
 {
-    if (parameter && !referringParameters_.contains(parameter))
-        referringParameters_.append(parameter);
+    if (!parameter)
+        return;
+    if (!referringParameters_)
+        referringParameters_ = std::make_unique<QList<QBRuntimeObject*>>();
+    if (!referringParameters_->contains(parameter))
+        referringParameters_->append(parameter);
 }
 
 void QBDatabaseObject::removeReferringParameter(QBRuntimeObject* parameter)
 {
-    referringParameters_.removeAll(parameter);
+    if (referringParameters_)
+        referringParameters_->removeAll(parameter);
 }
 
 void QBDatabaseObject::addModification()
@@ -676,7 +743,7 @@ void QBDatabaseObject::deleteObject(bool recordTombstone)
     if (recordTombstone && databaseManager_)
         databaseManager_->addDeletedID(ID_);
     // Each parameter leaves the list as it lets go of this object.
-    const QList<QBRuntimeObject*> parameters = referringParameters_;
+    const QList<QBRuntimeObject*> parameters = referringParameters();
     for (QBRuntimeObject* parameter : parameters)
         parameter->setValueForKey(QVariant(), QStringLiteral("object"));
 }
@@ -947,6 +1014,32 @@ void QBDatabaseObject::readColumns(QBDatabaseResultSet& row)
     }
 }
 
+namespace {
+
+// Hands the source's value of the property to this object's setter in its own type. Values
+// that fit are held on the stack: a QVariant would be made and, for most types, allocated
+// for every column of every object copied.
+void passExactValue(const QBProperty& property, const QBRuntimeObject& source, QBRuntimeObject& target)
+{
+    struct alignas(std::max_align_t) Scratch {
+        unsigned char bytes[64];
+    };
+    const QMetaType type = property.type;
+    if (type.sizeOf() > qsizetype(sizeof(Scratch)) || type.alignOf() > qsizetype(alignof(Scratch))) {
+        QVariant value(type);
+        property.getExact(source, value.data());
+        property.setExact(target, value.constData());
+        return;
+    }
+    Scratch scratch;
+    type.construct(&scratch);
+    property.getExact(source, &scratch);
+    property.setExact(target, &scratch);
+    type.destruct(&scratch);
+}
+
+} // namespace
+
 void QBDatabaseObject::takeValuesFrom(const QBDatabaseObject& source)
 {
     const QBStoredClass& cls = storedClass();
@@ -964,9 +1057,7 @@ void QBDatabaseObject::takeValuesFrom(const QBDatabaseObject& source)
         // setter in its own type, without a QVariant.
         if (sameClass && property && column.encoding != QBColumnEncoding::Reference
             && property->kind == QBProperty::Kind::Value && property->getExact && property->setExact) {
-            QVariant value(property->type);
-            property->getExact(source, value.data());
-            property->setExact(*this, value.constData());
+            passExactValue(*property, source, *this);
             continue;
         }
         const QVariant value = sameClass ? source.valueForColumn(column, property) : source.valueForColumn(column);
@@ -974,6 +1065,13 @@ void QBDatabaseObject::takeValuesFrom(const QBDatabaseObject& source)
             const QString referenced = value.toString();
             if (referenced.isEmpty() || !databaseManager_)
                 continue;
+            // A target registered already is answered at once, as the request would be,
+            // without queuing a block for it.
+            if (QBDatabaseObject* target = databaseManager_->objects().objectForKey(QStringView(referenced))) {
+                LoadingScope loading(this);
+                setValueForColumn(column, property, qbWrap(target));
+                continue;
+            }
             const QBStoredColumn* stored = &column;
             databaseManager_->requestObjectWithID(referenced, [this, stored, property](QBDatabaseObject* target) {
                 LoadingScope loading(this);

@@ -11,6 +11,7 @@
 #include "platform/QBKeyedArchiver.h"
 #include "platform/QBRuntimeObject.h"
 #include "store/QBDatabaseChange.h"
+#include "store/QBObjectRegistry.h"
 #include "store/QBStoredClass.h"
 #include "store/QBSynchronizationChange.h"
 
@@ -76,6 +77,11 @@ public:
     {
         return static_cast<T*>(createFromRow(T::staticClass(), manager, row));
     }
+    // The same for a row whose ID the caller read (with stringAt, from the ID
+    // column) and looked up in the manager's registry at place, finding no
+    // object to keep: one hash and one walk of the registry for the two.
+    static QBDatabaseObject* createFromRow(const QBClass& cls, QBDatabaseManager* manager, QBDatabaseResultSet& row,
+                                           QString ID, const QBObjectRegistry::Place& place);
     // A shadow in an in-memory copy of this object's manager: same ID and
     // date, no row, originalObject = this; no undo recorded.
     QBDatabaseObject* copyInDatabaseManager(QBDatabaseManager* manager);
@@ -128,7 +134,7 @@ public:
     // Rule parameters that point at this object; deleting the object sets
     // their "object" to none. A parameter adds itself when set to this object
     // and removes itself when it changes or goes away.
-    const QList<QBRuntimeObject*>& referringParameters() const { return referringParameters_; }
+    const QList<QBRuntimeObject*>& referringParameters() const;
     void addReferringParameter(QBRuntimeObject* parameter);
     void removeReferringParameter(QBRuntimeObject* parameter);
 
@@ -176,6 +182,14 @@ public:
     virtual QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other);
     // Writes an in-memory copy's changes into its counterpart in the original manager.
     void commitChangesToOriginalDatabaseManager();
+    // Whether that commit would write anything: a shadow deleted or modified in the copy, or a
+    // live object made there. The commit of the whole copy visits only these.
+    bool hasChangesToCommit() const
+    {
+        if (originalObject_)
+            return deleted_ || modificationsCount_ != 0;
+        return !deleted_ && databaseManager_;
+    }
 
 protected:
     // Reads the class's declared columns from the row (Custom ones and those
@@ -255,6 +269,7 @@ private:
     std::unique_ptr<QBDatabaseObject> counterpartIn(QBDatabaseManager* manager) const;
     // Hands made to its manager and registers it under its ID.
     static QBDatabaseObject* adopt(std::unique_ptr<QBDatabaseObject> made);
+    static QBDatabaseObject* adopt(std::unique_ptr<QBDatabaseObject> made, const QBObjectRegistry::Place& place);
     // As adopt, for an object that did not exist before: undoing deletes it again.
     static QBDatabaseObject* adoptAsNew(std::unique_ptr<QBDatabaseObject> made);
     void setValueForColumn(const QBStoredColumn& column, const QVariant& value);
@@ -263,17 +278,19 @@ private:
     QVariant valueForColumn(const QBStoredColumn& column, const QBProperty* property) const;
     QBSynchronizationChangePtr compareColumn(const QBStoredColumn& column, QBDatabaseObject* other);
 
+    // Every loaded row is one of these: the fields are packed (a million objects,
+    // 8 bytes each a megabyte), what few objects use is made on first use.
     bool deleted_ = false;
     bool beingImported_ = false;
     bool loadingValues_ = false;
     bool beingDeleted_ = false;
+    // The object's place in its manager's list of its class (-1 while not registered).
+    qint32 classIndexPosition_ = -1;
     QBDatabaseManager* databaseManager_ = nullptr;
     qint64 sqlID_ = 0;
     QString ID_;
-    // The object's place in its manager's list of its class (-1 while not registered).
-    qsizetype classIndexPosition_ = -1;
     qint64 modificationsCount_ = 0;
     QDateTime lastModificationDate_;
-    QList<QBRuntimeObject*> referringParameters_;
+    std::unique_ptr<QList<QBRuntimeObject*>> referringParameters_;
     QBDatabaseObject* originalObject_ = nullptr;
 };

@@ -105,6 +105,7 @@ void QBObjectRegistry::growFor(qsizetype size)
         capacity *= 2;
     if (capacity <= qsizetype(slots_.size()))
         return;
+    ++version_;
     Slots old(static_cast<size_t>(capacity));
     old.swap(slots_);
     for (const Slot& slot : old) {
@@ -118,17 +119,28 @@ void QBObjectRegistry::growFor(qsizetype size)
 }
 
 template <class Key>
-qsizetype QBObjectRegistry::find(const Key& ID, quint64 hash) const
+qsizetype QBObjectRegistry::walk(const Key& ID, quint64 hash, bool& found) const
 {
+    found = false;
     if (slots_.empty())
         return -1;
     for (qsizetype index = qsizetype(hash) & mask();; index = (index + 1) & mask()) {
         const Slot& slot = slots_[size_t(index)];
         if (!slot.object)
-            return -1;
-        if (slot.hash == hash && QAnyStringView::equal(QStringView(slot.object->ID()), ID))
             return index;
+        if (slot.hash == hash && QAnyStringView::equal(QStringView(slot.object->ID()), ID)) {
+            found = true;
+            return index;
+        }
     }
+}
+
+template <class Key>
+qsizetype QBObjectRegistry::find(const Key& ID, quint64 hash) const
+{
+    bool found = false;
+    const qsizetype index = walk(ID, hash, found);
+    return found ? index : -1;
 }
 
 QBDatabaseObject* QBObjectRegistry::objectForKey(QStringView ID) const
@@ -143,28 +155,59 @@ QBDatabaseObject* QBObjectRegistry::objectForKey(QUtf8StringView ID) const
     return index < 0 ? nullptr : slots_[size_t(index)].object;
 }
 
-void QBObjectRegistry::prefetch(QStringView ID) const
+QBDatabaseObject* QBObjectRegistry::objectForKey(QStringView ID, Place& place) const
 {
+    place.registry_ = this;
+    place.hash_ = hashOf(ID);
+    place.version_ = version_;
+    bool found = false;
+    place.index_ = walk(ID, place.hash_, found);
+    return found ? slots_[size_t(place.index_)].object : nullptr;
+}
+
+QBObjectRegistry::Place QBObjectRegistry::prefetch(QStringView ID) const
+{
+    Place place;
+    place.registry_ = this;
+    place.hash_ = hashOf(ID);
     if (!slots_.empty())
-        __builtin_prefetch(&slots_[size_t(qsizetype(hashOf(ID)) & mask())]);
+        __builtin_prefetch(&slots_[size_t(qsizetype(place.hash_) & mask())]);
+    return place; // no slot: the registration walks the table once
 }
 
 void QBObjectRegistry::insertAt(qsizetype index, quint64 hash, QBDatabaseObject* object)
 {
     slots_[size_t(index)] = {hash, object};
     ++count_;
+    ++version_;
 }
 
 bool QBObjectRegistry::addObject(QBDatabaseObject* object)
 {
+    Place place;
+    place.registry_ = this;
+    place.hash_ = hashOf(object->ID());
+    return addObject(object, place);
+}
+
+bool QBObjectRegistry::addObject(QBDatabaseObject* object, const Place& place)
+{
     const QStringView ID = object->ID();
-    const quint64 hash = hashOf(ID);
-    if (find(ID, hash) >= 0)
-        return false;
-    growFor(count_ + 1);
-    qsizetype index = qsizetype(hash) & mask();
-    while (slots_[size_t(index)].object)
-        index = (index + 1) & mask();
+    Q_ASSERT(place.registry_ == this && place.hash_ == hashOf(ID));
+    const quint64 hash = place.hash_;
+    qsizetype index = place.index_;
+    if (!isCurrent(place) || index < 0 || needsGrowthFor(count_ + 1)) {
+        bool found = false;
+        index = walk(ID, hash, found);
+        if (found)
+            return false;
+        if (index < 0 || needsGrowthFor(count_ + 1)) {
+            growFor(count_ + 1);
+            index = walk(ID, hash, found);
+        }
+    } else if (slots_[size_t(index)].object) {
+        return false; // the place found the ID held
+    }
     insertAt(index, hash, object);
     answerRequests(object);
     return true;
@@ -176,6 +219,7 @@ void QBObjectRegistry::setObject(QBDatabaseObject* object)
     const qsizetype held = find(ID, hashOf(ID));
     if (held >= 0) {
         slots_[size_t(held)].object = object;
+        ++version_;
         answerRequests(object);
         return;
     }
@@ -205,6 +249,7 @@ void QBObjectRegistry::eraseAt(qsizetype index)
     }
     slots_[size_t(gap)] = {};
     --count_;
+    ++version_;
 }
 
 bool QBObjectRegistry::hasRequestsForKey(const QString& ID) const

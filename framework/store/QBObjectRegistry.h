@@ -33,9 +33,30 @@ public:
     QBDatabaseObject* objectForKey(const QString& ID) const { return objectForKey(QStringView(ID)); }
     QBDatabaseObject* objectForKey(QUtf8StringView ID) const;
 
+    // Where an ID is, or would be, stored: a lookup and then an insertion of
+    // the same ID (loading a row) hash it once and walk the table once. Valid
+    // for the registry and ID it was made for until the registry changes; an
+    // older place still saves the hashing.
+    class Place {
+    public:
+        Place() = default;
+
+    private:
+        friend class QBObjectRegistry;
+        const QBObjectRegistry* registry_ = nullptr;
+        quint64 hash_ = 0;
+        qsizetype index_ = -1; // the ID's slot, or the empty slot that ends its run
+        quint64 version_ = 0;
+    };
+    // The object under the ID (nullptr when none), and its place.
+    QBDatabaseObject* objectForKey(QStringView ID, Place& place) const;
+
     // Stores the object under its ID when no object holds it, answering the
     // ID's waiting blocks; false (nothing stored) when the ID is held already.
     bool addObject(QBDatabaseObject* object);
+    // The same for an object whose ID is the one the place was made for: no
+    // second hash, and no second walk while the place is current.
+    bool addObject(QBDatabaseObject* object, const Place& place);
     // Stores the object under its ID in place of any other, then answers the
     // ID's waiting blocks.
     void setObject(QBDatabaseObject* object);
@@ -43,8 +64,9 @@ public:
     void removeObject(QBDatabaseObject* object);
 
     // Starts fetching the memory where the ID would be stored, so that a
-    // registration of it soon after waits less for it.
-    void prefetch(QStringView ID) const;
+    // registration of it soon after waits less for it; the place carries the
+    // ID's hash to that registration.
+    Place prefetch(QStringView ID) const;
 
     bool hasRequestsForKey(const QString& ID) const;
     // Runs the block now when the ID is empty or has an object (with that
@@ -68,8 +90,13 @@ private:
         QBDatabaseObject* object = nullptr;
     };
 
+    // The ID's slot (found) or the empty slot that ends its run (-1 for an empty table).
+    template <class Key>
+    qsizetype walk(const Key& ID, quint64 hash, bool& found) const;
     template <class Key>
     qsizetype find(const Key& ID, quint64 hash) const;
+    bool isCurrent(const Place& place) const { return place.registry_ == this && place.version_ == version_; }
+    bool needsGrowthFor(qsizetype size) const { return size > qsizetype(slots_.size()) / 4 * 3; }
     void insertAt(qsizetype index, quint64 hash, QBDatabaseObject* object);
     void eraseAt(qsizetype index);
     void growFor(qsizetype size);
@@ -107,6 +134,8 @@ private:
     // three quarters full, emptied by shifting entries back (no tombstones).
     Slots slots_;
     qsizetype count_ = 0;
+    // Changes with every insertion, removal and growth: a place made before is stale.
+    quint64 version_ = 0;
     QHash<QString, std::shared_ptr<QList<Block>>> requests_;
 };
 

@@ -33,4 +33,25 @@ TEST(QBDatabaseObjectCreate, AGivenIDIsRegisteredAndSavedAsTheObjectsOwn)
     EXPECT_EQ(manager->items().size(), 2);
 }
 
+// Creation remembers the last type it checked: objects made in runs of one class
+// and in alternation are each what their class makes, the general cast agreeing.
+TEST(QBDatabaseObjectCreate, ObjectsOfClassesInRunsAndInTurnAreEachOfTheirClass)
+{
+    QTemporaryDir folder;
+    auto manager = QBDatabaseManager::open<TestManager>(QUrl::fromLocalFile(folder.filePath(QStringLiteral("doc.zdb"))),
+                                                        nullptr, false, false);
+    ASSERT_TRUE(manager);
+    const QBClass* classes[] = {&TestItem::staticClass(), &TestRoot::staticClass()};
+    const int order[] = {0, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0, 1};
+    for (int which : order) {
+        QBDatabaseObject* object = QBDatabaseObject::create(*classes[which], manager.get());
+        ASSERT_TRUE(object);
+        EXPECT_EQ(&object->objectClass(), classes[which]);
+        EXPECT_EQ(dynamic_cast<QBDatabaseObject*>(static_cast<QBRuntimeObject*>(object)), object);
+        EXPECT_EQ(which == 0, dynamic_cast<TestItem*>(object) != nullptr);
+        EXPECT_EQ(&object->storedClass(), QBStoredClass::of(*classes[which]));
+        EXPECT_EQ(manager->objectWithID(object->ID()), object);
+    }
+}
+
 } // namespace

@@ -96,6 +96,65 @@ TEST_F(ObjectRegistryTest, AddsAndRemovalsAgreeWithAPlainHash)
     EXPECT_EQ(listed, std::set<QBDatabaseObject*>(values.begin(), values.end()));
 }
 
+// A lookup that keeps its place, then an addition at that place, with random
+// additions, removals and growth of the table in between (a stale place), agree
+// with the plain additions of a second registry at every step.
+TEST_F(ObjectRegistryTest, AdditionsAtALookedUpPlaceAgreeWithPlainAdditions)
+{
+    std::vector<QBDatabaseObject*> objects;
+    for (int i = 0; i < 2000; ++i) {
+        objects.push_back(QBDatabaseObject::create<TestItem>(manager.get()));
+        objects.back()->setID(i % 7 == 0 ? QStringLiteral("\u00e9-%1").arg(i) : QStringLiteral("ID-%1").arg(i));
+    }
+    QBObjectRegistry placed, plain;
+    QRandomGenerator random(11);
+    auto anyObject = [&]() { return objects[size_t(random.bounded(int(objects.size())))]; };
+    for (int step = 0; step < 30000; ++step) {
+        QBDatabaseObject* object = anyObject();
+        if (random.bounded(4) == 0) {
+            placed.removeObject(object);
+            plain.removeObject(object);
+            continue;
+        }
+        QBObjectRegistry::Place place;
+        const bool prefetched = random.bounded(4) == 0;
+        if (prefetched)
+            place = placed.prefetch(object->ID());
+        else
+            ASSERT_EQ(placed.objectForKey(object->ID(), place), plain.objectForKey(object->ID())) << step;
+        // Sometimes the table changes before the addition: the place is stale.
+        switch (random.bounded(6)) {
+        case 0: {
+            QBDatabaseObject* other = anyObject();
+            EXPECT_EQ(placed.addObject(other), plain.addObject(other)) << step;
+            break;
+        }
+        case 1: {
+            QBDatabaseObject* other = anyObject();
+            placed.removeObject(other);
+            plain.removeObject(other);
+            break;
+        }
+        case 2: {
+            const qsizetype size = placed.count() * 2 + 100;
+            placed.reserve(size);
+            plain.reserve(size);
+            break;
+        }
+        default:
+            break;
+        }
+        ASSERT_EQ(placed.addObject(object, place), plain.addObject(object)) << step;
+        if (step % 101 == 0) {
+            ASSERT_EQ(placed.count(), plain.count());
+            for (const QBDatabaseObject* made : objects)
+                ASSERT_EQ(placed.objectForKey(made->ID()), plain.objectForKey(made->ID())) << step;
+        }
+    }
+    EXPECT_EQ(std::set<QBDatabaseObject*>(placed.begin(), placed.end()),
+              std::set<QBDatabaseObject*>(plain.begin(), plain.end()));
+}
+
 TEST_F(ObjectRegistryTest, ReferencesToIDsOfAnyTextResolveWhenTheDocumentOpens)
 {
     // One target comes before its referrer in the file, the other after it.

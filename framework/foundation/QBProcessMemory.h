@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+
+// The allocator's settings for the whole program, applied once at start-up by
+// the program's main (and by the benches', so that they measure what runs).
+//
+// Opening a document makes an object and a few texts per row (some 500 bytes a
+// row), and its working copies, imports and reopenings make them all again.
+// glibc hands freed memory at the top of its heap back to the system as soon as
+// more than 128 KB is free there, so each of those pays for fresh pages once
+// more: a page fault and a zeroed page per 4 KB, most of the cost of reading a
+// large document. Freed memory is kept for reuse up to an eighth of the
+// machine's memory (64 MB to 1 GB); blocks of up to 32 MB (glibc's own bound for
+// its adaptive setting) come from the heap too, so that the registry's table and
+// the lists of a large document are reused rather than mapped afresh each time.
+class QBProcessMemory {
+public:
+    static void applyProgramDefaults();
+
+    // The free memory kept for reuse on a machine of that much memory.
+    static size_t keptFreeMemoryFor(size_t physicalMemory);
+    static constexpr size_t HeapBlockLimit = size_t(32) << 20;
+};
