@@ -175,6 +175,123 @@ void Save(benchmark::State& state, double fraction)
 void SaveOne(benchmark::State& state) { Save(state, 0.0); }
 void SaveTenPercent(benchmark::State& state) { Save(state, 0.10); }
 
+// Saving new rows: items made in the model and written by one save into a
+// document of one row, beside its floor, the same rows' texts (made
+// beforehand) inserted with plain sqlite3 in one transaction. The two take
+// turns; counters: best CPU milliseconds of each and their ratio.
+struct NewRow {
+    QByteArray ID, name, amount, day;
+    qint64 index = 0;
+};
+
+QList<NewRow> newRows(qint64 count)
+{
+    QList<NewRow> rows;
+    rows.reserve(count);
+    for (qint64 i = 0; i < count; ++i) {
+        rows.append({BenchRows::newID(), "New item " + QByteArray::number(i),
+                     QByteArray::number(i % 100000) + "." + QByteArray::number(10 + i % 90),
+                     QDate(2020, 1, 1).addDays(i % 2000).toString(Qt::ISODate).toUtf8(), i});
+    }
+    return rows;
+}
+
+bool insertRaw(const QString& path, const QList<NewRow>& rows)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return false;
+    bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_stmt* insert = nullptr;
+    ok = ok
+         && sqlite3_prepare_v2(db,
+                               "INSERT INTO BenchItem (ID, lastModificationDate, \"index\", name, amount, day, stamp, "
+                               "flag, note, rate, count, ref) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                               -1, &insert, nullptr)
+                == SQLITE_OK;
+    const QByteArray* previous = nullptr;
+    for (const NewRow& row : rows) {
+        if (!ok)
+            break;
+        BenchRows::bindText(insert, 1, row.ID);
+        sqlite3_bind_text(insert, 2, "2024-01-02 03:04:05", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(insert, 3, row.index);
+        BenchRows::bindText(insert, 4, row.name);
+        BenchRows::bindText(insert, 5, row.amount);
+        BenchRows::bindText(insert, 6, row.day);
+        sqlite3_bind_text(insert, 7, "2024-05-06 07:08:09", -1, SQLITE_STATIC);
+        sqlite3_bind_int(insert, 8, int(row.index % 2));
+        sqlite3_bind_text(insert, 9, "a note of moderate length", -1, SQLITE_STATIC);
+        sqlite3_bind_double(insert, 10, double(row.index) / 7.0);
+        sqlite3_bind_int(insert, 11, int(row.index % 1000));
+        if (previous)
+            BenchRows::bindText(insert, 12, *previous);
+        else
+            sqlite3_bind_null(insert, 12);
+        ok = sqlite3_step(insert) == SQLITE_DONE;
+        sqlite3_reset(insert);
+        previous = &row.ID;
+    }
+    sqlite3_finalize(insert);
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+void SaveNewRowsBesideInsert(benchmark::State& state)
+{
+    const QList<NewRow> rows = newRows(state.range(0));
+    Clocks bestSave {1e300, 1e300}, bestInsert {1e300, 1e300};
+    auto keepBest = [](Clocks& best, const Clocks& start) {
+        const Clocks end = now();
+        best.wall = std::min(best.wall, end.wall - start.wall);
+        best.cpu = std::min(best.cpu, end.cpu - start.cpu);
+    };
+    for (auto _ : state) {
+        const QString raw = workingCopy(1);
+        const Clocks insertStart = now();
+        if (!insertRaw(raw, rows)) {
+            state.SkipWithError("raw insert failed");
+            break;
+        }
+        keepBest(bestInsert, insertStart);
+
+        const QString saved = workingCopy(1);
+        QBError error;
+        auto manager = QBDatabaseManager::open<BenchManager>(QUrl::fromLocalFile(saved), nullptr, false, false, &error);
+        if (!manager) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        BenchItem* previous = nullptr;
+        for (const NewRow& row : rows) {
+            auto* item = QBDatabaseObject::create<BenchItem>(manager.get(), QString::fromLatin1(row.ID));
+            item->setIndex(row.index);
+            item->setName(QString::fromLatin1(row.name));
+            item->setAmount(QBDecimal::fromString(QString::fromLatin1(row.amount)));
+            item->setDay(QDateTime(QDate::fromString(QString::fromLatin1(row.day), Qt::ISODate), QTime(12, 0), Qt::UTC));
+            item->setStamp(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC));
+            item->setFlag(row.index % 2);
+            item->setNote(QStringLiteral("a note of moderate length"));
+            item->setRate(double(row.index) / 7.0);
+            item->setCount(int(row.index % 1000));
+            item->setRef(previous);
+            previous = item;
+        }
+        const Clocks saveStart = now();
+        if (!manager->saveChanges(manager->computeChanges(), &error)) {
+            state.SkipWithError("save failed");
+            break;
+        }
+        keepBest(bestSave, saveStart);
+        manager.reset();
+    }
+    state.counters["insert_ms"] = bestInsert.cpu;
+    state.counters["save_ms"] = bestSave.cpu;
+    state.counters["ratio"] = bestSave.cpu / bestInsert.cpu;
+    state.counters["wall_ratio"] = bestSave.wall / bestInsert.wall;
+}
+
 } // namespace
 
 BENCHMARK(RawScan)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -185,6 +302,8 @@ BENCHMARK(OpenBesideScan)->Arg(100000)->Iterations(15)->Unit(benchmark::kMillise
 BENCHMARK(OpenBesideScan)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveOne)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SaveTenPercent)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+// One save of 50k new rows beside the raw insert of the same rows.
+BENCHMARK(SaveNewRowsBesideInsert)->Arg(50000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -990,6 +990,85 @@ QList<QBDatabaseChange> QBDatabaseManager::computeChanges()
     return changes;
 }
 
+namespace {
+
+// The statements of one save, each prepared once and stepped for all its rows.
+// The changes of one class share one SQL text in memory, so after its first
+// use a statement is found by the text's address; the connection's cache gets
+// the statements back when the save ends.
+class QBSaveStatements {
+public:
+    struct Statement {
+        QBDatabaseQueryPtr query;
+        bool inserts = false;
+        bool stepped = false;
+    };
+
+    explicit QBSaveStatements(QBSQLiteDatabase& connection)
+        : connection_(connection)
+    {
+    }
+    ~QBSaveStatements()
+    {
+        for (const Statement& statement : statements_) {
+            if (statement.query)
+                connection_.addQueryToCache(statement.query);
+        }
+    }
+    QBSaveStatements(const QBSaveStatements&) = delete;
+    QBSaveStatements& operator=(const QBSaveStatements&) = delete;
+
+    // The statement of that text with no bindings, ready to step; nullptr
+    // (with *error) when SQLite refuses the text.
+    Statement* statementFor(const QString& sql, QBError* error)
+    {
+        Statement& statement = statements_[indexFor(sql)];
+        if (!statement.query) {
+            statement.query = connection_.prepareQuery(sql, error);
+            statement.stepped = false;
+            if (!statement.query)
+                return nullptr;
+        } else if (statement.stepped) {
+            statement.query->reset();
+            statement.query->clearBindings();
+            statement.stepped = false;
+        }
+        return &statement;
+    }
+
+    // A statement whose step failed is not used again (as executeUpdate does).
+    static void discard(Statement& statement) { statement.query.reset(); }
+
+private:
+    size_t indexFor(const QString& sql)
+    {
+        const auto address = std::make_pair(static_cast<const void*>(sql.constData()), sql.size());
+        auto known = byAddress_.constFind(address);
+        if (known != byAddress_.cend())
+            return known.value();
+        auto byText = byText_.constFind(sql);
+        size_t index = 0;
+        if (byText != byText_.cend()) {
+            index = byText.value();
+        } else {
+            index = statements_.size();
+            statements_.push_back({nullptr, sql.startsWith(QLatin1String("INSERT INTO")), false});
+            byText_.insert(sql, index);
+        }
+        byAddress_.insert(address, index);
+        return index;
+    }
+
+    QBSQLiteDatabase& connection_;
+    std::vector<Statement> statements_;
+    // The changes' texts stay alive for the whole save, so an address cannot
+    // come back with another text.
+    QHash<std::pair<const void*, qsizetype>, size_t> byAddress_;
+    QHash<QString, size_t> byText_;
+};
+
+} // namespace
+
 bool QBDatabaseManager::saveChanges(const QList<QBDatabaseChange>& changes, QBError* error)
 {
     QBDatabaseSaveOutcome outcome;
@@ -1007,19 +1086,24 @@ bool QBDatabaseManager::executeChanges(const QList<QBDatabaseChange>& changes, Q
     if (!executeStatements(QStringLiteral("BEGIN TRANSACTION"), &failure)) {
         messages.append(failure.message());
     } else {
+        QBSaveStatements statements(*this);
         for (const QBDatabaseChange& change : changes) {
             QBError stepError;
-            QBDatabaseQueryPtr query = prepareQuery(change.sql(), &stepError);
-            if (!query) {
+            QBSaveStatements::Statement* statement = statements.statementFor(change.sql(), &stepError);
+            if (!statement) {
                 if (!messages.contains(stepError.message()))
                     messages.append(stepError.message());
                 continue;
             }
+            QBDatabaseQuery& query = *statement->query;
             if (change.prepareBlock())
-                change.prepareBlock()(*query);
-            const bool executed = executeUpdate(query, &stepError);
-            if (!executed)
+                change.prepareBlock()(query);
+            const bool executed = stepUpdate(query, &stepError);
+            statement->stepped = true;
+            if (!executed) {
                 messages.append(stepError.message());
+                QBSaveStatements::discard(*statement);
+            }
             // SQLite ends the transaction itself on some failures (a
             // ROLLBACK raised by a trigger or conflict clause, I/O, memory,
             // interrupts): every later statement would then commit on its own.
@@ -1028,7 +1112,7 @@ bool QBDatabaseManager::executeChanges(const QList<QBDatabaseChange>& changes, Q
                     messages.append(QStringLiteral("The save's transaction ended before its last statement"));
                 break;
             }
-            if (executed && change.object() && change.sql().startsWith(QLatin1String("INSERT INTO")))
+            if (executed && change.object() && statement->inserts)
                 inserted.emplace_back(change.object(), sqlite3_last_insert_rowid(database()));
         }
         if (messages.isEmpty() && !executeStatements(QStringLiteral("COMMIT TRANSACTION"), &failure))

@@ -47,6 +47,7 @@ namespace {
 struct StatementTexts {
     QString insert;
     QString update;
+    QString remove;
 };
 
 // Built once per class for the whole process; saves of two documents may
@@ -81,6 +82,7 @@ StatementTexts textsFor(const QBStoredClass& cls)
                        .arg(cls.table(), quoted.join(QStringLiteral(", ")), parameters.join(QStringLiteral(", ")));
     texts.update = QStringLiteral("UPDATE %1 SET %2 WHERE \"sqlID\" = :sqlID")
                        .arg(cls.table(), assignments.join(QStringLiteral(", ")));
+    texts.remove = QStringLiteral("DELETE FROM %1 WHERE \"sqlID\" = :sqlID").arg(cls.table());
     statementTexts().insert(cls.name(), texts);
     return texts;
 }
@@ -108,10 +110,26 @@ std::optional<QBDuration> durationIn(const QVariant& value)
 // The values of one row in their bound forms, packed into one buffer: a kind
 // byte each, then 8 bytes of number or a 4-byte length and the bytes of a text
 // or blob. Images and durations take two parameters each and keep their value
-// to bind by name. A save holds one per written object until it has run.
+// to bind by name. A save holds one per written object until it has run, and
+// SQLite reads the texts and blobs in place from it.
+// A row is written into a per-thread buffer (begin) and copied once into one
+// of its exact size (finish).
 class QBBoundRow {
 public:
     enum Kind : char { Null, Integer, Real, Text, Blob, ByName };
+
+    void begin()
+    {
+        bytes_.swap(scratch());
+        bytes_.clear();
+    }
+    void finish()
+    {
+        std::vector<char> exact(bytes_.cbegin(), bytes_.cend());
+        scratch().swap(bytes_);
+        bytes_.swap(exact);
+        byName_.shrink_to_fit();
+    }
 
     void appendNull() { bytes_.push_back(Null); }
     void appendInteger(qint64 value) { appendNumber(Integer, value); }
@@ -123,20 +141,20 @@ public:
             return;
         }
         const qsizetype start = beginBytes(Text);
-        bool ascii = true;
-        for (const QChar c : value) {
-            if (c.unicode() >= 0x80) {
-                ascii = false;
-                break;
-            }
+        appendUTF8(value);
+        endBytes(start);
+    }
+    // "Class.Name", as QBDatabaseQuery::constantText writes it.
+    void appendConstant(const QBConstant* value)
+    {
+        if (!value) {
+            appendNull();
+            return;
         }
-        if (ascii) {
-            for (const QChar c : value)
-                bytes_.push_back(char(c.unicode()));
-        } else {
-            const QByteArray utf8 = value.toUtf8();
-            bytes_.insert(bytes_.end(), utf8.cbegin(), utf8.cend());
-        }
+        const qsizetype start = beginBytes(Text);
+        appendUTF8(value->className());
+        bytes_.push_back('.');
+        appendUTF8(value->name());
         endBytes(start);
     }
     void appendBlob(const QByteArray& value)
@@ -154,22 +172,20 @@ public:
         bytes_.push_back(ByName);
         byName_.emplace_back(column, std::move(value));
     }
-    void shrink()
-    {
-        bytes_.shrink_to_fit();
-        byName_.shrink_to_fit();
-    }
-
-    // Binds the values in order, the i-th to indexes[i].
+    // Binds the values in order, the i-th to indexes[i]. The bytes must stay
+    // until the statement has run. A statement with no bindings yet holds
+    // NULL everywhere, so its nulls are not bound again.
     void bind(QBDatabaseQuery& query, const std::vector<int>& indexes) const
     {
         const char* at = bytes_.data();
         size_t byName = 0;
+        const bool allNull = query.hasNoBindings();
         for (int index : indexes) {
             const char kind = *at++;
             switch (kind) {
             case Null:
-                query.setNull(index);
+                if (!allNull)
+                    query.setNull(index);
                 break;
             case Integer:
             case Real: {
@@ -190,9 +206,9 @@ public:
                 const QByteArrayView value(at, qsizetype(length));
                 at += length;
                 if (kind == Text)
-                    query.setUTF8Text(value, index);
+                    query.setUTF8TextInPlace(value, index);
                 else
-                    query.setBlob(value, index);
+                    query.setBlobInPlace(value, index);
                 break;
             }
             case ByName: {
@@ -208,6 +224,31 @@ public:
     }
 
 private:
+    static std::vector<char>& scratch()
+    {
+        thread_local std::vector<char> buffer;
+        return buffer;
+    }
+    // Most stored texts are ASCII: their UTF-16 units are their bytes.
+    void appendUTF8(const QString& value)
+    {
+        const size_t start = bytes_.size();
+        const qsizetype length = value.size();
+        bytes_.resize(start + size_t(length));
+        const QChar* units = value.constData();
+        char* out = bytes_.data() + start;
+        char16_t high = 0;
+        for (qsizetype i = 0; i < length; ++i) {
+            high |= units[i].unicode();
+            out[i] = char(units[i].unicode());
+        }
+        if (high < 0x80)
+            return;
+        bytes_.resize(start);
+        const QByteArray utf8 = value.toUtf8();
+        bytes_.insert(bytes_.end(), utf8.cbegin(), utf8.cend());
+    }
+
     template <typename Number>
     void appendNumber(Kind kind, Number value)
     {
@@ -287,7 +328,7 @@ void appendColumn(QBBoundRow& row, const QBStoredColumn& column, const QVariant&
         row.appendText(QBDatabaseQuery::JSONText(value));
         break;
     case QBColumnEncoding::Constant:
-        row.appendText(QBDatabaseQuery::constantText(value.value<const QBConstant*>()));
+        row.appendConstant(value.value<const QBConstant*>());
         break;
     case QBColumnEncoding::Image:
     case QBColumnEncoding::Duration:
@@ -296,6 +337,101 @@ void appendColumn(QBBoundRow& row, const QBStoredColumn& column, const QVariant&
     case QBColumnEncoding::Custom:
         row.appendNull();
         break;
+    }
+}
+
+// The value read straight from the getter in its own type, for the common
+// pairs of encoding and type, written as appendColumn writes it from the
+// getter's QVariant; false for the others.
+bool appendExactColumn(QBBoundRow& row, const QBStoredColumn& column, const QBProperty& property,
+                       const QBDatabaseObject& object)
+{
+    if (!property.getExact || property.kind != QBProperty::Kind::Value)
+        return false;
+    const QMetaType type = property.type;
+    switch (column.encoding) {
+    case QBColumnEncoding::String:
+    case QBColumnEncoding::Reference:
+        if (type != QMetaType::fromType<QString>())
+            return false;
+        {
+            QString value;
+            property.getExact(object, &value);
+            row.appendText(value);
+        }
+        return true;
+    case QBColumnEncoding::Bool:
+        if (type != QMetaType::fromType<bool>())
+            return false;
+        {
+            bool value = false;
+            property.getExact(object, &value);
+            row.appendInteger(value ? 1 : 0);
+        }
+        return true;
+    case QBColumnEncoding::Int:
+        if (type != QMetaType::fromType<int>())
+            return false;
+        {
+            int value = 0;
+            property.getExact(object, &value);
+            row.appendInteger(value);
+        }
+        return true;
+    case QBColumnEncoding::Int64:
+        if (type != QMetaType::fromType<qint64>())
+            return false;
+        {
+            qint64 value = 0;
+            property.getExact(object, &value);
+            row.appendInteger(value);
+        }
+        return true;
+    case QBColumnEncoding::Double:
+        if (type != QMetaType::fromType<double>())
+            return false;
+        {
+            double value = 0;
+            property.getExact(object, &value);
+            row.appendReal(value);
+        }
+        return true;
+    case QBColumnEncoding::Date:
+    case QBColumnEncoding::DateTime:
+        if (type != QMetaType::fromType<QDateTime>())
+            return false;
+        {
+            QDateTime value;
+            property.getExact(object, &value);
+            row.appendText(column.encoding == QBColumnEncoding::Date ? QBDatabaseQuery::dateText(value)
+                                                                     : QBDatabaseQuery::dateTimeText(value));
+        }
+        return true;
+    case QBColumnEncoding::Decimal:
+        if (type == QMetaType::fromType<QBDecimal>()) {
+            QBDecimal value;
+            property.getExact(object, &value);
+            row.appendText(value.toString());
+            return true;
+        }
+        if (type == QMetaType::fromType<std::optional<QBDecimal>>()) {
+            std::optional<QBDecimal> value;
+            property.getExact(object, &value);
+            row.appendText(value ? value->toString() : QString());
+            return true;
+        }
+        return false;
+    case QBColumnEncoding::Data:
+        if (type != QMetaType::fromType<QByteArray>())
+            return false;
+        {
+            QByteArray value;
+            property.getExact(object, &value);
+            row.appendBlob(value);
+        }
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -634,7 +770,7 @@ QString QBDatabaseObject::updateStatement(const QBStoredClass& cls)
 
 QString QBDatabaseObject::deleteStatement(const QBStoredClass& cls)
 {
-    return QStringLiteral("DELETE FROM %1 WHERE \"sqlID\" = :sqlID").arg(cls.table());
+    return textsFor(cls).remove;
 }
 
 QList<QBDatabaseChange> QBDatabaseObject::computeChanges()
@@ -652,7 +788,7 @@ QList<QBDatabaseChange> QBDatabaseObject::computeChanges()
     } else if (sqlID_ < 1) {
         QBDatabaseChange change(insertStatement(cls), prepareBlock());
         change.setObject(this);
-        changes.append(change);
+        changes.append(std::move(change));
     } else if (modificationsCount_ != 0) {
         const qint64 sqlID = sqlID_;
         QBDatabaseBinder binder = prepareBlock();
@@ -682,7 +818,7 @@ QVariant QBDatabaseObject::valueForColumn(const QBStoredColumn& column, const QB
         qCWarning(lcQBStore) << "No property" << column.propertyName() << "in" << objectClass().name();
         return {};
     }
-    const QVariant value = property->get(*this);
+    QVariant value = property->get(*this);
     if (column.encoding == QBColumnEncoding::Reference) {
         if (value.metaType() == QMetaType::fromType<QString>())
             return value;
@@ -727,6 +863,7 @@ QBDatabaseBinder QBDatabaseObject::prepareBlock() const
     auto snapshot = std::make_shared<Snapshot>();
     const QBStoredClass& cls = storedClass();
     snapshot->cls = &cls;
+    snapshot->row.begin();
     snapshot->row.appendText(ID_);
     snapshot->row.appendText(QBDatabaseQuery::dateTimeText(lastModificationDate_));
     const QList<QBStoredColumn>& columns = cls.storedColumns();
@@ -735,9 +872,12 @@ QBDatabaseBinder QBDatabaseObject::prepareBlock() const
         const QBStoredColumn& column = columns.at(i);
         if (!column.isGeneric(QBStoredAspect::Bind) || column.encoding == QBColumnEncoding::Custom)
             continue;
-        appendColumn(snapshot->row, column, valueForColumn(column, properties[size_t(i)]));
+        const QBProperty* property = properties[size_t(i)];
+        if (property && appendExactColumn(snapshot->row, column, *property, *this))
+            continue;
+        appendColumn(snapshot->row, column, valueForColumn(column, property));
     }
-    snapshot->row.shrink();
+    snapshot->row.finish();
     return [snapshot](QBDatabaseQuery& query) {
         // The same columns in the same order for every object of the class:
         // their parameter indexes are looked up once per statement.

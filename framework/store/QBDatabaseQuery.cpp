@@ -42,6 +42,7 @@ void QBDatabaseQuery::reset()
 void QBDatabaseQuery::clearBindings()
 {
     sqlite3_clear_bindings(statement_);
+    bound_ = false;
 }
 
 int QBDatabaseQuery::indexForParameter(const QString& name) const
@@ -104,30 +105,35 @@ void QBDatabaseQuery::setData(const QByteArray& value, const QString& parameter)
 
 void QBDatabaseQuery::setNull(int index)
 {
+    bound_ = bound_ || index;
     if (index)
         sqlite3_bind_null(statement_, index);
 }
 
 void QBDatabaseQuery::setBool(bool value, int index)
 {
+    bound_ = bound_ || index;
     if (index)
         sqlite3_bind_int(statement_, index, value ? 1 : 0);
 }
 
 void QBDatabaseQuery::setInt(qint32 value, int index)
 {
+    bound_ = bound_ || index;
     if (index)
         sqlite3_bind_int(statement_, index, value);
 }
 
 void QBDatabaseQuery::setInt64(qint64 value, int index)
 {
+    bound_ = bound_ || index;
     if (index)
         sqlite3_bind_int64(statement_, index, value);
 }
 
 void QBDatabaseQuery::setDouble(double value, int index)
 {
+    bound_ = bound_ || index;
     if (index)
         sqlite3_bind_double(statement_, index, value);
 }
@@ -136,6 +142,7 @@ void QBDatabaseQuery::setString(const QString& value, int index)
 {
     if (index == 0)
         return;
+    bound_ = true;
     if (value.isNull()) {
         sqlite3_bind_null(statement_, index);
         return;
@@ -164,6 +171,7 @@ void QBDatabaseQuery::setData(const QByteArray& value, int index)
 {
     if (index == 0)
         return;
+    bound_ = true;
     if (value.isNull()) {
         sqlite3_bind_null(statement_, index);
         return;
@@ -211,14 +219,38 @@ void QBDatabaseQuery::setClass(const QString& className, int index)
 
 void QBDatabaseQuery::setUTF8Text(QByteArrayView value, int index)
 {
-    if (index)
-        sqlite3_bind_text(statement_, index, value.data() ? value.data() : "", int(value.size()), SQLITE_TRANSIENT);
+    bindText(value, index, SQLITE_TRANSIENT);
 }
 
 void QBDatabaseQuery::setBlob(QByteArrayView value, int index)
 {
-    if (index)
-        sqlite3_bind_blob(statement_, index, value.data() ? value.data() : "", int(value.size()), SQLITE_TRANSIENT);
+    bindBlob(value, index, SQLITE_TRANSIENT);
+}
+
+void QBDatabaseQuery::setUTF8TextInPlace(QByteArrayView value, int index)
+{
+    bindText(value, index, SQLITE_STATIC);
+}
+
+void QBDatabaseQuery::setBlobInPlace(QByteArrayView value, int index)
+{
+    bindBlob(value, index, SQLITE_STATIC);
+}
+
+void QBDatabaseQuery::bindText(QByteArrayView value, int index, void (*lifetime)(void*))
+{
+    if (index == 0)
+        return;
+    bound_ = true;
+    sqlite3_bind_text(statement_, index, value.data() ? value.data() : "", int(value.size()), lifetime);
+}
+
+void QBDatabaseQuery::bindBlob(QByteArrayView value, int index, void (*lifetime)(void*))
+{
+    if (index == 0)
+        return;
+    bound_ = true;
+    sqlite3_bind_blob(statement_, index, value.data() ? value.data() : "", int(value.size()), lifetime);
 }
 
 QString QBDatabaseQuery::constantText(const QBConstant* value)

@@ -98,6 +98,14 @@ public:
     // Text already in UTF-8, and bytes (a zero-length blob, never NULL).
     void setUTF8Text(QByteArrayView value, int index);
     void setBlob(QByteArrayView value, int index);
+    // The same without a copy: SQLite reads the bytes where they are, so they
+    // must stay unchanged until the statement has run. The bindings are
+    // dropped before the statement's next use (QBSQLiteDatabase::prepareQuery).
+    void setUTF8TextInPlace(QByteArrayView value, int index);
+    void setBlobInPlace(QByteArrayView value, int index);
+    // True while no parameter has been bound since the statement was prepared
+    // or its bindings were cleared: every parameter is then NULL already.
+    bool hasNoBindings() const { return !bound_; }
 
     // Encoded forms shared with the readers and the tests.
     static QString dateText(const QDateTime& value);
@@ -110,9 +118,13 @@ public:
     static QString classText(const QString& className);
 
 private:
+    void bindText(QByteArrayView value, int index, void (*lifetime)(void*));
+    void bindBlob(QByteArrayView value, int index, void (*lifetime)(void*));
+
     QBSQLiteDatabase* database_;
     std::weak_ptr<void> databaseToken_;
     QString sql_;
     sqlite3_stmt* statement_;
+    bool bound_ = false;
     std::vector<std::pair<const void*, std::vector<int>>> parameterPlans_;
 };

@@ -66,11 +66,26 @@ int QBSQLiteDatabase::traceHook(unsigned type, void* context, void* statement, v
     // The statement's own text, never the expanded one: bound values (a
     // password digest, an amount) must not reach the log or an error message.
     const char* text = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
-    const QString sql = text ? QString::fromUtf8(text) : QString();
     if (self->logSQL_)
         qCInfo(lcQBStore, "%s", text ? text : "");
-    self->lastExecutedQuery_ = sql;
+    self->lastExecutedQuery_ = text ? self->recentText(text) : QString();
     return 0;
+}
+
+// A save steps a few statements in turn many times: each text is decoded once
+// while it is among the last few.
+QString QBSQLiteDatabase::recentText(const char* text)
+{
+    const QByteArrayView bytes(text);
+    for (const RecentText& recent : recentTexts_) {
+        if (!recent.text.isNull() && QByteArrayView(recent.utf8) == bytes)
+            return recent.text;
+    }
+    RecentText& replaced = recentTexts_[nextRecentText_];
+    nextRecentText_ = (nextRecentText_ + 1) % recentTexts_.size();
+    replaced.utf8 = bytes.toByteArray();
+    replaced.text = QString::fromUtf8(bytes);
+    return replaced.text;
 }
 
 QBDatabaseQueryPtr QBSQLiteDatabase::prepareQuery(const QString& sql, QBError* error)
@@ -127,14 +142,20 @@ bool QBSQLiteDatabase::executeUpdate(const QBDatabaseQueryPtr& query, QBError* e
             *error = QBError();
         return false;
     }
-    const int result = sqlite3_step(query->statement());
-    if (result == SQLITE_DONE) {
-        addQueryToCache(query);
+    if (!stepUpdate(*query, error))
+        return false;
+    addQueryToCache(query);
+    return true;
+}
+
+bool QBSQLiteDatabase::stepUpdate(QBDatabaseQuery& query, QBError* error)
+{
+    const int result = sqlite3_step(query.statement());
+    if (result == SQLITE_DONE)
         return true;
-    }
     const QString message = result == SQLITE_ROW ? QStringLiteral("statement returned rows")
                                                  : QString::fromUtf8(sqlite3_errmsg(database_));
-    query->reset();
+    query.reset();
     QBError::set(error, QBDatabaseErrorDomain, 3,
                  QStringLiteral("Error while executing update : %1\n%2").arg(lastExecutedQuery_, message));
     return false;

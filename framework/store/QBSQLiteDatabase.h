@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <array>
 #include <memory>
 
 #include "platform/QBError.h"
@@ -40,6 +42,9 @@ public:
     std::unique_ptr<QBDatabaseResultSet> executeQuery(const QBDatabaseQueryPtr& query, QBError* error = nullptr);
     // Steps once; success returns the query to the cache.
     bool executeUpdate(const QBDatabaseQueryPtr& query, QBError* error = nullptr);
+    // Steps once like executeUpdate but leaves the query with its caller (a
+    // save keeps its statements for all its rows, then caches them).
+    bool stepUpdate(QBDatabaseQuery& query, QBError* error = nullptr);
     void addQueryToCache(const QBDatabaseQueryPtr& query);
     // Idle queries held for a text (for inspection).
     int cachedQueryCount(const QString& sql) const;
@@ -74,9 +79,16 @@ protected:
 
 private:
     static int traceHook(unsigned type, void* context, void* statement, void* text);
+    QString recentText(const char* text);
 
     sqlite3* database_ = nullptr;
     QString lastExecutedQuery_;
+    struct RecentText {
+        QByteArray utf8;
+        QString text;
+    };
+    std::array<RecentText, 4> recentTexts_;
+    size_t nextRecentText_ = 0;
     QHash<QString, QList<QBDatabaseQueryPtr>> cachedQueries_;
     bool logSQL_ = false;
     std::shared_ptr<void> lifeToken_;

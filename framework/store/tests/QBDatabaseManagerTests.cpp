@@ -148,7 +148,9 @@ TEST_F(DatabaseManagerTest, SavedObjectsLoadBackWithTheirValuesAndReferences)
 
 // A save packs each object's values in their stored forms when it computes its
 // changes: the rows must hold exactly what the named binders store, type and
-// value, for none, empty, ASCII, non-ASCII and long values alike.
+// value, for none, empty, ASCII, non-ASCII and long values alike. The save
+// steps one statement for all rows of a class, so each filled row is followed
+// by an empty one (its "other"), which must hold its own NULLs.
 TEST_F(DatabaseManagerTest, SavedRowsHoldWhatTheNamedBindersStore)
 {
     ZVTestEnvironment::ScopedTimeZone zone("Europe/Paris");
@@ -183,7 +185,7 @@ TEST_F(DatabaseManagerTest, SavedRowsHoldWhatTheNamedBindersStore)
         auto* item = QBDatabaseObject::create<TestItem>(manager.get());
         auto* other = QBDatabaseObject::create<TestItem>(manager.get());
         fill(*item, *other);
-        items << item;
+        items << item << other;
     }
     QBError error;
     ASSERT_TRUE(saveAll(*manager, &error)) << error.message().toStdString();
@@ -222,7 +224,45 @@ TEST_F(DatabaseManagerTest, SavedRowsHoldWhatTheNamedBindersStore)
     const QString expected = QStringLiteral("SELECT %1 FROM Expected").arg(columns);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) AS n FROM (%1 EXCEPT %2)").arg(saved, expected)), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) AS n FROM (%1 EXCEPT %2)").arg(expected, saved)), 0);
-    EXPECT_EQ(count(QStringLiteral("SELECT count(*) AS n FROM Expected")), qint64(cases.size()));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) AS n FROM Expected")), qint64(2 * cases.size()));
+}
+
+// A save prepares each statement once for all its rows and gives it back to the
+// connection's cache; used again after the save, it holds none of the save's values.
+TEST_F(DatabaseManagerTest, ASaveStepsEachStatementForAllItsRowsAndCachesItOnce)
+{
+    auto manager = openTest();
+    ASSERT_TRUE(manager);
+    const auto& cls = static_cast<const QBStoredClass&>(TestItem::staticClass());
+    QList<TestItem*> items;
+    for (int i = 0; i < 6; ++i) {
+        auto* item = QBDatabaseObject::create<TestItem>(manager.get());
+        item->setName(QStringLiteral("item %1").arg(i));
+        item->setIndex(i);
+        items << item;
+    }
+    QBError error;
+    ASSERT_TRUE(saveAll(*manager, &error)) << error.message().toStdString();
+    EXPECT_EQ(manager->cachedQueryCount(QBDatabaseObject::insertStatement(cls)), 1);
+    for (int i = 0; i < 3; ++i)
+        items[i]->setName(QStringLiteral("changed %1").arg(i));
+    items[4]->deleteObject();
+    items[5]->deleteObject();
+    ASSERT_TRUE(saveAll(*manager, &error)) << error.message().toStdString();
+    EXPECT_EQ(manager->cachedQueryCount(QBDatabaseObject::updateStatement(cls)), 1);
+    EXPECT_EQ(manager->cachedQueryCount(QBDatabaseObject::deleteStatement(cls)), 1);
+
+    auto insert = manager->prepareQuery(QBDatabaseObject::insertStatement(cls));
+    ASSERT_TRUE(insert);
+    insert->setString(QStringLiteral("by hand"), "ID");
+    ASSERT_TRUE(manager->executeUpdate(insert, &error)) << error.message().toStdString();
+    auto rows = manager->executeQuery(manager->prepareQuery(
+        "SELECT count(*) AS n FROM TestItem WHERE ID = 'by hand' AND name IS NULL AND \"index\" IS NULL"));
+    ASSERT_TRUE(rows && rows->next());
+    EXPECT_EQ(rows->intForColumn("n"), 1);
+    rows = manager->executeQuery(manager->prepareQuery("SELECT group_concat(name, '|') AS names FROM (SELECT name FROM TestItem ORDER BY \"index\")"));
+    ASSERT_TRUE(rows && rows->next());
+    EXPECT_EQ(rows->stringForColumn("names"), "changed 0|changed 1|changed 2|item 3");
 }
 
 TEST_F(DatabaseManagerTest, ReferenceToAnObjectThatNeverAppearsStaysEmpty)

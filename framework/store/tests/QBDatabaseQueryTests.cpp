@@ -566,6 +566,86 @@ TEST_F(DatabaseQueryTest, CachedStatementComesBackWithoutItsOldBindings)
     EXPECT_TRUE(rows->isNullForColumn("w"));
 }
 
+// Binders of many rows skip the NULLs of a statement that has no bindings yet:
+// the state must follow every binder, by name and by index, and a clear.
+TEST_F(DatabaseQueryTest, AStatementHasNoBindingsOnlyUntilItsFirstBinderAndAfterAClear)
+{
+    const QString sql = "INSERT INTO T (v, w) VALUES (:v, :w)";
+    const std::vector<std::pair<const char*, std::function<void(QBDatabaseQuery&)>>> binders = {
+        {"null by name", [](QBDatabaseQuery& q) { q.setNull(QStringLiteral("v")); }},
+        {"null by index", [](QBDatabaseQuery& q) { q.setNull(1); }},
+        {"bool", [](QBDatabaseQuery& q) { q.setBool(true, 1); }},
+        {"int", [](QBDatabaseQuery& q) { q.setInt(3, 1); }},
+        {"int64", [](QBDatabaseQuery& q) { q.setInt64(3, 1); }},
+        {"double", [](QBDatabaseQuery& q) { q.setDouble(0.5, 1); }},
+        {"string", [](QBDatabaseQuery& q) { q.setString(QStringLiteral("x"), 1); }},
+        {"null string", [](QBDatabaseQuery& q) { q.setString(QString(), 1); }},
+        {"data", [](QBDatabaseQuery& q) { q.setData(QByteArray("x"), 1); }},
+        {"UTF-8", [](QBDatabaseQuery& q) { q.setUTF8Text("x", 1); }},
+        {"UTF-8 in place", [](QBDatabaseQuery& q) { q.setUTF8TextInPlace("x", 1); }},
+        {"blob", [](QBDatabaseQuery& q) { q.setBlob("x", 1); }},
+        {"blob in place", [](QBDatabaseQuery& q) { q.setBlobInPlace("x", 1); }},
+        {"duration", [](QBDatabaseQuery& q) { q.setDuration(std::nullopt, QStringLiteral("v")); }},
+    };
+    for (const auto& [name, bind] : binders) {
+        auto query = connection->prepareQuery(sql);
+        ASSERT_TRUE(query);
+        EXPECT_TRUE(query->hasNoBindings()) << name;
+        bind(*query);
+        EXPECT_FALSE(query->hasNoBindings()) << name;
+        query->clearBindings();
+        EXPECT_TRUE(query->hasNoBindings()) << name;
+        bind(*query);
+        ASSERT_TRUE(connection->executeUpdate(query)) << name;
+        EXPECT_TRUE(connection->prepareQuery(sql)->hasNoBindings()) << name << ": back from the cache";
+        exec("DELETE FROM T");
+    }
+    auto skipped = connection->prepareQuery(sql);
+    skipped->setString(QStringLiteral("x"), 0);
+    EXPECT_TRUE(skipped->hasNoBindings()) << "index 0 binds nothing";
+}
+
+// Texts bound in place are read where they lie: once the statement has run,
+// the bytes may go, and the statement's next use starts from NULLs.
+TEST_F(DatabaseQueryTest, TextsBoundInPlaceAreStoredAndLeaveNothingBehindInTheCache)
+{
+    const QString sql = "INSERT INTO T (v, w) VALUES (:v, :w)";
+    {
+        const QByteArray text = QByteArray("caf\xc3\xa9 ") + QByteArray(300, 'x');
+        const QByteArray bytes("\x00\x01\x02", 3);
+        auto insert = connection->prepareQuery(sql);
+        insert->setUTF8TextInPlace(text, insert->indexForParameter("v"));
+        insert->setBlobInPlace(bytes, insert->indexForParameter("w"));
+        ASSERT_TRUE(connection->executeUpdate(insert));
+        auto rows = connection->executeQuery(connection->prepareQuery("SELECT v, w, typeof(w) AS t FROM T"));
+        ASSERT_TRUE(rows && rows->next());
+        EXPECT_EQ(rows->stringForColumn("v"), QString::fromUtf8(text));
+        EXPECT_EQ(rows->dataForColumn("w"), bytes);
+        EXPECT_EQ(rows->stringForColumn("t"), "blob");
+    }
+    auto again = connection->prepareQuery(sql);
+    ASSERT_TRUE(connection->executeUpdate(again));
+    auto rows = connection->executeQuery(connection->prepareQuery("SELECT count(*) AS n FROM T WHERE v IS NULL AND w IS NULL"));
+    ASSERT_TRUE(rows && rows->next());
+    EXPECT_EQ(rows->intForColumn("n"), 1);
+}
+
+TEST_F(DatabaseQueryTest, LastExecutedQueryIsTheTextOfEachStatementSteppedInTurn)
+{
+    const QString insert = "INSERT INTO T (v) VALUES (:v)";
+    const QString update = "UPDATE T SET v = :v";
+    for (const QString& sql : {insert, insert, update, insert, update, update}) {
+        auto query = connection->prepareQuery(sql);
+        query->setInt(1, "v");
+        ASSERT_TRUE(connection->executeUpdate(query));
+        EXPECT_EQ(connection->lastExecutedQuery(), sql);
+    }
+    connection->setLastExecutedQuery("set by hand");
+    auto query = connection->prepareQuery(update);
+    ASSERT_TRUE(connection->executeUpdate(query));
+    EXPECT_EQ(connection->lastExecutedQuery(), update);
+}
+
 TEST_F(DatabaseQueryTest, ErrorsCarryCodesAndNeverTheBoundValues)
 {
     QBError error;
