@@ -1872,6 +1872,8 @@ void ZVAbstractTransaction::SplitsLoadingBatch::loadAllSplits(QBDatabaseManager*
     found.reserve(size_t(waiting.size()) * 2);
     SplitOwnerFinder owners(manager, waiting);
     std::optional<ZVAbstractTransactionSplit::RowsBatch> rows(std::in_place);
+    // A row becomes an instance of the table's class itself: checked once, not per row.
+    const bool madeAreSplits = cls->isSubclassOf(ZVAbstractTransactionSplit::staticClass());
     // Stored order reads the table sequentially; each transaction sorts its own few rows.
     const QString sql = QStringLiteral("SELECT * FROM \"%1\" NOT INDEXED WHERE \"transaction\" IS NOT :none").arg(cls->table());
     forEachRow(manager, sql, QStringLiteral("none"), QString(), [&](QBDatabaseResultSet& row) {
@@ -1882,7 +1884,10 @@ void ZVAbstractTransaction::SplitsLoadingBatch::loadAllSplits(QBDatabaseManager*
         auto* split = registeredSplit(manager, row, columns);
         if (!split) {
             rows->setRowTransaction(owner.transaction);
-            split = dynamic_cast<ZVAbstractTransactionSplit*>(QBDatabaseObject::createFromRow(*cls, manager, row));
+            QBDatabaseObject* made = QBDatabaseObject::createFromRow(*cls, manager, row);
+            split = madeAreSplits ? static_cast<ZVAbstractTransactionSplit*>(made)
+                                  : dynamic_cast<ZVAbstractTransactionSplit*>(made);
+            Q_ASSERT(split == dynamic_cast<ZVAbstractTransactionSplit*>(made));
         }
         const qint64 index = columns.index >= 0 ? row.int64At(columns.index) : row.int64ForColumn(QStringLiteral("index"));
         if (split)

@@ -238,7 +238,8 @@ void QBMasterTreeNodesDataSource::endKeptBurst()
     QBSectionsControllerProtocol* shown = controller();
     const std::vector<GroupRun> runs = groupRuns();
     const bool oneMove = keptBurst_.moves == 1 && keptBurst_.changes == 1;
-    if (sameGroups(runs) && (keptBurst_.changes == 0 || oneMove)) {
+    // While the view's updates are suspended it hears the reload a rebuild would give.
+    if (sameGroups(runs) && (keptBurst_.changes == 0 || oneMove) && shouldUpdateTreeView()) {
         const QList<qsizetype> oldStarts = groupStarts_;
         QList<qsizetype> newStarts;
         for (const GroupRun& run : runs)
