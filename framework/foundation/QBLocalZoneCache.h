@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QHash>
 
+#include <cstdlib>
+
 // A memo of conversions that depend on the local time zone. Converting a day or an
 // instant through the C library stats the zone file on every call when TZ is unset,
 // which dominated loading and saving stored days, so callers keep one of these per
@@ -15,11 +17,7 @@ public:
     template <class Make>
     const Value& value(const Key& key, Make&& make)
     {
-        const QByteArray zone = qgetenv("TZ");
-        if (zone != zone_) {
-            zone_ = zone;
-            values_.clear();
-        }
+        forgetOnZoneChange();
         auto found = values_.constFind(key);
         if (found != values_.constEnd())
             return *found;
@@ -29,6 +27,19 @@ public:
     }
 
 private:
+    // Read as the C library's conversions read it themselves, without a copy: this runs
+    // for every stored day, and qgetenv would allocate each time.
+    void forgetOnZoneChange()
+    {
+        const char* zone = std::getenv("TZ");
+        if (zone ? zoneSet_ && zone_ == zone : !zoneSet_)
+            return;
+        zoneSet_ = zone != nullptr;
+        zone_ = zone ? QByteArray(zone) : QByteArray();
+        values_.clear();
+    }
+
+    bool zoneSet_ = false;
     QByteArray zone_;
     QHash<Key, Value> values_;
 };

@@ -50,3 +50,20 @@ TEST(QBLocalZoneCache, StartsAfreshOnceFull)
     conversions.dayStart(first);
     EXPECT_EQ(conversions.made, 6) << "a full cache forgets everything before the next entry";
 }
+
+TEST(QBLocalZoneCache, ForgetsWhenTheZoneIsSetOrUnset)
+{
+    ZVTestEnvironment::ScopedTimeZone tokyo("Asia/Tokyo");
+    Conversions conversions;
+    const int day = QDate(2026, 7, 1).toJulianDay();
+    conversions.dayStart(day);
+
+    qunsetenv("TZ");
+    conversions.dayStart(day);
+    conversions.dayStart(day);
+    EXPECT_EQ(conversions.made, 2) << "unsetting the zone is a change; staying unset is not";
+
+    qputenv("TZ", "Asia/Tokyo");
+    EXPECT_EQ(conversions.dayStart(day), QStringLiteral("2026-06-30T15:00:00Z"));
+    EXPECT_EQ(conversions.made, 3);
+}
