@@ -340,6 +340,19 @@ void appendColumn(QBBoundRow& row, const QBStoredColumn& column, const QVariant&
     }
 }
 
+// Reads the property in its own type T, when that is its type, and hands the value
+// to `append`; false when the property is of another type.
+template <class T, class Append>
+bool appendExact(const QBProperty& property, const QBDatabaseObject& object, Append&& append)
+{
+    if (property.type != QMetaType::fromType<T>())
+        return false;
+    T value{};
+    property.getExact(object, &value);
+    append(value);
+    return true;
+}
+
 // The value read straight from the getter in its own type, for the common
 // pairs of encoding and type, written as appendColumn writes it from the
 // getter's QVariant; false for the others.
@@ -348,88 +361,31 @@ bool appendExactColumn(QBBoundRow& row, const QBStoredColumn& column, const QBPr
 {
     if (!property.getExact || property.kind != QBProperty::Kind::Value)
         return false;
-    const QMetaType type = property.type;
     switch (column.encoding) {
     case QBColumnEncoding::String:
     case QBColumnEncoding::Reference:
-        if (type != QMetaType::fromType<QString>())
-            return false;
-        {
-            QString value;
-            property.getExact(object, &value);
-            row.appendText(value);
-        }
-        return true;
+        return appendExact<QString>(property, object, [&](const QString& value) { row.appendText(value); });
     case QBColumnEncoding::Bool:
-        if (type != QMetaType::fromType<bool>())
-            return false;
-        {
-            bool value = false;
-            property.getExact(object, &value);
-            row.appendInteger(value ? 1 : 0);
-        }
-        return true;
+        return appendExact<bool>(property, object, [&](bool value) { row.appendInteger(value ? 1 : 0); });
     case QBColumnEncoding::Int:
-        if (type != QMetaType::fromType<int>())
-            return false;
-        {
-            int value = 0;
-            property.getExact(object, &value);
-            row.appendInteger(value);
-        }
-        return true;
+        return appendExact<int>(property, object, [&](int value) { row.appendInteger(value); });
     case QBColumnEncoding::Int64:
-        if (type != QMetaType::fromType<qint64>())
-            return false;
-        {
-            qint64 value = 0;
-            property.getExact(object, &value);
-            row.appendInteger(value);
-        }
-        return true;
+        return appendExact<qint64>(property, object, [&](qint64 value) { row.appendInteger(value); });
     case QBColumnEncoding::Double:
-        if (type != QMetaType::fromType<double>())
-            return false;
-        {
-            double value = 0;
-            property.getExact(object, &value);
-            row.appendReal(value);
-        }
-        return true;
+        return appendExact<double>(property, object, [&](double value) { row.appendReal(value); });
     case QBColumnEncoding::Date:
     case QBColumnEncoding::DateTime:
-        if (type != QMetaType::fromType<QDateTime>())
-            return false;
-        {
-            QDateTime value;
-            property.getExact(object, &value);
+        return appendExact<QDateTime>(property, object, [&](const QDateTime& value) {
             row.appendText(column.encoding == QBColumnEncoding::Date ? QBDatabaseQuery::dateText(value)
                                                                      : QBDatabaseQuery::dateTimeText(value));
-        }
-        return true;
+        });
     case QBColumnEncoding::Decimal:
-        if (type == QMetaType::fromType<QBDecimal>()) {
-            QBDecimal value;
-            property.getExact(object, &value);
-            row.appendText(value.toString());
-            return true;
-        }
-        if (type == QMetaType::fromType<std::optional<QBDecimal>>()) {
-            std::optional<QBDecimal> value;
-            property.getExact(object, &value);
-            row.appendText(value ? value->toString() : QString());
-            return true;
-        }
-        return false;
+        return appendExact<QBDecimal>(property, object, [&](const QBDecimal& value) { row.appendText(value.toString()); })
+               || appendExact<std::optional<QBDecimal>>(property, object, [&](const std::optional<QBDecimal>& value) {
+                      row.appendText(value ? value->toString() : QString());
+                  });
     case QBColumnEncoding::Data:
-        if (type != QMetaType::fromType<QByteArray>())
-            return false;
-        {
-            QByteArray value;
-            property.getExact(object, &value);
-            row.appendBlob(value);
-        }
-        return true;
+        return appendExact<QByteArray>(property, object, [&](const QByteArray& value) { row.appendBlob(value); });
     default:
         return false;
     }
