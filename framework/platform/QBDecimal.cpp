@@ -272,15 +272,7 @@ struct QBDecimalMath {
         }
         if (exponent > QBDecimal::MaxExponent)
             return nan();
-        while (m % 10 == 0 && exponent < QBDecimal::MaxExponent) {
-            m /= 10;
-            ++exponent;
-        }
-        QBDecimal d;
-        d.mantissa_ = m;
-        d.exponent_ = static_cast<std::int16_t>(exponent);
-        d.negative_ = negative;
-        return d;
+        return canonical(m, exponent, negative); // m is not zero: zeros returned above
     }
 
     // A mantissa that fits and an exponent in range, in the canonical form: no trailing
