@@ -203,33 +203,12 @@ bool insertRaw(const QString& path, const QList<NewRow>& rows)
         return false;
     bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_stmt* insert = nullptr;
-    ok = ok
-         && sqlite3_prepare_v2(db,
-                               "INSERT INTO BenchItem (ID, lastModificationDate, \"index\", name, amount, day, stamp, "
-                               "flag, note, rate, count, ref) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                               -1, &insert, nullptr)
-                == SQLITE_OK;
+    ok = ok && StoreDocumentGenerator::prepareInsert(db, &insert);
     const QByteArray* previous = nullptr;
     for (const NewRow& row : rows) {
         if (!ok)
             break;
-        BenchRows::bindText(insert, 1, row.ID);
-        sqlite3_bind_text(insert, 2, "2024-01-02 03:04:05", -1, SQLITE_STATIC);
-        sqlite3_bind_int64(insert, 3, row.index);
-        BenchRows::bindText(insert, 4, row.name);
-        BenchRows::bindText(insert, 5, row.amount);
-        BenchRows::bindText(insert, 6, row.day);
-        sqlite3_bind_text(insert, 7, "2024-05-06 07:08:09", -1, SQLITE_STATIC);
-        sqlite3_bind_int(insert, 8, int(row.index % 2));
-        sqlite3_bind_text(insert, 9, "a note of moderate length", -1, SQLITE_STATIC);
-        sqlite3_bind_double(insert, 10, double(row.index) / 7.0);
-        sqlite3_bind_int(insert, 11, int(row.index % 1000));
-        if (previous)
-            BenchRows::bindText(insert, 12, *previous);
-        else
-            sqlite3_bind_null(insert, 12);
-        ok = sqlite3_step(insert) == SQLITE_DONE;
-        sqlite3_reset(insert);
+        ok = StoreDocumentGenerator::insertItem(insert, row.ID, row.index, row.name, row.amount, row.day, previous);
         previous = &row.ID;
     }
     sqlite3_finalize(insert);

@@ -71,39 +71,54 @@ bool StoreDocumentGenerator::generate(const QString& path, qint64 rows)
         + "INSERT INTO QBMetadata (version) VALUES ('1.0'); BEGIN;";
     bool ok = sqlite3_exec(db, statements.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_stmt* insert = nullptr;
-    ok = ok
-        && sqlite3_prepare_v2(db,
-                              "INSERT INTO BenchItem (ID, lastModificationDate, \"index\", name, amount, day, stamp, flag, "
-                              "note, rate, count, ref) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
-                              -1, &insert, nullptr)
-            == SQLITE_OK;
+    ok = ok && prepareInsert(db, &insert);
     QByteArray previous;
     for (qint64 i = 0; ok && i < rows; ++i) {
         const QByteArray ID = QB::uniqueID().toUtf8();
         const QByteArray name = "Item " + QByteArray::number(i);
         const QByteArray amount = QByteArray::number(i % 100000) + "." + QByteArray::number(10 + i % 90);
         const QByteArray day = QDate(2020, 1, 1).addDays(i % 2000).toString(Qt::ISODate).toUtf8();
-        sqlite3_bind_text(insert, 1, ID.constData(), int(ID.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, "2024-01-02 03:04:05", -1, SQLITE_STATIC);
-        sqlite3_bind_int64(insert, 3, i);
-        sqlite3_bind_text(insert, 4, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 5, amount.constData(), int(amount.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 6, day.constData(), int(day.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 7, "2024-05-06 07:08:09", -1, SQLITE_STATIC);
-        sqlite3_bind_int(insert, 8, int(i % 2));
-        sqlite3_bind_text(insert, 9, "a note of moderate length", -1, SQLITE_STATIC);
-        sqlite3_bind_double(insert, 10, double(i) / 7.0);
-        sqlite3_bind_int(insert, 11, int(i % 1000));
-        if (previous.isEmpty())
-            sqlite3_bind_null(insert, 12);
-        else
-            sqlite3_bind_text(insert, 12, previous.constData(), int(previous.size()), SQLITE_TRANSIENT);
-        ok = sqlite3_step(insert) == SQLITE_DONE;
-        sqlite3_reset(insert);
+        ok = insertItem(insert, ID, i, name, amount, day, previous.isEmpty() ? nullptr : &previous);
         previous = ID;
     }
     sqlite3_finalize(insert);
     ok = ok && sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
+}
+
+bool StoreDocumentGenerator::prepareInsert(sqlite3* db, sqlite3_stmt** insert)
+{
+    return sqlite3_prepare_v2(db,
+                              "INSERT INTO BenchItem (ID, lastModificationDate, \"index\", name, amount, day, stamp, flag, "
+                              "note, rate, count, ref) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
+                              -1, insert, nullptr)
+           == SQLITE_OK;
+}
+
+bool StoreDocumentGenerator::insertItem(sqlite3_stmt* insert, const QByteArray& ID, qint64 index,
+                                        const QByteArray& name, const QByteArray& amount, const QByteArray& day,
+                                        const QByteArray* previousID)
+{
+    const auto bindText = [insert](int column, const QByteArray& text) {
+        sqlite3_bind_text(insert, column, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    };
+    bindText(1, ID);
+    sqlite3_bind_text(insert, 2, "2024-01-02 03:04:05", -1, SQLITE_STATIC);
+    sqlite3_bind_int64(insert, 3, index);
+    bindText(4, name);
+    bindText(5, amount);
+    bindText(6, day);
+    sqlite3_bind_text(insert, 7, "2024-05-06 07:08:09", -1, SQLITE_STATIC);
+    sqlite3_bind_int(insert, 8, int(index % 2));
+    sqlite3_bind_text(insert, 9, "a note of moderate length", -1, SQLITE_STATIC);
+    sqlite3_bind_double(insert, 10, double(index) / 7.0);
+    sqlite3_bind_int(insert, 11, int(index % 1000));
+    if (previousID)
+        bindText(12, *previousID);
+    else
+        sqlite3_bind_null(insert, 12);
+    const bool stepped = sqlite3_step(insert) == SQLITE_DONE;
+    sqlite3_reset(insert);
+    return stepped;
 }

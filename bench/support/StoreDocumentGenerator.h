@@ -8,6 +8,9 @@
 #include "store/QBDatabaseManager.h"
 #include "store/QBDatabaseObject.h"
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 // A stored class of ten columns, one of them a reference, for measuring the store.
 class BenchItem : public QBDatabaseObject {
     QB_RUNTIME_CLASS(BenchItem)
@@ -60,4 +63,11 @@ QString schema();
 // Writes a new document of rows items at path (replacing any file there);
 // each item refers to the one written before it.
 bool generate(const QString& path, qint64 rows);
+
+// The statement that writes one item as generate writes it, and one row through it:
+// the given texts, the generator's constants in the other columns, and a reference to
+// previousID (none for nullptr). False when preparing or stepping fails.
+bool prepareInsert(sqlite3* db, sqlite3_stmt** insert);
+bool insertItem(sqlite3_stmt* insert, const QByteArray& ID, qint64 index, const QByteArray& name,
+                const QByteArray& amount, const QByteArray& day, const QByteArray* previousID);
 } // namespace StoreDocumentGenerator
