@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/QBProcessMemory.h"
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVCurrency.h"
 #include "import/providers/ZVURLImportDataProvider.h"
@@ -317,6 +318,7 @@ BENCHMARK(Import)
 
 int main(int argc, char** argv)
 {
+    QBProcessMemory::applyProgramDefaults();
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

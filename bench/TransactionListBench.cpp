@@ -18,6 +18,7 @@
 
 #include <memory>
 
+#include "foundation/QBProcessMemory.h"
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVCurrency.h"
 #include "library/ZVDatabaseManager.h"
@@ -214,6 +215,7 @@ BENCHMARK(BM_FloorSumAmounts) SIZES;
 
 int main(int argc, char** argv)
 {
+    QBProcessMemory::applyProgramDefaults();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);

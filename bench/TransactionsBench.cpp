@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 
+#include "foundation/QBProcessMemory.h"
 #include "support/BenchDocuments.h"
 #include "support/BenchRows.h"
 
@@ -259,6 +260,7 @@ BENCHMARK(SaveAfterAddingTenThousand)->Arg(10000)->Arg(100000)->Arg(1000000)->Un
 
 int main(int argc, char** argv)
 {
+    QBProcessMemory::applyProgramDefaults();
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
