@@ -4,6 +4,9 @@
 #include <QHashFunctions>
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #if defined(Q_OS_LINUX)
 #include <sys/mman.h>
 #endif
@@ -118,6 +121,41 @@ void QBObjectRegistry::growFor(qsizetype size)
     }
 }
 
+bool QBObjectRegistry::sameID(QStringView stored, QUtf8StringView ID)
+{
+    // A stored row's ID is ASCII nearly always: then its bytes are its UTF-16
+    // units, compared sixteen at a time (the general comparison decodes UTF-8
+    // one character at a time).
+    if (stored.size() == ID.size()) {
+        const char16_t* units = stored.utf16();
+        const auto* bytes = reinterpret_cast<const unsigned char*>(ID.data());
+        const qsizetype size = ID.size();
+        qsizetype i = 0;
+        unsigned all = 0;
+        bool differ = false;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 16 <= size; i += 16) {
+            const __m128i narrow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            all |= unsigned(_mm_movemask_epi8(narrow));
+            const __m128i low = _mm_cmpeq_epi16(_mm_unpacklo_epi8(narrow, zero),
+                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i)));
+            const __m128i high = _mm_cmpeq_epi16(_mm_unpackhi_epi8(narrow, zero),
+                                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8)));
+            differ |= _mm_movemask_epi8(_mm_and_si128(low, high)) != 0xFFFF;
+        }
+        all = all ? 0x80 : 0;
+#endif
+        for (; i < size; ++i) {
+            all |= bytes[i];
+            differ |= char16_t(bytes[i]) != units[i];
+        }
+        if (all < 0x80)
+            return !differ;
+    }
+    return QAnyStringView::equal(stored, ID);
+}
+
 template <class Key>
 qsizetype QBObjectRegistry::walk(const Key& ID, quint64 hash, bool& found) const
 {
@@ -128,7 +166,7 @@ qsizetype QBObjectRegistry::walk(const Key& ID, quint64 hash, bool& found) const
         const Slot& slot = slots_[size_t(index)];
         if (!slot.object)
             return index;
-        if (slot.hash == hash && QAnyStringView::equal(QStringView(slot.object->ID()), ID)) {
+        if (slot.hash == hash && sameID(QStringView(slot.object->ID()), ID)) {
             found = true;
             return index;
         }

@@ -83,6 +83,9 @@ public:
     // The hash of an ID's UTF-8 bytes (both forms of one ID hash alike).
     static quint64 hashOf(QStringView ID);
     static quint64 hashOf(QUtf8StringView ID);
+    // Whether a stored ID and a row's UTF-8 bytes are one text (shared with the tests).
+    static bool sameID(QStringView stored, QUtf8StringView ID);
+    static bool sameID(QStringView stored, QStringView ID) { return stored == ID; }
 
 private:
     struct Slot {

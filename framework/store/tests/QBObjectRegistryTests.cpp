@@ -63,6 +63,36 @@ TEST(ObjectRegistryHashTest, AnIDHashesAlikeAsTextAndAsUTF8Bytes)
 
 // Random additions and removals (removal shifts later entries back, across the
 // end of the table too) agree with a plain hash at every step.
+TEST(ObjectRegistryHashTest, AStoredIDMatchesTheBytesOfTheSameTextOnly)
+{
+    struct Case {
+        QString stored;
+        QByteArray bytes;
+        bool same;
+    };
+    const QList<Case> cases {
+        {QStringLiteral("8F0C2D1E-5B7A-4C3D-9E2F-0A1B2C3D4E5F"), "8F0C2D1E-5B7A-4C3D-9E2F-0A1B2C3D4E5F", true},
+        {QStringLiteral("8F0C2D1E-5B7A-4C3D-9E2F-0A1B2C3D4E5F"), "8F0C2D1E-5B7A-4C3D-9E2F-0A1B2C3D4E5E", false},
+        {QStringLiteral("8F0C2D1E"), "9F0C2D1E", false},
+        {QStringLiteral("abc"), "abcd", false},
+        {QString(), "", true},
+        {QStringLiteral("Caf\u00e9-\u65e5\u672c"), "Caf\xc3\xa9-\xe6\x97\xa5\xe6\x9c\xac", true},
+        {QStringLiteral("Caf\u00e9"), "Caf\xc3\xa8", false},
+        // As many units as bytes, but not the same text: Latin-1 read of UTF-8, and an accent against its letter.
+        {QStringLiteral("\u00c3\u00a9"), "\xc3\xa9", false},
+        {QStringLiteral("\u00e9"), "e", false},
+        {QStringLiteral("\u0161"), "a", false},
+        {QString(300, QLatin1Char('x')), QByteArray(300, 'x'), true},
+        {QString(300, QLatin1Char('x')), QByteArray(300, 'x').replace(5, 1, "y"), false},
+        {QString(40, QChar(0x0161)), QByteArray(40, 'a'), false},
+        {QString(40, QChar(0x00e9)), QString(40, QChar(0x00e9)).toUtf8(), true},
+        {QString::fromLatin1(QString(20, QChar(0x00e9)).toUtf8()), QString(20, QChar(0x00e9)).toUtf8(), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QBObjectRegistry::sameID(QStringView(c.stored), QUtf8StringView(c.bytes)), c.same)
+            << c.stored.toStdString() << " / " << c.bytes.toStdString();
+}
+
 TEST_F(ObjectRegistryTest, AddsAndRemovalsAgreeWithAPlainHash)
 {
     std::vector<QBDatabaseObject*> objects;
