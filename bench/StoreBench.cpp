@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include "foundation/QBProcessMemory.h"
 #include "support/BenchDocuments.h"
@@ -75,6 +76,14 @@ struct Clocks {
     double cpu = 0;
 };
 
+// Page faults of the calling thread so far: each is a fresh page of memory.
+long faultsSoFar()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 Clocks now()
 {
     timespec wall {}, cpu {};
@@ -105,13 +114,17 @@ void OpenBesideScan(benchmark::State& state)
         keepBest(bestScan, start);
     };
     double firstOpen = -1;
+    long firstOpenFaults = 0;
     for (auto _ : state) {
         scan();
+        const long faultsBefore = faultsSoFar();
         const Clocks start = now();
         std::unique_ptr<BenchManager> manager = openDocument(opened, rows);
         keepBest(bestOpen, start);
-        if (firstOpen < 0)
+        if (firstOpen < 0) {
             firstOpen = now().cpu - start.cpu;
+            firstOpenFaults = faultsSoFar() - faultsBefore;
+        }
         if (!manager) {
             state.SkipWithError("open failed");
             break;
@@ -124,6 +137,7 @@ void OpenBesideScan(benchmark::State& state)
     state.counters["ratio"] = bestOpen.cpu / bestScan.cpu;
     // The first open of the process finds no freed memory to reuse, as a user's first open.
     state.counters["first_open_ms"] = firstOpen;
+    state.counters["first_open_faults"] = double(firstOpenFaults);
     state.counters["wall_ratio"] = bestOpen.wall / bestScan.wall;
 }
 
@@ -276,7 +290,7 @@ void SaveNewRowsBesideInsert(benchmark::State& state)
 BENCHMARK(RawScan)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenAndLoad)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 // Scan, open, scan per iteration; counters: best CPU milliseconds of each and their ratios,
-// and the CPU milliseconds of the first open.
+// and the CPU milliseconds and page faults of the first open.
 BENCHMARK(OpenBesideScan)->Arg(100000)->Iterations(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenBesideScan)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveOne)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
