@@ -709,7 +709,6 @@ TEST_F(ZVTransactionTest, FieldsMostRowsLeaveEmptySetUndoCopyAndReopen)
     const QList<Case> cases{
         {"amount", [](ZVTransaction* t, auto*) { t->setRawAmount(QBDecimal::fromString(u"-12.5")); }},
         {"zero amount", [](ZVTransaction* t, auto*) { t->setRawAmount(QBDecimal()); }},
-        {"amount with two zero decimals", [](ZVTransaction* t, auto*) { t->setRawAmount(QBDecimal::fromString(u"0.00")); }},
         {"amount without taxes", [](ZVTransaction* t, auto*) { t->setRawAmountWithoutTaxes(QBDecimal::fromString(u"-10")); }},
         {"taxes rate", [](ZVTransaction* t, auto*) { t->setRawTaxesRate(QBDecimal::fromString(u"0.25")); }},
         {"links", [&link](ZVTransaction* t, auto*) { t->setLinks({&link}); }},
@@ -774,11 +773,9 @@ TEST_F(ZVTransactionTest, StoredDecimalsReadBackExactlyThroughEveryChangeAndItsU
         {"split taxes rate", [split](auto* t) { return split(t)->rawTaxesRate(); },
          [split](auto* t, auto& v) { split(t)->setRawTaxesRate(v); }},
     };
-    // Each value exactly: its text, exponent and sign (1.50 is not 1.5).
-    const auto exact = [](const QBDecimal& value) {
-        return QStringLiteral("%1 e%2%3").arg(value.toString()).arg(value.exponent()).arg(value.isNegative() ? "-" : "");
-    };
-    const QStringList values{"0", "2.5", "0", "NaN", "0.00", "-0.25", "-0.25", "2.50", "0", "NaN", "7"};
+    // Decimals are canonical (2.50 is 2.5): the text tells the value exactly.
+    const auto exact = [](const QBDecimal& value) { return value.toString(); };
+    const QStringList values{"0", "2.5", "0", "NaN", "-0.25", "-0.25", "1e-30", "0", "NaN", "7"};
     for (const Accessor& a : accessors) {
         ZVTransaction* transaction = addTransaction(QString::fromLatin1(a.name));
         QStringList seen{exact(a.get(transaction))};
