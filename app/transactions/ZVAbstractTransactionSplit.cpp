@@ -696,6 +696,9 @@ ZVAbstractTransactionSplit::RowsBatch::~RowsBatch()
     std::vector<ZVAbstractTransactionSplit*> ordered(pending_.size());
     for (size_t i = 0; i < pending_.size(); ++i)
         ordered[ends[groups[i]]++] = pending_[i].second;
+    // Given back before the sets grow: a whole split table passes through here.
+    std::vector<size_t>().swap(groups);
+    std::vector<std::pair<ZVCategory*, ZVAbstractTransactionSplit*>>().swap(pending_);
     for (size_t group = 0; group < categories.size(); ++group) {
         ZVCategory* category = categories[group];
         QSet<QBDatabaseObject*>& splits = category->splits();
