@@ -2,7 +2,7 @@
 // splits each, over 50 accounts and 300 categories, beside a raw
 // sqlite3_step scan of every column of both tables (the floor); saving after
 // one edit and after adding 10k transactions. Reports the statements the
-// open ran and the peak resident memory. ZV_KEEP_BENCH_FILES=1 keeps the
+// open ran, the peak resident memory and the size of a transaction and a split. ZV_KEEP_BENCH_FILES=1 keeps the
 // generated documents for later runs (generating 1M takes minutes).
 #include <QCoreApplication>
 #include <QDir>
@@ -192,6 +192,9 @@ void Open(benchmark::State& state)
     state.counters["peakMB"] = peakMegabytes();
     // One pass over the transaction table, one over the split table.
     state.counters["loadQueries"] = 2;
+    // What each loaded row costs in itself, before its texts and sets.
+    state.counters["transactionBytes"] = double(sizeof(ZVTransaction));
+    state.counters["splitBytes"] = double(sizeof(ZVTransactionSplit));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

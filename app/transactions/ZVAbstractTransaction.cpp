@@ -4,9 +4,11 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "accounts/ZVAbstractAccount.h"
@@ -279,8 +281,50 @@ ZVAbstractTransaction::TemplatesMap mapOf(const QList<QBTemplate*>& templates)
 
 } // namespace
 
+const ZVAbstractTransaction::Rare ZVAbstractTransaction::noRare_;
+
 ZVAbstractTransaction::ZVAbstractTransaction() = default;
 ZVAbstractTransaction::~ZVAbstractTransaction() = default;
+
+ZVAbstractTransaction::Rare& ZVAbstractTransaction::rareForWriting()
+{
+    if (!rare_)
+        rare_ = std::make_unique<Rare>();
+    return *rare_;
+}
+
+template <auto Setter, class Value>
+bool ZVAbstractTransaction::setRareValue(Value Rare::*member, const Value& value)
+{
+    if (!rare_ && noRare_.*member == value)
+        return false;
+    return setStoredValue<Setter>(rareForWriting().*member, value);
+}
+
+void ZVAbstractTransaction::storeSparseDecimal(SparseDecimal which, QBDecimal Rare::*member, const QBDecimal& value)
+{
+    if (!decimals_.keep(which, value))
+        rareForWriting().*member = value;
+}
+
+template <auto Setter>
+bool ZVAbstractTransaction::setSparseDecimal(SparseDecimal which, QBDecimal Rare::*member, const QBDecimal& value)
+{
+    static const QString key = keyOfSetter(staticClass(), qbSetterIdentity(Setter));
+    const QBDecimal old = sparseDecimal(which, member);
+    if (old == value)
+        return false;
+    if (isLoadingValues()) {
+        storeSparseDecimal(which, member, value);
+        didChangeValueForKey(key);
+        return true;
+    }
+    registerUndo([this, old] { std::invoke(Setter, this, old); });
+    storeSparseDecimal(which, member, value);
+    didChangeValueForKey(key);
+    addModification();
+    return true;
+}
 
 void ZVAbstractTransaction::awakeFromCreation()
 {
@@ -320,7 +364,7 @@ void ZVAbstractTransaction::setAccount(ZVAbstractAccount* account)
         return;
     account_ = account;
     // Amounts round in the new account's currency.
-    summedAmount_.reset();
+    hasSummedAmount_ = false;
     didChangeValueForKey(u"account");
     if (isLoadingValues())
         return;
@@ -506,13 +550,15 @@ const QBCurrencyProtocol* ZVAbstractTransaction::amountCurrency() const
 
 void ZVAbstractTransaction::announceOnSplits(QAnyStringView key)
 {
-    for (ZVAbstractTransactionSplit* split : splits_)
+    // Read as const: a non-const walk detaches, which gives a list that
+    // never held anything (a transaction being read) an allocation.
+    for (ZVAbstractTransactionSplit* split : std::as_const(splits_))
         split->didChangeValueForKey(key);
 }
 
 void ZVAbstractTransaction::setRawAmount(const QBDecimal& amount)
 {
-    if (!setStoredValue<&T::setRawAmount>(rawAmount_, amount))
+    if (!setSparseDecimal<&T::setRawAmount>(RawAmount, &Rare::rawAmount, amount))
         return;
     announceOnSplits(u"amount");
     if (!isLoadingValues())
@@ -521,7 +567,7 @@ void ZVAbstractTransaction::setRawAmount(const QBDecimal& amount)
 
 void ZVAbstractTransaction::setRawAmountWithoutTaxes(const QBDecimal& amount)
 {
-    if (!setStoredValue<&T::setRawAmountWithoutTaxes>(rawAmountWithoutTaxes_, amount))
+    if (!setSparseDecimal<&T::setRawAmountWithoutTaxes>(RawAmountWithoutTaxes, &Rare::rawAmountWithoutTaxes, amount))
         return;
     announceOnSplits(u"amountWithoutTaxes");
     if (!isLoadingValues())
@@ -530,7 +576,7 @@ void ZVAbstractTransaction::setRawAmountWithoutTaxes(const QBDecimal& amount)
 
 void ZVAbstractTransaction::setRawTaxesRate(const QBDecimal& rate)
 {
-    if (!setStoredValue<&T::setRawTaxesRate>(rawTaxesRate_, rate))
+    if (!setSparseDecimal<&T::setRawTaxesRate>(RawTaxesRate, &Rare::rawTaxesRate, rate))
         return;
     announceOnSplits(u"taxesRate");
     if (!isLoadingValues())
@@ -539,7 +585,7 @@ void ZVAbstractTransaction::setRawTaxesRate(const QBDecimal& rate)
 
 void ZVAbstractTransaction::splitAmountsDidChange()
 {
-    summedAmount_.reset();
+    hasSummedAmount_ = false;
     if (!isLoadingValues())
         amountsDidChange();
 }
@@ -548,12 +594,13 @@ QBDecimal ZVAbstractTransaction::summedAmount() const
 {
     const QBCurrencyProtocol* currency = amountCurrency();
     const qint16 digits = currency ? currency->fractionDigits() : 0;
-    if (summedAmount_ && summedCurrency_ == currency && summedDigits_ == digits)
-        return *summedAmount_;
+    if (hasSummedAmount_ && summedCurrency_ == currency && summedDigits_ == digits)
+        return summedAmount_;
     QBDecimal sum = QBDecimal::zero();
     for (const ZVAbstractTransactionSplit* split : splits_)
         sum = A::add(sum, split->amount(), currency);
     summedAmount_ = sum;
+    hasSummedAmount_ = true;
     summedCurrency_ = currency;
     summedDigits_ = digits;
     return sum;
@@ -566,12 +613,12 @@ QBDecimal ZVAbstractTransaction::amount() const
             return splits_.first()->amount();
         return summedAmount();
     }
-    if (!A::isMissing(rawAmount_))
-        return rawAmount_;
-    if (!A::isMissing(rawAmountWithoutTaxes_)) {
-        if (A::isMissing(rawTaxesRate_))
-            return rawAmountWithoutTaxes_;
-        return A::multiply(rawAmountWithoutTaxes_, A::onePlus(rawTaxesRate_), amountCurrency());
+    if (!A::isMissing(rawAmount()))
+        return rawAmount();
+    if (!A::isMissing(rawAmountWithoutTaxes())) {
+        if (A::isMissing(rawTaxesRate()))
+            return rawAmountWithoutTaxes();
+        return A::multiply(rawAmountWithoutTaxes(), A::onePlus(rawTaxesRate()), amountCurrency());
     }
     return QBDecimal::zero();
 }
@@ -595,10 +642,10 @@ QBDecimal ZVAbstractTransaction::amountWithoutTaxes() const
         }
         return sum;
     }
-    if (!A::isMissing(rawAmountWithoutTaxes_))
-        return rawAmountWithoutTaxes_;
-    if (!A::isMissing(rawTaxesRate_))
-        return A::divide(amount(), A::onePlus(rawTaxesRate_), currency);
+    if (!A::isMissing(rawAmountWithoutTaxes()))
+        return rawAmountWithoutTaxes();
+    if (!A::isMissing(rawTaxesRate()))
+        return A::divide(amount(), A::onePlus(rawTaxesRate()), currency);
     return QBDecimal::notANumber();
 }
 
@@ -612,7 +659,7 @@ QBDecimal ZVAbstractTransaction::taxes() const
 
 QBDecimal ZVAbstractTransaction::taxesRate() const
 {
-    QBDecimal rate = rawTaxesRate_;
+    QBDecimal rate = rawTaxesRate();
     if (useSumOfSplits_) {
         rate = QBDecimal::notANumber();
         for (qsizetype i = 0; i < splits_.size(); ++i) {
@@ -625,7 +672,7 @@ QBDecimal ZVAbstractTransaction::taxesRate() const
             }
         }
     }
-    if (A::isMissing(rate) && (useSumOfSplits_ || !A::isMissing(rawAmountWithoutTaxes_)))
+    if (A::isMissing(rate) && (useSumOfSplits_ || !A::isMissing(rawAmountWithoutTaxes())))
         return A::rateBetween(amount(), amountWithoutTaxes());
     return rate;
 }
@@ -678,16 +725,16 @@ void ZVAbstractTransaction::setAmount(const QBDecimal& amount, bool updateLinked
         return;
     }
     const QBDecimal value = ZVInvestmentTransactionType::signedAmount(amount, investmentTransactionType());
-    if (A::same(value, rawAmount_))
+    if (A::same(value, rawAmount()))
         return;
     setRawAmount(value);
-    if (!A::isMissing(rawAmount_) && !A::isMissing(rawAmountWithoutTaxes_)) {
-        if (!A::isMissing(rawTaxesRate_))
+    if (!A::isMissing(rawAmount()) && !A::isMissing(rawAmountWithoutTaxes())) {
+        if (!A::isMissing(rawTaxesRate()))
             setRawAmountWithoutTaxes(QBDecimal::notANumber());
-        else if (A::isAbsolutelyBelow(rawAmount_, rawAmountWithoutTaxes_))
+        else if (A::isAbsolutelyBelow(rawAmount(), rawAmountWithoutTaxes()))
             setRawAmountWithoutTaxes(QBDecimal::notANumber());
-        else if (A::haveOppositeSigns(rawAmount_, rawAmountWithoutTaxes_))
-            setRawAmountWithoutTaxes(-rawAmountWithoutTaxes_);
+        else if (A::haveOppositeSigns(rawAmount(), rawAmountWithoutTaxes()))
+            setRawAmountWithoutTaxes(-rawAmountWithoutTaxes());
     }
     propagateAmount(updateLinkedTransactions);
 }
@@ -702,15 +749,15 @@ void ZVAbstractTransaction::setAmountWithoutTaxes(const QBDecimal& amount, bool 
     if (A::same(amount, amountWithoutTaxes()))
         return;
     setRawAmountWithoutTaxes(amount);
-    if (A::isMissing(rawAmountWithoutTaxes_)) {
+    if (A::isMissing(rawAmountWithoutTaxes())) {
         setRawTaxesRate(QBDecimal::notANumber());
-    } else if (!A::isMissing(rawTaxesRate_)) {
+    } else if (!A::isMissing(rawTaxesRate())) {
         setRawAmount(QBDecimal::notANumber());
-    } else if (!A::isMissing(rawAmount_)) {
-        if (A::isAbsolutelyBelow(rawAmount_, rawAmountWithoutTaxes_))
+    } else if (!A::isMissing(rawAmount())) {
+        if (A::isAbsolutelyBelow(rawAmount(), rawAmountWithoutTaxes()))
             setRawAmount(QBDecimal::notANumber());
-        else if (A::haveOppositeSigns(rawAmount_, rawAmountWithoutTaxes_))
-            setRawAmount(-rawAmount_);
+        else if (A::haveOppositeSigns(rawAmount(), rawAmountWithoutTaxes()))
+            setRawAmount(-rawAmount());
     }
     propagateAmount(updateLinkedTransactions);
 }
@@ -728,13 +775,13 @@ void ZVAbstractTransaction::setTaxes(const QBDecimal& taxes, bool updateLinkedTr
     setRawTaxesRate(QBDecimal::notANumber());
     if (A::isMissing(taxes)) {
         setRawAmountWithoutTaxes(QBDecimal::notANumber());
-    } else if (!A::isMissing(rawAmountWithoutTaxes_)) {
-        if (A::haveOppositeSigns(taxes, rawAmountWithoutTaxes_))
-            setRawAmountWithoutTaxes(-rawAmountWithoutTaxes_);
-        setRawAmount(A::add(rawAmountWithoutTaxes_, taxes, currency));
+    } else if (!A::isMissing(rawAmountWithoutTaxes())) {
+        if (A::haveOppositeSigns(taxes, rawAmountWithoutTaxes()))
+            setRawAmountWithoutTaxes(-rawAmountWithoutTaxes());
+        setRawAmount(A::add(rawAmountWithoutTaxes(), taxes, currency));
     } else {
-        if (A::haveOppositeSigns(taxes, A::orZero(rawAmount_)))
-            setRawAmount(-rawAmount_);
+        if (A::haveOppositeSigns(taxes, A::orZero(rawAmount())))
+            setRawAmount(-rawAmount());
         setRawAmountWithoutTaxes(A::subtract(amount(), taxes, currency));
     }
     propagateAmount(updateLinkedTransactions);
@@ -751,8 +798,8 @@ void ZVAbstractTransaction::setTaxesRate(const QBDecimal& rate, bool updateLinke
     if (A::same(value, taxesRate()))
         return;
     setRawTaxesRate(value);
-    if (!A::isMissing(rawTaxesRate_)) {
-        if (!A::isMissing(rawAmount_) && !A::isMissing(rawAmountWithoutTaxes_))
+    if (!A::isMissing(rawTaxesRate())) {
+        if (!A::isMissing(rawAmount()) && !A::isMissing(rawAmountWithoutTaxes()))
             setRawAmount(QBDecimal::notANumber());
     } else {
         setRawAmountWithoutTaxes(QBDecimal::notANumber());
@@ -767,15 +814,15 @@ void ZVAbstractTransaction::setAmountPreservingRawKeys(const QBDecimal& amount, 
             split->setAmountPreservingRawKeys(amount, updateLinkedTransactions);
         return;
     }
-    if (A::isMissing(rawAmountWithoutTaxes_)) {
+    if (A::isMissing(rawAmountWithoutTaxes())) {
         setRawAmount(amount);
-    } else if (!A::isMissing(rawAmount_)) {
+    } else if (!A::isMissing(rawAmount())) {
         const QBDecimal rate = taxesRate();
         setRawTaxesRate(rate);
         setRawAmount(amount);
         setRawAmountWithoutTaxes(QBDecimal::notANumber());
-    } else if (!A::isMissing(rawTaxesRate_)) {
-        setRawAmountWithoutTaxes(A::divide(amount, A::onePlus(rawTaxesRate_), amountCurrency()));
+    } else if (!A::isMissing(rawTaxesRate())) {
+        setRawAmountWithoutTaxes(A::divide(amount, A::onePlus(rawTaxesRate()), amountCurrency()));
     } else {
         // Only an amount without taxes is stored, and the amount reads it: it takes the value.
         setRawAmountWithoutTaxes(amount);
@@ -807,7 +854,7 @@ void ZVAbstractTransaction::setUseSumOfSplits(bool useSumOfSplits)
         return;
     if (isLoadingValues()) {
         useSumOfSplits_ = useSumOfSplits;
-        summedAmount_.reset();
+        hasSummedAmount_ = false;
         didChangeValueForKey(u"useSumOfSplits");
         return;
     }
@@ -823,7 +870,7 @@ void ZVAbstractTransaction::setUseSumOfSplits(bool useSumOfSplits)
         amountsWithoutTaxes.append(split->amountWithoutTaxes());
     }
     useSumOfSplits_ = useSumOfSplits;
-    summedAmount_.reset();
+    hasSummedAmount_ = false;
     didChangeValueForKey(u"useSumOfSplits");
     QBUndoManager* undo = databaseManager() ? databaseManager()->undoManager() : nullptr;
     if (undo)
@@ -869,31 +916,38 @@ void ZVAbstractTransaction::convertToProportional(const QBDecimal& amount, const
 
 void ZVAbstractTransaction::setLinksData(const QByteArray& data)
 {
-    if (data == linksData_ && data.isNull() == linksData_.isNull())
+    const QByteArray& current = linksData();
+    if (data == current && data.isNull() == current.isNull())
         return;
-    links_.reset();
-    setStoredValue<&T::setLinksData>(linksData_, data);
+    Rare& rare = rareForWriting();
+    rare.links.reset();
+    setStoredValue<&T::setLinksData>(rare.linksData, data);
 }
 
-void ZVAbstractTransaction::decodedLinks() const
+const QBLinkList& ZVAbstractTransaction::decodedLinks() const
 {
-    if (links_)
-        return;
+    static const QBLinkList none;
+    // No data decodes as no links: nothing to make for it.
+    if (!rare_)
+        return none;
+    std::optional<QBLinkList>& links = rare_->links;
+    if (links)
+        return *links;
     QBError error;
-    std::optional<QBLinkList> decoded = QBLinksFromArchivedData(linksData_, &error);
+    std::optional<QBLinkList> decoded = QBLinksFromArchivedData(rare_->linksData, &error);
     if (!decoded) {
         qCWarning(lcZVModel) << "The links of transaction" << ID() << "do not decode and are kept as stored:"
                              << error.message();
         decoded.emplace();
     }
-    links_ = std::move(decoded);
+    links = std::move(decoded);
+    return *links;
 }
 
 QList<QBLink*> ZVAbstractTransaction::links() const
 {
-    decodedLinks();
     QList<QBLink*> list;
-    for (const auto& link : *links_)
+    for (const auto& link : decodedLinks())
         list.append(link.get());
     return list;
 }
@@ -910,19 +964,18 @@ void ZVAbstractTransaction::setLinks(const QList<const QBLink*>& links)
         qCWarning(lcZVModel) << "Cannot archive the links of transaction" << ID() << error.message();
         return;
     }
-    if (!sameLinks(data, linksData_))
+    if (!sameLinks(data, linksData()))
         setLinksData(data);
 }
 
 QString ZVAbstractTransaction::linksDescription() const
 {
-    decodedLinks();
-    return linkNames(*links_).join(QStringLiteral(", "));
+    return linkNames(decodedLinks()).join(QStringLiteral(", "));
 }
 
 void ZVAbstractTransaction::setHighlightColor(const QColor& color)
 {
-    setStoredValue<&T::setHighlightColor>(highlightColor_, color);
+    setRareValue<&T::setHighlightColor>(&Rare::highlightColor, color);
 }
 
 const QList<QColor>& ZVAbstractTransaction::highlightColors()
@@ -937,26 +990,31 @@ const QList<QColor>& ZVAbstractTransaction::highlightColors()
 
 void ZVAbstractTransaction::setLatitude(const QVariant& latitude)
 {
-    setStoredValue<&T::setLatitude>(latitude_, plainDouble(latitude));
+    setRareValue<&T::setLatitude>(&Rare::latitude, plainDouble(latitude));
 }
 
 void ZVAbstractTransaction::setLongitude(const QVariant& longitude)
 {
-    setStoredValue<&T::setLongitude>(longitude_, plainDouble(longitude));
+    setRareValue<&T::setLongitude>(&Rare::longitude, plainDouble(longitude));
 }
 
 void ZVAbstractTransaction::setInvestmentTransactionInfoID(const QString& ID)
 {
-    setStoredValue<&T::setInvestmentTransactionInfoID>(investmentTransactionInfoID_, ID);
+    setRareValue<&T::setInvestmentTransactionInfoID>(&Rare::investmentTransactionInfoID, ID);
+}
+
+void ZVAbstractTransaction::setPreview(const QBDecimal& preview)
+{
+    storeSparseDecimal(Preview, &Rare::preview, preview);
 }
 
 void ZVAbstractTransaction::setInvestmentTransactionInfo(ZVInvestmentTransactionInfo* info)
 {
-    if (info == investmentTransactionInfo_)
+    ZVInvestmentTransactionInfo* old = investmentTransactionInfo();
+    if (info == old)
         return;
-    ZVInvestmentTransactionInfo* old = investmentTransactionInfo_;
     registerUndo([this, old] { setInvestmentTransactionInfo(old); });
-    investmentTransactionInfo_ = info;
+    rareForWriting().investmentTransactionInfo = info;
     if (old) {
         old->setTransaction(nullptr);
         if (!old->isDeleted() && !ZVModelSupport::isUndoingOrRedoing(this))
@@ -979,39 +1037,42 @@ void ZVAbstractTransaction::updateInvestmentTransactionInfo()
         return;
     const auto* bank = dynamic_cast<const ZVAccount*>(account_);
     const bool investment = bank && bank->type() == ZVAccountType::investmentAccount();
-    if (investment && !investmentTransactionInfo_ && databaseManager())
+    if (investment && !investmentTransactionInfo() && databaseManager())
         setInvestmentTransactionInfo(QBDatabaseObject::create<ZVInvestmentTransactionInfo>(databaseManager()));
-    else if (!investment && investmentTransactionInfo_)
+    else if (!investment && investmentTransactionInfo())
         setInvestmentTransactionInfo(nullptr);
 }
 
 const ZVInvestmentTransactionType* ZVAbstractTransaction::investmentTransactionType() const
 {
-    return investmentTransactionInfo_ ? investmentTransactionInfo_->type() : nullptr;
+    const ZVInvestmentTransactionInfo* info = investmentTransactionInfo();
+    return info ? info->type() : nullptr;
 }
 
 ZVSecurity* ZVAbstractTransaction::investmentSecurity() const
 {
-    return investmentTransactionInfo_ ? investmentTransactionInfo_->security() : nullptr;
+    const ZVInvestmentTransactionInfo* info = investmentTransactionInfo();
+    return info ? info->security() : nullptr;
 }
 
 QString ZVAbstractTransaction::investmentTypeDescription() const
 {
-    return investmentTransactionInfo_ ? investmentTransactionInfo_->typeDescription() : QString();
+    const ZVInvestmentTransactionInfo* info = investmentTransactionInfo();
+    return info ? info->typeDescription() : QString();
 }
 
 void ZVAbstractTransaction::loadInvestmentTransactionInfo()
 {
     QBDatabaseManager* manager = databaseManager();
-    if (investmentTransactionInfoID_.isEmpty() || !manager)
+    if (investmentTransactionInfoID().isEmpty() || !manager)
         return;
     forEachRow(manager, QStringLiteral("SELECT * FROM ZVInvestmentTransactionInfo WHERE \"ID\" = :ID LIMIT 1"),
-               QStringLiteral("ID"), investmentTransactionInfoID_, [&](QBDatabaseResultSet& row) {
-                   auto* info = manager->objectWithID<ZVInvestmentTransactionInfo>(investmentTransactionInfoID_);
+               QStringLiteral("ID"), investmentTransactionInfoID(), [&](QBDatabaseResultSet& row) {
+                   auto* info = manager->objectWithID<ZVInvestmentTransactionInfo>(investmentTransactionInfoID());
                    if (!info)
                        info = QBDatabaseObject::createFromRow<ZVInvestmentTransactionInfo>(manager, row);
                    if (info) {
-                       investmentTransactionInfo_ = info;
+                       rareForWriting().investmentTransactionInfo = info;
                        info->setTransaction(this);
                    }
                });
@@ -1082,7 +1143,7 @@ void ZVAbstractTransaction::adoptLoadedSplit(ZVAbstractTransactionSplit* split)
 {
     if (split && !splits_.contains(split)) {
         splits_.append(split);
-        summedAmount_.reset();
+        hasSummedAmount_ = false;
     }
 }
 
@@ -1295,8 +1356,8 @@ std::unique_ptr<ZVLTransaction> ZVAbstractTransaction::lightRepresentation() con
         record->setCategoryID(category->ID());
         record->setCategoryColor(category->color());
     }
-    record->setLatitude(latitude_);
-    record->setLongitude(longitude_);
+    record->setLatitude(latitude());
+    record->setLongitude(longitude());
     return record;
 }
 
@@ -1469,14 +1530,14 @@ QBSynchronizationChangeList ZVAbstractTransaction::compareWithObject(QBDatabaseO
     changes.append(QBDatabaseObject::compareWithObject(other));
     // The stored amounts are compared, and applied through the amount rules.
     addChange(changes, QBSynchronizationChange::compareAmount(
-                           rawAmount_, this, transaction->rawAmount_, other, QStringLiteral("AbstractTransaction.amount"),
+                           rawAmount(), this, transaction->rawAmount(), other, QStringLiteral("AbstractTransaction.amount"),
                            [](QBDatabaseObject* target, const QBDecimal& value) {
                                if (ZVAbstractTransaction* item = asTransaction(target))
                                    item->setAmount(value, false);
                            },
                            currencyKeyPath));
     addChange(changes, QBSynchronizationChange::compareAmount(
-                           rawAmountWithoutTaxes_, this, transaction->rawAmountWithoutTaxes_, other,
+                           rawAmountWithoutTaxes(), this, transaction->rawAmountWithoutTaxes(), other,
                            QStringLiteral("AbstractTransaction.amountWithoutTaxes"),
                            [](QBDatabaseObject* target, const QBDecimal& value) {
                                if (ZVAbstractTransaction* item = asTransaction(target))
@@ -1484,14 +1545,14 @@ QBSynchronizationChangeList ZVAbstractTransaction::compareWithObject(QBDatabaseO
                            },
                            currencyKeyPath));
     addChange(changes, QBSynchronizationChange::comparePercentage(
-                           rawTaxesRate_, this, transaction->rawTaxesRate_, other,
+                           rawTaxesRate(), this, transaction->rawTaxesRate(), other,
                            QStringLiteral("AbstractTransaction.taxesRate"),
                            [](QBDatabaseObject* target, const QBDecimal& value) {
                                if (ZVAbstractTransaction* item = asTransaction(target))
                                    item->setTaxesRate(value, false);
                            }));
     addChange(changes, QBSynchronizationChange::compareValue(
-                           QVariant(linksData_), this, QVariant(transaction->linksData_), other,
+                           QVariant(linksData()), this, QVariant(transaction->linksData()), other,
                            QStringLiteral("AbstractTransaction.links"),
                            [](QBDatabaseObject* target, const QVariant& value) {
                                if (ZVAbstractTransaction* item = asTransaction(target))
@@ -1505,10 +1566,10 @@ QBSynchronizationChangeList ZVAbstractTransaction::compareWithObject(QBDatabaseO
                 latitude ? item->setLatitude(value) : item->setLongitude(value);
         };
     };
-    addChange(changes, QBSynchronizationChange::compareValue(latitude_, this, transaction->latitude_, other,
+    addChange(changes, QBSynchronizationChange::compareValue(latitude(), this, transaction->latitude(), other,
                                                              QStringLiteral("AbstractTransaction.latitude"),
                                                              positionSetter(true)));
-    addChange(changes, QBSynchronizationChange::compareValue(longitude_, this, transaction->longitude_, other,
+    addChange(changes, QBSynchronizationChange::compareValue(longitude(), this, transaction->longitude(), other,
                                                              QStringLiteral("AbstractTransaction.longitude"),
                                                              positionSetter(false)));
     addChange(changes, QBSynchronizationChange::compareOrderBetweenArray(
@@ -1527,13 +1588,13 @@ QBSynchronizationChangeList ZVAbstractTransaction::compareWithObject(QBDatabaseO
 void ZVAbstractTransaction::compareInvestmentTransactionInfo(QBSynchronizationChangeList& changes,
                                                              ZVAbstractTransaction* other)
 {
-    ZVInvestmentTransactionInfo* mine = investmentTransactionInfo_;
-    ZVInvestmentTransactionInfo* theirs = other->investmentTransactionInfo_;
+    ZVInvestmentTransactionInfo* mine = investmentTransactionInfo();
+    ZVInvestmentTransactionInfo* theirs = other->investmentTransactionInfo();
     if (!mine || !theirs)
         return;
     const auto infoOf = [](QBDatabaseObject* target) {
         ZVAbstractTransaction* item = asTransaction(target);
-        return item ? item->investmentTransactionInfo_ : nullptr;
+        return item ? item->investmentTransactionInfo() : nullptr;
     };
     const auto constant = [](const ZVInvestmentTransactionType* type) {
         return QVariant::fromValue(static_cast<const QBConstant*>(type));
@@ -1734,13 +1795,23 @@ struct SplitRowColumns {
     }
 };
 
-// The registered split a row names, by its ID's bytes.
-ZVAbstractTransactionSplit* registeredSplit(QBDatabaseManager* manager, QBDatabaseResultSet& row,
-                                            const SplitRowColumns& columns)
+// The registered split a row names, or else the row's ID and where the
+// registry would keep it: the split made from the row registers without a
+// second lookup (a million rows, each probing a table far bigger than the caches).
+struct RowSplit {
+    ZVAbstractTransactionSplit* registered = nullptr; // a split registered under the row's ID
+    QString ID;
+    QBObjectRegistry::Place place;
+};
+
+RowSplit lookUpSplit(QBDatabaseManager* manager, QBDatabaseResultSet& row, const SplitRowColumns& columns)
 {
-    if (columns.ID < 0)
-        return manager->objectWithID<ZVAbstractTransactionSplit>(row.stringForColumn(QStringLiteral("ID")));
-    return manager->objectWithUtf8ID<ZVAbstractTransactionSplit>(row.textViewAt(columns.ID));
+    RowSplit found;
+    found.ID = columns.ID >= 0 ? row.stringAt(columns.ID) : row.stringForColumn(QStringLiteral("ID"));
+    QBDatabaseObject* object = manager->objects().objectForKey(QStringView(found.ID), found.place);
+    if (object && !object->isDeleted())
+        found.registered = dynamic_cast<ZVAbstractTransactionSplit*>(object);
+    return found;
 }
 
 // The waiting transaction a split row belongs to, and its place among them.
@@ -1840,10 +1911,12 @@ void ZVAbstractTransaction::SplitsLoadingBatch::loadSplits(QBDatabaseManager* ma
         ZVAbstractTransaction* owner = owners.ownerOf(row, columns).transaction;
         if (!owner)
             return;
-        auto* split = registeredSplit(manager, row, columns);
+        RowSplit registered = lookUpSplit(manager, row, columns);
+        auto* split = registered.registered;
         if (!split) {
             rows.setRowTransaction(owner);
-            split = dynamic_cast<ZVAbstractTransactionSplit*>(QBDatabaseObject::createFromRow(*cls, manager, row));
+            split = dynamic_cast<ZVAbstractTransactionSplit*>(
+                QBDatabaseObject::createFromRow(*cls, manager, row, std::move(registered.ID), registered.place));
         }
         if (split)
             owner->adoptLoadedSplit(split);
@@ -1860,13 +1933,15 @@ void ZVAbstractTransaction::SplitsLoadingBatch::loadAllSplits(QBDatabaseManager*
         return;
     const std::vector<ZVAbstractTransaction*> waiting = std::move(waiting_);
     waiting_.clear();
+    // 24 bytes a row: a document's whole split table passes through here at once.
     struct Found {
-        ZVAbstractTransaction* owner;
-        size_t position; // the owner's among the waiting transactions
-        qint64 index;
-        qsizetype order;
         ZVAbstractTransactionSplit* split;
+        qint64 index;
+        quint32 position; // the owner's among the waiting transactions
+        quint32 order;
     };
+    // Positions and orders count objects held in memory, far below 2^32.
+    Q_ASSERT(waiting.size() < std::numeric_limits<quint32>::max());
     // One flat list instead of a list per transaction: a million small allocations fewer.
     std::vector<Found> found;
     found.reserve(size_t(waiting.size()) * 2);
@@ -1881,17 +1956,19 @@ void ZVAbstractTransaction::SplitsLoadingBatch::loadAllSplits(QBDatabaseManager*
         const SplitOwnerFinder::Owner owner = owners.ownerOf(row, columns);
         if (!owner.transaction)
             return;
-        auto* split = registeredSplit(manager, row, columns);
+        RowSplit registered = lookUpSplit(manager, row, columns);
+        auto* split = registered.registered;
         if (!split) {
             rows->setRowTransaction(owner.transaction);
-            QBDatabaseObject* made = QBDatabaseObject::createFromRow(*cls, manager, row);
+            QBDatabaseObject* made =
+                QBDatabaseObject::createFromRow(*cls, manager, row, std::move(registered.ID), registered.place);
             split = madeAreSplits ? static_cast<ZVAbstractTransactionSplit*>(made)
                                   : dynamic_cast<ZVAbstractTransactionSplit*>(made);
             Q_ASSERT(split == dynamic_cast<ZVAbstractTransactionSplit*>(made));
         }
         const qint64 index = columns.index >= 0 ? row.int64At(columns.index) : row.int64ForColumn(QStringLiteral("index"));
         if (split)
-            found.push_back({owner.transaction, owner.position, index, qsizetype(found.size()), split});
+            found.push_back({split, index, quint32(owner.position), quint32(found.size())});
     });
     // Rows of one transaction usually come together and in order: sort only when they do not.
     const auto before = [](const Found& a, const Found& b) {
@@ -1911,14 +1988,15 @@ void ZVAbstractTransaction::SplitsLoadingBatch::loadAllSplits(QBDatabaseManager*
     if (!grouped)
         std::sort(found.begin(), found.end(), before);
     for (size_t i = 0; i < found.size(); ++i) {
+        ZVAbstractTransaction* owner = waiting[found[i].position];
         // Each list grown once to its number of rows.
-        if (i == 0 || found[i].owner != found[i - 1].owner) {
+        if (i == 0 || found[i].position != found[i - 1].position) {
             size_t run = 1;
-            while (i + run < found.size() && found[i + run].owner == found[i].owner)
+            while (i + run < found.size() && found[i + run].position == found[i].position)
                 ++run;
-            found[i].owner->splits_.reserve(found[i].owner->splits_.size() + qsizetype(run));
+            owner->splits_.reserve(owner->splits_.size() + qsizetype(run));
         }
-        found[i].owner->adoptLoadedSplit(found[i].split);
+        owner->adoptLoadedSplit(found[i].split);
     }
 }
 
@@ -1962,12 +2040,13 @@ void ZVAbstractTransaction::takeValuesFrom(const QBDatabaseObject& source)
             });
         }
     }
-    if (ZVInvestmentTransactionInfo* info = transaction->investmentTransactionInfo_) {
+    if (ZVInvestmentTransactionInfo* info = transaction->investmentTransactionInfo()) {
         QBDatabaseObject* made = isBeingImported() ? info->importInDatabaseManager(manager)
                                                    : info->copyInDatabaseManager(manager);
-        investmentTransactionInfo_ = dynamic_cast<ZVInvestmentTransactionInfo*>(made);
-        if (investmentTransactionInfo_)
-            investmentTransactionInfo_->setTransaction(this);
+        if (auto* copied = dynamic_cast<ZVInvestmentTransactionInfo*>(made)) {
+            rareForWriting().investmentTransactionInfo = copied;
+            copied->setTransaction(this);
+        }
     }
     splits_.reserve(splits_.size() + transaction->splits_.size());
     for (ZVAbstractTransactionSplit* split : transaction->splits_) {
@@ -1991,8 +2070,8 @@ void ZVAbstractTransaction::takeValuesFrom(const QBDatabaseObject& source)
 
 void ZVAbstractTransaction::deleteOwnedObjects(bool recordTombstone)
 {
-    if (investmentTransactionInfo_ && !investmentTransactionInfo_->isDeleted())
-        investmentTransactionInfo_->deleteObject(recordTombstone);
+    if (ZVInvestmentTransactionInfo* info = investmentTransactionInfo(); info && !info->isDeleted())
+        info->deleteObject(recordTombstone);
     for (ZVAbstractTransactionSplit* split : QList<ZVAbstractTransactionSplit*>(splits_))
         deleteChild(split, QStringLiteral("transaction"));
     QBDatabaseObject::deleteOwnedObjects(recordTombstone);
@@ -2002,16 +2081,16 @@ void ZVAbstractTransaction::encodeWithCoder(QBKeyedArchiver& coder) const
 {
     QBDatabaseObject::encodeWithCoder(coder);
     coder.encodeConditionalObject(account_, QStringLiteral("account"));
-    if (latitude_.isValid())
-        coder.encodeDouble(latitude_.toDouble(), QStringLiteral("latitude"));
-    if (longitude_.isValid())
-        coder.encodeDouble(longitude_.toDouble(), QStringLiteral("longitude"));
+    if (latitude().isValid())
+        coder.encodeDouble(latitude().toDouble(), QStringLiteral("latitude"));
+    if (longitude().isValid())
+        coder.encodeDouble(longitude().toDouble(), QStringLiteral("longitude"));
     QVariantList splits;
     for (const ZVAbstractTransactionSplit* split : splits_)
         splits.append(qbWrap(split));
     coder.encodeObject(QVariant(splits), QStringLiteral("splits"));
-    if (investmentTransactionInfo_)
-        coder.encodeObject(investmentTransactionInfo_, QStringLiteral("investmentTransactionInfo"));
+    if (ZVInvestmentTransactionInfo* info = investmentTransactionInfo())
+        coder.encodeObject(info, QStringLiteral("investmentTransactionInfo"));
 }
 
 void ZVAbstractTransaction::initWithCoder(QBKeyedUnarchiver& coder)
@@ -2035,7 +2114,7 @@ void ZVAbstractTransaction::initWithCoder(QBKeyedUnarchiver& coder)
     }
     if (auto* info = coder.decodeObjectOfClass<ZVInvestmentTransactionInfo>(QStringLiteral("investmentTransactionInfo"))) {
         LoadingScope loading(this);
-        investmentTransactionInfo_ = info;
+        rareForWriting().investmentTransactionInfo = info;
         info->setTransaction(this);
         info->setID(ID() + QStringLiteral("-Investment"));
         setInvestmentTransactionInfoID(info->ID());

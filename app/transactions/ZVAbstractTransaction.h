@@ -19,6 +19,7 @@
 #include "foundation/QBObject.h"
 #include "foundation/QBOrderedMap.h"
 #include "store/QBDatabaseObject.h"
+#include "transactions/ZVSparseDecimals.h"
 
 class QBCurrencyProtocol;
 class QBTemplate;
@@ -112,11 +113,14 @@ public:
 
     // The stored amounts (missing is not-a-number). Each setter registers its
     // own undo and also announces the derived keys on every split.
-    const QBDecimal& rawAmount() const { return rawAmount_; }
+    const QBDecimal& rawAmount() const { return sparseDecimal(RawAmount, &Rare::rawAmount); }
     void setRawAmount(const QBDecimal& amount);
-    const QBDecimal& rawAmountWithoutTaxes() const { return rawAmountWithoutTaxes_; }
+    const QBDecimal& rawAmountWithoutTaxes() const
+    {
+        return sparseDecimal(RawAmountWithoutTaxes, &Rare::rawAmountWithoutTaxes);
+    }
     void setRawAmountWithoutTaxes(const QBDecimal& amount);
-    const QBDecimal& rawTaxesRate() const { return rawTaxesRate_; }
+    const QBDecimal& rawTaxesRate() const { return sparseDecimal(RawTaxesRate, &Rare::rawTaxesRate); }
     void setRawTaxesRate(const QBDecimal& rate);
 
     // The derived values in the account's currency; missing is not-a-number.
@@ -161,15 +165,15 @@ public:
     const QBCurrencyProtocol* amountCurrency() const;
 
     // For the splits: their stored amounts are about to change or have changed.
-    void splitAmountsWillChange() const { summedAmount_.reset(); }
+    void splitAmountsWillChange() const { hasSummedAmount_ = false; }
     void splitAmountsDidChange();
 
     // Running balance shown by the list; no undo, no modification.
-    const QBDecimal& preview() const { return preview_; }
-    void setPreview(const QBDecimal& preview) { preview_ = preview; }
+    const QBDecimal& preview() const { return sparseDecimal(Preview, &Rare::preview); }
+    void setPreview(const QBDecimal& preview);
 
     // The "links" column as stored: written back unchanged while it does not decode.
-    const QByteArray& linksData() const { return linksData_; }
+    const QByteArray& linksData() const { return rare().linksData; }
     virtual void setLinksData(const QByteArray& data);
     // The decoded links (none when the data does not decode, logged once).
     QList<QBLink*> links() const;
@@ -177,22 +181,22 @@ public:
     bool hasLinks() const { return !links().isEmpty(); }
     QString linksDescription() const;
 
-    const QColor& highlightColor() const { return highlightColor_; }
+    const QColor& highlightColor() const { return rare().highlightColor; }
     virtual void setHighlightColor(const QColor& color);
     // The six colours offered for highlights, built once.
     static const QList<QColor>& highlightColors();
 
     // A double, or none.
-    const QVariant& latitude() const { return latitude_; }
+    const QVariant& latitude() const { return rare().latitude; }
     void setLatitude(const QVariant& latitude);
-    const QVariant& longitude() const { return longitude_; }
+    const QVariant& longitude() const { return rare().longitude; }
     void setLongitude(const QVariant& longitude);
 
     // The ID of the investment information, as stored.
-    const QString& investmentTransactionInfoID() const { return investmentTransactionInfoID_; }
+    const QString& investmentTransactionInfoID() const { return rare().investmentTransactionInfoID; }
     void setInvestmentTransactionInfoID(const QString& ID);
     // The owned investment information (in an investment account only).
-    ZVInvestmentTransactionInfo* investmentTransactionInfo() const { return investmentTransactionInfo_; }
+    ZVInvestmentTransactionInfo* investmentTransactionInfo() const { return rare().investmentTransactionInfo; }
     // Undoable; the former one is deleted, the new one takes the ID "<ID>-Investment".
     void setInvestmentTransactionInfo(ZVInvestmentTransactionInfo* info);
     // The type text of the investment information.
@@ -384,7 +388,8 @@ private:
     void compareInvestmentTransactionInfo(QBSynchronizationChangeList& changes, ZVAbstractTransaction* other);
     // Creates or drops the investment information with the account's type.
     void updateInvestmentTransactionInfo();
-    void decodedLinks() const;
+    // The decoded links, decoded on first use (none without links data).
+    const QBLinkList& decodedLinks() const;
     QBDecimal summedAmount() const;
     ZVAbstractTransactionSplit* onlySplitForSetter(const char* setterName);
     void announceOnSplits(QAnyStringView key);
@@ -394,31 +399,59 @@ private:
     template <class Value, class Read>
     Value commonSplitValue(Read read, Value none) const;
 
-    bool newlyCreated_ = false;
+    // What few transactions carry, made when one of these is first set (a
+    // decimal: to another value than missing or zero) and kept while the
+    // transaction lives, so that references the getters hand out stay valid;
+    // without it every value reads as its default (noRare_). Documents hold
+    // transactions by the million: each saves the room of these.
+    struct Rare {
+        // Read only while decimals_ says so.
+        QBDecimal rawAmount;
+        QBDecimal rawAmountWithoutTaxes;
+        QBDecimal rawTaxesRate;
+        QBDecimal preview;
+        QByteArray linksData;
+        std::optional<QBLinkList> links;
+        QColor highlightColor;
+        QVariant latitude;
+        QVariant longitude;
+        QString investmentTransactionInfoID;
+        ZVInvestmentTransactionInfo* investmentTransactionInfo = nullptr;
+    };
+    static const Rare noRare_;
+    const Rare& rare() const { return rare_ ? *rare_ : noRare_; }
+    Rare& rareForWriting();
+    // setStoredValue on a member of Rare, made only when the value changes.
+    template <auto Setter, class Value>
+    bool setRareValue(Value Rare::*member, const Value& value);
+    enum SparseDecimal { RawAmount, RawAmountWithoutTaxes, RawTaxesRate, Preview };
+    const QBDecimal& sparseDecimal(SparseDecimal which, QBDecimal Rare::*member) const
+    {
+        const QBDecimal* usual = decimals_.usual(which);
+        return usual ? *usual : rare_.get()->*member;
+    }
+    void storeSparseDecimal(SparseDecimal which, QBDecimal Rare::*member, const QBDecimal& value);
+    // As setStoredValue, for a decimal that may have no field of its own.
+    template <auto Setter>
+    bool setSparseDecimal(SparseDecimal which, QBDecimal Rare::*member, const QBDecimal& value);
+
     ZVAbstractAccount* account_ = nullptr;
     QDateTime date_;
     QDateTime rawValueDate_;
     qint64 index_ = 0;
     QString name_;
     QString comment_;
-    bool useSumOfSplits_ = true;
-    QBDecimal rawAmount_ = QBDecimal::notANumber();
-    QBDecimal rawAmountWithoutTaxes_ = QBDecimal::notANumber();
-    QBDecimal rawTaxesRate_ = QBDecimal::notANumber();
-    QBDecimal preview_ = QBDecimal::notANumber();
     QString payee_;
     QString type_;
     QString number_;
-    QByteArray linksData_;
-    mutable std::optional<QBLinkList> links_;
-    QColor highlightColor_;
-    QVariant latitude_;
-    QVariant longitude_;
-    QString investmentTransactionInfoID_;
-    ZVInvestmentTransactionInfo* investmentTransactionInfo_ = nullptr;
     QList<ZVAbstractTransactionSplit*> splits_;
+    std::unique_ptr<Rare> rare_;
     // The summed amount of two or more splits, kept for the currency it was rounded in.
-    mutable std::optional<QBDecimal> summedAmount_;
     mutable const QBCurrencyProtocol* summedCurrency_ = nullptr;
     mutable qint16 summedDigits_ = 0;
+    mutable bool hasSummedAmount_ = false;
+    bool newlyCreated_ = false;
+    bool useSumOfSplits_ = true;
+    ZVSparseDecimals decimals_;
+    mutable QBDecimal summedAmount_;
 };

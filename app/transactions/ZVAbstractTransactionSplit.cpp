@@ -164,8 +164,17 @@ QBSynchronizationChange::DecimalSetter decimalSetter(void (ZVAbstractTransaction
 
 } // namespace
 
+const ZVAbstractTransactionSplit::Rare ZVAbstractTransactionSplit::noRare_;
+
 ZVAbstractTransactionSplit::ZVAbstractTransactionSplit() = default;
 ZVAbstractTransactionSplit::~ZVAbstractTransactionSplit() = default;
+
+ZVAbstractTransactionSplit::Rare& ZVAbstractTransactionSplit::rareForWriting()
+{
+    if (!rare_)
+        rare_ = std::make_unique<Rare>();
+    return *rare_;
+}
 
 QBRuntimeObject* ZVAbstractTransactionSplit::duplicate()
 {
@@ -234,18 +243,41 @@ bool ZVAbstractTransactionSplit::isInProportionalTransaction() const
     return transaction_ && !transaction_->useSumOfSplits();
 }
 
-template <auto Setter>
-void ZVAbstractTransactionSplit::setRawAmountValue(QBDecimal& field, const QBDecimal& value, QAnyStringView key)
+void ZVAbstractTransactionSplit::rawAmountValueWillChange()
 {
-    if (field == value)
-        return;
-    // The transaction's summed figures are dropped before anyone hears of the change.
     if (transaction_)
         transaction_->splitAmountsWillChange();
-    setStoredValue<Setter>(field, value);
+}
+
+void ZVAbstractTransactionSplit::rawAmountValueDidChange(QAnyStringView key)
+{
     if (transaction_)
         transaction_->didChangeValueForKey(key);
     storedAmountDidChange(false);
+}
+
+void ZVAbstractTransactionSplit::storeSparseDecimal(SparseDecimal which, QBDecimal Rare::*member,
+                                                    const QBDecimal& value)
+{
+    if (!decimals_.keep(which, value))
+        rareForWriting().*member = value;
+}
+
+template <auto Setter>
+void ZVAbstractTransactionSplit::setSparseDecimal(SparseDecimal which, QBDecimal Rare::*member,
+                                                  const QBDecimal& value)
+{
+    static const QString key = keyOfSetter(staticClass(), qbSetterIdentity(Setter));
+    const QBDecimal old = sparseDecimal(which, member);
+    if (isLoadingValues()) {
+        storeSparseDecimal(which, member, value);
+        didChangeValueForKey(key);
+        return;
+    }
+    registerUndo([this, old] { std::invoke(Setter, this, old); });
+    storeSparseDecimal(which, member, value);
+    didChangeValueForKey(key);
+    addModification();
 }
 
 void ZVAbstractTransactionSplit::storedAmountDidChange(bool)
@@ -256,31 +288,43 @@ void ZVAbstractTransactionSplit::storedAmountDidChange(bool)
 
 void ZVAbstractTransactionSplit::setRawAmount(const QBDecimal& amount)
 {
-    setRawAmountValue<&S::setRawAmount>(rawAmount_, amount, u"amount");
+    if (amount == rawAmount_)
+        return;
+    rawAmountValueWillChange();
+    setStoredValue<&S::setRawAmount>(rawAmount_, amount);
+    rawAmountValueDidChange(u"amount");
 }
 
 void ZVAbstractTransactionSplit::setRawAmountWithoutTaxes(const QBDecimal& amount)
 {
-    setRawAmountValue<&S::setRawAmountWithoutTaxes>(rawAmountWithoutTaxes_, amount, u"amountWithoutTaxes");
+    if (amount == rawAmountWithoutTaxes())
+        return;
+    rawAmountValueWillChange();
+    setSparseDecimal<&S::setRawAmountWithoutTaxes>(RawAmountWithoutTaxes, &Rare::rawAmountWithoutTaxes, amount);
+    rawAmountValueDidChange(u"amountWithoutTaxes");
 }
 
 void ZVAbstractTransactionSplit::setRawTaxesRate(const QBDecimal& rate)
 {
-    setRawAmountValue<&S::setRawTaxesRate>(rawTaxesRate_, rate, u"taxesRate");
+    if (rate == rawTaxesRate())
+        return;
+    rawAmountValueWillChange();
+    setSparseDecimal<&S::setRawTaxesRate>(RawTaxesRate, &Rare::rawTaxesRate, rate);
+    rawAmountValueDidChange(u"taxesRate");
 }
 
 void ZVAbstractTransactionSplit::setRawRatio(const QBDecimal& ratio)
 {
-    if (rawRatio_ == ratio)
+    const QBDecimal old = rawRatio();
+    if (old == ratio)
         return;
     if (isLoadingValues()) {
-        rawRatio_ = ratio;
+        storeSparseDecimal(RawRatio, &Rare::rawRatio, ratio);
         didChangeValueForKey(u"rawRatio");
         return;
     }
-    const QBDecimal old = rawRatio_;
     registerUndo([this, old] { setRatio(old); });
-    rawRatio_ = ratio;
+    storeSparseDecimal(RawRatio, &Rare::rawRatio, ratio);
     didChangeValueForKey(u"rawRatio");
     addModification();
     storedAmountDidChange(true);
@@ -290,11 +334,11 @@ QBDecimal ZVAbstractTransactionSplit::ownAmount() const
 {
     if (!A::isMissing(rawAmount_))
         return rawAmount_;
-    if (A::isMissing(rawAmountWithoutTaxes_))
+    if (A::isMissing(rawAmountWithoutTaxes()))
         return QBDecimal::zero();
-    if (A::isMissing(rawTaxesRate_))
-        return rawAmountWithoutTaxes_;
-    return A::multiply(rawAmountWithoutTaxes_, A::onePlus(rawTaxesRate_), amountCurrency());
+    if (A::isMissing(rawTaxesRate()))
+        return rawAmountWithoutTaxes();
+    return A::multiply(rawAmountWithoutTaxes(), A::onePlus(rawTaxesRate()), amountCurrency());
 }
 
 QBDecimal ZVAbstractTransactionSplit::shareOf(const QBDecimal& total) const
@@ -330,11 +374,11 @@ QBDecimal ZVAbstractTransactionSplit::amountWithoutTaxes() const
 {
     if (isInProportionalTransaction())
         return shareOf(transaction_->amountWithoutTaxes());
-    if (!A::isMissing(rawAmountWithoutTaxes_))
-        return rawAmountWithoutTaxes_;
-    if (A::isMissing(rawTaxesRate_))
+    if (!A::isMissing(rawAmountWithoutTaxes()))
+        return rawAmountWithoutTaxes();
+    if (A::isMissing(rawTaxesRate()))
         return QBDecimal::notANumber();
-    return A::divide(amount(), A::onePlus(rawTaxesRate_), amountCurrency());
+    return A::divide(amount(), A::onePlus(rawTaxesRate()), amountCurrency());
 }
 
 QBDecimal ZVAbstractTransactionSplit::taxes() const
@@ -349,15 +393,15 @@ QBDecimal ZVAbstractTransactionSplit::taxesRate() const
 {
     if (isInProportionalTransaction())
         return transaction_->taxesRate();
-    if (!A::isMissing(rawTaxesRate_))
-        return rawTaxesRate_;
-    return A::rateBetween(amount(), rawAmountWithoutTaxes_);
+    if (!A::isMissing(rawTaxesRate()))
+        return rawTaxesRate();
+    return A::rateBetween(amount(), rawAmountWithoutTaxes());
 }
 
 QBDecimal ZVAbstractTransactionSplit::ratio() const
 {
     if (!transaction_ || !transaction_->useSumOfSplits())
-        return A::orZero(rawRatio_);
+        return A::orZero(rawRatio());
     const QBDecimal ratio = A::plainQuotient(amount(), transaction_->amount());
     return A::isMissing(ratio) ? QBDecimal::zero() : ratio;
 }
@@ -397,13 +441,13 @@ void ZVAbstractTransactionSplit::setAmount(const QBDecimal& amount, bool updateL
     if (A::same(value, rawAmount_))
         return;
     setRawAmount(value);
-    if (!A::isMissing(rawAmount_) && !A::isMissing(rawAmountWithoutTaxes_)) {
-        if (!A::isMissing(rawTaxesRate_))
+    if (!A::isMissing(rawAmount_) && !A::isMissing(rawAmountWithoutTaxes())) {
+        if (!A::isMissing(rawTaxesRate()))
             setRawAmountWithoutTaxes(QBDecimal::notANumber());
-        else if (A::isAbsolutelyBelow(rawAmount_, rawAmountWithoutTaxes_))
+        else if (A::isAbsolutelyBelow(rawAmount_, rawAmountWithoutTaxes()))
             setRawAmountWithoutTaxes(QBDecimal::notANumber());
-        else if (A::haveOppositeSigns(rawAmount_, rawAmountWithoutTaxes_))
-            setRawAmountWithoutTaxes(-rawAmountWithoutTaxes_);
+        else if (A::haveOppositeSigns(rawAmount_, rawAmountWithoutTaxes()))
+            setRawAmountWithoutTaxes(-rawAmountWithoutTaxes());
     }
     if (updateLinkedSplit)
         updateLinkedSplitAmount();
@@ -414,14 +458,14 @@ void ZVAbstractTransactionSplit::setAmountWithoutTaxes(const QBDecimal& amount, 
     if (refusedUnlessSummed("setAmountWithoutTaxes") || A::same(amount, amountWithoutTaxes()))
         return;
     setRawAmountWithoutTaxes(amount);
-    if (A::isMissing(rawAmountWithoutTaxes_)) {
+    if (A::isMissing(rawAmountWithoutTaxes())) {
         setRawTaxesRate(QBDecimal::notANumber());
-    } else if (!A::isMissing(rawTaxesRate_)) {
+    } else if (!A::isMissing(rawTaxesRate())) {
         setRawAmount(QBDecimal::notANumber());
     } else if (!A::isMissing(rawAmount_)) {
-        if (A::isAbsolutelyBelow(rawAmount_, rawAmountWithoutTaxes_))
+        if (A::isAbsolutelyBelow(rawAmount_, rawAmountWithoutTaxes()))
             setRawAmount(QBDecimal::notANumber());
-        else if (A::haveOppositeSigns(rawAmount_, rawAmountWithoutTaxes_))
+        else if (A::haveOppositeSigns(rawAmount_, rawAmountWithoutTaxes()))
             setRawAmount(-rawAmount_);
     }
     if (updateLinkedSplit)
@@ -436,10 +480,10 @@ void ZVAbstractTransactionSplit::setTaxes(const QBDecimal& taxes, bool updateLin
     setRawTaxesRate(QBDecimal::notANumber());
     if (A::isMissing(taxes)) {
         setRawAmountWithoutTaxes(QBDecimal::notANumber());
-    } else if (!A::isMissing(rawAmountWithoutTaxes_)) {
-        if (A::haveOppositeSigns(taxes, rawAmountWithoutTaxes_))
-            setRawAmountWithoutTaxes(-rawAmountWithoutTaxes_);
-        setRawAmount(A::add(rawAmountWithoutTaxes_, taxes, currency));
+    } else if (!A::isMissing(rawAmountWithoutTaxes())) {
+        if (A::haveOppositeSigns(taxes, rawAmountWithoutTaxes()))
+            setRawAmountWithoutTaxes(-rawAmountWithoutTaxes());
+        setRawAmount(A::add(rawAmountWithoutTaxes(), taxes, currency));
     } else {
         if (A::haveOppositeSigns(taxes, rawAmount_))
             setRawAmount(-rawAmount_);
@@ -454,8 +498,8 @@ void ZVAbstractTransactionSplit::setTaxesRate(const QBDecimal& rate, bool update
     if (refusedUnlessSummed("setTaxesRate") || A::same(rate, taxesRate()))
         return;
     setRawTaxesRate(rate);
-    if (!A::isMissing(rawTaxesRate_)) {
-        if (!A::isMissing(rawAmount_) && !A::isMissing(rawAmountWithoutTaxes_))
+    if (!A::isMissing(rawTaxesRate())) {
+        if (!A::isMissing(rawAmount_) && !A::isMissing(rawAmountWithoutTaxes()))
             setRawAmount(QBDecimal::notANumber());
     } else {
         setRawAmountWithoutTaxes(QBDecimal::notANumber());
@@ -471,15 +515,15 @@ void ZVAbstractTransactionSplit::setAmountPreservingRawKeys(const QBDecimal& amo
 {
     if (refusedUnlessSummed("setAmountPreservingRawKeys"))
         return;
-    if (A::isMissing(rawAmountWithoutTaxes_)) {
+    if (A::isMissing(rawAmountWithoutTaxes())) {
         setRawAmount(amount);
     } else if (!A::isMissing(rawAmount_)) {
         const QBDecimal rate = taxesRate();
         setRawTaxesRate(rate);
         setRawAmount(amount);
         setRawAmountWithoutTaxes(QBDecimal::notANumber());
-    } else if (!A::isMissing(rawTaxesRate_)) {
-        setRawAmountWithoutTaxes(A::divide(amount, A::onePlus(rawTaxesRate_), amountCurrency()));
+    } else if (!A::isMissing(rawTaxesRate())) {
+        setRawAmountWithoutTaxes(A::divide(amount, A::onePlus(rawTaxesRate()), amountCurrency()));
     } else {
         // Only an amount without taxes is stored, and the amount reads it: it takes the value.
         setRawAmountWithoutTaxes(amount);
@@ -495,7 +539,7 @@ void ZVAbstractTransactionSplit::setRatio(const QBDecimal& ratio, bool updateLin
         return;
     }
     const QBDecimal value = A::orZero(ratio);
-    if (A::same(value, rawRatio_))
+    if (A::same(value, rawRatio()))
         return;
     setRawRatio(value);
     if (updateLinkedSplit)
@@ -542,9 +586,9 @@ void ZVAbstractTransactionSplit::changeCompletions(bool add)
     const auto change = [this, add](const QString& key, const QString& text) {
         add ? updateCompletion(key, QString(), text) : updateCompletion(key, text, QString());
     };
-    change(TaxesCategoryCompletionsKey, taxesCategory_);
+    change(TaxesCategoryCompletionsKey, taxesCategory());
     change(CommentCompletionsKey, comment_);
-    change(ProjectCompletionsKey, project_);
+    change(ProjectCompletionsKey, project());
 }
 
 void ZVAbstractTransactionSplit::addLoadedCompletions()
@@ -556,16 +600,19 @@ void ZVAbstractTransactionSplit::addLoadedCompletions()
         return;
     }
     ZVAbstractTransaction::CompletionsSets& sets = batch->completionsSets_;
-    sets.defer(manager, TaxesCategoryCompletionsKey, taxesCategory_);
+    sets.defer(manager, TaxesCategoryCompletionsKey, taxesCategory());
     sets.defer(manager, CommentCompletionsKey, comment_);
-    sets.defer(manager, ProjectCompletionsKey, project_);
+    sets.defer(manager, ProjectCompletionsKey, project());
 }
 
 void ZVAbstractTransactionSplit::setTaxesCategory(const QString& text)
 {
-    const QString old = taxesCategory_;
-    if (setStoredValue<&S::setTaxesCategory>(taxesCategory_, text) && !isLoadingValues())
-        updateCompletion(TaxesCategoryCompletionsKey, old, taxesCategory_);
+    if (text == taxesCategory())
+        return;
+    QString& field = rareForWriting().taxesCategory;
+    const QString old = field;
+    if (setStoredValue<&S::setTaxesCategory>(field, text) && !isLoadingValues())
+        updateCompletion(TaxesCategoryCompletionsKey, old, field);
 }
 
 void ZVAbstractTransactionSplit::setComment(const QString& text)
@@ -577,9 +624,12 @@ void ZVAbstractTransactionSplit::setComment(const QString& text)
 
 void ZVAbstractTransactionSplit::setProject(const QString& text)
 {
-    const QString old = project_;
-    if (setStoredValue<&S::setProject>(project_, text) && !isLoadingValues())
-        updateCompletion(ProjectCompletionsKey, old, project_);
+    if (text == project())
+        return;
+    QString& field = rareForWriting().project;
+    const QString old = field;
+    if (setStoredValue<&S::setProject>(field, text) && !isLoadingValues())
+        updateCompletion(ProjectCompletionsKey, old, field);
 }
 
 void ZVAbstractTransactionSplit::setCategory(ZVCategory* category)
@@ -646,6 +696,9 @@ ZVAbstractTransactionSplit::RowsBatch::~RowsBatch()
     std::vector<ZVAbstractTransactionSplit*> ordered(pending_.size());
     for (size_t i = 0; i < pending_.size(); ++i)
         ordered[ends[groups[i]]++] = pending_[i].second;
+    // Given back before the sets grow: a whole split table passes through here.
+    std::vector<size_t>().swap(groups);
+    std::vector<std::pair<ZVCategory*, ZVAbstractTransactionSplit*>>().swap(pending_);
     for (size_t group = 0; group < categories.size(); ++group) {
         ZVCategory* category = categories[group];
         QSet<QBDatabaseObject*>& splits = category->splits();
@@ -749,7 +802,7 @@ ZVAbstractTransactionSplit* ZVAbstractTransactionSplit::makeCounterpart(ZVAbstra
         return nullptr;
     counterpart->setCategory(category_);
     counterpart->setComment(comment_);
-    counterpart->setProject(project_);
+    counterpart->setProject(project());
     return counterpart;
 }
 
@@ -762,10 +815,10 @@ void ZVAbstractTransactionSplit::copyAmountsToCounterpart(ZVAbstractTransactionS
     };
     if (stores(rawAmount_, transaction_->rawAmount()))
         counterpart->setAmount(convertedForAccount(A::negated(amount()), account), false);
-    if (stores(rawAmountWithoutTaxes_, transaction_->rawAmountWithoutTaxes()))
+    if (stores(rawAmountWithoutTaxes(), transaction_->rawAmountWithoutTaxes()))
         counterpart->setAmountWithoutTaxes(convertedForAccount(A::negated(amountWithoutTaxes()), account), false);
     // A rate is the same on both sides.
-    if (stores(rawTaxesRate_, transaction_->rawTaxesRate()))
+    if (stores(rawTaxesRate(), transaction_->rawTaxesRate()))
         counterpart->setTaxesRate(taxesRate(), false);
 }
 
@@ -854,16 +907,16 @@ void ZVAbstractTransactionSplit::setLinkedSplitRequest(const QStringList& reques
 
 void ZVAbstractTransactionSplit::setInvoice(ZVInvoice* invoice)
 {
-    if (invoice_ == invoice)
+    ZVInvoice* old = this->invoice();
+    if (old == invoice)
         return;
-    ZVInvoice* old = invoice_;
     if (!isLoadingValues())
         registerUndo([this, old] { setInvoice(old); });
     if (old)
         old->removeSplit(this);
-    invoice_ = invoice;
-    if (invoice_)
-        invoice_->addSplit(this);
+    rareForWriting().invoice = invoice;
+    if (invoice)
+        invoice->addSplit(this);
     didChangeValueForKey(u"invoice");
     if (!isLoadingValues())
         addModification();
@@ -896,7 +949,7 @@ void ZVAbstractTransactionSplit::setUsesAccountOwners(bool uses)
         return;
     // The rows' own undo entries restore them when the switch is undone.
     if (uses) {
-        deleteOwners(rawOwners_);
+        deleteOwners(rawOwners());
         return;
     }
     const ZVAbstractAccount* account = transaction_ ? transaction_->account() : nullptr;
@@ -1005,21 +1058,21 @@ QBSynchronizationChangeList ZVAbstractTransactionSplit::compareWithObject(QBData
                                                               QStringLiteral("AbstractTransactionSplit.amount"),
                                                               decimalSetter(&S::setAmount), currencyKeyPath));
     addChange(changes, QBSynchronizationChange::compareAmount(
-                           rawAmountWithoutTaxes_, this, split->rawAmountWithoutTaxes_, other,
+                           rawAmountWithoutTaxes(), this, split->rawAmountWithoutTaxes(), other,
                            QStringLiteral("AbstractTransactionSplit.amountWithoutTaxes"),
                            decimalSetter(&S::setAmountWithoutTaxes), currencyKeyPath));
-    addChange(changes, QBSynchronizationChange::comparePercentage(rawTaxesRate_, this, split->rawTaxesRate_, other,
+    addChange(changes, QBSynchronizationChange::comparePercentage(rawTaxesRate(), this, split->rawTaxesRate(), other,
                                                                   QStringLiteral("AbstractTransactionSplit.taxesRate"),
                                                                   decimalSetter(&S::setTaxesRate)));
     const auto text = [](const QString& value) { return value.isEmpty() ? QVariant() : QVariant(value); };
     addChange(changes, QBSynchronizationChange::compareValue(
-                           text(taxesCategory_), this, text(split->taxesCategory_), other,
+                           text(taxesCategory()), this, text(split->taxesCategory()), other,
                            QStringLiteral("AbstractTransactionSplit.taxesCategory"),
                            [](QBDatabaseObject* target, const QVariant& value) {
                                if (ZVAbstractTransactionSplit* item = asSplit(target))
                                    item->setTaxesCategory(value.toString());
                            }));
-    addChange(changes, QBSynchronizationChange::comparePercentage(rawRatio_, this, split->rawRatio_, other,
+    addChange(changes, QBSynchronizationChange::comparePercentage(rawRatio(), this, split->rawRatio(), other,
                                                                   QStringLiteral("AbstractTransactionSplit.ratio"),
                                                                   decimalSetter(&S::setRatio)));
     changes.append(QBDatabaseObject::compareWithObject(other));
@@ -1100,10 +1153,10 @@ void ZVAbstractTransactionSplit::takeValuesFrom(const QBDatabaseObject& source)
         return found && !found->isDeleted() ? found : nullptr;
     };
     setCategory(dynamic_cast<ZVCategory*>(lookUp(split->category_)));
-    setInvoice(dynamic_cast<ZVInvoice*>(lookUp(split->invoice_)));
+    setInvoice(dynamic_cast<ZVInvoice*>(lookUp(split->invoice())));
     takeLinkedSplitFrom(*split);
     QList<ZVOwner*> owners;
-    for (ZVOwner* original : split->rawOwners_) {
+    for (ZVOwner* original : split->rawOwners()) {
         QBDatabaseObject* made = nullptr;
         if (isBeingImported())
             made = original->importInDatabaseManager(manager);
@@ -1192,7 +1245,7 @@ void ZVAbstractTransactionSplit::deleteOwnedObjects(bool recordTombstone)
     setCategory(nullptr);
     setLinkedAccount(nullptr);
     setInvoice(nullptr);
-    deleteOwners(rawOwners_, recordTombstone);
+    deleteOwners(rawOwners(), recordTombstone);
     QBDatabaseObject::deleteOwnedObjects(recordTombstone);
 }
 
@@ -1201,11 +1254,11 @@ void ZVAbstractTransactionSplit::encodeWithCoder(QBKeyedArchiver& coder) const
     QBDatabaseObject::encodeWithCoder(coder);
     coder.encodeConditionalObject(transaction_, QStringLiteral("transaction"));
     coder.encodeObject(QVariant(IDOf(category_)), QStringLiteral("category"));
-    coder.encodeObject(QVariant(IDOf(invoice_)), QStringLiteral("invoice"));
+    coder.encodeObject(QVariant(IDOf(invoice())), QStringLiteral("invoice"));
     if (const QStringList request = linkedSplitRequest(); !request.isEmpty())
         coder.encodeObject(QVariant(QVariantList(request.cbegin(), request.cend())), QStringLiteral("linkedSplit"));
     QVariantList owners;
-    for (const ZVOwner* owner : rawOwners_)
+    for (const ZVOwner* owner : rawOwners())
         owners.append(qbWrap(static_cast<const QBRuntimeObject*>(owner)));
     coder.encodeObject(QVariant(owners), QStringLiteral("owners"));
 }
@@ -1246,47 +1299,49 @@ const QBClass& ZVAbstractTransactionSplit::ownersClass()
 QList<ZVOwner*> ZVAbstractTransactionSplit::owners() const
 {
     if (!usesAccountOwners_)
-        return rawOwners_;
+        return rawOwners();
     const ZVAbstractAccount* account = transaction_ ? transaction_->account() : nullptr;
     return account ? account->owners() : QList<ZVOwner*>();
 }
 
 void ZVAbstractTransactionSplit::setOwners(const QList<ZVOwner*>& owners)
 {
-    setOwnersIn(rawOwners_, owners, {});
+    setOwnersIn(ownRows(), owners, {});
 }
 
 void ZVAbstractTransactionSplit::insertOwners(const QList<ZVOwner*>& owners, const QList<qsizetype>& indexes)
 {
-    insertOwnersIn(rawOwners_, owners, indexes, {});
+    insertOwnersIn(ownRows(), owners, indexes, {});
 }
 
 void ZVAbstractTransactionSplit::removeOwnersAtIndexes(const QList<qsizetype>& indexes)
 {
-    removeOwnersAtIndexesIn(rawOwners_, indexes, {});
+    removeOwnersAtIndexesIn(ownRows(), indexes, {});
 }
 
 void ZVAbstractTransactionSplit::addOwners(const QList<ZVOwner*>& owners)
 {
-    insertOwners(owners, ownerList(this, rawOwners_).appendIndexes(owners.size()));
+    insertOwners(owners, ownerList(this, ownRows()).appendIndexes(owners.size()));
 }
 
 void ZVAbstractTransactionSplit::removeOwners(const QList<ZVOwner*>& owners)
 {
-    const QList<qsizetype> indexes = ownerList(this, rawOwners_).indexesOf(owners);
+    if (!rare_)
+        return;
+    const QList<qsizetype> indexes = ownerList(this, ownRows()).indexesOf(owners);
     if (!indexes.isEmpty())
         removeOwnersAtIndexes(indexes);
 }
 
 void ZVAbstractTransactionSplit::updateOwners()
 {
-    giveEqualShares(rawOwners_);
+    giveEqualShares(rawOwners());
 }
 
 QVariantList ZVAbstractTransactionSplit::ownersHash() const
 {
     QVariantList hash{QVariant(int(usesAccountOwners_))};
-    hash.append(hashOfOwners(rawOwners_));
+    hash.append(hashOfOwners(rawOwners()));
     return hash;
 }
 
@@ -1296,8 +1351,8 @@ void ZVAbstractTransactionSplit::copyOwnersFromObject(ZVOwnerParent* source)
         return;
     const auto* split = dynamic_cast<const ZVAbstractTransactionSplit*>(source);
     setUsesAccountOwners(split ? split->usesAccountOwners_ : false);
-    const QList<ZVOwner*> from = split ? split->rawOwners_ : source->owners();
-    deleteOwners(rawOwners_);
+    const QList<ZVOwner*> from = split ? split->rawOwners() : source->owners();
+    deleteOwners(rawOwners());
     setOwners(copiesOfOwners(from, ownersClass(), databaseManager()));
 }
 
@@ -1306,19 +1361,20 @@ void ZVAbstractTransactionSplit::setID(const QString& ID)
     if (ID == this->ID())
         return;
     QBDatabaseObject::setID(ID);
-    for (ZVOwner* owner : std::as_const(rawOwners_))
+    for (ZVOwner* owner : std::as_const(rawOwners()))
         owner->addModification();
 }
 
 void ZVAbstractTransactionSplit::adoptOwners(const QList<ZVOwner*>& owners)
 {
     for (ZVOwner* owner : owners) {
-        if (!owner || owner->isDeleted() || rawOwners_.contains(owner))
+        if (!owner || owner->isDeleted() || rawOwners().contains(owner))
             continue;
+        QList<ZVOwner*>& rows = ownRows();
         LoadingScope loading(owner);
         owner->setParent(this);
-        owner->setIndex(rawOwners_.size());
-        rawOwners_.append(owner);
+        owner->setIndex(rows.size());
+        rows.append(owner);
     }
 }
 

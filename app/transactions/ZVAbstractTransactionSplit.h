@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "accounts/ZVOwnerParent.h"
 #include "store/QBDatabaseObject.h"
 #include "transactions/ZVAbstractTransaction.h"
+#include "transactions/ZVSparseDecimals.h"
 
 class QBTemplate;
 class ZVAbstractAccount;
@@ -62,11 +64,14 @@ public:
     // announce the change on the transaction.
     const QBDecimal& rawAmount() const { return rawAmount_; }
     void setRawAmount(const QBDecimal& amount);
-    const QBDecimal& rawAmountWithoutTaxes() const { return rawAmountWithoutTaxes_; }
+    const QBDecimal& rawAmountWithoutTaxes() const
+    {
+        return sparseDecimal(RawAmountWithoutTaxes, &Rare::rawAmountWithoutTaxes);
+    }
     void setRawAmountWithoutTaxes(const QBDecimal& amount);
-    const QBDecimal& rawTaxesRate() const { return rawTaxesRate_; }
+    const QBDecimal& rawTaxesRate() const { return sparseDecimal(RawTaxesRate, &Rare::rawTaxesRate); }
     void setRawTaxesRate(const QBDecimal& rate);
-    const QBDecimal& rawRatio() const { return rawRatio_; }
+    const QBDecimal& rawRatio() const { return sparseDecimal(RawRatio, &Rare::rawRatio); }
     void setRawRatio(const QBDecimal& ratio);
 
     // The derived values in the currency of the transaction's account; missing
@@ -110,11 +115,11 @@ public:
     // transaction, as an unrounded ratio in a proportional one.
     void updateLinkedSplitAmount();
 
-    const QString& taxesCategory() const { return taxesCategory_; }
+    const QString& taxesCategory() const { return rare().taxesCategory; }
     virtual void setTaxesCategory(const QString& text);
     const QString& comment() const { return comment_; }
     virtual void setComment(const QString& text);
-    const QString& project() const { return project_; }
+    const QString& project() const { return rare().project; }
     virtual void setProject(const QString& text);
 
     ZVCategory* category() const { return category_; }
@@ -141,7 +146,7 @@ public:
     void setLinkedSplitRequest(const QStringList& request);
     // The pairing key of a request: its two split IDs joined by "+".
     static QString linkedSplitRequestKey(const QStringList& request);
-    ZVInvoice* invoice() const { return invoice_; }
+    ZVInvoice* invoice() const { return rare().invoice; }
     virtual void setInvoice(ZVInvoice* invoice);
 
     bool isIgnoredInBudgets() const { return ignoredInBudgets_; }
@@ -160,7 +165,7 @@ public:
     // The account's owners while usesAccountOwners, else the own rows. The
     // list operations act on the own rows whatever the flag says.
     QList<ZVOwner*> owners() const override;
-    const QList<ZVOwner*>& rawOwners() const { return rawOwners_; }
+    const QList<ZVOwner*>& rawOwners() const { return rare().rawOwners; }
     void setOwners(const QList<ZVOwner*>& owners) override;
     void insertOwners(const QList<ZVOwner*>& owners, const QList<qsizetype>& indexes) override;
     void removeOwnersAtIndexes(const QList<qsizetype>& indexes) override;
@@ -259,26 +264,54 @@ private:
     QBDecimal shareOf(const QBDecimal& total) const;
     // The amount from the split's own stored values.
     QBDecimal ownAmount() const;
+    // Around a change of a stored amount or taxes rate: the transaction's
+    // summed figures are dropped before anyone hears of it, then told.
+    void rawAmountValueWillChange();
+    void rawAmountValueDidChange(QAnyStringView key);
+
+    // What few splits carry (taxes, ratios of proportional transactions,
+    // projects, invoices, own owner rows), made when one of these is first
+    // set (a decimal: to another value than missing or zero) and kept while
+    // the split lives, so that references the getters hand out stay valid;
+    // without it every value reads as its default (noRare_).
+    struct Rare {
+        // Read only while decimals_ says so.
+        QBDecimal rawAmountWithoutTaxes;
+        QBDecimal rawTaxesRate;
+        QBDecimal rawRatio;
+        QString taxesCategory;
+        QString project;
+        ZVInvoice* invoice = nullptr;
+        QList<ZVOwner*> rawOwners;
+    };
+    static const Rare noRare_;
+    const Rare& rare() const { return rare_ ? *rare_ : noRare_; }
+    Rare& rareForWriting();
+    // The own owner rows, to change.
+    QList<ZVOwner*>& ownRows() { return rareForWriting().rawOwners; }
+    enum SparseDecimal { RawAmountWithoutTaxes, RawTaxesRate, RawRatio };
+    const QBDecimal& sparseDecimal(SparseDecimal which, QBDecimal Rare::*member) const
+    {
+        const QBDecimal* usual = decimals_.usual(which);
+        return usual ? *usual : rare_.get()->*member;
+    }
+    void storeSparseDecimal(SparseDecimal which, QBDecimal Rare::*member, const QBDecimal& value);
+    // As setStoredValue for a changed value, for a decimal that may have no field of its own.
     template <auto Setter>
-    void setRawAmountValue(QBDecimal& field, const QBDecimal& value, QAnyStringView key);
+    void setSparseDecimal(SparseDecimal which, QBDecimal Rare::*member, const QBDecimal& value);
 
     ZVAbstractTransaction* transaction_ = nullptr;
-    qint64 index_ = 0;
     QBDecimal rawAmount_ = QBDecimal::notANumber();
-    QBDecimal rawAmountWithoutTaxes_ = QBDecimal::notANumber();
-    QBDecimal rawTaxesRate_ = QBDecimal::notANumber();
-    QBDecimal rawRatio_ = QBDecimal::notANumber();
-    QString taxesCategory_;
+    qint64 index_ = 0;
     QString comment_;
-    QString project_;
     ZVCategory* category_ = nullptr;
     ZVAbstractTransactionSplit* linkedSplit_ = nullptr;
-    ZVInvoice* invoice_ = nullptr;
+    std::unique_ptr<Rare> rare_;
     bool ignoredInBudgets_ = false;
     bool ignoredInReports_ = false;
     bool ignoredInAverageBalance_ = false;
     bool refund_ = false;
     bool usesAccountOwners_ = true;
-    QList<ZVOwner*> rawOwners_;
     bool newlyCreated_ = false;
+    ZVSparseDecimals decimals_;
 };

@@ -1,6 +1,7 @@
 #include <QRandomGenerator>
 #include <QUuid>
 
+#include "StoredFieldText.h"
 #include "ZVModelTestSupport.h"
 
 #include "accounts/ZVAccount.h"
@@ -674,6 +675,134 @@ TEST_F(ZVTransactionTest, LightRecordsTakeOnlyFreeUUIDs)
     EXPECT_EQ(light->categoryColor(), food->color());
     EXPECT_EQ(light->currency().code(), "EUR");
     EXPECT_DOUBLE_EQ(light->latitude().toDouble(), 45.0);
+}
+
+// The stored values of the transaction and its splits, without the
+// modification date (which every change and undo stamps).
+QStringList valuesOf(const ZVTransaction* transaction)
+{
+    QStringList values;
+    const auto add = [&values](const QBDatabaseObject& object) {
+        for (const QString& line : storedObjectDump(object)) {
+            if (!line.startsWith(QStringLiteral("lastModificationDate=")))
+                values.append(line);
+        }
+    };
+    add(*transaction);
+    for (const ZVAbstractTransactionSplit* split : transaction->splits())
+        add(*split);
+    return values;
+}
+
+// Fields that most rows leave empty are kept apart from the row until one is
+// set; each must still set, undo, redo, copy and reopen as any field does.
+TEST_F(ZVTransactionTest, FieldsMostRowsLeaveEmptySetUndoCopyAndReopen)
+{
+    using Set = std::function<void(ZVTransaction*, ZVAbstractTransactionSplit*)>;
+    struct Case {
+        const char* field;
+        Set set;
+        // A ratio counts, and undoes, only in a proportional transaction.
+        bool proportional = false;
+    };
+    const QBFileLink link(QUrl::fromLocalFile(QStringLiteral("/tmp/receipt.pdf")));
+    const QList<Case> cases{
+        {"amount", [](ZVTransaction* t, auto*) { t->setRawAmount(QBDecimal::fromString(u"-12.5")); }},
+        {"zero amount", [](ZVTransaction* t, auto*) { t->setRawAmount(QBDecimal()); }},
+        {"amount without taxes", [](ZVTransaction* t, auto*) { t->setRawAmountWithoutTaxes(QBDecimal::fromString(u"-10")); }},
+        {"taxes rate", [](ZVTransaction* t, auto*) { t->setRawTaxesRate(QBDecimal::fromString(u"0.25")); }},
+        {"links", [&link](ZVTransaction* t, auto*) { t->setLinks({&link}); }},
+        {"links that do not decode", [](ZVTransaction* t, auto*) { t->setLinksData(QByteArray("not an archive")); }},
+        {"highlight colour", [](ZVTransaction* t, auto*) { t->setHighlightColor(ZVAbstractTransaction::highlightColors().at(4)); }},
+        {"latitude", [](ZVTransaction* t, auto*) { t->setLatitude(-33.9); }},
+        {"longitude", [](ZVTransaction* t, auto*) { t->setLongitude(151.2); }},
+        {"investment information ID", [](ZVTransaction* t, auto*) { t->setInvestmentTransactionInfoID(QStringLiteral("INFO-1")); }},
+        {"split amount without taxes", [](auto*, ZVAbstractTransactionSplit* s) { s->setRawAmountWithoutTaxes(QBDecimal::fromString(u"8")); }},
+        {"zero split amount without taxes", [](auto*, ZVAbstractTransactionSplit* s) { s->setRawAmountWithoutTaxes(QBDecimal()); }},
+        {"split taxes rate", [](auto*, ZVAbstractTransactionSplit* s) { s->setRawTaxesRate(QBDecimal::fromString(u"0.055")); }},
+        {"split ratio", [](auto*, ZVAbstractTransactionSplit* s) { s->setRawRatio(QBDecimal::fromString(u"0.5")); }, true},
+        {"split taxes category", [](auto*, ZVAbstractTransactionSplit* s) { s->setTaxesCategory(QStringLiteral("VAT")); }},
+        {"split project", [](auto*, ZVAbstractTransactionSplit* s) { s->setProject(QStringLiteral("Roof")); }},
+    };
+    std::vector<std::pair<QString, QStringList>> expected;
+    for (const Case& c : cases) {
+        ZVTransaction* transaction = addTransaction(QString::fromLatin1(c.field));
+        if (c.proportional)
+            step([&] { transaction->setUseSumOfSplits(false); });
+        const QStringList before = valuesOf(transaction);
+        step([&] { c.set(transaction, transaction->splits().first()); });
+        const QStringList after = valuesOf(transaction);
+        EXPECT_NE(after, before) << c.field;
+        undo();
+        EXPECT_EQ(valuesOf(transaction), before) << c.field;
+        redo();
+        EXPECT_EQ(valuesOf(transaction), after) << c.field;
+        auto copy = QB::copyDatabaseManager(*manager);
+        const auto* copied = copy->objectWithID<ZVTransaction>(transaction->ID());
+        ASSERT_TRUE(copied) << c.field;
+        EXPECT_EQ(valuesOf(copied), after) << c.field;
+        expected.emplace_back(transaction->ID(), after);
+    }
+    saveAndReopen();
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const auto* reloaded = manager->objectWithID<ZVTransaction>(expected[i].first);
+        ASSERT_TRUE(reloaded) << cases[qsizetype(i)].field;
+        EXPECT_EQ(valuesOf(reloaded), expected[i].second) << cases[qsizetype(i)].field;
+    }
+}
+
+// Missing and zero need no room of their own; every other value does, and
+// each change between them must read back exactly, through undo and redo.
+TEST_F(ZVTransactionTest, StoredDecimalsReadBackExactlyThroughEveryChangeAndItsUndo)
+{
+    using Get = std::function<QBDecimal(const ZVTransaction*)>;
+    using Put = std::function<void(ZVTransaction*, const QBDecimal&)>;
+    struct Accessor {
+        const char* name;
+        Get get;
+        Put put;
+    };
+    const auto split = [](const ZVTransaction* t) { return t->splits().first(); };
+    const QList<Accessor> accessors{
+        {"amount", [](auto* t) { return t->rawAmount(); }, [](auto* t, auto& v) { t->setRawAmount(v); }},
+        {"amount without taxes", [](auto* t) { return t->rawAmountWithoutTaxes(); },
+         [](auto* t, auto& v) { t->setRawAmountWithoutTaxes(v); }},
+        {"taxes rate", [](auto* t) { return t->rawTaxesRate(); }, [](auto* t, auto& v) { t->setRawTaxesRate(v); }},
+        {"split amount without taxes", [split](auto* t) { return split(t)->rawAmountWithoutTaxes(); },
+         [split](auto* t, auto& v) { split(t)->setRawAmountWithoutTaxes(v); }},
+        {"split taxes rate", [split](auto* t) { return split(t)->rawTaxesRate(); },
+         [split](auto* t, auto& v) { split(t)->setRawTaxesRate(v); }},
+    };
+    // Decimals are canonical (2.50 is 2.5): the text tells the value exactly.
+    const auto exact = [](const QBDecimal& value) { return value.toString(); };
+    const QStringList values{"0", "2.5", "0", "NaN", "-0.25", "-0.25", "1e-30", "0", "NaN", "7"};
+    for (const Accessor& a : accessors) {
+        ZVTransaction* transaction = addTransaction(QString::fromLatin1(a.name));
+        QStringList seen{exact(a.get(transaction))};
+        for (const QString& value : values) {
+            const QBDecimal decimal = QBDecimal::fromString(value);
+            step([&] { a.put(transaction, decimal); });
+            EXPECT_EQ(exact(a.get(transaction)), exact(decimal)) << a.name;
+            if (seen.last() != exact(decimal))
+                seen.append(exact(decimal));
+        }
+        for (qsizetype i = seen.size() - 1; i > 0; --i) {
+            undo();
+            EXPECT_EQ(exact(a.get(transaction)), seen[i - 1]) << a.name << " undo " << i;
+        }
+        for (qsizetype i = 1; i < seen.size(); ++i) {
+            redo();
+            EXPECT_EQ(exact(a.get(transaction)), seen[i]) << a.name << " redo " << i;
+        }
+        manager->undoManager()->removeAllActions();
+    }
+    // The list's running balance: no undo, the same reading back.
+    ZVTransaction* shown = addTransaction("Shown");
+    EXPECT_TRUE(shown->preview().isNaN());
+    for (const QString& value : QStringList{"0", "-3.10", "0.00", "NaN"}) {
+        shown->setPreview(QBDecimal::fromString(value));
+        EXPECT_EQ(exact(shown->preview()), exact(QBDecimal::fromString(value)));
+    }
 }
 
 TEST(ZVTransactionExternalIDTest, IdentifiersCompareByTheirSourcePrefix)
