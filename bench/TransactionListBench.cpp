@@ -5,6 +5,9 @@
 // - one keystroke of the search text (linear);
 // - one amount edit with the running balances after it (linear);
 // - a date edit moving one transaction to another month;
+// - the same in the transactions screen's view, into a month it shows and into one it
+//   does not show yet, with what the view hears per edit (row moves, inserted and
+//   removed rows, layout changes, resets);
 // counters: resident memory after the list is built, and the heap the list itself
 // holds (bytes, in all and per row: resident memory hides heap reused from the
 // document's creation).
@@ -24,7 +27,9 @@
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
 #include "platform/QBUndoManager.h"
+#include "transaction-list/ZVTransactionsController.h"
 #include "transaction-list/ZVTransactionsDataSource.h"
+#include "window/QBOutlineView.h"
 #include "transactions/ZVTransaction.h"
 
 namespace {
@@ -171,6 +176,61 @@ void BM_DateEditMovesOneRow(benchmark::State& state)
         edited->setDate(moved ? late : early);
         list->observer()->makeUpdates();
     }
+    edited->setDate(early); // as the next benchmarks expect it
+}
+
+// What a view hears from its model.
+struct HeardSignals {
+    explicit HeardSignals(QAbstractItemModel* model)
+    {
+        QObject::connect(model, &QAbstractItemModel::rowsMoved, [this] { ++moves; });
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, [this] { ++inserts; });
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, [this] { ++removals; });
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, [this] { ++layouts; });
+        QObject::connect(model, &QAbstractItemModel::modelReset, [this] { ++resets; });
+    }
+    void report(benchmark::State& state) const
+    {
+        const auto perEdit = [&](qint64 count) { return benchmark::Counter(double(count), benchmark::Counter::kAvgIterations); };
+        state.counters["moves"] = perEdit(moves);
+        state.counters["inserts"] = perEdit(inserts);
+        state.counters["removals"] = perEdit(removals);
+        state.counters["layouts"] = perEdit(layouts);
+        state.counters["resets"] = perEdit(resets);
+    }
+    qint64 moves = 0, inserts = 0, removals = 0, layouts = 0, resets = 0;
+};
+
+// Arguments: the size, then 0 for a date inside the shown months (the first row to the
+// middle of the list), 1 for one in a month not shown yet (the first row past the last,
+// opening a month, and back, emptying it).
+void BM_DateEditInTheView(benchmark::State& state)
+{
+    Fixture& fixture = fixtureOfSize(state.range(0));
+    ZVTransactionsController controller;
+    controller.setDatabaseManager(fixture.manager.get());
+    if (!controller.view())
+        qFatal("no transactions view");
+    controller.setAccounts({fixture.account});
+    controller.masterDataSource()->observer()->makeUpdates();
+    ZVTransaction* edited = fixture.transactions.first();
+    const QDateTime early = edited->date();
+    const QDateTime late = state.range(1) == 0
+        ? fixture.transactions.at(fixture.transactions.size() / 2)->date().addSecs(60)
+        : fixture.transactions.last()->date().addDays(40);
+    controller.masterDataSource()->setSelectedObjects({edited});
+    HeardSignals heard(controller.treeView()->model());
+    bool moved = false;
+    for (auto _ : state) {
+        moved = !moved;
+        edited->setDate(moved ? late : early);
+        controller.masterDataSource()->observer()->makeUpdates();
+    }
+    heard.report(state);
+    if (moved)
+        edited->setDate(early);
+    controller.setAccounts({});
+    controller.setDatabaseManager(nullptr);
 }
 
 void BM_FloorSQLiteScan(benchmark::State& state)
@@ -210,6 +270,10 @@ BENCHMARK(BM_ResortByAmount) SIZES;
 BENCHMARK(BM_SearchKeystroke) SIZES;
 BENCHMARK(BM_AmountEditWithRunningBalances) SIZES;
 BENCHMARK(BM_DateEditMovesOneRow) SIZES;
+BENCHMARK(BM_DateEditInTheView)
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
+    ->ArgNames({"rows", "newMonth"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorSQLiteScan) SIZES;
 BENCHMARK(BM_FloorSumAmounts) SIZES;
 

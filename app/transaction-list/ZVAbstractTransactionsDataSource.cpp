@@ -554,7 +554,10 @@ void ZVAbstractTransactionsDataSource::updateGrouper()
         // The date's property is resolved once per class, not once per row.
         setGrouper(QBGrouper(
             [path = QBKeyPath(key), reader = std::make_shared<QBKeyPathReader>(),
-             month = monthOfInstant_](QBRuntimeObject* object) {
+             month = monthOfInstant_, byDate = key == u"date"](QBRuntimeObject* object) {
+                // A transaction's own date, read in place (the reader would copy it twice).
+                if (byDate && &object->objectClass() == &ZVTransaction::staticClass())
+                    return QVariant((*month)(static_cast<const ZVTransaction*>(object)->date()));
                 if (reader->objectClass() != &object->objectClass())
                     *reader = QBKeyPathReader(path, &object->objectClass());
                 const QVariant date = reader->read(object);

@@ -49,30 +49,60 @@ bool ZVTransactionsDataSource::showsRunningBalance() const
 
 std::optional<QBDecimal> ZVTransactionsDataSource::runningBalance(const ZVTransaction* transaction) const
 {
-    const auto found = balances_.constFind(transaction);
-    if (found == balances_.cend())
+    const QBObserverObject* node =
+        transaction ? observer()->objectsMap().objectForKey(const_cast<ZVTransaction*>(transaction)) : nullptr;
+    const size_t count = balanceRows_.size();
+    if (!node || node->isHidden() || node->parent() || size_t(node->index()) >= count)
         return std::nullopt;
-    return *found;
+    const size_t at = balancesAscending_ ? size_t(node->index()) : count - 1 - size_t(node->index());
+    if (balanceRows_[at] != transaction)
+        return std::nullopt;
+    return balances_[at];
 }
 
 void ZVTransactionsDataSource::computeRunningBalances()
 {
-    balances_.clear();
-    if (!showsRunningBalance())
+    if (!showsRunningBalance()) {
+        balanceRows_.clear();
+        balances_.clear();
         return;
-    // Summed from the oldest, whatever the direction of the list: one pass.
+    }
+    // Summed from the oldest, whatever the direction of the list. The sums before the
+    // first row that is new there, or changed since the last sum, stay as they are.
     const QList<QBRuntimeObject*> objects = observer()->objects();
     const bool ascending = observer()->sortDescriptors().first().ascending();
-    balances_.reserve(objects.size());
-    QBDecimal balance = QBDecimal::zero();
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        const auto* transaction = static_cast<const ZVTransaction*>(objects.at(ascending ? i : objects.size() - 1 - i));
+    const size_t count = size_t(objects.size());
+    const auto rowAt = [&](size_t k) {
+        return static_cast<const ZVTransaction*>(objects.at(qsizetype(ascending ? k : count - 1 - k)));
+    };
+    size_t first = 0;
+    const quint64 pass = observer()->passCount();
+    if (ascending == balancesAscending_ && (pass == balancesPass_ || pass == balancesPass_ + 1)) {
+        const size_t common = std::min(count, balanceRows_.size());
+        while (first < common && rowAt(first) == balanceRows_[first])
+            ++first;
+        for (QBRuntimeObject* changed : observer()->lastPassChangedObjects()) {
+            const QBObserverObject* node = observer()->objectsMap().objectForKey(changed);
+            if (node && !node->isHidden() && !node->parent() && size_t(node->index()) < count) {
+                const size_t index = size_t(node->index());
+                first = std::min(first, ascending ? index : count - 1 - index);
+            }
+        }
+    }
+    balancesPass_ = pass;
+    balancesAscending_ = ascending;
+    balanceRows_.resize(count);
+    balances_.resize(count);
+    QBDecimal balance = first > 0 ? balances_[first - 1] : QBDecimal::zero();
+    for (size_t k = first; k < count; ++k) {
+        const ZVTransaction* transaction = rowAt(k);
         if (transaction->status() != ZVTransactionStatus::canceledStatus()) {
             const QBDecimal amount = transaction->amount();
             if (!amount.isNaN())
                 balance = balance + amount;
         }
-        balances_.insert(transaction, balance);
+        balanceRows_[k] = transaction;
+        balances_[k] = balance;
     }
 }
 

@@ -6,6 +6,9 @@
 
 #include <QHash>
 
+#include <optional>
+#include <vector>
+
 class ZVAbstractAccount;
 
 // The list of the transactions screen: the transactions of the shown accounts, with
@@ -36,5 +39,10 @@ private:
     void computeRunningBalances();
 
     QList<ZVAbstractAccount*> accounts_;
-    QHash<const ZVTransaction*, QBDecimal> balances_;
+    // The rows summed and the balance after each, oldest first, as of the observer's
+    // pass balancesPass_ in the order balancesAscending_.
+    std::vector<const ZVTransaction*> balanceRows_;
+    std::vector<QBDecimal> balances_;
+    quint64 balancesPass_ = 0;
+    bool balancesAscending_ = true;
 };

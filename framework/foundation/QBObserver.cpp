@@ -469,6 +469,8 @@ void QBObserver::makeUpdates()
     }
 
     const QSet<QBRuntimeObject*> changed = std::exchange(changedObjects_, {});
+    lastPassChangedObjects_ = changed;
+    ++passCount_;
     std::vector<char> ties;
     bool tiesKnown = false;
     const QList<QBRuntimeObject*> sortedTopLevelObjects = sortedTopLevel(topLevel, changed, ties, tiesKnown);

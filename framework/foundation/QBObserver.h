@@ -225,6 +225,10 @@ public:
 
     // One pass now (it replaces a scheduled one).
     void makeUpdates();
+    // Passes made so far, and the represented objects whose update key paths changed
+    // before the last one (what a delegate may recompute from, when it saw every pass).
+    quint64 passCount() const { return passCount_; }
+    const QSet<QBRuntimeObject*>& lastPassChangedObjects() const { return lastPassChangedObjects_; }
     // Stops observing the represented objects and drops the tree.
     void clearMap();
 
@@ -294,6 +298,8 @@ private:
     // key paths changed since, the sort of the tree's flat top-level list (empty
     // when it cannot be reused) and which neighbours in it compare equal.
     QSet<QBRuntimeObject*> changedObjects_;
+    QSet<QBRuntimeObject*> lastPassChangedObjects_;
+    quint64 passCount_ = 0;
     QList<QBSortDescriptor> orderDescriptors_;
     std::vector<char> orderTies_;
     bool orderTiesKnown_ = false;

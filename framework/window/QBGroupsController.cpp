@@ -84,6 +84,20 @@ void QBGroupsController::groupsDidChange(QBTreeNodesDataSource* master)
         createSections();
 }
 
+bool QBGroupsController::insertGroup(QBTreeNodesDataSource* master, std::unique_ptr<QBSection>& group, QBSection* before)
+{
+    if (master != master_.get() || !group || (before && !master_->isGroup(before)))
+        return false;
+    return insertSectionAnnounced(group, before);
+}
+
+std::unique_ptr<QBSection> QBGroupsController::removeGroup(QBTreeNodesDataSource* master, QBSection* group)
+{
+    if (master != master_.get() || !master_->isGroup(group))
+        return nullptr;
+    return removeSectionAnnounced(group);
+}
+
 void QBGroupsController::outlineSortDescriptorsDidChange()
 {
     if (treeView())

@@ -32,6 +32,8 @@ public:
     void expandAllGroups();
     void collapseAllGroups();
     void groupsDidChange(QBTreeNodesDataSource* master) override;
+    bool insertGroup(QBTreeNodesDataSource* master, std::unique_ptr<QBSection>& group, QBSection* before) override;
+    std::unique_ptr<QBSection> removeGroup(QBTreeNodesDataSource* master, QBSection* group) override;
     // The outline view's order goes to the master only.
     void outlineSortDescriptorsDidChange() override;
 

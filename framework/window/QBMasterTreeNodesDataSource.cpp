@@ -56,20 +56,47 @@ std::vector<QBMasterTreeNodesDataSource::GroupRun> QBMasterTreeNodesDataSource::
 
 void QBMasterTreeNodesDataSource::fillGroups(const std::vector<GroupRun>& runs)
 {
+    std::vector<qsizetype> runOfGroup(runs.size());
+    for (size_t g = 0; g < runs.size(); ++g)
+        runOfGroup[g] = qsizetype(g);
+    fillGroups(runs, runOfGroup, {});
+}
+
+void QBMasterTreeNodesDataSource::fillGroups(const std::vector<GroupRun>& runs, const std::vector<qsizetype>& runOfGroup,
+                                             const std::optional<std::pair<qsizetype, qsizetype>>& keepOutside)
+{
     const QList<QBTreeNode*>& all = nodes();
-    groupStarts_.clear();
-    groupStarts_.reserve(qsizetype(runs.size()));
-    for (size_t g = 0; g < runs.size(); ++g) {
-        const qsizetype start = runs[g].start;
-        const qsizetype end = g + 1 < runs.size() ? runs[g + 1].start : all.size();
+    const QList<qsizetype> oldStarts = std::exchange(groupStarts_, {});
+    groupStarts_.reserve(groups_.size());
+    const auto runEnd = [&](qsizetype r) { return size_t(r) + 1 < runs.size() ? runs[size_t(r) + 1].start : all.size(); };
+    // A group without a run (one about to leave) is empty, starting where the next one does.
+    qsizetype nextStart = all.size();
+    QList<qsizetype> starts(groups_.size());
+    for (qsizetype g = groups_.size() - 1; g >= 0; --g) {
+        const qsizetype r = runOfGroup[size_t(g)];
+        starts[g] = r < 0 ? nextStart : runs[size_t(r)].start;
+        nextStart = starts[g];
+    }
+    for (qsizetype g = 0; g < groups_.size(); ++g) {
+        const qsizetype r = runOfGroup[size_t(g)];
+        const qsizetype start = starts[g];
+        const qsizetype end = r < 0 ? start : runEnd(r);
+        groupStarts_.append(start);
+        const QList<QBTreeNodesDataSource*> children = groups_.at(g)->dataSources();
+        if (children.isEmpty())
+            continue;
+        auto* child = static_cast<QBChildTreeNodesDataSource*>(children.first());
+        // A kept group whose rows lie outside the changed range, at the same master
+        // indexes as before, holds the same nodes.
+        if (keepOutside && r >= 0 && g < oldStarts.size() && oldStarts.at(g) == start
+            && qsizetype(child->masterDataSourceIndexes().size()) == end - start
+            && (end <= keepOutside->first || start > keepOutside->second))
+            continue;
         QList<quint64> indexes;
         indexes.reserve(end - start);
         for (qsizetype i = start; i < end; ++i)
             indexes.append(quint64(i));
-        const QList<QBTreeNodesDataSource*> children = groups_.at(qsizetype(g))->dataSources();
-        if (!children.isEmpty())
-            static_cast<QBChildTreeNodesDataSource*>(children.first())->setMasterNodes(all.mid(start, end - start), indexes);
-        groupStarts_.append(start);
+        child->setMasterNodes(all.mid(start, end - start), indexes);
     }
 }
 
@@ -148,7 +175,9 @@ void QBMasterTreeNodesDataSource::computeRows()
 bool QBMasterTreeNodesDataSource::invalidateRows()
 {
     const bool invalidated = QBTreeNodesDataSource::invalidateRows();
-    if (invalidated)
+    // While a kept burst applies, a group's rows change only when it is refilled (which
+    // invalidates them): the others keep theirs.
+    if (invalidated && !applyingKeptBurst_)
         for (QBSection* group : std::as_const(groups_))
             for (QBTreeNodesDataSource* dataSource : group->dataSources())
                 dataSource->invalidateRows();
@@ -171,6 +200,7 @@ void QBMasterTreeNodesDataSource::observerWillBeginUpdates(QBObserver* observer)
         selectedBeforeBurst_ = selectedObjects();
         keptBurst_ = {};
         keptBurst_.active = observer->batchIsIncremental();
+        applyingKeptBurst_ = keptBurst_.active;
         invalidateRows();
         // Kept nodes stay in their groups, as shown, until the burst ends.
         if (!keptBurst_.active)
@@ -232,32 +262,204 @@ void QBMasterTreeNodesDataSource::announceValuesChanged()
             shown->reloadItems(group, 0, count - 1);
 }
 
+std::optional<std::vector<qsizetype>> QBMasterTreeNodesDataSource::groupsAfterOneMove(const std::vector<GroupRun>& runs,
+                                                                                     qsizetype& vanishing,
+                                                                                     qsizetype& appearing) const
+{
+    // The old groups, less the one the moved row empties, must be the new runs, less the
+    // one it opens, each holding the same rows but the moved one.
+    const qsizetype total = nodes().size();
+    const qsizetype oldCount = groups_.size();
+    const qsizetype newCount = qsizetype(runs.size());
+    const auto oldSize = [&](qsizetype g) { return (g + 1 < oldCount ? groupStarts_.at(g + 1) : total) - groupStarts_.at(g); };
+    const auto newSize = [&](qsizetype r) { return (r + 1 < newCount ? runs[size_t(r) + 1].start : total) - runs[size_t(r)].start; };
+    QList<qsizetype> newStarts;
+    newStarts.reserve(newCount);
+    for (const GroupRun& run : runs)
+        newStarts.append(run.start);
+    const qsizetype fromGroup = groupAndRow(groupStarts_, keptBurst_.movedFrom).first;
+    const qsizetype toRun = groupAndRow(newStarts, keptBurst_.movedTo).first;
+    if (fromGroup < 0 || toRun < 0 || groupStarts_.size() != oldCount)
+        return std::nullopt;
+    vanishing = oldSize(fromGroup) == 1 ? fromGroup : -1;
+    appearing = newSize(toRun) == 1 ? toRun : -1;
+    for (const bool vanishes : {false, true}) {
+        for (const bool appears : {false, true}) {
+            if ((vanishes && vanishing < 0) || (appears && appearing < 0))
+                continue;
+            if (oldCount - vanishes != newCount - appears)
+                continue;
+            bool same = true;
+            for (qsizetype i = 0, g = 0, r = 0; same && i < oldCount - vanishes; ++i, ++g, ++r) {
+                g += vanishes && g == fromGroup;
+                r += appears && r == toRun;
+                same = groups_.at(g)->name() == runs[size_t(r)].title && groups_.at(g)->title() == runs[size_t(r)].title
+                    && oldSize(g) - (g == fromGroup) == newSize(r) - (r == toRun);
+            }
+            if (!same)
+                continue;
+            if (!vanishes)
+                vanishing = -1;
+            if (!appears)
+                appearing = -1;
+            // The run of every group once the new one is in place (-1 for the one leaving).
+            std::vector<qsizetype> runOfGroup;
+            runOfGroup.reserve(size_t(oldCount + appears));
+            for (qsizetype g = 0, r = 0; g < oldCount || r < newCount;) {
+                if (r == appearing && (g >= oldCount || g != vanishing)) {
+                    runOfGroup.push_back(r++);
+                    continue;
+                }
+                if (g >= oldCount)
+                    return std::nullopt;
+                runOfGroup.push_back(g == vanishing ? -1 : r++);
+                ++g;
+            }
+            return runOfGroup;
+        }
+    }
+    return std::nullopt;
+}
+
+bool QBMasterTreeNodesDataSource::moveAcrossChangedGroups(const std::vector<GroupRun>& runs)
+{
+    QBSectionsControllerProtocol* shown = controller();
+    qsizetype vanishing = -1;
+    qsizetype appearing = -1;
+    const std::optional<std::vector<qsizetype>> runOfGroup = groupsAfterOneMove(runs, vanishing, appearing);
+    if (!runOfGroup || (vanishing < 0 && appearing < 0))
+        return false;
+    const auto [fromGroup, fromRow] = groupAndRow(groupStarts_, keptBurst_.movedFrom);
+    qsizetype from = fromGroup;
+    if (appearing >= 0) {
+        // The new group goes in empty, where the runs have it.
+        const qsizetype at = qsizetype(std::find(runOfGroup->begin(), runOfGroup->end(), appearing) - runOfGroup->begin());
+        std::unique_ptr<QBSection> group = makeGroup(runs[size_t(appearing)].title, runs[size_t(appearing)].title);
+        group->addDataSource(std::make_unique<QBChildTreeNodesDataSource>());
+        QBSection* made = group.get();
+        QBSection* before = at < groups_.size() ? groups_.at(at) : nullptr;
+        groupSet_.insert(made);
+        if (!shown) {
+            // Unshown groups stay in order for the controller that takes them.
+            const auto next = std::find_if(ownedGroups_.begin(), ownedGroups_.end(),
+                                           [&](const auto& owned) { return owned.get() == before; });
+            ownedGroups_.insert(next, std::move(group));
+        } else if (!shown->insertGroup(this, group, before)) {
+            groupSet_.remove(made);
+            return false;
+        }
+        groups_.insert(at, made);
+        groupStarts_.insert(at, at < groupStarts_.size() ? groupStarts_.at(at) : nodes().size());
+        if (from >= at)
+            ++from;
+    }
+    const auto [toRun, toRow] = groupAndRow(groupStartsOf(runs), keptBurst_.movedTo);
+    const qsizetype to = qsizetype(std::find(runOfGroup->begin(), runOfGroup->end(), toRun) - runOfGroup->begin());
+    const std::pair<qsizetype, qsizetype> changed = std::minmax(keptBurst_.movedFrom, keptBurst_.movedTo);
+    if (!shown)
+        fillGroups(runs, *runOfGroup, changed);
+    else if (!shown->moveItem(groups_.at(from), fromRow, groups_.at(to), toRow,
+                              [&] { fillGroups(runs, *runOfGroup, changed); }))
+        return false;
+    if (vanishing >= 0) {
+        QBSection* leaving = groups_.at(from);
+        std::unique_ptr<QBSection> group;
+        if (shown) {
+            group = shown->removeGroup(this, leaving);
+        } else if (const auto owned = std::find_if(ownedGroups_.begin(), ownedGroups_.end(),
+                                                   [&](const auto& kept) { return kept.get() == leaving; });
+                   owned != ownedGroups_.end()) {
+            group = std::move(*owned);
+            ownedGroups_.erase(owned);
+        }
+        if (!group)
+            return false;
+        for (QBTreeNodesDataSource* dataSource : group->dataSources())
+            static_cast<QBChildTreeNodesDataSource*>(dataSource)->forgetMasterNodes();
+        groupSet_.remove(leaving);
+        groups_.removeAt(from);
+        groupStarts_.removeAt(from);
+    }
+    return true;
+}
+
+QList<qsizetype> QBMasterTreeNodesDataSource::groupStartsOf(const std::vector<GroupRun>& runs)
+{
+    QList<qsizetype> starts;
+    starts.reserve(qsizetype(runs.size()));
+    for (const GroupRun& run : runs)
+        starts.append(run.start);
+    return starts;
+}
+
+void QBMasterTreeNodesDataSource::findRowChangingGroupInPlace(const std::vector<GroupRun>& runs)
+{
+    // The groups first differ at one boundary: the row there (first or last of a group,
+    // before or after) is the one that changed group.
+    const qsizetype total = nodes().size();
+    const qsizetype oldCount = groups_.size();
+    const qsizetype newCount = qsizetype(runs.size());
+    qsizetype d = 0;
+    while (d < oldCount && d < newCount && groupStarts_.at(d) == runs[size_t(d)].start
+           && groups_.at(d)->name() == runs[size_t(d)].title && groups_.at(d)->title() == runs[size_t(d)].title)
+        ++d;
+    QList<qsizetype> candidates;
+    for (const qsizetype start : {d < oldCount ? groupStarts_.at(d) : total, d < newCount ? runs[size_t(d)].start : total})
+        for (const qsizetype row : {start, start - 1})
+            if (row >= 0 && row < total && !candidates.contains(row))
+                candidates.append(row);
+    for (const qsizetype row : std::as_const(candidates)) {
+        keptBurst_.movedFrom = keptBurst_.movedTo = row;
+        qsizetype vanishing = -1;
+        qsizetype appearing = -1;
+        if (groupsAfterOneMove(runs, vanishing, appearing)) {
+            keptBurst_.moves = keptBurst_.changes = 1;
+            return;
+        }
+    }
+    keptBurst_.movedFrom = keptBurst_.movedTo = -1;
+}
+
 void QBMasterTreeNodesDataSource::endKeptBurst()
 {
     finishPendingChanges();
+    applyingKeptBurst_ = false;
     QBSectionsControllerProtocol* shown = controller();
     const std::vector<GroupRun> runs = groupRuns();
+    if (keptBurst_.changes == 0 && !(sameGroups(runs) && groupStarts_ == groupStartsOf(runs)))
+        findRowChangingGroupInPlace(runs);
     const bool oneMove = keptBurst_.moves == 1 && keptBurst_.changes == 1;
+    const auto finish = [&] {
+        QBTreeNodesDataSource::observerDidEndUpdates(observer());
+        announceValuesChanged();
+        if (shown)
+            setSelectedObjects(std::exchange(selectedBeforeBurst_, {}), false);
+    };
     // While the view's updates are suspended it hears the reload a rebuild would give.
-    if (sameGroups(runs) && (keptBurst_.changes == 0 || oneMove) && shouldUpdateTreeView()) {
-        const QList<qsizetype> oldStarts = groupStarts_;
-        QList<qsizetype> newStarts;
-        for (const GroupRun& run : runs)
-            newStarts.append(run.start);
-        const auto [fromGroup, fromRow] = groupAndRow(oldStarts, keptBurst_.movedFrom);
-        const auto [toGroup, toRow] = groupAndRow(newStarts, keptBurst_.movedTo);
-        const bool staysInPlace = fromGroup == toGroup && fromRow == toRow;
-        bool announced = !oneMove || staysInPlace || !shown;
-        if (!announced && fromGroup >= 0 && toGroup >= 0)
-            announced = shown->moveItem(groups_.at(fromGroup), fromRow, groups_.at(toGroup), toRow,
-                                        [&] { fillGroups(runs); });
-        if (announced) {
-            if (!oneMove || staysInPlace || !shown)
-                fillGroups(runs);
-            QBTreeNodesDataSource::observerDidEndUpdates(observer());
-            announceValuesChanged();
-            if (shown)
-                setSelectedObjects(std::exchange(selectedBeforeBurst_, {}), false);
+    if ((keptBurst_.changes == 0 || oneMove) && shouldUpdateTreeView()) {
+        qsizetype vanishing = -1;
+        qsizetype appearing = -1;
+        const std::optional<std::vector<qsizetype>> sameShape =
+            oneMove ? groupsAfterOneMove(runs, vanishing, appearing) : std::nullopt;
+        if (keptBurst_.changes == 0 ? sameGroups(runs) && groupStarts_ == groupStartsOf(runs)
+                                    : sameShape && vanishing < 0 && appearing < 0) {
+            const auto [fromGroup, fromRow] = groupAndRow(groupStarts_, keptBurst_.movedFrom);
+            const auto [toGroup, toRow] = groupAndRow(groupStartsOf(runs), keptBurst_.movedTo);
+            const std::pair<qsizetype, qsizetype> changed = std::minmax(keptBurst_.movedFrom, keptBurst_.movedTo);
+            const bool staysInPlace = !oneMove || (fromGroup == toGroup && fromRow == toRow);
+            if (staysInPlace || !shown) {
+                if (oneMove)
+                    fillGroups(runs, *sameShape, changed);
+                finish();
+                return;
+            }
+            if (shown->moveItem(groups_.at(fromGroup), fromRow, groups_.at(toGroup), toRow,
+                                [&] { fillGroups(runs, *sameShape, changed); })) {
+                finish();
+                return;
+            }
+        } else if (sameShape && moveAcrossChangedGroups(runs)) {
+            finish();
             return;
         }
     }
@@ -285,6 +487,7 @@ void QBMasterTreeNodesDataSource::observerDidEndUpdates(QBObserver* observer)
         endKeptBurst();
         return;
     }
+    applyingKeptBurst_ = false;
     createGroups();
     QBSectionsControllerProtocol* shown = controller();
     if (shown)

@@ -19,8 +19,10 @@
 //
 // A subclass whose nodes can outlive a burst (keepsNodesAcrossBursts) has small
 // bursts, under the same grouper, sort order and filter, applied to the nodes it
-// has: one row moved among unchanged groups reaches the view as one row move,
-// values changed in place as changed rows, anything else as the reload above.
+// has: one row moved among unchanged groups reaches the view as one row move (with
+// the row of the group it opens inserted before it, the row of the group it empties
+// removed after it), values changed in place as changed rows, anything else as the
+// reload above.
 class QBMasterTreeNodesDataSource : public QBTreeNodesDataSource {
     QB_RUNTIME_CLASS(QBMasterTreeNodesDataSource)
 public:
@@ -91,6 +93,23 @@ private:
     std::vector<GroupRun> groupRuns() const;
     // The groups take the master's current nodes, cut at the runs (same count as the groups).
     void fillGroups(const std::vector<GroupRun>& runs);
+    // The same through the run of each group (-1: the group is left empty); with
+    // keepOutside, a group wholly outside that range of master indexes whose place
+    // and size are unchanged keeps its nodes.
+    void fillGroups(const std::vector<GroupRun>& runs, const std::vector<qsizetype>& runOfGroup,
+                    const std::optional<std::pair<qsizetype, qsizetype>>& keepOutside);
+    static QList<qsizetype> groupStartsOf(const std::vector<GroupRun>& runs);
+    // After one move: the run of each group (the new one, if the move opens a group,
+    // included; -1 for the one it empties), with the indexes of the emptied group and of
+    // the new run (-1 each when none); none when the runs are not the groups changed by that move.
+    std::optional<std::vector<qsizetype>> groupsAfterOneMove(const std::vector<GroupRun>& runs, qsizetype& vanishing,
+                                                             qsizetype& appearing) const;
+    // The move into a group not shown yet or out of a group it empties: the new group's
+    // row, the row move, the emptied group's row; false when the controller cannot tell them.
+    bool moveAcrossChangedGroups(const std::vector<GroupRun>& runs);
+    // A burst without moves whose groups changed: when one row changed group in place,
+    // it is taken as that row's move (from and to its own index).
+    void findRowChangingGroupInPlace(const std::vector<GroupRun>& runs);
     bool sameGroups(const std::vector<GroupRun>& runs) const;
     // Where a master index is shown: the group and the row in it.
     std::pair<qsizetype, qsizetype> groupAndRow(const QList<qsizetype>& starts, qsizetype masterIndex) const;
@@ -122,4 +141,5 @@ private:
         qint64 movedFrom = -1;
         qint64 movedTo = -1;
     } keptBurst_;
+    bool applyingKeptBurst_ = false;
 };

@@ -134,6 +134,49 @@ std::unique_ptr<QBSection> QBSectionsController::removeSectionNamed(const QStrin
     return nullptr;
 }
 
+bool QBSectionsController::insertSectionAnnounced(std::unique_ptr<QBSection>& section, QBSection* before)
+{
+    finishLayoutChange();
+    if (resetting_ || !section || section->isHidden())
+        return false;
+    const auto at = before ? std::find_if(sections_.begin(), sections_.end(), [&](const auto& s) { return s.get() == before; })
+                           : sections_.end();
+    const qsizetype row = before ? visibleRowOfSection(before) : qsizetype(visibleSections().size());
+    if ((before && at == sections_.end()) || row < 0)
+        return false;
+    const qsizetype index = at - sections_.begin();
+    model_->beginInsertRows(QModelIndex(), int(row), int(row));
+    QBSection* inserted = insertSection(std::move(section), index);
+    model_->endInsertRows();
+    if (treeView_) {
+        treeView_->setFirstColumnSpanned(int(row), QModelIndex(), true);
+        if (isSectionExpandedAfterReload(inserted, true))
+            treeView_->expand(indexForItem(inserted));
+    }
+    return true;
+}
+
+std::unique_ptr<QBSection> QBSectionsController::removeSectionAnnounced(QBSection* section)
+{
+    finishLayoutChange();
+    const auto at = std::find_if(sections_.begin(), sections_.end(), [&](const auto& s) { return s.get() == section; });
+    if (resetting_ || at == sections_.end())
+        return nullptr;
+    const qsizetype row = visibleRowOfSection(section);
+    if (row >= 0)
+        model_->beginRemoveRows(QModelIndex(), int(row), int(row));
+    std::unique_ptr<QBSection> removed = std::move(*at);
+    sections_.erase(at);
+    sectionSet_.reset();
+    removed->setController(nullptr);
+    if (selectedDataSource_ && selectedDataSource_->section() == removed.get())
+        selectedDataSource_ = nullptr;
+    invalidateVisibleSections();
+    if (row >= 0)
+        model_->endRemoveRows();
+    return removed;
+}
+
 const QList<QBSection*>& QBSectionsController::visibleSections() const
 {
     if (!visibleSections_) {

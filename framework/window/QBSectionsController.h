@@ -56,6 +56,11 @@ public:
     QBSection* addSection(std::unique_ptr<QBSection> section);
     QBSection* addSectionNamed(const QString& name);
     std::unique_ptr<QBSection> removeSectionNamed(const QString& name);
+    // The same, told to the view as one inserted or removed row: a shown section goes
+    // before `before` (last without one); false or none when the view cannot hear it
+    // (during a reload, or `before` is not a shown section).
+    bool insertSectionAnnounced(std::unique_ptr<QBSection>& section, QBSection* before);
+    std::unique_ptr<QBSection> removeSectionAnnounced(QBSection* section);
     const QList<QBSection*>& visibleSections() const;
     void invalidateVisibleSections()
     {

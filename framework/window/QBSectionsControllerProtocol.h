@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/QBSortDescriptor.h"
+#include "window/QBSection.h"
 #include "window/QBTableColumn.h"
 
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QBTreeNode;
 class QBTreeNodesDataSource;
@@ -94,6 +96,24 @@ public:
     virtual void setSortDescriptors(const QList<QBSortDescriptor>& descriptors) { Q_UNUSED(descriptors); }
     // A master data source cut its rows into new groups (inside its reload).
     virtual void groupsDidChange(QBTreeNodesDataSource* master) { Q_UNUSED(master); }
+    // One group of a master appears before the group `before` (after the last group
+    // without one), announced as one inserted row: the controller takes it and answers
+    // true; false (the group left to the caller) when it cannot announce it.
+    virtual bool insertGroup(QBTreeNodesDataSource* master, std::unique_ptr<QBSection>& group, QBSection* before)
+    {
+        Q_UNUSED(master);
+        Q_UNUSED(group);
+        Q_UNUSED(before);
+        return false;
+    }
+    // One group of a master leaves, announced as one removed row: the controller hands
+    // it back; none when it cannot.
+    virtual std::unique_ptr<QBSection> removeGroup(QBTreeNodesDataSource* master, QBSection* group)
+    {
+        Q_UNUSED(master);
+        Q_UNUSED(group);
+        return nullptr;
+    }
     // The drag types of the data sources changed.
     virtual void registerDraggedTypes() {}
 

@@ -22,6 +22,12 @@ struct RecordingBankStatements : ZVBankStatementsControllerProtocol {
     QList<ZVAccount*> accounts;
 };
 
+// How many random bursts kept their nodes, and how many reached the view without a reload.
+struct KeptRounds {
+    int kept = 0;
+    int withoutReload = 0;
+};
+
 class ZVTransactionsControllerTest : public ZVModelTest {
 protected:
     void SetUp() override
@@ -100,6 +106,10 @@ protected:
         return objects;
     }
 
+    // Random edits through the real view model, each compared with a list built afresh:
+    // groups, order, running balances and selection.
+    KeptRounds checkKeptRowsAgainstFreshLists(quint32 seed, int rows, int months);
+
     ZVAccount* current = nullptr;
     ZVAccount* savings = nullptr;
     ZVTransactionsController controller;
@@ -118,7 +128,7 @@ struct ModelSignals {
     QSignalSpy moves, inserts, removals, layouts, resets;
 };
 
-TEST_F(ZVTransactionsControllerTest, DateEditReachesTheViewAsOneRowMoveAndANewMonthAsOneReload)
+TEST_F(ZVTransactionsControllerTest, DateEditReachesTheViewAsOneRowMove)
 {
     book(QStringLiteral("Rent"), -400, day(1, 3));
     ZVTransaction* bakery = book(QStringLiteral("Bakery"), -12, day(1, 20));
@@ -146,39 +156,82 @@ TEST_F(ZVTransactionsControllerTest, DateEditReachesTheViewAsOneRowMoveAndANewMo
     EXPECT_EQ(heard.resets.count(), 0);
     EXPECT_EQ(shownRows(), freshRows());
 
-    bakery->setDate(day(4, 1)); // a month not shown yet: the groups change inside one reload
+    bakery->setDate(day(4, 1)); // a month not shown yet: its group's row comes with the move
     controller.masterDataSource()->observer()->makeUpdates();
-    EXPECT_EQ(heard.resets.count(), 1);
+    EXPECT_EQ(heard.resets.count(), 0);
     EXPECT_EQ(shownRows(), freshRows());
     EXPECT_EQ(selectedInView(), QList<QBRuntimeObject*>{bakery});
 }
 
-TEST_F(ZVTransactionsControllerTest, KeptRowsMatchAListBuiltAfresh)
+TEST_F(ZVTransactionsControllerTest, AMoveIntoANewMonthOrOutOfALastRowAddsOrRemovesOnlyThatGroupsRow)
 {
-    QRandomGenerator random(11);
-    QList<ZVTransaction*> booked;
-    for (int i = 0; i < 40; ++i)
-        booked << book(QStringLiteral("T%1").arg(i), int(random.bounded(200)) - 100,
-                       day(1 + int(random.bounded(4)), 1 + int(random.bounded(6))));
+    ZVTransaction* rent = book(QStringLiteral("Rent"), -400, day(1, 3));
+    ZVTransaction* bakery = book(QStringLiteral("Bakery"), -12, day(1, 20));
+    book(QStringLiteral("Salary"), 1000, day(2, 1));
+    ZVTransaction* books = book(QStringLiteral("Books"), -30, day(3, 15));
     ASSERT_TRUE(controller.view());
     controller.setAccounts({current});
     controller.masterDataSource()->observer()->makeUpdates();
+    // Each edit moves one row; the groups it opens or empties come and go as rows of their own.
+    const struct {
+        ZVTransaction* edited;
+        QDateTime date;
+        int groupsAdded;
+        int groupsRemoved;
+    } steps[] = {
+        {bakery, day(4, 2), 1, 0},  // January keeps Rent; a new April last
+        {rent, day(6, 2), 1, 1},    // January empties; a new June last
+        {bakery, day(2, 20), 0, 1}, // April empties into February
+        {bakery, day(1, 1), 1, 0},  // February keeps Salary; a new January first
+        {rent, day(1, 2), 0, 1},    // June empties into January
+        {bakery, day(5, 5), 1, 0},  // January keeps Rent; a new May last
+        {books, day(4, 1), 1, 1},   // March empties; a new April right after it
+        {bakery, day(3, 1), 1, 1},  // May empties; a new March two groups before it
+    };
+    for (const auto& step : steps) {
+        controller.masterDataSource()->setSelectedObjects({step.edited});
+        ModelSignals heard(controller.treeView()->model());
+        step.edited->setDate(step.date);
+        controller.masterDataSource()->observer()->makeUpdates();
+        const QString what = step.edited->name() + " to " + step.date.toString(Qt::ISODate);
+        EXPECT_EQ(heard.moves.count(), 1) << qPrintable(what);
+        EXPECT_EQ(heard.inserts.count(), step.groupsAdded) << qPrintable(what);
+        EXPECT_EQ(heard.removals.count(), step.groupsRemoved) << qPrintable(what);
+        EXPECT_EQ(heard.resets.count() + heard.layouts.count(), 0) << qPrintable(what);
+        EXPECT_EQ(shownRows(), freshRows()) << qPrintable(what);
+        EXPECT_EQ(selectedInView(), QList<QBRuntimeObject*>{step.edited}) << qPrintable(what);
+        QAbstractItemModel* model = controller.treeView()->model();
+        for (int g = 0; g < model->rowCount(); ++g)
+            EXPECT_TRUE(controller.treeView()->isExpanded(model->index(g, 0))) << qPrintable(what) << " group " << g;
+    }
+}
+
+KeptRounds ZVTransactionsControllerTest::checkKeptRowsAgainstFreshLists(quint32 seed, int rows, int months)
+{
+    KeptRounds result;
+    QRandomGenerator random(seed);
+    QList<ZVTransaction*> booked;
+    for (int i = 0; i < rows; ++i)
+        booked << book(QStringLiteral("T%1").arg(i), int(random.bounded(200)) - 100,
+                       day(1 + int(random.bounded(months - 1)), 1 + int(random.bounded(6))));
+    EXPECT_TRUE(controller.view());
+    controller.setAccounts({current});
+    controller.masterDataSource()->observer()->makeUpdates();
     ZVTransactionsDataSource* list = controller.masterDataSource();
-    int kept = 0;
     for (int round = 0; round < 80; ++round) {
         ZVTransaction* chosen = booked[random.bounded(int(booked.size()))];
         list->setSelectedObjects({chosen});
         const bool selected = list->selectedObjects() == QList<QBRuntimeObject*>{chosen}; // not when filtered out
         switch (random.bounded(7)) {
         case 0: case 1: case 2: // across months, new ones included
-            chosen->setDate(day(1 + int(random.bounded(5)), 1 + int(random.bounded(6))));
+            chosen->setDate(day(1 + int(random.bounded(months)), 1 + int(random.bounded(6))));
             break;
         case 3:
             chosen->setAmount(decimal(QString::number(int(random.bounded(200)) - 100)));
             break;
         case 4:
             booked << book(QStringLiteral("N%1").arg(round), int(random.bounded(50)),
-                           day(1 + int(random.bounded(5)), 1 + int(random.bounded(6))));
+                           day(1 + int(random.bounded(months)), 1 + int(random.bounded(6))));
             break;
         case 5:
             if (booked.size() > 5) {
@@ -190,16 +243,34 @@ TEST_F(ZVTransactionsControllerTest, KeptRowsMatchAListBuiltAfresh)
             list->setSearchString(list->searchString().isEmpty() ? QStringLiteral("T1") : QString());
             break;
         }
+        ModelSignals heard(controller.treeView()->model());
         list->observer()->makeUpdates();
-        kept += list->lastBurstKeptNodes() ? 1 : 0;
-        ASSERT_EQ(shownRows(), freshRows()) << "round " << round;
+        result.kept += list->lastBurstKeptNodes() ? 1 : 0;
+        result.withoutReload += heard.resets.isEmpty() ? 1 : 0;
+        EXPECT_EQ(shownRows(), freshRows()) << "round " << round;
+        if (shownRows() != freshRows())
+            return result;
         const QList<QBRuntimeObject*> wanted = selected && booked.contains(chosen) && list->nodeWithID(chosen->ID())
             ? QList<QBRuntimeObject*>{chosen}
             : QList<QBRuntimeObject*>{};
-        ASSERT_EQ(selectedInView(), wanted) << "round " << round;
-        ASSERT_EQ(list->selectedObjects(), wanted) << "round " << round;
+        EXPECT_EQ(selectedInView(), wanted) << "round " << round;
+        EXPECT_EQ(list->selectedObjects(), wanted) << "round " << round;
     }
-    EXPECT_GT(kept, 20) << "most edits keep the nodes";
+    return result;
+}
+
+TEST_F(ZVTransactionsControllerTest, KeptRowsMatchAListBuiltAfresh)
+{
+    const KeptRounds rounds = checkKeptRowsAgainstFreshLists(11, 40, 5);
+    EXPECT_GT(rounds.kept, 20) << "most edits keep the nodes";
+}
+
+TEST_F(ZVTransactionsControllerTest, KeptRowsMatchAListBuiltAfreshWhileMonthsComeAndGo)
+{
+    // Few rows over many months: most date edits open or empty a month.
+    const KeptRounds rounds = checkKeptRowsAgainstFreshLists(5, 6, 9);
+    EXPECT_GT(rounds.kept, 20);
+    EXPECT_GT(rounds.withoutReload, 20) << "groups that come and go need no reload";
 }
 
 TEST_F(ZVTransactionsControllerTest, ShowsTheTransactionsOfTheLiveAccountsAndTellsTheReconciliationSlot)

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 QStringList namesOf(const QList<ZVTransaction*>& transactions)
@@ -157,6 +159,51 @@ TEST_F(ZVTransactionsDataSourceTest, RunningBalanceOnlyForOneAccountInDateOrder)
     list->observer()->setSortDescriptors({QBSortDescriptor("date")});
     show({current, savings});
     EXPECT_FALSE(list->runningBalance(list->transactions().first())) << "blank for several accounts";
+}
+
+// Running balances summed again only from the first row that changed equal those of
+// a list built afresh, whatever the edit touched and wherever the row lies.
+TEST_F(ZVTransactionsDataSourceTest, RunningBalancesKeptThroughEditsMatchAFreshSum)
+{
+    ZVTransaction* salary = book(current, "Salary", "1000", day(2026, 1, 1));
+    ZVTransaction* bakery = book(current, "Bakery", "-12.50", day(2026, 1, 2));
+    ZVTransaction* rent = book(current, "Rent", "-400", day(2026, 1, 3));
+    ZVTransaction* books = book(current, "Books", "-30", day(2026, 2, 4));
+    show({current});
+    const auto balances = [](ZVTransactionsDataSource& shown) {
+        QStringList lines;
+        for (ZVTransaction* transaction : shown.transactions())
+            lines << transaction->name() + "=" + shown.runningBalance(transaction).value_or(decimal("-1")).toString();
+        return lines;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+    } steps[] = {
+        {"last amount", [&] { books->setAmount(decimal("-35")); }},
+        {"first amount", [&] { salary->setAmount(decimal("900")); }},
+        {"middle canceled", [&] { bakery->setStatus(ZVTransactionStatus::canceledStatus()); }},
+        {"middle cleared", [&] { bakery->setStatus(ZVTransactionStatus::clearedStatus()); }},
+        {"descending", [&] { list->observer()->setSortDescriptors({QBSortDescriptor("date", false)}); }},
+        {"descending, middle amount", [&] { rent->setAmount(decimal("-450")); }},
+        {"ascending again", [&] { list->observer()->setSortDescriptors({QBSortDescriptor("date")}); }},
+        {"a row hidden by the search", [&] { list->setSearchString(QStringLiteral("R")); }},
+        {"the search cleared", [&] { list->setSearchString(QString()); }},
+        {"a row added first", [&] { book(current, "Deposit", "50", day(2025, 12, 31)); }},
+        {"the first row moved last", [&] { salary->setDate(day(2026, 3, 1)); }},
+        {"a middle row removed", [&] { current->removeTransactions({rent}); }},
+    };
+    for (const auto& step : steps) {
+        step.edit();
+        list->observer()->makeUpdates();
+        ZVTransactionsDataSource fresh;
+        fresh.setDatabaseManager(manager.get());
+        fresh.setSearchString(list->searchString());
+        fresh.setAccounts({current});
+        fresh.observer()->setSortDescriptors(list->observer()->sortDescriptors());
+        fresh.observer()->makeUpdates();
+        EXPECT_EQ(balances(*list), balances(fresh)) << step.what;
+    }
 }
 
 // A list kept through edits (re-sorted from its last order) shows what a list
