@@ -255,6 +255,17 @@ void ZVAbstractAccount::addTransactions(const QSet<ZVTransaction*>& transactions
         if (transaction && !transactions_.contains(transaction))
             added.append(transaction);
     }
+    addNewTransactions(added);
+}
+
+void ZVAbstractAccount::addTransaction(ZVTransaction* transaction)
+{
+    if (transaction && !transactions_.contains(transaction))
+        addNewTransactions({transaction});
+}
+
+void ZVAbstractAccount::addNewTransactions(const QList<ZVTransaction*>& added)
+{
     if (added.isEmpty())
         return;
     registerUndo([this, added] { removeTransactions(QSet<ZVTransaction*>(added.cbegin(), added.cend())); });
