@@ -279,6 +279,20 @@ void ZVAbstractAccount::addNewTransactions(const QList<ZVTransaction*>& added)
 
 void ZVAbstractAccount::removeTransactions(const QSet<ZVTransaction*>& transactions)
 {
+    // One member (a deleted transaction leaving its account): the same steps without an
+    // intersection and a difference of sets, each a walk of the one-member set.
+    if (transactions.size() == 1) {
+        ZVTransaction* transaction = *transactions.cbegin();
+        if (!transactions_.contains(transaction))
+            return;
+        registerUndo([this, transactions] { addTransactions(transactions); });
+        transactions_.remove(transaction);
+        if (transaction->account() == this)
+            transaction->setAccount(nullptr);
+        didChangeValueForKey(u"transactions", QBKeyValueChange::setting());
+        invalidateBalances();
+        return;
+    }
     const QSet<ZVTransaction*> removed = transactions & transactions_;
     if (removed.isEmpty())
         return;
