@@ -255,6 +255,17 @@ void ZVAbstractAccount::addTransactions(const QSet<ZVTransaction*>& transactions
         if (transaction && !transactions_.contains(transaction))
             added.append(transaction);
     }
+    addNewTransactions(added);
+}
+
+void ZVAbstractAccount::addTransaction(ZVTransaction* transaction)
+{
+    if (transaction && !transactions_.contains(transaction))
+        addNewTransactions({transaction});
+}
+
+void ZVAbstractAccount::addNewTransactions(const QList<ZVTransaction*>& added)
+{
     if (added.isEmpty())
         return;
     registerUndo([this, added] { removeTransactions(QSet<ZVTransaction*>(added.cbegin(), added.cend())); });
@@ -268,6 +279,20 @@ void ZVAbstractAccount::addTransactions(const QSet<ZVTransaction*>& transactions
 
 void ZVAbstractAccount::removeTransactions(const QSet<ZVTransaction*>& transactions)
 {
+    // One member (a deleted transaction leaving its account): the same steps without an
+    // intersection and a difference of sets, each a walk of the one-member set.
+    if (transactions.size() == 1) {
+        ZVTransaction* transaction = *transactions.cbegin();
+        if (!transactions_.contains(transaction))
+            return;
+        registerUndo([this, transactions] { addTransactions(transactions); });
+        transactions_.remove(transaction);
+        if (transaction->account() == this)
+            transaction->setAccount(nullptr);
+        didChangeValueForKey(u"transactions", QBKeyValueChange::setting());
+        invalidateBalances();
+        return;
+    }
     const QSet<ZVTransaction*> removed = transactions & transactions_;
     if (removed.isEmpty())
         return;

@@ -71,6 +71,9 @@ public:
     const QSet<ZVTransaction*>& rawTransactions() const { return transactions_; }
     virtual void setTransactions(const QSet<ZVTransaction*>& transactions);
     virtual void addTransactions(const QSet<ZVTransaction*>& transactions);
+    // The same as adding a set of that one transaction, without making the set
+    // (one per transaction an import books).
+    virtual void addTransaction(ZVTransaction* transaction);
     virtual void removeTransactions(const QSet<ZVTransaction*>& transactions);
 
     // The names of the enclosing groups from the top down and this name,
@@ -192,6 +195,8 @@ protected:
 
 private:
     void loadTransactions();
+    // Those not yet in the set, none null.
+    void addNewTransactions(const QList<ZVTransaction*>& added);
 
     QBDatabaseObject* parent_ = nullptr;
     qint64 index_ = 0;

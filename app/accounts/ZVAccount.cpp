@@ -323,6 +323,13 @@ void ZVAccount::addTransactions(const QSet<ZVTransaction*>& transactions)
         invalidateSecurityInfos();
 }
 
+void ZVAccount::addTransaction(ZVTransaction* transaction)
+{
+    ZVAbstractAccount::addTransaction(transaction);
+    if (type_ == ZVAccountType::investmentAccount())
+        invalidateSecurityInfos();
+}
+
 void ZVAccount::removeTransactions(const QSet<ZVTransaction*>& transactions)
 {
     ZVAbstractAccount::removeTransactions(transactions);

@@ -71,6 +71,7 @@ public:
     // The account's transactions, then (investment) its positions drop.
     void setTransactions(const QSet<ZVTransaction*>& transactions) override;
     void addTransactions(const QSet<ZVTransaction*>& transactions) override;
+    void addTransaction(ZVTransaction* transaction) override;
     void removeTransactions(const QSet<ZVTransaction*>& transactions) override;
 
     // The web form fields captured on the bank's site: in the secret store

@@ -259,7 +259,7 @@ void ZVAccountsGroup::setTransactions(const QSet<ZVTransaction*>& transactions)
     Q_UNUSED(transactions);
 }
 
-void ZVAccountsGroup::addTransactions(const QSet<ZVTransaction*>& transactions)
+ZVAbstractAccount* ZVAccountsGroup::receivingLeaf() const
 {
     QList<ZVAbstractAccount*> leaves;
     collectLeaves(accounts(), leaves);
@@ -267,8 +267,19 @@ void ZVAccountsGroup::addTransactions(const QSet<ZVTransaction*>& transactions)
         if (ZVLibrary* root = library())
             collectLeaves(root->accounts(), leaves);
     }
-    if (!leaves.isEmpty())
-        leaves.first()->addTransactions(transactions);
+    return leaves.isEmpty() ? nullptr : leaves.first();
+}
+
+void ZVAccountsGroup::addTransactions(const QSet<ZVTransaction*>& transactions)
+{
+    if (ZVAbstractAccount* leaf = receivingLeaf())
+        leaf->addTransactions(transactions);
+}
+
+void ZVAccountsGroup::addTransaction(ZVTransaction* transaction)
+{
+    if (ZVAbstractAccount* leaf = receivingLeaf())
+        leaf->addTransaction(transaction);
 }
 
 void ZVAccountsGroup::removeTransactions(const QSet<ZVTransaction*>& transactions)

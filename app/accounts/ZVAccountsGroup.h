@@ -30,6 +30,7 @@ public:
     void setTransactions(const QSet<ZVTransaction*>& transactions) override;
     // To the first leaf of the group, or of the library when the group has none.
     void addTransactions(const QSet<ZVTransaction*>& transactions) override;
+    void addTransaction(ZVTransaction* transaction) override;
     // Each from its own account.
     void removeTransactions(const QSet<ZVTransaction*>& transactions) override;
     // Icon "Group" and the children's snapshots in order.
@@ -51,4 +52,8 @@ protected:
     void readColumns(QBDatabaseResultSet& row) override;
     void takeValuesFrom(const QBDatabaseObject& source) override;
     void deleteOwnedObjects(bool recordTombstone) override;
+
+private:
+    // Where added transactions go: the first leaf of the group, else of the library.
+    ZVAbstractAccount* receivingLeaf() const;
 };

@@ -626,7 +626,7 @@ void ZVTransaction::takeValuesFrom(const QBDatabaseObject& source)
             return;
         auto* account = dynamic_cast<ZVAbstractAccount*>(found);
         if (account && !account->isDeleted())
-            account->addTransactions({imported});
+            account->addTransaction(imported);
         else
             imported->deleteObject(true);
     });

@@ -593,35 +593,43 @@ QString QBDecimal::toString() const
         return QStringLiteral("NaN");
     if (mantissa_ == 0)
         return QStringLiteral("0");
+    // Least significant first; a mantissa within 64 bits (every amount) divides without the
+    // 128-bit division routine.
     char digits[40];
     int count = 0;
-    u128 m = mantissa_;
-    while (m != 0) {
-        digits[count++] = static_cast<char>('0' + static_cast<int>(m % 10));
-        m /= 10;
+    if (mantissa_ <= std::numeric_limits<std::uint64_t>::max()) {
+        for (auto m = static_cast<std::uint64_t>(mantissa_); m != 0; m /= 10)
+            digits[count++] = static_cast<char>('0' + static_cast<int>(m % 10));
+    } else {
+        for (u128 m = mantissa_; m != 0; m /= 10)
+            digits[count++] = static_cast<char>('0' + static_cast<int>(m % 10));
     }
-    QString out;
-    out.reserve(count + (exponent_ > 0 ? exponent_ : -exponent_) + 3);
+    // Written once into a text of its final length.
+    const int fraction = exponent_ < 0 ? -exponent_ : 0;
+    const int trailingZeros = exponent_ > 0 ? exponent_ : 0;
+    const int body = fraction == 0 ? count : (count <= fraction ? 2 + fraction : count + 1);
+    QString out((negative_ ? 1 : 0) + body + trailingZeros, Qt::Uninitialized);
+    QChar* at = out.data();
     if (negative_)
-        out += u'-';
-    if (exponent_ >= 0) {
+        *at++ = u'-';
+    if (fraction == 0) {
         for (int k = count - 1; k >= 0; --k)
-            out += QLatin1Char(digits[k]);
-        out += QString(exponent_, u'0');
-        return out;
-    }
-    const int fraction = -exponent_;
-    if (count <= fraction) {
-        out += QLatin1String("0.");
-        out += QString(fraction - count, u'0');
+            *at++ = QLatin1Char(digits[k]);
+        for (int k = 0; k < trailingZeros; ++k)
+            *at++ = u'0';
+    } else if (count <= fraction) {
+        *at++ = u'0';
+        *at++ = u'.';
+        for (int k = 0; k < fraction - count; ++k)
+            *at++ = u'0';
         for (int k = count - 1; k >= 0; --k)
-            out += QLatin1Char(digits[k]);
-        return out;
-    }
-    for (int k = count - 1; k >= 0; --k) {
-        if (k == fraction - 1)
-            out += u'.';
-        out += QLatin1Char(digits[k]);
+            *at++ = QLatin1Char(digits[k]);
+    } else {
+        for (int k = count - 1; k >= 0; --k) {
+            if (k == fraction - 1)
+                *at++ = u'.';
+            *at++ = QLatin1Char(digits[k]);
+        }
     }
     return out;
 }

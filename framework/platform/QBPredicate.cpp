@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 using namespace QBPredicateValues;
@@ -197,6 +198,36 @@ bool isAscii(const QString& text)
 
 enum class TextOperation { BeginsWith, EndsWith, Contains };
 
+// Qt folds case code unit by code unit, and an ASCII unit folds to its ASCII
+// lower case whatever comes before it, so the first ASCII pair that differs
+// settles the comparison. Answers nothing once a unit outside ASCII comes
+// first: then Qt's folding decides.
+std::optional<bool> asciiCaseInsensitiveEqual(const QChar* a, const QChar* b, qsizetype length)
+{
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80)
+            return std::nullopt;
+        if (lower(x) != lower(y))
+            return false;
+    }
+    return true;
+}
+
+// Case-insensitive BEGINSWITH and ENDSWITH without Qt's folding on ASCII;
+// both texts are non-null, as Qt's own checks expect.
+std::optional<bool> asciiCaseInsensitiveAffix(const QString& text, const QString& part, TextOperation operation)
+{
+    if (text.isEmpty())
+        return part.isEmpty();
+    if (part.size() > text.size())
+        return false;
+    const QChar* start = operation == TextOperation::BeginsWith ? text.constData()
+                                                                : text.constData() + (text.size() - part.size());
+    return asciiCaseInsensitiveEqual(start, part.constData(), part.size());
+}
+
 // Under the folding; case alone needs no copies.
 bool textOperation(const QString& text, const QString& part, unsigned folding, TextOperation operation)
 {
@@ -210,8 +241,13 @@ bool textOperation(const QString& text, const QString& part, unsigned folding, T
     };
     if (folding == NoFolding)
         return run(text, part, Qt::CaseSensitive);
-    if (folding == CaseInsensitive)
+    if (folding == CaseInsensitive) {
+        if (operation != TextOperation::Contains) {
+            if (const std::optional<bool> quick = asciiCaseInsensitiveAffix(text, part, operation))
+                return *quick;
+        }
         return run(text, part, Qt::CaseInsensitive);
+    }
     // Diacritics fold away only outside ASCII: ASCII texts need the case alone, without copies.
     if (isAscii(text) && isAscii(part))
         return run(text, part, folding & CaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
@@ -613,6 +649,9 @@ struct QBPredicate::Evaluator::Node {
     const QBPredicate::Data* data = nullptr;
     std::vector<Node> children;
     std::optional<QBKeyPathReader> left, right;
+    // BEGINSWITH or ENDSWITH of a key path against a constant text, the whole
+    // rules' common case: the property's text is read without a QVariant.
+    std::optional<TextOperation> constantAffix;
 
     Node(const QBPredicate& predicate, const QBClass* cls);
     bool evaluate(const QVariant& object) const;
@@ -645,6 +684,14 @@ QBPredicate::Evaluator::Node::Node(const QBPredicate& predicate, const QBClass* 
     case Kind::Comparison:
         left = readerFor(data->left, cls);
         right = readerFor(data->right, cls);
+        if (left && data->modifier == QBPredicate::DirectPredicateModifier
+            && data->right.expressionType() == QBExpression::ConstantValueExpressionType
+            && isText(data->right.constantValue())) {
+            if (data->operatorType == QBPredicate::BeginsWithPredicateOperatorType)
+                constantAffix = TextOperation::BeginsWith;
+            else if (data->operatorType == QBPredicate::EndsWithPredicateOperatorType)
+                constantAffix = TextOperation::EndsWith;
+        }
         break;
     case Kind::True:
     case Kind::False:
@@ -680,6 +727,17 @@ bool QBPredicate::Evaluator::Node::evaluate(const QVariant& object) const
         return false;
     case Kind::Comparison:
         break;
+    }
+    if (constantAffix) {
+        const QBRuntimeObject* receiver = qbUnwrap(object);
+        const QBProperty* property = left->directProperty(receiver);
+        if (property && property->getExact && property->type == QMetaType::fromType<QString>()) {
+            QString leftText;
+            property->getExact(*receiver, &leftText);
+            // A null text stands for none, as in the general comparison.
+            return !leftText.isNull()
+                   && textOperation(leftText, text(data->right.constantValue()), foldingOf(data->options), *constantAffix);
+        }
     }
     bool result = false;
     if (data->number.kind != NumberComparison::None && left) {

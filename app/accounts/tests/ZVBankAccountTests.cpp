@@ -240,4 +240,63 @@ TEST_F(ZVBankAccountTest, GroupsTakeTheUnionOfTheirChildrenAndPassTransactionsOn
     EXPECT_EQ(a->account(), first);
 }
 
+// One transaction added or removed alone behaves as in a set of several: on an
+// account, through a group to its first leaf, never twice, never a null, undone
+// in one step.
+TEST_F(ZVBankAccountTest, OneTransactionAddsAndLeavesAsInASetOfSeveral)
+{
+    ZVAccountsGroup* group = addGroup("Banks");
+    ZVAccount* first = addAccount("First", group);
+    const struct {
+        const char* label;
+        ZVAbstractAccount* receiver;
+        ZVAccount* expected;
+    } cases[] = {{"account", account, account}, {"group", group, first}};
+    for (const auto& c : cases) {
+        for (const bool alone : {true, false}) {
+            auto* transaction = QBDatabaseObject::create<ZVTransaction>(manager.get());
+            transaction->setAmount(decimal("-4.25"));
+            const QBDecimal before = c.expected->balance();
+            manager->undoManager()->removeAllActions();
+            step([&] {
+                if (alone) {
+                    c.receiver->addTransaction(transaction);
+                    c.receiver->addTransaction(transaction);
+                    c.receiver->addTransaction(nullptr);
+                } else {
+                    c.receiver->addTransactions({transaction});
+                    c.receiver->addTransactions({transaction});
+                    c.receiver->addTransactions({nullptr});
+                }
+            });
+            EXPECT_EQ(transaction->account(), c.expected) << c.label << alone;
+            EXPECT_TRUE(c.expected->rawTransactions().contains(transaction)) << c.label << alone;
+            EXPECT_EQ(c.expected->balance(), before.decimalNumberByAdding(decimal("-4.25"))) << c.label << alone;
+            EXPECT_EQ(manager->undoManager()->undoCount(), 1) << c.label << alone;
+            undo();
+            EXPECT_FALSE(c.expected->rawTransactions().contains(transaction)) << c.label << alone;
+            EXPECT_EQ(transaction->account(), nullptr) << c.label << alone;
+            EXPECT_EQ(c.expected->balance(), before) << c.label << alone;
+
+            // Taken out alone or beside one that is not there, and put back by undo.
+            auto* elsewhere = QBDatabaseObject::create<ZVTransaction>(manager.get());
+            c.expected->addTransaction(transaction);
+            manager->undoManager()->removeAllActions();
+            step([&] {
+                c.receiver->removeTransactions(alone ? QSet<ZVTransaction*>{transaction}
+                                                     : QSet<ZVTransaction*>{transaction, elsewhere});
+                c.receiver->removeTransactions({transaction});
+            });
+            EXPECT_FALSE(c.expected->rawTransactions().contains(transaction)) << c.label << alone;
+            EXPECT_EQ(transaction->account(), nullptr) << c.label << alone;
+            EXPECT_EQ(c.expected->balance(), before) << c.label << alone;
+            undo();
+            EXPECT_EQ(transaction->account(), c.expected) << c.label << alone;
+            EXPECT_EQ(elsewhere->account(), nullptr) << c.label << alone;
+            EXPECT_EQ(c.expected->balance(), before.decimalNumberByAdding(decimal("-4.25"))) << c.label << alone;
+            step([&] { c.expected->removeTransactions({transaction}); });
+        }
+    }
+}
+
 } // namespace

@@ -609,7 +609,7 @@ QList<ZVTransaction*> ZVImportPlugin::createTransactions(const ZVImportedAccount
             imported->setTransaction(transaction);
             transaction->setStatus(status);
             if (account)
-                account->addTransactions({transaction});
+                account->addTransaction(transaction);
             transaction->setUseSumOfSplits(true);
             const QList<ZVImportedValues>& splits = imported->splits();
             const bool severalSplits = splits.size() > 1;

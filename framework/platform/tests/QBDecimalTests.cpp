@@ -283,4 +283,42 @@ TEST(QBDecimalConstruction, FromPartsWithinSixtyFourBitsAgreesWithTheGeneralWay)
     }
 }
 
+
+// The text of random values on both sides of the 64-bit mantissa boundary, at every exponent:
+// the plain form digit by digit, and read back to the same value.
+TEST(QBDecimalText, WritesEveryMantissaAndExponentAsThePlainForm)
+{
+    using Mantissa = QBDecimal::Mantissa;
+    const auto plain = [](Mantissa mantissa, int exponent, bool negative) {
+        std::string digits;
+        for (Mantissa m = mantissa; m != 0; m /= 10)
+            digits.insert(digits.begin(), char('0' + int(m % 10)));
+        if (digits.empty())
+            return std::string("0");
+        if (exponent >= 0)
+            digits += std::string(exponent, '0');
+        else if (int(digits.size()) <= -exponent)
+            digits = "0." + std::string(-exponent - digits.size(), '0') + digits;
+        else
+            digits.insert(digits.size() + exponent, ".");
+        return (negative ? "-" : "") + digits;
+    };
+    std::mt19937_64 random(55);
+    const Mantissa max64 = std::numeric_limits<std::uint64_t>::max();
+    std::vector<Mantissa> mantissas = {1, 9, 10, max64, max64 + 1, max64 * 10 + 7};
+    for (int i = 0; i < 4000; ++i) {
+        const Mantissa wide = (Mantissa(random()) << 64 | random()) >> (random() % 128);
+        mantissas.push_back(wide % (Mantissa(max64) * max64 / 4)); // within 38 digits
+    }
+    for (qsizetype i = 0; i < qsizetype(mantissas.size()); ++i) {
+        const int exponent = i < 6 ? -128 + int(i) * 51 : int(random() % 256) - 128;
+        const bool negative = random() % 2;
+        const QBDecimal value = QBDecimal::fromParts(mantissas[i], exponent, negative);
+        ASSERT_FALSE(value.isNaN());
+        const QString text = value.toString();
+        ASSERT_EQ(text.toStdString(), plain(value.mantissa(), value.exponent(), value.isNegative()));
+        ASSERT_EQ(QBDecimal::fromString(text), value) << text.toStdString();
+    }
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 
 namespace {
 
@@ -202,6 +203,62 @@ TEST_F(Predicates, CustomComparisonsComeOnlyFromTheTable)
         QBExpression::expressionForKeyPath("name"), QBExpression::expressionForConstantValue(1),
         QBPredicate::DirectPredicateModifier, "notRegistered:");
     EXPECT_FALSE(unknown.evaluateWithObject(&t));
+}
+
+TEST_F(Predicates, CaseInsensitiveAffixesAgreeWithQtOnRandomTexts)
+{
+    // Units that fold to ASCII (Kelvin sign, long s), accented letters, a
+    // surrogate pair with a case pair of its own, and plain ASCII letters.
+    const QString alphabet = QString::fromUtf8("aAbBkKsSzZ1 -\u00e9\u00c9\u212a\u017f\U00010400\U00010428");
+    const QList<QString> units = [&] {
+        QList<QString> out;
+        for (qsizetype i = 0; i < alphabet.size(); ++i) {
+            const qsizetype length = alphabet.at(i).isHighSurrogate() ? 2 : 1;
+            out.append(alphabet.mid(i, length));
+            i += length - 1;
+        }
+        return out;
+    }();
+    QRandomGenerator random(53);
+    const auto randomText = [&](int maxUnits) {
+        QString out = QStringLiteral(""); // never null: Qt answers a null text otherwise
+        const int count = int(random.bounded(maxUnits + 1));
+        for (int i = 0; i < count; ++i)
+            out += units.at(random.bounded(units.size()));
+        return out;
+    };
+    const auto startsWith = [](const QString& t, const QString& p) { return t.startsWith(p, Qt::CaseInsensitive); };
+    const auto endsWith = [](const QString& t, const QString& p) { return t.endsWith(p, Qt::CaseInsensitive); };
+    const struct {
+        const char* op;
+        bool (*qt)(const QString&, const QString&); // Qt's own answer, where there is one
+    } operations[] = {
+        {"BEGINSWITH[c]", startsWith}, {"ENDSWITH[c]", endsWith}, {"BEGINSWITH", nullptr},
+        {"BEGINSWITH[cd]", nullptr},   {"ENDSWITH[d]", nullptr},
+    };
+    const QVariant object = qbWrap(&t);
+    for (int round = 0; round < 3000; ++round) {
+        t.name = randomText(6);
+        t.note = round % 7 ? QString() : randomText(2);
+        // Often a case-changed affix of the text, so that matches are common.
+        QString part = randomText(3);
+        if (round % 2) {
+            const qsizetype length = random.bounded(t.name.size() + 1);
+            part = round % 4 == 1 ? t.name.left(length).toUpper() : t.name.right(length).toLower();
+        }
+        for (const auto& operation : operations) {
+            for (const char* keyPath : {"name", "note"}) {
+                const QBPredicate predicate = *QBPredicate::comparisonPredicate(keyPath, operation.op, part);
+                const bool plain = predicate.evaluateWithObject(object);
+                // The evaluator prepared for the class takes the shorter ways.
+                EXPECT_EQ(QBPredicate::Evaluator(predicate, &t.objectClass()).evaluateWithObject(object), plain)
+                    << keyPath << " " << operation.op << " '" << t.name.toStdString() << "' '" << part.toStdString() << "'";
+                if (operation.qt && keyPath == std::string("name"))
+                    EXPECT_EQ(plain, operation.qt(t.name, part))
+                        << operation.op << " '" << t.name.toStdString() << "' '" << part.toStdString() << "'";
+            }
+        }
+    }
 }
 
 TEST(PredicateText, RefusesAnythingOutsideTheClosedLists)
