@@ -4,7 +4,8 @@
 // creation with rules off and on, matching with and without a date window,
 // finalization (the commit), the release of the scratch copy and the save.
 // Each step's time is a counter (ms), beside the total, and "peak_MB" is the
-// peak resident memory above the baseline taken once the document is open.
+// peak resident memory above the baseline taken once the document is open;
+// "<step>_MB" is the resident memory above that baseline once the step is over.
 // Run one case per process (--benchmark_filter) so that the peak is that
 // case's alone. The floors are StatementReadersBench (parsing alone) and
 // StoreBench (saving new rows). The statements follow the readers' bench
@@ -239,6 +240,7 @@ void Import(benchmark::State& state)
         return;
     }
     QMap<QString, double> steps;
+    QMap<QString, double> resident;
     qint64 peak = 0;
     qint64 baseline = 0;
     qint64 created = 0;
@@ -261,6 +263,7 @@ void Import(benchmark::State& state)
         QElapsedTimer clock;
         const auto lap = [&](const QString& name) {
             steps[name] += double(clock.nsecsElapsed()) / 1e6;
+            resident[name] = std::max(resident.value(name), double(statusField("VmRSS") - baseline) / 1024.0);
             clock.restart();
         };
         clock.start();
@@ -305,6 +308,8 @@ void Import(benchmark::State& state)
         state.SkipWithError("the statement was not read whole");
     for (auto it = steps.cbegin(); it != steps.cend(); ++it)
         state.counters[it.key().toStdString() + "_ms"] = it.value() / double(state.iterations());
+    for (auto it = resident.cbegin(); it != resident.cend(); ++it)
+        state.counters[it.key().toStdString() + "_MB"] = it.value();
     state.counters["peak_MB"] = double(peak - baseline) / 1024.0;
     state.counters["transactions"] = double(created);
 }

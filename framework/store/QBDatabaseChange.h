@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
 #include <functional>
 
@@ -11,27 +13,53 @@ using QBDatabaseBinder = std::function<void(QBDatabaseQuery&)>;
 
 // One pending write of a save: the statement, its binder and, for an
 // INSERT, the object that receives the new row id.
+//
+// A save of many objects holds one change per written row in one list, made
+// while the memory freed just before (a closed import's scratch copy, say) lies
+// in small pieces: the change itself lives on the heap, shared until written
+// to, so that the list's one block is a pointer a row.
 class QBDatabaseChange {
 public:
     QBDatabaseChange(QString sql, QBDatabaseBinder prepareBlock)
-        : sql_(std::move(sql))
-        , prepareBlock_(std::move(prepareBlock))
+        : d_(new Data(std::move(sql), std::move(prepareBlock)))
     {
     }
 
-    QBDatabaseObject* object() const { return object_; }
-    void setObject(QBDatabaseObject* object) { object_ = object; }
-    const QString& sql() const { return sql_; }
-    const QBDatabaseBinder& prepareBlock() const { return prepareBlock_; }
+    QBDatabaseObject* object() const { return d_->object; }
+    void setObject(QBDatabaseObject* object) { d_->object = object; }
+    const QString& sql() const { return d_->sql; }
+    const QBDatabaseBinder& prepareBlock() const { return d_->prepareBlock; }
 
 private:
     friend class QBDatabaseManager;
-    QBDatabaseObject* object_ = nullptr;
-    // The object's state before the change was computed, so that a failed
-    // save can put it back and the next save writes the object again.
-    QBDatabaseObject* restoreObject_ = nullptr;
-    qint64 previousModificationsCount_ = 0;
-    qint64 previousSqlID_ = 0;
-    QString sql_;
-    QBDatabaseBinder prepareBlock_;
+
+    struct Data : QSharedData {
+        Data(QString text, QBDatabaseBinder binder)
+            : sql(std::move(text))
+            , prepareBlock(std::move(binder))
+        {
+        }
+        QBDatabaseObject* object = nullptr;
+        // The object's state before the change was computed, so that a failed
+        // save can put it back and the next save writes the object again.
+        QBDatabaseObject* restoreObject = nullptr;
+        qint64 previousModificationsCount = 0;
+        qint64 previousSqlID = 0;
+        QString sql;
+        QBDatabaseBinder prepareBlock;
+    };
+
+    // Marks the object whose state a failed save puts back.
+    void setRestoreState(QBDatabaseObject* object, qint64 modificationsCount, qint64 sqlID)
+    {
+        Data* data = d_.data();
+        data->restoreObject = object;
+        data->previousModificationsCount = modificationsCount;
+        data->previousSqlID = sqlID;
+    }
+    QBDatabaseObject* restoreObject() const { return d_->restoreObject; }
+    qint64 previousModificationsCount() const { return d_->previousModificationsCount; }
+    qint64 previousSqlID() const { return d_->previousSqlID; }
+
+    QSharedDataPointer<Data> d_;
 };

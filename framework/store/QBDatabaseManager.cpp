@@ -911,6 +911,14 @@ QList<QBDatabaseObject*> QBDatabaseManager::allObjects() const
     return list;
 }
 
+void QBDatabaseManager::reserveObjects(qsizetype count)
+{
+    if (count <= 0)
+        return;
+    objects_.reserve(objects_.count() + count);
+    owned_.reserve(owned_.size() + size_t(count));
+}
+
 QBDatabaseObject* QBDatabaseManager::adoptObject(std::unique_ptr<QBDatabaseObject> object)
 {
     QBDatabaseObject* raw = object.get();
@@ -981,9 +989,7 @@ QList<QBDatabaseChange> QBDatabaseManager::computeChanges()
         const qint64 previousSqlID = object->sqlID();
         QList<QBDatabaseChange> produced = object->computeChanges();
         for (QBDatabaseChange& change : produced) {
-            change.restoreObject_ = object;
-            change.previousModificationsCount_ = previousCount;
-            change.previousSqlID_ = previousSqlID;
+            change.setRestoreState(object, previousCount, previousSqlID);
             changes.append(std::move(change));
         }
     }
@@ -1127,8 +1133,8 @@ bool QBDatabaseManager::executeChanges(const QList<QBDatabaseChange>& changes, Q
         // Nothing of this save reached the file: every object gets back the
         // state that makes the next save write it again.
         for (const QBDatabaseChange& change : changes) {
-            if (change.restoreObject_)
-                outcome->restores.push_back({change.restoreObject_, change.previousModificationsCount_, change.previousSqlID_});
+            if (change.restoreObject())
+                outcome->restores.push_back({change.restoreObject(), change.previousModificationsCount(), change.previousSqlID()});
         }
         QBError::set(error, QBDatabaseErrorDomain, 4, messages.join(QLatin1Char('\n')));
         return false;

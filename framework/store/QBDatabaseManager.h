@@ -189,6 +189,8 @@ public:
     const QBObjectRegistry& objects() const { return objects_; }
     // Every object the manager owns, deleted ones included, in creation order.
     QList<QBDatabaseObject*> allObjects() const;
+    // Room for that many more objects, so that registering them grows nothing.
+    void reserveObjects(qsizetype count);
     // The registered objects of the class and its subclasses, deleted ones only
     // when asked, in no particular order. Read from a per-class index: the
     // objects of other classes are never visited.

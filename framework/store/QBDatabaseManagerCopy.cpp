@@ -54,22 +54,20 @@ std::unique_ptr<QBDatabaseManager> copyDatabaseManager(QBDatabaseManager& origin
     // Every live object is copied, so the copy answers objectWithID for all of them;
     // references between the shadows resolve by ID once all are registered.
     const QList<QBDatabaseObject*> objects = original.allObjects();
-    QHash<const QBDatabaseObject*, QBDatabaseObject*> shadows;
-    shadows.reserve(objects.size());
+    copy->reserveObjects(objects.size());
     for (QBDatabaseObject* object : objects) {
         if (object->isDeleted() || original.objects().objectForKey(object->ID()) != object)
             continue;
         // A holder copies its members as it is copied: they are there already.
-        if (QBDatabaseObject* made = copy->objects().objectForKey(object->ID())) {
-            shadows.insert(object, made);
+        if (copy->objects().objectForKey(object->ID()))
             continue;
-        }
-        if (QBDatabaseObject* shadow = object->copyInDatabaseManager(copy.get()))
-            shadows.insert(object, shadow);
+        object->copyInDatabaseManager(copy.get());
     }
     copy->removeAllObjectRequests();
-    if (QBDatabaseObject* root = original.rootObject())
-        copy->setRootObject(shadows.value(root, nullptr));
+    // The root's shadow is the copy's object under its ID, when the root was copied at all.
+    if (QBDatabaseObject* root = original.rootObject();
+        root && !root->isDeleted() && original.objects().objectForKey(root->ID()) == root)
+        copy->setRootObject(copy->objects().objectForKey(root->ID()));
 
     const QHash<QString, QDateTime>& tombstones = original.deletedIDs();
     for (auto it = tombstones.cbegin(); it != tombstones.cend(); ++it)

@@ -386,6 +386,30 @@ TEST_F(DatabaseManagerTest, RepeatedPreparationFailuresAreListedOnceAndExecution
     EXPECT_EQ(lines.filter("refused by trigger").size(), 2) << error.message().toStdString();
 }
 
+// Changes travel by value (a document's save hands its list to the saving thread):
+// a copy that is marked later leaves the one it was made from as it was.
+TEST_F(DatabaseManagerTest, CopiesOfAChangeAreSeparateValues)
+{
+    auto manager = openTest();
+    ASSERT_TRUE(manager);
+    auto* item = QBDatabaseObject::create<TestItem>(manager.get());
+    bool bound = false;
+    const QBDatabaseChange first("INSERT INTO TestItem (name) VALUES ('a')", [&bound](QBDatabaseQuery&) { bound = true; });
+    QBDatabaseChange second = first;
+    second.setObject(item);
+    EXPECT_EQ(first.object(), nullptr);
+    EXPECT_EQ(second.object(), item);
+    EXPECT_EQ(second.sql(), first.sql());
+    QList<QBDatabaseChange> list{second};
+    second.setObject(nullptr);
+    EXPECT_EQ(list.first().object(), item);
+    ASSERT_TRUE(list.first().prepareBlock());
+    QBError error;
+    ASSERT_TRUE(manager->saveChanges(list, &error)) << error.message().toStdString();
+    EXPECT_TRUE(bound);
+    EXPECT_GT(item->sqlID(), 0);
+}
+
 TEST_F(DatabaseManagerTest, BadFilesFailToOpenAndAreNeverWritten)
 {
     makeDocument();
