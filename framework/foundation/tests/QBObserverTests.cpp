@@ -746,6 +746,37 @@ TEST_F(ObserverTest, EditedObjectsMoveAlone)
     }
 }
 
+// After a pass the observer tells which objects had an update key path change before
+// it (other keys do not count) and how many passes it made.
+TEST_F(ObserverTest, APassTellsWhichObjectsChangedBeforeIt)
+{
+    Item* root = make("root", true);
+    QList<Item*> items;
+    for (int i = 0; i < 4; ++i) {
+        items << make(QString(QChar('a' + i)));
+        items.last()->setRank(i);
+        root->append(items.last());
+    }
+    QBObserver observer("items", QString(), QString());
+    observer.setUpdateKeyPaths({"rank"});
+    observer.setSortDescriptors({QBSortDescriptor("rank")});
+    observer.setObservedObject(root);
+    observer.makeUpdates();
+    const quint64 passes = observer.passCount();
+    EXPECT_TRUE(observer.lastPassChangedObjects().isEmpty());
+
+    items[1]->setRank(10);
+    items[3]->setRank(-1);
+    items[2]->setName("renamed"); // not an update key path
+    observer.makeUpdates();
+    EXPECT_EQ(observer.passCount(), passes + 1);
+    EXPECT_EQ(observer.lastPassChangedObjects(), (QSet<QBRuntimeObject*>{items[1], items[3]}));
+
+    observer.makeUpdates();
+    EXPECT_EQ(observer.passCount(), passes + 2);
+    EXPECT_TRUE(observer.lastPassChangedObjects().isEmpty()) << "each pass tells its own changes";
+}
+
 // The tracker against the plain rule: for every step, every later step's old
 // index moves down when the step left the same parent below it, and up when
 // the step entered that parent at or below it.
