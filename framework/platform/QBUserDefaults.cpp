@@ -66,7 +66,14 @@ QVariant convertedLike(const QVariant& stored, const QVariant& like)
 
 QBUserDefaults* QBUserDefaults::standardUserDefaults()
 {
-    static QBUserDefaults* instance = new QBUserDefaults(std::make_unique<QSettings>(), QCoreApplication::instance());
+    // Lives as long as the process: objects that observe the defaults may go after the
+    // application object (a leaked window, a static fixture) and still remove their
+    // observers. The settings reach the disk as the application object goes.
+    static QBUserDefaults* instance = [] {
+        auto* defaults = new QBUserDefaults(std::make_unique<QSettings>(), nullptr);
+        qAddPostRoutine([] { standardUserDefaults()->synchronize(); });
+        return defaults;
+    }();
     return instance;
 }
 
