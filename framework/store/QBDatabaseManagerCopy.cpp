@@ -83,10 +83,16 @@ void commitChangesToOriginalDatabaseManager(QBDatabaseManager& copy)
     // by its priority read once. Lower priorities (currencies, categories, accounts) go
     // before what refers to them; equal ones keep their creation order.
     std::vector<std::pair<quint64, QBDatabaseObject*>> changed;
+    qsizetype made = 0;
     for (QBDatabaseObject* object : copy.allObjects()) {
-        if (object->hasChangesToCommit())
+        if (object->hasChangesToCommit()) {
             changed.emplace_back(object->synchronizationPriority(), object);
+            if (!object->originalObject())
+                ++made;
+        }
     }
+    // Objects made in the copy become new objects of the original: its registry grows once.
+    copy.originalDatabaseManager()->reserveObjects(made);
     std::stable_sort(changed.begin(), changed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& entry : changed)
