@@ -342,6 +342,22 @@ struct BytesHash {
     size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>{}(bytes); }
 };
 
+// The transaction registered under the row's ID, or else one made from the
+// row: the lookup and the registration share one hash and one registry walk.
+ZVTransaction* transactionOfRow(QBDatabaseManager* manager, QBDatabaseResultSet& row, int IDColumn)
+{
+    QString ID = IDColumn >= 0 ? row.stringAt(IDColumn) : row.stringForColumn(QStringLiteral("ID"));
+    QBObjectRegistry::Place place;
+    QBDatabaseObject* found = manager->objects().objectForKey(QStringView(ID), place);
+    if (found && !found->isDeleted()) {
+        if (auto* transaction = dynamic_cast<ZVTransaction*>(found))
+            return transaction;
+    }
+    // Made as an instance of exactly this class.
+    return static_cast<ZVTransaction*>(
+        QBDatabaseObject::createFromRow(ZVTransaction::staticClass(), manager, row, std::move(ID), place));
+}
+
 } // namespace
 
 void ZVAbstractAccount::TransactionsLoadingBatch::loadAllTransactions(QBDatabaseManager* manager)
@@ -380,11 +396,7 @@ void ZVAbstractAccount::TransactionsLoadingBatch::loadAllTransactions(QBDatabase
                    }
                    if (!group)
                        return;
-                   auto* transaction = columns[1] >= 0 ? manager->objectWithUtf8ID<ZVTransaction>(row.textViewAt(columns[1]))
-                                                       : manager->objectWithID<ZVTransaction>(row.stringForColumn(QStringLiteral("ID")));
-                   if (!transaction)
-                       transaction = QBDatabaseObject::createFromRow<ZVTransaction>(manager, row);
-                   if (transaction)
+                   if (ZVTransaction* transaction = transactionOfRow(manager, row, columns[1]))
                        group->push_back(transaction);
                });
     for (size_t i = 0; i < owners.size(); ++i) {
@@ -409,11 +421,10 @@ void ZVAbstractAccount::loadTransactions()
         splits.emplace();
     forEachRow(manager, QStringLiteral("SELECT * FROM ZVTransaction WHERE \"account\" = :account"),
                QStringLiteral("account"), ID(), [&](QBDatabaseResultSet& row) {
-                   const QString ID = row.stringForColumn(QStringLiteral("ID"));
-                   auto* transaction = manager->objectWithID<ZVTransaction>(ID);
-                   if (!transaction)
-                       transaction = QBDatabaseObject::createFromRow<ZVTransaction>(manager, row);
-                   if (transaction)
+                   static const char columnNames = 0;
+                   const std::vector<int>& columns =
+                       row.indexesForColumns(&columnNames, [] { return QStringList {QStringLiteral("ID")}; });
+                   if (ZVTransaction* transaction = transactionOfRow(manager, row, columns[0]))
                        transactions_.insert(transaction);
                });
     if (splits)

@@ -7,6 +7,7 @@
 #include "accounts/ZVPerson.h"
 #include "platform/QBUndoManager.h"
 #include "store/QBDatabaseManagerCopy.h"
+#include "transactions/ZVTransaction.h"
 
 namespace {
 
@@ -263,3 +264,50 @@ TEST_F(ZVAccountTreeTest, DuplicatedGroupCarriesItsChildren)
 }
 
 } // namespace
+
+TEST_F(ZVAccountTreeTest, EachTransactionRowIsOneRegisteredObjectOfItsAccount)
+{
+    ZVAccountsGroup* home = addGroup("Home");
+    QList<ZVAccount*> accounts {addAccount("Current", home), addAccount("Savings"), addAccount("Card", home)};
+    QHash<QString, QSet<QString>> stored; // account ID -> its transactions' IDs
+    step([&] {
+        for (int i = 0; i < 30; ++i) {
+            ZVAccount* owner = accounts.at(i % 3 == 2 ? 1 : i % 2);
+            auto* transaction = QBDatabaseObject::create<ZVTransaction>(manager.get());
+            owner->addTransactions({transaction});
+            stored[owner->ID()].insert(transaction->ID());
+        }
+    });
+    const QString savingsID = accounts.at(1)->ID();
+    saveAndReopen();
+    // A row stored without an ID joins its account under a fresh one.
+    ASSERT_TRUE(manager->executeStatements(
+        QStringLiteral("INSERT INTO ZVTransaction (ID, account) VALUES ('', '%1')").arg(savingsID), nullptr));
+    manager.reset();
+    manager = openDocument("test.zdb");
+    qsizetype registered = 0;
+    QSet<QString> fresh;
+    for (QBDatabaseObject* object : manager->allObjects()) {
+        auto* account = dynamic_cast<ZVAccount*>(object);
+        if (!account) {
+            registered += dynamic_cast<ZVTransaction*>(object) ? 1 : 0;
+            continue;
+        }
+        QSet<QString> IDs;
+        for (ZVTransaction* transaction : account->transactions()) {
+            EXPECT_EQ(transaction->account(), account);
+            EXPECT_EQ(manager->objectWithID(transaction->ID()), transaction);
+            if (!stored.value(account->ID()).contains(transaction->ID()))
+                fresh.insert(transaction->ID());
+            else
+                IDs.insert(transaction->ID());
+        }
+        EXPECT_EQ(IDs, stored.value(account->ID())) << account->name().toStdString();
+        if (account->ID() == savingsID) {
+            ASSERT_EQ(fresh.size(), 1);
+            EXPECT_FALSE(fresh.begin()->isEmpty());
+        }
+    }
+    EXPECT_EQ(fresh.size(), 1);
+    EXPECT_EQ(registered, 31);
+}
