@@ -494,9 +494,32 @@ void ZVAbstractTransaction::removeCompletions()
     updateCompletion(TypeCompletionsKey, type_, QString(), nullptr);
 }
 
+namespace {
+
+// Every new transaction starts with this name; the string tables are cached per folder, so the
+// looked-up text changes only when the application's strings folder does.
+QString defaultTransactionName()
+{
+    struct Cached {
+        QString folder;
+        QString name;
+        bool valid = false;
+    };
+    thread_local Cached cached;
+    const QString folder = QBApplicationStringsFolder();
+    if (!cached.valid || folder != cached.folder) {
+        cached.name = QBLocalizedString(QStringLiteral("NewTransaction"));
+        cached.folder = folder;
+        cached.valid = true;
+    }
+    return cached.name;
+}
+
+} // namespace
+
 void ZVAbstractTransaction::setName(const QString& name)
 {
-    const QString value = name.isEmpty() ? QBLocalizedString(QStringLiteral("NewTransaction")) : name;
+    const QString value = name.isEmpty() ? defaultTransactionName() : name;
     const QString old = name_;
     if (setStoredValue<&T::setName>(name_, value) && !isLoadingValues())
         updateCompletion(NameCompletionsKey, old, name_, this);

@@ -1,4 +1,6 @@
+#include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include "StoredFieldText.h"
@@ -10,6 +12,7 @@
 #include "budgets/ZVBudgetItemPeriod.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBFileLink.h"
+#include "platform/QBLocalizedString.h"
 #include "platform/QBUndoManager.h"
 #include "rules/QBBooleanConditionTemplate.h"
 #include "store/QBDatabaseManagerCopy.h"
@@ -71,6 +74,41 @@ TEST_F(ZVTransactionTest, ANewTransactionIsDatedTodayOrderedBySecondsSince2001An
     EXPECT_GT(transaction->modificationsCount(), 0);
     transaction->setStatus(nullptr);
     EXPECT_EQ(transaction->status(), ZVTransactionStatus::createdStatus());
+}
+
+TEST_F(ZVTransactionTest, ANewTransactionIsNamedInTheStringsOfTheCurrentFolder)
+{
+    const QString previous = QBApplicationStringsFolder();
+    const QString shipped = QBDatabaseObject::create<ZVTransaction>(manager.get())->name();
+    QTemporaryDir first;
+    QTemporaryDir second;
+    const auto writeTable = [](const QTemporaryDir& folder, const QByteArray& name) {
+        QFile file(folder.filePath(QStringLiteral("Localizable.strings")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\"NewTransaction\" = \"" + name + "\";\n");
+    };
+    writeTable(first, "Neue Buchung");
+    writeTable(second, "Nouvelle op\xc3\xa9ration");
+    const struct {
+        QString folder;
+        QString name;
+    } cases[] = {
+        {first.path(), QStringLiteral("Neue Buchung")},
+        {first.path(), QStringLiteral("Neue Buchung")},
+        {second.path(), QStringLiteral("Nouvelle op\u00e9ration")},
+        {previous, shipped},
+        {first.path(), QStringLiteral("Neue Buchung")},
+    };
+    for (const auto& c : cases) {
+        QBSetApplicationStringsFolder(c.folder);
+        auto* created = QBDatabaseObject::create<ZVTransaction>(manager.get());
+        EXPECT_EQ(created->name(), c.name) << c.folder.toStdString();
+        created->setName(QStringLiteral("Rent"));
+        created->setName(QString());
+        EXPECT_EQ(created->name(), c.name) << c.folder.toStdString();
+    }
+    QBSetApplicationStringsFolder(previous);
+    EXPECT_EQ(QBDatabaseObject::create<ZVTransaction>(manager.get())->name(), shipped);
 }
 
 TEST_F(ZVTransactionTest, NamesDatesAndValueDates)
