@@ -301,12 +301,6 @@ bool ZVAbstractTransaction::setRareValue(Value Rare::*member, const Value& value
     return setStoredValue<Setter>(rareForWriting().*member, value);
 }
 
-void ZVAbstractTransaction::storeSparseDecimal(SparseDecimal which, QBDecimal Rare::*member, const QBDecimal& value)
-{
-    if (!decimals_.keep(which, value))
-        rareForWriting().*member = value;
-}
-
 template <auto Setter>
 bool ZVAbstractTransaction::setSparseDecimal(SparseDecimal which, QBDecimal Rare::*member, const QBDecimal& value)
 {

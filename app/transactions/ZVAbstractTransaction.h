@@ -427,10 +427,12 @@ private:
     enum SparseDecimal { RawAmount, RawAmountWithoutTaxes, RawTaxesRate, Preview };
     const QBDecimal& sparseDecimal(SparseDecimal which, QBDecimal Rare::*member) const
     {
-        const QBDecimal* usual = decimals_.usual(which);
-        return usual ? *usual : rare_.get()->*member;
+        return decimals_.read(which, rare_.get(), member);
     }
-    void storeSparseDecimal(SparseDecimal which, QBDecimal Rare::*member, const QBDecimal& value);
+    void storeSparseDecimal(SparseDecimal which, QBDecimal Rare::*member, const QBDecimal& value)
+    {
+        decimals_.store(which, rare_, member, value);
+    }
     // As setStoredValue, for a decimal that may have no field of its own.
     template <auto Setter>
     bool setSparseDecimal(SparseDecimal which, QBDecimal Rare::*member, const QBDecimal& value);

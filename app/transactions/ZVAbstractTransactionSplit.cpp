@@ -256,13 +256,6 @@ void ZVAbstractTransactionSplit::rawAmountValueDidChange(QAnyStringView key)
     storedAmountDidChange(false);
 }
 
-void ZVAbstractTransactionSplit::storeSparseDecimal(SparseDecimal which, QBDecimal Rare::*member,
-                                                    const QBDecimal& value)
-{
-    if (!decimals_.keep(which, value))
-        rareForWriting().*member = value;
-}
-
 template <auto Setter>
 void ZVAbstractTransactionSplit::setSparseDecimal(SparseDecimal which, QBDecimal Rare::*member,
                                                   const QBDecimal& value)

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <memory>
+
 #include "platform/QBDecimal.h"
 
 // Up to four decimals of an object that nearly always hold one of two values:
@@ -24,6 +26,24 @@ public:
         const unsigned tag = value.isNaN() ? Missing : (value == QBDecimal() ? Zero : Held);
         tags_ = quint8((tags_ & ~(3u << (2 * which))) | (tag << (2 * which)));
         return tag != Held;
+    }
+
+    // The decimal, from here or from the owner's block of rarely set fields.
+    template <class Block>
+    const QBDecimal& read(int which, const Block* block, QBDecimal Block::*member) const
+    {
+        const QBDecimal* value = usual(which);
+        return value ? *value : block->*member;
+    }
+    // Records the value, in the owner's block (made when missing) when it is not a usual one.
+    template <class Block>
+    void store(int which, std::unique_ptr<Block>& block, QBDecimal Block::*member, const QBDecimal& value)
+    {
+        if (keep(which, value))
+            return;
+        if (!block)
+            block = std::make_unique<Block>();
+        (*block).*member = value;
     }
 
 private:
