@@ -61,8 +61,6 @@ TEST(ObjectRegistryHashTest, AnIDHashesAlikeAsTextAndAsUTF8Bytes)
     EXPECT_NE(QBObjectRegistry::hashOf(QStringView(u"a", 1)), QBObjectRegistry::hashOf(QStringView(u"a\0", 2)));
 }
 
-// Random additions and removals (removal shifts later entries back, across the
-// end of the table too) agree with a plain hash at every step.
 TEST(ObjectRegistryHashTest, AStoredIDMatchesTheBytesOfTheSameTextOnly)
 {
     struct Case {
@@ -93,6 +91,8 @@ TEST(ObjectRegistryHashTest, AStoredIDMatchesTheBytesOfTheSameTextOnly)
             << c.stored.toStdString() << " / " << c.bytes.toStdString();
 }
 
+// Random additions and removals (removal shifts later entries back, across the
+// end of the table too) agree with a plain hash at every step.
 TEST_F(ObjectRegistryTest, AddsAndRemovalsAgreeWithAPlainHash)
 {
     std::vector<QBDatabaseObject*> objects;
