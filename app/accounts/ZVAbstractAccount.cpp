@@ -279,25 +279,18 @@ void ZVAbstractAccount::addNewTransactions(const QList<ZVTransaction*>& added)
 
 void ZVAbstractAccount::removeTransactions(const QSet<ZVTransaction*>& transactions)
 {
-    // One member (a deleted transaction leaving its account): the same steps without an
-    // intersection and a difference of sets, each a walk of the one-member set.
-    if (transactions.size() == 1) {
-        ZVTransaction* transaction = *transactions.cbegin();
-        if (!transactions_.contains(transaction))
-            return;
-        registerUndo([this, transactions] { addTransactions(transactions); });
-        transactions_.remove(transaction);
-        if (transaction->account() == this)
-            transaction->setAccount(nullptr);
-        didChangeValueForKey(u"transactions", QBKeyValueChange::setting());
-        invalidateBalances();
-        return;
+    // Walk only what is removed, as addTransactions does: an intersection and a difference
+    // of sets cost several walks even for the one transaction a deletion takes away.
+    QList<ZVTransaction*> removed;
+    for (ZVTransaction* transaction : transactions) {
+        if (transactions_.contains(transaction))
+            removed.append(transaction);
     }
-    const QSet<ZVTransaction*> removed = transactions & transactions_;
     if (removed.isEmpty())
         return;
-    registerUndo([this, removed] { addTransactions(removed); });
-    transactions_ -= removed;
+    registerUndo([this, removed] { addTransactions(QSet<ZVTransaction*>(removed.cbegin(), removed.cend())); });
+    for (ZVTransaction* transaction : removed)
+        transactions_.remove(transaction);
     for (ZVTransaction* transaction : removed) {
         if (transaction->account() == this)
             transaction->setAccount(nullptr);
