@@ -112,16 +112,19 @@ void OpenBesideScan(benchmark::State& state)
         const Clocks start = now();
         benchmark::DoNotOptimize(scanRows(scanned));
         keepBest(bestScan, start);
+        return now().cpu - start.cpu;
     };
     double firstOpen = -1;
+    double scansBesideFirstOpen = 0;
     long firstOpenFaults = 0;
     for (auto _ : state) {
-        scan();
+        const double scanBefore = scan();
         const long faultsBefore = faultsSoFar();
         const Clocks start = now();
         std::unique_ptr<BenchManager> manager = openDocument(opened, rows);
         keepBest(bestOpen, start);
-        if (firstOpen < 0) {
+        const bool first = firstOpen < 0;
+        if (first) {
             firstOpen = now().cpu - start.cpu;
             firstOpenFaults = faultsSoFar() - faultsBefore;
         }
@@ -130,7 +133,9 @@ void OpenBesideScan(benchmark::State& state)
             break;
         }
         manager.reset();
-        scan();
+        const double scanAfter = scan();
+        if (first)
+            scansBesideFirstOpen = (scanBefore + scanAfter) / 2;
     }
     state.counters["scan_ms"] = bestScan.cpu;
     state.counters["open_ms"] = bestOpen.cpu;
@@ -138,6 +143,8 @@ void OpenBesideScan(benchmark::State& state)
     // The first open of the process finds no freed memory to reuse, as a user's first open.
     state.counters["first_open_ms"] = firstOpen;
     state.counters["first_open_faults"] = double(firstOpenFaults);
+    // One open against the two scans beside it, taken in the same phase of the machine.
+    state.counters["first_ratio"] = firstOpen / scansBesideFirstOpen;
     state.counters["wall_ratio"] = bestOpen.wall / bestScan.wall;
 }
 
