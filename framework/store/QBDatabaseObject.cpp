@@ -518,9 +518,11 @@ QBDatabaseObject* QBDatabaseObject::createFromRow(const QBClass& cls, QBDatabase
                                                   QBDatabaseResultSet& row)
 {
     const std::vector<int>& base = baseColumnsOf(row);
+    // The registry's slot for the ID arrives while the ID's text and the object are made.
+    const QBObjectRegistry::Place place = manager && base[1] >= 0
+                                              ? manager->objects().prefetch(row.textViewAt(base[1]))
+                                              : QBObjectRegistry::Place();
     QString ID = base[1] >= 0 ? row.stringAt(base[1]) : row.stringForColumn(QStringLiteral("ID"));
-    // The registry's slot for the ID arrives while the object is made.
-    const QBObjectRegistry::Place place = manager ? manager->objects().prefetch(ID) : QBObjectRegistry::Place();
     return createFromRow(cls, manager, row, std::move(ID), place);
 }
 

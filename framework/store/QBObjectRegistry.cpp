@@ -2,6 +2,9 @@
 
 #include <QAnyStringView>
 #include <QHashFunctions>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #if defined(__SSE2__)
@@ -9,6 +12,7 @@
 #endif
 #if defined(Q_OS_LINUX)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #include "store/QBDatabaseObject.h"
@@ -31,21 +35,33 @@ quint64 processSeed()
     return seed;
 }
 
-// Eight bytes per multiplication; the length and the seed go in first.
-quint64 hashBytes(const char* bytes, size_t size)
+// Eight bytes per multiplication; the length and the seed go in first. Every
+// byte is or-ed into seen too (bit 0x80 of one of its bytes tells non-ASCII).
+quint64 hashBytes(const char* bytes, size_t size, quint64& seen)
 {
     quint64 hash = processSeed() ^ fold(quint64(size), tailFactor);
+    seen = 0;
     for (; size >= 8; bytes += 8, size -= 8) {
         quint64 word;
         std::memcpy(&word, bytes, 8);
+        seen |= word;
         hash = fold(hash ^ word, wordFactor);
     }
     quint64 tail = 0;
     if (size > 0)
         std::memcpy(&tail, bytes, size);
+    seen |= tail;
     hash = fold(hash ^ tail, tailFactor);
     return fold(hash, finalFactor);
 }
+
+quint64 hashBytes(const char* bytes, size_t size)
+{
+    quint64 seen;
+    return hashBytes(bytes, size, seen);
+}
+
+constexpr quint64 highBits = 0x8080808080808080ULL;
 
 constexpr qsizetype shortID = 128;
 
@@ -75,25 +91,111 @@ quint64 QBObjectRegistry::hashOf(QStringView ID)
     return hashBytes(bytes.constData(), size_t(bytes.size()));
 }
 
+#if defined(Q_OS_LINUX)
+namespace {
+
+constexpr size_t hugePage = size_t(2) << 20;
+
+// Whether the kernel has at least count huge pages' worth of free blocks of a
+// huge page or more (/proc/buddyinfo lists each zone's free blocks by order).
+bool freeHugePagesAtHand(size_t count)
+{
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pageSize <= 0 || hugePage % size_t(pageSize) != 0)
+        return false;
+    int hugeOrder = 0;
+    while ((size_t(pageSize) << hugeOrder) < hugePage)
+        ++hugeOrder;
+    std::FILE* file = std::fopen("/proc/buddyinfo", "r");
+    if (!file)
+        return false;
+    size_t free = 0;
+    char line[512];
+    while (free < count && std::fgets(line, sizeof(line), file)) {
+        // "Node 0, zone   Normal  <free blocks of order 0> <order 1> ..."
+        const char* zone = std::strstr(line, "zone");
+        if (!zone)
+            continue;
+        const char* at = zone + 4;
+        while (*at == ' ')
+            ++at;
+        while (*at && *at != ' ')
+            ++at; // the zone's name
+        char* end = nullptr;
+        for (int order = 0;; ++order) {
+            const unsigned long long blocks = std::strtoull(at, &end, 10);
+            if (end == at)
+                break;
+            at = end;
+            if (order >= hugeOrder && order - hugeOrder < 32)
+                free += size_t(blocks) << (order - hugeOrder);
+        }
+    }
+    std::fclose(file);
+    return free >= count;
+}
+
+} // namespace
+
 QBObjectRegistry::Slots::Slots(size_t size) : size_(size)
 {
-    constexpr size_t hugePage = size_t(2) << 20;
     const size_t bytes = size * sizeof(Slot);
-    const bool large = bytes >= hugePage;
-    const size_t rounded = large ? (bytes + hugePage - 1) / hugePage * hugePage : bytes;
-    data_ = static_cast<Slot*>(large ? std::aligned_alloc(hugePage, rounded) : std::malloc(bytes));
-    if (!data_)
+    if (bytes < hugePage) {
+        data_ = static_cast<Slot*>(std::calloc(size, sizeof(Slot)));
+        if (!data_)
+            throw std::bad_alloc();
+        return;
+    }
+    // Mapped apart from the heap, on huge-page boundaries: fresh pages that
+    // read as zeros, returned to the system with the table.
+    const size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
+    void* mapping = mmap(nullptr, rounded + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED)
         throw std::bad_alloc();
-    std::memset(static_cast<void*>(data_), 0, bytes);
+    char* const start = static_cast<char*>(mapping);
+    const uintptr_t boundary = (reinterpret_cast<uintptr_t>(start) + hugePage - 1) & ~(hugePage - 1);
+    char* const aligned = start + (boundary - reinterpret_cast<uintptr_t>(start));
+    if (aligned != start)
+        munmap(start, size_t(aligned - start));
+    if (aligned + rounded != start + rounded + hugePage)
+        munmap(aligned + rounded, size_t(start + rounded + hugePage - (aligned + rounded)));
+    data_ = reinterpret_cast<Slot*>(aligned);
+    mapped_ = rounded;
 #if defined(MADV_HUGEPAGE)
-    // Advised only once every page is there: the kernel then merges them into
-    // huge pages in the background. Advice before the first write would make
-    // those writes wait for memory compaction (hundreds of milliseconds on a
-    // fragmented machine).
-    if (large)
-        madvise(data_, rounded, MADV_HUGEPAGE);
+    // Advised before the first write, the table's pages come as huge pages
+    // straight away (merged in the background later, they come tens of seconds
+    // too late). But where no free huge pages are at hand, each first write
+    // would wait for memory compaction (hundreds of milliseconds on a
+    // fragmented machine): then the pages are made small now, and merged later.
+    if (freeHugePagesAtHand(2 * rounded / hugePage)) {
+        madvise(aligned, rounded, MADV_HUGEPAGE);
+        return;
+    }
+    std::memset(aligned, 0, rounded);
+    madvise(aligned, rounded, MADV_HUGEPAGE);
 #endif
 }
+
+QBObjectRegistry::Slots::~Slots()
+{
+    if (mapped_)
+        munmap(data_, mapped_);
+    else
+        std::free(data_);
+}
+#else
+QBObjectRegistry::Slots::Slots(size_t size) : size_(size)
+{
+    data_ = static_cast<Slot*>(std::calloc(size, sizeof(Slot)));
+    if (!data_ && size > 0)
+        throw std::bad_alloc();
+}
+
+QBObjectRegistry::Slots::~Slots()
+{
+    std::free(data_);
+}
+#endif
 
 void QBObjectRegistry::reserve(qsizetype size)
 {
@@ -211,6 +313,22 @@ QBObjectRegistry::Place QBObjectRegistry::prefetch(QStringView ID) const
     if (!slots_.empty())
         __builtin_prefetch(&slots_[size_t(qsizetype(place.hash_) & mask())]);
     return place; // no slot: the registration walks the table once
+}
+
+QBObjectRegistry::Place QBObjectRegistry::prefetch(QUtf8StringView ID) const
+{
+    quint64 seen = 0;
+    const quint64 hash = hashBytes(ID.data(), size_t(ID.size()), seen);
+    if (!slots_.empty())
+        __builtin_prefetch(&slots_[size_t(qsizetype(hash) & mask())]);
+    Place place;
+    // Plain ASCII bytes are the UTF-8 of the text made from them; other bytes
+    // may not be (invalid UTF-8 reads as replacement characters).
+    if ((seen & highBits) == 0) {
+        place.registry_ = this;
+        place.hash_ = hash;
+    }
+    return place;
 }
 
 void QBObjectRegistry::insertAt(qsizetype index, quint64 hash, QBDatabaseObject* object)

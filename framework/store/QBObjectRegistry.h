@@ -67,6 +67,10 @@ public:
     // registration of it soon after waits less for it; the place carries the
     // ID's hash to that registration.
     Place prefetch(QStringView ID) const;
+    // The same from a stored row's UTF-8 bytes, before the ID's text is made
+    // from them. Bytes that are not plain ASCII give no hash to the place (made
+    // into text, invalid UTF-8 reads otherwise).
+    Place prefetch(QUtf8StringView ID) const;
 
     bool hasRequestsForKey(const QString& ID) const;
     // Runs the block now when the ID is empty or has an object (with that
@@ -106,19 +110,21 @@ private:
     qsizetype mask() const { return qsizetype(slots_.size()) - 1; }
     void answerRequests(QBDatabaseObject* object);
 
-    // Zeroed slots; a large table asks for huge pages once zeroed (a million
-    // IDs fill 32 MB, read at random while a document opens).
+    // Zeroed slots. A large table is read at random while a document opens (a
+    // million IDs fill 32 MB): on small pages nearly every probe waits for the
+    // processor to walk the page tables, so it is mapped on huge pages.
     class Slots {
     public:
         Slots() = default;
         explicit Slots(size_t size);
         Slots(const Slots&) = delete;
         Slots& operator=(const Slots&) = delete;
-        ~Slots() { std::free(data_); }
+        ~Slots();
         void swap(Slots& other) noexcept
         {
             std::swap(data_, other.data_);
             std::swap(size_, other.size_);
+            std::swap(mapped_, other.mapped_);
         }
         Slot& operator[](size_t index) { return data_[index]; }
         const Slot& operator[](size_t index) const { return data_[index]; }
@@ -131,6 +137,7 @@ private:
     private:
         Slot* data_ = nullptr;
         size_t size_ = 0;
+        size_t mapped_ = 0; // bytes mapped for the table, 0 when allocated
     };
 
     // Open addressing with linear probing; a power of two in size, at most

@@ -92,7 +92,8 @@ TEST(ObjectRegistryHashTest, AStoredIDMatchesTheBytesOfTheSameTextOnly)
 }
 
 // Random additions and removals (removal shifts later entries back, across the
-// end of the table too) agree with a plain hash at every step.
+// end of the table too) agree with a plain hash at every step, in a table that
+// grows from small and in one reserved large enough to be mapped apart.
 TEST_F(ObjectRegistryTest, AddsAndRemovalsAgreeWithAPlainHash)
 {
     std::vector<QBDatabaseObject*> objects;
@@ -100,30 +101,34 @@ TEST_F(ObjectRegistryTest, AddsAndRemovalsAgreeWithAPlainHash)
         objects.push_back(QBDatabaseObject::create<TestItem>(manager.get()));
         objects.back()->setID(QStringLiteral("ID-%1").arg(i));
     }
-    QBObjectRegistry registry;
-    QHash<QString, QBDatabaseObject*> expected;
-    QRandomGenerator random(7);
-    for (int step = 0; step < 40000; ++step) {
-        QBDatabaseObject* object = objects[size_t(random.bounded(int(objects.size())))];
-        if (random.bounded(3) == 0) {
-            registry.removeObject(object);
-            expected.remove(object->ID());
-        } else {
-            EXPECT_EQ(registry.addObject(object), !expected.contains(object->ID()));
-            expected.insert(object->ID(), object);
-        }
-        if (step % 97 == 0) {
-            ASSERT_EQ(registry.count(), expected.size());
-            for (const QBDatabaseObject* made : objects) {
-                const QByteArray bytes = made->ID().toUtf8();
-                ASSERT_EQ(registry.objectForKey(made->ID()), expected.value(made->ID())) << step;
-                ASSERT_EQ(registry.objectForKey(QUtf8StringView(bytes)), expected.value(made->ID())) << step;
+    for (const qsizetype reserved : {qsizetype(0), qsizetype(200000)}) {
+        SCOPED_TRACE(reserved);
+        QBObjectRegistry registry;
+        registry.reserve(reserved);
+        QHash<QString, QBDatabaseObject*> expected;
+        QRandomGenerator random(7);
+        for (int step = 0; step < 40000; ++step) {
+            QBDatabaseObject* object = objects[size_t(random.bounded(int(objects.size())))];
+            if (random.bounded(3) == 0) {
+                registry.removeObject(object);
+                expected.remove(object->ID());
+            } else {
+                EXPECT_EQ(registry.addObject(object), !expected.contains(object->ID()));
+                expected.insert(object->ID(), object);
+            }
+            if (step % 97 == 0) {
+                ASSERT_EQ(registry.count(), expected.size());
+                for (const QBDatabaseObject* made : objects) {
+                    const QByteArray bytes = made->ID().toUtf8();
+                    ASSERT_EQ(registry.objectForKey(made->ID()), expected.value(made->ID())) << step;
+                    ASSERT_EQ(registry.objectForKey(QUtf8StringView(bytes)), expected.value(made->ID())) << step;
+                }
             }
         }
+        std::set<QBDatabaseObject*> listed(registry.begin(), registry.end());
+        const QList<QBDatabaseObject*> values = expected.values();
+        EXPECT_EQ(listed, std::set<QBDatabaseObject*>(values.begin(), values.end()));
     }
-    std::set<QBDatabaseObject*> listed(registry.begin(), registry.end());
-    const QList<QBDatabaseObject*> values = expected.values();
-    EXPECT_EQ(listed, std::set<QBDatabaseObject*>(values.begin(), values.end()));
 }
 
 // A lookup that keeps its place, then an addition at that place, with random
@@ -148,8 +153,9 @@ TEST_F(ObjectRegistryTest, AdditionsAtALookedUpPlaceAgreeWithPlainAdditions)
         }
         QBObjectRegistry::Place place; // sometimes left as it is made: no lookup at all
         const int kind = random.bounded(5);
-        if (kind == 0)
-            place = placed.prefetch(object->ID());
+        const QByteArray bytes = object->ID().toUtf8();
+        if (kind == 0) // from the text, or from its UTF-8 bytes as a stored row holds them
+            place = step % 2 ? placed.prefetch(object->ID()) : placed.prefetch(QUtf8StringView(bytes));
         else if (kind > 1)
             ASSERT_EQ(placed.objectForKey(object->ID(), place), plain.objectForKey(object->ID())) << step;
         // Sometimes the table changes before the addition: the place is stale.
@@ -183,6 +189,32 @@ TEST_F(ObjectRegistryTest, AdditionsAtALookedUpPlaceAgreeWithPlainAdditions)
     }
     EXPECT_EQ(std::set<QBDatabaseObject*>(placed.begin(), placed.end()),
               std::set<QBDatabaseObject*>(plain.begin(), plain.end()));
+}
+
+// A row's ID is made into text after its place is taken from the row's bytes:
+// whatever the bytes, the object registers under the text made from them.
+TEST_F(ObjectRegistryTest, APlaceTakenFromARowsBytesRegistersTheTextMadeFromThem)
+{
+    const QList<QByteArray> rows {"8F0C2D1E-5B7A-4C3D-9E2F-0A1B2C3D4E5F", "Caf\xc3\xa9-\xe6\x97\xa5",
+                                  "bad-\xff-utf8", "\xc3", "short", QByteArray("with\0zero", 9)};
+    QBObjectRegistry registry;
+    std::vector<QBDatabaseObject*> registered;
+    for (const QByteArray& bytes : rows) {
+        SCOPED_TRACE(bytes.toStdString());
+        auto* object = QBDatabaseObject::create<TestItem>(manager.get());
+        const QBObjectRegistry::Place place = registry.prefetch(QUtf8StringView(bytes));
+        object->setID(QString::fromUtf8(bytes));
+        ASSERT_TRUE(registry.addObject(object, place));
+        registered.push_back(object);
+        // Its ID is held from then on.
+        EXPECT_FALSE(registry.addObject(object, registry.prefetch(QUtf8StringView(bytes))));
+    }
+    for (size_t i = 0; i < registered.size(); ++i) {
+        const QString& ID = registered[i]->ID();
+        EXPECT_EQ(registry.objectForKey(ID), registered[i]) << i;
+        EXPECT_EQ(registry.objectForKey(QUtf8StringView(ID.toUtf8())), registered[i]) << i;
+    }
+    EXPECT_EQ(registry.count(), qsizetype(rows.size()));
 }
 
 TEST_F(ObjectRegistryTest, ReferencesToIDsOfAnyTextResolveWhenTheDocumentOpens)
