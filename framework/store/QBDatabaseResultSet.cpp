@@ -503,21 +503,20 @@ QBDecimal QBDatabaseResultSet::decimalFromText(QUtf8StringView text)
     int kept = 0, exponent = 0;
     bool anyDigit = false, seenPoint = false;
     for (; at != end; ++at) {
-        const char c = *at;
-        if (c == '.' && !seenPoint) {
+        const unsigned digit = unsigned(static_cast<unsigned char>(*at)) - unsigned('0');
+        if (digit > 9) {
+            if (*at != '.' || seenPoint)
+                break;
             seenPoint = true;
             continue;
         }
-        if (c < '0' || c > '9' || kept == 19)
+        if (kept == 19)
             break;
         anyDigit = true;
-        if (kept == 0 && c == '0') {
-            exponent -= seenPoint ? 1 : 0;
-            continue;
-        }
-        mantissa = mantissa * 10 + quint64(c - '0');
-        ++kept;
-        exponent -= seenPoint ? 1 : 0;
+        // Leading zeros are no significant digits: the mantissa stays 0 through them.
+        kept += mantissa != 0 || digit != 0;
+        mantissa = mantissa * 10 + digit;
+        exponent -= int(seenPoint);
     }
     if (at != end || !anyDigit) {
         // Anything else (exponents, long or foreign texts, failures): the general reader.

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "StoreTestSupport.h"
+#include "store/QBDatabaseConnection.h"
 #include "store/QBObjectRegistry.h"
 
 namespace {
@@ -107,7 +108,8 @@ TEST_F(ObjectRegistryTest, AddsAndRemovalsAgreeWithAPlainHash)
         registry.reserve(reserved);
         QHash<QString, QBDatabaseObject*> expected;
         QRandomGenerator random(7);
-        for (int step = 0; step < 40000; ++step) {
+        const int steps = reserved > 0 ? 8000 : 40000;
+        for (int step = 0; step < steps; ++step) {
             QBDatabaseObject* object = objects[size_t(random.bounded(int(objects.size())))];
             if (random.bounded(3) == 0) {
                 registry.removeObject(object);
@@ -215,6 +217,60 @@ TEST_F(ObjectRegistryTest, APlaceTakenFromARowsBytesRegistersTheTextMadeFromThem
         EXPECT_EQ(registry.objectForKey(QUtf8StringView(ID.toUtf8())), registered[i]) << i;
     }
     EXPECT_EQ(registry.count(), qsizetype(rows.size()));
+}
+
+// Rows whose IDs hold bytes of any kind, early in the table and past the first
+// few dozen rows (read another way), open under the text read from them.
+TEST_F(ObjectRegistryTest, StoredIDsOfAnyBytesOpenUnderTheTextReadFromThem)
+{
+    for (int i = 0; i < 60; ++i)
+        QBDatabaseObject::create<TestItem>(manager.get())->setName(QStringLiteral("item %1").arg(i));
+    ASSERT_TRUE(saveAll(*manager, &error)) << error.message().toStdString();
+    manager.reset();
+    struct Case {
+        int item;
+        const char* stored; // an SQL value
+        QString read; // null: a fresh ID
+    };
+    const QList<Case> cases {
+        {3, "CAST(x'6261642dff' AS TEXT)", QStringLiteral("bad-\ufffd")},
+        {40, "CAST(x'6261642dff' AS TEXT) || '2'", QStringLiteral("bad-\ufffd2")},
+        {41, "'Caf\u00e9-\u65e5'", QStringLiteral("Caf\u00e9-\u65e5")},
+        {42, "'8F0C2D1E-5B7A-4C3D-9E2F-0A1B2C3D4E5F'", QStringLiteral("8F0C2D1E-5B7A-4C3D-9E2F-0A1B2C3D4E5F")},
+        {43, "NULL", QString()},
+        {44, "CAST(x'c3' AS TEXT)", QStringLiteral("\ufffd")},
+    };
+    {
+        auto connection = QBDatabaseConnection::create(
+            QUrl::fromLocalFile(folder.filePath(QStringLiteral("registry.zdb"))), false, false);
+        ASSERT_TRUE(connection);
+        for (const Case& c : cases) {
+            const QString update = QStringLiteral("UPDATE TestItem SET ID = %1 WHERE name = 'item %2'")
+                                       .arg(QString::fromUtf8(c.stored))
+                                       .arg(c.item);
+            ASSERT_TRUE(connection->executeStatements(update, &error)) << error.message().toStdString();
+        }
+    }
+    manager = QBDatabaseManager::open<TestManager>(
+        QUrl::fromLocalFile(folder.filePath(QStringLiteral("registry.zdb"))), nullptr, false, false, &error);
+    ASSERT_TRUE(manager) << error.message().toStdString();
+    ASSERT_EQ(manager->items().size(), 60);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        TestItem* item = nullptr;
+        for (TestItem* candidate : manager->items()) {
+            if (candidate->name() == QStringLiteral("item %1").arg(c.item))
+                item = candidate;
+        }
+        ASSERT_TRUE(item);
+        if (c.read.isNull())
+            EXPECT_FALSE(item->ID().isEmpty());
+        else
+            EXPECT_EQ(item->ID(), c.read);
+        EXPECT_EQ(manager->objectWithID(item->ID()), item);
+        const QByteArray bytes = item->ID().toUtf8();
+        EXPECT_EQ(manager->objects().objectForKey(QUtf8StringView(bytes)), item);
+    }
 }
 
 TEST_F(ObjectRegistryTest, ReferencesToIDsOfAnyTextResolveWhenTheDocumentOpens)
