@@ -68,8 +68,8 @@ public:
     // ID's hash to that registration.
     Place prefetch(QStringView ID) const;
     // The same from a stored row's UTF-8 bytes, before the ID's text is made
-    // from them. Bytes that are not plain ASCII give no hash to the place (made
-    // into text, invalid UTF-8 reads otherwise).
+    // from them. Bytes other than plain ASCII give the place no hash: invalid
+    // UTF-8 made into text would hash otherwise.
     Place prefetch(QUtf8StringView ID) const;
 
     bool hasRequestsForKey(const QString& ID) const;
