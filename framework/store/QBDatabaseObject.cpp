@@ -409,7 +409,7 @@ QBDatabaseObject::Rare& QBDatabaseObject::rareForWriting()
 {
     if (!hasRare_) {
         QBDatabaseObject* original = originalObject_;
-        rare_ = new Rare{original, {}};
+        rare_ = new Rare{original, {}}; // owned by this object, deleted with it
         hasRare_ = true;
     }
     return *rare_;
