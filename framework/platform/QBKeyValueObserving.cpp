@@ -457,6 +457,11 @@ QBRuntimeObject::~QBRuntimeObject()
         QBObservationState::objectDestroyed(this);
 }
 
+void QBRuntimeObject::notifyObservers(QAnyStringView key)
+{
+    QBObservationState::dispatch(this, key, QBKeyValueChange());
+}
+
 void QBRuntimeObject::notifyObservers(QAnyStringView key, const QBKeyValueChange& change)
 {
     QBObservationState::dispatch(this, key, change);

@@ -102,8 +102,15 @@ public:
     bool isObserved() const { return observation_ != nullptr; }
 
     // Announces a change of a key to its observers and to the observers of keys
-    // that depend on it. Call after the value is stored.
-    void didChangeValueForKey(QAnyStringView key, const QBKeyValueChange& change = {})
+    // that depend on it. Call after the value is stored. Without a change it
+    // announces a plain setting; nothing is made for an object no one observes
+    // (every column of every loaded row is announced).
+    void didChangeValueForKey(QAnyStringView key)
+    {
+        if (observation_)
+            notifyObservers(key);
+    }
+    void didChangeValueForKey(QAnyStringView key, const QBKeyValueChange& change)
     {
         if (observation_)
             notifyObservers(key, change);
@@ -127,6 +134,7 @@ protected:
 
 private:
     friend class QBObservationState;
+    void notifyObservers(QAnyStringView key);
     void notifyObservers(QAnyStringView key, const QBKeyValueChange& change);
 
     QBObservationState* observation_ = nullptr;

@@ -393,8 +393,27 @@ bool appendExactColumn(QBBoundRow& row, const QBStoredColumn& column, const QBPr
 
 } // namespace
 
+// A loaded row's object must stay in the smallest heap block it can: every
+// class of many rows adds its fields to these.
+static_assert(sizeof(QBDatabaseObject) <= 96);
+
 QBDatabaseObject::QBDatabaseObject() = default;
-QBDatabaseObject::~QBDatabaseObject() = default;
+
+QBDatabaseObject::~QBDatabaseObject()
+{
+    if (hasRare_)
+        delete rare_;
+}
+
+QBDatabaseObject::Rare& QBDatabaseObject::rareForWriting()
+{
+    if (!hasRare_) {
+        QBDatabaseObject* original = originalObject_;
+        rare_ = new Rare{original, {}}; // owned by this object, deleted with it
+        hasRare_ = true;
+    }
+    return *rare_;
+}
 
 const QBStoredClass& QBDatabaseObject::storedClass() const
 {
@@ -560,7 +579,7 @@ QBDatabaseObject* QBDatabaseObject::copyInDatabaseManager(QBDatabaseManager* man
     std::unique_ptr<QBDatabaseObject> made = counterpartIn(manager);
     if (!made)
         return nullptr;
-    made->originalObject_ = this;
+    made->setOriginalObject(this);
     QBDatabaseObject* object = adopt(std::move(made));
     LoadingScope loading(object);
     object->takeValuesFrom(*this);
@@ -657,23 +676,22 @@ void QBDatabaseObject::setDeleted(bool deleted)
 const QList<QBRuntimeObject*>& QBDatabaseObject::referringParameters() const
 {
     static const QList<QBRuntimeObject*> none;
-    return referringParameters_ ? *referringParameters_ : none;
+    return hasRare_ ? rare_->referringParameters : none;
 }
 
 void QBDatabaseObject::addReferringParameter(QBRuntimeObject* parameter)
 {
     if (!parameter)
         return;
-    if (!referringParameters_)
-        referringParameters_ = std::make_unique<QList<QBRuntimeObject*>>();
-    if (!referringParameters_->contains(parameter))
-        referringParameters_->append(parameter);
+    QList<QBRuntimeObject*>& parameters = rareForWriting().referringParameters;
+    if (!parameters.contains(parameter))
+        parameters.append(parameter);
 }
 
 void QBDatabaseObject::removeReferringParameter(QBRuntimeObject* parameter)
 {
-    if (referringParameters_)
-        referringParameters_->removeAll(parameter);
+    if (hasRare_)
+        rare_->referringParameters.removeAll(parameter);
 }
 
 void QBDatabaseObject::addModification()
@@ -682,7 +700,9 @@ void QBDatabaseObject::addModification()
         return;
     const bool undoing = databaseManager_ && databaseManager_->isUndoing();
     const bool redoing = databaseManager_ && databaseManager_->isRedoing();
-    modificationsCount_ += undoing ? -1 : 1;
+    // At a limit the count stays: it says the object has changes until a save.
+    if (modificationsCount_ != maximumModificationsCount && modificationsCount_ != -maximumModificationsCount)
+        modificationsCount_ += undoing ? -1 : 1;
     if (sqlID_ != 0 && databaseManager_ && databaseManager_->shouldModifyLastModificationDates() && !undoing
         && !redoing)
         setLastModificationDate(QBClock::nowToTheSecond());
@@ -798,7 +818,8 @@ void QBDatabaseObject::setValueForColumn(const QBStoredColumn& column, const QBP
             qCWarning(lcQBStore) << "No settable property" << column.propertyName() << "in" << objectClass().name();
         return;
     }
-    QVariant converted = value;
+    // Only optional decimals and durations take another form than the value's.
+    QVariant converted;
     if (column.encoding == QBColumnEncoding::Decimal
         && property->type == QMetaType::fromType<std::optional<QBDecimal>>()) {
         const QBDecimal* decimal = decimalIn(value);
@@ -807,7 +828,7 @@ void QBDatabaseObject::setValueForColumn(const QBStoredColumn& column, const QBP
     if (column.encoding == QBColumnEncoding::Duration
         && property->type == QMetaType::fromType<std::optional<QBDuration>>())
         converted = QVariant::fromValue(durationIn(value));
-    if (!property->set(*this, converted))
+    if (!property->set(*this, converted.isValid() ? converted : value))
         qCWarning(lcQBStore) << "Column" << column.name << "of" << objectClass().name()
                              << "holds a value its property does not take";
 }
@@ -851,37 +872,126 @@ QBDatabaseBinder QBDatabaseObject::prepareBlock() const
     };
 }
 
+namespace {
+
+// How readColumns fills one column of a class: the property, and whether the
+// value read for the column's encoding goes to the property's setter in its
+// own type (Exact; PlainDecimal: a decimal into a property that is not
+// optional) or through a QVariant.
+struct ColumnFill {
+    enum Mode : quint8 { Variant, Exact, PlainDecimal };
+    const QBStoredColumn* column = nullptr;
+    const QBProperty* property = nullptr;
+    qsizetype position = 0; // among the class's columns
+    Mode mode = Variant;
+};
+
+template <class V>
+bool takesExactly(const QBProperty* property)
+{
+    return property && property->setExact && property->type == QMetaType::fromType<V>();
+}
+
+// The fills of the columns a class reads itself (Read not by the class), in order.
+std::vector<ColumnFill> columnFillsOf(const QBStoredClass& cls)
+{
+    const QList<QBStoredColumn>& columns = cls.storedColumns();
+    const std::vector<const QBProperty*>& properties = cls.columnProperties();
+    std::vector<ColumnFill> fills;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const QBStoredColumn& column = columns.at(i);
+        if (!column.isGeneric(QBStoredAspect::Read) || column.encoding == QBColumnEncoding::Custom)
+            continue;
+        ColumnFill fill;
+        fill.column = &column;
+        fill.property = properties[size_t(i)];
+        fill.position = i;
+        bool exact = false;
+        switch (column.encoding) {
+        case QBColumnEncoding::Bool:
+            exact = takesExactly<bool>(fill.property);
+            break;
+        case QBColumnEncoding::Int:
+            exact = takesExactly<qint32>(fill.property);
+            break;
+        case QBColumnEncoding::Int64:
+            exact = takesExactly<qlonglong>(fill.property);
+            break;
+        case QBColumnEncoding::Double:
+            exact = takesExactly<double>(fill.property);
+            break;
+        case QBColumnEncoding::String:
+            exact = takesExactly<QString>(fill.property);
+            break;
+        case QBColumnEncoding::Data:
+            exact = takesExactly<QByteArray>(fill.property);
+            break;
+        case QBColumnEncoding::Date:
+        case QBColumnEncoding::DateTime:
+            exact = takesExactly<QDateTime>(fill.property);
+            break;
+        case QBColumnEncoding::Decimal:
+            exact = takesExactly<std::optional<QBDecimal>>(fill.property);
+            if (!exact && takesExactly<QBDecimal>(fill.property))
+                fill.mode = ColumnFill::PlainDecimal;
+            break;
+        default:
+            break;
+        }
+        if (exact)
+            fill.mode = ColumnFill::Exact;
+        fills.push_back(fill);
+    }
+    return fills;
+}
+
+// Resolved once per class and thread, for every row read after: class
+// descriptors live as long as the process, and their declarations are complete
+// before any row is read. Each class's fills stay where they are while others
+// are added (a setter may read rows of another class).
+const std::vector<ColumnFill>& columnFillsFor(const QBStoredClass& cls)
+{
+    using Fills = std::vector<ColumnFill>;
+    thread_local std::vector<std::pair<const QBStoredClass*, std::unique_ptr<const Fills>>> resolved;
+    thread_local size_t last = 0;
+    if (last < resolved.size() && resolved[last].first == &cls)
+        return *resolved[last].second;
+    for (last = 0; last < resolved.size(); ++last) {
+        if (resolved[last].first == &cls)
+            return *resolved[last].second;
+    }
+    resolved.emplace_back(&cls, std::make_unique<const Fills>(columnFillsOf(cls)));
+    return *resolved[last].second;
+}
+
+} // namespace
+
 void QBDatabaseObject::readColumns(QBDatabaseResultSet& row)
 {
     const QBStoredClass& cls = storedClass();
-    const QList<QBStoredColumn>& columns = cls.storedColumns();
-    const std::vector<const QBProperty*>& properties = cls.columnProperties();
     // Each column's index in this result, resolved once per class (a column the
     // result lacks, -1, reads by name: logged, and its default).
-    const std::vector<int>& indexes = row.indexesForColumns(&cls, [&columns] {
+    const std::vector<int>& indexes = row.indexesForColumns(&cls, [&cls] {
         QStringList names;
-        for (const QBStoredColumn& column : columns)
+        for (const QBStoredColumn& column : cls.storedColumns())
             names.append(column.name);
         return names;
     });
-    for (qsizetype i = 0; i < columns.size(); ++i) {
-        const QBStoredColumn& column = columns.at(i);
-        const QBProperty* property = properties[size_t(i)];
-        const int index = indexes[size_t(i)];
+    for (const ColumnFill& fill : columnFillsFor(cls)) {
+        const QBStoredColumn& column = *fill.column;
+        const QBProperty* property = fill.property;
+        const int index = indexes[size_t(fill.position)];
         auto setValueForColumn = [this, property](const QBStoredColumn& c, const QVariant& value) {
             this->setValueForColumn(c, property, value);
         };
         // A value of the property's own type goes to its setter as it is.
-        auto setExactValue = [this, property, &column](const auto& value) {
-            using V = std::decay_t<decltype(value)>;
-            if (property && property->setExact && property->type == QMetaType::fromType<V>())
+        auto setExactValue = [this, property, &column, &fill](const auto& value) {
+            if (fill.mode == ColumnFill::Exact)
                 property->setExact(*this, &value);
             else
                 this->setValueForColumn(column, property, QVariant::fromValue(value));
         };
         const QString& name = column.name;
-        if (!column.isGeneric(QBStoredAspect::Read))
-            continue;
         switch (column.encoding) {
         case QBColumnEncoding::Custom:
             break;
@@ -916,9 +1026,9 @@ void QBDatabaseObject::readColumns(QBDatabaseResultSet& row)
             break;
         case QBColumnEncoding::Decimal: {
             const std::optional<QBDecimal> decimal = index >= 0 ? row.decimalNumberAt(index) : row.decimalNumberForColumn(name);
-            if (property && property->setExact && property->type == QMetaType::fromType<std::optional<QBDecimal>>())
+            if (fill.mode == ColumnFill::Exact)
                 property->setExact(*this, &decimal);
-            else if (property && property->setExact && property->type == QMetaType::fromType<QBDecimal>()) {
+            else if (fill.mode == ColumnFill::PlainDecimal) {
                 // As the QVariant path gives it: NULL is a default decimal.
                 const QBDecimal value = decimal ? *decimal : QBDecimal();
                 property->setExact(*this, &value);
@@ -1359,14 +1469,14 @@ void QBDatabaseObject::initWithCoder(QBKeyedUnarchiver& coder)
 
 void QBDatabaseObject::commitChangesToOriginalDatabaseManager()
 {
-    if (originalObject_) {
+    if (QBDatabaseObject* original = originalObject()) {
         if (deleted_) {
-            originalObject_->deleteObject();
-            originalObject_ = nullptr;
+            original->deleteObject();
+            setOriginalObject(nullptr);
         } else if (modificationsCount_ != 0) {
             // Applying the unchanged choice keeps this object's values, which
             // writes them into the counterpart through its own setters.
-            for (const QBSynchronizationChangePtr& change : compareWithObject(originalObject_))
+            for (const QBSynchronizationChangePtr& change : compareWithObject(original))
                 change->applyChoice();
             modificationsCount_ = 0;
         }
@@ -1376,5 +1486,5 @@ void QBDatabaseObject::commitChangesToOriginalDatabaseManager()
         return;
     QBDatabaseManager* original = databaseManager_->originalDatabaseManager();
     if (original && !original->objectWithID(ID_))
-        originalObject_ = importInDatabaseManager(original);
+        setOriginalObject(importInDatabaseManager(original));
 }

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <memory>
 
 #include "foundation/QBObject.h"
@@ -51,6 +52,8 @@ class QBDatabaseObject : public QBRuntimeObject, public QBCoding, public QBObjec
 public:
     QBDatabaseObject();
     ~QBDatabaseObject() override;
+    QBDatabaseObject(const QBDatabaseObject&) = delete;
+    QBDatabaseObject& operator=(const QBDatabaseObject&) = delete;
 
     // A new object of the class in the manager: fresh ID, registered, owned by
     // the manager; undoing its creation deletes it. nullptr when the class is
@@ -119,7 +122,12 @@ public:
     // Re-registers the object under the new ID, with undo, counting a modification.
     virtual void setID(const QString& ID);
     qint64 modificationsCount() const { return modificationsCount_; }
-    void setModificationsCount(qint64 count) { modificationsCount_ = count; }
+    // A count beyond the range kept (some 67 million either way) stays at its limit
+    // until the next save clears it: never zero while changes wait.
+    void setModificationsCount(qint64 count)
+    {
+        modificationsCount_ = qint32(std::clamp<qint64>(count, -maximumModificationsCount, maximumModificationsCount));
+    }
     const QDateTime& lastModificationDate() const { return lastModificationDate_; }
     // With undo; counts no modification.
     void setLastModificationDate(const QDateTime& date);
@@ -128,8 +136,14 @@ public:
     virtual void setDeleted(bool deleted);
     bool isBeingImported() const { return beingImported_; }
     void setBeingImported(bool importing) { beingImported_ = importing; }
-    QBDatabaseObject* originalObject() const { return originalObject_; }
-    void setOriginalObject(QBDatabaseObject* object) { originalObject_ = object; }
+    QBDatabaseObject* originalObject() const { return hasRare_ ? rare_->originalObject : originalObject_; }
+    void setOriginalObject(QBDatabaseObject* object)
+    {
+        if (hasRare_)
+            rare_->originalObject = object;
+        else
+            originalObject_ = object;
+    }
 
     // Rule parameters that point at this object; deleting the object sets
     // their "object" to none. A parameter adds itself when set to this object
@@ -186,7 +200,7 @@ public:
     // live object made there. The commit of the whole copy visits only these.
     bool hasChangesToCommit() const
     {
-        if (originalObject_)
+        if (originalObject())
             return deleted_ || modificationsCount_ != 0;
         return !deleted_ && databaseManager_;
     }
@@ -278,19 +292,34 @@ private:
     QVariant valueForColumn(const QBStoredColumn& column, const QBProperty* property) const;
     QBSynchronizationChangePtr compareColumn(const QBStoredColumn& column, QBDatabaseObject* other);
 
+    // What few objects have: rule parameters that point at them. Made on first use and
+    // kept while the object lives, so that the list referringParameters() hands out
+    // stays valid; it takes over the original object's pointer.
+    struct Rare {
+        QBDatabaseObject* originalObject = nullptr;
+        QList<QBRuntimeObject*> referringParameters;
+    };
+    Rare& rareForWriting();
+
     // Every loaded row is one of these: the fields are packed (a million objects,
-    // 8 bytes each a megabyte), what few objects use is made on first use.
-    bool deleted_ = false;
-    bool beingImported_ = false;
-    bool loadingValues_ = false;
-    bool beingDeleted_ = false;
+    // 8 bytes each a megabyte, and each 16 bytes saved a smaller heap block),
+    // what few objects use is made on first use.
+    static constexpr qint32 maximumModificationsCount = (1 << 26) - 1;
+    qint32 modificationsCount_ : 27 = 0;
+    bool deleted_ : 1 = false;
+    bool beingImported_ : 1 = false;
+    bool loadingValues_ : 1 = false;
+    bool beingDeleted_ : 1 = false;
+    bool hasRare_ : 1 = false;
     // The object's place in its manager's list of its class (-1 while not registered).
     qint32 classIndexPosition_ = -1;
     QBDatabaseManager* databaseManager_ = nullptr;
     qint64 sqlID_ = 0;
     QString ID_;
-    qint64 modificationsCount_ = 0;
     QDateTime lastModificationDate_;
-    std::unique_ptr<QList<QBRuntimeObject*>> referringParameters_;
-    QBDatabaseObject* originalObject_ = nullptr;
+    // The original of a shadow in a copy; in rare_ once that is made (hasRare_).
+    union {
+        QBDatabaseObject* originalObject_ = nullptr;
+        Rare* rare_;
+    };
 };
