@@ -59,15 +59,18 @@ QStringList QBStoredClass::columns() const
 const std::vector<const QBProperty*>& QBStoredClass::columnProperties() const
 {
     // Properties are declared after the descriptor is made, so the table is
-    // built on first use; two threads building it at once build the same one.
+    // built on first use. Two threads building it at once build the same one,
+    // and both answer the one kept first: the descriptor holds it for good.
     std::shared_ptr<const std::vector<const QBProperty*>> cached = std::atomic_load(&columnProperties_);
     if (!cached) {
         auto built = std::make_shared<std::vector<const QBProperty*>>();
         built->reserve(size_t(columns_.size()));
         for (const QBStoredColumn& column : columns_)
             built->push_back(property(column.propertyName()));
-        cached = built;
-        std::atomic_store(&columnProperties_, cached);
+        std::shared_ptr<const std::vector<const QBProperty*>> kept = built;
+        if (!std::atomic_compare_exchange_strong(&columnProperties_, &cached, kept))
+            return *cached; // the other thread's, kept by the descriptor
+        return *kept;
     }
     return *cached;
 }

@@ -2,6 +2,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <latch>
+#include <thread>
 
 #include "StoreTestSupport.h"
 #include "StoredFieldText.h"
@@ -255,6 +257,28 @@ TEST(StoredClassDeclaration, AColumnWithoutAPropertyIsAFault)
     EXPECT_TRUE(cls.declarationFaults().first().contains(QStringLiteral("missing")));
     cls.setFlags(QBStoredClassFlag::Stored);
     EXPECT_EQ(cls.declarationFaults().size(), 2) << "a stored class needs a factory";
+}
+
+// A class's table of column properties is built on first use: two threads
+// asking at once must both be handed a table that stays (the one kept).
+TEST(StoredClassDeclaration, ColumnPropertiesAskedByTwoThreadsAtOnceStayValid)
+{
+    for (int round = 0; round < 300; ++round) {
+        QBStoredClass cls(QStringLiteral("RacedProbe"), &QBDatabaseObject::staticClass());
+        for (int column = 0; column < 24; ++column)
+            cls.addColumn({QStringLiteral("c%1").arg(column), QBColumnEncoding::Int});
+        std::latch start(2);
+        const std::vector<const QBProperty*>* tables[2] = {};
+        auto ask = [&](int which) {
+            start.arrive_and_wait();
+            tables[which] = &cls.columnProperties();
+        };
+        std::thread other(ask, 1);
+        ask(0);
+        other.join();
+        ASSERT_EQ(tables[0], tables[1]) << "round " << round;
+        EXPECT_EQ(qsizetype(tables[0]->size()), cls.storedColumns().size());
+    }
 }
 
 } // namespace
