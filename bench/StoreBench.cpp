@@ -1,6 +1,8 @@
 // Opening and saving a generated document of 10k, 100k and 1M stored rows,
 // beside a raw sqlite3_step scan of the same rows (the floor for opening);
-// OpenBesideScan takes the two in turns and reports their ratio.
+// OpenBesideScan takes the two in turns and reports their ratio, and beside
+// them the same scan through a memory mapping of the file, as the open reads
+// its rows, so that the part of a gain that is I/O shows.
 // ZV_KEEP_BENCH_FILES=1 keeps the generated documents for later runs.
 #include <QCoreApplication>
 #include <QDir>
@@ -54,6 +56,25 @@ qint64 scanRows(const QString& path)
     return sum;
 }
 
+// The scan above with the file mapped as an open maps it: all its pages (up to 1 GiB).
+qint64 scanRowsMapped(const QString& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    auto pragma = [db](const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+        const qint64 value = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+        sqlite3_finalize(statement);
+        return value;
+    };
+    const qint64 bytes = std::min(pragma("PRAGMA page_count") * pragma("PRAGMA page_size"), qint64(1) << 30);
+    pragma(QByteArray("PRAGMA mmap_size = " + QByteArray::number(bytes)).constData());
+    const qint64 sum = BenchRows::scanAllColumns(db, "SELECT * FROM BenchItem");
+    sqlite3_close(db);
+    return sum;
+}
+
 void RawScan(benchmark::State& state)
 {
     const QString path = documentFor(state.range(0));
@@ -102,7 +123,7 @@ void OpenBesideScan(benchmark::State& state)
     const qint64 rows = state.range(0);
     const QString scanned = documentFor(rows);
     const QString opened = workingCopy(rows);
-    Clocks bestScan {1e300, 1e300}, bestOpen {1e300, 1e300};
+    Clocks bestScan {1e300, 1e300}, bestMappedScan {1e300, 1e300}, bestOpen {1e300, 1e300};
     auto keepBest = [](Clocks& best, const Clocks& start) {
         const Clocks end = now();
         best.wall = std::min(best.wall, end.wall - start.wall);
@@ -114,10 +135,16 @@ void OpenBesideScan(benchmark::State& state)
         keepBest(bestScan, start);
         return now().cpu - start.cpu;
     };
+    auto mappedScan = [&]() {
+        const Clocks start = now();
+        benchmark::DoNotOptimize(scanRowsMapped(scanned));
+        keepBest(bestMappedScan, start);
+    };
     double firstOpen = -1;
     double scansBesideFirstOpen = 0;
     long firstOpenFaults = 0;
     for (auto _ : state) {
+        mappedScan();
         const double scanBefore = scan();
         const long faultsBefore = faultsSoFar();
         const Clocks start = now();
@@ -136,10 +163,13 @@ void OpenBesideScan(benchmark::State& state)
         const double scanAfter = scan();
         if (first)
             scansBesideFirstOpen = (scanBefore + scanAfter) / 2;
+        mappedScan();
     }
     state.counters["scan_ms"] = bestScan.cpu;
     state.counters["open_ms"] = bestOpen.cpu;
     state.counters["ratio"] = bestOpen.cpu / bestScan.cpu;
+    state.counters["mmap_scan_ms"] = bestMappedScan.cpu;
+    state.counters["mmap_ratio"] = bestOpen.cpu / bestMappedScan.cpu;
     // The first open of the process finds no freed memory to reuse, as a user's first open.
     state.counters["first_open_ms"] = firstOpen;
     state.counters["first_open_faults"] = double(firstOpenFaults);
@@ -296,8 +326,8 @@ void SaveNewRowsBesideInsert(benchmark::State& state)
 
 BENCHMARK(RawScan)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenAndLoad)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
-// Scan, open, scan per iteration; counters: best CPU milliseconds of each and their ratios,
-// and the CPU milliseconds and page faults of the first open.
+// Mapped scan, scan, open, scan, mapped scan per iteration; counters: best CPU milliseconds
+// of each and their ratios, and the CPU milliseconds and page faults of the first open.
 BENCHMARK(OpenBesideScan)->Arg(100000)->Iterations(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenBesideScan)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveOne)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);

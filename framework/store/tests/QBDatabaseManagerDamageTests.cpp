@@ -307,3 +307,43 @@ TEST_F(DamagedDocumentTest, DocumentsThatCouldNotBeSavedDoNotOpenForEditing)
 }
 
 } // namespace
+
+TEST_F(DamagedDocumentTest, FilesCutShortFailAsDamagedWhereverTheCutFalls)
+{
+    // Rows over many pages, some long enough for overflow pages.
+    {
+        auto manager = openTest();
+        ASSERT_TRUE(manager);
+        for (int i = 0; i < 400; ++i)
+            QBDatabaseObject::create<TestItem>(manager.get())->setName(QString(i % 50 ? 200 : 6000, QChar(u'a' + i % 26)));
+        QBError error;
+        ASSERT_TRUE(saveAll(*manager, &error)) << error.message().toStdString();
+    }
+    const QByteArray good = fileBytes(path());
+    const qsizetype pageSize = (uchar(good.at(16)) << 8) | uchar(good.at(17));
+    ASSERT_GT(pageSize, 0);
+    const qsizetype cut = good.size() * 3 / 5 / pageSize * pageSize;
+    auto withPageCount = [](QByteArray bytes, quint32 pages) {
+        for (int i = 0; i < 4; ++i)
+            bytes[28 + i] = char(pages >> (24 - 8 * i));
+        return bytes;
+    };
+    struct Case {
+        const char* label;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"cut at a page's start, header counting the lost pages", good.left(cut)},
+        {"cut inside a page", good.left(cut + pageSize / 3)},
+        // Only the rows' pages say what is missing: the failure comes while they load.
+        {"cut, header counting only what is left", withPageCount(good.left(cut), quint32(cut / pageSize))},
+    };
+    for (const Case& c : cases) {
+        {
+            QFile file(path());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.bytes);
+        }
+        expectRefused(c.label, "is damaged: database disk image is malformed", true);
+    }
+}
