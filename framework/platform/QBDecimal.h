@@ -177,7 +177,21 @@ public:
 private:
     static QBDecimal fromUnsigned(std::uint64_t value);
 
-    Mantissa mantissa_ = 0;
+    // The mantissa in two words: eight-byte aligned, a decimal takes 24 bytes
+    // rather than 32 (padding a 16-byte alignment), so every object holding
+    // decimals is smaller and a QVariant keeps one without allocating.
+    class PackedMantissa {
+    public:
+        PackedMantissa() = default;
+        PackedMantissa(Mantissa value) : low_(std::uint64_t(value)), high_(std::uint64_t(value >> 64)) {}
+        operator Mantissa() const { return (Mantissa(high_) << 64) | low_; }
+
+    private:
+        std::uint64_t low_ = 0;
+        std::uint64_t high_ = 0;
+    };
+
+    PackedMantissa mantissa_;
     std::int16_t exponent_ = 0;
     bool negative_ = false;
     bool nan_ = false;
