@@ -104,15 +104,8 @@ public:
     QString createStatementsFile() const override { return testDataPath(QStringLiteral("EveryColumnSchema.sql")); }
     bool loadData(QBError* error) override
     {
-        if (!QBDatabaseManager::loadData(error))
-            return false;
-        auto rows = executeQuery(prepareQuery(QStringLiteral("SELECT * FROM EveryColumnItem ORDER BY sqlID"), error), error);
-        if (!rows)
-            return false;
-        QBError failure;
-        while (rows->next(&failure))
-            QBDatabaseObject::createFromRow<EveryColumnItem>(this, *rows);
-        return failure.isNull();
+        return QBDatabaseManager::loadData(error)
+               && loadEveryRow(*this, EveryColumnItem::staticClass(), QStringLiteral("EveryColumnItem"), error);
     }
 };
 

@@ -72,12 +72,18 @@ bool TestManager::loadData(QBError* error)
         if (!failure.isNull())
             return false;
     }
-    auto rows = executeQuery(prepareQuery(QStringLiteral("SELECT * FROM TestItem ORDER BY sqlID"), error), error);
+    return loadEveryRow(*this, TestItem::staticClass(), QStringLiteral("TestItem"), error);
+}
+
+bool loadEveryRow(QBDatabaseManager& manager, const QBClass& cls, const QString& table, QBError* error)
+{
+    auto rows = manager.executeQuery(
+        manager.prepareQuery(QStringLiteral("SELECT * FROM %1 ORDER BY sqlID").arg(table), error), error);
     if (!rows)
         return false;
     QBError failure;
     while (rows->next(&failure))
-        QBDatabaseObject::createFromRow<TestItem>(this, *rows);
+        QBDatabaseObject::createFromRow(cls, &manager, *rows);
     return failure.isNull();
 }
 

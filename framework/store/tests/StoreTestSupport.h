@@ -99,6 +99,9 @@ public:
 };
 
 QString testDataPath(const QString& name);
+// Every row of the table, in sqlID order, loaded as an object of cls (from a
+// manager's loadData); false when the query or a step fails.
+bool loadEveryRow(QBDatabaseManager& manager, const QBClass& cls, const QString& table, QBError* error);
 // Saves every change; the error's message on failure.
 bool saveAll(QBDatabaseManager& manager, QBError* error = nullptr);
 QByteArray fileBytes(const QString& path);
