@@ -471,63 +471,14 @@ bool QBDatabaseManager::createNew(QBError* error)
     return true;
 }
 
-namespace {
-
-qint64 pragmaValue(sqlite3* database, const char* sql)
-{
-    sqlite3_stmt* statement = nullptr;
-    qint64 value = 0;
-    if (sqlite3_prepare_v2(database, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
-        value = sqlite3_column_int64(statement, 0);
-    sqlite3_finalize(statement);
-    return value;
-}
-
-bool anyStatementStepping(sqlite3* database)
-{
-    for (sqlite3_stmt* statement = sqlite3_next_stmt(database, nullptr); statement;
-         statement = sqlite3_next_stmt(database, statement)) {
-        if (sqlite3_stmt_busy(statement))
-            return true;
-    }
-    return false;
-}
-
-// A larger file maps this much and reads the rest with pread.
-constexpr qint64 CountingMapCap = qint64(1) << 30;
-
-} // namespace
-
 // The registry takes every stored row without growing step by step: the row
 // counts of the tables our own create statements make (checked to be plain
 // tables before any read; one the file lacks counts none).
-//
-// A count visits every page of a table but reads only its header, while
-// plain reads (pread) copy each whole page into SQLite's cache: through a
-// memory mapping of the file the count costs half as much. A mapped file
-// that another process truncates raises SIGBUS on the next read, where pread
-// fails with an error. So the mapping lives for the counts alone and is gone
-// before any row loads: loading, saves and every later read use pread as
-// before. It is made only when no other statement is stepping, which would
-// keep mapped pages and with them the mapping. The files loaded are ones no
-// other program writes meanwhile: a document's private working copy (the
-// user's file is never opened by SQLite), a synchronization session's own
-// copy, a test's or a bench's file; the thumbnailer, which opens users'
-// files themselves, loads and counts nothing. SQLite maps no more than the
-// file holds, so a file shorter than its header says fails as damaged as
-// before. (Loading the rows through the mapping was measured no faster: the
-// copies saved came back as cache misses while the rows were decoded.)
 void QBDatabaseManager::reserveRegistryForStoredRows()
 {
     const std::shared_ptr<const QBDatabaseSchema> schema = ownSchema(nullptr);
     if (!schema)
         return;
-    qint64 mapped = 0;
-    if (!anyStatementStepping(database())) {
-        const qint64 bytes
-            = pragmaValue(database(), "PRAGMA page_count") * pragmaValue(database(), "PRAGMA page_size");
-        mapped = setMappedReadingLimit(std::min(bytes, CountingMapCap));
-    }
     qint64 rows = 0;
     for (const QBDatabaseSchema::Table& table : schema->tables()) {
         const QByteArray sql = QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table.name).toUtf8();
@@ -537,8 +488,6 @@ void QBDatabaseManager::reserveRegistryForStoredRows()
             rows += sqlite3_column_int64(statement, 0);
         sqlite3_finalize(statement);
     }
-    if (mapped > 0)
-        setMappedReadingLimit(0);
     objects_.reserve(objects_.count() + qsizetype(rows));
     owned_.reserve(owned_.size() + size_t(rows));
 }

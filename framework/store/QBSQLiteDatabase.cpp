@@ -1,6 +1,5 @@
 #include "store/QBSQLiteDatabase.h"
 
-#include <algorithm>
 #include <atomic>
 #include <sqlite3.h>
 
@@ -194,22 +193,6 @@ bool QBSQLiteDatabase::executeStatements(const QString& text, QBError* error)
         return false;
     }
     return true;
-}
-
-qint64 QBSQLiteDatabase::setMappedReadingLimit(qint64 bytes)
-{
-    if (!database_)
-        return 0;
-    const QString last = lastExecutedQuery_;
-    const QByteArray sql = "PRAGMA mmap_size = " + QByteArray::number(std::max<qint64>(0, bytes));
-    sqlite3_stmt* statement = nullptr;
-    qint64 limit = -1;
-    if (sqlite3_prepare_v2(database_, sql.constData(), int(sql.size()), &statement, nullptr) == SQLITE_OK
-        && sqlite3_step(statement) == SQLITE_ROW)
-        limit = sqlite3_column_int64(statement, 0);
-    sqlite3_finalize(statement);
-    lastExecutedQuery_ = last;
-    return limit;
 }
 
 bool QBSQLiteDatabase::userCalendarIsJapanese()

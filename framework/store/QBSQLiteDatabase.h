@@ -54,12 +54,6 @@ public:
     // SQLite's message in *error (QBDatabaseErrorDomain, QBDatabaseStatementFailedError).
     bool executeStatements(const QString& text, QBError* error = nullptr);
 
-    // Reads of the main file through a memory mapping of at most that many of
-    // its bytes (0: plain reads, SQLite's default). Answers the limit now in
-    // force: SQLite keeps the old one while a statement holds mapped pages.
-    // The last executed query stays the one before.
-    qint64 setMappedReadingLimit(qint64 bytes);
-
     // Dates read back through this connection fix up years written as
     // Japanese era years (only the manager does this).
     virtual bool appliesJapaneseYearCorrection() const { return false; }

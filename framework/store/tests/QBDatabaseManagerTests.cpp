@@ -146,64 +146,6 @@ TEST_F(DatabaseManagerTest, SavedObjectsLoadBackWithTheirValuesAndReferences)
     EXPECT_EQ(manager->dataDidLoadCalls, 1);
 }
 
-qint64 mappingLimit(sqlite3* database)
-{
-    sqlite3_int64 limit = -1;
-    sqlite3_file_control(database, "main", SQLITE_FCNTL_MMAP_SIZE, &limit);
-    return limit;
-}
-
-QString loadedRows(const TestManager& manager)
-{
-    QStringList rows;
-    for (const TestItem* item : manager.items())
-        rows.append(QString::number(item->index()) + ':' + item->name());
-    rows.sort();
-    return rows.join('|');
-}
-
-// An open may read through a memory mapping of the file; none is left once it
-// returns, in either mode, nor after a save.
-TEST_F(DatabaseManagerTest, OpensLeaveNoMappingAndASaveReadsBackItsRows)
-{
-    // Rows over many pages, some with overflow pages.
-    {
-        auto manager = openTest();
-        ASSERT_TRUE(manager);
-        for (int i = 0; i < 300; ++i) {
-            auto* item = QBDatabaseObject::create<TestItem>(manager.get());
-            item->setIndex(i);
-            item->setName(QString(i % 40 ? 100 : 5000, QChar(u'a' + i % 26)));
-        }
-        QBError error;
-        ASSERT_TRUE(saveAll(*manager, &error)) << error.message().toStdString();
-    }
-    const QString stored = scalar("SELECT group_concat(row, '|') FROM (SELECT \"index\" || ':' || name AS row "
-                                  "FROM TestItem ORDER BY row)");
-    QString saved;
-    for (const bool readOnly : {true, false}) {
-        QBError error;
-        auto manager = openTest(readOnly, &error);
-        ASSERT_TRUE(manager) << error.message().toStdString();
-        EXPECT_EQ(mappingLimit(manager->database()), 0) << readOnly;
-        EXPECT_EQ(loadedRows(*manager), stored) << readOnly;
-        if (readOnly)
-            continue;
-        const QList<TestItem*> items = manager->items();
-        for (qsizetype i = 0; i < items.size(); i += 7)
-            items[i]->setName(items[i]->name().size() > 1000 ? QStringLiteral("short") : QString(3000, u'z'));
-        for (int i = 300; i < 340; ++i)
-            QBDatabaseObject::create<TestItem>(manager.get())->setIndex(i);
-        ASSERT_TRUE(saveAll(*manager, &error)) << error.message().toStdString();
-        EXPECT_EQ(mappingLimit(manager->database()), 0);
-        saved = loadedRows(*manager);
-    }
-    auto reopened = openTest();
-    ASSERT_TRUE(reopened);
-    EXPECT_EQ(loadedRows(*reopened), saved);
-    EXPECT_EQ(mappingLimit(reopened->database()), 0);
-}
-
 // A save packs each object's values in their stored forms when it computes its
 // changes: the rows must hold exactly what the named binders store, type and
 // value, for none, empty, ASCII, non-ASCII and long values alike. The save

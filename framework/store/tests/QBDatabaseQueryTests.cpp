@@ -646,27 +646,6 @@ TEST_F(DatabaseQueryTest, LastExecutedQueryIsTheTextOfEachStatementSteppedInTurn
     EXPECT_EQ(connection->lastExecutedQuery(), update);
 }
 
-TEST_F(DatabaseQueryTest, MappedReadingLimitStaysWhileAStatementHoldsMappedPages)
-{
-    exec("INSERT INTO T (v) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
-         "SELECT printf('%0800d', i) FROM n");
-    connection->setLastExecutedQuery("before");
-    EXPECT_EQ(connection->setMappedReadingLimit(1 << 20), 1 << 20);
-    // Error messages name the caller's last query, never this one.
-    EXPECT_EQ(connection->lastExecutedQuery(), "before");
-    {
-        auto rows = connection->executeQuery(connection->prepareQuery("SELECT v FROM T"));
-        ASSERT_TRUE(rows && rows->next());
-        EXPECT_EQ(connection->setMappedReadingLimit(0), 1 << 20);
-        int count = 1;
-        while (rows->next())
-            ++count;
-        EXPECT_EQ(count, 200);
-    }
-    EXPECT_EQ(connection->setMappedReadingLimit(0), 0);
-    EXPECT_EQ(storedText(), QString::asprintf("%0800d", 1));
-}
-
 TEST_F(DatabaseQueryTest, ErrorsCarryCodesAndNeverTheBoundValues)
 {
     QBError error;
