@@ -1,8 +1,8 @@
 // Opening and saving a generated document of 10k, 100k and 1M stored rows,
 // beside a raw sqlite3_step scan of the same rows (the floor for opening);
 // OpenBesideScan takes the two in turns and reports their ratio, and beside
-// them the same scan through a memory mapping of the file, as the open reads
-// its rows, so that the part of a gain that is I/O shows.
+// them the same scan through a memory mapping of the file (which the open does
+// not use), so that what mapped reading would change shows.
 // ZV_KEEP_BENCH_FILES=1 keeps the generated documents for later runs.
 #include <QCoreApplication>
 #include <QDir>
@@ -56,7 +56,7 @@ qint64 scanRows(const QString& path)
     return sum;
 }
 
-// The scan above with the file mapped as an open maps it: all its pages (up to 1 GiB).
+// The scan above with the whole file mapped (up to 1 GiB).
 qint64 scanRowsMapped(const QString& path)
 {
     sqlite3* db = nullptr;
