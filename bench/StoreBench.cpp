@@ -94,7 +94,8 @@ std::unique_ptr<BenchManager> openDocument(const QString& path, qint64 rows)
 
 struct Clocks {
     double wall = 0;
-    double cpu = 0;
+    double cpu = 0;     // the calling thread's
+    double process = 0; // every thread's, helpers included
 };
 
 // Page faults of the calling thread so far: each is a fresh page of memory.
@@ -107,10 +108,12 @@ long faultsSoFar()
 
 Clocks now()
 {
-    timespec wall {}, cpu {};
+    timespec wall {}, cpu {}, process {};
     clock_gettime(CLOCK_MONOTONIC, &wall);
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-    return {wall.tv_sec * 1e3 + wall.tv_nsec / 1e6, cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &process);
+    auto ms = [](const timespec& t) { return t.tv_sec * 1e3 + t.tv_nsec / 1e6; };
+    return {ms(wall), ms(cpu), ms(process)};
 }
 
 // This machine's speed changes in phases of a few seconds (the same scan takes
@@ -133,26 +136,28 @@ void OpenBesideScan(benchmark::State& state)
         const Clocks start = now();
         benchmark::DoNotOptimize(scanRows(scanned));
         keepBest(bestScan, start);
-        return now().cpu - start.cpu;
+        const Clocks end = now();
+        return Clocks {end.wall - start.wall, end.cpu - start.cpu, end.process - start.process};
     };
     auto mappedScan = [&]() {
         const Clocks start = now();
         benchmark::DoNotOptimize(scanRowsMapped(scanned));
         keepBest(bestMappedScan, start);
     };
-    double firstOpen = -1;
-    double scansBesideFirstOpen = 0;
+    Clocks firstOpen {-1, -1, -1};
+    Clocks scansBesideFirstOpen;
     long firstOpenFaults = 0;
     for (auto _ : state) {
         mappedScan();
-        const double scanBefore = scan();
+        const Clocks scanBefore = scan();
         const long faultsBefore = faultsSoFar();
         const Clocks start = now();
         std::unique_ptr<BenchManager> manager = openDocument(opened, rows);
         keepBest(bestOpen, start);
-        const bool first = firstOpen < 0;
+        const bool first = firstOpen.cpu < 0;
         if (first) {
-            firstOpen = now().cpu - start.cpu;
+            const Clocks end = now();
+            firstOpen = {end.wall - start.wall, end.cpu - start.cpu, end.process - start.process};
             firstOpenFaults = faultsSoFar() - faultsBefore;
         }
         if (!manager) {
@@ -160,9 +165,10 @@ void OpenBesideScan(benchmark::State& state)
             break;
         }
         manager.reset();
-        const double scanAfter = scan();
+        const Clocks scanAfter = scan();
         if (first)
-            scansBesideFirstOpen = (scanBefore + scanAfter) / 2;
+            scansBesideFirstOpen = {(scanBefore.wall + scanAfter.wall) / 2, (scanBefore.cpu + scanAfter.cpu) / 2,
+                                    (scanBefore.process + scanAfter.process) / 2};
         mappedScan();
     }
     state.counters["scan_ms"] = bestScan.cpu;
@@ -171,10 +177,16 @@ void OpenBesideScan(benchmark::State& state)
     state.counters["mmap_scan_ms"] = bestMappedScan.cpu;
     state.counters["mmap_ratio"] = bestOpen.cpu / bestMappedScan.cpu;
     // The first open of the process finds no freed memory to reuse, as a user's first open.
-    state.counters["first_open_ms"] = firstOpen;
+    // Its page faults are the opening thread's: a helper thread populates most
+    // of its fresh pages, and first_open_process_ms counts that work too.
+    state.counters["first_open_ms"] = firstOpen.cpu;
+    state.counters["first_open_wall_ms"] = firstOpen.wall;
+    state.counters["first_open_process_ms"] = firstOpen.process;
     state.counters["first_open_faults"] = double(firstOpenFaults);
-    // One open against the two scans beside it, taken in the same phase of the machine.
-    state.counters["first_ratio"] = firstOpen / scansBesideFirstOpen;
+    // One open against the two scans beside it, taken in the same phase of the
+    // machine: in the opening thread's time and in the time a user waits.
+    state.counters["first_ratio"] = firstOpen.cpu / scansBesideFirstOpen.cpu;
+    state.counters["first_wall_ratio"] = firstOpen.wall / scansBesideFirstOpen.wall;
     state.counters["wall_ratio"] = bestOpen.wall / bestScan.wall;
 }
 

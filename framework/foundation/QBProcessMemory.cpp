@@ -1,10 +1,20 @@
 #include "foundation/QBProcessMemory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+
+namespace {
+std::atomic<size_t> keptFree {0};
+}
+
+size_t QBProcessMemory::keptFreeMemory()
+{
+    return keptFree.load(std::memory_order_relaxed);
+}
 
 size_t QBProcessMemory::keptFreeMemoryFor(size_t physicalMemory)
 {
@@ -20,7 +30,10 @@ void QBProcessMemory::applyProgramDefaults()
     const long pageSize = sysconf(_SC_PAGESIZE);
     const size_t physical = pages > 0 && pageSize > 0 ? size_t(pages) * size_t(pageSize) : 0;
     // Fixing one threshold turns glibc's adaptive ones off: both are set.
-    mallopt(M_MMAP_THRESHOLD, int(HeapBlockLimit));
-    mallopt(M_TRIM_THRESHOLD, int(std::min<size_t>(keptFreeMemoryFor(physical), size_t(1) << 30)));
+    const size_t kept = std::min<size_t>(keptFreeMemoryFor(physical), size_t(1) << 30);
+    const bool blocksSet = mallopt(M_MMAP_THRESHOLD, int(HeapBlockLimit)) == 1;
+    const bool trimSet = mallopt(M_TRIM_THRESHOLD, int(kept)) == 1;
+    if (blocksSet && trimSet) // a sanitizer's allocator takes neither
+        keptFree.store(kept, std::memory_order_relaxed);
 #endif
 }

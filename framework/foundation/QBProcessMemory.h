@@ -14,11 +14,16 @@
 // machine's memory (64 MB to 1 GB); blocks of up to 32 MB (glibc's own bound for
 // its adaptive setting) come from the heap too, so that the registry's table and
 // the lists of a large document are reused rather than mapped afresh each time.
+// A first load still meets fresh pages: QBPagePrefaulter has them made resident
+// beside it.
 class QBProcessMemory {
 public:
     static void applyProgramDefaults();
 
     // The free memory kept for reuse on a machine of that much memory.
     static size_t keptFreeMemoryFor(size_t physicalMemory);
+    // What applyProgramDefaults() set the heap to keep: 0 before it ran, or
+    // where the allocator is not glibc's.
+    static size_t keptFreeMemory();
     static constexpr size_t HeapBlockLimit = size_t(32) << 20;
 };

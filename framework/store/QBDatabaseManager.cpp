@@ -16,6 +16,7 @@
 
 #include "foundation/QBClock.h"
 #include "foundation/QBFileManagerExtensions.h"
+#include "foundation/QBPagePrefaulter.h"
 #include "foundation/QBStringExtensions.h"
 #include "platform/QBKeyedArchiver.h"
 #include "platform/QBKeyedUnarchiver.h"
@@ -363,6 +364,7 @@ bool QBDatabaseManager::loadExisting(QBError* error)
     disableUndoRegistration();
     QBError loadError;
     bool loadedData = loadData(&loadError);
+    loadPrefaulter_.reset();
     removeAllObjectRequests();
     enableUndoRegistration();
     // Tables read deep inside the loading (rules, conditions) report here.
@@ -473,28 +475,40 @@ bool QBDatabaseManager::createNew(QBError* error)
 
 // The registry takes every stored row without growing step by step: the row
 // counts of the tables our own create statements make (checked to be plain
-// tables before any read; one the file lacks counts none).
-void QBDatabaseManager::reserveRegistryForStoredRows()
+// tables before any read; one the file lacks counts none). The rows' objects
+// and texts then land on heap pages a helper thread makes resident meanwhile.
+void QBDatabaseManager::reserveForStoredRows()
 {
     const std::shared_ptr<const QBDatabaseSchema> schema = ownSchema(nullptr);
     if (!schema)
         return;
-    qint64 rows = 0;
-    for (const QBDatabaseSchema::Table& table : schema->tables()) {
-        const QByteArray sql = QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table.name).toUtf8();
+    auto firstInteger = [this](const QByteArray& sql) {
+        qint64 value = 0;
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(database(), sql.constData(), int(sql.size()), &statement, nullptr) == SQLITE_OK
             && sqlite3_step(statement) == SQLITE_ROW)
-            rows += sqlite3_column_int64(statement, 0);
+            value = std::max<qint64>(0, sqlite3_column_int64(statement, 0));
         sqlite3_finalize(statement);
-    }
+        return value;
+    };
+    qint64 rows = 0;
+    for (const QBDatabaseSchema::Table& table : schema->tables())
+        rows += firstInteger(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table.name).toUtf8());
     objects_.reserve(objects_.count() + qsizetype(rows));
     owned_.reserve(owned_.size() + size_t(rows));
+
+    // A loaded row takes some 400 bytes or more (an object, its ID and texts),
+    // and about twice its bytes in the file (texts become UTF-16): the smaller
+    // of the two bounds what is surely used.
+    constexpr qint64 LoadedRowBytes = 400;
+    const qint64 fileBytes = firstInteger("PRAGMA page_count") * firstInteger("PRAGMA page_size");
+    const qint64 loadBytes = std::min(rows * LoadedRowBytes, fileBytes * 2);
+    loadPrefaulter_ = QBPagePrefaulter::forHeapGrowth(size_t(loadBytes));
 }
 
 bool QBDatabaseManager::loadData(QBError* error)
 {
-    reserveRegistryForStoredRows();
+    reserveForStoredRows();
 
     // Root object: its class loads everything beneath it.
     const QBClass& rootClass = rootObjectClass();

@@ -26,6 +26,7 @@
 class QBClass;
 class QBDatabaseSchema;
 class QBDocumentSynchronizationHandler;
+class QBPagePrefaulter;
 class QBUndoManager;
 
 inline const QString QBDatabaseManagerObjectsDidChangeNotification
@@ -242,7 +243,7 @@ protected:
 
 private:
     std::atomic<quint64> contentChangeCount_{0};
-    void reserveRegistryForStoredRows();
+    void reserveForStoredRows();
     void addToClassIndex(QBDatabaseObject* object);
     void removeFromClassIndex(QBDatabaseObject* object);
     std::vector<QBDatabaseObject*>& classIndexOf(const QBClass& cls);
@@ -292,4 +293,6 @@ private:
     QBError loadingFailure_;
     qint64 openBudget_ = 0;
     bool openBudgetExhausted_ = false;
+    // Alive while an open loads its rows.
+    std::unique_ptr<QBPagePrefaulter> loadPrefaulter_;
 };
