@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <system_error>
 #include <unistd.h>
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -39,7 +40,11 @@ QBPagePrefaulter::Range wholePagesOf(const char* block, size_t size)
 QBPagePrefaulter::QBPagePrefaulter(std::vector<Range> ranges)
     : ranges_(std::move(ranges))
 {
-    helper_ = std::thread([this] { populate(); });
+    try {
+        helper_ = std::thread([this] { populate(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the loading thread faults its pages itself.
+    }
 }
 
 QBPagePrefaulter::~QBPagePrefaulter()
