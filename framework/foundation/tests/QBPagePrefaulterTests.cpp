@@ -115,8 +115,9 @@ TEST(PagePrefaulterTest, StopsSoonAfterItIsDestroyed)
 
 TEST(PagePrefaulterTest, HeapGrowthOnlyUnderTheProgramsAllocatorSettingsAndForLargeLoads)
 {
-    if (QBProcessMemory::keptFreeMemory() == 0)
+    if (QBProcessMemory::keptFreeMemory() == 0) {
         EXPECT_EQ(QBPagePrefaulter::forHeapGrowth(64 * MB), nullptr) << "the heap would hand the memory back";
+    }
     QBProcessMemory::applyProgramDefaults();
     if (QBProcessMemory::keptFreeMemory() == 0)
         GTEST_SKIP() << "the allocator is not glibc's (a sanitizer's, say)";
