@@ -116,6 +116,17 @@ Clocks now()
     return {ms(wall), ms(cpu), ms(process)};
 }
 
+Clocks since(const Clocks& start)
+{
+    const Clocks end = now();
+    return {end.wall - start.wall, end.cpu - start.cpu, end.process - start.process};
+}
+
+Clocks meanOf(const Clocks& a, const Clocks& b)
+{
+    return {(a.wall + b.wall) / 2, (a.cpu + b.cpu) / 2, (a.process + b.process) / 2};
+}
+
 // This machine's speed changes in phases of a few seconds (the same scan takes
 // 65 or 117 ms, at the same page faults, on the same processor), so separate
 // runs of RawScan and OpenAndLoad compare different phases. Here the scan runs
@@ -136,8 +147,7 @@ void OpenBesideScan(benchmark::State& state)
         const Clocks start = now();
         benchmark::DoNotOptimize(scanRows(scanned));
         keepBest(bestScan, start);
-        const Clocks end = now();
-        return Clocks {end.wall - start.wall, end.cpu - start.cpu, end.process - start.process};
+        return since(start);
     };
     auto mappedScan = [&]() {
         const Clocks start = now();
@@ -156,8 +166,7 @@ void OpenBesideScan(benchmark::State& state)
         keepBest(bestOpen, start);
         const bool first = firstOpen.cpu < 0;
         if (first) {
-            const Clocks end = now();
-            firstOpen = {end.wall - start.wall, end.cpu - start.cpu, end.process - start.process};
+            firstOpen = since(start);
             firstOpenFaults = faultsSoFar() - faultsBefore;
         }
         if (!manager) {
@@ -167,8 +176,7 @@ void OpenBesideScan(benchmark::State& state)
         manager.reset();
         const Clocks scanAfter = scan();
         if (first)
-            scansBesideFirstOpen = {(scanBefore.wall + scanAfter.wall) / 2, (scanBefore.cpu + scanAfter.cpu) / 2,
-                                    (scanBefore.process + scanAfter.process) / 2};
+            scansBesideFirstOpen = meanOf(scanBefore, scanAfter);
         mappedScan();
     }
     state.counters["scan_ms"] = bestScan.cpu;
@@ -184,9 +192,11 @@ void OpenBesideScan(benchmark::State& state)
     state.counters["first_open_process_ms"] = firstOpen.process;
     state.counters["first_open_faults"] = double(firstOpenFaults);
     // One open against the two scans beside it, taken in the same phase of the
-    // machine: in the opening thread's time and in the time a user waits.
+    // machine: in the opening thread's time, in the time a user waits and in
+    // every thread's time.
     state.counters["first_ratio"] = firstOpen.cpu / scansBesideFirstOpen.cpu;
     state.counters["first_wall_ratio"] = firstOpen.wall / scansBesideFirstOpen.wall;
+    state.counters["first_process_ratio"] = firstOpen.process / scansBesideFirstOpen.process;
     state.counters["wall_ratio"] = bestOpen.wall / bestScan.wall;
 }
 
