@@ -96,9 +96,6 @@ TEST(PagePrefaulterTest, PopulatesItsRangesSkippingHolesAndKeepsWhatThePagesHold
     EXPECT_EQ(memory.bytes[5 * MB + 100], 0);
     EXPECT_EQ(memory.bytes[6 * MB + page - 1], 'c');
     EXPECT_EQ(memory.bytes[7 * MB], 0);
-    // The hole's pages were put back, so the unmap at the end does not fail.
-    void* hole = mmap(memory.bytes + 2 * MB, MB, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
-    ASSERT_NE(hole, MAP_FAILED);
 }
 
 TEST(PagePrefaulterTest, StopsSoonAfterItIsDestroyed)
