@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -137,6 +139,7 @@ TEST_F(DropboxManagerTest, CallsWaitingForARefreshGoOutInOrderWithTheNewToken)
     fake.signIn(client());
     client().setTokenExpirationDate(QDateTime());
     QList<int> answered;
+    QList<int> sent;
     QList<std::shared_ptr<QBURLConnection>> handed(3);
     for (int call = 0; call < 3; ++call)
         client().callService(
@@ -146,11 +149,17 @@ TEST_F(DropboxManagerTest, CallsWaitingForARefreshGoOutInOrderWithTheNewToken)
                 EXPECT_EQ(reply.toMap().value("name"), "a.zip");
                 answered.append(call);
             },
-            [&handed, call](const std::shared_ptr<QBURLConnection>& connection) {
+            [&handed, &sent, call](const std::shared_ptr<QBURLConnection>& connection) {
                 if (!handed[call])
                     handed[call] = connection;
+                if (connection->request().URL().path() == "/2/files/get_metadata")
+                    sent.append(call);
             });
     ASSERT_TRUE(waitForNetwork([&] { return answered.size() == 3; }));
+    // The calls go out in the order they were made; their answers come back
+    // over three connections, in whatever order the server sends them.
+    EXPECT_EQ(sent, (QList<int>{0, 1, 2}));
+    std::sort(answered.begin(), answered.end());
     EXPECT_EQ(answered, (QList<int>{0, 1, 2}));
     EXPECT_EQ(fake.server().requestCount("/oauth2/token"), 1);
     EXPECT_EQ(handed[0]->request().URL().path(), "/oauth2/token") << "the first caller holds the refresh";
