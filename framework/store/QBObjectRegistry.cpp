@@ -91,6 +91,20 @@ quint64 QBObjectRegistry::hashOf(QStringView ID)
     return hashBytes(bytes.constData(), size_t(bytes.size()));
 }
 
+namespace {
+
+// Zeroed slots from the heap: a small table, or any where there are no huge pages.
+template <class Slot>
+Slot* zeroedSlotsFromHeap(size_t size)
+{
+    auto* table = static_cast<Slot*>(std::calloc(size, sizeof(Slot)));
+    if (!table && size > 0)
+        throw std::bad_alloc();
+    return table;
+}
+
+} // namespace
+
 #if defined(Q_OS_LINUX)
 namespace {
 
@@ -141,9 +155,7 @@ QBObjectRegistry::Slots::Slots(size_t size) : size_(size)
 {
     const size_t bytes = size * sizeof(Slot);
     if (bytes < hugePage) {
-        data_ = static_cast<Slot*>(std::calloc(size, sizeof(Slot)));
-        if (!data_)
-            throw std::bad_alloc();
+        data_ = zeroedSlotsFromHeap<Slot>(size);
         return;
     }
     // Mapped apart from the heap, on huge-page boundaries: fresh pages that
@@ -186,9 +198,7 @@ QBObjectRegistry::Slots::~Slots()
 #else
 QBObjectRegistry::Slots::Slots(size_t size) : size_(size)
 {
-    data_ = static_cast<Slot*>(std::calloc(size, sizeof(Slot)));
-    if (!data_ && size > 0)
-        throw std::bad_alloc();
+    data_ = zeroedSlotsFromHeap<Slot>(size);
 }
 
 QBObjectRegistry::Slots::~Slots()
