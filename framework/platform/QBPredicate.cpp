@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -148,6 +149,28 @@ struct QBPredicate::Data {
     QString selector;
     CustomComparison custom; // resolved from the table when the predicate is made
     NumberComparison number; // a comparison with a constant number, decided directly
+
+    // A predicate evaluated object by object over a list prepares itself on its third
+    // evaluation for the class of the object at hand, as filteredArray does, and keeps
+    // that for its life. Objects of other classes take the general path inside it.
+    // Shared between threads like the rest of the content: the first preparation
+    // stored wins. A copy of the content prepares anew.
+    struct Prepared {
+        static constexpr int EvaluationsBefore = 2;
+
+        Prepared() = default;
+        Prepared(const Prepared&) {}
+        Prepared& operator=(const Prepared&) = delete;
+        ~Prepared();
+
+        // The answer through the prepared tree, made now if this is the evaluation to
+        // make it; none for the general path.
+        std::optional<bool> evaluate(const QBPredicate& predicate, const QVariant& object) const;
+        const Evaluator::Node* rootFor(const QBPredicate& predicate, const QVariant& object) const;
+
+        mutable std::atomic<int> evaluations{0};
+        mutable std::atomic<const Evaluator::Node*> root{nullptr};
+    } prepared;
 };
 
 namespace {
@@ -564,6 +587,8 @@ bool QBPredicate::evaluateWithObject(const QBRuntimeObject* object) const
 
 bool QBPredicate::evaluateWithObject(const QVariant& object) const
 {
+    if (const std::optional<bool> prepared = d->prepared.evaluate(*this, object))
+        return *prepared;
     switch (d->kind) {
     case Kind::True:
         return true;
@@ -752,6 +777,42 @@ bool QBPredicate::Evaluator::Node::evaluate(const QVariant& object) const
     if (data->right.expressionType() == QBExpression::ConstantValueExpressionType)
         return evaluateComparison(*data, leftValue, data->right.constantValue());
     return evaluateComparison(*data, leftValue, value(data->right, right, object));
+}
+
+QBPredicate::Data::Prepared::~Prepared()
+{
+    delete root.load(std::memory_order_acquire);
+}
+
+std::optional<bool> QBPredicate::Data::Prepared::evaluate(const QBPredicate& predicate, const QVariant& object) const
+{
+    if (const Evaluator::Node* prepared = rootFor(predicate, object))
+        return prepared->evaluate(object);
+    return std::nullopt;
+}
+
+const QBPredicate::Evaluator::Node* QBPredicate::Data::Prepared::rootFor(const QBPredicate& predicate,
+                                                                        const QVariant& object) const
+{
+    if (const Evaluator::Node* made = root.load(std::memory_order_acquire))
+        return made;
+    const Kind kind = predicate.d->kind;
+    if (kind != Kind::Comparison && kind != Kind::Compound)
+        return nullptr;
+    // Counted loosely: threads racing here at most prepare a little later.
+    const int seen = evaluations.load(std::memory_order_relaxed);
+    if (seen < EvaluationsBefore) {
+        evaluations.store(seen + 1, std::memory_order_relaxed);
+        return nullptr;
+    }
+    const QBRuntimeObject* receiver = qbUnwrap(object);
+    if (!receiver)
+        return nullptr;
+    auto made = std::make_unique<const Evaluator::Node>(predicate, &receiver->objectClass());
+    const Evaluator::Node* stored = nullptr;
+    if (root.compare_exchange_strong(stored, made.get(), std::memory_order_acq_rel))
+        return made.release();
+    return stored; // another thread's, as good as this one
 }
 
 QBPredicate::Evaluator::Evaluator(const QBPredicate& predicate, const QBClass* cls)

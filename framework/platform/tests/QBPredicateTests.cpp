@@ -11,6 +11,10 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 namespace {
 
 class PredicateSplit : public QBRuntimeObject {
@@ -261,6 +265,60 @@ TEST_F(Predicates, CaseInsensitiveAffixesAgreeWithQtOnRandomTexts)
     }
 }
 
+TEST_F(Predicates, RepeatedEvaluationAnswersAsAFreshPredicateWhateverComesNext)
+{
+    // A predicate evaluated again and again prepares itself for the class of the
+    // object at hand; objects of another class, maps and none must still read as a
+    // predicate evaluated once (the general path) reads them.
+    PredicateTransaction other;
+    other.name = QStringLiteral("gift");
+    other.note = QStringLiteral("kept");
+    other.amount = dec("4");
+    other.count = 700;
+    const QVariantList objects{qbWrap(&t), qbWrap(&food), QVariantMap{{"count", 900}, {"name", "Garage"}, {"amount", -3}},
+                               qbWrap(&other), QVariant(), qbWrap(&rent)};
+    const std::function<QBPredicate()> makers[] = {
+        [] { return *QBPredicate::comparisonPredicate("count", ">=", 500); },
+        [] { return *QBPredicate::comparisonPredicate("amount", "<", QVariant::fromValue(QBDecimal())); },
+        [] { return *QBPredicate::comparisonPredicate("name", "BEGINSWITH[c]", "g"); },
+        [] { return *QBPredicate::comparisonPredicate("note", "=", QVariant()); },
+        [] { return *QBPredicate::comparisonPredicate("ANY splits.category", "==", "Rent"); },
+        [] {
+            return QBPredicate::orPredicate({QBPredicate::notPredicate(*QBPredicate::comparisonPredicate("category", "==", "Food")),
+                                             *QBPredicate::comparisonPredicate("amount", "<=", -3)});
+        },
+    };
+    for (size_t m = 0; m < std::size(makers); ++m) {
+        for (qsizetype first = 0; first < objects.size(); ++first) { // each object the one it prepares on
+            const QBPredicate kept = makers[m]();
+            for (int round = 0; round < 3; ++round) {
+                for (qsizetype k = 0; k < objects.size(); ++k) {
+                    const QVariant& object = objects[(first + k) % objects.size()];
+                    EXPECT_EQ(kept.evaluateWithObject(object), makers[m]().evaluateWithObject(object))
+                        << "predicate " << m << ", first object " << first << ", object " << (first + k) % objects.size();
+                }
+            }
+        }
+    }
+}
+
+TEST_F(Predicates, OnePredicateEvaluatedFromManyThreadsAtOnceAgrees)
+{
+    const QBPredicate shared = QBPredicate::andPredicate(
+        {*QBPredicate::comparisonPredicate("count", "=", 3), *QBPredicate::comparisonPredicate("name", "BEGINSWITH[c]", "caf")});
+    const QVariant object = qbWrap(&t);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&] {
+            for (int n = 0; n < 2000; ++n)
+                wrong += shared.evaluateWithObject(object) ? 0 : 1;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST(PredicateText, RefusesAnythingOutsideTheClosedLists)
 {
     const struct {
@@ -370,6 +428,51 @@ TEST(SortDescriptors, SeveralKeysNullsFirstAndStable)
     EXPECT_EQ(ids(qbSortedArrayUsingDescriptors(rows, {QBSortDescriptor("name", true, QBSortDescriptor::Comparison::CaseInsensitiveCompare)})),
               (QList<int>{5, 1, 4, 0, 3, 2}));
     EXPECT_EQ(QBSortDescriptor("x").reversedSortDescriptor(), QBSortDescriptor("x", false));
+}
+
+TEST_F(Predicates, SortedObjectsOrderAsTheirValuesCompareWhateverTheListHolds)
+{
+    // Texts and decimals of objects are read straight from their properties; a list
+    // that also holds maps, another class or a not-a-number must order exactly as
+    // comparing the values read one by one does.
+    std::vector<std::unique_ptr<PredicateTransaction>> made;
+    const char* names[] = {"b", "A", nullptr, "a", "b", "", "B"};
+    const char* amounts[] = {"1", "-2.5", "3", "1.00", "-2.50", "0", "10"};
+    QVariantList objects;
+    for (size_t i = 0; i < std::size(names); ++i) {
+        auto object = std::make_unique<PredicateTransaction>();
+        object->name = names[i] ? QString::fromLatin1(names[i]) : QString();
+        object->amount = dec(amounts[i]);
+        object->count = qint64(i);
+        objects.append(qbWrap(object.get()));
+        made.push_back(std::move(object));
+    }
+    PredicateTransaction notANumber;
+    notANumber.name = QStringLiteral("a");
+    notANumber.amount = QBDecimal::notANumber();
+    const QList<QVariantList> lists{
+        objects,
+        objects + QVariantList{QVariantMap{{"name", "a"}, {"amount", 2}}, qbWrap(&food)},
+        objects + QVariantList{qbWrap(&notANumber)},
+        QVariantList{QVariantMap{{"name", 7}}} + objects,
+    };
+    const QList<QList<QBSortDescriptor>> orders{
+        {QBSortDescriptor("name"), QBSortDescriptor("amount", false)},
+        {QBSortDescriptor::localizedStandardSortDescriptor("name", false), QBSortDescriptor("amount")},
+        {QBSortDescriptor("amount"), QBSortDescriptor("name", true, QBSortDescriptor::Comparison::CaseInsensitiveCompare)},
+    };
+    for (qsizetype l = 0; l < lists.size(); ++l) {
+        for (qsizetype o = 0; o < orders.size(); ++o) {
+            QVariantList expected = lists[l];
+            std::stable_sort(expected.begin(), expected.end(), [&](const QVariant& a, const QVariant& b) {
+                for (const QBSortDescriptor& descriptor : orders[o])
+                    if (const int c = descriptor.compareObject(a, b))
+                        return c < 0;
+                return false;
+            });
+            EXPECT_EQ(qbSortedArrayUsingDescriptors(lists[l], orders[o]), expected) << "list " << l << ", order " << o;
+        }
+    }
 }
 
 TEST(SortDescriptors, MixedNumberKindsAndSharedPrefixesOrderExactly)
