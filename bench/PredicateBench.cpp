@@ -1,6 +1,7 @@
 // Predicate evaluation over one million objects read through their property tables,
 // beside the same condition written as plain member access; sorting by a text and a
 // decimal, beside std::stable_sort of the same rows by precomputed integer keys.
+#include "foundation/QBProcessMemory.h"
 #include "platform/QBDecimal.h"
 #include "platform/QBClass.h"
 #include "platform/QBPredicate.h"
@@ -242,6 +243,8 @@ BENCHMARK(BM_SortFloorIntegerKeys)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 int main(int argc, char** argv)
 {
+    // The program's allocator settings: large buffers come from a heap that keeps them.
+    QBProcessMemory::applyProgramDefaults();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

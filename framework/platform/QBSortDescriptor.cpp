@@ -1,5 +1,6 @@
 #include "platform/QBSortDescriptor.h"
 
+#include "platform/QBClass.h"
 #include "platform/QBDecimal.h"
 #include "platform/QBKeyPathReader.h"
 #include "platform/QBPredicateValues.h"
@@ -174,29 +175,17 @@ public:
     {
         if (isNullValue(v))
             return true; // every store below starts with the null's 0
-        const Family f = familyOf(v);
-        if (family_ == Family::None)
-            start(f);
-        else if (f != family_)
-            family_ = Family::Mixed;
+        enter(familyOf(v));
         switch (family_) {
-        case Family::Text: {
-            const QString& text = *static_cast<const QString*>(v.constData());
-            auto found = index_.constFind(text);
-            if (found == index_.cend()) {
-                found = index_.insert(text, quint32(distinct_.size()));
-                distinct_.append(v);
-            }
-            ofElement_[size_t(i)] = *found;
+        case Family::Text:
+            storeText(i, *static_cast<const QString*>(v.constData()));
             return true;
-        }
         case Family::Integer:
         case Family::Double:
             numbers_[size_t(i)] = orderedBits(v.toDouble());
             return true;
         case Family::Decimal:
-            decimals_[size_t(i)] = *static_cast<const QBDecimal*>(v.constData());
-            present_[size_t(i)] = true;
+            storeDecimal(i, *static_cast<const QBDecimal*>(v.constData()));
             return true;
         case Family::Instant: {
             // Instants order by their milliseconds, as predicates compare them.
@@ -209,6 +198,24 @@ public:
             break;
         }
         return false;
+    }
+
+    // add() for a text or a decimal read straight from its property, without a QVariant.
+    bool addText(qsizetype i, const QString& text)
+    {
+        if (text.isNull())
+            return true;
+        if (!enter(Family::Text))
+            return false;
+        storeText(i, text);
+        return true;
+    }
+    bool addDecimal(qsizetype i, const QBDecimal& number)
+    {
+        if (!enter(number.isNaN() ? Family::Mixed : Family::Decimal))
+            return false;
+        storeDecimal(i, number);
+        return true;
     }
 
     // The keys, or false when they need the values (which the caller then reads).
@@ -242,6 +249,32 @@ public:
     Family family() const { return family_; }
 
 private:
+    // Takes in a value of family f; false once the values are of several families.
+    bool enter(Family f)
+    {
+        if (family_ == Family::None)
+            start(f);
+        else if (f != family_)
+            family_ = Family::Mixed;
+        return family_ != Family::Mixed;
+    }
+
+    void storeText(qsizetype i, const QString& text)
+    {
+        auto found = index_.constFind(text);
+        if (found == index_.cend()) {
+            found = index_.insert(text, quint32(distinct_.size()));
+            distinct_.append(QVariant(text));
+        }
+        ofElement_[size_t(i)] = *found;
+    }
+
+    void storeDecimal(qsizetype i, const QBDecimal& number)
+    {
+        decimals_[size_t(i)] = number;
+        present_[size_t(i)] = true;
+    }
+
     void start(Family f)
     {
         family_ = f;
@@ -369,12 +402,32 @@ DescriptorKeys keysFromValues(const QBSortDescriptor& descriptor, Family family,
     return out;
 }
 
+// One element's value into the collector: a text or a decimal straight through its
+// property's typed getter where the reader would call just that getter.
+bool collect(KeyCollector& collector, qsizetype i, const QBKeyPathReader& reader, const QVariant& element)
+{
+    const QBRuntimeObject* object = qbUnwrap(element);
+    if (const QBProperty* property = object ? reader.directProperty(object) : nullptr; property && property->getExact) {
+        if (property->type == QMetaType::fromType<QString>()) {
+            QString text;
+            property->getExact(*object, &text);
+            return collector.addText(i, text);
+        }
+        if (property->type == QMetaType::fromType<QBDecimal>()) {
+            QBDecimal number;
+            property->getExact(*object, &number);
+            return collector.addDecimal(i, number);
+        }
+    }
+    return collector.add(i, reader.read(element));
+}
+
 DescriptorKeys keysFor(const QBSortDescriptor& descriptor, const QBKeyPathReader& reader, const QVariantList& elements)
 {
     KeyCollector collector(elements.size());
     bool collected = true;
     for (qsizetype i = 0; i < elements.size() && collected; ++i)
-        collected = collector.add(i, reader.read(elements[i]));
+        collected = collect(collector, i, reader, elements[i]);
     DescriptorKeys keys;
     if (collected && collector.finish(descriptor, keys))
         return keys;
