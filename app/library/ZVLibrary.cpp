@@ -314,6 +314,10 @@ bool applicationModalWindowIsUp()
 // How long a computation due under a modal window waits before it looks again.
 constexpr int ModalRetryMs = 100;
 
+// How often, and how many times, a library made on a worker looks for its manager.
+constexpr int AttachRetryMs = 10;
+constexpr int AttachRetryLimit = 3000;
+
 template <class T>
 QList<QBDatabaseObject*> asObjects(const QList<T*>& list)
 {
@@ -369,17 +373,27 @@ ZVLibrary::ZVLibrary()
         return;
     }
     QMetaObject::invokeMethod(
-        application,
-        [alive = std::weak_ptr<void>(alive_), this] {
-            // A failed load may delete the library on its worker meanwhile.
-            const std::lock_guard<std::mutex> lock(deferredObservationLock());
-            if (alive.expired())
-                return;
-            observeComputationRequests();
-            if (QBDatabaseManager* manager = databaseManager(); manager && manager->document() && !manager->isReadOnly())
-                observeUserDefaults();
-        },
-        Qt::QueuedConnection);
+        application, [alive = std::weak_ptr<void>(alive_), this] { observeOnceAttached(alive, 0); }, Qt::QueuedConnection);
+}
+
+void ZVLibrary::observeOnceAttached(const std::weak_ptr<void>& alive, int attempt)
+{
+    // A failed load may delete the library on its worker meanwhile.
+    const std::lock_guard<std::mutex> lock(deferredObservationLock());
+    if (alive.expired())
+        return;
+    QBDatabaseManager* manager = databaseManager();
+    if (!manager) {
+        // The load gives the library its manager just after making it: until it
+        // has, whether it belongs to a document is not known yet.
+        if (attempt < AttachRetryLimit)
+            QTimer::singleShot(AttachRetryMs, QCoreApplication::instance(),
+                               [alive, this, attempt] { observeOnceAttached(alive, attempt + 1); });
+        return;
+    }
+    observeComputationRequests();
+    if (manager->document() && !manager->isReadOnly())
+        observeUserDefaults();
 }
 
 ZVLibrary::~ZVLibrary()

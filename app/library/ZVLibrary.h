@@ -261,6 +261,7 @@ protected:
 
 private:
     void requestComputation(const QString& name, bool running);
+    void observeOnceAttached(const std::weak_ptr<void>& alive, int attempt);
     void observeComputationRequests();
     void observeUserDefaults();
     void deliverComputation(const QString& name, const std::function<void()>& compute);
