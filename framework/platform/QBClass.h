@@ -166,6 +166,16 @@ struct QBProperty {
 
     bool isReadOnly() const { return !set; }
     bool isToMany() const { return kind == Kind::List || kind == Kind::Set; }
+    // The getter's value straight into *out when the property has an exact getter of
+    // type T; false, and *out untouched, otherwise.
+    template <class T>
+    bool readExact(const QBRuntimeObject& object, T* out) const
+    {
+        if (!getExact || type != QMetaType::fromType<T>())
+            return false;
+        getExact(object, out);
+        return true;
+    }
 };
 
 template <class T>

@@ -756,9 +756,7 @@ bool QBPredicate::Evaluator::Node::evaluate(const QVariant& object) const
     if (constantAffix) {
         const QBRuntimeObject* receiver = qbUnwrap(object);
         const QBProperty* property = left->directProperty(receiver);
-        if (property && property->getExact && property->type == QMetaType::fromType<QString>()) {
-            QString leftText;
-            property->getExact(*receiver, &leftText);
+        if (QString leftText; property && property->readExact(*receiver, &leftText)) {
             // A null text stands for none, as in the general comparison.
             return !leftText.isNull()
                    && textOperation(leftText, text(data->right.constantValue()), foldingOf(data->options), *constantAffix);

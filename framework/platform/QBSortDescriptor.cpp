@@ -407,17 +407,11 @@ DescriptorKeys keysFromValues(const QBSortDescriptor& descriptor, Family family,
 bool collect(KeyCollector& collector, qsizetype i, const QBKeyPathReader& reader, const QVariant& element)
 {
     const QBRuntimeObject* object = qbUnwrap(element);
-    if (const QBProperty* property = object ? reader.directProperty(object) : nullptr; property && property->getExact) {
-        if (property->type == QMetaType::fromType<QString>()) {
-            QString text;
-            property->getExact(*object, &text);
+    if (const QBProperty* property = object ? reader.directProperty(object) : nullptr) {
+        if (QString text; property->readExact(*object, &text))
             return collector.addText(i, text);
-        }
-        if (property->type == QMetaType::fromType<QBDecimal>()) {
-            QBDecimal number;
-            property->getExact(*object, &number);
+        if (QBDecimal number; property->readExact(*object, &number))
             return collector.addDecimal(i, number);
-        }
     }
     return collector.add(i, reader.read(element));
 }
