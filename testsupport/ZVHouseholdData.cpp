@@ -87,9 +87,12 @@ void addBudget(ZVLibrary* library, ZVBudget* budget)
     library->addBudgets({budget});
 }
 
+// The sidebar's reports (the inline report of the transactions screen left out).
 QList<ZVReport*> reportsOf(ZVLibrary* library)
 {
-    return library->flatReports();
+    QList<ZVReport*> reports = library->flatReports();
+    reports.removeAll(library->inlineReport());
+    return reports;
 }
 
 void addReport(ZVLibrary* library, ZVReport* report)
@@ -148,18 +151,20 @@ QBDecimal whole(qint64 units)
 // A category of the initial data (by its place) and the subcategories made under it.
 struct CategoryTree {
     int initialIndex;
+    const char* name;
     std::array<const char*, 3> subcategories;
 };
 
-// The initial data's categories in order: Wage, Rent, Food, Health, Car, Holiday, Other.
+// The initial data's categories in order. Their names are set again: the initial
+// data takes them from the string table of the user's language.
 constexpr std::array<CategoryTree, 7> CategoryTrees{{
-    {0, {"Salary", "Bonus", nullptr}},
-    {1, {"Utilities", "Insurance", nullptr}},
-    {2, {"Groceries", "Restaurants", "Bakery"}},
-    {3, {"Pharmacy", "Doctor", nullptr}},
-    {4, {"Fuel", "Maintenance", "Parking"}},
-    {5, {"Travel", "Hotels", nullptr}},
-    {6, {"Subscriptions", "Clothing", "Interest"}},
+    {0, "Wage", {"Salary", "Bonus", nullptr}},
+    {1, "Rent", {"Utilities", "Insurance", nullptr}},
+    {2, "Food", {"Groceries", "Restaurants", "Bakery"}},
+    {3, "Health", {"Pharmacy", "Doctor", nullptr}},
+    {4, "Car", {"Fuel", "Maintenance", "Parking"}},
+    {5, "Holiday", {"Travel", "Hotels", nullptr}},
+    {6, "Other", {"Subscriptions", "Clothing", "Interest"}},
 }};
 
 // Where a subcategory is: its tree and its place in the tree.
@@ -185,18 +190,18 @@ struct Purchase {
 };
 
 constexpr std::array<Purchase, 12> Purchases{{
-    {{2, 0}, {"FreshMart", "Corner Grocer", "Marché Bio"}, 800, 14000, 30, 50},
-    {{2, 1}, {"Trattoria Roma", "Sushi Bar", "Le Bistrot"}, 1500, 9000, 10, 80},
-    {{2, 2}, {"Boulangerie", "Bakehouse", "Crumbs"}, 250, 1800, 14, 20},
-    {{3, 0}, {"City Pharmacy", "HealthPlus", "Apotheke"}, 500, 6000, 5, 40},
-    {{3, 1}, {"Dr. Laurent", "Dental Care", "Eye Clinic"}, 2500, 12000, 2, 30},
-    {{4, 0}, {"Shell", "TotalEnergies", "Esso"}, 3000, 9000, 10, 70},
-    {{4, 1}, {"Garage Martin", "Tyre Express", "AutoFix"}, 6000, 45000, 1, 60},
-    {{4, 2}, {"Parking Centre", "ParkNow", "Gare Parking"}, 200, 2500, 6, 70},
-    {{5, 0}, {"Air Lines", "Rail Europe", "FerryCo"}, 8000, 60000, 1, 100},
-    {{5, 1}, {"Hotel du Lac", "City Inn", "Seaside Resort"}, 9000, 50000, 1, 100},
-    {{6, 1}, {"Fashion Hub", "Shoe Store", "Outdoor Gear"}, 2000, 15000, 4, 80},
-    {{-1, -1}, {"Market", "Cash", "Shop"}, 300, 5000, 6, 10},
+    {{2, 0}, {"FreshMart", "Corner Grocer", "Marché Bio"}, 400, 4500, 30, 50},
+    {{2, 1}, {"Trattoria Roma", "Sushi Bar", "Le Bistrot"}, 1200, 5000, 10, 80},
+    {{2, 2}, {"Boulangerie", "Bakehouse", "Crumbs"}, 200, 1000, 14, 20},
+    {{3, 0}, {"City Pharmacy", "HealthPlus", "Apotheke"}, 400, 3000, 5, 40},
+    {{3, 1}, {"Dr. Laurent", "Dental Care", "Eye Clinic"}, 2500, 7000, 2, 30},
+    {{4, 0}, {"Shell", "TotalEnergies", "Esso"}, 3000, 6500, 10, 70},
+    {{4, 1}, {"Garage Martin", "Tyre Express", "AutoFix"}, 6000, 30000, 1, 60},
+    {{4, 2}, {"Parking Centre", "ParkNow", "Gare Parking"}, 200, 1200, 6, 70},
+    {{5, 0}, {"Air Lines", "Rail Europe", "FerryCo"}, 8000, 35000, 1, 100},
+    {{5, 1}, {"Hotel du Lac", "City Inn", "Seaside Resort"}, 9000, 30000, 1, 100},
+    {{6, 1}, {"Fashion Hub", "Shoe Store", "Outdoor Gear"}, 1500, 7000, 4, 80},
+    {{-1, -1}, {"Market", "Cash", "Shop"}, 300, 2500, 6, 10},
 }};
 
 constexpr int PurchaseWeights = [] {
@@ -213,7 +218,7 @@ struct BudgetLine {
 };
 
 constexpr std::array<BudgetLine, 15> BudgetLines{{
-    {{0, 0}, 320000, true},  {{0, 1}, 20000, true},   {{6, 2}, 1000, true},
+    {{0, 0}, 520000, true},  {{0, 1}, 20000, true},   {{6, 2}, 1000, true},
     {{1, -1}, -115000, false}, {{1, 0}, -18000, false}, {{1, 1}, -6000, false},
     {{2, 0}, -45000, false}, {{2, 1}, -15000, false}, {{2, 2}, -5000, false},
     {{3, -1}, -8000, false}, {{4, 0}, -14000, false}, {{4, 2}, -3000, false},
@@ -247,10 +252,12 @@ constexpr int SalaryDay = 27;
 constexpr int RentDay = 3;
 constexpr int CardPaymentDay = 8;
 constexpr int SavingsDay = 28;
-constexpr qint64 SalaryCents = 324500;
+constexpr qint64 SalaryCents = 520000;
+constexpr qint64 CheckingOpeningCents = 300000;
+constexpr qint64 SavingsOpeningCents = 800000;
 constexpr qint64 RentCents = -115000;
 constexpr qint64 SavingsCents = -40000;
-constexpr qint64 InvestmentFundingCents = -150000;
+constexpr qint64 InvestmentFundingCents = -170000;
 
 struct Subscription {
     const char* name;
@@ -266,7 +273,7 @@ constexpr int InvestmentRowsPerSecurity = QuarterlyPurchasesPerSecurity + SalesP
 constexpr int FundingTransfers = Months / 3;
 
 // Transactions whose number is fixed (per month or quarter), the rest being purchases.
-constexpr int FixedTransactions = Months * (1 /* salary */ + 1 /* rent */ + 2 /* card payment */ + 2 /* savings */
+constexpr int FixedTransactions = 2 /* opening balances */ + Months * (1 /* salary */ + 1 /* rent */ + 2 /* card payment */ + 2 /* savings */
                                             + 1 /* interest */ + int(Subscriptions.size()))
                                   + 2 * FundingTransfers + int(SecuritySeeds.size()) * InvestmentRowsPerSecurity;
 
@@ -450,9 +457,9 @@ private:
             ZVCategory* parent = initial.value(tree.initialIndex);
             if (!parent) {
                 parent = make<ZVCategory>();
-                parent->setName(QStringLiteral("Category %1").arg(tree.initialIndex + 1));
                 library_->addCategories({parent});
             }
+            parent->setName(QString::fromUtf8(tree.name));
             QList<ZVCategory*> subcategories;
             for (const char* name : tree.subcategories) {
                 if (!name)
@@ -542,6 +549,8 @@ private:
         const int days = int(first.daysTo(last)) + 1;
         // Purchases are spread evenly over the days, in date order, so a month's card
         // total is known when the next month's payment is made.
+        transaction(checking_, first, QStringLiteral("Opening balance"), {{CheckingOpeningCents, nullptr}});
+        transaction(savings_, first, QStringLiteral("Opening balance"), {{SavingsOpeningCents, nullptr}});
         int purchase = 0;
         for (int day = 0; day < days; ++day) {
             const QDate date = first.addDays(day);
@@ -679,7 +688,7 @@ private:
             qint64 held = 0;
             for (int quarter = 0; quarter < QuarterlyPurchasesPerSecurity; ++quarter) {
                 const QDate date = first.addMonths(quarter * 3).addDays(20 + 2 * int(s));
-                const qint64 shares = between(3, 12);
+                const qint64 shares = between(2, 6);
                 investment(ZVInvestmentTransactionType::buyTransaction(), security, date, shares, priceOn(prices, date));
                 held += shares;
             }
@@ -749,19 +758,28 @@ private:
         budget->addItems(items);
     }
 
-    // The initial data brings the default reports; the household has one of each type.
+    // The initial data brings the default reports; the household has one of each
+    // type, named in English (defaults take the user's language).
     void makeReports()
     {
-        QSet<const ZVReportType*> present;
-        for (ZVReport* report : reportsOf(library_))
-            present.insert(report->type());
-        for (const ZVReportType* type : {ZVReportType::splitsReport(), ZVReportType::comparativeReport(),
-                                         ZVReportType::taxesReport(), ZVReportType::pieChart(),
-                                         ZVReportType::barChart()}) {
-            if (present.contains(type))
-                continue;
-            if (ZVReport* report = ZVReport::createDefaultReport(type, &manager_))
+        const std::array<std::pair<const ZVReportType*, const char*>, 5> types{{
+            {ZVReportType::splitsReport(), "Transactions"},
+            {ZVReportType::comparativeReport(), "Comparison"},
+            {ZVReportType::taxesReport(), "Taxes"},
+            {ZVReportType::pieChart(), "Spending by category"},
+            {ZVReportType::barChart(), "Month by month"},
+        }};
+        QHash<const ZVReportType*, ZVReport*> present;
+        for (ZVReport* report : reportsOf(library_)) {
+            if (!present.contains(report->type()))
+                present.insert(report->type(), report);
+        }
+        for (const auto& [type, name] : types) {
+            ZVReport* report = present.value(type);
+            if (!report && (report = ZVReport::createDefaultReport(type, &manager_)))
                 addReport(library_, report);
+            if (report)
+                report->setName(QString::fromUtf8(name));
         }
     }
 
@@ -781,7 +799,9 @@ private:
             companies[c]->setAddress(QStringLiteral("%1 Rue des Lilas\n75011 Paris").arg(12 + c));
             companies[c]->setMail(QStringLiteral("hello%1@morgan.example").arg(c + 1));
         }
-        addInvoiceTemplate(library_, make<ZVInvoiceTemplate>());
+        auto* invoiceTemplate = make<ZVInvoiceTemplate>();
+        addInvoiceTemplate(library_, invoiceTemplate);
+        invoiceTemplate->setName(QStringLiteral("Standard"));
         QList<QBZVClient*> clients;
         for (qsizetype c = 0; c < qsizetype(ClientNames.size()); ++c) {
             auto* client = make<QBZVClient>();
@@ -880,7 +900,14 @@ void ZVHouseholdData::fill(ZVDatabaseManager& manager)
 {
     QBScopedClock clock(generationInstant());
     manager.disableUndoRegistration();
+    const QHash<QString, QDateTime> tombstones = manager.deletedIDs();
     Filling(*this, manager).run();
+    // Objects made and replaced while filling (an account's first info) were never
+    // saved: no copy of the document needs to hear of their deletion.
+    for (const QString& ID : manager.deletedIDs().keys()) {
+        if (!tombstones.contains(ID))
+            manager.removeDeletedID(ID);
+    }
     manager.enableUndoRegistration();
 }
 
