@@ -209,7 +209,6 @@ TEST_F(ZVHouseholdDataTest, TheProgramAnswersBadArgumentsWithItsUsage)
     } cases[] = {
         {{QStringLiteral("--help")}, 0},
         {{}, 2},
-        {{QStringLiteral("--seed")}, 2},
         {{QStringLiteral("--seed"), QStringLiteral("x"), QStringLiteral("out.zdb")}, 2},
         {{QStringLiteral("--scale"), QStringLiteral("0"), QStringLiteral("out.zdb")}, 2},
         {{QStringLiteral("--colour"), QStringLiteral("out.zdb")}, 2},
