@@ -1,9 +1,9 @@
 #pragma once
 
 #include "document/QBDocument.h"
-#include "shell/ZVDocumentType.h"
+#include "library/screens/ZVDocumentType.h"
 #include "shell/ZVDocumentWindow.h"
-#include "shell/ZVLegacyDocumentFormats.h"
+#include "library/screens/ZVLegacyDocumentFormats.h"
 
 #include <QPointer>
 #include <QUrl>

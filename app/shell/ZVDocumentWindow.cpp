@@ -4,7 +4,7 @@
 #include "shell/ZVCategoryChooser.h"
 #include "shell/ZVDocument.h"
 #include "shell/ZVImportExportCommands.h"
-#include "shell/ZVLegacyDocumentFormats.h"
+#include "library/screens/ZVLegacyDocumentFormats.h"
 #include "shell/ZVLibraryController.h"
 
 #include "document/QBDocumentController.h"

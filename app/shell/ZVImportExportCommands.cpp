@@ -1,8 +1,8 @@
 #include "shell/ZVImportExportCommands.h"
 
 #include "shell/ZVDocument.h"
-#include "shell/ZVExportSessionController.h"
-#include "shell/ZVImportSessionController.h"
+#include "export/screens/ZVExportSessionController.h"
+#include "import/screens/ZVImportSessionController.h"
 #include "shell/ZVLibraryController.h"
 
 #include "bank/ZVLinxo2ImportDataProvider.h"

@@ -3,7 +3,7 @@
 #include "import/session/ZVImportSession.h"
 
 #include "shell/ZVDocumentWindow.h"
-#include "shell/ZVLegacyDocumentFormats.h"
+#include "library/screens/ZVLegacyDocumentFormats.h"
 #include "shell/ZVLibraryController.h"
 
 #include "document/QBDocumentController.h"

@@ -1,9 +1,9 @@
 #include "shell/ZVDocument.h"
 
 #include "shell/ZVDocumentWindow.h"
-#include "shell/ZVExportSessionController.h"
+#include "export/screens/ZVExportSessionController.h"
 #include "shell/ZVImportExportCommands.h"
-#include "shell/ZVImportSessionController.h"
+#include "import/screens/ZVImportSessionController.h"
 #include "shell/ZVLibraryController.h"
 
 #include "accounts/ZVAccount.h"

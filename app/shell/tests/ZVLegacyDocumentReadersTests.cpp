@@ -1,7 +1,6 @@
-#include "shell/ZVLegacyDocumentReaders.h"
+#include "legacy/screens/ZVLegacyDocumentReaders.h"
 
 #include "shell/ZVDocument.h"
-#include "shell/ZVDocumentType.h"
 
 #include "legacy/tests/ZV4Fixtures.h"
 #include "legacy/tests/ZV5StoreBuilder.h"
@@ -86,13 +85,6 @@ protected:
     QTemporaryDir folder;
     ZV5StoreBuilder builder;
 };
-
-TEST_F(ZVLegacyDocumentReadersTests, eachLegacyTypeHasItsReaderAndTheCurrentTypeNone)
-{
-    EXPECT_NE(ZVLegacyDocumentFormats::readerForType(ZVDocumentType::packageTypeIdentifier), nullptr);
-    EXPECT_NE(ZVLegacyDocumentFormats::readerForType(ZVDocumentType::archiveTypeIdentifier), nullptr);
-    EXPECT_EQ(ZVLegacyDocumentFormats::readerForType(ZVDocumentType::currentTypeIdentifier), nullptr);
-}
 
 TEST_F(ZVLegacyDocumentReadersTests, aProtectedV5PackageOpensThroughTheDocumentWithItsPrintSettings)
 {

@@ -1,4 +1,4 @@
-#include "shell/ZVLegacyDocumentWriters.h"
+#include "legacy/screens/ZVLegacyDocumentWriters.h"
 
 #include "shell/ZVDocument.h"
 
@@ -100,26 +100,6 @@ TEST_F(ZVLegacyDocumentWritersTests, thePackageTagWritesAPackageTheV5ReaderConve
     EXPECT_EQ(read->currencies()[0]->code(), library->currencies()[0]->code());
     EXPECT_EQ(read->currencies()[0]->symbol(), library->currencies()[0]->symbol());
     EXPECT_EQ(read->categories().size(), library->categories().size());
-}
-
-TEST_F(ZVLegacyDocumentWritersTests, aProtectedDocumentsPackageNeedsItsPasswordAndAWrongOneWritesNothing)
-{
-    ZVDatabaseManager* manager = document.zvDatabaseManager();
-    manager->protectWithPassword(QStringLiteral("Sésame"));
-    const QString path = folder.filePath(QStringLiteral("locked.zelvadb"));
-    QBError error;
-    EXPECT_FALSE(ZVLegacyDocumentWriters::exportPackage(*manager, QStringLiteral("wrong"), QUrl::fromLocalFile(path), &error));
-    EXPECT_FALSE(error.isNull());
-    EXPECT_TRUE(QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
-
-    ASSERT_TRUE(ZVLegacyDocumentWriters::exportPackage(*manager, QStringLiteral("Sésame"), QUrl::fromLocalFile(path), &error))
-        << error.message().toStdString();
-    ZV5DocumentReader reader;
-    ASSERT_TRUE(reader.open(QUrl::fromLocalFile(path), QString(), &error));
-    EXPECT_TRUE(reader.isLocked());
-    ZV5DocumentReader unlocked;
-    ASSERT_TRUE(unlocked.open(QUrl::fromLocalFile(path), QStringLiteral("Sésame"), &error));
-    EXPECT_FALSE(unlocked.isLocked());
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ZVSessionSheetController.h"
+#include "library/screens/ZVSessionSheetController.h"
 
 #include <memory>
 

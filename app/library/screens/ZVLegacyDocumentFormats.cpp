@@ -1,4 +1,4 @@
-#include "shell/ZVLegacyDocumentFormats.h"
+#include "library/screens/ZVLegacyDocumentFormats.h"
 
 namespace {
 ZVLegacyDocumentFormats::ReaderFactory& readerFactory()

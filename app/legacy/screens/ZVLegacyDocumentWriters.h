@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ZVLegacyDocumentFormats.h"
+#include "library/screens/ZVLegacyDocumentFormats.h"
 
 // The program's writer of the legacy formats, registered with the document's
 // export in an older format at start-up: v4 archives in the "4.0" or "3.0" layout

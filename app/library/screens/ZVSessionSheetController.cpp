@@ -1,4 +1,4 @@
-#include "shell/ZVSessionSheetController.h"
+#include "library/screens/ZVSessionSheetController.h"
 
 #include "foundation/QBBufferedCaller.h"
 #include "library/ZVDatabaseManager.h"

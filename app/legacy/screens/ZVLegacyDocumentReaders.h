@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ZVLegacyDocumentFormats.h"
+#include "library/screens/ZVLegacyDocumentFormats.h"
 
 // The program's readers of the legacy formats, registered with the document's
 // legacy loading at start-up: v5 packages and v4 archives.

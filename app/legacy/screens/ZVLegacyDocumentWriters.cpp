@@ -1,4 +1,4 @@
-#include "shell/ZVLegacyDocumentWriters.h"
+#include "legacy/screens/ZVLegacyDocumentWriters.h"
 
 #include "legacy/ZV4DocumentExporter.h"
 #include "legacy/ZV4Manager.h"

@@ -1,4 +1,4 @@
-#include "shell/ZVExportSessionController.h"
+#include "export/screens/ZVExportSessionController.h"
 
 #include "export/ZVExportDataHandler.h"
 #include "export/ZVExportSession.h"

@@ -1,4 +1,4 @@
-#include "library/ZVLibraryMenus.h"
+#include "library/screens/ZVLibraryMenus.h"
 
 #include <QIcon>
 #include <QMenu>

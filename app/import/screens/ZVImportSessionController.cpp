@@ -1,4 +1,4 @@
-#include "shell/ZVImportSessionController.h"
+#include "import/screens/ZVImportSessionController.h"
 
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountsGroup.h"

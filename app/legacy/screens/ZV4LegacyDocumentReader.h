@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ZVLegacyDocumentFormats.h"
+#include "library/screens/ZVLegacyDocumentFormats.h"
 
 #include "legacy/ZV4Manager.h"
 

@@ -1,8 +1,8 @@
-#include "shell/ZVLegacyDocumentReaders.h"
+#include "legacy/screens/ZVLegacyDocumentReaders.h"
 
-#include "shell/ZV4LegacyDocumentReader.h"
-#include "shell/ZV5LegacyDocumentReader.h"
-#include "shell/ZVDocumentType.h"
+#include "legacy/screens/ZV4LegacyDocumentReader.h"
+#include "legacy/screens/ZV5LegacyDocumentReader.h"
+#include "library/screens/ZVDocumentType.h"
 
 void ZVLegacyDocumentReaders::registerReaders()
 {

@@ -1,4 +1,4 @@
-#include "shell/ZVLegacyUndoGuard.h"
+#include "legacy/screens/ZVLegacyUndoGuard.h"
 
 #include "library/ZVDatabaseManager.h"
 #include "platform/QBUndoManager.h"

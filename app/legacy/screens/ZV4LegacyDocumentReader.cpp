@@ -1,6 +1,6 @@
-#include "shell/ZV4LegacyDocumentReader.h"
+#include "legacy/screens/ZV4LegacyDocumentReader.h"
 
-#include "shell/ZVLegacyUndoGuard.h"
+#include "legacy/screens/ZVLegacyUndoGuard.h"
 
 #include "legacy/ZV4DocumentImporter.h"
 #include "library/ZVDatabaseManager.h"

@@ -1,4 +1,4 @@
-#include "shell/ZVDocumentType.h"
+#include "library/screens/ZVDocumentType.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "accounts/ZVAccountsGroup.h"
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVPerson.h"
-#include "library/ZVLibraryMenus.h"
+#include "library/screens/ZVLibraryMenus.h"
 #include "platform/QBLocalizedString.h"
 #include "transactions/ZVTransaction.h"
 

@@ -1,6 +1,6 @@
-#include "shell/ZV5LegacyDocumentReader.h"
+#include "legacy/screens/ZV5LegacyDocumentReader.h"
 
-#include "shell/ZVLegacyUndoGuard.h"
+#include "legacy/screens/ZVLegacyUndoGuard.h"
 
 bool ZV5LegacyDocumentReader::open(const QUrl& url, const QString& password, QBError* error)
 {

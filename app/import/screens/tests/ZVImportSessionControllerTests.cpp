@@ -1,0 +1,92 @@
+#include "import/screens/ZVImportSessionController.h"
+
+#include "ZVModelTestSupport.h"
+
+#include "accounts/ZVAccount.h"
+#include "import/providers/ZVURLImportDataProvider.h"
+#include "import/readers/ZVQIFImportPlugin.h"
+#include "import/session/ZVImportSession.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+
+// The sheet alone, as the screens folder builds it: a manager and nothing of a
+// document or a window.
+class ZVImportSessionControllerTest : public ZVModelTest {
+protected:
+    QString statement(const QString& name)
+    {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("!Account\nNChecking\nTBank\n^\n!Type:Bank\nD01/02/2024\nT-5.00\nPRent\n^\n");
+        return path;
+    }
+    void addStatement(ZVImportSessionController& controller, const QString& name)
+    {
+        auto* provider = QBDatabaseObject::create<ZVURLImportDataProvider>(controller.databaseManager());
+        provider->setName(name);
+        provider->setPluginClass(&ZVQIFImportPlugin::staticClass());
+        provider->createPlugin();
+        provider->setDataURL(QUrl::fromLocalFile(statement(name)));
+        controller.addDataProvider(provider);
+    }
+    static void settle()
+    {
+        for (int pass = 0; pass < 4; ++pass) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+};
+
+TEST_F(ZVImportSessionControllerTest, TheSheetWorksOnACopyOfItsManagerAndOnlyValidationReachesTheManager)
+{
+    ZVAccount* checking = addAccount(QStringLiteral("Checking"));
+    enum class End { Validate, Cancel, CloseFromOutside };
+    const struct {
+        End end;
+        qsizetype imported;
+        const char* name;
+    } cases[] = {{End::Cancel, 0, "cancel"}, {End::CloseFromOutside, 0, "closed"}, {End::Validate, 1, "validate"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = checking->transactions().size();
+        ZVImportSessionController controller;
+        controller.setDatabaseManager(manager.get());
+        ASSERT_NE(controller.databaseManager(), nullptr);
+        ASSERT_NE(controller.databaseManager(), manager.get()) << "the session never writes the manager itself";
+        addStatement(controller, QStringLiteral("%1.qif").arg(QString::fromLatin1(c.name)));
+        EXPECT_EQ(controller.page(), ZVImportSessionController::Page::Loading) << "the run waits for the pass to end";
+        settle();
+        ASSERT_EQ(controller.page(), ZVImportSessionController::Page::Results);
+        ASSERT_EQ(controller.providersList()->count(), 1);
+        EXPECT_FALSE(controller.providersList()->item(0)->data(Qt::UserRole).toBool()) << "read without failure";
+        EXPECT_EQ(checking->transactions().size(), before);
+
+        switch (c.end) {
+        case End::Validate:
+            controller.validateButton()->click();
+            break;
+        case End::Cancel:
+            controller.cancelButton()->click();
+            break;
+        case End::CloseFromOutside:
+            controller.sheetDidEnd();
+            break;
+        }
+        settle();
+        EXPECT_TRUE(controller.hasEnded());
+        EXPECT_EQ(checking->transactions().size(), before + c.imported);
+        // An ended sheet takes no more work.
+        addStatement(controller, QStringLiteral("late.qif"));
+        settle();
+        EXPECT_EQ(checking->transactions().size(), before + c.imported);
+    }
+}
+
+} // namespace
