@@ -343,8 +343,9 @@ void ZVImportDataProvider::getAccounts()
     appendLogBlock(QStringLiteral("ParsingData"));
     std::optional<QString> text;
     std::optional<ZVImportedAccountList> parsed;
+    QBError error;
     if (plugin_)
-        parsed = plugin_->parseData(data_, &text);
+        parsed = plugin_->parseData(data_, &text, &error);
     setAccounts(parsed);
     if (text) {
         // Shown escaped, held once: the log shares the statement's bytes where it can.
@@ -361,6 +362,10 @@ void ZVImportDataProvider::getAccounts()
     }
     setStatus(Failed);
     appendLogLine(QBLocalizedString(QStringLiteral("ErrorParsingData")));
+    // The reader's own words say where the statement went wrong; a text that
+    // did not decode has its line above already.
+    if (text && !error.message().isEmpty())
+        appendLogLine(QB::stringForEmbeddingInHTML(error.message()));
 }
 
 void ZVImportDataProvider::checkUnmappedValuesInDatabaseManager(QBDatabaseManager* manager)
