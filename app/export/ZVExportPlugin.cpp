@@ -252,23 +252,6 @@ const QBClass* ZVExportPlugin::pluginClassNamed(const QString& className)
 
 // Format contract
 
-QList<const QBStringEncoding*> ZVExportPlugin::availableEncodings() const
-{
-    return QBStringEncoding::constants();
-}
-
-QList<const QBCharacterSeparator*> ZVExportPlugin::availableDecimalSeparators()
-{
-    return {QBCharacterSeparator::dotSeparator(), QBCharacterSeparator::commaSeparator()};
-}
-
-QList<const QBCharacterSeparator*> ZVExportPlugin::availableGroupingSeparators()
-{
-    return {QBCharacterSeparator::noSeparator(), QBCharacterSeparator::spaceSeparator(),
-            QBCharacterSeparator::dotSeparator(), QBCharacterSeparator::commaSeparator(),
-            QBCharacterSeparator::quoteSeparator()};
-}
-
 const QStringList& ZVExportPlugin::transactionKeyPaths()
 {
     static const QStringList keyPaths = ZVTransaction::externalKeyPaths() + QStringList{QStringLiteral("linksDescription")};

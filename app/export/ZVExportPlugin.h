@@ -52,9 +52,6 @@ public:
     // none in the base.
     virtual QString extension() const { return {}; }
     virtual QString MIMEType() const { return {}; }
-    virtual QList<const QBStringEncoding*> availableEncodings() const;
-    static QList<const QBCharacterSeparator*> availableDecimalSeparators();
-    static QList<const QBCharacterSeparator*> availableGroupingSeparators();
     virtual bool hasCustomTransactionsFields() const { return false; }
     virtual bool hasCustomSplitsFields() const { return false; }
     // With custom fields, the key paths the mapping page offers; none otherwise.

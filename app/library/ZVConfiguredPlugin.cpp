@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "foundation/QBCharacterSeparator.h"
 #include "foundation/QBDateFormatter.h"
 #include "foundation/QBSetExtensions.h"
 #include "foundation/QBStringEncoding.h"
@@ -127,6 +128,23 @@ void ZVConfiguredPlugin::setDateFormat(const QString& dateFormat)
         return;
     }
     setStoredValue<&C::setDateFormat>(dateFormat_, dateFormat);
+}
+
+QList<const QBStringEncoding*> ZVConfiguredPlugin::availableEncodings() const
+{
+    return QBStringEncoding::constants();
+}
+
+QList<const QBCharacterSeparator*> ZVConfiguredPlugin::availableDecimalSeparators()
+{
+    return {QBCharacterSeparator::dotSeparator(), QBCharacterSeparator::commaSeparator()};
+}
+
+QList<const QBCharacterSeparator*> ZVConfiguredPlugin::availableGroupingSeparators()
+{
+    return {QBCharacterSeparator::noSeparator(), QBCharacterSeparator::spaceSeparator(),
+            QBCharacterSeparator::dotSeparator(), QBCharacterSeparator::commaSeparator(),
+            QBCharacterSeparator::quoteSeparator()};
 }
 
 void ZVConfiguredPlugin::setShowSettings(bool value) { setStoredValue<&C::setShowSettings>(showSettings_, value); }

@@ -6,6 +6,7 @@
 #include "platform/QBWeakPointer.h"
 #include "store/QBDatabaseObject.h"
 
+class QBCharacterSeparator;
 class QBStringEncoding;
 class QLoggingCategory;
 class ZVConfiguredPluginsList;
@@ -45,6 +46,10 @@ public:
     // Empty means the locale's pattern for the template "yyyyMMdd".
     void setDateFormat(const QString& dateFormat);
     static QString localeDateFormat();
+    // The choices the settings page offers.
+    virtual QList<const QBStringEncoding*> availableEncodings() const;
+    static QList<const QBCharacterSeparator*> availableDecimalSeparators();
+    static QList<const QBCharacterSeparator*> availableGroupingSeparators();
     bool showSettings() const { return showSettings_; }
     void setShowSettings(bool value);
     bool showMapping() const { return showMapping_; }

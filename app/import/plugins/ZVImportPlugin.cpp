@@ -168,23 +168,6 @@ std::optional<QStringList> ZVImportPlugin::possibleSplitsFieldsForKeyPath(const 
     return std::nullopt;
 }
 
-QList<const QBStringEncoding*> ZVImportPlugin::availableEncodings() const
-{
-    return QBStringEncoding::constants();
-}
-
-QList<const QBCharacterSeparator*> ZVImportPlugin::availableDecimalSeparators()
-{
-    return {QBCharacterSeparator::dotSeparator(), QBCharacterSeparator::commaSeparator()};
-}
-
-QList<const QBCharacterSeparator*> ZVImportPlugin::availableGroupingSeparators()
-{
-    return {QBCharacterSeparator::noSeparator(), QBCharacterSeparator::spaceSeparator(),
-            QBCharacterSeparator::dotSeparator(), QBCharacterSeparator::commaSeparator(),
-            QBCharacterSeparator::quoteSeparator()};
-}
-
 // Stored properties
 
 void ZVImportPlugin::setDecimalSeparator(const QBCharacterSeparator* separator)

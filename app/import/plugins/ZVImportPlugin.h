@@ -57,9 +57,6 @@ public:
     virtual std::optional<ZVImportedAccountList> parseText(const std::optional<QString>& text);
     virtual std::optional<QStringList> possibleTransactionsFieldsForKeyPath(const QString& keyPath) const;
     virtual std::optional<QStringList> possibleSplitsFieldsForKeyPath(const QString& keyPath) const;
-    virtual QList<const QBStringEncoding*> availableEncodings() const;
-    static QList<const QBCharacterSeparator*> availableDecimalSeparators();
-    static QList<const QBCharacterSeparator*> availableGroupingSeparators();
 
     ZVImportPluginsList* list() const;
     // Made unique in the new list (except while undoing); no undo here. A new
