@@ -1,9 +1,6 @@
 #include "export/ZVExportDataHandler.h"
 
-#include <QCollator>
 #include <QLocale>
-
-#include <algorithm>
 
 #include "export/ZVExportLogging.h"
 #include "export/ZVExportPlugin.h"
@@ -23,6 +20,7 @@
 using H = ZVExportDataHandler;
 using namespace ZVModelSupport;
 
+// The superclass stays QBDatabaseObject (see ZVConfiguredRunner).
 QB_DEFINE_STORED_CLASS(ZVExportDataHandler, QBDatabaseObject, [](QBStoredClassBuilder<ZVExportDataHandler>& c) {
     c.table(QStringLiteral("ZVExportDataHandler"));
     c.flags(QBStoredClassFlag::Stored | QBStoredClassFlag::Archivable);
@@ -44,83 +42,23 @@ QB_DEFINE_STORED_CLASS(ZVExportDataHandler, QBDatabaseObject, [](QBStoredClassBu
     c.creatable();
 })
 
-ZVExportDataHandler::ZVExportDataHandler() = default;
+ZVExportDataHandler::ZVExportDataHandler()
+    : ZVConfiguredRunner(QStringLiteral("NewExportDataHandler"), QStringLiteral("ExportDataHandler"))
+{
+}
 
 // The configuration holds its handlers weakly: nothing to undo here (the
 // manager may already have destroyed it).
 ZVExportDataHandler::~ZVExportDataHandler() = default;
 
-void ZVExportDataHandler::awakeFromCreation()
+ZVExportPlugin* ZVExportDataHandler::plugin() const
 {
-    QBDatabaseObject::awakeFromCreation();
-    LoadingScope defaults(this);
-    name_ = QBLocalizedString(QStringLiteral("NewExportDataHandler"));
-    const QList<const QBClass*> allowed = allowedPluginClasses();
-    pluginClass_ = allowed.isEmpty() ? nullptr : allowed.first();
-}
-
-bool ZVExportDataHandler::storesRawValues() const
-{
-    return (isLoadingValues() && !isBeingImported()) || isUndoingOrRedoing(this);
-}
-
-void ZVExportDataHandler::setName(const QString& name)
-{
-    if (name.isEmpty() && !storesRawValues()) {
-        setStoredValue<&H::setName>(name_, QBLocalizedString(QStringLiteral("NewExportDataHandler")));
-        return;
-    }
-    setStoredValue<&H::setName>(name_, name);
-}
-
-void ZVExportDataHandler::setPluginClass(const QBClass* pluginClass)
-{
-    if (!pluginClass && !storesRawValues()) {
-        const QList<const QBClass*> allowed = allowedPluginClasses();
-        pluginClass = allowed.isEmpty() ? nullptr : allowed.first();
-    }
-    if (pluginClass == pluginClass_)
-        return;
-    if (!isLoadingValues()) {
-        const QBClass* old = pluginClass_;
-        registerUndo([this, old] { setPluginClass(old); });
-    }
-    pluginClass_ = pluginClass;
-    didChangeValueForKey(QStringLiteral("pluginClass"));
-    if (!isLoadingValues())
-        addModification();
-}
-
-QString ZVExportDataHandler::pluginClassName() const
-{
-    return pluginClass_ ? pluginClass_->name() : QString();
-}
-
-void ZVExportDataHandler::setPluginClassName(const QString& className)
-{
-    const QBClass* cls = className.isEmpty() ? nullptr : ZVExportPlugin::pluginClassNamed(className);
-    if (!className.isEmpty() && !cls)
-        qCWarning(lcZVExport) << "Data handler" << ID() << "names no writer class:" << className;
-    setPluginClass(cls);
+    return static_cast<ZVExportPlugin*>(configuredPlugin());
 }
 
 void ZVExportDataHandler::setPlugin(ZVExportPlugin* plugin)
 {
-    if (plugin == plugin_)
-        return;
-    ZVExportPlugin* old = plugin_;
-    if (!isLoadingValues())
-        registerUndo([this, old] { setPlugin(old); });
-    if (old)
-        old->removeDataHandler(this);
-    plugin_ = plugin;
-    if (plugin_)
-        plugin_->addDataHandler(this);
-    didChangeValueForKey(QStringLiteral("plugin"));
-    if (!isLoadingValues())
-        addModification();
-    if (plugin_)
-        setPluginClass(&plugin_->objectClass());
+    setConfiguredPlugin(plugin);
 }
 
 QList<const QBClass*> ZVExportDataHandler::allowedPluginClasses()
@@ -128,35 +66,28 @@ QList<const QBClass*> ZVExportDataHandler::allowedPluginClasses()
     return QBPluginsManager::sharedManager().pluginsOfType(ZVExportPlugin::staticClass()).value_or(QList<const QBClass*>{});
 }
 
-QString ZVExportDataHandler::type() const
+ZVConfiguredPluginsList* ZVExportDataHandler::pluginsList() const
 {
-    return fillFormat(QStringLiteral("%@ - %@"),
-                      {handlerDescription(), ZVExportPlugin::formatDescriptionOfClass(pluginClass_)});
+    ZVLibrary* owner = library(databaseManager());
+    return owner && pluginClass() ? owner->exportPluginsList(*pluginClass()) : nullptr;
+}
+
+const QLoggingCategory& ZVExportDataHandler::logCategory() const
+{
+    return lcZVExport();
 }
 
 QList<ZVExportPlugin*> ZVExportDataHandler::availablePlugins() const
 {
-    ZVLibrary* owner = library(databaseManager());
-    if (!owner || !pluginClass_)
-        return {};
-    ZVExportPluginsList* list = owner->exportPluginsList(*pluginClass_);
-    if (!list)
-        return {};
-    QList<ZVExportPlugin*> plugins(list->plugins().cbegin(), list->plugins().cend());
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(plugins.begin(), plugins.end(), [&collator](const ZVExportPlugin* a, const ZVExportPlugin* b) {
-        return collator.compare(a->name(), b->name()) < 0;
-    });
+    QList<ZVExportPlugin*> plugins;
+    for (ZVConfiguredPlugin* plugin : availableConfiguredPlugins())
+        plugins.append(static_cast<ZVExportPlugin*>(plugin));
     return plugins;
 }
 
 void ZVExportDataHandler::createPlugin()
 {
-    if (!pluginClass_ || !databaseManager())
-        return;
-    setPlugin(dynamic_cast<ZVExportPlugin*>(QBDatabaseObject::create(*pluginClass_, databaseManager())));
+    createConfiguredPlugin();
 }
 
 void ZVExportDataHandler::createAccountsFromTransations(const QList<ZVAbstractTransaction*>& transactions)
@@ -190,66 +121,50 @@ void ZVExportDataHandler::createAccountsFromTransations(const QList<ZVAbstractTr
 
 // Log
 
-void ZVExportDataHandler::appendLine(const QString& text)
-{
-    QString log = log_;
-    if (!log.isEmpty())
-        log += QStringLiteral("<br>");
-    log += text + QStringLiteral("<br>");
-    setLog(log);
-}
-
-void ZVExportDataHandler::appendLocalizedLine(const QString& key)
-{
-    appendLine(QBLocalizedString(key));
-}
-
 void ZVExportDataHandler::fail(const QString& key, const QString& detail)
 {
     setStatus(Failed);
     QString text = QBLocalizedString(key);
     if (!detail.isEmpty())
         text += QLatin1Char(' ') + QB::stringForEmbeddingInHTML(detail);
-    setLog(log_ + text + QStringLiteral("<br>"));
+    appendLogLine(text);
 }
 
 // Steps
 
 void ZVExportDataHandler::checkUnmappedValues()
 {
-    if (status_ != Created)
+    if (status() != Created)
         return;
-    appendLocalizedLine(QStringLiteral("CheckingUnmappedValues"));
-    if (plugin_) {
-        plugin_->checkUnmappedValues(accounts_);
-        for (const QString& field : plugin_->skippedFields())
-            setLog(log_ + fillFormat(QBLocalizedString(QStringLiteral("SkippedExportField")),
-                                     {QB::stringForEmbeddingInHTML(field)})
-                   + QStringLiteral("<br>"));
+    appendLogBlock(QStringLiteral("CheckingUnmappedValues"));
+    if (plugin()) {
+        plugin()->checkUnmappedValues(accounts_);
+        for (const QString& field : plugin()->skippedFields())
+            appendLogLine(fillFormat(QBLocalizedString(QStringLiteral("SkippedExportField")),
+                                     {QB::stringForEmbeddingInHTML(field)}));
     }
     setStatus(Checked);
 }
 
 void ZVExportDataHandler::formatTransactions()
 {
-    if (status_ != Checked)
+    if (status() != Checked)
         return;
-    appendLocalizedLine(QStringLiteral("FormattingTransactions"));
+    appendLogBlock(QStringLiteral("FormattingTransactions"));
     setStatus(Formatted);
 }
 
 bool ZVExportDataHandler::writeInto(ZVExportTextSink& sink)
 {
-    const bool written = plugin_ && plugin_->writeAccountsFormattingOnDemand(accounts_, sink);
-    setLog(log_ + QB::stringForEmbeddingInHTML(sink.text()) + QStringLiteral("<br>"));
-    if (plugin_) {
-        for (const QString& note : plugin_->writerNotes())
-            setLog(log_ + QB::stringForEmbeddingInHTML(note) + QStringLiteral("<br>"));
+    const bool written = plugin() && plugin()->writeAccountsFormattingOnDemand(accounts_, sink);
+    appendLogLine(QB::stringForEmbeddingInHTML(sink.text()));
+    if (plugin()) {
+        for (const QString& note : plugin()->writerNotes())
+            appendLogLine(QB::stringForEmbeddingInHTML(note));
     }
     if (sink.isTextTruncated())
-        setLog(log_ + fillFormat(QBLocalizedString(QStringLiteral("ExportedTextSize")),
-                                 {QLocale::c().toString(sink.characterCount()), QLocale::c().toString(sink.byteCount())})
-               + QStringLiteral("<br>"));
+        appendLogLine(fillFormat(QBLocalizedString(QStringLiteral("ExportedTextSize")),
+                                 {QLocale::c().toString(sink.characterCount()), QLocale::c().toString(sink.byteCount())}));
     if (written)
         return true;
     fail(QStringLiteral("ErrorCreatingData"), sink.hasFailed() ? sink.error().message() : QString());
@@ -258,10 +173,10 @@ bool ZVExportDataHandler::writeInto(ZVExportTextSink& sink)
 
 void ZVExportDataHandler::createData()
 {
-    if (status_ != Formatted)
+    if (status() != Formatted)
         return;
-    appendLocalizedLine(QStringLiteral("CreatingData"));
-    ZVExportTextSink sink(plugin_ ? plugin_->effectiveEncoding() : QBStringEncoding::UTF8StringEncoding());
+    appendLogBlock(QStringLiteral("CreatingData"));
+    ZVExportTextSink sink(plugin() ? plugin()->effectiveEncoding() : QBStringEncoding::UTF8StringEncoding());
     if (!writeInto(sink))
         return;
     data_ = sink.data();
@@ -270,7 +185,7 @@ void ZVExportDataHandler::createData()
 
 void ZVExportDataHandler::handleDataWithCompletionHandler(const std::function<void(ZVExportDataHandler*)>& completion)
 {
-    if (status_ != DataCreated)
+    if (status() != DataCreated)
         return;
     setStatus(Handled);
     if (completion)
@@ -278,14 +193,6 @@ void ZVExportDataHandler::handleDataWithCompletionHandler(const std::function<vo
 }
 
 // Store hooks
-
-void ZVExportDataHandler::readColumns(QBDatabaseResultSet& row)
-{
-    QBDatabaseObject::readColumns(row);
-    const QString pluginID = row.stringForColumn(QStringLiteral("plugin"));
-    if (!pluginID.isEmpty() && !plugin_)
-        qCWarning(lcZVExport) << "Data handler" << ID() << "names a configuration that is not there:" << pluginID;
-}
 
 void ZVExportDataHandler::takeValuesFrom(const QBDatabaseObject& source)
 {
@@ -295,16 +202,5 @@ void ZVExportDataHandler::takeValuesFrom(const QBDatabaseObject& source)
         return;
     // A copy keeps the name as it stands.
     LoadingScope raw(this);
-    setName(handler->name_);
-}
-
-void ZVExportDataHandler::deleteOwnedObjects(bool recordTombstone)
-{
-    QBDatabaseObject::deleteOwnedObjects(recordTombstone);
-    setPlugin(nullptr);
-}
-
-QString ZVExportDataHandler::synchronizationDescription() const
-{
-    return fillFormat(QBLocalizedSynchronizationString(QStringLiteral("ExportDataHandler")), {handlerDescription(), name_});
+    setName(handler->name());
 }

@@ -7,19 +7,20 @@
 #include <functional>
 
 #include "export/ZVExportedAccount.h"
-#include "store/QBDatabaseObject.h"
+#include "library/ZVConfiguredRunner.h"
 
 class ZVAbstractTransaction;
 class ZVExportPlugin;
 class ZVExportTextSink;
 
-// The destination of one export and the holder of its run state: the
+// The destination of one export (a ZVConfiguredRunner of export
+// configurations) and the holder of its run state: the
 // transactions grouped by account, a status and an HTML log. Steps 1 to 4 each
 // act only at their own starting status, so any order or repetition is
 // harmless. Table "ZVExportDataHandler" ("class", "name", "pluginClass",
 // "plugin"); the run state is never stored, archived, copied or synchronized.
 // This base keeps the produced bytes in data().
-class ZVExportDataHandler : public QBDatabaseObject {
+class ZVExportDataHandler : public ZVConfiguredRunner {
     QB_RUNTIME_CLASS(ZVExportDataHandler)
 public:
     enum Status { Failed = -1, Created = 0, Checked = 1, Formatted = 2, DataCreated = 3, Handling = 4, Handled = 5 };
@@ -31,18 +32,9 @@ public:
     // The class description: none for the base.
     virtual QString handlerDescription() const { return {}; }
 
-    int status() const { return status_; }
-    void setStatus(int status) { setAndNotify(status_, status, u"status"); }
-    const QString& name() const { return name_; }
-    // Empty: the "NewExportDataHandler" text.
-    void setName(const QString& name);
-    const QBClass* pluginClass() const { return pluginClass_; }
-    // None: the first registered writer. Never changes the configuration.
-    void setPluginClass(const QBClass* pluginClass);
-    QString pluginClassName() const;
-    // A registered writer class only; another name leaves none (logged).
-    void setPluginClassName(const QString& className);
-    ZVExportPlugin* plugin() const { return plugin_; }
+    // A new name is the "NewExportDataHandler" text; the plug-in class is a
+    // registered writer.
+    ZVExportPlugin* plugin() const;
     // Moves the handler between the configurations' data handlers; a
     // configuration brings its class.
     void setPlugin(ZVExportPlugin* plugin);
@@ -56,8 +48,6 @@ public:
     void setFinalizationHandler(FinalizationHandler handler) { finalizationHandler_ = std::move(handler); }
 
     static QList<const QBClass*> allowedPluginClasses();
-    // "%@ - %@" of the handler's and the writer's descriptions.
-    QString type() const;
     // The configurations of the library's list of the writer class, by name.
     QList<ZVExportPlugin*> availablePlugins() const;
 
@@ -74,28 +64,22 @@ public:
     // Step 4: calls the block when the step ran (not at another status).
     virtual void handleDataWithCompletionHandler(const std::function<void(ZVExportDataHandler*)>& completion);
 
-    QString synchronizationDescription() const override;
-
 protected:
-    // Appends a line: "<br>" first unless the log is empty, then the text and "<br>".
-    void appendLine(const QString& text);
-    void appendLocalizedLine(const QString& key);
+    QString runnerDescription() const override { return handlerDescription(); }
+    QList<const QBClass*> pluginClassChoices() const override { return allowedPluginClasses(); }
+    ZVConfiguredPluginsList* pluginsList() const override;
+    const QLoggingCategory& logCategory() const override;
+    bool isLogEmpty() const override { return log_.isEmpty(); }
+    void appendToLog(const QString& html) override { setLog(log_ + html); }
+
     // Runs the configuration's writer into the sink and logs the text; false
     // (with the failure logged) when nothing or not everything was produced.
     bool writeInto(ZVExportTextSink& sink);
     void fail(const QString& key, const QString& detail = {});
 
-    void readColumns(QBDatabaseResultSet& row) override;
     void takeValuesFrom(const QBDatabaseObject& source) override;
-    void deleteOwnedObjects(bool recordTombstone) override;
-    void awakeFromCreation() override;
-    bool storesRawValues() const;
 
 private:
-    int status_ = Created;
-    QString name_;
-    const QBClass* pluginClass_ = nullptr;
-    ZVExportPlugin* plugin_ = nullptr;
     QString log_;
     ZVExportedAccountList accounts_;
     QByteArray data_;

@@ -1,8 +1,5 @@
 #include "export/ZVExportPlugin.h"
 
-#include <QCollator>
-#include <QSet>
-
 #include <algorithm>
 
 #include "accounts/ZVAbstractAccount.h"
@@ -15,15 +12,13 @@
 #include "foundation/QBCharacterSeparator.h"
 #include "foundation/QBConstant.h"
 #include "foundation/QBDateFormatter.h"
-#include "foundation/QBSetExtensions.h"
 #include "foundation/QBStringEncoding.h"
+#include "library/ZVConfiguredPluginFields.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBKeyPathReader.h"
 #include "platform/QBLocalizedString.h"
 #include "store/QBDatabaseManager.h"
 #include "store/QBDatabaseResultSet.h"
-#include "store/QBPluginsManager.h"
-#include "store/QBStoredClassBuilder.h"
 #include "transactions/ZVAbstractTransaction.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
 #include "transactions/ZVTransaction.h"
@@ -35,44 +30,6 @@ using P = ZVExportPlugin;
 using namespace ZVModelSupport;
 
 namespace {
-
-QString syncLabel(const char* property)
-{
-    return QStringLiteral("ExportPlugin.") + QLatin1String(property);
-}
-
-template <class Getter, class Setter>
-void boolField(QBStoredClassBuilder<P>& c, const char* name, Getter getter, Setter setter)
-{
-    const QString column = QLatin1String(name);
-    c.field({column, QBColumnEncoding::Bool}, getter, setter).synchronizedAs(syncLabel(name)).archivedAs(column);
-}
-
-template <class Getter, class Setter>
-void separatorField(QBStoredClassBuilder<P>& c, const char* name, Getter getter, Setter setter)
-{
-    const QString column = QLatin1String(name);
-    c.field(
-         {column, QBColumnEncoding::Constant},
-         [getter](const P& plugin) -> const QBConstant* { return (plugin.*getter)(); },
-         [setter](P& plugin, const QBConstant* constant) {
-             (plugin.*setter)(dynamic_cast<const QBCharacterSeparator*>(constant));
-         })
-        .alsoSetBy(setter)
-        .synchronizedAs(syncLabel(name))
-        .archivedAs(column);
-}
-
-// Read by the class: a stored JSON column is outside data, checked entry by entry.
-template <class Value, class Setter>
-void jsonField(QBStoredClassBuilder<P>& c, const char* name, const Value& (P::*getter)() const, Setter setter)
-{
-    const QString column = QLatin1String(name);
-    c.field({column, QBColumnEncoding::JSON}, getter, setter)
-        .synchronizedAs(syncLabel(name))
-        .archivedAs(column)
-        .byClass(QBStoredAspect::Read);
-}
 
 const QStringList ArrayColumns{QStringLiteral("transactionsFields"), QStringLiteral("splitsFields")};
 const QStringList MapColumns{QStringLiteral("transactionsMapping"), QStringLiteral("splitsMapping"),
@@ -213,45 +170,30 @@ struct ZVExportPlugin::Preparation {
     QStringList skipped;
 };
 
+// The superclass stays QBDatabaseObject (see ZVConfiguredPlugin).
 QB_DEFINE_STORED_CLASS(ZVExportPlugin, QBDatabaseObject, [](QBStoredClassBuilder<ZVExportPlugin>& c) {
     c.table(QStringLiteral("ZVExportPlugin"));
     c.flags(QBStoredClassFlag::Stored | QBStoredClassFlag::Archivable);
     c.synchronizationPriority(1003);
-    c.column({QStringLiteral("class"), QBColumnEncoding::Class});
-    // Resolved by ID when read and copied; an imported configuration joins its list itself.
-    c.field({QStringLiteral("list"), QBColumnEncoding::Reference}, &P::list, &P::setList)
-        .byClass(QBStoredAspect::Read | QBStoredAspect::Copy);
-    c.field({QStringLiteral("name"), QBColumnEncoding::String}, &P::name, &P::setName)
-        .synchronizedAs(syncLabel("name"))
-        .archivedAs(QStringLiteral("name"));
-    c.field(
-         {QStringLiteral("encoding"), QBColumnEncoding::Constant},
-         [](const P& plugin) -> const QBConstant* { return plugin.encoding(); },
-         [](P& plugin, const QBConstant* constant) {
-             plugin.setEncoding(dynamic_cast<const QBStringEncoding*>(constant));
-         })
-        .alsoSetBy(&P::setEncoding)
-        .synchronizedAs(syncLabel("encoding"))
-        .archivedAs(QStringLiteral("encoding"))
-        .byClass(QBStoredAspect::Read);
-    c.field({QStringLiteral("dateFormat"), QBColumnEncoding::String}, &P::dateFormat, &P::setDateFormat)
-        .synchronizedAs(syncLabel("dateFormat"))
-        .archivedAs(QStringLiteral("dateFormat"));
-    separatorField(c, "decimalSeparator", &P::decimalSeparator, &P::setDecimalSeparator);
-    separatorField(c, "groupingSeparator", &P::groupingSeparator, &P::setGroupingSeparator);
-    jsonField(c, "transactionsFields", &P::transactionsFields, &P::setTransactionsFields);
-    jsonField(c, "transactionsMapping", &P::transactionsMapping, &P::setTransactionsMapping);
-    jsonField(c, "splitsFields", &P::splitsFields, &P::setSplitsFields);
-    jsonField(c, "splitsMapping", &P::splitsMapping, &P::setSplitsMapping);
-    jsonField(c, "mappedValues", &P::mappedValues, &P::setMappedValues);
-    boolField(c, "showSettings", &P::showSettings, &P::setShowSettings);
-    boolField(c, "showMapping", &P::showMapping, &P::setShowMapping);
+    ZVConfiguredPluginFields<P> fields(c, QStringLiteral("ExportPlugin"));
+    fields.classListAndName(&P::list, &P::setList);
+    fields.encoding().byClass(QBStoredAspect::Read);
+    fields.dateFormat();
+    fields.separator("decimalSeparator", &P::decimalSeparator, &P::setDecimalSeparator);
+    fields.separator("groupingSeparator", &P::groupingSeparator, &P::setGroupingSeparator);
+    fields.json("transactionsFields", &P::transactionsFields, &P::setTransactionsFields);
+    fields.json("transactionsMapping", &P::transactionsMapping, &P::setTransactionsMapping);
+    fields.json("splitsFields", &P::splitsFields, &P::setSplitsFields);
+    fields.json("splitsMapping", &P::splitsMapping, &P::setSplitsMapping);
+    fields.json("mappedValues", &P::mappedValues, &P::setMappedValues);
+    fields.flag("showSettings", &P::showSettings, &P::setShowSettings);
+    fields.flag("showMapping", &P::showMapping, &P::setShowMapping);
     c.property(QStringLiteral("title"), &P::title);
     c.creatable();
 })
 
 ZVExportPlugin::ZVExportPlugin()
-    : encoding_(QBStringEncoding::UTF8StringEncoding())
+    : ZVConfiguredPlugin(QStringLiteral("NewExportPlugin"), QStringLiteral("ExportPlugin"))
     , decimalSeparator_(QBCharacterSeparator::dotSeparator())
     , groupingSeparator_(QBCharacterSeparator::noSeparator())
 {
@@ -261,10 +203,8 @@ ZVExportPlugin::~ZVExportPlugin() = default;
 
 void ZVExportPlugin::awakeFromCreation()
 {
-    QBDatabaseObject::awakeFromCreation();
+    ZVConfiguredPlugin::awakeFromCreation();
     LoadingScope defaults(this);
-    setEncoding(nullptr);
-    dateFormat_ = localeDateFormat();
     setDecimalSeparator(nullptr);
     setGroupingSeparator(nullptr);
     if (hasCustomTransactionsFields()) {
@@ -283,59 +223,34 @@ void ZVExportPlugin::awakeFromCreation()
             splitsMapping_.insert(field, keyPath);
         }
     }
-    showSettings_ = true;
-    showMapping_ = true;
 }
 
-bool ZVExportPlugin::storesRawValues() const
+ZVExportPluginsList* ZVExportPlugin::list() const
 {
-    return (isLoadingValues() && !isBeingImported()) || isUndoingOrRedoing(this);
+    return static_cast<ZVExportPluginsList*>(configuredList());
+}
+
+void ZVExportPlugin::setList(ZVExportPluginsList* list)
+{
+    setConfiguredList(list);
+}
+
+ZVConfiguredPluginsList* ZVExportPlugin::ownList(QBDatabaseObject* object) const
+{
+    return dynamic_cast<ZVExportPluginsList*>(object);
+}
+
+const QLoggingCategory& ZVExportPlugin::logCategory() const
+{
+    return lcZVExport();
 }
 
 const QBClass* ZVExportPlugin::pluginClassNamed(const QString& className)
 {
-    const std::optional<QList<const QBClass*>> plugins
-        = QBPluginsManager::sharedManager().pluginsOfType(ZVExportPlugin::staticClass());
-    if (plugins) {
-        for (const QBClass* cls : *plugins) {
-            if (cls->name() == className && cls->isSubclassOf(ZVExportPlugin::staticClass()))
-                return cls;
-        }
-    }
-    return nullptr;
-}
-
-QString ZVExportPlugin::formatDescriptionOfClass(const QBClass* cls)
-{
-    static QHash<const QBClass*, QString> descriptions;
-    if (!cls)
-        return {};
-    const auto found = descriptions.constFind(cls);
-    if (found != descriptions.cend())
-        return found.value();
-    const std::unique_ptr<QBRuntimeObject> instance = cls->create();
-    const auto* plugin = dynamic_cast<const ZVExportPlugin*>(instance.get());
-    return descriptions[cls] = plugin ? plugin->formatDescription() : QString();
+    return registeredPluginClass(staticClass(), className);
 }
 
 // Format contract
-
-QList<const QBStringEncoding*> ZVExportPlugin::availableEncodings() const
-{
-    return QBStringEncoding::constants();
-}
-
-QList<const QBCharacterSeparator*> ZVExportPlugin::availableDecimalSeparators()
-{
-    return {QBCharacterSeparator::dotSeparator(), QBCharacterSeparator::commaSeparator()};
-}
-
-QList<const QBCharacterSeparator*> ZVExportPlugin::availableGroupingSeparators()
-{
-    return {QBCharacterSeparator::noSeparator(), QBCharacterSeparator::spaceSeparator(),
-            QBCharacterSeparator::dotSeparator(), QBCharacterSeparator::commaSeparator(),
-            QBCharacterSeparator::quoteSeparator()};
-}
 
 const QStringList& ZVExportPlugin::transactionKeyPaths()
 {
@@ -375,60 +290,6 @@ std::optional<QVariantList> ZVExportPlugin::possibleValuesForSplitsField(const Q
 
 // Stored properties
 
-void ZVExportPlugin::setList(ZVExportPluginsList* list)
-{
-    if (list == list_)
-        return;
-    list_ = list;
-    didChangeValueForKey(QStringLiteral("list"));
-    if (isLoadingValues() && !isBeingImported())
-        return;
-    if (!isUndoingOrRedoing(this))
-        setName(name_);
-    addModification();
-}
-
-void ZVExportPlugin::setName(const QString& name)
-{
-    if (storesRawValues()) {
-        setStoredValue<&P::setName>(name_, name);
-        return;
-    }
-    QString value = name.isEmpty() ? QBLocalizedString(QStringLiteral("NewExportPlugin")) : name;
-    if (list_) {
-        QSet<QString> taken;
-        for (const ZVExportPlugin* other : list_->plugins()) {
-            if (other != this)
-                taken.insert(other->name_);
-        }
-        value = QB::uniqueValue(taken, value, QStringLiteral("%1 %2"), QStringLiteral("(.*) ([0-9]+)"));
-    }
-    setStoredValue<&P::setName>(name_, value);
-}
-
-void ZVExportPlugin::setEncoding(const QBStringEncoding* encoding)
-{
-    if (!encoding)
-        encoding = QBStringEncoding::UTF8StringEncoding();
-    setStoredValue<&P::setEncoding>(encoding_, encoding);
-}
-
-QString ZVExportPlugin::localeDateFormat()
-{
-    QBDateFormatter formatter;
-    formatter.setLocalizedDateFormatFromTemplate(QStringLiteral("yyyyMMdd"));
-    return formatter.dateFormat();
-}
-
-void ZVExportPlugin::setDateFormat(const QString& dateFormat)
-{
-    if (dateFormat.isEmpty() && !storesRawValues()) {
-        setStoredValue<&P::setDateFormat>(dateFormat_, localeDateFormat());
-        return;
-    }
-    setStoredValue<&P::setDateFormat>(dateFormat_, dateFormat);
-}
-
 void ZVExportPlugin::setDecimalSeparator(const QBCharacterSeparator* separator)
 {
     setStoredValue<&P::setDecimalSeparator>(decimalSeparator_, separator ? separator : QBCharacterSeparator::dotSeparator());
@@ -466,8 +327,6 @@ void ZVExportPlugin::setMappedValues(const QVariantMap& mapping)
     setStoredValue<&P::setMappedValues>(mappedValues_, sanitizedMapping(mapping, QStringLiteral("mappedValues")));
 }
 
-void ZVExportPlugin::setShowSettings(bool value) { setStoredValue<&P::setShowSettings>(showSettings_, value); }
-void ZVExportPlugin::setShowMapping(bool value) { setStoredValue<&P::setShowMapping>(showMapping_, value); }
 
 // Field and value editing
 
@@ -538,53 +397,13 @@ QString ZVExportPlugin::valueKey(const QString& field, const QVariant& value)
     return field + QLatin1Char('.') + textOfValue(value);
 }
 
-// Transient state
-
-void ZVExportPlugin::addDataHandler(QBRuntimeObject* handler)
-{
-    if (!handler || dataHandlers().contains(handler))
-        return;
-    dataHandlers_.append(QBWeakPointer<QBRuntimeObject>(handler));
-    didChangeValueForKey(QStringLiteral("title"));
-}
-
-void ZVExportPlugin::removeDataHandler(QBRuntimeObject* handler)
-{
-    dataHandlers_.removeIf([handler](const QBWeakPointer<QBRuntimeObject>& held) {
-        return !held.get() || held.get() == handler;
-    });
-    didChangeValueForKey(QStringLiteral("title"));
-}
-
-QList<QBRuntimeObject*> ZVExportPlugin::dataHandlers() const
-{
-    QList<QBRuntimeObject*> handlers;
-    for (const QBWeakPointer<QBRuntimeObject>& held : dataHandlers_) {
-        if (QBRuntimeObject* handler = held.get())
-            handlers.append(handler);
-    }
-    return handlers;
-}
-
-QString ZVExportPlugin::title() const
-{
-    QStringList names;
-    for (const QBRuntimeObject* handler : dataHandlers())
-        names.append(handler->valueForKey(QStringLiteral("name")).toString());
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(names.begin(), names.end(), [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
-    return names.join(QStringLiteral(", "));
-}
-
 // Formatting
 
 ZVExportTransformers ZVExportPlugin::transformers() const
 {
     ZVExportTransformers table;
     auto date = std::make_shared<QBDateFormatter>();
-    date->setDateFormat(dateFormat_);
+    date->setDateFormat(dateFormat());
     auto amount = std::make_shared<DecimalText>(decimalSeparator_, groupingSeparator_);
     auto ratio = std::make_shared<DecimalText>(decimalSeparator_, groupingSeparator_);
     // Transactions share few days: each instant is turned into the user's calendar
@@ -916,20 +735,13 @@ bool ZVExportPlugin::writeAccountsFormattingOnDemand(const ZVExportedAccountList
 
 void ZVExportPlugin::readColumns(QBDatabaseResultSet& row)
 {
-    QBDatabaseObject::readColumns(row);
+    ZVConfiguredPlugin::readColumns(row);
     LoadingScope loading(this);
-    const QString listID = row.stringForColumn(QStringLiteral("list"));
-    if (!listID.isEmpty()) {
-        auto* list = databaseManager() ? databaseManager()->objectWithID<ZVExportPluginsList>(listID) : nullptr;
-        if (!list)
-            qCWarning(lcZVExport) << "Configuration" << ID() << "names a list that does not exist:" << listID;
-        list_ = list;
-    }
     const QString encodingText = row.stringForColumn(QStringLiteral("encoding"));
     const auto* encoding = dynamic_cast<const QBStringEncoding*>(row.constantForColumn(QStringLiteral("encoding")));
     if (!encoding && !encodingText.isEmpty())
         qCWarning(lcZVExport) << "Configuration" << ID() << "names an unknown encoding, written in UTF-8:" << encodingText;
-    encoding_ = encoding ? encoding : QBStringEncoding::UTF8StringEncoding();
+    setEncoding(encoding ? encoding : QBStringEncoding::UTF8StringEncoding());
     for (const QString& column : ArrayColumns) {
         const QVariant stored = row.JSONObjectForColumn(column);
         const bool isList = stored.metaType() == QMetaType::fromType<QVariantList>();
@@ -948,39 +760,4 @@ void ZVExportPlugin::readColumns(QBDatabaseResultSet& row)
             qCWarning(lcZVExport) << "Ignored" << column << "of configuration" << ID() << ": not a JSON object";
         setValueForKey(isMap ? stored : QVariant(QVariantMap()), column);
     }
-}
-
-void ZVExportPlugin::takeValuesFrom(const QBDatabaseObject& source)
-{
-    QBDatabaseObject::takeValuesFrom(source);
-    const auto* plugin = dynamic_cast<const ZVExportPlugin*>(&source);
-    if (!plugin || !plugin->list_ || !databaseManager())
-        return;
-    const QString listID = plugin->list_->ID();
-    if (!isBeingImported()) {
-        list_ = databaseManager()->objectWithID<ZVExportPluginsList>(listID);
-        return;
-    }
-    // From the other copy: joins the list of that ID when it is or comes
-    // there; without one the configuration has no place and goes.
-    databaseManager()->requestObjectWithID(listID, [this](QBDatabaseObject* found) {
-        if (auto* list = dynamic_cast<ZVExportPluginsList*>(found))
-            list->addPlugins({this});
-        else
-            deleteObject();
-    });
-}
-
-void ZVExportPlugin::deleteOwnedObjects(bool recordTombstone)
-{
-    QBDatabaseObject::deleteOwnedObjects(recordTombstone);
-    if (list_)
-        list_->removePlugins({this});
-    for (QBRuntimeObject* handler : dataHandlers())
-        handler->setValueForKey(QVariant(), QStringLiteral("plugin"));
-}
-
-QString ZVExportPlugin::synchronizationDescription() const
-{
-    return fillFormat(QBLocalizedSynchronizationString(QStringLiteral("ExportPlugin")), {formatDescription(), name_});
 }

@@ -15,9 +15,8 @@
 
 #include "export/ZVExportedAccount.h"
 #include "export/ZVExportedTransaction.h"
+#include "library/ZVConfiguredPlugin.h"
 #include "platform/QBError.h"
-#include "platform/QBWeakPointer.h"
-#include "store/QBDatabaseObject.h"
 
 class QBCharacterSeparator;
 class QBStringEncoding;
@@ -43,20 +42,16 @@ using ZVExportTransformers = QHash<QString, ZVExportTransformer>;
 // (writeAccounts); textForAccounts and dataForAccounts are that sink kept in
 // memory. A writer reads each transaction through formatted(), which formats
 // it just before use when the run defers formatting.
-class ZVExportPlugin : public QBDatabaseObject {
+class ZVExportPlugin : public ZVConfiguredPlugin {
     QB_RUNTIME_CLASS(ZVExportPlugin)
 public:
     ZVExportPlugin();
     ~ZVExportPlugin() override;
 
-    // Format contract: the format word ("CSV", "OFX" ...), file extension and
-    // MIME type; none in the base.
-    virtual QString formatDescription() const { return {}; }
+    // Format contract (beside the format word): file extension and MIME type;
+    // none in the base.
     virtual QString extension() const { return {}; }
     virtual QString MIMEType() const { return {}; }
-    virtual QList<const QBStringEncoding*> availableEncodings() const;
-    static QList<const QBCharacterSeparator*> availableDecimalSeparators();
-    static QList<const QBCharacterSeparator*> availableGroupingSeparators();
     virtual bool hasCustomTransactionsFields() const { return false; }
     virtual bool hasCustomSplitsFields() const { return false; }
     // With custom fields, the key paths the mapping page offers; none otherwise.
@@ -69,20 +64,11 @@ public:
     static const QStringList& transactionKeyPaths();
     static const QStringList& splitKeyPaths();
 
-    ZVExportPluginsList* list() const { return list_; }
-    // Made unique in the new list (except while undoing); no undo here.
+    ZVExportPluginsList* list() const;
+    // Made unique in the new list (except while undoing); no undo here. A new
+    // configuration's name is the "NewExportPlugin" text.
     void setList(ZVExportPluginsList* list);
 
-    const QString& name() const { return name_; }
-    // Empty: the "NewExportPlugin" text; unique among the list's names.
-    void setName(const QString& name);
-    const QBStringEncoding* encoding() const { return encoding_; }
-    // None means UTF-8.
-    void setEncoding(const QBStringEncoding* encoding);
-    const QString& dateFormat() const { return dateFormat_; }
-    // Empty means the locale's pattern for the template "yyyyMMdd".
-    void setDateFormat(const QString& dateFormat);
-    static QString localeDateFormat();
     const QBCharacterSeparator* decimalSeparator() const { return decimalSeparator_; }
     // None means the dot.
     void setDecimalSeparator(const QBCharacterSeparator* separator);
@@ -102,10 +88,6 @@ public:
     // Value key ("%@.%@" of field and value) to the chosen value.
     const QVariantMap& mappedValues() const { return mappedValues_; }
     void setMappedValues(const QVariantMap& mapping);
-    bool showSettings() const { return showSettings_; }
-    void setShowSettings(bool value);
-    bool showMapping() const { return showMapping_; }
-    void setShowMapping(bool value);
 
     void addTransactionsField(const QString& field);
     // Also drops the field's mapping.
@@ -120,23 +102,17 @@ public:
     static QString valueKey(const QString& field, const QVariant& value);
 
     // Transient state, never stored or copied: the data handlers using the
-    // configuration, held weakly (each adds and removes itself); the title
-    // joins their names, sorted.
-    void addDataHandler(QBRuntimeObject* handler);
-    void removeDataHandler(QBRuntimeObject* handler);
-    QList<QBRuntimeObject*> dataHandlers() const;
-    QString title() const;
+    // configuration are its runners (each adds and removes itself).
+    void addDataHandler(QBRuntimeObject* handler) { addRunner(handler); }
+    void removeDataHandler(QBRuntimeObject* handler) { removeRunner(handler); }
+    QList<QBRuntimeObject*> dataHandlers() const { return runners(); }
     QMap<QString, std::shared_ptr<ZVUnmappedExportedValue>>& unmappedValues() { return unmappedValues_; }
     const QMap<QString, std::shared_ptr<ZVUnmappedExportedValue>>& unmappedValues() const { return unmappedValues_; }
-    bool settingsShown() const { return settingsShown_; }
-    void setSettingsShown(bool shown) { settingsShown_ = shown; }
-    bool mappingShown() const { return mappingShown_; }
-    void setMappingShown(bool shown) { mappingShown_ = shown; }
 
     // The formatting table, built anew: one date and two number formatters shared by its entries.
     virtual ZVExportTransformers transformers() const;
     // The encoding the bytes are written in: the stored one, unless the writer refuses it.
-    virtual const QBStringEncoding* effectiveEncoding() const { return encoding_; }
+    virtual const QBStringEncoding* effectiveEncoding() const { return encoding(); }
     // The value of one field of a transaction or split: none when it has none.
     std::optional<QVariant> valueOfTransactionsField(const QString& field, const QBRuntimeObject* source,
                                                      const ZVAbstractAccount* account) const;
@@ -160,14 +136,9 @@ public:
     // What the writer of the last run wants the log to say (texts, not HTML).
     const QStringList& writerNotes() const { return writerNotes_; }
 
-    // The format word of a writer class, from a transient instance; none for no class.
-    static QString formatDescriptionOfClass(const QBClass* cls);
-
     // The registered writer class a stored class name names: a subclass of
     // ZVExportPlugin in the plug-in registry; none otherwise.
     static const QBClass* pluginClassNamed(const QString& className);
-
-    QString synchronizationDescription() const override;
 
 protected:
     // The writer: writes everything into the sink; false when it writes nothing (the base).
@@ -177,14 +148,13 @@ protected:
     void addWriterNote(const QString& note) { writerNotes_.append(note); }
 
     void readColumns(QBDatabaseResultSet& row) override;
-    void takeValuesFrom(const QBDatabaseObject& source) override;
-    void deleteOwnedObjects(bool recordTombstone) override;
     void awakeFromCreation() override;
+    ZVConfiguredPluginsList* ownList(QBDatabaseObject* object) const override;
+    const QLoggingCategory& logCategory() const override;
 
 private:
     struct PreparedField;
     struct Preparation;
-    bool storesRawValues() const;
     std::unique_ptr<Preparation> prepare() const;
     void noteSkippedFields(const Preparation& preparation);
     void formatRecord(ZVExportedTransaction& record, const Preparation& preparation) const;
@@ -193,10 +163,6 @@ private:
                                                                const QString& titleFormat, const QString& field,
                                                                const QVariantList& possible);
 
-    ZVExportPluginsList* list_ = nullptr;
-    QString name_;
-    const QBStringEncoding* encoding_;
-    QString dateFormat_;
     const QBCharacterSeparator* decimalSeparator_;
     const QBCharacterSeparator* groupingSeparator_;
     QStringList transactionsFields_;
@@ -204,13 +170,8 @@ private:
     QStringList splitsFields_;
     QVariantMap splitsMapping_;
     QVariantMap mappedValues_;
-    bool showSettings_ = true;
-    bool showMapping_ = true;
 
-    QList<QBWeakPointer<QBRuntimeObject>> dataHandlers_;
     QMap<QString, std::shared_ptr<ZVUnmappedExportedValue>> unmappedValues_;
-    bool settingsShown_ = false;
-    bool mappingShown_ = false;
     QStringList skippedFields_;
     QStringList writerNotes_;
     // While a run formats on demand: the table and the record formatted last.

@@ -106,7 +106,7 @@ void ZVURLExportDataHandler::createData()
 {
     if (status() != Formatted)
         return;
-    appendLocalizedLine(QStringLiteral("CreatingData"));
+    appendLogBlock(QStringLiteral("CreatingData"));
     const QString path = writablePath();
     if (path.isNull())
         return;

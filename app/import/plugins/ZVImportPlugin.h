@@ -12,9 +12,8 @@
 #include <memory>
 #include <optional>
 
+#include "library/ZVConfiguredPlugin.h"
 #include "platform/QBError.h"
-#include "platform/QBWeakPointer.h"
-#include "store/QBDatabaseObject.h"
 
 class QBCharacterSeparator;
 class QBDatabaseManager;
@@ -40,15 +39,14 @@ using ZVImportValueConverters = QHash<QString, ZVImportValueConverter>;
 // applies. Every format plug-in subclasses it; one table "ZVImportPlugin"
 // holds them all, told apart by "class". A configuration belongs to the
 // ZVImportPluginsList of its class, which keeps names unique.
-class ZVImportPlugin : public QBDatabaseObject {
+class ZVImportPlugin : public ZVConfiguredPlugin {
     QB_RUNTIME_CLASS(ZVImportPlugin)
 public:
     ZVImportPlugin();
     ~ZVImportPlugin() override;
 
-    // Format contract: the format word ("QIF", "OFX" ...), the file name
-    // extensions and the MIME types of the format; none in the base.
-    virtual QString formatDescription() const { return {}; }
+    // Format contract (beside the format word): the file name extensions and
+    // the MIME types of the format; none in the base.
     virtual QStringList extensions() const { return {}; }
     virtual QStringList MIMETypes() const { return {}; }
     // Decodes the bytes with the encoding and hands the text back (none when
@@ -59,24 +57,12 @@ public:
     virtual std::optional<ZVImportedAccountList> parseText(const std::optional<QString>& text);
     virtual std::optional<QStringList> possibleTransactionsFieldsForKeyPath(const QString& keyPath) const;
     virtual std::optional<QStringList> possibleSplitsFieldsForKeyPath(const QString& keyPath) const;
-    virtual QList<const QBStringEncoding*> availableEncodings() const;
-    static QList<const QBCharacterSeparator*> availableDecimalSeparators();
-    static QList<const QBCharacterSeparator*> availableGroupingSeparators();
 
-    ZVImportPluginsList* list() const { return list_; }
-    // Made unique in the new list (except while undoing); no undo here.
+    ZVImportPluginsList* list() const;
+    // Made unique in the new list (except while undoing); no undo here. A new
+    // configuration's name is the "NewImportPlugin" text.
     void setList(ZVImportPluginsList* list);
 
-    const QString& name() const { return name_; }
-    // Empty: the "NewImportPlugin" text; unique among the list's names.
-    void setName(const QString& name);
-    const QBStringEncoding* encoding() const { return encoding_; }
-    // None means UTF-8.
-    void setEncoding(const QBStringEncoding* encoding);
-    const QString& dateFormat() const { return dateFormat_; }
-    // Empty means the locale's pattern for the template "yyyyMMdd".
-    void setDateFormat(const QString& dateFormat);
-    static QString localeDateFormat();
     // The pair is both set or both absent: setting one gives the other its
     // counterpart, clearing one clears the other.
     const QBCharacterSeparator* decimalSeparator() const { return decimalSeparator_; }
@@ -134,26 +120,16 @@ public:
     void setUpdateComment(bool value);
     bool updateStatus() const { return updateStatus_; }
     void setUpdateStatus(bool value);
-    bool showSettings() const { return showSettings_; }
-    void setShowSettings(bool value);
-    bool showMapping() const { return showMapping_; }
-    void setShowMapping(bool value);
     bool canModifyNumberOfDays() const { return reconcile_ && reconcileUsingDate_; }
 
     // Transient state, never stored or copied. The data providers using the
-    // configuration, held weakly (each adds and removes itself); the title
-    // joins their names, sorted.
-    void addDataProvider(QBRuntimeObject* provider);
-    void removeDataProvider(QBRuntimeObject* provider);
-    QList<QBRuntimeObject*> dataProviders() const;
-    QString title() const;
+    // configuration are its runners (each adds and removes itself).
+    void addDataProvider(QBRuntimeObject* provider) { addRunner(provider); }
+    void removeDataProvider(QBRuntimeObject* provider) { removeRunner(provider); }
+    QList<QBRuntimeObject*> dataProviders() const { return runners(); }
     // Mapping key to the raw value waiting for the user's choice.
     QMap<QString, std::shared_ptr<ZVUnmappedImportedValue>>& unmappedValues() { return unmappedValues_; }
     const QMap<QString, std::shared_ptr<ZVUnmappedImportedValue>>& unmappedValues() const { return unmappedValues_; }
-    bool settingsShown() const { return settingsShown_; }
-    void setSettingsShown(bool shown) { settingsShown_ = shown; }
-    bool mappingShown() const { return mappingShown_; }
-    void setMappingShown(bool shown) { mappingShown_ = shown; }
 
     // The converters of every target key path, over the manager's library
     // and this configuration's settings as they are now.
@@ -168,23 +144,13 @@ public:
     // subclass of ZVImportPlugin in the plug-in registry; none otherwise.
     static const QBClass* pluginClassNamed(const QString& className);
 
-    QString synchronizationDescription() const override;
-
 protected:
+    // Format plug-ins set their own defaults in awakeFromCreation, after the base's.
     void readColumns(QBDatabaseResultSet& row) override;
-    void takeValuesFrom(const QBDatabaseObject& source) override;
-    void deleteOwnedObjects(bool recordTombstone) override;
-
-    // Format plug-ins set their own defaults after the base's.
-    void awakeFromCreation() override;
+    ZVConfiguredPluginsList* ownList(QBDatabaseObject* object) const override;
+    const QLoggingCategory& logCategory() const override;
 
 private:
-    bool storesRawValues() const;
-
-    ZVImportPluginsList* list_ = nullptr;
-    QString name_;
-    const QBStringEncoding* encoding_;
-    QString dateFormat_;
     const QBCharacterSeparator* decimalSeparator_ = nullptr;
     const QBCharacterSeparator* groupingSeparator_ = nullptr;
     QVariantMap accountsMapping_;
@@ -203,11 +169,6 @@ private:
     bool updateName_ = false;
     bool updateComment_ = false;
     bool updateStatus_ = true;
-    bool showSettings_ = true;
-    bool showMapping_ = true;
 
-    QList<QBWeakPointer<QBRuntimeObject>> dataProviders_;
     QMap<QString, std::shared_ptr<ZVUnmappedImportedValue>> unmappedValues_;
-    bool settingsShown_ = false;
-    bool mappingShown_ = false;
 };

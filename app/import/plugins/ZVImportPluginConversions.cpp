@@ -188,7 +188,7 @@ ZVImportValueConverters ZVImportPlugin::transformersForDatabaseManager(QBDatabas
 
     auto dates = std::make_shared<QBDateFormatter>();
     // A stored empty pattern reads with the locale's, as a new configuration would.
-    dates->setDateFormat(dateFormat_.isEmpty() ? localeDateFormat() : dateFormat_);
+    dates->setDateFormat(dateFormat().isEmpty() ? localeDateFormat() : dateFormat());
     // A statement repeats few days over many lines and reading a date by its
     // pattern is costly: each text is read once (a bounded memory of them,
     // decades of days).

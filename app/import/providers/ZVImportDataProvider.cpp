@@ -25,6 +25,7 @@
 using D = ZVImportDataProvider;
 using namespace ZVModelSupport;
 
+// The superclass stays QBDatabaseObject (see ZVConfiguredRunner).
 QB_DEFINE_STORED_CLASS(ZVImportDataProvider, QBDatabaseObject, [](QBStoredClassBuilder<ZVImportDataProvider>& c) {
     c.table(QStringLiteral("ZVImportDataProvider"));
     c.flags(QBStoredClassFlag::Stored | QBStoredClassFlag::Archivable);
@@ -51,7 +52,10 @@ QB_DEFINE_STORED_CLASS(ZVImportDataProvider, QBDatabaseObject, [](QBStoredClassB
     c.creatable();
 })
 
-ZVImportDataProvider::ZVImportDataProvider() = default;
+ZVImportDataProvider::ZVImportDataProvider()
+    : ZVConfiguredRunner(QStringLiteral("NewImportDataProvider"), QStringLiteral("ImportDataProvider"))
+{
+}
 
 // The configuration holds its providers weakly and the accounts only point
 // back: nothing to undo here.
@@ -63,20 +67,6 @@ ZVImportDataProvider::~ZVImportDataProvider()
                 account->setDataProvider(nullptr);
         }
     }
-}
-
-void ZVImportDataProvider::awakeFromCreation()
-{
-    QBDatabaseObject::awakeFromCreation();
-    LoadingScope defaults(this);
-    name_ = QBLocalizedString(QStringLiteral("NewImportDataProvider"));
-    const QList<const QBClass*> allowed = allowedPluginClasses();
-    pluginClass_ = allowed.isEmpty() ? nullptr : allowed.first();
-}
-
-bool ZVImportDataProvider::storesRawValues() const
-{
-    return (isLoadingValues() && !isBeingImported()) || isUndoingOrRedoing(this);
 }
 
 // Run-time state
@@ -141,79 +131,18 @@ std::shared_ptr<ZVImportedAccount> ZVImportDataProvider::duplicateAccount(const 
 
 // Stored properties
 
-void ZVImportDataProvider::setName(const QString& name)
+QString ZVImportDataProvider::uniqueName(const QString& name) const
 {
-    if (storesRawValues()) {
-        setStoredValue<&D::setName>(name_, name);
-        return;
+    ZVLibrary* owner = library(databaseManager());
+    if (!owner)
+        return name;
+    QSet<QString> taken;
+    for (const QBDatabaseObject* object : owner->importDataProviders()) {
+        const auto* other = dynamic_cast<const ZVImportDataProvider*>(object);
+        if (other && other != this && !other->isDeleted())
+            taken.insert(other->name());
     }
-    QString value = name.isEmpty() ? QBLocalizedString(QStringLiteral("NewImportDataProvider")) : name;
-    if (ZVLibrary* owner = library(databaseManager())) {
-        QSet<QString> taken;
-        for (const QBDatabaseObject* object : owner->importDataProviders()) {
-            const auto* other = dynamic_cast<const ZVImportDataProvider*>(object);
-            if (other && other != this && !other->isDeleted())
-                taken.insert(other->name_);
-        }
-        value = QB::uniqueValue(taken, value, QStringLiteral("%1 %2"), QStringLiteral("(.*) ([0-9]+)"));
-    }
-    setStoredValue<&D::setName>(name_, value);
-}
-
-void ZVImportDataProvider::setPluginClass(const QBClass* pluginClass)
-{
-    if (!pluginClass && !storesRawValues()) {
-        const QList<const QBClass*> allowed = allowedPluginClasses();
-        pluginClass = allowed.isEmpty() ? nullptr : allowed.first();
-    }
-    if (pluginClass == pluginClass_)
-        return;
-    if (!isLoadingValues()) {
-        const QBClass* old = pluginClass_;
-        registerUndo([this, old] { setPluginClass(old); });
-    }
-    pluginClass_ = pluginClass;
-    didChangeValueForKey(QStringLiteral("pluginClass"));
-    if (!isLoadingValues())
-        addModification();
-}
-
-QString ZVImportDataProvider::pluginClassName() const
-{
-    return pluginClass_ ? pluginClass_->name() : QString();
-}
-
-void ZVImportDataProvider::setPluginClassName(const QString& className)
-{
-    const QBClass* cls = nullptr;
-    if (!className.isEmpty()) {
-        for (const QBClass* allowed : allowedPluginClasses()) {
-            if (allowed->name() == className)
-                cls = allowed;
-        }
-        if (!cls)
-            qCWarning(lcZVImport) << "Data provider" << ID() << "names no allowed import plug-in class:" << className;
-    }
-    setPluginClass(cls);
-}
-
-void ZVImportDataProvider::setPlugin(ZVImportPlugin* plugin)
-{
-    if (plugin == plugin_)
-        return;
-    ZVImportPlugin* old = plugin_;
-    if (!isLoadingValues())
-        registerUndo([this, old] { setPlugin(old); });
-    if (old)
-        old->removeDataProvider(this);
-    plugin_ = plugin;
-    if (plugin_)
-        plugin_->addDataProvider(this);
-    didChangeValueForKey(QStringLiteral("plugin"));
-    if (!isLoadingValues())
-        addModification();
-    if (plugin_)
-        setPluginClass(&plugin_->objectClass());
+    return QB::uniqueValue(taken, name, QStringLiteral("%1 %2"), QStringLiteral("(.*) ([0-9]+)"));
 }
 
 void ZVImportDataProvider::setLastImportDate(const QDateTime& date)
@@ -236,44 +165,22 @@ const QBClass* ZVImportDataProvider::providerClassNamed(const QString& className
     return cls;
 }
 
-namespace {
-
-QString formatDescriptionOf(const QBClass* pluginClass)
+ZVConfiguredPluginsList* ZVImportDataProvider::pluginsList() const
 {
-    if (!pluginClass)
-        return {};
-    // A throw-away instance answers the class's description, once per class.
-    static QHash<const QBClass*, QString> descriptions;
-    const auto found = descriptions.constFind(pluginClass);
-    if (found != descriptions.cend())
-        return found.value();
-    const std::unique_ptr<QBRuntimeObject> sample = pluginClass->create();
-    const auto* plugin = dynamic_cast<const ZVImportPlugin*>(sample.get());
-    return descriptions[pluginClass] = plugin ? plugin->formatDescription() : QString();
+    ZVLibrary* owner = library(databaseManager());
+    return owner && pluginClass() ? owner->importPluginsList(*pluginClass()) : nullptr;
 }
 
-} // namespace
-
-QString ZVImportDataProvider::type() const
+const QLoggingCategory& ZVImportDataProvider::logCategory() const
 {
-    return fillFormat(QStringLiteral("%@ - %@"), {providerDescription(), formatDescriptionOf(pluginClass_)});
+    return lcZVImport();
 }
 
 QList<ZVImportPlugin*> ZVImportDataProvider::availablePlugins() const
 {
-    ZVLibrary* owner = library(databaseManager());
-    if (!owner || !pluginClass_)
-        return {};
-    ZVImportPluginsList* list = owner->importPluginsList(*pluginClass_);
-    if (!list)
-        return {};
-    QList<ZVImportPlugin*> plugins(list->plugins().cbegin(), list->plugins().cend());
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(plugins.begin(), plugins.end(), [&collator](const ZVImportPlugin* a, const ZVImportPlugin* b) {
-        return collator.compare(a->name(), b->name()) < 0;
-    });
+    QList<ZVImportPlugin*> plugins;
+    for (ZVConfiguredPlugin* plugin : availableConfiguredPlugins())
+        plugins.append(static_cast<ZVImportPlugin*>(plugin));
     return plugins;
 }
 
@@ -304,17 +211,9 @@ void ZVImportDataProvider::setLog(const QString& log)
     didChangeValueForKey(u"log");
 }
 
-void ZVImportDataProvider::appendLogBlock(const QString& key)
+void ZVImportDataProvider::appendToLog(const QString& html)
 {
-    QString block = log_.isEmpty() ? QString() : QStringLiteral("<br>");
-    block += QBLocalizedString(key) + QStringLiteral("<br>");
-    log_.append(block);
-    didChangeValueForKey(u"log");
-}
-
-void ZVImportDataProvider::appendLogLine(const QString& text)
-{
-    log_.append(text + QStringLiteral("<br>"));
+    log_.append(html);
     didChangeValueForKey(u"log");
 }
 
@@ -322,14 +221,12 @@ void ZVImportDataProvider::appendLogLine(const QString& text)
 
 void ZVImportDataProvider::createPlugin()
 {
-    if (!pluginClass_ || !databaseManager())
-        return;
-    setPlugin(dynamic_cast<ZVImportPlugin*>(QBDatabaseObject::create(*pluginClass_, databaseManager())));
+    createConfiguredPlugin();
 }
 
 void ZVImportDataProvider::getDataWithCompletionHandler(const DataHandler& handler)
 {
-    if (status_ != Idle)
+    if (status() != Idle)
         return;
     setStatus(hasData_ ? DataReceived : Failed);
     if (handler)
@@ -338,20 +235,21 @@ void ZVImportDataProvider::getDataWithCompletionHandler(const DataHandler& handl
 
 void ZVImportDataProvider::getAccounts()
 {
-    if (status_ != DataReceived)
+    if (status() != DataReceived)
         return;
     appendLogBlock(QStringLiteral("ParsingData"));
     std::optional<QString> text;
     std::optional<ZVImportedAccountList> parsed;
-    if (plugin_)
-        parsed = plugin_->parseData(data_, &text);
+    QBError error;
+    if (plugin())
+        parsed = plugin()->parseData(data_, &text, &error);
     setAccounts(parsed);
     if (text) {
         // Shown escaped, held once: the log shares the statement's bytes where it can.
         log_.appendStatement(*text, data_);
         appendLogLine(QString());
     } else {
-        const QBStringEncoding* encoding = plugin_ && plugin_->encoding() ? plugin_->encoding()
+        const QBStringEncoding* encoding = plugin() && plugin()->encoding() ? plugin()->encoding()
                                                                          : QBStringEncoding::UTF8StringEncoding();
         appendLogLine(fillFormat(QBLocalizedString(QStringLiteral("ErrorReadingData")), {encoding->name()}));
     }
@@ -361,39 +259,35 @@ void ZVImportDataProvider::getAccounts()
     }
     setStatus(Failed);
     appendLogLine(QBLocalizedString(QStringLiteral("ErrorParsingData")));
+    // The reader's own words say where the statement went wrong; a text that
+    // did not decode has its line above already.
+    if (text && !error.message().isEmpty())
+        appendLogLine(QB::stringForEmbeddingInHTML(error.message()));
 }
 
 void ZVImportDataProvider::checkUnmappedValuesInDatabaseManager(QBDatabaseManager* manager)
 {
-    if (status_ != Parsed)
+    if (status() != Parsed)
         return;
     appendLogBlock(QStringLiteral("CheckingUnmappedValues"));
-    if (plugin_ && accounts_)
-        plugin_->checkUnmappedValues(*accounts_, manager);
+    if (plugin() && accounts_)
+        plugin()->checkUnmappedValues(*accounts_, manager);
     setStatus(UnmappedValuesChecked);
 }
 
 QList<ZVTransaction*> ZVImportDataProvider::createTransactionsInDatabaseManager(QBDatabaseManager* manager)
 {
-    if (status_ != UnmappedValuesChecked)
+    if (status() != UnmappedValuesChecked)
         return {};
     appendLogBlock(QStringLiteral("CreatingTransactions"));
     QList<ZVTransaction*> created;
-    if (plugin_ && accounts_)
-        created = plugin_->createTransactions(*accounts_, manager);
+    if (plugin() && accounts_)
+        created = plugin()->createTransactions(*accounts_, manager);
     setStatus(TransactionsCreated);
     return created;
 }
 
 // Store hooks
-
-void ZVImportDataProvider::readColumns(QBDatabaseResultSet& row)
-{
-    QBDatabaseObject::readColumns(row);
-    const QString pluginID = row.stringForColumn(QStringLiteral("plugin"));
-    if (!pluginID.isEmpty() && !plugin_)
-        qCWarning(lcZVImport) << "Data provider" << ID() << "names a configuration that is not there:" << pluginID;
-}
 
 void ZVImportDataProvider::takeValuesFrom(const QBDatabaseObject& source)
 {
@@ -403,22 +297,21 @@ void ZVImportDataProvider::takeValuesFrom(const QBDatabaseObject& source)
         return;
     if (isBeingImported()) {
         // Imported into another document: a unique name there, and one of its providers.
-        setName(provider->name_);
+        setName(provider->name());
         if (ZVLibrary* owner = library(databaseManager()))
             owner->addImportDataProviders({this});
         return;
     }
     // A copy keeps the name as it stands.
     LoadingScope raw(this);
-    setName(provider->name_);
+    setName(provider->name());
 }
 
 void ZVImportDataProvider::deleteOwnedObjects(bool recordTombstone)
 {
-    QBDatabaseObject::deleteOwnedObjects(recordTombstone);
     if (ZVLibrary* owner = library(databaseManager()))
         owner->removeImportDataProviders({this});
-    setPlugin(nullptr);
+    ZVConfiguredRunner::deleteOwnedObjects(recordTombstone);
 }
 
 namespace {
@@ -445,9 +338,4 @@ QString ZVImportDataProvider::keychainService(const QString& format)
 {
     const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     return fillFormat(format, {executable.isEmpty() ? QStringLiteral("Zelvano") : executable});
-}
-
-QString ZVImportDataProvider::synchronizationDescription() const
-{
-    return fillFormat(QBLocalizedSynchronizationString(QStringLiteral("ImportDataProvider")), {providerDescription(), name_});
 }

@@ -12,20 +12,21 @@
 #include "import/plugins/ZVImportPlugin.h"
 #include "import/providers/ZVImportLog.h"
 #include "import/session/ZVImportedAccount.h"
-#include "store/QBDatabaseObject.h"
+#include "library/ZVConfiguredRunner.h"
 
 class ZVSecretStore;
 class ZVTransaction;
 
-// A stored source of import data: where a statement's bytes come from, the one
-// import configuration that decodes and parses them, and when it last took
-// part in a finished import. Table "ZVImportDataProvider" ("class", "name",
+// A stored source of import data (a ZVConfiguredRunner of import
+// configurations): where a statement's bytes come from, the one import
+// configuration that decodes and parses them, and when it last took part in a
+// finished import. Table "ZVImportDataProvider" ("class", "name",
 // "pluginClass", "plugin", "lastImportDate", then each subclass's prefixed
 // columns). While a session runs it carries a status, an HTML log, the bytes
 // and the imported accounts; these are never stored, copied or compared.
 // Each step acts only at its own entry status, so a repeated or misplaced call
 // does nothing.
-class ZVImportDataProvider : public QBDatabaseObject, public ZVImportedAccountsHolder {
+class ZVImportDataProvider : public ZVConfiguredRunner, public ZVImportedAccountsHolder {
     QB_RUNTIME_CLASS(ZVImportDataProvider)
 public:
     enum Status {
@@ -49,8 +50,6 @@ public:
     // The kind's display name; none for the base.
     virtual QString providerDescription() const { return {}; }
 
-    int status() const { return status_; }
-    void setStatus(int status) { setAndNotify(status_, status, u"status"); }
     QString log() const { return log_.text(); }
     void setLog(const QString& log);
     const QByteArray& data() const { return data_; }
@@ -63,26 +62,17 @@ public:
     const FinalizationHandler& finalizationHandler() const { return finalizationHandler_; }
     void setFinalizationHandler(FinalizationHandler handler) { finalizationHandler_ = std::move(handler); }
 
-    const QString& name() const { return name_; }
-    // Empty: the "NewImportDataProvider" text; unique among the library's providers.
-    void setName(const QString& name);
-    const QBClass* pluginClass() const { return pluginClass_; }
-    // None: the first allowed class. Never touches the configuration.
-    void setPluginClass(const QBClass* pluginClass);
-    QString pluginClassName() const;
-    // Only an allowed, registered plug-in class; another name leaves none (logged).
-    void setPluginClassName(const QString& className);
-    ZVImportPlugin* plugin() const { return plugin_; }
+    // A new name is the "NewImportDataProvider" text, unique among the
+    // library's providers; the plug-in class is an allowed one.
+    ZVImportPlugin* plugin() const { return static_cast<ZVImportPlugin*>(configuredPlugin()); }
     // Moves the provider between the configurations' providers; a
     // configuration brings its class.
-    void setPlugin(ZVImportPlugin* plugin);
+    void setPlugin(ZVImportPlugin* plugin) { setConfiguredPlugin(plugin); }
     const QDateTime& lastImportDate() const { return lastImportDate_; }
     void setLastImportDate(const QDateTime& date);
 
     // Every registered import plug-in class, in registry order; subclasses narrow it.
     virtual QList<const QBClass*> allowedPluginClasses() const;
-    // "%@ - %@" of the provider's and the format's descriptions.
-    QString type() const;
     // The configurations of the library's list of the plug-in class, by name.
     QList<ZVImportPlugin*> availablePlugins() const;
     // "AccountInfo"/"AccountsInfo" " / " "TransactionInfo"/"TransactionsInfo".
@@ -116,29 +106,23 @@ public:
     // A keychain service name: the format filled with the program's executable name.
     static QString keychainService(const QString& format);
 
-    QString synchronizationDescription() const override;
-
 protected:
-    // "<br>" first unless the log is empty, then the localized text and "<br>".
-    void appendLogBlock(const QString& key);
-    // Appends a text and "<br>".
-    void appendLogLine(const QString& text);
+    QString runnerDescription() const override { return providerDescription(); }
+    QList<const QBClass*> pluginClassChoices() const override { return allowedPluginClasses(); }
+    ZVConfiguredPluginsList* pluginsList() const override;
+    const QLoggingCategory& logCategory() const override;
+    QString uniqueName(const QString& name) const override;
+    bool isLogEmpty() const override { return log_.isEmpty(); }
+    void appendToLog(const QString& html) override;
 
-    void readColumns(QBDatabaseResultSet& row) override;
     void takeValuesFrom(const QBDatabaseObject& source) override;
     void deleteOwnedObjects(bool recordTombstone) override;
-    void awakeFromCreation() override;
-    bool storesRawValues() const;
 
 private:
-    int status_ = Idle;
     ZVImportLog log_;
     QByteArray data_;
     bool hasData_ = false;
     std::optional<ZVImportedAccountList> accounts_;
     FinalizationHandler finalizationHandler_;
-    QString name_;
-    const QBClass* pluginClass_ = nullptr;
-    ZVImportPlugin* plugin_ = nullptr;
     QDateTime lastImportDate_;
 };

@@ -1,10 +1,13 @@
 #include "ZVImportTestSupport.h"
 
 #include "ZVTestEnvironment.h"
+#include "export/ZVURLExportDataHandler.h"
+#include "export/writers/ZVCSVExportPlugin.h"
 #include "foundation/QBCharacterSeparator.h"
 #include "foundation/QBStringEncoding.h"
 #include "foundation/QBTextEncoding.h"
 #include "import/plugins/ZVImportPluginsList.h"
+#include "import/providers/ZVURLImportDataProvider.h"
 #include "library/ZVDatabaseManagerSynchronization.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUndoManager.h"
@@ -364,3 +367,30 @@ TEST_F(ZVImportPluginTest, ACopyOfTheManagerKeepsListsAndConfigurationsTogether)
 }
 
 } // namespace
+
+// The configurations and their runners share a core base that keyed archives
+// must never see: an archive names the class chain it always named, and a
+// setter of the base still records its key and its undo through the kind.
+TEST_F(ZVImportPluginTest, TheSharedBaseStaysOutOfArchivesAndKeepsTheKindsKeys)
+{
+    ZVTestImportPlugin* importPlugin = newPlugin();
+    auto* exportPlugin = QBDatabaseObject::create<ZVCSVExportPlugin>(manager.get());
+    auto* provider = QBDatabaseObject::create<ZVURLImportDataProvider>(manager.get());
+    auto* handler = QBDatabaseObject::create<ZVURLExportDataHandler>(manager.get());
+    const QList<QBDatabaseObject*> objects{importPlugin, exportPlugin, provider, handler};
+    for (QBDatabaseObject* object : objects) {
+        const QString className = object->objectClass().name();
+        EXPECT_EQ(object->objectClass().superclass()->superclass(), &QBDatabaseObject::staticClass()) << className.toStdString();
+        QBError error;
+        const QByteArray archive = manager->archivedDataWithRootObject(object, &error);
+        ASSERT_FALSE(archive.isEmpty()) << className.toStdString() << error.message().toStdString();
+        EXPECT_TRUE(archive.contains(className.toLatin1()));
+        EXPECT_FALSE(archive.contains("ZVConfigured")) << className.toStdString();
+
+        object->setValueForKey(QStringLiteral("Renamed"), QStringLiteral("name"));
+        EXPECT_EQ(object->valueForKey(QStringLiteral("name")).toString(), "Renamed");
+        step([&] { object->setValueForKey(QStringLiteral("Again"), QStringLiteral("name")); });
+        undo();
+        EXPECT_EQ(object->valueForKey(QStringLiteral("name")).toString(), "Renamed") << className.toStdString();
+    }
+}

@@ -7,6 +7,7 @@
 #include "import/plugins/ZVImportPluginsList.h"
 #include "import/providers/ZVURLImportDataProvider.h"
 #include "import/readers/ZVOFXImportPlugin.h"
+#include "import/readers/ZVQIFImportPlugin.h"
 #include "import/session/ZVImportBrowserDelegate.h"
 #include "import/session/ZVImportSession.h"
 #include "import/session/ZVImportedTransactionAction.h"
@@ -51,14 +52,15 @@ protected:
     }
 
     // A statement file wrapped in a one-off provider of the copy.
-    ZVURLImportDataProvider* addStatement(const QByteArray& bytes, const QString& fileName = QStringLiteral("s.ofx"))
+    ZVURLImportDataProvider* addStatement(const QByteArray& bytes, const QString& fileName = QStringLiteral("s.ofx"),
+                                          const QBClass& pluginClass = ZVOFXImportPlugin::staticClass())
     {
         QFile file(folder.filePath(fileName));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         file.close();
         auto* provider = QBDatabaseObject::create<ZVURLImportDataProvider>(copy.get());
-        provider->setPluginClass(&ZVOFXImportPlugin::staticClass());
+        provider->setPluginClass(&pluginClass);
         provider->createPlugin();
         provider->setDataURL(QUrl::fromLocalFile(file.fileName()));
         provider->setFinalizationHandler([this](ZVImportDataProvider*, bool cancelled) {
@@ -352,6 +354,24 @@ TEST_F(ZVImportSessionTest, FailedProvidersAreStillFinalizedAndStoredOnesDated)
     EXPECT_EQ(stored->lastImportDate(), QBClock::now());
     EXPECT_FALSE(stored->plugin()) << "its one-off configuration was dropped";
     EXPECT_EQ(library->importDataProviders(), QList<QBDatabaseObject*>({stored}));
+}
+
+// The user reads where the reader stopped, escaped like the statement above it.
+TEST_F(ZVImportSessionTest, TheReadersLocatedErrorReachesTheLog)
+{
+    startSession();
+    ZVURLImportDataProvider* provider = addStatement("!Type:Bank\nD03/05/2024\nT-20.00\n^\nD<b>7\nT5.00\n^\n",
+                                                     QStringLiteral("s.qif"), ZVQIFImportPlugin::staticClass());
+    provider->plugin()->setDateFormat(QStringLiteral("MM/dd/yyyy"));
+    ASSERT_NO_FATAL_FAILURE(runUntilReview());
+    EXPECT_EQ(provider->status(), ZVImportDataProvider::Failed);
+    const QString log = provider->log();
+    const qsizetype failure = log.indexOf("The statement could not be read.<br>");
+    const qsizetype located = log.indexOf("The date “&lt;b&gt;7” on line 5 cannot be read");
+    EXPECT_GE(failure, 0) << log.toStdString();
+    EXPECT_GT(located, failure) << "the reader's words follow the failure: " << log.toStdString();
+    EXPECT_FALSE(log.contains("<b>")) << "the date is escaped";
+    EXPECT_FALSE(log.contains("is not text in")) << "the statement decoded";
 }
 
 // Rules may link a created transaction to one the document already had: an
