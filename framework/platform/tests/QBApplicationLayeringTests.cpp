@@ -97,9 +97,10 @@ std::optional<Rule> brokenRule(const Place& from, const QBSourceInclude& include
     if (!include.target.startsWith(QStringLiteral("app/")))
         return std::nullopt;
     const Place to = placeOf(include.target);
-    if (from.kind == Place::Core && !from.drawing && to.kind == Place::Feature)
+    const bool coreModel = from.kind == Place::Core && from.isModel();
+    if (coreModel && to.kind == Place::Feature)
         return Rule::CoreIncludesFeature;
-    if (from.kind == Place::Core && !from.drawing && to.drawing)
+    if (coreModel && to.drawing)
         return Rule::CoreIncludesScreen;
     if (from.kind == Place::Feature && to.kind == Place::Feature && to.subsystem != from.subsystem && to.drawing)
         return Rule::FeatureIncludesOtherFeaturesScreen;
@@ -119,10 +120,6 @@ struct Violation {
     bool operator<(const Violation& other) const
     {
         return std::tie(file, what, rule) < std::tie(other.file, other.what, other.rule);
-    }
-    bool operator==(const Violation& other) const
-    {
-        return file == other.file && what == other.what && rule == other.rule;
     }
 };
 
