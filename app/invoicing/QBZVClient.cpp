@@ -7,6 +7,7 @@
 #include "invoicing/ZVInvoiceType.h"
 #include "library/ZVApplicationResources.h"
 #include "platform/QBLocalizedString.h"
+#include "store/QBDatabaseResultSet.h"
 #include "store/QBStoredClassBuilder.h"
 
 QB_DEFINE_STORED_CLASS(QBZVClient, ZVAbstractClient, [](QBStoredClassBuilder<QBZVClient>& c) {
@@ -23,6 +24,12 @@ QB_DEFINE_STORED_CLASS(QBZVClient, ZVAbstractClient, [](QBStoredClassBuilder<QBZ
     c.set(QStringLiteral("invoices"), &QBZVClient::invoices);
     c.creatable();
 })
+
+namespace {
+// Stored rows name the class without its "QB", as QBDatabaseQuery::setClass writes it.
+const bool storedNameRegistered
+    = (QBDatabaseResultSet::registerStoredClassName(QStringLiteral("ZVClient"), QStringLiteral("QBZVClient")), true);
+} // namespace
 
 QBZVClient::QBZVClient() = default;
 QBZVClient::~QBZVClient() = default;

@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QReadWriteLock>
 #include <algorithm>
 #include <cstring>
 #include <sqlite3.h>
@@ -374,11 +375,33 @@ QVariant QBDatabaseResultSet::JSONObjectFromText(const QString& text)
     return document.array().at(0).toVariant();
 }
 
+namespace {
+
+struct StoredClassNames {
+    QReadWriteLock lock;
+    QHash<QString, QString> classNames;
+};
+
+StoredClassNames& storedClassNames()
+{
+    static StoredClassNames names;
+    return names;
+}
+
+} // namespace
+
 QString QBDatabaseResultSet::classNameFromText(const QString& text)
 {
-    if (text == QLatin1String("ZVClient"))
-        return QStringLiteral("QBZVClient");
-    return text;
+    StoredClassNames& names = storedClassNames();
+    const QReadLocker lock(&names.lock);
+    return names.classNames.value(text, text);
+}
+
+void QBDatabaseResultSet::registerStoredClassName(const QString& storedName, const QString& className)
+{
+    StoredClassNames& names = storedClassNames();
+    const QWriteLocker lock(&names.lock);
+    names.classNames.insert(storedName, className);
 }
 
 const QBClass* QBDatabaseResultSet::classForColumn(const QString& column)

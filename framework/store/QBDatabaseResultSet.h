@@ -104,8 +104,11 @@ public:
     static QColor colorFromText(const QString& text);
     static QVariant JSONObjectFromText(const QString& text);
     static const QBConstant* constantFromText(const QString& text);
-    // The stored class name read back: "ZVClient" names QBZVClient.
+    // The stored class name read back: the class registered under it, else the text itself.
     static QString classNameFromText(const QString& text);
+    // Lets stored data name a class by another name than its own (a class renamed
+    // after documents stored it). Made at start-up, by the class's own subsystem.
+    static void registerStoredClassName(const QString& storedName, const QString& className);
 
 private:
     void buildColumnIndexes();

@@ -26,26 +26,11 @@ QB_DEFINE_RUNTIME_CLASS(QBDocumentSynchronizationHandler, QBRuntimeObject,
 
 namespace {
 
-QBDocumentSynchronizationHandler::Synchronizer& installedSynchronizer()
-{
-    static QBDocumentSynchronizationHandler::Synchronizer synchronizer;
-    return synchronizer;
-}
-
 void deleteIfTemporary(const QUrl& file, bool temporary)
 {
     if (temporary && file.isLocalFile())
         QFile::remove(file.toLocalFile());
 }
-
-} // namespace
-
-void QBDocumentSynchronizationHandler::setSynchronizer(Synchronizer synchronizer)
-{
-    installedSynchronizer() = std::move(synchronizer);
-}
-
-namespace {
 
 // Orders a handler's deferred observation (main thread) with its deletion
 // (on the worker of a failed load).
@@ -96,6 +81,12 @@ QBDocumentSynchronizationHandler::~QBDocumentSynchronizationHandler()
     if (defaultsObserver_)
         QBUserDefaults::standardUserDefaults()->removeObserver(defaultsObserver_);
     queue_->waitForDone();
+}
+
+void QBDocumentSynchronizationHandler::setSynchronizer(Synchronizer synchronizer)
+{
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    synchronizer_ = std::move(synchronizer);
 }
 
 QString QBDocumentSynchronizationHandler::identifier() const
@@ -276,12 +267,16 @@ void QBDocumentSynchronizationHandler::merge(const QBDocumentVersionPtr& version
 void QBDocumentSynchronizationHandler::synchronizeWithFile(const QUrl& file, const QImage& otherIcon, StartHandler start,
                                                            MergeCompletion completion)
 {
-    const Synchronizer& synchronizer = installedSynchronizer();
+    Synchronizer synchronizer;
+    {
+        std::lock_guard<std::recursive_mutex> lock(lock_);
+        synchronizer = synchronizer_;
+    }
     if (!databaseManager_ || !synchronizer) {
         completion(false, QBFrameworkLocalizedString(QStringLiteral("Synchronization is not available.")));
         return;
     }
-    synchronizer(*databaseManager_, file, otherIcon, std::move(start), std::move(completion));
+    synchronizer(file, otherIcon, std::move(start), std::move(completion));
 }
 
 void QBDocumentSynchronizationHandler::validateSynchronizationWithVersion(const QBDocumentVersionPtr& version)

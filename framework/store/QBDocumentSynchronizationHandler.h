@@ -34,17 +34,19 @@ public:
 
     using StartHandler = std::function<void(QBDatabaseSynchronizationSessionControllerProtocol* controller)>;
     using MergeCompletion = std::function<void(bool canceled, const QString& error)>;
-    // How a file reaches the manager's synchronization queue (installed by that queue):
-    // a background synchronization with the file, on the main thread.
-    using Synchronizer = std::function<void(QBDatabaseManager& manager, const QUrl& file, const QImage& otherIcon,
-                                            StartHandler start, MergeCompletion completion)>;
-    static void setSynchronizer(Synchronizer synchronizer);
+    // How a file reaches the manager's synchronization queue: a background
+    // synchronization with the file, on the main thread.
+    using Synchronizer = std::function<void(const QUrl& file, const QImage& otherIcon, StartHandler start,
+                                            MergeCompletion completion)>;
 
     QBDocumentSynchronizationHandler();
     ~QBDocumentSynchronizationHandler() override;
 
     QBDatabaseManager* databaseManager() const { return databaseManager_; }
     void setDatabaseManager(QBDatabaseManager* manager) { databaseManager_ = manager; }
+    // Handed over by the manager's queue (QBDatabaseManagerSynchronization); without one
+    // a merge answers "Synchronization is not available.".
+    void setSynchronizer(Synchronizer synchronizer);
 
     // The transport's short name ("iCloud", "Dropbox"): the key of its state
     // row and the name of its framework image. Empty for the base class.
@@ -90,7 +92,7 @@ public:
 
 protected:
     virtual void activeDidChange() {}
-    // Hands the file to the manager's synchronization queue (through the installed synchronizer).
+    // Hands the file to the manager's synchronization queue (through the synchronizer).
     virtual void synchronizeWithFile(const QUrl& file, const QImage& otherIcon, StartHandler start,
                                      MergeCompletion completion);
 
@@ -98,6 +100,7 @@ private:
     void merge(const QBDocumentVersionPtr& version, const QUrl& file, bool temporary);
 
     QBDatabaseManager* databaseManager_ = nullptr;
+    Synchronizer synchronizer_;
     mutable std::recursive_mutex lock_;
     bool active_ = false;
     QList<QBDocumentVersionPtr> versions_;

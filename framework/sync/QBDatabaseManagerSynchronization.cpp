@@ -8,7 +8,6 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -22,33 +21,6 @@ QString frameworkText(const QString& key, const QString& fallback)
     return text == key ? fallback : text;
 }
 
-// The queue of each manager, so that its handlers reach it.
-QHash<const QBDatabaseManager*, QBDatabaseManagerSynchronization*>& queuesByManager()
-{
-    static QHash<const QBDatabaseManager*, QBDatabaseManagerSynchronization*> queues;
-    return queues;
-}
-
-void installHandlersSynchronizer()
-{
-    static const bool installed = [] {
-        QBDocumentSynchronizationHandler::setSynchronizer(
-            [](QBDatabaseManager& manager, const QUrl& file, const QImage& otherIcon,
-               QBDocumentSynchronizationHandler::StartHandler start,
-               QBDocumentSynchronizationHandler::MergeCompletion completion) {
-                QBDatabaseManagerSynchronization* queue = queuesByManager().value(&manager);
-                if (!queue) {
-                    completion(false, frameworkText(QStringLiteral("Synchronization is not available."),
-                                                    QStringLiteral("Synchronization is not available.")));
-                    return;
-                }
-                queue->synchronizeWithDatabaseAtURL(file, true, otherIcon, std::move(start), std::move(completion));
-            });
-        return true;
-    }();
-    (void)installed;
-}
-
 } // namespace
 
 QBDatabaseManagerSynchronization::QBDatabaseManagerSynchronization(QBDatabaseManager& manager,
@@ -56,14 +28,25 @@ QBDatabaseManagerSynchronization::QBDatabaseManagerSynchronization(QBDatabaseMan
     : manager_(manager)
     , document_(document)
 {
-    installHandlersSynchronizer();
-    queuesByManager().insert(&manager_, this);
+    for (QBDocumentSynchronizationHandler* handler : manager_.synchronizationHandlers())
+        serveHandler(*handler);
 }
 
-QBDatabaseManagerSynchronization::~QBDatabaseManagerSynchronization()
+// The manager (and its handlers) may go first: the handlers learn that the queue is gone
+// through alive_, never from here.
+QBDatabaseManagerSynchronization::~QBDatabaseManagerSynchronization() = default;
+
+void QBDatabaseManagerSynchronization::serveHandler(QBDocumentSynchronizationHandler& handler)
 {
-    if (queuesByManager().value(&manager_) == this)
-        queuesByManager().remove(&manager_);
+    handler.setSynchronizer([this, alive = std::weak_ptr<int>(alive_)](const QUrl& file, const QImage& otherIcon,
+                                                                       StartHandler start, Completion completion) {
+        if (!alive.lock()) {
+            completion(false, frameworkText(QStringLiteral("Synchronization is not available."),
+                                            QStringLiteral("Synchronization is not available.")));
+            return;
+        }
+        synchronizeWithDatabaseAtURL(file, true, otherIcon, std::move(start), std::move(completion));
+    });
 }
 
 void QBDatabaseManagerSynchronization::synchronizeWithDatabaseAtURL(const QUrl& URL, bool inBackground,

@@ -13,6 +13,7 @@
 
 class QBDatabaseManager;
 class QBDatabaseSynchronizationSession;
+class QBDocumentSynchronizationHandler;
 
 // The running synchronization's controller, as the document gives it back.
 class QBDatabaseSynchronizationSessionControllerProtocol {
@@ -34,7 +35,9 @@ public:
 };
 
 // Where every transport hands in another copy of a document: synchronizations of one
-// document are queued and run one at a time, first in first out, on the main thread. Also
+// document are queued and run one at a time, first in first out, on the main thread. The
+// queue serves the manager's handlers from its making: their background merges come here
+// while it lives, and are answered "Synchronization is not available." after. Also
 // the division of the comparison into steps by class priority, and the preparation run
 // before each step. The application derives from it to change the steps and to align its
 // own identifiers.
@@ -60,6 +63,9 @@ public:
 
     QBDatabaseManager& databaseManager() const { return manager_; }
     void setSessionFactory(SessionFactory factory) { sessionFactory_ = std::move(factory); }
+    // Takes the handler's background merges (done for each of the manager's handlers when
+    // the queue is made; a handler made apart is handed over here).
+    void serveHandler(QBDocumentSynchronizationHandler& handler);
 
     // A foreground request while a session runs is refused at once with the
     // "SynchronizationInProgress" message; otherwise the request is queued.
@@ -109,4 +115,6 @@ private:
     QBDatabaseSynchronizationSessionControllerProtocol* controller_ = nullptr;
     // Counts cancellations, so that a head still waiting for file access knows it was cancelled.
     quint64 cancellations_ = 0;
+    // Watched by the handlers served: they may outlive the queue.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -1,9 +1,6 @@
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
+#include "QBIncludeScan.h"
+
 #include <QHash>
-#include <QLibraryInfo>
-#include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -36,52 +33,29 @@ bool draws(const QString& folder)
     return layers().value(folder, -1) >= layers().value("window");
 }
 
-// The names of Qt Widgets' headers, from the installed headers.
-QSet<QString> widgetHeaders()
-{
-    QSet<QString> names;
-    QDirIterator it(QLibraryInfo::path(QLibraryInfo::HeadersPath) + QStringLiteral("/QtWidgets"), QDir::Files);
-    while (it.hasNext())
-        names.insert(QFileInfo(it.next()).fileName());
-    return names;
-}
-
 struct Violation {
     QString file;
     QString include;
 };
 
-QList<Violation> violations()
+QList<Violation> violations(const QBIncludeScan& scan)
 {
-    const QString root = QStringLiteral(ZV_SOURCE_DIR "/framework");
-    const QSet<QString> widgets = widgetHeaders();
-    static const QRegularExpression quoted(QStringLiteral(R"(^\s*#\s*include\s+"([a-z]+)/[^"]+")"));
-    static const QRegularExpression angled(QStringLiteral(R"(^\s*#\s*include\s+<([^>]+)>)"));
     QList<Violation> found;
-    QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = QDir(root).relativeFilePath(path);
-        if (relative.contains(QStringLiteral("/tests/")))
-            continue;
-        const QString folder = relative.section(u'/', 0, 0);
+    for (const QString& file : scan.sourceFiles(QStringLiteral("framework"))) {
+        const QString folder = file.section(u'/', 1, 1);
         if (!layers().contains(folder))
             continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            continue;
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-        for (const QString& line : lines) {
-            if (const auto match = quoted.match(line); match.hasMatch()) {
-                const QString target = match.captured(1);
+        for (const QBSourceInclude& include : scan.includes(file)) {
+            if (!include.target.isEmpty()) {
+                if (!include.target.startsWith(QStringLiteral("framework/")))
+                    continue;
+                const QString target = include.target.section(u'/', 1, 1);
                 if (!layers().contains(target) || target == folder || oneLayer(folder, target))
                     continue;
                 if (layers().value(target) >= layers().value(folder))
-                    found.append({relative, line.trimmed()});
-            } else if (const auto header = angled.match(line); header.hasMatch() && !draws(folder)) {
-                const QString name = header.captured(1);
-                if (name.startsWith(QStringLiteral("QtWidgets/")) || widgets.contains(name))
-                    found.append({relative, line.trimmed()});
+                    found.append({file, include.line});
+            } else if (!include.header.isEmpty() && !draws(folder) && QBIncludeScan::isWidgetHeader(include.header)) {
+                found.append({file, include.line});
             }
         }
     }
@@ -90,8 +64,8 @@ QList<Violation> violations()
 
 TEST(Layering, NoFolderIncludesALayerAboveItAndOnlyDrawingFoldersIncludeWidgets)
 {
-    ASSERT_TRUE(widgetHeaders().contains(QStringLiteral("QMenu"))) << "Qt Widgets' headers not found";
-    for (const Violation& violation : violations())
+    ASSERT_TRUE(QBIncludeScan::widgetHeaders().contains(QStringLiteral("QMenu"))) << "Qt Widgets' headers not found";
+    for (const Violation& violation : violations(QBIncludeScan(QStringLiteral(ZV_SOURCE_DIR))))
         ADD_FAILURE() << violation.file.toStdString() << ": " << violation.include.toStdString();
 }
 

@@ -336,6 +336,7 @@ TEST_F(DatabaseQueryTest, ClassNamesDropTheirQBZVPrefix)
     EXPECT_EQ(roundTrip([](QBDatabaseQuery& q) { q.setClass("QBZVClient", "v"); },
                         [](QBDatabaseResultSet& r) { return r.stringForColumn("v"); }),
               "ZVClient");
+    QBDatabaseResultSet::registerStoredClassName("ZVClient", "QBZVClient");
     EXPECT_EQ(QBDatabaseResultSet::classNameFromText("ZVClient"), "QBZVClient");
     EXPECT_EQ(QBDatabaseResultSet::classNameFromText("QBCondition"), "QBCondition");
     QBClass::registerClass(QBRuntimeObject::staticClass());

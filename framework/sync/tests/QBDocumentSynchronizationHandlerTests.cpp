@@ -1,6 +1,7 @@
 #include "LibraryTestSupport.h"
 #include "SessionTestSupport.h"
 
+#include "platform/QBLocalizedString.h"
 #include "platform/QBUserDefaults.h"
 #include "store/QBDocumentSynchronizationHandler.h"
 #include "sync/QBDatabaseManagerSynchronization.h"
@@ -244,6 +245,7 @@ TEST_F(HandlerTest, AVanishedDownloadFailsTheVersionInsteadOfCountingAsMerged)
     ControllerDocument sessions;
     QBDatabaseManagerSynchronization queue(*document.manager, &sessions);
     QBDatabaseSynchronizationSession::registerWithSynchronization<SessionTestManager>(queue);
+    queue.serveHandler(handler);
     handler.realQueue = true;
     auto version = std::make_shared<FileVersion>("gone", document.folder.filePath("vanished.zip"));
     handler.setVersionsToSynchronize({version});
@@ -251,6 +253,27 @@ TEST_F(HandlerTest, AVanishedDownloadFailsTheVersionInsteadOfCountingAsMerged)
     ASSERT_TRUE(waitUntil([&] { return version->status() == QBDocumentVersion::Failed; }));
     EXPECT_FALSE(handler.lastSynchronizationDate().isValid());
     EXPECT_EQ(handler.listings, 0);
+}
+
+// A handler outlives its queue (the document keeps its queue past its manager, or
+// replaces it): its merges then fail as unavailable, as they do before any queue served it.
+TEST_F(HandlerTest, AMergeWithNoQueueServingFailsAsUnavailable)
+{
+    for (const bool servedBefore : {false, true}) {
+        SCOPED_TRACE(servedBefore ? "queue gone" : "never served");
+        if (servedBefore) {
+            ControllerDocument sessions;
+            QBDatabaseManagerSynchronization queue(*document.manager, &sessions);
+            queue.serveHandler(handler);
+        }
+        handler.realQueue = true;
+        const QString file = temporaryFile("unserved.zip");
+        auto version = std::make_shared<FileVersion>(servedBefore ? "gone" : "never", file);
+        handler.setVersionsToSynchronize({version});
+        ASSERT_TRUE(waitUntil([&] { return version->status() == QBDocumentVersion::Failed; }));
+        EXPECT_EQ(version->error(), QBFrameworkLocalizedString(QStringLiteral("Synchronization is not available.")));
+        EXPECT_FALSE(QFile::exists(file));
+    }
 }
 
 } // namespace

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "accounts/ZVAccount.h"
+#include "reports/ZVReport.h"

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QMenu>
+
+#include "accounts/ZVAccount.h"
+#include "controls/QBPopUpButton.h"

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QTreeView>
+
+#include "library/screens/ZVLibraryMenu.h"
+#include "transactions/ZVTransaction.h"

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "accounts/ZVAccountKind.h"
+#include "library/ZVLibrary.h"

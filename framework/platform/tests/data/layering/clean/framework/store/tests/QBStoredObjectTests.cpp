@@ -1,0 +1,3 @@
+#include "accounts/ZVAccount.h"
+
+const char* name = "ZVAccount";

@@ -1,0 +1,2 @@
+#include "accounts/ZVAccount.h"
+#include "budgets/ZVBudget.h"

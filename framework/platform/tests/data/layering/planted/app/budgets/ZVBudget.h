@@ -1,0 +1,3 @@
+#pragma once
+
+#include "accounts/ZVAccount.h"

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "budgets/ZVBudget.h"
+#include "shell/ZVDocument.h"

@@ -1,0 +1,4 @@
+#include <QWidget>
+
+#include "budgets/screens/ZVBudgetView.h"
+#include "shell/ZVDocument.h"

@@ -1,0 +1,2 @@
+#include <QMenu>
+#include <QString>

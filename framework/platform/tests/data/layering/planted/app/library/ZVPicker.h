@@ -1,0 +1,4 @@
+#pragma once
+
+#include "controls/QBPopUpButton.h"
+#include "store/QBStoredObject.h"

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "../../shell/ZVDocument.h"
+#include "accounts/ZVAccount.h"

@@ -1,0 +1,2 @@
+#include "budgets/ZVBudget.h"
+#include "screens/ZVReportView.h"

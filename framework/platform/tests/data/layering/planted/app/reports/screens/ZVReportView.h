@@ -1,0 +1,4 @@
+#pragma once
+
+#include "budgets/screens/ZVBudgetView.h"
+#include "library/screens/ZVLibraryMenu.h"

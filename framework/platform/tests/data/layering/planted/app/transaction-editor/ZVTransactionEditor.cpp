@@ -1,0 +1,2 @@
+#include "library/screens/ZVLibraryMenu.h"
+#include "shell/ZVDocument.h"

@@ -1,0 +1,2 @@
+#include "accounts/ZVAccount.h"
+#include "library/screens/ZVLibraryMenu.h"

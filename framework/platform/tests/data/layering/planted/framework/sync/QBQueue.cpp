@@ -1,0 +1,2 @@
+#include "library/ZVLibrary.h"
+#include "store/QBStoredObject.h"
