@@ -5,7 +5,7 @@
 #include "accounts/ZVAbstractAccount.h"
 #include "foundation/QBArrayExtensions.h"
 #include "library/ZVModelSupport.h"
-#include "rules/QBOrderedChildren.h"
+#include "store/QBOrderedChildren.h"
 #include "transactions/ZVAbstractTransaction.h"
 
 namespace {

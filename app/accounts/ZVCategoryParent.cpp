@@ -5,7 +5,7 @@
 #include "foundation/QBStringExtensions.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBSortDescriptor.h"
-#include "rules/QBOrderedChildren.h"
+#include "store/QBOrderedChildren.h"
 
 namespace {
 

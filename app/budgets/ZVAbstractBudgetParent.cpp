@@ -3,7 +3,7 @@
 #include "budgets/ZVAbstractBudget.h"
 #include "foundation/QBArrayExtensions.h"
 #include "library/ZVModelSupport.h"
-#include "rules/QBOrderedChildren.h"
+#include "store/QBOrderedChildren.h"
 #include "store/QBStoredClass.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "reports/ZVAbstractReport.h"
 #include "reports/ZVReportsGroup.h"
 #include "reports/ZVReportsLogging.h"
-#include "rules/QBOrderedChildren.h"
+#include "store/QBOrderedChildren.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "foundation/QBArrayExtensions.h"
 #include "rules/QBAbstractRule.h"
-#include "rules/QBOrderedChildren.h"
+#include "store/QBOrderedChildren.h"
 #include "rules/QBRulesGroup.h"
 #include "rules/QBRulesSupport.h"
 
