@@ -18,7 +18,7 @@ class QLoggingCategory;
 // of its descendants.
 //
 // Node derives from QBDatabaseObject and offers parent(), setParent(),
-// setIndex() and ID(). The member functions are defined in
+// setIndex() and name(). The member functions are defined in
 // QBTreeParentDefinitions.h, which each holder's source includes to
 // instantiate the template for its node class once; headers that call a
 // holder's operations need not see Node's definition.
