@@ -3,6 +3,8 @@
 #include <QList>
 #include <QStringList>
 
+#include "store/QBTreeParent.h"
+
 class QBDatabaseObject;
 class ZVAbstractAccount;
 
@@ -10,30 +12,34 @@ class ZVAbstractAccount;
 // the top level). Every member has the holder as parent and its position as
 // index; each operation registers its inverse as undo and announces its change
 // of "accounts". A node is never placed under itself or one of its descendants.
-class ZVAbstractAccountParent {
+class ZVAbstractAccountParent : public QBTreeParent<ZVAbstractAccount> {
 public:
-    virtual ~ZVAbstractAccountParent();
-
     // The holder as a stored object (the group or the library).
     virtual QBDatabaseObject* accountParentObject() = 0;
 
-    const QList<ZVAbstractAccount*>& accounts() const { return accounts_; }
-    // Nothing when the list is equal item by item.
-    void setAccounts(const QList<ZVAbstractAccount*>& accounts);
+    const QList<ZVAbstractAccount*>& accounts() const { return treeChildren(); }
+    // Nothing when the list is equal item by item; a list holding an ancestor is refused whole.
+    void setAccounts(const QList<ZVAbstractAccount*>& accounts) { setTreeChildren(accounts); }
     // Indexes ascending, one per node: each lands at its index of the result.
-    void insertAccounts(const QList<ZVAbstractAccount*>& accounts, const QList<qsizetype>& indexes);
-    void removeAccountsAtIndexes(const QList<qsizetype>& indexes);
+    void insertAccounts(const QList<ZVAbstractAccount*>& accounts, const QList<qsizetype>& indexes)
+    {
+        insertTreeChildren(accounts, indexes);
+    }
+    void removeAccountsAtIndexes(const QList<qsizetype>& indexes) { removeTreeChildrenAtIndexes(indexes); }
     // The one-element forms, the list's mutators for key-value coding (the lists' screens).
     void insertAccount(ZVAbstractAccount* account, qsizetype index) { insertAccounts({account}, {index}); }
     void removeAccountAt(qsizetype index) { removeAccountsAtIndexes({index}); }
-    void addAccounts(const QList<ZVAbstractAccount*>& accounts);
+    void addAccounts(const QList<ZVAbstractAccount*>& accounts) { addTreeChildren(accounts); }
     // Those of the nodes that are members (by identity); nothing when none is.
-    void removeAccounts(const QList<ZVAbstractAccount*>& accounts);
+    void removeAccounts(const QList<ZVAbstractAccount*>& accounts) { removeTreeChildren(accounts); }
     // Inserts the node where it keeps the order of the reference list of IDs.
-    void insertAccountKeepingOrder(ZVAbstractAccount* account, const QStringList& referenceIDs);
+    void insertAccountKeepingOrder(ZVAbstractAccount* account, const QStringList& referenceIDs)
+    {
+        insertTreeChildKeepingOrder(account, referenceIDs);
+    }
 
     // False (logged) when the account is this holder or one of its ancestors.
-    bool canHoldAccount(const ZVAbstractAccount* account);
+    bool canHoldAccount(const ZVAbstractAccount* account) { return account && mayHoldTreeChild(account); }
 
     // Reads the rows of "ZVAccount" whose "parent" is this holder, in stored
     // order, each as the class its "class" column names, with its subtree.
@@ -41,8 +47,9 @@ public:
 
 protected:
     // For loading and copying: the list without upkeep.
-    QList<ZVAbstractAccount*>& storedAccounts() { return accounts_; }
+    QList<ZVAbstractAccount*>& storedAccounts() { return storedTreeChildren(); }
 
 private:
-    QList<ZVAbstractAccount*> accounts_;
+    QBDatabaseObject* treeHolderObject() final { return accountParentObject(); }
+    const Upkeep& treeUpkeep() const final;
 };

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QVariantList>
 
-#include "rules/QBOrderedChildren.h"
+#include "store/QBOrderedChildren.h"
 #include "store/QBSynchronizationChange.h"
 
 class QBClass;

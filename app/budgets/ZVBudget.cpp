@@ -19,7 +19,7 @@
 #include "platform/QBKeyedUnarchiver.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBWeakPointer.h"
-#include "rules/QBOrderedChildren.h"
+#include "store/QBOrderedChildren.h"
 #include "store/QBDatabaseQuery.h"
 #include "store/QBDatabaseResultSet.h"
 #include "store/QBStoredClass.h"

@@ -28,7 +28,7 @@
 #include "platform/QBUserDefaults.h"
 #include "rules/QBAbstractRule.h"
 #include "rules/QBRule.h"
-#include "rules/QBOrderedChildren.h"
+#include "store/QBOrderedChildren.h"
 #include "securities/ZVSecurity.h"
 #include "invoicing/ZVCompany.h"
 #include "invoicing/ZVInvoice.h"

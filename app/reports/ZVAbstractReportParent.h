@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "store/QBTreeParent.h"
+
 class ZVAbstractReport;
 class QBDatabaseObject;
 
@@ -13,23 +15,27 @@ class QBDatabaseObject;
 // Each operation registers its inverse and announces its change of "reports".
 // A holder derives from QBDatabaseObject and this class and answers
 // reportParentObject() with itself.
-class ZVAbstractReportParent {
+class ZVAbstractReportParent : public QBTreeParent<ZVAbstractReport> {
 public:
-    virtual ~ZVAbstractReportParent();
-
     virtual QBDatabaseObject* reportParentObject() = 0;
 
-    const QList<ZVAbstractReport*>& reports() const { return reports_; }
-    // Nothing when the list is equal node by node.
-    void setReports(const QList<ZVAbstractReport*>& reports);
+    const QList<ZVAbstractReport*>& reports() const { return treeChildren(); }
+    // Nothing when the list is equal node by node; a node that would come under itself is left out.
+    void setReports(const QList<ZVAbstractReport*>& reports) { setTreeChildren(reports); }
     // Indexes ascending, one per node: each lands at its index of the result.
-    void insertReports(const QList<ZVAbstractReport*>& reports, const QList<qsizetype>& indexes);
-    void removeReportsAtIndexes(const QList<qsizetype>& indexes);
-    void addReports(const QList<ZVAbstractReport*>& reports);
+    void insertReports(const QList<ZVAbstractReport*>& reports, const QList<qsizetype>& indexes)
+    {
+        insertTreeChildren(reports, indexes);
+    }
+    void removeReportsAtIndexes(const QList<qsizetype>& indexes) { removeTreeChildrenAtIndexes(indexes); }
+    void addReports(const QList<ZVAbstractReport*>& reports) { addTreeChildren(reports); }
     // Those of the nodes that are children (by identity); others are ignored.
-    void removeReports(const QList<ZVAbstractReport*>& reports);
+    void removeReports(const QList<ZVAbstractReport*>& reports) { removeTreeChildren(reports); }
     // Inserts the node where it keeps the order of the reference list of IDs.
-    void insertReportKeepingOrder(ZVAbstractReport* report, const QStringList& referenceIDs);
+    void insertReportKeepingOrder(ZVAbstractReport* report, const QStringList& referenceIDs)
+    {
+        insertTreeChildKeepingOrder(report, referenceIDs);
+    }
     // Orders by name as a file browser does (digits by value) in one undoable
     // step, then every nested group, depth first.
     void sortReportsAlphabetically();
@@ -40,8 +46,9 @@ public:
 
 protected:
     // For loading and copying: the list without upkeep.
-    QList<ZVAbstractReport*>& storedReports() { return reports_; }
+    QList<ZVAbstractReport*>& storedReports() { return storedTreeChildren(); }
 
 private:
-    QList<ZVAbstractReport*> reports_;
+    QBDatabaseObject* treeHolderObject() final { return reportParentObject(); }
+    const Upkeep& treeUpkeep() const final;
 };

@@ -50,7 +50,7 @@
 #include "rules/QBDateActionTemplate.h"
 #include "rules/QBDateConditionTemplate.h"
 #include "rules/QBNumberConditionTemplate.h"
-#include "rules/QBOrderedChildren.h"
+#include "store/QBOrderedChildren.h"
 #include "rules/QBPercentageConditionTemplate.h"
 #include "rules/QBSetVarActionTemplate.h"
 #include "rules/QBStringActionTemplate.h"

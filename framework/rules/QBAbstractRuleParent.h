@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "store/QBTreeParent.h"
+
 class QBAbstractRule;
 class QBDatabaseObject;
 
@@ -15,23 +17,27 @@ class QBDatabaseObject;
 //
 // A holder derives from QBDatabaseObject and from this class, and answers
 // ruleParentObject() with itself.
-class QBAbstractRuleParent {
+class QBAbstractRuleParent : public QBTreeParent<QBAbstractRule> {
 public:
-    virtual ~QBAbstractRuleParent();
-
     virtual QBDatabaseObject* ruleParentObject() = 0;
 
-    const QList<QBAbstractRule*>& rules() const { return rules_; }
-    // Nothing when the list is equal item by item.
-    void setRules(const QList<QBAbstractRule*>& rules);
+    const QList<QBAbstractRule*>& rules() const { return treeChildren(); }
+    // Nothing when the list is equal item by item; a rule that would come under itself is left out.
+    void setRules(const QList<QBAbstractRule*>& rules) { setTreeChildren(rules); }
     // Indexes ascending, one per rule: each lands at its index of the result.
-    void insertRules(const QList<QBAbstractRule*>& rules, const QList<qsizetype>& indexes);
-    void removeRulesAtIndexes(const QList<qsizetype>& indexes);
-    void addRules(const QList<QBAbstractRule*>& rules);
+    void insertRules(const QList<QBAbstractRule*>& rules, const QList<qsizetype>& indexes)
+    {
+        insertTreeChildren(rules, indexes);
+    }
+    void removeRulesAtIndexes(const QList<qsizetype>& indexes) { removeTreeChildrenAtIndexes(indexes); }
+    void addRules(const QList<QBAbstractRule*>& rules) { addTreeChildren(rules); }
     // Those of the rules that are in the list (by identity); others are ignored.
-    void removeRules(const QList<QBAbstractRule*>& rules);
+    void removeRules(const QList<QBAbstractRule*>& rules) { removeTreeChildren(rules); }
     // Inserts the rule where it keeps the order of the reference list of IDs.
-    void insertRuleKeepingOrder(QBAbstractRule* rule, const QStringList& referenceIDs);
+    void insertRuleKeepingOrder(QBAbstractRule* rule, const QStringList& referenceIDs)
+    {
+        insertTreeChildKeepingOrder(rule, referenceIDs);
+    }
     // Orders the list by name as a file browser does (case-insensitive, digits
     // by value) in one undoable step, then every nested group, depth first.
     void sortRulesAlphabetically();
@@ -43,8 +49,9 @@ public:
 
 protected:
     // For loading and copying: the list without upkeep.
-    QList<QBAbstractRule*>& storedRules() { return rules_; }
+    QList<QBAbstractRule*>& storedRules() { return storedTreeChildren(); }
 
 private:
-    QList<QBAbstractRule*> rules_;
+    QBDatabaseObject* treeHolderObject() final { return ruleParentObject(); }
+    const Upkeep& treeUpkeep() const final;
 };

@@ -2,7 +2,7 @@
 
 #include "foundation/QBArrayExtensions.h"
 #include "platform/QBLocalizedString.h"
-#include "rules/QBOrderedChildren.h"
+#include "store/QBOrderedChildren.h"
 #include "rules/QBRulesSupport.h"
 #include "store/QBStoredClassBuilder.h"
 

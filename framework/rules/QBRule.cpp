@@ -4,7 +4,7 @@
 #include "platform/QBLocalizedString.h"
 #include "rules/QBAction.h"
 #include "rules/QBCompoundCondition.h"
-#include "rules/QBOrderedChildren.h"
+#include "store/QBOrderedChildren.h"
 #include "rules/QBRulesSupport.h"
 #include "store/QBStoredClassBuilder.h"
 

@@ -6,7 +6,7 @@
 #include "platform/QBLocalizedString.h"
 #include "platform/QBLogging.h"
 #include "rules/QBCompoundCondition.h"
-#include "rules/QBOrderedChildren.h"
+#include "store/QBOrderedChildren.h"
 #include "rules/QBRulesSupport.h"
 #include "store/QBDatabaseManager.h"
 #include "store/QBDatabaseQuery.h"

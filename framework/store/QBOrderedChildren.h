@@ -9,8 +9,8 @@
 #include "store/QBDatabaseManager.h"
 #include "store/QBDatabaseObject.h"
 
-// The upkeep of an ordered list of owned stored children (the children of a
-// compound condition, the actions of a rule, the rules of a group): every
+// The upkeep of an ordered list of owned stored children (the nodes of a
+// tree holder, the actions of a rule, the items of an invoice): every
 // item's parent link and stored "index" follow its position, removed items
 // get no parent and index -1, each operation registers its inverse with the
 // owner's undo manager and announces its own change of the list's key.
