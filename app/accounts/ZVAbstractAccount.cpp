@@ -17,6 +17,7 @@
 #include "invoicing/ZVInvoice.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
+#include "platform/QBKeyDeclarations.h"
 #include "platform/QBKeyedArchiver.h"
 #include "platform/QBKeyedUnarchiver.h"
 #include "platform/QBLocalizedString.h"
@@ -31,6 +32,8 @@
 #include "transactions/ZVTransactionStatus.h"
 
 QB_DEFINE_STORED_CLASS(ZVAbstractAccount, QBLibraryObject, [](QBStoredClassBuilder<ZVAbstractAccount>& c) {
+    // Announced without a property: caches, read through their getters.
+    QBKeyDeclarations::declareAnnouncedKeys(QStringLiteral("ZVAbstractAccount"), {QStringLiteral("situations"), QStringLiteral("securityInfos")});
     c.table(QStringLiteral("ZVAccount"));
     c.synchronizationPriority(100);
     // The place in the tree: kept by the holder's list operations.

@@ -20,6 +20,7 @@
 #include "library/ZVBudgetChanges.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
+#include "platform/QBKeyDeclarations.h"
 #include "platform/QBKeyedArchiver.h"
 #include "platform/QBKeyedUnarchiver.h"
 #include "platform/QBLocalizedString.h"
@@ -31,6 +32,8 @@
 #include "transactions/ZVAmountArithmetic.h"
 
 QB_DEFINE_STORED_CLASS(ZVBudgetItem, QBDatabaseObject, [](QBStoredClassBuilder<ZVBudgetItem>& c) {
+    // Announced without a property: cached figures, read through their getters.
+    QBKeyDeclarations::declareAnnouncedKeys(QStringLiteral("ZVBudgetItem"), {QStringLiteral("carriedFigures"), QStringLiteral("displayedBudgetedBalance"), QStringLiteral("displayedBalance"), QStringLiteral("displayedPlannedBalance"), QStringLiteral("displayedRemainingBalance")});
     c.table(QStringLiteral("ZVBudgetItem"));
     c.flags(QBStoredClassFlag::Stored | QBStoredClassFlag::Archivable | QBStoredClassFlag::Pasteable);
     c.synchronizationPriority(81);

@@ -11,6 +11,7 @@
 #include "library/ZVBudgetChanges.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
+#include "platform/QBKeyDeclarations.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBWeakPointer.h"
 #include "store/QBDatabaseResultSet.h"
@@ -22,6 +23,8 @@
 #include "transactions/ZVTransactionStatus.h"
 
 QB_DEFINE_STORED_CLASS(ZVBudgetItemPeriod, QBDatabaseObject, [](QBStoredClassBuilder<ZVBudgetItemPeriod>& c) {
+    // Announced without a property: the splits it sums, read through splits().
+    QBKeyDeclarations::declareAnnouncedKeys(QStringLiteral("ZVBudgetItemPeriod"), {QStringLiteral("splits")});
     c.table(QStringLiteral("ZVBudgetItemPeriod"));
     c.flags(QBStoredClassFlag::Stored);
     c.synchronizationPriority(2000);

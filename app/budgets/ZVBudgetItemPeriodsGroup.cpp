@@ -14,10 +14,13 @@
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"
 #include "library/ZVLibrary.h"
+#include "platform/QBKeyDeclarations.h"
 #include "platform/QBUserDefaults.h"
 #include "transactions/ZVAmountArithmetic.h"
 
 QB_DEFINE_RUNTIME_CLASS(ZVBudgetItemPeriodsGroup, QBRuntimeObject, [](QBClassBuilder<ZVBudgetItemPeriodsGroup>& c) {
+    // Announced without a property: cached sums, read through their getters.
+    QBKeyDeclarations::declareAnnouncedKeys(QStringLiteral("ZVBudgetItemPeriodsGroup"), {QStringLiteral("budgetedExpense"), QStringLiteral("expense"), QStringLiteral("budgetedIncome"), QStringLiteral("income")});
     c.property(QStringLiteral("title"), &ZVBudgetItemPeriodsGroup::title);
     c.property(QStringLiteral("ID"), &ZVBudgetItemPeriodsGroup::ID);
 })

@@ -15,6 +15,7 @@
 #include "foundation/QBStringEncoding.h"
 #include "library/ZVConfiguredPluginFields.h"
 #include "library/ZVModelSupport.h"
+#include "platform/QBKeyDeclarations.h"
 #include "platform/QBKeyPathReader.h"
 #include "platform/QBLocalizedString.h"
 #include "store/QBDatabaseManager.h"
@@ -172,6 +173,8 @@ struct ZVExportPlugin::Preparation {
 
 // The superclass stays QBDatabaseObject (see ZVConfiguredPlugin).
 QB_DEFINE_STORED_CLASS(ZVExportPlugin, QBDatabaseObject, [](QBStoredClassBuilder<ZVExportPlugin>& c) {
+    // Announced without a property: found by a check, read through unmappedValues().
+    QBKeyDeclarations::declareAnnouncedKeys(QStringLiteral("ZVExportPlugin"), {QStringLiteral("unmappedValues")});
     c.table(QStringLiteral("ZVExportPlugin"));
     c.flags(QBStoredClassFlag::Stored | QBStoredClassFlag::Archivable);
     c.synchronizationPriority(1003);

@@ -9,7 +9,7 @@ QB_DEFINE_RUNTIME_CLASS(ZVAmountActionTemplate, QBNumberActionTemplate, [](QBCla
 
 namespace {
 
-using Setter = void (ZVAbstractTransaction::*)(const QBDecimal&, bool);
+using Setter = bool (ZVAbstractTransaction::*)(const QBDecimal&, bool);
 
 const QHash<QString, Setter>& linkedSetters()
 {
@@ -33,8 +33,7 @@ bool ZVAmountActionTemplate::setAmountForKeyPath(const QString& keyPath, const Q
     const QBDecimal number = value.value<QBDecimal>();
     if (number.isNaN())
         return false;
-    (transaction->*setter)(number, true);
-    return true;
+    return (transaction->*setter)(number, true);
 }
 
 void ZVAmountActionTemplate::setValue(const QVariant& value, QBRuntimeObject* object) const

@@ -15,6 +15,7 @@ public:
 
     // The setter of the key path from a fixed table ("amount", "amountWithoutTaxes",
     // "taxes", "taxesRate"), called with the updating of linked transactions on.
-    // False, changing nothing, for another key path or a value that is no number.
+    // False, changing nothing, for another key path, a value that is no number, or
+    // a transaction that refuses it (several splits make its amount).
     static bool setAmountForKeyPath(const QString& keyPath, const QVariant& value, ZVAbstractTransaction* transaction);
 };

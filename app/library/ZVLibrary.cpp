@@ -13,6 +13,7 @@
 #include "export/ZVExportPluginsList.h"
 #include "import/plugins/ZVImportPluginsList.h"
 #include "invoicing/ZVAbstractClient.h"
+#include "library/ZVApplicationModalState.h"
 #include "library/ZVBudgetAmountSending.h"
 #include "library/ZVBudgetChanges.h"
 #include "library/ZVBudgetsComputation.h"
@@ -21,6 +22,7 @@
 #include "library/ZVRuleApplication.h"
 #include "library/ZVScheduledTransactionsComputation.h"
 #include "library/ZVTransactionsCleaning.h"
+#include "platform/QBKeyDeclarations.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBNotificationQueue.h"
 #include "reports/ZVReport.h"
@@ -33,17 +35,18 @@
 #include "invoicing/ZVCompany.h"
 #include "invoicing/ZVInvoice.h"
 #include "invoicing/ZVInvoiceTemplate.h"
+#include "store/QBMainThreadHandOver.h"
 #include "store/QBStoredClassBuilder.h"
 #include "store/QBSynchronizationChange.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
 
-#include <mutex>
-#include <QWindow>
 
 QB_DEFINE_STORED_CLASS(ZVLibrary, QBDatabaseObject, [](QBStoredClassBuilder<ZVLibrary>& c) {
+    // Announced without a property: collections read through their getters.
+    QBKeyDeclarations::declareAnnouncedKeys(QStringLiteral("ZVLibrary"), {QStringLiteral("securities"), QStringLiteral("importDataProviders"), QStringLiteral("reports")});
     c.table(QStringLiteral("ZVLibrary"));
     c.flags(QBStoredClassFlag::Stored);
     c.list(QStringLiteral("accounts"), [](const ZVLibrary& library) { return library.accounts(); })
@@ -306,17 +309,8 @@ private:
     QBDatabaseManager* manager_;
 };
 
-bool applicationModalWindowIsUp()
-{
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && QGuiApplication::modalWindow();
-}
-
 // How long a computation due under a modal window waits before it looks again.
 constexpr int ModalRetryMs = 100;
-
-// How often, and how many times, a library made on a worker looks for its manager.
-constexpr int AttachRetryMs = 10;
-constexpr int AttachRetryLimit = 3000;
 
 template <class T>
 QList<QBDatabaseObject*> asObjects(const QList<T*>& list)
@@ -346,25 +340,13 @@ ZVLibrary::ComputationBodies ZVLibrary::defaultComputationBodies()
     return bodies;
 }
 
-namespace {
-
-// Orders a library's deferred observation (main thread) with its deletion
-// (on the worker of a failed load).
-std::mutex& deferredObservationLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-} // namespace
-
 ZVLibrary::ZVLibrary()
     : bodies_(defaultComputationBodies())
     , budgetChanges_(std::make_unique<ZVBudgetChanges>())
 {
     // Observers are added on the main thread. A library loaded on a worker (a
     // document opened in the background, the other copy of a synchronization)
-    // starts hearing its requests once that load has handed it over; only a
+    // starts hearing its requests when that load hands its manager over; only a
     // document's library follows the settings.
     QCoreApplication* application = QCoreApplication::instance();
     if (!application || QThread::currentThread() == application->thread()) {
@@ -372,36 +354,21 @@ ZVLibrary::ZVLibrary()
         observeUserDefaults();
         return;
     }
-    QMetaObject::invokeMethod(
-        application, [alive = std::weak_ptr<void>(alive_), this] { observeOnceAttached(alive, 0); }, Qt::QueuedConnection);
+    QBMainThreadHandOver::keep(this, [this] { observeOnceHandedOver(); });
 }
 
-void ZVLibrary::observeOnceAttached(const std::weak_ptr<void>& alive, int attempt)
+void ZVLibrary::observeOnceHandedOver()
 {
-    // A failed load may delete the library on its worker meanwhile.
-    const std::lock_guard<std::mutex> lock(deferredObservationLock());
-    if (alive.expired())
-        return;
-    QBDatabaseManager* manager = databaseManager();
-    if (!manager) {
-        // The load gives the library its manager just after making it: until it
-        // has, whether it belongs to a document is not known yet.
-        if (attempt < AttachRetryLimit)
-            QTimer::singleShot(AttachRetryMs, QCoreApplication::instance(),
-                               [alive, this, attempt] { observeOnceAttached(alive, attempt + 1); });
-        return;
-    }
     observeComputationRequests();
-    if (manager->document() && !manager->isReadOnly())
+    const QBDatabaseManager* manager = databaseManager();
+    if (manager && manager->document() && !manager->isReadOnly())
         observeUserDefaults();
 }
 
 ZVLibrary::~ZVLibrary()
 {
-    {
-        const std::lock_guard<std::mutex> lock(deferredObservationLock());
-        alive_.reset();
-    }
+    // A failed load deletes the library on its worker: the hand-over never calls it then.
+    QBMainThreadHandOver::withdraw(this);
     for (int token : defaultsObservers_)
         QBUserDefaults::standardUserDefaults()->removeObserver(token);
 }
@@ -825,7 +792,7 @@ void ZVLibrary::deliverComputation(const QString& name, const std::function<void
     // Qt hands posted events to the nested loop of a modal dialog: the
     // computation waits for the dialog to close, as it would on a run loop
     // kept in the modal mode, then is queued again (coalesced as before).
-    if (!applicationModalWindowIsUp()) {
+    if (!ZVApplicationModalState::isModalWindowUp()) {
         pendingRequests_.remove(name);
         compute();
         return;

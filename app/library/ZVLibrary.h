@@ -261,7 +261,8 @@ protected:
 
 private:
     void requestComputation(const QString& name, bool running);
-    void observeOnceAttached(const std::weak_ptr<void>& alive, int attempt);
+    // A library made on a worker, on the main thread once its load hands it over.
+    void observeOnceHandedOver();
     void observeComputationRequests();
     void observeUserDefaults();
     void deliverComputation(const QString& name, const std::function<void()>& compute);

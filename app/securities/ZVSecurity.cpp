@@ -9,6 +9,7 @@
 #include "foundation/QBSetExtensions.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
+#include "platform/QBKeyDeclarations.h"
 #include "platform/QBKeyedUnarchiver.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUserDefaults.h"
@@ -20,6 +21,8 @@
 #include "transactions/ZVInvestmentTransactionInfo.h"
 
 QB_DEFINE_STORED_CLASS(ZVSecurity, QBDatabaseObject, [](QBStoredClassBuilder<ZVSecurity>& c) {
+    // Announced without a property: a quote of it changed.
+    QBKeyDeclarations::declareAnnouncedKeys(QStringLiteral("ZVSecurity"), {QStringLiteral("quotesData")});
     c.table(QStringLiteral("ZVSecurity"));
     c.flags(QBStoredClassFlag::Stored | QBStoredClassFlag::Archivable | QBStoredClassFlag::Pasteable);
     c.synchronizationPriority(30);

@@ -4,6 +4,7 @@
 #include "document/QBDocument.h"
 #include "document/QBDocumentController.h"
 #include "shell/ZVDocument.h"
+#include "shell/ZVModalWindowWatcher.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"
 #include "foundation/QBDuration.h"
@@ -85,6 +86,7 @@ ZVAppDelegate::ZVAppDelegate(QBUserDefaults* defaults, QBDocumentController* con
     : QBAppDelegate(defaults, controller, parent)
 {
     registerApplicationDefaults(userDefaults());
+    new ZVModalWindowWatcher(this); // owned by the delegate as its child
     // Documents are Zelvano documents; the latest delegate is the one they report to.
     ZVDocument::setApplicationDelegate(this);
     if (!documentController()->hasDocumentFactory())

@@ -59,5 +59,6 @@ void ZVTransactionAmountCell::commitAmount()
     const QVariant value = field_->objectValue();
     if (value.metaType() != QMetaType::fromType<QBDecimal>())
         return; // unreadable text: the stored amount stays
-    transaction_->setAmount(value.value<QBDecimal>(), true);
+    if (!transaction_->setAmount(value.value<QBDecimal>(), true))
+        updateField(); // refused: the field shows the amount that stays
 }

@@ -149,7 +149,27 @@ void ZVTransactionController::commitAmount(const QVariant& value)
         return;
     }
     markInvalid(amountField_, false);
-    setValue(value, QStringLiteral("amount"), QStringLiteral("ChangeAmount"));
+    if (!setAmount(value.value<QBDecimal>()))
+        showValue(amountField_, QStringLiteral("amount"));
+}
+
+bool ZVTransactionController::setAmount(const QBDecimal& amount)
+{
+    if (transactions_.isEmpty())
+        return false;
+    QBUndoManager* undo = databaseManager() ? databaseManager()->undoManager() : nullptr;
+    if (undo)
+        undo->beginUndoGrouping();
+    bool accepted = false;
+    for (ZVTransaction* transaction : transactions_)
+        accepted = transaction->setAmount(amount) || accepted;
+    if (undo) {
+        // The name belongs to the event's group, which a refused edit must leave unnamed.
+        if (accepted)
+            undo->setActionName(QBLocalizedString(QStringLiteral("ChangeAmount")));
+        undo->endUndoGrouping();
+    }
+    return accepted;
 }
 
 void ZVTransactionController::showValue(QBTextField* field, const QString& key)

@@ -44,6 +44,10 @@ public:
 
     // Edits through the proxy, one undo step each.
     void setValue(const QVariant& value, const QString& key, const QString& actionName);
+    // The amount of every edited transaction, in one undo step. False when every one
+    // refuses it (several splits make its amount): then nothing changed and no step,
+    // not even an empty one named for it, is recorded.
+    bool setAmount(const QBDecimal& amount);
     // Opens the category chooser of the transaction lists; the choice goes to every
     // edited transaction in one step.
     void setCategory(QWidget* sender = nullptr);

@@ -149,19 +149,19 @@ QB_DEFINE_STORED_CLASS(ZVAbstractTransaction, QBDatabaseObject, [](QBStoredClass
                                     QStringLiteral("rawTaxesRate"), QStringLiteral("useSumOfSplits"),
                                     QStringLiteral("splitsData"), QStringLiteral("splits")};
     c.property(QStringLiteral("amount"), &T::amount,
-               static_cast<void (T::*)(const QBDecimal&)>(&T::setAmount))
+               static_cast<bool (T::*)(const QBDecimal&)>(&T::setAmount))
         .dependsOn(amountSources);
     c.property(QStringLiteral("amountWithoutTaxes"), &T::amountWithoutTaxes,
-               static_cast<void (T::*)(const QBDecimal&)>(&T::setAmountWithoutTaxes))
+               static_cast<bool (T::*)(const QBDecimal&)>(&T::setAmountWithoutTaxes))
         .dependsOn(amountSources);
-    c.property(QStringLiteral("taxes"), &T::taxes, static_cast<void (T::*)(const QBDecimal&)>(&T::setTaxes))
+    c.property(QStringLiteral("taxes"), &T::taxes, static_cast<bool (T::*)(const QBDecimal&)>(&T::setTaxes))
         .dependsOn({QStringLiteral("amount"), QStringLiteral("amountWithoutTaxes")});
     c.property(QStringLiteral("taxesRate"), &T::taxesRate,
-               static_cast<void (T::*)(const QBDecimal&)>(&T::setTaxesRate))
+               static_cast<bool (T::*)(const QBDecimal&)>(&T::setTaxesRate))
         .dependsOn(amountSources);
-    c.property(QStringLiteral("debit"), &T::debit, static_cast<void (T::*)(const QBDecimal&)>(&T::setDebit))
+    c.property(QStringLiteral("debit"), &T::debit, static_cast<bool (T::*)(const QBDecimal&)>(&T::setDebit))
         .dependsOn({QStringLiteral("amount")});
-    c.property(QStringLiteral("credit"), &T::credit, static_cast<void (T::*)(const QBDecimal&)>(&T::setCredit))
+    c.property(QStringLiteral("credit"), &T::credit, static_cast<bool (T::*)(const QBDecimal&)>(&T::setCredit))
         .dependsOn({QStringLiteral("amount")});
     c.property(
          QStringLiteral("amountSign"),
@@ -734,16 +734,17 @@ void ZVAbstractTransaction::propagateAmount(bool updateLinkedTransactions)
         split->updateLinkedSplitAmount();
 }
 
-void ZVAbstractTransaction::setAmount(const QBDecimal& amount, bool updateLinkedTransactions)
+bool ZVAbstractTransaction::setAmount(const QBDecimal& amount, bool updateLinkedTransactions)
 {
     if (useSumOfSplits_) {
-        if (ZVAbstractTransactionSplit* split = onlySplitForSetter("setAmount"))
+        ZVAbstractTransactionSplit* split = onlySplitForSetter("setAmount");
+        if (split)
             split->setAmount(amount, updateLinkedTransactions);
-        return;
+        return split != nullptr;
     }
     const QBDecimal value = ZVInvestmentTransactionType::signedAmount(amount, investmentTransactionType());
     if (A::same(value, rawAmount()))
-        return;
+        return true;
     setRawAmount(value);
     if (!A::isMissing(rawAmount()) && !A::isMissing(rawAmountWithoutTaxes())) {
         if (!A::isMissing(rawTaxesRate()))
@@ -754,17 +755,19 @@ void ZVAbstractTransaction::setAmount(const QBDecimal& amount, bool updateLinked
             setRawAmountWithoutTaxes(-rawAmountWithoutTaxes());
     }
     propagateAmount(updateLinkedTransactions);
+    return true;
 }
 
-void ZVAbstractTransaction::setAmountWithoutTaxes(const QBDecimal& amount, bool updateLinkedTransactions)
+bool ZVAbstractTransaction::setAmountWithoutTaxes(const QBDecimal& amount, bool updateLinkedTransactions)
 {
     if (useSumOfSplits_) {
-        if (ZVAbstractTransactionSplit* split = onlySplitForSetter("setAmountWithoutTaxes"))
+        ZVAbstractTransactionSplit* split = onlySplitForSetter("setAmountWithoutTaxes");
+        if (split)
             split->setAmountWithoutTaxes(amount, updateLinkedTransactions);
-        return;
+        return split != nullptr;
     }
     if (A::same(amount, amountWithoutTaxes()))
-        return;
+        return true;
     setRawAmountWithoutTaxes(amount);
     if (A::isMissing(rawAmountWithoutTaxes())) {
         setRawTaxesRate(QBDecimal::notANumber());
@@ -777,17 +780,19 @@ void ZVAbstractTransaction::setAmountWithoutTaxes(const QBDecimal& amount, bool 
             setRawAmount(-rawAmount());
     }
     propagateAmount(updateLinkedTransactions);
+    return true;
 }
 
-void ZVAbstractTransaction::setTaxes(const QBDecimal& taxes, bool updateLinkedTransactions)
+bool ZVAbstractTransaction::setTaxes(const QBDecimal& taxes, bool updateLinkedTransactions)
 {
     if (useSumOfSplits_) {
-        if (ZVAbstractTransactionSplit* split = onlySplitForSetter("setTaxes"))
+        ZVAbstractTransactionSplit* split = onlySplitForSetter("setTaxes");
+        if (split)
             split->setTaxes(taxes, updateLinkedTransactions);
-        return;
+        return split != nullptr;
     }
     if (A::same(taxes, this->taxes()))
-        return;
+        return true;
     const QBCurrencyProtocol* currency = amountCurrency();
     setRawTaxesRate(QBDecimal::notANumber());
     if (A::isMissing(taxes)) {
@@ -802,18 +807,20 @@ void ZVAbstractTransaction::setTaxes(const QBDecimal& taxes, bool updateLinkedTr
         setRawAmountWithoutTaxes(A::subtract(amount(), taxes, currency));
     }
     propagateAmount(updateLinkedTransactions);
+    return true;
 }
 
-void ZVAbstractTransaction::setTaxesRate(const QBDecimal& rate, bool updateLinkedTransactions)
+bool ZVAbstractTransaction::setTaxesRate(const QBDecimal& rate, bool updateLinkedTransactions)
 {
     if (useSumOfSplits_) {
-        if (ZVAbstractTransactionSplit* split = onlySplitForSetter("setTaxesRate"))
+        ZVAbstractTransactionSplit* split = onlySplitForSetter("setTaxesRate");
+        if (split)
             split->setTaxesRate(rate, updateLinkedTransactions);
-        return;
+        return split != nullptr;
     }
     const QBDecimal value = rate.isNegative() ? QBDecimal::notANumber() : rate;
     if (A::same(value, taxesRate()))
-        return;
+        return true;
     setRawTaxesRate(value);
     if (!A::isMissing(rawTaxesRate())) {
         if (!A::isMissing(rawAmount()) && !A::isMissing(rawAmountWithoutTaxes()))
@@ -822,14 +829,16 @@ void ZVAbstractTransaction::setTaxesRate(const QBDecimal& rate, bool updateLinke
         setRawAmountWithoutTaxes(QBDecimal::notANumber());
     }
     propagateAmount(updateLinkedTransactions);
+    return true;
 }
 
-void ZVAbstractTransaction::setAmountPreservingRawKeys(const QBDecimal& amount, bool updateLinkedTransactions)
+bool ZVAbstractTransaction::setAmountPreservingRawKeys(const QBDecimal& amount, bool updateLinkedTransactions)
 {
     if (useSumOfSplits_) {
-        if (ZVAbstractTransactionSplit* split = onlySplitForSetter("setAmountPreservingRawKeys"))
+        ZVAbstractTransactionSplit* split = onlySplitForSetter("setAmountPreservingRawKeys");
+        if (split)
             split->setAmountPreservingRawKeys(amount, updateLinkedTransactions);
-        return;
+        return split != nullptr;
     }
     if (A::isMissing(rawAmountWithoutTaxes())) {
         setRawAmount(amount);
@@ -845,16 +854,17 @@ void ZVAbstractTransaction::setAmountPreservingRawKeys(const QBDecimal& amount, 
         setRawAmountWithoutTaxes(amount);
     }
     propagateAmount(updateLinkedTransactions);
+    return true;
 }
 
-void ZVAbstractTransaction::setDebit(const QBDecimal& amount, bool updateLinkedTransactions)
+bool ZVAbstractTransaction::setDebit(const QBDecimal& amount, bool updateLinkedTransactions)
 {
-    setAmount(A::negated(A::absolute(amount)), updateLinkedTransactions);
+    return setAmount(A::negated(A::absolute(amount)), updateLinkedTransactions);
 }
 
-void ZVAbstractTransaction::setCredit(const QBDecimal& amount, bool updateLinkedTransactions)
+bool ZVAbstractTransaction::setCredit(const QBDecimal& amount, bool updateLinkedTransactions)
 {
-    setAmount(amount, updateLinkedTransactions);
+    return setAmount(amount, updateLinkedTransactions);
 }
 
 void ZVAbstractTransaction::setAmountSign(const ZVAmountSign* sign)

@@ -135,25 +135,26 @@ public:
     bool canEditAmount() const;
 
     // In the summed mode these go to the only split (one is added when there is
-    // none) and are refused, logged, with two or more. With the flag, the other
-    // side of every transfer follows.
-    virtual void setAmount(const QBDecimal& amount, bool updateLinkedTransactions);
-    void setAmount(const QBDecimal& amount) { setAmount(amount, false); }
+    // none) and are refused, logged, with two or more: they answer false then, and
+    // nothing changed. True when the value holds (also when it already did). With
+    // the flag, the other side of every transfer follows.
+    virtual bool setAmount(const QBDecimal& amount, bool updateLinkedTransactions);
+    bool setAmount(const QBDecimal& amount) { return setAmount(amount, false); }
     // A new amount kept in the kind of stored values that gives it (transfers, schedules).
-    virtual void setAmountPreservingRawKeys(const QBDecimal& amount, bool updateLinkedTransactions);
-    virtual void setAmountWithoutTaxes(const QBDecimal& amount, bool updateLinkedTransactions);
-    void setAmountWithoutTaxes(const QBDecimal& amount) { setAmountWithoutTaxes(amount, false); }
-    virtual void setTaxes(const QBDecimal& taxes, bool updateLinkedTransactions);
-    void setTaxes(const QBDecimal& taxes) { setTaxes(taxes, false); }
+    virtual bool setAmountPreservingRawKeys(const QBDecimal& amount, bool updateLinkedTransactions);
+    virtual bool setAmountWithoutTaxes(const QBDecimal& amount, bool updateLinkedTransactions);
+    bool setAmountWithoutTaxes(const QBDecimal& amount) { return setAmountWithoutTaxes(amount, false); }
+    virtual bool setTaxes(const QBDecimal& taxes, bool updateLinkedTransactions);
+    bool setTaxes(const QBDecimal& taxes) { return setTaxes(taxes, false); }
     // A rate below zero counts as none.
-    virtual void setTaxesRate(const QBDecimal& rate, bool updateLinkedTransactions);
-    void setTaxesRate(const QBDecimal& rate) { setTaxesRate(rate, false); }
+    virtual bool setTaxesRate(const QBDecimal& rate, bool updateLinkedTransactions);
+    bool setTaxesRate(const QBDecimal& rate) { return setTaxesRate(rate, false); }
     // Minus the absolute value.
-    void setDebit(const QBDecimal& amount, bool updateLinkedTransactions);
-    void setDebit(const QBDecimal& amount) { setDebit(amount, false); }
+    bool setDebit(const QBDecimal& amount, bool updateLinkedTransactions);
+    bool setDebit(const QBDecimal& amount) { return setDebit(amount, false); }
     // The value as it comes, sign included.
-    void setCredit(const QBDecimal& amount, bool updateLinkedTransactions);
-    void setCredit(const QBDecimal& amount) { setCredit(amount, false); }
+    bool setCredit(const QBDecimal& amount, bool updateLinkedTransactions);
+    bool setCredit(const QBDecimal& amount) { return setCredit(amount, false); }
     // The absolute amount with that sign; none leaves the amount as it is.
     void setAmountSign(const ZVAmountSign* sign);
 

@@ -729,62 +729,64 @@ namespace {
 // Runs the schedule-level amount setter with the last template quiet (the
 // occurrences apply the amount rules to their own splits), then on every
 // attached occurrence.
+// A refusal of the schedule's own setter reaches no occurrence.
 template <class Base, class Each>
-void setScheduleAmount(ZVScheduledTransaction* schedule, bool propagate, Base base, Each each)
+bool setScheduleAmount(ZVScheduledTransaction* schedule, bool propagate, Base base, Each each)
 {
     const QList<ZVAbstractTransactionSplit*>& splits = schedule->splits();
     auto* last = splits.isEmpty() ? nullptr : dynamic_cast<ZVScheduledTransactionSplit*>(splits.last());
     if (last)
         last->disablePropagation();
-    base();
+    const bool accepted = base();
     if (last)
         last->enablePropagation();
-    if (!propagate)
-        return;
+    if (!accepted || !propagate)
+        return accepted;
     const QSet<ZVTransaction*> attached = schedule->transactions();
     for (ZVTransaction* occurrence : attached)
         each(occurrence);
+    return true;
 }
 
 } // namespace
 
-void ZVScheduledTransaction::setAmount(const QBDecimal& amount, bool updateLinkedTransactions)
+bool ZVScheduledTransaction::setAmount(const QBDecimal& amount, bool updateLinkedTransactions)
 {
-    setScheduleAmount(
+    return setScheduleAmount(
         this, shouldPropagate() && !isReplaying(),
-        [&] { ZVAbstractTransaction::setAmount(amount, updateLinkedTransactions); },
+        [&] { return ZVAbstractTransaction::setAmount(amount, updateLinkedTransactions); },
         [&](ZVTransaction* occurrence) { occurrence->setAmount(amount, updateLinkedTransactions); });
 }
 
-void ZVScheduledTransaction::setAmountPreservingRawKeys(const QBDecimal& amount, bool updateLinkedTransactions)
+bool ZVScheduledTransaction::setAmountPreservingRawKeys(const QBDecimal& amount, bool updateLinkedTransactions)
 {
-    setScheduleAmount(
+    return setScheduleAmount(
         this, shouldPropagate() && !isReplaying(),
-        [&] { ZVAbstractTransaction::setAmountPreservingRawKeys(amount, updateLinkedTransactions); },
+        [&] { return ZVAbstractTransaction::setAmountPreservingRawKeys(amount, updateLinkedTransactions); },
         [&](ZVTransaction* occurrence) { occurrence->setAmountPreservingRawKeys(amount, updateLinkedTransactions); });
 }
 
-void ZVScheduledTransaction::setAmountWithoutTaxes(const QBDecimal& amount, bool updateLinkedTransactions)
+bool ZVScheduledTransaction::setAmountWithoutTaxes(const QBDecimal& amount, bool updateLinkedTransactions)
 {
-    setScheduleAmount(
+    return setScheduleAmount(
         this, shouldPropagate() && !isReplaying(),
-        [&] { ZVAbstractTransaction::setAmountWithoutTaxes(amount, updateLinkedTransactions); },
+        [&] { return ZVAbstractTransaction::setAmountWithoutTaxes(amount, updateLinkedTransactions); },
         [&](ZVTransaction* occurrence) { occurrence->setAmountWithoutTaxes(amount, updateLinkedTransactions); });
 }
 
-void ZVScheduledTransaction::setTaxes(const QBDecimal& taxes, bool updateLinkedTransactions)
+bool ZVScheduledTransaction::setTaxes(const QBDecimal& taxes, bool updateLinkedTransactions)
 {
-    setScheduleAmount(
+    return setScheduleAmount(
         this, shouldPropagate() && !isReplaying(),
-        [&] { ZVAbstractTransaction::setTaxes(taxes, updateLinkedTransactions); },
+        [&] { return ZVAbstractTransaction::setTaxes(taxes, updateLinkedTransactions); },
         [&](ZVTransaction* occurrence) { occurrence->setTaxes(taxes, updateLinkedTransactions); });
 }
 
-void ZVScheduledTransaction::setTaxesRate(const QBDecimal& rate, bool updateLinkedTransactions)
+bool ZVScheduledTransaction::setTaxesRate(const QBDecimal& rate, bool updateLinkedTransactions)
 {
-    setScheduleAmount(
+    return setScheduleAmount(
         this, shouldPropagate() && !isReplaying(),
-        [&] { ZVAbstractTransaction::setTaxesRate(rate, updateLinkedTransactions); },
+        [&] { return ZVAbstractTransaction::setTaxesRate(rate, updateLinkedTransactions); },
         [&](ZVTransaction* occurrence) { occurrence->setTaxesRate(rate, updateLinkedTransactions); });
 }
 

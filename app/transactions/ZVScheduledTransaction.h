@@ -149,11 +149,11 @@ public:
     using ZVAbstractTransaction::setAmountWithoutTaxes;
     using ZVAbstractTransaction::setTaxes;
     using ZVAbstractTransaction::setTaxesRate;
-    void setAmount(const QBDecimal& amount, bool updateLinkedTransactions) override;
-    void setAmountPreservingRawKeys(const QBDecimal& amount, bool updateLinkedTransactions) override;
-    void setAmountWithoutTaxes(const QBDecimal& amount, bool updateLinkedTransactions) override;
-    void setTaxes(const QBDecimal& taxes, bool updateLinkedTransactions) override;
-    void setTaxesRate(const QBDecimal& rate, bool updateLinkedTransactions) override;
+    bool setAmount(const QBDecimal& amount, bool updateLinkedTransactions) override;
+    bool setAmountPreservingRawKeys(const QBDecimal& amount, bool updateLinkedTransactions) override;
+    bool setAmountWithoutTaxes(const QBDecimal& amount, bool updateLinkedTransactions) override;
+    bool setTaxes(const QBDecimal& taxes, bool updateLinkedTransactions) override;
+    bool setTaxesRate(const QBDecimal& rate, bool updateLinkedTransactions) override;
 
     // Same frequency and count, placed in the account and the scheduler.
     ZVAbstractTransaction* makeLinkedTransaction(ZVAbstractAccount* account) const override;

@@ -1,6 +1,7 @@
 #include "transactions/ZVScheduledTransactionSplit.h"
 
 #include "library/ZVModelSupport.h"
+#include "platform/QBKeyDeclarations.h"
 #include "store/QBDatabaseResultSet.h"
 #include "store/QBStoredClassBuilder.h"
 #include "transactions/ZVScheduledTransaction.h"
@@ -10,6 +11,8 @@
 using T = ZVScheduledTransactionSplit;
 
 QB_DEFINE_STORED_CLASS(ZVScheduledTransactionSplit, ZVAbstractTransactionSplit, [](QBStoredClassBuilder<T>& c) {
+    // Announced without a property: its generated splits, read through splits().
+    QBKeyDeclarations::declareAnnouncedKeys(QStringLiteral("ZVScheduledTransactionSplit"), {QStringLiteral("splits")});
     c.table(QStringLiteral("ZVScheduledTransactionSplit"));
     c.flags(QBStoredClassFlag::Stored | QBStoredClassFlag::Archivable | QBStoredClassFlag::Pasteable);
     c.synchronizationPriority(201);

@@ -3,6 +3,7 @@
 #include "controls/QBPrintInfo.h"
 #include "controls/QBPrintView.h"
 #include "platform/QBClass.h"
+#include "platform/QBKeyDeclarations.h"
 #include "platform/QBLocalizedString.h"
 
 #include <QWidget>
@@ -13,6 +14,8 @@ QBPrintViewSettingsController::QBPrintViewSettingsController(QVariantMap default
                                                              SettingsChangedBlock settingsChangedBlock)
     : defaultSettings_(std::move(defaultSettings)), settingsChangedBlock_(std::move(settingsChangedBlock))
 {
+    // Its keys are the print settings it is given, announced when the panel opens.
+    QBKeyDeclarations::allowUndeclaredKeys(staticClass());
     observer_ = QBNotificationCenter::defaultCenter().addObserver(
         QBPrintInfoDidChangeNotification, nullptr, [this](const QBNotification&) { printInfoDidChange(); });
 }

@@ -21,6 +21,7 @@
 #include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
 #include "store/QBDocumentSynchronizationHandler.h"
+#include "store/QBMainThreadHandOver.h"
 #include "sync/session/QBDatabaseSynchronizationSessionController.h"
 
 #include <QAction>
@@ -318,6 +319,8 @@ void QBDocument::finishBackgroundLoad(BackgroundLoad& load, const std::function<
     if (load.loaded.manager) {
         startTransports(*load.loaded.manager);
         adoptManager(std::move(load.loaded));
+        // Its objects made on the worker take up their main-thread work before the document reads them.
+        QBMainThreadHandOver::handOver(databaseManager());
         didLoadData();
         didReadURL(load.url, load.identity);
     }

@@ -2,6 +2,7 @@
 
 #include "foundation/QBBufferedCaller.h"
 #include "foundation/QBObserverIndexTracker.h"
+#include "platform/QBKeyDeclarations.h"
 #include "platform/QBKeyPathReader.h"
 #include "platform/QBClass.h"
 #include "platform/QBKeyValueCoding.h"
@@ -11,6 +12,8 @@
 #include <unordered_map>
 
 QB_DEFINE_RUNTIME_CLASS(QBObserver, QBRuntimeObject, [](QBClassBuilder<QBObserver>& c) {
+    // Announced without a property: read through sortDescriptors() by the data sources.
+    QBKeyDeclarations::declareAnnouncedKeys(QStringLiteral("QBObserver"), {QStringLiteral("sortDescriptors")});
     c.list("observedObjects", &QBObserver::observedObjects, &QBObserver::setObservedObjects);
     c.list("children", &QBObserver::children, &QBObserver::setChildren);
     c.list("objects", &QBObserver::objects);

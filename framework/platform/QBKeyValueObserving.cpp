@@ -1,6 +1,7 @@
 #include "platform/QBKeyValueObserving.h"
 
 #include "platform/QBClass.h"
+#include "platform/QBKeyDeclarations.h"
 #include "platform/QBLogging.h"
 #include "platform/QBRuntimeObject.h"
 
@@ -457,13 +458,30 @@ QBRuntimeObject::~QBRuntimeObject()
         QBObservationState::objectDestroyed(this);
 }
 
+namespace {
+
+// Only observed objects come here, so a debug build can afford the look-up.
+void checkAnnouncedKey(const QBRuntimeObject* object, QAnyStringView key)
+{
+#ifdef QT_NO_DEBUG
+    Q_UNUSED(object);
+    Q_UNUSED(key);
+#else
+    QBKeyDeclarations::report(QBKeyDeclarations::faultOfKey(*object, key.toString()));
+#endif
+}
+
+} // namespace
+
 void QBRuntimeObject::notifyObservers(QAnyStringView key)
 {
+    checkAnnouncedKey(this, key);
     QBObservationState::dispatch(this, key, QBKeyValueChange());
 }
 
 void QBRuntimeObject::notifyObservers(QAnyStringView key, const QBKeyValueChange& change)
 {
+    checkAnnouncedKey(this, key);
     QBObservationState::dispatch(this, key, change);
 }
 

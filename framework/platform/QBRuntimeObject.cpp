@@ -2,6 +2,7 @@
 
 #include "platform/QBClass.h"
 #include "platform/QBKeyValueCoding.h"
+#include "platform/QBKeyDeclarations.h"
 
 const QBClass& QBRuntimeObject::staticClass()
 {
@@ -75,8 +76,10 @@ QVariant QBRuntimeObject::valueForUndefinedKey(const QString&) const
     return {};
 }
 
-bool QBRuntimeObject::setValueForUndefinedKey(const QVariant&, const QString&)
+bool QBRuntimeObject::setValueForUndefinedKey(const QVariant&, const QString& key)
 {
+    // Reached only by a class that answers no undefined key itself, or for a key it does not.
+    QBKeyDeclarations::report(QBKeyDeclarations::faultOfKey(*this, key));
     return false;
 }
 

@@ -58,7 +58,7 @@ QB_DEFINE_STORED_CLASS(ZVOFXDirectConnectImportDataProvider, ZVImportDataProvide
     declareText(c, "OFX_brokerID", "brokerID", &O::brokerID, &O::setBrokerID);
     declareText(c, "OFX_accountID", "accountID", &O::accountID, &O::setAccountID);
     c.property(QStringLiteral("keychainAccount"), &O::keychainAccount)
-        .dependsOn({QStringLiteral("serverURL"), QStringLiteral("login")});
+        .dependsOn({QStringLiteral("OFX_serverURL"), QStringLiteral("OFX_login")});
     c.property(QStringLiteral("password"), &O::password).dependsOn({QStringLiteral("keychainAccount")});
     c.creatable();
 })
@@ -197,19 +197,19 @@ void O::setTextValue(QString& field, const QString& value, const QString& key, v
         addModification();
 }
 
-void O::setServerURL(const QString& value) { setTextValue(serverURL_, value, QStringLiteral("serverURL"), &O::setServerURL); }
-void O::setLogin(const QString& value) { setTextValue(login_, value, QStringLiteral("login"), &O::setLogin); }
+void O::setServerURL(const QString& value) { setTextValue(serverURL_, value, QStringLiteral("OFX_serverURL"), &O::setServerURL); }
+void O::setLogin(const QString& value) { setTextValue(login_, value, QStringLiteral("OFX_login"), &O::setLogin); }
 void O::setOrganization(const QString& value)
 {
-    setTextValue(organization_, value, QStringLiteral("organization"), &O::setOrganization);
+    setTextValue(organization_, value, QStringLiteral("OFX_organization"), &O::setOrganization);
 }
 void O::setInstitutionID(const QString& value)
 {
-    setTextValue(institutionID_, value, QStringLiteral("institutionID"), &O::setInstitutionID);
+    setTextValue(institutionID_, value, QStringLiteral("OFX_institutionID"), &O::setInstitutionID);
 }
-void O::setBankID(const QString& value) { setTextValue(bankID_, value, QStringLiteral("bankID"), &O::setBankID); }
-void O::setBrokerID(const QString& value) { setTextValue(brokerID_, value, QStringLiteral("brokerID"), &O::setBrokerID); }
-void O::setAccountID(const QString& value) { setTextValue(accountID_, value, QStringLiteral("accountID"), &O::setAccountID); }
+void O::setBankID(const QString& value) { setTextValue(bankID_, value, QStringLiteral("OFX_bankID"), &O::setBankID); }
+void O::setBrokerID(const QString& value) { setTextValue(brokerID_, value, QStringLiteral("OFX_brokerID"), &O::setBrokerID); }
+void O::setAccountID(const QString& value) { setTextValue(accountID_, value, QStringLiteral("OFX_accountID"), &O::setAccountID); }
 
 void O::setAccountType(const ZVAccountType* type)
 {
@@ -222,7 +222,7 @@ void O::setAccountType(const ZVAccountType* type)
         registerUndo([this, old] { setAccountType(old); });
     }
     accountType_ = type;
-    didChangeValueForKey(QStringLiteral("accountType"));
+    didChangeValueForKey(QStringLiteral("OFX_accountType"));
     if (!isLoadingValues())
         addModification();
 }

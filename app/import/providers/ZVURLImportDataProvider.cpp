@@ -69,7 +69,7 @@ void ZVURLImportDataProvider::setDataURLText(const QString& text)
         registerUndo([this, old] { setDataURLText(old); });
     }
     dataURL_ = std::move(url);
-    didChangeValueForKey(QStringLiteral("dataURL"));
+    didChangeValueForKey(u"URL_dataURL"); // the property of the column
     if (!isLoadingValues())
         addModification();
 }

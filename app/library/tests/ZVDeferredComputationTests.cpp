@@ -8,6 +8,7 @@
 #include "ZVModelTestSupport.h"
 
 #include "accounts/ZVCategory.h"
+#include "library/ZVApplicationModalState.h"
 #include "foundation/QBClock.h"
 #include "platform/QBNotificationQueue.h"
 #include "platform/QBUndoManager.h"
@@ -188,11 +189,8 @@ TEST_F(ZVDeferredComputationTest, TheEnvelopeTurnsUndoOffKeepsDatesAndDefaultsTh
 
 TEST_F(ZVDeferredComputationTest, AComputationDueUnderAModalWindowWaitsForItToClose)
 {
-    QWindow dialog;
-    dialog.setModality(Qt::ApplicationModal);
-    dialog.show();
-    if (!QGuiApplication::modalWindow())
-        GTEST_SKIP() << "the platform shows no modal window";
+    // As the shell tells it while a modal dialog is up.
+    ZVApplicationModalState::setModalWindowUp(true);
     library->setNeedsComputeBudgets();
     settle();
     QElapsedTimer timer;
@@ -200,7 +198,7 @@ TEST_F(ZVDeferredComputationTest, AComputationDueUnderAModalWindowWaitsForItToCl
     while (timer.elapsed() < 300)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(runs.budgets, 0);
-    dialog.close();
+    ZVApplicationModalState::setModalWindowUp(false);
     timer.restart();
     while (timer.elapsed() < 500 && runs.budgets == 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -106,6 +106,32 @@ TEST_F(ZVTransactionControllerTest, AnUnreadableAmountKeepsTheOldValueAndMarksTh
     EXPECT_FALSE(ZVTransactionController::isMarkedInvalid(controller->amountField()));
 }
 
+TEST_F(ZVTransactionControllerTest, ARefusedAmountEditRecordsNoUndoStep)
+{
+    // Two splits make the first one's amount: it refuses a new one.
+    step([&] { first->addSplit()->setAmount(decimal("-3")); });
+    QBUndoManager* undoManager = manager->undoManager();
+    undoManager->setActionName(QStringLiteral("Earlier"));
+    undoManager->setGroupsByEvent(true); // as in the application: an event's changes form a step
+
+    controller->setTransactions({first});
+    EXPECT_FALSE(controller->setAmount(decimal("-20")));
+    EXPECT_EQ(first->amount(), decimal("-15.50"));
+    EXPECT_EQ(undoManager->undoActionName(), "Earlier");
+    first->setComment(QStringLiteral("noted")); // a later change of the same event is not named for the refused edit
+    EXPECT_NE(undoManager->undoActionName(), QBLocalizedString("ChangeAmount"));
+    QCoreApplication::processEvents(); // the event's group closes
+    undo();
+    EXPECT_EQ(first->comment(), QString());
+    EXPECT_EQ(undoManager->undoActionName(), "Earlier") << "the refused edit left no step between them";
+
+    controller->setTransactions({first, second});
+    EXPECT_TRUE(controller->setAmount(decimal("-20"))) << "one transaction that takes it is an edit";
+    EXPECT_EQ(second->amount(), decimal("-20"));
+    EXPECT_EQ(first->amount(), decimal("-15.50"));
+    EXPECT_EQ(undoManager->undoActionName(), QBLocalizedString("ChangeAmount"));
+}
+
 TEST_F(ZVTransactionControllerTest, AddingASplitToSeveralTransactionsGivesEachItsOwn)
 {
     // Stored objects are model objects to the proxy, whatever their class.

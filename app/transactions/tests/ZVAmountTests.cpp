@@ -197,7 +197,7 @@ struct SetterCase {
 TEST_F(ZVAmountTest, ProportionalSettersKeepTheStoredValuesConsistent)
 {
     using T = ZVAbstractTransaction;
-    const auto set = [](void (T::*setter)(const QBDecimal&, bool), const char* number) {
+    const auto set = [](bool (T::*setter)(const QBDecimal&, bool), const char* number) {
         return [setter, number](T* t) { (t->*setter)(value(number), false); };
     };
     const QList<SetterCase> cases{
@@ -279,7 +279,7 @@ TEST_F(ZVAmountTest, SummedSettersGoToTheOnlySplitOrAreRefused)
 {
     ZVTransaction* empty = newTransaction();
     EXPECT_TRUE(empty->canEditAmount());
-    empty->setAmount(value("-30"));
+    EXPECT_TRUE(empty->setAmount(value("-30")));
     ASSERT_EQ(empty->splits().size(), 1);
     EXPECT_EQ(text(empty->splits().first()->rawAmount()), "-30");
     EXPECT_EQ(text(empty->amount()), "-30");
@@ -288,7 +288,7 @@ TEST_F(ZVAmountTest, SummedSettersGoToTheOnlySplitOrAreRefused)
     ZVTransaction* three = summed({"-10", "-20", "-30"});
     EXPECT_FALSE(three->canEditAmount());
     using T = ZVAbstractTransaction;
-    const QList<std::pair<const char*, void (T::*)(const QBDecimal&, bool)>> setters{
+    const QList<std::pair<const char*, bool (T::*)(const QBDecimal&, bool)>> setters{
         {"Invalid use of setAmount", &T::setAmount},
         {"Invalid use of setAmountPreservingRawKeys", &T::setAmountPreservingRawKeys},
         {"Invalid use of setAmountWithoutTaxes", &T::setAmountWithoutTaxes},
@@ -298,7 +298,7 @@ TEST_F(ZVAmountTest, SummedSettersGoToTheOnlySplitOrAreRefused)
     for (const auto& [line, setter] : setters) {
         SCOPED_TRACE(line);
         InvalidUseLog log;
-        (three->*setter)(value("0.5"), false);
+        EXPECT_FALSE((three->*setter)(value("0.5"), false)) << "the caller hears the refusal";
         EXPECT_EQ(InvalidUseLog::lines(), QStringList{QString::fromLatin1(line)});
         EXPECT_EQ(splitAmounts(three), (QList<std::string>{"-10", "-20", "-30"}));
         EXPECT_EQ(text(three->amount()), "-60");

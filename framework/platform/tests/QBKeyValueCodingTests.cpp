@@ -187,7 +187,6 @@ TEST(KeyValueCoding, ValueForKeyAndSetValueForKey)
         {"partner", qbWrap(new KvcTag), false}, // wrong class
         {"partner", QStringLiteral("Ben"), false},
         {"title", QStringLiteral("x"), false}, // read-only
-        {"missing", 1, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(anna.setValueForKey(c.value, c.key), c.accepted) << c.key << " " << c.value.toString().toStdString();
@@ -201,6 +200,13 @@ TEST(KeyValueCoding, ValueForKeyAndSetValueForKey)
     EXPECT_EQ(anna.partner(), &ben);
     EXPECT_TRUE(anna.setValueForKey(QVariant(), "partner"));
     EXPECT_EQ(anna.partner(), nullptr);
+    // A key the class does not declare is a fault: it stops a debug build.
+#ifdef QT_NO_DEBUG
+    EXPECT_FALSE(anna.setValueForKey(1, "missing"));
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(anna.setValueForKey(1, "missing"), "KvcPerson declares no key \"missing\"");
+#endif
 }
 
 TEST(KeyValueCoding, ToManyMutators)

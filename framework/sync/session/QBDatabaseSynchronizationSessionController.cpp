@@ -2,6 +2,7 @@
 
 #include "platform/QBDeferredCalls.h"
 #include "platform/QBLocalizedString.h"
+#include "store/QBMainThreadHandOver.h"
 
 #include <QThread>
 
@@ -89,6 +90,7 @@ void QBDatabaseSynchronizationSessionController::prepare()
                        dismiss(false, outcome->second.message());
                        return;
                    }
+                   QBMainThreadHandOver::handOver(session_->otherDatabaseManager());
                    session_->prepareSynchronization();
                    compute();
                });
