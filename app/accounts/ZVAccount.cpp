@@ -13,7 +13,7 @@
 #include "accounts/ZVOpeningBalance.h"
 #include "accounts/ZVSavingsAccountInfo.h"
 #include "accounts/ZVTransactionSplitOwner.h"
-#include "bank/ZVSecretStore.h"
+#include "accounts/ZVSecretStore.h"
 #include "transactions/ZVInvestmentTransactionInfo.h"
 #include "transactions/ZVScheduledTransaction.h"
 #include "transactions/ZVScheduledTransactionSplit.h"
