@@ -4,6 +4,9 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
+#include <QTimer>
+
+#include <mutex>
 
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountType.h"
@@ -86,22 +89,73 @@ void fallBackToFirstCurrency(const QList<T*>& holders, const ZVCurrency* deleted
 
 } // namespace
 
+namespace {
+
+// A currency loaded on a worker waits this often for its manager.
+constexpr int AttachRetryLimit = 50;
+constexpr int AttachRetryMs = 20;
+
+// Orders a currency's deferred observation (main thread) with its deletion
+// (on the worker of a failed load).
+std::mutex& deferredObservationLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+} // namespace
+
 ZVCurrency::ZVCurrency()
 {
-    // The settings object lives on the main thread; copies made by background
-    // work never download, so they need no observer.
-    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
-        observedDefaults_ = QBUserDefaults::standardUserDefaults();
-        defaultsObservation_ = observedDefaults_->addObserver(UpdateChangeRatesDefaultsKey,
-                                                              [this](const QVariant&) { updateChangeRate(); });
+    // The settings object lives on the main thread: a currency loaded on a
+    // worker (a document opened in the background) starts following it once
+    // the load has handed it over, as its library does.
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return;
+    if (QThread::currentThread() == application->thread()) {
+        observeChangeRatesDefault();
+        return;
     }
+    alive_ = std::make_shared<int>(0);
+    QMetaObject::invokeMethod(
+        application, [alive = std::weak_ptr<void>(alive_), this] { observeOnceAttached(alive, 0); }, Qt::QueuedConnection);
 }
 
 ZVCurrency::~ZVCurrency()
 {
+    {
+        const std::lock_guard<std::mutex> lock(deferredObservationLock());
+        alive_.reset();
+    }
     if (observedDefaults_)
         observedDefaults_->removeObserver(defaultsObservation_);
     cancelChangeRateConnection();
+}
+
+void ZVCurrency::observeChangeRatesDefault()
+{
+    observedDefaults_ = QBUserDefaults::standardUserDefaults();
+    defaultsObservation_ = observedDefaults_->addObserver(UpdateChangeRatesDefaultsKey,
+                                                          [this](const QVariant&) { updateChangeRate(); });
+}
+
+void ZVCurrency::observeOnceAttached(const std::weak_ptr<void>& alive, int attempt)
+{
+    const std::lock_guard<std::mutex> lock(deferredObservationLock());
+    if (alive.expired())
+        return;
+    const QBDatabaseManager* manager = databaseManager();
+    if (!manager) {
+        // Whether the currency belongs to a document is not known before it has a manager.
+        if (attempt < AttachRetryLimit)
+            QTimer::singleShot(AttachRetryMs, QCoreApplication::instance(),
+                               [alive, this, attempt] { observeOnceAttached(alive, attempt + 1); });
+        return;
+    }
+    // Copies that background work keeps for itself never download.
+    if (manager->document() && !manager->isReadOnly())
+        observeChangeRatesDefault();
 }
 
 ZVLibrary* ZVCurrency::library() const
