@@ -12,12 +12,9 @@
 #include "accounts/ZVAccountType.h"
 #include "accounts/ZVAccountsGroup.h"
 #include "accounts/ZVChangeRateConnection.h"
+#include "accounts/ZVLedgerDependents.h"
 #include "accounts/ZVPerson.h"
-#include "budgets/ZVBudget.h"
 #include "foundation/QBSetExtensions.h"
-#include "invoicing/ZVAbstractClient.h"
-#include "invoicing/ZVCompany.h"
-#include "invoicing/ZVInvoice.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBKeyedUnarchiver.h"
@@ -25,8 +22,6 @@
 #include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
 #include "platform/QBWeakPointer.h"
-#include "reports/ZVReport.h"
-#include "securities/ZVSecurity.h"
 #include "store/QBDatabaseResultSet.h"
 #include "store/QBStoredClassBuilder.h"
 
@@ -77,15 +72,6 @@ bool isPlainDecimal(const QString& text)
 
 // A rate's answer is a short text; more than this is no rate.
 constexpr qsizetype MaximumRateTextSize = 64;
-
-template <class T>
-void fallBackToFirstCurrency(const QList<T*>& holders, const ZVCurrency* deleted)
-{
-    for (T* holder : holders) {
-        if (holder && holder->currency() == deleted)
-            holder->setCurrency(nullptr);
-    }
-}
 
 } // namespace
 
@@ -245,12 +231,7 @@ void ZVCurrency::invalidateValuesComputedWithChangeRate()
             account && account->type() == ZVAccountType::investmentAccount())
             account->invalidateSecurityInfos();
     }
-    for (ZVAbstractBudget* budget : root->flatBudgets(false)) {
-        if (auto* leaf = dynamic_cast<ZVBudget*>(budget))
-            leaf->invalidatePeriodsBalances();
-    }
-    for (ZVInvoice* invoice : root->invoices())
-        invoice->invalidateAmounts();
+    ZVLedgerDependents::changeRatesDidChange(*root);
 }
 
 QString ZVCurrency::title() const
@@ -387,13 +368,7 @@ void ZVCurrency::deleteOwnedObjects(bool recordTombstone)
     cancelChangeRateConnection();
     if (root) {
         fallBackToFirstCurrency(root->flatAccounts(true), this);
-        fallBackToFirstCurrency(root->securities(), this);
-        fallBackToFirstCurrency(root->flatReports(), this);
-        fallBackToFirstCurrency(QList<ZVReport*>{root->inlineReport()}, this);
-        fallBackToFirstCurrency(root->flatBudgets(true), this);
-        fallBackToFirstCurrency(root->companies(), this);
-        fallBackToFirstCurrency(root->flatClients(), this);
-        fallBackToFirstCurrency(root->invoices(), this);
+        ZVLedgerDependents::currencyWillBeDeleted(*root, *this);
     }
     QBDatabaseObject::deleteOwnedObjects(recordTombstone);
 }

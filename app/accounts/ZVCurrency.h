@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -71,6 +72,16 @@ public:
     // Archive keys: "index", "code", "symbol", "fractionDigits", "changeRate";
     // code and symbol are decoded through their setters.
     void initWithCoder(QBKeyedUnarchiver& coder) override;
+
+    // Every holder that names the deleted currency takes none (the library's first).
+    template <class Holder>
+    static void fallBackToFirstCurrency(const QList<Holder*>& holders, const ZVCurrency* deleted)
+    {
+        for (Holder* holder : holders) {
+            if (holder && holder->currency() == deleted)
+                holder->setCurrency(nullptr);
+        }
+    }
 
 protected:
     void awakeFromCreation() override;
