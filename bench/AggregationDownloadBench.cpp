@@ -23,7 +23,7 @@
 #include "bank/ZVLinxo2ImportDataProvider.h"
 #include "bank/ZVLinxoAccountInfo.h"
 #include "bank/ZVLinxoImportDataProvider.h"
-#include "bank/ZVSecretStore.h"
+#include "accounts/ZVSecretStore.h"
 #include "bank/ZVUser.h"
 #include "import/readers/ZVJSONImportPlugin.h"
 #include "library/ZVDatabaseManager.h"

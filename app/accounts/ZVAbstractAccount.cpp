@@ -10,11 +10,10 @@
 #include "accounts/ZVAccountsGroup.h"
 #include "accounts/ZVCurrency.h"
 #include "accounts/ZVLAccount.h"
+#include "accounts/ZVLedgerDependents.h"
 #include "accounts/ZVOwner.h"
 #include "accounts/ZVPerson.h"
-#include "budgets/ZVBudget.h"
 #include "foundation/QBSetExtensions.h"
-#include "invoicing/ZVInvoice.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBKeyDeclarations.h"
@@ -86,20 +85,6 @@ QList<QBDatabaseObject*> siblingsOf(const ZVAbstractAccount* node)
 {
     const ZVAbstractAccountParent* holder = node->accountParent();
     return holder ? storedObjects(holder->accounts()) : QList<QBDatabaseObject*>();
-}
-
-// The budgets of the library whose accounts hold the node.
-QList<ZVBudget*> budgetsCovering(const ZVLibrary* library, const ZVAbstractAccount* node)
-{
-    QList<ZVBudget*> covering;
-    if (!library)
-        return covering;
-    for (ZVAbstractBudget* budget : library->flatBudgets(false)) {
-        auto* leaf = dynamic_cast<ZVBudget*>(budget);
-        if (leaf && leaf->accounts().contains(const_cast<ZVAbstractAccount*>(node)))
-            covering.append(leaf);
-    }
-    return covering;
 }
 
 } // namespace
@@ -206,13 +191,8 @@ void ZVAbstractAccount::setCurrency(ZVCurrency* currency)
             person->invalidateSituations();
         }
     }
-    ZVLibrary* root = library();
-    for (ZVBudget* budget : budgetsCovering(root, this))
-        budget->invalidatePeriodsBalances();
-    if (root) {
-        for (ZVInvoice* invoice : root->invoices())
-            invoice->invalidateAmounts();
-    }
+    if (ZVLibrary* root = library())
+        ZVLedgerDependents::accountCurrencyDidChange(*root, *this);
     addModification();
 }
 
@@ -618,8 +598,7 @@ void ZVAbstractAccount::deleteOwnedObjects(bool recordTombstone)
             if (schedule && schedule->account() == this)
                 deleteChild(schedule, QStringLiteral("account"));
         }
-        for (ZVBudget* budget : budgetsCovering(root, this))
-            budget->removeAccounts({this});
+        ZVLedgerDependents::accountWillBeDeleted(*root, *this);
     }
     QBLibraryObject::deleteOwnedObjects(recordTombstone);
 }
@@ -714,11 +693,11 @@ QBDecimal ZVAbstractAccount::situationsBalance() const
     return situationsBalance_.value_or(QBDecimal::zero());
 }
 
-QList<ZVSecurityInfosGroup::Member> ZVAbstractAccount::securityInfos() const
+QList<ZVAbstractAccount::SecurityInfo> ZVAbstractAccount::securityInfos() const
 {
     if (!securityInfos_)
         const_cast<ZVAbstractAccount*>(this)->computeSecurityInfos();
-    return securityInfos_.value_or(QList<ZVSecurityInfosGroup::Member>());
+    return securityInfos_.value_or(QList<SecurityInfo>());
 }
 
 QBDecimal ZVAbstractAccount::securitiesBalance() const
@@ -735,9 +714,29 @@ QBDecimal ZVAbstractAccount::securitiesClearedBalance() const
     return securitiesClearedBalance_.value_or(QBDecimal::zero());
 }
 
-void ZVAbstractAccount::setSecurityInfos(const std::optional<QList<ZVSecurityInfosGroup::Member>>& infos)
+void ZVAbstractAccount::setSecurityInfos(const std::optional<QList<SecurityInfo>>& infos)
 {
     securityInfos_ = infos;
+}
+
+namespace {
+
+ZVAbstractAccount::SecurityInfosComputation& installedSecurityInfosComputation()
+{
+    static ZVAbstractAccount::SecurityInfosComputation computation;
+    return computation;
+}
+
+} // namespace
+
+void ZVAbstractAccount::setSecurityInfosComputation(SecurityInfosComputation computation)
+{
+    installedSecurityInfosComputation() = std::move(computation);
+}
+
+const ZVAbstractAccount::SecurityInfosComputation& ZVAbstractAccount::securityInfosComputation()
+{
+    return installedSecurityInfosComputation();
 }
 
 void ZVAbstractAccount::computeBalances()
@@ -781,7 +780,7 @@ void ZVAbstractAccount::computeSituations()
 
 void ZVAbstractAccount::computeSecurityInfos()
 {
-    setSecurityInfos(QList<ZVSecurityInfosGroup::Member>());
+    setSecurityInfos(QList<SecurityInfo>());
     setSecuritiesBalance(QBDecimal::zero());
     setSecuritiesClearedBalance(QBDecimal::zero());
 }

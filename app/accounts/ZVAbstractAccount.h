@@ -6,14 +6,16 @@
 #include <QHash>
 #include <QList>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/QBDecimal.h"
-#include "securities/ZVSecurityInfo.h"
-#include "securities/ZVSecurityInfosGroup.h"
 #include "store/QBLibraryObject.h"
 
 class ZVAbstractAccountParent;
+class ZVAbstractSecurityInfo;
+class ZVAccount;
 class ZVAccountsGroup;
 class ZVCurrency;
 class ZVLAccount;
@@ -35,6 +37,25 @@ class ZVAbstractAccount : public QBLibraryObject {
     QB_RUNTIME_CLASS(ZVAbstractAccount)
 public:
     using Situations = QHash<ZVPerson*, QBDecimal>;
+    // A position held through the node's transactions.
+    using SecurityInfo = std::shared_ptr<ZVAbstractSecurityInfo>;
+
+    // What an investment account holds: its positions and their value, and
+    // the value of what its cleared transactions hold.
+    struct SecurityPositions {
+        QList<SecurityInfo> infos;
+        QBDecimal balance;
+        QBDecimal clearedBalance;
+    };
+    // How positions are computed: the securities feature installs it at
+    // start-up (without it, nodes hold none).
+    struct SecurityInfosComputation {
+        std::function<SecurityPositions(const ZVAccount& account)> ofAccount;
+        // One position per security over the positions of a group's members.
+        std::function<QList<SecurityInfo>(const QList<SecurityInfo>& positions)> merged;
+    };
+    static void setSecurityInfosComputation(SecurityInfosComputation computation);
+    static const SecurityInfosComputation& securityInfosComputation();
 
     ZVAbstractAccount();
     ~ZVAbstractAccount() override;
@@ -119,10 +140,10 @@ public:
     void setSituationsBalance(const std::optional<QBDecimal>& balance) { situationsBalance_ = balance; }
     // The positions held through the node's transactions (a group's merged by
     // security) and their market value.
-    QList<ZVSecurityInfosGroup::Member> securityInfos() const;
+    QList<SecurityInfo> securityInfos() const;
     QBDecimal securitiesBalance() const;
     QBDecimal securitiesClearedBalance() const;
-    void setSecurityInfos(const std::optional<QList<ZVSecurityInfosGroup::Member>>& infos);
+    void setSecurityInfos(const std::optional<QList<SecurityInfo>>& infos);
     void setSecuritiesBalance(const std::optional<QBDecimal>& balance) { securitiesBalance_ = balance; }
     void setSecuritiesClearedBalance(const std::optional<QBDecimal>& balance) { securitiesClearedBalance_ = balance; }
     // Whether any of the three balances is cached.
@@ -210,7 +231,7 @@ private:
     std::optional<QBDecimal> ownedAccountsBalance_;
     std::optional<Situations> situations_;
     std::optional<QBDecimal> situationsBalance_;
-    std::optional<QList<ZVSecurityInfosGroup::Member>> securityInfos_;
+    std::optional<QList<SecurityInfo>> securityInfos_;
     std::optional<QBDecimal> securitiesBalance_;
     std::optional<QBDecimal> securitiesClearedBalance_;
 };

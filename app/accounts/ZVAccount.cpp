@@ -13,7 +13,7 @@
 #include "accounts/ZVOpeningBalance.h"
 #include "accounts/ZVSavingsAccountInfo.h"
 #include "accounts/ZVTransactionSplitOwner.h"
-#include "bank/ZVSecretStore.h"
+#include "accounts/ZVSecretStore.h"
 #include "transactions/ZVInvestmentTransactionInfo.h"
 #include "transactions/ZVScheduledTransaction.h"
 #include "transactions/ZVScheduledTransactionSplit.h"
@@ -458,33 +458,15 @@ bool ZVAccount::validatesTransactionsAutomatically() const
 
 void ZVAccount::computeSecurityInfos()
 {
-    if (type_ != ZVAccountType::investmentAccount()) {
+    const SecurityInfosComputation& computation = securityInfosComputation();
+    if (type_ != ZVAccountType::investmentAccount() || !computation.ofAccount) {
         ZVAbstractAccount::computeSecurityInfos();
         return;
     }
-    const QString dateKeyPath = QStringLiteral("valueDate");
-    const QSet<ZVTransaction*> all = transactions();
-    const QList<ZVTransaction*> transactions(all.begin(), all.end());
-    QList<ZVTransaction*> cleared;
-    for (ZVTransaction* transaction : transactions) {
-        if (transaction->status() == ZVTransactionStatus::clearedStatus()
-            || transaction->status() == ZVTransactionStatus::lockedStatus())
-            cleared.append(transaction);
-    }
-    const auto valueOf = [this](const QList<ZVSecurityInfo>& infos) {
-        QBDecimal sum = QBDecimal::zero();
-        for (const ZVSecurityInfo& info : infos)
-            sum = ZVAmountArithmetic::add(sum, convertedAmount(info.value(), info.currency()), currency());
-        return sum;
-    };
-    const QList<ZVSecurityInfo> positions = ZVSecurityInfo::securityInfosFromTransactions(transactions, dateKeyPath);
-    QList<ZVSecurityInfosGroup::Member> members;
-    members.reserve(positions.size());
-    for (const ZVSecurityInfo& position : positions)
-        members.append(std::make_shared<ZVSecurityInfo>(position));
-    setSecurityInfos(members);
-    setSecuritiesBalance(valueOf(positions));
-    setSecuritiesClearedBalance(valueOf(ZVSecurityInfo::securityInfosFromTransactions(cleared, dateKeyPath)));
+    SecurityPositions positions = computation.ofAccount(*this);
+    setSecurityInfos(std::move(positions.infos));
+    setSecuritiesBalance(positions.balance);
+    setSecuritiesClearedBalance(positions.clearedBalance);
 }
 
 // Owners ----------------------------------------------------------------------

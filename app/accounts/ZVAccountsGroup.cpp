@@ -205,7 +205,7 @@ void ZVAccountsGroup::computeSecurityInfos()
 {
     QBDecimal balance = QBDecimal::zero();
     QBDecimal cleared = QBDecimal::zero();
-    QList<ZVSecurityInfosGroup::Member> positions;
+    QList<SecurityInfo> positions;
     for (const ZVAbstractAccount* child : accounts()) {
         const ZVCurrency* from = child->currency();
         balance = addedIn(balance, convertedAmount(child->securitiesBalance(), from), currency());
@@ -214,7 +214,8 @@ void ZVAccountsGroup::computeSecurityInfos()
     }
     // One position per security: shares, cost, realised profit, commissions and
     // periods of every member, nested groups dissolved into their accounts' positions.
-    setSecurityInfos(ZVSecurityInfosGroup::mergedSecurityInfos(positions));
+    const SecurityInfosComputation& computation = securityInfosComputation();
+    setSecurityInfos(computation.merged ? computation.merged(positions) : positions);
     setSecuritiesBalance(balance);
     setSecuritiesClearedBalance(cleared);
 }

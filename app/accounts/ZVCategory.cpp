@@ -1,11 +1,9 @@
 #include "accounts/ZVCategory.h"
 
-
-#include "budgets/ZVBudgetItem.h"
+#include "accounts/ZVLedgerDependents.h"
 #include "foundation/QBArrayExtensions.h"
 #include "foundation/QBImageExtensions.h"
 #include "foundation/QBSetExtensions.h"
-#include "invoicing/ZVInvoiceItem.h"
 #include "library/ZVBudgetChanges.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
@@ -258,10 +256,7 @@ void ZVCategory::mergeWithCategories(const QList<ZVCategory*>& categories)
         const QVariant target = qbWrap(this);
         for (QBDatabaseObject* split : QSet<QBDatabaseObject*>(merged->splits_))
             split->setValueForKey(target, QStringLiteral("category"));
-        for (ZVBudgetItem* item : QSet<ZVBudgetItem*>(merged->budgetItems_))
-            item->setCategory(this);
-        for (ZVInvoiceItem* item : QSet<ZVInvoiceItem*>(merged->invoiceItems_))
-            item->setCategory(this);
+        ZVLedgerDependents::categoryWillBeReplaced(*merged, this);
         mergeWithCategories(QList<ZVCategory*>(merged->categories()));
         merged->deleteObject(true);
     }
@@ -375,10 +370,7 @@ void ZVCategory::deleteOwnedObjects(bool recordTombstone)
         deleteChild(child, QStringLiteral("parent"));
     for (QBDatabaseObject* split : QSet<QBDatabaseObject*>(splits_))
         split->setValueForKey(QVariant(), QStringLiteral("category"));
-    for (ZVBudgetItem* item : QSet<ZVBudgetItem*>(budgetItems_))
-        item->setCategory(nullptr);
-    for (ZVInvoiceItem* item : QSet<ZVInvoiceItem*>(invoiceItems_))
-        item->setCategory(nullptr);
+    ZVLedgerDependents::categoryWillBeReplaced(*this, nullptr);
     QBDatabaseObject::deleteOwnedObjects(recordTombstone);
 }
 

@@ -4,17 +4,17 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
+#include <QTimer>
+
+#include <mutex>
 
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountType.h"
 #include "accounts/ZVAccountsGroup.h"
 #include "accounts/ZVChangeRateConnection.h"
+#include "accounts/ZVLedgerDependents.h"
 #include "accounts/ZVPerson.h"
-#include "budgets/ZVBudget.h"
 #include "foundation/QBSetExtensions.h"
-#include "invoicing/ZVAbstractClient.h"
-#include "invoicing/ZVCompany.h"
-#include "invoicing/ZVInvoice.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBKeyedUnarchiver.h"
@@ -22,8 +22,6 @@
 #include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
 #include "platform/QBWeakPointer.h"
-#include "reports/ZVReport.h"
-#include "securities/ZVSecurity.h"
 #include "store/QBDatabaseResultSet.h"
 #include "store/QBStoredClassBuilder.h"
 
@@ -75,33 +73,75 @@ bool isPlainDecimal(const QString& text)
 // A rate's answer is a short text; more than this is no rate.
 constexpr qsizetype MaximumRateTextSize = 64;
 
-template <class T>
-void fallBackToFirstCurrency(const QList<T*>& holders, const ZVCurrency* deleted)
+} // namespace
+
+namespace {
+
+// A currency loaded on a worker waits this often for its manager.
+constexpr int AttachRetryLimit = 50;
+constexpr int AttachRetryMs = 20;
+
+// Orders a currency's deferred observation (main thread) with its deletion
+// (on the worker of a failed load).
+std::mutex& deferredObservationLock()
 {
-    for (T* holder : holders) {
-        if (holder && holder->currency() == deleted)
-            holder->setCurrency(nullptr);
-    }
+    static std::mutex lock;
+    return lock;
 }
 
 } // namespace
 
 ZVCurrency::ZVCurrency()
 {
-    // The settings object lives on the main thread; copies made by background
-    // work never download, so they need no observer.
-    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
-        observedDefaults_ = QBUserDefaults::standardUserDefaults();
-        defaultsObservation_ = observedDefaults_->addObserver(UpdateChangeRatesDefaultsKey,
-                                                              [this](const QVariant&) { updateChangeRate(); });
+    // The settings object lives on the main thread: a currency loaded on a
+    // worker (a document opened in the background) starts following it once
+    // the load has handed it over, as its library does.
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return;
+    if (QThread::currentThread() == application->thread()) {
+        observeChangeRatesDefault();
+        return;
     }
+    alive_ = std::make_shared<int>(0);
+    QMetaObject::invokeMethod(
+        application, [alive = std::weak_ptr<void>(alive_), this] { observeOnceAttached(alive, 0); }, Qt::QueuedConnection);
 }
 
 ZVCurrency::~ZVCurrency()
 {
+    {
+        const std::lock_guard<std::mutex> lock(deferredObservationLock());
+        alive_.reset();
+    }
     if (observedDefaults_)
         observedDefaults_->removeObserver(defaultsObservation_);
     cancelChangeRateConnection();
+}
+
+void ZVCurrency::observeChangeRatesDefault()
+{
+    observedDefaults_ = QBUserDefaults::standardUserDefaults();
+    defaultsObservation_ = observedDefaults_->addObserver(UpdateChangeRatesDefaultsKey,
+                                                          [this](const QVariant&) { updateChangeRate(); });
+}
+
+void ZVCurrency::observeOnceAttached(const std::weak_ptr<void>& alive, int attempt)
+{
+    const std::lock_guard<std::mutex> lock(deferredObservationLock());
+    if (alive.expired())
+        return;
+    const QBDatabaseManager* manager = databaseManager();
+    if (!manager) {
+        // Whether the currency belongs to a document is not known before it has a manager.
+        if (attempt < AttachRetryLimit)
+            QTimer::singleShot(AttachRetryMs, QCoreApplication::instance(),
+                               [alive, this, attempt] { observeOnceAttached(alive, attempt + 1); });
+        return;
+    }
+    // Copies that background work keeps for itself never download.
+    if (manager->document() && !manager->isReadOnly())
+        observeChangeRatesDefault();
 }
 
 ZVLibrary* ZVCurrency::library() const
@@ -191,12 +231,7 @@ void ZVCurrency::invalidateValuesComputedWithChangeRate()
             account && account->type() == ZVAccountType::investmentAccount())
             account->invalidateSecurityInfos();
     }
-    for (ZVAbstractBudget* budget : root->flatBudgets(false)) {
-        if (auto* leaf = dynamic_cast<ZVBudget*>(budget))
-            leaf->invalidatePeriodsBalances();
-    }
-    for (ZVInvoice* invoice : root->invoices())
-        invoice->invalidateAmounts();
+    ZVLedgerDependents::changeRatesDidChange(*root);
 }
 
 QString ZVCurrency::title() const
@@ -333,13 +368,7 @@ void ZVCurrency::deleteOwnedObjects(bool recordTombstone)
     cancelChangeRateConnection();
     if (root) {
         fallBackToFirstCurrency(root->flatAccounts(true), this);
-        fallBackToFirstCurrency(root->securities(), this);
-        fallBackToFirstCurrency(root->flatReports(), this);
-        fallBackToFirstCurrency(QList<ZVReport*>{root->inlineReport()}, this);
-        fallBackToFirstCurrency(root->flatBudgets(true), this);
-        fallBackToFirstCurrency(root->companies(), this);
-        fallBackToFirstCurrency(root->flatClients(), this);
-        fallBackToFirstCurrency(root->invoices(), this);
+        ZVLedgerDependents::currencyWillBeDeleted(*root, *this);
     }
     QBDatabaseObject::deleteOwnedObjects(recordTombstone);
 }

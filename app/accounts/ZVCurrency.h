@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -72,6 +73,16 @@ public:
     // code and symbol are decoded through their setters.
     void initWithCoder(QBKeyedUnarchiver& coder) override;
 
+    // Every holder that names the deleted currency takes none (the library's first).
+    template <class Holder>
+    static void fallBackToFirstCurrency(const QList<Holder*>& holders, const ZVCurrency* deleted)
+    {
+        for (Holder* holder : holders) {
+            if (holder && holder->currency() == deleted)
+                holder->setCurrency(nullptr);
+        }
+    }
+
 protected:
     void awakeFromCreation() override;
     void readColumns(QBDatabaseResultSet& row) override;
@@ -89,6 +100,10 @@ private:
     void invalidateValuesComputedWithChangeRate();
     void cancelChangeRateConnection();
     void takeDownloadedChangeRate(const ZVChangeRateConnection& connection, bool failed);
+    void observeChangeRatesDefault();
+    // On the main thread, for a currency made on a worker: follows the setting
+    // once its manager is known to belong to a writable document.
+    void observeOnceAttached(const std::weak_ptr<void>& alive, int attempt);
 
     qint64 index_ = 0;
     QString code_;
@@ -99,4 +114,7 @@ private:
     // The settings object belongs to the application object, which may go first.
     QPointer<QBUserDefaults> observedDefaults_;
     int defaultsObservation_ = 0;
+    // Made only for a currency made on a worker: tells the deferred observation
+    // whether the currency still lives.
+    std::shared_ptr<void> alive_;
 };

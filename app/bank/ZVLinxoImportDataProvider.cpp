@@ -4,7 +4,7 @@
 #include "bank/ZVBankLogging.h"
 #include "bank/ZVLinxoAccountInfo.h"
 #include "bank/ZVLinxoLoginWindowFactory.h"
-#include "bank/ZVSecretStore.h"
+#include "accounts/ZVSecretStore.h"
 #include "bank/ZVUser.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"

@@ -5,7 +5,7 @@
 #include "bank/ZVLinxoAccountInfo.h"
 #include "bank/ZVLinxoConnection.h"
 #include "bank/ZVLinxoProvider.h"
-#include "bank/ZVSecretStore.h"
+#include "accounts/ZVSecretStore.h"
 #include "platform/QBKeyedUnarchiver.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBNotificationCenter.h"

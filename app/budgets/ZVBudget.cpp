@@ -8,6 +8,7 @@
 
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVCategory.h"
+#include "accounts/ZVLedgerDependents.h"
 #include "budgets/ZVBudgetItem.h"
 #include "budgets/ZVBudgetItemPeriod.h"
 #include "budgets/ZVBudgetsSupport.h"
@@ -676,3 +677,45 @@ void ZVBudget::initWithCoder(QBKeyedUnarchiver& coder)
             items_.append(item);
     }
 }
+
+namespace {
+
+// The budgets of the library whose accounts hold the node.
+QList<ZVBudget*> budgetsCovering(const ZVLibrary& library, const ZVAbstractAccount& node)
+{
+    QList<ZVBudget*> covering;
+    for (ZVAbstractBudget* budget : library.flatBudgets(false)) {
+        auto* leaf = dynamic_cast<ZVBudget*>(budget);
+        if (leaf && leaf->accounts().contains(const_cast<ZVAbstractAccount*>(&node)))
+            covering.append(leaf);
+    }
+    return covering;
+}
+
+// Periods' balances are in the budget's currency: rates and account currencies
+// reach them; a deleted account leaves the budgets over it.
+const bool ledgerReactionsAdded = [] {
+    ZVLedgerDependents::Reactions reactions;
+    reactions.rank = 30;
+    reactions.currencyWillBeDeleted = [](ZVLibrary& library, const ZVCurrency& deleted) {
+        ZVCurrency::fallBackToFirstCurrency(library.flatBudgets(true), &deleted);
+    };
+    reactions.changeRatesDidChange = [](ZVLibrary& library) {
+        for (ZVAbstractBudget* budget : library.flatBudgets(false)) {
+            if (auto* leaf = dynamic_cast<ZVBudget*>(budget))
+                leaf->invalidatePeriodsBalances();
+        }
+    };
+    reactions.accountCurrencyDidChange = [](ZVLibrary& library, ZVAbstractAccount& node) {
+        for (ZVBudget* budget : budgetsCovering(library, node))
+            budget->invalidatePeriodsBalances();
+    };
+    reactions.accountWillBeDeleted = [](ZVLibrary& library, ZVAbstractAccount& node) {
+        for (ZVBudget* budget : budgetsCovering(library, node))
+            budget->removeAccounts({&node});
+    };
+    ZVLedgerDependents::add(std::move(reactions));
+    return true;
+}();
+
+} // namespace

@@ -8,6 +8,7 @@
 
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
+#include "accounts/ZVLedgerDependents.h"
 #include "budgets/ZVBudget.h"
 #include "budgets/ZVBudgetItemPeriod.h"
 #include "budgets/ZVBudgetItemPeriodAllocation.h"
@@ -804,3 +805,19 @@ void ZVBudgetItem::initWithCoder(QBKeyedUnarchiver& coder)
     QBDatabaseObject::initWithCoder(coder);
     budget_ = coder.decodeObjectOfClass<ZVBudget>(QStringLiteral("budget"));
 }
+
+namespace {
+
+// The items of a merged or deleted category follow it.
+const bool ledgerReactionsAdded = [] {
+    ZVLedgerDependents::Reactions reactions;
+    reactions.rank = 30;
+    reactions.categoryWillBeReplaced = [](ZVCategory& category, ZVCategory* replacement) {
+        for (ZVBudgetItem* item : QSet<ZVBudgetItem*>(category.budgetItems()))
+            item->setCategory(replacement);
+    };
+    ZVLedgerDependents::add(std::move(reactions));
+    return true;
+}();
+
+} // namespace

@@ -10,6 +10,7 @@
 #include "budgets/ZVBudgetAmountSum.h"
 #include "platform/QBDecimal.h"
 #include "store/QBDatabaseObject.h"
+#include "transactions/ZVSplitBudgetPeriod.h"
 
 class ZVAbstractAccount;
 class ZVAccount;
@@ -26,7 +27,7 @@ class ZVTransactionSplit;
 // Table "ZVBudgetItemPeriod": "item", "index", "amount", "startDate",
 // "endDate" (the last day itself). Balances are in the budget's currency,
 // cached until invalidated.
-class ZVBudgetItemPeriod : public QBDatabaseObject {
+class ZVBudgetItemPeriod : public ZVSplitBudgetPeriod {
     QB_RUNTIME_CLASS(ZVBudgetItemPeriod)
 public:
     ZVBudgetItemPeriod();
@@ -40,9 +41,9 @@ public:
     // Signed by the item (an income item's amount is never negative, an
     // expense item's never positive); none means zero; with undo.
     void setAmount(const QBDecimal& amount);
-    const QDateTime& startDate() const { return startDate_; }
+    const QDateTime& startDate() const final { return startDate_; }
     void setStartDate(const QDateTime& date);
-    const QDateTime& endDate() const { return endDate_; }
+    const QDateTime& endDate() const final { return endDate_; }
     void setEndDate(const QDateTime& date);
 
     // The currency of the item's budget.
@@ -51,13 +52,13 @@ public:
     // In no set order; a list, so that the balances sweep it in one pass.
     const QList<ZVTransactionSplit*>& splits() const { return splits_; }
     // Called by the split itself; no undo.
-    void addSplit(ZVTransactionSplit* split);
-    void removeSplit(ZVTransactionSplit* split);
+    void addSplit(ZVTransactionSplit* split) final;
+    void removeSplit(ZVTransactionSplit* split) final;
     // What a split adds here (its amount, its transaction's status, account
     // or way of sharing) changed, also while loading: its figure is read
     // again and the balances dropped. Called by the split's and its
     // transaction's hooks.
-    void splitDidChange(const ZVTransactionSplit* split);
+    void splitDidChange(const ZVTransactionSplit* split) final;
     // The figure read again, the balances dropped only when it differs: the
     // budgets computation does so for every split it looks at (one may have
     // moved to another transaction).
@@ -96,8 +97,8 @@ public:
     QBDecimal receivedAmount(const ZVBudgetItemPeriodAllocation* allocation) const;
 
     const QSet<ZVTransaction*>& remainingTransactions() const { return remainingTransactions_; }
-    void addRemainingTransaction(ZVTransaction* transaction);
-    void removeRemainingTransaction(ZVTransaction* transaction);
+    void addRemainingTransaction(ZVTransaction* transaction) final;
+    void removeRemainingTransaction(ZVTransaction* transaction) final;
     // The planned transaction of this period in that account, made when
     // missing; no undo step is left.
     ZVTransaction* remainingTransaction(ZVAccount* account);

@@ -7,10 +7,12 @@
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
+#include "accounts/ZVLedgerDependents.h"
 #include "foundation/QBArrayExtensions.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"
 #include "invoicing/QBZVClient.h"
+#include "invoicing/ZVAbstractClient.h"
 #include "invoicing/ZVCompany.h"
 #include "invoicing/ZVInvoiceItem.h"
 #include "invoicing/ZVInvoiceType.h"
@@ -616,3 +618,29 @@ void ZVInvoice::initWithCoder(QBKeyedUnarchiver& coder)
     }
     attachItems();
 }
+
+namespace {
+
+// Invoices' amounts are converted with the rates and the accounts' currencies;
+// a deleted currency's companies, clients and invoices take the library's first.
+const bool ledgerReactionsAdded = [] {
+    ZVLedgerDependents::Reactions reactions;
+    reactions.rank = 40;
+    reactions.currencyWillBeDeleted = [](ZVLibrary& library, const ZVCurrency& deleted) {
+        ZVCurrency::fallBackToFirstCurrency(library.companies(), &deleted);
+        ZVCurrency::fallBackToFirstCurrency(library.flatClients(), &deleted);
+        ZVCurrency::fallBackToFirstCurrency(library.invoices(), &deleted);
+    };
+    const auto invalidateAmounts = [](ZVLibrary& library) {
+        for (ZVInvoice* invoice : library.invoices())
+            invoice->invalidateAmounts();
+    };
+    reactions.changeRatesDidChange = invalidateAmounts;
+    reactions.accountCurrencyDidChange = [invalidateAmounts](ZVLibrary& library, ZVAbstractAccount&) {
+        invalidateAmounts(library);
+    };
+    ZVLedgerDependents::add(std::move(reactions));
+    return true;
+}();
+
+} // namespace

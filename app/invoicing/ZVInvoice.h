@@ -7,6 +7,7 @@
 
 #include "invoicing/ZVInvoicingTotals.h"
 #include "store/QBDatabaseObject.h"
+#include "transactions/ZVSplitInvoice.h"
 
 class QBZVClient;
 class ZVAccount;
@@ -31,7 +32,7 @@ struct ZVInvoiceTaxLine {
 // "comment", "client", "currency", "discount". Payments are the transaction
 // splits that name the invoice. The six amounts are cached together in the
 // invoice's currency; decimals that are not-a-number mean none.
-class ZVInvoice : public QBDatabaseObject {
+class ZVInvoice : public ZVSplitInvoice {
     QB_RUNTIME_CLASS(ZVInvoice)
 public:
     ZVInvoice();
@@ -78,8 +79,8 @@ public:
 
     // The splits that name the invoice, kept by the splits themselves.
     const QSet<ZVAbstractTransactionSplit*>& splits() const { return splits_; }
-    void addSplit(ZVAbstractTransactionSplit* split);
-    void removeSplit(ZVAbstractTransactionSplit* split);
+    void addSplit(ZVAbstractTransactionSplit* split) final;
+    void removeSplit(ZVAbstractTransactionSplit* split) final;
 
     QBDecimal amountWithoutTaxes() const { return total(ZVInvoicingTotals::AmountWithoutTaxes); }
     QBDecimal amount() const { return total(ZVInvoicingTotals::Amount); }
@@ -100,7 +101,7 @@ public:
     void computeAmounts() const;
     // Clears the six amounts and passes on to the company and the client;
     // does nothing when nothing is cached.
-    void invalidateAmounts();
+    void invalidateAmounts() final;
     // Per tax name and rate, sorted by name then rate; free items included.
     QList<ZVInvoiceTaxLine> taxesDetails() const;
 

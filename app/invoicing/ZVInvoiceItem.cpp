@@ -2,6 +2,7 @@
 
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
+#include "accounts/ZVLedgerDependents.h"
 #include "foundation/QBCountedSet.h"
 #include "foundation/QBPercentageFormatter.h"
 #include "invoicing/ZVInvoice.h"
@@ -355,3 +356,19 @@ void ZVInvoiceItem::initWithCoder(QBKeyedUnarchiver& coder)
     QBDatabaseObject::initWithCoder(coder);
     invoice_ = coder.decodeObjectOfClass<ZVInvoice>(QStringLiteral("invoice"));
 }
+
+namespace {
+
+// The items of a merged or deleted category follow it.
+const bool ledgerReactionsAdded = [] {
+    ZVLedgerDependents::Reactions reactions;
+    reactions.rank = 40;
+    reactions.categoryWillBeReplaced = [](ZVCategory& category, ZVCategory* replacement) {
+        for (ZVInvoiceItem* item : QSet<ZVInvoiceItem*>(category.invoiceItems()))
+            item->setCategory(replacement);
+    };
+    ZVLedgerDependents::add(std::move(reactions));
+    return true;
+}();
+
+} // namespace

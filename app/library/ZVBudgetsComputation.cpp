@@ -240,7 +240,7 @@ bool ZVBudgetsComputation::settle(ZVTransactionSplit* split, ZVAbstractAccount* 
     const Sign sign = signOf(split);
     if (sign == Sign::None)
         ++unreadable_;
-    const ZVBudgetItemPeriod* period = split->budgetItemPeriod();
+    const auto* period = static_cast<const ZVBudgetItemPeriod*>(split->budgetItemPeriod());
     if (period && !keepsPeriod(split, sign, period, account))
         return false;
     if (period && period->item()->category())
@@ -263,7 +263,7 @@ bool ZVBudgetsComputation::settle(ZVTransactionSplit* split, ZVAbstractAccount* 
 void ZVBudgetsComputation::place(ZVTransactionSplit* split, ZVAbstractAccount* account)
 {
     const Sign sign = signOf(split);
-    ZVBudgetItemPeriod* period = split->budgetItemPeriod();
+    auto* period = static_cast<ZVBudgetItemPeriod*>(split->budgetItemPeriod());
     // A noted split may have moved to another transaction: its figure is read again.
     if (period)
         period->refreshSplitFigure(split);

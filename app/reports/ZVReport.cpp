@@ -5,6 +5,7 @@
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVAccountsGroup.h"
 #include "accounts/ZVCurrency.h"
+#include "accounts/ZVLedgerDependents.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBKeyedArchiver.h"
@@ -610,3 +611,19 @@ void ZVReport::enumerateSplitsOfTransactions(const QList<ZVTransaction*>& candid
             return;
     }
 }
+
+namespace {
+
+// A deleted currency's reports, the inline one too, take the library's first.
+const bool ledgerReactionsAdded = [] {
+    ZVLedgerDependents::Reactions reactions;
+    reactions.rank = 20;
+    reactions.currencyWillBeDeleted = [](ZVLibrary& library, const ZVCurrency& deleted) {
+        ZVCurrency::fallBackToFirstCurrency(library.flatReports(), &deleted);
+        ZVCurrency::fallBackToFirstCurrency(QList<ZVReport*>{library.inlineReport()}, &deleted);
+    };
+    ZVLedgerDependents::add(std::move(reactions));
+    return true;
+}();
+
+} // namespace

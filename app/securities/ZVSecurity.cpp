@@ -6,6 +6,7 @@
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountType.h"
 #include "accounts/ZVCurrency.h"
+#include "accounts/ZVLedgerDependents.h"
 #include "foundation/QBSetExtensions.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
@@ -447,3 +448,18 @@ void ZVSecurity::deleteOwnedObjects(bool recordTombstone)
         info->setSecurity(nullptr);
     QBDatabaseObject::deleteOwnedObjects(recordTombstone);
 }
+
+namespace {
+
+// A deleted currency's securities take the library's first.
+const bool ledgerReactionsAdded = [] {
+    ZVLedgerDependents::Reactions reactions;
+    reactions.rank = 10;
+    reactions.currencyWillBeDeleted = [](ZVLibrary& library, const ZVCurrency& deleted) {
+        ZVCurrency::fallBackToFirstCurrency(library.securities(), &deleted);
+    };
+    ZVLedgerDependents::add(std::move(reactions));
+    return true;
+}();
+
+} // namespace

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "store/QBDatabaseObject.h"
+#include "transactions/ZVInvestmentSecurity.h"
 
 class QBURLConnection;
 class ZVCurrency;
@@ -20,20 +21,20 @@ class ZVQuote;
 // securities), "symbol" (may name the quote source before a colon),
 // "currency" (never none after creation), "hidden" (not downloaded). The
 // quotes are rows of their own naming the security, loaded with it.
-class ZVSecurity : public QBDatabaseObject {
+class ZVSecurity : public ZVInvestmentSecurity {
     QB_RUNTIME_CLASS(ZVSecurity)
 public:
     ZVSecurity();
     ~ZVSecurity() override;
 
-    const QString& name() const { return name_; }
+    const QString& name() const final { return name_; }
     // Empty becomes the "NewSecurity" text; made unique among the library's securities.
     void setName(const QString& name);
     const QString& symbol() const { return symbol_; }
     // A new symbol deletes every quote (with tombstones) and downloads afresh;
     // undo and redo only store it, their own steps restore the quotes.
     void setSymbol(const QString& symbol);
-    ZVCurrency* currency() const { return currency_; }
+    ZVCurrency* currency() const final { return currency_; }
     // None means the library's first currency; a change invalidates the
     // positions of every investment account. Quotes are not converted.
     void setCurrency(ZVCurrency* currency);
@@ -72,8 +73,8 @@ public:
     // The investment information naming the security; kept by the
     // information's setSecurity (which carries the undo).
     const QSet<ZVInvestmentTransactionInfo*>& investmentTransactionInfos() const { return investmentTransactionInfos_; }
-    void addInvestmentTransactionInfo(ZVInvestmentTransactionInfo* info) { investmentTransactionInfos_.insert(info); }
-    void removeInvestmentTransactionInfo(ZVInvestmentTransactionInfo* info) { investmentTransactionInfos_.remove(info); }
+    void addInvestmentTransactionInfo(ZVInvestmentTransactionInfo* info) final { investmentTransactionInfos_.insert(info); }
+    void removeInvestmentTransactionInfo(ZVInvestmentTransactionInfo* info) final { investmentTransactionInfos_.remove(info); }
 
 protected:
     void awakeFromCreation() override;

@@ -5,11 +5,14 @@
 #include <utility>
 
 #include "accounts/ZVAbstractAccount.h"
+#include "accounts/ZVAccount.h"
 #include "accounts/ZVCurrency.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"
 #include "securities/ZVQuote.h"
 #include "securities/ZVSecurity.h"
+#include "securities/ZVSecurityInfosGroup.h"
+#include "transactions/ZVAmountArithmetic.h"
 #include "transactions/ZVInvestmentTransactionInfo.h"
 #include "transactions/ZVInvestmentTransactionType.h"
 #include "transactions/ZVTransaction.h"
@@ -292,7 +295,7 @@ QList<ZVSecurityInfo> ZVSecurityInfo::securityInfosFromTransactions(const QList<
     operations.reserve(transactions.size());
     const bool byValueDate = dateKeyPath == QLatin1String("valueDate");
     for (const ZVTransaction* transaction : transactions) {
-        ZVSecurity* security = transaction->investmentSecurity();
+        auto* security = static_cast<ZVSecurity*>(transaction->investmentSecurity());
         if (!security)
             continue;
         Operation operation;
@@ -315,3 +318,40 @@ QList<ZVSecurityInfo> ZVSecurityInfo::securityInfosFromTransactions(const QList<
     }
     return securityInfosFromOperations(std::move(operations));
 }
+
+namespace {
+
+// An investment account's positions by value date, valued in its currency.
+ZVAbstractAccount::SecurityPositions positionsOfAccount(const ZVAccount& account)
+{
+    const QString dateKeyPath = QStringLiteral("valueDate");
+    const QSet<ZVTransaction*> all = account.transactions();
+    const QList<ZVTransaction*> transactions(all.begin(), all.end());
+    QList<ZVTransaction*> cleared;
+    for (ZVTransaction* transaction : transactions) {
+        if (transaction->status() == ZVTransactionStatus::clearedStatus()
+            || transaction->status() == ZVTransactionStatus::lockedStatus())
+            cleared.append(transaction);
+    }
+    const auto valueOf = [&account](const QList<ZVSecurityInfo>& infos) {
+        QBDecimal sum = QBDecimal::zero();
+        for (const ZVSecurityInfo& info : infos)
+            sum = ZVAmountArithmetic::add(sum, account.convertedAmount(info.value(), info.currency()), account.currency());
+        return sum;
+    };
+    const QList<ZVSecurityInfo> positions = ZVSecurityInfo::securityInfosFromTransactions(transactions, dateKeyPath);
+    ZVAbstractAccount::SecurityPositions held;
+    held.infos.reserve(positions.size());
+    for (const ZVSecurityInfo& position : positions)
+        held.infos.append(std::make_shared<ZVSecurityInfo>(position));
+    held.balance = valueOf(positions);
+    held.clearedBalance = valueOf(ZVSecurityInfo::securityInfosFromTransactions(cleared, dateKeyPath));
+    return held;
+}
+
+const bool accountPositionsInstalled = [] {
+    ZVAbstractAccount::setSecurityInfosComputation({&positionsOfAccount, &ZVSecurityInfosGroup::mergedSecurityInfos});
+    return true;
+}();
+
+} // namespace

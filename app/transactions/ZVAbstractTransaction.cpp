@@ -57,12 +57,12 @@
 #include "rules/QBStringConditionTemplate.h"
 #include "rules/QBStringReplacementActionTemplate.h"
 #include "rules/QBSwapActionTemplate.h"
-#include "securities/ZVSecurity.h"
 #include "store/QBDatabaseResultSet.h"
 #include "store/QBStoredClassBuilder.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
 #include "transactions/ZVAmountArithmetic.h"
 #include "transactions/ZVAmountSign.h"
+#include "transactions/ZVInvestmentSecurity.h"
 #include "transactions/ZVInvestmentTransactionInfo.h"
 #include "transactions/ZVInvestmentTransactionType.h"
 #include "transactions/ZVLTransaction.h"
@@ -1076,7 +1076,7 @@ const ZVInvestmentTransactionType* ZVAbstractTransaction::investmentTransactionT
     return info ? info->type() : nullptr;
 }
 
-ZVSecurity* ZVAbstractTransaction::investmentSecurity() const
+ZVInvestmentSecurity* ZVAbstractTransaction::investmentSecurity() const
 {
     const ZVInvestmentTransactionInfo* info = investmentTransactionInfo();
     return info ? info->security() : nullptr;
@@ -1644,7 +1644,7 @@ void ZVAbstractTransaction::compareInvestmentTransactionInfo(QBSynchronizationCh
                            QStringLiteral("AbstractTransaction.investmentTransactionInfo.security"),
                            [infoOf](QBDatabaseObject* target, QBDatabaseObject* value) {
                                if (ZVInvestmentTransactionInfo* info = infoOf(target))
-                                   info->setSecurity(dynamic_cast<ZVSecurity*>(value));
+                                   info->setSecurity(dynamic_cast<ZVInvestmentSecurity*>(value));
                            }));
     const auto decimalValue = [](const QBDecimal& value) {
         return value.isNaN() ? QVariant() : QVariant::fromValue(value);

@@ -28,7 +28,7 @@ class ZVAmountSign;
 class ZVCategory;
 class ZVInvestmentTransactionInfo;
 class ZVInvestmentTransactionType;
-class ZVSecurity;
+class ZVInvestmentSecurity;
 class ZVAbstractTransactionSplit;
 class ZVLTransaction;
 
@@ -161,7 +161,7 @@ public:
     // The type of the investment information, which forces the sign of the amount.
     const ZVInvestmentTransactionType* investmentTransactionType() const;
     // The security of the investment information.
-    ZVSecurity* investmentSecurity() const;
+    ZVInvestmentSecurity* investmentSecurity() const;
     // The account's currency, in which every amount is rounded.
     const QBCurrencyProtocol* amountCurrency() const;
 

@@ -10,7 +10,6 @@
 #include "accounts/ZVPerson.h"
 #include "accounts/ZVTransactionSplitOwner.h"
 #include "foundation/QBCurrencyFormatter.h"
-#include "invoicing/ZVInvoice.h"
 #include "library/ZVAccountConditionTemplate.h"
 #include "library/ZVCategoryConditionTemplate.h"
 #include "library/ZVModelSupport.h"
@@ -33,6 +32,7 @@
 #include "transactions/ZVAmountArithmetic.h"
 #include "transactions/ZVAmountSign.h"
 #include "transactions/ZVInvestmentTransactionType.h"
+#include "transactions/ZVSplitInvoice.h"
 
 using S = ZVAbstractTransactionSplit;
 
@@ -898,9 +898,9 @@ void ZVAbstractTransactionSplit::setLinkedSplitRequest(const QStringList& reques
     });
 }
 
-void ZVAbstractTransactionSplit::setInvoice(ZVInvoice* invoice)
+void ZVAbstractTransactionSplit::setInvoice(ZVSplitInvoice* invoice)
 {
-    ZVInvoice* old = this->invoice();
+    ZVSplitInvoice* old = this->invoice();
     if (old == invoice)
         return;
     if (!isLoadingValues())
@@ -1124,7 +1124,7 @@ void ZVAbstractTransactionSplit::readColumns(QBDatabaseResultSet& row)
     }
     const QUtf8StringView invoiceID = reference(1);
     if (!invoiceID.isEmpty()) {
-        auto* invoice = manager->objectWithUtf8ID<ZVInvoice>(invoiceID);
+        auto* invoice = manager->objectWithUtf8ID<ZVSplitInvoice>(invoiceID);
         if (invoice && !invoice->isDeleted())
             setInvoice(invoice);
     }
@@ -1146,7 +1146,7 @@ void ZVAbstractTransactionSplit::takeValuesFrom(const QBDatabaseObject& source)
         return found && !found->isDeleted() ? found : nullptr;
     };
     setCategory(dynamic_cast<ZVCategory*>(lookUp(split->category_)));
-    setInvoice(dynamic_cast<ZVInvoice*>(lookUp(split->invoice())));
+    setInvoice(dynamic_cast<ZVSplitInvoice*>(lookUp(split->invoice())));
     takeLinkedSplitFrom(*split);
     QList<ZVOwner*> owners;
     for (ZVOwner* original : split->rawOwners()) {
@@ -1272,7 +1272,7 @@ void ZVAbstractTransactionSplit::initWithCoder(QBKeyedUnarchiver& coder)
     };
     // A pasted split is a new one: setters record the references with undo.
     setCategory(dynamic_cast<ZVCategory*>(lookUp(QStringLiteral("category"))));
-    setInvoice(dynamic_cast<ZVInvoice*>(lookUp(QStringLiteral("invoice"))));
+    setInvoice(dynamic_cast<ZVSplitInvoice*>(lookUp(QStringLiteral("invoice"))));
     QStringList request;
     for (const QVariant& part : coder.decodeArray(QStringLiteral("linkedSplit")))
         request.append(part.toString());

@@ -21,7 +21,7 @@ class QBCurrencyProtocol;
 class ZVAbstractTransaction;
 class ZVAmountSign;
 class ZVCategory;
-class ZVInvoice;
+class ZVSplitInvoice;
 
 // One part of a transaction: its share of the amount, its category, its
 // transfer counterpart (linkedSplit), its invoice, project and taxes, and four
@@ -146,8 +146,8 @@ public:
     void setLinkedSplitRequest(const QStringList& request);
     // The pairing key of a request: its two split IDs joined by "+".
     static QString linkedSplitRequestKey(const QStringList& request);
-    ZVInvoice* invoice() const { return rare().invoice; }
-    virtual void setInvoice(ZVInvoice* invoice);
+    ZVSplitInvoice* invoice() const { return rare().invoice; }
+    virtual void setInvoice(ZVSplitInvoice* invoice);
 
     bool isIgnoredInBudgets() const { return ignoredInBudgets_; }
     virtual void setIgnoredInBudgets(bool ignored);
@@ -281,7 +281,7 @@ private:
         QBDecimal rawRatio;
         QString taxesCategory;
         QString project;
-        ZVInvoice* invoice = nullptr;
+        ZVSplitInvoice* invoice = nullptr;
         QList<ZVOwner*> rawOwners;
     };
     static const Rare noRare_;

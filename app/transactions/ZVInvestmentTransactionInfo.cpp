@@ -6,10 +6,10 @@
 #include "foundation/QBNumberFormatter.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBLocalizedString.h"
-#include "securities/ZVSecurity.h"
 #include "store/QBStoredClassBuilder.h"
 #include "transactions/ZVAbstractTransaction.h"
 #include "transactions/ZVAmountArithmetic.h"
+#include "transactions/ZVInvestmentSecurity.h"
 #include "transactions/ZVInvestmentTransactionType.h"
 #include "transactions/ZVScheduledTransaction.h"
 
@@ -105,9 +105,9 @@ void ZVInvestmentTransactionInfo::setType(const ZVInvestmentTransactionType* typ
     addModification();
 }
 
-void ZVInvestmentTransactionInfo::setSecurity(ZVSecurity* security)
+void ZVInvestmentTransactionInfo::setSecurity(ZVInvestmentSecurity* security)
 {
-    ZVSecurity* old = security_;
+    ZVInvestmentSecurity* old = security_;
     if (!setStoredValue<&I::setSecurity>(security_, security))
         return;
     if (old)

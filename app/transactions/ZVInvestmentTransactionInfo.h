@@ -7,7 +7,7 @@
 
 class ZVAbstractTransaction;
 class ZVInvestmentTransactionType;
-class ZVSecurity;
+class ZVInvestmentSecurity;
 
 // The investment side of a transaction or schedule of an investment account:
 // one row of table "ZVInvestmentTransactionInfo" ("type", "security",
@@ -29,8 +29,8 @@ public:
     // Re-normalises shares and commission, then sets the owner's amount again
     // so that the type's sign applies.
     void setType(const ZVInvestmentTransactionType* type);
-    ZVSecurity* security() const { return security_; }
-    void setSecurity(ZVSecurity* security);
+    ZVInvestmentSecurity* security() const { return security_; }
+    void setSecurity(ZVInvestmentSecurity* security);
     // Missing is not-a-number.
     const QBDecimal& shares() const { return shares_; }
     void setShares(const QBDecimal& shares);
@@ -59,7 +59,7 @@ private:
 
     ZVAbstractTransaction* transaction_ = nullptr;
     const ZVInvestmentTransactionType* type_ = nullptr;
-    ZVSecurity* security_ = nullptr;
+    ZVInvestmentSecurity* security_ = nullptr;
     QBDecimal shares_ = QBDecimal::notANumber();
     QBDecimal commission_ = QBDecimal::notANumber();
 };

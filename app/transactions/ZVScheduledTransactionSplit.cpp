@@ -189,7 +189,7 @@ void ZVScheduledTransactionSplit::setIgnoredInBudgets(bool ignored)
     propagateChangeForKeyPath(QStringLiteral("ignoredInBudgets"));
 }
 
-void ZVScheduledTransactionSplit::setInvoice(ZVInvoice* invoice)
+void ZVScheduledTransactionSplit::setInvoice(ZVSplitInvoice* invoice)
 {
     ZVAbstractTransactionSplit::setInvoice(invoice);
     propagateChangeForKeyPath(QStringLiteral("invoice"));

@@ -49,7 +49,7 @@ public:
     void setProject(const QString& text) override;
     void setCategory(ZVCategory* category) override;
     void setIgnoredInBudgets(bool ignored) override;
-    void setInvoice(ZVInvoice* invoice) override;
+    void setInvoice(ZVSplitInvoice* invoice) override;
     void setIgnoredInReports(bool ignored) override;
     void setIgnoredInAverageBalance(bool ignored) override;
     void setRefund(bool refund) override;

@@ -9,10 +9,8 @@
 #include "accounts/ZVCheckbook.h"
 #include "accounts/ZVCheckingAccountInfo.h"
 #include "accounts/ZVCurrency.h"
-#include "budgets/ZVBudgetItemPeriod.h"
 #include "foundation/QBCurrencyFormatter.h"
 #include "foundation/QBDateFormatter.h"
-#include "invoicing/ZVInvoice.h"
 #include "library/ZVBudgetConditionTemplate.h"
 #include "library/ZVBudgetChanges.h"
 #include "library/ZVLibrary.h"
@@ -28,6 +26,8 @@
 #include "transactions/ZVInvestmentTransactionInfo.h"
 #include "transactions/ZVScheduledTransaction.h"
 #include "transactions/ZVScheduledTransactionSplit.h"
+#include "transactions/ZVSplitBudgetPeriod.h"
+#include "transactions/ZVSplitInvoice.h"
 #include "transactions/ZVTransactionSplit.h"
 #include "transactions/ZVTransactionStatus.h"
 
@@ -225,7 +225,7 @@ void ZVTransaction::realisePlannedOccurrence(const ZVTransactionStatus* status)
 
 void ZVTransaction::realiseRemainingTransaction()
 {
-    ZVBudgetItemPeriod* period = budgetItemPeriod_;
+    ZVSplitBudgetPeriod* period = budgetItemPeriod_;
     for (ZVAbstractTransactionSplit* split : splits()) {
         if (auto* counted = dynamic_cast<ZVTransactionSplit*>(split))
             counted->setBudgetItemPeriod(period);
@@ -238,7 +238,7 @@ void ZVTransaction::invalidateSplitTotals() const
 {
     splitFiguresDidChange();
     for (const ZVAbstractTransactionSplit* split : splits()) {
-        if (ZVInvoice* invoice = split->invoice())
+        if (ZVSplitInvoice* invoice = split->invoice())
             invoice->invalidateAmounts();
     }
 }
@@ -319,7 +319,7 @@ void ZVTransaction::leaveBudgetPeriodsOutsideDate()
     const QDate day = date().date();
     for (ZVAbstractTransactionSplit* split : splits()) {
         auto* counted = dynamic_cast<ZVTransactionSplit*>(split);
-        const ZVBudgetItemPeriod* period = counted ? counted->budgetItemPeriod() : nullptr;
+        const ZVSplitBudgetPeriod* period = counted ? counted->budgetItemPeriod() : nullptr;
         if (period && (day < period->startDate().date() || day > period->endDate().date()))
             counted->setBudgetItemPeriod(nullptr);
     }
@@ -369,11 +369,11 @@ ZVAbstractTransaction* ZVTransaction::makeLinkedTransaction(ZVAbstractAccount* a
 }
 
 
-void ZVTransaction::setBudgetItemPeriod(ZVBudgetItemPeriod* period)
+void ZVTransaction::setBudgetItemPeriod(ZVSplitBudgetPeriod* period)
 {
     if (budgetItemPeriod_ == period)
         return;
-    ZVBudgetItemPeriod* old = budgetItemPeriod_;
+    ZVSplitBudgetPeriod* old = budgetItemPeriod_;
     budgetItemPeriod_ = period;
     // A remaining transaction set from outside (read, synchronized) joins its
     // period's set, so that the period sees every one it holds.
@@ -588,7 +588,7 @@ void ZVTransaction::readColumns(QBDatabaseResultSet& row)
     setStatus(statusFromText(columns[0] >= 0 ? row.textViewAt(columns[0]) : QUtf8StringView(byName), ID()));
     const QUtf8StringView periodID = columns[1] >= 0 ? row.textViewAt(columns[1]) : QUtf8StringView();
     if (!periodID.isEmpty()) {
-        auto* period = databaseManager()->objectWithUtf8ID<ZVBudgetItemPeriod>(periodID);
+        auto* period = databaseManager()->objectWithUtf8ID<ZVSplitBudgetPeriod>(periodID);
         if (!period)
             qCWarning(lcZVModel) << "A transaction names a budget period the document does not hold:" << ID();
         setBudgetItemPeriod(period);
@@ -615,7 +615,7 @@ void ZVTransaction::takeValuesFrom(const QBDatabaseObject& source)
                 }
             });
         }
-        setBudgetItemPeriod(dynamic_cast<ZVBudgetItemPeriod*>(lookUp(row->budgetItemPeriod_)));
+        setBudgetItemPeriod(dynamic_cast<ZVSplitBudgetPeriod*>(lookUp(row->budgetItemPeriod_)));
         return;
     }
     setScheduledTransaction(lookUp(row->scheduledTransaction_));
@@ -639,7 +639,7 @@ void ZVTransaction::deleteOwnedObjects(bool recordTombstone)
     if (auto* schedule = dynamic_cast<ZVScheduledTransaction*>(scheduledTransaction_))
         schedule->removeTransactions({this});
     // A remaining transaction leaves its period's set; undo brings it back.
-    if (ZVBudgetItemPeriod* period = budgetItemPeriod_) {
+    if (ZVSplitBudgetPeriod* period = budgetItemPeriod_) {
         registerUndo([this, period] { period->addRemainingTransaction(this); });
         period->removeRemainingTransaction(this);
     }

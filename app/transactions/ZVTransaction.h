@@ -3,7 +3,7 @@
 #include "transactions/ZVAbstractTransaction.h"
 
 class ZVBankStatement;
-class ZVBudgetItemPeriod;
+class ZVSplitBudgetPeriod;
 class ZVCategory;
 class ZVScheduledTransaction;
 class ZVTransactionStatus;
@@ -50,9 +50,9 @@ public:
     // totals (proportional), the statement's sum, and the library's
     // recomputations of schedules and budgets.
     void amountDidChange();
-    ZVBudgetItemPeriod* budgetItemPeriod() const { return budgetItemPeriod_; }
+    ZVSplitBudgetPeriod* budgetItemPeriod() const { return budgetItemPeriod_; }
     // No undo: the period's remaining-transaction operations carry it.
-    void setBudgetItemPeriod(ZVBudgetItemPeriod* period);
+    void setBudgetItemPeriod(ZVSplitBudgetPeriod* period);
     QBDatabaseObject* statement() const { return statement_; }
     // Keeps both statements' transaction index and empties their sums.
     void setStatement(QBDatabaseObject* statement);
@@ -122,7 +122,7 @@ private:
     QBDatabaseObject* scheduledTransaction_ = nullptr;
     qint64 occurrence_ = -1;
     const ZVTransactionStatus* status_;
-    ZVBudgetItemPeriod* budgetItemPeriod_ = nullptr;
+    ZVSplitBudgetPeriod* budgetItemPeriod_ = nullptr;
     QBDatabaseObject* statement_ = nullptr;
     QString externalID_;
 };

@@ -1,8 +1,6 @@
 #include "transactions/ZVTransactionSplit.h"
 
 #include "accounts/ZVAbstractAccount.h"
-#include "budgets/ZVBudgetItemPeriod.h"
-#include "invoicing/ZVInvoice.h"
 #include "library/ZVBudgetChanges.h"
 #include "library/ZVLibrary.h"
 #include "store/QBDatabaseManager.h"
@@ -11,6 +9,8 @@
 #include "store/QBSynchronizationChange.h"
 #include "transactions/ZVScheduledTransaction.h"
 #include "transactions/ZVScheduledTransactionSplit.h"
+#include "transactions/ZVSplitBudgetPeriod.h"
+#include "transactions/ZVSplitInvoice.h"
 #include "transactions/ZVTransaction.h"
 
 QB_DEFINE_STORED_CLASS(ZVTransactionSplit, ZVAbstractTransactionSplit, [](QBStoredClassBuilder<ZVTransactionSplit>& c) {
@@ -49,7 +49,7 @@ QBSynchronizationChangeList ZVTransactionSplit::compareWithObject(QBDatabaseObje
                            QStringLiteral("TransactionSplit.budgetItemPeriod"),
                            [](QBDatabaseObject* target, QBDatabaseObject* value) {
                                if (auto* item = dynamic_cast<ZVTransactionSplit*>(target))
-                                   item->setBudgetItemPeriod(dynamic_cast<ZVBudgetItemPeriod*>(value));
+                                   item->setBudgetItemPeriod(dynamic_cast<ZVSplitBudgetPeriod*>(value));
                            }));
     return changes;
 }
@@ -68,17 +68,17 @@ void ZVTransactionSplit::setBudgetItemPeriodID(const QString& ID)
     const QBDatabaseManager* manager = databaseManager();
     if (budgetItemPeriod_)
         budgetItemPeriod_->removeSplit(this);
-    budgetItemPeriod_ = manager && !ID.isEmpty() ? dynamic_cast<ZVBudgetItemPeriod*>(manager->objectWithID(ID)) : nullptr;
+    budgetItemPeriod_ = manager && !ID.isEmpty() ? dynamic_cast<ZVSplitBudgetPeriod*>(manager->objectWithID(ID)) : nullptr;
     // Read, copied or imported: the period counts the split at once.
     if (budgetItemPeriod_)
         budgetItemPeriod_->addSplit(this);
 }
 
-void ZVTransactionSplit::setBudgetItemPeriod(ZVBudgetItemPeriod* period)
+void ZVTransactionSplit::setBudgetItemPeriod(ZVSplitBudgetPeriod* period)
 {
     if (period == budgetItemPeriod_)
         return;
-    ZVBudgetItemPeriod* old = budgetItemPeriod_;
+    ZVSplitBudgetPeriod* old = budgetItemPeriod_;
     registerUndo([this, old] { setBudgetItemPeriod(old); });
     if (old)
         old->removeSplit(this);
@@ -101,7 +101,7 @@ void ZVTransactionSplit::amountDidChange()
         row->account()->invalidateOwnersSituations();
     if (budgetItemPeriod_)
         budgetItemPeriod_->splitDidChange(this);
-    if (ZVInvoice* paid = invoice())
+    if (ZVSplitInvoice* paid = invoice())
         paid->invalidateAmounts();
     askForRecomputation(true);
 }

@@ -2,7 +2,7 @@
 
 #include "transactions/ZVAbstractTransactionSplit.h"
 
-class ZVBudgetItemPeriod;
+class ZVSplitBudgetPeriod;
 class ZVScheduledTransactionSplit;
 
 // The split of a real transaction (ZVTransaction), in table
@@ -25,9 +25,9 @@ public:
     const QString& budgetItemPeriodID() const { return budgetItemPeriodID_; }
     // The stored ID; the period follows when the document holds it.
     void setBudgetItemPeriodID(const QString& ID);
-    ZVBudgetItemPeriod* budgetItemPeriod() const { return budgetItemPeriod_; }
+    ZVSplitBudgetPeriod* budgetItemPeriod() const { return budgetItemPeriod_; }
     // With undo; asks for a budget recomputation.
-    void setBudgetItemPeriod(ZVBudgetItemPeriod* period);
+    void setBudgetItemPeriod(ZVSplitBudgetPeriod* period);
     // The split's place in its period's list (-1 outside one), kept by the
     // period so that leaving it costs no search.
     qsizetype budgetItemPeriodSlot() const { return budgetItemPeriodSlot_; }
@@ -59,6 +59,6 @@ private:
 
     QString scheduledSplitID_;
     QString budgetItemPeriodID_;
-    ZVBudgetItemPeriod* budgetItemPeriod_ = nullptr;
+    ZVSplitBudgetPeriod* budgetItemPeriod_ = nullptr;
     qsizetype budgetItemPeriodSlot_ = -1;
 };

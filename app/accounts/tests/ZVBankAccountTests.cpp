@@ -11,7 +11,7 @@
 #include "accounts/ZVFinancialInstitution.h"
 #include "accounts/ZVLoanAccountInfo.h"
 #include "accounts/ZVSavingsAccountInfo.h"
-#include "bank/ZVSecretStore.h"
+#include "accounts/ZVSecretStore.h"
 #include "platform/QBUndoManager.h"
 #include "transactions/ZVInvestmentTransactionInfo.h"
 #include "transactions/ZVScheduledTransaction.h"

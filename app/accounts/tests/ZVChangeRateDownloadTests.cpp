@@ -1,6 +1,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <thread>
+
 #include "ZVModelTestSupport.h"
 #include "ZVTestHTTPServer.h"
 
@@ -108,6 +110,29 @@ TEST_F(ZVChangeRateDownloadTest, OpeningAWritableDocumentRefreshesEveryRate)
     // The refresh runs once the open has returned to the event loop.
     ASSERT_TRUE(waitFor([loaded] { return loaded->changeRate().toString() == QLatin1String("0.75"); }));
     EXPECT_EQ(library->currencies().first()->changeRateConnection(), nullptr);
+}
+
+TEST_F(ZVChangeRateDownloadTest, ACurrencyLoadedOnAWorkerFollowsTheDefaultOnceHandedOver)
+{
+    answer(Response::text(200, "0.75"));
+    manager->saveChanges(manager->computeChanges());
+    manager.reset();
+    // As a document opened in the background: the manager is made on a worker
+    // and the main thread takes it over.
+    std::unique_ptr<ZVDatabaseManager> loaded;
+    std::thread worker([this, &loaded] { loaded = openDocument("test.zdb"); });
+    worker.join();
+    ASSERT_TRUE(loaded);
+    manager = std::move(loaded);
+    library = manager->library();
+    ZVCurrency* loadedDollar = library->currencies().value(1);
+    ASSERT_TRUE(loadedDollar);
+    // The hand-over: the worker's queued calls run.
+    QCoreApplication::processEvents();
+    startDownloads();
+    ASSERT_TRUE(loadedDollar->changeRateConnection());
+    ASSERT_TRUE(waitForAnswer(loadedDollar));
+    EXPECT_EQ(loadedDollar->changeRate().toString(), "0.75");
 }
 
 TEST_F(ZVChangeRateDownloadTest, TurningTheDefaultOffCancelsWithoutAnAnswer)

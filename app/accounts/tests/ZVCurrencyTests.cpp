@@ -3,7 +3,13 @@
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountsGroup.h"
 #include "accounts/ZVCurrency.h"
+#include "budgets/ZVBudget.h"
+#include "invoicing/QBZVClient.h"
+#include "invoicing/ZVCompany.h"
+#include "invoicing/ZVInvoice.h"
 #include "platform/QBUndoManager.h"
+#include "reports/ZVReport.h"
+#include "securities/ZVSecurity.h"
 #include "store/QBDatabaseManagerCopy.h"
 
 namespace {
@@ -154,6 +160,38 @@ TEST_F(ZVCurrencyTest, DeletingTheFirstRebasesRatesAndMovesHoldersToTheNewFirst)
     EXPECT_EQ(library->currencies(), QList<ZVCurrency*>({euro, dollar, franc}));
     EXPECT_EQ(ratesOf(library->currencies()), QStringList({"1", "0.8", "1.2"}));
     EXPECT_EQ(account->currency(), euro);
+}
+
+// What the features keep in a currency is theirs, not the ledger's: each
+// must still let a deleted currency go.
+TEST_F(ZVCurrencyTest, DeletingACurrencyMovesWhatEveryFeatureKeepsInItToTheFirst)
+{
+    addCurrency("EUR");
+    ZVCurrency* dollar = addCurrency("USD", "0.8");
+    struct Holder {
+        const char* kind;
+        std::function<ZVCurrency*()> currency;
+    };
+    QList<Holder> holders;
+    const auto hold = [&](const char* kind, auto* object) {
+        object->setCurrency(dollar);
+        holders.append({kind, [object] { return object->currency(); }});
+        return object;
+    };
+    library->addSecurities({hold("security", QBDatabaseObject::create<ZVSecurity>(manager.get()))});
+    library->addReports({hold("report", QBDatabaseObject::create<ZVReport>(manager.get()))});
+    library->setInlineReport(hold("inline report", QBDatabaseObject::create<ZVReport>(manager.get())));
+    library->addBudgets({hold("budget", QBDatabaseObject::create<ZVBudget>(manager.get()))});
+    library->addCompanies({hold("company", QBDatabaseObject::create<ZVCompany>(manager.get()))});
+    library->addClients({hold("client", QBDatabaseObject::create<QBZVClient>(manager.get()))});
+    library->addInvoices({hold("invoice", QBDatabaseObject::create<ZVInvoice>(manager.get()))});
+
+    step([&] { dollar->deleteObject(); });
+    for (const Holder& holder : holders)
+        EXPECT_NE(holder.currency(), dollar) << holder.kind;
+    undo();
+    for (const Holder& holder : holders)
+        EXPECT_EQ(holder.currency(), dollar) << holder.kind;
 }
 
 TEST_F(ZVCurrencyTest, AnyNewFirstCurrencyRebasesEveryRateInTheSameStep)

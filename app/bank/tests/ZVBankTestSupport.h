@@ -2,7 +2,7 @@
 
 #include "ZVScriptedHTTPServer.h"
 
-#include "bank/ZVSecretStore.h"
+#include "accounts/ZVSecretStore.h"
 #include "bank/ZVUser.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUserDefaults.h"

@@ -1,6 +1,6 @@
 #include "ZVBankTestSupport.h"
 
-#include "bank/ZVCachedSecretStore.h"
+#include "accounts/ZVCachedSecretStore.h"
 #include "platform/QBKeyedArchiver.h"
 #include "platform/QBNotificationCenter.h"
 #include "sync/http/QBURLConnection.h"

@@ -117,6 +117,26 @@ TEST_F(ZVBudgetBalancesTest, BalancesSplitByStatusAndConvertIntoTheBudgetCurrenc
     EXPECT_EQ(february->balance(), decimal("-100"));
 }
 
+// The ledger tells the budgets over an account of its changes: a new currency
+// converts its splits again; deleted, it leaves them (undo brings it back).
+TEST_F(ZVBudgetBalancesTest, ACoveredAccountsNewCurrencyAndDeletionReachTheBudget)
+{
+    ZVCurrency* dollar = addCurrency("USD", "2");
+    ZVAccount* abroad = addAccount("Abroad");
+    abroad->setCurrency(dollar);
+    budget->addAccounts({abroad});
+    ZVBudgetItemPeriod* january = period(0);
+    spend(january, "-10", ZVTransactionStatus::createdStatus(), abroad);
+    EXPECT_EQ(january->balance(), decimal("-20"));
+    abroad->setCurrency(euro);
+    EXPECT_EQ(january->balance(), decimal("-10"));
+
+    step([&] { abroad->deleteObject(true); });
+    EXPECT_FALSE(budget->accounts().contains(abroad));
+    undo();
+    EXPECT_TRUE(budget->accounts().contains(abroad));
+}
+
 TEST_F(ZVBudgetBalancesTest, EditingOrMovingASplitReachesItsPeriods)
 {
     ZVTransactionSplit* split = spend(period(0), "-30");

@@ -13,7 +13,7 @@
 #include "foundation/QBStringExtensions.h"
 #include "import/plugins/ZVImportLogging.h"
 #include "import/plugins/ZVImportPluginsList.h"
-#include "bank/ZVSecretStore.h"
+#include "accounts/ZVSecretStore.h"
 #include "import/session/ZVImportedTransaction.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"

@@ -7,7 +7,7 @@
 #include <QUuid>
 
 #include "accounts/ZVAccountType.h"
-#include "bank/ZVSecretStore.h"
+#include "accounts/ZVSecretStore.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBStringEncoding.h"
 #include "foundation/QBStringExtensions.h"

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "bank/ZVSecretStore.h"
+#include "accounts/ZVSecretStore.h"
 #include "foundation/QBStringExtensions.h"
 #include "import/plugins/ZVImportLogging.h"
 #include "library/ZVModelSupport.h"

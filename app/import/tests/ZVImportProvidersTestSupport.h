@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "ZVImportTestSupport.h"
-#include "bank/ZVSecretStore.h"
+#include "accounts/ZVSecretStore.h"
 #include "import/providers/ZVImportDataProvider.h"
 
 // The keychain of the import tests: items in memory.

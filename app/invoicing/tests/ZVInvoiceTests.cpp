@@ -89,6 +89,23 @@ TEST_F(ZVInvoiceTest, PaymentsCountByStatusAndAreConvertedFromTheAccountCurrency
     EXPECT_DOUBLE_EQ(invoice->plannedProgress(), 0.05);
 }
 
+// Paid amounts are kept converted: a new rate or a new currency of the paying
+// account converts them again.
+TEST_F(ZVInvoiceTest, ANewRateOrPayingAccountCurrencyConvertsThePaymentsAgain)
+{
+    ZVCurrency* dollar = addCurrency("USD", "0.5");
+    euro->setChangeRate(decimal("1"));
+    ZVInvoice* invoice = addInvoice();
+    addItem(invoice, {"100"});
+    ZVAccount* dollars = accountIn(dollar);
+    pay(invoice, dollars, "20");
+    EXPECT_EQ(invoice->paidAmount(), decimal("10"));
+    dollar->setChangeRate(decimal("0.25"));
+    EXPECT_EQ(invoice->paidAmount(), decimal("5"));
+    dollars->setCurrency(euro);
+    EXPECT_EQ(invoice->paidAmount(), decimal("20"));
+}
+
 TEST_F(ZVInvoiceTest, InvalidationIsSilentWhenNothingIsCachedAndReachesCompanyAndClient)
 {
     ZVInvoice* invoice = addInvoice();

@@ -3,7 +3,7 @@
 #include "accounts/ZVAccountType.h"
 #include "bank/ZVLinxoAccountInfo.h"
 #include "bank/ZVLinxoImportDataProvider.h"
-#include "bank/ZVSecretStore.h"
+#include "accounts/ZVSecretStore.h"
 #include "export/ZVExportPluginsList.h"
 #include "export/writers/ZVCSVExportPlugin.h"
 #include "export/writers/ZVXMLExportPlugin.h"

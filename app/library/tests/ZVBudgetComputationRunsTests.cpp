@@ -37,7 +37,7 @@ protected:
             for (const ZVTransaction* transaction : node->rawTransactions()) {
                 for (const ZVAbstractTransactionSplit* split : transaction->splits()) {
                     const auto* counted = dynamic_cast<const ZVTransactionSplit*>(split);
-                    const ZVBudgetItemPeriod* period = counted ? counted->budgetItemPeriod() : nullptr;
+                    const auto* period = counted ? counted->budgetItemPeriod() : nullptr;
                     found.insert(split->ID(), period ? period->ID() : QString());
                 }
             }

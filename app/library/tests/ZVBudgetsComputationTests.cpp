@@ -6,7 +6,7 @@ namespace {
 
 class ZVBudgetsComputationTest : public ZVBudgetComputationsTest {
 protected:
-    ZVBudgetItemPeriod* periodOfSplit(const ZVTransactionSplit* split) const { return split->budgetItemPeriod(); }
+    ZVBudgetItemPeriod* periodOfSplit(const ZVTransactionSplit* split) const { return static_cast<ZVBudgetItemPeriod*>(split->budgetItemPeriod()); }
     // Fills a period past its amount with a split that keeps it (ignored
     // splits keep a period that still fits them and are never placed).
     void exceed(ZVBudgetItem* item, const QDateTime& date)

@@ -1,6 +1,6 @@
-#include "bank/ZVKeychainSecretStore.h"
+#include "accounts/ZVKeychainSecretStore.h"
 
-#include "bank/ZVCachedSecretStore.h"
+#include "accounts/ZVCachedSecretStore.h"
 #include "platform/QBKeychainManager.h"
 
 QString ZVKeychainSecretStore::password(const QString& service, const QString& account, QBError* error)

@@ -1,4 +1,4 @@
-#include "bank/ZVCachedSecretStore.h"
+#include "accounts/ZVCachedSecretStore.h"
 
 QString ZVCachedSecretStore::password(const QString& service, const QString& account, QBError* error)
 {

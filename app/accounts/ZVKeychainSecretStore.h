@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bank/ZVSecretStore.h"
+#include "accounts/ZVSecretStore.h"
 
 // The desktop's secret service through QBKeychainManager (synchronous calls, which run a
 // nested event loop until the service answers).

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bank/ZVSecretStore.h"
+#include "accounts/ZVSecretStore.h"
 
 #include <QHash>
 #include <QPair>
