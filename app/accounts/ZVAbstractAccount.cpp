@@ -13,8 +13,10 @@
 #include "accounts/ZVOwner.h"
 #include "accounts/ZVPerson.h"
 #include "budgets/ZVBudget.h"
+#include "budgets/ZVLibraryBudgets.h"
 #include "foundation/QBSetExtensions.h"
 #include "invoicing/ZVInvoice.h"
+#include "invoicing/ZVLibraryInvoicing.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBKeyedArchiver.h"
@@ -91,7 +93,7 @@ QList<ZVBudget*> budgetsCovering(const ZVLibrary* library, const ZVAbstractAccou
     QList<ZVBudget*> covering;
     if (!library)
         return covering;
-    for (ZVAbstractBudget* budget : library->flatBudgets(false)) {
+    for (ZVAbstractBudget* budget : ZVLibraryBudgets::of(library).flatBudgets(false)) {
         auto* leaf = dynamic_cast<ZVBudget*>(budget);
         if (leaf && leaf->accounts().contains(const_cast<ZVAbstractAccount*>(node)))
             covering.append(leaf);
@@ -207,7 +209,7 @@ void ZVAbstractAccount::setCurrency(ZVCurrency* currency)
     for (ZVBudget* budget : budgetsCovering(root, this))
         budget->invalidatePeriodsBalances();
     if (root) {
-        for (ZVInvoice* invoice : root->invoices())
+        for (ZVInvoice* invoice : ZVLibraryInvoicing::of(root).invoices())
             invoice->invalidateAmounts();
     }
     addModification();

@@ -6,7 +6,7 @@
 #include "foundation/QBImageExtensions.h"
 #include "foundation/QBSetExtensions.h"
 #include "invoicing/ZVInvoiceItem.h"
-#include "library/ZVBudgetChanges.h"
+#include "budgets/ZVBudgetChanges.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBKeyedArchiver.h"

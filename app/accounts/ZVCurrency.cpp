@@ -11,10 +11,12 @@
 #include "accounts/ZVChangeRateConnection.h"
 #include "accounts/ZVPerson.h"
 #include "budgets/ZVBudget.h"
+#include "budgets/ZVLibraryBudgets.h"
 #include "foundation/QBSetExtensions.h"
 #include "invoicing/ZVAbstractClient.h"
 #include "invoicing/ZVCompany.h"
 #include "invoicing/ZVInvoice.h"
+#include "invoicing/ZVLibraryInvoicing.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBKeyedUnarchiver.h"
@@ -22,7 +24,9 @@
 #include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
 #include "platform/QBWeakPointer.h"
+#include "reports/ZVLibraryReports.h"
 #include "reports/ZVReport.h"
+#include "securities/ZVLibrarySecurities.h"
 #include "securities/ZVSecurity.h"
 #include "store/QBDatabaseResultSet.h"
 #include "store/QBStoredClassBuilder.h"
@@ -191,11 +195,11 @@ void ZVCurrency::invalidateValuesComputedWithChangeRate()
             account && account->type() == ZVAccountType::investmentAccount())
             account->invalidateSecurityInfos();
     }
-    for (ZVAbstractBudget* budget : root->flatBudgets(false)) {
+    for (ZVAbstractBudget* budget : ZVLibraryBudgets::of(root).flatBudgets(false)) {
         if (auto* leaf = dynamic_cast<ZVBudget*>(budget))
             leaf->invalidatePeriodsBalances();
     }
-    for (ZVInvoice* invoice : root->invoices())
+    for (ZVInvoice* invoice : ZVLibraryInvoicing::of(root).invoices())
         invoice->invalidateAmounts();
 }
 
@@ -333,13 +337,13 @@ void ZVCurrency::deleteOwnedObjects(bool recordTombstone)
     cancelChangeRateConnection();
     if (root) {
         fallBackToFirstCurrency(root->flatAccounts(true), this);
-        fallBackToFirstCurrency(root->securities(), this);
-        fallBackToFirstCurrency(root->flatReports(), this);
-        fallBackToFirstCurrency(QList<ZVReport*>{root->inlineReport()}, this);
-        fallBackToFirstCurrency(root->flatBudgets(true), this);
-        fallBackToFirstCurrency(root->companies(), this);
-        fallBackToFirstCurrency(root->flatClients(), this);
-        fallBackToFirstCurrency(root->invoices(), this);
+        fallBackToFirstCurrency(ZVLibrarySecurities::of(root).securities(), this);
+        fallBackToFirstCurrency(ZVLibraryReports::of(root).flatReports(), this);
+        fallBackToFirstCurrency(QList<ZVReport*>{ZVLibraryReports::of(root).inlineReport()}, this);
+        fallBackToFirstCurrency(ZVLibraryBudgets::of(root).flatBudgets(true), this);
+        fallBackToFirstCurrency(ZVLibraryInvoicing::of(root).companies(), this);
+        fallBackToFirstCurrency(ZVLibraryInvoicing::of(root).flatClients(), this);
+        fallBackToFirstCurrency(ZVLibraryInvoicing::of(root).invoices(), this);
     }
     QBDatabaseObject::deleteOwnedObjects(recordTombstone);
 }

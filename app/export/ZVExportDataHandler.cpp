@@ -10,6 +10,7 @@
 #include "export/ZVExportPluginsList.h"
 #include "export/ZVExportTextSink.h"
 #include "export/ZVExportedTransaction.h"
+#include "export/ZVLibraryExport.h"
 #include "foundation/QBStringEncoding.h"
 #include "foundation/QBStringExtensions.h"
 #include "library/ZVLibrary.h"
@@ -139,7 +140,7 @@ QList<ZVExportPlugin*> ZVExportDataHandler::availablePlugins() const
     ZVLibrary* owner = library(databaseManager());
     if (!owner || !pluginClass_)
         return {};
-    ZVExportPluginsList* list = owner->exportPluginsList(*pluginClass_);
+    ZVExportPluginsList* list = ZVLibraryExport::of(owner).exportPluginsList(*pluginClass_);
     if (!list)
         return {};
     QList<ZVExportPlugin*> plugins(list->plugins().cbegin(), list->plugins().cend());

@@ -12,6 +12,7 @@
 #include "platform/QBKeyedUnarchiver.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUserDefaults.h"
+#include "securities/ZVLibrarySecurities.h"
 #include "securities/ZVQuote.h"
 #include "securities/ZVQuoteDownload.h"
 #include "store/QBDatabaseResultSet.h"
@@ -127,7 +128,7 @@ void ZVSecurity::setName(const QString& name)
     if (!storesRawValues()) {
         QSet<QString> taken;
         if (const ZVLibrary* root = library()) {
-            for (const ZVSecurity* other : root->securities()) {
+            for (const ZVSecurity* other : ZVLibrarySecurities::of(root).securities()) {
                 if (other != this)
                     taken.insert(other->name_);
             }
@@ -427,13 +428,13 @@ void ZVSecurity::takeValuesFrom(const QBDatabaseObject& source)
     }
     addQuotes(imported);
     if (ZVLibrary* root = library())
-        root->addSecurities({this});
+        ZVLibrarySecurities::of(root).addSecurities({this});
 }
 
 void ZVSecurity::deleteOwnedObjects(bool recordTombstone)
 {
     if (ZVLibrary* root = library(); root && !isDeleted())
-        root->removeSecurities({this});
+        ZVLibrarySecurities::of(root).removeSecurities({this});
     cancelDownload();
     {
         InvalidationsHeld held(invalidationsHeld_, invalidationPending_, [this] { invalidatePositions(); });

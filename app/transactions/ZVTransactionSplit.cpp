@@ -3,7 +3,7 @@
 #include "accounts/ZVAbstractAccount.h"
 #include "budgets/ZVBudgetItemPeriod.h"
 #include "invoicing/ZVInvoice.h"
-#include "library/ZVBudgetChanges.h"
+#include "budgets/ZVBudgetChanges.h"
 #include "library/ZVLibrary.h"
 #include "store/QBDatabaseManager.h"
 #include "store/QBStoredClassBuilder.h"

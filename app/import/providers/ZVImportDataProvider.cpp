@@ -11,6 +11,7 @@
 #include "foundation/QBSetExtensions.h"
 #include "foundation/QBStringEncoding.h"
 #include "foundation/QBStringExtensions.h"
+#include "import/ZVLibraryImport.h"
 #include "import/plugins/ZVImportLogging.h"
 #include "import/plugins/ZVImportPluginsList.h"
 #include "bank/ZVSecretStore.h"
@@ -150,7 +151,7 @@ void ZVImportDataProvider::setName(const QString& name)
     QString value = name.isEmpty() ? QBLocalizedString(QStringLiteral("NewImportDataProvider")) : name;
     if (ZVLibrary* owner = library(databaseManager())) {
         QSet<QString> taken;
-        for (const QBDatabaseObject* object : owner->importDataProviders()) {
+        for (const QBDatabaseObject* object : ZVLibraryImport::of(owner).importDataProviders()) {
             const auto* other = dynamic_cast<const ZVImportDataProvider*>(object);
             if (other && other != this && !other->isDeleted())
                 taken.insert(other->name_);
@@ -264,7 +265,7 @@ QList<ZVImportPlugin*> ZVImportDataProvider::availablePlugins() const
     ZVLibrary* owner = library(databaseManager());
     if (!owner || !pluginClass_)
         return {};
-    ZVImportPluginsList* list = owner->importPluginsList(*pluginClass_);
+    ZVImportPluginsList* list = ZVLibraryImport::of(owner).importPluginsList(*pluginClass_);
     if (!list)
         return {};
     QList<ZVImportPlugin*> plugins(list->plugins().cbegin(), list->plugins().cend());
@@ -405,7 +406,7 @@ void ZVImportDataProvider::takeValuesFrom(const QBDatabaseObject& source)
         // Imported into another document: a unique name there, and one of its providers.
         setName(provider->name_);
         if (ZVLibrary* owner = library(databaseManager()))
-            owner->addImportDataProviders({this});
+            ZVLibraryImport::of(owner).addImportDataProviders({this});
         return;
     }
     // A copy keeps the name as it stands.
@@ -417,7 +418,7 @@ void ZVImportDataProvider::deleteOwnedObjects(bool recordTombstone)
 {
     QBDatabaseObject::deleteOwnedObjects(recordTombstone);
     if (ZVLibrary* owner = library(databaseManager()))
-        owner->removeImportDataProviders({this});
+        ZVLibraryImport::of(owner).removeImportDataProviders({this});
     setPlugin(nullptr);
 }
 
