@@ -211,7 +211,7 @@ void ZVInitialData::addInitialData(ZVDatabaseManager& manager)
     currency->setFractionDigits(format.fractionDigits);
     library->addCurrencies({currency});
     using Point = ZVInitialDataContribution::Point;
-    ZVInitialDataContribution::Context context{manager, *library, currency};
+    ZVInitialDataContribution::Context context{manager, *library, currency, nullptr, {}, {}};
     ZVInitialDataContribution::run(Point::FirstCurrency, context);
 
     for (const CategorySeed& seed : initialCategories()) {
