@@ -11,7 +11,13 @@
 #include "accounts/ZVTax.h"
 #include "budgets/ZVBudget.h"
 #include "budgets/ZVLibraryBudgets.h"
+#include "export/ZVLibraryExport.h"
+#include "export/writers/ZVCSVExportPlugin.h"
+#include "import/ZVLibraryImport.h"
+#include "import/readers/ZVQIFImportPlugin.h"
+#include "invoicing/QBZVClient.h"
 #include "invoicing/ZVCompany.h"
+#include "invoicing/ZVInvoice.h"
 #include "invoicing/ZVInvoiceTemplate.h"
 #include "invoicing/ZVLibraryInvoicing.h"
 #include "library/ZVLibraryFeature.h"
@@ -162,6 +168,29 @@ TEST_F(ZVLibraryFeatureTest, OrderComparisonListsEveryOrderedCollectionInTheLibr
             change->otherBlock()();
     }
     EXPECT_EQ(ZVLibraryBudgets::of(library).budgets(), reversed(before));
+}
+
+TEST_F(ZVLibraryFeatureTest, TheLibrarysKeysOfFeatureCollectionsAnswerWhatThePartsHold)
+{
+    ZVLibraryInvoicing& invoicing = ZVLibraryInvoicing::of(library);
+    invoicing.addCompanies({QBDatabaseObject::create<ZVCompany>(manager.get())});
+    invoicing.addClients({QBDatabaseObject::create<QBZVClient>(manager.get())});
+    invoicing.addInvoices({QBDatabaseObject::create<ZVInvoice>(manager.get())});
+    invoicing.addInvoiceTemplates({QBDatabaseObject::create<ZVInvoiceTemplate>(manager.get())});
+    ASSERT_TRUE(ZVLibraryImport::of(library).importPluginsList(ZVQIFImportPlugin::staticClass()));
+    ASSERT_TRUE(ZVLibraryExport::of(library).exportPluginsList(ZVCSVExportPlugin::staticClass()));
+    const QList<std::pair<QString, QVariantList>> cases{
+        {QStringLiteral("companies"), qbWrapList(invoicing.companies())},
+        {QStringLiteral("clients"), qbWrapList(invoicing.clients())},
+        {QStringLiteral("invoices"), qbWrapList(invoicing.invoices())},
+        {QStringLiteral("invoiceTemplates"), qbWrapList(invoicing.invoiceTemplates())},
+        {QStringLiteral("importPluginsLists"), qbWrapList(ZVLibraryImport::of(library).importPluginsLists())},
+        {QStringLiteral("exportPluginsLists"), qbWrapList(ZVLibraryExport::of(library).exportPluginsLists())},
+    };
+    for (const auto& [key, expected] : cases) {
+        EXPECT_EQ(expected.size(), 1) << key.toStdString();
+        EXPECT_EQ(library->valueForKey(key).toList(), expected) << key.toStdString();
+    }
 }
 
 // The ledger core's library includes no feature: the features register with it.
