@@ -20,8 +20,9 @@
 #include "budgets/ZVBudget.h"
 #include "budgets/ZVBudgetItem.h"
 #include "budgets/ZVBudgetItemPeriod.h"
+#include "budgets/ZVLibraryBudgets.h"
 #include "foundation/QBClock.h"
-#include "library/ZVBudgetChanges.h"
+#include "budgets/ZVBudgetChanges.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
 #include "platform/QBUndoManager.h"
@@ -82,7 +83,7 @@ std::unique_ptr<Opened> open(qint64 splits)
                 current->splits.push_back(dynamic_cast<ZVTransactionSplit*>(split));
         }
     }
-    for (ZVAbstractBudget* node : current->library()->flatBudgets(false)) {
+    for (ZVAbstractBudget* node : ZVLibraryBudgets::of(current->library()).flatBudgets(false)) {
         for (ZVBudgetItem* item : node->items())
             current->periods.insert(current->periods.end(), item->periods().cbegin(), item->periods().cend());
     }
@@ -100,7 +101,7 @@ Opened& assigned(qint64 splits)
     currentDocument.reset();
     currentDocument = open(splits);
     ZVLibrary* library = currentDocument->library();
-    for (ZVAbstractBudget* node : library->flatBudgets(false)) {
+    for (ZVAbstractBudget* node : ZVLibraryBudgets::of(library).flatBudgets(false)) {
         if (auto* budget = dynamic_cast<ZVBudget*>(node))
             budget->setRemainingTransactionsAccounts(budget->accounts());
     }
@@ -138,7 +139,7 @@ void WholePassOverAssigned(benchmark::State& state)
     setParameters();
     Opened& document = assigned(state.range(0));
     for (auto _ : state) {
-        document.library()->budgetChanges().noteEverything();
+        ZVLibraryBudgets::of(document.library()).budgetChanges().noteEverything();
         document.library()->computeBudgets();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -183,7 +184,7 @@ void RemainingWithCarryOverForEveryItem(benchmark::State& state)
     setParameters();
     Opened& document = assigned(state.range(0));
     for (auto _ : state) {
-        document.library()->budgetChanges().noteEverything();
+        ZVLibraryBudgets::of(document.library()).budgetChanges().noteEverything();
         document.library()->computeRemainingTransactions();
     }
     state.SetItemsProcessed(state.iterations() * Budgets * ItemsPerBudget);
@@ -227,7 +228,7 @@ void SendAmountFromFiftySenders(benchmark::State& state)
     QBUndoManager* undo = document.manager->undoManager();
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            document.library()->sendAmount(QBDecimal::fromString(u"5000"), nullptr, fifty, receiver));
+            ZVLibraryBudgets::of(document.library()).sendAmount(QBDecimal::fromString(u"5000"), nullptr, fifty, receiver));
         state.PauseTiming();
         undo->undo();
         state.ResumeTiming();

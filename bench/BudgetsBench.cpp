@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "accounts/ZVCurrency.h"
+#include "budgets/ZVLibraryBudgets.h"
 #include "foundation/QBClock.h"
 #include "budgets/ZVBudget.h"
 #include "budgets/ZVBudgetItem.h"
@@ -80,7 +81,7 @@ Opened& opened(qint64 splits)
                                                 &current.document,
                                                 [splits](const QString& path) { return generate(path, splits); });
     current.size = splits;
-    for (ZVAbstractBudget* object : current.manager->library()->budgets()) {
+    for (ZVAbstractBudget* object : ZVLibraryBudgets::of(current.manager->library()).budgets()) {
         auto* budget = dynamic_cast<ZVBudget*>(object);
         if (!budget)
             continue;

@@ -22,6 +22,7 @@
 #include "invoicing/ZVInvoice.h"
 #include "invoicing/ZVInvoiceItem.h"
 #include "invoicing/ZVInvoiceTemplate.h"
+#include "invoicing/ZVLibraryInvoicing.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
 #include "transactions/ZVTransaction.h"
@@ -78,14 +79,14 @@ std::unique_ptr<Document> makeDocument(int invoices)
     made->dollar->setCode(QStringLiteral("USD"));
     made->dollar->setChangeRate(decimal("0.9"));
     made->library->addCurrencies({made->euro, made->dollar});
-    made->company = made->library->companies().isEmpty() ? nullptr : made->library->companies().first();
+    made->company = ZVLibraryInvoicing::of(made->library).companies().isEmpty() ? nullptr : ZVLibraryInvoicing::of(made->library).companies().first();
     if (!made->company) {
         made->company = QBDatabaseObject::create<ZVCompany>(manager);
-        made->library->addCompanies({made->company});
+        ZVLibraryInvoicing::of(made->library).addCompanies({made->company});
     }
     for (int g = 0; g < Groups; ++g) {
         auto* group = QBDatabaseObject::create<ZVClientsGroup>(manager);
-        made->library->addClients({group});
+        ZVLibraryInvoicing::of(made->library).addClients({group});
         made->groups.append(group);
         for (int c = 0; c < ClientsPerGroup; ++c) {
             auto* client = QBDatabaseObject::create<QBZVClient>(manager);
@@ -114,7 +115,7 @@ std::unique_ptr<Document> makeDocument(int invoices)
         all.append(invoice);
     }
     account->addTransactions(payments);
-    made->library->addInvoices(all);
+    ZVLibraryInvoicing::of(made->library).addInvoices(all);
     return made;
 }
 
@@ -130,7 +131,7 @@ Document& document(int invoices)
 QBDecimal readEveryTotal(Document& doc)
 {
     QBDecimal sum;
-    for (ZVInvoice* invoice : doc.library->invoices())
+    for (ZVInvoice* invoice : ZVLibraryInvoicing::of(doc.library).invoices())
         sum = sum + invoice->remainingAmount();
     for (ZVClientsGroup* group : doc.groups)
         sum = sum + group->amount();
@@ -158,7 +159,7 @@ void BM_RateChangeAlone(benchmark::State& state)
         doc.dollar->setChangeRate(decimal(flip ? "0.9" : "0.95"));
         flip = !flip;
         // Reads one invoice only, so that the next change has something to invalidate.
-        benchmark::DoNotOptimize(doc.library->invoices().first()->amount());
+        benchmark::DoNotOptimize(ZVLibraryInvoicing::of(doc.library).invoices().first()->amount());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

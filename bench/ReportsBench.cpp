@@ -26,6 +26,7 @@
 #include "accounts/ZVCurrency.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
+#include "reports/ZVLibraryReports.h"
 #include "reports/ZVReport.h"
 #include "reports/ZVReportType.h"
 #include "reports/ZVStatistics.h"
@@ -174,7 +175,7 @@ ZVStatisticsOptions options()
 ZVReport* reportIn(QBDatabaseManager& copy, const ZVReport::GroupingKeyPaths& keyPaths, bool extras)
 {
     ZVLibrary* library = ZVLibrary::libraryOf(&copy);
-    ZVReport* report = library->inlineReport();
+    ZVReport* report = ZVLibraryReports::of(library).inlineReport();
     report->setGroupingKeyPaths(keyPaths);
     report->setAddTotalPeriod(extras);
     report->setAddAveragePeriod(extras);
@@ -264,7 +265,7 @@ void MainThreadHandOver(benchmark::State& state)
         state.PauseTiming();
         std::unique_ptr<ZVStatistics> statistics = compute(report);
         state.ResumeTiming();
-        statistics->adoptDocumentObjects(document.manager->library()->inlineReport());
+        statistics->adoptDocumentObjects(ZVLibraryReports::of(document.manager->library()).inlineReport());
     }
 }
 

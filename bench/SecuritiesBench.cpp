@@ -17,6 +17,7 @@
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
 #include "platform/QBUndoManager.h"
+#include "securities/ZVLibrarySecurities.h"
 #include "securities/ZVQuote.h"
 #include "securities/ZVQuoteDownload.h"
 #include "securities/ZVSecurity.h"
@@ -51,7 +52,7 @@ struct Model {
     ZVSecurity* addSecurity(int quotes)
     {
         auto* security = QBDatabaseObject::create<ZVSecurity>(manager.get());
-        library->addSecurities({security});
+        ZVLibrarySecurities::of(library).addSecurities({security});
         // Priced in the accounts' currency: amounts round to its two digits.
         security->setCurrency(currency);
         QList<ZVQuote*> made;

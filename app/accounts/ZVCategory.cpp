@@ -4,7 +4,7 @@
 #include "foundation/QBArrayExtensions.h"
 #include "foundation/QBImageExtensions.h"
 #include "foundation/QBSetExtensions.h"
-#include "library/ZVBudgetChanges.h"
+#include "budgets/ZVBudgetChanges.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBKeyedArchiver.h"

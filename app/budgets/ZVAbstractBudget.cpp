@@ -9,7 +9,8 @@
 #include "foundation/QBArrayExtensions.h"
 #include "foundation/QBDateExtensions.h"
 #include "foundation/QBSetExtensions.h"
-#include "library/ZVBudgetChanges.h"
+#include "budgets/ZVBudgetChanges.h"
+#include "budgets/ZVLibraryBudgets.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
 #include "foundation/QBClock.h"
@@ -77,7 +78,7 @@ ZVLibrary* ZVAbstractBudget::library() const
 
 ZVAbstractBudgetParent* ZVAbstractBudget::budgetParent() const
 {
-    return dynamic_cast<ZVAbstractBudgetParent*>(parent_);
+    return ZVLibraryBudgets::holderOf(parent_);
 }
 
 ZVBudgetsGroup* ZVAbstractBudget::parentGroup() const
@@ -261,7 +262,7 @@ QBSynchronizationChangeList ZVAbstractBudget::compareWithObject(QBDatabaseObject
                                ZVAbstractBudget* item = asNode(target);
                                if (!item)
                                    return;
-                               auto* holder = dynamic_cast<ZVAbstractBudgetParent*>(parent);
+                               auto* holder = ZVLibraryBudgets::holderOf(parent);
                                if (!holder || parent->isDeleted()) {
                                    item->deleteObject(true);
                                    return;
@@ -313,7 +314,7 @@ void ZVAbstractBudget::takeValuesFrom(const QBDatabaseObject& source)
         ZVAbstractBudget* imported = self.get();
         if (!imported)
             return;
-        auto* holder = dynamic_cast<ZVAbstractBudgetParent*>(found);
+        auto* holder = ZVLibraryBudgets::holderOf(found);
         if (holder && !found->isDeleted())
             holder->insertBudgetKeepingOrder(imported, siblingIDs);
         else

@@ -13,7 +13,7 @@
 #include "budgets/ZVBudgetItemPeriod.h"
 #include "budgets/ZVBudgetsSupport.h"
 #include "foundation/QBArrayExtensions.h"
-#include "library/ZVBudgetChanges.h"
+#include "budgets/ZVBudgetChanges.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBKeyedArchiver.h"

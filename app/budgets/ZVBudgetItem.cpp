@@ -18,7 +18,7 @@
 #include "foundation/QBClock.h"
 #include "foundation/QBCurrencyFormatter.h"
 #include "foundation/QBDateExtensions.h"
-#include "library/ZVBudgetChanges.h"
+#include "budgets/ZVBudgetChanges.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBKeyDeclarations.h"

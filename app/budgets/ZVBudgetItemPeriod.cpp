@@ -8,7 +8,7 @@
 #include "budgets/ZVBudgetItemPeriodAllocation.h"
 #include "budgets/ZVBudgetsSupport.h"
 #include "foundation/QBDateFormatter.h"
-#include "library/ZVBudgetChanges.h"
+#include "budgets/ZVBudgetChanges.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBKeyDeclarations.h"

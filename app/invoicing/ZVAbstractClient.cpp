@@ -5,6 +5,7 @@
 #include "accounts/ZVCurrency.h"
 #include "foundation/QBArrayExtensions.h"
 #include "invoicing/ZVAbstractClientParent.h"
+#include "invoicing/ZVLibraryInvoicing.h"
 #include "invoicing/ZVClientsGroup.h"
 #include "invoicing/ZVInvoicingLogging.h"
 #include "library/ZVLibrary.h"
@@ -54,7 +55,7 @@ ZVAbstractClient::~ZVAbstractClient() = default;
 
 ZVAbstractClientParent* ZVAbstractClient::clientParent() const
 {
-    return dynamic_cast<ZVAbstractClientParent*>(parent_);
+    return ZVLibraryInvoicing::holderOf(parent_);
 }
 
 void ZVAbstractClient::awakeFromCreation()
@@ -194,7 +195,7 @@ void ZVAbstractClient::takeValuesFrom(const QBDatabaseObject& source)
         ZVAbstractClient* imported = self.get();
         if (!imported)
             return;
-        auto* holder = dynamic_cast<ZVAbstractClientParent*>(found);
+        auto* holder = ZVLibraryInvoicing::holderOf(found);
         if (holder && !found->isDeleted())
             holder->addClients({imported});
         else
@@ -220,7 +221,7 @@ QBSynchronizationChangeList ZVAbstractClient::compareWithObject(QBDatabaseObject
                          auto* item = dynamic_cast<ZVAbstractClient*>(target);
                          if (!item)
                              return;
-                         auto* holder = dynamic_cast<ZVAbstractClientParent*>(parent);
+                         auto* holder = ZVLibraryInvoicing::holderOf(parent);
                          if (!holder || parent->isDeleted()) {
                              item->deleteObject(true);
                              return;

@@ -7,6 +7,7 @@
 #include "foundation/QBImageExtensions.h"
 #include "invoicing/ZVInvoice.h"
 #include "invoicing/ZVInvoiceType.h"
+#include "invoicing/ZVLibraryInvoicing.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBKeyedUnarchiver.h"
@@ -172,7 +173,7 @@ QString ZVCompany::uniqueName(const QString& name) const
     const QString candidate = name.isEmpty() ? QBLocalizedString(QStringLiteral("NewCompany")) : name;
     QStringList others;
     if (const ZVLibrary* library = ZVLibrary::libraryOf(databaseManager())) {
-        for (const ZVCompany* company : library->companies()) {
+        for (const ZVCompany* company : ZVLibraryInvoicing::of(library).companies()) {
             if (company != this)
                 others.append(company->name());
         }
@@ -323,8 +324,8 @@ void ZVCompany::deleteOwnedObjects(bool recordTombstone)
 {
     ZVLibrary* library = ZVLibrary::libraryOf(databaseManager());
     if (library && index_ >= 0)
-        library->removeCompanies({this});
-    ZVCompany* heir = library && !library->companies().isEmpty() ? library->companies().first() : nullptr;
+        ZVLibraryInvoicing::of(library).removeCompanies({this});
+    ZVCompany* heir = library && !ZVLibraryInvoicing::of(library).companies().isEmpty() ? ZVLibraryInvoicing::of(library).companies().first() : nullptr;
     const QSet<ZVInvoice*> invoices = invoices_;
     for (ZVInvoice* invoice : invoices)
         invoice->setCompany(heir);
@@ -346,7 +347,7 @@ void ZVCompany::takeValuesFrom(const QBDatabaseObject& source)
     ZVLibrary* target = ZVLibrary::libraryOf(databaseManager());
     const ZVLibrary* origin = ZVLibrary::libraryOf(company->databaseManager());
     if (target)
-        target->insertCompanyKeepingOrder(this, origin ? ZVModelSupport::IDsOf(origin->companies()) : QStringList());
+        ZVLibraryInvoicing::of(target).insertCompanyKeepingOrder(this, origin ? ZVModelSupport::IDsOf(ZVLibraryInvoicing::of(origin).companies()) : QStringList());
 }
 
 void ZVCompany::initWithCoder(QBKeyedUnarchiver& coder)

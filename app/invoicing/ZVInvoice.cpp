@@ -16,6 +16,7 @@
 #include "invoicing/ZVCompany.h"
 #include "invoicing/ZVInvoiceItem.h"
 #include "invoicing/ZVInvoiceType.h"
+#include "invoicing/ZVLibraryInvoicing.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBKeyedArchiver.h"
@@ -129,7 +130,7 @@ void ZVInvoice::awakeFromCreation()
 {
     QBDatabaseObject::awakeFromCreation();
     const ZVLibrary* library = ZVLibrary::libraryOf(databaseManager());
-    setCompany(library && !library->companies().isEmpty() ? library->companies().first() : nullptr);
+    setCompany(library && !ZVLibraryInvoicing::of(library).companies().isEmpty() ? ZVLibraryInvoicing::of(library).companies().first() : nullptr);
     setType(ZVInvoiceType::invoice());
     setNumber(QString());
     setDate(QDateTime());
@@ -518,7 +519,7 @@ void ZVInvoice::deleteOwnedObjects(bool recordTombstone)
 {
     if (!isDeleted()) {
         if (ZVLibrary* library = ZVLibrary::libraryOf(databaseManager()))
-            library->removeInvoices({this});
+            ZVLibraryInvoicing::of(library).removeInvoices({this});
     }
     setCompany(nullptr);
     setClient(nullptr);
@@ -573,7 +574,7 @@ void ZVInvoice::takeValuesFrom(const QBDatabaseObject& source)
     attachItems();
     setCurrency(invoice->currency_ ? manager->objectWithID<ZVCurrency>(invoice->currency_->ID()) : nullptr);
     if (ZVLibrary* library = ZVLibrary::libraryOf(manager))
-        library->addInvoices({this});
+        ZVLibraryInvoicing::of(library).addInvoices({this});
 }
 
 void ZVInvoice::attachItems()

@@ -17,6 +17,7 @@
 #include "invoicing/ZVInvoiceItem.h"
 #include "invoicing/ZVInvoiceType.h"
 #include "invoicing/ZVInvoicingLogging.h"
+#include "invoicing/ZVLibraryInvoicing.h"
 #include "invoicing/ZVTemplateEngine.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
@@ -151,7 +152,7 @@ void ZVInvoiceTemplate::setName(const QString& name)
     const QString candidate = name.isEmpty() ? QBLocalizedString(QStringLiteral("NewInvoiceTemplate")) : name;
     QStringList others;
     if (const ZVLibrary* library = ZVLibrary::libraryOf(databaseManager())) {
-        for (const QBDatabaseObject* object : library->invoiceTemplates()) {
+        for (const QBDatabaseObject* object : ZVLibraryInvoicing::of(library).invoiceTemplates()) {
             const auto* other = dynamic_cast<const ZVInvoiceTemplate*>(object);
             if (other && other != this)
                 others.append(other->name());
@@ -229,7 +230,7 @@ void ZVInvoiceTemplate::deleteOwnedObjects(bool recordTombstone)
 {
     if (index_ >= 0) {
         if (ZVLibrary* library = ZVLibrary::libraryOf(databaseManager()))
-            library->removeInvoiceTemplates({this});
+            ZVLibraryInvoicing::of(library).removeInvoiceTemplates({this});
     }
     QBDatabaseObject::deleteOwnedObjects(recordTombstone);
 }
@@ -246,6 +247,6 @@ void ZVInvoiceTemplate::takeValuesFrom(const QBDatabaseObject& source)
     ZVLibrary* target = ZVLibrary::libraryOf(databaseManager());
     const ZVLibrary* origin = ZVLibrary::libraryOf(other->databaseManager());
     if (target)
-        target->insertInvoiceTemplateKeepingOrder(this, origin ? ZVModelSupport::IDsOf(origin->invoiceTemplates())
+        ZVLibraryInvoicing::of(target).insertInvoiceTemplateKeepingOrder(this, origin ? ZVModelSupport::IDsOf(ZVLibraryInvoicing::of(origin).invoiceTemplates())
                                                                : QStringList());
 }

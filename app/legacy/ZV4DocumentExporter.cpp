@@ -1,5 +1,6 @@
 #include "legacy/ZV4DocumentExporter.h"
 
+#include "budgets/ZVLibraryBudgets.h"
 #include "legacy/ZV4Manager.h"
 
 #include "accounts/ZVAccount.h"
@@ -225,7 +226,7 @@ ZV4Manager* ZV4DocumentExporter::exportDocument()
     manager_->setAccounts(accounts);
 
     QList<ZV4Budget*> budgets;
-    for (const ZVAbstractBudget* node : source->budgets())
+    for (const ZVAbstractBudget* node : ZVLibraryBudgets::of(source).budgets())
         if (ZV4Budget* budget = exportBudget(*node))
             budgets.append(budget);
     manager_->setBudgets(budgets);

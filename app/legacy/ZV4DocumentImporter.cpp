@@ -1,4 +1,6 @@
 #include "legacy/ZV4DocumentImporter.h"
+#include "budgets/ZVLibraryBudgets.h"
+#include "invoicing/ZVLibraryInvoicing.h"
 #include "legacy/ZVLegacyInitialCurrencies.h"
 
 #include "legacy/ZV4Logging.h"
@@ -21,6 +23,7 @@
 #include "invoicing/ZVCompany.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
+#include "reports/ZVLibraryReports.h"
 #include "reports/ZVReport.h"
 #include "legacy/ZV4Rule.h"
 #include "rules/QBAction.h"
@@ -258,10 +261,10 @@ bool ZV4DocumentImporter::importManager(const ZV4Manager& manager, QBError* erro
         if (!currencies.isEmpty())
             library->setCurrencies(currencies);
         initialCurrencies.settle(currencies);
-        for (ZVReport* report : library->flatReports())
+        for (ZVReport* report : ZVLibraryReports::of(library).flatReports())
             report->setCurrency(nullptr);
-        if (!library->companies().isEmpty())
-            library->companies().first()->setCurrency(nullptr);
+        if (!ZVLibraryInvoicing::of(library).companies().isEmpty())
+            ZVLibraryInvoicing::of(library).companies().first()->setCurrency(nullptr);
 
         for (ZVCategory* category : QList<ZVCategory*>(library->categories()))
             category->deleteObject();
@@ -302,7 +305,7 @@ bool ZV4DocumentImporter::importManager(const ZV4Manager& manager, QBError* erro
             if (v4)
                 if (ZVAbstractBudget* budget = importBudget(*v4))
                     budgets.append(budget);
-        assign(library->budgets(), budgets, [library](const auto& list) { library->setBudgets(list); });
+        assign(ZVLibraryBudgets::of(library).budgets(), budgets, [library](const auto& list) { ZVLibraryBudgets::of(library).setBudgets(list); });
 
         QList<QBAbstractRule*> rules;
         for (const ZV4Rule* v4 : manager.rules())

@@ -1,5 +1,9 @@
 #include "legacy/ZV5DocumentExporter.h"
 
+#include "budgets/ZVLibraryBudgets.h"
+#include "export/ZVLibraryExport.h"
+#include "import/ZVLibraryImport.h"
+#include "invoicing/ZVLibraryInvoicing.h"
 #include "legacy/ZV5AccountExporter.h"
 #include "legacy/ZV5BudgetExporter.h"
 #include "legacy/ZV5ConfigurationExporter.h"
@@ -20,9 +24,11 @@
 #include "invoicing/ZVInvoice.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
+#include "reports/ZVLibraryReports.h"
 #include "reports/ZVReport.h"
 #include "rules/QBAbstractRule.h"
 #include "rules/QBCondition.h"
+#include "securities/ZVLibrarySecurities.h"
 #include "securities/ZVSecurity.h"
 #include "transactions/ZVAbstractTransaction.h"
 #include "transactions/ZVTransactionStatus.h"
@@ -292,19 +298,19 @@ void ZV5DocumentExporter::exportLibrary(ZV5ManagedObject* v5)
         add("currencies", exportCurrency(currency));
     for (ZVCategory* category : library->categories())
         add("categories", exportCategory(category));
-    for (ZVSecurity* security : inIDOrder(library->securities()))
+    for (ZVSecurity* security : inIDOrder(ZVLibrarySecurities::of(library).securities()))
         add("securities", exportSecurity(security));
     for (ZVTax* tax : library->taxes())
         add("taxes", exportTax(tax));
-    for (ZVAbstractClient* client : library->clients())
+    for (ZVAbstractClient* client : ZVLibraryInvoicing::of(library).clients())
         add("clients", exportClient(client));
-    if (!library->companies().isEmpty())
-        v5->setValue(QStringLiteral("nextInvoiceNumber"), library->companies().first()->nextInvoiceNumber());
-    for (ZVInvoice* invoice : inIDOrder(library->invoices()))
+    if (!ZVLibraryInvoicing::of(library).companies().isEmpty())
+        v5->setValue(QStringLiteral("nextInvoiceNumber"), ZVLibraryInvoicing::of(library).companies().first()->nextInvoiceNumber());
+    for (ZVInvoice* invoice : inIDOrder(ZVLibraryInvoicing::of(library).invoices()))
         add("invoices", exportInvoice(invoice));
-    for (QBDatabaseObject* invoiceTemplate : library->invoiceTemplates())
+    for (QBDatabaseObject* invoiceTemplate : ZVLibraryInvoicing::of(library).invoiceTemplates())
         add("invoiceTemplates", exportInvoiceTemplate(invoiceTemplate));
-    for (ZVAbstractBudget* budget : library->budgets())
+    for (ZVAbstractBudget* budget : ZVLibraryBudgets::of(library).budgets())
         add("budgets", exportBudget(budget));
     for (ZVAbstractAccount* account : library->accounts())
         add("accounts", exportAccount(account));
@@ -314,15 +320,15 @@ void ZV5DocumentExporter::exportLibrary(ZV5ManagedObject* v5)
         else
             skip(schedule->objectClass().name());
     }
-    for (ZVReport* report : library->flatReports())
+    for (ZVReport* report : ZVLibraryReports::of(library).flatReports())
         add("reports", exportReport(report));
     for (QBAbstractRule* rule : library->rules())
         add("rules", exportRule(rule));
-    for (QBDatabaseObject* list : inIDOrder(library->importPluginsLists()))
+    for (QBDatabaseObject* list : inIDOrder(ZVLibraryImport::of(library).importPluginsLists()))
         add("importPluginsLists", configurations_->exportImportPluginsList(list));
-    for (QBDatabaseObject* provider : inIDOrder(library->importDataProviders()))
+    for (QBDatabaseObject* provider : inIDOrder(ZVLibraryImport::of(library).importDataProviders()))
         add("importDataProviders", exportImportDataProvider(provider));
-    for (QBDatabaseObject* list : inIDOrder(library->exportPluginsLists()))
+    for (QBDatabaseObject* list : inIDOrder(ZVLibraryExport::of(library).exportPluginsLists()))
         add("exportPluginsLists", configurations_->exportExportPluginsList(list));
 }
 

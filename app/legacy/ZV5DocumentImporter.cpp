@@ -1,4 +1,6 @@
 #include "legacy/ZV5DocumentImporter.h"
+#include "budgets/ZVLibraryBudgets.h"
+#include "invoicing/ZVLibraryInvoicing.h"
 #include "legacy/ZVLegacyInitialCurrencies.h"
 
 #include "legacy/ZV5DerivedIdentifiers.h"
@@ -35,6 +37,7 @@
 #include "budgets/ZVBudgetsGroup.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVOwnersParameter.h"
+#include "reports/ZVLibraryReports.h"
 #include "reports/ZVReport.h"
 #include "reports/ZVReportType.h"
 #include "rules/QBAction.h"
@@ -49,6 +52,7 @@
 #include "rules/QBRulesGroup.h"
 #include "rules/QBStringParameter.h"
 #include "library/ZVLibrary.h"
+#include "securities/ZVLibrarySecurities.h"
 #include "securities/ZVQuote.h"
 #include "securities/ZVSecurity.h"
 #include "transactions/ZVInvestmentTransactionInfo.h"
@@ -236,26 +240,26 @@ bool ZV5DocumentImporter::importManagedObjectContext(const ZV5ManagedObjectConte
     if (!currencies.isEmpty())
         library->setCurrencies(currencies);
     initialCurrencies.settle(currencies);
-    ZVCompany* company = library->companies().isEmpty() ? nullptr : library->companies().first();
+    ZVCompany* company = ZVLibraryInvoicing::of(library).companies().isEmpty() ? nullptr : ZVLibraryInvoicing::of(library).companies().first();
     if (company)
         company->setCurrency(nullptr); // the library's first currency
     deleteAll(library->categories());
     assign(library->categories(), importList(QStringLiteral("categories"), &ZV5DocumentImporter::importCategory),
            [&](const auto& list) { library->setCategories(list); });
-    assign(library->securities(), importList(QStringLiteral("securities"), &ZV5DocumentImporter::importSecurity),
-           [&](const auto& list) { library->setSecurities(list); });
+    assign(ZVLibrarySecurities::of(library).securities(), importList(QStringLiteral("securities"), &ZV5DocumentImporter::importSecurity),
+           [&](const auto& list) { ZVLibrarySecurities::of(library).setSecurities(list); });
     assign(library->taxes(), importList(QStringLiteral("taxes"), &ZV5DocumentImporter::importTax),
            [&](const auto& list) { library->setTaxes(list); });
-    assign(library->clients(), importList(QStringLiteral("clients"), &ZV5DocumentImporter::importClient),
-           [&](const auto& list) { library->setClients(list); });
+    assign(ZVLibraryInvoicing::of(library).clients(), importList(QStringLiteral("clients"), &ZV5DocumentImporter::importClient),
+           [&](const auto& list) { ZVLibraryInvoicing::of(library).setClients(list); });
     if (company)
         company->setNextInvoiceNumber(v5.text(QStringLiteral("nextInvoiceNumber")));
-    assign(library->invoices(), importList(QStringLiteral("invoices"), &ZV5DocumentImporter::importInvoice),
-           [&](const auto& list) { library->setInvoices(list); });
-    assign(library->invoiceTemplates(), importList(QStringLiteral("invoiceTemplates"), &ZV5DocumentImporter::importInvoiceTemplate),
-           [&](const auto& list) { library->setInvoiceTemplates(list); });
-    assign(library->budgets(), importList(QStringLiteral("budgets"), &ZV5DocumentImporter::importBudget),
-           [&](const auto& list) { library->setBudgets(list); });
+    assign(ZVLibraryInvoicing::of(library).invoices(), importList(QStringLiteral("invoices"), &ZV5DocumentImporter::importInvoice),
+           [&](const auto& list) { ZVLibraryInvoicing::of(library).setInvoices(list); });
+    assign(ZVLibraryInvoicing::of(library).invoiceTemplates(), importList(QStringLiteral("invoiceTemplates"), &ZV5DocumentImporter::importInvoiceTemplate),
+           [&](const auto& list) { ZVLibraryInvoicing::of(library).setInvoiceTemplates(list); });
+    assign(ZVLibraryBudgets::of(library).budgets(), importList(QStringLiteral("budgets"), &ZV5DocumentImporter::importBudget),
+           [&](const auto& list) { ZVLibraryBudgets::of(library).setBudgets(list); });
     deleteAll(library->accounts());
     assign(library->accounts(), importList(QStringLiteral("accounts"), &ZV5DocumentImporter::importAccount),
            [&](const auto& list) { library->setAccounts(list); });
@@ -264,11 +268,11 @@ bool ZV5DocumentImporter::importManagedObjectContext(const ZV5ManagedObjectConte
         schedules.insert(schedule);
     if (!schedules.isEmpty() || !library->scheduledTransactions().isEmpty())
         library->setScheduledTransactions(schedules);
-    deleteAll(library->reports());
+    deleteAll(ZVLibraryReports::of(library).reports());
     QList<ZVAbstractReport*> reports;
     for (ZVReport* report : importList(QStringLiteral("reports"), &ZV5DocumentImporter::importReport))
         reports.append(report);
-    assign(library->reports(), reports, [&](const auto& list) { library->setReports(list); });
+    assign(ZVLibraryReports::of(library).reports(), reports, [&](const auto& list) { ZVLibraryReports::of(library).setReports(list); });
     assign(library->rules(), importList(QStringLiteral("rules"), &ZV5DocumentImporter::importRule),
            [&](const auto& list) { library->setRules(list); });
     importConfigurations(v5, library);

@@ -3,6 +3,8 @@
 
 #include "legacy/ZV5DocumentImporter.h"
 
+#include "export/ZVLibraryExport.h"
+#include "import/ZVLibraryImport.h"
 #include "legacy/ZV5PluginSettings.h"
 #include "legacy/ZV5ValueTransformer.h"
 
@@ -135,7 +137,7 @@ void ZV5DocumentImporter::importConfigurations(const ZV5ManagedObject& v5Library
         if (ZVImportDataProvider* provider = importImportDataProvider(*v5))
             providers.append(provider);
     if (!providers.isEmpty())
-        library->addImportDataProviders(providers);
+        ZVLibraryImport::of(library).addImportDataProviders(providers);
     importExportPluginsLists(v5Library, library);
 }
 
@@ -150,7 +152,7 @@ void ZV5DocumentImporter::importImportPluginsLists(const ZV5ManagedObject& v5Lib
                                            << "names no import plug-in class; it is skipped.";
             continue;
         }
-        ZVImportPluginsList* list = library->importPluginsList(*pluginsClass);
+        ZVImportPluginsList* list = ZVLibraryImport::of(library).importPluginsList(*pluginsClass);
         if (!list)
             continue;
         if (!v5List->ID().isEmpty())
@@ -180,7 +182,7 @@ void ZV5DocumentImporter::importExportPluginsLists(const ZV5ManagedObject& v5Lib
                                            << "names no export plug-in class; it is skipped.";
             continue;
         }
-        ZVExportPluginsList* list = library->exportPluginsList(*pluginsClass);
+        ZVExportPluginsList* list = ZVLibraryExport::of(library).exportPluginsList(*pluginsClass);
         if (!list)
             continue;
         if (!v5List->ID().isEmpty())

@@ -8,7 +8,6 @@
 #include "library/ZVDocumentUsage.h"
 #include "library/ZVInitialData.h"
 #include "library/ZVLibrary.h"
-#include "securities/ZVSecurity.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBError.h"
 #include "store/QBDatabaseManagerCopy.h"
@@ -209,8 +208,7 @@ void ZVDatabaseManager::dataDidLoad()
     root->computeRemainingTransactions();
     for (ZVCurrency* currency : QList<ZVCurrency*>(root->currencies()))
         currency->updateChangeRate();
-    for (ZVSecurity* security : QList<ZVSecurity*>(root->securities()))
-        security->downloadQuotes();
+    root->forEachFeature([](ZVLibraryFeature& part) { part.documentDidLoad(); });
 }
 
 ZVLibrary* ZVDatabaseManager::library() const

@@ -19,9 +19,7 @@ public:
     void prepareSynchronization(int step, QBDatabaseManager& other) override;
 
 private:
-    void prepareFirstStep(QBDatabaseManager& other);
-    void prepareSecondStep(QBDatabaseManager& other);
+    // The features' parts align their records (ZVLibraryFeature::prepareSynchronizationStep).
+    void prepareFeatures(int step, QBDatabaseManager& other);
     void prepareEveryStep(QBDatabaseManager& other);
-    void alignImportPluginsLists(QBDatabaseManager& other);
-    void alignExportPluginsLists(QBDatabaseManager& other);
 };

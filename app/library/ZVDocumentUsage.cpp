@@ -32,7 +32,8 @@ void addGroupedCounts(ZVDatabaseManager& manager, const QString& sql, const QStr
 
 bool hasLinxoProvider(const ZVLibrary& library, const QString& className, bool needsAccountInfos)
 {
-    for (const QBDatabaseObject* provider : library.importDataProviders()) {
+    // The stored data providers, held by the import's part of the library.
+    for (const QBDatabaseObject* provider : library.featureCollection(QStringLiteral("importDataProviders"))) {
         if (provider->objectClass().name() != className)
             continue;
         if (!needsAccountInfos || !provider->valueForKey(QStringLiteral("accountInfos")).toList().isEmpty())

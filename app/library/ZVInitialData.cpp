@@ -14,21 +14,16 @@
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
 #include "accounts/ZVPerson.h"
-#include "budgets/ZVBudget.h"
-#include "budgets/ZVBudgetItem.h"
 #include "foundation/QBCSVReader.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"
 #include "foundation/QBNumberFormatter.h"
-#include "invoicing/ZVCompany.h"
 #include "library/ZVApplicationResources.h"
 #include "library/ZVDatabaseManager.h"
+#include "library/ZVInitialDataContribution.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBLocalizedString.h"
-#include "reports/ZVReport.h"
-#include "reports/ZVReportType.h"
-#include "securities/ZVSecurity.h"
 #include "store/QBStoredClass.h"
 #include "transactions/ZVScheduledTransaction.h"
 #include "transactions/ZVScheduledTransactionSplit.h"
@@ -40,12 +35,6 @@ namespace {
 
 // The sample file is ours and small; anything larger is not it.
 constexpr qint64 MaximumSampleFileSize = 1024 * 1024;
-
-bool hasTable(const QBClass& cls)
-{
-    const QBStoredClass* stored = QBStoredClass::of(cls);
-    return stored && !stored->table().isEmpty();
-}
 
 // A missing translation gives the key itself.
 QString localized(const QString& key)
@@ -221,8 +210,9 @@ void ZVInitialData::addInitialData(ZVDatabaseManager& manager)
     currency->setSymbol(format.symbol);
     currency->setFractionDigits(format.fractionDigits);
     library->addCurrencies({currency});
-    if (ZVReport* inlineReport = library->inlineReport())
-        inlineReport->setCurrency(currency);
+    using Point = ZVInitialDataContribution::Point;
+    ZVInitialDataContribution::Context context{manager, *library, currency, nullptr, {}, {}};
+    ZVInitialDataContribution::run(Point::FirstCurrency, context);
 
     for (const CategorySeed& seed : initialCategories()) {
         auto* category = QBDatabaseObject::create<ZVCategory>(&manager);
@@ -231,9 +221,7 @@ void ZVInitialData::addInitialData(ZVDatabaseManager& manager)
         library->addCategories({category});
     }
 
-    // The issuer of the document's first invoices.
-    if (hasTable(ZVCompany::staticClass()))
-        library->addCompanies({QBDatabaseObject::create<ZVCompany>(&manager)});
+    ZVInitialDataContribution::run(Point::Categories, context);
 
     auto* person = QBDatabaseObject::create<ZVPerson>(&manager);
     if (const QString name = userFullName(); !name.isEmpty())
@@ -244,12 +232,7 @@ void ZVInitialData::addInitialData(ZVDatabaseManager& manager)
     library->insertAccounts({account}, {0});
     account->setDefaultOwners();
 
-    // The four default reports, in the sidebar's order.
-    for (const ZVReportType* type : {ZVReportType::splitsReport(), ZVReportType::comparativeReport(),
-                                     ZVReportType::pieChart(), ZVReportType::barChart()}) {
-        if (ZVReport* report = ZVReport::createDefaultReport(type, &manager))
-            library->addReports({report});
-    }
+    ZVInitialDataContribution::run(Point::Accounts, context);
 }
 
 void ZVInitialData::addSampleData(ZVDatabaseManager& manager, const QString& sampleFile)
@@ -297,22 +280,9 @@ void ZVInitialData::addSampleData(ZVDatabaseManager& manager, const QString& sam
         addSampleTransaction(manager, firstAccount, row, categories, multiplier, start, currentMonth);
     }
 
-    // 6. The budget following the first account, one item per top-level
-    // category with its amount (none beyond the listed seven).
-    if (auto* budget = QBDatabaseObject::create<ZVBudget>(&manager)) {
-        if (firstAccount)
-            budget->addAccounts({firstAccount});
-        const QList<int>& amounts = sampleBudgetAmounts();
-        const QList<ZVCategory*> topLevel = library->categories();
-        for (qsizetype i = 0; i < topLevel.size() && i < amounts.size(); ++i) {
-            auto* item = QBDatabaseObject::create<ZVBudgetItem>(&manager);
-            item->setCategory(topLevel[i]);
-            item->setAmount(QBDecimal(amounts[i]) * multiplier);
-            item->setStartDate(start);
-            budget->addItems({item});
-        }
-        library->addBudgets({budget});
-    }
+    // 6. The features' sample records (the budget following the first account).
+    ZVInitialDataContribution::Context context{manager, *library, securitiesCurrency, firstAccount, multiplier, start};
+    ZVInitialDataContribution::run(ZVInitialDataContribution::Point::SampleTransactions, context);
 
     // 7. The savings account, between the first account and the person.
     auto* savings = QBDatabaseObject::create<ZVAccount>(&manager);

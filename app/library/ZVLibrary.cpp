@@ -6,36 +6,24 @@
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
 #include "accounts/ZVTax.h"
-#include "budgets/ZVAbstractBudget.h"
 #include "foundation/QBArrayExtensions.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"
-#include "export/ZVExportPluginsList.h"
-#include "import/plugins/ZVImportPluginsList.h"
-#include "invoicing/ZVAbstractClient.h"
 #include "library/ZVApplicationModalState.h"
-#include "library/ZVBudgetAmountSending.h"
-#include "library/ZVBudgetChanges.h"
-#include "library/ZVBudgetsComputation.h"
+#include "library/ZVLibraryCollections.h"
 #include "library/ZVModelSupport.h"
-#include "library/ZVRemainingTransactionsComputation.h"
 #include "library/ZVRuleApplication.h"
 #include "library/ZVScheduledTransactionsComputation.h"
 #include "library/ZVTransactionsCleaning.h"
 #include "platform/QBKeyDeclarations.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBNotificationQueue.h"
-#include "reports/ZVReport.h"
 #include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
 #include "rules/QBAbstractRule.h"
 #include "rules/QBRule.h"
-#include "store/QBOrderedChildren.h"
-#include "securities/ZVSecurity.h"
-#include "invoicing/ZVCompany.h"
-#include "invoicing/ZVInvoice.h"
-#include "invoicing/ZVInvoiceTemplate.h"
 #include "store/QBMainThreadHandOver.h"
+#include "store/QBOrderedChildren.h"
 #include "store/QBStoredClassBuilder.h"
 #include "store/QBSynchronizationChange.h"
 
@@ -60,93 +48,20 @@ QB_DEFINE_STORED_CLASS(ZVLibrary, QBDatabaseObject, [](QBStoredClassBuilder<ZVLi
         .removeAt(&ZVLibrary::removeCurrencyAt);
     c.list(QStringLiteral("taxes"), &ZVLibrary::taxes);
     c.list(QStringLiteral("rules"), [](const ZVLibrary& library) { return library.rules(); });
-    c.list(QStringLiteral("importPluginsLists"), &ZVLibrary::importPluginsLists);
-    c.list(QStringLiteral("exportPluginsLists"), &ZVLibrary::exportPluginsLists);
-    c.list(QStringLiteral("companies"), &ZVLibrary::companies);
-    c.list(QStringLiteral("clients"), [](const ZVLibrary& library) { return library.clients(); });
-    c.list(QStringLiteral("invoices"), &ZVLibrary::invoices);
-    c.list(QStringLiteral("invoiceTemplates"), &ZVLibrary::invoiceTemplates);
+    // Collections the features' parts hold (see ZVLibraryFeature::collectionForKey).
+    for (const char* key : {"importPluginsLists", "exportPluginsLists", "companies", "clients", "invoices",
+                            "invoiceTemplates"}) {
+        const QString name = QString::fromLatin1(key);
+        c.list(name, [name](const ZVLibrary& library) { return library.featureCollection(name); });
+    }
     c.property(QStringLiteral("scheduledTransactions"), &ZVLibrary::scheduledTransactions);
     c.creatable();
 })
 
 using namespace ZVModelSupport;
+using namespace ZVLibraryCollections;
 
 namespace {
-
-// A collection is read only once its class has a table: until then the
-// class is declared without one and its statement would name no table.
-bool hasTable(const QBClass& cls)
-{
-    const QBStoredClass* stored = QBStoredClass::of(cls);
-    return stored && !stored->table().isEmpty();
-}
-
-// The rows of a statement without parameters; a failure fails the open, as
-// for every other table of the document.
-void forEachRowOf(QBDatabaseManager* manager, const QString& sql, const std::function<void(QBDatabaseResultSet&)>& block)
-{
-    if (!manager)
-        return;
-    QBError error;
-    QBDatabaseQueryPtr query = manager->prepareQuery(sql, &error);
-    std::unique_ptr<QBDatabaseResultSet> rows = query ? manager->executeQuery(query, &error) : nullptr;
-    if (!rows) {
-        manager->noteLoadingFailure(error);
-        return;
-    }
-    while (rows->next(&error))
-        block(*rows);
-    if (!error.isNull())
-        manager->noteLoadingFailure(QBError(QBDatabaseErrorDomain, 3,
-                                            QStringLiteral("Error while executing query : %1\n%2").arg(sql, error.message())));
-}
-
-// Currencies and taxes belong to the library by their "index" alone.
-template <class T>
-QBOrderedChildren<T> indexedMembersOf(QBDatabaseObject* holder, QList<T*>& list, const QString& key)
-{
-    return QBOrderedChildren<T>(holder, list, key,
-                                [](T* member, bool attached, qint64 index) { member->setIndex(attached ? index : -1); });
-}
-
-template <class T>
-void loadIndexedMembers(QBDatabaseObject* holder, const QString& table, QList<T*>& list)
-{
-    QBDatabaseManager* manager = holder->databaseManager();
-    const QString sql = QStringLiteral("SELECT * FROM %1 ORDER BY \"index\"").arg(table);
-    forEachRowOf(manager, sql, [&](QBDatabaseResultSet& row) {
-        if (T* member = QBDatabaseObject::createFromRow<T>(manager, row))
-            list.append(member);
-    });
-}
-
-// Tree roots of a table with "parent" and "index" and a "class" column, once
-// the tree's class has its table.
-template <class T>
-void loadParentedMembers(QBDatabaseObject* holder, const QString& table, const QBClass& base, QList<T*>& list)
-{
-    if (!hasTable(base))
-        return;
-    loadChildren(holder, table, base, true, [&list](QBDatabaseObject* child) {
-        if (auto* member = dynamic_cast<T*>(child))
-            list.append(member);
-    });
-}
-
-template <class T>
-QList<T*> counterparts(const QList<T*>& members, QBDatabaseManager* manager)
-{
-    QList<T*> copies;
-    for (T* member : members) {
-        T* copy = manager->objectWithID<T>(member->ID());
-        if (!copy)
-            copy = dynamic_cast<T*>(member->copyInDatabaseManager(manager));
-        if (copy)
-            copies.append(copy);
-    }
-    return copies;
-}
 
 void flattenAccounts(const QList<ZVAbstractAccount*>& nodes, bool includingGroups, QList<ZVAbstractAccount*>& out)
 {
@@ -160,117 +75,6 @@ void flattenAccounts(const QList<ZVAbstractAccount*>& nodes, bool includingGroup
             flattenAccounts(group->accounts(), includingGroups, out);
     }
 }
-
-template <class T, class Children>
-void flattenTree(const QList<T*>& nodes, bool includingGroups, Children children, QList<T*>& out, int depth = 0)
-{
-    for (T* node : nodes) {
-        if (!node || out.contains(node) || depth > ZVAbstractAccount::MaxDepth)
-            continue;
-        const bool leaf = node->isLeaf();
-        if (leaf || includingGroups)
-            out.append(node);
-        if (!leaf)
-            flattenTree(children(node), includingGroups, children, out, depth + 1);
-    }
-}
-
-// The stored class that names the table, when one is declared.
-const QBClass* classOfTable(const QString& table)
-{
-    for (const QBStoredClass* cls : QBStoredClass::registeredStoredClasses()) {
-        if (cls->table() == table && QBClass::classNamed(table) == cls)
-            return cls;
-    }
-    return nullptr;
-}
-
-// Whole-table collections: every row of the table (optionally filtered by the
-// statement), each made as the class of its "class" column when it has one.
-template <class T>
-void loadWholeTable(QBDatabaseManager* manager, const QString& sql, const QBClass* base, bool classColumn,
-                    QList<T*>& list)
-{
-    if (!base || !hasTable(*base))
-        return;
-    forEachRowOf(manager, sql, [&](QBDatabaseResultSet& row) {
-        if (manager->objectWithID(row.stringForColumn(QStringLiteral("ID"))))
-            return;
-        const QBClass* cls = classColumn ? classForRow(row, *base) : base;
-        if (!cls)
-            return;
-        if (auto* member = dynamic_cast<T*>(QBDatabaseObject::createFromRow(*cls, manager, row)))
-            list.append(member);
-    });
-}
-
-// The upkeep of the unordered collections: no repeats, each operation registers
-// its inverse with the library's undo manager and announces the key's change.
-template <class T>
-class UnorderedMembers {
-public:
-    UnorderedMembers(ZVLibrary* library, QList<T*>& list, QString key)
-        : library_(library)
-        , list_(list)
-        , key_(std::move(key))
-    {
-    }
-
-    void set(const QList<T*>& given, const std::function<void(const QList<T*>&)>& inverse)
-    {
-        const QList<T*> members = withoutRepeats(given, {});
-        if (QSet<T*>(members.cbegin(), members.cend()) == QSet<T*>(list_.cbegin(), list_.cend()))
-            return;
-        const QList<T*> old = list_;
-        registerUndo([inverse, old] { inverse(old); });
-        list_ = members;
-        library_->didChangeValueForKey(key_, QBKeyValueChange::setting());
-    }
-
-    void add(const QList<T*>& given, const std::function<void(const QList<T*>&)>& inverse)
-    {
-        const QList<T*> added = withoutRepeats(given, list_);
-        if (added.isEmpty())
-            return;
-        registerUndo([inverse, added] { inverse(added); });
-        list_.append(added);
-        library_->didChangeValueForKey(key_);
-    }
-
-    void remove(const QList<T*>& given, const std::function<void(const QList<T*>&)>& inverse)
-    {
-        QList<T*> removed;
-        for (T* member : given) {
-            if (list_.contains(member) && !removed.contains(member))
-                removed.append(member);
-        }
-        if (removed.isEmpty())
-            return;
-        registerUndo([inverse, removed] { inverse(removed); });
-        list_.removeIf([&removed](T* member) { return removed.contains(member); });
-        library_->didChangeValueForKey(key_);
-    }
-
-private:
-    static QList<T*> withoutRepeats(const QList<T*>& given, const QList<T*>& present)
-    {
-        QList<T*> kept;
-        for (T* member : given) {
-            if (member && !present.contains(member) && !kept.contains(member))
-                kept.append(member);
-        }
-        return kept;
-    }
-    void registerUndo(std::function<void()> action)
-    {
-        if (QBDatabaseManager* manager = library_->databaseManager())
-            manager->registerUndo(library_, std::move(action));
-    }
-
-    ZVLibrary* library_;
-    QList<T*>& list_;
-    QString key_;
-};
 
 // Restores the flag on every exit of a computation.
 class ComputingFlag {
@@ -288,26 +92,6 @@ private:
     bool& flag_;
 };
 
-// Undo registration off for the length of a computation.
-class UndoRegistrationOff {
-public:
-    explicit UndoRegistrationOff(QBDatabaseManager* manager)
-        : manager_(manager)
-    {
-        if (manager_)
-            manager_->disableUndoRegistration();
-    }
-    ~UndoRegistrationOff()
-    {
-        if (manager_)
-            manager_->enableUndoRegistration();
-    }
-    UndoRegistrationOff(const UndoRegistrationOff&) = delete;
-    UndoRegistrationOff& operator=(const UndoRegistrationOff&) = delete;
-
-private:
-    QBDatabaseManager* manager_;
-};
 
 // How long a computation due under a modal window waits before it looks again.
 constexpr int ModalRetryMs = 100;
@@ -320,29 +104,33 @@ QList<QBDatabaseObject*> asObjects(const QList<T*>& list)
 
 } // namespace
 
+namespace {
+
+std::vector<std::function<void(ZVLibrary::ComputationBodies&)>>& computationBodiesInstallers()
+{
+    static std::vector<std::function<void(ZVLibrary::ComputationBodies&)>> installers;
+    return installers;
+}
+
+} // namespace
+
 ZVLibrary::ComputationBodies ZVLibrary::defaultComputationBodies()
 {
     ComputationBodies bodies;
     bodies.scheduledTransactions = &ZVScheduledTransactionsComputation::compute;
-    bodies.budgets = [](ZVLibrary& library) {
-        ZVBudgetsComputation(library).run(library.budgetChanges().takeAssignments());
-    };
-    bodies.remainingTransactions = [](ZVLibrary& library, const QDateTime& horizon, bool propagate) {
-        // A new horizon, carry-over setting or day moves every item's figures.
-        ZVBudgetChanges& changes = library.budgetChanges();
-        const QDate today = QBClock::now().date();
-        ZVBudgetChanges::RemainingTransactions walked = changes.takeRemainingTransactions();
-        if (changes.remainingParametersDiffer(horizon, propagate, today))
-            walked.everything = true;
-        changes.rememberRemainingParameters(horizon, propagate, today);
-        ZVRemainingTransactionsComputation(library).run(horizon, propagate, walked);
-    };
+    for (const auto& install : computationBodiesInstallers())
+        install(bodies);
     return bodies;
+}
+
+void ZVLibrary::addDefaultComputationBodies(std::function<void(ComputationBodies&)> install)
+{
+    computationBodiesInstallers().push_back(std::move(install));
 }
 
 ZVLibrary::ZVLibrary()
     : bodies_(defaultComputationBodies())
-    , budgetChanges_(std::make_unique<ZVBudgetChanges>())
+    , features_(ZVLibraryFeature::makeParts(*this))
 {
     // Observers are added on the main thread. A library loaded on a worker (a
     // document opened in the background, the other copy of a synchronization)
@@ -455,137 +243,6 @@ void ZVLibrary::insertCurrencyKeepingOrder(ZVCurrency* currency, const QStringLi
     insertCurrencies({currency}, {at});
 }
 
-void ZVLibrary::setCompanies(const QList<ZVCompany*>& companies)
-{
-    QList<ZVCompany*> kept;
-    for (ZVCompany* company : companies) {
-        if (company && !kept.contains(company))
-            kept.append(company);
-    }
-    indexedMembersOf(this, companies_, QStringLiteral("companies"))
-        .set(kept, [this](const QList<ZVCompany*>& old) { setCompanies(old); });
-}
-
-void ZVLibrary::insertCompanies(const QList<ZVCompany*>& companies, const QList<qsizetype>& indexes)
-{
-    if (companies.size() != indexes.size())
-        return;
-    QList<ZVCompany*> kept;
-    QList<qsizetype> keptIndexes;
-    for (qsizetype i = 0; i < companies.size(); ++i) {
-        if (companies[i] && !companies_.contains(companies[i]) && !kept.contains(companies[i])) {
-            kept.append(companies[i]);
-            keptIndexes.append(indexes[i]);
-        }
-    }
-    indexedMembersOf(this, companies_, QStringLiteral("companies"))
-        .insert(kept, keptIndexes, [this](const QList<qsizetype>& placed) { removeCompaniesAtIndexes(placed); });
-}
-
-void ZVLibrary::removeCompaniesAtIndexes(const QList<qsizetype>& indexes)
-{
-    indexedMembersOf(this, companies_, QStringLiteral("companies"))
-        .removeAt(indexes,
-                  [this](const QList<ZVCompany*>& companies, const QList<qsizetype>& at) { insertCompanies(companies, at); });
-}
-
-void ZVLibrary::addCompanies(const QList<ZVCompany*>& companies)
-{
-    insertCompanies(companies,
-                    indexedMembersOf(this, companies_, QStringLiteral("companies")).appendIndexes(companies.size()));
-}
-
-void ZVLibrary::removeCompanies(const QList<ZVCompany*>& companies)
-{
-    const QList<qsizetype> indexes = indexedMembersOf(this, companies_, QStringLiteral("companies")).indexesOf(companies);
-    if (!indexes.isEmpty())
-        removeCompaniesAtIndexes(indexes);
-}
-
-void ZVLibrary::insertCompanyKeepingOrder(ZVCompany* company, const QStringList& referenceIDs)
-{
-    if (!company)
-        return;
-    const qsizetype at = QB::indexToInsertObject<ZVCompany*>(companies_, company, referenceIDs,
-                                                             [](ZVCompany* const& item) { return item->ID(); });
-    insertCompanies({company}, {at});
-}
-
-namespace {
-
-QBOrderedChildren<QBDatabaseObject> templatesOf(ZVLibrary* library, QList<QBDatabaseObject*>& list)
-{
-    return QBOrderedChildren<QBDatabaseObject>(library, list, QStringLiteral("invoiceTemplates"),
-                                               [](QBDatabaseObject* member, bool attached, qint64 index) {
-                                                   if (auto* made = dynamic_cast<ZVInvoiceTemplate*>(member))
-                                                       made->setIndex(attached ? index : -1);
-                                               });
-}
-
-QList<QBDatabaseObject*> onlyTemplates(const QList<QBDatabaseObject*>& objects)
-{
-    QList<QBDatabaseObject*> kept;
-    for (QBDatabaseObject* object : objects) {
-        if (dynamic_cast<ZVInvoiceTemplate*>(object) && !kept.contains(object))
-            kept.append(object);
-    }
-    return kept;
-}
-
-} // namespace
-
-void ZVLibrary::setInvoiceTemplates(const QList<QBDatabaseObject*>& templates)
-{
-    templatesOf(this, invoiceTemplates_)
-        .set(onlyTemplates(templates), [this](const QList<QBDatabaseObject*>& old) { setInvoiceTemplates(old); });
-}
-
-void ZVLibrary::insertInvoiceTemplates(const QList<QBDatabaseObject*>& templates, const QList<qsizetype>& indexes)
-{
-    if (templates.size() != indexes.size())
-        return;
-    QList<QBDatabaseObject*> kept;
-    QList<qsizetype> keptIndexes;
-    for (qsizetype i = 0; i < templates.size(); ++i) {
-        if (dynamic_cast<ZVInvoiceTemplate*>(templates[i]) && !invoiceTemplates_.contains(templates[i])
-            && !kept.contains(templates[i])) {
-            kept.append(templates[i]);
-            keptIndexes.append(indexes[i]);
-        }
-    }
-    templatesOf(this, invoiceTemplates_)
-        .insert(kept, keptIndexes, [this](const QList<qsizetype>& placed) { removeInvoiceTemplatesAtIndexes(placed); });
-}
-
-void ZVLibrary::removeInvoiceTemplatesAtIndexes(const QList<qsizetype>& indexes)
-{
-    templatesOf(this, invoiceTemplates_)
-        .removeAt(indexes, [this](const QList<QBDatabaseObject*>& templates, const QList<qsizetype>& at) {
-            insertInvoiceTemplates(templates, at);
-        });
-}
-
-void ZVLibrary::addInvoiceTemplates(const QList<QBDatabaseObject*>& templates)
-{
-    insertInvoiceTemplates(templates, templatesOf(this, invoiceTemplates_).appendIndexes(templates.size()));
-}
-
-void ZVLibrary::removeInvoiceTemplates(const QList<QBDatabaseObject*>& templates)
-{
-    const QList<qsizetype> indexes = templatesOf(this, invoiceTemplates_).indexesOf(templates);
-    if (!indexes.isEmpty())
-        removeInvoiceTemplatesAtIndexes(indexes);
-}
-
-void ZVLibrary::insertInvoiceTemplateKeepingOrder(QBDatabaseObject* invoiceTemplate, const QStringList& referenceIDs)
-{
-    if (!invoiceTemplate)
-        return;
-    const qsizetype at = QB::indexToInsertObject<QBDatabaseObject*>(
-        invoiceTemplates_, invoiceTemplate, referenceIDs, [](QBDatabaseObject* const& item) { return item->ID(); });
-    insertInvoiceTemplates({invoiceTemplate}, {at});
-}
-
 void ZVLibrary::rebaseChangeRates(const ZVCurrency* previousFirst)
 {
     ZVCurrency* first = firstCurrency();
@@ -691,32 +348,6 @@ QList<ZVAccount*> ZVLibrary::includedInTotalAccounts() const
             included.append(account);
     }
     return included;
-}
-
-QList<ZVAbstractBudget*> ZVLibrary::flatBudgets(bool includingGroups) const
-{
-    QList<ZVAbstractBudget*> nodes;
-    flattenTree(budgets(), includingGroups, [](ZVAbstractBudget* node) { return node->budgets(); }, nodes);
-    return nodes;
-}
-
-QList<ZVReport*> ZVLibrary::flatReports() const
-{
-    QList<ZVAbstractReport*> nodes;
-    flattenTree(reports(), false, [](ZVAbstractReport* node) { return node->childReports(); }, nodes);
-    QList<ZVReport*> leaves;
-    for (ZVAbstractReport* node : std::as_const(nodes)) {
-        if (auto* report = dynamic_cast<ZVReport*>(node))
-            leaves.append(report);
-    }
-    return leaves;
-}
-
-QList<ZVAbstractClient*> ZVLibrary::flatClients() const
-{
-    QList<ZVAbstractClient*> nodes;
-    flattenTree(childClients(), true, [](ZVAbstractClient* node) { return node->clients(); }, nodes);
-    return nodes;
 }
 
 void ZVLibrary::setNeedsComputeScheduledTransactions()
@@ -870,96 +501,38 @@ void ZVLibrary::computeRemainingTransactions()
         manager->performBlockWithoutModifyingLastModificationDates(body);
 }
 
-QList<ZVBudgetItemPeriod*> ZVLibrary::possibleBudgetItemPeriodsForAccount(const ZVAbstractAccount* account,
-                                                                          const ZVCategory* category,
-                                                                          const QList<QDateTime>& dates)
+void ZVLibrary::forEachFeature(const std::function<void(ZVLibraryFeature&)>& call) const
 {
-    return ZVBudgetsComputation::possibleBudgetItemPeriodsForAccount(*this, account, category, dates);
+    for (int slot : ZVLibraryFeature::slotsByRank())
+        call(*features_[std::size_t(slot)]);
 }
 
-QList<ZVBudgetItemPeriodAllocation*> ZVLibrary::sendAmount(const QBDecimal& amount, const ZVCurrency* currency,
-                                                           const QList<ZVBudgetItemPeriod*>& senders,
-                                                           const QList<ZVBudgetItemPeriod*>& receivers)
+QList<QBDatabaseObject*> ZVLibrary::featureCollection(const QString& key) const
 {
-    return ZVBudgetAmountSending::sendAmount(databaseManager(), amount, currency, senders, receivers);
+    for (const std::unique_ptr<ZVLibraryFeature>& part : features_) {
+        if (std::optional<QList<QBDatabaseObject*>> collection = part->collectionForKey(key))
+            return *collection;
+    }
+    return {};
 }
 
 void ZVLibrary::loadCollections()
 {
-    QBDatabaseManager* manager = databaseManager();
+    auto featuresAfter = [this](ZVLibraryCollection collection) {
+        forEachFeature([collection](ZVLibraryFeature& part) { part.loadCollectionsAfter(collection); });
+    };
     loadIndexedMembers(this, QStringLiteral("ZVCurrency"), currencies_);
+    featuresAfter(ZVLibraryCollection::Currencies);
     loadCategories();
-    loadWholeTable(manager, QStringLiteral("SELECT * FROM ZVSecurity"), &ZVSecurity::staticClass(), false, securities_);
+    featuresAfter(ZVLibraryCollection::Categories);
     loadIndexedMembers(this, QStringLiteral("ZVTax"), taxes_);
-    if (hasTable(ZVCompany::staticClass()))
-        loadIndexedMembers(this, QStringLiteral("ZVCompany"), companies_);
-    if (hasTable(ZVAbstractClient::staticClass()))
-        loadClients();
-    loadWholeTable(manager, QStringLiteral("SELECT * FROM ZVInvoice"), &ZVInvoice::staticClass(), false, invoices_);
-    loadWholeTable(manager, QStringLiteral("SELECT * FROM ZVInvoiceTemplate ORDER BY \"index\""),
-                   classOfTable(QStringLiteral("ZVInvoiceTemplate")), false, invoiceTemplates_);
-    loadBudgets();
+    featuresAfter(ZVLibraryCollection::Taxes);
     loadAccounts();
+    featuresAfter(ZVLibraryCollection::Accounts);
     loadFreeScheduledTransactions();
-    if (hasTable(ZVReport::staticClass()))
-        loadReports();
-    loadInlineReport();
+    featuresAfter(ZVLibraryCollection::FreeSchedules);
     loadRules();
-    loadWholeTable(manager, QStringLiteral("SELECT * FROM ZVImportPluginsList"),
-                   classOfTable(QStringLiteral("ZVImportPluginsList")), false, importPluginsLists_);
-    loadWholeTable(manager, QStringLiteral("SELECT * FROM ZVImportDataProvider"),
-                   classOfTable(QStringLiteral("ZVImportDataProvider")), true, importDataProviders_);
-    loadWholeTable(manager, QStringLiteral("SELECT * FROM ZVExportPluginsList"),
-                   classOfTable(QStringLiteral("ZVExportPluginsList")), false, exportPluginsLists_);
-    // After the lists: a handler's row names its configuration by ID.
-    loadWholeTable(manager, QStringLiteral("SELECT * FROM ZVExportDataHandler"),
-                   classOfTable(QStringLiteral("ZVExportDataHandler")), true, exportDataHandlers_);
-}
-
-ZVExportPluginsList* ZVLibrary::exportPluginsList(const QBClass& pluginsClass)
-{
-    for (QBDatabaseObject* object : std::as_const(exportPluginsLists_)) {
-        auto* list = dynamic_cast<ZVExportPluginsList*>(object);
-        if (list && !list->isDeleted() && list->pluginsClass() == &pluginsClass)
-            return list;
-    }
-    UndoRegistrationOff undoOff(databaseManager());
-    auto* list = QBDatabaseObject::create<ZVExportPluginsList>(databaseManager());
-    if (!list)
-        return nullptr;
-    list->setPluginsClass(&pluginsClass);
-    exportPluginsLists_.append(list);
-    didChangeValueForKey(QStringLiteral("exportPluginsLists"));
-    return list;
-}
-
-void ZVLibrary::addImportDataProviders(const QList<QBDatabaseObject*>& providers)
-{
-    UnorderedMembers<QBDatabaseObject>(this, importDataProviders_, QStringLiteral("importDataProviders"))
-        .add(providers, [this](const QList<QBDatabaseObject*>& added) { removeImportDataProviders(added); });
-}
-
-void ZVLibrary::removeImportDataProviders(const QList<QBDatabaseObject*>& providers)
-{
-    UnorderedMembers<QBDatabaseObject>(this, importDataProviders_, QStringLiteral("importDataProviders"))
-        .remove(providers, [this](const QList<QBDatabaseObject*>& removed) { addImportDataProviders(removed); });
-}
-
-ZVImportPluginsList* ZVLibrary::importPluginsList(const QBClass& pluginsClass)
-{
-    for (QBDatabaseObject* object : std::as_const(importPluginsLists_)) {
-        auto* list = dynamic_cast<ZVImportPluginsList*>(object);
-        if (list && !list->isDeleted() && list->pluginsClass() == &pluginsClass)
-            return list;
-    }
-    UndoRegistrationOff undoOff(databaseManager());
-    auto* list = QBDatabaseObject::create<ZVImportPluginsList>(databaseManager());
-    if (!list)
-        return nullptr;
-    list->setPluginsClass(&pluginsClass);
-    importPluginsLists_.append(list);
-    didChangeValueForKey(QStringLiteral("importPluginsLists"));
-    return list;
+    featuresAfter(ZVLibraryCollection::Rules);
 }
 
 void ZVLibrary::loadFreeScheduledTransactions()
@@ -971,31 +544,10 @@ void ZVLibrary::loadFreeScheduledTransactions()
     scheduledTransactions_.unite(QSet<QBDatabaseObject*>(schedules.cbegin(), schedules.cend()));
 }
 
-void ZVLibrary::loadInlineReport()
-{
-    if (!hasTable(ZVReport::staticClass()))
-        return;
-    // The report made with the library has the lowest row id; a report taken
-    // out of the tree has no parent either and must not replace it.
-    QBDatabaseManager* manager = databaseManager();
-    bool first = true;
-    forEachRowOf(manager, QStringLiteral("SELECT * FROM ZVReport WHERE \"parent\" IS NULL ORDER BY \"sqlID\" LIMIT 1"),
-               [&](QBDatabaseResultSet& row) {
-                   if (!first)
-                       return;
-                   first = false;
-                   const QBClass* cls = classForRow(row, ZVReport::staticClass());
-                   if (cls)
-                       inlineReport_ = dynamic_cast<ZVReport*>(QBDatabaseObject::createFromRow(*cls, manager, row));
-               });
-}
-
 void ZVLibrary::awakeFromCreation()
 {
     QBDatabaseObject::awakeFromCreation();
-    // Made once the report has its table, like every other report.
-    if (hasTable(ZVReport::staticClass()) && databaseManager())
-        inlineReport_ = QBDatabaseObject::create<ZVReport>(databaseManager());
+    forEachFeature([](ZVLibraryFeature& part) { part.libraryDidAwakeFromCreation(); });
 }
 
 void ZVLibrary::takeValuesFrom(const QBDatabaseObject& source)
@@ -1005,40 +557,32 @@ void ZVLibrary::takeValuesFrom(const QBDatabaseObject& source)
     if (!library || isBeingImported())
         return;
     // In the order of loading, so that references resolve as they do there.
+    auto featuresAfter = [this, library](ZVLibraryCollection collection) {
+        for (int slot : ZVLibraryFeature::slotsByRank())
+            feature(slot).takeCollectionsAfter(collection, library->feature(slot));
+    };
     QBDatabaseManager* manager = databaseManager();
     currencies_ = counterparts(library->currencies_, manager);
+    featuresAfter(ZVLibraryCollection::Currencies);
     for (ZVCategory* category : counterparts(library->categories(), manager)) {
         category->adoptLoadedParent(this);
         storedCategories().append(category);
     }
-    securities_ = counterparts(library->securities_, manager);
+    featuresAfter(ZVLibraryCollection::Categories);
     taxes_ = counterparts(library->taxes_, manager);
-    companies_ = counterparts(library->companies_, manager);
-    storedClients() = counterparts(library->clients(), manager);
-    invoices_ = counterparts(library->invoices_, manager);
-    invoiceTemplates_ = counterparts(library->invoiceTemplates_, manager);
-    for (ZVAbstractBudget* node : counterparts(library->budgets(), manager)) {
-        node->adoptLoadedParent(this);
-        storedBudgets().append(node);
-    }
+    featuresAfter(ZVLibraryCollection::Taxes);
     for (ZVAbstractAccount* node : counterparts(library->accounts(), manager)) {
         node->adoptLoadedParent(this);
         storedAccounts().append(node);
     }
+    featuresAfter(ZVLibraryCollection::Accounts);
     const QList<QBDatabaseObject*> schedules(library->scheduledTransactions_.cbegin(),
                                              library->scheduledTransactions_.cend());
     const QList<QBDatabaseObject*> scheduleCopies = counterparts(schedules, manager);
     scheduledTransactions_ = QSet<QBDatabaseObject*>(scheduleCopies.cbegin(), scheduleCopies.cend());
-    storedReports() = counterparts(library->reports(), manager);
-    if (library->inlineReport_) {
-        const QList<ZVReport*> inlineCopy = counterparts(QList<ZVReport*>{library->inlineReport_}, manager);
-        inlineReport_ = inlineCopy.isEmpty() ? nullptr : inlineCopy.first();
-    }
+    featuresAfter(ZVLibraryCollection::FreeSchedules);
     storedRules() = counterparts(library->rules(), manager);
-    importPluginsLists_ = counterparts(library->importPluginsLists_, manager);
-    importDataProviders_ = counterparts(library->importDataProviders_, manager);
-    exportPluginsLists_ = counterparts(library->exportPluginsLists_, manager);
-    exportDataHandlers_ = counterparts(library->exportDataHandlers_, manager);
+    featuresAfter(ZVLibraryCollection::Rules);
 }
 
 void ZVLibrary::setID(const QString& ID)
@@ -1049,16 +593,11 @@ void ZVLibrary::setID(const QString& ID)
     // Their "parent" column holds the library's ID.
     for (ZVAbstractAccount* node : accounts())
         node->addModification();
-    for (ZVAbstractReport* report : reports())
-        report->addModification();
-    for (ZVAbstractBudget* budget : budgets())
-        budget->addModification();
     for (ZVCategory* category : categories())
         category->addModification();
     for (QBAbstractRule* rule : rules())
         rule->addModification();
-    for (ZVAbstractClient* client : childClients())
-        client->addModification();
+    forEachFeature([](ZVLibraryFeature& part) { part.libraryIDDidChange(); });
 }
 
 void ZVLibrary::setScheduledTransactions(const QSet<QBDatabaseObject*>& schedules)
@@ -1073,42 +612,6 @@ void ZVLibrary::setScheduledTransactions(const QSet<QBDatabaseObject*>& schedule
     didChangeValueForKey(u"scheduledTransactions");
 }
 
-void ZVLibrary::setSecurities(const QList<ZVSecurity*>& securities)
-{
-    UnorderedMembers<ZVSecurity>(this, securities_, QStringLiteral("securities"))
-        .set(securities, [this](const QList<ZVSecurity*>& old) { setSecurities(old); });
-}
-
-void ZVLibrary::addSecurities(const QList<ZVSecurity*>& securities)
-{
-    UnorderedMembers<ZVSecurity>(this, securities_, QStringLiteral("securities"))
-        .add(securities, [this](const QList<ZVSecurity*>& added) { removeSecurities(added); });
-}
-
-void ZVLibrary::removeSecurities(const QList<ZVSecurity*>& securities)
-{
-    UnorderedMembers<ZVSecurity>(this, securities_, QStringLiteral("securities"))
-        .remove(securities, [this](const QList<ZVSecurity*>& removed) { addSecurities(removed); });
-}
-
-void ZVLibrary::setInvoices(const QList<ZVInvoice*>& invoices)
-{
-    UnorderedMembers<ZVInvoice>(this, invoices_, QStringLiteral("invoices"))
-        .set(invoices, [this](const QList<ZVInvoice*>& old) { setInvoices(old); });
-}
-
-void ZVLibrary::addInvoices(const QList<ZVInvoice*>& invoices)
-{
-    UnorderedMembers<ZVInvoice>(this, invoices_, QStringLiteral("invoices"))
-        .add(invoices, [this](const QList<ZVInvoice*>& added) { removeInvoices(added); });
-}
-
-void ZVLibrary::removeInvoices(const QList<ZVInvoice*>& invoices)
-{
-    UnorderedMembers<ZVInvoice>(this, invoices_, QStringLiteral("invoices"))
-        .remove(invoices, [this](const QList<ZVInvoice*>& removed) { addInvoices(removed); });
-}
-
 QBSynchronizationChangeList ZVLibrary::compareWithObject(QBDatabaseObject* other)
 {
     QBSynchronizationChangeList changes = QBDatabaseObject::compareWithObject(other);
@@ -1117,60 +620,44 @@ QBSynchronizationChangeList ZVLibrary::compareWithObject(QBDatabaseObject* other
         return changes;
     // Keeping the other side reorders the document's collection through its set
     // operation: one undoable step, indexes renumbered.
+    auto featuresAfter = [this, otherLibrary, &changes](ZVLibraryCollection collection) {
+        for (int slot : ZVLibraryFeature::slotsByRank())
+            feature(slot).compareCollectionsAfter(collection, otherLibrary->feature(slot), changes);
+    };
     auto compare = [&](const QList<QBDatabaseObject*>& mine, const QList<QBDatabaseObject*>& theirs, const char* key,
                        const QBSynchronizationChange::IDsSetter& reorder) {
-        addChange(changes, QBSynchronizationChange::compareOrderBetweenArray(mine, this, theirs, otherLibrary,
-                                                                             QString::fromLatin1(key), reorder));
-    };
-    auto reordered = [](const auto& list, const QStringList& IDs) {
-        using Item = typename std::decay_t<decltype(list)>::value_type;
-        return QB::reorderedArrayWithIDs<Item>(list, IDs, [](const Item& item) { return item->ID(); });
+        compareOrder(changes, this, mine, otherLibrary, theirs, key, reorder);
     };
     compare(asObjects(accounts()), asObjects(otherLibrary->accounts()), "Library.accounts",
-            [reordered](QBDatabaseObject* target, const QStringList& IDs) {
+            [](QBDatabaseObject* target, const QStringList& IDs) {
                 if (auto* library = dynamic_cast<ZVLibrary*>(target))
-                    library->setAccounts(reordered(library->accounts(), IDs));
+                    library->setAccounts(reorderedWithIDs(library->accounts(), IDs));
             });
-    compare(asObjects(reports()), asObjects(otherLibrary->reports()), "Library.reports",
-            [reordered](QBDatabaseObject* target, const QStringList& IDs) {
-                if (auto* library = dynamic_cast<ZVLibrary*>(target))
-                    library->setReports(reordered(library->reports(), IDs));
-            });
-    compare(asObjects(budgets()), asObjects(otherLibrary->budgets()), "Library.budgets",
-            [reordered](QBDatabaseObject* target, const QStringList& IDs) {
-                if (auto* library = dynamic_cast<ZVLibrary*>(target))
-                    library->setBudgets(reordered(library->budgets(), IDs));
-            });
+    featuresAfter(ZVLibraryCollection::Accounts);
     compare(asObjects(currencies_), asObjects(otherLibrary->currencies_), "Library.currencies",
-            [reordered](QBDatabaseObject* target, const QStringList& IDs) {
+            [](QBDatabaseObject* target, const QStringList& IDs) {
                 if (auto* library = dynamic_cast<ZVLibrary*>(target))
-                    library->setCurrencies(reordered(library->currencies(), IDs));
+                    library->setCurrencies(reorderedWithIDs(library->currencies(), IDs));
             });
+    featuresAfter(ZVLibraryCollection::Currencies);
     compare(asObjects(categories()), asObjects(otherLibrary->categories()), "Library.categories",
-            [reordered](QBDatabaseObject* target, const QStringList& IDs) {
+            [](QBDatabaseObject* target, const QStringList& IDs) {
                 if (auto* library = dynamic_cast<ZVLibrary*>(target))
-                    library->setCategories(reordered(library->categories(), IDs));
+                    library->setCategories(reorderedWithIDs(library->categories(), IDs));
             });
+    featuresAfter(ZVLibraryCollection::Categories);
     compare(asObjects(rules()), asObjects(otherLibrary->rules()), "Library.rules",
-            [reordered](QBDatabaseObject* target, const QStringList& IDs) {
+            [](QBDatabaseObject* target, const QStringList& IDs) {
                 if (auto* library = dynamic_cast<ZVLibrary*>(target))
-                    library->setRules(reordered(library->rules(), IDs));
+                    library->setRules(reorderedWithIDs(library->rules(), IDs));
             });
+    featuresAfter(ZVLibraryCollection::Rules);
     compare(asObjects(taxes_), asObjects(otherLibrary->taxes_), "Library.taxes",
-            [reordered](QBDatabaseObject* target, const QStringList& IDs) {
+            [](QBDatabaseObject* target, const QStringList& IDs) {
                 if (auto* library = dynamic_cast<ZVLibrary*>(target))
-                    library->setTaxes(reordered(library->taxes(), IDs));
+                    library->setTaxes(reorderedWithIDs(library->taxes(), IDs));
             });
-    compare(asObjects(companies_), asObjects(otherLibrary->companies_), "Library.companies",
-            [reordered](QBDatabaseObject* target, const QStringList& IDs) {
-                if (auto* library = dynamic_cast<ZVLibrary*>(target))
-                    library->setCompanies(reordered(library->companies(), IDs));
-            });
-    compare(invoiceTemplates_, otherLibrary->invoiceTemplates_, "Library.invoiceTemplates",
-            [reordered](QBDatabaseObject* target, const QStringList& IDs) {
-                if (auto* library = dynamic_cast<ZVLibrary*>(target))
-                    library->setInvoiceTemplates(reordered(library->invoiceTemplates(), IDs));
-            });
+    featuresAfter(ZVLibraryCollection::Taxes);
     return changes;
 }
 

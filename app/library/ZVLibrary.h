@@ -8,10 +8,8 @@
 
 #include "accounts/ZVAbstractAccountParent.h"
 #include "accounts/ZVCategoryParent.h"
-#include "budgets/ZVAbstractBudgetParent.h"
 #include "library/ZVGeolocatedSearch.h"
-#include "invoicing/ZVAbstractClientParent.h"
-#include "reports/ZVAbstractReportParent.h"
+#include "library/ZVLibraryFeature.h"
 #include "platform/QBNotificationCenter.h"
 #include "rules/QBAbstractRuleParent.h"
 #include "store/QBDatabaseObject.h"
@@ -21,24 +19,12 @@
 #include <functional>
 #include <memory>
 
-class QBDecimal;
 class QBRule;
 class ZVAbstractAccount;
-class ZVAbstractBudget;
-class ZVBudgetChanges;
-class ZVBudgetItemPeriod;
-class ZVBudgetItemPeriodAllocation;
 class ZVCategory;
 class ZVAbstractTransaction;
-class ZVAbstractClient;
 class ZVAccount;
-class ZVCompany;
 class ZVCurrency;
-class ZVImportPluginsList;
-class ZVInvoice;
-class ZVExportPluginsList;
-class ZVReport;
-class ZVSecurity;
 class ZVTax;
 
 // The root object of a document: the one row of table "ZVLibrary" (base
@@ -48,10 +34,7 @@ class ZVTax;
 class ZVLibrary : public QBDatabaseObject,
                   public ZVAbstractAccountParent,
                   public ZVCategoryParent,
-                  public ZVAbstractBudgetParent,
-                  public QBAbstractRuleParent,
-                  public ZVAbstractReportParent,
-                  public ZVAbstractClientParent {
+                  public QBAbstractRuleParent {
     QB_RUNTIME_CLASS(ZVLibrary)
 public:
     // User defaults the computations read (and the library observes).
@@ -65,8 +48,8 @@ public:
     // The work of each computation, run inside its envelope (flag set, undo
     // off, last modification dates kept). The planned occurrences are
     // ZVScheduledTransactionsComputation's; the budget periods of splits and
-    // the remaining transactions ZVBudgetsComputation's and
-    // ZVRemainingTransactionsComputation's. Tests install their own.
+    // the remaining transactions are installed by the budgets feature
+    // (addDefaultComputationBodies). Tests install their own.
     struct ComputationBodies {
         std::function<void(ZVLibrary&, const QDateTime& horizon)> scheduledTransactions;
         std::function<void(ZVLibrary&)> budgets;
@@ -86,14 +69,19 @@ public:
 
     QBDatabaseObject* accountParentObject() override { return this; }
     QBDatabaseObject* categoryParentObject() override { return this; }
-    QBDatabaseObject* budgetParentObject() override { return this; }
     QBDatabaseObject* ruleParentObject() override { return this; }
-    QBDatabaseObject* reportParentObject() override { return this; }
-    QBDatabaseObject* clientParentObject() override { return this; }
+
+    // A registered feature's part of this library (see ZVLibraryFeature), by
+    // the slot its registration answered.
+    ZVLibraryFeature& feature(int slot) const { return *features_[std::size_t(slot)]; }
+    // Calls every feature's part, in the order of the features' ranks.
+    void forEachFeature(const std::function<void(ZVLibraryFeature&)>& call) const;
+
 
     // A new identifier (a duplicated document): every top-level account,
-    // report, budget, category, rule and client counts a modification, so
-    // that the next save writes their "parent" anew. Nothing for the same ID.
+    // category and rule, and the features' top-level members, count a
+    // modification, so that the next save writes their "parent" anew.
+    // Nothing for the same ID.
     void setID(const QString& ID) override;
 
     // Currencies, in order; the first is the reference currency. Each list
@@ -134,62 +122,6 @@ public:
     // The bank accounts of the whole tree that count in the totals.
     QList<ZVAccount*> includedInTotalAccounts() const;
 
-    // Collections of the budgets, reports, securities and invoicing records
-    // (filled when those records are stored).
-    const QList<ZVAbstractBudget*>& budgets() const { return budgetNodes(); }
-    QList<ZVAbstractBudget*> flatBudgets(bool includingGroups) const;
-    // The top-level report nodes: reports() and the list operations of
-    // ZVAbstractReportParent. The reports of the tree, groups left out:
-    QList<ZVReport*> flatReports() const;
-    ZVReport* inlineReport() const { return inlineReport_; }
-    void setInlineReport(ZVReport* report) { inlineReport_ = report; }
-    // Securities and invoices: unordered (no repeats, order of arrival);
-    // set, add and remove register their inverse. Equal content does nothing.
-    const QList<ZVSecurity*>& securities() const { return securities_; }
-    void setSecurities(const QList<ZVSecurity*>& securities);
-    void addSecurities(const QList<ZVSecurity*>& securities);
-    void removeSecurities(const QList<ZVSecurity*>& securities);
-    // Companies, in order, with the list operations of the currencies (the
-    // list may become empty).
-    const QList<ZVCompany*>& companies() const { return companies_; }
-    void setCompanies(const QList<ZVCompany*>& companies);
-    void insertCompanies(const QList<ZVCompany*>& companies, const QList<qsizetype>& indexes);
-    void removeCompaniesAtIndexes(const QList<qsizetype>& indexes);
-    void addCompanies(const QList<ZVCompany*>& companies);
-    void removeCompanies(const QList<ZVCompany*>& companies);
-    void insertCompanyKeepingOrder(ZVCompany* company, const QStringList& referenceIDs);
-    // The top-level clients and groups: childClients() and the operations of
-    // ZVAbstractClientParent.
-    const QList<ZVAbstractClient*>& clients() const { return childClients(); }
-    QList<ZVAbstractClient*> flatClients() const;
-    const QList<ZVInvoice*>& invoices() const { return invoices_; }
-    void setInvoices(const QList<ZVInvoice*>& invoices);
-    void addInvoices(const QList<ZVInvoice*>& invoices);
-    void removeInvoices(const QList<ZVInvoice*>& invoices);
-    // Invoice templates (ZVInvoiceTemplate), in order, with the list
-    // operations of the companies.
-    const QList<QBDatabaseObject*>& invoiceTemplates() const { return invoiceTemplates_; }
-    void setInvoiceTemplates(const QList<QBDatabaseObject*>& templates);
-    void insertInvoiceTemplates(const QList<QBDatabaseObject*>& templates, const QList<qsizetype>& indexes);
-    void removeInvoiceTemplatesAtIndexes(const QList<qsizetype>& indexes);
-    void addInvoiceTemplates(const QList<QBDatabaseObject*>& templates);
-    void removeInvoiceTemplates(const QList<QBDatabaseObject*>& templates);
-    void insertInvoiceTemplateKeepingOrder(QBDatabaseObject* invoiceTemplate, const QStringList& referenceIDs);
-    // The import and export configurations, whose classes come with their
-    // subsystems (empty until then).
-    const QList<QBDatabaseObject*>& importPluginsLists() const { return importPluginsLists_; }
-    // The configurations list of an import plug-in class, made (undo off) when missing.
-    ZVImportPluginsList* importPluginsList(const QBClass& pluginsClass);
-    const QList<QBDatabaseObject*>& importDataProviders() const { return importDataProviders_; }
-    // The stored data providers, each operation undoable by the other.
-    void addImportDataProviders(const QList<QBDatabaseObject*>& providers);
-    void removeImportDataProviders(const QList<QBDatabaseObject*>& providers);
-    const QList<QBDatabaseObject*>& exportPluginsLists() const { return exportPluginsLists_; }
-    // The configurations list of a writer class, made (undo off) when missing.
-    ZVExportPluginsList* exportPluginsList(const QBClass& pluginsClass);
-    // The stored export data handlers (legacy conversions make them).
-    const QList<QBDatabaseObject*>& exportDataHandlers() const { return exportDataHandlers_; }
-
     // Pairs the two splits of a transfer decoded separately.
     QBRequestsMap<QBDatabaseObject>& linkedSplitRequests() { return linkedSplitRequests_; }
 
@@ -209,18 +141,8 @@ public:
     void setComputationBodies(ComputationBodies bodies) { bodies_ = std::move(bodies); }
     // The bodies a new library runs (tests wrap them to count the runs).
     static ComputationBodies defaultComputationBodies();
-    // Budgets ----------------------------------------------------------------
-    // What changed for the two budget computations since their last runs.
-    ZVBudgetChanges& budgetChanges() { return *budgetChanges_; }
-    // The periods the transaction editor offers (see ZVBudgetsComputation).
-    QList<ZVBudgetItemPeriod*> possibleBudgetItemPeriodsForAccount(const ZVAbstractAccount* account,
-                                                                   const ZVCategory* category,
-                                                                   const QList<QDateTime>& dates);
-    // Moves budget money between periods (see ZVBudgetAmountSending); one undo step.
-    QList<ZVBudgetItemPeriodAllocation*> sendAmount(const QBDecimal& amount, const ZVCurrency* currency,
-                                                    const QList<ZVBudgetItemPeriod*>& senders,
-                                                    const QList<ZVBudgetItemPeriod*>& receivers);
-
+    // A feature fills its bodies into the defaults (from a static initialiser).
+    static void addDefaultComputationBodies(std::function<void(ComputationBodies&)> install);
     // Gives the due planned occurrences their new status (see
     // ZVScheduledTransactionsComputation::updatePlannedTransactionsStatus).
     void updatePlannedTransactionsStatusIfNeeded();
@@ -247,15 +169,19 @@ public:
     // invoices, invoice templates, budgets, accounts, free schedules, reports,
     // the inline report, rules, import plug-in lists, import data providers,
     // export plug-in lists, export data handlers. A collection whose class has no table yet is left
-    // empty and its statement is not run.
+    // empty and its statement is not run. The features' parts read theirs
+    // after the library's own collection they follow (ZVLibraryCollection).
     void loadCollections();
+
+    // The collection a feature's part holds under a key (the table's feature keys among them).
+    QList<QBDatabaseObject*> featureCollection(const QString& key) const;
 
     QString synchronizationDescription() const override;
     // The order of each ordered collection against the other copy's library.
     QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
 
 protected:
-    // A new document's library comes with its inline report.
+    // A new document's library: the features' parts make theirs (the inline report).
     void awakeFromCreation() override;
     void takeValuesFrom(const QBDatabaseObject& source) override;
 
@@ -267,21 +193,11 @@ private:
     void observeUserDefaults();
     void deliverComputation(const QString& name, const std::function<void()>& compute);
     void rebaseChangeRates(const ZVCurrency* previousFirst);
-    void loadInlineReport();
     void loadFreeScheduledTransactions();
 
     QList<ZVCurrency*> currencies_;
     QList<ZVTax*> taxes_;
     QSet<QBDatabaseObject*> scheduledTransactions_;
-    ZVReport* inlineReport_ = nullptr;
-    QList<ZVSecurity*> securities_;
-    QList<ZVCompany*> companies_;
-    QList<ZVInvoice*> invoices_;
-    QList<QBDatabaseObject*> invoiceTemplates_;
-    QList<QBDatabaseObject*> importPluginsLists_;
-    QList<QBDatabaseObject*> importDataProviders_;
-    QList<QBDatabaseObject*> exportPluginsLists_;
-    QList<QBDatabaseObject*> exportDataHandlers_;
     QBRequestsMap<QBDatabaseObject> linkedSplitRequests_;
     bool computingScheduledTransactions_ = false;
     bool computingBudgets_ = false;
@@ -291,7 +207,8 @@ private:
     QSet<QString> pendingRequests_;
     std::vector<int> defaultsObservers_;
     ComputationBodies bodies_;
-    std::unique_ptr<ZVBudgetChanges> budgetChanges_;
+    // One per registered feature, by slot.
+    std::vector<std::unique_ptr<ZVLibraryFeature>> features_;
     // Expires with the library: a delayed delivery checks it first.
     std::shared_ptr<void> alive_ = std::make_shared<int>(0);
 };

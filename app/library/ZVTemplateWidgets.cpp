@@ -5,11 +5,7 @@
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVAccountsGroup.h"
 #include "accounts/ZVCategory.h"
-#include "budgets/ZVAbstractBudget.h"
-#include "budgets/ZVBudgetsGroup.h"
-#include "invoicing/ZVInvoice.h"
 #include "library/ZVLibrary.h"
-#include "securities/ZVSecurity.h"
 #include "store/QBLibraryObject.h"
 #include "platform/QBKeyValueCoding.h"
 #include "platform/QBLocalizedString.h"
@@ -153,39 +149,3 @@ ZVTemplateWidgets::PopUp ZVTemplateWidgets::categoriesPopUp()
     return popUp;
 }
 
-ZVTemplateWidgets::PopUp ZVTemplateWidgets::budgetsPopUp()
-{
-    PopUp popUp;
-    popUp.observedKeyPath = QStringLiteral("budgets");
-    popUp.childrenKeyPath = QStringLiteral("budgets");
-    popUp.leafKeyPath = QStringLiteral("leaf");
-    popUp.titleKeyPath = QStringLiteral("name");
-    popUp.imageKeyPath = QStringLiteral("roundedIcon");
-    popUp.emptyTitleKey = QStringLiteral("NoBudget");
-    popUp.roots = [](const ZVLibrary& library) { return wrapped(library.budgets()); };
-    popUp.children = [](const QVariant& node) {
-        const auto* group = qbUnwrap<ZVBudgetsGroup>(node);
-        return group ? wrapped(group->budgetNodes()) : QVariantList();
-    };
-    return popUp;
-}
-
-ZVTemplateWidgets::PopUp ZVTemplateWidgets::securitiesPopUp()
-{
-    PopUp popUp;
-    popUp.observedKeyPath = QStringLiteral("securities");
-    popUp.titleKeyPath = QStringLiteral("name");
-    popUp.emptyTitleKey = QStringLiteral("NoSecurity");
-    popUp.roots = [](const ZVLibrary& library) { return wrapped(library.securities()); };
-    return popUp;
-}
-
-ZVTemplateWidgets::PopUp ZVTemplateWidgets::invoicesPopUp()
-{
-    PopUp popUp;
-    popUp.observedKeyPath = QStringLiteral("invoices");
-    popUp.titleKeyPath = QStringLiteral("fullTitle");
-    popUp.emptyTitleKey = QStringLiteral("NoInvoice");
-    popUp.roots = [](const ZVLibrary& library) { return wrapped(library.invoices()); };
-    return popUp;
-}

@@ -36,9 +36,6 @@ public:
     // The library's trees and lists, for the pop-ups.
     static PopUp accountsPopUp();
     static PopUp categoriesPopUp();
-    static PopUp budgetsPopUp();
-    static PopUp securitiesPopUp();
-    static PopUp invoicesPopUp();
 
     // A pop-up over the library of the manager; choosing an item writes it
     // into the parameter (none for the empty entry).

@@ -9,6 +9,7 @@
 #include "platform/QBLocalizedString.h"
 #include "platform/QBWeakPointer.h"
 #include "reports/ZVAbstractReportParent.h"
+#include "reports/ZVLibraryReports.h"
 #include "reports/ZVReportsGroup.h"
 #include "reports/ZVReportsLogging.h"
 #include "store/QBDatabaseQuery.h"
@@ -36,7 +37,7 @@ ZVAbstractReport::~ZVAbstractReport() = default;
 
 ZVAbstractReportParent* ZVAbstractReport::reportParent() const
 {
-    return dynamic_cast<ZVAbstractReportParent*>(parent_);
+    return ZVLibraryReports::holderOf(parent_);
 }
 
 void ZVAbstractReport::setParent(QBDatabaseObject* parent)
@@ -141,7 +142,7 @@ void ZVAbstractReport::takeValuesFrom(const QBDatabaseObject& source)
         ZVAbstractReport* imported = self.get();
         if (!imported)
             return;
-        auto* holder = dynamic_cast<ZVAbstractReportParent*>(found);
+        auto* holder = ZVLibraryReports::holderOf(found);
         if (holder && !found->isDeleted())
             holder->insertReportKeepingOrder(imported, siblingIDs);
         else
@@ -167,7 +168,7 @@ QBSynchronizationChangeList ZVAbstractReport::compareWithObject(QBDatabaseObject
                          auto* item = dynamic_cast<ZVAbstractReport*>(target);
                          if (!item)
                              return;
-                         auto* holder = dynamic_cast<ZVAbstractReportParent*>(parent);
+                         auto* holder = ZVLibraryReports::holderOf(parent);
                          if (!holder || parent->isDeleted()) {
                              item->deleteObject(true);
                              return;

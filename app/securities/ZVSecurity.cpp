@@ -14,6 +14,7 @@
 #include "platform/QBKeyedUnarchiver.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUserDefaults.h"
+#include "securities/ZVLibrarySecurities.h"
 #include "securities/ZVQuote.h"
 #include "securities/ZVQuoteDownload.h"
 #include "store/QBDatabaseResultSet.h"
@@ -131,7 +132,7 @@ void ZVSecurity::setName(const QString& name)
     if (!storesRawValues()) {
         QSet<QString> taken;
         if (const ZVLibrary* root = library()) {
-            for (const ZVSecurity* other : root->securities()) {
+            for (const ZVSecurity* other : ZVLibrarySecurities::of(root).securities()) {
                 if (other != this)
                     taken.insert(other->name_);
             }
@@ -431,13 +432,13 @@ void ZVSecurity::takeValuesFrom(const QBDatabaseObject& source)
     }
     addQuotes(imported);
     if (ZVLibrary* root = library())
-        root->addSecurities({this});
+        ZVLibrarySecurities::of(root).addSecurities({this});
 }
 
 void ZVSecurity::deleteOwnedObjects(bool recordTombstone)
 {
     if (ZVLibrary* root = library(); root && !isDeleted())
-        root->removeSecurities({this});
+        ZVLibrarySecurities::of(root).removeSecurities({this});
     cancelDownload();
     {
         InvalidationsHeld held(invalidationsHeld_, invalidationPending_, [this] { invalidatePositions(); });

@@ -1,5 +1,6 @@
 #include "shell/ZVDocument.h"
 
+#include "import/ZVLibraryImport.h"
 #include "shell/ZVAppDelegate.h"
 #include "library/screens/ZVDocumentType.h"
 #include "shell/ZVDocumentWindow.h"
@@ -581,7 +582,7 @@ void ZVDocument::chooseStatementConfiguration(const QString& path, const QBClass
     button->setTitleKeyPath(QStringLiteral("name"));
     button->setNullPlaceholder(QBLocalizedString(QStringLiteral("NewConfiguration")));
     ZVLibrary* root = zvDatabaseManager() ? zvDatabaseManager()->library() : nullptr;
-    ZVImportPluginsList* list = root ? root->importPluginsList(*format) : nullptr;
+    ZVImportPluginsList* list = root ? ZVLibraryImport::of(root).importPluginsList(*format) : nullptr;
     observer->setObservedObject(list);
     button->setObserver(observer.get());
     button->setSelectedRepresentedObject(list ? list->lastSelectedPlugin() : nullptr);
@@ -884,7 +885,7 @@ bool ZVDocument::validateCommand(const QString& command) const
     }
     if (command == QLatin1String("launchImportDataProviders:")) {
         ZVDatabaseManager* manager = zvDatabaseManager();
-        return manager && manager->library() && !manager->library()->importDataProviders().isEmpty();
+        return manager && manager->library() && !ZVLibraryImport::of(manager->library()).importDataProviders().isEmpty();
     }
     if (command == QLatin1String("export:"))
         return master && master->observer() && !master->observer()->objects().isEmpty();

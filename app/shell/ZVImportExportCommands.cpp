@@ -1,5 +1,7 @@
 #include "shell/ZVImportExportCommands.h"
 
+#include "export/ZVLibraryExport.h"
+#include "import/ZVLibraryImport.h"
 #include "shell/ZVDocument.h"
 #include "export/screens/ZVExportSessionController.h"
 #include "import/screens/ZVImportSessionController.h"
@@ -165,8 +167,8 @@ QBDatabaseObject* ZVImportExportCommands::listOf(const QBClass* pluginClass, Kin
     if (!root)
         return nullptr;
     if (kind == Kind::Import)
-        return root->importPluginsList(*pluginClass);
-    return root->exportPluginsList(*pluginClass);
+        return ZVLibraryImport::of(root).importPluginsList(*pluginClass);
+    return ZVLibraryExport::of(root).exportPluginsList(*pluginClass);
 }
 
 QBRuntimeObject* ZVImportExportCommands::lastSelectedOf(QBDatabaseObject* list, Kind kind) const
@@ -471,7 +473,7 @@ ZVExportSessionController* ZVImportExportCommands::exportSessionController()
 void ZVImportExportCommands::launchImportDataProviders()
 {
     ZVLibrary* root = library(document_->databaseManager());
-    if (!root || root->importDataProviders().isEmpty())
+    if (!root || ZVLibraryImport::of(root).importDataProviders().isEmpty())
         return;
     QPointer<ZVImportExportCommands> self(this);
     std::function<void()> step = [self] {
@@ -479,7 +481,7 @@ void ZVImportExportCommands::launchImportDataProviders()
         ZVLibrary* copied = controller ? library(controller->databaseManager()) : nullptr;
         if (!copied)
             return;
-        for (QBDatabaseObject* object : copied->importDataProviders()) {
+        for (QBDatabaseObject* object : ZVLibraryImport::of(copied).importDataProviders()) {
             auto* provider = dynamic_cast<ZVImportDataProvider*>(object);
             if (!provider || provider->isDeleted())
                 continue;
@@ -488,7 +490,7 @@ void ZVImportExportCommands::launchImportDataProviders()
             controller->addDataProvider(provider);
         }
     };
-    const QList<QBDatabaseObject*>& providers = root->importDataProviders();
+    const QList<QBDatabaseObject*>& providers = ZVLibraryImport::of(root).importDataProviders();
     const bool relayed = std::any_of(providers.cbegin(), providers.cend(), [](const QBDatabaseObject* provider) {
         return dynamic_cast<const ZVLinxo2ImportDataProvider*>(provider) != nullptr;
     });

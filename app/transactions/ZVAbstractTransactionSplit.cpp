@@ -25,7 +25,7 @@
 #include "store/QBStoredClassBuilder.h"
 #include "foundation/QBArrayExtensions.h"
 #include "foundation/QBBufferedCaller.h"
-#include "library/ZVBudgetChanges.h"
+#include "budgets/ZVBudgetChanges.h"
 #include "library/ZVLibrary.h"
 #include "platform/QBUndoManager.h"
 #include "transactions/ZVAbstractTransaction.h"

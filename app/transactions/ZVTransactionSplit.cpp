@@ -1,7 +1,7 @@
 #include "transactions/ZVTransactionSplit.h"
 
 #include "accounts/ZVAbstractAccount.h"
-#include "library/ZVBudgetChanges.h"
+#include "budgets/ZVBudgetChanges.h"
 #include "library/ZVLibrary.h"
 #include "store/QBDatabaseManager.h"
 #include "store/QBStoredClassBuilder.h"

@@ -15,6 +15,7 @@
 #include "BenchRows.h"
 #include "budgets/ZVBudget.h"
 #include "budgets/ZVBudgetItem.h"
+#include "budgets/ZVLibraryBudgets.h"
 #include "foundation/QBDateExtensions.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
@@ -90,7 +91,7 @@ inline bool makeBudgets(const QString& path, const Layout& layout, Made* made)
     const QDateTime lastMonth = QB::dateWithYear(2017 + (Months - 1) / 12, (Months - 1) % 12 + 1, 1);
     for (int b = 0; b < Budgets; ++b) {
         auto* budget = QBDatabaseObject::create<ZVBudget>(manager.get());
-        library->addBudgets({budget});
+        ZVLibraryBudgets::of(library).addBudgets({budget});
         budget->setCurrency(currency);
         if (layout.categorised)
             budget->addAccounts({accounts[b % accounts.size()]});

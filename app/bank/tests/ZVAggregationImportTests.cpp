@@ -1,6 +1,7 @@
 #include "ZVAggregationTestSupport.h"
 
 #include "accounts/ZVAccount.h"
+#include "import/ZVLibraryImport.h"
 #include "import/session/ZVImportSession.h"
 #include "library/ZVLibrary.h"
 #include "store/QBDatabaseManagerCopy.h"
@@ -30,7 +31,7 @@ protected:
         Provider* provider = nullptr;
         step([&] {
             provider = QBDatabaseObject::create<Provider>(manager.get());
-            library->addImportDataProviders({provider});
+            ZVLibraryImport::of(library).addImportDataProviders({provider});
         });
         return provider;
     }

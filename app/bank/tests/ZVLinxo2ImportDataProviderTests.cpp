@@ -1,5 +1,6 @@
 #include "ZVAggregationTestSupport.h"
 
+#include "import/ZVLibraryImport.h"
 #include "store/QBDatabaseManagerCopy.h"
 #include "transactions/ZVTransactionStatus.h"
 
@@ -177,7 +178,7 @@ TEST_F(ZVLinxo2ImportDataProviderTest, ChosenAccountsAreStoredSharedByCopiesAndU
     Relayed* provider = nullptr;
     step([&] {
         provider = makeProvider<Relayed>();
-        library->addImportDataProviders({provider});
+        ZVLibraryImport::of(library).addImportDataProviders({provider});
     });
     EXPECT_TRUE(provider->accountInfosJSON().isNull());
     step([&] { provider->setAccountInfos(ZVLinxoAccountInfoList{account(1, "Cheque"), account(2, "Card")}); });

@@ -10,6 +10,7 @@
 #include "budgets/ZVBudgetItemPeriodAllocation.h"
 #include "budgets/ZVBudgetItemPeriodsGroup.h"
 #include "budgets/ZVBudgetsSupport.h"
+#include "budgets/ZVLibraryBudgets.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"
 #include "platform/QBUndoManager.h"
@@ -44,7 +45,7 @@ protected:
     ZVBudget* addBudget(ZVCurrency* currency)
     {
         auto* made = QBDatabaseObject::create<ZVBudget>(manager.get());
-        library->addBudgets({made});
+        ZVLibraryBudgets::of(library).addBudgets({made});
         made->setCurrency(currency);
         return made;
     }

@@ -5,6 +5,7 @@
 #include "budgets/ZVBudget.h"
 #include "budgets/ZVBudgetItem.h"
 #include "budgets/ZVBudgetItemPeriod.h"
+#include "budgets/ZVLibraryBudgets.h"
 #include "foundation/QBCalendar.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"
@@ -21,7 +22,7 @@ protected:
         ZVModelTest::SetUp();
         addCurrency("EUR");
         budget = QBDatabaseObject::create<ZVBudget>(manager.get());
-        library->addBudgets({budget});
+        ZVLibraryBudgets::of(library).addBudgets({budget});
     }
 
     ZVBudgetItem* addItem(const QDateTime& start, const QBDuration& duration, const char* amount = "-100")

@@ -12,6 +12,7 @@
 #include "budgets/ZVBudgetItemPeriod.h"
 #include "budgets/ZVBudgetItemPeriodsGroup.h"
 #include "budgets/ZVBudgetsGroup.h"
+#include "budgets/ZVLibraryBudgets.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"
 #include "platform/QBUserDefaults.h"
@@ -40,7 +41,7 @@ protected:
     ZVBudget* addBudget(ZVCurrency* currency, ZVAbstractBudgetParent* parent = nullptr)
     {
         auto* made = QBDatabaseObject::create<ZVBudget>(manager.get());
-        (parent ? parent : library)->addBudgets({made});
+        (parent ? parent : &ZVLibraryBudgets::of(library))->addBudgets({made});
         made->setCurrency(currency);
         return made;
     }
@@ -131,7 +132,7 @@ TEST_F(ZVBudgetTotalsTest, AnItemThatEndedCarriesItsWholeHistoryOnly)
 TEST_F(ZVBudgetTotalsTest, GroupsConvertTheirChildrenAndFollowTheirChanges)
 {
     ZVBudgetsGroup* group = QBDatabaseObject::create<ZVBudgetsGroup>(manager.get());
-    library->addBudgets({group});
+    ZVLibraryBudgets::of(library).addBudgets({group});
     group->setCurrency(euro);
     ZVCurrency* dollar = addCurrency("USD", "0.9");
     ZVBudget* american = addBudget(dollar, group);

@@ -7,6 +7,7 @@
 #include "budgets/ZVBudgetItem.h"
 #include "budgets/ZVBudgetItemPeriod.h"
 #include "budgets/ZVBudgetsGroup.h"
+#include "budgets/ZVLibraryBudgets.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"
 #include "platform/QBUndoManager.h"
@@ -27,14 +28,14 @@ protected:
     ZVBudget* addBudget(const QString& name, ZVAbstractBudgetParent* parent = nullptr)
     {
         auto* budget = QBDatabaseObject::create<ZVBudget>(manager.get());
-        (parent ? parent : library)->addBudgets({budget});
+        (parent ? parent : &ZVLibraryBudgets::of(library))->addBudgets({budget});
         budget->setName(name);
         return budget;
     }
     ZVBudgetsGroup* addBudgetsGroup(const QString& name, ZVAbstractBudgetParent* parent = nullptr)
     {
         auto* group = QBDatabaseObject::create<ZVBudgetsGroup>(manager.get());
-        (parent ? parent : library)->addBudgets({group});
+        (parent ? parent : &ZVLibraryBudgets::of(library))->addBudgets({group});
         group->setName(name);
         return group;
     }
@@ -219,7 +220,7 @@ TEST_F(ZVBudgetTreeTest, TheTreeSurvivesSaveAndReopen)
     EXPECT_EQ(loadedItem->budget(), loaded);
     ASSERT_TRUE(loadedItem->category());
     EXPECT_TRUE(loadedItem->category()->budgetItems().contains(loadedItem));
-    EXPECT_EQ(library->budgets().size(), 1);
+    EXPECT_EQ(ZVLibraryBudgets::of(library).budgets().size(), 1);
 }
 
 TEST_F(ZVBudgetTreeTest, ForeignRowsAndDamagedAccountListsAreSkippedNotTrusted)
@@ -271,10 +272,10 @@ TEST_F(ZVBudgetTreeTest, DeletingRunsDepthFirstAndUndoBringsItBack)
     EXPECT_TRUE(item->isDeleted());
     EXPECT_TRUE(period->isDeleted());
     EXPECT_FALSE(food->budgetItems().contains(item));
-    EXPECT_TRUE(library->budgets().isEmpty());
+    EXPECT_TRUE(ZVLibraryBudgets::of(library).budgets().isEmpty());
     undo();
     EXPECT_FALSE(budget->isDeleted());
-    EXPECT_EQ(library->budgets(), QList<ZVAbstractBudget*>({group}));
+    EXPECT_EQ(ZVLibraryBudgets::of(library).budgets(), QList<ZVAbstractBudget*>({group}));
     EXPECT_EQ(budget->itemList(), QList<ZVBudgetItem*>({item}));
 }
 

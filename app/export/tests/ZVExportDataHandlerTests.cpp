@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "accounts/ZVAccount.h"
+#include "export/ZVLibraryExport.h"
 #include "export/ZVURLExportDataHandler.h"
 #include "foundation/QBStringEncoding.h"
 #include "foundation/QBStringExtensions.h"
@@ -216,7 +217,7 @@ TEST_F(ZVExportDataHandlerTest, AStoredHandlerComesBackWithoutItsRunState)
     const QString pluginID = plugin->ID();
     const QString currentID = current->ID();
     ZVExportPlugin* gone = orphan->plugin();
-    library->exportPluginsList(ZVTestExportPlugin::staticClass())->removePlugins({gone});
+    ZVLibraryExport::of(library).exportPluginsList(ZVTestExportPlugin::staticClass())->removePlugins({gone});
     gone->deleteObject(false);
     orphan->setPlugin(nullptr);
     ASSERT_TRUE(manager->saveChanges(manager->computeChanges()));

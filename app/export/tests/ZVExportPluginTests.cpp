@@ -3,6 +3,7 @@
 #include "ZVTestEnvironment.h"
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVCurrency.h"
+#include "export/ZVLibraryExport.h"
 #include "export/ZVUnmappedExportedValue.h"
 #include "foundation/QBCharacterSeparator.h"
 #include "invoicing/ZVInvoice.h"
@@ -40,7 +41,7 @@ TEST_F(ZVExportPluginTest, ANewCustomFieldConfigurationHasItsDefaultsAndReadsThe
 
     auto* reloaded = manager->objectWithID<ZVTestExportPlugin>(ID);
     ASSERT_TRUE(reloaded);
-    EXPECT_EQ(reloaded->list(), library->exportPluginsList(ZVTestExportPlugin::staticClass()));
+    EXPECT_EQ(reloaded->list(), ZVLibraryExport::of(library).exportPluginsList(ZVTestExportPlugin::staticClass()));
     EXPECT_EQ(reloaded->name(), QBLocalizedString("NewExportPlugin"));
     EXPECT_EQ(reloaded->encoding(), QBStringEncoding::UTF8StringEncoding());
     EXPECT_EQ(reloaded->dateFormat(), QStringLiteral("MM/dd/yyyy"));
@@ -82,7 +83,7 @@ TEST_F(ZVExportPluginTest, NamesAreUniqueInTheirListOnly)
         ZVTestExportPlugin* second = listedPlugin();
         second->setName(QString::fromUtf8(c.asked));
         EXPECT_EQ(second->name(), QString::fromUtf8(c.expected)) << c.asked;
-        library->exportPluginsList(ZVTestExportPlugin::staticClass())->removePlugins({first, second});
+        ZVLibraryExport::of(library).exportPluginsList(ZVTestExportPlugin::staticClass())->removePlugins({first, second});
     }
     ZVTestExportPlugin* loose = newPlugin();
     listedPlugin("Bank");
@@ -94,8 +95,8 @@ TEST_F(ZVExportPluginTest, NamesAreUniqueInTheirListOnly)
 
 TEST_F(ZVExportPluginTest, MovingIntoAnotherListRenamesUnlessUndoing)
 {
-    ZVExportPluginsList* first = library->exportPluginsList(ZVTestExportPlugin::staticClass());
-    ZVExportPluginsList* second = library->exportPluginsList(ZVChoiceTestExportPlugin::staticClass());
+    ZVExportPluginsList* first = ZVLibraryExport::of(library).exportPluginsList(ZVTestExportPlugin::staticClass());
+    ZVExportPluginsList* second = ZVLibraryExport::of(library).exportPluginsList(ZVChoiceTestExportPlugin::staticClass());
     ZVTestExportPlugin* moving = newPlugin();
     ZVTestExportPlugin* taken = newPlugin();
     step([&] {
@@ -243,7 +244,7 @@ TEST_F(ZVExportPluginTest, AValueTheWriterRefusesIsAskedForOnceAndItsMappingIsUs
     for (const char* type : {"XYZ", "CASH", "XYZ"})
         book(current, "Shop", "-5")->setType(QString::fromLatin1(type));
     auto* plugin = newPlugin<ZVChoiceTestExportPlugin>();
-    library->exportPluginsList(ZVChoiceTestExportPlugin::staticClass())->addPlugins({plugin});
+    ZVLibraryExport::of(library).exportPluginsList(ZVChoiceTestExportPlugin::staticClass())->addPlugins({plugin});
     ZVExportedAccountList accounts = group(current->transactions().values());
 
     plugin->checkUnmappedValues(accounts);
@@ -316,7 +317,7 @@ TEST_F(ZVExportPluginTest, DamagedColumnsLoadEmptyAndAreNotRewritten)
     EXPECT_EQ(reloaded->splitsMapping(), QVariantMap({{"b", "amount"}}));
     EXPECT_EQ(reloaded->encoding(), QBStringEncoding::UTF8StringEncoding());
     EXPECT_EQ(reloaded->modificationsCount(), 0);
-    EXPECT_EQ(library->exportPluginsList(ZVTestExportPlugin::staticClass())->plugins(), QSet<ZVExportPlugin*>({reloaded}));
+    EXPECT_EQ(ZVLibraryExport::of(library).exportPluginsList(ZVTestExportPlugin::staticClass())->plugins(), QSet<ZVExportPlugin*>({reloaded}));
     EXPECT_FALSE(manager->objectWithID("unknown-row"));
     ASSERT_TRUE(manager->saveChanges(manager->computeChanges()));
     auto rows = manager->executeQuery(manager->prepareQuery(

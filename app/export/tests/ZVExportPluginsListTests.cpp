@@ -1,6 +1,7 @@
 #include "ZVExportTestSupport.h"
 
 #include "accounts/ZVAccount.h"
+#include "export/ZVLibraryExport.h"
 #include "library/ZVDatabaseManagerSynchronization.h"
 #include "platform/QBUserDefaults.h"
 #include "store/QBDatabaseQuery.h"
@@ -15,13 +16,13 @@ TEST_F(ZVExportPluginsListTest, LoadingGivesEachListItsOwnConfigurations)
     ZVTestExportPlugin* a = listedPlugin("A");
     ZVTestExportPlugin* b = listedPlugin("B");
     auto* c = newPlugin<ZVChoiceTestExportPlugin>();
-    library->exportPluginsList(ZVChoiceTestExportPlugin::staticClass())->addPlugins({c});
+    ZVLibraryExport::of(library).exportPluginsList(ZVChoiceTestExportPlugin::staticClass())->addPlugins({c});
     const QStringList IDs{a->ID(), b->ID(), c->ID()};
     saveAndReopen();
 
-    ZVExportPluginsList* tests = library->exportPluginsList(ZVTestExportPlugin::staticClass());
-    ZVExportPluginsList* choices = library->exportPluginsList(ZVChoiceTestExportPlugin::staticClass());
-    EXPECT_EQ(library->exportPluginsLists().size(), 2);
+    ZVExportPluginsList* tests = ZVLibraryExport::of(library).exportPluginsList(ZVTestExportPlugin::staticClass());
+    ZVExportPluginsList* choices = ZVLibraryExport::of(library).exportPluginsList(ZVChoiceTestExportPlugin::staticClass());
+    EXPECT_EQ(ZVLibraryExport::of(library).exportPluginsLists().size(), 2);
     EXPECT_EQ(tests->plugins(), QSet<ZVExportPlugin*>({manager->objectWithID<ZVExportPlugin>(IDs[0]),
                                                         manager->objectWithID<ZVExportPlugin>(IDs[1])}));
     EXPECT_EQ(choices->plugins(), QSet<ZVExportPlugin*>({manager->objectWithID<ZVExportPlugin>(IDs[2])}));
@@ -31,7 +32,7 @@ TEST_F(ZVExportPluginsListTest, LoadingGivesEachListItsOwnConfigurations)
 
 TEST_F(ZVExportPluginsListTest, MembershipChangesUndoAndRedo)
 {
-    ZVExportPluginsList* list = library->exportPluginsList(ZVTestExportPlugin::staticClass());
+    ZVExportPluginsList* list = ZVLibraryExport::of(library).exportPluginsList(ZVTestExportPlugin::staticClass());
     ZVTestExportPlugin* first = newPlugin();
     ZVTestExportPlugin* second = newPlugin();
     step([&] { list->addPlugins({first, second}); });
@@ -66,9 +67,9 @@ TEST_F(ZVExportPluginsListTest, ANewIDIsWrittenIntoEveryConfigurationAtTheNextSa
 
 TEST_F(ZVExportPluginsListTest, BeforeASynchronizationTheListsOfAClassShareTheOtherCopysID)
 {
-    ZVExportPluginsList* own = library->exportPluginsList(ZVTestExportPlugin::staticClass());
+    ZVExportPluginsList* own = ZVLibraryExport::of(library).exportPluginsList(ZVTestExportPlugin::staticClass());
     std::unique_ptr<ZVDatabaseManager> other = openDocument("other.zdb");
-    ZVExportPluginsList* theirs = other->library()->exportPluginsList(ZVTestExportPlugin::staticClass());
+    ZVExportPluginsList* theirs = ZVLibraryExport::of(other->library()).exportPluginsList(ZVTestExportPlugin::staticClass());
     ASSERT_NE(own->ID(), theirs->ID());
     ZVDatabaseManagerSynchronization synchronization(*manager, nullptr);
     synchronization.prepareSynchronization(1, *other);

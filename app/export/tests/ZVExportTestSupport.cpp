@@ -3,6 +3,7 @@
 #include <QTimeZone>
 
 #include "accounts/ZVAccount.h"
+#include "export/ZVLibraryExport.h"
 #include "store/QBPluginsManager.h"
 #include "store/QBStoredClassBuilder.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
@@ -89,7 +90,7 @@ void ZVExportTest::SetUp()
 ZVTestExportPlugin* ZVExportTest::listedPlugin(const QString& name)
 {
     ZVTestExportPlugin* plugin = newPlugin();
-    library->exportPluginsList(ZVTestExportPlugin::staticClass())->addPlugins({plugin});
+    ZVLibraryExport::of(library).exportPluginsList(ZVTestExportPlugin::staticClass())->addPlugins({plugin});
     if (!name.isEmpty())
         plugin->setName(name);
     return plugin;

@@ -23,8 +23,10 @@
 #include "import/session/ZVImportedAccount.h"
 #include "import/session/ZVImportedTransaction.h"
 #include "invoicing/ZVInvoice.h"
+#include "invoicing/ZVLibraryInvoicing.h"
 #include "library/ZVLibrary.h"
 #include "platform/QBLocalizedString.h"
+#include "securities/ZVLibrarySecurities.h"
 #include "securities/ZVSecurity.h"
 #include "store/QBDatabaseManager.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
@@ -266,7 +268,7 @@ ZVImportValueConverters ZVImportPlugin::transformersForDatabaseManager(QBDatabas
 
     auto securities = std::make_shared<QHash<QString, ZVSecurity*>>();
     if (root) {
-        for (ZVSecurity* security : root->securities())
+        for (ZVSecurity* security : ZVLibrarySecurities::of(root).securities())
             securities->insert(security->name(), security);
     }
     converters.insert(QStringLiteral("investmentTransactionInfo.security"),
@@ -297,7 +299,7 @@ ZVImportValueConverters ZVImportPlugin::transformersForDatabaseManager(QBDatabas
     // Invoices are found by their number (a property of the invoicing records).
     auto invoices = std::make_shared<QHash<QString, ZVInvoice*>>();
     if (root) {
-        for (ZVInvoice* invoice : root->invoices()) {
+        for (ZVInvoice* invoice : ZVLibraryInvoicing::of(root).invoices()) {
             const QString number = invoice->valueForKey(QStringLiteral("number")).toString();
             if (!number.isEmpty())
                 invoices->insert(number, invoice);
@@ -454,7 +456,7 @@ void ZVImportPlugin::checkUnmappedValues(const ZVImportedAccountList& accounts, 
                           auto* security = QBDatabaseObject::create<ZVSecurity>(manager);
                           if (security && target) {
                               security->setName(name);
-                              target->addSecurities({security});
+                              ZVLibrarySecurities::of(target).addSecurities({security});
                           }
                           if (self)
                               self->unmappedValues().remove(key);
@@ -477,7 +479,7 @@ void ZVImportPlugin::checkUnmappedValues(const ZVImportedAccountList& accounts, 
                           auto* invoice = QBDatabaseObject::create<ZVInvoice>(manager);
                           if (invoice && target) {
                               invoice->setValueForKey(number, QStringLiteral("number"));
-                              target->addInvoices({invoice});
+                              ZVLibraryInvoicing::of(target).addInvoices({invoice});
                           } else {
                               qCWarning(lcZVImport) << "No invoice could be made for" << number;
                           }

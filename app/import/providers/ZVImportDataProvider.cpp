@@ -310,7 +310,7 @@ void ZVImportDataProvider::takeValuesFrom(const QBDatabaseObject& source)
 void ZVImportDataProvider::deleteOwnedObjects(bool recordTombstone)
 {
     if (ZVLibrary* owner = library(databaseManager()))
-        owner->removeImportDataProviders({this});
+        ZVLibraryImport::of(owner).removeImportDataProviders({this});
     ZVConfiguredRunner::deleteOwnedObjects(recordTombstone);
 }
 

@@ -10,6 +10,7 @@
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountsGroup.h"
 #include "foundation/QBClock.h"
+#include "import/ZVLibraryImport.h"
 #include "import/plugins/ZVImportPluginsList.h"
 #include "import/providers/ZVURLImportDataProvider.h"
 #include "import/session/ZVImportedAccount.h"
@@ -178,7 +179,7 @@ ZVURLImportDataProvider* ZVImportSession::addStatementFile(const QString& path, 
     provider->setPluginClass(format);
     ZVImportPlugin* configuration = nullptr;
     if (ZVLibrary* root = library(databaseManager_)) {
-        if (ZVImportPluginsList* list = root->importPluginsList(*format))
+        if (ZVImportPluginsList* list = ZVLibraryImport::of(root).importPluginsList(*format))
             configuration = list->lastSelectedPlugin();
     }
     if (!configuration && !provider->availablePlugins().isEmpty())
@@ -555,7 +556,7 @@ void ZVImportSession::finalizeProvider(ZVImportDataProvider* provider)
     if (plugin && !plugin->list() && !plugin->isDeleted())
         plugin->deleteObject();
     ZVLibrary* root = library(provider->databaseManager());
-    if (root && root->importDataProviders().contains(provider))
+    if (root && ZVLibraryImport::of(root).importDataProviders().contains(provider))
         provider->setLastImportDate(QBClock::now());
     else if (!provider->isDeleted())
         provider->deleteObject();

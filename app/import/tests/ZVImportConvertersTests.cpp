@@ -9,6 +9,7 @@
 #include "foundation/QBCharacterSeparator.h"
 #include "import/plugins/ZVImportNumberText.h"
 #include "import/plugins/ZVUnmappedImportedValue.h"
+#include "securities/ZVLibrarySecurities.h"
 #include "securities/ZVSecurity.h"
 #include "transactions/ZVAmountSign.h"
 #include "transactions/ZVTransactionStatus.h"
@@ -47,7 +48,7 @@ protected:
         addCategory(QStringLiteral("Restaurant"), food);
         security = QBDatabaseObject::create<ZVSecurity>(manager.get());
         security->setName(QStringLiteral("ACME"));
-        library->addSecurities({security});
+        ZVLibrarySecurities::of(library).addSecurities({security});
         plugin = newPlugin();
     }
 

@@ -5,6 +5,7 @@
 
 #include "ZVTestHTTPServer.h"
 #include "foundation/QBClock.h"
+#include "import/ZVLibraryImport.h"
 #include "import/providers/ZVOFXDirectConnectImportDataProvider.h"
 #include "import/providers/ZVURLImportDataProvider.h"
 #include "import/readers/ZVOFXImportPlugin.h"
@@ -23,7 +24,7 @@ protected:
         step([&] {
             provider = QBDatabaseObject::create<T>(manager.get());
             if (stored)
-                library->addImportDataProviders({provider});
+                ZVLibraryImport::of(library).addImportDataProviders({provider});
         });
         return provider;
     }
@@ -158,11 +159,11 @@ TEST_F(ZVImportDataProviderTest, DeletingAStoredProviderLeavesTheLibraryAndItsPl
     auto* plugin = newPlugin();
     step([&] { provider->setPlugin(plugin); });
     step([&] { provider->deleteObject(); });
-    EXPECT_FALSE(library->importDataProviders().contains(provider));
+    EXPECT_FALSE(ZVLibraryImport::of(library).importDataProviders().contains(provider));
     EXPECT_FALSE(plugin->dataProviders().contains(provider));
     undo();
     EXPECT_FALSE(provider->isDeleted());
-    EXPECT_TRUE(library->importDataProviders().contains(provider));
+    EXPECT_TRUE(ZVLibraryImport::of(library).importDataProviders().contains(provider));
     EXPECT_TRUE(plugin->dataProviders().contains(provider));
 }
 
@@ -171,7 +172,7 @@ TEST_F(ZVImportDataProviderTest, ProvidersComeBackFromTheDocumentAsTheirOwnClass
     auto* url = newProvider();
     auto* direct = newProvider<ZVOFXDirectConnectImportDataProvider>();
     auto* plugin = QBDatabaseObject::create<ZVOFXImportPlugin>(manager.get());
-    plugin->setList(library->importPluginsList(ZVOFXImportPlugin::staticClass()));
+    plugin->setList(ZVLibraryImport::of(library).importPluginsList(ZVOFXImportPlugin::staticClass()));
     step([&] {
         url->setDataURL(QUrl("https://bank.example/statements?id=4"));
         url->setLastImportDate(QDateTime(QDate(2024, 3, 5), QTime(14, 10), Qt::UTC));
@@ -196,7 +197,7 @@ TEST_F(ZVImportDataProviderTest, ProvidersComeBackFromTheDocumentAsTheirOwnClass
     ASSERT_TRUE(reloadedDirect->plugin());
     EXPECT_EQ(reloadedDirect->plugin()->ID(), pluginID);
     EXPECT_TRUE(reloadedDirect->plugin()->dataProviders().contains(reloadedDirect));
-    EXPECT_EQ(library->importDataProviders().size(), 2);
+    EXPECT_EQ(ZVLibraryImport::of(library).importDataProviders().size(), 2);
 }
 
 TEST_F(ZVImportDataProviderTest, RowsOfOtherClassesOrFormatsAreRefused)
@@ -221,7 +222,7 @@ TEST_F(ZVImportDataProviderTest, RowsOfOtherClassesOrFormatsAreRefused)
     ASSERT_TRUE(lost);
     EXPECT_EQ(lost->plugin(), nullptr);
     EXPECT_EQ(lost->pluginClass(), &ZVOFXImportPlugin::staticClass());
-    EXPECT_EQ(library->importDataProviders().size(), 2);
+    EXPECT_EQ(ZVLibraryImport::of(library).importDataProviders().size(), 2);
 }
 
 // URL provider

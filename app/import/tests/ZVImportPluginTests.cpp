@@ -6,6 +6,7 @@
 #include "foundation/QBCharacterSeparator.h"
 #include "foundation/QBStringEncoding.h"
 #include "foundation/QBTextEncoding.h"
+#include "import/ZVLibraryImport.h"
 #include "import/plugins/ZVImportPluginsList.h"
 #include "import/providers/ZVURLImportDataProvider.h"
 #include "library/ZVDatabaseManagerSynchronization.h"
@@ -22,13 +23,13 @@ using ZVImportPluginTest = ZVImportTest;
 
 TEST_F(ZVImportPluginTest, ANewConfigurationReadsBackItsDefaultsAfterSaveAndReopen)
 {
-    ZVImportPluginsList* list = library->importPluginsList(ZVTestImportPlugin::staticClass());
+    ZVImportPluginsList* list = ZVLibraryImport::of(library).importPluginsList(ZVTestImportPlugin::staticClass());
     ZVTestImportPlugin* plugin = newPlugin();
     step([&] { list->addPlugins({plugin}); });
     const QString ID = plugin->ID();
     saveAndReopen();
 
-    list = library->importPluginsList(ZVTestImportPlugin::staticClass());
+    list = ZVLibraryImport::of(library).importPluginsList(ZVTestImportPlugin::staticClass());
     auto* reloaded = manager->objectWithID<ZVTestImportPlugin>(ID);
     ASSERT_TRUE(reloaded);
     EXPECT_EQ(reloaded->list(), list);
@@ -55,7 +56,7 @@ TEST_F(ZVImportPluginTest, ANewConfigurationReadsBackItsDefaultsAfterSaveAndReop
 
 TEST_F(ZVImportPluginTest, NamesAreUniqueInTheListAndUndoLeavesTheList)
 {
-    ZVImportPluginsList* list = library->importPluginsList(ZVTestImportPlugin::staticClass());
+    ZVImportPluginsList* list = ZVLibraryImport::of(library).importPluginsList(ZVTestImportPlugin::staticClass());
     ZVTestImportPlugin* first = newPlugin();
     ZVTestImportPlugin* second = newPlugin();
     step([&] { list->addPlugins({first}); });
@@ -136,7 +137,7 @@ TEST_F(ZVImportPluginTest, MappingsRecordThroughUndoableSetters)
 
 TEST_F(ZVImportPluginTest, NullMappingsSurviveSaveAndReopen)
 {
-    ZVImportPluginsList* list = library->importPluginsList(ZVTestImportPlugin::staticClass());
+    ZVImportPluginsList* list = ZVLibraryImport::of(library).importPluginsList(ZVTestImportPlugin::staticClass());
     ZVTestImportPlugin* plugin = newPlugin();
     list->addPlugins({plugin});
     plugin->mapValue(QString(), QStringLiteral("ZVCategory.Food"));
@@ -169,7 +170,7 @@ TEST_F(ZVImportPluginTest, ParseDataDecodesWithTheEncodingAndRefusesInvalidBytes
 
 TEST_F(ZVImportPluginTest, DamagedRowsAreSkippedOrRepairedAndTheOthersLoad)
 {
-    ZVImportPluginsList* list = library->importPluginsList(ZVTestImportPlugin::staticClass());
+    ZVImportPluginsList* list = ZVLibraryImport::of(library).importPluginsList(ZVTestImportPlugin::staticClass());
     ZVTestImportPlugin* good = newPlugin();
     list->addPlugins({good});
     const QString listID = list->ID();
@@ -188,7 +189,7 @@ TEST_F(ZVImportPluginTest, DamagedRowsAreSkippedOrRepairedAndTheOthersLoad)
         ASSERT_TRUE(manager->executeQuery(query)) << name;
     }
     saveAndReopen();
-    list = library->importPluginsList(ZVTestImportPlugin::staticClass());
+    list = ZVLibraryImport::of(library).importPluginsList(ZVTestImportPlugin::staticClass());
     EXPECT_EQ(list->ID(), listID);
     EXPECT_TRUE(manager->objectWithID(goodID));
     EXPECT_FALSE(manager->objectWithID(QStringLiteral("unknown")));
@@ -204,17 +205,17 @@ TEST_F(ZVImportPluginTest, DamagedRowsAreSkippedOrRepairedAndTheOthersLoad)
 
 TEST_F(ZVImportPluginTest, ListsLoadPerClassAndRememberTheLastChoice)
 {
-    ZVImportPluginsList* tests = library->importPluginsList(ZVTestImportPlugin::staticClass());
-    ZVImportPluginsList* others = library->importPluginsList(ZVOtherTestImportPlugin::staticClass());
-    EXPECT_EQ(library->importPluginsList(ZVTestImportPlugin::staticClass()), tests);
+    ZVImportPluginsList* tests = ZVLibraryImport::of(library).importPluginsList(ZVTestImportPlugin::staticClass());
+    ZVImportPluginsList* others = ZVLibraryImport::of(library).importPluginsList(ZVOtherTestImportPlugin::staticClass());
+    EXPECT_EQ(ZVLibraryImport::of(library).importPluginsList(ZVTestImportPlugin::staticClass()), tests);
     EXPECT_FALSE(manager->undoManager()->canUndo());
     tests->addPlugins({newPlugin(), newPlugin()});
     others->addPlugins({QBDatabaseObject::create<ZVOtherTestImportPlugin>(manager.get())});
     saveAndReopen();
 
-    ASSERT_EQ(library->importPluginsLists().size(), 2);
-    tests = library->importPluginsList(ZVTestImportPlugin::staticClass());
-    others = library->importPluginsList(ZVOtherTestImportPlugin::staticClass());
+    ASSERT_EQ(ZVLibraryImport::of(library).importPluginsLists().size(), 2);
+    tests = ZVLibraryImport::of(library).importPluginsList(ZVTestImportPlugin::staticClass());
+    others = ZVLibraryImport::of(library).importPluginsList(ZVOtherTestImportPlugin::staticClass());
     EXPECT_EQ(tests->plugins().size(), 2);
     EXPECT_EQ(others->plugins().size(), 1);
     for (ZVImportPlugin* plugin : tests->plugins())
@@ -233,24 +234,24 @@ TEST_F(ZVImportPluginTest, ListsLoadPerClassAndRememberTheLastChoice)
 
 TEST_F(ZVImportPluginTest, ANewListIDRewritesItsConfigurations)
 {
-    ZVImportPluginsList* list = library->importPluginsList(ZVTestImportPlugin::staticClass());
+    ZVImportPluginsList* list = ZVLibraryImport::of(library).importPluginsList(ZVTestImportPlugin::staticClass());
     ZVTestImportPlugin* plugin = newPlugin();
     list->addPlugins({plugin});
     saveAndReopen();
-    list = library->importPluginsList(ZVTestImportPlugin::staticClass());
+    list = ZVLibraryImport::of(library).importPluginsList(ZVTestImportPlugin::staticClass());
     plugin = static_cast<ZVTestImportPlugin*>(*list->plugins().begin());
     list->setID(QStringLiteral("L2"));
     EXPECT_NE(plugin->modificationsCount(), 0);
     const QString ID = plugin->ID();
     saveAndReopen();
-    list = library->importPluginsList(ZVTestImportPlugin::staticClass());
+    list = ZVLibraryImport::of(library).importPluginsList(ZVTestImportPlugin::staticClass());
     EXPECT_EQ(list->ID(), QStringLiteral("L2"));
     EXPECT_TRUE(list->plugins().contains(manager->objectWithID<ZVImportPlugin>(ID)));
 }
 
 TEST_F(ZVImportPluginTest, DeletingDetachesProvidersAndDeletingAListDeletesItsConfigurations)
 {
-    ZVImportPluginsList* list = library->importPluginsList(ZVTestImportPlugin::staticClass());
+    ZVImportPluginsList* list = ZVLibraryImport::of(library).importPluginsList(ZVTestImportPlugin::staticClass());
     ZVTestImportPlugin* used = newPlugin();
     ZVTestImportPlugin* other = newPlugin();
     list->addPlugins({used, other});
@@ -321,21 +322,21 @@ TEST_F(ZVImportPluginTest, SynchronizationComparesTheConfigurationPropertiesInOr
 
 TEST_F(ZVImportPluginTest, AConfigurationFromTheOtherCopyJoinsItsListOrGoes)
 {
-    ZVImportPluginsList* list = library->importPluginsList(ZVTestImportPlugin::staticClass());
+    ZVImportPluginsList* list = ZVLibraryImport::of(library).importPluginsList(ZVTestImportPlugin::staticClass());
     ZVTestImportPlugin* plugin = newPlugin();
     list->addPlugins({plugin});
     ZVTestImportPlugin* orphan = newPlugin();
-    ZVImportPluginsList* otherList = library->importPluginsList(ZVOtherTestImportPlugin::staticClass());
+    ZVImportPluginsList* otherList = ZVLibraryImport::of(library).importPluginsList(ZVOtherTestImportPlugin::staticClass());
     otherList->addPlugins({orphan});
 
     std::unique_ptr<ZVDatabaseManager> theirs = openDocument(QStringLiteral("other.zdb"));
     ZVLibrary* theirLibrary = theirs->library();
-    ZVImportPluginsList* theirList = theirLibrary->importPluginsList(ZVTestImportPlugin::staticClass());
+    ZVImportPluginsList* theirList = ZVLibraryImport::of(theirLibrary).importPluginsList(ZVTestImportPlugin::staticClass());
     // The lists of both copies take one ID before the configurations are compared.
     ZVDatabaseManagerSynchronization synchronization(*theirs, nullptr);
     synchronization.prepareSynchronization(1, *manager);
     EXPECT_EQ(theirList->ID(), list->ID());
-    EXPECT_EQ(theirLibrary->importPluginsList(ZVOtherTestImportPlugin::staticClass())->ID(), otherList->ID());
+    EXPECT_EQ(ZVLibraryImport::of(theirLibrary).importPluginsList(ZVOtherTestImportPlugin::staticClass())->ID(), otherList->ID());
 
     auto* arrived = static_cast<ZVImportPlugin*>(plugin->importInDatabaseManager(theirs.get()));
     ASSERT_TRUE(arrived);
@@ -352,7 +353,7 @@ TEST_F(ZVImportPluginTest, AConfigurationFromTheOtherCopyJoinsItsListOrGoes)
 
 TEST_F(ZVImportPluginTest, ACopyOfTheManagerKeepsListsAndConfigurationsTogether)
 {
-    ZVImportPluginsList* list = library->importPluginsList(ZVTestImportPlugin::staticClass());
+    ZVImportPluginsList* list = ZVLibraryImport::of(library).importPluginsList(ZVTestImportPlugin::staticClass());
     ZVTestImportPlugin* plugin = newPlugin();
     list->addPlugins({plugin});
     plugin->mapValue(QStringLiteral("Debit"), QStringLiteral("ZVAmountSign.-"));

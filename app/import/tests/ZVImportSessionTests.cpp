@@ -4,6 +4,7 @@
 
 #include "accounts/ZVAccount.h"
 #include "foundation/QBClock.h"
+#include "import/ZVLibraryImport.h"
 #include "import/plugins/ZVImportPluginsList.h"
 #include "import/providers/ZVURLImportDataProvider.h"
 #include "import/readers/ZVOFXImportPlugin.h"
@@ -152,7 +153,7 @@ TEST_F(ZVImportSessionTest, AStatementFileGoesIntoTheDocumentAndOneUndoTakesItOu
     EXPECT_EQ(amountsOf(checking), QStringList({"-20", "-7.5", "42"}));
     EXPECT_EQ(finalizations, QList<bool>({false}));
     EXPECT_EQ(events, QStringList({"Import ZVURLImportDataProvider OFX"}));
-    EXPECT_TRUE(library->importDataProviders().isEmpty()) << "the one-off provider never reaches the document";
+    EXPECT_TRUE(ZVLibraryImport::of(library).importDataProviders().isEmpty()) << "the one-off provider never reaches the document";
     EXPECT_TRUE(session->dataProviders().isEmpty());
     EXPECT_FALSE(provider->accounts()) << "a finished provider lets go of its imported records";
     EXPECT_TRUE(provider->log().contains("&lt;FITID&gt;F3")) << "and keeps its log";
@@ -191,7 +192,7 @@ TEST_F(ZVImportSessionTest, OneUndoRemovesTheWholeImport)
 TEST_F(ZVImportSessionTest, AnAccountMappingIsRememberedForTheNextImport)
 {
     auto* plugin = QBDatabaseObject::create<ZVOFXImportPlugin>(manager.get());
-    plugin->setList(library->importPluginsList(ZVOFXImportPlugin::staticClass()));
+    plugin->setList(ZVLibraryImport::of(library).importPluginsList(ZVOFXImportPlugin::staticClass()));
     startSession();
     ZVURLImportDataProvider* provider = addStatement(ZVTestOFXStatement("777", {{"20240305", "1", "F1"}}));
     // A stored configuration: the mapping it learns reaches the document.
@@ -334,7 +335,7 @@ TEST_F(ZVImportSessionTest, FailedProvidersAreStillFinalizedAndStoredOnesDated)
     ZVURLImportDataProvider* stored = nullptr;
     step([&] {
         stored = QBDatabaseObject::create<ZVURLImportDataProvider>(manager.get());
-        library->addImportDataProviders({stored});
+        ZVLibraryImport::of(library).addImportDataProviders({stored});
     });
     startSession();
     auto* storedCopy = copy->objectWithID<ZVURLImportDataProvider>(stored->ID());
@@ -353,7 +354,7 @@ TEST_F(ZVImportSessionTest, FailedProvidersAreStillFinalizedAndStoredOnesDated)
     EXPECT_EQ(finalizations, QList<bool>({false}));
     EXPECT_EQ(stored->lastImportDate(), QBClock::now());
     EXPECT_FALSE(stored->plugin()) << "its one-off configuration was dropped";
-    EXPECT_EQ(library->importDataProviders(), QList<QBDatabaseObject*>({stored}));
+    EXPECT_EQ(ZVLibraryImport::of(library).importDataProviders(), QList<QBDatabaseObject*>({stored}));
 }
 
 // The user reads where the reader stopped, escaped like the statement above it.

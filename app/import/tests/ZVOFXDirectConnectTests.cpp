@@ -7,6 +7,7 @@
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountType.h"
 #include "foundation/QBClock.h"
+#include "import/ZVLibraryImport.h"
 #include "import/providers/ZVOFXDirectConnectImportDataProvider.h"
 #include "import/readers/ZVOFXImportPlugin.h"
 #include "import/session/ZVImportSession.h"
@@ -334,14 +335,14 @@ TEST_F(ZVOFXDirectConnectTest, TheBanksStatementReachesTheDocument)
     step([&] {
         stored = newProvider();
         stored->createPlugin();
-        stored->plugin()->setList(library->importPluginsList(ZVOFXImportPlugin::staticClass()));
-        library->addImportDataProviders({stored});
+        stored->plugin()->setList(ZVLibraryImport::of(library).importPluginsList(ZVOFXImportPlugin::staticClass()));
+        ZVLibraryImport::of(library).addImportDataProviders({stored});
     });
     ASSERT_NO_FATAL_FAILURE(saveAndReopen());
     auto copy = QB::copyDatabaseManager(*manager);
     ZVImportSession session(copy.get());
     session.setAnalyticsRecorder({});
-    for (QBDatabaseObject* object : ::library(copy.get())->importDataProviders())
+    for (QBDatabaseObject* object : ZVLibraryImport::of(::library(copy.get())).importDataProviders())
         session.addDataProvider(dynamic_cast<ZVImportDataProvider*>(object));
     ASSERT_EQ(session.dataProviders().size(), 1);
     bool again = true;
@@ -359,14 +360,14 @@ TEST_F(ZVOFXDirectConnectTest, TheBanksStatementReachesTheDocument)
     EXPECT_EQ(session.transactions().first()->name(), u"Caf\u00e9") << "code page 1252 read as such";
     step([&] { ASSERT_TRUE(session.finalizeDataProviders(session.dataProviders())); });
 
-    auto* provider = dynamic_cast<O*>(library->importDataProviders().first());
+    auto* provider = dynamic_cast<O*>(ZVLibraryImport::of(library).importDataProviders().first());
     ASSERT_TRUE(provider);
     EXPECT_EQ(provider->lastImportDate(), QBClock::now());
     ZVAccount* account = dynamic_cast<ZVAccount*>(library->accounts().first());
     EXPECT_EQ(account->transactions().size(), 2);
     ASSERT_NO_FATAL_FAILURE(saveAndReopen());
     EXPECT_EQ(dynamic_cast<ZVAccount*>(library->accounts().first())->transactions().size(), 2);
-    EXPECT_TRUE(dynamic_cast<O*>(library->importDataProviders().first())->plugin());
+    EXPECT_TRUE(dynamic_cast<O*>(ZVLibraryImport::of(library).importDataProviders().first())->plugin());
 }
 
 } // namespace

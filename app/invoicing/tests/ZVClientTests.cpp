@@ -1,6 +1,7 @@
 #include "ZVInvoicingTestSupport.h"
 
 #include "controls/QBAddressBookPerson.h"
+#include "invoicing/ZVLibraryInvoicing.h"
 #include "store/QBDatabaseManagerCopy.h"
 
 namespace {
@@ -79,10 +80,10 @@ TEST_F(ZVClientTest, DeletingAGroupDeletesItsSubtreeAndUnlinksInvoices)
     EXPECT_TRUE(inner->isDeleted());
     EXPECT_TRUE(client->isDeleted());
     EXPECT_EQ(invoice->client(), nullptr);
-    EXPECT_TRUE(library->clients().isEmpty());
+    EXPECT_TRUE(ZVLibraryInvoicing::of(library).clients().isEmpty());
     undo();
     EXPECT_EQ(invoice->client(), client);
-    EXPECT_EQ(library->clients(), QList<ZVAbstractClient*>{group});
+    EXPECT_EQ(ZVLibraryInvoicing::of(library).clients(), QList<ZVAbstractClient*>{group});
 }
 
 TEST_F(ZVClientTest, ReloadingRebuildsTheTreeAndStoresClientRowsAsZVClient)
@@ -103,8 +104,8 @@ TEST_F(ZVClientTest, ReloadingRebuildsTheTreeAndStoresClientRowsAsZVClient)
     auto* reloaded = manager->objectWithID<QBZVClient>(ID);
     ASSERT_TRUE(reloaded);
     EXPECT_EQ(reloaded->address(), "1 Main St");
-    ASSERT_EQ(library->clients().size(), 1);
-    EXPECT_EQ(reloaded->parent(), library->clients()[0]);
+    ASSERT_EQ(ZVLibraryInvoicing::of(library).clients().size(), 1);
+    EXPECT_EQ(reloaded->parent(), ZVLibraryInvoicing::of(library).clients()[0]);
     EXPECT_EQ(reloaded->invoices().size(), 1);
 }
 
@@ -118,8 +119,8 @@ TEST_F(ZVClientTest, RowsOfAnUnknownClassAreSkippedWithTheirChildren)
     ASSERT_TRUE(manager->executeStatements(
         QStringLiteral("UPDATE ZVClient SET class = 'ZVAccount' WHERE ID = '%1'").arg(groupID), nullptr));
     saveAndReopen();
-    ASSERT_EQ(library->clients().size(), 1);
-    EXPECT_EQ(library->clients()[0]->name(), "Other");
+    ASSERT_EQ(ZVLibraryInvoicing::of(library).clients().size(), 1);
+    EXPECT_EQ(ZVLibraryInvoicing::of(library).clients()[0]->name(), "Other");
     EXPECT_EQ(manager->objectWithID(groupID), nullptr);
 }
 
@@ -138,8 +139,8 @@ TEST_F(ZVClientTest, AMoveThatMakesAGroupItsOwnAncestorIsRefused)
     auto* otherOuter = other->objectWithID<ZVClientsGroup>(outer->ID());
     auto* otherInner = other->objectWithID<ZVClientsGroup>(inner->ID());
     otherOuter->removeClients({otherInner});
-    ZVLibrary::libraryOf(other.get())->addClients({otherInner});
-    ZVLibrary::libraryOf(other.get())->removeClients({otherOuter});
+    ZVLibraryInvoicing::of(ZVLibrary::libraryOf(other.get())).addClients({otherInner});
+    ZVLibraryInvoicing::of(ZVLibrary::libraryOf(other.get())).removeClients({otherOuter});
     otherInner->addClients({otherOuter});
     auto* localOuter = local->objectWithID<ZVClientsGroup>(outer->ID());
     for (const QBSynchronizationChangePtr& change : localOuter->compareWithObject(otherOuter)) {

@@ -1,5 +1,6 @@
 #include "ZVInvoicingTestSupport.h"
 
+#include "invoicing/ZVLibraryInvoicing.h"
 #include "store/QBDatabaseManagerCopy.h"
 
 namespace {
@@ -19,7 +20,7 @@ TEST_F(ZVCompanyTest, ANewCompanyHasItsDefaultsAndAUniqueName)
                  {"Shop 7", "Shop 7"}, {"Shop 7", "Shop 8"}};
     for (const auto& test : cases) {
         auto* added = QBDatabaseObject::create<ZVCompany>(manager.get());
-        library->addCompanies({added});
+        ZVLibraryInvoicing::of(library).addCompanies({added});
         added->setName(QString::fromUtf8(test.name));
         EXPECT_EQ(added->name(), test.unique) << test.name;
     }
@@ -85,16 +86,16 @@ TEST_F(ZVCompanyTest, ProgressOfNothingIsZero)
 TEST_F(ZVCompanyTest, DeletingMovesInvoicesToTheFirstCompanyOrLeavesThemWithout)
 {
     auto* second = QBDatabaseObject::create<ZVCompany>(manager.get());
-    library->addCompanies({second});
+    ZVLibraryInvoicing::of(library).addCompanies({second});
     ZVInvoice* invoice = addInvoice();
     invoice->setCompany(second);
     step([&] { second->deleteObject(); });
     EXPECT_EQ(invoice->company(), company);
     EXPECT_EQ(second->index(), -1);
-    EXPECT_EQ(library->companies(), QList<ZVCompany*>{company});
+    EXPECT_EQ(ZVLibraryInvoicing::of(library).companies(), QList<ZVCompany*>{company});
     undo();
     EXPECT_EQ(invoice->company(), second);
-    EXPECT_EQ(library->companies(), QList<ZVCompany*>({company, second}));
+    EXPECT_EQ(ZVLibraryInvoicing::of(library).companies(), QList<ZVCompany*>({company, second}));
     company->deleteObject();
     second->deleteObject();
     EXPECT_EQ(invoice->company(), nullptr);
@@ -112,8 +113,8 @@ TEST_F(ZVCompanyTest, LargeLogosAreFittedAtScaleThree)
     company->setLogo(small);
     EXPECT_EQ(company->logo().size(), QSize(80, 33));
     saveAndReopen();
-    ASSERT_EQ(library->companies().size(), 1);
-    EXPECT_EQ(library->companies()[0]->logo().size(), QSize(80, 33));
+    ASSERT_EQ(ZVLibraryInvoicing::of(library).companies().size(), 1);
+    EXPECT_EQ(ZVLibraryInvoicing::of(library).companies()[0]->logo().size(), QSize(80, 33));
 }
 
 TEST_F(ZVCompanyTest, AnImportedCompanyKeepsTheOtherCopysOrderAndANameOfItsOwn)
@@ -121,14 +122,14 @@ TEST_F(ZVCompanyTest, AnImportedCompanyKeepsTheOtherCopysOrderAndANameOfItsOwn)
     auto other = QB::copyDatabaseManager(*manager);
     ZVLibrary* otherLibrary = ZVLibrary::libraryOf(other.get());
     auto* imported = QBDatabaseObject::create<ZVCompany>(other.get());
-    otherLibrary->insertCompanies({imported}, {1});
+    ZVLibraryInvoicing::of(otherLibrary).insertCompanies({imported}, {1});
     imported->setName(QStringLiteral("New Company 2"));
     auto* third = QBDatabaseObject::create<ZVCompany>(manager.get());
-    library->addCompanies({third});
+    ZVLibraryInvoicing::of(library).addCompanies({third});
     third->setName(QStringLiteral("New Company 2"));
     auto* made = dynamic_cast<ZVCompany*>(imported->importInDatabaseManager(manager.get()));
     ASSERT_TRUE(made);
-    EXPECT_EQ(library->companies(), QList<ZVCompany*>({company, made, third}));
+    EXPECT_EQ(ZVLibraryInvoicing::of(library).companies(), QList<ZVCompany*>({company, made, third}));
     EXPECT_EQ(made->name(), "New Company 3");
     EXPECT_EQ(made->currency(), euro);
 }

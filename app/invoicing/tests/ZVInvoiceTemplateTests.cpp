@@ -8,6 +8,7 @@
 #include "accounts/ZVCategory.h"
 #include "foundation/QBImageExtensions.h"
 #include "invoicing/ZVInvoiceTemplate.h"
+#include "invoicing/ZVLibraryInvoicing.h"
 #include "invoicing/ZVTemplateEngine.h"
 
 namespace {
@@ -50,7 +51,7 @@ private:
 ZVInvoiceTemplate* addTemplate(ZVLibrary* library, QBDatabaseManager* manager, const QString& name = QString())
 {
     auto* made = QBDatabaseObject::create<ZVInvoiceTemplate>(manager);
-    library->addInvoiceTemplates({made});
+    ZVLibraryInvoicing::of(library).addInvoiceTemplates({made});
     if (!name.isNull())
         made->setName(name);
     return made;
@@ -67,10 +68,10 @@ TEST_F(ZVInvoiceTemplateTest, NamesAreUniqueAndNeverEmpty)
     third->setName(QString());
     EXPECT_EQ(third->name(), "New Template 3");
     EXPECT_EQ(third->index(), 2);
-    library->removeInvoiceTemplates({third});
+    ZVLibraryInvoicing::of(library).removeInvoiceTemplates({third});
     EXPECT_EQ(third->index(), -1);
     third->deleteObject();
-    EXPECT_EQ(library->invoiceTemplates().size(), 3);
+    EXPECT_EQ(ZVLibraryInvoicing::of(library).invoiceTemplates().size(), 3);
 }
 
 TEST_F(ZVInvoiceTemplateTest, TheDictionaryEscapesUserTextsOnceAndLeavesUnsetKeysOut)
@@ -167,10 +168,10 @@ TEST_F(ZVInvoiceTemplateTest, TemplatesReloadInListOrder)
     ZVInvoiceTemplate* a = addTemplate(library, manager.get(), "A");
     ZVInvoiceTemplate* b = addTemplate(library, manager.get(), "B");
     b->setContent(QStringLiteral("<p>{{ title }}</p>"));
-    library->setInvoiceTemplates({b, a});
+    ZVLibraryInvoicing::of(library).setInvoiceTemplates({b, a});
     saveAndReopen();
-    ASSERT_EQ(library->invoiceTemplates().size(), 2);
-    auto* first = dynamic_cast<ZVInvoiceTemplate*>(library->invoiceTemplates()[0]);
+    ASSERT_EQ(ZVLibraryInvoicing::of(library).invoiceTemplates().size(), 2);
+    auto* first = dynamic_cast<ZVInvoiceTemplate*>(ZVLibraryInvoicing::of(library).invoiceTemplates()[0]);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->name(), "B");
     EXPECT_EQ(first->content(), "<p>{{ title }}</p>");

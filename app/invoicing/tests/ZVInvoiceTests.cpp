@@ -1,6 +1,7 @@
 #include "ZVInvoicingTestSupport.h"
 
 #include "foundation/QBClock.h"
+#include "invoicing/ZVLibraryInvoicing.h"
 #include "platform/QBKeyedArchiver.h"
 #include "platform/QBKeyedUnarchiver.h"
 #include "store/QBDatabaseManagerCopy.h"
@@ -228,14 +229,14 @@ TEST_F(ZVInvoiceTest, DeletingKeepsPaymentsUnlinkedAndUndoRelinksEverything)
     EXPECT_EQ(payment->splits()[0]->invoice(), nullptr);
     EXPECT_FALSE(company->invoices().contains(invoice));
     EXPECT_FALSE(client->invoices().contains(invoice));
-    EXPECT_FALSE(library->invoices().contains(invoice));
+    EXPECT_FALSE(ZVLibraryInvoicing::of(library).invoices().contains(invoice));
     undo();
     EXPECT_FALSE(invoice->isDeleted());
     EXPECT_EQ(payment->splits()[0]->invoice(), invoice);
     EXPECT_EQ(invoice->items(), QList<ZVInvoiceItem*>{item});
     EXPECT_TRUE(company->invoices().contains(invoice));
     EXPECT_TRUE(client->invoices().contains(invoice));
-    EXPECT_TRUE(library->invoices().contains(invoice));
+    EXPECT_TRUE(ZVLibraryInvoicing::of(library).invoices().contains(invoice));
     EXPECT_EQ(invoice->paidAmount(), decimal("10"));
 }
 
@@ -288,7 +289,7 @@ TEST_F(ZVInvoiceTest, ReloadingKeepsFieldsItemOrderAndLinks)
     EXPECT_TRUE(reloaded->company()->invoices().contains(reloaded));
     EXPECT_EQ(reloaded->amount(), decimal("2.25"));
     EXPECT_EQ(reloaded->paidAmount(), decimal("1"));
-    EXPECT_TRUE(library->invoices().contains(reloaded));
+    EXPECT_TRUE(ZVLibraryInvoicing::of(library).invoices().contains(reloaded));
 }
 
 TEST_F(ZVInvoiceTest, CopiesAndArchivesKeepTheItemsInOrder)
@@ -395,7 +396,7 @@ TEST_F(ZVInvoiceTest, ImportsBringTheItemsAndPlaceALoneItemByTheOtherCopysOrder)
     ASSERT_EQ(arrived->items().size(), 1);
     EXPECT_EQ(arrived->items()[0]->invoice(), arrived);
     EXPECT_EQ(arrived->amount(), decimal("9"));
-    EXPECT_TRUE(library->invoices().contains(arrived));
+    EXPECT_TRUE(ZVLibraryInvoicing::of(library).invoices().contains(arrived));
     EXPECT_EQ(arrived->company(), company);
     EXPECT_TRUE(company->invoices().contains(arrived));
 }

@@ -10,6 +10,7 @@
 #include "invoicing/ZVInvoice.h"
 #include "invoicing/ZVInvoiceItem.h"
 #include "invoicing/ZVInvoiceType.h"
+#include "invoicing/ZVLibraryInvoicing.h"
 #include "library/ZVModelSupport.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionSplit.h"
@@ -32,7 +33,7 @@ protected:
         ZVModelTest::SetUp();
         euro = addCurrency(QStringLiteral("EUR"));
         company = QBDatabaseObject::create<ZVCompany>(manager.get());
-        library->addCompanies({company});
+        ZVLibraryInvoicing::of(library).addCompanies({company});
     }
 
     ZVInvoice* addInvoice(ZVCurrency* currency = nullptr)
@@ -40,7 +41,7 @@ protected:
         auto* invoice = QBDatabaseObject::create<ZVInvoice>(manager.get());
         if (currency)
             invoice->setCurrency(currency);
-        library->addInvoices({invoice});
+        ZVLibraryInvoicing::of(library).addInvoices({invoice});
         return invoice;
     }
 
@@ -83,7 +84,7 @@ protected:
     QBZVClient* addClient(const QString& name, ZVAbstractClientParent* parent = nullptr)
     {
         auto* client = QBDatabaseObject::create<QBZVClient>(manager.get());
-        (parent ? parent : library)->addClients({client});
+        (parent ? parent : &ZVLibraryInvoicing::of(library))->addClients({client});
         client->setName(name);
         return client;
     }
@@ -91,7 +92,7 @@ protected:
     ZVClientsGroup* addClientsGroup(const QString& name, ZVAbstractClientParent* parent = nullptr)
     {
         auto* group = QBDatabaseObject::create<ZVClientsGroup>(manager.get());
-        (parent ? parent : library)->addClients({group});
+        (parent ? parent : &ZVLibraryInvoicing::of(library))->addClients({group});
         group->setName(name);
         return group;
     }

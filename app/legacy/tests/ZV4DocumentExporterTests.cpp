@@ -1,5 +1,6 @@
 #include "legacy/ZV4DocumentExporter.h"
 
+#include "budgets/ZVLibraryBudgets.h"
 #include "legacy/ZV4DocumentImporter.h"
 #include "legacy/ZV4Manager.h"
 
@@ -101,7 +102,7 @@ protected:
     {
         auto* budget = QBDatabaseObject::create<ZVBudget>(manager.get());
         budget->setName(QStringLiteral("Home"));
-        library->addBudgets({budget});
+        ZVLibraryBudgets::of(library).addBudgets({budget});
         QList<ZVBudgetItem*> items;
         for (const QBDuration& duration : durations) {
             auto* item = QBDatabaseObject::create<ZVBudgetItem>(manager.get());
@@ -291,7 +292,7 @@ TEST_F(ZV4DocumentExporterTests, budgetPeriodsComeFromTheDurationTheItemsShare)
     }
     // An empty budgets group is exported as well.
     auto* group = QBDatabaseObject::create<ZVBudgetsGroup>(manager.get());
-    library->addBudgets({group});
+    ZVLibraryBudgets::of(library).addBudgets({group});
     EXPECT_EQ(exported().budgets().size(), qsizetype(std::size(cases)) + 1);
 }
 
@@ -350,8 +351,8 @@ TEST_F(ZV4DocumentExporterTests, bothLayoutsKeepTheLinksToGroupedAccountsAndPers
         auto* convertedCard = dynamic_cast<ZVAccount*>(byID.value(card->ID()));
         ASSERT_TRUE(convertedCard && convertedCard->creditCardAccountInfo());
         EXPECT_EQ(convertedCard->creditCardAccountInfo()->linkedAccount(), byID.value(checking->ID()));
-        ASSERT_EQ(converted->budgets().size(), 1);
-        auto* convertedBudget = dynamic_cast<ZVBudget*>(converted->budgets()[0]);
+        ASSERT_EQ(ZVLibraryBudgets::of(converted).budgets().size(), 1);
+        auto* convertedBudget = dynamic_cast<ZVBudget*>(ZVLibraryBudgets::of(converted).budgets()[0]);
         ASSERT_NE(convertedBudget, nullptr);
         EXPECT_EQ(convertedBudget->accounts(), (ZVBudget::AccountSet{byID.value(checking->ID()), byID.value(anna->ID())}));
     }

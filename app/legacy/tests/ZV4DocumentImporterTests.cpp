@@ -1,5 +1,6 @@
 #include "ZV4Fixtures.h"
 
+#include "budgets/ZVLibraryBudgets.h"
 #include "legacy/ZV4DocumentImporter.h"
 #include "legacy/ZV4Manager.h"
 
@@ -335,9 +336,9 @@ TEST_F(ZV4DocumentImporterTests, budgetItemsTakeTheirDurationAndBudgetsTheAccoun
 
     QBError error;
     ASSERT_TRUE(convert(v4, &error)) << error.message().toStdString();
-    ASSERT_EQ(library->budgets().size(), 3);
+    ASSERT_EQ(ZVLibraryBudgets::of(library).budgets().size(), 3);
     for (int i = 0; i < 3; ++i) {
-        auto* budget = dynamic_cast<ZVBudget*>(library->budgets()[i]);
+        auto* budget = dynamic_cast<ZVBudget*>(ZVLibraryBudgets::of(library).budgets()[i]);
         ASSERT_NE(budget, nullptr);
         ASSERT_EQ(budget->items().size(), 1);
         EXPECT_EQ(budget->items()[0]->duration(), durations[i].duration) << i;
@@ -345,7 +346,7 @@ TEST_F(ZV4DocumentImporterTests, budgetItemsTakeTheirDurationAndBudgetsTheAccoun
         EXPECT_EQ(budget->items()[0]->category(), library->categories().value(0));
     }
     QStringList names;
-    for (ZVAbstractAccount* account : dynamic_cast<ZVBudget*>(library->budgets()[0])->accounts())
+    for (ZVAbstractAccount* account : dynamic_cast<ZVBudget*>(ZVLibraryBudgets::of(library).budgets()[0])->accounts())
         names << account->name();
     names.sort();
     EXPECT_EQ(names, (QStringList{"Anna", "Bank", "Cash"}));

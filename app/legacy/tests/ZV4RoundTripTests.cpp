@@ -1,4 +1,5 @@
 #include "legacy/ZV4DocumentExporter.h"
+#include "budgets/ZVLibraryBudgets.h"
 #include "legacy/ZV4DocumentImporter.h"
 #include "legacy/ZV4Manager.h"
 
@@ -207,7 +208,7 @@ protected:
 
         auto* plans = make<ZVBudgetsGroup>(QStringLiteral("PLANS"));
         plans->setName(QStringLiteral("Plans"));
-        library->addBudgets({plans});
+        ZVLibraryBudgets::of(library).addBudgets({plans});
         auto* home = make<ZVBudget>(QStringLiteral("HOME"));
         home->setName(QStringLiteral("Home"));
         home->setCurrency(euro);

@@ -5,8 +5,10 @@
 #include "bank/ZVLinxoImportDataProvider.h"
 #include "accounts/ZVSecretStore.h"
 #include "export/ZVExportPluginsList.h"
+#include "export/ZVLibraryExport.h"
 #include "export/writers/ZVCSVExportPlugin.h"
 #include "export/writers/ZVXMLExportPlugin.h"
+#include "import/ZVLibraryImport.h"
 #include "import/plugins/ZVImportPluginsList.h"
 #include "import/providers/ZVOFXDirectConnectImportDataProvider.h"
 #include "import/providers/ZVURLImportDataProvider.h"
@@ -91,7 +93,7 @@ protected:
     T* importedProvider(const QString& ID) const
     {
         auto* found = manager->objectWithID<T>(ID);
-        EXPECT_TRUE(found && library->importDataProviders().contains(found)) << ID.toStdString();
+        EXPECT_TRUE(found && ZVLibraryImport::of(library).importDataProviders().contains(found)) << ID.toStdString();
         return found;
     }
 
@@ -129,7 +131,7 @@ TEST_F(ZV5ConfigurationsImportTests, importConfigurationsKeepTheirFormatAndShare
     ASSERT_TRUE(plugin);
     ASSERT_TRUE(plugin->list());
     EXPECT_EQ(plugin->list()->ID(), QStringLiteral("CSV-LIST"));
-    EXPECT_EQ(plugin->list(), library->importPluginsList(ZVCSVImportPlugin::staticClass()));
+    EXPECT_EQ(plugin->list(), ZVLibraryImport::of(library).importPluginsList(ZVCSVImportPlugin::staticClass()));
     EXPECT_EQ(plugin->separator(), QBCharacterSeparator::semicolonSeparator());
     EXPECT_EQ(plugin->firstLine(), 3);
     EXPECT_TRUE(plugin->hasHeader());
@@ -171,7 +173,7 @@ TEST_F(ZV5ConfigurationsImportTests, exportConfigurationsKeepTheirPathsAndFields
 
     auto* plugin = manager->objectWithID<ZVXMLExportPlugin>(QStringLiteral("XML1"));
     ASSERT_TRUE(plugin);
-    EXPECT_EQ(plugin->list(), library->exportPluginsList(ZVXMLExportPlugin::staticClass()));
+    EXPECT_EQ(plugin->list(), ZVLibraryExport::of(library).exportPluginsList(ZVXMLExportPlugin::staticClass()));
     EXPECT_EQ(plugin->list()->ID(), QStringLiteral("XML-LIST"));
     EXPECT_EQ((QStringList{plugin->accountsPath(), plugin->accountNamePath(), plugin->accountNumberPath(),
                            plugin->transactionsPath(), plugin->splitsPath()}),

@@ -1,5 +1,6 @@
 #include "legacy/tests/ZV5StoreBuilder.h"
 
+#include "invoicing/ZVLibraryInvoicing.h"
 #include "legacy/ZV5DocumentReader.h"
 
 #include "accounts/ZVAccount.h"
@@ -226,10 +227,10 @@ TEST_F(ZV5DocumentImporterTests, theImportReplacesTheInitialDataAndCarriesTheDoc
     EXPECT_EQ(importedAccount->creditCardAccountInfo()->ID(), QStringLiteral("ACC-CreditCardAccount"));
     EXPECT_EQ(importedAccount->currency()->ID(), QStringLiteral("EUR"));
     EXPECT_EQ(manager->deletedIDs().value(QStringLiteral("GONE")), QDateTime(QDate(2019, 1, 1), QTime(0, 0), Qt::UTC));
-    ASSERT_FALSE(library->companies().isEmpty());
+    ASSERT_FALSE(ZVLibraryInvoicing::of(library).companies().isEmpty());
     // No currency of its own: the library's first, the imported one.
-    EXPECT_EQ(library->companies().first()->currency(), library->firstCurrency());
-    EXPECT_EQ(library->companies().first()->nextInvoiceNumber(), QStringLiteral("F-42"));
+    EXPECT_EQ(ZVLibraryInvoicing::of(library).companies().first()->currency(), library->firstCurrency());
+    EXPECT_EQ(ZVLibraryInvoicing::of(library).companies().first()->nextInvoiceNumber(), QStringLiteral("F-42"));
 }
 
 TEST_F(ZV5DocumentImporterTests, aLoopingTreeStopsWhereItMeetsItself)

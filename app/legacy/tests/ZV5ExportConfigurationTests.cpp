@@ -1,4 +1,6 @@
 #include "legacy/ZV5DocumentExporter.h"
+#include "export/ZVLibraryExport.h"
+#include "import/ZVLibraryImport.h"
 #include "legacy/ZV5DocumentImporter.h"
 #include "legacy/ZV5PluginSettings.h"
 #include "legacy/ZV5ValueTransformer.h"
@@ -56,7 +58,7 @@ TEST_F(ZV5ExportConfigurationTests, configurationsTravelWithoutSecretsOrKindsThe
     csv->setFirstLine(3);
     csv->setHasHeader(true);
     csv->setAccountNameColumn(QStringLiteral("Account"));
-    library->importPluginsList(ZVCSVImportPlugin::staticClass())->addPlugins({csv});
+    ZVLibraryImport::of(library).importPluginsList(ZVCSVImportPlugin::staticClass())->addPlugins({csv});
     auto* url = make<ZVURLImportDataProvider>(QStringLiteral("URL"));
     url->setName(QStringLiteral("Download"));
     url->setPlugin(csv);
@@ -69,10 +71,10 @@ TEST_F(ZV5ExportConfigurationTests, configurationsTravelWithoutSecretsOrKindsThe
     direct->setAccountInfos(ZVLinxoAccountInfoList{
         std::make_shared<ZVLinxoAccountInfo>(QVariantMap{{QStringLiteral("id"), 7}, {QStringLiteral("name"), QStringLiteral("Main")}})});
     auto* relayed = make<ZVLinxo2ImportDataProvider>(QStringLiteral("LINXO2"));
-    library->addImportDataProviders({url, ofx, direct, relayed});
+    ZVLibraryImport::of(library).addImportDataProviders({url, ofx, direct, relayed});
     auto* writer = make<ZVCSVExportPlugin>(QStringLiteral("CSV-OUT"));
     writer->setName(QStringLiteral("Spreadsheet"));
-    library->exportPluginsList(ZVCSVExportPlugin::staticClass())->addPlugins({writer});
+    ZVLibraryExport::of(library).exportPluginsList(ZVCSVExportPlugin::staticClass())->addPlugins({writer});
 
     const auto context = exportAndRead();
     ASSERT_TRUE(context);
@@ -83,7 +85,7 @@ TEST_F(ZV5ExportConfigurationTests, configurationsTravelWithoutSecretsOrKindsThe
     EXPECT_EQ(plugin.value(QStringLiteral("separator")).value<ZV5Constant>().name, QBCharacterSeparator::commaSeparator()->name());
     EXPECT_EQ(plugin.integer(QStringLiteral("firstLine")), 3);
     EXPECT_TRUE(plugin.boolean(QStringLiteral("hasHeader")));
-    ASSERT_EQ(context->fetch(QStringLiteral("ImportPluginsList")).size(), library->importPluginsLists().size());
+    ASSERT_EQ(context->fetch(QStringLiteral("ImportPluginsList")).size(), ZVLibraryImport::of(library).importPluginsLists().size());
 
     const QList<ZV5ManagedObject*> downloads = context->fetch(QStringLiteral("URLImportDataProvider"));
     ASSERT_EQ(downloads.size(), 1);
@@ -203,7 +205,7 @@ TEST_F(ZV5ExportConfigurationTests, everySharedSettingTravelsBothWays)
     reader->setAccountNumberPath(QStringLiteral("@number"));
     reader->setTransactionsPath(QStringLiteral("operation"));
     reader->setSplitsPath(QStringLiteral("part"));
-    library->importPluginsList(ZVXMLImportPlugin::staticClass())->addPlugins({reader});
+    ZVLibraryImport::of(library).importPluginsList(ZVXMLImportPlugin::staticClass())->addPlugins({reader});
     auto* writer = make<ZVJSONExportPlugin>(QStringLiteral("JSON-OUT"));
     writer->setName(QStringLiteral("Feed"));
     writer->setEncoding(QBStringEncoding::ISOLatin1StringEncoding());
@@ -222,7 +224,7 @@ TEST_F(ZV5ExportConfigurationTests, everySharedSettingTravelsBothWays)
     writer->setAccountNumberPath(QStringLiteral("iban"));
     writer->setTransactionsPath(QStringLiteral("lines"));
     writer->setSplitsPath(QStringLiteral("parts"));
-    library->exportPluginsList(ZVJSONExportPlugin::staticClass())->addPlugins({writer});
+    ZVLibraryExport::of(library).exportPluginsList(ZVJSONExportPlugin::staticClass())->addPlugins({writer});
     ASSERT_TRUE(exportAndRead());
 
     std::unique_ptr<ZVDatabaseManager> converted = openDocument(QStringLiteral("converted.zdb"));

@@ -1,4 +1,6 @@
 #include "legacy/ZV5DocumentExporter.h"
+#include "budgets/ZVLibraryBudgets.h"
+#include "invoicing/ZVLibraryInvoicing.h"
 #include "legacy/ZV5DocumentImporter.h"
 #include "legacy/ZV5ValueTransformer.h"
 
@@ -27,6 +29,7 @@
 #include "invoicing/ZVInvoice.h"
 #include "invoicing/ZVInvoiceItem.h"
 #include "invoicing/ZVInvoiceTemplate.h"
+#include "reports/ZVLibraryReports.h"
 #include "reports/ZVReport.h"
 #include "reports/ZVReportType.h"
 #include "reports/ZVReportsGroup.h"
@@ -38,6 +41,7 @@
 #include "rules/QBRule.h"
 #include "rules/QBRulesGroup.h"
 #include "rules/QBStringParameter.h"
+#include "securities/ZVLibrarySecurities.h"
 #include "securities/ZVQuote.h"
 #include "securities/ZVSecurity.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
@@ -200,7 +204,7 @@ protected:
             quote->setValue(decimal(QString::fromLatin1(value)));
             security->addQuotes({quote});
         }
-        library->addSecurities({security});
+        ZVLibrarySecurities::of(library).addSecurities({security});
 
         auto* clients = make<ZVClientsGroup>(QStringLiteral("CLIENTS"));
         clients->setName(QStringLiteral("Clients"));
@@ -212,7 +216,7 @@ protected:
         bolt->setAddress(QStringLiteral("1 Main Street"));
         bolt->setCurrency(dollar);
         clients->addClients({acme, bolt});
-        library->addClients({clients});
+        ZVLibraryInvoicing::of(library).addClients({clients});
         auto* invoice = make<ZVInvoice>(QStringLiteral("INV"));
         invoice->setNumber(QStringLiteral("F-1"));
         invoice->setDate(day(2021, 3, 1));
@@ -226,11 +230,11 @@ protected:
         line->setTaxesName(QStringLiteral("VAT"));
         line->setTaxesRate(decimal(QStringLiteral("0.2")));
         invoice->addItems({line});
-        library->addInvoices({invoice});
+        ZVLibraryInvoicing::of(library).addInvoices({invoice});
         auto* invoiceTemplate = make<ZVInvoiceTemplate>(QStringLiteral("TPL"));
         invoiceTemplate->setName(QStringLiteral("Plain"));
         invoiceTemplate->setContent(QStringLiteral("<html>{{number}}</html>"));
-        library->addInvoiceTemplates({invoiceTemplate});
+        ZVLibraryInvoicing::of(library).addInvoiceTemplates({invoiceTemplate});
 
         ZVAccountsGroup* banks = addGroup(QStringLiteral("Banks"));
         banks->setID(QStringLiteral("BANKS"));
@@ -337,7 +341,7 @@ protected:
 
         auto* plans = make<ZVBudgetsGroup>(QStringLiteral("PLANS"));
         plans->setName(QStringLiteral("Plans"));
-        library->addBudgets({plans});
+        ZVLibraryBudgets::of(library).addBudgets({plans});
         auto* home = make<ZVBudget>(QStringLiteral("HOME"));
         home->setName(QStringLiteral("Home"));
         home->setCurrency(euro);
@@ -363,7 +367,7 @@ protected:
 
         auto* reports = make<ZVReportsGroup>(QStringLiteral("REPORTS"));
         reports->setName(QStringLiteral("Reports"));
-        library->addReports({reports});
+        ZVLibraryReports::of(library).addReports({reports});
         auto* report = make<ZVReport>(QStringLiteral("REPORT"));
         report->setName(QStringLiteral("Spending"));
         report->setType(ZVReportType::comparativeReport());
@@ -608,7 +612,7 @@ TEST_F(ZV5ExportTests, aRoundTripThroughTheOlderFormatKeepsEveryMappedField)
              return idOf(i.category()) + QLatin1Char(' ') + text(i.amount()) + QLatin1Char(' ') + text(i.startDate()) + QLatin1Char(' ')
                     + text(i.endDate()) + QLatin1Char(' ') + text(i.duration()) + QLatin1Char(' ') + periods.join(QLatin1Char(' '));
          })},
-        {"leaf reports", [](const ZVDatabaseManager& m) { return ids(m.library()->flatReports()); }},
+        {"leaf reports", [](const ZVDatabaseManager& m) { return ids(ZVLibraryReports::of(m.library()).flatReports()); }},
         {"report", of("REPORT", [](const ZVReport& r) {
              const QBCompoundCondition* c = r.transactionsCondition();
              const auto* comparison = c && !c->conditions().isEmpty() ? dynamic_cast<const QBComparisonCondition*>(c->conditions().first()) : nullptr;

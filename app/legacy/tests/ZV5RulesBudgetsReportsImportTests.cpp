@@ -5,6 +5,7 @@
 #include "budgets/ZVBudgetItem.h"
 #include "budgets/ZVBudgetItemPeriod.h"
 #include "library/ZVInitialData.h"
+#include "reports/ZVLibraryReports.h"
 #include "reports/ZVReport.h"
 #include "rules/QBAction.h"
 #include "rules/QBCompoundCondition.h"
@@ -161,8 +162,8 @@ TEST_F(ZV5RulesBudgetsReportsImportTests, reportsKeepTheirTwoConditionTreesAndTh
     }
     library5->addObject(QStringLiteral("reports"), report);
     ASSERT_TRUE(convert());
-    ASSERT_EQ(library->reports().size(), 1);
-    auto* imported = dynamic_cast<ZVReport*>(library->reports().first());
+    ASSERT_EQ(ZVLibraryReports::of(library).reports().size(), 1);
+    auto* imported = dynamic_cast<ZVReport*>(ZVLibraryReports::of(library).reports().first());
     ASSERT_TRUE(imported);
     EXPECT_EQ(imported->name(), QStringLiteral("Spending"));
     ASSERT_TRUE(imported->transactionsCondition() && imported->splitsCondition());

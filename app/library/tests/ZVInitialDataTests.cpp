@@ -13,6 +13,7 @@
 #include "accounts/ZVPerson.h"
 #include "foundation/QBClock.h"
 #include "invoicing/ZVCompany.h"
+#include "invoicing/ZVLibraryInvoicing.h"
 #include "library/ZVInitialData.h"
 #include "platform/QBUndoManager.h"
 #include "transactions/ZVTransaction.h"
@@ -222,8 +223,8 @@ TEST_F(ZVInitialDataTest, ANewDocumentHasOneCompanyInItsFirstCurrency)
     auto made = newDocument();
     ASSERT_TRUE(made);
     ZVLibrary* library = made->library();
-    ASSERT_EQ(library->companies().size(), 1);
-    const ZVCompany* company = library->companies().first();
+    ASSERT_EQ(ZVLibraryInvoicing::of(library).companies().size(), 1);
+    const ZVCompany* company = ZVLibraryInvoicing::of(library).companies().first();
     EXPECT_EQ(company->name(), "New Company");
     EXPECT_EQ(company->nextInvoiceNumber(), "0000001");
     EXPECT_EQ(company->currency(), library->firstCurrency());

@@ -1,5 +1,6 @@
 #include "ZVModelTestSupport.h"
 
+#include "reports/ZVLibraryReports.h"
 #include "reports/ZVReport.h"
 
 #include "accounts/ZVAccount.h"
@@ -10,6 +11,7 @@
 #include "platform/QBUndoManager.h"
 #include "reports/ZVReport.h"
 #include "rules/QBRule.h"
+#include "securities/ZVLibrarySecurities.h"
 #include "securities/ZVSecurity.h"
 #include "store/QBDatabaseManagerCopy.h"
 #include "store/QBSynchronizationChange.h"
@@ -51,8 +53,8 @@ TEST_F(ZVLibraryCollectionsTest, OpeningReadsOnlyTheTopLevelRowsOfEachCollection
     const QStringList currencies = IDs(library->currencies());
     const QStringList accounts = IDs(library->accounts());
     const QStringList rules = IDs(library->rules());
-    ASSERT_TRUE(library->inlineReport());
-    const QString inlineReportID = library->inlineReport()->ID();
+    ASSERT_TRUE(ZVLibraryReports::of(library).inlineReport());
+    const QString inlineReportID = ZVLibraryReports::of(library).inlineReport()->ID();
 
     saveAndReopen();
     EXPECT_EQ(IDs(library->currencies()), currencies);
@@ -61,10 +63,10 @@ TEST_F(ZVLibraryCollectionsTest, OpeningReadsOnlyTheTopLevelRowsOfEachCollection
     EXPECT_EQ(library->taxes().size(), 1);
     EXPECT_EQ(IDs(library->accounts()), accounts);
     EXPECT_EQ(IDs(library->rules()), rules);
-    EXPECT_TRUE(library->securities().isEmpty());
-    ASSERT_TRUE(library->inlineReport()) << "the row without parent";
-    EXPECT_EQ(library->inlineReport()->ID(), inlineReportID);
-    EXPECT_TRUE(library->reports().isEmpty()) << "the inline report is not in the tree";
+    EXPECT_TRUE(ZVLibrarySecurities::of(library).securities().isEmpty());
+    ASSERT_TRUE(ZVLibraryReports::of(library).inlineReport()) << "the row without parent";
+    EXPECT_EQ(ZVLibraryReports::of(library).inlineReport()->ID(), inlineReportID);
+    EXPECT_TRUE(ZVLibraryReports::of(library).reports().isEmpty()) << "the inline report is not in the tree";
 }
 
 TEST_F(ZVLibraryCollectionsTest, ARowOfAnUnknownClassIsSkippedWithItsChildren)
@@ -138,7 +140,7 @@ TEST_F(ZVLibraryCollectionsTest, IndexOnlyAndUnorderedCollectionsUndoAndEqualCon
     library->setScheduledTransactions({other});
     library->setAccounts(library->accounts());
     library->removeScheduledTransactions({schedule});
-    library->removeSecurities({nullptr});
+    ZVLibrarySecurities::of(library).removeSecurities({nullptr});
     EXPECT_FALSE(manager->undoManager()->canUndo());
 }
 

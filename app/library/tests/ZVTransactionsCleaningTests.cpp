@@ -5,6 +5,7 @@
 #include "accounts/ZVAccountsGroup.h"
 #include "accounts/ZVCategory.h"
 #include "foundation/QBDateExtensions.h"
+#include "securities/ZVLibrarySecurities.h"
 #include "securities/ZVSecurity.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
 #include "transactions/ZVInvestmentTransactionInfo.h"
@@ -149,7 +150,7 @@ TEST_F(ZVTransactionsCleaningTest, SecurityOperationsStay)
     step([&] {
         broker->setType(ZVAccountType::investmentAccount());
         auto* security = QBDatabaseObject::create<ZVSecurity>(manager.get());
-        library->addSecurities({security});
+        ZVLibrarySecurities::of(library).addSecurities({security});
         purchase = add(broker, day(2025, 1, 10), nullptr, "-500");
         ASSERT_TRUE(purchase->investmentTransactionInfo());
         purchase->investmentTransactionInfo()->setSecurity(security);

@@ -5,6 +5,7 @@
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVCurrency.h"
 #include "library/ZVInitialData.h"
+#include "reports/ZVLibraryReports.h"
 #include "reports/ZVReport.h"
 #include "reports/ZVReportType.h"
 #include "reports/ZVReportsGroup.h"
@@ -47,7 +48,7 @@ protected:
         ZVReport* report = nullptr;
         step([&] {
             report = ZVReport::createDefaultReport(type, manager.get());
-            (parent ? parent : library)->addReports({report});
+            (parent ? parent : &ZVLibraryReports::of(library))->addReports({report});
             report->setName(name);
         });
         return report;
@@ -58,7 +59,7 @@ protected:
         ZVReportsGroup* group = nullptr;
         step([&] {
             group = QBDatabaseObject::create<ZVReportsGroup>(manager.get());
-            (parent ? parent : library)->addReports({group});
+            (parent ? parent : &ZVLibraryReports::of(library))->addReports({group});
             group->setName(name);
         });
         return group;
@@ -184,7 +185,7 @@ TEST_F(ZVReportDefinitionTest, NamesReplaceColonsAndStayUniqueAmongSiblings)
     ZVReport* homeFood = addReport("Food", home);
     const qint64 topIndex = topFood->index();
     step([&] {
-        library->removeReports({topFood});
+        ZVLibraryReports::of(library).removeReports({topFood});
         home->addReports({topFood});
     });
     EXPECT_EQ(topFood->name(), "Food 2");
@@ -212,8 +213,8 @@ TEST_F(ZVReportDefinitionTest, SortingOrdersDigitsByValueAndNestedGroupsToo)
     addReport("Report 2", group);
     addReport("Zeta");
     addReport("Alpha");
-    step([&] { library->sortReportsAlphabetically(); });
-    EXPECT_EQ(namesOf(library->reports()), QStringList({"Alpha", "Group", "Zeta"}));
+    step([&] { ZVLibraryReports::of(library).sortReportsAlphabetically(); });
+    EXPECT_EQ(namesOf(ZVLibraryReports::of(library).reports()), QStringList({"Alpha", "Group", "Zeta"}));
     EXPECT_EQ(namesOf(group->reports()), QStringList({"Report 2", "Report 10"}));
     EXPECT_EQ(group->reports()[0]->index(), 0);
 }
@@ -226,11 +227,11 @@ TEST_F(ZVReportDefinitionTest, DeletingAGroupDeletesItsReportsAndTheirConditions
     const QStringList conditionIDs{a->transactionsCondition()->ID(), a->splitsCondition()->ID(),
                                    b->transactionsCondition()->ID(), b->splitsCondition()->ID()};
     step([&] { group->deleteObject(); });
-    EXPECT_TRUE(library->reports().isEmpty());
+    EXPECT_TRUE(ZVLibraryReports::of(library).reports().isEmpty());
     for (const QString& ID : conditionIDs + QStringList{a->ID(), b->ID(), group->ID()})
         EXPECT_TRUE(manager->isObjectDeleted(ID)) << ID.toStdString();
     undo();
-    EXPECT_EQ(namesOf(library->reports()), QStringList({"Group"}));
+    EXPECT_EQ(namesOf(ZVLibraryReports::of(library).reports()), QStringList({"Group"}));
     EXPECT_FALSE(a->transactionsCondition()->isDeleted());
 }
 
@@ -246,11 +247,11 @@ TEST_F(ZVReportDefinitionTest, ReportsRoundTripThroughTheFile)
         report->setComparisonKeyPath("income");
     });
     const QString reportID = report->ID();
-    const QString inlineID = library->inlineReport()->ID();
+    const QString inlineID = ZVLibraryReports::of(library).inlineReport()->ID();
     const QString conditionID = report->splitsCondition()->ID();
     saveAndReopen();
-    ASSERT_EQ(library->reports().size(), 1);
-    auto* loadedGroup = dynamic_cast<ZVReportsGroup*>(library->reports()[0]);
+    ASSERT_EQ(ZVLibraryReports::of(library).reports().size(), 1);
+    auto* loadedGroup = dynamic_cast<ZVReportsGroup*>(ZVLibraryReports::of(library).reports()[0]);
     ASSERT_TRUE(loadedGroup);
     ASSERT_EQ(loadedGroup->reports().size(), 1);
     auto* loaded = dynamic_cast<ZVReport*>(loadedGroup->reports()[0]);
@@ -271,9 +272,9 @@ TEST_F(ZVReportDefinitionTest, ReportsRoundTripThroughTheFile)
     ASSERT_TRUE(loaded->splitsCondition());
     EXPECT_EQ(loaded->splitsCondition()->ID(), conditionID);
     EXPECT_EQ(loaded->splitsCondition()->owner(), loaded);
-    ASSERT_TRUE(library->inlineReport());
-    EXPECT_EQ(library->inlineReport()->ID(), inlineID);
-    EXPECT_EQ(library->inlineReport()->parent(), nullptr);
+    ASSERT_TRUE(ZVLibraryReports::of(library).inlineReport());
+    EXPECT_EQ(ZVLibraryReports::of(library).inlineReport()->ID(), inlineID);
+    EXPECT_EQ(ZVLibraryReports::of(library).inlineReport()->parent(), nullptr);
 }
 
 TEST_F(ZVReportDefinitionTest, DamagedRowsLoadAsThePartSays)
@@ -323,16 +324,16 @@ TEST_F(ZVReportInitialDataTest, ANewDocumentHasFourReportsAndAnInlineReportInIts
 {
     ZVInitialData::addInitialData(*manager);
     QStringList types;
-    for (const ZVAbstractReport* node : library->reports()) {
+    for (const ZVAbstractReport* node : ZVLibraryReports::of(library).reports()) {
         const auto* report = dynamic_cast<const ZVReport*>(node);
         ASSERT_TRUE(report && report->type());
         types.append(report->type()->name());
     }
     EXPECT_EQ(types, QStringList({"SplitsReport", "ComparativeReport", "PieChart", "BarChart"}));
-    EXPECT_EQ(namesOf(library->reports()), QStringList({"Report", "Comparative Report", "Pie Chart", "Bar Chart"}));
-    ASSERT_TRUE(library->inlineReport());
-    EXPECT_EQ(library->inlineReport()->currency(), library->firstCurrency());
-    EXPECT_EQ(library->inlineReport()->type(), ZVReportType::splitsReport());
+    EXPECT_EQ(namesOf(ZVLibraryReports::of(library).reports()), QStringList({"Report", "Comparative Report", "Pie Chart", "Bar Chart"}));
+    ASSERT_TRUE(ZVLibraryReports::of(library).inlineReport());
+    EXPECT_EQ(ZVLibraryReports::of(library).inlineReport()->currency(), library->firstCurrency());
+    EXPECT_EQ(ZVLibraryReports::of(library).inlineReport()->type(), ZVReportType::splitsReport());
 }
 
 TEST_F(ZVReportDefinitionTest, ACopyTakesTheTransactionsByIDAndItsOwnConditions)
@@ -343,13 +344,13 @@ TEST_F(ZVReportDefinitionTest, ACopyTakesTheTransactionsByIDAndItsOwnConditions)
         transaction = QBDatabaseObject::create<ZVTransaction>(manager.get());
         account->addTransactions({transaction});
     });
-    ZVReport* report = library->inlineReport();
+    ZVReport* report = ZVLibraryReports::of(library).inlineReport();
     ASSERT_TRUE(report);
     report->setTransactions(QList<ZVTransaction*>{transaction});
     auto copy = QB::copyDatabaseManager(*manager);
     ZVLibrary* copiedLibrary = ZVLibrary::libraryOf(copy.get());
-    ASSERT_TRUE(copiedLibrary && copiedLibrary->inlineReport());
-    ZVReport* copied = copiedLibrary->inlineReport();
+    ASSERT_TRUE(copiedLibrary && ZVLibraryReports::of(copiedLibrary).inlineReport());
+    ZVReport* copied = ZVLibraryReports::of(copiedLibrary).inlineReport();
     EXPECT_EQ(copied->ID(), report->ID());
     ASSERT_TRUE(copied->transactions());
     ASSERT_EQ(copied->transactions()->size(), 1);

@@ -9,6 +9,7 @@
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
 #include "platform/QBUserDefaults.h"
+#include "reports/ZVLibraryReports.h"
 #include "reports/ZVReport.h"
 #include "reports/ZVReportType.h"
 #include "reports/ZVStatisticsGroupingKeyPath.h"
@@ -27,7 +28,7 @@ protected:
         account = addAccount("Current");
         step([&] {
             report = ZVReport::createDefaultReport(ZVReportType::splitsReport(), manager.get());
-            library->addReports({report});
+            ZVLibraryReports::of(library).addReports({report});
         });
         QBUserDefaults::standardUserDefaults()->setObject(QVariant(), ZVReport::ShowPlannedTransactionsDefaultsKey);
         QBUserDefaults::standardUserDefaults()->setObject(QVariant(), ZVLibrary::PlannedTransactionsMaxDateDefaultsKey);

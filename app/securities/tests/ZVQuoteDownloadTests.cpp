@@ -13,6 +13,7 @@
 #include "foundation/QBClock.h"
 #include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
+#include "securities/ZVLibrarySecurities.h"
 #include "securities/ZVQuote.h"
 #include "securities/ZVQuoteDownload.h"
 #include "securities/ZVSecurity.h"
@@ -148,7 +149,7 @@ protected:
     ZVSecurity* addSecurity(const QString& symbol)
     {
         auto* security = QBDatabaseObject::create<ZVSecurity>(manager.get());
-        library->addSecurities({security});
+        ZVLibrarySecurities::of(library).addSecurities({security});
         // The symbol starts the download.
         security->setSymbol(symbol);
         return security;

@@ -5,6 +5,7 @@
 #include "accounts/ZVAccountsGroup.h"
 #include "accounts/ZVCurrency.h"
 #include "foundation/QBClock.h"
+#include "securities/ZVLibrarySecurities.h"
 #include "securities/ZVQuote.h"
 #include "securities/ZVSecurity.h"
 #include "securities/ZVSecurityInfo.h"
@@ -28,7 +29,7 @@ protected:
         clock = std::make_unique<QBScopedClock>(QDateTime(QDate(2026, 6, 15), QTime(12, 0)));
         euro = addCurrency("EUR", "1.0");
         security = QBDatabaseObject::create<ZVSecurity>(manager.get());
-        library->addSecurities({security});
+        ZVLibrarySecurities::of(library).addSecurities({security});
     }
     void TearDown() override
     {

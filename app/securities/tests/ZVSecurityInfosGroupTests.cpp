@@ -2,6 +2,7 @@
 
 #include "accounts/ZVCurrency.h"
 #include "foundation/QBClock.h"
+#include "securities/ZVLibrarySecurities.h"
 #include "securities/ZVQuote.h"
 #include "securities/ZVSecurity.h"
 #include "securities/ZVSecurityInfo.h"
@@ -32,7 +33,7 @@ protected:
         auto* security = QBDatabaseObject::create<ZVSecurity>(manager.get());
         security->setName(name);
         security->setCurrency(currency);
-        library->addSecurities({security});
+        ZVLibrarySecurities::of(library).addSecurities({security});
         auto* last = QBDatabaseObject::create<ZVQuote>(manager.get());
         last->setDate(QDateTime(QDate(2026, 6, 1), QTime(0, 0)));
         last->setValue(decimal(quote));

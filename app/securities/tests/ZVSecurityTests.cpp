@@ -6,6 +6,7 @@
 #include "foundation/QBDateExtensions.h"
 #include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
+#include "securities/ZVLibrarySecurities.h"
 #include "securities/ZVQuote.h"
 #include "securities/ZVSecurity.h"
 #include "store/QBDatabaseManagerCopy.h"
@@ -26,7 +27,7 @@ protected:
         QBDatabaseManager* target = in ? in : manager.get();
         auto* security = QBDatabaseObject::create<ZVSecurity>(target);
         security->setName(name);
-        ZVLibrary::libraryOf(target)->addSecurities({security});
+        ZVLibrarySecurities::of(ZVLibrary::libraryOf(target)).addSecurities({security});
         return security;
     }
 
@@ -174,7 +175,7 @@ TEST_F(ZVSecurityTest, SavedSecuritiesLoadWithTheirQuotes)
     EXPECT_EQ(loaded->lastQuote()->value().toString(), "11");
     EXPECT_EQ(loaded->modificationsCount(), 0);
     EXPECT_TRUE(manager->objectWithID<ZVSecurity>(emptyID)->quotes().isEmpty());
-    EXPECT_EQ(library->securities().size(), 2);
+    EXPECT_EQ(ZVLibrarySecurities::of(library).securities().size(), 2);
 }
 
 TEST_F(ZVSecurityTest, EachSecurityReadsItsQuotesThroughTheIndex)
@@ -195,10 +196,10 @@ TEST_F(ZVSecurityTest, DeletingRemovesTheSecurityAndItsQuotes)
     step([&] { security->deleteObject(); });
     EXPECT_TRUE(security->isDeleted());
     EXPECT_TRUE(quote->isDeleted());
-    EXPECT_TRUE(library->securities().isEmpty());
+    EXPECT_TRUE(ZVLibrarySecurities::of(library).securities().isEmpty());
     undo();
     EXPECT_FALSE(quote->isDeleted());
-    EXPECT_EQ(library->securities(), QList<ZVSecurity*>({security}));
+    EXPECT_EQ(ZVLibrarySecurities::of(library).securities(), QList<ZVSecurity*>({security}));
     EXPECT_EQ(security->quotes(), QList<ZVQuote*>({quote}));
 }
 
@@ -221,7 +222,7 @@ TEST_F(ZVSecurityTest, CopyKeepsAndImportRenamesWithQuotes)
     auto* imported = dynamic_cast<ZVSecurity*>(security->importInDatabaseManager(other.get()));
     ASSERT_TRUE(imported);
     EXPECT_EQ(imported->name(), "Acme 2");
-    EXPECT_EQ(other->library()->securities().size(), 2);
+    EXPECT_EQ(ZVLibrarySecurities::of(other->library()).securities().size(), 2);
     ASSERT_EQ(imported->quotes().size(), 1);
     EXPECT_EQ(imported->quotes().first()->security(), imported);
 }
@@ -252,7 +253,7 @@ TEST_F(ZVSecurityTest, MatchingQuotesAlignsOneIdentifierPerOtherQuote)
     ZVSecurity* mine = addSecurity("Acme");
     auto other = openDocument("other.zdb");
     auto* theirs = QBDatabaseObject::create<ZVSecurity>(other.get());
-    other->library()->addSecurities({theirs});
+    ZVLibrarySecurities::of(other->library()).addSecurities({theirs});
 
     const QDate day(2026, 1, 5);
     ZVQuote* a = addQuote(mine, day, "10");

@@ -1,5 +1,7 @@
 #include "shell/ZVImportExportCommands.h"
 
+#include "export/ZVLibraryExport.h"
+#include "import/ZVLibraryImport.h"
 #include "shell/ZVDocument.h"
 #include "export/screens/ZVExportSessionController.h"
 #include "import/screens/ZVImportSessionController.h"
@@ -106,7 +108,7 @@ protected:
     ZVImportPlugin* storedConfiguration(const QBClass* format, const QString& name)
     {
         auto* configuration = dynamic_cast<ZVImportPlugin*>(QBDatabaseObject::create(*format, document.zvDatabaseManager()));
-        library()->importPluginsList(*format)->addPlugins({configuration});
+        ZVLibraryImport::of(library()).importPluginsList(*format)->addPlugins({configuration});
         configuration->setName(name);
         return configuration;
     }
@@ -136,8 +138,8 @@ TEST_F(ZVImportExportCommandsTest, FormatPopUpsListTheRegistryAndTheSelectionsCo
         EXPECT_EQ(commands->chosenFormat(kind), classes.value(0));
         ASSERT_FALSE(classes.isEmpty());
         QBRuntimeObject* firstList = kind == Kind::Import
-                                         ? static_cast<QBRuntimeObject*>(library()->importPluginsList(*classes[0]))
-                                         : library()->exportPluginsList(*classes[0]);
+                                         ? static_cast<QBRuntimeObject*>(ZVLibraryImport::of(library()).importPluginsList(*classes[0]))
+                                         : ZVLibraryExport::of(library()).exportPluginsList(*classes[0]);
         EXPECT_EQ(commands->pluginButton(kind)->observer()->observedObject(), firstList);
     }
     struct Case {
@@ -157,7 +159,7 @@ TEST_F(ZVImportExportCommandsTest, FormatPopUpsListTheRegistryAndTheSelectionsCo
         commands->panelSelectionDidChange(test.files);
         EXPECT_EQ(commands->chosenFormat(Kind::Import), test.after) << test.files.join(u' ').toStdString();
         EXPECT_EQ(commands->pluginButton(Kind::Import)->observer()->observedObject(),
-                  library()->importPluginsList(*test.after));
+                  ZVLibraryImport::of(library()).importPluginsList(*test.after));
     }
 }
 
@@ -165,7 +167,7 @@ TEST_F(ZVImportExportCommandsTest, ConfigurationPopUpSortsByNameAndSelectsTheLas
 {
     ZVImportPlugin* zeta = storedConfiguration(qif, QStringLiteral("Zeta"));
     ZVImportPlugin* alpha = storedConfiguration(qif, QStringLiteral("alpha"));
-    library()->importPluginsList(*qif)->setLastSelectedPlugin(zeta);
+    ZVLibraryImport::of(library()).importPluginsList(*qif)->setLastSelectedPlugin(zeta);
     commands->chooseFormat(Kind::Import, ofx);
     EXPECT_EQ(commands->selectedConfiguration(Kind::Import), nullptr);
     commands->chooseFormat(Kind::Import, qif);
@@ -186,7 +188,7 @@ TEST_F(ZVImportExportCommandsTest, ThreeFilesShareOneConfigurationAndOnlyAFinish
         SCOPED_TRACE(finish ? "finished" : "cancelled");
         ZVAccount* savings = finish ? addAccount(QStringLiteral("Savings")) : nullptr;
         ZVImportPlugin* stored = storedConfiguration(qif, finish ? QStringLiteral("Bank B") : QStringLiteral("Bank A"));
-        ZVImportPluginsList* list = library()->importPluginsList(*qif);
+        ZVImportPluginsList* list = ZVLibraryImport::of(library()).importPluginsList(*qif);
         list->setLastSelectedPlugin(nullptr);
         commands->chooseFormat(Kind::Import, qif);
         commands->pluginButton(Kind::Import)->setSelectedRepresentedObject(stored);
@@ -312,8 +314,8 @@ TEST_F(ZVImportExportCommandsTest, TheExportPanelTakesTheChosenExtensionAtOnceAn
     const QBClass* qifWriter = pluginClassNamed(Kind::Export, QStringLiteral("ZVQIFExportPlugin"));
     ASSERT_TRUE(csv && qifWriter);
     auto* stored = dynamic_cast<ZVExportPlugin*>(QBDatabaseObject::create(*qifWriter, document.zvDatabaseManager()));
-    library()->exportPluginsList(*qifWriter)->addPlugins({stored});
-    library()->exportPluginsList(*qifWriter)->setLastSelectedPlugin(nullptr);
+    ZVLibraryExport::of(library()).exportPluginsList(*qifWriter)->addPlugins({stored});
+    ZVLibraryExport::of(library()).exportPluginsList(*qifWriter)->setLastSelectedPlugin(nullptr);
     commands->chooseFormat(Kind::Export, csv);
     const QString target = folder.filePath(QStringLiteral("out.qif"));
     QStringList filters;
@@ -338,7 +340,7 @@ TEST_F(ZVImportExportCommandsTest, TheExportPanelTakesTheChosenExtensionAtOnceAn
     controller->validateButton()->click();
     settle();
     EXPECT_FALSE(commands->hasExportSessionController());
-    EXPECT_EQ(library()->exportPluginsList(*qifWriter)->lastSelectedPlugin(), stored);
+    EXPECT_EQ(ZVLibraryExport::of(library()).exportPluginsList(*qifWriter)->lastSelectedPlugin(), stored);
 }
 
 TEST_F(ZVImportExportCommandsTest, AnUnwritableExportTargetIsListedAsFailedWithItsLog)
@@ -374,7 +376,7 @@ TEST_F(ZVImportExportCommandsTest, StoredProvidersLaunchThroughTheVerificationGa
     EXPECT_EQ(gates, 0);
 
     auto* relayed = QBDatabaseObject::create<ZVLinxo2ImportDataProvider>(document.zvDatabaseManager());
-    library()->addImportDataProviders({relayed});
+    ZVLibraryImport::of(library()).addImportDataProviders({relayed});
     commands->launchImportDataProviders();
     EXPECT_EQ(gates, 1);
     EXPECT_FALSE(commands->hasImportSessionController());
@@ -419,7 +421,7 @@ TEST_F(ZVImportExportCommandsTest, AnOpenedStatementJoinsTheImportSheetWithTheAn
     ASSERT_TRUE(opened.initializeUntitled(nullptr));
     ZVLibrary* root = opened.zvDatabaseManager()->library();
     auto* stored = dynamic_cast<ZVImportPlugin*>(QBDatabaseObject::create(*qif, opened.zvDatabaseManager()));
-    root->importPluginsList(*qif)->addPlugins({stored});
+    ZVLibraryImport::of(root).importPluginsList(*qif)->addPlugins({stored});
     const QString path = statement(QStringLiteral("Statement.QIF"));
     struct Case {
         bool import;

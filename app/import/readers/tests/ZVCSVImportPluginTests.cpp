@@ -1,6 +1,7 @@
 #include "ZVReadersTestSupport.h"
 
 #include "foundation/QBCharacterSeparator.h"
+#include "import/ZVLibraryImport.h"
 #include "import/plugins/ZVImportPluginsList.h"
 #include "import/readers/ZVCSVImportPlugin.h"
 #include "library/ZVLibrary.h"
@@ -20,7 +21,7 @@ QString summary(const ZVImportedAccountList& accounts)
 TEST_F(ZVCSVImportPluginTest, SettingsKeepTheirInvariantsAndSurviveSaveAndReopen)
 {
     auto* plugin = newPlugin<ZVCSVImportPlugin>();
-    step([&] { library->importPluginsList(ZVCSVImportPlugin::staticClass())->addPlugins({plugin}); });
+    step([&] { ZVLibraryImport::of(library).importPluginsList(ZVCSVImportPlugin::staticClass())->addPlugins({plugin}); });
     EXPECT_EQ(plugin->separator(), QBCharacterSeparator::semicolonSeparator());
     EXPECT_EQ(plugin->firstLine(), 1);
     EXPECT_TRUE(plugin->hasHeader());

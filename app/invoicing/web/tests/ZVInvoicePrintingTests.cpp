@@ -15,6 +15,7 @@
 #include "invoicing/ZVInvoice.h"
 #include "invoicing/ZVInvoiceItem.h"
 #include "invoicing/ZVInvoiceTemplate.h"
+#include "invoicing/ZVLibraryInvoicing.h"
 
 namespace {
 
@@ -27,20 +28,20 @@ protected:
         ZVModelTest::SetUp();
         addCurrency(QStringLiteral("EUR"));
         company = QBDatabaseObject::create<ZVCompany>(manager.get());
-        library->addCompanies({company});
+        ZVLibraryInvoicing::of(library).addCompanies({company});
         company->setName(QStringLiteral("Acme Studio"));
         company->setAddress(QStringLiteral("1 Harbour Road"));
         auto* client = QBDatabaseObject::create<QBZVClient>(manager.get());
-        library->addClients({client});
+        ZVLibraryInvoicing::of(library).addClients({client});
         client->setName(QStringLiteral("Globex Industries"));
         invoice = QBDatabaseObject::create<ZVInvoice>(manager.get());
-        library->addInvoices({invoice});
+        ZVLibraryInvoicing::of(library).addInvoices({invoice});
         invoice->setClient(client);
         invoice->setNumber(QStringLiteral("F-2026-0042"));
         addItem(QStringLiteral("Logo design"), "300", "0.2", QStringLiteral("VAT"));
         addItem(QStringLiteral("Printed leaflets"), "120", "0.055", QStringLiteral("Reduced VAT"));
         made = QBDatabaseObject::create<ZVInvoiceTemplate>(manager.get());
-        library->addInvoiceTemplates({made});
+        ZVLibraryInvoicing::of(library).addInvoiceTemplates({made});
     }
 
     void addItem(const QString& title, const char* amount, const char* rate, const QString& taxName)

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QSet>
 
-#include "library/ZVBudgetChanges.h"
+#include "budgets/ZVBudgetChanges.h"
 
 class QBDecimal;
 class ZVAbstractAccount;

@@ -1,8 +1,9 @@
-#include "library/ZVBudgetChanges.h"
+#include "budgets/ZVBudgetChanges.h"
 
 #include "budgets/ZVAbstractBudget.h"
 #include "budgets/ZVBudget.h"
 #include "budgets/ZVBudgetItem.h"
+#include "budgets/ZVLibraryBudgets.h"
 #include "library/ZVLibrary.h"
 #include "transactions/ZVAbstractTransaction.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
@@ -46,7 +47,7 @@ ZVBudgetChanges* ZVBudgetChanges::of(const QBDatabaseManager* manager, ZVLibrary
     ZVLibrary* root = manager ? ZVLibrary::libraryOf(manager) : nullptr;
     if (library)
         *library = root;
-    return root ? &root->budgetChanges() : nullptr;
+    return root ? &ZVLibraryBudgets::of(*root).budgetChanges() : nullptr;
 }
 
 void ZVBudgetChanges::splitDidChange(const QBDatabaseObject* split)

@@ -1,9 +1,33 @@
-#include "library/ZVBudgetConditionTemplate.h"
+#include "budgets/ZVBudgetConditionTemplate.h"
 
 #include "budgets/ZVAbstractBudget.h"
+#include "budgets/ZVBudgetsGroup.h"
+#include "budgets/ZVLibraryBudgets.h"
+#include "library/ZVLibrary.h"
 #include "library/ZVTemplateWidgets.h"
 #include "rules/QBComparisonCondition.h"
 #include "rules/QBReferenceParameter.h"
+
+namespace {
+
+ZVTemplateWidgets::PopUp budgetsPopUp()
+{
+    ZVTemplateWidgets::PopUp popUp;
+    popUp.observedKeyPath = QStringLiteral("budgets");
+    popUp.childrenKeyPath = QStringLiteral("budgets");
+    popUp.leafKeyPath = QStringLiteral("leaf");
+    popUp.titleKeyPath = QStringLiteral("name");
+    popUp.imageKeyPath = QStringLiteral("roundedIcon");
+    popUp.emptyTitleKey = QStringLiteral("NoBudget");
+    popUp.roots = [](const ZVLibrary& library) { return qbWrapList(ZVLibraryBudgets::of(library).budgets()); };
+    popUp.children = [](const QVariant& node) {
+        const auto* group = qbUnwrap<ZVBudgetsGroup>(node);
+        return group ? qbWrapList(group->budgetNodes()) : QVariantList();
+    };
+    return popUp;
+}
+
+} // namespace
 
 QB_DEFINE_RUNTIME_CLASS(ZVBudgetConditionTemplate, QBListConditionTemplate, [](QBClassBuilder<ZVBudgetConditionTemplate>&) {})
 
@@ -21,7 +45,7 @@ void ZVBudgetConditionTemplate::updateObject(QBRuntimeObject* object) const
 
 QBTemplateWidgetPointer ZVBudgetConditionTemplate::createWidgetForObject(QBComparisonCondition* condition) const
 {
-    ZVTemplateWidgets::PopUp popUp = ZVTemplateWidgets::budgetsPopUp();
+    ZVTemplateWidgets::PopUp popUp = budgetsPopUp();
     return ZVTemplateWidgets::libraryPopUp(condition ? condition->databaseManager() : nullptr, popUp,
                                            [condition] { return condition ? condition->parameter() : nullptr; });
 }

@@ -1,6 +1,7 @@
 #include "ZVBudgetComputationsTestSupport.h"
 
 #include "budgets/ZVBudgetItemPeriodAllocation.h"
+#include "budgets/ZVLibraryBudgets.h"
 #include "platform/QBUndoManager.h"
 
 namespace {
@@ -47,13 +48,13 @@ TEST_F(ZVBudgetAmountSendingTest, SendersWithMoneyFirstThenEqualParts)
     ZVBudgetItemPeriod* rich = period(QStringLiteral("60"));
     ZVBudgetItemPeriod* richer = period(QStringLiteral("80"));
     const QList<ZVBudgetItemPeriod*> all{receiver, rich, richer};
-    EXPECT_EQ(describe(library->sendAmount(decimal(QStringLiteral("-100")), euro, {rich, richer}, {receiver}), all),
+    EXPECT_EQ(describe(ZVLibraryBudgets::of(library).sendAmount(decimal(QStringLiteral("-100")), euro, {rich, richer}, {receiver}), all),
               (QStringList{QStringLiteral("1>0:60"), QStringLiteral("2>0:40")}));
 
     ZVBudgetItemPeriod* poor = period(QStringLiteral("0"));
     ZVBudgetItemPeriod* poorer = period(QStringLiteral("-10"));
     const QList<ZVBudgetItemPeriod*> others{receiver, poor, poorer};
-    EXPECT_EQ(describe(library->sendAmount(decimal(QStringLiteral("100")), euro, {poor, poorer}, {receiver}), others),
+    EXPECT_EQ(describe(ZVLibraryBudgets::of(library).sendAmount(decimal(QStringLiteral("100")), euro, {poor, poorer}, {receiver}), others),
               (QStringList{QStringLiteral("1>0:50"), QStringLiteral("2>0:50")}));
 }
 
@@ -63,7 +64,7 @@ TEST_F(ZVBudgetAmountSendingTest, EveryReceiverButTheLastTakesWhatItLacks)
     ZVBudgetItemPeriod* last = period(QStringLiteral("0"));
     ZVBudgetItemPeriod* sender = period(QStringLiteral("0"));
     const QList<ZVBudgetItemPeriod*> all{lacking, last, sender};
-    EXPECT_EQ(describe(library->sendAmount(decimal(QStringLiteral("100")), euro, {sender}, {lacking, last}), all),
+    EXPECT_EQ(describe(ZVLibraryBudgets::of(library).sendAmount(decimal(QStringLiteral("100")), euro, {sender}, {lacking, last}), all),
               QStringList{QStringLiteral("2>0:150")});
 }
 
@@ -77,12 +78,12 @@ TEST_F(ZVBudgetAmountSendingTest, AmountsAreInTheSendersBudgetCurrency)
     ZVBudgetItemPeriod* sender = period(QStringLiteral("0"), abroad);
     const QList<ZVBudgetItemPeriod*> all{receiver, sender};
     // 30 euros are 60 dollars at these rates.
-    EXPECT_EQ(describe(library->sendAmount(decimal(QStringLiteral("30")), euro, {sender}, {receiver}), all),
+    EXPECT_EQ(describe(ZVLibraryBudgets::of(library).sendAmount(decimal(QStringLiteral("30")), euro, {sender}, {receiver}), all),
               QStringList{QStringLiteral("1>0:60")});
     EXPECT_EQ(receiver->remainingBalance(), decimal(QStringLiteral("30")));
     // Without a rate the amount is taken as it is.
     dollar->setChangeRate(QBDecimal::notANumber());
-    EXPECT_EQ(describe(library->sendAmount(decimal(QStringLiteral("30")), euro, {sender}, {receiver}), all),
+    EXPECT_EQ(describe(ZVLibraryBudgets::of(library).sendAmount(decimal(QStringLiteral("30")), euro, {sender}, {receiver}), all),
               QStringList{QStringLiteral("1>0:30")});
 }
 
@@ -92,14 +93,14 @@ TEST_F(ZVBudgetAmountSendingTest, NothingForBadInputAndOneUndoStep)
     ZVBudgetItemPeriod* sender = period(QStringLiteral("0"));
     ZVBudgetItemPeriod* gone = period(QStringLiteral("0"));
     gone->deleteObject(true);
-    EXPECT_TRUE(library->sendAmount(QBDecimal::notANumber(), euro, {sender}, {receiver}).isEmpty());
-    EXPECT_TRUE(library->sendAmount(decimal(QStringLiteral("10")), euro, {sender}, {}).isEmpty());
-    EXPECT_TRUE(library->sendAmount(decimal(QStringLiteral("10")), euro, {}, {receiver}).isEmpty());
-    EXPECT_TRUE(library->sendAmount(decimal(QStringLiteral("10")), euro, {gone}, {receiver}).isEmpty());
+    EXPECT_TRUE(ZVLibraryBudgets::of(library).sendAmount(QBDecimal::notANumber(), euro, {sender}, {receiver}).isEmpty());
+    EXPECT_TRUE(ZVLibraryBudgets::of(library).sendAmount(decimal(QStringLiteral("10")), euro, {sender}, {}).isEmpty());
+    EXPECT_TRUE(ZVLibraryBudgets::of(library).sendAmount(decimal(QStringLiteral("10")), euro, {}, {receiver}).isEmpty());
+    EXPECT_TRUE(ZVLibraryBudgets::of(library).sendAmount(decimal(QStringLiteral("10")), euro, {gone}, {receiver}).isEmpty());
 
     manager->undoManager()->removeAllActions();
     const QList<ZVBudgetItemPeriodAllocation*> made
-        = library->sendAmount(decimal(QStringLiteral("10")), euro, {gone, sender, receiver}, {gone, receiver});
+        = ZVLibraryBudgets::of(library).sendAmount(decimal(QStringLiteral("10")), euro, {gone, sender, receiver}, {gone, receiver});
     ASSERT_EQ(made.size(), 2);
     EXPECT_EQ(made[0]->sender(), sender);
     EXPECT_EQ(receiver->receivedAllocations().size(), 2);

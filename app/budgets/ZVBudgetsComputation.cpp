@@ -1,4 +1,4 @@
-#include "library/ZVBudgetsComputation.h"
+#include "budgets/ZVBudgetsComputation.h"
 
 #include <algorithm>
 
@@ -8,6 +8,7 @@
 #include "budgets/ZVBudgetItem.h"
 #include "budgets/ZVBudgetItemPeriod.h"
 #include "budgets/ZVBudgetsSupport.h"
+#include "budgets/ZVLibraryBudgets.h"
 #include "foundation/QBClock.h"
 #include "library/ZVComputationOrder.h"
 #include "library/ZVLibrary.h"
@@ -75,7 +76,7 @@ ZVBudgetsComputation::Sign ZVBudgetsComputation::signOf(const ZVTransactionSplit
 
 void ZVBudgetsComputation::prepare()
 {
-    for (ZVAbstractBudget* node : library_.flatBudgets(false)) {
+    for (ZVAbstractBudget* node : ZVLibraryBudgets::of(library_).flatBudgets(false)) {
         if (auto* budget = dynamic_cast<ZVBudget*>(node))
             leafBudgets_.append(budget);
     }
@@ -310,7 +311,7 @@ QList<ZVBudgetItemPeriod*> ZVBudgetsComputation::possibleBudgetItemPeriodsForAcc
         return {};
     const auto [earliest, latest] = std::minmax_element(dates.cbegin(), dates.cend());
     QList<ZVBudgetItemPeriod*> result;
-    for (ZVAbstractBudget* node : library.flatBudgets(false)) {
+    for (ZVAbstractBudget* node : ZVLibraryBudgets::of(library).flatBudgets(false)) {
         auto* budget = dynamic_cast<ZVBudget*>(node);
         if (!budget || !budget->accounts().contains(const_cast<ZVAbstractAccount*>(account)))
             continue;

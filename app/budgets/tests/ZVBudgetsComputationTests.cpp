@@ -1,6 +1,7 @@
 #include "ZVBudgetComputationsTestSupport.h"
 
-#include "library/ZVBudgetsComputation.h"
+#include "budgets/ZVBudgetsComputation.h"
+#include "budgets/ZVLibraryBudgets.h"
 
 namespace {
 
@@ -227,7 +228,7 @@ TEST_P(ZVPossiblePeriodsTest, OffersThePeriodsAroundTheDatesOfEveryFittingItem)
     // A budget that does not watch the account offers nothing.
     addItem(addBudget(QStringLiteral("Other"), {}), food, QStringLiteral("-100"));
 
-    const QList<ZVBudgetItemPeriod*> offered = library->possibleBudgetItemPeriodsForAccount(account, restaurant, c.dates);
+    const QList<ZVBudgetItemPeriod*> offered = ZVLibraryBudgets::of(library).possibleBudgetItemPeriodsForAccount(account, restaurant, c.dates);
 
     QList<ZVBudgetItemPeriod*> expected;
     for (const auto& [item, month] : c.expected)

@@ -11,6 +11,7 @@
 #include "budgets/ZVBudget.h"
 #include "budgets/ZVBudgetItem.h"
 #include "budgets/ZVBudgetItemPeriod.h"
+#include "budgets/ZVLibraryBudgets.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"
 #include "platform/QBNotificationQueue.h"
@@ -53,7 +54,7 @@ protected:
         auto* made = QBDatabaseObject::create<ZVBudget>(manager.get());
         made->setName(name);
         made->setCurrency(euro);
-        library->addBudgets({made});
+        ZVLibraryBudgets::of(library).addBudgets({made});
         ZVBudget::AccountSet accounts;
         for (ZVAccount* watchedAccount : watched)
             accounts.insert(watchedAccount);

@@ -1,4 +1,4 @@
-#include "library/ZVBudgetAmountSending.h"
+#include "budgets/ZVBudgetAmountSending.h"
 
 #include "accounts/ZVCurrency.h"
 #include "budgets/ZVBudgetItemPeriod.h"

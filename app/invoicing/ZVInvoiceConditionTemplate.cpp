@@ -1,9 +1,25 @@
-#include "library/ZVInvoiceConditionTemplate.h"
+#include "invoicing/ZVInvoiceConditionTemplate.h"
 
 #include "invoicing/ZVInvoice.h"
+#include "invoicing/ZVLibraryInvoicing.h"
+#include "library/ZVLibrary.h"
 #include "library/ZVTemplateWidgets.h"
 #include "rules/QBComparisonCondition.h"
 #include "rules/QBReferenceParameter.h"
+
+namespace {
+
+ZVTemplateWidgets::PopUp invoicesPopUp()
+{
+    ZVTemplateWidgets::PopUp popUp;
+    popUp.observedKeyPath = QStringLiteral("invoices");
+    popUp.titleKeyPath = QStringLiteral("fullTitle");
+    popUp.emptyTitleKey = QStringLiteral("NoInvoice");
+    popUp.roots = [](const ZVLibrary& library) { return qbWrapList(ZVLibraryInvoicing::of(library).invoices()); };
+    return popUp;
+}
+
+} // namespace
 
 QB_DEFINE_RUNTIME_CLASS(ZVInvoiceConditionTemplate, QBListConditionTemplate, [](QBClassBuilder<ZVInvoiceConditionTemplate>&) {})
 
@@ -21,7 +37,7 @@ void ZVInvoiceConditionTemplate::updateObject(QBRuntimeObject* object) const
 
 QBTemplateWidgetPointer ZVInvoiceConditionTemplate::createWidgetForObject(QBComparisonCondition* condition) const
 {
-    ZVTemplateWidgets::PopUp popUp = ZVTemplateWidgets::invoicesPopUp();
+    ZVTemplateWidgets::PopUp popUp = invoicesPopUp();
     return ZVTemplateWidgets::libraryPopUp(condition ? condition->databaseManager() : nullptr, popUp,
                                            [condition] { return condition ? condition->parameter() : nullptr; });
 }

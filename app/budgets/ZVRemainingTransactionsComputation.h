@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QList>
 
-#include "library/ZVBudgetChanges.h"
+#include "budgets/ZVBudgetChanges.h"
 #include "platform/QBDecimal.h"
 
 class ZVAccount;

@@ -1,6 +1,6 @@
 #include "ZVBudgetComputationsTestSupport.h"
 
-#include "library/ZVRemainingTransactionsComputation.h"
+#include "budgets/ZVRemainingTransactionsComputation.h"
 
 namespace {
 

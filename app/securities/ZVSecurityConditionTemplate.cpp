@@ -1,9 +1,25 @@
-#include "library/ZVSecurityConditionTemplate.h"
+#include "securities/ZVSecurityConditionTemplate.h"
 
+#include "library/ZVLibrary.h"
+#include "securities/ZVLibrarySecurities.h"
 #include "securities/ZVSecurity.h"
 #include "library/ZVTemplateWidgets.h"
 #include "rules/QBComparisonCondition.h"
 #include "rules/QBReferenceParameter.h"
+
+namespace {
+
+ZVTemplateWidgets::PopUp securitiesPopUp()
+{
+    ZVTemplateWidgets::PopUp popUp;
+    popUp.observedKeyPath = QStringLiteral("securities");
+    popUp.titleKeyPath = QStringLiteral("name");
+    popUp.emptyTitleKey = QStringLiteral("NoSecurity");
+    popUp.roots = [](const ZVLibrary& library) { return qbWrapList(ZVLibrarySecurities::of(library).securities()); };
+    return popUp;
+}
+
+} // namespace
 
 QB_DEFINE_RUNTIME_CLASS(ZVSecurityConditionTemplate, QBListConditionTemplate, [](QBClassBuilder<ZVSecurityConditionTemplate>&) {})
 
@@ -21,7 +37,7 @@ void ZVSecurityConditionTemplate::updateObject(QBRuntimeObject* object) const
 
 QBTemplateWidgetPointer ZVSecurityConditionTemplate::createWidgetForObject(QBComparisonCondition* condition) const
 {
-    ZVTemplateWidgets::PopUp popUp = ZVTemplateWidgets::securitiesPopUp();
+    ZVTemplateWidgets::PopUp popUp = securitiesPopUp();
     return ZVTemplateWidgets::libraryPopUp(condition ? condition->databaseManager() : nullptr, popUp,
                                            [condition] { return condition ? condition->parameter() : nullptr; });
 }

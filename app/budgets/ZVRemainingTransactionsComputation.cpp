@@ -1,4 +1,4 @@
-#include "library/ZVRemainingTransactionsComputation.h"
+#include "budgets/ZVRemainingTransactionsComputation.h"
 
 #include <QHash>
 
@@ -9,6 +9,7 @@
 #include "budgets/ZVBudget.h"
 #include "budgets/ZVBudgetItem.h"
 #include "budgets/ZVBudgetItemPeriod.h"
+#include "budgets/ZVLibraryBudgets.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"
 #include "library/ZVLibrary.h"
@@ -65,7 +66,7 @@ void ZVRemainingTransactionsComputation::run(const QDateTime& horizon, bool prop
     propagate_ = propagate;
     now_ = QBClock::now();
     today_ = QB::startOfDay(now_);
-    for (ZVAbstractBudget* node : library_.flatBudgets(false)) {
+    for (ZVAbstractBudget* node : ZVLibraryBudgets::of(library_).flatBudgets(false)) {
         auto* budget = dynamic_cast<ZVBudget*>(node);
         if (!budget)
             continue;

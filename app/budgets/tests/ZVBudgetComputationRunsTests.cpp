@@ -3,8 +3,9 @@
 #include "ZVBudgetComputationsTestSupport.h"
 
 #include "accounts/ZVAccountsGroup.h"
-#include "library/ZVBudgetChanges.h"
-#include "library/ZVBudgetsComputation.h"
+#include "budgets/ZVBudgetChanges.h"
+#include "budgets/ZVBudgetsComputation.h"
+#include "budgets/ZVLibraryBudgets.h"
 #include "store/QBDatabaseManagerCopy.h"
 
 namespace {
@@ -55,7 +56,7 @@ protected:
                     count += split->modificationsCount();
             }
         }
-        for (ZVAbstractBudget* node : library->flatBudgets(false)) {
+        for (ZVAbstractBudget* node : ZVLibraryBudgets::of(library).flatBudgets(false)) {
             for (const ZVBudgetItem* item : node->items()) {
                 count += item->modificationsCount();
                 for (const ZVBudgetItemPeriod* period : item->periods())
@@ -68,7 +69,7 @@ protected:
     {
         const qint64 before = modifications();
         const QMap<QString, QString> assigned = assignments(*library);
-        library->budgetChanges().noteEverything();
+        ZVLibraryBudgets::of(library).budgetChanges().noteEverything();
         library->computeBudgets();
         library->computeRemainingTransactions();
         EXPECT_EQ(modifications(), before);
