@@ -22,6 +22,7 @@
 #include "accounts/ZVSavingsAccountInfo.h"
 #include "budgets/ZVBudget.h"
 #include "budgets/ZVBudgetItem.h"
+#include "budgets/ZVLibraryBudgets.h"
 #include "foundation/QBClock.h"
 #include "invoicing/QBZVClient.h"
 #include "invoicing/ZVCompany.h"
@@ -29,11 +30,14 @@
 #include "invoicing/ZVInvoiceItem.h"
 #include "invoicing/ZVInvoiceTemplate.h"
 #include "invoicing/ZVInvoiceType.h"
+#include "invoicing/ZVLibraryInvoicing.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
 #include "platform/QBError.h"
+#include "reports/ZVLibraryReports.h"
 #include "reports/ZVReport.h"
 #include "reports/ZVReportType.h"
+#include "securities/ZVLibrarySecurities.h"
 #include "securities/ZVQuote.h"
 #include "securities/ZVSecurity.h"
 #include "transactions/ZVInvestmentTransactionInfo.h"
@@ -84,50 +88,50 @@ void addSchedule(ZVLibrary* library, ZVScheduledTransaction* schedule)
 
 void addBudget(ZVLibrary* library, ZVBudget* budget)
 {
-    library->addBudgets({budget});
+    ZVLibraryBudgets::of(library).addBudgets({budget});
 }
 
 // The sidebar's reports (the inline report of the transactions screen left out).
 QList<ZVReport*> reportsOf(ZVLibrary* library)
 {
-    QList<ZVReport*> reports = library->flatReports();
-    reports.removeAll(library->inlineReport());
+    QList<ZVReport*> reports = ZVLibraryReports::of(library).flatReports();
+    reports.removeAll(ZVLibraryReports::of(library).inlineReport());
     return reports;
 }
 
 void addReport(ZVLibrary* library, ZVReport* report)
 {
-    library->addReports({report});
+    ZVLibraryReports::of(library).addReports({report});
 }
 
 void addSecurity(ZVLibrary* library, ZVSecurity* security)
 {
-    library->addSecurities({security});
+    ZVLibrarySecurities::of(library).addSecurities({security});
 }
 
 QList<ZVCompany*> companiesOf(ZVLibrary* library)
 {
-    return library->companies();
+    return ZVLibraryInvoicing::of(library).companies();
 }
 
 void addCompany(ZVLibrary* library, ZVCompany* company)
 {
-    library->addCompanies({company});
+    ZVLibraryInvoicing::of(library).addCompanies({company});
 }
 
 void addClient(ZVLibrary* library, QBZVClient* client)
 {
-    library->addClients({client});
+    ZVLibraryInvoicing::of(library).addClients({client});
 }
 
 void addInvoice(ZVLibrary* library, ZVInvoice* invoice)
 {
-    library->addInvoices({invoice});
+    ZVLibraryInvoicing::of(library).addInvoices({invoice});
 }
 
 void addInvoiceTemplate(ZVLibrary* library, ZVInvoiceTemplate* invoiceTemplate)
 {
-    library->addInvoiceTemplates({invoiceTemplate});
+    ZVLibraryInvoicing::of(library).addInvoiceTemplates({invoiceTemplate});
 }
 
 QDateTime dayOf(const QDate& date)

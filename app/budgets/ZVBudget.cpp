@@ -12,6 +12,7 @@
 #include "budgets/ZVBudgetItem.h"
 #include "budgets/ZVBudgetItemPeriod.h"
 #include "budgets/ZVBudgetsSupport.h"
+#include "budgets/ZVLibraryBudgets.h"
 #include "foundation/QBArrayExtensions.h"
 #include "budgets/ZVBudgetChanges.h"
 #include "library/ZVLibrary.h"
@@ -684,7 +685,7 @@ namespace {
 QList<ZVBudget*> budgetsCovering(const ZVLibrary& library, const ZVAbstractAccount& node)
 {
     QList<ZVBudget*> covering;
-    for (ZVAbstractBudget* budget : library.flatBudgets(false)) {
+    for (ZVAbstractBudget* budget : ZVLibraryBudgets::of(library).flatBudgets(false)) {
         auto* leaf = dynamic_cast<ZVBudget*>(budget);
         if (leaf && leaf->accounts().contains(const_cast<ZVAbstractAccount*>(&node)))
             covering.append(leaf);
@@ -698,10 +699,10 @@ const bool ledgerReactionsAdded = [] {
     ZVLedgerDependents::Reactions reactions;
     reactions.rank = 30;
     reactions.currencyWillBeDeleted = [](ZVLibrary& library, const ZVCurrency& deleted) {
-        ZVCurrency::fallBackToFirstCurrency(library.flatBudgets(true), &deleted);
+        ZVCurrency::fallBackToFirstCurrency(ZVLibraryBudgets::of(library).flatBudgets(true), &deleted);
     };
     reactions.changeRatesDidChange = [](ZVLibrary& library) {
-        for (ZVAbstractBudget* budget : library.flatBudgets(false)) {
+        for (ZVAbstractBudget* budget : ZVLibraryBudgets::of(library).flatBudgets(false)) {
             if (auto* leaf = dynamic_cast<ZVBudget*>(budget))
                 leaf->invalidatePeriodsBalances();
         }

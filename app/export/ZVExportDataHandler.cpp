@@ -7,6 +7,7 @@
 #include "export/ZVExportPluginsList.h"
 #include "export/ZVExportTextSink.h"
 #include "export/ZVExportedTransaction.h"
+#include "export/ZVLibraryExport.h"
 #include "foundation/QBStringEncoding.h"
 #include "foundation/QBStringExtensions.h"
 #include "library/ZVLibrary.h"
@@ -69,7 +70,7 @@ QList<const QBClass*> ZVExportDataHandler::allowedPluginClasses()
 ZVConfiguredPluginsList* ZVExportDataHandler::pluginsList() const
 {
     ZVLibrary* owner = library(databaseManager());
-    return owner && pluginClass() ? owner->exportPluginsList(*pluginClass()) : nullptr;
+    return owner && pluginClass() ? ZVLibraryExport::of(owner).exportPluginsList(*pluginClass()) : nullptr;
 }
 
 const QLoggingCategory& ZVExportDataHandler::logCategory() const

@@ -628,12 +628,12 @@ const bool ledgerReactionsAdded = [] {
     ZVLedgerDependents::Reactions reactions;
     reactions.rank = 40;
     reactions.currencyWillBeDeleted = [](ZVLibrary& library, const ZVCurrency& deleted) {
-        ZVCurrency::fallBackToFirstCurrency(library.companies(), &deleted);
-        ZVCurrency::fallBackToFirstCurrency(library.flatClients(), &deleted);
-        ZVCurrency::fallBackToFirstCurrency(library.invoices(), &deleted);
+        ZVCurrency::fallBackToFirstCurrency(ZVLibraryInvoicing::of(library).companies(), &deleted);
+        ZVCurrency::fallBackToFirstCurrency(ZVLibraryInvoicing::of(library).flatClients(), &deleted);
+        ZVCurrency::fallBackToFirstCurrency(ZVLibraryInvoicing::of(library).invoices(), &deleted);
     };
     const auto invalidateAmounts = [](ZVLibrary& library) {
-        for (ZVInvoice* invoice : library.invoices())
+        for (ZVInvoice* invoice : ZVLibraryInvoicing::of(library).invoices())
             invoice->invalidateAmounts();
     };
     reactions.changeRatesDidChange = invalidateAmounts;

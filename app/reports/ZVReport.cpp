@@ -12,6 +12,7 @@
 #include "platform/QBKeyedUnarchiver.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUserDefaults.h"
+#include "reports/ZVLibraryReports.h"
 #include "reports/ZVReportType.h"
 #include "reports/ZVReportsLogging.h"
 #include "reports/ZVStatisticsGroupingKeyPath.h"
@@ -619,8 +620,8 @@ const bool ledgerReactionsAdded = [] {
     ZVLedgerDependents::Reactions reactions;
     reactions.rank = 20;
     reactions.currencyWillBeDeleted = [](ZVLibrary& library, const ZVCurrency& deleted) {
-        ZVCurrency::fallBackToFirstCurrency(library.flatReports(), &deleted);
-        ZVCurrency::fallBackToFirstCurrency(QList<ZVReport*>{library.inlineReport()}, &deleted);
+        ZVCurrency::fallBackToFirstCurrency(ZVLibraryReports::of(library).flatReports(), &deleted);
+        ZVCurrency::fallBackToFirstCurrency(QList<ZVReport*>{ZVLibraryReports::of(library).inlineReport()}, &deleted);
     };
     ZVLedgerDependents::add(std::move(reactions));
     return true;

@@ -457,7 +457,7 @@ const bool ledgerReactionsAdded = [] {
     ZVLedgerDependents::Reactions reactions;
     reactions.rank = 10;
     reactions.currencyWillBeDeleted = [](ZVLibrary& library, const ZVCurrency& deleted) {
-        ZVCurrency::fallBackToFirstCurrency(library.securities(), &deleted);
+        ZVCurrency::fallBackToFirstCurrency(ZVLibrarySecurities::of(library).securities(), &deleted);
     };
     ZVLedgerDependents::add(std::move(reactions));
     return true;

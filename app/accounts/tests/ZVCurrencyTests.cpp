@@ -4,11 +4,15 @@
 #include "accounts/ZVAccountsGroup.h"
 #include "accounts/ZVCurrency.h"
 #include "budgets/ZVBudget.h"
+#include "budgets/ZVLibraryBudgets.h"
 #include "invoicing/QBZVClient.h"
 #include "invoicing/ZVCompany.h"
 #include "invoicing/ZVInvoice.h"
+#include "invoicing/ZVLibraryInvoicing.h"
 #include "platform/QBUndoManager.h"
+#include "reports/ZVLibraryReports.h"
 #include "reports/ZVReport.h"
+#include "securities/ZVLibrarySecurities.h"
 #include "securities/ZVSecurity.h"
 #include "store/QBDatabaseManagerCopy.h"
 
@@ -178,13 +182,13 @@ TEST_F(ZVCurrencyTest, DeletingACurrencyMovesWhatEveryFeatureKeepsInItToTheFirst
         holders.append({kind, [object] { return object->currency(); }});
         return object;
     };
-    library->addSecurities({hold("security", QBDatabaseObject::create<ZVSecurity>(manager.get()))});
-    library->addReports({hold("report", QBDatabaseObject::create<ZVReport>(manager.get()))});
-    library->setInlineReport(hold("inline report", QBDatabaseObject::create<ZVReport>(manager.get())));
-    library->addBudgets({hold("budget", QBDatabaseObject::create<ZVBudget>(manager.get()))});
-    library->addCompanies({hold("company", QBDatabaseObject::create<ZVCompany>(manager.get()))});
-    library->addClients({hold("client", QBDatabaseObject::create<QBZVClient>(manager.get()))});
-    library->addInvoices({hold("invoice", QBDatabaseObject::create<ZVInvoice>(manager.get()))});
+    ZVLibrarySecurities::of(library).addSecurities({hold("security", QBDatabaseObject::create<ZVSecurity>(manager.get()))});
+    ZVLibraryReports::of(library).addReports({hold("report", QBDatabaseObject::create<ZVReport>(manager.get()))});
+    ZVLibraryReports::of(library).setInlineReport(hold("inline report", QBDatabaseObject::create<ZVReport>(manager.get())));
+    ZVLibraryBudgets::of(library).addBudgets({hold("budget", QBDatabaseObject::create<ZVBudget>(manager.get()))});
+    ZVLibraryInvoicing::of(library).addCompanies({hold("company", QBDatabaseObject::create<ZVCompany>(manager.get()))});
+    ZVLibraryInvoicing::of(library).addClients({hold("client", QBDatabaseObject::create<QBZVClient>(manager.get()))});
+    ZVLibraryInvoicing::of(library).addInvoices({hold("invoice", QBDatabaseObject::create<ZVInvoice>(manager.get()))});
 
     step([&] { dollar->deleteObject(); });
     for (const Holder& holder : holders)

@@ -11,6 +11,7 @@
 #include "foundation/QBSetExtensions.h"
 #include "foundation/QBStringEncoding.h"
 #include "foundation/QBStringExtensions.h"
+#include "import/ZVLibraryImport.h"
 #include "import/plugins/ZVImportLogging.h"
 #include "import/plugins/ZVImportPluginsList.h"
 #include "accounts/ZVSecretStore.h"
@@ -137,7 +138,7 @@ QString ZVImportDataProvider::uniqueName(const QString& name) const
     if (!owner)
         return name;
     QSet<QString> taken;
-    for (const QBDatabaseObject* object : owner->importDataProviders()) {
+    for (const QBDatabaseObject* object : ZVLibraryImport::of(owner).importDataProviders()) {
         const auto* other = dynamic_cast<const ZVImportDataProvider*>(object);
         if (other && other != this && !other->isDeleted())
             taken.insert(other->name());
@@ -168,7 +169,7 @@ const QBClass* ZVImportDataProvider::providerClassNamed(const QString& className
 ZVConfiguredPluginsList* ZVImportDataProvider::pluginsList() const
 {
     ZVLibrary* owner = library(databaseManager());
-    return owner && pluginClass() ? owner->importPluginsList(*pluginClass()) : nullptr;
+    return owner && pluginClass() ? ZVLibraryImport::of(owner).importPluginsList(*pluginClass()) : nullptr;
 }
 
 const QLoggingCategory& ZVImportDataProvider::logCategory() const
@@ -299,7 +300,7 @@ void ZVImportDataProvider::takeValuesFrom(const QBDatabaseObject& source)
         // Imported into another document: a unique name there, and one of its providers.
         setName(provider->name());
         if (ZVLibrary* owner = library(databaseManager()))
-            owner->addImportDataProviders({this});
+            ZVLibraryImport::of(owner).addImportDataProviders({this});
         return;
     }
     // A copy keeps the name as it stands.
