@@ -17,7 +17,7 @@
 #ifdef ZV_HAS_WEB_VIEWS
 #include "controls/web/QBGeneratedContentSchemeHandler.h"
 #include "controls/web/QBOAuthLoginWindow.h"
-#include "bank/web/ZVLinxoWebLoginWindowFactory.h"
+#include "bank/screens/web/ZVLinxoWebLoginWindowFactory.h"
 #include "controls/web/QBWebHTMLPrinter.h"
 
 #include <QGuiApplication>

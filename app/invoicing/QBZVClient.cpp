@@ -1,7 +1,7 @@
 #include "invoicing/QBZVClient.h"
 
 #include "accounts/ZVCurrency.h"
-#include "controls/QBAddressBookPerson.h"
+#include "foundation/QBAddressBookPerson.h"
 #include "foundation/QBImageExtensions.h"
 #include "invoicing/ZVInvoice.h"
 #include "invoicing/ZVInvoiceType.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/QBAddressBookPerson.h"
+#include "foundation/QBAddressBookPerson.h"
 
 #include <QList>
 #include <QString>

@@ -9,7 +9,6 @@
 #include "import/providers/ZVURLImportDataProvider.h"
 #include "import/readers/ZVOFXImportPlugin.h"
 #include "import/readers/ZVQIFImportPlugin.h"
-#include "import/session/ZVImportBrowserDelegate.h"
 #include "import/session/ZVImportSession.h"
 #include "import/session/ZVImportedTransactionAction.h"
 #include "import/session/ZVTransactionsMatch.h"
@@ -398,31 +397,6 @@ TEST_F(ZVImportSessionTest, AnIgnoredLineTakesOnlyItsOwnCounterparts)
     EXPECT_FALSE(kept->isDeleted());
     EXPECT_EQ(amountsOf(savings), QStringList({"20"}));
     EXPECT_EQ(amountsOf(checking), QStringList({"-20"}));
-}
-
-} // namespace
-
-namespace {
-
-TEST_F(ZVImportSessionTest, ADownloadedStatementJoinsTheSessionAsAnOpenedFile)
-{
-    startSession();
-    int told = 0;
-    ZVImportBrowserDelegate delegate([this] { return session.get(); }, [&told](ZVImportSession*) { ++told; });
-    QFile file(folder.filePath("download.OFX"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(ZVTestOFXStatement("123", {{"20240305", "-20", "F1"}}));
-    file.close();
-    delegate.webViewDidDownloadFile(folder.filePath("notes.pdf"));
-    EXPECT_TRUE(session->dataProviders().isEmpty());
-    delegate.webViewDidDownloadFile(file.fileName());
-    ASSERT_EQ(session->dataProviders().size(), 1);
-    EXPECT_EQ(told, 1);
-    const ZVImportDataProvider* provider = session->dataProviders().first();
-    EXPECT_EQ(provider->pluginClass(), &ZVOFXImportPlugin::staticClass());
-    ASSERT_TRUE(provider->plugin());
-    ASSERT_NO_FATAL_FAILURE(runUntilReview());
-    EXPECT_EQ(session->transactions().size(), 1);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "ZVInvoicingTestSupport.h"
 
-#include "controls/QBAddressBookPerson.h"
+#include "foundation/QBAddressBookPerson.h"
 #include "invoicing/ZVLibraryInvoicing.h"
 #include "store/QBDatabaseManagerCopy.h"
 

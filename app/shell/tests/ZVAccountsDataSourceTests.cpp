@@ -5,7 +5,7 @@
 #include "accounts/ZVAccountsGroup.h"
 #include "accounts/ZVCurrency.h"
 #include "accounts/ZVPerson.h"
-#include "controls/QBAddressBookPerson.h"
+#include "foundation/QBAddressBookPerson.h"
 #include "controls/QBBadgeView.h"
 #include "foundation/QBImageExtensions.h"
 #include "controls/QBContactsSource.h"

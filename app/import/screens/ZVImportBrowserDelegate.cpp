@@ -1,4 +1,4 @@
-#include "import/session/ZVImportBrowserDelegate.h"
+#include "import/screens/ZVImportBrowserDelegate.h"
 
 #include "import/plugins/ZVImportLogging.h"
 #include "import/session/ZVImportSession.h"

@@ -1,4 +1,4 @@
-#include "bank/web/ZVLinxoWebLoginWindowFactory.h"
+#include "bank/screens/web/ZVLinxoWebLoginWindowFactory.h"
 
 #include "controls/web/QBOAuthLoginWindow.h"
 

@@ -1,6 +1,6 @@
-#include "../../tests/ZVAggregationTestSupport.h"
+#include "../../../tests/ZVAggregationTestSupport.h"
 
-#include "bank/web/ZVLinxoWebLoginWindowFactory.h"
+#include "bank/screens/web/ZVLinxoWebLoginWindowFactory.h"
 #include "controls/web/QBOAuthLoginWindow.h"
 #include "ZVTestHTTPServer.h"
 

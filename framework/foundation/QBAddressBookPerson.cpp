@@ -1,4 +1,4 @@
-#include "controls/QBAddressBookPerson.h"
+#include "foundation/QBAddressBookPerson.h"
 
 QString QBAddressBookPerson::name() const
 {
