@@ -4,9 +4,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
-#include <QTimer>
-
-#include <mutex>
 
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountType.h"
@@ -23,6 +20,7 @@
 #include "platform/QBUserDefaults.h"
 #include "platform/QBWeakPointer.h"
 #include "store/QBDatabaseResultSet.h"
+#include "store/QBMainThreadHandOver.h"
 #include "store/QBStoredClassBuilder.h"
 
 QB_DEFINE_STORED_CLASS(ZVCurrency, QBDatabaseObject, [](QBStoredClassBuilder<ZVCurrency>& c) {
@@ -75,22 +73,6 @@ constexpr qsizetype MaximumRateTextSize = 64;
 
 } // namespace
 
-namespace {
-
-// A currency loaded on a worker waits this often for its manager.
-constexpr int AttachRetryLimit = 50;
-constexpr int AttachRetryMs = 20;
-
-// Orders a currency's deferred observation (main thread) with its deletion
-// (on the worker of a failed load).
-std::mutex& deferredObservationLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-} // namespace
-
 ZVCurrency::ZVCurrency()
 {
     // The settings object lives on the main thread: a currency loaded on a
@@ -103,17 +85,12 @@ ZVCurrency::ZVCurrency()
         observeChangeRatesDefault();
         return;
     }
-    alive_ = std::make_shared<int>(0);
-    QMetaObject::invokeMethod(
-        application, [alive = std::weak_ptr<void>(alive_), this] { observeOnceAttached(alive, 0); }, Qt::QueuedConnection);
+    QBMainThreadHandOver::keep(this, [this] { observeOnceHandedOver(); });
 }
 
 ZVCurrency::~ZVCurrency()
 {
-    {
-        const std::lock_guard<std::mutex> lock(deferredObservationLock());
-        alive_.reset();
-    }
+    QBMainThreadHandOver::withdraw(this);
     if (observedDefaults_)
         observedDefaults_->removeObserver(defaultsObservation_);
     cancelChangeRateConnection();
@@ -126,21 +103,11 @@ void ZVCurrency::observeChangeRatesDefault()
                                                           [this](const QVariant&) { updateChangeRate(); });
 }
 
-void ZVCurrency::observeOnceAttached(const std::weak_ptr<void>& alive, int attempt)
+void ZVCurrency::observeOnceHandedOver()
 {
-    const std::lock_guard<std::mutex> lock(deferredObservationLock());
-    if (alive.expired())
-        return;
-    const QBDatabaseManager* manager = databaseManager();
-    if (!manager) {
-        // Whether the currency belongs to a document is not known before it has a manager.
-        if (attempt < AttachRetryLimit)
-            QTimer::singleShot(AttachRetryMs, QCoreApplication::instance(),
-                               [alive, this, attempt] { observeOnceAttached(alive, attempt + 1); });
-        return;
-    }
     // Copies that background work keeps for itself never download.
-    if (manager->document() && !manager->isReadOnly())
+    const QBDatabaseManager* manager = databaseManager();
+    if (manager && manager->document() && !manager->isReadOnly())
         observeChangeRatesDefault();
 }
 

@@ -103,7 +103,7 @@ private:
     void observeChangeRatesDefault();
     // On the main thread, for a currency made on a worker: follows the setting
     // once its manager is known to belong to a writable document.
-    void observeOnceAttached(const std::weak_ptr<void>& alive, int attempt);
+    void observeOnceHandedOver();
 
     qint64 index_ = 0;
     QString code_;
@@ -114,7 +114,4 @@ private:
     // The settings object belongs to the application object, which may go first.
     QPointer<QBUserDefaults> observedDefaults_;
     int defaultsObservation_ = 0;
-    // Made only for a currency made on a worker: tells the deferred observation
-    // whether the currency still lives.
-    std::shared_ptr<void> alive_;
 };

@@ -10,6 +10,7 @@
 #include "accounts/ZVCurrency.h"
 #include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
+#include "store/QBMainThreadHandOver.h"
 
 namespace {
 
@@ -127,8 +128,11 @@ TEST_F(ZVChangeRateDownloadTest, ACurrencyLoadedOnAWorkerFollowsTheDefaultOnceHa
     library = manager->library();
     ZVCurrency* loadedDollar = library->currencies().value(1);
     ASSERT_TRUE(loadedDollar);
-    // The hand-over: the worker's queued calls run.
+    // Until the main thread has taken the manager over the currency follows nothing.
     QCoreApplication::processEvents();
+    EXPECT_TRUE(QBMainThreadHandOver::isWaiting(loadedDollar));
+    QBMainThreadHandOver::handOver(manager.get());
+    EXPECT_FALSE(QBMainThreadHandOver::isWaiting(loadedDollar));
     startDownloads();
     ASSERT_TRUE(loadedDollar->changeRateConnection());
     ASSERT_TRUE(waitForAnswer(loadedDollar));
