@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTextBrowser>
 
 namespace {
 
@@ -26,14 +27,23 @@ protected:
         file.write("!Account\nNChecking\nTBank\n^\n!Type:Bank\nD01/02/2024\nT-5.00\nPRent\n^\n");
         return path;
     }
-    void addStatement(ZVImportSessionController& controller, const QString& name)
+    ZVURLImportDataProvider* addStatement(ZVImportSessionController& controller, const QString& name,
+                                          const QByteArray& bytes = {})
     {
         auto* provider = QBDatabaseObject::create<ZVURLImportDataProvider>(controller.databaseManager());
         provider->setName(name);
         provider->setPluginClass(&ZVQIFImportPlugin::staticClass());
         provider->createPlugin();
-        provider->setDataURL(QUrl::fromLocalFile(statement(name)));
+        provider->setDataURL(QUrl::fromLocalFile(bytes.isEmpty() ? statement(name) : file(name, bytes)));
         controller.addDataProvider(provider);
+        return provider;
+    }
+    QString file(const QString& name, const QByteArray& bytes)
+    {
+        QFile written(folder.filePath(name));
+        EXPECT_TRUE(written.open(QIODevice::WriteOnly));
+        written.write(bytes);
+        return written.fileName();
     }
     static void settle()
     {
@@ -87,6 +97,26 @@ TEST_F(ZVImportSessionControllerTest, TheSheetWorksOnACopyOfItsManagerAndOnlyVal
         settle();
         EXPECT_EQ(checking->transactions().size(), before + c.imported);
     }
+}
+
+// A statement the reader cannot read: the sheet's log names the line where it stopped.
+TEST_F(ZVImportSessionControllerTest, TheLogOfAnUnreadableStatementNamesTheLine)
+{
+    addAccount(QStringLiteral("Checking"));
+    ZVImportSessionController controller;
+    controller.setDatabaseManager(manager.get());
+    ZVURLImportDataProvider* provider
+        = addStatement(controller, QStringLiteral("bad.qif"), "!Type:Bank\nD03/05/2024\nT-20.00\n^\nD<b>7\nT5.00\n^\n");
+    provider->plugin()->setDateFormat(QStringLiteral("MM/dd/yyyy"));
+    settle();
+    ASSERT_EQ(controller.page(), ZVImportSessionController::Page::Results);
+    ASSERT_EQ(controller.providersList()->count(), 1);
+    EXPECT_TRUE(controller.providersList()->item(0)->data(Qt::UserRole).toBool()) << "read with a failure";
+    controller.providersList()->setCurrentRow(0);
+    const QString shown = controller.logView()->toPlainText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("The statement could not be read."))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("on line 5"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("<b>7"))) << "shown as the text it was, not as markup";
 }
 
 } // namespace
