@@ -21,11 +21,12 @@
 #include "platform/QBKeyedUnarchiver.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBWeakPointer.h"
-#include "store/QBOrderedChildren.h"
 #include "store/QBDatabaseQuery.h"
 #include "store/QBDatabaseResultSet.h"
+#include "store/QBOrderedChildren.h"
 #include "store/QBStoredClass.h"
 #include "store/QBStoredClassBuilder.h"
+#include "store/QBUndoRegistrationOff.h"
 #include "accounts/ZVCurrency.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"
@@ -46,7 +47,6 @@ QB_DEFINE_STORED_CLASS(ZVBudget, ZVAbstractBudget, [](QBStoredClassBuilder<ZVBud
 })
 
 using namespace ZVModelSupport;
-using ZVBudgetsSupport::UndoRegistrationOff;
 
 namespace {
 
@@ -204,7 +204,7 @@ void ZVBudget::accountsDidChange()
 void ZVBudget::remainingTransactionsAccountsDidChange()
 {
     {
-        UndoRegistrationOff undoOff(databaseManager());
+        QBUndoRegistrationOff undoOff(databaseManager());
         for (ZVBudgetItem* item : std::as_const(items_)) {
             for (ZVBudgetItemPeriod* period : QList<ZVBudgetItemPeriod*>(item->periods())) {
                 for (ZVTransaction* transaction : QSet<ZVTransaction*>(period->remainingTransactions())) {

@@ -30,6 +30,7 @@
 #include "store/QBDatabaseResultSet.h"
 #include "store/QBStoredClass.h"
 #include "store/QBStoredClassBuilder.h"
+#include "store/QBUndoRegistrationOff.h"
 #include "transactions/ZVAmountArithmetic.h"
 
 QB_DEFINE_STORED_CLASS(ZVBudgetItem, QBDatabaseObject, [](QBStoredClassBuilder<ZVBudgetItem>& c) {
@@ -74,7 +75,6 @@ QB_DEFINE_STORED_CLASS(ZVBudgetItem, QBDatabaseObject, [](QBStoredClassBuilder<Z
 })
 
 using namespace ZVModelSupport;
-using ZVBudgetsSupport::UndoRegistrationOff;
 
 namespace {
 
@@ -242,7 +242,7 @@ void ZVBudgetItem::setEndDate(const QDateTime& date)
         if (const std::optional<Unit> u = unit()) {
             const qint64 n = rawPeriodNumber(previous, *u);
             if (n >= 0 && n < periods_.size()) {
-                UndoRegistrationOff undoOff(databaseManager());
+                QBUndoRegistrationOff undoOff(databaseManager());
                 periods_[n]->setEndDate(naturalPeriodEnd(n));
             }
         }
@@ -345,7 +345,7 @@ ZVBudgetItemPeriod* ZVBudgetItem::periodForDate(const QDateTime& date, bool crea
             qCWarning(lcZVModel) << "Refusing to make" << (n - k + 1) << "budget periods at once for" << ID();
             return nullptr;
         }
-        UndoRegistrationOff undoOff(manager);
+        QBUndoRegistrationOff undoOff(manager);
         QList<ZVBudgetItemPeriod*> made;
         made.reserve(n - k + 1);
         for (qint64 i = k; i <= n; ++i) {
@@ -440,7 +440,7 @@ void ZVBudgetItem::cleanPeriods(bool all)
     }
     if (gone.isEmpty())
         return;
-    UndoRegistrationOff undoOff(databaseManager());
+    QBUndoRegistrationOff undoOff(databaseManager());
     removePeriods(gone);
     for (ZVBudgetItemPeriod* period : std::as_const(gone))
         period->deleteObject(true);
@@ -455,7 +455,7 @@ void ZVBudgetItem::deletePeriodsAfterDate(const QDateTime& date)
     }
     if (gone.isEmpty())
         return;
-    UndoRegistrationOff undoOff(databaseManager());
+    QBUndoRegistrationOff undoOff(databaseManager());
     removePeriods(gone);
     for (ZVBudgetItemPeriod* period : std::as_const(gone))
         period->deleteObject(true);

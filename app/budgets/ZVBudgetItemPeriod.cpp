@@ -17,6 +17,7 @@
 #include "store/QBDatabaseResultSet.h"
 #include "store/QBStoredClass.h"
 #include "store/QBStoredClassBuilder.h"
+#include "store/QBUndoRegistrationOff.h"
 #include "transactions/ZVAmountArithmetic.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionSplit.h"
@@ -54,7 +55,6 @@ QB_DEFINE_STORED_CLASS(ZVBudgetItemPeriod, QBDatabaseObject, [](QBStoredClassBui
 })
 
 using namespace ZVModelSupport;
-using ZVBudgetsSupport::UndoRegistrationOff;
 
 ZVBudgetItemPeriod::ZVBudgetItemPeriod() = default;
 ZVBudgetItemPeriod::~ZVBudgetItemPeriod() = default;
@@ -452,7 +452,7 @@ void ZVBudgetItemPeriod::removeRemainingTransaction(ZVTransaction* transaction)
 ZVTransaction* ZVBudgetItemPeriod::remainingTransaction(ZVAccount* account)
 {
     QBDatabaseManager* manager = databaseManager();
-    UndoRegistrationOff undoOff(manager);
+    QBUndoRegistrationOff undoOff(manager);
     ZVTransaction* found = nullptr;
     for (ZVTransaction* transaction : std::as_const(remainingTransactions_)) {
         if (transaction->account() == account) {

@@ -10,26 +10,6 @@ class ZVCurrency;
 // Pieces the budget classes share.
 namespace ZVBudgetsSupport {
 
-// Undo registration off on the manager for the guard's life.
-class UndoRegistrationOff {
-public:
-    explicit UndoRegistrationOff(QBDatabaseManager* manager)
-        : manager_(manager)
-    {
-        if (manager_)
-            manager_->disableUndoRegistration();
-    }
-    ~UndoRegistrationOff()
-    {
-        if (manager_)
-            manager_->enableUndoRegistration();
-    }
-    UndoRegistrationOff(const UndoRegistrationOff&) = delete;
-    UndoRegistrationOff& operator=(const UndoRegistrationOff&) = delete;
-
-private:
-    QBDatabaseManager* manager_;
-};
 
 // A value of the source currency in the target one: unchanged for the same
 // currency, a missing rate on either side or a zero target rate; otherwise

@@ -5,6 +5,7 @@
 #include "library/ZVLibrary.h"
 #include "library/ZVLibraryCollections.h"
 #include "store/QBPluginsManager.h"
+#include "store/QBUndoRegistrationOff.h"
 
 using namespace ZVLibraryCollections;
 
@@ -35,7 +36,7 @@ ZVExportPluginsList* ZVLibraryExport::exportPluginsList(const QBClass& pluginsCl
         if (list && !list->isDeleted() && list->pluginsClass() == &pluginsClass)
             return list;
     }
-    UndoRegistrationOff undoOff(library().databaseManager());
+    QBUndoRegistrationOff undoOff(library().databaseManager());
     auto* list = QBDatabaseObject::create<ZVExportPluginsList>(library().databaseManager());
     if (!list)
         return nullptr;

@@ -26,6 +26,7 @@
 #include "store/QBOrderedChildren.h"
 #include "store/QBStoredClassBuilder.h"
 #include "store/QBSynchronizationChange.h"
+#include "store/QBUndoRegistrationOff.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -445,7 +446,7 @@ void ZVLibrary::computeScheduledTransactions()
     if (!horizon.isValid())
         horizon = QB::endOfDay(QBClock::now());
     QBDatabaseManager* manager = databaseManager();
-    UndoRegistrationOff undoOff(manager);
+    QBUndoRegistrationOff undoOff(manager);
     auto body = [this, &horizon] {
         if (bodies_.scheduledTransactions)
             bodies_.scheduledTransactions(*this, horizon);
@@ -475,7 +476,7 @@ void ZVLibrary::computeBudgets()
 {
     ComputingFlag flag(computingBudgets_);
     QBDatabaseManager* manager = databaseManager();
-    UndoRegistrationOff undoOff(manager);
+    QBUndoRegistrationOff undoOff(manager);
     auto body = [this] {
         if (bodies_.budgets)
             bodies_.budgets(*this);
@@ -492,7 +493,7 @@ void ZVLibrary::computeRemainingTransactions()
     const QDateTime horizon = defaults->dateForKey(PlannedTransactionsMaxDateDefaultsKey);
     const bool propagate = defaults->boolForKey(PropagateBudgetItemPeriodsBalanceDefaultsKey);
     QBDatabaseManager* manager = databaseManager();
-    UndoRegistrationOff undoOff(manager);
+    QBUndoRegistrationOff undoOff(manager);
     auto body = [this, &horizon, propagate] {
         if (bodies_.remainingTransactions)
             bodies_.remainingTransactions(*this, horizon, propagate);

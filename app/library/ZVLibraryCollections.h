@@ -117,26 +117,6 @@ QList<T*> reorderedWithIDs(const QList<T*>& list, const QStringList& IDs)
     return QB::reorderedArrayWithIDs<T*>(list, IDs, [](T* const& item) { return item->ID(); });
 }
 
-// Undo registration off for the length of a computation or an implicit creation.
-class UndoRegistrationOff {
-public:
-    explicit UndoRegistrationOff(QBDatabaseManager* manager)
-        : manager_(manager)
-    {
-        if (manager_)
-            manager_->disableUndoRegistration();
-    }
-    ~UndoRegistrationOff()
-    {
-        if (manager_)
-            manager_->enableUndoRegistration();
-    }
-    UndoRegistrationOff(const UndoRegistrationOff&) = delete;
-    UndoRegistrationOff& operator=(const UndoRegistrationOff&) = delete;
-
-private:
-    QBDatabaseManager* manager_;
-};
 
 // The upkeep of the unordered collections: no repeats, each operation registers
 // its inverse with the library's undo manager and announces the key's change.

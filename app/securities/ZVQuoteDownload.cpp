@@ -22,6 +22,7 @@
 #include "securities/ZVQuote.h"
 #include "securities/ZVSecurity.h"
 #include "store/QBDatabaseManager.h"
+#include "store/QBUndoRegistrationOff.h"
 #include "sync/http/QBHTMLDocumentConnection.h"
 #include "sync/http/QBURLConnection.h"
 #include "sync/http/QBURLRequestExtensions.h"
@@ -63,26 +64,6 @@ protected:
 using QuoteConnection = GuardedConnection<QBURLConnection>;
 using QuotePageConnection = GuardedConnection<QBHTMLDocumentConnection>;
 
-// Undo registration off for one completion, back on at every exit.
-class UndoRegistrationOff {
-public:
-    explicit UndoRegistrationOff(QBDatabaseManager* manager)
-        : undoManager_(manager ? manager->undoManager() : nullptr)
-    {
-        if (undoManager_)
-            undoManager_->disableUndoRegistration();
-    }
-    ~UndoRegistrationOff()
-    {
-        if (undoManager_)
-            undoManager_->enableUndoRegistration();
-    }
-    UndoRegistrationOff(const UndoRegistrationOff&) = delete;
-    UndoRegistrationOff& operator=(const UndoRegistrationOff&) = delete;
-
-private:
-    QBUndoManager* undoManager_;
-};
 
 // A body that is not UTF-8 counts as empty.
 QString decodedText(const QByteArray& body)
@@ -217,7 +198,7 @@ void finish(ZVSecurity* security)
 
 void mergeAndFinish(ZVSecurity* security, const QList<Row>& rows)
 {
-    UndoRegistrationOff undoOff(security->databaseManager());
+    QBUndoRegistrationOff undoOff(security->databaseManager());
     ZVQuoteDownload::merge(security, rows);
     finish(security);
 }

@@ -16,6 +16,7 @@
 #include "platform/QBWeakPointer.h"
 #include "store/QBDatabaseResultSet.h"
 #include "store/QBStoredClassBuilder.h"
+#include "store/QBUndoRegistrationOff.h"
 #include "transactions/ZVInvestmentTransactionInfo.h"
 #include "transactions/ZVScheduledTransactionSplit.h"
 #include "transactions/ZVTransaction.h"
@@ -94,25 +95,6 @@ ZVScheduledTransaction* asSchedule(QBDatabaseObject* object)
     return dynamic_cast<ZVScheduledTransaction*>(object);
 }
 
-// Registration off on the manager's undo manager for the scope.
-class UndoOff {
-public:
-    explicit UndoOff(QBDatabaseManager* manager) : manager_(manager)
-    {
-        if (manager_)
-            manager_->disableUndoRegistration();
-    }
-    ~UndoOff()
-    {
-        if (manager_)
-            manager_->enableUndoRegistration();
-    }
-    UndoOff(const UndoOff&) = delete;
-    UndoOff& operator=(const UndoOff&) = delete;
-
-private:
-    QBDatabaseManager* manager_;
-};
 
 } // namespace
 
@@ -460,7 +442,7 @@ void ZVScheduledTransaction::createTransactions()
 
 void ZVScheduledTransaction::createTransactions(const QDateTime& horizon)
 {
-    UndoOff undoOff(databaseManager());
+    QBUndoRegistrationOff undoOff(databaseManager());
     QSet<ZVTransaction*> created;
     for (QDateTime next = nextTransactionDate(); next.isValid() && next < horizon; next = nextTransactionDate()) {
         if (ZVTransaction* occurrence = createNextTransaction())
@@ -552,7 +534,7 @@ void ZVScheduledTransaction::cleanTransactions(bool all)
     }
     if (victims.isEmpty())
         return;
-    UndoOff undoOff(databaseManager());
+    QBUndoRegistrationOff undoOff(databaseManager());
     removeTransactions(victims);
     if (ZVAbstractAccount* owner = account())
         owner->removeTransactions(victims);
@@ -605,7 +587,7 @@ void ZVScheduledTransaction::synchronizeTransactionsWithScheduledTransactions(
     qint64 target = 0;
     for (const ZVScheduledTransaction* schedule : std::as_const(all))
         target = std::max(target, schedule->nextOccurrence_);
-    UndoOff undoOff(databaseManager());
+    QBUndoRegistrationOff undoOff(databaseManager());
     for (ZVScheduledTransaction* schedule : std::as_const(all)) {
         // Never past the count, never an occurrence without a date, and
         // within a bound per call: a damaged peer cannot make this run on.
@@ -802,7 +784,7 @@ void ZVScheduledTransaction::setAccount(ZVAbstractAccount* account)
         return;
     }
     registerUndo([this, previous] { setAccount(previous); });
-    UndoOff undoOff(databaseManager());
+    QBUndoRegistrationOff undoOff(databaseManager());
     if (previous)
         previous->removeTransactions(transactions_);
     ZVAbstractTransaction::setAccount(account);
