@@ -14,10 +14,11 @@ class ZVLibrary;
 
 // What the features keep that changes of the ledger's own objects must reach:
 // budgets over accounts, securities, reports and invoices in a currency, budget
-// and invoice items of a category, the budgets' record of what to compute again. The ledger names no feature; each feature
-// adds its reactions once, from a static initialiser in its own .cpp, and the
-// ledger runs every reaction added, in the order of their ranks (the same on
-// every start, whatever order the initialisers ran in).
+// and invoice items of a category, the budgets' record of what to compute
+// again. The ledger names no feature; each feature adds its reactions once,
+// from a static initialiser in its own .cpp, and the ledger runs every
+// reaction added, in the order of their ranks (the same on every start,
+// whatever order the initialisers ran in).
 class ZVLedgerDependents {
 public:
     struct Reactions {
@@ -36,8 +37,8 @@ public:
         // replacement): what of the feature names it follows.
         std::function<void(ZVCategory& category, ZVCategory* replacement)> categoryWillBeReplaced;
 
-        // Run on every edit of a split or a transaction: a reaction only notes
-        // what changed (computations come later, on request).
+        // The four below run on every edit of a split, transaction or category:
+        // a reaction only notes what changed (computations come later, on request).
         // A split's category, refund flag, amount sign, ignored flag, period or
         // transaction changed (a new split among them).
         std::function<void(const QBDatabaseObject* split)> splitDidChange;
