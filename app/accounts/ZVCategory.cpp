@@ -4,7 +4,6 @@
 #include "foundation/QBArrayExtensions.h"
 #include "foundation/QBImageExtensions.h"
 #include "foundation/QBSetExtensions.h"
-#include "budgets/ZVBudgetChanges.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBKeyedArchiver.h"
@@ -106,7 +105,7 @@ void ZVCategory::setParent(QBDatabaseObject* parent)
         return;
     parent_ = parent;
     didChangeValueForKey(u"parent");
-    ZVBudgetChanges::categoriesDidChange(databaseManager());
+    ZVLedgerDependents::categoriesDidChange(databaseManager());
     if (ZVLibrary* library = ZVLibrary::libraryOf(databaseManager())) {
         library->setNeedsComputeBudgets();
         library->setNeedsComputeRemainingTransactions();
@@ -142,7 +141,7 @@ void ZVCategory::setName(const QString& name)
     }
     if (!setStoredValue<&ZVCategory::setName>(name_, value) || isLoadingValues())
         return;
-    ZVBudgetChanges::categoryNameDidChange(databaseManager());
+    ZVLedgerDependents::categoryNameDidChange(databaseManager());
     if (ZVLibrary* library = ZVLibrary::libraryOf(databaseManager()))
         library->setNeedsComputeRemainingTransactions();
 }

@@ -56,3 +56,23 @@ void ZVLedgerDependents::categoryWillBeReplaced(ZVCategory& category, ZVCategory
 {
     runEach(reactions(), &Reactions::categoryWillBeReplaced, category, replacement);
 }
+
+void ZVLedgerDependents::splitDidChange(const QBDatabaseObject* split)
+{
+    runEach(reactions(), &Reactions::splitDidChange, split);
+}
+
+void ZVLedgerDependents::transactionDidChange(ZVAbstractTransaction* transaction)
+{
+    runEach(reactions(), &Reactions::transactionDidChange, transaction);
+}
+
+void ZVLedgerDependents::categoriesDidChange(const QBDatabaseManager* manager)
+{
+    runEach(reactions(), &Reactions::categoriesDidChange, manager);
+}
+
+void ZVLedgerDependents::categoryNameDidChange(const QBDatabaseManager* manager)
+{
+    runEach(reactions(), &Reactions::categoryNameDidChange, manager);
+}

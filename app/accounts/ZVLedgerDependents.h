@@ -4,17 +4,21 @@
 
 #include <functional>
 
+class QBDatabaseManager;
+class QBDatabaseObject;
 class ZVAbstractAccount;
+class ZVAbstractTransaction;
 class ZVCategory;
 class ZVCurrency;
 class ZVLibrary;
 
 // What the features keep that changes of the ledger's own objects must reach:
 // budgets over accounts, securities, reports and invoices in a currency, budget
-// and invoice items of a category. The ledger names no feature; each feature
-// adds its reactions once, from a static initialiser in its own .cpp, and the
-// ledger runs every reaction added, in the order of their ranks (the same on
-// every start, whatever order the initialisers ran in).
+// and invoice items of a category, the budgets' record of what to compute
+// again. The ledger names no feature; each feature adds its reactions once,
+// from a static initialiser in its own .cpp, and the ledger runs every
+// reaction added, in the order of their ranks (the same on every start,
+// whatever order the initialisers ran in).
 class ZVLedgerDependents {
 public:
     struct Reactions {
@@ -32,6 +36,18 @@ public:
         // The category is merged into the replacement, or deleted (no
         // replacement): what of the feature names it follows.
         std::function<void(ZVCategory& category, ZVCategory* replacement)> categoryWillBeReplaced;
+
+        // The four below run on every edit of a split, transaction or category:
+        // a reaction only notes what changed (computations come later, on request).
+        // A split's category, refund flag, amount sign, ignored flag, period or
+        // transaction changed (a new split among them).
+        std::function<void(const QBDatabaseObject* split)> splitDidChange;
+        // A transaction's date or account changed (a new transaction among them).
+        std::function<void(ZVAbstractTransaction* transaction)> transactionDidChange;
+        // The category tree of the manager's library changed.
+        std::function<void(const QBDatabaseManager* manager)> categoriesDidChange;
+        // A category's name changed.
+        std::function<void(const QBDatabaseManager* manager)> categoryNameDidChange;
     };
 
     static void add(Reactions reactions);
@@ -41,6 +57,10 @@ public:
     static void accountCurrencyDidChange(ZVLibrary& library, ZVAbstractAccount& node);
     static void accountWillBeDeleted(ZVLibrary& library, ZVAbstractAccount& node);
     static void categoryWillBeReplaced(ZVCategory& category, ZVCategory* replacement);
+    static void splitDidChange(const QBDatabaseObject* split);
+    static void transactionDidChange(ZVAbstractTransaction* transaction);
+    static void categoriesDidChange(const QBDatabaseManager* manager);
+    static void categoryNameDidChange(const QBDatabaseManager* manager);
 
 private:
     static QList<Reactions>& reactions();

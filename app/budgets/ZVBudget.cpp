@@ -715,6 +715,11 @@ const bool ledgerReactionsAdded = [] {
         for (ZVBudget* budget : budgetsCovering(library, node))
             budget->removeAccounts({&node});
     };
+    // The ledger's edits tell the next computations what to look at again.
+    reactions.splitDidChange = &ZVBudgetChanges::splitDidChange;
+    reactions.transactionDidChange = &ZVBudgetChanges::transactionDidChange;
+    reactions.categoriesDidChange = &ZVBudgetChanges::categoriesDidChange;
+    reactions.categoryNameDidChange = &ZVBudgetChanges::categoryNameDidChange;
     ZVLedgerDependents::add(std::move(reactions));
     return true;
 }();

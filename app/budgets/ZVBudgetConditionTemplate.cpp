@@ -7,6 +7,7 @@
 #include "library/ZVTemplateWidgets.h"
 #include "rules/QBComparisonCondition.h"
 #include "rules/QBReferenceParameter.h"
+#include "transactions/ZVConditionTemplateSlots.h"
 
 namespace {
 
@@ -26,6 +27,14 @@ ZVTemplateWidgets::PopUp budgetsPopUp()
     };
     return popUp;
 }
+
+// The transactions' condition list compares with this feature's objects here.
+const bool slotFilled = [] {
+    ZVConditionTemplateSlots::add(QStringLiteral("ANY splits.budgetItemPeriod.item.budget"), [](const QString& keyPath) {
+        return std::make_unique<ZVBudgetConditionTemplate>(keyPath);
+    });
+    return true;
+}();
 
 } // namespace
 

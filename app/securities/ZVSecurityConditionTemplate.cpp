@@ -6,6 +6,7 @@
 #include "library/ZVTemplateWidgets.h"
 #include "rules/QBComparisonCondition.h"
 #include "rules/QBReferenceParameter.h"
+#include "transactions/ZVConditionTemplateSlots.h"
 
 namespace {
 
@@ -18,6 +19,14 @@ ZVTemplateWidgets::PopUp securitiesPopUp()
     popUp.roots = [](const ZVLibrary& library) { return qbWrapList(ZVLibrarySecurities::of(library).securities()); };
     return popUp;
 }
+
+// The transactions' condition list compares with this feature's objects here.
+const bool slotFilled = [] {
+    ZVConditionTemplateSlots::add(QStringLiteral("investmentTransactionInfo.security"), [](const QString& keyPath) {
+        return std::make_unique<ZVSecurityConditionTemplate>(keyPath);
+    });
+    return true;
+}();
 
 } // namespace
 

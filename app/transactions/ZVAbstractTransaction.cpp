@@ -31,12 +31,10 @@
 #include "library/ZVExtractCategoryActionTemplate.h"
 #include "library/ZVInverseAmountActionTemplate.h"
 #include "library/ZVInvestmentTransactionTypeConditionTemplate.h"
-#include "invoicing/ZVInvoiceConditionTemplate.h"
 #include "library/ZVLinkedAccountActionTemplate.h"
 #include "library/ZVModelSupport.h"
 #include "library/ZVOwnersActionTemplate.h"
 #include "library/ZVPeopleArrayConditionTemplate.h"
-#include "securities/ZVSecurityConditionTemplate.h"
 #include "library/ZVTaxesRateActionTemplate.h"
 #include "platform/QBKeyedArchiver.h"
 #include "platform/QBKeyedUnarchiver.h"
@@ -62,6 +60,7 @@
 #include "transactions/ZVAbstractTransactionSplit.h"
 #include "transactions/ZVAmountArithmetic.h"
 #include "transactions/ZVAmountSign.h"
+#include "transactions/ZVConditionTemplateSlots.h"
 #include "transactions/ZVInvestmentSecurity.h"
 #include "transactions/ZVInvestmentTransactionInfo.h"
 #include "transactions/ZVInvestmentTransactionType.h"
@@ -273,8 +272,10 @@ QBTemplate* made(Arguments&&... arguments)
     return storage.back().get();
 }
 
-ZVAbstractTransaction::TemplatesMap mapOf(const QList<QBTemplate*>& templates)
+// A slot no feature fills (nullptr) is left out.
+ZVAbstractTransaction::TemplatesMap mapOf(QList<QBTemplate*> templates)
 {
+    templates.removeAll(nullptr);
     return ZVAbstractTransaction::TemplatesMap::orderedMapWithArray<QBTemplate*>(
         templates, [](QBTemplate* const& item) { return item->name(); });
 }
@@ -1431,7 +1432,7 @@ const ZVAbstractTransaction::TemplatesMap& ZVAbstractTransaction::conditionTempl
         made<QBStringConditionTemplate>(QStringLiteral("number")),
         made<ZVColorConditionTemplate>(QStringLiteral("highlightColor")),
         made<ZVInvestmentTransactionTypeConditionTemplate>(QStringLiteral("investmentTransactionInfo.type")),
-        made<ZVSecurityConditionTemplate>(QStringLiteral("investmentTransactionInfo.security")),
+        ZVConditionTemplateSlots::templateFor(QStringLiteral("investmentTransactionInfo.security")),
         made<QBBooleanConditionTemplate>(QStringLiteral("hasLinks")),
         made<QBNumberConditionTemplate>(QStringLiteral("splits.@count")),
         made<ZVCategoryConditionTemplate>(QStringLiteral("ANY splits.category")),
@@ -1444,7 +1445,7 @@ const ZVAbstractTransaction::TemplatesMap& ZVAbstractTransaction::conditionTempl
         made<QBStringConditionTemplate>(QStringLiteral("ANY splits.comment")),
         made<QBStringConditionTemplate>(QStringLiteral("ANY splits.project")),
         made<QBBooleanConditionTemplate>(QStringLiteral("ANY splits.ignoredInBudgets")),
-        made<ZVInvoiceConditionTemplate>(QStringLiteral("ANY splits.invoice")),
+        ZVConditionTemplateSlots::templateFor(QStringLiteral("ANY splits.invoice")),
         made<QBBooleanConditionTemplate>(QStringLiteral("ANY splits.ignoredInReports")),
         made<QBBooleanConditionTemplate>(QStringLiteral("ANY splits.ignoredInAverageBalance")),
         made<QBBooleanConditionTemplate>(QStringLiteral("ANY splits.refund")),

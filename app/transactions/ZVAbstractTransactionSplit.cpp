@@ -7,6 +7,7 @@
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
+#include "accounts/ZVLedgerDependents.h"
 #include "accounts/ZVPerson.h"
 #include "accounts/ZVTransactionSplitOwner.h"
 #include "foundation/QBCurrencyFormatter.h"
@@ -25,7 +26,6 @@
 #include "store/QBStoredClassBuilder.h"
 #include "foundation/QBArrayExtensions.h"
 #include "foundation/QBBufferedCaller.h"
-#include "budgets/ZVBudgetChanges.h"
 #include "library/ZVLibrary.h"
 #include "platform/QBUndoManager.h"
 #include "transactions/ZVAbstractTransaction.h"
@@ -215,7 +215,7 @@ void ZVAbstractTransactionSplit::setTransaction(ZVAbstractTransaction* transacti
     if (!isLoadingValues()) {
         addModification();
         // A new split or one moved to another transaction: the budgets look again.
-        ZVBudgetChanges::splitDidChange(this);
+        ZVLedgerDependents::splitDidChange(this);
     }
 }
 

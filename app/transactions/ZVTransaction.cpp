@@ -9,10 +9,9 @@
 #include "accounts/ZVCheckbook.h"
 #include "accounts/ZVCheckingAccountInfo.h"
 #include "accounts/ZVCurrency.h"
+#include "accounts/ZVLedgerDependents.h"
 #include "foundation/QBCurrencyFormatter.h"
 #include "foundation/QBDateFormatter.h"
-#include "budgets/ZVBudgetConditionTemplate.h"
-#include "budgets/ZVBudgetChanges.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
 #include "library/ZVTransactionStatusActionTemplate.h"
@@ -23,6 +22,7 @@
 #include "store/QBDatabaseResultSet.h"
 #include "store/QBStoredClassBuilder.h"
 #include "transactions/ZVAmountArithmetic.h"
+#include "transactions/ZVConditionTemplateSlots.h"
 #include "transactions/ZVInvestmentTransactionInfo.h"
 #include "transactions/ZVScheduledTransaction.h"
 #include "transactions/ZVScheduledTransactionSplit.h"
@@ -109,11 +109,13 @@ QBTemplate* made(Arguments&&... arguments)
     return storage.back().get();
 }
 
-// The map with the template inserted right after the one named after.
+// The map with the template inserted right after the one named after; a slot
+// no feature fills (nullptr) leaves the map as it is.
 ZVAbstractTransaction::TemplatesMap inserted(ZVAbstractTransaction::TemplatesMap map, QBTemplate* item,
                                              const QString& after)
 {
-    map.insertObject(item, map.keys().indexOf(after) + 1, item->name());
+    if (item)
+        map.insertObject(item, map.keys().indexOf(after) + 1, item->name());
     return map;
 }
 
@@ -283,7 +285,7 @@ void ZVTransaction::setAccount(ZVAbstractAccount* account)
         library->setNeedsComputeScheduledTransactions();
         // A remaining transaction's splits are never assigned (see amountDidChange).
         if (!budgetItemPeriod_) {
-            ZVBudgetChanges::transactionDidChange(this);
+            ZVLedgerDependents::transactionDidChange(this);
             library->setNeedsComputeBudgets();
         }
     }
@@ -308,7 +310,7 @@ void ZVTransaction::setDate(const QDateTime& date, bool updateLinkedTransactions
     invalidateSecurityInfosIfNeeded();
     leaveBudgetPeriodsOutsideDate();
     // Splits without a period find other candidates at the new date (no request: as before).
-    ZVBudgetChanges::transactionDidChange(this);
+    ZVLedgerDependents::transactionDidChange(this);
     if (ZVLibrary* library = ZVLibrary::libraryOf(databaseManager()))
         library->setNeedsComputeScheduledTransactions();
 }
@@ -480,7 +482,7 @@ const ZVAbstractTransaction::TemplatesMap& ZVTransaction::conditionTemplates()
     static const TemplatesMap templates = inserted(
         inserted(ZVAbstractTransaction::conditionTemplates(),
                  made<ZVTransactionStatusConditionTemplate>(QStringLiteral("status")), QStringLiteral("taxesRate")),
-        made<ZVBudgetConditionTemplate>(QStringLiteral("ANY splits.budgetItemPeriod.item.budget")),
+        ZVConditionTemplateSlots::templateFor(QStringLiteral("ANY splits.budgetItemPeriod.item.budget")),
         QStringLiteral("ANY splits.ignoredInBudgets"));
     return templates;
 }

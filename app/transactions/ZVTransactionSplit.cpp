@@ -1,7 +1,7 @@
 #include "transactions/ZVTransactionSplit.h"
 
 #include "accounts/ZVAbstractAccount.h"
-#include "budgets/ZVBudgetChanges.h"
+#include "accounts/ZVLedgerDependents.h"
 #include "library/ZVLibrary.h"
 #include "store/QBDatabaseManager.h"
 #include "store/QBStoredClassBuilder.h"
@@ -166,6 +166,6 @@ void ZVTransactionSplit::askForRecomputation(bool scheduledTransactions) const
     const auto* row = dynamic_cast<const ZVTransaction*>(transaction());
     if (row && row->budgetItemPeriod())
         return;
-    ZVBudgetChanges::splitDidChange(this);
+    ZVLedgerDependents::splitDidChange(this);
     library->setNeedsComputeBudgets();
 }

@@ -109,6 +109,40 @@ TEST_F(ZVBudgetComputationRunsTest, ABurstOfEditsRunsEachOnceAndTheChainSettles)
     expectSettledRunsChangeNothing();
 }
 
+// The ledger's own edits reach the record of what the next runs look at again.
+TEST_F(ZVBudgetComputationRunsTest, LedgerEditsAreNotedForTheNextRuns)
+{
+    addBudget(QStringLiteral("Home"), {account});
+    ZVTransactionSplit* split = book(day(2026, 6, 3), QStringLiteral("-20"), food);
+    ZVAbstractTransaction* transaction = split->transaction();
+    settle();
+    struct Case {
+        const char* edit;
+        std::function<void()> apply;
+        bool everythingAssigned;
+        bool transactionAssigned;
+        bool everythingRemaining;
+    };
+    const Case cases[] = {
+        {"a split's category", [&] { split->setCategory(restaurant); }, false, true, false},
+        {"a split's amount sign", [&] { split->setAmount(decimal(QStringLiteral("20"))); }, false, true, false},
+        {"a new split", [&] { transaction->addSplit(); }, false, true, false},
+        {"a transaction's date", [&] { transaction->setDate(day(2026, 6, 4), false); }, false, true, false},
+        {"a new category", [&] { addCategory(QStringLiteral("Car"), food); }, true, false, true},
+        {"a category's name", [&] { food->setName(QStringLiteral("Groceries")); }, false, false, true},
+    };
+    ZVBudgetChanges& changes = ZVLibraryBudgets::of(library).budgetChanges();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        changes.takeAssignments();
+        changes.takeRemainingTransactions();
+        c.apply();
+        EXPECT_EQ(changes.assignments().everything, c.everythingAssigned);
+        EXPECT_EQ(changes.assignments().transactions.contains(transaction), c.transactionAssigned);
+        EXPECT_EQ(changes.remainingTransactions().everything, c.everythingRemaining);
+    }
+}
+
 // Random edits of every kind that moves an assignment; after each round the
 // library's runs (taking only what changed) must agree with a whole pass
 // over a copy of the document made before them.

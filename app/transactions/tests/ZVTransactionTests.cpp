@@ -16,6 +16,7 @@
 #include "platform/QBUndoManager.h"
 #include "rules/QBBooleanConditionTemplate.h"
 #include "store/QBDatabaseManagerCopy.h"
+#include "transactions/ZVConditionTemplateSlots.h"
 #include "transactions/ZVLTransaction.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionSplit.h"
@@ -893,6 +894,51 @@ TEST(ZVTransactionTemplatesTest, ListsAreBuiltOnceInTheirOrder)
 
     EXPECT_EQ(ZVAbstractTransactionSplit::conditionTemplates().count(), 13);
     EXPECT_EQ(ZVAbstractTransactionSplit::externalKeyPaths().size(), 17);
+}
+
+// The features fill the lists' slots with their own templates, each right
+// where the ledger names it.
+TEST(ZVTransactionTemplatesTest, FeatureSlotsHoldTheFeaturesTemplatesInPlace)
+{
+    struct Case {
+        const ZVAbstractTransaction::TemplatesMap& list;
+        QString keyPath;
+        QString after;
+        QString className;
+    };
+    const Case cases[] = {
+        {ZVAbstractTransaction::conditionTemplates(), "investmentTransactionInfo.security",
+         "investmentTransactionInfo.type", "ZVSecurityConditionTemplate"},
+        {ZVAbstractTransaction::conditionTemplates(), "ANY splits.invoice", "ANY splits.ignoredInBudgets",
+         "ZVInvoiceConditionTemplate"},
+        {ZVTransaction::conditionTemplates(), "ANY splits.budgetItemPeriod.item.budget", "ANY splits.ignoredInBudgets",
+         "ZVBudgetConditionTemplate"},
+        {ZVTransaction::conditionTemplates(), "ANY splits.invoice", "ANY splits.budgetItemPeriod.item.budget",
+         "ZVInvoiceConditionTemplate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyPath.toStdString());
+        const QStringList keys = c.list.keys();
+        EXPECT_EQ(keys.indexOf(c.keyPath), keys.indexOf(c.after) + 1);
+        const QBTemplate* item = c.list.objectForKey(c.keyPath);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->name(), c.keyPath);
+        EXPECT_EQ(item->objectClass().name(), c.className);
+    }
+}
+
+TEST(ZVTransactionTemplatesTest, ASlotGivesWhatItsMakerMakesOrNothing)
+{
+    const QString keyPath = QStringLiteral("ANY splits.slotOfThisTest");
+    EXPECT_EQ(ZVConditionTemplateSlots::templateFor(keyPath), nullptr);
+    ZVConditionTemplateSlots::add(keyPath, [](const QString& path) {
+        return std::make_unique<QBBooleanConditionTemplate>(path);
+    });
+    QBTemplate* made = ZVConditionTemplateSlots::templateFor(keyPath);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->name(), keyPath);
+    EXPECT_TRUE(dynamic_cast<QBBooleanConditionTemplate*>(made));
+    EXPECT_NE(ZVConditionTemplateSlots::templateFor(keyPath), made) << "each list gets its own";
 }
 
 } // namespace
