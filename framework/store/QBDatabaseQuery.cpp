@@ -12,6 +12,7 @@
 #include "foundation/QBLocalZoneCache.h"
 #include "platform/QBClass.h"
 #include "platform/QBLogging.h"
+#include "store/QBDatabaseResultSet.h"
 #include "store/QBSQLiteDatabase.h"
 
 QBDatabaseQuery::QBDatabaseQuery(QBSQLiteDatabase* database, QString sql, sqlite3_stmt* statement)
@@ -260,7 +261,7 @@ QString QBDatabaseQuery::constantText(const QBConstant* value)
 
 QString QBDatabaseQuery::classText(const QString& className)
 {
-    return className.startsWith(QLatin1String("QBZV")) ? className.mid(2) : className;
+    return QBDatabaseResultSet::storedNameOfClass(className);
 }
 
 namespace {

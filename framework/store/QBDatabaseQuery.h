@@ -114,7 +114,7 @@ public:
     static QString JSONText(const QVariant& value);
     // "Class.Name"; none for nullptr.
     static QString constantText(const QBConstant* value);
-    // The name as stored: "QBZV..." without its first two letters.
+    // The name as stored (QBDatabaseResultSet::registerStoredClassName).
     static QString classText(const QString& className);
 
 private:

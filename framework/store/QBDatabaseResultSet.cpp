@@ -380,6 +380,7 @@ namespace {
 struct StoredClassNames {
     QReadWriteLock lock;
     QHash<QString, QString> classNames;
+    QHash<QString, QString> storedNames;
 };
 
 StoredClassNames& storedClassNames()
@@ -402,6 +403,14 @@ void QBDatabaseResultSet::registerStoredClassName(const QString& storedName, con
     StoredClassNames& names = storedClassNames();
     const QWriteLocker lock(&names.lock);
     names.classNames.insert(storedName, className);
+    names.storedNames.insert(className, storedName);
+}
+
+QString QBDatabaseResultSet::storedNameOfClass(const QString& className)
+{
+    StoredClassNames& names = storedClassNames();
+    const QReadLocker lock(&names.lock);
+    return names.storedNames.value(className, className);
 }
 
 const QBClass* QBDatabaseResultSet::classForColumn(const QString& column)

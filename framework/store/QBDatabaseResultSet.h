@@ -109,6 +109,8 @@ public:
     // Lets stored data name a class by another name than its own (a class renamed
     // after documents stored it). Made at start-up, by the class's own subsystem.
     static void registerStoredClassName(const QString& storedName, const QString& className);
+    // The name stored for the class: the one registered for it, else its own.
+    static QString storedNameOfClass(const QString& className);
 
 private:
     void buildColumnIndexes();

@@ -331,12 +331,16 @@ TEST_F(DatabaseQueryTest, NamedConstantsReadBackAsTheSameConstant)
         EXPECT_EQ(QBDatabaseResultSet::constantFromText(text), nullptr) << text;
 }
 
-TEST_F(DatabaseQueryTest, ClassNamesDropTheirQBZVPrefix)
+TEST_F(DatabaseQueryTest, ClassNamesAreStoredUnderTheirRegisteredNames)
 {
+    QBDatabaseResultSet::registerStoredClassName("ZVClient", "QBZVClient");
     EXPECT_EQ(roundTrip([](QBDatabaseQuery& q) { q.setClass("QBZVClient", "v"); },
                         [](QBDatabaseResultSet& r) { return r.stringForColumn("v"); }),
               "ZVClient");
-    QBDatabaseResultSet::registerStoredClassName("ZVClient", "QBZVClient");
+    EXPECT_EQ(roundTrip([](QBDatabaseQuery& q) { q.setClass("QBZVUnregistered", "v"); },
+                        [](QBDatabaseResultSet& r) { return r.stringForColumn("v"); }),
+              "QBZVUnregistered")
+        << "only a registered class is stored under another name";
     EXPECT_EQ(QBDatabaseResultSet::classNameFromText("ZVClient"), "QBZVClient");
     EXPECT_EQ(QBDatabaseResultSet::classNameFromText("QBCondition"), "QBCondition");
     QBClass::registerClass(QBRuntimeObject::staticClass());
