@@ -18,14 +18,29 @@ std::vector<Registration>& registrations()
     return registered;
 }
 
+// The slots ordered by rank, kept as the features register (ties in order of
+// registration), so that loading threads only ever read it.
+std::vector<int>& orderedSlots()
+{
+    static std::vector<int> ordered;
+    return ordered;
+}
+
 } // namespace
 
 ZVLibraryFeature::~ZVLibraryFeature() = default;
 
 int ZVLibraryFeature::registerFeature(int rank, Factory factory)
 {
-    registrations().push_back(Registration{rank, std::move(factory)});
-    return int(registrations().size()) - 1;
+    std::vector<Registration>& registered = registrations();
+    const int slot = int(registered.size());
+    registered.push_back(Registration{rank, std::move(factory)});
+    std::vector<int>& ordered = orderedSlots();
+    const auto after = std::upper_bound(ordered.begin(), ordered.end(), rank, [&registered](int newRank, int other) {
+        return newRank < registered[std::size_t(other)].rank;
+    });
+    ordered.insert(after, slot);
+    return slot;
 }
 
 std::vector<std::unique_ptr<ZVLibraryFeature>> ZVLibraryFeature::makeParts(ZVLibrary& library)
@@ -39,15 +54,5 @@ std::vector<std::unique_ptr<ZVLibraryFeature>> ZVLibraryFeature::makeParts(ZVLib
 
 const std::vector<int>& ZVLibraryFeature::slotsByRank()
 {
-    // Sorted again only when a registration came since (static initialisers
-    // of a library loaded later).
-    static std::vector<int> ordered;
-    if (ordered.size() != registrations().size()) {
-        ordered.resize(registrations().size());
-        for (int i = 0; i < int(ordered.size()); ++i)
-            ordered[std::size_t(i)] = i;
-        std::stable_sort(ordered.begin(), ordered.end(),
-                         [](int a, int b) { return registrations()[std::size_t(a)].rank < registrations()[std::size_t(b)].rank; });
-    }
-    return ordered;
+    return orderedSlots();
 }

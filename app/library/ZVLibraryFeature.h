@@ -61,7 +61,8 @@ public:
     // The collection this part holds under that key (ZVLibrary::featureCollection), if any.
     virtual std::optional<QList<QBDatabaseObject*>> collectionForKey(const QString&) const { return std::nullopt; }
 
-    // Registers a feature; answers its slot (what ZVLibrary::feature takes).
+    // Registers a feature, from a static initialiser (before any library is
+    // made); answers its slot (what ZVLibrary::feature takes).
     static int registerFeature(int rank, Factory factory);
     // One new part per registered feature, by slot.
     static std::vector<std::unique_ptr<ZVLibraryFeature>> makeParts(ZVLibrary& library);
