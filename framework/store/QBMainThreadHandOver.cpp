@@ -52,6 +52,8 @@ void QBMainThreadHandOver::handOver(const QBDatabaseManager* manager)
         const std::lock_guard<std::mutex> lock(handOverLock());
         if (keptWork().isEmpty())
             return;
+        // Few objects keep work (a library, its currencies), made early in a load:
+        // the walk ends once none is left waiting, not after every row of the document.
         for (const QBDatabaseObject* object : manager->allObjects()) {
             const auto found = keptWork().find(object);
             if (found == keptWork().end())
@@ -59,6 +61,8 @@ void QBMainThreadHandOver::handOver(const QBDatabaseManager* manager)
             for (std::function<void()>& block : *found)
                 due.push_back(std::move(block));
             keptWork().erase(found);
+            if (keptWork().isEmpty())
+                break;
         }
     }
     // The manager is the main thread's now: nothing deletes its objects meanwhile.
