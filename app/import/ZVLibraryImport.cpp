@@ -4,6 +4,7 @@
 #include "import/plugins/ZVImportPluginsList.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVLibraryCollections.h"
+#include "platform/QBKeyDeclarations.h"
 #include "store/QBPluginsManager.h"
 #include "store/QBUndoRegistrationOff.h"
 
@@ -16,6 +17,12 @@ constexpr int Rank = 50;
 
 const int Slot = ZVLibraryFeature::registerFeature(
     Rank, [](ZVLibrary& library) { return std::make_unique<ZVLibraryImport>(library); });
+
+// The part announces its collection on the library, where no property reads it.
+const bool AnnouncedKey = [] {
+    QBKeyDeclarations::declareAnnouncedKeys(QStringLiteral("ZVLibrary"), {QStringLiteral("importDataProviders")});
+    return true;
+}();
 
 } // namespace
 

@@ -15,7 +15,6 @@
 #include "library/ZVRuleApplication.h"
 #include "library/ZVScheduledTransactionsComputation.h"
 #include "library/ZVTransactionsCleaning.h"
-#include "platform/QBKeyDeclarations.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBNotificationQueue.h"
 #include "platform/QBUndoManager.h"
@@ -32,10 +31,7 @@
 #include <QThread>
 #include <QTimer>
 
-
 QB_DEFINE_STORED_CLASS(ZVLibrary, QBDatabaseObject, [](QBStoredClassBuilder<ZVLibrary>& c) {
-    // Announced without a property: collections read through their getters.
-    QBKeyDeclarations::declareAnnouncedKeys(QStringLiteral("ZVLibrary"), {QStringLiteral("securities"), QStringLiteral("importDataProviders"), QStringLiteral("reports")});
     c.table(QStringLiteral("ZVLibrary"));
     c.flags(QBStoredClassFlag::Stored);
     c.list(QStringLiteral("accounts"), [](const ZVLibrary& library) { return library.accounts(); })

@@ -4,6 +4,7 @@
 #include "library/ZVInitialDataContribution.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVLibraryCollections.h"
+#include "platform/QBKeyDeclarations.h"
 #include "reports/ZVReport.h"
 #include "reports/ZVReportType.h"
 #include "rules/QBCompoundCondition.h"
@@ -16,6 +17,12 @@ constexpr int Rank = 30;
 
 const int Slot = ZVLibraryFeature::registerFeature(
     Rank, [](ZVLibrary& library) { return std::make_unique<ZVLibraryReports>(library); });
+
+// The part announces its collection on the library, where no property reads it.
+const bool AnnouncedKey = [] {
+    QBKeyDeclarations::declareAnnouncedKeys(QStringLiteral("ZVLibrary"), {QStringLiteral("reports")});
+    return true;
+}();
 
 // A new document's inline report counts in its first currency, and the
 // document starts with the four default reports, in the sidebar's order.

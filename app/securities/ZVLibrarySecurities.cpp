@@ -2,6 +2,7 @@
 
 #include "library/ZVLibrary.h"
 #include "library/ZVLibraryCollections.h"
+#include "platform/QBKeyDeclarations.h"
 #include "securities/ZVSecurity.h"
 
 using namespace ZVLibraryCollections;
@@ -12,6 +13,12 @@ constexpr int Rank = 10;
 
 const int Slot = ZVLibraryFeature::registerFeature(
     Rank, [](ZVLibrary& library) { return std::make_unique<ZVLibrarySecurities>(library); });
+
+// The part announces its collection on the library, where no property reads it.
+const bool AnnouncedKey = [] {
+    QBKeyDeclarations::declareAnnouncedKeys(QStringLiteral("ZVLibrary"), {QStringLiteral("securities")});
+    return true;
+}();
 
 } // namespace
 
