@@ -49,8 +49,8 @@
 
 namespace {
 
-// Every reach into the library's collections, in one place: the feature
-// collections are moving out of the library.
+// Every reach into the document's collections (the library's own and its
+// features' parts), in one place.
 ZVLibrary* libraryOf(ZVDatabaseManager& manager)
 {
     return manager.library();
