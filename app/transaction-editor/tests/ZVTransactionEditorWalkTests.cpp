@@ -219,11 +219,18 @@ TEST_F(ZVTransactionEditorWalkTest, AttachCompleteDragScrollSaveReopenAndUndo)
     QBPopUpButton* transfer = editor->splitPopUp(0, 2);
     ASSERT_TRUE(transfer);
     const qint64 modifications = purchase->modificationsCount();
+    QScrollArea* pane = nullptr;
+    for (QWidget* parent = editor->view()->parentWidget(); parent && !pane; parent = parent->parentWidget())
+        pane = qobject_cast<QScrollArea*>(parent);
+    ASSERT_TRUE(pane) << "the editor scrolls inside its pane";
+    pane->verticalScrollBar()->setValue(0);
     wheel(transfer);
     wheel(editor->statusPopUp());
     endEvent();
     EXPECT_EQ(left->linkedAccount(), nullptr);
     EXPECT_EQ(purchase->modificationsCount(), modifications) << "nothing changed";
+    if (pane->verticalScrollBar()->maximum() > 0)
+        EXPECT_GT(pane->verticalScrollBar()->value(), 0) << "the pane scrolled instead";
 
     // A new transaction: its name completes, and an earlier one of that name is copied.
     QBUserDefaults::standardUserDefaults()->setBool(true, ZVAppDelegate::ZVPreviousTransactionsSameAccountOnly);
