@@ -731,7 +731,7 @@ void ZVTransactionController::setCategory(QWidget* sender)
 void ZVTransactionController::applyCategory(ZVCategory* category)
 {
     setValue(qbWrap(category), QStringLiteral("category"), QStringLiteral("SetCategory"));
-    // The transactions' category follows their splits: the proxy does not announce it.
+    // At once: the proxy's own notices come with the next event.
     if (isViewLoaded())
         updateFields();
 }

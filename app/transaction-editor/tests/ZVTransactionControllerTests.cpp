@@ -467,6 +467,10 @@ TEST_F(ZVTransactionControllerTest, ChoicesComeFromTheLibrarysMenusEachOneStep)
     EXPECT_EQ(first->category(), food);
     EXPECT_EQ(controller->categoryPopUp()->title(), "Food");
     EXPECT_EQ(manager->undoManager()->undoActionName(), QBLocalizedString("SetCategory"));
+    undo();
+    QCoreApplication::processEvents(); // the proxy's notices come once per event
+    EXPECT_EQ(controller->categoryPopUp()->title(), QBLocalizedString("NoCategory")) << "the pop-up follows the undo";
+    redo();
 
     menuItem(controller->accountPopUp(), "Savings")->trigger();
     EXPECT_EQ(first->account(), savings);
