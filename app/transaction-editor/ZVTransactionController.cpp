@@ -311,6 +311,9 @@ QList<ZVTransaction*> ZVTransactionController::previousTransactions(const QStrin
         auto* transaction = dynamic_cast<ZVTransaction*>(object);
         if (!transaction || transaction == edited || transaction->isDeleted() || transaction->name() != name)
             continue;
+        // A schedule's coming occurrence is no earlier transaction.
+        if (transaction->status() == ZVTransactionStatus::plannedStatus())
+            continue;
         if (sameAccountOnly && transaction->account() != edited->account())
             continue;
         found.append(transaction);

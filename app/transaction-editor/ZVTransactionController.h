@@ -82,7 +82,8 @@ public:
     // The earlier transactions named so, most recent first: of the same account only
     // unless ZVPreviousTransactionsSameAccountOnly is off, and without the ones alike an
     // earlier listed one (payee, amount, category, type, comment) unless
-    // ZVFilterSimilarPreviousTransactions is off. Never the edited transaction itself.
+    // ZVFilterSimilarPreviousTransactions is off. Never the edited transaction itself, nor
+    // a planned occurrence.
     QList<ZVTransaction*> previousTransactions(const QString& name) const;
     // Copies the payee, amount, splits, type and comment of the transaction into the
     // single edited one, in one undo step.

@@ -17,6 +17,7 @@
 #include "transaction-editor/ZVTransactionController.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionSplit.h"
+#include "transactions/ZVTransactionStatus.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -309,6 +310,9 @@ TEST_F(ZVTransactionControllerTest, ANameGivenToANewTransactionOffersTheEarlierO
         elsewhere->setDate(on(2026, 1, 10));
         fresh = QBDatabaseObject::create<ZVTransaction>(manager.get());
         account->addTransactions({fresh});
+        ZVTransaction* planned = book("Groceries", "-99");
+        planned->setDate(on(2026, 4, 10));
+        planned->setStatus(ZVTransactionStatus::plannedStatus());
     });
     controller->setTransactions({fresh});
 
