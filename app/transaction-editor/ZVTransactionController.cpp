@@ -4,37 +4,101 @@
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
+#include "controls/QBComboBox.h"
 #include "controls/QBCurrencyField.h"
 #include "controls/QBDateField.h"
+#include "controls/QBPopUpButton.h"
 #include "controls/QBTextField.h"
 #include "foundation/QBCurrencyFormatter.h"
 #include "foundation/QBMasterObject.h"
+#include "library/ZVLibrary.h"
+#include "library/screens/ZVLibraryMenus.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUndoManager.h"
+#include "platform/QBUserDefaults.h"
 #include "store/QBDatabaseManager.h"
+#include "transaction-editor/ZVCompletingField.h"
+#include "transaction-editor/ZVTransactionLinksButton.h"
+#include "transaction-editor/ZVTransactionSplitsView.h"
 #include "transaction-list/ZVAbstractTransactionsDataSource.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionSplit.h"
 #include "transactions/ZVTransactionStatus.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QComboBox>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 namespace {
 
 const QStringList ObservedKeys{"date", "valueDate", "name",   "payee",   "amount",  "category",
                                "status", "type",    "number", "comment", "account", "splits"};
 
+// The application's defaults (registered by the shell; YES when not registered).
+const QString PreviousTransactionsSameAccountOnlyKey = QStringLiteral("ZVPreviousTransactionsSameAccountOnly");
+const QString FilterSimilarPreviousTransactionsKey = QStringLiteral("ZVFilterSimilarPreviousTransactions");
+
 template <class T>
 QList<QBRuntimeObject*> asObjects(const QList<T*>& list)
 {
     return QList<QBRuntimeObject*>(list.begin(), list.end());
+}
+
+bool defaultIsOn(const QString& key)
+{
+    const QVariant value = QBUserDefaults::standardUserDefaults()->objectForKey(key);
+    return value.isValid() ? value.toBool() : true;
+}
+
+// Moves a freshly built menu's items into the pop-up's own menu, which the button keeps.
+void refill(QMenu* target, std::unique_ptr<QMenu> built)
+{
+    target->clear();
+    for (QAction* item : built->actions()) {
+        built->removeAction(item);
+        if (item->parent() == built.get())
+            item->setParent(target);
+        if (QMenu* sub = item->menu(); sub && sub->parent() == built.get())
+            sub->setParent(target, sub->windowFlags());
+        target->addAction(item);
+    }
+}
+
+bool isNewTransaction(const ZVTransaction* transaction)
+{
+    return transaction->isNewlyCreated() || transaction->name().isEmpty() ||
+           transaction->name() == QBLocalizedString(QStringLiteral("NewTransaction"));
+}
+
+// Alike enough that listing both offers nothing more.
+bool similar(const ZVTransaction* a, const ZVTransaction* b)
+{
+    return a->payee() == b->payee() && a->amount() == b->amount() && a->category() == b->category() &&
+           a->type() == b->type() && a->comment() == b->comment();
+}
+
+QString splitCategoryTitle(const ZVAbstractTransactionSplit* split)
+{
+    return split->category() ? split->category()->name() : QBLocalizedString(QStringLiteral("NoCategory"));
+}
+
+QString splitTransferTitle(const ZVAbstractTransactionSplit* split)
+{
+    return split->linkedAccount() ? split->linkedAccount()->name() : QBLocalizedString(QStringLiteral("NoTransfer"));
 }
 
 } // namespace
@@ -64,6 +128,8 @@ void ZVTransactionController::setTransactions(const QList<ZVTransaction*>& trans
     // A split added to several transactions: each gets its own copy.
     proxy_->setDuplicatesArgument(true, QStringLiteral("splits"));
     observeTransactions();
+    if (previousMenu_)
+        previousMenu_->close();
     if (isViewLoaded())
         updateFields();
 }
@@ -77,18 +143,23 @@ void ZVTransactionController::observeTransactions()
         });
 }
 
-void ZVTransactionController::setValue(const QVariant& value, const QString& key, const QString& actionName)
+void ZVTransactionController::step(const QString& actionName, const std::function<void()>& block)
 {
-    if (!proxy_ || transactions_.isEmpty())
-        return;
     QBUndoManager* undo = databaseManager() ? databaseManager()->undoManager() : nullptr;
     if (undo)
         undo->beginUndoGrouping();
-    proxy_->setValueForKey(value, key);
+    block();
     if (undo) {
         undo->setActionName(QBLocalizedString(actionName));
         undo->endUndoGrouping();
     }
+}
+
+void ZVTransactionController::setValue(const QVariant& value, const QString& key, const QString& actionName)
+{
+    if (!proxy_ || transactions_.isEmpty())
+        return;
+    step(actionName, [&] { proxy_->setValueForKey(value, key); });
 }
 
 // Fields -------------------------------------------------------------------------------------------
@@ -118,6 +189,22 @@ QBTextField* ZVTransactionController::addTextField(const QString& key, const QSt
     return field;
 }
 
+ZVCompletingField* ZVTransactionController::addCompletingField(const QString& key, const QString& actionName,
+                                                               const QString& completionsKey)
+{
+    auto* field = new ZVCompletingField;
+    field->setObjectName(key);
+    field->setProperty("zvCompletionsKey", completionsKey);
+    textKeys_.insert(field, key);
+    field->setBlock([this, key, actionName](QBTextField*, const QString& text, const QVariant&) {
+        if (key == QLatin1String("name"))
+            commitName(text);
+        else
+            setValue(text, key, actionName);
+    });
+    return field;
+}
+
 QBDateField* ZVTransactionController::addDateField(const QString& key, const QString& actionName)
 {
     auto* field = new QBDateField;
@@ -126,6 +213,18 @@ QBDateField* ZVTransactionController::addDateField(const QString& key, const QSt
         commitDate(field, key, actionName, value);
     });
     return field;
+}
+
+QBPopUpButton* ZVTransactionController::addPopUp(const QString& name, const std::function<void(QMenu*)>& fill)
+{
+    auto* button = new QBPopUpButton(true);
+    button->setObjectName(name);
+    button->setFocusPolicy(Qt::StrongFocus);
+    // Built as it opens: always the library's current trees, and never replaced while one
+    // of its items runs.
+    QMenu* menu = button->itemsMenu();
+    connect(menu, &QMenu::aboutToShow, button, [menu, fill] { fill(menu); });
+    return button;
 }
 
 void ZVTransactionController::commitDate(QBDateField* field, const QString& key, const QString& actionName,
@@ -184,55 +283,198 @@ void ZVTransactionController::showValue(QBTextField* field, const QString& key)
     field->setToolTip(isMarkedInvalid(field) ? field->toolTip() : placeholder);
 }
 
+// Completion -----------------------------------------------------------------------------------------
+
+void ZVTransactionController::commitName(const QString& name)
+{
+    const bool offers = transactions_.size() == 1 && isNewTransaction(transactions_.first()) && !name.isEmpty();
+    if (previousMenu_) {
+        previousMenu_->close();
+        previousMenu_->deleteLater();
+        previousMenu_ = nullptr;
+    }
+    setValue(name, QStringLiteral("name"), QStringLiteral("ChangeName"));
+    if (offers)
+        offerPreviousTransactions(name);
+}
+
+QList<ZVTransaction*> ZVTransactionController::previousTransactions(const QString& name) const
+{
+    QList<ZVTransaction*> found;
+    QBCountedSet* names = databaseManager() ? databaseManager()->completionsSet(ZVAbstractTransaction::NameCompletionsKey)
+                                            : nullptr;
+    if (!names || transactions_.size() != 1)
+        return found;
+    const ZVTransaction* edited = transactions_.first();
+    const bool sameAccountOnly = defaultIsOn(PreviousTransactionsSameAccountOnlyKey);
+    for (QBRuntimeObject* object : names->representedObjects(name)) {
+        auto* transaction = dynamic_cast<ZVTransaction*>(object);
+        if (!transaction || transaction == edited || transaction->isDeleted() || transaction->name() != name)
+            continue;
+        // A schedule's coming occurrence is no earlier transaction.
+        if (transaction->status() == ZVTransactionStatus::plannedStatus())
+            continue;
+        if (sameAccountOnly && transaction->account() != edited->account())
+            continue;
+        found.append(transaction);
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const ZVTransaction* a, const ZVTransaction* b) { return a->date() > b->date(); });
+    if (defaultIsOn(FilterSimilarPreviousTransactionsKey)) {
+        QList<ZVTransaction*> distinct;
+        for (ZVTransaction* transaction : found)
+            if (std::none_of(distinct.cbegin(), distinct.cend(),
+                             [transaction](const ZVTransaction* kept) { return similar(kept, transaction); }))
+                distinct.append(transaction);
+        found = distinct;
+    }
+    if (found.size() > MaximumPreviousTransactions)
+        found.resize(MaximumPreviousTransactions);
+    return found;
+}
+
+void ZVTransactionController::offerPreviousTransactions(const QString& name)
+{
+    const QList<ZVTransaction*> previous = previousTransactions(name);
+    if (previous.isEmpty() || !nameField_)
+        return;
+    previousMenu_ = new QMenu(nameField_);
+    previousMenu_->setObjectName(QStringLiteral("previousTransactions"));
+    previousMenu_->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* title = previousMenu_->addAction(QBLocalizedString(QStringLiteral("PreviousTransactions")));
+    title->setEnabled(false);
+    const QLocale locale;
+    for (ZVTransaction* transaction : previous) {
+        const QBCurrencyProtocol* currency = transaction->amountCurrency();
+        QStringList parts{locale.toString(transaction->date().date(), QLocale::ShortFormat)};
+        if (!transaction->payee().isEmpty())
+            parts << transaction->payee();
+        if (ZVCategory* category = transaction->category())
+            parts << category->name();
+        parts << QBCurrencyFormatter::formatValue(transaction->amount(), currency);
+        QAction* item = previousMenu_->addAction(parts.join(QStringLiteral(" \u2014 ")).replace('&', QStringLiteral("&&")));
+        // Found again by its ID: one deleted meanwhile is not copied.
+        connect(item, &QAction::triggered, this, [this, ID = transaction->ID()] {
+            if (previousMenu_)
+                previousMenu_->close();
+            if (ZVTransaction* chosen = databaseManager() ? databaseManager()->objectWithID<ZVTransaction>(ID) : nullptr)
+                copyPreviousTransaction(chosen);
+        });
+    }
+    if (nameField_->isVisible())
+        previousMenu_->popup(nameField_->mapToGlobal(nameField_->rect().bottomLeft()));
+}
+
+void ZVTransactionController::copyPreviousTransaction(ZVTransaction* previous)
+{
+    if (transactions_.size() != 1 || !previous || previous->isDeleted() || !databaseManager())
+        return;
+    ZVTransaction* target = transactions_.first();
+    if (target == previous)
+        return;
+    step(QStringLiteral("CopyPreviousTransaction"), [&] {
+        target->setPayee(previous->payee());
+        target->setType(previous->type());
+        target->setComment(previous->comment());
+        const QList<ZVAbstractTransactionSplit*> old = target->splits();
+        target->removeSplits(old);
+        for (ZVAbstractTransactionSplit* split : old)
+            split->deleteObject();
+        for (const ZVAbstractTransactionSplit* source : previous->splits()) {
+            auto* split = QBDatabaseObject::create<ZVTransactionSplit>(databaseManager());
+            target->addSplits({split});
+            split->setCategory(source->category());
+            split->setComment(source->comment());
+            split->setProject(source->project());
+            split->setAmount(source->amount(), false);
+            // The other side of a transfer is made for the copy, with its amount.
+            if (ZVAbstractAccount* account = source->linkedAccount())
+                split->setLinkedAccount(account);
+        }
+        if (previous->splits().isEmpty())
+            target->setAmount(previous->amount());
+    });
+}
+
+// View ---------------------------------------------------------------------------------------------
+
 void ZVTransactionController::loadView()
 {
     auto* pane = new QWidget;
     pane->setObjectName(QStringLiteral("ZVTransactionController"));
     auto* layout = new QVBoxLayout(pane);
-    auto* form = new QFormLayout;
+    // Two columns of fields, so that the splits stay in sight in a low pane.
+    auto* form = new QGridLayout;
+    form->setColumnStretch(1, 1);
+    form->setColumnStretch(3, 1);
     layout->addLayout(form);
 
     dateField_ = addDateField(QStringLiteral("date"), QStringLiteral("ChangeDate"));
     valueDateField_ = addDateField(QStringLiteral("valueDate"), QStringLiteral("ChangeValueDate"));
-    nameField_ = addTextField(QStringLiteral("name"), QStringLiteral("ChangeName"));
-    payeeField_ = addTextField(QStringLiteral("payee"), QStringLiteral("ChangePayee"));
+    nameField_ = addCompletingField(QStringLiteral("name"), QStringLiteral("ChangeName"),
+                                    ZVAbstractTransaction::NameCompletionsKey);
+    payeeField_ = addCompletingField(QStringLiteral("payee"), QStringLiteral("ChangePayee"),
+                                     ZVAbstractTransaction::PayeeCompletionsKey);
     amountField_ = new QBCurrencyField;
     amountField_->setObjectName(QStringLiteral("amount"));
     amountField_->setBlock([this](QBTextField*, const QString&, const QVariant& value) { commitAmount(value); });
-    typeField_ = addTextField(QStringLiteral("type"), QStringLiteral("ChangeType"));
+    typeField_ = addCompletingField(QStringLiteral("type"), QStringLiteral("ChangeType"),
+                                    ZVAbstractTransaction::TypeCompletionsKey);
     numberField_ = addTextField(QStringLiteral("number"), QStringLiteral("ChangeNumber"));
-    commentField_ = addTextField(QStringLiteral("comment"), QStringLiteral("ChangeComment"));
+    commentField_ = addCompletingField(QStringLiteral("comment"), QStringLiteral("ChangeComment"),
+                                       ZVAbstractTransaction::CommentCompletionsKey);
 
     auto* categoryRow = new QHBoxLayout;
-    categoryPopUp_ = new QComboBox;
-    categoryPopUp_->setObjectName(QStringLiteral("category"));
+    categoryPopUp_ = addPopUp(QStringLiteral("category"), [this](QMenu* menu) { fillCategoriesMenu(menu); });
     categoryButton_ = new QToolButton;
     categoryButton_->setText(QStringLiteral("\u2026"));
     categoryRow->addWidget(categoryPopUp_, 1);
     categoryRow->addWidget(categoryButton_);
     statusPopUp_ = new QComboBox;
     statusPopUp_->setObjectName(QStringLiteral("status"));
-    accountPopUp_ = new QComboBox;
-    accountPopUp_->setObjectName(QStringLiteral("account"));
+    statusPopUp_->setFocusPolicy(Qt::StrongFocus);
+    accountPopUp_ = addPopUp(QStringLiteral("account"), [this](QMenu* menu) { fillAccountsMenu(menu); });
+    linksButton_ = new ZVTransactionLinksButton;
 
-    form->addRow(QBLocalizedString(QStringLiteral("Columns.Transactions.Date")), dateField_);
-    form->addRow(QBLocalizedString(QStringLiteral("Columns.Transactions.ValueDate")), valueDateField_);
-    form->addRow(QBLocalizedString(QStringLiteral("Columns.Transactions.Name")), nameField_);
-    form->addRow(QBLocalizedString(QStringLiteral("Columns.Transactions.Payee")), payeeField_);
-    form->addRow(QBLocalizedString(QStringLiteral("Columns.Transactions.Amount")), amountField_);
-    form->addRow(QBLocalizedString(QStringLiteral("Columns.Transactions.Category")), categoryRow);
-    form->addRow(QBLocalizedString(QStringLiteral("Columns.Transactions.Status")), statusPopUp_);
-    form->addRow(QBLocalizedString(QStringLiteral("Columns.Transactions.Type")), typeField_);
-    form->addRow(QBLocalizedString(QStringLiteral("Columns.Transactions.Number")), numberField_);
-    form->addRow(QBLocalizedString(QStringLiteral("Columns.Transactions.Comment")), commentField_);
-    form->addRow(QBLocalizedString(QStringLiteral("Columns.Transactions.Account")), accountPopUp_);
+    const auto label = [](const QString& key) { return new QLabel(QBLocalizedString(key)); };
+    const auto place = [&](int row, int column, const QString& key, auto* field) {
+        form->addWidget(label(key), row, column * 2, Qt::AlignRight);
+        if constexpr (std::is_base_of_v<QLayout, std::remove_pointer_t<decltype(field)>>)
+            form->addLayout(field, row, column * 2 + 1);
+        else
+            form->addWidget(field, row, column * 2 + 1);
+    };
+    place(0, 0, QStringLiteral("Columns.Transactions.Date"), dateField_);
+    place(0, 1, QStringLiteral("Columns.Transactions.ValueDate"), valueDateField_);
+    place(1, 0, QStringLiteral("Columns.Transactions.Name"), nameField_);
+    place(1, 1, QStringLiteral("Columns.Transactions.Payee"), payeeField_);
+    place(2, 0, QStringLiteral("Columns.Transactions.Amount"), amountField_);
+    place(2, 1, QStringLiteral("Columns.Transactions.Category"), categoryRow);
+    place(3, 0, QStringLiteral("Columns.Transactions.Status"), statusPopUp_);
+    place(3, 1, QStringLiteral("Columns.Transactions.Type"), typeField_);
+    place(4, 0, QStringLiteral("Columns.Transactions.Number"), numberField_);
+    place(4, 1, QStringLiteral("Columns.Transactions.Comment"), commentField_);
+    place(5, 0, QStringLiteral("Columns.Transactions.Account"), accountPopUp_);
+    place(5, 1, QStringLiteral("Columns.Transactions.Links"), linksButton_);
+
+    splitsView_ = new ZVTransactionSplitsView;
+    splitsView_->setFixedHeight(24);
+    layout->addWidget(splitsView_);
 
     splitsTable_ = new QTableWidget(0, 3);
     splitsTable_->setObjectName(QStringLiteral("splits"));
-    splitsTable_->setHorizontalHeaderLabels({QBLocalizedString(QStringLiteral("Columns.Transactions.Category")),
-                                             QBLocalizedString(QStringLiteral("Columns.Transactions.Amount")),
-                                             QBLocalizedString(QStringLiteral("Columns.Transactions.Transfer"))});
+    splitsTable_->setHorizontalHeaderLabels({QBLocalizedString(QStringLiteral("Columns.Splits.Category")),
+                                             QBLocalizedString(QStringLiteral("Columns.Splits.Amount")),
+                                             QBLocalizedString(QStringLiteral("Columns.Splits.Transfer"))});
     splitsTable_->horizontalHeader()->setStretchLastSection(true);
+    splitsTable_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    splitsTable_->verticalHeader()->hide();
+    // Room for the rows a split transaction usually has, whatever the pane's height.
+    const int rowHeight = std::max(splitsTable_->verticalHeader()->defaultSectionSize(),
+                                   QBPopUpButton().sizeHint().height());
+    splitsTable_->verticalHeader()->setDefaultSectionSize(rowHeight);
+    splitsTable_->setMinimumHeight(splitsTable_->horizontalHeader()->sizeHint().height() +
+                                   VisibleSplitRows * rowHeight + 2 * splitsTable_->frameWidth() + 2);
     auto* splitButtons = new QHBoxLayout;
     auto* addSplitButton = new QToolButton;
     addSplitButton->setObjectName(QStringLiteral("addSplit"));
@@ -247,13 +489,9 @@ void ZVTransactionController::loadView()
     layout->addLayout(splitButtons);
 
     connect(categoryButton_, &QToolButton::clicked, this, [this] { setCategory(categoryButton_); });
-    connect(categoryPopUp_, &QComboBox::activated, this, [this](int index) {
-        applyCategory(static_cast<ZVCategory*>(qbUnwrap(categoryPopUp_->itemData(index))));
-    });
     connect(statusPopUp_, &QComboBox::activated, this, [this](int index) {
         setValue(statusPopUp_->itemData(index), QStringLiteral("status"), QStringLiteral("ChangeStatus"));
     });
-    connect(accountPopUp_, &QComboBox::activated, this, &ZVTransactionController::moveToAccount);
     connect(addSplitButton, &QToolButton::clicked, this, &ZVTransactionController::addSplit);
     connect(removeSplitButton, &QToolButton::clicked, this,
             [this] { removeSplitAtRow(splitsTable_->currentRow()); });
@@ -268,8 +506,45 @@ void ZVTransactionController::loadView()
         setSplitAmount(item->row(), amount);
     });
     setView(pane);
+    guardWheel(pane);
     updateFields();
 }
+
+// The wheel --------------------------------------------------------------------------------------------
+
+void ZVTransactionController::guardWheel(QWidget* root)
+{
+    const QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    for (QWidget* widget : widgets) {
+        // Scroll areas (the splits table) and their parts scroll: they are where the wheel goes.
+        if (qobject_cast<QAbstractScrollArea*>(widget) || qobject_cast<QScrollBar*>(widget) ||
+            qobject_cast<QAbstractScrollArea*>(widget->parentWidget()))
+            continue;
+        if (widget->property("zvWheelGuarded").toBool())
+            continue;
+        widget->setProperty("zvWheelGuarded", true);
+        widget->installEventFilter(this);
+    }
+}
+
+bool ZVTransactionController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Wheel)
+        return QBViewController::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const QWidget* focus = QApplication::focusWidget();
+    if (!widget || (focus && (focus == widget || widget->isAncestorOf(focus))))
+        return false;
+    // Not focused: the value stays, and the nearest scrolling container scrolls instead.
+    for (QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget())
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(parent)) {
+            QCoreApplication::sendEvent(area->viewport(), event);
+            break;
+        }
+    return true;
+}
+
+// Filling ------------------------------------------------------------------------------------------------
 
 void ZVTransactionController::updateFields()
 {
@@ -278,8 +553,13 @@ void ZVTransactionController::updateFields()
     filling_ = true;
     const bool any = !transactions_.isEmpty();
     view()->setEnabled(any);
-    for (auto it = textKeys_.cbegin(); it != textKeys_.cend(); ++it)
+    for (auto it = textKeys_.cbegin(); it != textKeys_.cend(); ++it) {
+        if (auto* completing = qobject_cast<ZVCompletingField*>(it.key()))
+            completing->setCompletionsSet(
+                databaseManager() ? databaseManager()->completionsSet(it.key()->property("zvCompletionsKey").toString())
+                                  : nullptr);
         showValue(it.key(), it.value());
+    }
     showValue(dateField_, QStringLiteral("date"));
     showValue(valueDateField_, QStringLiteral("valueDate"));
     const ZVAbstractAccount* account = any ? transactions_.first()->account() : nullptr;
@@ -287,25 +567,89 @@ void ZVTransactionController::updateFields()
     showValue(amountField_, QStringLiteral("amount"));
     const QVariant canEdit = any ? proxy_->valueForKey(QStringLiteral("canEditAmount")) : QVariant(false);
     amountField_->setEditable(canEdit.isValid() ? canEdit.toBool() : false);
-    fillCategories();
+    showCategory();
     fillStatuses();
-    fillAccounts();
+    showAccount();
+    linksButton_->setDatabaseManager(databaseManager());
+    linksButton_->setTransactions(QList<ZVAbstractTransaction*>(transactions_.cbegin(), transactions_.cend()));
+    splitsView_->setDatabaseManager(databaseManager());
+    splitsView_->setTransaction(transactions_.size() == 1 ? transactions_.first() : nullptr);
+    splitsView_->setVisible(transactions_.size() == 1);
     fillSplits();
     filling_ = false;
 }
 
-void ZVTransactionController::fillCategories()
+void ZVTransactionController::showCategory()
 {
-    categoryPopUp_->clear();
-    categoryPopUp_->addItem(QString(), QVariant());
-    if (databaseManager())
-        for (ZVCategory* category : databaseManager()->objectsOfClass<ZVCategory>())
-            categoryPopUp_->addItem(category->name(), qbWrap(category));
-    const QVariant value = proxy_ ? proxy_->valueForKey(QStringLiteral("category")) : QVariant();
-    const int index = value.isValid() ? categoryPopUp_->findData(value) : -1;
-    categoryPopUp_->setCurrentIndex(index);
-    categoryPopUp_->setPlaceholderText(transactions_.size() > 1 && index < 0 ? QBLocalizedString(MultipleValuesKey)
-                                                                              : QString());
+    const QVariant value = proxy_ && !transactions_.isEmpty() ? proxy_->valueForKey(QStringLiteral("category"))
+                                                              : QVariant();
+    auto* category = dynamic_cast<ZVCategory*>(qbUnwrap(value));
+    if (transactions_.size() > 1 && !value.isValid())
+        categoryPopUp_->setTitle(QBLocalizedString(MultipleValuesKey));
+    else
+        categoryPopUp_->setTitle(category ? category->name() : QBLocalizedString(QStringLiteral("NoCategory")));
+}
+
+void ZVTransactionController::showAccount()
+{
+    const QVariant value = proxy_ && !transactions_.isEmpty() ? proxy_->valueForKey(QStringLiteral("account"))
+                                                              : QVariant();
+    auto* account = dynamic_cast<ZVAbstractAccount*>(qbUnwrap(value));
+    accountPopUp_->setTitle(account ? account->name()
+                                    : transactions_.size() > 1 ? QBLocalizedString(MultipleValuesKey) : QString());
+}
+
+void ZVTransactionController::fillCategoriesMenu(QMenu* menu)
+{
+    ZVLibrary* library = ZVLibrary::libraryOf(databaseManager());
+    if (!library) {
+        menu->clear();
+        return;
+    }
+    refill(menu, ZVLibraryMenus::buildCategoriesMenu(*library, {}, [this](ZVCategory* category) {
+        applyCategory(category);
+    }));
+}
+
+void ZVTransactionController::fillAccountsMenu(QMenu* menu)
+{
+    ZVLibrary* library = ZVLibrary::libraryOf(databaseManager());
+    if (!library) {
+        menu->clear();
+        return;
+    }
+    refill(menu, ZVLibraryMenus::buildAccountsMenu(
+                     *library, [](const ZVAbstractAccount* account) { return account->isLeaf(); },
+                     [this](ZVAbstractAccount* account) { moveToAccount(account); }));
+}
+
+void ZVTransactionController::fillSplitMenu(QMenu* menu, int row, int column)
+{
+    ZVLibrary* library = ZVLibrary::libraryOf(databaseManager());
+    if (!library || transactions_.size() != 1) {
+        menu->clear();
+        return;
+    }
+    const QList<ZVAbstractTransaction*> edited{transactions_.first()};
+    if (column == 0) {
+        refill(menu, ZVLibraryMenus::buildCategoriesAndTransferMenu(
+                         *library, edited, [this, row](ZVCategory* category, ZVAbstractAccount* account) {
+                             if (account)
+                                 setSplitLinkedAccount(row, account);
+                             else
+                                 setSplitCategory(row, category);
+                         }));
+        return;
+    }
+    std::unique_ptr<QMenu> accounts = ZVLibraryMenus::buildAccountsMenu(
+        *library, ZVLibraryMenus::transferFilter(edited),
+        [this, row](ZVAbstractAccount* account) { setSplitLinkedAccount(row, account); });
+    QAction* none = new QAction(QBLocalizedString(QStringLiteral("NoTransfer")), accounts.get());
+    connect(none, &QAction::triggered, this, [this, row] { setSplitLinkedAccount(row, nullptr); });
+    const QList<QAction*> items = accounts->actions();
+    accounts->insertAction(items.value(0, nullptr), none);
+    accounts->insertSeparator(items.value(0, nullptr));
+    refill(menu, std::move(accounts));
 }
 
 void ZVTransactionController::fillStatuses()
@@ -320,16 +664,6 @@ void ZVTransactionController::fillStatuses()
     statusPopUp_->setCurrentIndex(value.isValid() ? statusPopUp_->findData(value) : -1);
 }
 
-void ZVTransactionController::fillAccounts()
-{
-    accountPopUp_->clear();
-    if (databaseManager())
-        for (ZVAccount* account : databaseManager()->objectsOfClass<ZVAccount>())
-            accountPopUp_->addItem(account->name(), qbWrap(account));
-    const QVariant value = proxy_ ? proxy_->valueForKey(QStringLiteral("account")) : QVariant();
-    accountPopUp_->setCurrentIndex(value.isValid() ? accountPopUp_->findData(value) : -1);
-}
-
 void ZVTransactionController::fillSplits()
 {
     const bool wasFilling = filling_;
@@ -337,37 +671,26 @@ void ZVTransactionController::fillSplits()
     const QList<ZVAbstractTransactionSplit*> splits =
         transactions_.size() == 1 ? transactions_.first()->splits() : QList<ZVAbstractTransactionSplit*>();
     splitsTable_->setRowCount(int(splits.size()));
-    QList<ZVCategory*> categories;
-    QList<ZVAccount*> accounts;
-    if (databaseManager()) {
-        categories = databaseManager()->objectsOfClass<ZVCategory>();
-        accounts = databaseManager()->objectsOfClass<ZVAccount>();
-    }
     for (int row = 0; row < splits.size(); ++row) {
         ZVAbstractTransactionSplit* split = splits.at(row);
-        auto* category = new QComboBox;
-        category->addItem(QString(), QVariant());
-        for (ZVCategory* each : categories)
-            category->addItem(each->name(), qbWrap(each));
-        category->setCurrentIndex(split->category() ? category->findData(qbWrap(split->category())) : 0);
-        connect(category, &QComboBox::activated, this, [this, row, category](int index) {
-            setSplitCategory(row, static_cast<ZVCategory*>(qbUnwrap(category->itemData(index))));
-        });
-        splitsTable_->setCellWidget(row, 0, category);
+        for (const int column : {0, 2}) {
+            // The old pop-up goes later: its menu may be running the item that refilled the table.
+            QBPopUpButton* popUp = addPopUp(column == 0 ? QStringLiteral("splitCategory") : QStringLiteral("splitTransfer"),
+                                            [this, row, column](QMenu* menu) { fillSplitMenu(menu, row, column); });
+            popUp->setTitle(column == 0 ? splitCategoryTitle(split) : splitTransferTitle(split));
+            popUp->setFlat(true);
+            splitsTable_->setCellWidget(row, column, popUp);
+        }
         const QBDecimal amount = split->amount();
         splitsTable_->setItem(row, 1, new QTableWidgetItem(amount.isNaN() ? QString() : amount.toString()));
-        auto* transfer = new QComboBox;
-        transfer->addItem(QString(), QVariant());
-        for (ZVAccount* each : accounts)
-            if (each != transactions_.first()->account())
-                transfer->addItem(each->name(), qbWrap(each));
-        transfer->setCurrentIndex(split->linkedAccount() ? transfer->findData(qbWrap(split->linkedAccount())) : 0);
-        connect(transfer, &QComboBox::activated, this, [this, row, transfer](int index) {
-            setSplitLinkedAccount(row, dynamic_cast<ZVAbstractAccount*>(qbUnwrap(transfer->itemData(index))));
-        });
-        splitsTable_->setCellWidget(row, 2, transfer);
     }
+    guardWheel(splitsTable_);
     filling_ = wasFilling;
+}
+
+QBPopUpButton* ZVTransactionController::splitPopUp(int row, int column) const
+{
+    return splitsTable_ ? qobject_cast<QBPopUpButton*>(splitsTable_->cellWidget(row, column)) : nullptr;
 }
 
 ZVAbstractTransactionSplit* ZVTransactionController::splitAtRow(int row) const
@@ -375,34 +698,24 @@ ZVAbstractTransactionSplit* ZVTransactionController::splitAtRow(int row) const
     return transactions_.size() == 1 ? transactions_.first()->splits().value(row, nullptr) : nullptr;
 }
 
-void ZVTransactionController::splitStep(const QString& actionName, const std::function<void()>& block)
-{
-    QBUndoManager* undo = databaseManager() ? databaseManager()->undoManager() : nullptr;
-    if (undo)
-        undo->beginUndoGrouping();
-    block();
-    if (undo) {
-        undo->setActionName(QBLocalizedString(actionName));
-        undo->endUndoGrouping();
-    }
-}
-
 void ZVTransactionController::setSplitAmount(int row, const QBDecimal& amount)
 {
     if (ZVAbstractTransactionSplit* split = splitAtRow(row); split && !amount.isNaN())
-        splitStep(QStringLiteral("ChangeAmount"), [&] { split->setAmount(amount, true); });
+        step(QStringLiteral("ChangeAmount"), [&] { split->setAmount(amount, true); });
 }
 
 void ZVTransactionController::setSplitCategory(int row, ZVCategory* category)
 {
     if (ZVAbstractTransactionSplit* split = splitAtRow(row))
-        splitStep(QStringLiteral("SetCategory"), [&] { split->setCategory(category); });
+        step(QStringLiteral("SetCategory"), [&] { split->setCategory(category); });
+    fillSplits();
 }
 
 void ZVTransactionController::setSplitLinkedAccount(int row, ZVAbstractAccount* account)
 {
     if (ZVAbstractTransactionSplit* split = splitAtRow(row))
-        splitStep(QStringLiteral("ChangeTransfer"), [&] { split->setLinkedAccount(account); });
+        step(QStringLiteral("ChangeTransfer"), [&] { split->setLinkedAccount(account); });
+    fillSplits();
 }
 
 // Actions ------------------------------------------------------------------------------------------------
@@ -421,27 +734,22 @@ void ZVTransactionController::setCategory(QWidget* sender)
 void ZVTransactionController::applyCategory(ZVCategory* category)
 {
     setValue(qbWrap(category), QStringLiteral("category"), QStringLiteral("SetCategory"));
+    // At once: the proxy's own notices come with the next event.
+    if (isViewLoaded())
+        updateFields();
 }
 
-void ZVTransactionController::moveToAccount(int index)
+void ZVTransactionController::moveToAccount(ZVAbstractAccount* account)
 {
-    auto* account = dynamic_cast<ZVAbstractAccount*>(qbUnwrap(accountPopUp_->itemData(index)));
     if (!account || transactions_.isEmpty())
         return;
-    QBUndoManager* undo = databaseManager() ? databaseManager()->undoManager() : nullptr;
-    if (undo)
-        undo->beginUndoGrouping();
-    for (ZVTransaction* transaction : transactions_) {
-        if (transaction->account() == account)
-            continue;
-        if (ZVAbstractAccount* old = transaction->account())
-            old->removeTransactions({transaction});
-        account->addTransactions({transaction});
-    }
-    if (undo) {
-        undo->setActionName(QBLocalizedString(QStringLiteral("ChangeAccount")));
-        undo->endUndoGrouping();
-    }
+    // The setter moves each one between the accounts' sets, with its undo.
+    step(QStringLiteral("ChangeAccount"), [&] {
+        for (ZVTransaction* transaction : transactions_)
+            transaction->setAccount(account);
+    });
+    if (isViewLoaded())
+        updateFields();
 }
 
 void ZVTransactionController::addSplit()
@@ -483,14 +791,9 @@ void ZVTransactionController::removeSplitAtRow(int row)
     ZVAbstractTransactionSplit* split = transaction->splits().value(row, nullptr);
     if (!split)
         return;
-    QBUndoManager* undo = databaseManager() ? databaseManager()->undoManager() : nullptr;
-    if (undo)
-        undo->beginUndoGrouping();
-    transaction->removeSplits({split});
-    split->deleteObject();
-    if (undo) {
-        undo->setActionName(QBLocalizedString(QStringLiteral("RemoveSplit")));
-        undo->endUndoGrouping();
-    }
+    step(QStringLiteral("RemoveSplit"), [&] {
+        transaction->removeSplits({split});
+        split->deleteObject();
+    });
     fillSplits();
 }

@@ -189,7 +189,13 @@ QB_DEFINE_STORED_CLASS(ZVAbstractTransaction, QBDatabaseObject, [](QBStoredClass
                     QStringLiteral("investmentTransactionInfo.typeDescription")});
     c.property(QStringLiteral("hasLinks"), &T::hasLinks).dependsOn({QStringLiteral("linksData")});
     c.property(QStringLiteral("linksDescription"), &T::linksDescription).dependsOn({QStringLiteral("linksData")});
-    c.list(QStringLiteral("links"), &T::links).dependsOn({QStringLiteral("linksData")});
+    // Written as a whole list (the links button adds and removes through it); one stored
+    // change of "linksData", with its undo.
+    c.list(QStringLiteral("links"), &T::links,
+           [](T& transaction, const QList<QBLink*>& links) {
+               transaction.setLinks(QList<const QBLink*>(links.cbegin(), links.cend()));
+           })
+        .dependsOn({QStringLiteral("linksData")});
     c.list(QStringLiteral("splits"), &T::splits).insert(&T::insertSplit).removeAt(&T::removeSplitAt);
     c.property(QStringLiteral("readOnly"), &T::isReadOnly);
     c.property(QStringLiteral("investmentTransactionInfo"), &T::investmentTransactionInfo);
@@ -357,12 +363,14 @@ void ZVAbstractTransaction::setAccount(ZVAbstractAccount* account)
 {
     if (account_ == account)
         return;
+    ZVAbstractAccount* old = account_;
     account_ = account;
     // Amounts round in the new account's currency.
     hasSummedAmount_ = false;
     didChangeValueForKey(u"account");
     if (isLoadingValues())
         return;
+    registerUndo([this, old] { setAccount(old); });
     addModification();
     updateInvestmentTransactionInfo();
     // A transaction never transfers to its own account.

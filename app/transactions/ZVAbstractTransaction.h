@@ -67,7 +67,8 @@ public:
     void setNewlyCreated(bool newlyCreated) { newlyCreated_ = newlyCreated; }
 
     ZVAbstractAccount* account() const { return account_; }
-    // Only the back-reference (the account's set operations carry the undo).
+    // The back-reference, with its undo; a booked transaction also moves between the
+    // accounts' sets (see ZVTransaction).
     virtual void setAccount(ZVAbstractAccount* account);
 
     // The booking day.
@@ -178,6 +179,8 @@ public:
     virtual void setLinksData(const QByteArray& data);
     // The decoded links (none when the data does not decode, logged once).
     QList<QBLink*> links() const;
+    // One stored change of the archive (none for the same links), undone as one; "links"
+    // writes through it.
     void setLinks(const QList<const QBLink*>& links);
     bool hasLinks() const { return !links().isEmpty(); }
     QString linksDescription() const;

@@ -273,6 +273,13 @@ void ZVTransaction::setAccount(ZVAbstractAccount* account)
         splitFiguresDidChange();
         return;
     }
+    // The accounts' sets follow, each with its undo: a transaction moved by its setter is
+    // listed (and balanced) in the account it names. The sets' own operations call this
+    // setter back only for a different account, so nothing loops.
+    if (old && old->transactions().contains(this))
+        old->removeTransactions({this});
+    if (account && !account->transactions().contains(this))
+        account->addTransactions({this});
     invalidateStatementSum();
     if (account)
         account->invalidateOwnersSituations();

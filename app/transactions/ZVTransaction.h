@@ -35,7 +35,8 @@ public:
     // budget (its splits take the period).
     void setStatus(const ZVTransactionStatus* status) { setStatus(status, false); }
     virtual void setStatus(const ZVTransactionStatus* status, bool updateLinkedTransactions);
-    // Moves the transaction's dependent totals along; a statement stays only
+    // Moves the transaction from the old account's set to the new one's and its
+    // dependent totals along; a statement stays only
     // in its own account; Created becomes Cleared in an account that
     // validates its transactions automatically.
     void setAccount(ZVAbstractAccount* account) override;

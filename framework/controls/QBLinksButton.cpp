@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 
 #include <algorithm>
@@ -112,6 +113,7 @@ void QBLinksButton::menuNeedsUpdate()
             QAction* item = menu->addAction(shownText(link->name()));
             item->setIcon(iconFor(QB::resizedImageWithMaxSize(link->icon(), QSizeF(64, 16))));
             item->setData(QVariant::fromValue(qbWrap(link)));
+            item->setEnabled(!isMissing(link));
             // Reveals the file in its folder; nothing is opened or run. A link
             // that left the list while the menu was open is not touched.
             connect(item, &QAction::triggered, this, [this, link] {
@@ -157,19 +159,38 @@ void QBLinksButton::addFileURLs(const QList<QUrl>& urls)
         added.push_back(std::make_unique<QBFileLink>(url));
     // The list is read from each container before its setter copies it.
     const QList<QBRuntimeObject*> containers = containers_;
-    for (QBRuntimeObject* container : containers) {
-        QVariantList list = container->valueForKey(kLinksKey).toList();
-        for (const auto& link : added)
-            list.append(qbWrap(link.get()));
-        container->setValueForKey(list, kLinksKey);
-    }
+    edit([&] {
+        for (QBRuntimeObject* container : containers) {
+            QVariantList list = container->valueForKey(kLinksKey).toList();
+            for (const auto& link : added)
+                list.append(qbWrap(link.get()));
+            container->setValueForKey(list, kLinksKey);
+        }
+    });
 }
 
 void QBLinksButton::cleanLinks()
 {
     const QList<QBRuntimeObject*> containers = containers_;
-    for (QBRuntimeObject* container : containers)
-        container->setValueForKey(QVariant(), kLinksKey);
+    edit([&] {
+        for (QBRuntimeObject* container : containers)
+            container->setValueForKey(QVariant(), kLinksKey);
+    });
+}
+
+void QBLinksButton::edit(const std::function<void()>& change)
+{
+    if (editBlock_)
+        editBlock_(change);
+    else
+        change();
+}
+
+bool QBLinksButton::isMissing(const QBLink* link)
+{
+    const auto* file = dynamic_cast<const QBFileLink*>(link);
+    // A stored copy still previews; only a reference to a file that has gone is missing.
+    return file && file->data().isNull() && file->URL().isLocalFile() && !QFileInfo::exists(file->URL().toLocalFile());
 }
 
 void QBLinksButton::previewLinks()

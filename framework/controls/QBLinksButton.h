@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -37,6 +38,15 @@ public:
     // Rebuilds the menu; runs each time it opens.
     void menuNeedsUpdate();
 
+    // Runs each change the button makes to its containers' links (adding files, removing
+    // all) inside it, so that a screen makes the change one named undo step; without one
+    // the change simply runs.
+    using EditBlock = std::function<void(const std::function<void()>& change)>;
+    void setEditBlock(EditBlock block) { editBlock_ = std::move(block); }
+
+    // Whether the link's file has gone: its item is greyed but listed, and stays attached.
+    static bool isMissing(const QBLink* link);
+
     // Menu actions.
     void addFiles();
     // The confirmed choice of the open panel: a file link per URL, in order,
@@ -49,9 +59,11 @@ public:
 private:
     static std::optional<QList<QBLink*>> linksOf(const QBRuntimeObject* container);
     static bool sameLinks(const QList<QBLink*>& a, const QList<QBLink*>& b);
+    void edit(const std::function<void()>& change);
 
     QList<QBRuntimeObject*> containers_;
     std::vector<QBObservation> observations_;
     std::optional<QList<QBLink*>> links_;
     QPointer<QBLinksPreviewWindow> previewWindow_;
+    EditBlock editBlock_;
 };

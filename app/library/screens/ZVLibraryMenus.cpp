@@ -153,6 +153,19 @@ std::unique_ptr<QMenu> ZVLibraryMenus::buildCategoriesAndTransferMenu(ZVLibrary&
     menu->addSeparator();
     QAction* transfer = menu->addAction(QBLocalizedString(QStringLiteral("Transfer")));
 
+    std::unique_ptr<QMenu> accounts = buildAccountsMenu(
+        library, transferFilter(transactions),
+        [handler](ZVAbstractAccount* account) {
+            if (handler)
+                handler(nullptr, account);
+        });
+    accounts->setParent(menu.get(), accounts->windowFlags());
+    transfer->setMenu(accounts.release());
+    return menu;
+}
+
+ZVLibraryMenus::AccountFilter ZVLibraryMenus::transferFilter(const QList<ZVAbstractTransaction*>& transactions)
+{
     QSet<const ZVAbstractAccount*> excluded;
     for (const ZVAbstractTransaction* transaction : transactions) {
         const ZVAbstractAccount* account = transaction ? transaction->account() : nullptr;
@@ -163,14 +176,5 @@ std::unique_ptr<QMenu> ZVLibraryMenus::buildCategoriesAndTransferMenu(ZVLibrary&
             if (owner && owner->person())
                 excluded.insert(owner->person());
     }
-    std::unique_ptr<QMenu> accounts = buildAccountsMenu(
-        library,
-        [excluded](const ZVAbstractAccount* account) { return account->isLeaf() && !excluded.contains(account); },
-        [handler](ZVAbstractAccount* account) {
-            if (handler)
-                handler(nullptr, account);
-        });
-    accounts->setParent(menu.get(), accounts->windowFlags());
-    transfer->setMenu(accounts.release());
-    return menu;
+    return [excluded](const ZVAbstractAccount* account) { return account->isLeaf() && !excluded.contains(account); };
 }

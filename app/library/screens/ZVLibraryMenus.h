@@ -45,4 +45,6 @@ public:
     static std::unique_ptr<QMenu> buildCategoriesAndTransferMenu(ZVLibrary& library,
                                                                  const QList<ZVAbstractTransaction*>& transactions,
                                                                  CategoryOrTransferHandler handler);
+    // The accounts those transactions may transfer to, as the "Transfer" submenu offers them.
+    static AccountFilter transferFilter(const QList<ZVAbstractTransaction*>& transactions);
 };

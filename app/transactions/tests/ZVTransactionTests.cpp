@@ -507,6 +507,65 @@ TEST_F(ZVTransactionTest, LinksAreComparedOneByOneAndShownByName)
     EXPECT_EQ(transaction->modificationsCount(), count);
 }
 
+TEST_F(ZVTransactionTest, LinksWrittenThroughTheirKeyAreOneUndoableChange)
+{
+    ZVTransaction* transaction = addTransaction("Invoice");
+    QBFileLink invoice(QUrl::fromLocalFile("/tmp/invoice.pdf"));
+    QBFileLink receipt(QUrl::fromLocalFile("/tmp/receipt.png"));
+    step([&] { transaction->setLinks({&invoice}); });
+
+    // As the links button writes: the current list followed by the new link.
+    QVariantList list = transaction->valueForKey("links").toList();
+    list.append(qbWrap(&receipt));
+    step([&] { EXPECT_TRUE(transaction->setValueForKey(list, "links")); });
+    EXPECT_EQ(transaction->linksDescription(), "invoice.pdf, receipt.png");
+    step([&] { EXPECT_TRUE(transaction->setValueForKey(QVariant(), "links")); });
+    EXPECT_FALSE(transaction->hasLinks()) << "none removes them all";
+
+    undo();
+    EXPECT_EQ(transaction->linksDescription(), "invoice.pdf, receipt.png");
+    undo();
+    EXPECT_EQ(transaction->linksDescription(), "invoice.pdf");
+    saveAndReopen();
+    EXPECT_EQ(manager->objectsOfClass<ZVTransaction>().first()->linksDescription(), "invoice.pdf");
+}
+
+TEST_F(ZVTransactionTest, SettingTheAccountMovesTheTransactionBetweenTheSetsWithItsUndo)
+{
+    ZVAccount* savings = addAccount("Savings");
+    ZVTransaction* transaction = nullptr;
+    step([&] {
+        transaction = addTransaction("Rent");
+        transaction->setAmount(decimal("-400"));
+    });
+    step([&] { transaction->setAccount(savings); });
+    EXPECT_FALSE(account->transactions().contains(transaction));
+    EXPECT_TRUE(savings->transactions().contains(transaction));
+    EXPECT_EQ(savings->balance(), decimal("-400"));
+    EXPECT_EQ(account->balance(), decimal("0"));
+
+    undo();
+    EXPECT_EQ(transaction->account(), account);
+    EXPECT_TRUE(account->transactions().contains(transaction));
+    EXPECT_FALSE(savings->transactions().contains(transaction));
+    EXPECT_EQ(account->balance(), decimal("-400"));
+    redo();
+    EXPECT_EQ(transaction->account(), savings);
+    EXPECT_EQ(QList<ZVTransaction*>(savings->transactions().cbegin(), savings->transactions().cend()),
+              QList<ZVTransaction*>{transaction});
+    EXPECT_TRUE(account->transactions().isEmpty());
+
+    // The sets' own operations keep the same invariant.
+    step([&] {
+        savings->removeTransactions({transaction});
+        account->addTransactions({transaction});
+    });
+    EXPECT_EQ(transaction->account(), account);
+    EXPECT_FALSE(savings->transactions().contains(transaction));
+    saveAndReopen();
+    EXPECT_EQ(manager->objectsOfClass<ZVTransaction>().first()->account()->name(), "Current");
+}
+
 TEST_F(ZVTransactionTest, CompletionsFollowTheTextsDeletionAndItsUndo)
 {
     ZVTransaction* transaction = addTransaction("Bakery");

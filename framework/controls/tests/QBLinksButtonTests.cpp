@@ -112,6 +112,33 @@ TEST_F(QBLinksButtonTest, ContainersWithoutAListArePassedOverOnlyBeforeTheFirstL
     EXPECT_EQ(button.title(), "0 Link");
 }
 
+TEST_F(QBLinksButtonTest, EditsRunInsideTheEditBlockAndAMissingFileIsGreyedButKept)
+{
+    LinksOwner first, second;
+    first.setLinksValue(QVariantList());
+    second.setLinksValue(QVariantList());
+    button.setContainers({&first, &second});
+    int edits = 0;
+    button.setEditBlock([&](const std::function<void()>& change) {
+        ++edits;
+        change();
+    });
+    const QUrl gone = file("gone.txt");
+    button.addFileURLs({file("kept.txt"), gone});
+    EXPECT_EQ(edits, 1) << "both containers change inside one edit";
+    QFile::remove(gone.toLocalFile());
+
+    EXPECT_EQ(menuTitles(), QStringList({"gone.txt", "kept.txt", "-", "Add Files…", "Remove All Links", "Preview"}));
+    const QList<QAction*> items = button.itemsMenu()->actions();
+    EXPECT_FALSE(items.at(0)->isEnabled()) << "the missing file is greyed";
+    EXPECT_TRUE(items.at(1)->isEnabled());
+    EXPECT_EQ(button.links()->size(), 2) << "and stays attached";
+
+    button.cleanLinks();
+    EXPECT_EQ(edits, 2);
+    EXPECT_FALSE(second.linksValue().isValid());
+}
+
 TEST_F(QBLinksButtonTest, TitleCountsTheLinks)
 {
     LinksOwner owner;
