@@ -193,7 +193,10 @@ void QBTCPClientController::connectionDidOpen(QBTCPConnection* connection)
     auto* dataConnection = dynamic_cast<QBDataConnection*>(connection);
     if (!dataConnection)
         return;
-    if (active_) {
+    // A paired peer goes before one that has not paired and was not shown to the
+    // user: an outsider that keeps reconnecting cannot keep the conversation.
+    const bool outsiderHolds = active_ && answering_ && !active_->isPaired() && !(pairing_ && pairing_->asked);
+    if (active_ && !(outsiderHolds && isPaired(connection))) {
         // Ended after the answer, so that peers left connected take none of the server's places.
         sendError(dataConnection, QStringLiteral("ServerUnavailable"));
         dataConnection->terminate();
@@ -206,6 +209,8 @@ void QBTCPClientController::connectionDidOpen(QBTCPConnection* connection)
                 accepted = std::static_pointer_cast<QBDataConnection>(listed);
     if (!accepted)
         return;
+    if (active_)
+        std::exchange(active_, nullptr)->terminate(); // nothing of it is on screen
     makeActive(accepted, true);
     accepted->setContext(accepted->remoteAddress());
     if (isPaired(connection)) {

@@ -258,8 +258,8 @@ TEST_F(QBTCPClientControllerTest, PairingRefusedOnTheInitiatingSideLeavesBothUnp
 }
 
 // Outsiders: four sockets that never start TLS, then a device with a certificate that
-// never starts pairing. Neither keeps a real peer out for long, and the answering
-// copy shows nothing for them.
+// never starts pairing. Neither keeps a real peer out for long, a paired peer goes
+// before the second, and the answering copy shows nothing for them.
 TEST_F(QBTCPClientControllerTest, SilentSocketsAndAnOutsiderNeitherLockOutNorAlert)
 {
     QBTCPConnectionOptions shortWaits;
@@ -289,5 +289,19 @@ TEST_F(QBTCPClientControllerTest, SilentSocketsAndAnOutsiderNeitherLockOutNorAle
     ASSERT_TRUE(converse(*a, *b));
     EXPECT_EQ(a->presenter.errors, QStringList());
     EXPECT_EQ(b->paired(), QStringList{a->identity->fingerprint()});
+    EXPECT_EQ(b->presenter.errors, QStringList());
+
+    // An outsider that holds the conversation gives way to a paired peer.
+    shortWaits.pairingRequestTimeoutMs = 20000;
+    b->controller->setConnectionOptions(shortWaits);
+    PeerRecorder holder;
+    auto holding = std::make_shared<QBDataConnection>();
+    holding->initWithRemoteHostName(QStringLiteral("127.0.0.1"), b->port(), &holder, outsiderOptions);
+    ASSERT_TRUE(waitForNetwork([&] { return holder.opened == 1 && !b->idle(); }, 5000));
+    ASSERT_TRUE(converse(*a, *b));
+    EXPECT_EQ(a->presenter.errors, QStringList());
+    EXPECT_EQ(a->presenter.modeTitles.size(), 2);
+    EXPECT_TRUE(waitForNetwork([&] { return holder.closed == 1; }));
+    EXPECT_TRUE(holding->wasTerminated());
     EXPECT_EQ(b->presenter.errors, QStringList());
 }
