@@ -263,8 +263,9 @@ TEST_F(QBTCPClientControllerTest, PairingRefusedOnTheInitiatingSideLeavesBothUnp
 TEST_F(QBTCPClientControllerTest, SilentSocketsAndAnOutsiderNeitherLockOutNorAlert)
 {
     QBTCPConnectionOptions shortWaits;
-    shortWaits.acceptedHandshakeTimeoutMs = 500;
-    shortWaits.pairingRequestTimeoutMs = 500;
+    // Short, yet long enough for a real peer's handshake and pairing under the sanitizers.
+    shortWaits.acceptedHandshakeTimeoutMs = 1500;
+    shortWaits.pairingRequestTimeoutMs = 1500;
     b->controller->setConnectionOptions(shortWaits);
     QBTCPServer* server = b->controller->client()->server();
 

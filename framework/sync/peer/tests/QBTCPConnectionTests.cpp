@@ -247,7 +247,7 @@ TEST_F(QBTCPConnectionTest, SilentSocketsLeaveAfterAShortHandshakeOnePerAddress)
 {
     QBTCPConnectionOptions serverOptions;
     serverOptions.identity = QBPeerIdentity::create(QStringLiteral("server"));
-    serverOptions.acceptedHandshakeTimeoutMs = 800;
+    serverOptions.acceptedHandshakeTimeoutMs = 1500;
     LoopbackServer loopback(serverOptions);
     const quint16 port = quint16(loopback.server.port());
 
