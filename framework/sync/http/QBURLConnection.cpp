@@ -161,9 +161,10 @@ void QBURLConnection::start()
         deadlineTimer_->setSingleShot(true);
         connect(deadlineTimer_, &QTimer::timeout, this, [this] { deadlinePassed(); });
     }
+    // A body to send gets its time on top of the default.
     const std::chrono::milliseconds deadline = request_.deadline() > std::chrono::milliseconds::zero()
                                                    ? request_.deadline()
-                                                   : QBDefaultDeadline;
+                                                   : deadlineForSize(request_.HTTPBody().size());
     deadlineTimer_->start(deadline);
     send(request_.networkRequest(), request_.HTTPMethod(), request_.HTTPBody());
 }
@@ -178,6 +179,11 @@ void QBURLConnection::deadlinePassed()
     stopReply();
     connectionDidFailWithError(QBError(QBURLConnectionErrorDomain, TimeoutError,
                                        QStringLiteral("The request took longer than %1 ms").arg(milliseconds)));
+}
+
+std::chrono::milliseconds QBURLConnection::deadlineForSize(qint64 bytes)
+{
+    return QBDefaultDeadline + std::chrono::milliseconds(std::max<qint64>(0, bytes) / QBMinimumBytesPerSecond * 1000);
 }
 
 bool QBURLConnection::hasTimedOut() const

@@ -43,7 +43,8 @@ struct QBProgressIndicatorState {
 // "Authorization" or a body follows only redirects to its own origin. A body beyond
 // maximumBodySize() (counted after decompression; a few MB unless the caller says
 // otherwise) fails the connection, and so does a request that outlives its deadline
-// (the request's, or QBDefaultDeadline) however steadily its bytes come.
+// (the request's, or deadlineForSize of its body: a minute for most) however
+// steadily its bytes come.
 //
 // Main thread only: events arrive on the thread that started the connection.
 class QBURLConnection : public QObject, public std::enable_shared_from_this<QBURLConnection> {
@@ -53,6 +54,10 @@ public:
 
     static constexpr qint64 QBDefaultMaximumBodySize = 4LL * 1024 * 1024;
     static constexpr std::chrono::milliseconds QBDefaultDeadline{60000};
+    static constexpr qint64 QBMinimumBytesPerSecond = 32 * 1024;
+    // The deadline of a transfer of that many bytes: the default, plus their time at
+    // the slowest rate still served.
+    static std::chrono::milliseconds deadlineForSize(qint64 bytes);
     static constexpr int QBMaximumRedirects = 10;
 
     // Makes the connection and hands it to addConnection (started, or queued).

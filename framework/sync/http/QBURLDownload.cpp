@@ -182,15 +182,11 @@ void QBURLDownload::didReceiveResponse()
         return;
     }
     attemptAccepted_ = true;
-    if (request_.deadline() <= std::chrono::milliseconds::zero())
-        armDeadline(expectedFileSize_ >= 0 ? deadlineForSize(expectedFileSize_ - (append ? rangeStart_ : 0))
+    if (request_.deadline() <= std::chrono::milliseconds::zero()) {
+        const qint64 remaining = expectedFileSize_ - (append ? rangeStart_ : 0);
+        armDeadline(expectedFileSize_ >= 0 ? QBURLConnection::deadlineForSize(remaining)
                                            : QBURLDownloadUnknownSizeDeadline);
-}
-
-std::chrono::milliseconds QBURLDownload::deadlineForSize(qint64 bytes)
-{
-    return QBURLConnection::QBDefaultDeadline
-           + std::chrono::milliseconds(std::max<qint64>(0, bytes) / QBURLDownloadMinimumBytesPerSecond * 1000);
+    }
 }
 
 void QBURLDownload::armDeadline(std::chrono::milliseconds deadline)

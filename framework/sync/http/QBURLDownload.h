@@ -24,7 +24,7 @@ class QTimer;
 //
 // Each attempt has a deadline however steadily its bytes come: the request's when
 // it sets one; otherwise a minute for the answer to start, then as long as the
-// announced bytes take at QBURLDownloadMinimumBytesPerSecond (ten minutes when no
+// announced bytes take (QBURLConnection::deadlineForSize; ten minutes when no
 // length is announced). An attempt past its deadline fails like any other.
 //
 // Ends once: finished (completion with failed = false), failed (true; nothing left at
@@ -37,10 +37,7 @@ public:
 
     static constexpr int QBURLDownloadMaximumRetries = 3;
     static constexpr int QBURLDownloadRetryDelayMs = 1000;
-    static constexpr qint64 QBURLDownloadMinimumBytesPerSecond = 32 * 1024;
     static constexpr std::chrono::milliseconds QBURLDownloadUnknownSizeDeadline{600000};
-    // The time an answer of that many bytes is given once it has started.
-    static std::chrono::milliseconds deadlineForSize(qint64 bytes);
 
     static std::shared_ptr<QBURLDownload> create(const QBURLRequest& request, const QString& path,
                                                  CompletionHandler handler);

@@ -33,7 +33,8 @@ public:
     void setTimeoutInterval(int seconds) { request_.setTransferTimeout(seconds * 1000); }
 
     // The most the whole request may take, redirects included; zero takes the
-    // connection's default (a minute; a download's follows its expected size).
+    // connection's default (a minute plus the body's time; a download's follows its
+    // expected size).
     std::chrono::milliseconds deadline() const { return deadline_; }
     void setDeadline(std::chrono::milliseconds deadline) { deadline_ = deadline; }
 
