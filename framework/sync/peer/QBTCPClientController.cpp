@@ -371,8 +371,10 @@ bool QBTCPClientController::handlePairingAsAnswerer(const QVariantMap& message)
             sendError(active_.get(), QStringLiteral("ConnectionRefused"));
             return true;
         }
-        // The users now compare codes: they get the longer time.
+        // The users now compare codes: they get the longer time, and this side's user
+        // sees the conversation from here on.
         expectPairingWithin(PairingTimeoutMs);
+        showProgress(QStringLiteral("Synchronizing"));
         confirmPairing(active_->peerFingerprint(), identity_->fingerprint());
         return true;
     }
