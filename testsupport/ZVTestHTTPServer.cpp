@@ -291,8 +291,10 @@ void ZVTestHTTPServer::sendBody(QTcpSocket* socket, const Response& response, qs
     qsizetype end = response.body.size();
     if (response.dropAfter >= 0)
         end = std::min(end, response.dropAfter);
-    const bool pausing = response.pauseAfter >= 0 && from < response.pauseAfter && response.pauseAfter < end;
-    const qsizetype until = pausing ? response.pauseAfter : end;
+    const bool dripping = response.dripMs > 0 && end - from > 1;
+    const bool pausing = dripping
+                         || (response.pauseAfter >= 0 && from < response.pauseAfter && response.pauseAfter < end);
+    const qsizetype until = dripping ? from + 1 : pausing ? response.pauseAfter : end;
     const QByteArray part = response.body.mid(from, until - from);
     if (response.chunked) {
         for (qsizetype offset = 0; offset < part.size(); offset += 100) {
@@ -304,7 +306,7 @@ void ZVTestHTTPServer::sendBody(QTcpSocket* socket, const Response& response, qs
     }
     if (pausing) {
         QPointer<QTcpSocket> guarded(socket);
-        QTimer::singleShot(response.pauseMs, this, [this, guarded, response, until] {
+        QTimer::singleShot(dripping ? response.dripMs : response.pauseMs, this, [this, guarded, response, until] {
             if (guarded && buffers_.contains(guarded))
                 sendBody(guarded, response, until);
         });

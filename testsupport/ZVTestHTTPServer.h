@@ -22,7 +22,7 @@ class QTcpSocket;
 // certificate is trusted by the default TLS configuration, and by nothing else.
 //
 // Each route answers a request with a Response: a status, headers and a body, sent at
-// once or after a delay, whole, chunked, in two parts with a pause, or cut off. Every
+// once or after a delay, whole, chunked, in two parts with a pause, byte by byte, or cut off. Every
 // answer closes the connection.
 class ZVTestHTTPServer : public QObject {
     Q_OBJECT
@@ -50,6 +50,7 @@ public:
         qsizetype pauseAfter = -1; // send this many body bytes, then pause...
         int pauseMs = 0;           // ...this long before the rest
         qsizetype dropAfter = -1;  // close the connection after this many body bytes
+        int dripMs = 0;            // send the body one byte every dripMs
 
         static Response text(int status, const QByteArray& body, const QByteArray& contentType = "text/plain");
         static Response redirect(int status, const QByteArray& location);

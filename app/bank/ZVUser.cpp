@@ -57,6 +57,11 @@ QString plainText(const QString& text)
 
 QString noUserAccount() { return QBLocalizedString(QStringLiteral("NoUserAccount")); }
 QString connectionFailed() { return QBLocalizedString(QStringLiteral("ConnectionFailed")); }
+// What the user is told when a call ends without its answer.
+QString failureText(const QBURLConnection* connection)
+{
+    return connection->hasTimedOut() ? QBLocalizedString(QStringLiteral("ConnectionTimedOut")) : connectionFailed();
+}
 QString unknownError(const QString& detail)
 {
     return QBLocalizedString(QStringLiteral("UnknownError")).arg(plainText(detail));
@@ -349,7 +354,8 @@ void ZVUser::getAccessTokenWithParameters(const QVariantMap& parameters, ErrorHa
         return;
     }
     const QDateTime start = QDateTime::currentDateTimeUtc();
-    const QBURLRequest request = QB::requestWithURLURLEncodedPOSTParameters(url, parameters);
+    QBURLRequest request = QB::requestWithURLURLEncodedPOSTParameters(url, parameters);
+    request.setDeadline(requestDeadline_);
     std::weak_ptr<bool> alive = alive_;
     auto connection = QBJSONConnection::create(request, [=, this](QBURLConnection* finished, bool failed) {
         tell(block, nullptr);
@@ -376,7 +382,7 @@ void ZVUser::getAccessTokenWithParameters(const QVariantMap& parameters, ErrorHa
             return;
         }
         const QString description = textValue(fields.value(QStringLiteral("error_description")));
-        handler(description.isEmpty() ? connectionFailed() : plainText(description));
+        handler(description.isEmpty() ? failureText(finished) : plainText(description));
     });
     connection->setMaximumBodySize(MaximumReplyBytes);
     tell(block, connection.get());
@@ -444,6 +450,7 @@ void ZVUser::send(QBURLRequest request, bool needsAuthentication, const QString&
         request.setValue("Bearer " + token.toUtf8(), "Authorization");
     request.setValue(QStringLiteral("Zelvano 6;%1").arg(QBApplicationInfo::version()).toUtf8(), "User-Agent");
     request.setValue(QBLocalizedString(QStringLiteral("APILanguage")).toUtf8(), "Accept-Language");
+    request.setDeadline(requestDeadline_);
     std::weak_ptr<bool> alive = alive_;
     auto connection = QBJSONConnection::create(request, [=, this](QBURLConnection* finished, bool failed) {
         tell(block, nullptr);
@@ -469,7 +476,7 @@ void ZVUser::handleReply(QBURLConnection* connection, bool failed, bool needsAut
         return;
     }
     if (failed) {
-        handler(QVariant(), connectionFailed());
+        handler(QVariant(), failureText(connection));
         return;
     }
     const QVariant reply = static_cast<QBJSONConnection*>(connection)->JSONObject();

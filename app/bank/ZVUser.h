@@ -2,6 +2,7 @@
 
 #include "bank/ZVAccountServiceUser.h"
 #include "platform/QBKeyedArchiver.h"
+#include "sync/http/QBURLConnection.h"
 
 #include <QDateTime>
 #include <QList>
@@ -9,6 +10,7 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -106,6 +108,8 @@ public:
     void logout();
 
     void setPushManager(QBPushManager* manager) { pushManager_ = manager; }
+    // The most one call to the service may take, however steadily its answer comes.
+    void setRequestDeadline(std::chrono::milliseconds deadline) { requestDeadline_ = deadline; }
 
     // Keyed coding of the record (never the secrets).
     void encodeWithCoder(QBKeyedArchiver& coder) const override;
@@ -197,6 +201,7 @@ private:
     QBUserDefaults* defaults_;
     ZVSecretStore* secrets_;
     QBPushManager* pushManager_ = nullptr;
+    std::chrono::milliseconds requestDeadline_ = QBURLConnection::QBDefaultDeadline;
     // Set while the user lives; replies that arrive later find it cleared.
     std::shared_ptr<bool> alive_;
 };

@@ -249,10 +249,13 @@ TEST_F(ZVUserTest, RepliesOtherThan200GiveTheirErrorText)
     QByteArray longBody = "{\"detail\":\"" + QByteArray(3000, 'x') + "\"}";
     Response reset = ZVScriptedHTTPServer::reset(UserReply, 10);
     reset.announcedLength = UserReply.size() + 50;
+    Response dripping = ZVScriptedHTTPServer::json(200, UserReply);
+    dripping.dripMs = 100; // each byte in time, the whole answer far too late
     struct Case {
         const char* name;
         Response reply;
         QString expected;
+        std::chrono::milliseconds deadline = QBURLConnection::QBDefaultDeadline;
     };
     const Case cases[] = {
         {"200 not JSON", Response::text(200, "<html>hi</html>", "text/html"), text("ConnectionFailed")},
@@ -267,9 +270,11 @@ TEST_F(ZVUserTest, RepliesOtherThan200GiveTheirErrorText)
          QStringLiteral("Bad gateway")},
         {"long body quoted in part", ZVScriptedHTTPServer::json(404, longBody),
          text("UnknownError").arg(QString::fromLatin1(longBody.left(1000)))},
+        {"dripping past the deadline", dripping, text("ConnectionTimedOut"), std::chrono::milliseconds(400)},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
+        user->setRequestDeadline(test.deadline);
         service.expect("GET", "Linxo/countries", test.reply);
         EXPECT_EQ(runGET(QStringLiteral("Linxo/countries"), false), std::make_pair(QVariant(), test.expected));
     }

@@ -423,6 +423,8 @@ void O::post(const RequestSettings& settings, const QString& messageSet, const R
     request.setTimeoutInterval(QBURLRequestTimeoutInterval);
     request.setReloadsIgnoringCache(true);
     request.setHTTPBody(requestText(settings, messageSet, false).toLatin1());
+    // Banks take their time to put a statement together.
+    request.setDeadline(std::chrono::minutes(3));
     const QString masked = requestText(settings, messageSet, true);
     QBWeakPointer<O> weak(this);
     requestConnection_ = ZVOFXPostConnection::create(request, [weak, masked, completion, setCurrentConnection](

@@ -103,7 +103,9 @@ void ZVURLImportDataProvider::getDataWithCompletionHandler(const DataHandler& ha
         return;
     }
     setStatus(GettingData);
-    const QBURLRequest request = downloadRequest();
+    QBURLRequest request = downloadRequest();
+    // A statement may be large and its server slow, but not without end.
+    request.setDeadline(std::chrono::minutes(10));
     appendLogLine(fillFormat(QBLocalizedString(QStringLiteral("GettingDataFrom")),
                              {QB::stringForEmbeddingInHTML(QB::loggableURL(request.URL()))}));
     if (dataURL_.isLocalFile()) {

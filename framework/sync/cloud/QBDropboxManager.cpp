@@ -95,7 +95,8 @@ struct BlockingReply {
 };
 
 // Sends on the calling thread's own network manager and turns a local event loop until
-// the reply has ended; redirects are not followed.
+// the reply has ended; redirects are not followed. The request's deadline (or that of
+// its body's size) and the connections' default cap bound the answer.
 BlockingReply sendBlocking(const QBURLRequest& request, QIODevice* body = nullptr)
 {
     QNetworkRequest networkRequest = request.networkRequest();
@@ -103,11 +104,35 @@ BlockingReply sendBlocking(const QBURLRequest& request, QIODevice* body = nullpt
     QNetworkAccessManager* manager = QBURLConnection::networkAccessManager();
     QNetworkReply* reply = body ? manager->sendCustomRequest(networkRequest, request.HTTPMethod(), body)
                                 : manager->sendCustomRequest(networkRequest, request.HTTPMethod(), request.HTTPBody());
+    const std::chrono::milliseconds deadline = request.deadline() > std::chrono::milliseconds::zero()
+        ? request.deadline()
+        : QBURLConnection::deadlineForSize(body ? body->size() : request.HTTPBody().size());
+    // Every connection below has the loop as its context: none outlives this call.
     QEventLoop loop;
+    QString stopped;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [reply, &stopped, deadline] {
+        stopped = QStringLiteral("The request took longer than %1 ms").arg(deadline.count());
+        reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [reply, &stopped](qint64 received, qint64) {
+        if (received <= QBURLConnection::QBDefaultMaximumBodySize || !stopped.isEmpty())
+            return;
+        stopped = QStringLiteral("The answer is larger than %1 bytes").arg(QBURLConnection::QBDefaultMaximumBodySize);
+        reply->abort();
+    });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
+    if (!reply->isFinished()) {
+        timer.start(deadline);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
     BlockingReply result;
+    if (!stopped.isEmpty()) {
+        result.errorString = stopped;
+        reply->deleteLater();
+        return result;
+    }
     result.body = reply->readAll();
     const bool transportFailed = reply->error() != QNetworkReply::NoError
         && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 0;

@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -117,6 +118,8 @@ void QBURLConnection::cancel()
     stopReply();
     canceled_ = true;
     ended_ = true;
+    if (deadlineTimer_)
+        deadlineTimer_->stop();
     removeConnection(this);
 }
 
@@ -153,7 +156,39 @@ void QBURLConnection::start()
         return;
     currentURL_ = request_.URL();
     redirectCount_ = 0;
+    if (!deadlineTimer_) {
+        deadlineTimer_ = new QTimer(this);
+        deadlineTimer_->setSingleShot(true);
+        connect(deadlineTimer_, &QTimer::timeout, this, [this] { deadlinePassed(); });
+    }
+    // A body to send gets its time on top of the default.
+    const std::chrono::milliseconds deadline = request_.deadline() > std::chrono::milliseconds::zero()
+                                                   ? request_.deadline()
+                                                   : deadlineForSize(request_.HTTPBody().size());
+    deadlineTimer_->start(deadline);
     send(request_.networkRequest(), request_.HTTPMethod(), request_.HTTPBody());
+}
+
+void QBURLConnection::deadlinePassed()
+{
+    std::shared_ptr<QBURLConnection> self = shared_from_this();
+    if (ended_)
+        return;
+    const qint64 milliseconds = deadlineTimer_->intervalAsDuration().count();
+    qCWarning(lcQBNetwork) << "Request to" << QB::loggableURL(currentURL_) << "took longer than" << milliseconds << "ms";
+    stopReply();
+    connectionDidFailWithError(QBError(QBURLConnectionErrorDomain, TimeoutError,
+                                       QStringLiteral("The request took longer than %1 ms").arg(milliseconds)));
+}
+
+std::chrono::milliseconds QBURLConnection::deadlineForSize(qint64 bytes)
+{
+    return QBDefaultDeadline + std::chrono::milliseconds(std::max<qint64>(0, bytes) / QBMinimumBytesPerSecond * 1000);
+}
+
+bool QBURLConnection::hasTimedOut() const
+{
+    return error_.domain() == QBURLConnectionErrorDomain && error_.code() == TimeoutError;
 }
 
 void QBURLConnection::send(QNetworkRequest request, const QByteArray& method, const QByteArray& body)
@@ -312,7 +347,9 @@ void QBURLConnection::handleFinished()
         return;
     if (code != QNetworkReply::NoError && !(answered && isHTTPStatusError(code))) {
         qCInfo(lcQBNetwork) << "Request to" << QB::loggableURL(currentURL_) << "failed:" << code;
-        connectionDidFailWithError(QBError(QBURLConnectionErrorDomain, TransportError, message,
+        // Qt ends a transfer that stays idle past its time-out as cancelled.
+        const bool idle = code == QNetworkReply::TimeoutError || code == QNetworkReply::OperationCanceledError;
+        connectionDidFailWithError(QBError(QBURLConnectionErrorDomain, idle ? TimeoutError : TransportError, message,
                                            {{QStringLiteral("networkError"), int(code)}}));
         return;
     }
@@ -346,6 +383,8 @@ void QBURLConnection::end(bool failed)
         return;
     std::shared_ptr<QBURLConnection> self = shared_from_this();
     ended_ = true;
+    if (deadlineTimer_)
+        deadlineTimer_->stop();
     stopReply();
     stopAnimations();
     if (completionHandler_) {

@@ -10,12 +10,14 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
 // What a progress indicator shows; the drawing layers follow it (see progressChanged).
 struct QBProgressIndicatorState {
@@ -39,7 +41,10 @@ struct QBProgressIndicatorState {
 //
 // Safety: redirects keep their scheme and stop after 10 hops; a request carrying
 // "Authorization" or a body follows only redirects to its own origin. A body beyond
-// maximumBodySize() (counted after decompression) fails the connection.
+// maximumBodySize() (counted after decompression; a few MB unless the caller says
+// otherwise) fails the connection, and so does a request that outlives its deadline
+// (the request's, or deadlineForSize of its body: a minute for most) however
+// steadily its bytes come.
 //
 // Main thread only: events arrive on the thread that started the connection.
 class QBURLConnection : public QObject, public std::enable_shared_from_this<QBURLConnection> {
@@ -47,7 +52,12 @@ class QBURLConnection : public QObject, public std::enable_shared_from_this<QBUR
 public:
     using CompletionHandler = std::function<void(QBURLConnection* connection, bool failed)>;
 
-    static constexpr qint64 QBDefaultMaximumBodySize = 256LL * 1024 * 1024;
+    static constexpr qint64 QBDefaultMaximumBodySize = 4LL * 1024 * 1024;
+    static constexpr std::chrono::milliseconds QBDefaultDeadline{60000};
+    static constexpr qint64 QBMinimumBytesPerSecond = 32 * 1024;
+    // The deadline of a transfer of that many bytes: the default, plus their time at
+    // the slowest rate still served.
+    static std::chrono::milliseconds deadlineForSize(qint64 bytes);
     static constexpr int QBMaximumRedirects = 10;
 
     // Makes the connection and hands it to addConnection (started, or queued).
@@ -96,7 +106,10 @@ public:
     const QBProgressIndicatorState& activityIndicator() const { return activityIndicator_; }
 
     inline static const QString QBURLConnectionErrorDomain = QStringLiteral("QBURLConnectionErrorDomain");
-    enum ErrorCode { TransportError = 1, BodyTooLargeError = 2, RedirectRefusedError = 3 };
+    enum ErrorCode { TransportError = 1, BodyTooLargeError = 2, RedirectRefusedError = 3, TimeoutError = 4 };
+    // Whether the connection failed because it took too long (its deadline, or no byte
+    // within the request's time-out interval).
+    bool hasTimedOut() const;
 
 signals:
     // Either indicator's state changed.
@@ -133,6 +146,7 @@ private:
     void handleFinished();
     void end(bool failed);
     void setProgressBar(const QBProgressIndicatorState& state);
+    void deadlinePassed();
     void stopAnimations();
 
     static void runInBackground(std::function<void()> work);
@@ -146,6 +160,7 @@ private:
     QBProgressIndicatorState progressBar_;
     QBProgressIndicatorState activityIndicator_;
     QPointer<QNetworkReply> reply_;
+    QTimer* deadlineTimer_ = nullptr;
     QUrl currentURL_;
     int redirectCount_ = 0;
     qint64 maximumBodySize_ = QBDefaultMaximumBodySize;

@@ -133,6 +133,8 @@ void QBURLDownload::start()
         request.setRawHeader(QByteArrayLiteral("Range"), "bytes=" + QByteArray::number(rangeStart_) + '-');
     attemptAccepted_ = false;
     expectedFileSize_ = -1;
+    armDeadline(request_.deadline() > std::chrono::milliseconds::zero() ? request_.deadline()
+                                                                         : QBURLConnection::QBDefaultDeadline);
 
     QNetworkAccessManager* manager = QBURLConnection::networkAccessManager();
     reply_ = manager->sendCustomRequest(request, request_.HTTPMethod(), request_.HTTPBody());
@@ -180,6 +182,27 @@ void QBURLDownload::didReceiveResponse()
         return;
     }
     attemptAccepted_ = true;
+    if (request_.deadline() <= std::chrono::milliseconds::zero()) {
+        const qint64 remaining = expectedFileSize_ - (append ? rangeStart_ : 0);
+        armDeadline(expectedFileSize_ >= 0 ? QBURLConnection::deadlineForSize(remaining)
+                                           : QBURLDownloadUnknownSizeDeadline);
+    }
+}
+
+void QBURLDownload::armDeadline(std::chrono::milliseconds deadline)
+{
+    if (!deadlineTimer_) {
+        deadlineTimer_ = new QTimer(this);
+        deadlineTimer_->setSingleShot(true);
+        connect(deadlineTimer_, &QTimer::timeout, this, [this] {
+            if (!reply_)
+                return;
+            const qint64 milliseconds = deadlineTimer_->intervalAsDuration().count();
+            attemptFailed(QBError(QBURLDownloadErrorDomain, 5,
+                                  QStringLiteral("The download took longer than %1 ms").arg(milliseconds)));
+        });
+    }
+    deadlineTimer_->start(deadline);
 }
 
 void QBURLDownload::didReceiveData()
@@ -286,6 +309,8 @@ void QBURLDownload::cancel()
 
 void QBURLDownload::stopReply()
 {
+    if (deadlineTimer_)
+        deadlineTimer_->stop();
     if (!reply_)
         return;
     QNetworkReply* reply = reply_;

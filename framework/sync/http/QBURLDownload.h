@@ -8,10 +8,12 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
 class QNetworkReply;
+class QTimer;
 
 // Downloads one resource straight into a file: the bytes go to "<path>.tmp" as they
 // arrive and only a complete download is renamed over path. A failed attempt (transport
@@ -19,6 +21,11 @@ class QNetworkReply;
 // second, three times at most; a retry asks for the rest with "Range: bytes=N-" and
 // appends on 206, or starts afresh on 200. The class-wide list runs at most limit + 1
 // downloads at once (3 with the initial limit of 2) and queues the rest.
+//
+// Each attempt has a deadline however steadily its bytes come: the request's when
+// it sets one; otherwise a minute for the answer to start, then as long as the
+// announced bytes take (QBURLConnection::deadlineForSize; ten minutes when no
+// length is announced). An attempt past its deadline fails like any other.
 //
 // Ends once: finished (completion with failed = false), failed (true; nothing left at
 // the temporary path) or cancelled (no completion; nothing left). Main thread only.
@@ -30,6 +37,7 @@ public:
 
     static constexpr int QBURLDownloadMaximumRetries = 3;
     static constexpr int QBURLDownloadRetryDelayMs = 1000;
+    static constexpr std::chrono::milliseconds QBURLDownloadUnknownSizeDeadline{600000};
 
     static std::shared_ptr<QBURLDownload> create(const QBURLRequest& request, const QString& path,
                                                  CompletionHandler handler);
@@ -81,12 +89,14 @@ private:
     void end(bool failed);
     void stopReply();
     void closeFile();
+    void armDeadline(std::chrono::milliseconds deadline);
 
     QBURLRequest request_;
     QString path_;
     CompletionHandler completionHandler_;
     ProgressHandler progressHandler_;
     QPointer<QNetworkReply> reply_;
+    QTimer* deadlineTimer_ = nullptr;
     QFile file_;
     QBError error_;
     quint64 downloadSize_ = 0;

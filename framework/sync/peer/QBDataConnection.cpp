@@ -230,6 +230,11 @@ void QBDataConnection::receiveFrame()
         invalidate();
         return;
     }
+    if (totalLength != archiveLength && !isPaired()) {
+        qCWarning(lcQBNetwork) << "Peer frame refused: files from a peer that has not paired";
+        invalidate();
+        return;
+    }
     const bool compressed = marker[3] == Compressed;
     usesCompression_.store(compressed);
     setBytesToProcess(totalLength);
@@ -254,6 +259,11 @@ void QBDataConnection::receiveFrame()
     const QVariantList entries = envelope->value(QStringLiteral("files")).toList();
     QString folder;
     QMap<QString, QString> received;
+    if (!entries.isEmpty() && !isPaired()) {
+        qCWarning(lcQBNetwork) << "Peer frame refused: files from a peer that has not paired";
+        invalidate();
+        return;
+    }
     if (!entries.isEmpty()) {
         folder = makeWorkingFolder();
         if (!readFiles(entries, totalLength - archiveLength, folder, received)) {

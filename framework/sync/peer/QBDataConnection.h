@@ -28,7 +28,9 @@ public:
 //
 // What a peer sends is bounded: the archive block, the files of a frame, the
 // envelope's values; a frame that breaks a bound ends the connection. Received
-// files are named by their index inside a fresh working folder.
+// files are named by their index inside a fresh working folder. Until the owner
+// says the peer is paired, a frame that carries files is refused before any of
+// its bytes reach the disk: pairing messages carry none.
 class QBDataConnection : public QBTCPConnection {
 public:
     static constexpr quint64 MaximumArchiveLength = 1024 * 1024;
@@ -44,6 +46,9 @@ public:
     void setUsesCompression(bool compress) { usesCompression_.store(compress); }
     QString application() const;
     QString version() const;
+    // Whether the owner knows the peer (set from any thread; read on the connection's).
+    bool isPaired() const { return paired_.load(); }
+    void setPaired(bool paired) { paired_.store(paired); }
 
     // Sends the payload with the files (name → local path) on the connection's
     // thread; the handler runs on the main thread with the outcome. Nothing happens
@@ -71,6 +76,7 @@ private:
 
     std::atomic<bool> wasTerminated_{false};
     std::atomic<bool> usesCompression_{false};
+    std::atomic<bool> paired_{false};
     mutable std::mutex propertiesMutex_;
     QString application_, version_;
 };

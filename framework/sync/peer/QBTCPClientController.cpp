@@ -43,6 +43,7 @@ QBTCPClientController::QBTCPClientController(QBPeerDocument* document, QBTCPClie
                                              QBUserDefaults* defaults, std::shared_ptr<const QBPeerIdentity> identity)
     : document_(document), presenter_(presenter), defaults_(defaults), identity_(std::move(identity))
 {
+    options_.identity = identity_;
     if (identity_)
         QBDataConnection::setLocalAuthorizationID(identity_->fingerprint());
 }
@@ -69,13 +70,19 @@ void QBTCPClientController::setClient(std::unique_ptr<QBTCPClient> client)
     if (!client_)
         return;
     client_->setConnectionClass(QBTCPConnection::classOf<QBDataConnection>());
-    QBTCPConnectionOptions options;
-    options.identity = identity_;
-    client_->setConnectionOptions(options);
+    client_->setConnectionOptions(options_);
     client_->setProtocol(QStringLiteral("zdb"));
     client_->setDelegate(this, this);
     client_->startServerWithName(document_->name());
     peerList_.setClient(client_.get());
+}
+
+void QBTCPClientController::setConnectionOptions(const QBTCPConnectionOptions& options)
+{
+    options_ = options;
+    options_.identity = identity_;
+    if (client_)
+        client_->setConnectionOptions(options_);
 }
 
 void QBTCPClientController::handleDoubleClick(int row)
@@ -175,17 +182,24 @@ void QBTCPClientController::showProgress(const QString& textKey)
 void QBTCPClientController::connectionDidOpen(QBTCPConnection* connection)
 {
     if (isActive(connection)) {
-        if (isPaired(connection))
+        if (isPaired(connection)) {
+            markPaired();
             sendLogin();
-        else
+        } else {
             startPairing();
+        }
         return;
     }
     auto* dataConnection = dynamic_cast<QBDataConnection*>(connection);
     if (!dataConnection)
         return;
-    if (active_) {
+    // A paired peer goes before one that has not paired and was not shown to the
+    // user: an outsider that keeps reconnecting cannot keep the conversation.
+    const bool outsiderHolds = active_ && answering_ && !active_->isPaired() && !(pairing_ && pairing_->asked);
+    if (active_ && !(outsiderHolds && isPaired(connection))) {
+        // Ended after the answer, so that peers left connected take none of the server's places.
         sendError(dataConnection, QStringLiteral("ServerUnavailable"));
+        dataConnection->terminate();
         return;
     }
     std::shared_ptr<QBDataConnection> accepted;
@@ -195,11 +209,17 @@ void QBTCPClientController::connectionDidOpen(QBTCPConnection* connection)
                 accepted = std::static_pointer_cast<QBDataConnection>(listed);
     if (!accepted)
         return;
+    if (active_)
+        std::exchange(active_, nullptr)->terminate(); // nothing of it is on screen
     makeActive(accepted, true);
     accepted->setContext(accepted->remoteAddress());
-    if (!isPaired(connection))
-        QBDeferredCalls::performAfterDelay(this, [this] { pairingTimedOut(); }, PairingTimeoutMs);
-    showProgress(QStringLiteral("Synchronizing"));
+    if (isPaired(connection)) {
+        markPaired();
+        showProgress(QStringLiteral("Synchronizing"));
+    } else {
+        // Nothing on screen yet: an outsider that never pairs is never shown.
+        expectPairingWithin(options_.pairingRequestTimeoutMs);
+    }
 }
 
 void QBTCPClientController::connectionDidClose(QBTCPConnection* connection)
@@ -207,13 +227,19 @@ void QBTCPClientController::connectionDidClose(QBTCPConnection* connection)
     if (!isActive(connection))
         return;
     const bool terminated = static_cast<QBDataConnection*>(connection)->wasTerminated();
+    const bool neverPaired = answering_ && !active_->isPaired();
+    const bool asked = pairing_ && pairing_->asked;
     std::shared_ptr<QBDataConnection> ended = std::exchange(active_, nullptr);
     QBDeferredCalls::cancelPreviousPerformRequests(this);
     pairing_.reset();
-    if (terminated)
+    if (neverPaired) {
+        if (asked)
+            presenter_->dismissAlert();
+    } else if (terminated) {
         presenter_->dismissAlert();
-    else
+    } else {
         presenter_->showError(text(QStringLiteral("ConnectionClosed")));
+    }
 }
 
 void QBTCPClientController::connectionDidReachProgress(QBTCPConnection* connection, float progress)
@@ -247,18 +273,31 @@ void QBTCPClientController::startPairing()
     active_->sendMessage({{ActionKey, PairAction},
                           {QStringLiteral("commitment"),
                            QString::fromLatin1(QBPeerPairing::commitment(pairing_->ownNonce).toHex())}});
-    QBDeferredCalls::performAfterDelay(this, [this] { pairingTimedOut(); }, PairingTimeoutMs);
+    expectPairingWithin(PairingTimeoutMs);
+}
+
+void QBTCPClientController::expectPairingWithin(int milliseconds)
+{
+    QBDeferredCalls::cancelPreviousPerformRequests(this);
+    QBDeferredCalls::performAfterDelay(this, [this] { pairingTimedOut(); }, milliseconds);
 }
 
 void QBTCPClientController::pairingTimedOut()
 {
     if (active_ && pairing_ && !(pairing_->confirmedHere && pairing_->confirmedThere)) {
         qCWarning(lcQBNetwork) << "Peer pairing timed out";
-        presenter_->dismissAlert();
+        if (pairing_->asked)
+            presenter_->dismissAlert();
         endConversation();
     } else if (active_ && answering_ && !isPaired(active_.get())) {
+        qCInfo(lcQBNetwork) << "Ending a conversation with a peer that did not pair";
         endConversation();
     }
+}
+
+void QBTCPClientController::markPaired()
+{
+    active_->setPaired(true);
 }
 
 void QBTCPClientController::confirmPairing(const QString& initiatorFingerprint, const QString& answererFingerprint)
@@ -266,6 +305,7 @@ void QBTCPClientController::confirmPairing(const QString& initiatorFingerprint, 
     const QByteArray initiatorNonce = answering_ ? pairing_->peerNonce : pairing_->ownNonce;
     const QByteArray answererNonce = answering_ ? pairing_->ownNonce : pairing_->peerNonce;
     const QString code = QBPeerPairing::code(initiatorFingerprint, answererFingerprint, initiatorNonce, answererNonce);
+    pairing_->asked = true;
     // The presenter may answer after the controller or the conversation is gone.
     std::weak_ptr<bool> alive = alive_;
     presenter_->confirmPairing(active_->context().toString(), code, [this, alive](bool agreed) {
@@ -275,10 +315,13 @@ void QBTCPClientController::confirmPairing(const QString& initiatorFingerprint, 
             if (!pairing_)
                 return;
             if (!agreed) {
-                if (answering_)
+                if (answering_) {
                     sendError(active_.get(), QStringLiteral("ConnectionRefused"));
-                else
+                    // The refused peer hangs up; one that stays is ended.
+                    expectPairingWithin(options_.pairingRequestTimeoutMs);
+                } else {
                     endConversation();
+                }
                 pairing_.reset();
                 return;
             }
@@ -328,6 +371,10 @@ bool QBTCPClientController::handlePairingAsAnswerer(const QVariantMap& message)
             sendError(active_.get(), QStringLiteral("ConnectionRefused"));
             return true;
         }
+        // The users now compare codes: they get the longer time, and this side's user
+        // sees the conversation from here on.
+        expectPairingWithin(PairingTimeoutMs);
+        showProgress(QStringLiteral("Synchronizing"));
         confirmPairing(active_->peerFingerprint(), identity_->fingerprint());
         return true;
     }
@@ -345,6 +392,7 @@ void QBTCPClientController::finishPairingIfAgreed()
     if (!pairing_ || !pairing_->confirmedHere || !pairing_->confirmedThere)
         return;
     QBTCPServer::authorize(active_->peerFingerprint(), defaults_);
+    markPaired();
     pairing_.reset();
     if (!answering_)
         sendLogin();

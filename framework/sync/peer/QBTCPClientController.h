@@ -24,7 +24,9 @@ class QBUserDefaults;
 // Every connection is mutual TLS with this installation's identity. A peer is
 // trusted only by its certificate's fingerprint, once the two users paired the
 // devices by comparing a 6-digit code; the answering side checks it for every
-// message and answers "ConnectionRefused" otherwise.
+// message and answers "ConnectionRefused" otherwise. An accepted peer that has not
+// paired gets a few seconds to start pairing, carries no files, and its
+// conversation shows the user nothing but the code to compare.
 class QBTCPClientController : public QBTCPClientDelegate,
                               public QBTCPConnectionDelegate,
                               public QBDataConnectionDelegate {
@@ -41,6 +43,9 @@ public:
     // Installs a client (none while the pane is off screen): browsing "_zdb._tcp" and
     // a server published under the document's name.
     void setClient(std::unique_ptr<QBTCPClient> client);
+    // The time-outs of the connections made from now on (the identity stays this
+    // installation's); also what an answered peer that has not paired is given.
+    void setConnectionOptions(const QBTCPConnectionOptions& options);
     QBTCPClient* client() const { return client_.get(); }
     QBNetServicesModel* peerList() { return &peerList_; }
 
@@ -70,6 +75,7 @@ private:
         QByteArray ownNonce, peerNonce, peerCommitment;
         bool confirmedHere = false;
         bool confirmedThere = false;
+        bool asked = false; // the code was put to this side's user
     };
 
     bool isActive(const QBTCPConnection* connection) const { return active_ && active_.get() == connection; }
@@ -87,6 +93,8 @@ private:
     void confirmPairing(const QString& initiatorFingerprint, const QString& answererFingerprint);
     void finishPairingIfAgreed();
     void pairingTimedOut();
+    void expectPairingWithin(int milliseconds);
+    void markPaired();
 
     // Initiating side.
     void sendLogin();
@@ -104,6 +112,7 @@ private:
     QBTCPClientControllerPresenter* presenter_;
     QBUserDefaults* defaults_;
     std::shared_ptr<const QBPeerIdentity> identity_;
+    QBTCPConnectionOptions options_;
     std::unique_ptr<QBTCPClient> client_;
     QBNetServicesModel peerList_;
     std::shared_ptr<QBDataConnection> active_;

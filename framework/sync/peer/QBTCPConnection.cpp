@@ -46,6 +46,11 @@ void QBTCPConnection::initWithSocketHandle(qintptr handle, QBTCPServer* server, 
 {
     origin_ = Origin::Accepted;
     handle_ = handle;
+    {
+        // Known before the handshake, so that the server can tell pending peers apart.
+        std::lock_guard lock(mutex_);
+        remoteAddress_ = peerAddressOf(handle);
+    }
     start(server, delegate, options);
 }
 
@@ -139,6 +144,16 @@ qint64 QBTCPConnection::localPort() const
 {
     std::lock_guard lock(mutex_);
     return localPort_;
+}
+
+QString QBTCPConnection::peerAddressOf(qintptr handle)
+{
+    sockaddr_storage storage{};
+    socklen_t length = sizeof storage;
+    if (::getpeername(int(handle), reinterpret_cast<sockaddr*>(&storage), &length) != 0)
+        return {};
+    const QHostAddress address(reinterpret_cast<const sockaddr*>(&storage));
+    return address.isNull() ? QString() : address.toString();
 }
 
 qint64 QBTCPConnection::remotePort() const
@@ -294,16 +309,20 @@ bool QBTCPConnection::encryptSocket()
         socket->startServerEncryption();
     else
         socket->startClientEncryption();
+    const int timeoutMs = origin_ == Origin::Accepted ? options_.acceptedHandshakeTimeoutMs : options_.handshakeTimeoutMs;
     QElapsedTimer timer;
     timer.start();
-    while (isValid() && timer.elapsed() < options_.handshakeTimeoutMs) {
+    while (isValid() && timer.elapsed() < timeoutMs) {
         if (socket->waitForEncrypted(WaitSliceMs))
             break;
         if (socket->state() == QAbstractSocket::UnconnectedState)
             return false;
     }
-    if (!socket->isEncrypted() || socket->peerCertificate().isNull())
+    if (!socket->isEncrypted() || socket->peerCertificate().isNull()) {
+        if (isValid() && timer.elapsed() >= timeoutMs)
+            qCInfo(lcQBNetwork) << "Peer handshake not done within" << timeoutMs << "ms";
         return false;
+    }
     std::lock_guard lock(mutex_);
     peerFingerprint_ = QBPeerIdentity::fingerprintOf(socket->peerCertificate());
     return true;

@@ -46,8 +46,14 @@ struct QBTCPConnectionOptions {
     std::shared_ptr<const QBPeerIdentity> identity;
     // A blocking read or write that makes no progress for this long fails.
     int stallTimeoutMs = 60000;
-    // Connecting plus the TLS handshake.
+    // Connecting plus the TLS handshake of an outgoing connection.
     int handshakeTimeoutMs = 120000;
+    // The TLS handshake of an accepted socket: a socket that stays silent must not
+    // hold one of the server's few places for long.
+    int acceptedHandshakeTimeoutMs = 5000;
+    // How long an accepted peer that has not paired has to start pairing before the
+    // conversation is ended (the owner's bound; the users' code check gets longer).
+    int pairingRequestTimeoutMs = 5000;
 };
 
 // One TCP connection with a thread of its own: its socket lives there, reads and
@@ -116,6 +122,9 @@ public:
     qint64 localPort() const;
     qint64 remotePort() const;
     static constexpr qint64 NotFound = std::numeric_limits<qint64>::max();
+    // The numeric address of the peer of a connected native socket; empty when it has none.
+    static QString peerAddressOf(qintptr handle);
+    const QBTCPConnectionOptions& options() const { return options_; }
 
     // Runs action on the connection's thread after the work asked before it; never
     // when the thread has ended or ends first.

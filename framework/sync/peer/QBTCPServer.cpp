@@ -7,6 +7,8 @@
 #include <QHostInfo>
 #include <QTcpServer>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace {
@@ -122,13 +124,24 @@ QString QBTCPServer::name() const
 
 void QBTCPServer::handleNewConnectionWithSocket(qintptr handle)
 {
-    {
-        std::lock_guard lock(mutex_);
-        if (connections_.size() >= size_t(MaximumConnections)) {
-            qCWarning(lcQBNetwork) << "Peer connection refused: already" << MaximumConnections << "connections";
-            ::close(int(handle));
-            return;
-        }
+    // On a snapshot: a connection takes its own lock before the server's. Accepting
+    // runs on the server's loop only, so nothing is added meanwhile.
+    const std::vector<std::shared_ptr<QBTCPConnection>> listed = connections();
+    if (listed.size() >= size_t(MaximumConnections)) {
+        qCWarning(lcQBNetwork) << "Peer connection refused: already" << MaximumConnections << "connections";
+        ::close(int(handle));
+        return;
+    }
+    // One TLS handshake at a time per address: one machine cannot take every place.
+    const QString address = options_.identity ? QBTCPConnection::peerAddressOf(handle) : QString();
+    const auto isPendingFromAddress = [&address](const std::shared_ptr<QBTCPConnection>& connection) {
+        return !connection->isOpened() && connection->isValid() && connection->remoteAddress() == address;
+    };
+    const bool pending = !address.isEmpty() && std::any_of(listed.begin(), listed.end(), isPendingFromAddress);
+    if (pending) {
+        qCWarning(lcQBNetwork) << "Peer connection refused: a handshake from the same address is pending";
+        ::close(int(handle));
+        return;
     }
     std::shared_ptr<QBTCPConnection> connection = connectionClass_();
     addConnection(connection);

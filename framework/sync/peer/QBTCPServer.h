@@ -16,7 +16,7 @@ class QTcpServer;
 
 // Listens on an IPv4 and an IPv6 socket (IPv6 only, so both can hold one port),
 // publishes itself through DNS-SD, keeps the connections it accepted (at most
-// MaximumConnections at once) and decides whether a peer may talk to it: only a
+// MaximumConnections at once, of which one handshake per remote address) and decides whether a peer may talk to it: only a
 // peer whose certificate fingerprint was paired is accepted.
 class QBTCPServer {
 public:

@@ -239,6 +239,9 @@ TEST_F(DropboxManagerTest, BlockingCallsReportEachFailure)
 {
     fake.signIn(client());
     fake.server().route("/2/files/not_json", [](const auto&) { return ZVTestHTTPServer::Response::text(500, "<html>oops</html>"); });
+    fake.server().route("/2/files/huge", [](const auto&) {
+        return ZVTestHTTPServer::Response::text(200, QByteArray(QBURLConnection::QBDefaultMaximumBodySize + 1, ' '));
+    });
     struct Case {
         const char* name;
         QString endpoint;
@@ -248,6 +251,7 @@ TEST_F(DropboxManagerTest, BlockingCallsReportEachFailure)
     const QList<Case> cases{
         {"error reply", "/2/files/get_metadata", "Error while calling Dropbox API %1 : path/not_found/..", true},
         {"not JSON", "/2/files/not_json", "Error while calling Dropbox API %1 : ", false},
+        {"beyond the cap", "/2/files/huge", "Connection to Dropbox API %1 failed : The answer is larger than", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

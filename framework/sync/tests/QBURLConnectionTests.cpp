@@ -320,3 +320,41 @@ TEST_F(QBURLConnectionTest, UploadProgressFollowsTheBytesSent)
 }
 
 } // namespace
+
+// Every byte restarts the idle time-out; the deadline ends the request all the same.
+// A caller that sets no cap gets a few megabytes.
+TEST_F(QBURLConnectionTest, DeadlineEndsADrippingAnswerAndTheDefaultCapIsAFewMegabytes)
+{
+    server.route("/drip", [](const auto&) {
+        Response response = Response::text(200, QByteArray(200, 'd'));
+        response.dripMs = 50;
+        return response;
+    });
+    server.route("/large", [](const auto&) {
+        return Response::text(200, QByteArray(QBURLConnection::QBDefaultMaximumBodySize + 1, 'l'));
+    });
+    QBURLRequest request(server.url(QStringLiteral("/drip")));
+    request.setTimeoutInterval(1);
+    request.setDeadline(std::chrono::milliseconds(400));
+    std::optional<bool> failed;
+    bool timedOut = false;
+    auto dripping = QBURLConnection::create(request, [&](QBURLConnection* connection, bool result) {
+        failed = result;
+        timedOut = connection->hasTimedOut();
+    });
+    ASSERT_TRUE(waitForNetwork([&] { return failed.has_value(); }, 5000));
+    EXPECT_TRUE(*failed);
+    EXPECT_TRUE(timedOut);
+    EXPECT_LT(dripping->data().size(), 200);
+
+    failed.reset();
+    QBError error;
+    auto large = QBURLConnection::create(QBURLRequest(server.url(QStringLiteral("/large"))),
+                                         [&](QBURLConnection* connection, bool result) {
+                                             failed = result;
+                                             error = connection->error();
+                                         });
+    ASSERT_TRUE(waitForNetwork([&] { return failed.has_value(); }));
+    EXPECT_TRUE(*failed);
+    EXPECT_EQ(error.code(), QBURLConnection::BodyTooLargeError);
+}

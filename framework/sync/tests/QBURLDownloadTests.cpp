@@ -197,3 +197,28 @@ TEST_F(QBURLDownloadTest, ALyingLengthIsAFailedAttempt)
 }
 
 } // namespace
+
+// A server that drips keeps no attempt past its deadline; the retries are bounded the same way.
+TEST_F(QBURLDownloadTest, ADrippingAnswerFailsEveryAttemptAtItsDeadline)
+{
+    server.route("/drip", [](const Request&) {
+        Response response = Response::text(200, resource().left(400), "application/octet-stream");
+        response.dripMs = 50;
+        return response;
+    });
+    QBURLRequest request(server.url(QStringLiteral("/drip")));
+    request.setDeadline(std::chrono::milliseconds(200));
+    Outcome outcome;
+    auto dripping = QBURLDownload::create(request, destination(QStringLiteral("drip.bin")),
+                                          [&outcome](QBURLDownload*, bool failed) {
+                                              ++outcome.calls;
+                                              outcome.failed = failed;
+                                          });
+    ASSERT_TRUE(waitForNetwork([&] { return outcome.calls > 0; }, 8000));
+    EXPECT_TRUE(outcome.failed);
+    EXPECT_EQ(server.requestCount("/drip"), 4);
+    const QString message = dripping->error().message();
+    EXPECT_TRUE(message.contains(QStringLiteral("took longer"))) << message.toStdString();
+    EXPECT_FALSE(QFile::exists(destination(QStringLiteral("drip.bin"))));
+    EXPECT_FALSE(QFile::exists(dripping->tempPath()));
+}

@@ -90,13 +90,21 @@ inline QVariantMap fileEntry(const QString& name, const QString& file, quint64 s
     return {{QStringLiteral("name"), name}, {QStringLiteral("file"), file}, {QStringLiteral("size"), size}};
 }
 
-// A plain server on loopback whose accepted data connections report to recorder.
+// A plain server on loopback whose accepted data connections report to recorder;
+// paired ones take files from the start.
 struct LoopbackServer {
     PeerRecorder recorder;
     QBTCPServer server{0};
-    LoopbackServer(QBTCPConnectionOptions options = {})
+    explicit LoopbackServer(QBTCPConnectionOptions options = {}, bool paired = false)
     {
-        server.setConnectionClass(QBTCPConnection::classOf<QBDataConnection>());
+        if (paired)
+            server.setConnectionClass([] {
+                auto connection = std::make_shared<QBDataConnection>();
+                connection->setPaired(true);
+                return std::shared_ptr<QBTCPConnection>(connection);
+            });
+        else
+            server.setConnectionClass(QBTCPConnection::classOf<QBDataConnection>());
         server.setConnectionOptions(options);
         server.setDelegate(&recorder);
         EXPECT_TRUE(server.start());
@@ -109,10 +117,13 @@ struct LoopbackServer {
     }
 };
 
-// A raw socket on the main thread that writes bytes as given.
-inline std::unique_ptr<QTcpSocket> rawSocketTo(quint16 port)
+// A raw socket on the main thread that writes bytes as given, from the loopback
+// address given (any of 127.0.0.0/8 stands for another machine).
+inline std::unique_ptr<QTcpSocket> rawSocketTo(quint16 port, const QHostAddress& from = {})
 {
     auto socket = std::make_unique<QTcpSocket>();
+    if (!from.isNull())
+        EXPECT_TRUE(socket->bind(from));
     socket->connectToHost(QHostAddress::LocalHost, port);
     EXPECT_TRUE(socket->waitForConnected(5000));
     return socket;

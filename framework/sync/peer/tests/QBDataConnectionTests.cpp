@@ -52,7 +52,7 @@ QByteArray readRaw(QTcpSocket& socket, qsizetype atLeast)
 
 TEST_F(QBDataConnectionTest, MessageWithFilesTravelsInNameOrderAndLandsInsideTheWorkingFolder)
 {
-    LoopbackServer loopback;
+    LoopbackServer loopback({}, true);
     PeerRecorder client;
     auto connection = connectTo(loopback, client);
     const QMap<QString, QString> files{{QStringLiteral("zeta"), writeFile(QStringLiteral("z.bin"), "last")},
@@ -230,7 +230,7 @@ class QBDataConnectionBrokenFrameTest : public QBDataConnectionTest,
 
 TEST_P(QBDataConnectionBrokenFrameTest, EndsTheConnectionAndLeavesNothing)
 {
-    LoopbackServer loopback;
+    LoopbackServer loopback({}, true); // paired: the bounds on files are reached
     {
         auto peer = rawSocketTo(quint16(loopback.server.port()));
         writeRaw(*peer, GetParam().bytes());
@@ -294,3 +294,29 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFrame{"PeerClosesInTheMiddleOfAFile",
                     [] { return frameWithFiles({fileEntry("f", "../../escape", 1000)}, QByteArray(400, 'x')); }}),
     [](const ::testing::TestParamInfo<BrokenFrame>& info) { return std::string(info.param.name); });
+
+// A peer that has not paired sends no files: such a frame ends the connection while
+// the peer is still there, before a folder or a byte of it reaches the disk.
+TEST_F(QBDataConnectionTest, UnpairedPeerIsRefusedFilesBeforeAnyByteIsWritten)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const QByteArray announced = frameWithFiles({fileEntry("f", "big.zip", quint64(300) << 20)}, {});
+    QByteArray huge = announced;
+    huge.replace(12, 8, bigEndian64(qFromBigEndian<quint64>(announced.constData() + 4) + (quint64(300) << 20)));
+    const Case cases[] = {
+        {"300 MB announced, 64 KB sent", huge + QByteArray(65536, 'x')},
+        {"empty files only", frameWithFiles({fileEntry("a", "a", 0), fileEntry("b", "b", 0)}, {})},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        LoopbackServer loopback;
+        auto peer = rawSocketTo(quint16(loopback.server.port()));
+        writeRaw(*peer, test.bytes);
+        ASSERT_TRUE(waitForNetwork([&] { return loopback.recorder.closed == 1; }, 5000));
+        EXPECT_TRUE(loopback.recorder.messages.empty());
+        EXPECT_TRUE(temporary_.entries(QStringLiteral("QBDataConnection")).isEmpty());
+    }
+}

@@ -10,7 +10,7 @@ TEST(QBPeerCodecCheckTest, PythonCodecExchangesPlainAndCompressedFrames)
     if (python.isEmpty())
         GTEST_SKIP() << "python3 is not installed";
     QTemporaryDir folder;
-    LoopbackServer loopback;
+    LoopbackServer loopback({}, true); // its frames carry files
     loopback.recorder.onMessage = [&](QBDataConnection* connection, const QVariantMap& message) {
         const QString copy = folder.filePath(QStringLiteral("echo.bin"));
         QFile::remove(copy);

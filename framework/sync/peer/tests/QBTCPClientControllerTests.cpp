@@ -256,3 +256,53 @@ TEST_F(QBTCPClientControllerTest, PairingRefusedOnTheInitiatingSideLeavesBothUnp
     EXPECT_TRUE(a->presenter.modeTitles.isEmpty());
     EXPECT_EQ(b->presenter.errors, QStringList());
 }
+
+// Outsiders: four sockets that never start TLS, then a device with a certificate that
+// never starts pairing. Neither keeps a real peer out for long, a paired peer goes
+// before the second, and the answering copy shows nothing for them.
+TEST_F(QBTCPClientControllerTest, SilentSocketsAndAnOutsiderNeitherLockOutNorAlert)
+{
+    QBTCPConnectionOptions shortWaits;
+    // Short, yet long enough for a real peer's handshake and pairing under the sanitizers.
+    shortWaits.acceptedHandshakeTimeoutMs = 1500;
+    shortWaits.pairingRequestTimeoutMs = 1500;
+    b->controller->setConnectionOptions(shortWaits);
+    QBTCPServer* server = b->controller->client()->server();
+
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
+        silent.push_back(rawSocketTo(b->port(), QHostAddress(QString::fromLatin1(from))));
+    ASSERT_TRUE(waitForNetwork([&] { return server->connections().size() == 4; }, 2000));
+    ASSERT_TRUE(waitForNetwork([&] { return server->connections().empty(); }, 5000));
+
+    PeerRecorder outsider;
+    QBTCPConnectionOptions outsiderOptions;
+    outsiderOptions.identity = QBPeerIdentity::create(QStringLiteral("outsider"));
+    auto intruder = std::make_shared<QBDataConnection>();
+    intruder->initWithRemoteHostName(QStringLiteral("127.0.0.1"), b->port(), &outsider, outsiderOptions);
+    ASSERT_TRUE(waitForNetwork([&] { return outsider.opened == 1 && !b->idle(); }, 5000));
+    ASSERT_TRUE(waitForNetwork([&] { return outsider.closed == 1 && b->idle(); }, 5000));
+    EXPECT_TRUE(intruder->wasTerminated());
+    EXPECT_EQ(b->presenter.progressTexts, QStringList());
+    EXPECT_EQ(b->presenter.errors, QStringList());
+    EXPECT_EQ(b->presenter.dismissals, 0);
+
+    ASSERT_TRUE(converse(*a, *b));
+    EXPECT_EQ(a->presenter.errors, QStringList());
+    EXPECT_EQ(b->paired(), QStringList{a->identity->fingerprint()});
+    EXPECT_EQ(b->presenter.errors, QStringList());
+
+    // An outsider that holds the conversation gives way to a paired peer.
+    shortWaits.pairingRequestTimeoutMs = 20000;
+    b->controller->setConnectionOptions(shortWaits);
+    PeerRecorder holder;
+    auto holding = std::make_shared<QBDataConnection>();
+    holding->initWithRemoteHostName(QStringLiteral("127.0.0.1"), b->port(), &holder, outsiderOptions);
+    ASSERT_TRUE(waitForNetwork([&] { return holder.opened == 1 && !b->idle(); }, 5000));
+    ASSERT_TRUE(converse(*a, *b));
+    EXPECT_EQ(a->presenter.errors, QStringList());
+    EXPECT_EQ(a->presenter.modeTitles.size(), 2);
+    EXPECT_TRUE(waitForNetwork([&] { return holder.closed == 1; }));
+    EXPECT_TRUE(holding->wasTerminated());
+    EXPECT_EQ(b->presenter.errors, QStringList());
+}

@@ -240,3 +240,35 @@ TEST_F(QBTCPConnectionTest, RemoteAddressInItsRawFormReachesTheServer)
     ASSERT_TRUE(waitForNetwork([&] { return recorder.opened == 1; }));
     EXPECT_EQ(connection->remoteAddress(), QStringLiteral("127.0.0.1"));
 }
+
+// Sockets that never start TLS hold the server's places only briefly, and one address
+// holds at most one of them: a peer that comes next gets through.
+TEST_F(QBTCPConnectionTest, SilentSocketsLeaveAfterAShortHandshakeOnePerAddress)
+{
+    QBTCPConnectionOptions serverOptions;
+    serverOptions.identity = QBPeerIdentity::create(QStringLiteral("server"));
+    serverOptions.acceptedHandshakeTimeoutMs = 1500;
+    LoopbackServer loopback(serverOptions);
+    const quint16 port = quint16(loopback.server.port());
+
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.4"})
+        silent.push_back(rawSocketTo(port, QHostAddress(QString::fromLatin1(from))));
+    ASSERT_TRUE(waitForNetwork([&] { return loopback.server.connections().size() == 3; }, 1000));
+    // A second socket from an address whose first one still waits is closed at once.
+    auto second = rawSocketTo(port, QHostAddress(QStringLiteral("127.0.0.2")));
+    ASSERT_TRUE(waitForNetwork([&] {
+        second->waitForReadyRead(10);
+        return second->state() != QAbstractSocket::ConnectedState;
+    }, 500));
+    EXPECT_EQ(loopback.server.connections().size(), 3u);
+    // The three still open and silent, they leave at their handshake's time-out.
+    ASSERT_TRUE(waitForNetwork([&] { return loopback.server.connections().empty(); }, 5000));
+
+    PeerRecorder recorder;
+    QBTCPConnectionOptions clientOptions;
+    clientOptions.identity = QBPeerIdentity::create(QStringLiteral("client"));
+    auto connection = std::make_shared<QBDataConnection>();
+    connection->initWithRemoteHostName(QStringLiteral("127.0.0.1"), port, &recorder, clientOptions);
+    EXPECT_TRUE(waitForNetwork([&] { return recorder.opened == 1; }));
+}
