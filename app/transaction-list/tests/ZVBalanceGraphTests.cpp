@@ -6,6 +6,7 @@
 #include "controls/QBDateField.h"
 #include "controls/QBDurationField.h"
 #include "controls/QBPopUpButton.h"
+#include "controls/QBPopover.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"
 #include "platform/QBLocalizedString.h"
@@ -17,6 +18,7 @@
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionStatus.h"
 
+#include <QCursor>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
@@ -85,15 +87,18 @@ protected:
         ZVModelTest::TearDown();
     }
 
-    ZVTransaction* book(ZVAccount* account, const QDateTime& date, const char* amount,
-                        const ZVTransactionStatus* status = ZVTransactionStatus::createdStatus())
+    ZVTransaction* book(ZVAccount* account, const QDateTime& day, const char* amount,
+                        const ZVTransactionStatus* status = ZVTransactionStatus::createdStatus(), int hour = 12)
     {
-        auto* row = QBDatabaseObject::create<ZVTransaction>(manager.get());
-        row->setName(QString::fromLatin1(amount));
-        row->setDate(date.addSecs(12 * 3600));
-        account->addTransactions({row});
-        row->setAmount(decimal(QString::fromLatin1(amount)));
-        row->setStatus(status);
+        ZVTransaction* row = nullptr;
+        step([&] {
+            row = QBDatabaseObject::create<ZVTransaction>(manager.get());
+            row->setName(QString::fromLatin1(amount));
+            row->setDate(day.addSecs(hour * 3600));
+            account->addTransactions({row});
+            row->setAmount(decimal(QString::fromLatin1(amount)));
+            row->setStatus(status);
+        });
         if (account == current)
             rows << Row{row->date(), row->amount(), status};
         return row;
@@ -107,6 +112,8 @@ protected:
         april20 = book(current, on(2026, 4, 20), "1000");
         book(current, on(2026, 5, 5), "-100");
         book(current, on(2026, 5, 10), "-999", ZVTransactionStatus::canceledStatus());
+        // Booked at the very start of a point's day: it counts from the next point on.
+        may15 = book(current, on(2026, 5, 15), "-7", ZVTransactionStatus::createdStatus(), 0);
         may20 = book(current, on(2026, 5, 20), "-50");
         book(current, on(2026, 6, 9), "200");
         book(current, on(2026, 6, 25), "-300", ZVTransactionStatus::plannedStatus());
@@ -136,6 +143,7 @@ protected:
     ZVCurrency* euro = nullptr;
     ZVAccount* current = nullptr;
     ZVTransaction* april20 = nullptr;
+    ZVTransaction* may15 = nullptr;
     ZVTransaction* may20 = nullptr;
     QList<Row> rows;
     std::unique_ptr<ZVBalanceGraphController> controller;
@@ -256,9 +264,18 @@ TEST_F(ZVBalanceGraphTest, APointsPreviewListsTheRowsOfTheStepEndingThere)
     std::unique_ptr<QBViewController> preview = graph->previewViewControllerForPoint(third, &source);
     auto* rowsPreview = dynamic_cast<ZVTransactionsPreviewController*>(preview.get());
     ASSERT_NE(rowsPreview, nullptr);
-    EXPECT_EQ(rowsPreview->transactions(), QSet<ZVTransaction*>{may20});
+    EXPECT_EQ(rowsPreview->transactions(), (QSet<ZVTransaction*>{may15, may20}));
     EXPECT_TRUE(source.contains(third));
     EXPECT_LT(source.width(), graph->width());
+    // Space under the pointer opens the same preview in a popover; Space again closes it.
+    QCursor::setPos(graph->mapToGlobal(third.toPoint()));
+    QTest::keyClick(graph, Qt::Key_Space);
+    ASSERT_NE(graph->previewPopover(), nullptr);
+    auto* shown = dynamic_cast<ZVTransactionsPreviewController*>(graph->previewPopover()->contentViewController());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->transactions(), (QSet<ZVTransaction*>{may15, may20}));
+    QTest::keyClick(graph, Qt::Key_Space);
+    EXPECT_EQ(graph->previewPopover(), nullptr);
     // The first point's step is the one before the start, from 17 April.
     preview = graph->previewViewControllerForPoint(graph->positionOfPoint(0), &source);
     ASSERT_NE(preview, nullptr);
