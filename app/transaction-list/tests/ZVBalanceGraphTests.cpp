@@ -183,6 +183,23 @@ TEST_F(ZVBalanceGraphTest, TheStepFieldsUnitMenuRecomputesThePoints)
     EXPECT_EQ(result.points, expectedPoints(rows, dates, true));
 }
 
+TEST_F(ZVBalanceGraphTest, UnreadableEntriesKeepTheLastPeriodAndStep)
+{
+    bookFixture();
+    show({current});
+    const Computation::Options before = controller->options();
+    controller->startDateField()->setStringValue(QStringLiteral("not a date"));
+    controller->startDateField()->sendAction();
+    // A count of 0 would never move forward.
+    controller->stepField()->setObjectValue(QVariant::fromValue(QBDuration::durationWithWeeks(0)));
+    controller->stepField()->sendAction();
+    const Computation::Result& result = waitForResult();
+    EXPECT_EQ(controller->options().startDate, before.startDate);
+    EXPECT_EQ(controller->startDateField()->objectValue().toDateTime(), before.startDate);
+    EXPECT_EQ(controller->options().step.weeks(), 2);
+    EXPECT_EQ(result.points.size(), 5);
+}
+
 TEST_F(ZVBalanceGraphTest, HidingPlannedRowsEndsThePointsTodayAndStartsTheForecastThere)
 {
     bookFixture();
