@@ -169,7 +169,8 @@ bool ZVBalanceGraphController::eventFilter(QObject* watched, QEvent* event)
 bool ZVBalanceGraphController::isOnScreen() const
 {
     const QWidget* root = isViewLoaded() ? const_cast<ZVBalanceGraphController*>(this)->view() : nullptr;
-    return root && root->isVisible() && root->height() > 0 && root->width() > 0;
+    // A folded pane clips its content away without hiding it.
+    return root && root->isVisible() && !root->visibleRegion().isEmpty();
 }
 
 void ZVBalanceGraphController::fieldsChanged()

@@ -3,6 +3,7 @@
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountsGroup.h"
 #include "accounts/ZVCurrency.h"
+#include "controls/QBCollapsingView.h"
 #include "controls/QBDateField.h"
 #include "controls/QBDurationField.h"
 #include "controls/QBPopUpButton.h"
@@ -24,6 +25,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -331,6 +333,32 @@ TEST_F(ZVBalanceGraphTest, AccountsWithoutTransactionsGiveAnEmptyGraph)
     QImage image(graph->size(), QImage::Format_ARGB32);
     QPainter painter(&image);
     graph->drawPass(&painter);
+}
+
+TEST_F(ZVBalanceGraphTest, AFoldedPaneComputesNothingUntilItOpens)
+{
+    bookFixture();
+    // As the transactions screen holds it: a folding pane under the list.
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(new QWidget, 1);
+    auto* pane = new QBCollapsingView;
+    pane->setCollapsingOrientation(Qt::Vertical);
+    column->addWidget(pane, 1);
+    auto* layout = new QVBoxLayout(pane);
+    layout->addWidget(controller->view());
+    window.resize(900, 800);
+    window.show();
+    pane->setCollapsed(true);
+    QCoreApplication::processEvents();
+    controller->setAccounts({current});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(controller->isComputing());
+    EXPECT_FALSE(controller->isUpToDate());
+    pane->setCollapsed(false);
+    EXPECT_EQ(waitForResult().points.size(), 5);
+    layout->removeWidget(controller->view());
+    controller->view()->setParent(nullptr);
 }
 
 TEST_F(ZVBalanceGraphTest, ADocumentEditRecomputesTheShownPoints)
