@@ -166,7 +166,7 @@ ZVBalanceGraphComputation::Result ZVBalanceGraphComputation::compute(const QList
 
     // One pass: each counted row's value and date, and the booked history of the averages.
     struct Dated {
-        QDateTime date;
+        qint64 msecs; // compared by the number: no time-zone work per comparison
         QBDecimal value;
     };
     std::vector<Dated> rows;
@@ -181,7 +181,7 @@ ZVBalanceGraphComputation::Result ZVBalanceGraphComputation::compute(const QList
         if (!isCounted(row, options.showsPlanned))
             continue;
         const QDateTime date = row->date();
-        rows.push_back({date, valueIn(target, row)});
+        rows.push_back({date.toMSecsSinceEpoch(), valueIn(target, row)});
         if (row->status() != ZVTransactionStatus::plannedStatus())
             history << row;
         if (!latest.isValid() || date > latest)
@@ -195,11 +195,15 @@ ZVBalanceGraphComputation::Result ZVBalanceGraphComputation::compute(const QList
     const QList<QDateTime> dates = boundaries(start, std::min(periodEnd, knownEnd), effectiveStep(options));
 
     // Each row lands in the step it ends before; rows past the last point count for none.
-    std::vector<QBDecimal> moved(size_t(dates.size()), QBDecimal::zero());
+    std::vector<qint64> bounds;
+    bounds.reserve(size_t(dates.size()));
+    for (const QDateTime& date : dates)
+        bounds.push_back(date.toMSecsSinceEpoch());
+    std::vector<QBDecimal> moved(bounds.size(), QBDecimal::zero());
     for (const Dated& row : rows) {
-        const auto after = std::upper_bound(dates.cbegin(), dates.cend(), row.date);
-        if (after != dates.cend())
-            moved[size_t(after - dates.cbegin())] += row.value;
+        const auto after = std::upper_bound(bounds.cbegin(), bounds.cend(), row.msecs);
+        if (after != bounds.cend())
+            moved[size_t(after - bounds.cbegin())] += row.value;
     }
     if (cancelled()) {
         result.cancelled = true;
