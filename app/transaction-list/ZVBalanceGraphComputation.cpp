@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "accounts/ZVAbstractAccount.h"
@@ -73,37 +74,59 @@ QList<QDateTime> boundaries(const QDateTime& start, const QDateTime& stop, const
 }
 
 // The average movement of one calendar month, by the fallback order; cached per month.
+//
+// Each average reads only the rows of its own periods and the earliest row (which decides how
+// many periods count), so every call gets just those: one pass sorts the history by calendar
+// month, and the averages cost about two passes in all instead of one per month.
 class MonthlyMovement {
 public:
-    MonthlyMovement(const QList<ZVTransaction*>& history, const QBCurrencyProtocol* currency)
-        : history_(history), currency_(currency)
+    MonthlyMovement(const QList<ZVTransaction*>& history, const QBCurrencyProtocol* currency) : currency_(currency)
     {
+        const QDateTime recentFrom = QB::dateByAddingYears(QB::startOfMonth(QB::today()), 0, -Computation::ForecastMonths, 0);
+        ZVTransaction* earliest = nullptr;
+        for (ZVTransaction* row : history) {
+            const QDateTime date = row->date();
+            if (!earliest || date < earliest->date())
+                earliest = row;
+            byMonth_[size_t(QB::monthOfYear(date) - 1)] << row;
+            if (date >= recentFrom)
+                recent_ << row;
+        }
+        if (!earliest)
+            return;
+        const int earliestMonth = QB::monthOfYear(earliest->date()) - 1;
+        for (int k = 0; k < 12; ++k)
+            if (k != earliestMonth)
+                byMonth_[size_t(k)] << earliest;
+        if (earliest->date() < recentFrom)
+            recent_ << earliest;
     }
 
     std::optional<std::pair<QBDecimal, Computation::ForecastSource>> ofMonth(int month)
     {
         namespace Z = ZVAbstractTransactionAdditions;
-        if (const auto found = byMonth_.constFind(month); found != byMonth_.cend())
+        if (const auto found = movements_.constFind(month); found != movements_.cend())
             return *found;
         std::optional<std::pair<QBDecimal, Computation::ForecastSource>> movement;
-        if (const auto years = Z::averageBalanceOfLastYears(history_, Computation::ForecastYears, month,
+        if (const auto years = Z::averageBalanceOfLastYears(byMonth_[size_t(month - 1)], Computation::ForecastYears, month,
                                                             QStringLiteral("date"), currency_)) {
             movement = std::pair(*years, Computation::ForecastSource::LastYears);
         } else {
             if (!lastMonths_)
-                lastMonths_ = Z::averageBalanceOfLastMonths(history_, Computation::ForecastMonths,
-                                                            QStringLiteral("date"), currency_);
+                lastMonths_ = Z::averageBalanceOfLastMonths(recent_, Computation::ForecastMonths, QStringLiteral("date"),
+                                                            currency_);
             if (*lastMonths_)
                 movement = std::pair(**lastMonths_, Computation::ForecastSource::LastMonths);
         }
-        byMonth_.insert(month, movement);
+        movements_.insert(month, movement);
         return movement;
     }
 
 private:
-    const QList<ZVTransaction*>& history_;
     const QBCurrencyProtocol* currency_;
-    QHash<int, std::optional<std::pair<QBDecimal, Computation::ForecastSource>>> byMonth_;
+    std::array<QList<ZVTransaction*>, 12> byMonth_;
+    QList<ZVTransaction*> recent_;
+    QHash<int, std::optional<std::pair<QBDecimal, Computation::ForecastSource>>> movements_;
     std::optional<std::optional<QBDecimal>> lastMonths_;
 };
 
