@@ -42,9 +42,10 @@ QSet<ZVTransaction*> rowsOf(const QList<ZVAbstractAccount*>& accounts)
     return rows;
 }
 
-bool isCounted(const ZVTransaction* row, bool showsPlanned)
+// By status alone; the caller checks the date and the amount, which it reads anyway.
+bool hasCountedStatus(const ZVTransaction* row, bool showsPlanned)
 {
-    if (row->isDeleted() || !row->date().isValid() || row->amount().isNaN())
+    if (row->isDeleted())
         return false;
     const ZVTransactionStatus* status = row->status();
     if (status == ZVTransactionStatus::canceledStatus())
@@ -52,10 +53,15 @@ bool isCounted(const ZVTransaction* row, bool showsPlanned)
     return showsPlanned || status != ZVTransactionStatus::plannedStatus();
 }
 
-QBDecimal valueIn(const ZVAbstractAccount* target, const ZVTransaction* row)
+bool isCounted(const ZVTransaction* row, bool showsPlanned)
+{
+    return hasCountedStatus(row, showsPlanned) && row->date().isValid() && !row->amount().isNaN();
+}
+
+QBDecimal valueIn(const ZVAbstractAccount* target, const ZVTransaction* row, const QBDecimal& amount)
 {
     const ZVAbstractAccount* own = row->account();
-    return target->convertedAmount(row->amount(), own ? own->currency() : nullptr);
+    return target->convertedAmount(amount, own ? own->currency() : nullptr);
 }
 
 // The step boundaries from the start, before the stop, then the stop itself.
@@ -80,25 +86,40 @@ QList<QDateTime> boundaries(const QDateTime& start, const QDateTime& stop, const
 // month, and the averages cost about two passes in all instead of one per month.
 class MonthlyMovement {
 public:
-    MonthlyMovement(const QList<ZVTransaction*>& history, const QBCurrencyProtocol* currency) : currency_(currency)
+    // The rows with their instants in milliseconds, in the same order.
+    MonthlyMovement(const QList<ZVTransaction*>& history, const std::vector<qint64>& msecs,
+                    const QBCurrencyProtocol* currency)
+        : currency_(currency)
     {
-        const QDateTime recentFrom = QB::dateByAddingYears(QB::startOfMonth(QB::today()), 0, -Computation::ForecastMonths, 0);
-        ZVTransaction* earliest = nullptr;
-        for (ZVTransaction* row : history) {
-            const QDateTime date = row->date();
-            if (!earliest || date < earliest->date())
-                earliest = row;
-            byMonth_[size_t(QB::monthOfYear(date) - 1)] << row;
-            if (date >= recentFrom)
-                recent_ << row;
-        }
-        if (!earliest)
+        if (history.isEmpty())
             return;
-        const int earliestMonth = QB::monthOfYear(earliest->date()) - 1;
+        const auto [low, high] = std::minmax_element(msecs.cbegin(), msecs.cend());
+        ZVTransaction* earliest = history.at(low - msecs.cbegin());
+        // A row's calendar month by a search among the month starts of the history: the
+        // calendar (and the time zone behind it) is asked once per month, not once per row.
+        std::vector<qint64> monthStarts;
+        std::vector<int> months;
+        for (QDateTime start = QB::startOfMonth(earliest->date());
+             start.isValid() && (monthStarts.empty() || monthStarts.back() <= *high);
+             start = QB::dateByAddingYears(start, 0, 1, 0)) {
+            monthStarts.push_back(start.toMSecsSinceEpoch());
+            months.push_back(QB::monthOfYear(start) - 1);
+        }
+        const qint64 recentFrom
+            = QB::dateByAddingYears(QB::startOfMonth(QB::today()), 0, -Computation::ForecastMonths, 0).toMSecsSinceEpoch();
+        for (qsizetype k = 0; k < history.size(); ++k) {
+            const qint64 at = msecs[size_t(k)];
+            const auto after = std::upper_bound(monthStarts.cbegin(), monthStarts.cend(), at);
+            const size_t index = after == monthStarts.cbegin() ? 0 : size_t(after - monthStarts.cbegin()) - 1;
+            byMonth_[size_t(months[index])] << history.at(k);
+            if (at >= recentFrom)
+                recent_ << history.at(k);
+        }
+        const int earliestMonth = months.front();
         for (int k = 0; k < 12; ++k)
             if (k != earliestMonth)
                 byMonth_[size_t(k)] << earliest;
-        if (earliest->date() < recentFrom)
+        if (*low < recentFrom)
             recent_ << earliest;
     }
 
@@ -131,13 +152,13 @@ private:
 };
 
 void addForecast(Computation::Result& result, const QDateTime& periodEnd, const QList<ZVTransaction*>& history,
-                 const QBCurrencyProtocol* currency)
+                 const std::vector<qint64>& historyMsecs, const QBCurrencyProtocol* currency)
 {
     const ZVBalanceGraphPoint anchor = result.points.last();
     const QDateTime monthStart = QB::startOfMonth(anchor.date);
     if (QB::dateByAddingYears(monthStart, 0, 1, 0) > periodEnd)
         return; // the period ends before a whole forecast month
-    MonthlyMovement movements(history, currency);
+    MonthlyMovement movements(history, historyMsecs, currency);
     QList<ZVBalanceGraphPoint> forecast{anchor};
     QList<Computation::ForecastSource> sources;
     for (int k = 1;; ++k) {
@@ -194,6 +215,7 @@ ZVBalanceGraphComputation::Result ZVBalanceGraphComputation::compute(const QList
     };
     std::vector<Dated> rows;
     QList<ZVTransaction*> history;
+    std::vector<qint64> historyMsecs;
     QDateTime latest;
     qsizetype seen = 0;
     for (ZVTransaction* row : rowsOf(live)) {
@@ -201,12 +223,18 @@ ZVBalanceGraphComputation::Result ZVBalanceGraphComputation::compute(const QList
             result.cancelled = true;
             return result;
         }
-        if (!isCounted(row, options.showsPlanned))
+        if (!hasCountedStatus(row, options.showsPlanned))
             continue;
         const QDateTime date = row->date();
-        rows.push_back({date.toMSecsSinceEpoch(), valueIn(target, row)});
-        if (row->status() != ZVTransactionStatus::plannedStatus())
+        const QBDecimal amount = row->amount();
+        if (!date.isValid() || amount.isNaN())
+            continue;
+        const qint64 msecs = date.toMSecsSinceEpoch();
+        rows.push_back({msecs, valueIn(target, row, amount)});
+        if (row->status() != ZVTransactionStatus::plannedStatus()) {
             history << row;
+            historyMsecs.push_back(msecs);
+        }
         if (!latest.isValid() || date > latest)
             latest = date;
     }
@@ -239,7 +267,7 @@ ZVBalanceGraphComputation::Result ZVBalanceGraphComputation::compute(const QList
         result.points << ZVBalanceGraphPoint{dates.at(k), balance};
     }
     if (periodEnd > result.points.last().date)
-        addForecast(result, periodEnd, history, currency);
+        addForecast(result, periodEnd, history, historyMsecs, currency);
     result.cancelled = cancelled();
     return result;
 }
