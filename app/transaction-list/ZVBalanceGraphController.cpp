@@ -256,12 +256,13 @@ void ZVBalanceGraphController::deliver(const Computation::Result& result, const 
 
 void ZVBalanceGraphController::clearResult()
 {
-    // Another document's or accounts' points would be previewed with these accounts' rows.
-    if (!result_)
-        return;
+    // Another document's or accounts' points would be previewed with these accounts' rows, and
+    // the graph would keep titling its axis in a currency that may go with its document.
+    const bool hadResult = result_.has_value();
     result_.reset();
     showResult();
-    emit resultChanged();
+    if (hadResult)
+        emit resultChanged();
 }
 
 void ZVBalanceGraphController::showResult()

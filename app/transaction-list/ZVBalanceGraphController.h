@@ -14,7 +14,6 @@
 
 class QBDateField;
 class QBDurationField;
-class QScrollArea;
 class ZVAbstractAccount;
 class ZVBalanceGraphView;
 class ZVTransactionsPreviewController;

@@ -361,6 +361,24 @@ TEST_F(ZVBalanceGraphTest, AFoldedPaneComputesNothingUntilItOpens)
     controller->view()->setParent(nullptr);
 }
 
+TEST_F(ZVBalanceGraphTest, AGraphLeftByItsDocumentDrawsWithoutItsObjects)
+{
+    bookFixture();
+    show({current});
+    ZVCurrency* dollar = addCurrency(QStringLiteral("USD"));
+    ZVAccount* savings = addAccount(QStringLiteral("Savings"));
+    savings->setCurrency(dollar);
+    controller->setAccounts({savings});
+    // Gone before the savings' points arrive; the graph must not title its axis in USD.
+    controller->setDatabaseManager(nullptr);
+    manager.reset();
+    EXPECT_TRUE(controller->accounts().isEmpty());
+    EXPECT_TRUE(controller->graphView()->result().isEmpty());
+    QImage image(controller->graphView()->size(), QImage::Format_ARGB32);
+    QPainter painter(&image);
+    controller->graphView()->drawPass(&painter);
+}
+
 TEST_F(ZVBalanceGraphTest, ADocumentEditRecomputesTheShownPoints)
 {
     bookFixture();
