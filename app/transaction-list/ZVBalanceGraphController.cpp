@@ -142,8 +142,10 @@ void ZVBalanceGraphController::loadView()
     graphView_ = new ZVBalanceGraphView;
     area->setWidget(graphView_);
     graphView_->setScrollView(area);
-    graphView_->setPreviewBlock([this](qsizetype index) -> std::unique_ptr<QBViewController> {
-        return previewControllerForPoint(index);
+    // The container the view is put in may keep it after this controller is gone.
+    const QPointer<ZVBalanceGraphController> owner(this);
+    graphView_->setPreviewBlock([owner](qsizetype index) -> std::unique_ptr<QBViewController> {
+        return owner ? owner->previewControllerForPoint(index) : nullptr;
     });
 
     auto* layout = new QVBoxLayout(root);

@@ -379,6 +379,19 @@ TEST_F(ZVBalanceGraphTest, AGraphLeftByItsDocumentDrawsWithoutItsObjects)
     controller->graphView()->drawPass(&painter);
 }
 
+TEST_F(ZVBalanceGraphTest, AViewKeptByItsContainerPreviewsNothingOnceTheControllerIsGone)
+{
+    bookFixture();
+    show({current});
+    QWidget container;
+    controller->view()->setParent(&container);
+    ZVBalanceGraphView* graph = controller->graphView();
+    const QPointF point = graph->positionOfPoint(1);
+    controller.reset();
+    QRectF source;
+    EXPECT_EQ(graph->previewViewControllerForPoint(point, &source), nullptr);
+}
+
 TEST_F(ZVBalanceGraphTest, ADocumentEditRecomputesTheShownPoints)
 {
     bookFixture();
