@@ -1,5 +1,6 @@
 #include "shell/ZVDocument.h"
 
+#include "document/QBWorkspace.h"
 #include "import/ZVLibraryImport.h"
 #include "shell/ZVAppDelegate.h"
 #include "library/screens/ZVDocumentType.h"
@@ -845,6 +846,7 @@ QUrl ZVDocument::chooseExportURL(int tag)
     panel.setAcceptMode(QFileDialog::AcceptSave);
     panel.setOption(QFileDialog::DontUseNativeDialog);
     panel.setLabelText(QFileDialog::Accept, QBLocalizedString(QStringLiteral("Export")));
+    panel.setDirectory(QB::documentsFolder());
     if (tag == 1 || tag == 2)
         panel.setNameFilter(QStringLiteral("Zelvano 4 (*.zelva)"));
     else if (tag == 3)
