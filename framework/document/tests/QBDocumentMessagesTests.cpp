@@ -8,10 +8,14 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -160,4 +164,89 @@ TEST_F(QBDocumentMessagesTest, AReadOnlyDocumentSaysSoAndClosesWithoutRetryingTh
         EXPECT_EQ(fileBytes(url.toLocalFile()), before);
     }
     QFile::setPermissions(url.toLocalFile(), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+namespace {
+
+constexpr const char* ordinaryUserVariable = "QB_ORDINARY_USER_CHILD";
+
+// Only a document's own check, as an ordinary user meets it; closing answers Don't Save.
+class ClosingDocument : public TestDocument {
+public:
+    void askToSaveReadOnlyBeforeClosing(std::function<void(CloseChoice)> answer) override
+    {
+        ++readOnlyQuestions;
+        answer(CloseChoice::DontSave);
+    }
+    int readOnlyQuestions = 0;
+};
+
+void checkReadOnlyDocumentAsThisUser()
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QUrl url = QUrl::fromLocalFile(dir.filePath(QStringLiteral("Locked.zdb")));
+    {
+        TestDocument maker;
+        ASSERT_TRUE(maker.initializeUntitled(nullptr));
+        maker.manager()->addItem(QStringLiteral("saved"));
+        ASSERT_TRUE(saveAndWait(maker, url, QBDocument::SaveOperation::SaveAs).isNull());
+    }
+    ASSERT_TRUE(QFile::setPermissions(url.toLocalFile(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QByteArray before = fileBytes(url.toLocalFile());
+    ClosingDocument document;
+    ASSERT_TRUE(document.readFromURL(url, nullptr));
+    EXPECT_TRUE(document.isFileReadOnly());
+    document.manager()->addItem(QStringLiteral("edited"));
+    document.updateChangeCount(QBDocument::ChangeType::Done);
+    EXPECT_TRUE(saveAndWait(document, url, QBDocument::SaveOperation::Autosave).isNull());
+    std::optional<bool> closes;
+    document.canCloseDocument([&](bool shouldClose) { closes = shouldClose; });
+    QTest::qWaitFor([&] { return closes.has_value(); }, 10000);
+    EXPECT_EQ(closes, true);
+    EXPECT_EQ(document.readOnlyQuestions, 1);
+    EXPECT_TRUE(document.presented.isEmpty());
+    EXPECT_EQ(fileBytes(url.toLocalFile()), before);
+}
+
+} // namespace
+
+// Run by the test below as an ordinary user.
+TEST(QBDocumentReadOnlyChild, DISABLED_AsThisUser)
+{
+    if (qEnvironmentVariableIsEmpty(ordinaryUserVariable))
+        GTEST_SKIP();
+    checkReadOnlyDocumentAsThisUser();
+}
+
+// File modes bind an ordinary user only: as root, the check runs again as "nobody".
+TEST(QBDocumentReadOnly, AFileTheUserMayNotWriteIsReadOnlyThroughTheDocumentsOwnCheck)
+{
+    if (::geteuid() != 0) {
+        checkReadOnlyDocumentAsThisUser();
+        return;
+    }
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty())
+        GTEST_SKIP() << "running as root without setpriv to become an ordinary user";
+    QTemporaryDir home;
+    ASSERT_TRUE(QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                                       | QFile::WriteOther | QFile::ExeOther));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(ordinaryUserVariable), QStringLiteral("1"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("TMPDIR"), home.path());
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:intercept_tls_get_addr=0"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                          QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_also_run_disabled_tests"),
+                          QStringLiteral("--gtest_filter=QBDocumentReadOnlyChild.DISABLED_AsThisUser")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    if (output.contains("Permission denied") && !output.contains("[ RUN"))
+        GTEST_SKIP() << "the ordinary user cannot run this test program here";
+    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
 }
