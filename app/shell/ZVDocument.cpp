@@ -839,7 +839,7 @@ QUrl ZVDocument::chooseExportURL(int tag)
 {
     // The older archive has no real protection: the user decides before a protected document goes out.
     if ((tag == 1 || tag == 2) && hasPassword()
-        && QMessageBox::warning(windowForSheet(), QString(), QBLocalizedString(QStringLiteral("LegacyExportUnprotected")),
+        && QMessageBox::warning(windowForSheet(), displayName(), QBLocalizedString(QStringLiteral("LegacyExportUnprotected")),
                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
         return {};
     QFileDialog panel(windowForSheet());
