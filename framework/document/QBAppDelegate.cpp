@@ -388,12 +388,26 @@ void QBAppDelegate::openDocument(const QUrl& url)
         presentError(QBError(QStringLiteral("QBDocumentErrorDomain"), 4,
                              QB::formatWithValue(QBFrameworkLocalizedString(QStringLiteral("DocumentNotFound")),
                                                  url.toLocalFile())));
+        openFailureLeftNothingOpen();
         return;
     }
     controller_->openDocumentWithContentsOfURL(url, true, [this](QBDocument*, bool, const QBError& error) {
-        if (!error.isNull())
-            presentError(error);
+        if (error.isNull())
+            return;
+        presentError(error);
+        openFailureLeftNothingOpen();
     });
+}
+
+void QBAppDelegate::openFailureLeftNothingOpen()
+{
+    // The only file of a launch or a hand-over failed: the user is not left without a window.
+    if (controller_->hasOpenOrOpeningDocuments() || welcomeWindow_)
+        return;
+    if (defaults_->boolForKey(QBShowWelcomeWindow))
+        showWelcomeWindow();
+    else
+        quitIfNoWindowRemainsLater();
 }
 
 QString QBAppDelegate::preferencesPaneViewKey(const QString& identifier)

@@ -175,6 +175,7 @@ private:
     void updatesConnectionDidFinish(QBURLConnection* connection, bool failed, bool notify);
     void applicationStateChanged(int state);
     void quitIfNoWindowRemainsLater();
+    void openFailureLeftNothingOpen();
 
     QBUserDefaults* defaults_;
     QBDocumentController* controller_;

@@ -180,3 +180,21 @@ TEST_F(QBDocumentLaunchTest, AHandOverWithoutAWindowShowsTheWelcomeWindowOrTheDo
     document->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// A launch whose only document failed in the background showed the error, then nothing.
+TEST_F(QBDocumentLaunchTest, ALaunchWhoseDocumentFailsToOpenShowsTheWelcomeWindow)
+{
+    QFile damaged(dir_.filePath(QStringLiteral("Damaged.zdb")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("damaged");
+    damaged.close();
+    ProgramRun run(settingsFile());
+    run.controller.setOpensDocumentsInBackground(true);
+    run.delegate.launch({damaged.fileName()});
+    EXPECT_EQ(run.delegate.welcomeWindow(), nullptr) << "the document is loading";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !run.delegate.alerts.isEmpty(); }, 10000));
+    EXPECT_TRUE(run.delegate.alerts.first().title.contains(QStringLiteral("Damaged.zdb")));
+    EXPECT_TRUE(run.controller.documents().isEmpty());
+    ASSERT_NE(run.delegate.welcomeWindow(), nullptr);
+    EXPECT_TRUE(run.delegate.welcomeWindow()->isVisible());
+}
