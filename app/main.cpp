@@ -96,6 +96,8 @@ int main(int argc, char** argv)
     // Documents load on a worker, with a progress window when that takes a while.
     QBDocumentController::sharedDocumentController()->setOpensDocumentsInBackground(true);
     ZVAppDelegate delegate;
+    delegate.setQuitsAfterLastWindow(true);
+    delegate.setRecoversDocumentsAtLaunch(true);
     if (channel.listen())
         QObject::connect(&channel, &QBSingleInstanceChannel::argumentsReceived, &delegate,
                          [&delegate](const QStringList& received) { delegate.handOverArguments(withoutDropboxRedirects(received)); });

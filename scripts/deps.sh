@@ -13,6 +13,9 @@ packages=(
   clang libclang-rt-14-dev
   dbus dbus-x11 gnome-keyring libsecret-tools
   xvfb xauth
+  # The second-start test: the program on a private X server, typed to through xdotool,
+  # its windows placed by a small window manager.
+  xdotool twm
   fonts-dejavu-core poppler-utils desktop-file-utils xdg-utils
   shared-mime-info libfile-mimeinfo-perl
   libfinance-qif-perl ofx python3-ofxparse jq libxml2-utils

@@ -232,6 +232,9 @@ void ZVAppDelegate::handOverArguments(const QStringList& arguments)
             documents.append(argument);
     }
     openArguments(documents);
+    // A start with nothing to open, or whose files all failed, still shows a window.
+    if (arguments.isEmpty() || !documentController()->hasOpenOrOpeningDocuments())
+        reopenAfterHandOver();
 }
 
 bool ZVAppDelegate::applicationOpenFile(const QString& path)

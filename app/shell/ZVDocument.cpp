@@ -1,5 +1,6 @@
 #include "shell/ZVDocument.h"
 
+#include "document/QBWorkspace.h"
 #include "import/ZVLibraryImport.h"
 #include "shell/ZVAppDelegate.h"
 #include "library/screens/ZVDocumentType.h"
@@ -838,13 +839,14 @@ QUrl ZVDocument::chooseExportURL(int tag)
 {
     // The older archive has no real protection: the user decides before a protected document goes out.
     if ((tag == 1 || tag == 2) && hasPassword()
-        && QMessageBox::warning(windowForSheet(), QString(), QBLocalizedString(QStringLiteral("LegacyExportUnprotected")),
+        && QMessageBox::warning(windowForSheet(), displayName(), QBLocalizedString(QStringLiteral("LegacyExportUnprotected")),
                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
         return {};
     QFileDialog panel(windowForSheet());
     panel.setAcceptMode(QFileDialog::AcceptSave);
     panel.setOption(QFileDialog::DontUseNativeDialog);
     panel.setLabelText(QFileDialog::Accept, QBLocalizedString(QStringLiteral("Export")));
+    panel.setDirectory(QB::documentsFolder());
     if (tag == 1 || tag == 2)
         panel.setNameFilter(QStringLiteral("Zelvano 4 (*.zelva)"));
     else if (tag == 3)

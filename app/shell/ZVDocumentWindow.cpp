@@ -1,5 +1,6 @@
 #include "shell/ZVDocumentWindow.h"
 
+#include "document/QBWorkspace.h"
 #include "shell/ZVAppDelegate.h"
 #include "shell/ZVCategoryChooser.h"
 #include "shell/ZVDocument.h"
@@ -33,7 +34,7 @@ QBDocumentController* documentController()
 
 void openDocumentFromPanel(QWidget* parent)
 {
-    const QString path = QFileDialog::getOpenFileName(parent, QBLocalizedString(QStringLiteral("Open")), QString(),
+    const QString path = QFileDialog::getOpenFileName(parent, QBLocalizedString(QStringLiteral("Open")), QB::documentsFolder(),
                                                       QStringLiteral("Zelvano (*.zdb *.zelva *.zelvadb)"));
     if (path.isEmpty())
         return;
@@ -45,12 +46,32 @@ void openDocumentFromPanel(QWidget* parent)
 
 } // namespace
 
+namespace {
+
+// The window manager's title bar and borders are unknown before the first show.
+constexpr int frameAllowance = 40;
+
+} // namespace
+
 QSize ZVDocumentWindow::initialSize()
 {
     // Room for the sidebar, the list and its editor, within the screen.
     const QSize wanted(1200, 860);
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? wanted.boundedTo(screen->availableGeometry().size() * 0.95) : wanted;
+    return screen ? wanted.boundedTo(screen->availableGeometry().size() * 0.95 - QSize(0, frameAllowance)) : wanted;
+}
+
+void ZVDocumentWindow::fitToScreen()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    resize(size().boundedTo(available.size() - QSize(0, frameAllowance)));
+    const int left = available.left() + (available.width() - width()) / 2;
+    const int top = available.top() + frameAllowance + (available.height() - frameAllowance - height()) / 2;
+    // Placed through the window's own geometry: its top edge stays below the title bar.
+    setGeometry(QRect(QPoint(left, top), size()));
 }
 
 ZVDocumentWindow::ZVDocumentWindow(ZVDocument* document) : document_(document)
@@ -58,6 +79,7 @@ ZVDocumentWindow::ZVDocumentWindow(ZVDocument* document) : document_(document)
     setObjectName(ZVDocument::WindowNibName);
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(initialSize());
+    fitToScreen();
     // The transactions screens of every window pick categories by typing.
     ZVCategoryChooser::installAsTransactionsCategoryChooser();
     buildToolBar();
@@ -73,7 +95,11 @@ void ZVDocumentWindow::updateTitle()
 {
     if (!document_)
         return;
-    setWindowTitle(document_->displayName() + QStringLiteral("[*]"));
+    // A file the user may not write says so from the start, not at the first failed save.
+    const QString name = document_->isFileReadOnly()
+        ? QBLocalizedString(QStringLiteral("DocumentWindowTitleReadOnly")).arg(document_->displayName())
+        : document_->displayName();
+    setWindowTitle(name + QStringLiteral("[*]"));
     setWindowModified(document_->isDocumentEdited());
     if (document_->fileURL().isLocalFile())
         setWindowFilePath(document_->fileURL().toLocalFile());

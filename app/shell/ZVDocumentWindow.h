@@ -41,6 +41,9 @@ protected:
 
 private:
     static QSize initialSize();
+    // Sized and placed inside the screen's available area (the panels excluded), centred,
+    // with room for the title bar the window manager adds.
+    void fitToScreen();
     QAction* addCommand(QMenu* menu, const QString& command, const QString& title,
                         const QKeySequence& shortcut, std::function<void()> perform);
     void buildMenus();

@@ -1,5 +1,6 @@
 #include "shell/ZVImportExportCommands.h"
 
+#include "document/QBWorkspace.h"
 #include "export/ZVLibraryExport.h"
 #include "import/ZVLibraryImport.h"
 #include "shell/ZVDocument.h"
@@ -268,6 +269,7 @@ void ZVImportExportCommands::importStatements()
         panel.setAcceptMode(QFileDialog::AcceptOpen);
         panel.setFileMode(QFileDialog::ExistingFiles);
         panel.setLabelText(QFileDialog::Accept, QBLocalizedString(QStringLiteral("Import")));
+        panel.setDirectory(QB::documentsFolder());
         panel.setNameFilter(QBLocalizedString(QStringLiteral("StatementFiles")).arg(patterns.join(u' ')));
         const auto follow = [self, &panel] {
             if (self)
@@ -357,6 +359,7 @@ void ZVImportExportCommands::exportTransactions()
         panel.setOption(QFileDialog::DontUseNativeDialog);
         panel.setAcceptMode(QFileDialog::AcceptSave);
         panel.setLabelText(QFileDialog::Accept, QBLocalizedString(QStringLiteral("Export")));
+        panel.setDirectory(QB::documentsFolder());
         const QBClass* format = self->chosenFormat(Kind::Export);
         panel.setNameFilter(exportNameFilter(format));
         panel.setDefaultSuffix(extensions(format, Kind::Export).value(0));

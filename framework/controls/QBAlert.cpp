@@ -3,6 +3,7 @@
 #include "platform/QBActivityQueue.h"
 #include "platform/QBLocalizedString.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -24,6 +26,18 @@ QLabel* plainLabel(QWidget* parent)
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
+}
+
+// Room the window manager takes beside a title (buttons, margins).
+constexpr int titleBarAllowance = 140;
+constexpr int minimumTextWidth = 320;
+constexpr int maximumTextWidth = 560;
+constexpr int maximumTitleLength = 80;
+
+// A document window's title without its edited marker.
+QString documentTitle(const QWidget* window)
+{
+    return window ? QString(window->windowTitle()).remove(QStringLiteral("[*]")).trimmed() : QString();
 }
 
 } // namespace
@@ -59,6 +73,24 @@ QBAlert::QBAlert(const QString& title, const QString& message, const QString& ca
         addButtonWithTitle(cancelButtonTitle);
     }
     connect(this, &QDialog::finished, this, &QBAlert::alertDidEnd);
+    updateWindowTitle(parent);
+}
+
+void QBAlert::updateWindowTitle(const QWidget* about)
+{
+    // What the alert is about: its document's window, else its own message; never the
+    // program's name alone, which a narrow box cuts to nothing.
+    QString text = documentTitle(about ? about->window() : nullptr);
+    if (text.isEmpty())
+        text = messageLabel_->text().section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (text.size() > maximumTitleLength)
+        text = text.left(maximumTitleLength - 1) + QChar(0x2026);
+    if (text.isEmpty())
+        text = QCoreApplication::applicationName();
+    setWindowTitle(text);
+    // Wide enough for the title in the title bar, so that the box is sized to its text.
+    const int wanted = fontMetrics().horizontalAdvance(text) + titleBarAllowance;
+    messageLabel_->setMinimumWidth(std::clamp(wanted, minimumTextWidth, maximumTextWidth));
 }
 
 QBAlert::~QBAlert() = default;
@@ -152,8 +184,10 @@ void QBAlert::showInWindow(QWidget* window, Block block)
 {
     block_ = std::move(block);
     ensureButton();
-    if (window && parentWidget() != window)
+    if (window && parentWidget() != window) {
         setParent(window, windowFlags() | Qt::Sheet);
+        updateWindowTitle(window);
+    }
     setWindowModality(Qt::WindowModal);
     sheetPending_ = true;
     open();

@@ -69,6 +69,7 @@ public:
     void reject() override;
 
 private:
+    void updateWindowTitle(const QWidget* about);
     void ensureButton();
     void buttonPressed(qint64 index);
     void alertDidEnd(int returnCode);

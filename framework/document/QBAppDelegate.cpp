@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QStringDecoder>
 #include <QStyle>
+#include <QTimer>
 
 #include <cmath>
 
@@ -71,6 +72,7 @@ QBAppDelegate::QBAppDelegate(QBUserDefaults* defaults, QBDocumentController* con
     registerDefaults(defaults_);
     appearanceObserver_ = defaults_->addObserver(QBAppearanceMode, [this](const QVariant&) { appearanceModeDidChange(); });
     connect(controller_, &QBDocumentController::documentAdded, this, [this] { closeWelcomeWindow(); });
+    connect(controller_, &QBDocumentController::documentRemoved, this, [this] { quitIfNoWindowRemainsLater(); });
     if (QCoreApplication* core = QCoreApplication::instance())
         connect(core, &QCoreApplication::aboutToQuit, this, &QBAppDelegate::applicationWillTerminate);
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -222,9 +224,11 @@ void QBAppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
     trackLaunch();
     defaults_->registerDefaults(defaultsForUserInterfaceSize(userInterfaceSize()));
     appearanceModeDidChange();
+    if (recoversAtLaunch_)
+        recoverUnsavedDocuments();
     openArguments(arguments);
     if (!controller_->hasOpenOrOpeningDocuments()) {
-        for (const QString& text : defaults_->stringArrayForKey(QBDocumentsOpenAtQuit)) {
+        for (const QString& text : QBDocumentController::storedTexts(defaults_, QBDocumentsOpenAtQuit)) {
             const QUrl url(text);
             if (url.isLocalFile())
                 openDocument(url);
@@ -250,6 +254,38 @@ void QBAppDelegate::openArguments(const QStringList& arguments)
         else
             qCWarning(lcQBPlatform) << "ignoring a launch argument that is neither a file nor a URL";
     }
+}
+
+void QBAppDelegate::reopenAfterHandOver()
+{
+    if (controller_->hasOpenOrOpeningDocuments()) {
+        for (QBDocument* document : controller_->documents())
+            document->showWindows();
+        return;
+    }
+    if (applicationShouldOpenUntitledFile()) {
+        QBError error;
+        if (!controller_->openUntitledDocumentAndDisplay(true, &error))
+            presentError(error);
+    }
+}
+
+void QBAppDelegate::recoverUnsavedDocuments()
+{
+    const QList<QBDocument*> recovered = controller_->recoverDocuments(
+        [this](const QBDocumentRecovery::Record& record) { return shouldRecoverDocument(record.displayName); });
+    for (QBDocument* document : recovered)
+        document->showWindows();
+}
+
+bool QBAppDelegate::shouldRecoverDocument(const QString& displayName)
+{
+    const QString name = displayName.isEmpty() ? QBFrameworkLocalizedString(QStringLiteral("Untitled")) : displayName;
+    const qint64 pressed = runModalAlert(
+        QBFrameworkLocalizedString(QStringLiteral("The document “%1” has changes that were not saved when the program ended.")).arg(name),
+        QBFrameworkLocalizedString(QStringLiteral("Recover them as a new document, or discard them?")),
+        QBFrameworkLocalizedString(QStringLiteral("Discard")), {QBFrameworkLocalizedString(QStringLiteral("Recover"))});
+    return pressed == 0;
 }
 
 QWidget* QBAppDelegate::activeModalWindow() const
@@ -352,12 +388,26 @@ void QBAppDelegate::openDocument(const QUrl& url)
         presentError(QBError(QStringLiteral("QBDocumentErrorDomain"), 4,
                              QB::formatWithValue(QBFrameworkLocalizedString(QStringLiteral("DocumentNotFound")),
                                                  url.toLocalFile())));
+        openFailureLeftNothingOpen();
         return;
     }
     controller_->openDocumentWithContentsOfURL(url, true, [this](QBDocument*, bool, const QBError& error) {
-        if (!error.isNull())
-            presentError(error);
+        if (error.isNull())
+            return;
+        presentError(error);
+        openFailureLeftNothingOpen();
     });
+}
+
+void QBAppDelegate::openFailureLeftNothingOpen()
+{
+    // The only file of a launch or a hand-over failed: the user is not left without a window.
+    if (controller_->hasOpenOrOpeningDocuments() || welcomeWindow_)
+        return;
+    if (defaults_->boolForKey(QBShowWelcomeWindow))
+        showWelcomeWindow();
+    else
+        quitIfNoWindowRemainsLater();
 }
 
 QString QBAppDelegate::preferencesPaneViewKey(const QString& identifier)
@@ -515,6 +565,26 @@ void QBAppDelegate::closeWelcomeWindow()
     welcomeWindow_->hide();
     // The window may be inside one of its own handlers (its close button, a double-click).
     welcomeWindow_.release()->deleteLater();
+    quitIfNoWindowRemainsLater();
+}
+
+void QBAppDelegate::quitIfNoWindowRemainsLater()
+{
+    if (!quitsAfterLastWindow_)
+        return;
+    // Once the closing window's own handlers have returned, and a document that was
+    // replacing it has been added.
+    QTimer::singleShot(0, this, [this] {
+        if (controller_->hasOpenOrOpeningDocuments() || welcomeWindow_ || QApplication::activeModalWidget())
+            return;
+        for (const QWidget* window : QApplication::topLevelWidgets()) {
+            const Qt::WindowType type = window->windowType();
+            if (window->isVisible() && type != Qt::Popup && type != Qt::ToolTip)
+                return;
+        }
+        qCInfo(lcQBPlatform) << "no window is left: quitting";
+        QCoreApplication::quit();
+    });
 }
 
 void QBAppDelegate::openSampleDocument()

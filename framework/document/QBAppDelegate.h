@@ -94,6 +94,24 @@ public:
     void applicationWillTerminate();
     // Files (existing paths or file URLs) and URLs handed over by a second start.
     void openArguments(const QStringList& arguments);
+    // A second start, its arguments handled: a hand-over never leaves the user without a
+    // window. With no document open or loading, the untitled rule runs again (the welcome
+    // window, the most recent document or an untitled one); otherwise the documents come
+    // to the front.
+    void reopenAfterHandOver();
+    // The program quits once no document, no welcome window and no other window is left
+    // (the last document closed, or the welcome window closed without one): on this
+    // platform a process without a window is one the user cannot reach. Off by default;
+    // the program turns it on.
+    void setQuitsAfterLastWindow(bool quits) { quitsAfterLastWindow_ = quits; }
+    // Before anything opens at launch: the work of a process that died with unsaved
+    // changes, offered one document at a time; a recovered document is shown, and the
+    // left copy goes whichever the answer. The launch runs it when the program turns it
+    // on (tests share their working copies' folder and leave it off).
+    void recoverUnsavedDocuments();
+    void setRecoversDocumentsAtLaunch(bool recovers) { recoversAtLaunch_ = recovers; }
+    // Asks "Recover" or "Discard" through runModalAlert.
+    virtual bool shouldRecoverDocument(const QString& displayName);
 
     // A URL event's text: a valid URL reaches handleOpenURL, anything else is ignored.
     void handleURLEvent(const QString& text);
@@ -156,6 +174,8 @@ protected:
 private:
     void updatesConnectionDidFinish(QBURLConnection* connection, bool failed, bool notify);
     void applicationStateChanged(int state);
+    void quitIfNoWindowRemainsLater();
+    void openFailureLeftNothingOpen();
 
     QBUserDefaults* defaults_;
     QBDocumentController* controller_;
@@ -167,4 +187,6 @@ private:
     int appearanceObserver_ = 0;
     std::optional<QPalette> platformPalette_;
     bool wasActive_ = false;
+    bool quitsAfterLastWindow_ = false;
+    bool recoversAtLaunch_ = false;
 };

@@ -1,5 +1,7 @@
 #include "document/QBDocument.h"
 
+#include "document/QBDocumentMessages.h"
+#include "document/QBWorkspace.h"
 #include "controls/QBAlert.h"
 #include "controls/QBHTMLPrinter.h"
 #include "controls/QBPrintOperation.h"
@@ -137,7 +139,19 @@ void QBDocument::setFileURL(const QUrl& url) {
     if (url == fileURL_)
         return;
     fileURL_ = url;
+    updateFileReadOnly();
     emit fileURLChanged(url);
+}
+
+bool QBDocument::isFileWritable(const QString& path) const {
+    // The save replaces the file through a new one beside it: its folder must take it too.
+    const QFileInfo file(path);
+    return file.isWritable() && QFileInfo(file.absolutePath()).isWritable();
+}
+
+void QBDocument::updateFileReadOnly() {
+    fileReadOnly_ = fileURL_.isLocalFile() && QFileInfo::exists(fileURL_.toLocalFile())
+        && !isFileWritable(fileURL_.toLocalFile());
 }
 
 QString QBDocument::displayName() const {
@@ -179,8 +193,12 @@ bool QBDocument::readFileForLoading(const QUrl& url, QByteArray* bytes, QBDocume
 bool QBDocument::readFromURL(const QUrl& url, QBError* error) {
     QByteArray bytes;
     QBDocumentFileIdentity identity;
-    if (!readFileForLoading(url, &bytes, &identity, error) || !readFromData(bytes, error))
+    QBError failure;
+    if (!readFileForLoading(url, &bytes, &identity, &failure) || !readFromData(bytes, &failure)) {
+        if (error)
+            *error = QBDocumentMessages::openFailure(url, failure);
         return false;
+    }
     didReadURL(url, identity);
     return true;
 }
@@ -188,6 +206,7 @@ bool QBDocument::readFromURL(const QUrl& url, QBError* error) {
 void QBDocument::didReadURL(const QUrl& url, const QBDocumentFileIdentity& identity) {
     const bool wasEdited = isDocumentEdited();
     setFileURL(url);
+    updateFileReadOnly();
     fileIdentity_ = identity;
     changeCount_ = savedChangeCount_ = 0;
     versionKeptThisSession_ = false;
@@ -315,7 +334,7 @@ void QBDocument::readFromURLInBackground(const QUrl& url, std::function<void(con
 void QBDocument::finishBackgroundLoad(BackgroundLoad& load, const std::function<void(const QBError&)>& completion) {
     loading_ = false;
     hideLoadingProgress();
-    QBError error = load.loaded.error;
+    const QBError error = load.loaded.manager ? QBError() : QBDocumentMessages::openFailure(load.url, load.loaded.error);
     if (load.loaded.manager) {
         startTransports(*load.loaded.manager);
         adoptManager(std::move(load.loaded));
@@ -528,6 +547,11 @@ void QBDocument::startSave(const SaveRequest& request) {
     saving_ = true;
     const bool overwritesOwnFile = !fileURL_.isEmpty() && request.url == fileURL_
         && (request.operation == SaveOperation::Save || request.operation == SaveOperation::Autosave);
+    if (overwritesOwnFile && request.operation == SaveOperation::Autosave && fileReadOnly_) {
+        // The file cannot take them: the changes wait in the working copy for a Save As.
+        runSave({QUrl(), SaveOperation::Autosave, request.completion, false});
+        return;
+    }
     if (overwritesOwnFile && fileChangedOnDisk()) {
         if (request.operation == SaveOperation::Autosave) {
             // Never overwrite silently: keep the changes in the working copy
@@ -627,6 +651,8 @@ void QBDocument::runSaveOnSavingThread(SaveResult& result, const QList<QBDatabas
     result.saved = result.manager->executeChanges(changes, &result.outcome, &result.error);
     result.committed = result.saved;
     savingThreadDidRunChanges();
+    if (!result.saved && !target.isEmpty())
+        result.error = QBDocumentMessages::saveFailure(QUrl::fromLocalFile(target), result.error);
     if (!result.saved || !result.wroteFile)
         return;
     QFile copy(workingCopy);
@@ -644,9 +670,12 @@ void QBDocument::runSaveOnSavingThread(SaveResult& result, const QList<QBDatabas
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         result.saved = false;
+        const QString cause = QBDocumentMessages::writeFailureCause(
+            QBDocumentMessages::writeConditions(target, bytes.size(), file.errorString()));
+        logError("Could not write a document:", documentError(QBDocumentErrorWriteFailed, target + QStringLiteral(": ") + file.errorString()));
         result.error = documentError(QBDocumentErrorWriteFailed,
-                                     localizedFormat("The document “%1” could not be saved.", displayName) + QLatin1Char(' ')
-                                         + file.errorString());
+                                     QBFrameworkLocalizedString(QStringLiteral("The document “%1” could not be saved: %2"))
+                                         .arg(QFileInfo(target).fileName(), cause));
         return;
     }
     result.identity = QBDocumentFileIdentity::ofFile(target);
@@ -899,6 +928,21 @@ void QBDocument::canCloseDocument(std::function<void(bool)> completion) {
             presentError(error);
         completion(false);
     };
+    if (!fileURL_.isEmpty() && fileReadOnly_) {
+        // Saving in place cannot succeed: offer another file, or closing without the changes.
+        askToSaveReadOnlyBeforeClosing([this, completion, closeAfterSave](CloseChoice choice) {
+            if (choice == CloseChoice::DontSave) {
+                completion(true);
+                return;
+            }
+            const QUrl url = choice == CloseChoice::Save ? chooseSaveURL() : QUrl();
+            if (url.isEmpty())
+                completion(false);
+            else
+                saveToURL(url, SaveOperation::SaveAs, closeAfterSave);
+        });
+        return;
+    }
     if (!fileURL_.isEmpty()) {
         // Autosave in place; a changed file on disk is asked about, never overwritten silently.
         saveToURL(fileURL_, SaveOperation::Save, closeAfterSave);
@@ -961,10 +1005,25 @@ void QBDocument::askToSaveBeforeClosing(std::function<void(CloseChoice)> answer)
     });
 }
 
+void QBDocument::askToSaveReadOnlyBeforeClosing(std::function<void(CloseChoice)> answer) {
+    auto* alert = new QBAlert(
+        localizedFormat("The document “%1” is read-only: your changes cannot be saved in it.", QFileInfo(fileURL_.toLocalFile()).fileName()),
+        QBFrameworkLocalizedString(QStringLiteral("Save them as another document, or close without saving them?")),
+        QBFrameworkLocalizedString(QStringLiteral("Cancel")),
+        {QBFrameworkLocalizedString(QStringLiteral("Save As…")), QBFrameworkLocalizedString(QStringLiteral("Don't Save"))},
+        windowForSheet());
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->showInWindow(windowForSheet(), activities_, [answer](QBAlert*, qint64 index) {
+        answer(index == 0 ? CloseChoice::Save : index == 1 ? CloseChoice::DontSave : CloseChoice::Cancel);
+    });
+}
+
 QUrl QBDocument::chooseSaveURL() {
     const QString filter = QBFrameworkLocalizedString(QStringLiteral("Documents")) + QStringLiteral(" (*.") + fileNameExtension() + QLatin1Char(')');
+    // Beside the document's own file, else in the user's documents folder.
+    const QString folder = fileURL_.isLocalFile() ? QFileInfo(fileURL_.toLocalFile()).absolutePath() : QB::documentsFolder();
     const QString path = QFileDialog::getSaveFileName(windowForSheet(), QBFrameworkLocalizedString(QStringLiteral("Save")),
-                                                      displayName() + QLatin1Char('.') + fileNameExtension(), filter);
+                                                      QDir(folder).filePath(displayName() + QLatin1Char('.') + fileNameExtension()), filter);
     return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
 }
 

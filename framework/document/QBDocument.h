@@ -89,6 +89,10 @@ public:
     // Where the document lives on disk; empty for an untitled document.
     QUrl fileURL() const { return fileURL_; }
     virtual void setFileURL(const QUrl& url);
+    // The document's file cannot be written (its mode, or its folder's): the window says
+    // so, autosaves keep the changes in the working copy, and closing an edited document
+    // offers Save As or Don't Save instead of retrying the save.
+    bool isFileReadOnly() const { return fileReadOnly_; }
     // The extension of the document's files and working copies.
     virtual QString fileNameExtension() const { return QStringLiteral("zdb"); }
     // The file's base name, or "Untitled" for a document never saved.
@@ -278,6 +282,11 @@ public:
     // The questions the user answers; the defaults show alerts.
     virtual void askAboutChangedFile(std::function<void(ConflictChoice)> answer);
     virtual void askToSaveBeforeClosing(std::function<void(CloseChoice)> answer);
+    // Closing an edited document whose file is read-only: Save (as another file), Don't
+    // Save or Cancel.
+    virtual void askToSaveReadOnlyBeforeClosing(std::function<void(CloseChoice)> answer);
+    // Whether the user may replace the file at `path` (the process's own rights).
+    virtual bool isFileWritable(const QString& path) const;
     // Where Save As writes; empty when the user cancels.
     virtual QUrl chooseSaveURL();
     virtual void presentError(const QBError& error);
@@ -343,6 +352,7 @@ private:
     bool fileChangedOnDisk() const;
     void resolveConflict(const SaveRequest& request, ConflictChoice choice);
     void followManager(QBDatabaseManager* manager);
+    void updateFileReadOnly();
     void editedStateMayHaveChanged(bool wasEdited);
     void applicationStateChanged(int state);
     void noteHandoverFailure(const QBError& error);
@@ -357,6 +367,7 @@ private:
     bool protected_ = false;
     bool processSynchronizationHandlers_ = false;
     bool viewingMode_ = false;
+    bool fileReadOnly_ = false;
     mutable QMutex managerMutex_;
     std::shared_ptr<QBDatabaseManager> databaseManager_;
     std::unique_ptr<QLockFile> workingCopyLock_;

@@ -13,6 +13,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 QBAttachedWindow* QBAttachedWindow::attachedWindowWithRootViewController(std::unique_ptr<QBViewController> controller,
                                                                         const QString& frameAutosaveName,
                                                                         QWidget* parent)
@@ -81,11 +83,25 @@ void QBAttachedWindow::saveFrame() const
         QBUserDefaults::standardUserDefaults()->setObject(size(), QStringLiteral("NSWindow Frame %1").arg(frameAutosaveName_));
 }
 
+void QBAttachedWindow::fitToContent()
+{
+    QLayout* content = layout();
+    if (!content)
+        return;
+    content->activate();
+    if (contentView_->layout() && (contentView_->layout()->expandingDirections() & Qt::Vertical))
+        return;
+    const QSize fitting = sizeHint();
+    if (fitting.isValid())
+        resize(std::max(width(), fitting.width()), fitting.height());
+}
+
 void QBAttachedWindow::beginSheetInWindow(QWidget* window, Block block)
 {
     block_ = std::move(block);
     if (window && parentWidget() != window)
         setParent(window, windowFlags() | Qt::Sheet);
+    fitToContent();
     setWindowModality(Qt::WindowModal);
     open();
 }

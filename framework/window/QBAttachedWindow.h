@@ -48,6 +48,11 @@ public:
     // Escape cancels.
     void reject() override { cancelSheet(); }
 
+    // Content that cannot stretch (a form of fields) gets its own height: a saved frame, or
+    // the size of a view before its buttons or sections changed, left a blank area under
+    // OK and Cancel. Content with lists keeps the size it was given. Done as the sheet begins.
+    void fitToContent();
+
 private:
     void saveFrame() const;
 

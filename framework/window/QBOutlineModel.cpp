@@ -425,6 +425,9 @@ void QBOutlineModel::confirmRemoval(const QString& message, const QString& cance
     auto* alert = new QMessageBox(window);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setObjectName(QStringLiteral("QBRemoveConfirmation"));
+    // Titled with the document it is about, not the program's name alone.
+    if (const QWidget* about = window)
+        alert->setWindowTitle(QString(about->windowTitle()).remove(QStringLiteral("[*]")));
     alert->setWindowModality(Qt::WindowModal);
     alert->setIcon(QMessageBox::Warning);
     alert->setText(message);

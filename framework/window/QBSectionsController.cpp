@@ -626,6 +626,9 @@ void QBSectionsController::confirmRemoval(const QString& message, const QString&
     auto* alert = new QMessageBox(treeView_ ? treeView_->window() : nullptr);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setObjectName(QStringLiteral("QBRemoveConfirmation"));
+    // Titled with the document it is about, not the program's name alone.
+    if (const QWidget* about = treeView_ ? treeView_->window() : nullptr)
+        alert->setWindowTitle(QString(about->windowTitle()).remove(QStringLiteral("[*]")));
     alert->setWindowModality(Qt::WindowModal);
     alert->setIcon(QMessageBox::Warning);
     alert->setText(message);

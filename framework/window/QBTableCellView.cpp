@@ -4,6 +4,7 @@
 #include "foundation/QBPropertyBinder.h"
 #include "platform/QBKeyValueCoding.h"
 #include "store/QBDatabaseObject.h"
+#include "window/QBCellTextField.h"
 #include "window/QBViewController.h"
 
 #include <QImage>
@@ -13,7 +14,7 @@
 QBTableCellView::QBTableCellView(QWidget* parent)
     : QWidget(parent)
     , imageView_(new QLabel(this))
-    , textField_(new QLineEdit(this))
+    , textField_(new QBCellTextField(this))
 {
     imageView_->setFixedSize(16, 16);
     imageView_->setScaledContents(true);

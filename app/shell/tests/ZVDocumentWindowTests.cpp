@@ -26,8 +26,11 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -247,6 +250,63 @@ TEST_F(ZVDocumentWindowTest, NewAccountTransactionSaveReopenAndUndoThroughTheWin
     EXPECT_FALSE(accountNames(document).contains(QStringLiteral("Savings")));
     choose(document, QStringLiteral("redo:"));
     EXPECT_TRUE(accountNames(document).contains(QStringLiteral("Savings")));
+}
+
+// Root writes any file: the document stands for an ordinary user through its writability
+// check, which reads the owner's write bit; closing answers Don't Save.
+class OrdinaryUserWalkDocument : public WalkDocument {
+public:
+    bool isFileWritable(const QString& path) const override
+    {
+        return QFileInfo(path).permissions().testFlag(QFile::WriteOwner) && ZVDocument::isFileWritable(path);
+    }
+    void askToSaveReadOnlyBeforeClosing(std::function<void(CloseChoice)> answer) override
+    {
+        ++readOnlyQuestions;
+        answer(CloseChoice::DontSave);
+    }
+    static inline int readOnlyQuestions = 0;
+};
+
+TEST_F(ZVDocumentWindowTest, AReadOnlyDocumentSaysSoInItsFittedWindowAndClosesWithoutItsChanges)
+{
+    {
+        WalkDocument maker;
+        ASSERT_TRUE(maker.initializeUntitled(nullptr));
+        addAccount(&maker, QStringLiteral("Checking"));
+        bool saved = false;
+        maker.saveToURL(QUrl::fromLocalFile(saveTarget), QBDocument::SaveOperation::SaveAs, [&](const QBError&) { saved = true; });
+        QTest::qWaitFor([&] { return saved; }, 10000);
+        maker.close();
+    }
+    ASSERT_TRUE(QFile::setPermissions(saveTarget, QFile::ReadOwner | QFile::ReadGroup));
+    QFile file(saveTarget);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    controller.setDocumentFactory([] { return std::make_unique<OrdinaryUserWalkDocument>(); });
+    controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(saveTarget), true, {});
+    ZVDocument* document = only(controller);
+    ASSERT_NE(document, nullptr);
+    ZVDocumentWindow* window = document->window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Household (read-only)[*]"));
+    // The window lies inside the screen's free area, centred, however large it wanted to be.
+    const QRect available = window->screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(window->geometry())) << window->geometry().y() << " " << window->geometry().height();
+    EXPECT_LE(std::abs(window->geometry().center().x() - available.center().x()), 1);
+
+    addAccount(document, QStringLiteral("Savings"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(document->isDocumentEdited());
+    window->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(OrdinaryUserWalkDocument::readOnlyQuestions, 1);
+    EXPECT_TRUE(controller.documents().isEmpty()) << "Don't Save closes it";
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    QFile::setPermissions(saveTarget, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 } // namespace

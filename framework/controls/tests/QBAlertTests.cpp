@@ -204,3 +204,33 @@ TEST(QBAlert, TextFieldAccessoryTakesTheFocusAndSpinnerRuns)
 }
 
 } // namespace
+
+// A box titled only with the program's name, as narrow as its text, showed "Z…o".
+TEST(QBAlert, TheTitleBarNamesTheDocumentOrTheMessageAndTheBoxIsWideEnoughForIt)
+{
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Household[*]"));
+    const struct {
+        const char* name;
+        QWidget* parent;
+        QString message;
+        QString title;
+    } cases[] = {
+        {"document's sheet", &window, QStringLiteral("Delete?"), QStringLiteral("Household")},
+        {"command", nullptr, QStringLiteral("Updates"), QStringLiteral("Updates")},
+        {"first line only", nullptr, QStringLiteral("Not saved\nThe disk is full."), QStringLiteral("Not saved")},
+        {"long message", nullptr, QString(200, u'x'), QString(79, u'x') + QChar(0x2026)},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        QBAlert alert(entry.message, QStringLiteral("Details"), QString(), {QStringLiteral("OK")}, entry.parent);
+        EXPECT_EQ(alert.windowTitle(), entry.title);
+        alert.adjustSize();
+        EXPECT_GE(alert.width(), std::min(alert.fontMetrics().horizontalAdvance(entry.title) + 100, 320));
+    }
+    // A sheet shown later on a window takes that window's title.
+    QBAlert later(QStringLiteral("Save?"), QString(), QString(), {QStringLiteral("OK")});
+    later.showInWindow(&window, {});
+    EXPECT_EQ(later.windowTitle(), QStringLiteral("Household"));
+    later.dismiss();
+}

@@ -1,5 +1,6 @@
 #include "sync/session/QBDatabaseSynchronizationSession.h"
 
+#include "foundation/QBClock.h"
 #include "foundation/QBFileManagerExtensions.h"
 #include "foundation/QBStringExtensions.h"
 #include "platform/QBApplicationExtensions.h"
@@ -39,11 +40,21 @@ bool makeOwnerOnlyFolder(const QString& path)
     return QFile::setPermissions(path, OwnerOnly);
 }
 
+// A copy dated further ahead than clocks drift apart was written under a wrong clock.
+constexpr qint64 MaximumClockLeadSeconds = 24 * 60 * 60;
+
 // Equal dates keep the document's value; a document object without a date takes the other's.
+// A change dated more than a day ahead of this machine's clock is kept out like an equal
+// date: applied unreviewed, it would replace every recent edit of the document.
 bool keepsOtherByDefault(const QBDatabaseObject& local, const QBDatabaseObject& other)
 {
     const QDateTime& localDate = local.lastModificationDate();
     const QDateTime& otherDate = other.lastModificationDate();
+    if (otherDate.isValid() && otherDate > QBClock::now().addSecs(MaximumClockLeadSeconds)) {
+        qCWarning(lcQBStore).noquote() << QStringLiteral("Synchronization: the other copy's change of %1 is dated %2, more than a day ahead of this machine's clock; the document's value is kept")
+                                              .arg(local.ID(), otherDate.toString(Qt::ISODate));
+        return false;
+    }
     if (!localDate.isValid())
         return true;
     if (!otherDate.isValid())
@@ -138,14 +149,31 @@ bool QBDatabaseSynchronizationSession::createOtherDatabaseManager(QBError* error
     const QString path = databaseFileToOpen(error);
     if (path.isEmpty())
         return false;
-    if (!checkDatabase(path, error))
-        return false;
+    QBError failure;
+    if (!checkDatabase(path, &failure))
+        return otherCopyDamaged(failure, error);
     other_.reset();
-    std::unique_ptr<QBDatabaseManager> opened = opener_ ? opener_(QUrl::fromLocalFile(path), error) : nullptr;
+    std::unique_ptr<QBDatabaseManager> opened = opener_ ? opener_(QUrl::fromLocalFile(path), &failure) : nullptr;
     if (!opened)
-        return false;
+        return otherCopyDamaged(failure, error);
     other_ = std::move(opened);
     return true;
+}
+
+// The user hears that the other copy is damaged; the query and the private path that
+// SQLite named go to the log only.
+bool QBDatabaseSynchronizationSession::otherCopyDamaged(const QBError& failure, QBError* error)
+{
+    if (failure.domain() == QBDatabaseSynchronizationSessionErrorDomain && failure.code() == OtherCopyDamagedError) {
+        if (error)
+            *error = failure;
+        return false;
+    }
+    qCWarning(lcQBStore).noquote() << "The other copy of a synchronization could not be read:" << failure.message();
+    QBError::set(error, QBDatabaseSynchronizationSessionErrorDomain, OtherCopyDamagedError,
+                 frameworkText(QStringLiteral("SynchronizationOtherCopyUnreadable"),
+                               QStringLiteral("The other copy of the document is damaged: it cannot be read, and the document was left unchanged.")));
+    return false;
 }
 
 // A private copy inside the working folder: the file handed over is never written, also

@@ -103,6 +103,7 @@ private:
     QString databaseFileToOpen(QBError* error);
     QString extractDatabase(QBError* error);
     static bool checkDatabase(const QString& path, QBError* error);
+    static bool otherCopyDamaged(const QBError& failure, QBError* error);
     void compareLocalObjects(const QStringList& IDs, QList<QBSynchronizationChangesGroupPtr>& groups);
     void compareOtherObjects(const QStringList& IDs, QList<QBSynchronizationChangesGroupPtr>& groups);
     QBDatabaseObject* liveObject(const QBDatabaseManager& manager, const QString& ID) const;

@@ -344,6 +344,73 @@ TEST_F(SessionTest, BadOtherCopiesEndWithAnErrorAndLeaveTheDocumentAlone)
     EXPECT_EQ(QString::fromLatin1(bytesOf(documentPath).toHex().left(64)), bytesBefore);
 }
 
+// The user hears that the other copy is damaged, never the query that failed nor a private path.
+TEST_F(SessionTest, ADamagedOtherCopyIsReportedInPlainWords)
+{
+    makeTwoCopies([this](SessionTestManager& manager) { add(manager, QStringLiteral("kept")); });
+    ASSERT_TRUE(document && other);
+    other.reset();
+    const QString notSQLite = folder.filePath(QStringLiteral("text.zdb"));
+    QFile text(notSQLite);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write(QByteArray(8192, 'x'));
+    text.close();
+    const QString truncated = folder.filePath(QStringLiteral("truncated.zdb"));
+    QFile cut(truncated);
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(bytesOf(otherPath).left(3000));
+    cut.close();
+    for (const QString& path : {notSQLite, truncated}) {
+        SCOPED_TRACE(path.toStdString());
+        const std::optional<Outcome> outcome = synchronize(path);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->error, QStringLiteral("The other copy of the document is damaged: it cannot be read, and the "
+                                                 "document was left unchanged."));
+        EXPECT_EQ(document->items().size(), 1);
+    }
+}
+
+// A copy written under a clock far ahead would win every difference by date alone.
+TEST_F(SessionTest, AChangeDatedMoreThanADayAheadKeepsTheDocumentsValue)
+{
+    struct Case {
+        const char* name;
+        QDateTime otherDate;
+        const char* kept;
+    };
+    const QDateTime now = at(10);
+    const Case cases[] = {
+        {"far ahead", QDateTime(QDate(9999, 12, 31), QTime(0, 0), Qt::UTC), "here"},
+        {"a day and a minute ahead", now.addSecs(24 * 3600 + 60), "here"},
+        {"a day ahead", now.addSecs(24 * 3600), "there"},
+        {"an hour ahead", now.addSecs(3600), "there"},
+    };
+    makeTwoCopies([this, &cases](SessionTestManager& manager) {
+        for (const Case& entry : cases)
+            add(manager, QString::fromLatin1(entry.name));
+    });
+    ASSERT_TRUE(document && other);
+    QBClock::setFixedNow(at(5));
+    for (const Case& entry : cases)
+        document->item(QString::fromLatin1(entry.name))->setName(QString::fromLatin1(entry.name) + QStringLiteral(" here"));
+    save(*document);
+    for (const Case& entry : cases) {
+        QBClock::setFixedNow(entry.otherDate);
+        other->item(QString::fromLatin1(entry.name))->setName(QString::fromLatin1(entry.name) + QStringLiteral(" there"));
+    }
+    save(*other);
+    other.reset();
+    QBClock::setFixedNow(now);
+    const std::optional<Outcome> outcome = synchronize(otherPath);
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->error.isEmpty()) << outcome->error.toStdString();
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const QString kept = QString::fromLatin1(entry.name) + QLatin1Char(' ') + QString::fromLatin1(entry.kept);
+        EXPECT_TRUE(document->item(kept));
+    }
+}
+
 TEST_F(SessionTest, NoOtherCopyIsAnErrorNotASuccess)
 {
     makeTwoCopies([](SessionTestManager&) {});

@@ -372,6 +372,26 @@ TEST_F(OutlineModelTest, RowsShowTheirObjectsByColumnKeyPath)
     EXPECT_TRUE(checker->failures.isEmpty());
 }
 
+// A box titled with the program's name alone was cut to "Z…o" by the window manager.
+TEST_F(OutlineModelTest, TheRemovalAlertIsTitledWithItsDocument)
+{
+    QBUserDefaults::standardUserDefaults()->removeObjectForKey(QBTreeNodesDataSource::SuppressRemoveConfirmationKey);
+    build(2, 0);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Household[*]"));
+    auto* view = new QTreeView(&window);
+    model->setView(view);
+    window.show();
+    dataSource->setCanEdit(true);
+    dataSource->setSelectedObjects({fixture.root->items().first()});
+    dataSource->remove();
+    auto* alert = window.findChild<QMessageBox*>(QStringLiteral("QBRemoveConfirmation"));
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Household"));
+    alert->reject();
+    QApplication::processEvents();
+}
+
 TEST_F(OutlineModelTest, RemovalAsksInAWindowModalAlert)
 {
     const QString suppress = QBTreeNodesDataSource::SuppressRemoveConfirmationKey;

@@ -4,6 +4,7 @@
 #include "platform/QBClass.h"
 #include "platform/QBNotificationCenter.h"
 #include "platform/QBUserDefaults.h"
+#include "window/QBCellTextField.h"
 #include "window/QBOutlineView.h"
 #include "window/QBSingleDataSourceSectionsController.h"
 #include "window/QBStandardTableCellView.h"
@@ -51,6 +52,35 @@ TEST(TableCellView, TextTakesTheImagesPlaceWithoutAnImage)
     EXPECT_EQ(cell.textField()->x(), cell.imageView()->x());
     cell.setObjectValue(&with);
     EXPECT_EQ(cell.textField()->x(), cell.imageView()->x() + 24);
+}
+
+// A name was cut at the field's edge ("Househ"), also where it would have fitted.
+TEST(TableCellView, ANameIsShownWholeWhenItFitsAndElidedOnlyWhenNarrower)
+{
+    QBTableCellView cell;
+    cell.setValueKeyPath(QStringLiteral("title"));
+    Picture household;
+    household.title_ = QStringLiteral("Household");
+    const int needed = cell.textField()->fontMetrics().horizontalAdvance(household.title_);
+    const struct {
+        int width;
+        bool whole;
+    } cases[] = {{needed + 40, true}, {needed + 2, true}, {needed, true}, {needed - 8, false}};
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.width);
+        cell.resize(entry.width + 2, 20);
+        cell.setObjectValue(&household);
+        auto* field = qobject_cast<QBCellTextField*>(cell.textField());
+        ASSERT_NE(field, nullptr);
+        ASSERT_EQ(field->width(), entry.width);
+        EXPECT_EQ(field->text(), household.title_) << "the value itself is never cut";
+        if (entry.whole) {
+            EXPECT_EQ(field->shownText(), household.title_);
+        } else {
+            EXPECT_TRUE(field->shownText().endsWith(QChar(0x2026)));
+            EXPECT_TRUE(household.title_.startsWith(field->shownText().chopped(1)));
+        }
+    }
 }
 
 TEST(TableCellView, DatabaseManagerIsTheStoredObjectsOnly)

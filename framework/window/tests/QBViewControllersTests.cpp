@@ -12,6 +12,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPropertyAnimation>
 #include <QTest>
 #include <QVBoxLayout>
@@ -87,6 +88,46 @@ TEST(AttachedWindow, ValidateEndsOnlyWhenTheFocusedFieldAcceptsItsValue)
     sheet->endSheet(); // the block ran once and is gone
     EXPECT_EQ(ended, 1);
     QBUserDefaults::standardUserDefaults()->removeObjectForKey(QStringLiteral("NSWindow Frame Test Sheet"));
+}
+
+// A list's sheet: its content stretches.
+class ListController : public QBViewController {
+protected:
+    void loadView() override
+    {
+        auto* view = new QWidget;
+        auto* layout = new QVBoxLayout(view);
+        layout->addWidget(new QListView);
+        setView(view);
+    }
+};
+
+// A saved frame taller than a form of fields left a blank area under its buttons.
+TEST(AttachedWindow, ASheetOfFieldsTakesItsContentsHeightAListKeepsItsFrame)
+{
+    QWidget document;
+    document.show();
+    QBUserDefaults* defaults = QBUserDefaults::standardUserDefaults();
+    const QString name = QStringLiteral("Fitting Sheet");
+    const QString key = QStringLiteral("NSWindow Frame %1").arg(name);
+    defaults->setObject(QSize(400, 700), key);
+
+    auto* form = QBAttachedWindow::attachedWindowWithRootViewController(std::make_unique<FormController>(), name, &document);
+    EXPECT_EQ(form->size(), QSize(400, 700)) << "the saved frame is read";
+    form->beginSheetInWindow(&document, {});
+    EXPECT_EQ(form->width(), 400);
+    EXPECT_EQ(form->height(), form->sizeHint().height());
+    EXPECT_LT(form->height(), 200);
+    form->endSheet();
+
+    defaults->setObject(QSize(400, 700), key);
+    auto* list = QBAttachedWindow::attachedWindowWithRootViewController(std::make_unique<ListController>(), name, &document);
+    list->beginSheetInWindow(&document, {});
+    EXPECT_EQ(list->size(), QSize(400, 700));
+    list->endSheet();
+    defaults->removeObjectForKey(key);
+    delete form;
+    delete list;
 }
 
 TEST(AttachedWindow, SheetsOfOneDocumentShowOneAfterTheOther)
