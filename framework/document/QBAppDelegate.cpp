@@ -228,7 +228,7 @@ void QBAppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
         recoverUnsavedDocuments();
     openArguments(arguments);
     if (!controller_->hasOpenOrOpeningDocuments()) {
-        for (const QString& text : QBDocumentController::storedTexts(defaults_, QBDocumentsOpenAtQuit)) {
+        for (const QString& text : defaults_->stringArrayForKey(QBDocumentsOpenAtQuit)) {
             const QUrl url(text);
             if (url.isLocalFile())
                 openDocument(url);

@@ -56,16 +56,9 @@ QBUserDefaults* QBDocumentController::defaults() const {
     return defaults_ ? defaults_ : QBUserDefaults::standardUserDefaults();
 }
 
-QStringList QBDocumentController::storedTexts(const QBUserDefaults* defaults, const QString& key) {
-    const QVariant stored = defaults->objectForKey(key);
-    if (stored.typeId() == QMetaType::QString)
-        return stored.toString().isEmpty() ? QStringList() : QStringList{stored.toString()};
-    return defaults->stringArrayForKey(key);
-}
-
 QList<QUrl> QBDocumentController::recentDocumentURLs() const {
     QList<QUrl> urls;
-    for (const QString& text : storedTexts(defaults(), recentDocumentsKey)) {
+    for (const QString& text : defaults()->stringArrayForKey(recentDocumentsKey)) {
         const QUrl url(text);
         if (url.isValid() && !url.isEmpty() && !urls.contains(url))
             urls.append(url);

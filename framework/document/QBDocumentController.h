@@ -40,9 +40,6 @@ public:
     void setDocumentFactory(DocumentFactory factory) { factory_ = std::move(factory); }
     bool hasDocumentFactory() const { return bool(factory_); }
 
-    // A list of texts kept in the settings. The settings file gives back a list of one
-    // text as that text alone: it is read as the list it was.
-    static QStringList storedTexts(const QBUserDefaults* defaults, const QString& key);
     // Most recent first, at most maximumRecentDocumentCount, read anew on every call.
     QList<QUrl> recentDocumentURLs() const;
     void noteNewRecentDocumentURL(const QUrl& url);

@@ -174,6 +174,9 @@ QStringList QBUserDefaults::stringArrayForKey(const QString& key) const
     const QVariant v = objectForKey(key);
     if (v.typeId() == QMetaType::QStringList)
         return v.toStringList();
+    // The settings file writes a one-item list as its lone text and reads it back so.
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().isEmpty() ? QStringList() : QStringList{v.toString()};
     if (v.typeId() != QMetaType::QVariantList)
         return {};
     QStringList out;
@@ -190,6 +193,8 @@ QVariantList QBUserDefaults::arrayForKey(const QString& key) const
     const QVariant v = objectForKey(key);
     if (v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList)
         return v.toList();
+    if (v.typeId() == QMetaType::QString && !v.toString().isEmpty())
+        return {v}; // a one-item list, as the settings file reads it back
     return {};
 }
 

@@ -50,6 +50,7 @@ TEST_F(UserDefaults, TypedGettersConvertAndRefuseWrongKinds)
     defaults.setObject("12.7", "text-number");
     defaults.setObject(QVariantList{"a", 1}, "mixed-list");
     defaults.setObject(QStringList{"a", "b"}, "texts");
+    defaults.setObject(QStringList{"only"}, "one-text");
     defaults.setObject(QByteArray("\x01\x02", 2), "bytes");
 
     EXPECT_TRUE(defaults.boolForKey("text-yes"));
@@ -67,6 +68,9 @@ TEST_F(UserDefaults, TypedGettersConvertAndRefuseWrongKinds)
     QBUserDefaults reread(file());
     EXPECT_EQ(reread.dataForKey("bytes"), QByteArray("\x01\x02", 2));
     EXPECT_EQ(reread.stringArrayForKey("texts"), (QStringList{"a", "b"}));
+    // The file keeps a one-item list as a plain text: it still reads back as the list.
+    EXPECT_EQ(reread.stringArrayForKey("one-text"), QStringList{"only"});
+    EXPECT_EQ(reread.arrayForKey("one-text"), QVariantList{"only"});
 }
 
 TEST_F(UserDefaults, ObserversHearOnlyRealChangesOfTheirKey)
