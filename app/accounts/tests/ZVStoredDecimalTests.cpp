@@ -60,12 +60,13 @@ TEST_F(ZVStoredDecimalTest, ANullDecimalColumnReadsAsAMissingValue)
         ASSERT_TRUE(object && property->set(*object, sample));
         const QString ID = object->ID();
         saveAndReopen();
-        auto update = manager->prepareQuery(
-            QStringLiteral("UPDATE \"%1\" SET \"%2\" = NULL WHERE ID = :ID").arg(field.cls->table(), field.column->name));
+        auto update = manager->prepareQuery(QStringLiteral("UPDATE \"%1\" SET \"%2\" = NULL WHERE ID = :ID")
+                                                .arg(field.cls->table(), field.column->name));
         ASSERT_TRUE(update);
         update->setString(ID, QStringLiteral("ID"));
         ASSERT_TRUE(manager->executeUpdate(update));
-        auto select = manager->prepareQuery(QStringLiteral("SELECT * FROM \"%1\" WHERE ID = :ID").arg(field.cls->table()));
+        auto select
+            = manager->prepareQuery(QStringLiteral("SELECT * FROM \"%1\" WHERE ID = :ID").arg(field.cls->table()));
         ASSERT_TRUE(select);
         select->setString(ID, QStringLiteral("ID"));
         auto rows = manager->executeQuery(select);
