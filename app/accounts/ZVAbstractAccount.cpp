@@ -841,11 +841,10 @@ QBDecimal ZVAbstractAccount::convertedAmount(const QBDecimal& amount, const ZVCu
     const ZVCurrency* to = currency_;
     if (from == to || !from || !to)
         return amount;
-    const QBDecimal fromRate = from->changeRate();
-    const QBDecimal toRate = to->changeRate();
-    if (fromRate.isNaN() || toRate.isNaN() || toRate.isZero())
+    const QBDecimal quotient = ZVAmountArithmetic::rateQuotient(from->changeRate(), to->changeRate());
+    if (quotient.isNaN())
         return amount;
-    return ZVAmountArithmetic::multiply(amount, fromRate / toRate, to);
+    return ZVAmountArithmetic::multiply(amount, quotient, to);
 }
 
 QList<ZVTransaction*> ZVAbstractAccount::addUnclassifiedTransactions(const QList<const ZVLTransaction*>& records)

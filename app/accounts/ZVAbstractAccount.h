@@ -157,8 +157,8 @@ public:
     virtual void invalidateOwnedAccountsBalance();
 
     // The amount in the node's currency: unchanged from the same currency, else
-    // times the rates' quotient when both rates are set and the node's is not
-    // zero (rounded in the node's currency), else unchanged.
+    // times the rates' quotient when both rates are set and neither is zero
+    // (rounded in the node's currency), else unchanged.
     QBDecimal convertedAmount(const QBDecimal& amount, const ZVCurrency* from) const;
 
     // New Imported transactions filled from quick-entry records, added in one step.

@@ -16,11 +16,10 @@ QBDecimal converted(const QBDecimal& value, const ZVCurrency* source, const ZVCu
 {
     if (source == target || !source || !target)
         return value;
-    const QBDecimal from = source->changeRate();
-    const QBDecimal to = target->changeRate();
-    if (from.isNaN() || to.isNaN() || to.isZero())
+    const QBDecimal quotient = ZVAmountArithmetic::rateQuotient(source->changeRate(), target->changeRate());
+    if (quotient.isNaN())
         return value;
-    return ZVAmountArithmetic::multiply(value, ZVAmountArithmetic::plainQuotient(from, to), target);
+    return ZVAmountArithmetic::multiply(value, quotient, target);
 }
 
 QBDecimal Converter::operator()(const QBDecimal& value, const ZVCurrency* source)
@@ -28,10 +27,7 @@ QBDecimal Converter::operator()(const QBDecimal& value, const ZVCurrency* source
     if (source == target_ || !source || !target_)
         return value;
     if (!sourceKnown_ || source != source_) {
-        const QBDecimal from = source->changeRate();
-        const QBDecimal to = target_->changeRate();
-        quotient_ = from.isNaN() || to.isNaN() || to.isZero() ? QBDecimal::notANumber()
-                                                              : ZVAmountArithmetic::plainQuotient(from, to);
+        quotient_ = ZVAmountArithmetic::rateQuotient(source->changeRate(), target_->changeRate());
         source_ = source;
         sourceKnown_ = true;
     }

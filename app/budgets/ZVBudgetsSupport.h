@@ -12,7 +12,7 @@ namespace ZVBudgetsSupport {
 
 
 // A value of the source currency in the target one: unchanged for the same
-// currency, a missing rate on either side or a zero target rate; otherwise
+// currency or a missing or zero rate on either side; otherwise
 // times the unrounded quotient of the rates, rounded to the target.
 QBDecimal converted(const QBDecimal& value, const ZVCurrency* source, const ZVCurrency* target);
 

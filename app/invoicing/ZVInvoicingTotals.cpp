@@ -2,6 +2,7 @@
 
 #include "platform/QBCurrencyProtocol.h"
 #include "platform/QBRuntimeObject.h"
+#include "transactions/ZVAmountArithmetic.h"
 
 const QStringList& ZVInvoicingTotals::keys()
 {
@@ -29,11 +30,10 @@ QBDecimal ZVInvoicingTotals::converted(const QBDecimal& value, const QBCurrencyP
 {
     if (!from || !to || from == to)
         return value;
-    const QBDecimal sourceRate = from->changeRate();
-    const QBDecimal targetRate = to->changeRate();
-    if (sourceRate.isNaN() || targetRate.isNaN() || targetRate.isZero())
+    const QBDecimal quotient = ZVAmountArithmetic::rateQuotient(from->changeRate(), to->changeRate());
+    if (quotient.isNaN())
         return value;
-    return value.decimalNumberByMultiplyingBy(sourceRate / targetRate, to);
+    return value.decimalNumberByMultiplyingBy(quotient, to);
 }
 
 void ZVInvoicingTotals::addConverted(Values& sums, const Values& values, const QBCurrencyProtocol* from,

@@ -29,9 +29,8 @@ public:
     // silent) when nothing was cached.
     bool clear(QBRuntimeObject* holder);
 
-    // A value of a currency in another: unconverted for the same currency, an
-    // absent (not-a-number) or zero divisor rate, or an absent source rate;
-    // otherwise times source rate / target rate, rounded in the target currency.
+    // A value of a currency in another: unconverted for the same currency or an
+    // absent (not-a-number) or zero rate on either side; otherwise times source rate / target rate, rounded in the target currency.
     static QBDecimal converted(const QBDecimal& value, const QBCurrencyProtocol* from, const QBCurrencyProtocol* to);
     // Adds the holder's other totals converted into its currency, each rounded there.
     static void addConverted(Values& sums, const Values& values, const QBCurrencyProtocol* from,

@@ -38,6 +38,7 @@
 #include "platform/QBExpression.h"
 #include "platform/QBPredicate.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
+#include "transactions/ZVAmountArithmetic.h"
 #include "transactions/ZVScheduledTransaction.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionStatus.h"
@@ -165,9 +166,10 @@ void pairSplits(ZVAbstractTransaction* transaction, ZVAbstractTransaction* other
 
 QBDecimal inCurrency(const QBDecimal& amount, const ZVCurrency* from, const ZVCurrency* to)
 {
-    if (!from || !to || from == to || from->changeRate().isNaN() || to->changeRate().isNaN() || to->changeRate().isZero())
+    if (!from || !to || from == to)
         return amount;
-    return amount.decimalNumberByMultiplyingBy(from->changeRate().decimalNumberByDividingBy(to->changeRate()), to);
+    const QBDecimal quotient = ZVAmountArithmetic::rateQuotient(from->changeRate(), to->changeRate());
+    return quotient.isNaN() ? amount : amount.decimalNumberByMultiplyingBy(quotient, to);
 }
 
 // The comparisons of a predicate, compounds walked through.

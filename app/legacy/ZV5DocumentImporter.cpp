@@ -671,9 +671,16 @@ ZVAbstractTransaction* ZV5DocumentImporter::importTransaction(const ZV5ManagedOb
                     schedule->setAccount(owner);
             });
         const QVariant frequency = v5.value(QStringLiteral("frequency"));
-        schedule->setRawFrequency(frequency.canConvert<QBDuration>() && frequency.typeId() == qMetaTypeId<QBDuration>()
-                                      ? std::optional<QBDuration>(frequency.value<QBDuration>())
-                                      : std::nullopt);
+        std::optional<QBDuration> duration;
+        if (frequency.typeId() == qMetaTypeId<QBDuration>())
+            duration = frequency.value<QBDuration>();
+        // As the normal load does: a unit no calendar knows counts as no frequency.
+        if (duration && !duration->isKnownUnit()) {
+            qCWarning(lcQBStore).noquote() << "The schedule" << v5.ID() << "has a frequency of unknown unit"
+                                           << duration->unit() << "; it counts as none.";
+            duration.reset();
+        }
+        schedule->setRawFrequency(duration);
         schedule->setNumberOfOccurrences(v5.hasValue(QStringLiteral("numberOfOccurrences"))
                                              ? std::optional<qint64>(v5.integer(QStringLiteral("numberOfOccurrences")))
                                              : std::nullopt);

@@ -11,6 +11,7 @@
 #include "reports/ZVStatistics.h"
 #include "reports/ZVStatisticsGroupingKeyPath.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
+#include "transactions/ZVAmountArithmetic.h"
 #include "transactions/ZVTransaction.h"
 
 using K = ZVStatisticsGroupingKeyPath;
@@ -19,9 +20,10 @@ namespace {
 
 constexpr int MaxDepth = 1000;
 
+// A zero rate converts nothing: the amount is added unconverted.
 bool hasRate(const ZVCurrency* currency)
 {
-    return currency && !currency->changeRate().isNaN();
+    return currency && ZVAmountArithmetic::isRate(currency->changeRate());
 }
 
 

@@ -320,11 +320,11 @@ QBDecimal averageBalanceValue(const ZVTransaction* transaction, const QBCurrency
     const QBDecimal net = A::subtract(transaction->amount(), ignored, own);
     if (own == currency)
         return net;
-    const QBDecimal ownRate = own ? own->changeRate() : QBDecimal::notANumber();
-    const QBDecimal targetRate = currency ? currency->changeRate() : QBDecimal::notANumber();
-    if (ownRate.isNaN() || targetRate.isNaN() || targetRate.isZero())
+    const QBDecimal quotient = own && currency ? A::rateQuotient(own->changeRate(), currency->changeRate())
+                                               : QBDecimal::notANumber();
+    if (quotient.isNaN())
         return A::add(net, QBDecimal::zero(), currency);
-    return A::multiply(net, ownRate / targetRate, currency);
+    return A::multiply(net, quotient, currency);
 }
 
 std::optional<QBDecimal> averageBalanceOfLastYears(const QList<ZVTransaction*>& transactions, int years, int month,

@@ -743,11 +743,10 @@ QBDecimal converted(const QBDecimal& value, const QBCurrencyProtocol* from, cons
 {
     if (from == to || !from || !to || value.isNaN())
         return value;
-    const QBDecimal fromRate = from->changeRate();
-    const QBDecimal toRate = to->changeRate();
-    if (fromRate.isNaN() || toRate.isNaN() || toRate.isZero())
+    const QBDecimal quotient = ZVAmountArithmetic::rateQuotient(from->changeRate(), to->changeRate());
+    if (quotient.isNaN())
         return value;
-    return ZVAmountArithmetic::multiply(value, fromRate / toRate, to);
+    return ZVAmountArithmetic::multiply(value, quotient, to);
 }
 
 } // namespace

@@ -42,7 +42,9 @@ bool ZVAmountArithmetic::isAbsolutelyBelow(const QBDecimal& a, const QBDecimal& 
 
 QBDecimal ZVAmountArithmetic::add(const QBDecimal& a, const QBDecimal& b, const QBCurrencyProtocol* currency)
 {
-    const QBDecimal left = orZero(a);
+    if (isMissing(a))
+        return a;
+    const QBDecimal& left = a;
     const QBDecimal right = orZero(b);
     if (fitsDigits(left, right, currency))
         return left + right;
@@ -51,7 +53,9 @@ QBDecimal ZVAmountArithmetic::add(const QBDecimal& a, const QBDecimal& b, const 
 
 QBDecimal ZVAmountArithmetic::subtract(const QBDecimal& a, const QBDecimal& b, const QBCurrencyProtocol* currency)
 {
-    const QBDecimal left = orZero(a);
+    if (isMissing(a))
+        return a;
+    const QBDecimal& left = a;
     const QBDecimal right = orZero(b);
     if (fitsDigits(left, right, currency))
         return left - right;
@@ -60,14 +64,16 @@ QBDecimal ZVAmountArithmetic::subtract(const QBDecimal& a, const QBDecimal& b, c
 
 QBDecimal ZVAmountArithmetic::multiply(const QBDecimal& a, const QBDecimal& b, const QBCurrencyProtocol* currency)
 {
-    return orZero(a).decimalNumberByMultiplyingBy(orZero(b), behaviorOf(currency));
+    if (isMissing(a))
+        return a;
+    return a.decimalNumberByMultiplyingBy(orZero(b), behaviorOf(currency));
 }
 
 QBDecimal ZVAmountArithmetic::divide(const QBDecimal& a, const QBDecimal& b, const QBCurrencyProtocol* currency)
 {
-    if (isZeroOrMissing(b))
+    if (isMissing(a) || isZeroOrMissing(b))
         return QBDecimal::notANumber();
-    return orZero(a).decimalNumberByDividingBy(b, behaviorOf(currency));
+    return a.decimalNumberByDividingBy(b, behaviorOf(currency));
 }
 
 QBDecimal ZVAmountArithmetic::plainQuotient(const QBDecimal& a, const QBDecimal& b)
@@ -75,6 +81,13 @@ QBDecimal ZVAmountArithmetic::plainQuotient(const QBDecimal& a, const QBDecimal&
     if (a.isNaN() || isZeroOrMissing(b))
         return QBDecimal::notANumber();
     return a / b;
+}
+
+QBDecimal ZVAmountArithmetic::rateQuotient(const QBDecimal& fromRate, const QBDecimal& toRate)
+{
+    if (!isRate(fromRate) || !isRate(toRate))
+        return QBDecimal::notANumber();
+    return fromRate / toRate;
 }
 
 QBDecimal ZVAmountArithmetic::rateBetween(const QBDecimal& amount, const QBDecimal& amountWithoutTaxes)

@@ -155,10 +155,9 @@ QBDecimal ZVInvestmentTransactionInfo::shareValue() const
     const QBDecimal amount = transaction_ ? transaction_->amount() : QBDecimal::zero();
     QBDecimal value = A::subtract(amount, commission_, accountCurrency);
     if (accountCurrency && securityCurrency && accountCurrency != securityCurrency) {
-        const QBDecimal from = accountCurrency->changeRate();
-        const QBDecimal to = securityCurrency->changeRate();
-        if (!from.isNaN() && !to.isNaN() && !to.isZero())
-            value = A::multiply(value, from / to, securityCurrency);
+        const QBDecimal quotient = A::rateQuotient(accountCurrency->changeRate(), securityCurrency->changeRate());
+        if (!quotient.isNaN())
+            value = A::multiply(value, quotient, securityCurrency);
     }
     return A::divide(A::absolute(value), shares_, securityCurrency ? securityCurrency : accountCurrency);
 }

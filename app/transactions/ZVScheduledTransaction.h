@@ -45,7 +45,8 @@ public:
     const std::optional<QBDuration>& rawFrequency() const { return frequency_; }
     // Stores alone (undo and a modification), for importers.
     void setRawFrequency(const std::optional<QBDuration>& frequency);
-    bool hasValidFrequency() const { return frequency_ && frequency_->isValid(); }
+    // A unit no calendar knows never advances a date: such a frequency is not valid.
+    bool hasValidFrequency() const { return frequency_ && frequency_->isKnownUnit() && frequency_->isValid(); }
 
     // None means endless. A negative count, or any count without a valid
     // frequency, is stored as none. A lower count discards the occurrences

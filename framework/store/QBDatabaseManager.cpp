@@ -661,10 +661,21 @@ QBCountedSet* QBDatabaseManager::completionsSet(const QString& key)
 
 QByteArray QBDatabaseManager::archivedDataWithRootObject(const QBRuntimeObject* object, QBError* error)
 {
+    return archivedDataWithRootObject(object, nullptr, error);
+}
+
+QByteArray QBDatabaseManager::archivedDataWithRootObject(const QBRuntimeObject* object,
+                                                         QList<const QBClass*>* encodedClasses, QBError* error)
+{
+    encodedClasses_.clear();
     QBKeyedArchiver archiver;
     archiver.setDatabaseManager(this);
     archiver.encodeObject(object, QBKeyedArchiveRootObjectKey);
-    return archiver.encodedData(error);
+    QByteArray data = archiver.encodedData(error);
+    if (encodedClasses)
+        *encodedClasses = std::move(encodedClasses_);
+    encodedClasses_.clear();
+    return data;
 }
 
 QBRuntimeObject* QBDatabaseManager::unarchiveObjectWithData(const QByteArray& data,

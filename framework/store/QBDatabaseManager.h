@@ -144,6 +144,15 @@ public:
     // references through) this manager. Decoding answers nullptr with the
     // error for a damaged archive; objects it had made are then deleted.
     QByteArray archivedDataWithRootObject(const QBRuntimeObject* object, QBError* error = nullptr);
+    // The same, with the classes of every stored object the archive holds (the
+    // root and the tree it owns), in the order they were first met.
+    QByteArray archivedDataWithRootObject(const QBRuntimeObject* object, QList<const QBClass*>* encodedClasses,
+                                          QBError* error = nullptr);
+    void noteEncodedClass(const QBClass& cls)
+    {
+        if (!encodedClasses_.contains(&cls))
+            encodedClasses_.append(&cls);
+    }
     QBRuntimeObject* unarchiveObjectWithData(const QByteArray& data, const QList<const QBClass*>& allowedClasses,
                                              QBError* error = nullptr);
     void noteDecodedObject(QBDatabaseObject* object) { decodedObjects_.append(object); }
@@ -290,6 +299,7 @@ private:
     QVariantMap localParameters_;
     std::map<QString, std::unique_ptr<QBCountedSet>> completionsSets_;
     QList<QBDatabaseObject*> decodedObjects_;
+    QList<const QBClass*> encodedClasses_;
     QBError loadingFailure_;
     qint64 openBudget_ = 0;
     bool openBudgetExhausted_ = false;

@@ -626,10 +626,15 @@ QBDatabaseObject* QBDatabaseObject::duplicateInDatabaseManager(QBDatabaseManager
 {
     if (!manager || !databaseManager_)
         return nullptr;
-    const QByteArray archive = databaseManager_->archivedDataWithRootObject(this, error);
+    // Everything the receiver encodes comes along: the tree it owns (a rule's
+    // conditions and actions, an account's statements, checkbooks and cards).
+    QList<const QBClass*> encoded;
+    const QByteArray archive = databaseManager_->archivedDataWithRootObject(this, &encoded, error);
     if (archive.isEmpty())
         return nullptr;
-    return dynamic_cast<QBDatabaseObject*>(manager->unarchiveObjectWithData(archive, {&objectClass()}, error));
+    if (!encoded.contains(&objectClass()))
+        encoded.prepend(&objectClass());
+    return dynamic_cast<QBDatabaseObject*>(manager->unarchiveObjectWithData(archive, encoded, error));
 }
 
 void QBDatabaseObject::registerUndo(std::function<void()> action)
@@ -892,6 +897,15 @@ bool takesExactly(const QBProperty* property)
     return property && property->setExact && property->type == QMetaType::fromType<V>();
 }
 
+// What a NULL decimal column gives the property: a plain decimal keeps a
+// missing value as not-a-number (an empty value would read as zero).
+QVariant missingDecimal(const QBProperty& property)
+{
+    if (property.type == QMetaType::fromType<QBDecimal>())
+        return QVariant::fromValue(QBDecimal::notANumber());
+    return {};
+}
+
 // The fills of the columns a class reads itself (Read not by the class), in order.
 std::vector<ColumnFill> columnFillsOf(const QBStoredClass& cls)
 {
@@ -1029,11 +1043,11 @@ void QBDatabaseObject::readColumns(QBDatabaseResultSet& row)
             if (fill.mode == ColumnFill::Exact)
                 property->setExact(*this, &decimal);
             else if (fill.mode == ColumnFill::PlainDecimal) {
-                // As the QVariant path gives it: NULL is a default decimal.
-                const QBDecimal value = decimal ? *decimal : QBDecimal();
+                // NULL is a missing amount, as written ("NaN"), never zero.
+                const QBDecimal value = decimal ? *decimal : QBDecimal::notANumber();
                 property->setExact(*this, &value);
             } else
-                setValueForColumn(column, decimal ? QVariant::fromValue(*decimal) : QVariant());
+                setValueForColumn(column, decimal ? QVariant::fromValue(*decimal) : missingDecimal(*property));
             break;
         }
         case QBColumnEncoding::Image:
@@ -1296,6 +1310,9 @@ QBSynchronizationChangeList QBDatabaseObject::compareWithObject(QBDatabaseObject
 
 void QBDatabaseObject::encodeWithCoder(QBKeyedArchiver& coder) const
 {
+    // A duplicate admits exactly the classes its archive holds.
+    if (QBDatabaseManager* manager = coder.databaseManager())
+        manager->noteEncodedClass(objectClass());
     const QBStoredClass& cls = storedClass();
     const QList<QBStoredColumn>& columns = cls.storedColumns();
     const std::vector<const QBProperty*>& properties = cls.columnProperties();

@@ -92,8 +92,9 @@ public:
     QBDatabaseObject* importInDatabaseManager(QBDatabaseManager* manager);
 
     // A copy made through a keyed archive: a new object (new ID, no row)
-    // registered in the manager. The class must be archivable (declared with
-    // QBStoredClassFlag::Archivable, or registerForArchives).
+    // registered in the manager, with a copy of every object it encodes (its
+    // owned tree), all new, in one undo step. The classes must be archivable
+    // (declared with QBStoredClassFlag::Archivable, or registerForArchives).
     QBDatabaseObject* duplicateInDatabaseManager(QBDatabaseManager* manager, QBError* error = nullptr);
     QBDatabaseObject* duplicate(QBError* error) { return duplicateInDatabaseManager(databaseManager_, error); }
     // QBObject: stored objects are model objects to code that copies what it does not

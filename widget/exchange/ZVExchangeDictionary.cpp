@@ -2,7 +2,10 @@
 
 #include "ZVPropertyListCheck.h"
 
+#include <QStringView>
 #include <QTimeZone>
+#include <QUuid>
+#include <QXmlStreamReader>
 
 #include <plist/plist.h>
 
@@ -11,8 +14,7 @@
 
 namespace {
 
-// Seconds between the Unix epoch and the property-list epoch, 2001-01-01 UTC.
-constexpr qint64 propertyListEpoch = 978307200;
+using Dates = ZVExchangeDictionary::Dates;
 
 QString stringOf(plist_t node)
 {
@@ -28,25 +30,52 @@ QByteArray dataOf(plist_t node)
     return QByteArray(bytes, qsizetype(length));
 }
 
-QDateTime dateOf(plist_t node)
+// The date of a checked <date> text ("YYYY-MM-DDTHH:MM:SSZ"), in UTC.
+QDateTime dateOfText(const QString& text)
 {
-    int32_t seconds = 0;
-    int32_t microseconds = 0;
-    plist_get_date_val(node, &seconds, &microseconds);
-    const qint64 milliseconds = (propertyListEpoch + seconds) * 1000 + microseconds / 1000;
-    return QDateTime::fromMSecsSinceEpoch(milliseconds, QTimeZone::utc());
+    return QDateTime::fromString(text.trimmed(), Qt::ISODate).toUTC();
 }
 
-plist_t newDate(const QDateTime& date)
+// The text, with each <date> element replaced by a <string> holding a new marker.
+// The reader's offset may run a character ahead (after text it has seen the next
+// "<"), so each element's bounds are found from its own brackets.
+QString withMarkedDates(const QString& xml, Dates& dates)
 {
-    const qint64 milliseconds = date.toMSecsSinceEpoch() - propertyListEpoch * 1000;
-    const qint64 seconds = milliseconds >= 0 ? milliseconds / 1000 : (milliseconds - 999) / 1000;
-    return plist_new_date(int32_t(seconds), int32_t((milliseconds - seconds * 1000) * 1000));
+    QString result;
+    QXmlStreamReader reader(xml);
+    qsizetype copied = 0;
+    qsizetype dateStart = -1;
+    QString text;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && reader.name() == QLatin1String("date")) {
+            dateStart = xml.lastIndexOf(u'<', reader.characterOffset() - 1);
+            text.clear();
+        } else if (token == QXmlStreamReader::Characters && dateStart >= 0) {
+            text += reader.text();
+        } else if (token == QXmlStreamReader::EndElement && dateStart >= 0) {
+            const qsizetype end = xml.indexOf(u'>', xml.lastIndexOf(QLatin1String("</"), reader.characterOffset() - 1)) + 1;
+            const QString marker = dates.prefix + QString::number(dates.texts.size());
+            dates.texts.insert(marker, text.trimmed());
+            result += QStringView(xml).mid(copied, dateStart - copied);
+            result += QStringLiteral("<string>") + marker + QStringLiteral("</string>");
+            copied = end;
+            dateStart = -1;
+        }
+    }
+    result += QStringView(xml).mid(copied);
+    return result;
 }
 
-QVariant variantOf(plist_t node);
+Dates newDates()
+{
+    // Letters and digits only: written by libplist exactly as it stands.
+    return {QStringLiteral("zvdate") + QUuid::createUuid().toString(QUuid::Id128) + u'n', {}};
+}
 
-QVariantMap mapOf(plist_t node)
+QVariant variantOf(plist_t node, const Dates& dates);
+
+QVariantMap mapOf(plist_t node, const Dates& dates)
 {
     QVariantMap map;
     plist_dict_iter iterator = nullptr;
@@ -57,14 +86,14 @@ QVariantMap mapOf(plist_t node)
         plist_dict_next_item(node, iterator, &key, &item);
         if (!key)
             break;
-        map.insert(QString::fromUtf8(key), variantOf(item));
+        map.insert(QString::fromUtf8(key), variantOf(item, dates));
         std::free(key);
     }
     std::free(iterator);
     return map;
 }
 
-QVariant variantOf(plist_t node)
+QVariant variantOf(plist_t node, const Dates& dates)
 {
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
@@ -82,21 +111,25 @@ QVariant variantOf(plist_t node)
         plist_get_real_val(node, &value);
         return value;
     }
-    case PLIST_STRING:
-        return stringOf(node);
+    case PLIST_STRING: {
+        const QString text = stringOf(node);
+        if (text.startsWith(dates.prefix)) {
+            if (auto date = dates.texts.constFind(text); date != dates.texts.cend())
+                return dateOfText(*date);
+        }
+        return text;
+    }
     case PLIST_DATA:
         return dataOf(node);
-    case PLIST_DATE:
-        return dateOf(node);
     case PLIST_ARRAY: {
         QVariantList list;
         const uint32_t count = plist_array_get_size(node);
         for (uint32_t i = 0; i < count; ++i)
-            list.append(variantOf(plist_array_get_item(node, i)));
+            list.append(variantOf(plist_array_get_item(node, i), dates));
         return list;
     }
     case PLIST_DICT:
-        return mapOf(node);
+        return mapOf(node, dates);
     case PLIST_UID: {
         uint64_t value = 0;
         plist_get_uid_val(node, &value);
@@ -121,9 +154,9 @@ bool refuse(QString* problem, const QString& why)
 
 } // namespace
 
-ZVExchangeDictionary::ZVExchangeDictionary() : root_(plist_new_dict()) {}
+ZVExchangeDictionary::ZVExchangeDictionary() : root_(plist_new_dict()), dates_(newDates()) {}
 
-ZVExchangeDictionary::ZVExchangeDictionary(plist_t root) : root_(root) {}
+ZVExchangeDictionary::ZVExchangeDictionary(plist_t root, Dates dates) : root_(root), dates_(std::move(dates)) {}
 
 ZVExchangeDictionary::~ZVExchangeDictionary()
 {
@@ -133,12 +166,14 @@ ZVExchangeDictionary::~ZVExchangeDictionary()
 
 ZVExchangeDictionary::ZVExchangeDictionary(ZVExchangeDictionary&& other) noexcept
     : root_(std::exchange(other.root_, nullptr))
+    , dates_(std::move(other.dates_))
 {
 }
 
 ZVExchangeDictionary& ZVExchangeDictionary::operator=(ZVExchangeDictionary&& other) noexcept
 {
     std::swap(root_, other.root_);
+    std::swap(dates_, other.dates_);
     return *this;
 }
 
@@ -146,13 +181,16 @@ std::optional<ZVExchangeDictionary> ZVExchangeDictionary::fromXml(const QByteArr
 {
     if (!ZVPropertyListCheck::isAcceptable(bytes, problem))
         return std::nullopt;
+    // The check passed: the bytes are well-formed UTF-8 XML of the property-list grammar.
+    Dates dates = newDates();
+    const QByteArray marked = withMarkedDates(QString::fromUtf8(bytes), dates).toUtf8();
     plist_t root = nullptr;
-    plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &root);
+    plist_from_xml(marked.constData(), uint32_t(marked.size()), &root);
     if (!root) {
         refuse(problem, QStringLiteral("its property list does not parse"));
         return std::nullopt;
     }
-    ZVExchangeDictionary dictionary(root);
+    ZVExchangeDictionary dictionary(root, std::move(dates));
     if (plist_get_node_type(root) != PLIST_DICT) {
         refuse(problem, QStringLiteral("its root is not a dictionary"));
         return std::nullopt;
@@ -172,6 +210,24 @@ QByteArray ZVExchangeDictionary::toXml() const
     plist_to_xml(root_, &xml, &length);
     QByteArray bytes(xml, qsizetype(length));
     plist_to_xml_free(xml);
+    if (dates_.texts.isEmpty())
+        return bytes;
+    // Each marker back into the date it stands for.
+    const QByteArray open = "<string>" + dates_.prefix.toLatin1();
+    for (qsizetype at = bytes.indexOf(open); at >= 0; at = bytes.indexOf(open, at)) {
+        const qsizetype end = bytes.indexOf("</string>", at);
+        if (end < 0)
+            break;
+        const QString marker = QString::fromLatin1(bytes.mid(at + 8, end - at - 8));
+        const auto date = dates_.texts.constFind(marker);
+        if (date == dates_.texts.cend()) {
+            at = end;
+            continue;
+        }
+        const QByteArray element = "<date>" + date->toLatin1() + "</date>";
+        bytes.replace(at, end + 9 - at, element);
+        at += element.size();
+    }
     return bytes;
 }
 
@@ -208,7 +264,7 @@ void ZVExchangeDictionary::remove(const QString& key)
 QVariant ZVExchangeDictionary::value(const QString& key) const
 {
     plist_t node = item(root_, key);
-    return node ? variantOf(node) : QVariant();
+    return node ? variantOf(node, dates_) : QVariant();
 }
 
 std::optional<QByteArray> ZVExchangeDictionary::data(const QString& key) const
@@ -227,7 +283,7 @@ void ZVExchangeDictionary::setData(const QString& key, const QByteArray& bytes)
 QVariantList ZVExchangeDictionary::rawEntries() const
 {
     plist_t raw = item(root_, rawUnclassifiedTransactionsKey);
-    return raw ? variantOf(raw).toList() : QVariantList();
+    return raw ? variantOf(raw, dates_).toList() : QVariantList();
 }
 
 void ZVExchangeDictionary::appendRawEntry(const ZVRawUnclassifiedTransaction& entry)
@@ -239,8 +295,16 @@ void ZVExchangeDictionary::appendRawEntry(const ZVRawUnclassifiedTransaction& en
         plist_dict_set_item(root_, rawUnclassifiedTransactionsKey.toUtf8().constData(), raw);
     }
     plist_t note = plist_new_dict();
-    plist_dict_set_item(note, "date", newDate(entry.date));
+    const QString marker = markDate(entry.date.toUTC().toString(Qt::ISODate));
+    plist_dict_set_item(note, "date", plist_new_string(marker.toLatin1().constData()));
     plist_dict_set_item(note, "name", plist_new_string(entry.name.toUtf8().constData()));
     plist_dict_set_item(note, "amount", plist_new_string(entry.amount.toUtf8().constData()));
     plist_array_append_item(raw, note);
+}
+
+QString ZVExchangeDictionary::markDate(const QString& text)
+{
+    const QString marker = dates_.prefix + QString::number(dates_.texts.size());
+    dates_.texts.insert(marker, text);
+    return marker;
 }

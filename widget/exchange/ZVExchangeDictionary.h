@@ -3,6 +3,7 @@
 #include "ZVRawUnclassifiedTransaction.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,7 +14,10 @@
 using plist_t = void*;
 
 // The exchange file's root dictionary, held as libplist's tree so that every key
-// neither side knows comes back as it was, of whatever type.
+// neither side knows comes back as it was, of whatever type. libplist keeps dates
+// in 32-bit seconds (1933 to 2069 only), so <date> elements never reach it: each
+// stands in the tree as a string holding a marker unique to this dictionary, and
+// is read and written here from its ISO 8601 text.
 class ZVExchangeDictionary {
 public:
     inline static const QString rawUnclassifiedTransactionsKey = QStringLiteral("ZVRawUnclassifiedTransactions");
@@ -48,7 +52,14 @@ public:
     // Appends to the raw array, creating it when missing. The texts must be storable.
     void appendRawEntry(const ZVRawUnclassifiedTransaction& entry);
 
+    struct Dates {
+        QString prefix;                // of every marker; random per dictionary
+        QHash<QString, QString> texts; // marker -> the date's ISO 8601 text
+    };
+
 private:
-    explicit ZVExchangeDictionary(plist_t root);
+    explicit ZVExchangeDictionary(plist_t root, Dates dates);
+    QString markDate(const QString& text);
     plist_t root_ = nullptr;
+    Dates dates_;
 };

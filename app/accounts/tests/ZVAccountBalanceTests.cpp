@@ -1,11 +1,15 @@
 #include <QStringList>
 
+#include <functional>
+
 #include "ZVModelTestSupport.h"
 
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountType.h"
 #include "accounts/ZVAccountsGroup.h"
 #include "accounts/ZVCurrency.h"
+#include "budgets/ZVBudgetsSupport.h"
+#include "invoicing/ZVInvoicingTotals.h"
 #include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
 #include "transactions/ZVLTransaction.h"
@@ -261,3 +265,38 @@ TEST_F(ZVAccountBalanceTest, UnclassifiedTransactionsArriveImportedInOneStep)
 }
 
 } // namespace
+
+// A zero rate is kept as it was given; every caller that converts between
+// currencies then adds the amount unconverted, never as zero or a division by it.
+TEST_F(ZVAccountBalanceTest, AZeroRateOnEitherSideLeavesTheAmountUnconverted)
+{
+    ZVCurrency* dollar = addCurrency("USD", "2");
+    ZVAccountsGroup* group = addGroup("Banks");
+    ZVAccount* abroad = addAccount("Abroad", group);
+    abroad->setCurrency(dollar);
+    group->setCurrency(euro);
+    book(abroad, "100", S::clearedStatus());
+    const struct {
+        const char* name;
+        std::function<QBDecimal()> convert;
+    } callers[]{
+        {"group balance", [&] { return group->balance(); }},
+        {"account conversion", [&] { return group->convertedAmount(decimal("100"), dollar); }},
+        {"budgets", [&] { return ZVBudgetsSupport::converted(decimal("100"), dollar, euro); }},
+        {"budgets converter", [&] { return ZVBudgetsSupport::Converter(euro)(decimal("100"), dollar); }},
+        {"invoices", [&] { return ZVInvoicingTotals::converted(decimal("100"), dollar, euro); }},
+    };
+    const struct {
+        const char* dollarRate;
+        const char* euroRate;
+        const char* converted;
+    } rates[]{{"2", "1", "200"}, {"0", "1", "100"}, {"2", "0", "100"}, {"0", "0", "100"}};
+    for (const auto& rate : rates) {
+        dollar->setChangeRate(decimal(QString::fromLatin1(rate.dollarRate)));
+        euro->setChangeRate(decimal(QString::fromLatin1(rate.euroRate)));
+        for (const auto& caller : callers) {
+            SCOPED_TRACE(std::string(caller.name) + " at " + rate.dollarRate + " / " + rate.euroRate);
+            EXPECT_EQ(text(caller.convert()), rate.converted);
+        }
+    }
+}

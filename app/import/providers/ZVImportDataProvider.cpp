@@ -255,6 +255,7 @@ void ZVImportDataProvider::getAccounts()
         appendLogLine(fillFormat(QBLocalizedString(QStringLiteral("ErrorReadingData")), {encoding->name()}));
     }
     if (accounts_) {
+        appendUnreadableDates();
         setStatus(Parsed);
         return;
     }
@@ -264,6 +265,16 @@ void ZVImportDataProvider::getAccounts()
     // did not decode has its line above already.
     if (text && !error.message().isEmpty())
         appendLogLine(QB::stringForEmbeddingInHTML(error.message()));
+}
+
+void ZVImportDataProvider::appendUnreadableDates()
+{
+    // Each line that comes in dated today, so that the user sees which ones.
+    for (const std::shared_ptr<ZVImportedAccount>& account : *accounts_) {
+        for (const ZVImportedAccount::UnreadableDate& date : account->unreadableDates())
+            appendLogLine(QB::stringForEmbeddingInHTML(fillFormat(QBLocalizedString(QStringLiteral("QIFUnreadableDate")),
+                                                                  {date.text, QString::number(date.line)})));
+    }
 }
 
 void ZVImportDataProvider::checkUnmappedValuesInDatabaseManager(QBDatabaseManager* manager)

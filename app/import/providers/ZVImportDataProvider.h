@@ -119,6 +119,9 @@ protected:
     void deleteOwnedObjects(bool recordTombstone) override;
 
 private:
+    // Logs the lines whose dates did not read (those transactions are dated today).
+    void appendUnreadableDates();
+
     ZVImportLog log_;
     QByteArray data_;
     bool hasData_ = false;

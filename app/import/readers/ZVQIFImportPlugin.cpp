@@ -208,15 +208,15 @@ std::optional<ZVImportedAccountList> ZVQIFImportPlugin::parseData(const QByteArr
     const std::optional<QString> decoded = QBStringFromData(data, used->value(), error);
     if (text)
         *text = decoded;
-    return read(decoded, error);
+    return read(decoded);
 }
 
 std::optional<ZVImportedAccountList> ZVQIFImportPlugin::parseText(const std::optional<QString>& text)
 {
-    return read(text, nullptr);
+    return read(text);
 }
 
-std::optional<ZVImportedAccountList> ZVQIFImportPlugin::read(const std::optional<QString>& text, QBError* error)
+std::optional<ZVImportedAccountList> ZVQIFImportPlugin::read(const std::optional<QString>& text)
 {
     if (!text)
         return std::nullopt;
@@ -262,13 +262,10 @@ std::optional<ZVImportedAccountList> ZVQIFImportPlugin::read(const std::optional
                     std::optional<QDateTime> value;
                     known = readable.insert(field.value(), dates.getObjectValue(&value, field.value()) && value);
                 }
-                if (!*known) {
-                    if (error)
-                        *error = QBError(ErrorDomain, UnreadableDateError,
-                                         ZVModelSupport::fillFormat(QBLocalizedString(QStringLiteral("QIFUnreadableDate")),
-                                                                    {field.value(), QString::number(field.line())}));
-                    return std::nullopt;
-                }
+                // Never a reason to drop the statement: the line comes in dated
+                // today (a date of none) and the log names it.
+                if (!*known)
+                    current->addUnreadableDate(field.line(), field.value());
             }
             current->addTransaction(transactionOfRecord(record, investment));
             // Read records go: the lines and the records are never all held twice.

@@ -8,14 +8,13 @@
 class ZVQIFImportPlugin : public ZVImportPlugin {
     QB_RUNTIME_CLASS(ZVQIFImportPlugin)
 public:
-    inline static const QString ErrorDomain = QStringLiteral("ZVQIFImportPlugin");
-    enum ErrorCode { UnreadableDateError = 1 };
 
     QString formatDescription() const override { return QStringLiteral("QIF"); }
     QStringList extensions() const override { return {QStringLiteral("qif")}; }
     QStringList MIMETypes() const override;
     // A date that does not read with the configured format (after the QIF
-    // year forms are made four-digit) fails the file with its line.
+    // year forms are made four-digit) never fails the file: its imported
+    // account notes the line (unreadableDates), and the transaction is dated today.
     std::optional<ZVImportedAccountList> parseData(const QByteArray& data, std::optional<QString>* text,
                                                    QBError* error = nullptr) override;
     std::optional<ZVImportedAccountList> parseText(const std::optional<QString>& text) override;
@@ -31,5 +30,5 @@ protected:
     void awakeFromCreation() override;
 
 private:
-    std::optional<ZVImportedAccountList> read(const std::optional<QString>& text, QBError* error);
+    std::optional<ZVImportedAccountList> read(const std::optional<QString>& text);
 };

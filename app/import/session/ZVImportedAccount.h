@@ -54,6 +54,16 @@ public:
     // Makes the document account when creation is asked for; once.
     void createAccountInDatabaseManager(QBDatabaseManager* manager);
 
+    // A date the reader could not read: the transaction comes in dated today,
+    // and the import's log names the statement's line and its text.
+    struct UnreadableDate {
+        qint64 line = 0;
+        QString text;
+        bool operator==(const UnreadableDate&) const = default;
+    };
+    const QList<UnreadableDate>& unreadableDates() const { return unreadableDates_; }
+    void addUnreadableDate(qint64 line, const QString& text) { unreadableDates_.append({line, text}); }
+
 private:
     bool createAccount_ = true;
     ZVAbstractAccount* account_ = nullptr;
@@ -62,4 +72,5 @@ private:
     QString number_;
     const ZVAccountType* type_;
     QList<std::shared_ptr<ZVImportedTransaction>> transactions_;
+    QList<UnreadableDate> unreadableDates_;
 };

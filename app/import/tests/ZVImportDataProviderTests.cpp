@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 
 #include "ZVTestHTTPServer.h"
 #include "foundation/QBClock.h"
@@ -9,6 +10,8 @@
 #include "import/providers/ZVOFXDirectConnectImportDataProvider.h"
 #include "import/providers/ZVURLImportDataProvider.h"
 #include "import/readers/ZVOFXImportPlugin.h"
+#include "import/readers/ZVQIFImportPlugin.h"
+#include "transactions/ZVTransaction.h"
 #include "ZVTestEnvironment.h"
 #include "accounts/ZVAccountType.h"
 #include "foundation/QBStringEncoding.h"
@@ -125,6 +128,35 @@ TEST_F(ZVImportDataProviderTest, StepsActOnlyAtTheirEntryStatus)
     EXPECT_EQ(fetch(empty), 1);
     EXPECT_EQ(empty->status(), ZVImportDataProvider::Failed);
     EXPECT_TRUE(empty->log().isEmpty());
+}
+
+// An unreadable date imports the whole statement: that line is dated today
+// and the provider's log (the import's results) names its line and text.
+TEST_F(ZVImportDataProviderTest, AnUnreadableQIFDateImportsEveryLineAndTheLogNamesIt)
+{
+    QBScopedClock clock(QDateTime(QDate(2026, 6, 1), QTime(12, 0)));
+    auto* provider = newProvider();
+    ZVQIFImportPlugin* plugin = nullptr;
+    step([&] {
+        plugin = QBDatabaseObject::create<ZVQIFImportPlugin>(manager.get());
+        plugin->setDateFormat(QStringLiteral("MM/dd/yyyy"));
+        provider->setPlugin(plugin);
+    });
+    provider->setData("!Type:Bank\nD01/15/2026\nT-1\n^\nD13/45/<2026>\nT-2\n^\n");
+    EXPECT_EQ(fetch(provider), 1);
+    provider->getAccounts();
+    ASSERT_EQ(provider->status(), ZVImportDataProvider::Parsed) << provider->log().toStdString();
+    EXPECT_TRUE(provider->log().contains(QStringLiteral("The date “13/45/&lt;2026&gt;” on line 5 cannot be read")))
+        << provider->log().toStdString();
+    provider->checkUnmappedValuesInDatabaseManager(manager.get());
+    QList<ZVTransaction*> created;
+    step([&] { created = provider->createTransactionsInDatabaseManager(manager.get()); });
+    ASSERT_EQ(created.size(), 2);
+    QMap<QString, QDate> dates; // by amount
+    for (const ZVTransaction* transaction : created)
+        dates.insert(transaction->amount().toString(), transaction->date().date());
+    EXPECT_EQ(dates, (QMap<QString, QDate>{{QStringLiteral("-1"), QDate(2026, 1, 15)},
+                                          {QStringLiteral("-2"), QDate(2026, 6, 1)}}));
 }
 
 TEST_F(ZVImportDataProviderTest, DuplicatedAccountsFollowTheirOriginalAndTheSummaryCounts)

@@ -356,20 +356,22 @@ TEST_F(ZVImportSessionTest, FailedProvidersAreStillFinalizedAndStoredOnesDated)
     EXPECT_EQ(ZVLibraryImport::of(library).importDataProviders(), QList<QBDatabaseObject*>({stored}));
 }
 
-// The user reads where the reader stopped, escaped like the statement above it.
-TEST_F(ZVImportSessionTest, TheReadersLocatedErrorReachesTheLog)
+// The user reads which line's date did not read (it comes in dated today),
+// escaped like the statement above it.
+TEST_F(ZVImportSessionTest, TheReadersLocatedUnreadableDateReachesTheLog)
 {
     startSession();
     ZVURLImportDataProvider* provider = addStatement("!Type:Bank\nD03/05/2024\nT-20.00\n^\nD<b>7\nT5.00\n^\n",
                                                      QStringLiteral("s.qif"), ZVQIFImportPlugin::staticClass());
     provider->plugin()->setDateFormat(QStringLiteral("MM/dd/yyyy"));
     ASSERT_NO_FATAL_FAILURE(runUntilReview());
-    EXPECT_EQ(provider->status(), ZVImportDataProvider::Failed);
+    EXPECT_NE(provider->status(), ZVImportDataProvider::Failed);
     const QString log = provider->log();
-    const qsizetype failure = log.indexOf("The statement could not be read.<br>");
+    const qsizetype statement = log.indexOf("D&lt;b&gt;7<br>");
     const qsizetype located = log.indexOf("The date “&lt;b&gt;7” on line 5 cannot be read");
-    EXPECT_GE(failure, 0) << log.toStdString();
-    EXPECT_GT(located, failure) << "the reader's words follow the failure: " << log.toStdString();
+    EXPECT_GE(statement, 0) << log.toStdString();
+    EXPECT_GT(located, statement) << "the reader's words follow the statement: " << log.toStdString();
+    EXPECT_FALSE(log.contains("The statement could not be read.")) << log.toStdString();
     EXPECT_FALSE(log.contains("<b>")) << "the date is escaped";
     EXPECT_FALSE(log.contains("is not text in")) << "the statement decoded";
 }

@@ -332,6 +332,24 @@ TEST_F(ZV5DocumentImporterTests, occurrencesOfASchedulesNeverImportedAreGone)
     EXPECT_EQ(kept->status(), ZVTransactionStatus::createdStatus());
 }
 
+// The normal load clears a frequency unit no calendar knows; the v5 import does
+// the same, so the schedule makes its first occurrence and stops.
+TEST_F(ZV5DocumentImporterTests, aScheduleFrequencyOfAnUnknownUnitComesOverAsNone)
+{
+    ZV5ManagedObject* account = addAccount(QStringLiteral("ACC"));
+    ZV5ManagedObject* schedule = builder.insert(QStringLiteral("ScheduledTransaction"), QStringLiteral("ODD"));
+    schedule->setObject(QStringLiteral("account"), account);
+    schedule->setValue(QStringLiteral("frequency"), QVariant::fromValue(QBDuration(9, 1)));
+    schedule->setValue(QStringLiteral("date"), QDateTime(QDate(2020, 1, 1), QTime(0, 0)));
+    library5->addObject(QStringLiteral("scheduledTransactions"), schedule);
+    ASSERT_TRUE(convert());
+    auto* imported = manager->objectWithID<ZVScheduledTransaction>(QStringLiteral("ODD"));
+    ASSERT_TRUE(imported);
+    EXPECT_FALSE(imported->rawFrequency().has_value());
+    imported->createTransactions(QDateTime(QDate(2030, 1, 1), QTime(0, 0)));
+    EXPECT_EQ(imported->nextOccurrence(), 1);
+}
+
 class ZV5DocumentReaderTests : public ZV5DocumentImporterTests {
 protected:
     static void SetUpTestSuite() { QBFolderDocumentSynchronizationHandler::registerPlugin(); }

@@ -148,6 +148,36 @@ TEST_F(ZVStatisticsTest, ForeignAmountsAreConvertedByTheRatesWhenBothExist)
     EXPECT_EQ(text(compute()->rootItem()->income()), "100");
 }
 
+// A zero rate on either side adds the amount unconverted, in the totals and in
+// a currency group's ratio, and never divides by zero.
+TEST_F(ZVStatisticsTest, AZeroRateOnEitherSideAddsTheAmountUnconverted)
+{
+    ZVCurrency* dollar = addCurrency("USD", "2");
+    ZVAccount* abroad = addAccount("Abroad");
+    step([&] { abroad->setCurrency(dollar); });
+    addSummed({"-100"}, day(2024, 5, 1), abroad);
+    addSummed({"-200"}, day(2024, 5, 1));
+    const struct {
+        const char* dollarRate;
+        const char* euroRate;
+        const char* total;
+        const char* dollarsRatio;
+    } cases[]{{"2", "1", "400", "0.5"}, {"0", "1", "300", "0.33333333333333333333333333333333333333"},
+              {"2", "0", "300", "0.33333333333333333333333333333333333333"}};
+    groupBy({K::currencyKeyPath()});
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::string(row.dollarRate) + " / " + row.euroRate);
+        step([&] {
+            dollar->setChangeRate(decimal(QString::fromLatin1(row.dollarRate)));
+            euro->setChangeRate(decimal(QString::fromLatin1(row.euroRate)));
+        });
+        auto statistics = compute();
+        EXPECT_EQ(text(statistics->rootItem()->expense()), row.total);
+        ASSERT_EQ(statistics->rootItem()->items().size(), 2);
+        EXPECT_EQ(text(statistics->rootItem()->items()[1]->expenseRatio()), row.dollarsRatio);
+    }
+}
+
 TEST_F(ZVStatisticsTest, CurrencyGroupsCountInTheirOwnCurrencyAndConvertTheirRatio)
 {
     ZVCurrency* dollar = addCurrency("USD", "2");

@@ -189,6 +189,19 @@ TEST_F(ZVScheduledTransactionTest, GenerationStopsStrictlyBeforeTheHorizon)
     EXPECT_FALSE((*loose->transactions().cbegin())->account());
 }
 
+// A frequency that arrived raw with a unit no calendar knows never advances a
+// date: it is not valid, so only the first occurrence is made.
+TEST_F(ZVScheduledTransactionTest, AFrequencyOfAnUnknownUnitMakesOnlyTheFirstOccurrence)
+{
+    ZVScheduledTransaction* schedule = addSchedule(day(2026, 5, 1), std::nullopt);
+    schedule->setRawFrequency(QBDuration(9, 1));
+    EXPECT_FALSE(schedule->hasValidFrequency());
+    EXPECT_FALSE(schedule->date(1).isValid());
+    schedule->createTransactions(day(2040, 1, 1));
+    EXPECT_EQ(schedule->transactions().size(), 1);
+    EXPECT_EQ(schedule->nextOccurrence(), 1);
+}
+
 TEST_F(ZVScheduledTransactionTest, GenerationRegistersNoUndoAndWithoutAHorizonStopsAtTheEndOfToday)
 {
     QBScopedClock clock(day(2026, 5, 10, 12));

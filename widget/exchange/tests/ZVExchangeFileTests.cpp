@@ -191,6 +191,34 @@ TEST_F(ZVExchangeFolderTest, NotesReadBackInOrderWithTheirDateInUtc)
     EXPECT_TRUE(contents(file.path()).contains("<date>2026-05-04T14:35:10Z</date>"));
 }
 
+// Dates travel as their ISO 8601 text, so those outside the 32-bit seconds
+// around 2001 (before 1933, after 2069) come back as they were, ours and others'.
+TEST_F(ZVExchangeFolderTest, DatesFarFromTodayReadAndWriteExactly)
+{
+    ZVExchangeFile file;
+    ASSERT_TRUE(QDir().mkpath(ZVExchangeFile::containerPath()));
+    writeContents(file.path(), plist("<dict><key>Other</key><array><string>Caf\xc3\xa9 \xf0\x9f\x8d\x95</string>"
+                                     "<date>1850-07-14T08:00:00Z</date></array></dict>"));
+    const QDateTime early(QDate(1900, 1, 1), QTime(0, 0), QTimeZone::utc());
+    const QDateTime late(QDate(2100, 12, 31), QTime(23, 59, 59), QTimeZone::utc());
+    ASSERT_TRUE(file.appendRawEntry({early, QStringLiteral("Early"), QStringLiteral("1")}));
+    ASSERT_TRUE(file.appendRawEntry({late, QStringLiteral("Late"), QStringLiteral("2")}));
+    const std::optional<ZVExchangeDictionary> read = file.read();
+    ASSERT_TRUE(read.has_value());
+    const QVariantList entries = read->rawEntries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].toMap().value(QStringLiteral("date")).toDateTime(), early);
+    EXPECT_EQ(entries[1].toMap().value(QStringLiteral("date")).toDateTime(), late);
+    EXPECT_EQ(read->value(QStringLiteral("Other")).toList().value(1).toDateTime(),
+              QDateTime(QDate(1850, 7, 14), QTime(8, 0), QTimeZone::utc()));
+    EXPECT_EQ(read->value(QStringLiteral("Other")).toList().value(0).toString(), QStringLiteral("Café 🍕"));
+    const QByteArray written = contents(file.path());
+    EXPECT_TRUE(written.contains("<date>1850-07-14T08:00:00Z</date>"));
+    EXPECT_TRUE(written.contains("<date>1900-01-01T00:00:00Z</date>"));
+    EXPECT_TRUE(written.contains("<date>2100-12-31T23:59:59Z</date>"));
+    EXPECT_FALSE(written.contains("zvdate"));
+}
+
 // ---- Errors that are not about the file's content ----------------------------------------
 
 TEST_F(ZVExchangeFolderTest, AFolderThatCannotBeCreatedFailsClearly)

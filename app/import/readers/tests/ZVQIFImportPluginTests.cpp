@@ -131,7 +131,7 @@ TEST_F(ZVQIFImportPluginTest, SplitFieldsAndInvestmentActionsGoWhereTheyBelong)
     EXPECT_FALSE(invst[0]->values().contains(QStringLiteral("N")));
 }
 
-TEST_F(ZVQIFImportPluginTest, DatesTakeFourDigitYearsAndAnUnreadableDateIsAnErrorOnItsLine)
+TEST_F(ZVQIFImportPluginTest, DatesTakeFourDigitYearsAndAnUnreadableDateIsNotedWithItsLine)
 {
     QBScopedClock clock(QDateTime(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC));
     const std::pair<const char*, const char*> years[] = {
@@ -155,10 +155,16 @@ TEST_F(ZVQIFImportPluginTest, DatesTakeFourDigitYearsAndAnUnreadableDateIsAnErro
     EXPECT_EQ(values(*accounts, 0, 0).value(QStringLiteral("D")), QStringLiteral("1/15/2024"));
     EXPECT_EQ(values(*accounts, 0, 1).value(QStringLiteral("D")), QStringLiteral("12/31/1999"));
 
-    EXPECT_FALSE(read(*plugin, "!Type:Bank\nT1\n^\nD13/45/2024\nT2\n^\n", &error));
-    EXPECT_EQ(error.domain(), ZVQIFImportPlugin::ErrorDomain);
-    EXPECT_EQ(error.code(), ZVQIFImportPlugin::UnreadableDateError);
-    EXPECT_TRUE(error.message().contains(QStringLiteral("line 4"))) << error.message().toStdString();
+    EXPECT_TRUE((*accounts)[0]->unreadableDates().isEmpty());
+
+    // Every line comes in; each date that does not read is noted with its line and text.
+    const auto partly = read(*plugin, "!Type:Bank\nT1\n^\nD13/45/2024\nT2\n^\nD1/2/2024\nT3\n^\nDsoon\n^\n", &error);
+    ASSERT_TRUE(partly);
+    ASSERT_EQ(partly->size(), 1);
+    EXPECT_EQ((*partly)[0]->transactions().size(), 4);
+    EXPECT_EQ(values(*partly, 0, 1).value(QStringLiteral("D")), QStringLiteral("13/45/2024"));
+    EXPECT_EQ((*partly)[0]->unreadableDates(),
+              (QList<ZVImportedAccount::UnreadableDate>{{4, QStringLiteral("13/45/2024")}, {10, QStringLiteral("soon")}}));
 }
 
 TEST_F(ZVQIFImportPluginTest, BadInputGivesNoneOrTheRecordsThatRead)
@@ -179,7 +185,7 @@ TEST_F(ZVQIFImportPluginTest, BadInputGivesNoneOrTheRecordsThatRead)
         {"wrong header", "!Nonsense\nT-1\n^\n", 1},
         {"overflowing amount stays text", "!Type:Bank\nT99999999999999999999999999999999999999999\n^\n", 1},
         {"duplicate records stay two", "!Type:Bank\nT1\n^\nT1\n^\n", 1},
-        {"impossible date", "!Type:Bank\nD2/30/2024\n^\n", -1},
+        {"impossible date comes in, noted", "!Type:Bank\nD2/30/2024\n^\n", 1},
         {"bad bytes", "!Type:Bank\nP\xff\xfe\n^\n", -1},
     };
     for (const Case& c : cases) {

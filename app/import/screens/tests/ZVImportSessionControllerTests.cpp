@@ -3,15 +3,19 @@
 #include "ZVModelTestSupport.h"
 
 #include "accounts/ZVAccount.h"
+#include "foundation/QBClock.h"
 #include "import/providers/ZVURLImportDataProvider.h"
 #include "import/readers/ZVQIFImportPlugin.h"
 #include "import/session/ZVImportSession.h"
+#include "transactions/ZVTransaction.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTextBrowser>
+
+#include <algorithm>
 
 namespace {
 
@@ -99,24 +103,33 @@ TEST_F(ZVImportSessionControllerTest, TheSheetWorksOnACopyOfItsManagerAndOnlyVal
     }
 }
 
-// A statement the reader cannot read: the sheet's log names the line where it stopped.
-TEST_F(ZVImportSessionControllerTest, TheLogOfAnUnreadableStatementNamesTheLine)
+// A date the reader cannot read never drops the statement: every line comes in,
+// that one dated today, and the sheet's log names its line and text.
+TEST_F(ZVImportSessionControllerTest, TheLogNamesEachLineWhoseDateDidNotReadAndEveryLineComesIn)
 {
-    addAccount(QStringLiteral("Checking"));
+    QBScopedClock clock(QDateTime(QDate(2026, 6, 1), QTime(12, 0)));
+    ZVAccount* checking = addAccount(QStringLiteral("Checking"));
     ZVImportSessionController controller;
     controller.setDatabaseManager(manager.get());
-    ZVURLImportDataProvider* provider
-        = addStatement(controller, QStringLiteral("bad.qif"), "!Type:Bank\nD03/05/2024\nT-20.00\n^\nD<b>7\nT5.00\n^\n");
+    ZVURLImportDataProvider* provider = addStatement(
+        controller, QStringLiteral("bad.qif"),
+        "!Account\nNChecking\nTBank\n^\n!Type:Bank\nD03/05/2024\nT-20.00\n^\nD<b>7\nT5.00\n^\n");
     provider->plugin()->setDateFormat(QStringLiteral("MM/dd/yyyy"));
     settle();
     ASSERT_EQ(controller.page(), ZVImportSessionController::Page::Results);
     ASSERT_EQ(controller.providersList()->count(), 1);
-    EXPECT_TRUE(controller.providersList()->item(0)->data(Qt::UserRole).toBool()) << "read with a failure";
+    EXPECT_FALSE(controller.providersList()->item(0)->data(Qt::UserRole).toBool()) << "read without failure";
     controller.providersList()->setCurrentRow(0);
     const QString shown = controller.logView()->toPlainText();
-    EXPECT_TRUE(shown.contains(QStringLiteral("The statement could not be read."))) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(QStringLiteral("on line 5"))) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(QStringLiteral("<b>7"))) << "shown as the text it was, not as markup";
+    EXPECT_FALSE(shown.contains(QStringLiteral("The statement could not be read."))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("The date “<b>7” on line 9 cannot be read"))) << shown.toStdString();
+    controller.validateButton()->click();
+    settle();
+    QList<QDate> dates;
+    for (const ZVTransaction* transaction : checking->transactions())
+        dates.append(transaction->date().date());
+    std::sort(dates.begin(), dates.end());
+    EXPECT_EQ(dates, (QList<QDate>{QDate(2024, 3, 5), QDate(2026, 6, 1)}));
 }
 
 } // namespace
