@@ -1264,17 +1264,24 @@ void QBTreeNodesDataSource::duplicateSelectedObjects()
     if (selected.isEmpty())
         return;
     // One archive per object: the manager's archives hold one stored object at their root.
+    // A copy takes the tree its original owns (a rule's conditions and actions, an account's
+    // checkbooks), so the classes its own archive encoded are admitted beside the list's:
+    // the archive was written here, it is no outside input.
     QList<QByteArray> archives;
+    QList<const QBClass*> allowed = archivedClasses();
     QBError error;
     for (QBRuntimeObject* object : selected) {
-        const QByteArray data = databaseManager_->archivedDataWithRootObject(object, &error);
+        QList<const QBClass*> encoded;
+        const QByteArray data = databaseManager_->archivedDataWithRootObject(object, &encoded, &error);
         if (data.isEmpty()) {
             qCWarning(lcQBLists) << "List" << name_ << ": duplication failed:" << error.message();
             return;
         }
         archives.append(data);
+        for (const QBClass* objectClass : std::as_const(encoded))
+            if (!allowed.contains(objectClass))
+                allowed.append(objectClass);
     }
-    const QList<const QBClass*> allowed = archivedClasses();
     QList<QBRuntimeObject*> objects;
     for (const QByteArray& data : std::as_const(archives)) {
         if (QBRuntimeObject* copy = databaseManager_->unarchiveObjectWithData(data, allowed, &error))

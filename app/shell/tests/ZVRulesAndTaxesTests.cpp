@@ -6,6 +6,9 @@
 #include "accounts/ZVTax.h"
 #include "editors/QBActionsController.h"
 #include "editors/QBConditionsController.h"
+#include "rules/QBComparisonCondition.h"
+#include "rules/QBCompoundCondition.h"
+#include "rules/QBNumberParameter.h"
 #include "rules/QBRule.h"
 #include "rules/QBRulesGroup.h"
 #include "window/QBOutlineView.h"
@@ -187,3 +190,27 @@ TEST_F(ZVTaxesDataSourceTest, TheStandardListOfTheLibrarysTaxes)
 }
 
 } // namespace
+
+TEST_F(ZVRulesDataSourceTest, EditDuplicateCopiesARuleWithItsConditionsInOneStep)
+{
+    step([&] {
+        auto* parameter = QBDatabaseObject::create<QBNumberParameter>(manager.get());
+        parameter->setNumber(decimal(QStringLiteral("100")));
+        auto* condition = QBDatabaseObject::create<QBComparisonCondition>(manager.get());
+        condition->setKeyPath(QStringLiteral("amount"));
+        condition->setOperator(QStringLiteral(">"));
+        condition->setParameter(parameter);
+        first->condition()->addConditions({condition});
+    });
+    const int rulesBefore = int(library->rules().size());
+    rules()->setSelectedObjects({first});
+    rules()->duplicateSelectedObjects();
+    ASSERT_EQ(int(library->rules().size()), rulesBefore + 1);
+    auto* copy = dynamic_cast<QBRule*>(rules()->selectedObjects().value(0));
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy, first);
+    ASSERT_EQ(copy->condition()->conditions().size(), 1);
+    EXPECT_NE(copy->condition()->conditions().first(), first->condition()->conditions().first());
+    manager->undoManager()->undo();
+    EXPECT_EQ(int(library->rules().size()), rulesBefore);
+}
