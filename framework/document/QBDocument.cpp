@@ -1189,6 +1189,10 @@ void QBDocument::addValidatedAction(QAction* action) {
     action->setEnabled(validateUserInterfaceItem(action));
 }
 
+void QBDocument::removeValidatedAction(QAction* action) {
+    validatedActions_.removeAll(action);
+}
+
 void QBDocument::updateValidatedActions() {
     for (const QPointer<QAction>& action : std::as_const(validatedActions_)) {
         if (action)

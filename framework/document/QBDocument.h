@@ -213,6 +213,7 @@ public:
     QBDocumentLockView* lockView() const;
     // Actions enabled only while the document validates them.
     void addValidatedAction(QAction* action);
+    void removeValidatedAction(QAction* action);
     void updateValidatedActions();
     virtual bool validateUserInterfaceItem(const QAction* action) const;
 

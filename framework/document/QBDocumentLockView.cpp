@@ -4,14 +4,14 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QLineEdit>
+#include "controls/QBSecureTextField.h"
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
 
-QLineEdit* passwordField(QWidget* parent) {
-    auto* field = new QLineEdit(parent);
+QBSecureTextField* passwordField(QWidget* parent) {
+    auto* field = new QBSecureTextField(parent);
     field->setEchoMode(QLineEdit::Password);
     return field;
 }
@@ -48,7 +48,7 @@ QBDocumentLockView::QBDocumentLockView(QWidget* parent)
 }
 
 void QBDocumentLockView::setHasPassword(bool hasPassword) {
-    current_->setVisible(hasPassword);
+    static_cast<QWidget*>(current_)->setVisible(hasPassword);
     if (auto* form = findChild<QFormLayout*>())
         form->setRowVisible(current_, hasPassword);
     remove_->setVisible(hasPassword);
