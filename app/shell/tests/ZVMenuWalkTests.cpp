@@ -185,6 +185,15 @@ const QList<Row>& rows()
     return table;
 }
 
+// The settings the walk changes, forgotten after each test.
+QStringList touchedKeys()
+{
+    return {ZVAbstractTransactionsDataSource::ZVTransactionsListSingleLineMode, QStringLiteral("ZVAccountsBadgeMode"),
+            QStringLiteral("ZVDisplayBalanceWithoutTaxes"), QBAppDelegate::QBUserInterfaceSize, QBAppDelegate::QBAppearanceMode,
+            QBAppDelegate::QBLastPreferencesPane, ZVLibraryController::ZVEnableProFeatures,
+            ZVAppDelegate::ZVSetPlannedTransactionsMaxDateMode, ZVAppDelegate::ZVSetPlannedTransactionsMaxDateDuration};
+}
+
 QString name(const Row& row)
 {
     return QString::fromLatin1(row.command) + (row.data.isValid() ? row.data.toString() : QString());
@@ -195,13 +204,14 @@ protected:
     void SetUp() override
     {
         ZVLegacyDocumentWriters::registerWriters();
-        defaults = std::make_unique<QBUserDefaults>(folder.filePath(QStringLiteral("defaults.ini")));
-        ZVAppDelegate::registerDefaults(defaults.get());
-        ZVAppDelegate::registerApplicationDefaults(defaults.get());
+        // The program's one set of defaults: the sidebar reads the standard ones.
+        defaults = QBUserDefaults::standardUserDefaults();
+        ZVAppDelegate::registerDefaults(defaults);
+        ZVAppDelegate::registerApplicationDefaults(defaults);
         controller.setDocumentFactory([] { return std::make_unique<WalkDocument>(); });
         previous = QBDocumentController::sharedDocumentController();
         QBDocumentController::setSharedDocumentController(&controller);
-        delegate = std::make_unique<WalkDelegate>(defaults.get(), &controller);
+        delegate = std::make_unique<WalkDelegate>(defaults, &controller);
         ZVDocument::setApplicationDelegate(delegate.get());
         household = folder.filePath(QStringLiteral("Household.zdb"));
         ASSERT_TRUE(ZVHouseholdData::write(household, {1, 1}));
@@ -218,6 +228,8 @@ protected:
     void TearDown() override
     {
         defaults->setInteger(0, QBAppDelegate::QBAppearanceMode);
+        for (const QString& key : touchedKeys())
+            defaults->removeObjectForKey(key);
         for (QBDocument* open : controller.documents())
             open->close();
         ZVDocument::setApplicationDelegate(nullptr);
@@ -249,7 +261,10 @@ protected:
     // An account with listed transactions, one of them selected.
     void selectAccountWithTransactions()
     {
-        for (ZVAbstractAccount* account : document->zvDatabaseManager()->library()->accounts()) {
+        QList<ZVAbstractAccount*> candidates = document->zvDatabaseManager()->library()->accounts();
+        if (chosenAccount && candidates.contains(chosenAccount))
+            candidates.prepend(chosenAccount);
+        for (ZVAbstractAccount* account : candidates) {
             auto* plain = dynamic_cast<ZVAccount*>(account);
             if (!plain)
                 continue;
@@ -261,6 +276,7 @@ protected:
             if (list && list->observer() && !list->observer()->objects().isEmpty()) {
                 list->setSelectedObjects({list->observer()->objects().first()});
                 settle();
+                chosenAccount = plain;
                 return;
             }
         }
@@ -421,6 +437,10 @@ protected:
         for (const Row& row : rows()) {
             if (!row.enabled[state])
                 continue;
+            // Items before may have selected what they added: the state's selection again.
+            window()->searchField()->clear();
+            if (state == AccountWithTransactions)
+                selectAccountWithTransactions();
             if (row.effect == Effect::Field || row.effect == Effect::Focus)
                 prepareField();
             if (row.effect == Effect::Focus)
@@ -478,12 +498,13 @@ protected:
     }
 
     QTemporaryDir folder;
-    std::unique_ptr<QBUserDefaults> defaults;
+    QBUserDefaults* defaults = nullptr;
     QBDocumentController controller;
     QBDocumentController* previous = nullptr;
     std::unique_ptr<WalkDelegate> delegate;
     QString household;
     WalkDocument* document = nullptr;
+    ZVAbstractAccount* chosenAccount = nullptr;
 };
 
 TEST_F(ZVMenuWalkTest, EveryItemValidatesAndActsWithNoAccountSelected)
@@ -575,6 +596,8 @@ TEST_F(ZVMenuWalkTest, HighlightColourIsOneUndoStepOverTheSelection)
     EXPECT_EQ(row->picker()->colors(), ZVAbstractTransaction::highlightColors());
     const QColor colour = ZVAbstractTransaction::highlightColors().at(2);
     row->picker()->setSelectedColor(colour);
+    openMenusQuietly();
+    ASSERT_TRUE(row->isEnabled());
     row->trigger();
     for (ZVTransaction* transaction : selection)
         EXPECT_EQ(transaction->highlightColor(), colour);
@@ -703,9 +726,10 @@ TEST_F(ZVMenuWalkTest, PreferencesPanesHorizonAndProfessionalFeatures)
     mode->setCurrentIndex(3);
     count->setValue(2);
     EXPECT_EQ(defaults->integerForKey(ZVAppDelegate::ZVSetPlannedTransactionsMaxDateMode), 3);
+    // The end of 2026, then two months (the registered unit).
     const QDateTime now = QDateTime(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC);
     EXPECT_EQ(ZVAppDelegate::plannedTransactionsMaxDate(now, 3, defaults->dataForKey(ZVAppDelegate::ZVSetPlannedTransactionsMaxDateDuration)).date(),
-              QDate(2029, 1, 1));
+              QDate(2027, 3, 1));
 
     QWidget* pro = delegate->proPreferencesView();
     auto* box = pro->findChild<QCheckBox*>(ZVLibraryController::ZVEnableProFeatures);
