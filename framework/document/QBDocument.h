@@ -15,6 +15,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QThreadPool>
 #include <QTimer>
@@ -349,6 +350,7 @@ private:
     void noteHandoverFailure(const QBError& error);
     void writeRecoveryRecord();
     QWidget* contentHost() const;
+    QRect coverGeometry(const QWidget* cover) const;
     QWidget* mainView() const;
     void coverWindow(QWidget* cover);
     void setWindowChromeEnabled(bool enabled);

@@ -66,7 +66,9 @@ QBPreferencesWindow::QBPreferencesWindow(QBAppDelegate* delegate)
 QBPreferencesWindow::~QBPreferencesWindow()
 {
     // Pane views belong to the delegate's subclass, not to this window.
-    for (QObject* child : paneHolder_->children()) {
+    // A copy: detaching a child changes the list being walked.
+    const QObjectList children = paneHolder_->children();
+    for (QObject* child : children) {
         if (auto* view = qobject_cast<QWidget*>(child))
             view->setParent(nullptr);
     }

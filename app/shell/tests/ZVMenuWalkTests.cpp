@@ -13,6 +13,7 @@
 #include "controls/QBInlineColorPicker.h"
 #include "document/QBDocumentController.h"
 #include "document/QBDocumentLockView.h"
+#include "document/QBDocumentUnlockView.h"
 #include "document/QBHelpWindow.h"
 #include "document/QBPreferencesWindow.h"
 #include "library/ZVDatabaseManager.h"
@@ -524,6 +525,8 @@ TEST_F(ZVMenuWalkTest, EveryItemValidatesAndActsWithAnAccountOfTransactions)
 TEST_F(ZVMenuWalkTest, EveryItemIsOffWhileLocked)
 {
     enterState(Locked);
+    ASSERT_NE(document->unlockView(), nullptr);
+    EXPECT_TRUE(document->unlockView()->passwordField()->isVisible());
     checkTable(Locked);
     // Keys do nothing either.
     const int documents = int(controller.documents().size());
@@ -676,6 +679,9 @@ TEST_F(ZVMenuWalkTest, PasswordThroughTheLockView)
         window()->action(QStringLiteral("showLockView:"))->trigger();
         QBDocumentLockView* view = document->lockView();
         ASSERT_NE(view, nullptr);
+        // The view covers the window: shown, over the hidden main view.
+        EXPECT_TRUE(view->newPasswordField()->isVisible());
+        EXPECT_FALSE(document->mainViewControllerObject()->view()->isVisible());
         EXPECT_EQ(view->currentPasswordField()->isVisibleTo(view), !password.isEmpty());
         EXPECT_EQ(view->newPasswordField()->echoMode(), QLineEdit::Password);
         const bool edited = document->isDocumentEdited();
