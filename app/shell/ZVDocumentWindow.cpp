@@ -279,7 +279,6 @@ void ZVDocumentWindow::buildFileMenu()
                                             [document, tag] { document->exportInOlderFormat(tag); });
         item->setObjectName(QStringLiteral("exportInOlderFormat:"));
         item->setData(tag);
-        document->updateValidatedActions();
     }
     file->addSeparator();
     ZVImportExportCommands* commands = document->importExportCommands();
