@@ -1,5 +1,7 @@
 #include "shell/ZVEditCommands.h"
 
+#include "window/QBSectionsController.h"
+
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -81,8 +83,12 @@ bool ZVEditCommands::validate(const QWidget* window, const QString& command)
         return validateLineEdit(field, command).value_or(false);
     if (qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus))
         return command != u"duplicate:";
-    if (QAction* action = listAction(window, command))
+    if (QAction* action = listAction(window, command)) {
+        // The list answers for now, not for when its actions were last validated.
+        if (auto* list = qobject_cast<QBSectionsController*>(action->parent()))
+            return list->validateMenuItem(command);
         return action->isEnabled();
+    }
     if (auto* view = qobject_cast<QAbstractItemView*>(focus); view && command == u"selectAll:")
         return view->model() && view->model()->rowCount(view->rootIndex()) > 0
                && view->selectionMode() >= QAbstractItemView::MultiSelection;
@@ -123,8 +129,11 @@ void ZVEditCommands::perform(QWidget* window, const QString& command)
         return textCommand(edit);
     if (auto* edit = qobject_cast<QPlainTextEdit*>(focus))
         return textCommand(edit);
-    if (QAction* action = listAction(window, command))
+    if (QAction* action = listAction(window, command)) {
+        if (auto* list = qobject_cast<QBSectionsController*>(action->parent()))
+            list->validateActions();
         return action->trigger();
+    }
     if (auto* view = qobject_cast<QAbstractItemView*>(focus); view && command == u"selectAll:")
         view->selectAll();
 }

@@ -639,6 +639,45 @@ TEST_F(ZVMenuWalkTest, RevertAndDuplicateWaitForActivitiesAndAGoneRecentFileLeav
     EXPECT_EQ(controller.documents().size(), 1);
 }
 
+// With the sidebar focused, the Edit items are the sidebar's own commands: Delete asks
+// before the selected account goes, Select All is not the list's.
+TEST_F(ZVMenuWalkTest, EditItemsGoToTheFocusedListsCommands)
+{
+    selectAccountWithTransactions();
+    QWidget* tree = document->libraryController()->treeView();
+    tree->setFocus(Qt::OtherFocusReason);
+    settle();
+    openMenusQuietly();
+    QAction* remove = window()->action(QStringLiteral("delete:"));
+    EXPECT_EQ(remove->isEnabled(), document->libraryController()->validateMenuItem(QStringLiteral("delete:")));
+    ASSERT_TRUE(remove->isEnabled());
+    const int accountsBefore = int(document->zvDatabaseManager()->library()->accounts().size());
+    bool asked = false;
+    {
+        ModalCatcher catcher;
+        const QSet<QWidget*> before = [] {
+            QSet<QWidget*> shown;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->isVisible())
+                    shown.insert(widget);
+            return shown;
+        }();
+        remove->trigger();
+        asked = QTest::qWaitFor([&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->isVisible() && !before.contains(widget)) {
+                    widget->close();
+                    return true;
+                }
+            return catcher.count > 0;
+        }, 2000);
+    }
+    settle();
+    EXPECT_TRUE(asked);
+    // Closing the question removes nothing.
+    EXPECT_EQ(document->zvDatabaseManager()->library()->accounts().size(), accountsBefore);
+}
+
 // A management sheet's item follows its registration; Open Copy From lists each service.
 TEST_F(ZVMenuWalkTest, SheetsAndCopyServicesJoinTheFileMenuWhenRegistered)
 {
