@@ -9,6 +9,7 @@
 #include "budgets/ZVBudgetsComputation.h"
 #include "budgets/ZVRemainingTransactionsComputation.h"
 #include "foundation/QBClock.h"
+#include "platform/QBKeyDeclarations.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVInitialData.h"
 #include "library/ZVInitialDataContribution.h"
@@ -68,6 +69,13 @@ const int Slot = [] {
     });
     return ZVLibraryFeature::registerFeature(
         Rank, [](ZVLibrary& library) { return std::make_unique<ZVLibraryBudgets>(library); });
+}();
+
+// The part announces its collection on the library, where no property reads it: without the
+// declaration the first budget added (the sample document's) stops the program.
+const bool AnnouncedKey = [] {
+    QBKeyDeclarations::declareAnnouncedKeys(QStringLiteral("ZVLibrary"), {QStringLiteral("budgets")});
+    return true;
 }();
 
 } // namespace

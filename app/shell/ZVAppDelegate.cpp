@@ -16,7 +16,15 @@
 #include "platform/QBUserDefaults.h"
 #include "securities/ZVQuoteDownload.h"
 
+#include "controls/QBDurationField.h"
+
 #include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
@@ -296,18 +304,38 @@ QWidget* ZVAppDelegate::makePreferencesPane(const QList<QPair<QString, QString>>
 
 QWidget* ZVAppDelegate::generalPreferencesView()
 {
-    if (!generalPreferencesView_)
+    if (!generalPreferencesView_) {
         generalPreferencesView_.reset(makePreferencesPane({
             {ZVUpdateChangeRates, QStringLiteral("PreferenceUpdateChangeRates")},
             {ZVEnableSecurities, QStringLiteral("PreferenceEnableSecurities")},
             {ZVDownloadQuotes, QStringLiteral("PreferenceDownloadQuotes")},
         }));
+        // The calculator is a program name, started without a shell or arguments.
+        auto* row = new QWidget(generalPreferencesView_.get());
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* program = new QLineEdit(userDefaults()->stringForKey(ZVCalculatorProgram), row);
+        program->setObjectName(ZVCalculatorProgram);
+        connect(program, &QLineEdit::editingFinished, this,
+                [this, program] { userDefaults()->setObject(program->text().trimmed(), ZVCalculatorProgram); });
+        layout->addWidget(new QLabel(QBLocalizedString(QStringLiteral("PreferenceCalculatorProgram")), row));
+        layout->addWidget(program);
+        static_cast<QVBoxLayout*>(generalPreferencesView_->layout())->insertWidget(3, row);
+    }
     return generalPreferencesView_.get();
+}
+
+QString ZVAppDelegate::preferencesPaneIconName(const QString& identifier) const
+{
+    static const QHash<QString, QString> names = {{QStringLiteral("GeneralPreferences"), QStringLiteral("preferences-system")},
+                                                  {QStringLiteral("TransactionsPreferences"), QStringLiteral("view-list-details")},
+                                                  {QStringLiteral("ProPreferences"), QStringLiteral("view-statistics")}};
+    return names.value(identifier);
 }
 
 QWidget* ZVAppDelegate::transactionsPreferencesView()
 {
-    if (!transactionsPreferencesView_)
+    if (!transactionsPreferencesView_) {
         transactionsPreferencesView_.reset(makePreferencesPane({
             {ZVPreviousTransactionsSameAccountOnly, QStringLiteral("PreferencePreviousTransactionsSameAccountOnly")},
             {ZVFilterSimilarPreviousTransactions, QStringLiteral("PreferenceFilterSimilarPreviousTransactions")},
@@ -315,7 +343,58 @@ QWidget* ZVAppDelegate::transactionsPreferencesView()
             {ZVSetPlannedTransactionsMaxDate, QStringLiteral("PreferenceSetPlannedTransactionsMaxDate")},
             {ZVChangePlannedTransactionsStatus, QStringLiteral("PreferenceChangePlannedTransactionsStatus")},
         }));
+        auto* layout = static_cast<QVBoxLayout*>(transactionsPreferencesView_->layout());
+        // Under its check box, before the stretch.
+        layout->insertWidget(4, makeHorizonRow(transactionsPreferencesView_.get()));
+    }
     return transactionsPreferencesView_.get();
+}
+
+QWidget* ZVAppDelegate::makeHorizonRow(QWidget* pane)
+{
+    auto* row = new QWidget(pane);
+    row->setObjectName(QStringLiteral("PlannedTransactionsHorizon"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(24, 0, 0, 0);
+    const QStringList periods = {QBLocalizedString(QStringLiteral("PreferenceHorizonDay")),
+                                 QBLocalizedString(QStringLiteral("PreferenceHorizonWeek")),
+                                 QBLocalizedString(QStringLiteral("PreferenceHorizonMonth")),
+                                 QBLocalizedString(QStringLiteral("PreferenceHorizonYear"))};
+    auto* mode = new QComboBox(row);
+    mode->setObjectName(ZVSetPlannedTransactionsMaxDateMode);
+    mode->addItems(periods);
+    const qint64 stored = userDefaults()->integerForKey(ZVSetPlannedTransactionsMaxDateMode);
+    mode->setCurrentIndex(stored >= 1 && stored <= 3 ? int(stored) : 0);
+    connect(mode, &QComboBox::currentIndexChanged, this,
+            [this](int index) { userDefaults()->setInteger(index, ZVSetPlannedTransactionsMaxDateMode); });
+    auto* count = new QSpinBox(row);
+    count->setObjectName(ZVSetPlannedTransactionsMaxDateDuration);
+    count->setRange(0, 999);
+    auto* unit = new QComboBox(row);
+    unit->setObjectName(ZVSetPlannedTransactionsMaxDateDuration + QStringLiteral("Unit"));
+    unit->addItems(QBDurationField::unitTitles(2));
+    const std::optional<QBDuration> duration = unarchivedDuration(userDefaults()->dataForKey(ZVSetPlannedTransactionsMaxDateDuration));
+    count->setValue(duration ? int(qBound<qint64>(qint64(0), duration->numberOfUnits(), qint64(999))) : 0);
+    unit->setCurrentIndex(duration && duration->isKnownUnit() ? duration->unit() : int(QBDuration::Month));
+    const auto storeDuration = [this, count, unit] {
+        QVariantMap coded;
+        QBDuration(unit->currentIndex(), count->value()).encodeWithCoder(coded);
+        userDefaults()->setObject(QBKeyedArchiver::archivedData(coded), ZVSetPlannedTransactionsMaxDateDuration);
+    };
+    connect(count, &QSpinBox::valueChanged, this, storeDuration);
+    connect(unit, &QComboBox::currentIndexChanged, this, storeDuration);
+    layout->addWidget(new QLabel(QBLocalizedString(QStringLiteral("PreferenceHorizonMode")), row));
+    layout->addWidget(mode);
+    layout->addWidget(new QLabel(QBLocalizedString(QStringLiteral("PreferenceHorizonDuration")), row));
+    layout->addWidget(count);
+    layout->addWidget(unit);
+    layout->addStretch();
+    // The horizon follows these only while it is set automatically.
+    const auto follow = [row](bool automatic) { row->setEnabled(automatic); };
+    follow(userDefaults()->boolForKey(ZVSetPlannedTransactionsMaxDate));
+    if (auto* box = pane->findChild<QCheckBox*>(ZVSetPlannedTransactionsMaxDate))
+        connect(box, &QCheckBox::toggled, row, follow);
+    return row;
 }
 
 QWidget* ZVAppDelegate::proPreferencesView()

@@ -63,6 +63,9 @@ public:
 
     QVariantMap defaultsForUserInterfaceSize(qint64 size) const override;
     QStringList preferencesPanes() const override;
+    QString preferencesPaneIconName(const QString& identifier) const override;
+    // The program's help pages ("<lang>.html") in its resources.
+    QString helpFolder() const override { return QStringLiteral(":/app/help"); }
     void applicationDidFinishLaunching(const QStringList& arguments) override;
     void applicationWillBecomeActive();
 
@@ -103,6 +106,8 @@ protected:
 
 private:
     QWidget* makePreferencesPane(const QList<QPair<QString, QString>>& checkBoxes);
+    // The horizon's rounding period and the duration added to it.
+    QWidget* makeHorizonRow(QWidget* pane);
 
     QList<LaunchBlock> launchBlocks_;
     ImportFormatMatcher importFormatMatcher_;

@@ -5,6 +5,7 @@
 #include "shell/ZVAppDelegate.h"
 #include "library/screens/ZVDocumentType.h"
 #include "shell/ZVDocumentWindow.h"
+#include "shell/ZVEditCommands.h"
 #include "shell/ZVImportExportCommands.h"
 #include "import/screens/ZVImportSessionController.h"
 #include "library/screens/ZVLegacyDocumentFormats.h"
@@ -14,6 +15,11 @@
 #include "shell/ZVSynchronizationController.h"
 
 #include "bank/ZVUser.h"
+#include "shell/ZVAbstractAccountController.h"
+#include "accounts/ZVAbstractAccount.h"
+#include "document/QBDocumentController.h"
+#include "transaction-list/ZVAbstractTransactionsDataSource.h"
+#include "transactions/ZVTransaction.h"
 #include "controls/QBAlert.h"
 #include "controls/QBObserverPopUpButton.h"
 #include "import/plugins/ZVImportPlugin.h"
@@ -52,6 +58,8 @@
 #include <QSaveFile>
 #include <QLocale>
 #include <QTimer>
+#include <QSet>
+#include <QHash>
 #include <QToolButton>
 
 #include <exception>
@@ -59,6 +67,29 @@
 namespace {
 
 ZVAppDelegate* sharedDelegate = nullptr;
+
+QHash<QString, ZVDocument::SheetMaker>& sheetMakers()
+{
+    static QHash<QString, ZVDocument::SheetMaker> makers;
+    return makers;
+}
+
+// The commands every unlocked document offers whatever it shows.
+const QSet<QString>& alwaysEnabledCommands()
+{
+    static const QSet<QString> commands = {
+        QStringLiteral("undo:"), QStringLiteral("redo:"), QStringLiteral("newDocument:"), QStringLiteral("openDocument:"), QStringLiteral("openRecentDocument:"),
+        QStringLiteral("performClose:"), QStringLiteral("saveDocument:"), QStringLiteral("saveDocumentAs:"),
+        QStringLiteral("showLockView:"), QStringLiteral("import:"), QStringLiteral("printDocument:"),
+        QStringLiteral("terminate:"), QStringLiteral("selectSearchField:"), QStringLiteral("showPreferencesWindow:"),
+        QStringLiteral("performMiniaturize:"), QStringLiteral("performZoom:"), QStringLiteral("openCalculator:"),
+        QStringLiteral("showHelp:"), QStringLiteral("checkForUpdates:"), QStringLiteral("openSampleDocument:"),
+        QStringLiteral("orderFrontStandardAboutPanel:"), QStringLiteral("makeKeyAndOrderFront:"),
+        QStringLiteral("toggleSingleLineMode:"), QStringLiteral("setBadgeMode:"),
+        QStringLiteral("toggleBalanceWithoutTaxes:"), QStringLiteral("setUserInterfaceSize:"),
+        QStringLiteral("setAppearanceMode:")};
+    return commands;
+}
 
 const QString InvoicesPrintInfoName = QStringLiteral("Invoices");
 
@@ -737,6 +768,81 @@ void ZVDocument::addPersonFromAddressBook()
         accounts->performAction(QStringLiteral("addPersonFromAddressBook:"));
 }
 
+void ZVDocument::editAccount()
+{
+    QBTreeNodesDataSource* accounts = libraryController_->accountsDataSource();
+    const QList<QBRuntimeObject*> selection = accounts ? accounts->selectedObjects() : QList<QBRuntimeObject*>();
+    if (selection.size() != 1)
+        return;
+    if (auto* account = dynamic_cast<ZVAbstractAccount*>(selection.first()))
+        ZVAbstractAccountController::editNode(account, windowForSheet());
+}
+
+void ZVDocument::deleteAccount()
+{
+    if (QBTreeNodesDataSource* accounts = libraryController_->accountsDataSource())
+        accounts->remove();
+}
+
+void ZVDocument::setHighlightColorOfSelectedTransactions(const QColor& color)
+{
+    auto* master = dynamic_cast<ZVAbstractTransactionsDataSource*>(libraryController_->transactionsMasterDataSource());
+    QBUndoManager* undo = undoManager();
+    if (!master || !undo || !master->canEdit())
+        return;
+    const QList<ZVTransaction*> selection = master->selectedTransactions();
+    if (selection.isEmpty())
+        return;
+    undo->beginUndoGrouping();
+    for (ZVTransaction* transaction : selection)
+        transaction->setHighlightColor(color);
+    undo->setActionName(QBLocalizedString(QStringLiteral("SetHighlightColor")));
+    undo->endUndoGrouping();
+}
+
+bool ZVDocument::revertDocumentToSavedFromMenu()
+{
+    if (!validateCommand(QStringLiteral("revertDocumentToSaved:")))
+        return false;
+    QBError error;
+    if (revertDocumentToSaved(&error))
+        return true;
+    presentError(error);
+    return false;
+}
+
+QBDocument* ZVDocument::duplicateFromMenu()
+{
+    if (!validateCommand(QStringLiteral("duplicateDocument:")))
+        return nullptr;
+    QBDocumentController* controller = applicationDelegate() ? applicationDelegate()->documentController()
+                                                             : QBDocumentController::sharedDocumentController();
+    QBError error;
+    QBDocument* copy = controller->duplicateDocument(this, true, &error);
+    if (!copy)
+        presentError(error);
+    return copy;
+}
+
+void ZVDocument::registerSheet(const QString& command, SheetMaker maker)
+{
+    if (maker)
+        sheetMakers().insert(command, std::move(maker));
+    else
+        sheetMakers().remove(command);
+}
+
+bool ZVDocument::hasSheet(const QString& command)
+{
+    return sheetMakers().contains(command);
+}
+
+void ZVDocument::showSheet(const QString& command)
+{
+    if (const SheetMaker maker = sheetMakers().value(command); maker && validateCommand(command))
+        maker(this);
+}
+
 void ZVDocument::performListCommand(const QString& command)
 {
     // Reports: addSplitsReport:, addComparativeReport:, addTaxesReport:, addPieChart:,
@@ -871,18 +977,38 @@ void ZVDocument::exportInOlderFormat(int tag)
 
 bool ZVDocument::validateUserInterfaceItem(const QAction* action) const
 {
-    return action && validateCommand(action->objectName());
+    if (!action)
+        return false;
+    if (!validatingMenus_ && !action->shortcut().isEmpty())
+        return !isProtected();
+    return validateCommand(action->objectName());
+}
+
+void ZVDocument::validateMenus()
+{
+    validatingMenus_ = true;
+    updateValidatedActions();
+    validatingMenus_ = false;
 }
 
 bool ZVDocument::validateCommand(const QString& command) const
 {
     if (isProtected())
         return false;
+    if (alwaysEnabledCommands().contains(command))
+        return true;
+    if (ZVEditCommands::commands().contains(command))
+        return ZVEditCommands::validate(window_, command);
     QBTreeNodesDataSource* master = libraryController_->transactionsMasterDataSource();
+    QBTreeNodesDataSource* accounts = libraryController_->accountsDataSource();
+    QBTreeNodesDataSource* selected = libraryController_->selectedDataSource();
     if (command == QLatin1String("addTransaction:")) {
-        QBTreeNodesDataSource* selected = libraryController_->selectedDataSource();
-        if (selected && selected == libraryController_->accountsDataSource())
+        if (selected && selected == accounts)
             return master && master->validateMenuItem(QStringLiteral("add:"));
+        if (selected && selected->name() == QLatin1String("Scheduler"))
+            if (const ZVLibraryController::Screen* screen = libraryController_->screenNamed(selected->name());
+                screen && screen->searchedList)
+                return screen->searchedList()->validateMenuItem(QStringLiteral("add:"));
         return false;
     }
     if (command == QLatin1String("launchImportDataProviders:")) {
@@ -893,8 +1019,32 @@ bool ZVDocument::validateCommand(const QString& command) const
         return master && master->observer() && !master->observer()->objects().isEmpty();
     if (command == QLatin1String("addAccount:") || command == QLatin1String("addAccountsGroup:")
         || command == QLatin1String("addPerson:"))
-        return libraryController_->accountsDataSource() != nullptr;
+        return accounts != nullptr;
+    if (command == QLatin1String("addPersonFromAddressBook:"))
+        return accounts && accounts->respondsToAction(command) && accounts->validateMenuItem(command);
+    if (command == QLatin1String("editAccount:"))
+        return accounts && accounts->selectedObjects().size() == 1
+               && dynamic_cast<ZVAbstractAccount*>(accounts->selectedObjects().first());
+    if (command == QLatin1String("deleteAccount:"))
+        return accounts && !accounts->selectedObjects().isEmpty() && accounts->canRemove();
+    if (command == QLatin1String("setHighlightColor:")) {
+        auto* transactions = dynamic_cast<ZVAbstractTransactionsDataSource*>(master);
+        return selected == accounts && transactions && transactions->canEdit()
+               && !transactions->selectedTransactions().isEmpty();
+    }
     if (command == QLatin1String("exportInOlderFormat:"))
         return ZVLegacyDocumentFormats::hasWriter();
-    return QBDocument::validateUserInterfaceItem(nullptr);
+    // Replacing the manager under an open sheet would leave the sheet's copy on the old one.
+    if (command == QLatin1String("duplicateDocument:"))
+        return !const_cast<ZVDocument*>(this)->activities().isRunning();
+    if (command == QLatin1String("revertDocumentToSaved:"))
+        return !const_cast<ZVDocument*>(this)->activities().isRunning() && !fileURL().isEmpty() && isDocumentEdited();
+    if (command == QLatin1String("clearRecentDocuments:")) {
+        QBDocumentController* controller = applicationDelegate() ? applicationDelegate()->documentController()
+                                                                 : QBDocumentController::sharedDocumentController();
+        return !controller->recentDocumentURLs().isEmpty();
+    }
+    if (hasSheet(command))
+        return true;
+    return false;
 }

@@ -108,9 +108,29 @@ public:
 
     void addAccount();
     void addPerson();
+    // A person from a contact card; the people picker fills it in.
     void addPersonFromAddressBook();
     void addAccountsGroup();
     void addTransaction();
+    // The selected account's editor (the sheet of a double click).
+    void editAccount();
+    // The selected accounts go, after the list's removal confirmation.
+    void deleteAccount();
+    // The listed transactions selected now take the highlight colour (invalid: none), one undo step.
+    void setHighlightColorOfSelectedTransactions(const QColor& color);
+
+    // Revert and Duplicate, refused while a sheet or another activity of the document runs:
+    // a sheet's scratch copy would otherwise commit into a replaced manager.
+    bool revertDocumentToSavedFromMenu();
+    QBDocument* duplicateFromMenu();
+
+    // The management sheets (import data providers, import and export configurations, the
+    // account-service user) come with their subsystems, which register a maker under the
+    // command; a command without a maker stays disabled.
+    using SheetMaker = std::function<void(ZVDocument* document)>;
+    static void registerSheet(const QString& command, SheetMaker maker);
+    static bool hasSheet(const QString& command);
+    void showSheet(const QString& command);
     // Reports and budgets commands go to their trees once those are part of this build.
     void performListCommand(const QString& command);
 
@@ -121,8 +141,12 @@ public:
     bool exportInOlderFormat(int tag, const QUrl& url, QBError* error = nullptr);
     void exportInOlderFormat(int tag);
 
-    // The item's command is its object name ("addTransaction:").
+    // The item's command is its object name ("addTransaction:"). While no menu is open, an
+    // item with a key stays enabled (unless locked) and its command checks when it runs: a key
+    // acts on what the window shows now, not on what the menu showed when last opened.
     bool validateUserInterfaceItem(const QAction* action) const override;
+    // The validation pass of a menu being opened: every item as the commands answer.
+    void validateMenus();
     bool validateCommand(const QString& command) const;
 
     // The import and export commands with their panels' pop-ups and session sheets.
@@ -191,6 +215,7 @@ private:
     QPointer<ZVDocumentWindow> window_;
     QBTreeNodesDataSource* searchedDataSource_ = nullptr;
     bool windowSetUp_ = false;
+    bool validatingMenus_ = false;
     std::unique_ptr<QBDatabaseManagerSynchronization> synchronization_;
     std::unique_ptr<ZVImportExportCommands> importExport_;
 };

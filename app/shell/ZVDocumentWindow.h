@@ -5,8 +5,10 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class QAction;
+class QActionGroup;
 class QLineEdit;
 #include <QMenu>
 class QToolBar;
@@ -46,9 +48,33 @@ private:
     void fitToScreen();
     QAction* addCommand(QMenu* menu, const QString& command, const QString& title,
                         const QKeySequence& shortcut, std::function<void()> perform);
+    // A command of the document's validation pass.
+    QAction* addValidatedCommand(QMenu* menu, const QString& command, const QString& title,
+                                 const QKeySequence& shortcut, std::function<void()> perform);
+    // A checkable item showing a setting; an exclusive group when a value is given.
+    QAction* addSettingCommand(QMenu* menu, const QString& command, const QString& title, const QString& key,
+                               std::optional<qint64> value, QActionGroup* group);
     void buildMenus();
+    void buildFileMenu();
+    void buildOpenRecentMenu(QMenu* file);
+    void buildOpenCopyFromMenu(QMenu* file);
+    void buildEditMenu();
+    void buildViewMenu();
+    void buildAccountsMenu();
+    void buildTransactionsMenu();
+    void buildWindowMenu();
+    void buildHelpMenu();
+    void showAboutPanel();
+    void fillOpenRecentMenu();
+    void fillTransactionsMenu();
+    void fillWindowMenu();
+    void updateSettingItems();
+    void updatePaneItems();
     void buildToolBar();
     void updateUndoTitles();
+    // The keys of the focused screen's own actions win over the window's: a window
+    // command whose key a focused list also binds waits while the list has the focus.
+    void resolveShortcutConflicts();
 
     QPointer<ZVDocument> document_;
     QToolBar* toolBar_ = nullptr;
@@ -57,5 +83,15 @@ private:
     QAction* searchMenuAction_ = nullptr;
     QPointer<QMenu> searchMenu_;
     QHash<QString, QAction*> actions_;
+    // The window's keys, each command's own, restored when no screen binds them.
+    QHash<QAction*, QKeySequence> ownShortcuts_;
+    QMenu* openRecentMenu_ = nullptr;
+    QMenu* transactionsMenu_ = nullptr;
+    QAction* transactionsListItemsEnd_ = nullptr;
+    // Holds the shown list's Transactions items until the menu is filled again.
+    QPointer<QMenu> transactionsListItems_;
+    QMenu* windowMenu_ = nullptr;
+    QAction* windowListStart_ = nullptr;
+    QList<QPointer<class ZVDocumentsMenu>> documentsMenus_;
     bool closingConfirmed_ = false;
 };

@@ -21,6 +21,32 @@ ZVDocumentsMenu::ZVDocumentsMenu(ZVDocumentCopySource* source, Confirm confirm, 
 {
 }
 
+namespace {
+
+QList<ZVDocumentCopySource*>& registeredSources()
+{
+    static QList<ZVDocumentCopySource*> sources;
+    return sources;
+}
+
+} // namespace
+
+void ZVDocumentsMenu::addCopySource(ZVDocumentCopySource* source)
+{
+    if (source && !registeredSources().contains(source))
+        registeredSources().append(source);
+}
+
+void ZVDocumentsMenu::removeCopySource(ZVDocumentCopySource* source)
+{
+    registeredSources().removeAll(source);
+}
+
+QList<ZVDocumentCopySource*> ZVDocumentsMenu::copySources()
+{
+    return registeredSources();
+}
+
 void ZVDocumentsMenu::menuNeedsUpdate(QMenu* menu)
 {
     menu->clear();

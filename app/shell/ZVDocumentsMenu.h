@@ -46,6 +46,12 @@ public:
 
     ZVDocumentsMenu(ZVDocumentCopySource* source, Confirm confirm, Opened opened, QObject* parent = nullptr);
 
+    // The services whose copies the File menu offers ("Open Copy From"), in the order they
+    // came; each lives as long as the program (or until removed).
+    static void addCopySource(ZVDocumentCopySource* source);
+    static void removeCopySource(ZVDocumentCopySource* source);
+    static QList<ZVDocumentCopySource*> copySources();
+
     void menuNeedsUpdate(QMenu* menu);
     int openingVersionCount() const { return int(selectedDocumentVersions_.size()); }
 

@@ -130,6 +130,8 @@ public:
 
     // Preferences.
     virtual QStringList preferencesPanes() const { return {}; }
+    // The desktop theme's icon name for a pane's toolbar item (none: the shipped image only).
+    virtual QString preferencesPaneIconName(const QString& identifier) const { Q_UNUSED(identifier); return {}; }
     // The subclass's property "<pane with a lower-case first letter>View" (a QWidget*).
     virtual QWidget* viewForPreferencesPane(const QString& identifier);
     static QString preferencesPaneViewKey(const QString& identifier);

@@ -1067,9 +1067,23 @@ void QBDocument::activateUnlockController() {
 
 QWidget* QBDocument::contentHost() const {
     QWidget* window = windowForSheet();
-    if (auto* mainWindow = qobject_cast<QMainWindow*>(window))
-        return mainWindow->centralWidget() ? mainWindow->centralWidget() : window;
+    if (auto* mainWindow = qobject_cast<QMainWindow*>(window)) {
+        // A central widget that is the main view itself hides with it: the covers then sit
+        // on the window, over the central area.
+        QWidget* central = mainWindow->centralWidget();
+        return central && central != mainView() ? central : window;
+    }
     return window;
+}
+
+QRect QBDocument::coverGeometry(const QWidget* cover) const {
+    QWidget* host = contentHost();
+    auto* mainWindow = qobject_cast<QMainWindow*>(host);
+    if (!mainWindow || !mainWindow->centralWidget())
+        return host->rect();
+    // The central area keeps its top edge (under the menus and toolbar) as the window resizes.
+    const int top = cover && cover->parentWidget() == host ? cover->y() : mainWindow->centralWidget()->geometry().top();
+    return QRect(0, top, host->width(), host->height() - top);
 }
 
 QWidget* QBDocument::mainView() const {
@@ -1079,8 +1093,9 @@ QWidget* QBDocument::mainView() const {
 
 void QBDocument::coverWindow(QWidget* cover) {
     QWidget* host = contentHost();
+    const QRect area = coverGeometry(nullptr);
     cover->setParent(host);
-    cover->setGeometry(host->rect());
+    cover->setGeometry(area);
     cover->raise();
     cover->show();
     // Keeps covering the window as it is resized.
@@ -1091,7 +1106,7 @@ bool QBDocument::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize && watched == contentHost()) {
         for (QWidget* cover : {static_cast<QWidget*>(unlockView_.data()), static_cast<QWidget*>(lockView_.data())}) {
             if (cover)
-                cover->setGeometry(contentHost()->rect());
+                cover->setGeometry(coverGeometry(cover));
         }
     }
     return QObject::eventFilter(watched, event);
@@ -1246,6 +1261,10 @@ void QBDocument::hideLockView() {
 void QBDocument::addValidatedAction(QAction* action) {
     validatedActions_.append(action);
     action->setEnabled(validateUserInterfaceItem(action));
+}
+
+void QBDocument::removeValidatedAction(QAction* action) {
+    validatedActions_.removeAll(action);
 }
 
 void QBDocument::updateValidatedActions() {

@@ -15,6 +15,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QThreadPool>
 #include <QTimer>
@@ -217,6 +218,7 @@ public:
     QBDocumentLockView* lockView() const;
     // Actions enabled only while the document validates them.
     void addValidatedAction(QAction* action);
+    void removeValidatedAction(QAction* action);
     void updateValidatedActions();
     virtual bool validateUserInterfaceItem(const QAction* action) const;
 
@@ -358,6 +360,7 @@ private:
     void noteHandoverFailure(const QBError& error);
     void writeRecoveryRecord();
     QWidget* contentHost() const;
+    QRect coverGeometry(const QWidget* cover) const;
     QWidget* mainView() const;
     void coverWindow(QWidget* cover);
     void setWindowChromeEnabled(bool enabled);

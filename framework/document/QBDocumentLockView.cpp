@@ -4,14 +4,14 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QLineEdit>
+#include "controls/QBSecureTextField.h"
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
 
-QLineEdit* passwordField(QWidget* parent) {
-    auto* field = new QLineEdit(parent);
+QBSecureTextField* passwordField(QWidget* parent) {
+    auto* field = new QBSecureTextField(parent);
     field->setEchoMode(QLineEdit::Password);
     return field;
 }
@@ -36,19 +36,27 @@ QBDocumentLockView::QBDocumentLockView(QWidget* parent)
     buttons->addStretch();
     buttons->addWidget(cancel_);
     buttons->addWidget(lock_);
+    // A panel of a readable width in the middle of the window.
+    auto* panel = new QWidget(this);
+    panel->setMaximumWidth(440);
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->addLayout(form);
+    panelLayout->addLayout(buttons);
     auto* layout = new QVBoxLayout(this);
     layout->addStretch();
-    layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addWidget(panel, 0, Qt::AlignHCenter);
     layout->addStretch();
     lock_->setDefault(true);
     connect(lock_, &QPushButton::clicked, this, &QBDocumentLockView::lockRequested);
+    // Return in any field is the Lock button's, as in a dialog.
+    for (QBSecureTextField* field : {current_, new_, confirm_})
+        connect(field, &QBSecureTextField::returnPressed, this, &QBDocumentLockView::lockRequested);
     connect(remove_, &QPushButton::clicked, this, &QBDocumentLockView::removeLockRequested);
     connect(cancel_, &QPushButton::clicked, this, &QBDocumentLockView::cancelRequested);
 }
 
 void QBDocumentLockView::setHasPassword(bool hasPassword) {
-    current_->setVisible(hasPassword);
+    static_cast<QWidget*>(current_)->setVisible(hasPassword);
     if (auto* form = findChild<QFormLayout*>())
         form->setRowVisible(current_, hasPassword);
     remove_->setVisible(hasPassword);

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class QLineEdit;
+#include "controls/QBSecureTextField.h"
 class QPushButton;
 
 // Sets, changes or removes a document's password: the current password
@@ -16,9 +16,9 @@ public:
     void setHasPassword(bool hasPassword);
     void clearFields();
 
-    QLineEdit* currentPasswordField() const { return current_; }
-    QLineEdit* newPasswordField() const { return new_; }
-    QLineEdit* confirmPasswordField() const { return confirm_; }
+    QBSecureTextField* currentPasswordField() const { return current_; }
+    QBSecureTextField* newPasswordField() const { return new_; }
+    QBSecureTextField* confirmPasswordField() const { return confirm_; }
     QPushButton* lockButton() const { return lock_; }
     QPushButton* removeButton() const { return remove_; }
     QPushButton* cancelButton() const { return cancel_; }
@@ -29,9 +29,9 @@ signals:
     void cancelRequested();
 
 private:
-    QLineEdit* current_ = nullptr;
-    QLineEdit* new_ = nullptr;
-    QLineEdit* confirm_ = nullptr;
+    QBSecureTextField* current_ = nullptr;
+    QBSecureTextField* new_ = nullptr;
+    QBSecureTextField* confirm_ = nullptr;
     QPushButton* lock_ = nullptr;
     QPushButton* remove_ = nullptr;
     QPushButton* cancel_ = nullptr;

@@ -3,14 +3,14 @@
 #include "platform/QBLocalizedString.h"
 
 #include <QLabel>
-#include <QLineEdit>
+#include "controls/QBSecureTextField.h"
 #include <QPushButton>
 #include <QVBoxLayout>
 
 QBDocumentUnlockView::QBDocumentUnlockView(QWidget* parent)
     : QWidget(parent)
     , message_(new QLabel(QBFrameworkLocalizedString(QStringLiteral("UnlockDocument")), this))
-    , passwordField_(new QLineEdit(this))
+    , passwordField_(new QBSecureTextField(this))
     , unlockButton_(new QPushButton(QBFrameworkLocalizedString(QStringLiteral("Unlock")), this)) {
     setAutoFillBackground(true);
     message_->setAlignment(Qt::AlignCenter);
@@ -24,7 +24,7 @@ QBDocumentUnlockView::QBDocumentUnlockView(QWidget* parent)
     layout->addWidget(passwordField_, 0, Qt::AlignHCenter);
     layout->addWidget(unlockButton_, 0, Qt::AlignHCenter);
     layout->addStretch();
-    connect(passwordField_, &QLineEdit::returnPressed, this, &QBDocumentUnlockView::requestUnlock);
+    connect(passwordField_, &QBSecureTextField::returnPressed, this, &QBDocumentUnlockView::requestUnlock);
     connect(unlockButton_, &QPushButton::clicked, this, &QBDocumentUnlockView::requestUnlock);
 }
 

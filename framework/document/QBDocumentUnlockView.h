@@ -3,7 +3,7 @@
 #include <QWidget>
 
 class QLabel;
-class QLineEdit;
+#include "controls/QBSecureTextField.h"
 class QPushButton;
 
 // What covers a locked document's window: the "UnlockDocument" text, a
@@ -13,7 +13,7 @@ class QBDocumentUnlockView : public QWidget {
 public:
     explicit QBDocumentUnlockView(QWidget* parent = nullptr);
 
-    QLineEdit* passwordField() const { return passwordField_; }
+    QBSecureTextField* passwordField() const { return passwordField_; }
     QPushButton* unlockButton() const { return unlockButton_; }
 
 signals:
@@ -23,6 +23,6 @@ private:
     void requestUnlock();
 
     QLabel* message_ = nullptr;
-    QLineEdit* passwordField_ = nullptr;
+    QBSecureTextField* passwordField_ = nullptr;
     QPushButton* unlockButton_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUserDefaults.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -30,12 +31,36 @@ QString readUTF8(const QString& path)
     return decoder.hasError() ? QString() : text;
 }
 
+// Shows only what the help folder holds: remote addresses and other schemes load nothing.
+class HelpBrowser : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+    void setFolder(const QString& folder) { folder_ = folder; }
+
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        const QString scheme = name.scheme().toLower();
+        if (!scheme.isEmpty() && scheme != QStringLiteral("qrc"))
+            return {};
+        const QString path = QDir::cleanPath(scheme.isEmpty() ? name.path() : QLatin1Char(':') + name.path());
+        const QString folder = QDir::cleanPath(folder_);
+        const bool inside = QDir::isRelativePath(path) ? !path.startsWith(QStringLiteral(".."))
+                                                       : path.startsWith(folder + QLatin1Char('/'));
+        if (!inside)
+            return {};
+        return QTextBrowser::loadResource(type, name);
+    }
+
+private:
+    QString folder_;
+};
+
 } // namespace
 
 QBHelpWindow::QBHelpWindow(QBUserDefaults* defaults, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , defaults_(defaults)
-    , browser_(new QTextBrowser(this))
+    , browser_(new HelpBrowser(this))
 {
     setWindowTitle(QBFrameworkLocalizedString(QStringLiteral("Help")));
     setObjectName(QStringLiteral("Help"));
@@ -99,7 +124,12 @@ QString QBHelpWindow::anchorScript(const QString& anchor)
 void QBHelpWindow::loadPage(const QString& folder, const QStringList& preferredLanguages, const QString& anchor)
 {
     pagePath_ = helpPagePath(folder, preferredLanguages);
-    const QString page = readUTF8(pagePath_);
+    QString page = readUTF8(pagePath_);
+    // Never a blank window: a missing or unreadable page says so.
+    if (page.trimmed().isEmpty())
+        page = QStringLiteral("<p>") + QBFrameworkLocalizedString(QStringLiteral("HelpPageMissing")).toHtmlEscaped()
+            + QStringLiteral("</p>");
+    static_cast<HelpBrowser*>(browser_)->setFolder(folder);
     browser_->setSearchPaths({folder});
     browser_->setHtml(contentWithTemplate(page, QStringLiteral("lib:HelpTemplate"), browser_->viewport()->width()));
     if (!anchor.isEmpty())

@@ -9,13 +9,31 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QPixmap>
 #include <QScreen>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+namespace {
+
+// The desktop theme's icon when it has one, else the image the program ships.
+QIcon paneIcon(const QBAppDelegate* delegate, const QString& pane)
+{
+    QIcon shipped;
+    QImage image = QB::imageNamed(pane);
+    if (image.isNull())
+        image = QImage(QStringLiteral(":/app/images/") + pane + QStringLiteral(".png"));
+    if (!image.isNull())
+        shipped = QIcon(QPixmap::fromImage(image));
+    const QString themeName = delegate->preferencesPaneIconName(pane);
+    return themeName.isEmpty() ? shipped : QIcon::fromTheme(themeName, shipped);
+}
+
+} // namespace
+
 QBPreferencesWindow::QBPreferencesWindow(QBAppDelegate* delegate)
-    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
     , delegate_(delegate)
     , toolbar_(new QToolBar(this))
     , paneActions_(new QActionGroup(this))
@@ -29,16 +47,14 @@ QBPreferencesWindow::QBPreferencesWindow(QBAppDelegate* delegate)
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     paneActions_->setExclusive(true);
     paneLayout_->setContentsMargins(0, 0, 0, 0);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(toolbar_);
-    layout->addWidget(paneHolder_);
+    toolbar_->setContextMenuPolicy(Qt::PreventContextMenu);
+    toolbar_->toggleViewAction()->setEnabled(false);
+    addToolBar(Qt::TopToolBarArea, toolbar_);
+    setCentralWidget(paneHolder_);
+    setUnifiedTitleAndToolBarOnMac(true);
     for (const QString& pane : delegate_->preferencesPanes()) {
         QAction* action = toolbar_->addAction(QBLocalizedString(pane));
-        const QImage image = QB::imageNamed(pane);
-        if (!image.isNull())
-            action->setIcon(QPixmap::fromImage(image));
+        action->setIcon(paneIcon(delegate_, pane));
         action->setCheckable(true);
         action->setObjectName(pane);
         paneActions_->addAction(action);
@@ -50,7 +66,9 @@ QBPreferencesWindow::QBPreferencesWindow(QBAppDelegate* delegate)
 QBPreferencesWindow::~QBPreferencesWindow()
 {
     // Pane views belong to the delegate's subclass, not to this window.
-    for (QObject* child : paneHolder_->children()) {
+    // A copy: detaching a child changes the list being walked.
+    const QObjectList children = paneHolder_->children();
+    for (QObject* child : children) {
         if (auto* view = qobject_cast<QWidget*>(child))
             view->setParent(nullptr);
     }
@@ -73,7 +91,7 @@ void QBPreferencesWindow::selectPane(const QString& identifier, bool display)
         paneLayout_->addWidget(view);
         view->show();
         paneView_ = view;
-        setFixedSize(paneSize.width(), paneSize.height() + toolbar_->sizeHint().height());
+        setFixedSize(qMax(paneSize.width(), toolbar_->sizeHint().width()), paneSize.height() + toolbar_->sizeHint().height());
         // Qt's y grows downwards: keeping the top keeps the window under the user's pointer.
         if (wasShown || display)
             move(origin);

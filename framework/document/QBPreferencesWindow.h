@@ -2,7 +2,7 @@
 
 #include <QHash>
 #include <QString>
-#include <QWidget>
+#include <QMainWindow>
 
 class QAction;
 class QActionGroup;
@@ -10,10 +10,11 @@ class QBAppDelegate;
 class QToolBar;
 class QVBoxLayout;
 
-// The preferences window: a toolbar of panes (one exclusive, checkable action per pane
-// of the delegate) over the selected pane's view. The window takes the pane's size and
+// The preferences window: a main window whose toolbar holds the panes (one exclusive,
+// checkable action per pane of the delegate, the theme's icon or the shipped image) over
+// the selected pane's view. The window takes the pane's size and
 // keeps its top edge where it was; closing commits the field being edited and only hides.
-class QBPreferencesWindow : public QWidget {
+class QBPreferencesWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit QBPreferencesWindow(QBAppDelegate* delegate);

@@ -1,4 +1,5 @@
 #include "document/QBHelpWindow.h"
+#include "platform/QBLocalizedString.h"
 
 #include "QBAppDelegateTestSupport.h"
 
@@ -111,20 +112,24 @@ TEST_F(QBHelpWindowShownTest, TheFrameIsKeptUnderItsNameForTheNextRun)
     EXPECT_EQ(fresh.size(), QSize(780, 600));
 }
 
-TEST_F(QBHelpWindowShownTest, AMissingPageShowsAnEmptyTemplate)
+// Never a blank window: a missing page says the pages could not be found.
+TEST_F(QBHelpWindowShownTest, AMissingPageSaysSo)
 {
     delegate.help = dir.filePath(QStringLiteral("nowhere"));
     delegate.showHelpAtAnchor(QStringLiteral("missing"));
     ASSERT_NE(delegate.helpWindow(), nullptr);
-    EXPECT_TRUE(delegate.helpWindow()->browser()->toPlainText().trimmed().isEmpty());
+    EXPECT_EQ(delegate.helpWindow()->browser()->toPlainText().trimmed(),
+              QBFrameworkLocalizedString(QStringLiteral("HelpPageMissing")));
 }
 
-TEST_F(QBHelpWindowShownTest, APageThatIsNotUTF8ShowsNothingRatherThanGarbage)
+TEST_F(QBHelpWindowShownTest, APageThatIsNotUTF8SaysItIsMissingRatherThanShowGarbage)
 {
     writePage(QStringLiteral("en.html"), "<p>caf\xe9</p>");
     delegate.help = dir.filePath(QStringLiteral("help"));
     delegate.showHelp();
-    EXPECT_TRUE(delegate.helpWindow()->browser()->toPlainText().trimmed().isEmpty());
+    const QString shown = delegate.helpWindow()->browser()->toPlainText().trimmed();
+    EXPECT_FALSE(shown.contains(QStringLiteral("caf")));
+    EXPECT_EQ(shown, QBFrameworkLocalizedString(QStringLiteral("HelpPageMissing")));
 }
 
 } // namespace
