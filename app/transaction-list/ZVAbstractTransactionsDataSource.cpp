@@ -21,6 +21,8 @@
 #include "transactions/ZVTransactionSplit.h"
 #include "transactions/ZVTransactionStatus.h"
 #include "window/QBFiltersBar.h"
+#include "window/QBGroupCell.h"
+#include "window/QBSection.h"
 #include "window/QBSectionsController.h"
 #include "window/QBTableColumn.h"
 #include "window/QBTableHeaderView.h"
@@ -580,7 +582,25 @@ void ZVAbstractTransactionsDataSource::updateGrouper()
                              {}));
         return;
     }
-    setGrouper(std::nullopt);
+    setGrouper(QBGrouper([](QBRuntimeObject*) { return QVariant(true); },
+                         [](QBRuntimeObject*, const QVariant&) { return QString(); }));
+}
+
+std::unique_ptr<QBSection> ZVAbstractTransactionsDataSource::makeGroup(const QString& name, const QString& title) const
+{
+    std::unique_ptr<QBSection> group = QBMasterTreeNodesDataSource::makeGroup(name, title);
+    std::shared_ptr<QBGroupCell>& cell = groupCells_[title];
+    if (!cell) {
+        cell = std::make_shared<QBGroupCell>();
+        cell->setObjectName(QStringLiteral("QBGroupCell"));
+        cell->textField()->setText(title);
+        QFont font = cell->textField()->font();
+        font.setBold(true);
+        cell->textField()->setFont(font);
+        cell->resize(400, title.isEmpty() ? 4 : 22);
+    }
+    group->setView(cell.get());
+    return group;
 }
 
 // Filters --------------------------------------------------------------------------------------------------
@@ -722,6 +742,42 @@ void ZVAbstractTransactionsDataSource::observerDidEndUpdates(QBObserver* observe
     QBMasterTreeNodesDataSource::observerDidEndUpdates(observer);
     listDidUpdate();
     validateMarks();
+    if (listUpdateHandler_ && observer == this->observer())
+        listUpdateHandler_();
 }
 
 void ZVAbstractTransactionsDataSource::listDidUpdate() {}
+
+bool ZVAbstractTransactionsDataSource::isListed(const ZVTransaction* transaction) const
+{
+    const QBObserverObject* node =
+        transaction && observer() ? observer()->objectsMap().objectForKey(const_cast<ZVTransaction*>(transaction)) : nullptr;
+    return node && !node->isHidden();
+}
+
+// Printing -----------------------------------------------------------------------------------------------
+
+QBTableColumnList ZVAbstractTransactionsDataSource::tableColumnsForExporting() const
+{
+    QBTableColumnList columns;
+    for (const QBColumnsSet::ColumnPtr& column : columnsSets().first()->columns()) {
+        if (!column->isVisible() || column->name() == u"Preview")
+            continue;
+        auto printed = std::make_shared<QBTableColumn>(column->name(), column->title());
+        printed->setWidth(column->name() == u"Name" || column->name() == u"Category" ? 160 : 80);
+        printed->setAlignment(int(column->alignment()));
+        columns << printed;
+    }
+    return columns;
+}
+
+QVariant ZVAbstractTransactionsDataSource::valueForObject(QBRuntimeObject* object, const QBTableColumn* column) const
+{
+    auto* transaction = dynamic_cast<ZVTransaction*>(object);
+    if (!transaction)
+        return {};
+    for (const QBColumnsSet::ColumnPtr& shown : columnsSets().first()->columns())
+        if (shown->name() == column->identifier())
+            return textForColumn(transaction, shown.get());
+    return {};
+}
