@@ -33,6 +33,8 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
+#include <QPagedPaintDevice>
+#include <QPainter>
 
 #include <limits>
 
@@ -764,11 +766,67 @@ QBTableColumnList ZVAbstractTransactionsDataSource::tableColumnsForExporting() c
         if (!column->isVisible() || column->name() == u"Preview")
             continue;
         auto printed = std::make_shared<QBTableColumn>(column->name(), column->title());
+        printed->setMinWidth(40);
+        printed->setMaxWidth(400);
         printed->setWidth(column->name() == u"Name" || column->name() == u"Category" ? 160 : 80);
         printed->setAlignment(int(column->alignment()));
         columns << printed;
     }
     return columns;
+}
+
+bool ZVAbstractTransactionsDataSource::print(QPagedPaintDevice* device, QBError* error)
+{
+    QPainter painter;
+    if (!device || !painter.begin(device)) {
+        QBError::set(error, QStringLiteral("ZVAbstractTransactionsDataSource"), 1, QStringLiteral("The printer cannot be used."));
+        return false;
+    }
+    // Device pixels: fonts in points scale by themselves, column widths (in points) by the resolution.
+    const QRect paint = device->pageLayout().paintRectPixels(device->logicalDpiX());
+    const QRectF page(0, 0, paint.width(), paint.height());
+    const double pointScale = device->logicalDpiX() / 72.0;
+    const QBTableColumnList columns = tableColumnsForExporting();
+    double total = 0;
+    for (const auto& column : columns)
+        total += column->width() * pointScale;
+    const double factor = (total > page.width() && total > 0 ? page.width() / total : 1) * pointScale;
+    QFont font;
+    font.setPointSizeF(9);
+    QFont bold = font;
+    bold.setBold(true);
+    painter.setFont(font);
+    const double lineHeight = painter.fontMetrics().height() * 1.4;
+    double y = 0;
+    const auto drawLine = [&](const std::function<QString(const QBTableColumn*)>& text, const QFont& used) {
+        painter.setFont(used);
+        double x = 0;
+        for (const auto& column : columns) {
+            const double width = column->width() * factor;
+            const QRectF cell(x + 2 * pointScale, y, width - 4 * pointScale, lineHeight);
+            const int alignment = (column->alignment() & Qt::AlignRight) ? Qt::AlignRight : Qt::AlignLeft;
+            painter.drawText(cell, alignment | Qt::AlignVCenter,
+                             painter.fontMetrics().elidedText(text(column.get()), Qt::ElideRight, int(cell.width())));
+            x += width;
+        }
+        y += lineHeight;
+    };
+    const auto header = [&] {
+        painter.setFont(bold);
+        painter.drawText(QRectF(0, y, page.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter, printingHeader());
+        y += lineHeight * 1.5;
+        drawLine([](const QBTableColumn* column) { return column->title(); }, bold);
+    };
+    header();
+    for (ZVTransaction* transaction : transactions()) {
+        if (y + lineHeight > page.height()) {
+            device->newPage();
+            y = 0;
+            header();
+        }
+        drawLine([&](const QBTableColumn* column) { return valueForObject(transaction, column).toString(); }, font);
+    }
+    return painter.end();
 }
 
 QVariant ZVAbstractTransactionsDataSource::valueForObject(QBRuntimeObject* object, const QBTableColumn* column) const

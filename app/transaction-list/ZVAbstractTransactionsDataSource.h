@@ -173,6 +173,8 @@ public:
     QBTableColumnList tableColumnsForExporting() const override;
     QVariant valueForObject(QBRuntimeObject* object, const QBTableColumn* column) const override;
     QString fileNameForExporting() const override { return printingHeader(); }
+    // The print header, the column titles, then every listed row, page after page.
+    bool print(QPagedPaintDevice* device, QBError* error = nullptr) override;
 
     // Pasteboard --------------------------------------------------------------------------------
     QList<const QBClass*> archivedClasses() const override;

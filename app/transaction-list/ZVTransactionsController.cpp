@@ -217,6 +217,16 @@ QWidget* ZVTransactionsController::barView()
     return barView_;
 }
 
+QAbstractButton* ZVTransactionsController::graphButton() const
+{
+    return graphButton_;
+}
+
+QBFiltersBar* ZVTransactionsController::filtersBar() const
+{
+    return filtersBar_;
+}
+
 QWidget* ZVTransactionsController::graphPaneContainer()
 {
     view();
@@ -317,6 +327,15 @@ bool ZVTransactionsController::clickMarksRow(const QPoint& position)
 
 bool ZVTransactionsController::eventFilter(QObject* watched, QEvent* event)
 {
+    // The first real height splits the room: the editor a third, the list the rest.
+    if (splitter_ && watched == splitter_ && event->type() == QEvent::Resize && !splitterSized_
+        && splitter_->height() > 0) {
+        splitterSized_ = true;
+        const int height = splitter_->height();
+        const int graph = isGraphShown() ? height * GraphShare / (GraphShare + ListShare + EditorShare) : 0;
+        const int editor = isEditorShown() ? (height - graph) * EditorShare / (ListShare + EditorShare) : 0;
+        splitter_->setSizes({graph, height - graph - editor, editor});
+    }
     // The rows are drawn by one cell each: the status mark's clicks come to the list's viewport.
     if (treeView() && watched == treeView()->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto* press = static_cast<QMouseEvent*>(event);
@@ -494,6 +513,7 @@ void ZVTransactionsController::loadView()
             &ZVTransactionsController::selectionChanged);
     outline->viewport()->installEventFilter(this);
     outline->installEventFilter(this);
+    splitter->installEventFilter(this);
     addKeyboardActions(container);
     setGraphShown(graphShown_);
     setEditorShown(editorShown_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/QBCollapsingView.h"
 #include "window/QBGroupsController.h"
 
 #include <QDateTime>
@@ -8,7 +9,6 @@
 #include <QVariantMap>
 
 class QAbstractButton;
-class QBCollapsingView;
 class QBFiltersBar;
 class QSplitter;
 class ZVAbstractAccount;
@@ -43,9 +43,9 @@ public:
     ZVTransactionsDataSource* masterDataSource() const;
     // The bar under the list (built with the view), with the "Graph" toggle.
     QWidget* barView();
-    QAbstractButton* graphButton() const { return graphButton_; }
+    QAbstractButton* graphButton() const;
     // The bar above the header whose choices filter the list (built with the view).
-    QBFiltersBar* filtersBar() const { return filtersBar_; }
+    QBFiltersBar* filtersBar() const;
     // The empty widget of the graph pane where the balance graph's view goes.
     QWidget* graphPaneContainer();
     QBCollapsingView* graphPane() const { return graphPane_; }
@@ -110,5 +110,6 @@ private:
     // Pane states asked for before the view is loaded.
     bool graphShown_ = false;
     bool editorShown_ = true;
+    bool splitterSized_ = false;
     std::unique_ptr<ZVTransactionController> transactionController_;
 };
