@@ -66,11 +66,28 @@ ZVAbstractTransactionsDataSource::CategoryChooser& categoryChooser()
     return chooser;
 }
 
+// The spare width goes to the name first (it holds the most text), then to the texts
+// beside it; amounts, dates and marks keep widths that fit their values.
 QBColumnsSet::ColumnPtr makeColumn(const QString& name, qint64 tag, bool hidden)
 {
+    struct Shape {
+        qint64 priority;
+        double minWidth;
+        double width;
+        double maxWidth;
+    };
     const bool amount = name == u"Amount" || name == u"Preview";
-    return std::make_shared<QBColumn>(name, tag, amount ? Qt::AlignRight : Qt::AlignLeft, amount ? 1 : 0,
-                                      name == u"Status" ? 18 : 60, 10000, true, hidden);
+    const Shape shape = name == u"Status"                      ? Shape{0, 18, 18, 18}
+                        : name == u"Name"                      ? Shape{3, 80, 200, 10000}
+                        : name == u"Payee" || name == u"Comment" ? Shape{2, 60, 120, 10000}
+                        : name == u"Category" || name == u"Transfer" || name == u"Account" ? Shape{2, 60, 120, 400}
+                        : amount                               ? Shape{1, 70, 100, 160}
+                        : name == u"Links"                     ? Shape{0, 30, 36, 60}
+                                                               : Shape{1, 60, 76, 140};
+    auto column = std::make_shared<QBColumn>(name, tag, amount ? Qt::AlignRight : Qt::AlignLeft, shape.priority,
+                                             shape.minWidth, shape.maxWidth, true, hidden);
+    column->setWidth(shape.width);
+    return column;
 }
 
 QList<const ZVTransactionStatus*> allStatuses()

@@ -328,7 +328,8 @@ bool ZVTransactionsController::clickMarksRow(const QPoint& position)
 bool ZVTransactionsController::eventFilter(QObject* watched, QEvent* event)
 {
     // The first real height splits the room: the editor a third, the list the rest.
-    if (splitter_ && watched == splitter_ && event->type() == QEvent::Resize && !splitterSized_
+    // The event's type first: the watched widgets may be half destroyed by other events.
+    if (event->type() == QEvent::Resize && !splitterSized_ && splitter_ && watched == splitter_
         && splitter_->height() > 0) {
         splitterSized_ = true;
         const int height = splitter_->height();
@@ -337,13 +338,13 @@ bool ZVTransactionsController::eventFilter(QObject* watched, QEvent* event)
         splitter_->setSizes({graph, height - graph - editor, editor});
     }
     // The rows are drawn by one cell each: the status mark's clicks come to the list's viewport.
-    if (treeView() && watched == treeView()->viewport() && event->type() == QEvent::MouseButtonPress) {
+    if (event->type() == QEvent::MouseButtonPress && treeView() && watched == treeView()->viewport()) {
         auto* press = static_cast<QMouseEvent*>(event);
         if (press->button() == Qt::LeftButton && clickMarksRow(press->position().toPoint()))
             return true;
     }
     // Space ticks the selection while reconciling (the list's own keys, not the editor's).
-    if (treeView() && watched == treeView() && event->type() == QEvent::KeyPress && masterDataSource()->canMark()) {
+    if (event->type() == QEvent::KeyPress && treeView() && watched == treeView() && masterDataSource()->canMark()) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
             toggleMarkOfSelection();
@@ -478,7 +479,12 @@ void ZVTransactionsController::loadView()
     for (const bool small : {false, true})
         outline->registerCellView(small ? ZVAbstractTransactionsDataSource::SmallTransactionCellIdentifier
                                         : ZVAbstractTransactionsDataSource::TransactionCellIdentifier,
-                                  [list, small] { return std::make_unique<ZVTransactionCell>(list, small); });
+                                  [list, small, outline] {
+                                      auto cell = std::make_unique<ZVTransactionCell>(list, small);
+                                      // Transaction rows are the children of the group rows.
+                                      cell->setHeaderOffset(outline->indentation());
+                                      return cell;
+                                  });
     // The editor scrolls inside its pane, so that its form never squeezes the list.
     auto* editorPane = new QBCollapsingView(splitter);
     editorPane->setObjectName(QStringLiteral("editorPane"));

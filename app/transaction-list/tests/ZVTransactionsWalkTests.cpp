@@ -1,5 +1,16 @@
 #include "TransactionListTestSupport.h"
 
+#include "ZVHouseholdData.h"
+#include "accounts/ZVBankStatement.h"
+#include "document/QBDocumentController.h"
+#include "library/ZVLibrary.h"
+#include "shell/ZVBankStatementsController.h"
+#include "shell/ZVBankStatementsDataSource.h"
+#include "shell/ZVDocument.h"
+#include "shell/ZVDocumentWindow.h"
+#include "shell/ZVLibraryController.h"
+#include "window/QBTreeNode.h"
+
 #include "accounts/ZVCategory.h"
 #include "controls/QBAlert.h"
 #include "controls/QBCollapsingView.h"
@@ -23,6 +34,7 @@
 #include "window/QBOutlineView.h"
 
 #include <QAbstractButton>
+#include <QFileInfo>
 #include <QApplication>
 #include <QLayout>
 #include <QLineEdit>
@@ -555,6 +567,202 @@ TEST_F(ZVTransactionsWalkTest, CleanUpReplacesTheOldSettledRowsInOneUndoStep)
     alert->buttons().first()->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(listed().size(), 3);
+}
+
+// The household document in its own window, reached from the sidebar, with no quote download.
+class WalkDocument : public ZVDocument {
+public:
+    WalkDocument() { setAutosaveDelay(-1); }
+    void presentError(const QBError& error) override { ADD_FAILURE() << error.message().toStdString(); }
+
+protected:
+    void checkBankConnections() override {}
+};
+
+class ZVTransactionsWindowWalkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QBUserDefaults::standardUserDefaults()->setBool(false, QStringLiteral("ZVDownloadQuotes"));
+        path = folder.filePath(QStringLiteral("Household.zdb"));
+        QBError error;
+        ASSERT_TRUE(ZVHouseholdData::write(path, {1, 1}, &error)) << error.message().toStdString();
+        previous = QBDocumentController::sharedDocumentController();
+        documents.setDocumentFactory([] { return std::make_unique<WalkDocument>(); });
+        QBDocumentController::setSharedDocumentController(&documents);
+    }
+    void TearDown() override
+    {
+        for (QBDocument* document : documents.documents())
+            document->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QBDocumentController::setSharedDocumentController(previous);
+    }
+    ZVDocument* open()
+    {
+        documents.openDocumentWithContentsOfURL(QUrl::fromLocalFile(path), true, {});
+        for (int i = 0; i < 500 && documents.documents().isEmpty(); ++i)
+            QTest::qWait(10);
+        auto* document = documents.documents().isEmpty() ? nullptr : static_cast<ZVDocument*>(documents.documents().first());
+        for (int i = 0; i < 500 && document && (!document->window() || !document->zvDatabaseManager()); ++i)
+            QTest::qWait(10);
+        return document;
+    }
+    static ZVAccount* checking(ZVDocument* document)
+    {
+        for (ZVAbstractAccount* account : document->zvDatabaseManager()->library()->accounts())
+            if (auto* plain = dynamic_cast<ZVAccount*>(account); plain && !plain->statements().isEmpty())
+                return plain;
+        return nullptr;
+    }
+    static ZVTransactionsController* showInSidebar(ZVDocument* document, ZVAccount* account)
+    {
+        ZVLibraryController* library = document->libraryController();
+        QBTreeNode* row = library->accountsDataSource()->nodeWithID(QBTreeNodesDataSource::IDOfObject(account));
+        if (!row)
+            return nullptr;
+        library->treeView()->selectionModel()->select(library->indexForItem(row),
+                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QCoreApplication::processEvents();
+        return library->transactionsController();
+    }
+    static QList<ZVTransaction*> listed(ZVTransactionsController* screen)
+    {
+        screen->masterDataSource()->observer()->makeUpdates();
+        return screen->masterDataSource()->transactions();
+    }
+    static void press(ZVDocument* document, int key, Qt::KeyboardModifiers modifiers)
+    {
+        QApplication::setActiveWindow(document->window());
+        document->updateValidatedActions();
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : document->window();
+        QTest::keyClick(focus, Qt::Key(key), modifiers);
+        QCoreApplication::processEvents();
+    }
+    static QModelIndex rowOf(ZVTransactionsController* screen, const ZVTransaction* transaction)
+    {
+        QBOutlineView* outline = screen->treeView();
+        for (int row = 0; row < outline->numberOfRows(); ++row) {
+            const QModelIndex index = outline->indexForRow(row);
+            QBTreeNode* node = screen->nodeForIndex(index);
+            if (node && node->representedObject() == transaction)
+                return index;
+        }
+        return {};
+    }
+
+    QTemporaryDir folder;
+    QString path;
+    QBDocumentController documents;
+    QBDocumentController* previous = nullptr;
+};
+
+TEST_F(ZVTransactionsWindowWalkTest, FilterStatementReconcilePrintSaveAndReopenThroughTheWindow)
+{
+    ZVDocument* document = open();
+    ASSERT_TRUE(document && document->window());
+    document->window()->resize(1024, 700);
+    ZVAccount* account = checking(document);
+    ASSERT_TRUE(account);
+    ZVTransactionsController* screen = showInSidebar(document, account);
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->accounts(), QList<ZVAbstractAccount*>{account});
+    ASSERT_TRUE(screen->filtersBar() && screen->filtersBar()->isVisibleTo(document->window()));
+    const qsizetype all = listed(screen).size();
+    ASSERT_GT(all, 20);
+
+    // Cleared: every listed row is cleared or locked; Ctrl+Z, the menu's own key, takes it back.
+    screen->treeView()->setFocus();
+    qobject_cast<QAbstractButton*>(screen->filtersBar()->filterNamed(QStringLiteral("Cleared"))->widget())->click();
+    QCoreApplication::processEvents();
+    const QList<ZVTransaction*> cleared = listed(screen);
+    ASSERT_FALSE(cleared.isEmpty());
+    EXPECT_LT(cleared.size(), all);
+    for (ZVTransaction* transaction : cleared)
+        EXPECT_TRUE(transaction->status() == ZVTransactionStatus::clearedStatus()
+                    || transaction->status() == ZVTransactionStatus::lockedStatus());
+    screen->treeView()->setFocus();
+    press(document, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(listed(screen).size(), all) << "Ctrl+Z is not ambiguous";
+    EXPECT_FALSE(qobject_cast<QAbstractButton*>(screen->filtersBar()->filterNamed(QStringLiteral("Cleared"))->widget())
+                     ->isChecked());
+    screen->filtersBar()->filter(screen->filtersBar()->allButton());
+    EXPECT_EQ(listed(screen).size(), all);
+
+    // A statement's double click shows exactly its rows; "All" gives the list back.
+    auto* statements = dynamic_cast<ZVBankStatementsController*>(screen->bankStatementsController());
+    ASSERT_TRUE(statements);
+    ZVBankStatement* statement = *account->statements().cbegin();
+    statements->statementsDataSource()->filterTransactionsByStatements({statement});
+    const QList<ZVTransaction*> ofStatement = listed(screen);
+    EXPECT_EQ(QSet<ZVTransaction*>(ofStatement.cbegin(), ofStatement.cend()), statement->transactions());
+    screen->filtersBar()->filter(screen->filtersBar()->allButton());
+    EXPECT_EQ(listed(screen).size(), all);
+
+    // Reconciling: two open rows ticked by their status marks bring the difference to 0;
+    // validated, they are locked on one statement.
+    QList<ZVTransaction*> unreconciled;
+    for (ZVTransaction* transaction : listed(screen))
+        if (unreconciled.size() < 2 && !transaction->bankStatement() && transaction->status() != ZVTransactionStatus::plannedStatus()
+            && transaction->status() != ZVTransactionStatus::canceledStatus() && transaction->status() != ZVTransactionStatus::lockedStatus())
+            unreconciled << transaction;
+    ASSERT_EQ(unreconciled.size(), 2);
+    statements->setReconciling(true);
+    statements->changeStartingBalance(QBDecimal::zero());
+    statements->changeEndingBalance(unreconciled.at(0)->amount() + unreconciled.at(1)->amount());
+    QCoreApplication::processEvents();
+    for (ZVTransaction* transaction : unreconciled) {
+        const QModelIndex row = rowOf(screen, transaction);
+        ASSERT_TRUE(row.isValid());
+        screen->treeView()->scrollTo(row);
+        QCoreApplication::processEvents();
+        QTest::mouseClick(screen->treeView()->viewport(), Qt::LeftButton, {},
+                          screen->treeView()->visualRect(rowOf(screen, transaction)).topLeft() + QPoint(8, 8));
+    }
+    EXPECT_EQ(screen->masterDataSource()->markedTransactions(), QSet<ZVTransaction*>(unreconciled.cbegin(), unreconciled.cend()));
+    EXPECT_TRUE(statements->difference().isZero());
+    statements->validateReconciliation();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(unreconciled.at(0)->bankStatement());
+    EXPECT_EQ(unreconciled.at(0)->bankStatement(), unreconciled.at(1)->bankStatement());
+    EXPECT_EQ(unreconciled.at(0)->status(), ZVTransactionStatus::lockedStatus());
+
+    // File > Print: the PDF's text holds the listed rows.
+    const QString pdf = folder.filePath(QStringLiteral("Transactions.pdf"));
+    QBError printError;
+    ASSERT_TRUE(document->printToPDF(pdf, &printError)) << printError.message().toStdString();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (text.waitForStarted(5000) && text.waitForFinished(20000)) {
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+        for (ZVTransaction* transaction : unreconciled)
+            EXPECT_TRUE(printed.contains(transaction->name().normalized(QString::NormalizationForm_KC)))
+                << transaction->name().toStdString();
+    }
+
+    // A minimum amount kept in the document: saved, reopened, still filtering.
+    document->undoManager()->beginUndoGrouping();
+    auto* minimum = qobject_cast<QBTextField*>(screen->filtersBar()->filterNamed(QStringLiteral("MinAmount"))->widget());
+    minimum->setStringValue(QStringLiteral("100"));
+    screen->filtersBar()->filter(minimum);
+    document->undoManager()->endUndoGrouping();
+    const qsizetype big = listed(screen).size();
+    EXPECT_LT(big, all);
+    document->window()->action(QStringLiteral("saveDocument:"))->trigger();
+    document->waitForSaving();
+    QCoreApplication::processEvents();
+    document->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(documents.documents().isEmpty());
+
+    document = open();
+    ASSERT_TRUE(document && document->window());
+    account = checking(document);
+    screen = showInSidebar(document, account);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(listed(screen).size(), big) << "the bar's values are the document's";
+    screen->filtersBar()->filter(screen->filtersBar()->allButton());
+    EXPECT_EQ(listed(screen).size(), all);
 }
 
 } // namespace
