@@ -36,13 +36,15 @@
 #include <QVBoxLayout>
 
 namespace {
-// The splitter's shares: the list two, the editor one (a third of the height at most),
+// The splitter's shares: the list three, the editor one (a quarter of the height),
 // the graph, when shown, one more.
-constexpr int ListShare = 2000;
+constexpr int ListShare = 3000;
 constexpr int EditorShare = 1000;
 constexpr int GraphShare = 1000;
 // The status mark at the start of a row (the transaction cell's status button and its margin).
 constexpr int StatusMarkWidth = 22;
+// The columns sets' own margin before their first column.
+constexpr int RowsLeftMargin = 4;
 
 const QString GraphShownKey = QStringLiteral("graphShown");
 const QString EditorShownKey = QStringLiteral("editorShown");
@@ -69,8 +71,73 @@ ZVTransactionsController::~ZVTransactionsController()
         masterDataSource()->setFiltersBar(nullptr);
 }
 
+void ZVTransactionsController::updateRowOffset()
+{
+    QBOutlineView* outline = treeView();
+    QWidget* header = masterDataSource()->tableHeaderView();
+    if (!outline || !header || !isViewLoaded())
+        return;
+    // Where a transaction row starts, measured from the header's start: the cells draw
+    // their columns that far left, under the header's titles.
+    for (int row = 0; row < outline->numberOfRows(); ++row) {
+        const QModelIndex index = outline->indexForRow(row);
+        QBTreeNode* node = nodeForIndex(index);
+        if (!node || !dynamic_cast<ZVTransaction*>(node->representedObject()))
+            continue;
+        const QRect rect = outline->visualRect(index);
+        if (!rect.isValid())
+            return; // not laid out yet: the first paint measures it
+        const int left = rect.left() + outline->viewport()->mapTo(view(), QPoint()).x()
+                         - header->mapTo(view(), QPoint()).x();
+        if (left == rowOffset_)
+            return;
+        rowOffset_ = left;
+        // The header's titles start where the rows do (the status mark first).
+        for (const auto& set : masterDataSource()->columnsSets())
+            if (set->name() != u"Splits")
+                set->setLeftOffset(left + RowsLeftMargin);
+        header->update();
+        // The list's own cells draw the rows; the view's factory cells measure them.
+        for (const QString& identifier : {ZVAbstractTransactionsDataSource::TransactionCellIdentifier,
+                                          ZVAbstractTransactionsDataSource::SmallTransactionCellIdentifier})
+            if (ZVTransactionCell* cell = masterDataSource()->transactionCellWithIdentifier(identifier))
+                cell->setHeaderOffset(left);
+        for (const QPointer<ZVTransactionCell>& cell : std::as_const(cells_))
+            if (cell)
+                cell->setHeaderOffset(left);
+        outline->viewport()->update();
+        return;
+    }
+}
+
+void ZVTransactionsController::fitHeaderToRows()
+{
+    QBOutlineView* outline = treeView();
+    QWidget* header = masterDataSource()->tableHeaderView();
+    if (!outline || !header)
+        return;
+    // The rows size the sets to the viewport (from the header's start) as they paint: the
+    // header takes the same widths, before they paint, so that both show one layout.
+    const int width = outline->viewport()->width() + outline->viewport()->mapTo(view(), QPoint()).x()
+                      - header->mapTo(view(), QPoint()).x();
+    bool changed = false;
+    for (const auto& set : masterDataSource()->columnsSets()) {
+        if (set->name() == u"Splits")
+            continue;
+        QList<double> before;
+        for (const auto& column : set->columns())
+            before << column->width();
+        set->sizeToFitWidth(width);
+        for (qsizetype i = 0; i < before.size() && !changed; ++i)
+            changed = before.at(i) != set->columns().at(i)->width();
+    }
+    if (changed)
+        header->update();
+}
+
 void ZVTransactionsController::listDidUpdate()
 {
+    updateRowOffset();
     // The editor never keeps a transaction the list no longer shows: it edits the
     // selection still listed, else nothing.
     QList<ZVTransaction*> selection;
@@ -255,8 +322,8 @@ void ZVTransactionsController::setGraphShown(bool shown)
         QList<int> sizes = splitter_->sizes();
         const int total = std::max(1, sizes.value(0) + sizes.value(1) + sizes.value(2));
         // The graph takes a quarter of the list and editor's room.
-        sizes[0] = total * GraphShare / (GraphShare + ListShare + EditorShare);
-        sizes[1] = std::max(1, total - sizes[0] - sizes.value(2));
+        sizes[1] = total * GraphShare / (GraphShare + ListShare + EditorShare);
+        sizes[0] = std::max(1, total - sizes[1] - sizes.value(2));
         splitter_->setSizes(sizes);
     }
 }
@@ -327,7 +394,7 @@ bool ZVTransactionsController::clickMarksRow(const QPoint& position)
 
 bool ZVTransactionsController::eventFilter(QObject* watched, QEvent* event)
 {
-    // The first real height splits the room: the editor a third, the list the rest.
+    // The first real height splits the room: the editor a quarter, the list the rest.
     // The event's type first: the watched widgets may be half destroyed by other events.
     if (event->type() == QEvent::Resize && !splitterSized_ && splitter_ && watched == splitter_
         && splitter_->height() > 0) {
@@ -335,7 +402,11 @@ bool ZVTransactionsController::eventFilter(QObject* watched, QEvent* event)
         const int height = splitter_->height();
         const int graph = isGraphShown() ? height * GraphShare / (GraphShare + ListShare + EditorShare) : 0;
         const int editor = isEditorShown() ? (height - graph) * EditorShare / (ListShare + EditorShare) : 0;
-        splitter_->setSizes({graph, height - graph - editor, editor});
+        splitter_->setSizes({height - graph - editor, graph, editor});
+    }
+    if (event->type() == QEvent::Paint && treeView() && watched == treeView()->viewport()) {
+        updateRowOffset();
+        fitHeaderToRows();
     }
     // The rows are drawn by one cell each: the status mark's clicks come to the list's viewport.
     if (event->type() == QEvent::MouseButtonPress && treeView() && watched == treeView()->viewport()) {
@@ -458,11 +529,24 @@ void ZVTransactionsController::loadView()
     filtersBar_ = bar;
     auto* header = new QBTableHeaderView(container);
     layout->addWidget(header);
-    // The list takes the room; the graph above and the editor below fold open and shut.
+    // The list takes the room; the graph and the editor below it fold open and shut.
     auto* splitter = new QSplitter(Qt::Vertical, container);
     splitter->setChildrenCollapsible(false);
     layout->addWidget(splitter, 1);
     splitter_ = splitter;
+    auto* outline = new QBOutlineView(splitter);
+    // Names the kept sort order and collapsed months.
+    outline->setAutosaveName(QStringLiteral("Transactions"));
+    splitter->addWidget(outline);
+    for (const bool small : {false, true})
+        outline->registerCellView(small ? ZVAbstractTransactionsDataSource::SmallTransactionCellIdentifier
+                                        : ZVAbstractTransactionsDataSource::TransactionCellIdentifier,
+                                  [this, list, small] {
+                                      auto cell = std::make_unique<ZVTransactionCell>(list, small);
+                                      cell->setHeaderOffset(rowOffset_);
+                                      cells_ << QPointer<ZVTransactionCell>(cell.get());
+                                      return cell;
+                                  });
     auto* graphPane = new QBCollapsingView(splitter);
     graphPane->setObjectName(QStringLiteral("graphPane"));
     graphPane->setCollapsingOrientation(Qt::Vertical);
@@ -474,17 +558,6 @@ void ZVTransactionsController::loadView()
     graphPaneContainer_->layout()->setContentsMargins(0, 0, 0, 0);
     graphLayout->addWidget(graphPaneContainer_);
     splitter->addWidget(graphPane);
-    auto* outline = new QBOutlineView(splitter);
-    splitter->addWidget(outline);
-    for (const bool small : {false, true})
-        outline->registerCellView(small ? ZVAbstractTransactionsDataSource::SmallTransactionCellIdentifier
-                                        : ZVAbstractTransactionsDataSource::TransactionCellIdentifier,
-                                  [list, small, outline] {
-                                      auto cell = std::make_unique<ZVTransactionCell>(list, small);
-                                      // Transaction rows are the children of the group rows.
-                                      cell->setHeaderOffset(outline->indentation());
-                                      return cell;
-                                  });
     // The editor scrolls inside its pane, so that its form never squeezes the list.
     auto* editorPane = new QBCollapsingView(splitter);
     editorPane->setObjectName(QStringLiteral("editorPane"));
@@ -498,10 +571,10 @@ void ZVTransactionsController::loadView()
     editorScroll->setMinimumHeight(0);
     editorLayout->addWidget(editorScroll);
     splitter->addWidget(editorPane);
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 1);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
     splitter->setStretchFactor(2, 0);
-    splitter->setSizes({0, ListShare, EditorShare});
+    splitter->setSizes({ListShare, 0, EditorShare});
     graphPane_ = graphPane;
     editorPane_ = editorPane;
     graphPane->setCollapsed(true);

@@ -18,10 +18,11 @@ class ZVBankStatementsControllerProtocol;
 class ZVSituationsControllerProtocol;
 class ZVTransactionsDataSource;
 class ZVTransaction;
+class ZVTransactionCell;
 class ZVTransactionController;
 
 // The transactions screen of the accounts selected in the accounts tree: the filters
-// bar, the header, the graph pane, the list grouped by its data source, the editor
+// bar, the header, the list grouped by its data source, the graph pane, the editor
 // pane and a bar under them. The reconciliation pane, the situations list and the
 // balance graph plug in through their slots.
 class ZVTransactionsController : public QBGroupsController {
@@ -95,6 +96,8 @@ private:
     void updateActivities();
     QWidget* makeBar(QWidget* parent);
     bool clickMarksRow(const QPoint& position);
+    void updateRowOffset();
+    void fitHeaderToRows();
 
     ZVAccountsDataSource* accountsDataSource_ = nullptr;
     QList<ZVAbstractAccount*> accounts_;
@@ -111,5 +114,8 @@ private:
     bool graphShown_ = false;
     bool editorShown_ = true;
     bool splitterSized_ = false;
+    // The transaction rows' start right of the header's, and the cells that draw them.
+    int rowOffset_ = 0;
+    QList<QPointer<ZVTransactionCell>> cells_;
     std::unique_ptr<ZVTransactionController> transactionController_;
 };

@@ -403,6 +403,14 @@ TEST_F(ZVTransactionsWalkTest, EveryColumnSortsAndTheRowCountHolds)
     }
     list->updateSortDescriptors({QBSortDescriptor(QStringLiteral("amount"), true)});
     EXPECT_EQ(listed().first(), rent);
+    {
+        // The order is kept for the next screen.
+        ZVTransactionsController next;
+        next.setDatabaseManager(manager.get());
+        next.view();
+        ASSERT_FALSE(next.masterDataSource()->observer()->sortDescriptors().isEmpty());
+        EXPECT_EQ(next.masterDataSource()->observer()->sortDescriptors().first().key(), QStringLiteral("amount"));
+    }
     list->updateSortDescriptors({QBSortDescriptor(QStringLiteral("date"), true)});
     listed();
     // By date: one group row per month, drawn by a group cell with the month's title.
