@@ -81,9 +81,9 @@ QBColumnsSet::ColumnPtr makeColumn(const QString& name, qint64 tag, bool hidden)
                         : name == u"Name"                      ? Shape{3, 80, 200, 10000}
                         : name == u"Payee" || name == u"Comment" ? Shape{2, 60, 120, 10000}
                         : name == u"Category" || name == u"Transfer" || name == u"Account" ? Shape{2, 60, 120, 400}
-                        : amount                               ? Shape{1, 70, 100, 160}
+                        : amount                               ? Shape{1, 100, 110, 160}
                         : name == u"Links"                     ? Shape{0, 30, 36, 60}
-                                                               : Shape{1, 60, 76, 140};
+                                                               : Shape{1, 64, 76, 140};
     auto column = std::make_shared<QBColumn>(name, tag, amount ? Qt::AlignRight : Qt::AlignLeft, shape.priority,
                                              shape.minWidth, shape.maxWidth, true, hidden);
     column->setWidth(shape.width);
