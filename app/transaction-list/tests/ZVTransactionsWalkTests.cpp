@@ -24,7 +24,9 @@
 #include "window/QBFiltersBar.h"
 #include "window/QBFiltersBarData.h"
 #include "window/QBGroupCell.h"
+#include "controls/QBPopover.h"
 #include "window/QBSavedCondition.h"
+#include "window/QBSortDescriptorsController.h"
 #include "window/QBSection.h"
 #include "window/QBTableHeaderView.h"
 #include "transaction-editor/ZVTransactionController.h"
@@ -411,6 +413,23 @@ TEST_F(ZVTransactionsWalkTest, EveryColumnSortsAndTheRowCountHolds)
         ASSERT_FALSE(next.masterDataSource()->observer()->sortDescriptors().isEmpty());
         EXPECT_EQ(next.masterDataSource()->observer()->sortDescriptors().first().key(), QStringLiteral("amount"));
     }
+    // The bar's sort button opens the sort order editor on the list's order and keys.
+    ASSERT_TRUE(bar()->sortButton());
+    bar()->sortButton()->click();
+    QBPopover* popover = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* shown = qobject_cast<QBPopover*>(widget); shown && shown->isVisible())
+            popover = shown;
+    ASSERT_TRUE(popover);
+    auto* editor = dynamic_cast<QBSortDescriptorsController*>(popover->contentViewController());
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->availableKeyPaths(), keys);
+    ASSERT_FALSE(editor->sortDescriptors().isEmpty());
+    EXPECT_EQ(editor->sortDescriptors().first().key(), QStringLiteral("amount"));
+    editor->toggleSortDescriptor(0);
+    popover->hide();
+    EXPECT_EQ(listed().size(), 4);
+    EXPECT_EQ(listed().first(), salary) << "the edited order, largest amount first, applies when the editor closes";
     list->updateSortDescriptors({QBSortDescriptor(QStringLiteral("date"), true)});
     listed();
     // By date: one group row per month, drawn by a group cell with the month's title.
