@@ -210,7 +210,8 @@ void ZVDocumentWindow::buildMenus()
                                             [document] { document->addAccountsGroup(); }));
     document->addValidatedAction(addCommand(accounts, QStringLiteral("addPerson:"), text("NewPerson"), {},
                                             [document] { document->addPerson(); }));
-    addCommand(accounts, QStringLiteral("cleanTransactions:"), text("CleanUpTransactions"), {}, [document] { document->libraryController()->cleanTransactions(); });
+    addCommand(accounts, QStringLiteral("cleanTransactions:"), text("CleanUpTransactions"), {},
+               [document] { document->libraryController()->cleanTransactions(); });
     QMenu* transactions = menuBar()->addMenu(text("MenuTransactions"));
     document->addValidatedAction(addCommand(transactions, QStringLiteral("addTransaction:"), text("NewTransaction"),
                                             QKeySequence(QStringLiteral("Ctrl+T")), [document] { document->addTransaction(); }));
