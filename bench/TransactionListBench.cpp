@@ -8,6 +8,8 @@
 // - the same in the transactions screen's view, into a month it shows and into one it
 //   does not show yet, with what the view hears per edit (row moves, inserted and
 //   removed rows, layout changes, resets);
+// - adding and removing 1 and 1,000 transactions (each pair one iteration, undo off);
+// - a filter change of the screen's filters bar (a minimum amount typed, then cleared);
 // counters: resident memory after the list is built, and the heap the list itself
 // holds (bytes, in all and per row: resident memory hides heap reused from the
 // document's creation).
@@ -29,6 +31,9 @@
 #include "platform/QBUndoManager.h"
 #include "transaction-list/ZVTransactionsController.h"
 #include "transaction-list/ZVTransactionsDataSource.h"
+#include "controls/QBTextField.h"
+#include "window/QBFilter.h"
+#include "window/QBFiltersBar.h"
 #include "window/QBOutlineView.h"
 #include "transactions/ZVTransaction.h"
 
@@ -179,6 +184,58 @@ void BM_DateEditMovesOneRow(benchmark::State& state)
     edited->setDate(early); // as the next benchmarks expect it
 }
 
+// Argument 1: how many transactions are added, listed, then removed and listed again.
+void BM_AddAndRemoveTransactions(benchmark::State& state)
+{
+    Fixture& fixture = fixtureOfSize(state.range(0));
+    auto list = builtList(fixture);
+    ZVDatabaseManager* manager = fixture.manager.get();
+    const qint64 count = state.range(1);
+    manager->undoManager()->disableUndoRegistration();
+    for (auto _ : state) {
+        QSet<ZVTransaction*> added;
+        for (qint64 i = 0; i < count; ++i) {
+            auto* transaction = QBDatabaseObject::create<ZVTransaction>(manager);
+            transaction->setDate(fixture.transactions.at((i * 7919) % fixture.transactions.size())->date().addSecs(60));
+            transaction->setAmount(QBDecimal::fromString(QStringLiteral("-12.50")));
+            added.insert(transaction);
+        }
+        fixture.account->addTransactions(added);
+        list->observer()->makeUpdates();
+        fixture.account->removeTransactions(added);
+        for (ZVTransaction* transaction : std::as_const(added))
+            transaction->deleteObject(false);
+        list->observer()->makeUpdates();
+    }
+    manager->undoManager()->enableUndoRegistration();
+}
+
+// The screen's bar: a minimum amount typed, then cleared (two filter changes per iteration).
+void BM_FilterChange(benchmark::State& state)
+{
+    Fixture& fixture = fixtureOfSize(state.range(0));
+    ZVTransactionsController controller;
+    controller.setDatabaseManager(fixture.manager.get());
+    if (!controller.view())
+        qFatal("no transactions view");
+    controller.setAccounts({fixture.account});
+    controller.masterDataSource()->observer()->makeUpdates();
+    QBFiltersBar* bar = controller.filtersBar();
+    auto* minimum = bar ? qobject_cast<QBTextField*>(bar->filterNamed(QStringLiteral("MinAmount"))->widget()) : nullptr;
+    if (!minimum)
+        qFatal("no minimum amount field");
+    fixture.manager->undoManager()->disableUndoRegistration();
+    for (auto _ : state) {
+        minimum->setStringValue(QStringLiteral("100"));
+        bar->filter(minimum);
+        controller.masterDataSource()->observer()->makeUpdates();
+        minimum->setStringValue(QString());
+        bar->filter(minimum);
+        controller.masterDataSource()->observer()->makeUpdates();
+    }
+    fixture.manager->undoManager()->enableUndoRegistration();
+}
+
 // What a view hears from its model.
 struct HeardSignals {
     explicit HeardSignals(QAbstractItemModel* model)
@@ -274,6 +331,11 @@ BENCHMARK(BM_DateEditInTheView)
     ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
     ->ArgNames({"rows", "newMonth"})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddAndRemoveTransactions)
+    ->ArgsProduct({{10000, 100000}, {1, 1000}})
+    ->ArgNames({"rows", "added"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorSQLiteScan) SIZES;
 BENCHMARK(BM_FloorSumAmounts) SIZES;
 

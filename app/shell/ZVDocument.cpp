@@ -1032,6 +1032,10 @@ bool ZVDocument::validateCommand(const QString& command) const
         return selected == accounts && transactions && transactions->canEdit()
                && !transactions->selectedTransactions().isEmpty();
     }
+    if (command == QLatin1String("cleanTransactions:")) {
+        const ZVTransactionsController* screen = libraryController_->transactionsController();
+        return selected == accounts && screen && !screen->accounts().isEmpty();
+    }
     if (command == QLatin1String("exportInOlderFormat:"))
         return ZVLegacyDocumentFormats::hasWriter();
     // Replacing the manager under an open sheet would leave the sheet's copy on the old one.

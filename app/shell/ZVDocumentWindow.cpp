@@ -523,6 +523,8 @@ void ZVDocumentWindow::buildAccountsMenu()
                         [document] { document->deleteAccount(); });
     // The transactions clean-up joins after this separator.
     accounts->addSeparator()->setObjectName(QStringLiteral("cleanUpSection"));
+    addValidatedCommand(accounts, QStringLiteral("cleanTransactions:"), text("CleanUpTransactions"), {},
+                        [document] { document->libraryController()->cleanTransactions(); });
 }
 
 void ZVDocumentWindow::buildTransactionsMenu()

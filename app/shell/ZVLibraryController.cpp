@@ -139,6 +139,16 @@ void ZVLibraryController::registerScreens()
                                    ? static_cast<QBTreeNodesDataSource*>(transactionsController()->masterDataSource())
                                    : nullptr;
                            },
+                           .encodeState = [this] {
+                               QVariantMap state;
+                               if (ZVTransactionsController* screen = transactionsController())
+                                   screen->encodeScreenState(state);
+                               return state;
+                           },
+                           .restoreState = [this](const QVariantMap& state) {
+                               if (ZVTransactionsController* screen = transactionsController())
+                                   screen->restoreScreenState(state);
+                           },
                            .print = [this](QPagedPaintDevice* device) {
                                QBTreeNodesDataSource* list = transactionsMasterDataSource();
                                return list && list->print(device);
@@ -213,6 +223,12 @@ ZVTransactionsController* ZVLibraryController::transactionsController() const
 {
     auto* accounts = dynamic_cast<ZVAccountsDataSource*>(accountsDataSource_);
     return accounts ? accounts->transactionsController() : nullptr;
+}
+
+void ZVLibraryController::cleanTransactions()
+{
+    if (ZVTransactionsController* screen = transactionsController(); screen && !screen->accounts().isEmpty())
+        screen->cleanTransactions();
 }
 
 const ZVLibraryController::Screen* ZVLibraryController::screenNamed(const QString& name) const

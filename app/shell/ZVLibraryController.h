@@ -93,6 +93,8 @@ public:
     QBTreeNodesDataSource* transactionsMasterDataSource() const;
     // The accounts tree's transactions screen.
     ZVTransactionsController* transactionsController() const;
+    // Accounts > "Clean Up Transactions…": the transactions screen's clean-up of its accounts.
+    void cleanTransactions();
 
     void createSections() override;
     void setDatabaseManager(QBDatabaseManager* manager) override;

@@ -21,6 +21,8 @@
 #include "transactions/ZVTransactionSplit.h"
 #include "transactions/ZVTransactionStatus.h"
 #include "window/QBFiltersBar.h"
+#include "window/QBGroupCell.h"
+#include "window/QBSection.h"
 #include "window/QBSectionsController.h"
 #include "window/QBTableColumn.h"
 #include "window/QBTableHeaderView.h"
@@ -31,6 +33,8 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
+#include <QPagedPaintDevice>
+#include <QPainter>
 
 #include <limits>
 
@@ -62,11 +66,28 @@ ZVAbstractTransactionsDataSource::CategoryChooser& categoryChooser()
     return chooser;
 }
 
+// The spare width goes to the name first (it holds the most text), then to the texts
+// beside it; amounts, dates and marks keep widths that fit their values.
 QBColumnsSet::ColumnPtr makeColumn(const QString& name, qint64 tag, bool hidden)
 {
+    struct Shape {
+        qint64 priority;
+        double minWidth;
+        double width;
+        double maxWidth;
+    };
     const bool amount = name == u"Amount" || name == u"Preview";
-    return std::make_shared<QBColumn>(name, tag, amount ? Qt::AlignRight : Qt::AlignLeft, amount ? 1 : 0,
-                                      name == u"Status" ? 18 : 60, 10000, true, hidden);
+    const Shape shape = name == u"Status"                      ? Shape{0, 18, 18, 18}
+                        : name == u"Name"                      ? Shape{3, 80, 200, 10000}
+                        : name == u"Payee" || name == u"Comment" ? Shape{2, 60, 120, 10000}
+                        : name == u"Category" || name == u"Transfer" || name == u"Account" ? Shape{2, 60, 120, 400}
+                        : amount                               ? Shape{1, 100, 110, 160}
+                        : name == u"Links"                     ? Shape{0, 30, 36, 60}
+                                                               : Shape{1, 64, 76, 140};
+    auto column = std::make_shared<QBColumn>(name, tag, amount ? Qt::AlignRight : Qt::AlignLeft, shape.priority,
+                                             shape.minWidth, shape.maxWidth, true, hidden);
+    column->setWidth(shape.width);
+    return column;
 }
 
 QList<const ZVTransactionStatus*> allStatuses()
@@ -580,7 +601,25 @@ void ZVAbstractTransactionsDataSource::updateGrouper()
                              {}));
         return;
     }
-    setGrouper(std::nullopt);
+    setGrouper(QBGrouper([](QBRuntimeObject*) { return QVariant(true); },
+                         [](QBRuntimeObject*, const QVariant&) { return QString(); }));
+}
+
+std::unique_ptr<QBSection> ZVAbstractTransactionsDataSource::makeGroup(const QString& name, const QString& title) const
+{
+    std::unique_ptr<QBSection> group = QBMasterTreeNodesDataSource::makeGroup(name, title);
+    std::shared_ptr<QBGroupCell>& cell = groupCells_[title];
+    if (!cell) {
+        cell = std::make_shared<QBGroupCell>();
+        cell->setObjectName(QStringLiteral("QBGroupCell"));
+        cell->textField()->setText(title);
+        QFont font = cell->textField()->font();
+        font.setBold(true);
+        cell->textField()->setFont(font);
+        cell->resize(400, title.isEmpty() ? 4 : 22);
+    }
+    group->setView(cell.get());
+    return group;
 }
 
 // Filters --------------------------------------------------------------------------------------------------
@@ -722,6 +761,98 @@ void ZVAbstractTransactionsDataSource::observerDidEndUpdates(QBObserver* observe
     QBMasterTreeNodesDataSource::observerDidEndUpdates(observer);
     listDidUpdate();
     validateMarks();
+    if (listUpdateHandler_ && observer == this->observer())
+        listUpdateHandler_();
 }
 
 void ZVAbstractTransactionsDataSource::listDidUpdate() {}
+
+bool ZVAbstractTransactionsDataSource::isListed(const ZVTransaction* transaction) const
+{
+    const QBObserverObject* node =
+        transaction && observer() ? observer()->objectsMap().objectForKey(const_cast<ZVTransaction*>(transaction)) : nullptr;
+    return node && !node->isHidden();
+}
+
+// Printing -----------------------------------------------------------------------------------------------
+
+QBTableColumnList ZVAbstractTransactionsDataSource::tableColumnsForExporting() const
+{
+    QBTableColumnList columns;
+    for (const QBColumnsSet::ColumnPtr& column : columnsSets().first()->columns()) {
+        if (!column->isVisible() || column->name() == u"Preview")
+            continue;
+        auto printed = std::make_shared<QBTableColumn>(column->name(), column->title());
+        printed->setMinWidth(40);
+        printed->setMaxWidth(400);
+        printed->setWidth(column->name() == u"Name" || column->name() == u"Category" ? 160 : 80);
+        printed->setAlignment(int(column->alignment()));
+        columns << printed;
+    }
+    return columns;
+}
+
+bool ZVAbstractTransactionsDataSource::print(QPagedPaintDevice* device, QBError* error)
+{
+    QPainter painter;
+    if (!device || !painter.begin(device)) {
+        QBError::set(error, QStringLiteral("ZVAbstractTransactionsDataSource"), 1, QStringLiteral("The printer cannot be used."));
+        return false;
+    }
+    // Device pixels: fonts in points scale by themselves, column widths (in points) by the resolution.
+    const QRect paint = device->pageLayout().paintRectPixels(device->logicalDpiX());
+    const QRectF page(0, 0, paint.width(), paint.height());
+    const double pointScale = device->logicalDpiX() / 72.0;
+    const QBTableColumnList columns = tableColumnsForExporting();
+    double total = 0;
+    for (const auto& column : columns)
+        total += column->width() * pointScale;
+    const double factor = (total > page.width() && total > 0 ? page.width() / total : 1) * pointScale;
+    QFont font;
+    font.setPointSizeF(9);
+    QFont bold = font;
+    bold.setBold(true);
+    painter.setFont(font);
+    const double lineHeight = painter.fontMetrics().height() * 1.4;
+    double y = 0;
+    const auto drawLine = [&](const std::function<QString(const QBTableColumn*)>& text, const QFont& used) {
+        painter.setFont(used);
+        double x = 0;
+        for (const auto& column : columns) {
+            const double width = column->width() * factor;
+            const QRectF cell(x + 2 * pointScale, y, width - 4 * pointScale, lineHeight);
+            const int alignment = (column->alignment() & Qt::AlignRight) ? Qt::AlignRight : Qt::AlignLeft;
+            painter.drawText(cell, alignment | Qt::AlignVCenter,
+                             painter.fontMetrics().elidedText(text(column.get()), Qt::ElideRight, int(cell.width())));
+            x += width;
+        }
+        y += lineHeight;
+    };
+    const auto header = [&] {
+        painter.setFont(bold);
+        painter.drawText(QRectF(0, y, page.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter, printingHeader());
+        y += lineHeight * 1.5;
+        drawLine([](const QBTableColumn* column) { return column->title(); }, bold);
+    };
+    header();
+    for (ZVTransaction* transaction : transactions()) {
+        if (y + lineHeight > page.height()) {
+            device->newPage();
+            y = 0;
+            header();
+        }
+        drawLine([&](const QBTableColumn* column) { return valueForObject(transaction, column).toString(); }, font);
+    }
+    return painter.end();
+}
+
+QVariant ZVAbstractTransactionsDataSource::valueForObject(QBRuntimeObject* object, const QBTableColumn* column) const
+{
+    auto* transaction = dynamic_cast<ZVTransaction*>(object);
+    if (!transaction)
+        return {};
+    for (const QBColumnsSet::ColumnPtr& shown : columnsSets().first()->columns())
+        if (shown->name() == column->identifier())
+            return textForColumn(transaction, shown.get());
+    return {};
+}

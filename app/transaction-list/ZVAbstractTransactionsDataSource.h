@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class QBGroupCell;
 class QMenu;
 class ZVAbstractAccount;
 class ZVAbstractTransactionsDataSource;
@@ -85,6 +86,10 @@ public:
     ZVTransaction* addTransaction(QWidget* sender = nullptr);
     using NewTransactionHandler = std::function<void(ZVTransaction* transaction)>;
     void setNewTransactionHandler(NewTransactionHandler handler) { newTransactionHandler_ = std::move(handler); }
+    // Called after each update of the list, once the rows are in place.
+    void setListUpdateHandler(std::function<void()> handler) { listUpdateHandler_ = std::move(handler); }
+    // Whether the transaction is among the rows the list shows now.
+    bool isListed(const ZVTransaction* transaction) const;
 
     // Commands and the Transactions menu -----------------------------------------------
     // "add:", "remove:", "setCategory:", "setStatus:<Name>", "copy:", "paste:" and the inherited ones.
@@ -140,8 +145,11 @@ public:
     // The cell of "ZVTransactionCell" or "ZVTransactionCellSmall", made once; none for other identifiers.
     ZVTransactionCell* transactionCellWithIdentifier(const QString& identifier) const;
     // By month for a date key (the first sort key ending in "date", any case); by
-    // status or category for those keys; none otherwise.
+    // status or category for those keys; otherwise one untitled group holds every row
+    // (the screen shows groups only, so no grouper would show no row).
     void updateGrouper() override;
+    // Group rows are drawn by a group cell showing the group's title.
+    std::unique_ptr<QBSection> makeGroup(const QString& name, const QString& title) const override;
     // The month a date falls in, as a group value (year * 12 + month - 1).
     static qint64 monthValue(const QDateTime& date);
     static QString monthTitle(qint64 monthValue);
@@ -159,6 +167,14 @@ public:
     // The filters bar's predicate, with the search text over name, payee and comment.
     virtual std::optional<QBPredicate> filterPredicate() const;
     void updateFilterPredicate() override;
+
+    // Printing -----------------------------------------------------------------------------------
+    // The visible columns of the first set, with the texts the rows show.
+    QBTableColumnList tableColumnsForExporting() const override;
+    QVariant valueForObject(QBRuntimeObject* object, const QBTableColumn* column) const override;
+    QString fileNameForExporting() const override { return printingHeader(); }
+    // The print header, the column titles, then every listed row, page after page.
+    bool print(QPagedPaintDevice* device, QBError* error = nullptr) override;
 
     // Pasteboard --------------------------------------------------------------------------------
     QList<const QBClass*> archivedClasses() const override;
@@ -195,6 +211,9 @@ private:
     QSet<ZVTransaction*> markedTransactions_;
     ZVAbstractTransactionsDataSourceDelegate* delegate_ = nullptr;
     NewTransactionHandler newTransactionHandler_;
+    std::function<void()> listUpdateHandler_;
+    // One cell per group title, reused when the groups are made again.
+    mutable QHash<QString, std::shared_ptr<QBGroupCell>> groupCells_;
     mutable QList<ColumnsSetPtr> columnsSets_;
     mutable QHash<QString, QPointer<ZVTransactionCell>> cells_;
     QPointer<QBTableHeaderView> tableHeaderView_;

@@ -45,13 +45,16 @@ protected:
         QPainter painter(this);
         const QList<QBColumnsSet*> sets = drawnSets(dataSource, cell_->isSmall());
         const int lineHeight = sets.isEmpty() ? height() : height() / int(sets.size());
+        // The columns sit where the header above the list draws them: the header spans the
+        // row's indentation and the status mark too.
+        const int offset = x() + cell_->headerOffset();
         int y = 0;
         for (QBColumnsSet* set : sets) {
-            set->sizeToFitWidth(width());
+            set->sizeToFitWidth(width() + offset);
             for (const QBColumnsSet::ColumnPtr& column : set->columns()) {
                 if (!column->isVisible() || column->name() == u"Status")
                     continue;
-                const QRect rect = geometryOf(*set, column.get(), y, lineHeight);
+                const QRect rect = geometryOf(*set, column.get(), y, lineHeight).translated(-offset, 0);
                 const QString keyPath = dataSource->keyPathForColumn(column.get());
                 const QVariant value = keyPath.isEmpty() ? QVariant() : transaction->valueForKeyPath(keyPath);
                 ZVAbstractTransactionCell::drawColumnText(

@@ -22,6 +22,10 @@ public:
     // The texts drawn for the transaction, line by line (what transactionView paints).
     QList<QStringList> drawnTexts() const;
     static double rowHeightForSmall(bool small);
+    // How far right of the header's start the cell is drawn (the row's indentation): the
+    // columns are drawn at the header's places.
+    int headerOffset() const { return headerOffset_; }
+    void setHeaderOffset(int offset) { headerOffset_ = offset; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -29,6 +33,7 @@ protected:
 private:
     class TransactionView;
     bool small_;
+    int headerOffset_ = 0;
     QToolButton* statusButton_;
     TransactionView* transactionView_;
 };

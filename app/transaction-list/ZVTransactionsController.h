@@ -1,11 +1,16 @@
 #pragma once
 
+#include "controls/QBCollapsingView.h"
 #include "window/QBGroupsController.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QPointer>
+#include <QVariantMap>
 
+class QAbstractButton;
 class QBFiltersBar;
+class QSplitter;
 class ZVAbstractAccount;
 class ZVAbstractTransactionsDataSource;
 class ZVAccountsDataSource;
@@ -13,11 +18,13 @@ class ZVBankStatementsControllerProtocol;
 class ZVSituationsControllerProtocol;
 class ZVTransactionsDataSource;
 class ZVTransaction;
+class ZVTransactionCell;
 class ZVTransactionController;
 
-// The transactions screen of the accounts selected in the accounts tree: their
-// transactions grouped by the list's data source, with a bar under the list.
-// The reconciliation pane and the situations list plug in through their slots.
+// The transactions screen of the accounts selected in the accounts tree: the filters
+// bar, the header, the list grouped by its data source, the graph pane, the editor
+// pane and a bar under them. The reconciliation pane, the situations list and the
+// balance graph plug in through their slots.
 class ZVTransactionsController : public QBGroupsController {
     Q_OBJECT
 public:
@@ -35,8 +42,32 @@ public:
     void setAccounts(const QList<ZVAbstractAccount*>& accounts);
 
     ZVTransactionsDataSource* masterDataSource() const;
-    // The bar under the list (built with the view).
+    // The bar under the list (built with the view), with the "Graph" toggle.
     QWidget* barView();
+    QAbstractButton* graphButton() const;
+    // The bar above the header whose choices filter the list (built with the view).
+    QBFiltersBar* filtersBar() const;
+    // The empty widget of the graph pane where the balance graph's view goes.
+    QWidget* graphPaneContainer();
+    QBCollapsingView* graphPane() const { return graphPane_; }
+    QBCollapsingView* editorPane() const { return editorPane_; }
+    // The panes fold open and shut; the window's restorable state keeps them per document.
+    bool isGraphShown() const;
+    void setGraphShown(bool shown);
+    bool isEditorShown() const;
+    void setEditorShown(bool shown);
+    void encodeScreenState(QVariantMap& state) const;
+    void restoreScreenState(const QVariantMap& state);
+
+    // Ticks the selected rows, or unticks the ticked ones, while the list can tick.
+    void toggleMarkOfSelection();
+
+    // Clean-up: the "CleanTransactions" alert asks for a date (1 January of this
+    // year to start with), then the screen's accounts are cleaned in one undo step.
+    void cleanTransactions();
+    // False (and nothing done) for a date after today or a screen without accounts.
+    bool cleanTransactionsOlderThan(const QDateTime& date);
+    static QDateTime defaultCleaningDate();
 
     // Slots filled by the reconciliation pane and the situations list (not owned).
     ZVBankStatementsControllerProtocol* bankStatementsController() const { return bankStatementsController_; }
@@ -54,17 +85,37 @@ public:
 
 protected:
     void loadView() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void updateSlots();
     void selectionChanged();
     void syncMasterSelection();
     void addKeyboardActions(QWidget* view);
+    void listDidUpdate();
+    void updateActivities();
+    QWidget* makeBar(QWidget* parent);
+    bool clickMarksRow(const QPoint& position);
+    void updateRowOffset();
+    void fitHeaderToRows();
 
     ZVAccountsDataSource* accountsDataSource_ = nullptr;
     QList<ZVAbstractAccount*> accounts_;
     ZVBankStatementsControllerProtocol* bankStatementsController_ = nullptr;
     ZVSituationsControllerProtocol* situationsController_ = nullptr;
     QPointer<QWidget> barView_;
+    QPointer<QAbstractButton> graphButton_;
+    QPointer<QBFiltersBar> filtersBar_;
+    QPointer<QBCollapsingView> graphPane_;
+    QPointer<QWidget> graphPaneContainer_;
+    QPointer<QBCollapsingView> editorPane_;
+    QPointer<QSplitter> splitter_;
+    // Pane states asked for before the view is loaded.
+    bool graphShown_ = false;
+    bool editorShown_ = true;
+    bool splitterSized_ = false;
+    // The transaction rows' start right of the header's, and the cells that draw them.
+    int rowOffset_ = 0;
+    QList<QPointer<ZVTransactionCell>> cells_;
     std::unique_ptr<ZVTransactionController> transactionController_;
 };

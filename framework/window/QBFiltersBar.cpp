@@ -158,18 +158,22 @@ private:
 };
 
 void showControllerInSheet(QBSectionsController* controller, const QString& frameAutosaveName, QWidget* window,
-                           std::function<void()> ended)
+                           QBActivityQueue* activities, std::function<void()> ended)
 {
     QWidget* content = controller->view();
     QBAttachedWindow* sheet = QBAttachedWindow::attachedWindowWithRootViewController(
         std::make_unique<SheetContentController>(content), frameAutosaveName, window);
-    sheet->beginSheetInWindow(window, [ended = std::move(ended)](QBAttachedWindow* ending) {
+    auto block = [ended = std::move(ended)](QBAttachedWindow* ending) {
         if (auto* stand = dynamic_cast<SheetContentController*>(ending->rootViewController()))
             stand->release();
         if (ended)
             ended();
         ending->deleteLater();
-    });
+    };
+    if (activities)
+        sheet->beginSheetInWindow(window, *activities, std::move(block));
+    else
+        sheet->beginSheetInWindow(window, std::move(block));
 }
 
 } // namespace
@@ -328,7 +332,40 @@ bool QBFiltersBar::isActive(const QBFilter* filter) const
         return button && button->state() != 0;
     }
     default:
-        return true;
+        // No widget to show a choice: such a filter never keeps "All" dark.
+        return false;
+    }
+}
+
+bool QBFiltersBar::hasUnreadableValue(const QBFilter* filter) const
+{
+    if (!filter || !filter->widget() || !isActive(filter))
+        return false;
+    const QVariant value = fieldOf(filter) ? fieldOf(filter)->objectValue() : QVariant();
+    switch (filter->type()) {
+    case QBFilterTypeDate:
+        return value.metaType().id() == QMetaType::QString || !value.toDateTime().isValid();
+    case QBFilterTypeNumber:
+        return value.metaType().id() == QMetaType::QString || !isNumber(value);
+    default:
+        return false;
+    }
+}
+
+void QBFiltersBar::markUnreadableFields()
+{
+    for (const auto& filter : std::as_const(filters_)) {
+        QBTextField* field = filter->widget() ? fieldOf(filter.get()) : nullptr;
+        if (!field)
+            continue;
+        const bool unreadable = hasUnreadableValue(filter.get());
+        if (field->property(UnreadableProperty).toBool() == unreadable)
+            continue;
+        field->setProperty(UnreadableProperty, unreadable);
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::Text, unreadable ? QColor(0xc0, 0x1c, 0x28) : QApplication::palette(field).color(QPalette::Text));
+        field->setPalette(palette);
+        field->setToolTip(unreadable ? frameworkText("FilterValueUnreadable") : QString());
     }
 }
 
@@ -468,7 +505,7 @@ std::optional<QBPredicate> QBFiltersBar::predicate() const
     }
     QList<QBPredicate> parts;
     for (const auto& filter : filters_) {
-        if (!isActive(filter.get()))
+        if (!isActive(filter.get()) || hasUnreadableValue(filter.get()))
             continue;
         const QVariant value = filter->widget() ? predicateValueOf(filter.get()) : QVariant();
         if (value.metaType().id() == QMetaType::QVariantList) {
@@ -613,6 +650,7 @@ void QBFiltersBar::filter(QObject* sender)
             Q_EMIT searchField_->returnPressed();
         }
     }
+    markUnreadableFields();
     if (allButton_)
         allButton_->setState(predicate() ? 0 : 1);
     if (editButton_)
@@ -851,11 +889,15 @@ void QBFiltersBar::saveCondition(QAction* sender)
     QPointer<QBFiltersBar> self(this);
     QPointer<QBTextField> name(field);
     QWidget* window = savedConditionsButton_ ? savedConditionsButton_->window() : this->window();
-    alert->showInWindow(window, [self, name](QBAlert* ended, qint64 index) {
+    auto ended = [self, name](QBAlert* ended, qint64 index) {
         if (self && name && index == 0) // "OK"; the cancel button comes last
             self->saveConditionNamed(name->stringValue());
         ended->deleteLater();
-    });
+    };
+    if (activities_)
+        alert->showInWindow(window, *activities_, std::move(ended));
+    else
+        alert->showInWindow(window, std::move(ended));
 }
 
 void QBFiltersBar::saveConditionNamed(const QString& name)
@@ -879,7 +921,7 @@ void QBFiltersBar::manageSavedConditions()
     if (!savedConditionsController_)
         return;
     QWidget* window = savedConditionsButton_ ? savedConditionsButton_->window() : this->window();
-    showControllerInSheet(savedConditionsController_.get(), QStringLiteral("Saved Conditions"), window, {});
+    showControllerInSheet(savedConditionsController_.get(), QStringLiteral("Saved Conditions"), window, activities_, {});
 }
 
 void QBFiltersBar::edit()
@@ -893,7 +935,7 @@ void QBFiltersBar::edit()
         editor.setRootCondition(conditionsController_.get(), data_->condition());
     QPointer<QBFiltersBar> self(this);
     QWidget* window = editButton_ ? editButton_->window() : this->window();
-    showControllerInSheet(conditionsController_.get(), QStringLiteral("Advanced Filter"), window, [self] {
+    showControllerInSheet(conditionsController_.get(), QStringLiteral("Advanced Filter"), window, activities_, [self] {
         if (!self || !self->conditionsController_)
             return;
         const ConditionsEditor& installed = installedConditionsEditor();

@@ -21,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+class QBActivityQueue;
 class QBCompoundCondition;
 class QBDatabaseManager;
 class QBFiltersBarData;
@@ -73,6 +74,10 @@ public:
     // The list that applies the predicate (not owned; clear it before the data source goes).
     QBTreeNodesDataSource* dataSource() const { return dataSource_; }
     void setDataSource(QBTreeNodesDataSource* dataSource) { dataSource_ = dataSource; }
+    // The document's queue of sheets and alerts (not owned): the bar's sheets wait their
+    // turn there; none shows them at once.
+    QBActivityQueue* activities() const { return activities_; }
+    void setActivities(QBActivityQueue* activities) { activities_ = activities; }
     // The window's search field while this bar's list is searched; "All" empties it.
     QLineEdit* searchField() const { return searchField_; }
     void setSearchField(QLineEdit* field) { searchField_ = field; }
@@ -100,7 +105,12 @@ public:
     // A predicate clears the stored values and condition and refilters; none only forgets it.
     void setCustomPredicate(const std::optional<QBPredicate>& predicate);
 
+    // A filter of a kind without a widget is never active.
     bool isActive(const QBFilter* filter) const;
+    // An active date or number field whose text reads as no date or number: it filters
+    // nothing, and the filter action marks it (red text, the property below set).
+    bool hasUnreadableValue(const QBFilter* filter) const;
+    static constexpr const char* UnreadableProperty = "QBFiltersBarUnreadable";
     void activateFilter(QBFilter* filter);
     void resetFilter(QBFilter* filter);
 
@@ -195,6 +205,7 @@ private:
     void observeFilters();
     void valuesDidChange(const QString& key);
     QVariant storedValueOf(const QBFilter* filter) const;
+    void markUnreadableFields();
     QVariant predicateValueOf(const QBFilter* filter) const;
     void writeWidgetValue(QBFilter* filter, const QVariant& value, bool stored);
     void deleteCondition();
@@ -211,6 +222,7 @@ private:
     // The manager owns it; a manager that goes first leaves none.
     QBWeakPointer<QBFiltersBarData> data_;
     QBTreeNodesDataSource* dataSource_ = nullptr;
+    QBActivityQueue* activities_ = nullptr;
     QPointer<QLineEdit> searchField_;
     std::optional<QBPredicate> customPredicate_;
     QBFilterList filters_;

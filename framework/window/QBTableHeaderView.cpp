@@ -261,7 +261,11 @@ void QBTableHeaderView::drawColumnTitle(QPainter* painter, const QString& title,
 {
     QFont font = this->font();
     font.setPointSizeF(11);
-    QB::drawInRect(title, painter, rect, font, titleColor(), QBTextAlignment(alignment));
+    // The columns hold Qt alignment flags, as their cells read them.
+    const QBTextAlignment text = (alignment & Qt::AlignRight)     ? QBTextAlignment::Right
+                                 : (alignment & Qt::AlignHCenter) ? QBTextAlignment::Center
+                                                                  : QBTextAlignment::Left;
+    QB::drawInRect(title, painter, rect, font, titleColor(), text);
 }
 
 // Mouse -----------------------------------------------------------------------------------

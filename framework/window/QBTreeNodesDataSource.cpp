@@ -160,6 +160,9 @@ QBTreeNodesDataSource::QBTreeNodesDataSource(const QString& name)
 QBTreeNodesDataSource::~QBTreeNodesDataSource()
 {
     *alive_ = false;
+    // The bar keeps a plain pointer to the list it filters.
+    if (filtersBar_ && filtersBar_->dataSource() == this)
+        filtersBar_->setDataSource(nullptr);
     observerObservations_.clear();
     if (observer_ && observer_->delegate() == this)
         observer_->setDelegate(nullptr);
@@ -1448,9 +1451,14 @@ void QBTreeNodesDataSource::setFiltersBar(QBFiltersBar* bar)
 {
     if (filtersBar_ == bar)
         return;
+    if (filtersBar_ && filtersBar_->dataSource() == this)
+        filtersBar_->setDataSource(nullptr);
     filtersBar_ = bar;
-    if (bar)
+    if (bar) {
+        // The bar's choices come back to this list.
+        bar->setDataSource(this);
         bar->setDatabaseManager(databaseManager_);
+    }
 }
 
 void QBTreeNodesDataSource::updateFilterPredicate()

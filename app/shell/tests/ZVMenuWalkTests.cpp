@@ -170,6 +170,7 @@ const QList<Row>& rows()
         {"addAccountsGroup:", {true, true, false}, Effect::Undo},
         {"addPerson:", {true, true, false}, Effect::Undo},
         {"editAccount:", {false, true, false}, Effect::Shows},
+        {"cleanTransactions:", {false, true, false}, Effect::Shows},
         {"addTransaction:", {false, true, false}, Effect::Undo},
         {"setHighlightColor:", {false, true, false}, Effect::Undo},
         {"performMiniaturize:", {true, true, false}, Effect::Window},

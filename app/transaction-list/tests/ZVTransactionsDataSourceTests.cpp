@@ -103,7 +103,8 @@ TEST_F(ZVTransactionsDataSourceTest, GroupsByMonthWithoutADayTableEvenAtTheEndsO
                   ZVAbstractTransactionsDataSource::monthValue(day(1, 1, 1)),
               9999 * 12 + 11 - 12);
 
-    // Any key ending in "date" groups by month; other keys do not group by month.
+    // Any key ending in "date" groups by month; other keys do not group by month, and
+    // one untitled group keeps every row shown (the screen shows groups only).
     list->observer()->setSortDescriptors({QBSortDescriptor("valueDate")});
     list->updateGrouper();
     list->observer()->makeUpdates();
@@ -111,7 +112,8 @@ TEST_F(ZVTransactionsDataSourceTest, GroupsByMonthWithoutADayTableEvenAtTheEndsO
     list->observer()->setSortDescriptors({QBSortDescriptor("name")});
     list->updateGrouper();
     list->observer()->makeUpdates();
-    EXPECT_TRUE(list->groups().isEmpty());
+    ASSERT_EQ(list->groups().size(), 1);
+    EXPECT_TRUE(list->groups().first()->title().isEmpty());
 }
 
 TEST_F(ZVTransactionsDataSourceTest, MonthGroupsFollowTheLocalCalendarAcrossZoneChanges)

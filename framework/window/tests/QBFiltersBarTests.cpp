@@ -517,6 +517,12 @@ TEST_F(FiltersBarTest, FiltersOfAnUnknownKindGetNoWidgetAndNoPlace)
     bar.setAutosaveName(QString());
     bar.saveValues();
     EXPECT_FALSE(bar.values().toMap().contains(QStringLiteral("Strange")));
+    // Nothing the user can switch off keeps filtering: "All" stays lit.
+    EXPECT_FALSE(bar.isActive(strange.get()));
+    bar.filter(nullptr);
+    EXPECT_FALSE(bar.predicate().has_value());
+    ASSERT_TRUE(bar.allButton());
+    EXPECT_EQ(bar.allButton()->state(), 1);
 }
 
 TEST_F(FiltersBarTest, TheSaveSheetAsksForANameInAFieldOf180By20)
