@@ -1,4 +1,5 @@
 #include "ZVTransactionsController.h"
+#include "ZVBalanceGraphController.h"
 
 #include "ZVTransactionCell.h"
 #include "ZVTransactionsDataSource.h"
@@ -227,6 +228,8 @@ void ZVTransactionsController::setDatabaseManager(QBDatabaseManager* manager)
     }
     QBGroupsController::setDatabaseManager(manager);
     transactionController_->setDatabaseManager(manager);
+    if (balanceGraph_)
+        balanceGraph_->setDatabaseManager(manager);
     updateActivities();
 }
 
@@ -248,6 +251,8 @@ void ZVTransactionsController::setAccounts(const QList<ZVAbstractAccount*>& acco
     // the list's update then gives it the selection still listed.
     if (accounts_ != before)
         transactionController_->setTransactions({});
+    if (balanceGraph_)
+        balanceGraph_->setAccounts(accounts_);
     updateSlots();
 }
 
@@ -557,6 +562,10 @@ void ZVTransactionsController::loadView()
     graphPaneContainer_->setLayout(new QVBoxLayout);
     graphPaneContainer_->layout()->setContentsMargins(0, 0, 0, 0);
     graphLayout->addWidget(graphPaneContainer_);
+    balanceGraph_ = std::make_unique<ZVBalanceGraphController>();
+    balanceGraph_->setDatabaseManager(databaseManager());
+    balanceGraph_->setAccounts(accounts_);
+    graphPaneContainer_->layout()->addWidget(balanceGraph_->view());
     splitter->addWidget(graphPane);
     // The editor scrolls inside its pane, so that its form never squeezes the list.
     auto* editorPane = new QBCollapsingView(splitter);

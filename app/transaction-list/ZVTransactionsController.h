@@ -20,6 +20,7 @@ class ZVTransactionsDataSource;
 class ZVTransaction;
 class ZVTransactionCell;
 class ZVTransactionController;
+class ZVBalanceGraphController;
 
 // The transactions screen of the accounts selected in the accounts tree: the filters
 // bar, the header, the list grouped by its data source, the graph pane, the editor
@@ -118,4 +119,5 @@ private:
     int rowOffset_ = 0;
     QList<QPointer<ZVTransactionCell>> cells_;
     std::unique_ptr<ZVTransactionController> transactionController_;
+    std::unique_ptr<ZVBalanceGraphController> balanceGraph_;
 };
