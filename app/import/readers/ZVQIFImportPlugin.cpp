@@ -9,6 +9,7 @@
 #include "foundation/QBStringEncoding.h"
 #include "foundation/QBTextEncoding.h"
 #include "import/readers/ZVQIFImportPluginAdditions.h"
+#include "import/readers/ZVStatementLimits.h"
 #include "import/session/ZVImportedAccount.h"
 #include "import/session/ZVImportedTransaction.h"
 #include "library/ZVModelSupport.h"
@@ -220,6 +221,11 @@ std::optional<ZVImportedAccountList> ZVQIFImportPlugin::read(const std::optional
 {
     if (!text)
         return std::nullopt;
+    // A QIF field is one line.
+    if (const qsizetype line = ZVStatementLimits::lineOfLongRun(*text, u"\n\r")) {
+        ZVStatementLimits::refuseLongField("QIF", line, error);
+        return std::nullopt;
+    }
     const QString dateField = transactionsField(QStringLiteral("date"));
     QBDateFormatter dates;
     dates.setDateFormat(dateFormat().isEmpty() ? localeDateFormat() : dateFormat());

@@ -15,7 +15,8 @@ public:
     QStringList extensions() const override { return {QStringLiteral("qif")}; }
     QStringList MIMETypes() const override;
     // A date that does not read with the configured format (after the QIF
-    // year forms are made four-digit) fails the file with its line.
+    // year forms are made four-digit), or a line longer than
+    // ZVStatementLimits::MaximumFieldLength, fails the file with its line.
     std::optional<ZVImportedAccountList> parseData(const QByteArray& data, std::optional<QString>* text,
                                                    QBError* error = nullptr) override;
     std::optional<ZVImportedAccountList> parseText(const std::optional<QString>& text) override;
