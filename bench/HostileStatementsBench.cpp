@@ -1,6 +1,6 @@
 // Statements built to make the readers slow or large: one record of many
 // fields (10k and 80k, in XML, JSON, OFX and CSV), an XML text in many pieces
-// (12,500 and 100,000), an OFX NAME of "&" without ";" (128 KB and 1 MB) and
+// (12,500 and 100,000), an OFX NAME of "&" without ";" (125,000 and 1,000,000) and
 // a field far longer than any bank writes (16 MB, refused). Each size is 8x
 // the one before, so linear readers take about 8x the time. Run one case per
 // process (--benchmark_filter=WideRecord/format:1/fields:80000) for its own
@@ -190,7 +190,7 @@ BENCHMARK(WideRecord)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(XMLTextPieces)->Arg(12500)->Arg(100000)->ArgName("pieces")->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(OFXAmpersands)->Arg(131072)->Arg(1048576)->ArgName("bytes")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(OFXAmpersands)->Arg(125000)->Arg(1000000)->ArgName("bytes")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(LongField)
     ->ArgsProduct({{XML, JSON, OFX, CSV, QIF}, {16 * 1024 * 1024}})
     ->ArgNames({"format", "bytes"})

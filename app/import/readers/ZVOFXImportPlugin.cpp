@@ -99,7 +99,10 @@ public:
     {
         if (text == last_)
             return last_;
-        if (pooling_) {
+        // A field met once (a record of many distinct fields) makes no pool.
+        if (pooling_ && !last_.isNull()) {
+            if (pool_.isEmpty())
+                pool_.insert(last_);
             ++lookups_;
             if (const auto found = pool_.constFind(text); found != pool_.cend()) {
                 ++hits_;
