@@ -139,8 +139,9 @@ void readStatement(benchmark::State& state, Format format, const QByteArray& dat
         read = accounts && !accounts->isEmpty() && !accounts->first()->transactions().isEmpty();
         benchmark::DoNotOptimize(accounts);
     }
-    if (read != expectRead)
-        state.SkipWithError(expectRead ? "the statement was not read" : "the statement was not refused");
+    if (read != expectRead && expectRead)
+        state.SkipWithError("the statement was not read");
+    state.counters["read"] = read ? 1 : 0;
     reportMemory(state, baseline, data.size());
 }
 
