@@ -62,7 +62,7 @@ public:
     // Gives back the room kept for further fields and left by replaced ones.
     void squeeze();
     qsizetype size() const;
-    bool isEmpty() const { return size() == 0; }
+    bool isEmpty() const { return index_ ? index_->fields == 0 : units_.isEmpty(); }
     QStringList keys() const;
     // The new keys insert() refused since the record became full.
     qsizetype droppedFields() const;
