@@ -1,11 +1,12 @@
 // Statements built to make the readers slow or large: one record of many
 // fields (10k and 80k, in XML, JSON, OFX and CSV), an XML text in many pieces
-// (12,500 and 100,000), an OFX NAME of "&" without ";" (125,000 and 1,000,000) and
-// a field far longer than any bank writes (16 MB, refused). Each size is 8x
-// the one before, so linear readers take about 8x the time. Run one case per
-// process (--benchmark_filter=WideRecord/format:1/fields:80000) for its own
-// peak: the counters give the peak resident memory above the baseline taken
-// just before reading, per byte of input.
+// (12,500 and 100,000), an OFX NAME of "&" without ";" (125,000 and
+// 1,000,000), a run of "<" (1.25 and 10 MB) and a field far longer than any
+// bank writes (16 MB, refused). Each size is 8x the one before, so linear
+// readers take about 8x the time. Run one case per process
+// (--benchmark_filter=WideRecord/format:1/fields:80000) for its own peak: the
+// counters give the peak resident memory above the baseline taken just before
+// reading, per byte of input.
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -165,6 +166,12 @@ void OFXAmpersands(benchmark::State& state)
     readStatement(state, OFX, data, true);
 }
 
+// A run of "<" holds no element: none may be reserved for it.
+void OFXAngleBrackets(benchmark::State& state)
+{
+    readStatement(state, OFX, QByteArray(state.range(0), '<'), false);
+}
+
 // "x<?p?>" repeated: each processing instruction cuts the element's text.
 void XMLTextPieces(benchmark::State& state)
 {
@@ -192,6 +199,7 @@ BENCHMARK(WideRecord)
     ->Iterations(1);
 BENCHMARK(XMLTextPieces)->Arg(12500)->Arg(100000)->ArgName("pieces")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(OFXAmpersands)->Arg(125000)->Arg(1000000)->ArgName("bytes")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(OFXAngleBrackets)->Arg(1250000)->Arg(10000000)->ArgName("bytes")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(LongField)
     ->ArgsProduct({{XML, JSON, OFX, CSV, QIF}, {16 * 1024 * 1024}})
     ->ArgNames({"format", "bytes"})
