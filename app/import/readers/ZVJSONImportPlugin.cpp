@@ -105,7 +105,10 @@ std::shared_ptr<ZVImportedAccount> accountOf(const QVariant& list, const QString
     qsizetype position = 0;
     for (const QVariant& element : *static_cast<const QVariantList*>(list.constData())) {
         auto transaction = std::make_shared<ZVImportedTransaction>();
-        const QString record = QStringLiteral("JSON transaction %1 of account %2").arg(++position).arg(accountPosition);
+        ++position;
+        const auto record = [position, accountPosition] {
+            return QStringLiteral("JSON transaction %1 of account %2").arg(position).arg(accountPosition);
+        };
         QList<const QVariant*> excluded;
         const QVariant* splits = resolvedPath(element, splitsPath);
         if (splits && isList(*splits)) {
@@ -114,7 +117,9 @@ std::shared_ptr<ZVImportedAccount> accountOf(const QVariant& list, const QString
             for (const QVariant& split : *static_cast<const QVariantList*>(splits->constData())) {
                 ZVImportedValues fields;
                 collectFields(split, {}, {}, fields);
-                fields.logDroppedFields(QStringLiteral("JSON split %1 of ").arg(++splitPosition) + record);
+                ++splitPosition;
+                if (fields.droppedFields() > 0)
+                    fields.logDroppedFields(QStringLiteral("JSON split %1 of ").arg(splitPosition) + record());
                 for (auto it = fields.cbegin(); it != fields.cend(); ++it)
                     splitNames.insert(it.key());
                 transaction->splits().append(fields);
@@ -122,7 +127,8 @@ std::shared_ptr<ZVImportedAccount> accountOf(const QVariant& list, const QString
             }
         }
         collectFields(element, excluded, {}, transaction->values());
-        transaction->values().logDroppedFields(record);
+        if (transaction->values().droppedFields() > 0)
+            transaction->values().logDroppedFields(record());
         for (auto it = transaction->values().cbegin(); it != transaction->values().cend(); ++it)
             transactionNames.insert(it.key());
         account->addTransaction(transaction);

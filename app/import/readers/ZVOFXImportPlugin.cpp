@@ -147,7 +147,8 @@ void readBankTransactions(const ZVOFXDocument& document, int statement, ZVImport
             values.insert(document.nameText(child),
                           fieldTexts[size_t(document.nameID(child))].shared(document.text(child)));
         }
-        values.logDroppedFields(QStringLiteral("OFX transaction %1 of account %2").arg(position).arg(accountPosition));
+        if (values.droppedFields() > 0)
+            values.logDroppedFields(QStringLiteral("OFX transaction %1 of account %2").arg(position).arg(accountPosition));
         account.addTransaction(transactionWith(std::move(values)));
     });
 }

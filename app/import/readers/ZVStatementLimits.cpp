@@ -41,7 +41,13 @@ qsizetype ZVStatementLimits::lineOfLongRun(QByteArrayView data, QByteArrayView s
 
 qsizetype ZVStatementLimits::lineOfLongRun(QStringView text, QStringView stops)
 {
-    return lineOfRun(text.utf16(), text.size(), [stops](char16_t unit) { return stops.contains(QChar(unit)); });
+    // The stops are ASCII (line ends, "<"): one look-up a unit.
+    std::array<bool, 128> isStop{};
+    for (const QChar stop : stops) {
+        Q_ASSERT(stop.unicode() < 128);
+        isStop[stop.unicode() & 0x7F] = true;
+    }
+    return lineOfRun(text.utf16(), text.size(), [&isStop](char16_t unit) { return unit < 128 && isStop[unit]; });
 }
 
 qsizetype ZVStatementLimits::lineOfLongString(QByteArrayView json)

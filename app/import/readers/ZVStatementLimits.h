@@ -18,7 +18,7 @@ public:
     enum ErrorCode { FieldTooLongError = 1 };
 
     // The 1-based line on which a run of more than MaximumFieldLength units
-    // holding none of the stops starts; 0 when there is none.
+    // holding none of the (ASCII) stops starts; 0 when there is none.
     static qsizetype lineOfLongRun(QByteArrayView data, QByteArrayView stops);
     static qsizetype lineOfLongRun(QStringView text, QStringView stops);
     // The line on which a JSON string (a key or a value, escapes included)

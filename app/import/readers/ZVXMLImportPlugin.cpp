@@ -135,14 +135,19 @@ std::shared_ptr<ZVImportedAccount> ZVXMLImportPlugin::accountOf(const QBXMLDocum
     qsizetype position = 0;
     for (const auto& element : transactions) {
         auto transaction = std::make_shared<ZVImportedTransaction>();
-        const QString record = QStringLiteral("XML transaction %1 of account %2").arg(++position).arg(accountPosition);
+        ++position;
+        const auto record = [position, accountPosition] {
+            return QStringLiteral("XML transaction %1 of account %2").arg(position).arg(accountPosition);
+        };
         QSet<QString> excluded;
         if (!splitsPath_.isEmpty()) {
             qsizetype splitPosition = 0;
             for (const auto& split : select(document, splitsPath_, element.get())) {
                 ZVImportedValues fields;
                 collectFields(*split, {}, {}, fields);
-                fields.logDroppedFields(QStringLiteral("XML split %1 of ").arg(++splitPosition) + record);
+                ++splitPosition;
+                if (fields.droppedFields() > 0)
+                    fields.logDroppedFields(QStringLiteral("XML split %1 of ").arg(splitPosition) + record());
                 for (auto it = fields.cbegin(); it != fields.cend(); ++it)
                     splitNames.insert(it.key());
                 transaction->splits().append(fields);
@@ -150,7 +155,8 @@ std::shared_ptr<ZVImportedAccount> ZVXMLImportPlugin::accountOf(const QBXMLDocum
             }
         }
         collectFields(*element, excluded, {}, transaction->values());
-        transaction->values().logDroppedFields(record);
+        if (transaction->values().droppedFields() > 0)
+            transaction->values().logDroppedFields(record());
         for (auto it = transaction->values().cbegin(); it != transaction->values().cend(); ++it)
             transactionNames.insert(it.key());
         account->addTransaction(transaction);
