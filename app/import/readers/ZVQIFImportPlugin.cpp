@@ -67,6 +67,8 @@ std::shared_ptr<ZVImportedTransaction> transactionOfRecord(const QIFRecord& reco
         const QString key = investment && field.name() == u"N" ? QStringLiteral("Invst:N") : field.name();
         transaction->values().insert(key, field.value());
     }
+    if (transaction->values().droppedFields() > 0 && !record.isEmpty())
+        transaction->values().logDroppedFields(QStringLiteral("QIF transaction on line %1").arg(record.first().line()));
     return transaction;
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "foundation/QBStringEncoding.h"
 #include "import/readers/ZVCSVImportPlugin.h"
 #include "import/readers/ZVJSONImportPlugin.h"
 #include "import/readers/ZVOFXDocument.h"
@@ -93,13 +94,18 @@ protected:
             });
             return out + "\n" + values + "\n";
         }
-        case QIF: break;
+        case QIF: // a QIF field code is one character
+            out = "!Type:Bank\n";
+            each([&out](const QByteArray& n) { out += key(QIF, n.toLongLong()).toUtf8() + "v" + n + "\n"; });
+            return out + "^\n";
         }
         return out;
     }
 
     static QString key(Format format, qsizetype field)
     {
+        if (format == QIF)
+            return QChar(char16_t(0x4E00 + field));
         return (format == OFX ? QStringLiteral("F") : QStringLiteral("f")) + QString::number(field);
     }
 };
@@ -114,12 +120,15 @@ TEST_F(ZVReadersHostileInputTest, ARecordPastTheFieldBoundKeepsItsFirstFieldsAnd
     } cases[] = {{XML, "XML transaction 1 of account 1"},
                  {JSON, "JSON transaction 1 of account 1"},
                  {OFX, "OFX transaction 1 of account 1"},
-                 {CSV, "CSV row 2"}};
+                 {CSV, "CSV row 2"},
+                 {QIF, "QIF transaction on line 2"}};
     const qsizetype bound = ZVImportedValues::MaximumFields;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.record);
         WarningCapture warnings;
-        const auto accounts = read(*pluginFor(c.format), recordOf(c.format, bound + 3));
+        ZVImportPlugin* plugin = pluginFor(c.format);
+        plugin->setEncoding(QBStringEncoding::UTF8StringEncoding());
+        const auto accounts = read(*plugin, recordOf(c.format, bound + 3));
         ASSERT_TRUE(accounts);
         ASSERT_EQ(accounts->size(), 1);
         ASSERT_EQ(accounts->first()->transactions().size(), 1);
@@ -134,7 +143,7 @@ TEST_F(ZVReadersHostileInputTest, ARecordPastTheFieldBoundKeepsItsFirstFieldsAnd
         EXPECT_TRUE(WarningCapture::any(QLatin1String(c.record))) << WarningCapture::lines().join(u'\n').left(500).toStdString();
 
         WarningCapture quiet;
-        const auto within = read(*pluginFor(c.format), recordOf(c.format, 200));
+        const auto within = read(*plugin, recordOf(c.format, 200));
         ASSERT_TRUE(within);
         EXPECT_EQ(values(*within, 0, 0).size(), 200);
         EXPECT_EQ(values(*within, 0, 0).value(key(c.format, 137)), QStringLiteral("v137"));
