@@ -335,7 +335,7 @@ std::optional<ZVImportedAccountList> ZVOFXImportPlugin::parseData(const QByteArr
         *text = QBStringFromDataInCharset(data, declared.isEmpty() ? fallback : declared);
     }
     // A leaf's text runs from its tag's "<" to the next one.
-    if (const qsizetype line = ZVStatementLimits::lineOfLongRun(data, "<")) {
+    if (const qsizetype line = ZVStatementLimits::lineOfLongRun(data, '<')) {
         ZVStatementLimits::refuseLongField("OFX", line, error);
         return std::nullopt;
     }
@@ -349,11 +349,12 @@ std::optional<ZVImportedAccountList> ZVOFXImportPlugin::parseText(const std::opt
 {
     if (!text)
         return std::nullopt;
-    if (const qsizetype line = ZVStatementLimits::lineOfLongRun(*text, u"<")) {
+    // Already decoded: the bytes are its UTF-8, whatever the header says.
+    const QByteArray bytes = text->toUtf8();
+    if (const qsizetype line = ZVStatementLimits::lineOfLongRun(bytes, '<')) {
         ZVStatementLimits::refuseLongField("OFX", line, nullptr);
         return std::nullopt;
     }
-    // Already decoded: the bytes are its UTF-8, whatever the header says.
-    const std::optional<ZVOFXDocument> document = ZVOFXDocument::documentWithData(text->toUtf8(), QStringLiteral("UTF-8"), false);
+    const std::optional<ZVOFXDocument> document = ZVOFXDocument::documentWithData(bytes, QStringLiteral("UTF-8"), false);
     return document ? accountsOfDocument(*document) : std::nullopt;
 }

@@ -224,7 +224,7 @@ std::optional<ZVImportedAccountList> ZVQIFImportPlugin::read(const std::optional
     if (!text)
         return std::nullopt;
     // A QIF field is one line.
-    if (const qsizetype line = ZVStatementLimits::lineOfLongRun(*text, u"\n\r")) {
+    if (const qsizetype line = ZVStatementLimits::lineOfLongLine(*text)) {
         ZVStatementLimits::refuseLongField("QIF", line, error);
         return std::nullopt;
     }

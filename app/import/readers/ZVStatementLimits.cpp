@@ -1,7 +1,7 @@
 #include "import/readers/ZVStatementLimits.h"
 
 #include <algorithm>
-#include <array>
+#include <cstring>
 
 #include "import/plugins/ZVImportLogging.h"
 #include "library/ZVModelSupport.h"
@@ -9,67 +9,80 @@
 
 namespace {
 
-template <class Unit, class Stop>
-qsizetype lineOfRun(const Unit* units, qsizetype size, const Stop& isStop)
+constexpr qsizetype Maximum = ZVStatementLimits::MaximumFieldLength;
+
+const char* nextOf(const char* from, const char* end, char c)
 {
-    qsizetype line = 1;
-    qsizetype runLine = 1;
-    qsizetype runStart = 0;
-    for (qsizetype at = 0; at < size; ++at) {
-        const auto unit = units[at];
-        if (isStop(unit)) {
-            runStart = at + 1;
-            runLine = line + (unit == '\n' ? 1 : 0);
-        } else if (at - runStart >= ZVStatementLimits::MaximumFieldLength) {
-            return runLine;
-        }
-        if (unit == '\n')
-            ++line;
-    }
-    return 0;
+    const void* found = std::memchr(from, c, size_t(end - from));
+    return found ? static_cast<const char*>(found) : end;
+}
+
+qsizetype lineAt(QByteArrayView data, qsizetype position)
+{
+    return qsizetype(std::count(data.begin(), data.begin() + position, '\n')) + 1;
 }
 
 } // namespace
 
-qsizetype ZVStatementLimits::lineOfLongRun(QByteArrayView data, QByteArrayView stops)
+// Hops from stop to stop: the lines are counted only for a refusal.
+qsizetype ZVStatementLimits::lineOfLongRun(QByteArrayView data, char stop)
 {
-    std::array<bool, 256> isStop{};
-    for (const char stop : stops)
-        isStop[uchar(stop)] = true;
-    return lineOfRun(data.data(), data.size(), [&isStop](char unit) { return isStop[uchar(unit)]; });
+    const char* const begin = data.data();
+    const char* const end = begin + data.size();
+    for (const char* run = begin;; ) {
+        const char* found = nextOf(run, end, stop);
+        if (found - run > Maximum)
+            return ::lineAt(data, run - begin);
+        if (found == end)
+            return 0;
+        run = found + 1;
+    }
 }
 
-qsizetype ZVStatementLimits::lineOfLongRun(QStringView text, QStringView stops)
+qsizetype ZVStatementLimits::lineOfLongLine(QStringView text)
 {
-    // The stops are ASCII (line ends, "<"): one look-up a unit.
-    std::array<bool, 128> isStop{};
-    for (const QChar stop : stops) {
-        Q_ASSERT(stop.unicode() < 128);
-        isStop[stop.unicode() & 0x7F] = true;
+    for (qsizetype start = 0;;) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        // A long line may still be short lines ended by carriage returns alone.
+        for (qsizetype piece = start; end - start > Maximum && piece < end;) {
+            qsizetype cut = text.first(end).indexOf(u'\r', piece);
+            if (cut < 0)
+                cut = end;
+            if (cut - piece > Maximum)
+                return lineAt(text, piece);
+            piece = cut + 1;
+        }
+        if (end == text.size())
+            return 0;
+        start = end + 1;
     }
-    return lineOfRun(text.utf16(), text.size(), [&isStop](char16_t unit) { return unit < 128 && isStop[unit]; });
 }
 
 qsizetype ZVStatementLimits::lineOfLongString(QByteArrayView json)
 {
-    qsizetype line = 1;
-    qsizetype stringLine = 0;
-    qsizetype stringStart = -1;
-    for (qsizetype at = 0; at < json.size(); ++at) {
-        const char unit = json[at];
-        if (stringStart >= 0) {
-            if (unit == '\\')
-                ++at;
-            else if (unit == '"')
-                stringStart = -1;
-            else if (at - stringStart > MaximumFieldLength)
-                return stringLine;
-        } else if (unit == '"') {
-            stringStart = at;
-            stringLine = line;
+    const char* const begin = json.data();
+    const char* const end = begin + json.size();
+    for (const char* at = begin; at < end;) {
+        const char* open = nextOf(at, end, '"');
+        if (open == end)
+            return 0;
+        // The closing quote is the first one after an even run of backslashes.
+        const char* close = open;
+        for (;;) {
+            close = nextOf(close + 1, end, '"');
+            if (close - open - 1 > Maximum)
+                return ::lineAt(json, open - begin);
+            if (close == end)
+                return 0;
+            qsizetype backslashes = 0;
+            for (const char* before = close - 1; before > open && *before == '\\'; --before)
+                ++backslashes;
+            if (backslashes % 2 == 0)
+                break;
         }
-        if (unit == '\n')
-            ++line;
+        at = close + 1;
     }
     return 0;
 }

@@ -17,10 +17,12 @@ public:
     inline static const QString ErrorDomain = QStringLiteral("ZVStatementLimits");
     enum ErrorCode { FieldTooLongError = 1 };
 
-    // The 1-based line on which a run of more than MaximumFieldLength units
-    // holding none of the (ASCII) stops starts; 0 when there is none.
-    static qsizetype lineOfLongRun(QByteArrayView data, QByteArrayView stops);
-    static qsizetype lineOfLongRun(QStringView text, QStringView stops);
+    // The 1-based line on which a run of more than MaximumFieldLength bytes
+    // without the stop starts; 0 when there is none.
+    static qsizetype lineOfLongRun(QByteArrayView data, char stop);
+    // The same for a line (ended by a line feed or a carriage return) of more
+    // than MaximumFieldLength characters.
+    static qsizetype lineOfLongLine(QStringView text);
     // The line on which a JSON string (a key or a value, escapes included)
     // longer than MaximumFieldLength bytes starts; 0 when there is none.
     static qsizetype lineOfLongString(QByteArrayView json);

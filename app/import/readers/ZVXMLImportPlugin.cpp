@@ -173,7 +173,7 @@ std::optional<ZVImportedAccountList> ZVXMLImportPlugin::parseData(const QByteArr
         *text = QBStringFromData(data, used->value());
     }
     // A text, comment or tag runs from one "<" to the next.
-    if (const qsizetype line = ZVStatementLimits::lineOfLongRun(data, "<")) {
+    if (const qsizetype line = ZVStatementLimits::lineOfLongRun(data, '<')) {
         ZVStatementLimits::refuseLongField("XML", line, error);
         return std::nullopt;
     }

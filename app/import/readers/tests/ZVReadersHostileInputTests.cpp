@@ -192,6 +192,32 @@ TEST_F(ZVReadersHostileInputTest, AFieldLongerThanTheBoundFailsTheStatementWithI
     }
 }
 
+// The scans the readers refuse long fields with: a JSON string ends at the
+// first quote after an even run of backslashes; carriage returns end lines.
+TEST(ZVStatementLimitsTest, ScansFindTheLineOfTheFirstLongFieldOnly)
+{
+    const qsizetype most = ZVStatementLimits::MaximumFieldLength;
+    const QByteArray x(most, 'x');
+    const struct {
+        QByteArray json;
+        qsizetype line;
+    } strings[] = {
+        {"[\"" + x + "\"]", 0},
+        {"[\"\",\n\"" + x + "x\"]", 2},
+        {"{\"k\":\n\n\"" + QByteArray("a\\\"").repeated(most / 3 + 1) + "\"}", 3},
+        {"[" + QByteArray("\"\\\\\",").repeated(most / 4) + "\"\"]", 0},
+        {"[\"\\\\\"" + x + "]", 0},
+    };
+    for (const auto& c : strings)
+        EXPECT_EQ(ZVStatementLimits::lineOfLongString(c.json), c.line) << c.json.left(12).constData();
+    EXPECT_EQ(ZVStatementLimits::lineOfLongRun("<a>" + x.left(most - 2) + "<b>", '<'), 0);
+    EXPECT_EQ(ZVStatementLimits::lineOfLongRun("<a>\n<b>" + x.left(most - 1) + "<c>", '<'), 2);
+    const QString line = QString::fromLatin1(x) + u'x';
+    EXPECT_EQ(ZVStatementLimits::lineOfLongLine(QStringLiteral("a\n\n") + line + QStringLiteral("\nb")), 3);
+    EXPECT_EQ(ZVStatementLimits::lineOfLongLine(line.left(most / 2) + u'\r' + line.left(most / 2) + u'\n'), 0);
+    EXPECT_EQ(ZVStatementLimits::lineOfLongLine(QString::fromLatin1(x)), 0);
+}
+
 TEST_F(ZVReadersHostileInputTest, OFXTextsOfManyAmpersandsReadBackUnchanged)
 {
     const QString ampersands(200000, u'&');
