@@ -27,9 +27,9 @@ public:
         static QStringList captured;
         return captured;
     }
-    static bool any(const QString& part)
+    static bool any(const QString& fragment)
     {
-        return std::any_of(lines().cbegin(), lines().cend(), [&part](const QString& line) { return line.contains(part); });
+        return std::any_of(lines().cbegin(), lines().cend(), [&fragment](const QString& line) { return line.contains(fragment); });
     }
 
 private:
