@@ -3,10 +3,15 @@
 #include <QHash>
 
 #include <algorithm>
+#include <functional>
+#include <span>
 
 #include "foundation/QBCSVRowConverter.h"
 #include "foundation/QBCSVStreamReader.h"
 #include "foundation/QBCharacterSeparator.h"
+#include "foundation/QBStringEncoding.h"
+#include "foundation/QBTextEncoding.h"
+#include "import/readers/ZVStatementLimits.h"
 #include "import/session/ZVImportedAccount.h"
 #include "import/session/ZVImportedTransaction.h"
 #include "store/QBStoredClassBuilder.h"
@@ -21,6 +26,32 @@ void textField(QBStoredClassBuilder<C>& c, const char* name, Getter getter, Sett
     c.field({QStringLiteral("CSV_") + QLatin1String(name), QBColumnEncoding::String}, getter, setter)
         .synchronizedAs(QStringLiteral("CSVImportPlugin.") + QLatin1String(name))
         .archivedAs(QLatin1String(name));
+}
+
+bool lies(QStringView field, QStringView text)
+{
+    const std::less_equal<const QChar*> before;
+    return before(text.data(), field.data()) && before(field.data(), text.data() + text.size());
+}
+
+// The line of a field too long to read, 0 when there is none. A field that
+// quotes cut into pieces lives in the reader's buffer, not in the text: its
+// line is that of another field of its row, else the end of the row before.
+qsizetype lineOfLongField(std::span<const QStringView> fields, QStringView text, const QChar*& lastInText)
+{
+    const auto tooLong = std::find_if(fields.begin(), fields.end(), [](QStringView field) {
+        return field.size() > ZVStatementLimits::MaximumFieldLength;
+    });
+    if (tooLong == fields.end()) {
+        if (!fields.empty() && lies(fields.back(), text))
+            lastInText = fields.back().data();
+        return 0;
+    }
+    const auto inText = lies(*tooLong, text)
+                            ? tooLong
+                            : std::find_if(fields.begin(), fields.end(), [text](QStringView field) { return lies(field, text); });
+    const QChar* at = inText != fields.end() ? inText->data() : lastInText;
+    return ZVStatementLimits::lineAt(text, at ? at - text.data() : 0);
 }
 
 } // namespace
@@ -116,7 +147,22 @@ QString ZVCSVImportPlugin::columnValue(const QString& column, const QVariantMap&
     return row.value(names[number - 1]).toString();
 }
 
+std::optional<ZVImportedAccountList> ZVCSVImportPlugin::parseData(const QByteArray& data, std::optional<QString>* text,
+                                                                 QBError* error)
+{
+    const QBStringEncoding* used = encoding() ? encoding() : QBStringEncoding::UTF8StringEncoding();
+    const std::optional<QString> decoded = QBStringFromData(data, used->value(), error);
+    if (text)
+        *text = decoded;
+    return read(decoded, error);
+}
+
 std::optional<ZVImportedAccountList> ZVCSVImportPlugin::parseText(const std::optional<QString>& text)
+{
+    return read(text, nullptr);
+}
+
+std::optional<ZVImportedAccountList> ZVCSVImportPlugin::read(const std::optional<QString>& text, QBError* error)
 {
     if (!text)
         return std::nullopt;
@@ -141,9 +187,24 @@ std::optional<ZVImportedAccountList> ZVCSVImportPlugin::parseText(const std::opt
     std::shared_ptr<ZVImportedTransaction> splitOwner;
     qint64 splitsLeft = 0;
     QVariantMap row;
+    qsizetype rowPosition = 0;
+    const QChar* lastInText = nullptr;
     while (reader.readRow()) {
-        if (!converter.map(reader.fields(), &row))
+        if (const qsizetype line = lineOfLongField(reader.fields(), rest, lastInText)) {
+            ZVStatementLimits::refuseLongField("CSV", line, error);
+            return std::nullopt;
+        }
+        // Columns past the record's bound are dropped before they are named:
+        // naming a row's columns costs more than linear time in their number.
+        std::span<const QStringView> fields = reader.fields();
+        const qsizetype dropped = qsizetype(fields.size()) - ZVImportedValues::MaximumFields;
+        if (dropped > 0)
+            fields = fields.first(size_t(ZVImportedValues::MaximumFields));
+        ++rowPosition;
+        if (!converter.map(fields, &row))
             continue;
+        if (dropped > 0)
+            ZVImportedValues::logDroppedFields(QStringLiteral("CSV row %1").arg(rowPosition + firstLine_ - 1), dropped);
         ZVImportedValues values;
         for (auto field = row.cbegin(); field != row.cend(); ++field)
             values.insert(field.key(), field.value().toString());

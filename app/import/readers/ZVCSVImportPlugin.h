@@ -17,6 +17,9 @@ public:
     QStringList extensions() const override;
     QStringList MIMETypes() const override;
     static QList<const QBCharacterSeparator*> availableSeparators();
+    // A field longer than ZVStatementLimits::MaximumFieldLength fails the file with its line.
+    std::optional<ZVImportedAccountList> parseData(const QByteArray& data, std::optional<QString>* text,
+                                                   QBError* error = nullptr) override;
     std::optional<ZVImportedAccountList> parseText(const std::optional<QString>& text) override;
     std::optional<QStringList> possibleTransactionsFieldsForKeyPath(const QString& keyPath) const override;
     std::optional<QStringList> possibleSplitsFieldsForKeyPath(const QString& keyPath) const override;
@@ -40,6 +43,7 @@ public:
     void setTransactionsFields(const std::optional<QStringList>& fields) { transactionsFields_ = fields; }
 
 private:
+    std::optional<ZVImportedAccountList> read(const std::optional<QString>& text, QBError* error);
     QString columnValue(const QString& column, const QVariantMap& row, const QStringList& names) const;
 
     const QBCharacterSeparator* separator_;

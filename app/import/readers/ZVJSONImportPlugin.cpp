@@ -4,6 +4,7 @@
 
 #include "foundation/QBStringEncoding.h"
 #include "foundation/QBTextEncoding.h"
+#include "import/readers/ZVStatementLimits.h"
 #include "import/readers/ZVXMLImportPlugin.h"
 #include "import/session/ZVImportedAccount.h"
 #include "import/session/ZVImportedTransaction.h"
@@ -97,18 +98,28 @@ const QVariant* resolvedPath(const QVariant& value, const QString& path)
 }
 
 std::shared_ptr<ZVImportedAccount> accountOf(const QVariant& list, const QString& splitsPath,
-                                             QSet<QString>& transactionNames, QSet<QString>& splitNames)
+                                             QSet<QString>& transactionNames, QSet<QString>& splitNames,
+                                             qsizetype accountPosition)
 {
     auto account = std::make_shared<ZVImportedAccount>();
+    qsizetype position = 0;
     for (const QVariant& element : *static_cast<const QVariantList*>(list.constData())) {
         auto transaction = std::make_shared<ZVImportedTransaction>();
+        ++position;
+        const auto record = [position, accountPosition] {
+            return QStringLiteral("JSON transaction %1 of account %2").arg(position).arg(accountPosition);
+        };
         QList<const QVariant*> excluded;
         const QVariant* splits = resolvedPath(element, splitsPath);
         if (splits && isList(*splits)) {
             excluded.append(splits);
+            qsizetype splitPosition = 0;
             for (const QVariant& split : *static_cast<const QVariantList*>(splits->constData())) {
                 ZVImportedValues fields;
                 collectFields(split, {}, {}, fields);
+                ++splitPosition;
+                if (fields.droppedFields() > 0)
+                    fields.logDroppedFields(QStringLiteral("JSON split %1 of ").arg(splitPosition) + record());
                 for (auto it = fields.cbegin(); it != fields.cend(); ++it)
                     splitNames.insert(it.key());
                 transaction->splits().append(fields);
@@ -116,6 +127,8 @@ std::shared_ptr<ZVImportedAccount> accountOf(const QVariant& list, const QString
             }
         }
         collectFields(element, excluded, {}, transaction->values());
+        if (transaction->values().droppedFields() > 0)
+            transaction->values().logDroppedFields(record());
         for (auto it = transaction->values().cbegin(); it != transaction->values().cend(); ++it)
             transactionNames.insert(it.key());
         account->addTransaction(transaction);
@@ -200,12 +213,15 @@ std::optional<ZVImportedAccountList> ZVJSONImportPlugin::parseData(const QByteAr
                                                                   QBError* error)
 {
     // A log copy that does not decode is no failure of the parse.
-    Q_UNUSED(error);
     if (text) {
         const QBStringEncoding* used = encoding() ? encoding() : QBStringEncoding::UTF8StringEncoding();
         *text = QBStringFromData(data, used->value());
     }
     const std::optional<QByteArray> bytes = UTF8Bytes(data);
+    if (const qsizetype line = bytes ? ZVStatementLimits::lineOfLongString(*bytes) : 0) {
+        ZVStatementLimits::refuseLongField("JSON", line, error);
+        return std::nullopt;
+    }
     const std::optional<QVariant> top = bytes ? QBJSONSerialization::JSONObjectWithData(*bytes) : std::nullopt;
     if (!top || !(isObject(*top) || isList(*top)))
         return std::nullopt;
@@ -219,7 +235,8 @@ std::optional<ZVImportedAccountList> ZVJSONImportPlugin::parseData(const QByteAr
                 const QVariant* transactions = resolvedPath(element, transactionsPath_);
                 if (!transactions || !isList(*transactions))
                     continue;
-                auto account = accountOf(*transactions, splitsPath_, transactionNames, splitNames);
+                auto account = accountOf(*transactions, splitsPath_, transactionNames, splitNames,
+                                         (accounts ? accounts->size() : 0) + 1);
                 if (const QVariant* name = resolvedPath(element, accountNamePath_))
                     account->setName(textForm(*name));
                 if (const QVariant* number = resolvedPath(element, accountNumberPath_))
@@ -232,7 +249,7 @@ std::optional<ZVImportedAccountList> ZVJSONImportPlugin::parseData(const QByteAr
     } else if (const QVariant* transactions = resolvedPath(*top, transactionsPath_)) {
         if (isList(*transactions)) {
             accounts.emplace();
-            accounts->append(accountOf(*transactions, splitsPath_, transactionNames, splitNames));
+            accounts->append(accountOf(*transactions, splitsPath_, transactionNames, splitNames, 1));
         }
     }
     transactionsFields_ = ZVXMLImportPlugin::sortedFieldNames(transactionNames);

@@ -138,11 +138,9 @@ void ZVOFXDocument::read()
 {
     const char* bytes = data_.constData();
     const qsizetype size = data_.size();
-    // At most one element per "<": counted first, so the list never grows by copying.
-    qsizetype tags = 0;
-    for (qsizetype at = find(data_, '<', 0); at >= 0; at = find(data_, '<', at + 1))
-        ++tags;
-    elements_.reserve(size_t(tags + 1));
+    // Grown as elements are read: room for one per "<" would let a run of "<"
+    // take sixteen times its size. A statement's leaves take 16 bytes or more.
+    elements_.reserve(size_t(size / 16) + 1);
     // Element 0 holds what is attached to no aggregate.
     elements_.push_back({0, 0, NoElement, quint32(internName({}))});
     std::vector<Open> open{Open{0}};
@@ -154,7 +152,8 @@ void ZVOFXDocument::read()
             break;
         const qsizetype next = find(data_, '<', close + 1);
         const QByteArrayView tag(bytes + position + 1, close - position - 1);
-        const bool ignored = tag.size() >= 2 && tag.front() == '?' && tag.back() == '?';
+        // A "<>" names nothing, and element 0 bears the empty name.
+        const bool ignored = tag.isEmpty() || (tag.size() >= 2 && tag.front() == '?' && tag.back() == '?');
         if (!ignored && tag.startsWith('/')) {
             const auto found = nameIDs_.constFind(tag.sliced(1));
             if (found != nameIDs_.cend() && size_t(*found) < openCount.size() && openCount[size_t(*found)] > 0) {
@@ -337,13 +336,16 @@ QString decodeEntities(const QString& text)
     qsizetype i = 0;
     while (i < text.size()) {
         const QChar c = text.at(i);
-        const qsizetype semicolon = c == u'&' ? text.indexOf(u';', i + 1) : -1;
-        if (semicolon < 0 || semicolon - i > 12) {
+        // Only as far as the longest reference ("&#x10FFFF;" and leading zeros):
+        // a text of many "&" and no ";" would cost its square.
+        const qsizetype window = std::min<qsizetype>(13, text.size() - i);
+        const qsizetype semicolon = c == u'&' ? QStringView(text).sliced(i, window).indexOf(u';') : -1;
+        if (semicolon < 0) {
             decoded.append(c);
             ++i;
             continue;
         }
-        const QStringView entity = QStringView(text).sliced(i + 1, semicolon - i - 1);
+        const QStringView entity = QStringView(text).sliced(i + 1, semicolon - 1);
         char32_t code = 0;
         bool known = true;
         if (entity == u"amp")
@@ -371,7 +373,7 @@ QString decodeEntities(const QString& text)
             continue;
         }
         decoded.append(QString::fromUcs4(&code, 1));
-        i = semicolon + 1;
+        i += semicolon + 1;
     }
     return decoded;
 }

@@ -6,6 +6,7 @@
 #include "foundation/QBTextEncoding.h"
 #include "foundation/QBStringEncoding.h"
 #include "import/readers/ZVOFXDocument.h"
+#include "import/readers/ZVStatementLimits.h"
 #include "import/session/ZVImportedAccount.h"
 #include "import/session/ZVImportedTransaction.h"
 #include "store/QBStoredClassBuilder.h"
@@ -98,7 +99,10 @@ public:
     {
         if (text == last_)
             return last_;
-        if (pooling_) {
+        // A field met once (a record of many distinct fields) makes no pool.
+        if (pooling_ && !last_.isNull()) {
+            if (pool_.isEmpty())
+                pool_.insert(last_);
             ++lookups_;
             if (const auto found = pool_.constFind(text); found != pool_.cend()) {
                 ++hits_;
@@ -129,17 +133,22 @@ private:
     bool pooling_ = true;
 };
 
-void readBankTransactions(const ZVOFXDocument& document, int statement, ZVImportedAccount& account)
+void readBankTransactions(const ZVOFXDocument& document, int statement, ZVImportedAccount& account,
+                          qsizetype accountPosition)
 {
     std::vector<FieldTexts> fieldTexts(size_t(document.nameCount()));
+    qsizetype position = 0;
     eachChildNamed(document, document.childNamed(statement, "BANKTRANLIST"), "STMTTRN", [&](int entry) {
         ZVImportedValues values;
+        ++position;
         for (int child = document.firstChild(entry); child != None; child = document.nextSibling(child)) {
             if (!document.hasText(child))
                 continue;
             values.insert(document.nameText(child),
                           fieldTexts[size_t(document.nameID(child))].shared(document.text(child)));
         }
+        if (values.droppedFields() > 0)
+            values.logDroppedFields(QStringLiteral("OFX transaction %1 of account %2").arg(position).arg(accountPosition));
         account.addTransaction(transactionWith(std::move(values)));
     });
 }
@@ -202,7 +211,8 @@ QString textAtPath(const ZVOFXDocument& document, int element, QByteArrayView pa
     return found != None && document.hasText(found) ? document.text(found) : QString();
 }
 
-std::shared_ptr<ZVImportedAccount> statementAccount(const ZVOFXDocument& document, const MessageSet& set, int statement)
+std::shared_ptr<ZVImportedAccount> statementAccount(const ZVOFXDocument& document, const MessageSet& set, int statement,
+                                                    qsizetype position)
 {
     auto account = std::make_shared<ZVImportedAccount>();
     const int from = document.childNamed(statement, set.accountFrom);
@@ -222,7 +232,7 @@ std::shared_ptr<ZVImportedAccount> statementAccount(const ZVOFXDocument& documen
     if (set.type == &ZVAccountType::investmentAccount)
         readInvestmentTransactions(document, statement, *account);
     else
-        readBankTransactions(document, statement, *account);
+        readBankTransactions(document, statement, *account, position);
     return account;
 }
 
@@ -308,7 +318,7 @@ std::optional<ZVImportedAccountList> ZVOFXImportPlugin::accountsOfDocument(const
             eachChildNamed(document, response, set->statement, [&](int statement) {
                 if (!accounts)
                     accounts.emplace();
-                accounts->append(statementAccount(document, *set, statement));
+                accounts->append(statementAccount(document, *set, statement, accounts->size() + 1));
             });
         });
     }
@@ -319,11 +329,15 @@ std::optional<ZVImportedAccountList> ZVOFXImportPlugin::parseData(const QByteArr
                                                                  QBError* error)
 {
     // A log copy that does not decode is no failure of the parse.
-    Q_UNUSED(error);
     const QString fallback = fallbackCharset(encoding());
     if (text) {
         const QString declared = ZVOFXDocument::declaredCharset(data);
         *text = QBStringFromDataInCharset(data, declared.isEmpty() ? fallback : declared);
+    }
+    // A leaf's text runs from its tag's "<" to the next one.
+    if (const qsizetype line = ZVStatementLimits::lineOfLongRun(data, '<')) {
+        ZVStatementLimits::refuseLongField("OFX", line, error);
+        return std::nullopt;
     }
     const std::optional<ZVOFXDocument> document = ZVOFXDocument::documentWithData(data, fallback);
     if (!document)
@@ -336,6 +350,11 @@ std::optional<ZVImportedAccountList> ZVOFXImportPlugin::parseText(const std::opt
     if (!text)
         return std::nullopt;
     // Already decoded: the bytes are its UTF-8, whatever the header says.
-    const std::optional<ZVOFXDocument> document = ZVOFXDocument::documentWithData(text->toUtf8(), QStringLiteral("UTF-8"), false);
+    const QByteArray bytes = text->toUtf8();
+    if (const qsizetype line = ZVStatementLimits::lineOfLongRun(bytes, '<')) {
+        ZVStatementLimits::refuseLongField("OFX", line, nullptr);
+        return std::nullopt;
+    }
+    const std::optional<ZVOFXDocument> document = ZVOFXDocument::documentWithData(bytes, QStringLiteral("UTF-8"), false);
     return document ? accountsOfDocument(*document) : std::nullopt;
 }

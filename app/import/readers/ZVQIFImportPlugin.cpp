@@ -9,6 +9,7 @@
 #include "foundation/QBStringEncoding.h"
 #include "foundation/QBTextEncoding.h"
 #include "import/readers/ZVQIFImportPluginAdditions.h"
+#include "import/readers/ZVStatementLimits.h"
 #include "import/session/ZVImportedAccount.h"
 #include "import/session/ZVImportedTransaction.h"
 #include "library/ZVModelSupport.h"
@@ -66,6 +67,8 @@ std::shared_ptr<ZVImportedTransaction> transactionOfRecord(const QIFRecord& reco
         const QString key = investment && field.name() == u"N" ? QStringLiteral("Invst:N") : field.name();
         transaction->values().insert(key, field.value());
     }
+    if (transaction->values().droppedFields() > 0 && !record.isEmpty())
+        transaction->values().logDroppedFields(QStringLiteral("QIF transaction on line %1").arg(record.first().line()));
     return transaction;
 }
 
@@ -220,6 +223,11 @@ std::optional<ZVImportedAccountList> ZVQIFImportPlugin::read(const std::optional
 {
     if (!text)
         return std::nullopt;
+    // A QIF field is one line.
+    if (const qsizetype line = ZVStatementLimits::lineOfLongLine(*text)) {
+        ZVStatementLimits::refuseLongField("QIF", line, error);
+        return std::nullopt;
+    }
     const QString dateField = transactionsField(QStringLiteral("date"));
     QBDateFormatter dates;
     dates.setDateFormat(dateFormat().isEmpty() ? localeDateFormat() : dateFormat());

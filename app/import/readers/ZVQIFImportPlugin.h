@@ -15,6 +15,7 @@ public:
     // A date that does not read with the configured format (after the QIF
     // year forms are made four-digit) never fails the file: its imported
     // account notes the line (unreadableDates), and the transaction is dated today.
+    // A line longer than ZVStatementLimits::MaximumFieldLength fails the file with its line.
     std::optional<ZVImportedAccountList> parseData(const QByteArray& data, std::optional<QString>* text,
                                                    QBError* error = nullptr) override;
     std::optional<ZVImportedAccountList> parseText(const std::optional<QString>& text) override;

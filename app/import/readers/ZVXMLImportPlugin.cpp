@@ -7,6 +7,7 @@
 #include "foundation/QBStringEncoding.h"
 #include "foundation/QBTextEncoding.h"
 #include "import/plugins/ZVImportLogging.h"
+#include "import/readers/ZVStatementLimits.h"
 #include "import/session/ZVImportedAccount.h"
 #include "import/session/ZVImportedTransaction.h"
 #include "store/QBStoredClassBuilder.h"
@@ -127,16 +128,26 @@ QStringList ZVXMLImportPlugin::sortedFieldNames(const QSet<QString>& names)
 
 std::shared_ptr<ZVImportedAccount> ZVXMLImportPlugin::accountOf(const QBXMLDocument& document, Nodes transactions,
                                                                 QSet<QString>& transactionNames,
-                                                                QSet<QString>& splitNames) const
+                                                                QSet<QString>& splitNames,
+                                                                qsizetype accountPosition) const
 {
     auto account = std::make_shared<ZVImportedAccount>();
+    qsizetype position = 0;
     for (const auto& element : transactions) {
         auto transaction = std::make_shared<ZVImportedTransaction>();
+        ++position;
+        const auto record = [position, accountPosition] {
+            return QStringLiteral("XML transaction %1 of account %2").arg(position).arg(accountPosition);
+        };
         QSet<QString> excluded;
         if (!splitsPath_.isEmpty()) {
+            qsizetype splitPosition = 0;
             for (const auto& split : select(document, splitsPath_, element.get())) {
                 ZVImportedValues fields;
                 collectFields(*split, {}, {}, fields);
+                ++splitPosition;
+                if (fields.droppedFields() > 0)
+                    fields.logDroppedFields(QStringLiteral("XML split %1 of ").arg(splitPosition) + record());
                 for (auto it = fields.cbegin(); it != fields.cend(); ++it)
                     splitNames.insert(it.key());
                 transaction->splits().append(fields);
@@ -144,6 +155,8 @@ std::shared_ptr<ZVImportedAccount> ZVXMLImportPlugin::accountOf(const QBXMLDocum
             }
         }
         collectFields(*element, excluded, {}, transaction->values());
+        if (transaction->values().droppedFields() > 0)
+            transaction->values().logDroppedFields(record());
         for (auto it = transaction->values().cbegin(); it != transaction->values().cend(); ++it)
             transactionNames.insert(it.key());
         account->addTransaction(transaction);
@@ -155,10 +168,14 @@ std::optional<ZVImportedAccountList> ZVXMLImportPlugin::parseData(const QByteArr
                                                                  QBError* error)
 {
     // A log copy that does not decode is no failure of the parse.
-    Q_UNUSED(error);
     if (text) {
         const QBStringEncoding* used = encoding() ? encoding() : QBStringEncoding::UTF8StringEncoding();
         *text = QBStringFromData(data, used->value());
+    }
+    // A text, comment or tag runs from one "<" to the next.
+    if (const qsizetype line = ZVStatementLimits::lineOfLongRun(data, '<')) {
+        ZVStatementLimits::refuseLongField("XML", line, error);
+        return std::nullopt;
     }
     const std::unique_ptr<QBXMLDocument> document = QBXMLDocument::documentWithXMLData(data);
     if (!document)
@@ -171,7 +188,7 @@ std::optional<ZVImportedAccountList> ZVXMLImportPlugin::parseData(const QByteArr
             if (transactionsPath_.isEmpty())
                 continue;
             auto account = accountOf(*document, select(*document, transactionsPath_, element.get()), transactionNames,
-                                     splitNames);
+                                     splitNames, (accounts ? accounts->size() : 0) + 1);
             const QString name = firstText(*document, accountNamePath_, element.get());
             if (!name.isEmpty())
                 account->setName(name);
@@ -184,7 +201,8 @@ std::optional<ZVImportedAccountList> ZVXMLImportPlugin::parseData(const QByteArr
         }
     } else if (!transactionsPath_.isEmpty()) {
         accounts.emplace();
-        accounts->append(accountOf(*document, select(*document, transactionsPath_, nullptr), transactionNames, splitNames));
+        accounts->append(
+            accountOf(*document, select(*document, transactionsPath_, nullptr), transactionNames, splitNames, 1));
     }
     transactionsFields_ = sortedFieldNames(transactionNames);
     splitsFields_ = sortedFieldNames(splitNames);

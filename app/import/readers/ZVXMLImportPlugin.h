@@ -48,7 +48,8 @@ public:
 private:
     std::shared_ptr<ZVImportedAccount> accountOf(const QBXMLDocument& document,
                                                  std::vector<std::unique_ptr<QBXMLNode>> transactions,
-                                                 QSet<QString>& transactionNames, QSet<QString>& splitNames) const;
+                                                 QSet<QString>& transactionNames, QSet<QString>& splitNames,
+                                                 qsizetype accountPosition) const;
 
     QString accountsPath_;
     QString accountNamePath_;

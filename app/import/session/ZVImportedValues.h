@@ -3,16 +3,27 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <utility>
+#include <vector>
 
 // Raw field texts of one statement transaction or split, keyed by the
 // format's own field identifiers. Compact: a statement holds many records of
 // a handful of fields, so a record is one buffer of UTF-16 units holding,
 // per field, the key's and the value's lengths (two units each) then both
-// texts; a lookup walks the few fields. Keys are unique; order is insertion
-// order, and equality ignores it.
+// texts; a lookup walks the few fields. A record past IndexedFields fields
+// also keeps a hash from key to position, so that a hostile file of one
+// record with a great many fields costs linear time, and it holds at most
+// MaximumFields fields: further keys are dropped and counted.
+//
+// Keys are unique; order is insertion order, and equality ignores it. In an
+// indexed record a value replaced by one of another length moves its field
+// to the end (the hole is reclaimed once holes make half the buffer).
 class ZVImportedValues {
 public:
+    static constexpr qsizetype IndexedFields = 32;
+    static constexpr qsizetype MaximumFields = 10000;
+
     using Entry = std::pair<QString, QString>;
 
     class const_iterator {
@@ -22,7 +33,7 @@ public:
         QString value() const { return owner_->textAt(at_); }
         const_iterator& operator++()
         {
-            at_ = owner_->nextField(at_);
+            at_ = owner_->liveFrom(owner_->nextField(at_));
             return *this;
         }
         bool operator==(const const_iterator& other) const { return at_ == other.at_ && owner_ == other.owner_; }
@@ -35,20 +46,32 @@ public:
 
     ZVImportedValues() = default;
     ZVImportedValues(std::initializer_list<Entry> entries);
+    ZVImportedValues(const ZVImportedValues& other);
+    ZVImportedValues& operator=(const ZVImportedValues& other);
+    ZVImportedValues(ZVImportedValues&& other) noexcept = default;
+    ZVImportedValues& operator=(ZVImportedValues&& other) noexcept = default;
+    ~ZVImportedValues();
 
     // A null text when the key is absent.
     QString value(const QString& key) const;
     bool contains(const QString& key) const { return find(key) >= 0; }
-    // Replaces the value of a key already there, in its place.
-    void insert(const QString& key, const QString& value);
+    // Replaces the value of a key already there. False, and the field
+    // dropped, when the key is new and the record is full.
+    bool insert(const QString& key, const QString& value);
     bool remove(const QString& key);
-    // Gives back the room kept for further fields.
-    void squeeze() { units_.squeeze(); }
+    // Gives back the room kept for further fields and left by replaced ones.
+    void squeeze();
     qsizetype size() const;
-    bool isEmpty() const { return units_.isEmpty(); }
+    bool isEmpty() const { return index_ ? index_->fields == 0 : units_.isEmpty(); }
     QStringList keys() const;
+    // The new keys insert() refused since the record became full.
+    qsizetype droppedFields() const;
+    // Logs the dropped fields, naming the record (such as "JSON transaction 3
+    // of account 1"); true when there were any.
+    bool logDroppedFields(const QString& record) const;
+    static void logDroppedFields(const QString& record, qsizetype dropped);
 
-    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator begin() const { return const_iterator(this, liveFrom(0)); }
     const_iterator end() const { return const_iterator(this, units_.size()); }
     const_iterator cbegin() const { return begin(); }
     const_iterator cend() const { return end(); }
@@ -59,20 +82,46 @@ public:
     bool operator!=(const ZVImportedValues& other) const { return !(*this == other); }
 
 private:
-    // A field starts with its key's length and its value's length (NullLength
+    // A field starts with its key's length (DeadBit set once it is replaced
+    // or removed in an indexed record) and its value's length (NullLength
     // for a null value), each as two units.
     static constexpr quint32 NullLength = 0xFFFFFFFFu;
+    static constexpr quint32 DeadBit = 0x80000000u;
     static constexpr qsizetype LengthUnits = 4;
 
+    // Open addressing over field positions; only records past IndexedFields have one.
+    struct Index {
+        static constexpr qsizetype Empty = -1;
+        static constexpr qsizetype Removed = -2;
+        std::vector<qsizetype> positions;
+        qsizetype fields = 0;
+        qsizetype removedSlots = 0;
+        qsizetype deadUnits = 0;
+        qsizetype dropped = 0;
+    };
+
     quint32 lengthAt(qsizetype at) const;
+    qsizetype keyLength(qsizetype field) const { return qsizetype(lengthAt(field) & ~DeadBit); }
+    bool isDead(qsizetype field) const { return (lengthAt(field) & DeadBit) != 0; }
     quint32 valueLength(qsizetype field) const { return lengthAt(field + 2); }
     QStringView keyView(qsizetype field) const;
     QStringView valueView(qsizetype field) const;
     QString textAt(qsizetype field) const;
     qsizetype nextField(qsizetype field) const;
+    qsizetype liveFrom(qsizetype field) const;
     qsizetype find(QStringView key) const;
+    qsizetype findWalking(QStringView key, qsizetype* fields) const;
+    // The slot holding key, or where it would go (negative: -1 - slot).
+    qsizetype slotOf(QStringView key) const;
+    void buildIndex(qsizetype fields);
+    void rehash(qsizetype capacity);
+    void markDead(qsizetype field);
+    void compactIfHollow();
+    void compact();
+    bool insertIndexed(const QString& key, const QString& value);
     static QString encodedField(const QString& key, const QString& value);
     void appendField(const QString& key, const QString& value);
 
     QString units_;
+    std::unique_ptr<Index> index_;
 };

@@ -85,3 +85,63 @@ TEST(ZVImportedValuesTest, LookupsAgreeWithAMapOverRandomEdits)
 }
 
 } // namespace
+
+namespace {
+
+// A record past the indexed size: random inserts of values of changing
+// lengths (which move fields), removes and copies, against a plain map; then
+// the bound, which drops new keys only.
+TEST(ZVImportedValuesTest, AWideRecordAgreesWithAMapAndStopsTakingNewKeysAtTheBound)
+{
+    QStringList keys;
+    for (int i = 0; i < 300; ++i)
+        keys.append(QStringLiteral("K%1").arg(i % 7 ? QString::number(i) : QString(i / 7, u'x')));
+    QRandomGenerator generator(61);
+    ZVImportedValues values;
+    QMap<QString, QString> model;
+    for (int step = 0; step < 20000; ++step) {
+        const QString& key = keys[int(generator.bounded(keys.size()))];
+        const quint32 choice = generator.bounded(8);
+        if (choice == 0) {
+            ASSERT_EQ(values.remove(key), model.remove(key) > 0) << step;
+        } else {
+            const QString value = choice == 1 ? QString() : QString(int(generator.bounded(6)), QChar(u'a' + int(step % 26)));
+            EXPECT_TRUE(values.insert(key, value));
+            model.insert(key, value);
+        }
+        if (step % 997 == 0) {
+            const ZVImportedValues copy = values;
+            values = copy;
+            values.squeeze();
+            ASSERT_TRUE(values == copy);
+        }
+        const QString& probe = keys[int(generator.bounded(keys.size()))];
+        ASSERT_EQ(values.value(probe), model.value(probe)) << step;
+        ASSERT_EQ(values.value(probe).isNull(), !model.contains(probe) || model.value(probe).isNull()) << step;
+        ASSERT_EQ(values.size(), model.size()) << step;
+    }
+    QStringList seen = values.keys();
+    seen.sort();
+    QStringList expected = model.keys();
+    expected.sort();
+    EXPECT_EQ(seen, expected);
+    ZVImportedValues fromModel;
+    for (auto it = model.cbegin(); it != model.cend(); ++it)
+        fromModel.insert(it.key(), it.value());
+    EXPECT_TRUE(values == fromModel);
+
+    const qsizetype bound = ZVImportedValues::MaximumFields;
+    ZVImportedValues full;
+    for (qsizetype i = 0; i < bound + 2; ++i)
+        EXPECT_EQ(full.insert(QString::number(i), QStringLiteral("v")), i < bound);
+    EXPECT_EQ(full.size(), bound);
+    EXPECT_EQ(full.droppedFields(), 2);
+    EXPECT_TRUE(full.insert(QStringLiteral("0"), QStringLiteral("replaced")));
+    EXPECT_EQ(full.value(QStringLiteral("0")), QStringLiteral("replaced"));
+    EXPECT_TRUE(full.value(QString::number(bound)).isNull());
+    EXPECT_TRUE(full.remove(QStringLiteral("1")));
+    EXPECT_TRUE(full.insert(QString::number(bound + 1), QStringLiteral("room again")));
+    EXPECT_EQ(full.size(), bound);
+}
+
+} // namespace

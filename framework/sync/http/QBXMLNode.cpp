@@ -169,8 +169,13 @@ std::unique_ptr<QBXMLNode> QBXMLNode::build(const _xmlNode* node, const std::sha
                 }
                 made->addChild(build(child, owner, depth + 1));
             } else if (hasOwnContent(child) || child->type == XML_ENTITY_REF_NODE) {
+                // In place: a text of many pieces (split by comments or processing
+                // instructions) would otherwise be copied whole at each one.
                 const QString piece = hasOwnContent(child) ? fromXML(child->content).trimmed() : QString();
-                made->text_ = made->text_.isNull() ? piece : made->text_ + piece;
+                if (made->text_.isNull())
+                    made->text_ = piece;
+                else
+                    made->text_.append(piece);
             }
         }
     }

@@ -68,6 +68,9 @@ TEST(QBXMLDocumentTest, TextJoinsTrimmedPiecesWhileTheParserKeepsOnlyTheLastOne)
     EXPECT_EQ(root->valueForPath(QStringLiteral("a")), QStringLiteral("12,50"));
     EXPECT_EQ(root->valueForPath(QStringLiteral("b")), QStringLiteral(""));
     EXPECT_EQ(root->valueForPath(QStringLiteral("m")), QStringLiteral("xz"));
+    // Comments and CDATA add their text; a processing instruction cuts the text in pieces.
+    EXPECT_EQ(xml("<n> a <!-- c --> b <![CDATA[ c ]]> d<?p?>e</n>")->rootNode()->text(), QStringLiteral("acbcde"));
+    EXPECT_EQ(xml("<n>" + QByteArray("x<?p?>").repeated(5000) + "</n>")->rootNode()->text(), QString(5000, u'x'));
 
     auto parsed = QBXMLParser::rootNodeFromData(text);
     ASSERT_TRUE(parsed);
