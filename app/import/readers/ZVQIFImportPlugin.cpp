@@ -211,15 +211,15 @@ std::optional<ZVImportedAccountList> ZVQIFImportPlugin::parseData(const QByteArr
     const std::optional<QString> decoded = QBStringFromData(data, used->value(), error);
     if (text)
         *text = decoded;
-    return read(decoded);
+    return read(decoded, error);
 }
 
 std::optional<ZVImportedAccountList> ZVQIFImportPlugin::parseText(const std::optional<QString>& text)
 {
-    return read(text);
+    return read(text, nullptr);
 }
 
-std::optional<ZVImportedAccountList> ZVQIFImportPlugin::read(const std::optional<QString>& text)
+std::optional<ZVImportedAccountList> ZVQIFImportPlugin::read(const std::optional<QString>& text, QBError* error)
 {
     if (!text)
         return std::nullopt;

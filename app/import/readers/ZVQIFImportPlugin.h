@@ -31,5 +31,5 @@ protected:
     void awakeFromCreation() override;
 
 private:
-    std::optional<ZVImportedAccountList> read(const std::optional<QString>& text);
+    std::optional<ZVImportedAccountList> read(const std::optional<QString>& text, QBError* error);
 };
