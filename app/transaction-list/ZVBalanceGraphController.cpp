@@ -21,6 +21,8 @@
 
 namespace {
 
+constexpr int MinimumGraphHeight = 160;
+
 using Computation = ZVBalanceGraphComputation;
 
 QLabel* fieldLabel(const QString& key, QWidget* parent)
@@ -139,6 +141,8 @@ void ZVBalanceGraphController::loadView()
 
     auto* area = new QScrollArea(root);
     area->setFrameShape(QFrame::NoFrame);
+    // Room for the legend, the axes and a line whose weeks can be told apart.
+    area->setMinimumHeight(MinimumGraphHeight);
     graphView_ = new ZVBalanceGraphView;
     area->setWidget(graphView_);
     graphView_->setScrollView(area);

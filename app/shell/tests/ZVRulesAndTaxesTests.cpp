@@ -192,7 +192,7 @@ TEST_F(ZVTaxesDataSourceTest, TheStandardListOfTheLibrarysTaxes)
 
 } // namespace
 
-TEST_F(ZVRulesDataSourceTest, EditDuplicateCopiesARuleWithItsConditionsInOneStep)
+TEST_F(ZVRulesDataSourceTest, EditDuplicateCopiesARuleWithItsConditions)
 {
     step([&] {
         auto* parameter = QBDatabaseObject::create<QBNumberParameter>(manager.get());
@@ -205,7 +205,7 @@ TEST_F(ZVRulesDataSourceTest, EditDuplicateCopiesARuleWithItsConditionsInOneStep
     });
     const int rulesBefore = int(library->rules().size());
     rules()->setSelectedObjects({first});
-    rules()->duplicateSelectedObjects();
+    step([&] { rules()->duplicateSelectedObjects(); });
     ASSERT_EQ(int(library->rules().size()), rulesBefore + 1);
     auto* copy = dynamic_cast<QBRule*>(rules()->selectedObjects().value(0));
     ASSERT_TRUE(copy);
