@@ -892,6 +892,8 @@ bool ZVDocument::validateCommand(const QString& command) const
     if (command == QLatin1String("addAccount:") || command == QLatin1String("addAccountsGroup:")
         || command == QLatin1String("addPerson:"))
         return libraryController_->accountsDataSource() != nullptr;
+    if (command == QLatin1String("addBudget:") || command == QLatin1String("addBudgetsGroup:"))
+        return libraryController_->budgetsDataSource() != nullptr;
     if (command == QLatin1String("exportInOlderFormat:"))
         return ZVLegacyDocumentFormats::hasWriter();
     return QBDocument::validateUserInterfaceItem(nullptr);

@@ -210,6 +210,10 @@ void ZVDocumentWindow::buildMenus()
                                             [document] { document->addAccountsGroup(); }));
     document->addValidatedAction(addCommand(accounts, QStringLiteral("addPerson:"), text("NewPerson"), {},
                                             [document] { document->addPerson(); }));
+    accounts->addSeparator();
+    for (const auto& [command, title] : {std::pair{"addBudget:", "NewBudget"}, std::pair{"addBudgetsGroup:", "NewBudgetsGroup"}})
+        document->addValidatedAction(addCommand(accounts, QString::fromLatin1(command), text(title), {},
+                                                [document, command] { document->performListCommand(QString::fromLatin1(command)); }));
     QMenu* transactions = menuBar()->addMenu(text("MenuTransactions"));
     document->addValidatedAction(addCommand(transactions, QStringLiteral("addTransaction:"), text("NewTransaction"),
                                             QKeySequence(QStringLiteral("Ctrl+T")), [document] { document->addTransaction(); }));

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/QBKeyValueObserving.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+
+#include <vector>
+
+class QBDatabaseManager;
+class QDateEdit;
+class QVBoxLayout;
+class QWidget;
+class ZVAbstractBudget;
+class ZVBudgetItem;
+class ZVBudgetPeriodCell;
+
+// The budgets screen: the items of the selected budgets in two lists,
+// expenses then incomes, each item showing its period that holds the
+// default date. The date follows today until the user sets it. Main thread only.
+class ZVBudgetPeriodsController : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString ExpenseStateKey = QStringLiteral("expenseControllerState");
+    static inline const QString IncomeStateKey = QStringLiteral("incomeControllerState");
+
+    explicit ZVBudgetPeriodsController(QObject* parent = nullptr);
+    ~ZVBudgetPeriodsController() override;
+
+    QWidget* view();
+    QBDatabaseManager* databaseManager() const { return manager_; }
+    void setDatabaseManager(QBDatabaseManager* manager);
+
+    const QList<ZVAbstractBudget*>& budgets() const { return budgets_; }
+    // Budgets and groups alike; a group brings its budgets' items.
+    void setBudgets(const QList<ZVAbstractBudget*>& budgets);
+    // The shown items, in the lists' order.
+    QList<ZVBudgetItem*> expenseItems() const;
+    QList<ZVBudgetItem*> incomeItems() const;
+    const QList<ZVBudgetPeriodCell*>& expenseCells() const { return expenseCells_; }
+    const QList<ZVBudgetPeriodCell*>& incomeCells() const { return incomeCells_; }
+
+    QDateTime defaultDate() const;
+    // An invalid date follows today again.
+    void setDefaultDate(const QDateTime& date);
+    QDateEdit* defaultDateControl() const { return dateEdit_; }
+
+    void encodeRestorableState(QVariantMap& state) const;
+    void restoreState(const QVariantMap& state);
+
+    // The items of the budgets again (buffered: once per turn of the loop).
+    void setNeedsReload();
+    void reload();
+
+signals:
+    void itemDoubleClicked(ZVBudgetItem* item);
+
+private:
+    void fill(QVBoxLayout* list, QList<ZVBudgetPeriodCell*>& cells, const QList<ZVBudgetItem*>& items);
+    void observeBudgets();
+
+    QPointer<QWidget> view_;
+    QDateEdit* dateEdit_ = nullptr;
+    QVBoxLayout* expenseList_ = nullptr;
+    QVBoxLayout* incomeList_ = nullptr;
+    QBDatabaseManager* manager_ = nullptr;
+    QList<ZVAbstractBudget*> budgets_;
+    QList<ZVBudgetPeriodCell*> expenseCells_;
+    QList<ZVBudgetPeriodCell*> incomeCells_;
+    QDateTime userDate_;
+    std::vector<QBObservation> observations_;
+};
