@@ -170,7 +170,7 @@ void ZVBudgetController::refreshItems()
         popUp->addItem(QBLocalizedString(QStringLiteral("NoCategory")));
         QList<ZVCategory*> offered{nullptr};
         for (ZVCategory* category : choices)
-            if (category->isIncome() == item->isIncome() || category == item->category()) {
+            if ((item->isIncome() ? category->isIncome() : category->isExpense()) || category == item->category()) {
                 popUp->addItem(category->fullName());
                 offered.append(category);
             }

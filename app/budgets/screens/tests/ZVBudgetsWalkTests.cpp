@@ -127,12 +127,13 @@ protected:
         emit popUp->activated(index);
         endEvent();
     }
-    ZVCategory* categoryOfKind(bool income) const
+    // The first category of that kind other than the one given.
+    ZVCategory* categoryOfKind(bool income, const ZVCategory* other = nullptr) const
     {
         QList<ZVCategory*> pending = document->zvDatabaseManager()->library()->categories();
         while (!pending.isEmpty()) {
             ZVCategory* category = pending.takeFirst();
-            if (category->isIncome() == income)
+            if ((income ? category->isIncome() : category->isExpense()) && category != other)
                 return category;
             pending += category->categories();
         }
@@ -180,7 +181,7 @@ TEST_F(ZVBudgetsWalkTest, NewBudgetItemsCellsSaveReopenAndUndo)
     EXPECT_FALSE(expense->isIncome());
     EXPECT_TRUE(income->isIncome());
     ZVCategory* food = categoryOfKind(false);
-    ZVCategory* salary = categoryOfKind(true);
+    ZVCategory* salary = categoryOfKind(true, food);
     ASSERT_TRUE(food && salary);
     chooseCategory(editor, 0, food);
     chooseCategory(editor, 1, salary);
