@@ -101,10 +101,17 @@ QBAttachedWindow* ZVAbstractBudgetController::editBudget(std::unique_ptr<ZVAbstr
             guarded->validateSheet();
     });
     editor->form()->addRow(buttons);
-    auto ended = [guarded](QBAttachedWindow*) {
+    auto ended = [editor, guarded](QBAttachedWindow*) {
+        editor->deletion_ = {};
         if (guarded)
             guarded->deleteLater();
     };
+    editor->deletion_ = budget->observe(QStringLiteral("deleted"),
+                                        [guarded](QBRuntimeObject* object, const QString&, const QBKeyValueChange&) {
+                                            auto* node = dynamic_cast<QBDatabaseObject*>(object);
+                                            if (guarded && node && node->isDeleted())
+                                                guarded->cancelSheet();
+                                        });
     auto* document = dynamic_cast<QBDocument*>(budget->databaseManager() ? budget->databaseManager()->document() : nullptr);
     if (document)
         sheet->beginSheetInWindow(window, document->activities(), ended);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/QBKeyValueObserving.h"
 #include "window/QBViewController.h"
 
 #include <QString>
@@ -44,4 +45,6 @@ private:
     QFormLayout* form_ = nullptr;
     QLineEdit* nameField_ = nullptr;
     QLineEdit* commentField_ = nullptr;
+    // Ends the sheet, writing nothing, once the node is deleted.
+    QBObservation deletion_;
 };

@@ -1,5 +1,7 @@
 #include "ZVBudgetPeriodCell.h"
 
+#include "ZVCreateAllocationController.h"
+
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
 #include "budgets/ZVBudgetItem.h"
@@ -10,7 +12,13 @@
 #include "foundation/QBClock.h"
 #include "foundation/QBCurrencyFormatter.h"
 
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGridLayout>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPixmap>
 
@@ -36,6 +44,7 @@ ZVBudgetPeriodCell::ZVBudgetPeriodCell(QWidget* parent)
     title_->setFont(bold);
     gauge_->setMinimumHeight(10);
     image_->setFixedSize(32, 32);
+    setAcceptDrops(true);
 }
 
 ZVBudgetPeriodCell::~ZVBudgetPeriodCell()
@@ -125,4 +134,64 @@ void ZVBudgetPeriodCell::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QWidget::mouseDoubleClickEvent(event);
     emit doubleClicked(item_);
+}
+
+void ZVBudgetPeriodCell::mousePressEvent(QMouseEvent* event)
+{
+    QWidget::mousePressEvent(event);
+    pressed_ = event->button() == Qt::LeftButton;
+    pressedAt_ = event->position().toPoint();
+}
+
+QMimeData* ZVBudgetPeriodCell::makeDragData() const
+{
+    if (!item_)
+        return nullptr;
+    auto* data = new QMimeData;
+    data->setData(ZVCreateAllocationController::MimeType, item_->ID().toUtf8());
+    return data;
+}
+
+void ZVBudgetPeriodCell::mouseMoveEvent(QMouseEvent* event)
+{
+    QWidget::mouseMoveEvent(event);
+    if (!pressed_ || !item_ || !(event->buttons() & Qt::LeftButton)
+        || (event->position().toPoint() - pressedAt_).manhattanLength() < QApplication::startDragDistance())
+        return;
+    pressed_ = false;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(makeDragData());
+    const QImage image = QB::imageNamed(QStringLiteral("BudgetDrag"));
+    if (!image.isNull())
+        drag->setPixmap(QPixmap::fromImage(image));
+    drag->exec(Qt::MoveAction);
+}
+
+bool ZVBudgetPeriodCell::acceptsDragFrom(const QObject* source, const QMimeData* data) const
+{
+    const auto* tile = qobject_cast<const ZVBudgetPeriodCell*>(source);
+    return item_ && tile && tile != this && tile->window() == window() && data
+           && data->hasFormat(ZVCreateAllocationController::MimeType);
+}
+
+void ZVBudgetPeriodCell::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (acceptsDragFrom(event->source(), event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ZVBudgetPeriodCell::dropEvent(QDropEvent* event)
+{
+    if (!acceptsDragFrom(event->source(), event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    QStringList IDs;
+    for (const QByteArray& ID : event->mimeData()->data(ZVCreateAllocationController::MimeType).split('\n'))
+        if (!ID.isEmpty())
+            IDs.append(QString::fromUtf8(ID));
+    event->acceptProposedAction();
+    emit allocationDropped(IDs, item_);
 }

@@ -8,6 +8,7 @@
 
 class QBProgressBar;
 class QLabel;
+class QMimeData;
 class ZVBudgetItem;
 
 // The tile of one budget item on the periods screen: its title and image, the
@@ -35,11 +36,22 @@ public:
 
     void refresh();
 
+    // What a drag of this tile carries: the item's ID under the private type.
+    QMimeData* makeDragData() const;
+    // Accepted only from a tile of the same window, never from itself.
+    bool acceptsDragFrom(const QObject* source, const QMimeData* data) const;
+
 signals:
     void doubleClicked(ZVBudgetItem* item);
+    // IDs dragged onto this tile, to be looked up again.
+    void allocationDropped(const QStringList& senderIDs, ZVBudgetItem* receiver);
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     ZVBudgetItem* item_ = nullptr;
@@ -49,5 +61,7 @@ private:
     QLabel* balance_;
     QLabel* budgeted_;
     QString imageName_;
+    QPoint pressedAt_;
+    bool pressed_ = false;
     QBObservation observation_;
 };

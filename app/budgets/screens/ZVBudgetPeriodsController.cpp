@@ -1,6 +1,10 @@
 #include "ZVBudgetPeriodsController.h"
 
 #include "ZVBudgetPeriodCell.h"
+#include "ZVBudgetPeriodsNavigator.h"
+#include "ZVCreateAllocationController.h"
+#include "controls/QBPopover.h"
+#include "store/QBDatabaseManager.h"
 #include "budgets/ZVAbstractBudget.h"
 #include "budgets/ZVBudgetItem.h"
 #include "budgets/ZVBudgetItemPeriod.h"
@@ -13,6 +17,8 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QSet>
+#include <QSplitter>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -61,6 +67,7 @@ QVBoxLayout* addList(QHBoxLayout* row, const QString& titleKey, const QString& n
 
 ZVBudgetPeriodsController::ZVBudgetPeriodsController(QObject* parent)
     : QObject(parent)
+    , navigator_(std::make_unique<ZVBudgetPeriodsNavigator>())
 {
 }
 
@@ -69,6 +76,7 @@ ZVBudgetPeriodsController::~ZVBudgetPeriodsController()
     QBBufferedCaller::clearInvocationsForTarget(this);
     observations_.clear();
     delete view_.data();
+    navigator_.reset();
 }
 
 QWidget* ZVBudgetPeriodsController::view()
@@ -89,10 +97,16 @@ QWidget* ZVBudgetPeriodsController::view()
     bar->addWidget(dateEdit_);
     bar->addStretch();
     layout->addLayout(bar);
-    auto* lists = new QHBoxLayout;
+    auto* split = new QSplitter;
+    split->addWidget(navigator_->view());
+    auto* listsView = new QWidget;
+    auto* lists = new QHBoxLayout(listsView);
+    lists->setContentsMargins(0, 0, 0, 0);
     expenseList_ = addList(lists, QStringLiteral("BudgetExpenses"), QStringLiteral("expenseList"));
     incomeList_ = addList(lists, QStringLiteral("BudgetIncomes"), QStringLiteral("incomeList"));
-    layout->addLayout(lists, 1);
+    split->addWidget(listsView);
+    split->setStretchFactor(1, 3);
+    layout->addWidget(split, 1);
     reload();
     return view_;
 }
@@ -190,6 +204,8 @@ void ZVBudgetPeriodsController::reload()
         ZVBudgetItemPeriod* period = item->periodForDate(date, true);
         item->setDisplayedPeriods(period ? QList<ZVBudgetItemPeriod*>{period} : QList<ZVBudgetItemPeriod*>{});
     }
+    // The navigator's rows start unselected: the items show the default date's period.
+    navigator_->setItems(expenses + incomes);
     if (!view_)
         return;
     fill(expenseList_, expenseCells_, expenses);
@@ -204,6 +220,8 @@ void ZVBudgetPeriodsController::fill(QVBoxLayout* list, QList<ZVBudgetPeriodCell
     while (cells.size() < items.size()) {
         auto* cell = new ZVBudgetPeriodCell;
         connect(cell, &ZVBudgetPeriodCell::doubleClicked, this, &ZVBudgetPeriodsController::itemDoubleClicked);
+        connect(cell, &ZVBudgetPeriodCell::allocationDropped, this,
+                [this](const QStringList& IDs, ZVBudgetItem* receiver) { openAllocation(IDs, receiver); });
         list->insertWidget(int(cells.size()), cell);
         cells.append(cell);
     }
@@ -213,4 +231,37 @@ void ZVBudgetPeriodsController::fill(QVBoxLayout* list, QList<ZVBudgetPeriodCell
         else
             cells[i]->refresh();
     }
+}
+
+ZVCreateAllocationController* ZVBudgetPeriodsController::openAllocation(const QStringList& senderIDs,
+                                                                         ZVBudgetItem* receiver)
+{
+    const QList<ZVBudgetItem*> shown = expenseItems() + incomeItems();
+    if (!manager_ || !receiver || !shown.contains(receiver))
+        return nullptr;
+    QList<ZVBudgetItem*> senders;
+    for (const QString& ID : senderIDs) {
+        auto* item = manager_->objectWithID<ZVBudgetItem>(ID);
+        if (item && !item->isDeleted() && shown.contains(item) && item != receiver && !senders.contains(item))
+            senders.append(item);
+    }
+    if (senders.isEmpty())
+        return nullptr;
+    auto controller = std::make_unique<ZVCreateAllocationController>(senders, receiver);
+    ZVCreateAllocationController* made = controller.get();
+    QBPopover* popover = QBPopover::popoverWithContentViewController(std::move(controller));
+    popover->setObjectName(QStringLiteral("allocationPopover"));
+    QPointer<QBPopover> guarded(popover);
+    connect(made, &ZVCreateAllocationController::finished, popover, [guarded] {
+        if (guarded)
+            guarded->close();
+    });
+    QWidget* anchor = nullptr;
+    for (ZVBudgetPeriodCell* cell : expenseCells_ + incomeCells_)
+        if (cell->item() == receiver)
+            anchor = cell;
+    popover->showRelativeToRect(anchor ? anchor->rect() : QRect(), anchor ? anchor : view_.data(), QBPopover::MaxYEdge,
+                                [](QBPopover* closed) { closed->deleteLater(); });
+    allocation_ = popover;
+    return made;
 }

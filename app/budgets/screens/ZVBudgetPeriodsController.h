@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <memory>
 #include <vector>
 
 class QBDatabaseManager;
@@ -17,6 +18,8 @@ class QWidget;
 class ZVAbstractBudget;
 class ZVBudgetItem;
 class ZVBudgetPeriodCell;
+class ZVBudgetPeriodsNavigator;
+class ZVCreateAllocationController;
 
 // The budgets screen: the items of the selected budgets in two lists,
 // expenses then incomes, each item showing its period that holds the
@@ -47,6 +50,10 @@ public:
     // An invalid date follows today again.
     void setDefaultDate(const QDateTime& date);
     QDateEdit* defaultDateControl() const { return dateEdit_; }
+    // The open allocation popover, if any.
+    QWidget* allocationPopover() const { return allocation_; }
+    // The side list of the shown items' periods.
+    ZVBudgetPeriodsNavigator* navigator() const { return navigator_.get(); }
 
     void encodeRestorableState(QVariantMap& state) const;
     void restoreState(const QVariantMap& state);
@@ -54,6 +61,9 @@ public:
     // The items of the budgets again (buffered: once per turn of the loop).
     void setNeedsReload();
     void reload();
+    // Looks the dragged IDs up again (only items of these budgets count) and
+    // opens the allocation popover on the target tile; nullptr when none is left.
+    ZVCreateAllocationController* openAllocation(const QStringList& senderIDs, ZVBudgetItem* receiver);
 
 signals:
     void itemDoubleClicked(ZVBudgetItem* item);
@@ -62,6 +72,8 @@ private:
     void fill(QVBoxLayout* list, QList<ZVBudgetPeriodCell*>& cells, const QList<ZVBudgetItem*>& items);
     void observeBudgets();
 
+    std::unique_ptr<ZVBudgetPeriodsNavigator> navigator_;
+    QPointer<QWidget> allocation_;
     QPointer<QWidget> view_;
     QDateEdit* dateEdit_ = nullptr;
     QVBoxLayout* expenseList_ = nullptr;

@@ -11,6 +11,9 @@
 #include "budgets/screens/ZVBudgetPeriodCell.h"
 #include "budgets/screens/ZVBudgetPeriodsController.h"
 #include "budgets/screens/ZVBudgetsDataSource.h"
+#include "budgets/screens/ZVCreateAllocationController.h"
+#include "budgets/ZVBudgetItemPeriod.h"
+#include "budgets/ZVBudgetItemPeriodAllocation.h"
 #include "controls/QBBadgeView.h"
 #include "controls/QBProgressBar.h"
 #include "document/QBDocumentController.h"
@@ -30,7 +33,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -239,6 +244,40 @@ TEST_F(ZVBudgetsWalkTest, NewBudgetItemsCellsSaveReopenAndUndo)
     EXPECT_EQ(screen->expenseCells()[0]->budgetedText(),
               QBCurrencyFormatter::formatValue(QBDecimal::fromString(u"350"), currency));
 
+    // The income tile dragged onto the expense tile: only this window's tiles
+    // count, the IDs are looked up again, and the popover moves the typed amount.
+    ZVBudgetPeriodCell* expenseTile = screen->expenseCells()[0];
+    ZVBudgetPeriodCell* incomeTile = screen->incomeCells()[0];
+    std::unique_ptr<QMimeData> dragged(incomeTile->makeDragData());
+    EXPECT_TRUE(expenseTile->acceptsDragFrom(incomeTile, dragged.get()));
+    EXPECT_FALSE(expenseTile->acceptsDragFrom(expenseTile, dragged.get()));
+    ZVBudgetPeriodCell stranger;
+    stranger.setItem(income);
+    EXPECT_FALSE(expenseTile->acceptsDragFrom(&stranger, dragged.get()));
+    QMimeData plain;
+    plain.setText(income->ID());
+    EXPECT_FALSE(expenseTile->acceptsDragFrom(incomeTile, &plain));
+    stranger.setItem(nullptr);
+    EXPECT_FALSE(screen->openAllocation({QStringLiteral("no-such-item")}, expense));
+    ZVCreateAllocationController* allocation = screen->openAllocation({income->ID()}, expense);
+    ASSERT_TRUE(allocation);
+    ASSERT_TRUE(screen->allocationPopover());
+    allocation->amountField()->setText(QStringLiteral("x1"));
+    QTest::mouseClick(allocation->confirmButton(), Qt::LeftButton);
+    EXPECT_TRUE(allocation->made().isEmpty());
+    allocation->amountField()->setText(QStringLiteral("100"));
+    // Confirming closes the popover, which then goes with its controller.
+    QTest::mouseClick(allocation->confirmButton(), Qt::LeftButton);
+    const QList<ZVBudgetItemPeriodAllocation*> made = allocation->made();
+    endEvent();
+    QBDecimal moved = QBDecimal::zero();
+    for (const ZVBudgetItemPeriodAllocation* each : made)
+        moved = moved + each->amount();
+    EXPECT_EQ(moved, QBDecimal::fromString(u"100"));
+    EXPECT_EQ(expense->displayedPeriods().first()->receivedAllocations().size(), made.size());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(screen->allocationPopover() && screen->allocationPopover()->isVisible());
+
     // Save, then read the file back.
     choose(QStringLiteral("saveDocument:"));
     document->waitForSaving();
@@ -262,6 +301,8 @@ TEST_F(ZVBudgetsWalkTest, NewBudgetItemsCellsSaveReopenAndUndo)
     }
 
     // Every step undone, last first.
+    undoStep(QStringLiteral("BudgetMoveAction"));
+    EXPECT_TRUE(expense->displayedPeriods().first()->receivedAllocations().isEmpty());
     undoStep(QStringLiteral("BudgetChangeAmountAction"));
     EXPECT_EQ(expense->amount(), QBDecimal::fromString(u"-300"));
     undoStep(QStringLiteral("BudgetChangeAmountAction"));
