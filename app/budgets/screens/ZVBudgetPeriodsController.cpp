@@ -13,11 +13,14 @@
 #include "platform/QBLocalizedString.h"
 
 #include <QDateEdit>
+
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QSet>
 #include <QSplitter>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -68,7 +71,32 @@ QVBoxLayout* addList(QHBoxLayout* row, const QString& titleKey, const QString& n
 ZVBudgetPeriodsController::ZVBudgetPeriodsController(QObject* parent)
     : QObject(parent)
     , navigator_(std::make_unique<ZVBudgetPeriodsNavigator>())
+    , midnight_(new QTimer(this))
 {
+    midnight_->setSingleShot(true);
+    connect(midnight_, &QTimer::timeout, this, &ZVBudgetPeriodsController::dayDidChange);
+    armMidnight();
+}
+
+void ZVBudgetPeriodsController::armMidnight()
+{
+    // A little past midnight, so that the new day has begun; a clock moved
+    // by hand is caught at the latest by the next run.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime next(now.date().addDays(1), QTime(0, 0, 1));
+    midnight_->start(int(std::clamp<qint64>(now.msecsTo(next), 1000, 24LL * 3600 * 1000)));
+}
+
+void ZVBudgetPeriodsController::dayDidChange()
+{
+    armMidnight();
+    if (userDate_.isValid())
+        return;
+    if (dateEdit_ && dateEdit_->date() != defaultDate().date()) {
+        const QSignalBlocker blocker(dateEdit_);
+        dateEdit_->setDate(defaultDate().date());
+    }
+    reload();
 }
 
 ZVBudgetPeriodsController::~ZVBudgetPeriodsController()

@@ -13,6 +13,7 @@
 
 class QBDatabaseManager;
 class QDateEdit;
+class QTimer;
 class QVBoxLayout;
 class QWidget;
 class ZVAbstractBudget;
@@ -61,6 +62,9 @@ public:
     // The items of the budgets again (buffered: once per turn of the loop).
     void setNeedsReload();
     void reload();
+    // A new day (local midnight, a clock or zone change): the lists follow
+    // today again unless the user chose the date.
+    void dayDidChange();
     // Looks the dragged IDs up again (only items of these budgets count) and
     // opens the allocation popover on the target tile; nullptr when none is left.
     ZVCreateAllocationController* openAllocation(const QStringList& senderIDs, ZVBudgetItem* receiver);
@@ -83,5 +87,7 @@ private:
     QList<ZVBudgetPeriodCell*> expenseCells_;
     QList<ZVBudgetPeriodCell*> incomeCells_;
     QDateTime userDate_;
+    QTimer* midnight_ = nullptr;
+    void armMidnight();
     std::vector<QBObservation> observations_;
 };
