@@ -124,6 +124,7 @@ void ZVBudgetPeriodCell::refresh()
     gauge_->setExpectedProgress(expected);
     gauge_->setColor(share > 1 ? (item_->isIncome() ? QColor(0x2e, 0x9e, 0x44) : QColor(0xd0, 0x3b, 0x2f)) : QColor());
     imageName_ = imageNameFor(item_->isIncome(), share);
+    emit refreshed();
     const QImage image = QB::imageNamed(imageName_);
     image_->setPixmap(image.isNull() ? QPixmap()
                                      : QPixmap::fromImage(image).scaled(32, 32, Qt::KeepAspectRatio,

@@ -45,6 +45,7 @@ signals:
     void doubleClicked(ZVBudgetItem* item);
     // IDs dragged onto this tile, to be looked up again.
     void allocationDropped(const QStringList& senderIDs, ZVBudgetItem* receiver);
+    void refreshed();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;

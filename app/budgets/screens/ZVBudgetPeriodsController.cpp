@@ -1,7 +1,11 @@
 #include "ZVBudgetPeriodsController.h"
 
 #include "ZVBudgetPeriodCell.h"
+#include "ZVBudgetAllPeriodsTotals.h"
 #include "ZVBudgetPeriodsNavigator.h"
+#include "accounts/ZVCurrency.h"
+#include "foundation/QBCurrencyFormatter.h"
+#include "library/ZVModelSupport.h"
 #include "ZVCreateAllocationController.h"
 #include "controls/QBPopover.h"
 #include "store/QBDatabaseManager.h"
@@ -132,6 +136,12 @@ QWidget* ZVBudgetPeriodsController::view()
     lists->setContentsMargins(0, 0, 0, 0);
     expenseList_ = addList(lists, QStringLiteral("BudgetExpenses"), QStringLiteral("expenseList"));
     incomeList_ = addList(lists, QStringLiteral("BudgetIncomes"), QStringLiteral("incomeList"));
+    expenseTotals_ = new QLabel;
+    expenseTotals_->setObjectName(QStringLiteral("expenseAllPeriods"));
+    incomeTotals_ = new QLabel;
+    incomeTotals_->setObjectName(QStringLiteral("incomeAllPeriods"));
+    expenseList_->insertWidget(0, expenseTotals_);
+    incomeList_->insertWidget(0, incomeTotals_);
     split->addWidget(listsView);
     split->setStretchFactor(1, 3);
     layout->addWidget(split, 1);
@@ -238,6 +248,42 @@ void ZVBudgetPeriodsController::reload()
         return;
     fill(expenseList_, expenseCells_, expenses);
     fill(incomeList_, incomeCells_, incomes);
+    updateTotals();
+}
+
+namespace {
+
+QString totalsText(const QList<ZVBudgetItem*>& items)
+{
+    const ZVCurrency* currency = ZVBudgetAllPeriodsTotals::totalsCurrency(items);
+    const ZVBudgetAllPeriodsTotals totals = ZVBudgetAllPeriodsTotals::compute(items, currency);
+    QString text = ZVModelSupport::fillFormat(
+        QBLocalizedString(QStringLiteral("BudgetAllPeriods")),
+        {QBCurrencyFormatter::formatValue(totals.balance.absoluteDecimalNumber(), currency),
+         QBCurrencyFormatter::formatValue(totals.budgetedBalance.absoluteDecimalNumber(), currency)});
+    if (totals.unconverted > 0)
+        text += QLatin1Char(' ') + QBLocalizedString(QStringLiteral("BudgetAllPeriodsUnconverted"));
+    return text;
+}
+
+} // namespace
+
+QString ZVBudgetPeriodsController::expenseTotalsText() const
+{
+    return expenseTotals_ ? expenseTotals_->text() : QString();
+}
+
+QString ZVBudgetPeriodsController::incomeTotalsText() const
+{
+    return incomeTotals_ ? incomeTotals_->text() : QString();
+}
+
+void ZVBudgetPeriodsController::updateTotals()
+{
+    if (!expenseTotals_)
+        return;
+    expenseTotals_->setText(totalsText(expenseItems()));
+    incomeTotals_->setText(totalsText(incomeItems()));
 }
 
 void ZVBudgetPeriodsController::fill(QVBoxLayout* list, QList<ZVBudgetPeriodCell*>& cells,
@@ -248,6 +294,9 @@ void ZVBudgetPeriodsController::fill(QVBoxLayout* list, QList<ZVBudgetPeriodCell
     while (cells.size() < items.size()) {
         auto* cell = new ZVBudgetPeriodCell;
         connect(cell, &ZVBudgetPeriodCell::doubleClicked, this, &ZVBudgetPeriodsController::itemDoubleClicked);
+        connect(cell, &ZVBudgetPeriodCell::refreshed, this, [this] {
+            QBBufferedCaller::forTarget(this).send(QStringLiteral("updateTotals"), [this] { updateTotals(); });
+        });
         connect(cell, &ZVBudgetPeriodCell::allocationDropped, this,
                 [this](const QStringList& IDs, ZVBudgetItem* receiver) { openAllocation(IDs, receiver); });
         list->insertWidget(int(cells.size()), cell);

@@ -13,6 +13,7 @@
 
 class QBDatabaseManager;
 class QDateEdit;
+class QLabel;
 class QTimer;
 class QVBoxLayout;
 class QWidget;
@@ -65,6 +66,10 @@ public:
     // A new day (local midnight, a clock or zone change): the lists follow
     // today again unless the user chose the date.
     void dayDidChange();
+    // The all-periods row of each list: its items' displayed figures in one currency.
+    QString expenseTotalsText() const;
+    QString incomeTotalsText() const;
+    void updateTotals();
     // Looks the dragged IDs up again (only items of these budgets count) and
     // opens the allocation popover on the target tile; nullptr when none is left.
     ZVCreateAllocationController* openAllocation(const QStringList& senderIDs, ZVBudgetItem* receiver);
@@ -82,6 +87,8 @@ private:
     QDateEdit* dateEdit_ = nullptr;
     QVBoxLayout* expenseList_ = nullptr;
     QVBoxLayout* incomeList_ = nullptr;
+    QLabel* expenseTotals_ = nullptr;
+    QLabel* incomeTotals_ = nullptr;
     QBDatabaseManager* manager_ = nullptr;
     QList<ZVAbstractBudget*> budgets_;
     QList<ZVBudgetPeriodCell*> expenseCells_;

@@ -2,6 +2,7 @@
 
 #include "budgets/screens/ZVBudgetPeriodCell.h"
 #include "budgets/screens/ZVBudgetPeriodsController.h"
+#include "foundation/QBCurrencyFormatter.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,8 @@ TEST_F(ZVBudgetPeriodsControllerTest, DefaultDateFollowsTodayUnlessChosen)
     EXPECT_EQ(screen.expenseItems(), QList<ZVBudgetItem*>{food_});
     EXPECT_EQ(screen.incomeItems(), QList<ZVBudgetItem*>{pay});
     EXPECT_EQ(shownStart(food_), day(2026, 6, 1));
+    EXPECT_TRUE(screen.expenseTotalsText().contains(QBCurrencyFormatter::formatValue(decimal(QStringLiteral("100")), euro)))
+        << screen.expenseTotalsText().toStdString();
 
     QBClock::setFixedNow(day(2026, 7, 2));
     screen.dayDidChange();
