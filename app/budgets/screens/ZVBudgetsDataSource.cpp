@@ -145,3 +145,17 @@ QWidget* ZVBudgetsDataSource::viewForItem(QBTreeNode* node, const QString& colum
         cell->setObjectValue(node->representedObject());
     return cell;
 }
+
+void ZVBudgetsDataSource::observerDidEndUpdates(QBObserver* observer)
+{
+    QBTreeNodesDataSource::observerDidEndUpdates(observer);
+    for (auto it = cells_.begin(); it != cells_.end();) {
+        QBTreeNode* node = nodeWithID(it.key());
+        if (node && node->representedObject() == it.value()->objectValue()) {
+            ++it;
+            continue;
+        }
+        delete it.value();
+        it = cells_.erase(it);
+    }
+}

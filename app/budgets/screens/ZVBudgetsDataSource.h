@@ -31,6 +31,8 @@ public:
     void updateFilterPredicate() override;
     QWidget* viewForItem(QBTreeNode* node, const QString& columnIdentifier) const override;
     ZVBudgetCell* existingCellForNode(const QBTreeNode* node) const { return cells_.value(node->ID(), nullptr); }
+    // Cells of rows that left the tree go with them.
+    void observerDidEndUpdates(QBObserver* observer) override;
     // The window the sheets attach to: the sidebar's.
     QWidget* window() const;
 
