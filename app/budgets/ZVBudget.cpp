@@ -32,6 +32,7 @@
 #include "foundation/QBDateExtensions.h"
 #include "foundation/QBDuration.h"
 #include "library/ZVApplicationResources.h"
+#include "platform/QBKeyDeclarations.h"
 #include "platform/QBUserDefaults.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
 #include "transactions/ZVAmountArithmetic.h"
@@ -39,6 +40,9 @@
 #include "transactions/ZVTransactionStatus.h"
 
 QB_DEFINE_STORED_CLASS(ZVBudget, ZVAbstractBudget, [](QBStoredClassBuilder<ZVBudget>& c) {
+    // Announced without a property: the two account sets are custom columns.
+    QBKeyDeclarations::declareAnnouncedKeys(QStringLiteral("ZVBudget"), {QStringLiteral("accounts"),
+                                                                         QStringLiteral("remainingTransactionsAccounts")});
     c.flags(QBStoredClassFlag::Stored | QBStoredClassFlag::Archivable | QBStoredClassFlag::Pasteable);
     c.column({QStringLiteral("accounts"), QBColumnEncoding::Custom});
     c.column({QStringLiteral("remainingTransactionsAccounts"), QBColumnEncoding::Custom});

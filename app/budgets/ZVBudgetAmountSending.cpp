@@ -54,12 +54,15 @@ QList<ZVBudgetItemPeriodAllocation*> ZVBudgetAmountSending::sendAmount(QBDatabas
     for (qsizetype i = 0; i < to.size(); ++i) {
         ZVBudgetItemPeriod* receiver = to[i];
         // What a receiver other than the last lacks, in the typed currency.
-        const QBDecimal share
+        QBDecimal share
             = i == to.size() - 1
                   ? remaining
                   : ZVBudgetsSupport::converted(-receiver->remainingBalance(), receiver->currency(), currency);
-        if (!isPositive(share))
+        if (!isPositive(share) || !isPositive(remaining))
             continue;
+        // Never more than typed in total: a shortfall beyond what is left gets what is left.
+        if (share > remaining)
+            share = remaining;
         remaining = ZVAmountArithmetic::subtract(remaining, share, currency);
         sending.give(receiver, share);
     }

@@ -11,8 +11,8 @@ class ZVCurrency;
 
 // Moves budget money between periods as allocations (the library's
 // sendAmount). The amount's sign is ignored. Receivers in order: each but
-// the last takes what it lacks (even beyond the amount), the last what is
-// left. Each share comes first from the senders that have money left, then
+// the last takes what it lacks, capped at what is left of the amount, the
+// last what is left; never more than the amount in total. Each share comes first from the senders that have money left, then
 // in equal parts from every sender. Allocation amounts are in the sender's
 // budget currency. The whole send is one undo step.
 class ZVBudgetAmountSending {

@@ -24,8 +24,12 @@
 #include "transactions/ZVTransactionStatus.h"
 
 QB_DEFINE_STORED_CLASS(ZVBudgetItemPeriod, QBDatabaseObject, [](QBStoredClassBuilder<ZVBudgetItemPeriod>& c) {
-    // Announced without a property: the splits it sums, read through splits().
-    QBKeyDeclarations::declareAnnouncedKeys(QStringLiteral("ZVBudgetItemPeriod"), {QStringLiteral("splits")});
+    // Announced without a property: the splits it sums, its allocations and
+    // remaining transactions, read through their getters.
+    QBKeyDeclarations::declareAnnouncedKeys(QStringLiteral("ZVBudgetItemPeriod"),
+                                            {QStringLiteral("splits"), QStringLiteral("sentAllocations"),
+                                             QStringLiteral("receivedAllocations"),
+                                             QStringLiteral("remainingTransactions")});
     c.table(QStringLiteral("ZVBudgetItemPeriod"));
     c.flags(QBStoredClassFlag::Stored);
     c.synchronizationPriority(2000);

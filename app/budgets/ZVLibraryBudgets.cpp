@@ -1,5 +1,7 @@
 #include "budgets/ZVLibraryBudgets.h"
 
+#include <algorithm>
+
 #include "accounts/ZVAccount.h"
 #include "budgets/ZVAbstractBudget.h"
 #include "budgets/ZVBudget.h"
@@ -181,4 +183,32 @@ void ZVLibraryBudgets::prepareSynchronizationStep(int step, ZVLibraryFeature* th
                 item->synchronizePeriodsWithItems({counterpart});
         }
     }
+}
+
+std::optional<QList<QBDatabaseObject*>> ZVLibraryBudgets::collectionForKey(const QString& key) const
+{
+    if (key != u"budgets")
+        return std::nullopt;
+    QList<QBDatabaseObject*> members;
+    for (ZVAbstractBudget* node : budgets())
+        members.append(node);
+    return members;
+}
+
+bool ZVLibraryBudgets::insertIntoCollection(const QString& key, QBDatabaseObject* member, qsizetype index)
+{
+    auto* node = dynamic_cast<ZVAbstractBudget*>(member);
+    if (key != u"budgets" || !node)
+        return false;
+    insertBudgets({node}, {std::clamp<qsizetype>(index, 0, budgets().size())});
+    return true;
+}
+
+bool ZVLibraryBudgets::removeFromCollection(const QString& key, qsizetype index)
+{
+    if (key != u"budgets")
+        return false;
+    if (index >= 0 && index < budgets().size())
+        removeBudgetsAtIndexes({index});
+    return true;
 }

@@ -56,6 +56,10 @@ public:
     void compareCollectionsAfter(ZVLibraryCollection collection, ZVLibraryFeature& other,
                                  QBSynchronizationChangeList& changes) override;
     void libraryIDDidChange() override;
+    // "budgets": the top level of the tree, which the sidebar edits.
+    std::optional<QList<QBDatabaseObject*>> collectionForKey(const QString& key) const override;
+    bool insertIntoCollection(const QString& key, QBDatabaseObject* member, qsizetype index) override;
+    bool removeFromCollection(const QString& key, qsizetype index) override;
 
 private:
     std::unique_ptr<ZVBudgetChanges> budgetChanges_;

@@ -51,6 +51,15 @@ QB_DEFINE_STORED_CLASS(ZVLibrary, QBDatabaseObject, [](QBStoredClassBuilder<ZVLi
         const QString name = QString::fromLatin1(key);
         c.list(name, [name](const ZVLibrary& library) { return library.featureCollection(name); });
     }
+    // A feature's tree the sidebar edits.
+    c.list(QStringLiteral("budgets"),
+           [](const ZVLibrary& library) { return library.featureCollection(QStringLiteral("budgets")); })
+        .insert(+[](ZVLibrary& library, QBDatabaseObject* member, qsizetype index) {
+            library.insertIntoFeatureCollection(QStringLiteral("budgets"), member, index);
+        })
+        .removeAt([](ZVLibrary& library, qsizetype index) {
+            library.removeFromFeatureCollection(QStringLiteral("budgets"), index);
+        });
     c.property(QStringLiteral("scheduledTransactions"), &ZVLibrary::scheduledTransactions);
     c.creatable();
 })
@@ -511,6 +520,20 @@ QList<QBDatabaseObject*> ZVLibrary::featureCollection(const QString& key) const
             return *collection;
     }
     return {};
+}
+
+void ZVLibrary::insertIntoFeatureCollection(const QString& key, QBDatabaseObject* member, qsizetype index)
+{
+    for (const std::unique_ptr<ZVLibraryFeature>& part : features_)
+        if (part->insertIntoCollection(key, member, index))
+            return;
+}
+
+void ZVLibrary::removeFromFeatureCollection(const QString& key, qsizetype index)
+{
+    for (const std::unique_ptr<ZVLibraryFeature>& part : features_)
+        if (part->removeFromCollection(key, index))
+            return;
 }
 
 void ZVLibrary::loadCollections()

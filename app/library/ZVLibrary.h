@@ -175,6 +175,9 @@ public:
 
     // The collection a feature's part holds under a key (the table's feature keys among them).
     QList<QBDatabaseObject*> featureCollection(const QString& key) const;
+    // Through the parts: the first that holds the collection takes the change.
+    void insertIntoFeatureCollection(const QString& key, QBDatabaseObject* member, qsizetype index);
+    void removeFromFeatureCollection(const QString& key, qsizetype index);
 
     QString synchronizationDescription() const override;
     // The order of each ordered collection against the other copy's library.

@@ -60,6 +60,14 @@ public:
     virtual void prepareSynchronizationStep(int /*step*/, ZVLibraryFeature* /*theirs*/) {}
     // The collection this part holds under that key (ZVLibrary::featureCollection), if any.
     virtual std::optional<QList<QBDatabaseObject*>> collectionForKey(const QString&) const { return std::nullopt; }
+    // Inserts into or removes from the collection under that key (the sidebar's
+    // trees edit the features' top levels through these); false when the part
+    // holds no such collection or the member does not fit it.
+    virtual bool insertIntoCollection(const QString& /*key*/, QBDatabaseObject* /*member*/, qsizetype /*index*/)
+    {
+        return false;
+    }
+    virtual bool removeFromCollection(const QString& /*key*/, qsizetype /*index*/) { return false; }
 
     // Registers a feature, from a static initialiser (before any library is
     // made); answers its slot (what ZVLibrary::feature takes).

@@ -1037,6 +1037,8 @@ bool ZVDocument::validateCommand(const QString& command) const
         const ZVTransactionsController* screen = libraryController_->transactionsController();
         return selected == accounts && screen && !screen->accounts().isEmpty();
     }
+    if (command == QLatin1String("addBudget:") || command == QLatin1String("addBudgetsGroup:"))
+        return libraryController_->budgetsDataSource() != nullptr;
     if (command == QLatin1String("exportInOlderFormat:"))
         return ZVLegacyDocumentFormats::hasWriter();
     // Replacing the manager under an open sheet would leave the sheet's copy on the old one.

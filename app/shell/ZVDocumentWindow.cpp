@@ -525,6 +525,10 @@ void ZVDocumentWindow::buildAccountsMenu()
     accounts->addSeparator()->setObjectName(QStringLiteral("cleanUpSection"));
     addValidatedCommand(accounts, QStringLiteral("cleanTransactions:"), text("CleanUpTransactions"), {},
                         [document] { document->libraryController()->cleanTransactions(); });
+    accounts->addSeparator();
+    for (const auto& [command, title] : {std::pair{"addBudget:", "NewBudget"}, std::pair{"addBudgetsGroup:", "NewBudgetsGroup"}})
+        addValidatedCommand(accounts, QString::fromLatin1(command), text(title), {},
+                            [document, command] { document->performListCommand(QString::fromLatin1(command)); });
 }
 
 void ZVDocumentWindow::buildTransactionsMenu()

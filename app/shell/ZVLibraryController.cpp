@@ -17,6 +17,7 @@
 #include "accounts/ZVAbstractAccount.h"
 #include "bank/ZVLinxoConnection.h"
 #include "bank/ZVUser.h"
+#include "library/screens/ZVSidebarTrees.h"
 #include "controls/QBAlert.h"
 #include "controls/QBBadgeView.h"
 #include "document/QBLibraryCell.h"
@@ -183,7 +184,26 @@ void ZVLibraryController::registerScreens()
     registerScreen(QStringLiteral("Rules"), ZVSettingsScreens::rulesScreen());
     registerScreen(QStringLiteral("Taxes"), ZVSettingsScreens::taxesScreen());
     // Waits for invoicing: rows "Companies", "Clients" and "Invoices".
-    // Waits for the reports tree (its "graphController" observed) and the budgets tree.
+    // Waits for the reports tree (its "graphController" observed).
+    budgetsDataSource_ = registerFeatureTree(BudgetsSection, BudgetsTree, budgetsTree_);
+}
+
+QBTreeNodesDataSource* ZVLibraryController::registerFeatureTree(const QString& section, const QString& screenName,
+                                                                std::unique_ptr<QBTreeNodesDataSource>& owner)
+{
+    ZVSidebarTree tree = ZVSidebarTrees::make(section);
+    if (!tree.dataSource)
+        return nullptr;
+    owner = std::move(tree.dataSource);
+    registerScreen(screenName, Screen{.target = std::move(tree.target),
+                                      .view = std::move(tree.view),
+                                      .searchedList = [list = owner.get()] { return list; },
+                                      .setDatabaseManager = std::move(tree.setDatabaseManager),
+                                      .encodeState = std::move(tree.encodeState),
+                                      .restoreState = std::move(tree.restoreState),
+                                      .print = std::move(tree.print),
+                                      .stateKey = tree.stateKey});
+    return owner.get();
 }
 
 std::unique_ptr<QBSingleDataSourceSectionsController> ZVLibraryController::makeListScreen(
@@ -297,8 +317,11 @@ void ZVLibraryController::createSections()
 
     if (reportsDataSource_)
         addSectionNamed(ReportsSection);
-    if (budgetsDataSource_)
-        addSectionNamed(BudgetsSection);
+    if (budgetsDataSource_) {
+        QBSection* budgets = addSectionNamed(BudgetsSection);
+        if (budgetsTree_)
+            budgets->addDataSource(std::move(budgetsTree_));
+    }
 
     QBSection* settings = addSectionNamed(SettingsSection);
     for (const QString& item : {Synchronization, QStringLiteral("Currencies"), QStringLiteral("Categories"), Securities,

@@ -143,6 +143,9 @@ protected:
 
 private:
     void registerScreens();
+    // A feature's tree registered for the section, with its screen under the tree's name.
+    QBTreeNodesDataSource* registerFeatureTree(const QString& section, const QString& screenName,
+                                               std::unique_ptr<QBTreeNodesDataSource>& owner);
     std::unique_ptr<QBSingleDataSourceSectionsController> makeListScreen(std::unique_ptr<QBTreeNodesDataSource> list,
                                                                          const QString& name, const QString& stateKey,
                                                                          bool categoriesView);
@@ -173,6 +176,8 @@ private:
     QBTreeNodesDataSource* accountsDataSource_ = nullptr;
     QBTreeNodesDataSource* reportsDataSource_ = nullptr;
     QBTreeNodesDataSource* budgetsDataSource_ = nullptr;
+    // The budgets tree until its section adopts it.
+    std::unique_ptr<QBTreeNodesDataSource> budgetsTree_;
     QPointer<QWidget> barView_;
     ReconcilingCheck reconciling_;
     QPointer<QBAlert> reconciliationAlert_;

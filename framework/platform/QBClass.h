@@ -309,6 +309,11 @@ template <class C, class R, class A, class... Rest>
 struct FirstArgument<R (C::*)(A, Rest...)> {
     using type = std::remove_cv_t<std::remove_reference_t<A>>;
 };
+// A free function taking the object first: its second argument.
+template <class C, class R, class A, class... Rest>
+struct FirstArgument<R (*)(C&, A, Rest...)> {
+    using type = std::remove_cv_t<std::remove_reference_t<A>>;
+};
 
 template <class V>
 struct Describe {

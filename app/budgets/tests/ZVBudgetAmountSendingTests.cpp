@@ -58,14 +58,37 @@ TEST_F(ZVBudgetAmountSendingTest, SendersWithMoneyFirstThenEqualParts)
               (QStringList{QStringLiteral("1>0:50"), QStringLiteral("2>0:50")}));
 }
 
-TEST_F(ZVBudgetAmountSendingTest, EveryReceiverButTheLastTakesWhatItLacks)
+// Each receiver but the last takes what it lacks, capped at what is left of
+// the typed amount; the total moved is never more than typed.
+TEST_F(ZVBudgetAmountSendingTest, EveryReceiverButTheLastTakesWhatItLacksUpToWhatIsLeft)
 {
-    ZVBudgetItemPeriod* lacking = period(QStringLiteral("-150"));
-    ZVBudgetItemPeriod* last = period(QStringLiteral("0"));
-    ZVBudgetItemPeriod* sender = period(QStringLiteral("0"));
-    const QList<ZVBudgetItemPeriod*> all{lacking, last, sender};
-    EXPECT_EQ(describe(ZVLibraryBudgets::of(library).sendAmount(decimal(QStringLiteral("100")), euro, {sender}, {lacking, last}), all),
-              QStringList{QStringLiteral("2>0:150")});
+    struct Case {
+        const char* firstSpent;
+        const char* secondSpent;
+        const char* amount;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"-150", "0", "100", {QStringLiteral("3>0:100")}},
+        {"-30", "0", "100", {QStringLiteral("3>0:30"), QStringLiteral("3>2:70")}},
+        {"-60", "-60", "100", {QStringLiteral("3>0:60"), QStringLiteral("3>1:40")}},
+        {"-100", "0", "100", {QStringLiteral("3>0:100")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.firstSpent + std::string("/") + c.secondSpent);
+        ZVBudgetItemPeriod* first = period(QString::fromLatin1(c.firstSpent));
+        ZVBudgetItemPeriod* second = period(QString::fromLatin1(c.secondSpent));
+        ZVBudgetItemPeriod* last = period(QStringLiteral("0"));
+        ZVBudgetItemPeriod* sender = period(QStringLiteral("0"));
+        const QList<ZVBudgetItemPeriod*> all{first, second, last, sender};
+        const QList<ZVBudgetItemPeriodAllocation*> made = ZVLibraryBudgets::of(library).sendAmount(
+            decimal(QString::fromLatin1(c.amount)), euro, {sender}, {first, second, last});
+        EXPECT_EQ(describe(made, all), c.expected);
+        QBDecimal total = QBDecimal::zero();
+        for (const ZVBudgetItemPeriodAllocation* allocation : made)
+            total = total + allocation->amount();
+        EXPECT_EQ(total, decimal(QString::fromLatin1(c.amount)));
+    }
 }
 
 TEST_F(ZVBudgetAmountSendingTest, AmountsAreInTheSendersBudgetCurrency)

@@ -171,6 +171,8 @@ const QList<Row>& rows()
         {"addPerson:", {true, true, false}, Effect::Undo},
         {"editAccount:", {false, true, false}, Effect::Shows},
         {"cleanTransactions:", {false, true, false}, Effect::Shows},
+        {"addBudget:", {true, true, false}, Effect::Undo},
+        {"addBudgetsGroup:", {true, true, false}, Effect::Undo},
         {"addTransaction:", {false, true, false}, Effect::Undo},
         {"setHighlightColor:", {false, true, false}, Effect::Undo},
         {"performMiniaturize:", {true, true, false}, Effect::Window},

@@ -1,0 +1,254 @@
+#include "ZVBudgetController.h"
+
+#include "accounts/ZVAbstractAccount.h"
+#include "accounts/ZVCategory.h"
+#include "budgets/ZVBudget.h"
+#include "budgets/ZVBudgetItem.h"
+#include "foundation/QBBufferedCaller.h"
+#include "library/ZVLibrary.h"
+#include "platform/QBLocalizedString.h"
+#include "store/QBDatabaseManager.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace {
+
+void flattenCategories(const QList<ZVCategory*>& nodes, QList<ZVCategory*>& out, int depth = 0)
+{
+    if (depth > 64)
+        return;
+    for (ZVCategory* category : nodes) {
+        if (!category || category->isDeleted())
+            continue;
+        out.append(category);
+        flattenCategories(category->categories(), out, depth + 1);
+    }
+}
+
+} // namespace
+
+ZVBudgetController::ZVBudgetController() = default;
+
+ZVBudgetController::~ZVBudgetController()
+{
+    QBBufferedCaller::clearInvocationsForTarget(this);
+}
+
+ZVBudget* ZVBudgetController::budgetNode() const
+{
+    return dynamic_cast<ZVBudget*>(budget());
+}
+
+void ZVBudgetController::addRows()
+{
+    accountsList_ = new QListWidget;
+    accountsList_->setObjectName(QStringLiteral("accounts"));
+    form()->addRow(QBLocalizedString(QStringLiteral("BudgetAccounts")), accountsList_);
+    connect(accountsList_, &QListWidget::itemChanged, this, [this](QListWidgetItem* row) {
+        ZVBudget* node = budgetNode();
+        const ZVLibrary* library = ZVLibrary::libraryOf(databaseManager());
+        if (refreshing_ || !node || !library)
+            return;
+        const QList<ZVAbstractAccount*> accounts = library->flatAccounts(false);
+        const int index = accountsList_->row(row);
+        if (index < 0 || index >= accounts.size())
+            return;
+        ZVAbstractAccount* account = accounts[index];
+        const bool checked = row->checkState() == Qt::Checked;
+        if (checked == node->accounts().contains(account))
+            return;
+        change(checked ? QStringLiteral("BudgetAddAccountAction") : QStringLiteral("BudgetRemoveAccountAction"),
+               [&] {
+                   if (checked)
+                       node->addAccounts({account});
+                   else
+                       node->removeAccounts({account});
+               });
+    });
+
+    itemsTable_ = new QTableWidget(0, 3);
+    itemsTable_->setObjectName(QStringLiteral("items"));
+    itemsTable_->setHorizontalHeaderLabels({QBLocalizedString(QStringLiteral("BudgetItemCategory")),
+                                            QBLocalizedString(QStringLiteral("BudgetItemAmount")),
+                                            QBLocalizedString(QStringLiteral("BudgetItemKind"))});
+    itemsTable_->horizontalHeader()->setStretchLastSection(true);
+    itemsTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    form()->addRow(QBLocalizedString(QStringLiteral("BudgetItems")), itemsTable_);
+    connect(itemsTable_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* cell) {
+        if (refreshing_ || cell->column() != AmountColumn || cell->row() >= shown_.size())
+            return;
+        if (!setItemAmount(shown_[cell->row()], cell->text()))
+            refreshItems();
+    });
+
+    auto* buttons = new QHBoxLayout;
+    addExpenseButton_ = new QPushButton(QBLocalizedString(QStringLiteral("BudgetAddExpense")));
+    addExpenseButton_->setObjectName(QStringLiteral("addExpense"));
+    addIncomeButton_ = new QPushButton(QBLocalizedString(QStringLiteral("BudgetAddIncome")));
+    addIncomeButton_->setObjectName(QStringLiteral("addIncome"));
+    removeItemButton_ = new QPushButton(QBLocalizedString(QStringLiteral("BudgetRemoveItem")));
+    removeItemButton_->setObjectName(QStringLiteral("removeItem"));
+    for (QPushButton* button : {addExpenseButton_, addIncomeButton_, removeItemButton_}) {
+        button->setAutoDefault(false);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch();
+    form()->addRow(buttons);
+    connect(addExpenseButton_, &QPushButton::clicked, this, [this] { addItem(false); });
+    connect(addIncomeButton_, &QPushButton::clicked, this, [this] { addItem(true); });
+    connect(removeItemButton_, &QPushButton::clicked, this, [this] {
+        const int row = itemsTable_->currentRow();
+        if (row >= 0 && row < shown_.size())
+            removeItem(shown_[row]);
+    });
+}
+
+void ZVBudgetController::refresh()
+{
+    ZVAbstractBudgetController::refresh();
+    itemsObservation_ = {};
+    if (ZVBudget* node = budgetNode())
+        itemsObservation_ = node->observeKeyPaths({QStringLiteral("items")},
+                                                  [this](QBRuntimeObject*, const QString&, const QBKeyValueChange&) {
+                                                      QBBufferedCaller::forTarget(this).send(
+                                                          QStringLiteral("refresh"), [this] {
+                                                              refreshAccounts();
+                                                              refreshItems();
+                                                          });
+                                                  });
+    refreshAccounts();
+    refreshItems();
+}
+
+QList<ZVCategory*> ZVBudgetController::categories() const
+{
+    QList<ZVCategory*> all;
+    if (const ZVLibrary* library = ZVLibrary::libraryOf(databaseManager()))
+        flattenCategories(library->categories(), all);
+    return all;
+}
+
+void ZVBudgetController::refreshAccounts()
+{
+    const ZVBudget* node = budgetNode();
+    const ZVLibrary* library = ZVLibrary::libraryOf(databaseManager());
+    if (!accountsList_ || !node || !library)
+        return;
+    refreshing_ = true;
+    accountsList_->clear();
+    for (ZVAbstractAccount* account : library->flatAccounts(false)) {
+        auto* row = new QListWidgetItem(account->name(), accountsList_);
+        row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+        row->setCheckState(node->accounts().contains(account) ? Qt::Checked : Qt::Unchecked);
+    }
+    refreshing_ = false;
+}
+
+void ZVBudgetController::refreshItems()
+{
+    const ZVBudget* node = budgetNode();
+    if (!itemsTable_ || !node)
+        return;
+    refreshing_ = true;
+    shown_.clear();
+    for (ZVBudgetItem* item : node->items())
+        if (item && !item->isDeleted())
+            shown_.append(item);
+    const QList<ZVCategory*> choices = categories();
+    itemsTable_->setRowCount(int(shown_.size()));
+    for (int row = 0; row < shown_.size(); ++row) {
+        ZVBudgetItem* item = shown_[row];
+        // The pop-up offers the categories of the item's kind, and none.
+        auto* popUp = new QComboBox;
+        popUp->addItem(QBLocalizedString(QStringLiteral("NoCategory")));
+        QList<ZVCategory*> offered{nullptr};
+        for (ZVCategory* category : choices)
+            if ((item->isIncome() ? category->isIncome() : category->isExpense()) || category == item->category()) {
+                popUp->addItem(category->fullName());
+                offered.append(category);
+            }
+        popUp->setCurrentIndex(int(std::max<qsizetype>(0, offered.indexOf(item->category()))));
+        connect(popUp, &QComboBox::activated, this, [this, item, offered](int index) {
+            if (index >= 0 && index < offered.size())
+                setItemCategory(item, offered[index]);
+        });
+        itemsTable_->setCellWidget(row, CategoryColumn, popUp);
+        itemsTable_->setItem(row, AmountColumn, new QTableWidgetItem(item->amount().absoluteDecimalNumber().toString()));
+        auto* kind = new QTableWidgetItem(QBLocalizedString(item->isIncome() ? QStringLiteral("BudgetIncome")
+                                                                             : QStringLiteral("BudgetExpense")));
+        kind->setFlags(kind->flags() & ~Qt::ItemIsEditable);
+        itemsTable_->setItem(row, KindColumn, kind);
+    }
+    refreshing_ = false;
+}
+
+QList<ZVBudgetItem*> ZVBudgetController::shownItems() const
+{
+    return shown_;
+}
+
+ZVBudgetItem* ZVBudgetController::addItem(bool income)
+{
+    ZVBudget* node = budgetNode();
+    if (!node || !databaseManager())
+        return nullptr;
+    ZVBudgetItem* made = nullptr;
+    change(income ? QStringLiteral("BudgetAddIncomeAction") : QStringLiteral("BudgetAddExpenseAction"), [&] {
+        made = QBDatabaseObject::create<ZVBudgetItem>(databaseManager());
+        if (!made)
+            return;
+        made->setIncome(income);
+        node->addItems({made});
+    });
+    refreshItems();
+    return made;
+}
+
+bool ZVBudgetController::setItemAmount(ZVBudgetItem* item, const QString& text)
+{
+    if (!item || text.trimmed().isEmpty())
+        return false;
+    bool ok = false;
+    QBDecimal amount = QBDecimal::fromString(text.trimmed(), &ok);
+    if (!ok || amount.isNaN())
+        return false;
+    amount = amount.absoluteDecimalNumber();
+    if (!item->isIncome())
+        amount = -amount;
+    if (amount == item->amount())
+        return true;
+    // The kind stays as the item's: the amount's sign follows it.
+    const bool income = item->isIncome();
+    change(QStringLiteral("BudgetChangeAmountAction"), [&] {
+        item->setAmount(amount, false);
+        if (item->isIncome() != income)
+            item->setIncome(income);
+    });
+    return true;
+}
+
+void ZVBudgetController::setItemCategory(ZVBudgetItem* item, ZVCategory* category)
+{
+    if (!item || item->category() == category)
+        return;
+    change(QStringLiteral("BudgetChangeCategoryAction"), [&] { item->setCategory(category); });
+}
+
+void ZVBudgetController::removeItem(ZVBudgetItem* item)
+{
+    ZVBudget* node = budgetNode();
+    if (!node || !item)
+        return;
+    change(QStringLiteral("BudgetRemoveItemAction"), [&] {
+        node->removeItems({item});
+        item->deleteObject(true);
+    });
+    refreshItems();
+}

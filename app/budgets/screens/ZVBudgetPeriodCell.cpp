@@ -1,0 +1,198 @@
+#include "ZVBudgetPeriodCell.h"
+
+#include "ZVCreateAllocationController.h"
+
+#include "accounts/ZVCategory.h"
+#include "accounts/ZVCurrency.h"
+#include "budgets/ZVBudgetItem.h"
+#include "budgets/ZVBudgetItemPeriod.h"
+#include "controls/QBImageExtensions.h"
+#include "controls/QBProgressBar.h"
+#include "foundation/QBBufferedCaller.h"
+#include "foundation/QBClock.h"
+#include "foundation/QBCurrencyFormatter.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGridLayout>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QLabel>
+#include <QPixmap>
+
+#include <algorithm>
+
+ZVBudgetPeriodCell::ZVBudgetPeriodCell(QWidget* parent)
+    : QWidget(parent)
+    , gauge_(new QBProgressBar(this))
+    , image_(new QLabel(this))
+    , title_(new QLabel(this))
+    , balance_(new QLabel(this))
+    , budgeted_(new QLabel(this))
+{
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->addWidget(image_, 0, 0, 2, 1);
+    layout->addWidget(title_, 0, 1, 1, 2);
+    layout->addWidget(gauge_, 1, 1, 1, 2);
+    layout->addWidget(balance_, 2, 1);
+    layout->addWidget(budgeted_, 2, 2, Qt::AlignRight);
+    QFont bold = title_->font();
+    bold.setBold(true);
+    title_->setFont(bold);
+    gauge_->setMinimumHeight(10);
+    image_->setFixedSize(32, 32);
+    setAcceptDrops(true);
+}
+
+ZVBudgetPeriodCell::~ZVBudgetPeriodCell()
+{
+    QBBufferedCaller::clearInvocationsForTarget(this);
+}
+
+void ZVBudgetPeriodCell::setItem(ZVBudgetItem* item)
+{
+    observation_ = {};
+    item_ = item;
+    if (item_)
+        observation_ = item_->observeKeyPaths({QStringLiteral("displayedBudgetedBalance"), QStringLiteral("displayedBalance"),
+                                               QStringLiteral("category"), QStringLiteral("income")},
+                                              [this](QBRuntimeObject*, const QString&, const QBKeyValueChange&) {
+                                                  QBBufferedCaller::forTarget(this).send(QStringLiteral("refresh"),
+                                                                                         [this] { refresh(); });
+                                              });
+    refresh();
+}
+
+double ZVBudgetPeriodCell::usedShare(const QBDecimal& balance, const QBDecimal& budgeted)
+{
+    if (balance.isNaN() || budgeted.isNaN() || budgeted.isZero())
+        return 0;
+    return std::max(0.0, (balance / budgeted).toDouble());
+}
+
+QString ZVBudgetPeriodCell::imageNameFor(bool income, double share)
+{
+    const int level = share > 5 ? 3 : share > 1 ? 2 : share > 0 ? 1 : 0;
+    return (income ? QStringLiteral("BudgetIncome") : QStringLiteral("BudgetExpense")) + QString::number(level);
+}
+
+QString ZVBudgetPeriodCell::titleText() const
+{
+    return title_->text();
+}
+
+QString ZVBudgetPeriodCell::balanceText() const
+{
+    return balance_->text();
+}
+
+QString ZVBudgetPeriodCell::budgetedText() const
+{
+    return budgeted_->text();
+}
+
+void ZVBudgetPeriodCell::refresh()
+{
+    if (!item_) {
+        title_->clear();
+        balance_->clear();
+        budgeted_->clear();
+        gauge_->setProgress(0);
+        return;
+    }
+    const QBDecimal balance = item_->displayedBalance();
+    const QBDecimal budgeted = item_->displayedBudgetedBalance();
+    const ZVCurrency* currency = item_->periods().isEmpty() ? nullptr : item_->periods().first()->currency();
+    title_->setText(item_->title());
+    balance_->setText(QBCurrencyFormatter::formatValue(balance.absoluteDecimalNumber(), currency));
+    budgeted_->setText(QBCurrencyFormatter::formatValue(budgeted.absoluteDecimalNumber(), currency));
+    const double share = usedShare(balance, budgeted);
+    gauge_->setProgress(std::min(share, 1.0));
+    // The elapsed part of the displayed span.
+    const QList<ZVBudgetItemPeriod*>& shown = item_->displayedPeriods();
+    double expected = 0;
+    if (!shown.isEmpty()) {
+        const QDateTime start = shown.first()->startDate();
+        const QDateTime end = shown.last()->endDate().addDays(1);
+        const qint64 span = start.secsTo(end);
+        if (span > 0)
+            expected = std::clamp(double(start.secsTo(QBClock::now())) / double(span), 0.0, 1.0);
+    }
+    gauge_->setExpectedProgress(expected);
+    gauge_->setColor(share > 1 ? (item_->isIncome() ? QColor(0x2e, 0x9e, 0x44) : QColor(0xd0, 0x3b, 0x2f)) : QColor());
+    imageName_ = imageNameFor(item_->isIncome(), share);
+    emit refreshed();
+    const QImage image = QB::imageNamed(imageName_);
+    image_->setPixmap(image.isNull() ? QPixmap()
+                                     : QPixmap::fromImage(image).scaled(32, 32, Qt::KeepAspectRatio,
+                                                                        Qt::SmoothTransformation));
+}
+
+void ZVBudgetPeriodCell::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QWidget::mouseDoubleClickEvent(event);
+    emit doubleClicked(item_);
+}
+
+void ZVBudgetPeriodCell::mousePressEvent(QMouseEvent* event)
+{
+    QWidget::mousePressEvent(event);
+    pressed_ = event->button() == Qt::LeftButton;
+    pressedAt_ = event->position().toPoint();
+}
+
+QMimeData* ZVBudgetPeriodCell::makeDragData() const
+{
+    if (!item_)
+        return nullptr;
+    auto* data = new QMimeData;
+    data->setData(ZVCreateAllocationController::MimeType, item_->ID().toUtf8());
+    return data;
+}
+
+void ZVBudgetPeriodCell::mouseMoveEvent(QMouseEvent* event)
+{
+    QWidget::mouseMoveEvent(event);
+    if (!pressed_ || !item_ || !(event->buttons() & Qt::LeftButton)
+        || (event->position().toPoint() - pressedAt_).manhattanLength() < QApplication::startDragDistance())
+        return;
+    pressed_ = false;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(makeDragData());
+    const QImage image = QB::imageNamed(QStringLiteral("BudgetDrag"));
+    if (!image.isNull())
+        drag->setPixmap(QPixmap::fromImage(image));
+    drag->exec(Qt::MoveAction);
+}
+
+bool ZVBudgetPeriodCell::acceptsDragFrom(const QObject* source, const QMimeData* data) const
+{
+    const auto* tile = qobject_cast<const ZVBudgetPeriodCell*>(source);
+    return item_ && tile && tile != this && tile->window() == window() && data
+           && data->hasFormat(ZVCreateAllocationController::MimeType);
+}
+
+void ZVBudgetPeriodCell::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (acceptsDragFrom(event->source(), event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ZVBudgetPeriodCell::dropEvent(QDropEvent* event)
+{
+    if (!acceptsDragFrom(event->source(), event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    QStringList IDs;
+    for (const QByteArray& ID : event->mimeData()->data(ZVCreateAllocationController::MimeType).split('\n'))
+        if (!ID.isEmpty())
+            IDs.append(QString::fromUtf8(ID));
+    event->acceptProposedAction();
+    emit allocationDropped(IDs, item_);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/QBDecimal.h"
+#include "platform/QBKeyValueObserving.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QBProgressBar;
+class QLabel;
+class QMimeData;
+class ZVBudgetItem;
+
+// The tile of one budget item on the periods screen: its title and image, the
+// gauge of what its displayed periods used against their budget (with the
+// part of the span already elapsed as the expected progress) and the two
+// amounts. Follows the item's displayed balances.
+class ZVBudgetPeriodCell : public QWidget {
+    Q_OBJECT
+public:
+    explicit ZVBudgetPeriodCell(QWidget* parent = nullptr);
+    ~ZVBudgetPeriodCell() override;
+
+    ZVBudgetItem* item() const { return item_; }
+    void setItem(ZVBudgetItem* item);
+
+    QBProgressBar* gauge() const { return gauge_; }
+    QString titleText() const;
+    QString balanceText() const;
+    QString budgetedText() const;
+    // "BudgetExpense0".."3" or "BudgetIncome0".."3": the used share past 500%, 100%, 0%.
+    QString imageName() const { return imageName_; }
+    // The used share of the budget (0 for a zero budget).
+    static double usedShare(const QBDecimal& balance, const QBDecimal& budgeted);
+    static QString imageNameFor(bool income, double share);
+
+    void refresh();
+
+    // What a drag of this tile carries: the item's ID under the private type.
+    QMimeData* makeDragData() const;
+    // Accepted only from a tile of the same window, never from itself.
+    bool acceptsDragFrom(const QObject* source, const QMimeData* data) const;
+
+signals:
+    void doubleClicked(ZVBudgetItem* item);
+    // IDs dragged onto this tile, to be looked up again.
+    void allocationDropped(const QStringList& senderIDs, ZVBudgetItem* receiver);
+    void refreshed();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    ZVBudgetItem* item_ = nullptr;
+    QBProgressBar* gauge_;
+    QLabel* image_;
+    QLabel* title_;
+    QLabel* balance_;
+    QLabel* budgeted_;
+    QString imageName_;
+    QPoint pressedAt_;
+    bool pressed_ = false;
+    QBObservation observation_;
+};

@@ -1,0 +1,344 @@
+#include "ZVBudgetPeriodsController.h"
+
+#include "ZVBudgetPeriodCell.h"
+#include "ZVBudgetAllPeriodsTotals.h"
+#include "ZVBudgetPeriodsNavigator.h"
+#include "accounts/ZVCurrency.h"
+#include "foundation/QBCurrencyFormatter.h"
+#include "library/ZVModelSupport.h"
+#include "ZVCreateAllocationController.h"
+#include "controls/QBPopover.h"
+#include "store/QBDatabaseManager.h"
+#include "budgets/ZVAbstractBudget.h"
+#include "budgets/ZVBudgetItem.h"
+#include "budgets/ZVBudgetItemPeriod.h"
+#include "foundation/QBBufferedCaller.h"
+#include "foundation/QBClock.h"
+#include "platform/QBLocalizedString.h"
+
+#include <QDateEdit>
+
+#include <algorithm>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QSet>
+#include <QSplitter>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QList<ZVBudgetItem*> itemsOf(const QList<ZVAbstractBudget*>& budgets, bool income)
+{
+    QList<ZVBudgetItem*> items;
+    QSet<const ZVBudgetItem*> seen;
+    std::function<void(const ZVAbstractBudget*, int)> collect = [&](const ZVAbstractBudget* node, int depth) {
+        if (!node || node->isDeleted() || depth > ZVAbstractBudget::MaxDepth)
+            return;
+        for (ZVBudgetItem* item : node->items())
+            if (item && !item->isDeleted() && item->isIncome() == income && !seen.contains(item)) {
+                seen.insert(item);
+                items.append(item);
+            }
+        for (const ZVAbstractBudget* child : node->budgets())
+            collect(child, depth + 1);
+    };
+    for (const ZVAbstractBudget* budget : budgets)
+        collect(budget, 0);
+    return items;
+}
+
+QVBoxLayout* addList(QHBoxLayout* row, const QString& titleKey, const QString& name)
+{
+    auto* column = new QVBoxLayout;
+    auto* title = new QLabel(QBLocalizedString(titleKey));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    column->addWidget(title);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(name);
+    scroll->setWidgetResizable(true);
+    auto* content = new QWidget;
+    auto* list = new QVBoxLayout(content);
+    list->addStretch();
+    scroll->setWidget(content);
+    column->addWidget(scroll);
+    row->addLayout(column);
+    return list;
+}
+
+} // namespace
+
+ZVBudgetPeriodsController::ZVBudgetPeriodsController(QObject* parent)
+    : QObject(parent)
+    , navigator_(std::make_unique<ZVBudgetPeriodsNavigator>())
+    , midnight_(new QTimer(this))
+{
+    midnight_->setSingleShot(true);
+    connect(midnight_, &QTimer::timeout, this, &ZVBudgetPeriodsController::dayDidChange);
+    armMidnight();
+}
+
+void ZVBudgetPeriodsController::armMidnight()
+{
+    // A little past midnight, so that the new day has begun; a clock moved
+    // by hand is caught at the latest by the next run.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime next(now.date().addDays(1), QTime(0, 0, 1));
+    midnight_->start(int(std::clamp<qint64>(now.msecsTo(next), 1000, 24LL * 3600 * 1000)));
+}
+
+void ZVBudgetPeriodsController::dayDidChange()
+{
+    armMidnight();
+    if (userDate_.isValid())
+        return;
+    if (dateEdit_ && dateEdit_->date() != defaultDate().date()) {
+        const QSignalBlocker blocker(dateEdit_);
+        dateEdit_->setDate(defaultDate().date());
+    }
+    reload();
+}
+
+ZVBudgetPeriodsController::~ZVBudgetPeriodsController()
+{
+    QBBufferedCaller::clearInvocationsForTarget(this);
+    observations_.clear();
+    delete view_.data();
+    navigator_.reset();
+}
+
+QWidget* ZVBudgetPeriodsController::view()
+{
+    if (view_)
+        return view_;
+    view_ = new QWidget;
+    view_->setObjectName(QStringLiteral("budgetPeriodsView"));
+    auto* layout = new QVBoxLayout(view_);
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QBLocalizedString(QStringLiteral("BudgetDefaultDate"))));
+    dateEdit_ = new QDateEdit(defaultDate().date());
+    dateEdit_->setObjectName(QStringLiteral("defaultDate"));
+    dateEdit_->setCalendarPopup(true);
+    connect(dateEdit_, &QDateEdit::userDateChanged, this, [this](const QDate& date) {
+        setDefaultDate(date.isValid() ? QDateTime(date, QTime(0, 0)) : QDateTime());
+    });
+    bar->addWidget(dateEdit_);
+    bar->addStretch();
+    layout->addLayout(bar);
+    auto* split = new QSplitter;
+    split->addWidget(navigator_->view());
+    auto* listsView = new QWidget;
+    auto* lists = new QHBoxLayout(listsView);
+    lists->setContentsMargins(0, 0, 0, 0);
+    expenseList_ = addList(lists, QStringLiteral("BudgetExpenses"), QStringLiteral("expenseList"));
+    incomeList_ = addList(lists, QStringLiteral("BudgetIncomes"), QStringLiteral("incomeList"));
+    expenseTotals_ = new QLabel;
+    expenseTotals_->setObjectName(QStringLiteral("expenseAllPeriods"));
+    incomeTotals_ = new QLabel;
+    incomeTotals_->setObjectName(QStringLiteral("incomeAllPeriods"));
+    expenseList_->insertWidget(0, expenseTotals_);
+    incomeList_->insertWidget(0, incomeTotals_);
+    split->addWidget(listsView);
+    split->setStretchFactor(1, 3);
+    layout->addWidget(split, 1);
+    reload();
+    return view_;
+}
+
+void ZVBudgetPeriodsController::setDatabaseManager(QBDatabaseManager* manager)
+{
+    if (manager_ == manager)
+        return;
+    manager_ = manager;
+    setBudgets({});
+}
+
+void ZVBudgetPeriodsController::setBudgets(const QList<ZVAbstractBudget*>& budgets)
+{
+    budgets_ = budgets;
+    observeBudgets();
+    reload();
+}
+
+void ZVBudgetPeriodsController::observeBudgets()
+{
+    observations_.clear();
+    // A budget's items or a group's children change what the lists hold.
+    std::function<void(ZVAbstractBudget*, int)> observe = [&](ZVAbstractBudget* node, int depth) {
+        if (!node || depth > ZVAbstractBudget::MaxDepth)
+            return;
+        observations_.push_back(node->observeKeyPaths(
+            {QStringLiteral("items"), QStringLiteral("budgets")},
+            [this](QBRuntimeObject*, const QString&, const QBKeyValueChange&) { setNeedsReload(); }));
+        for (ZVAbstractBudget* child : node->budgets())
+            observe(child, depth + 1);
+    };
+    for (ZVAbstractBudget* budget : std::as_const(budgets_))
+        observe(budget, 0);
+}
+
+QList<ZVBudgetItem*> ZVBudgetPeriodsController::expenseItems() const
+{
+    QList<ZVBudgetItem*> items;
+    for (const ZVBudgetPeriodCell* cell : expenseCells_)
+        items.append(cell->item());
+    return items;
+}
+
+QList<ZVBudgetItem*> ZVBudgetPeriodsController::incomeItems() const
+{
+    QList<ZVBudgetItem*> items;
+    for (const ZVBudgetPeriodCell* cell : incomeCells_)
+        items.append(cell->item());
+    return items;
+}
+
+QDateTime ZVBudgetPeriodsController::defaultDate() const
+{
+    return userDate_.isValid() ? userDate_ : QDateTime(QBClock::now().date(), QTime(0, 0));
+}
+
+void ZVBudgetPeriodsController::setDefaultDate(const QDateTime& date)
+{
+    userDate_ = date;
+    if (dateEdit_ && dateEdit_->date() != defaultDate().date()) {
+        const QSignalBlocker blocker(dateEdit_);
+        dateEdit_->setDate(defaultDate().date());
+    }
+    reload();
+}
+
+void ZVBudgetPeriodsController::encodeRestorableState(QVariantMap& state) const
+{
+    // Each list keeps its own part; the date only when the user chose it.
+    QVariantMap expense;
+    if (userDate_.isValid())
+        expense.insert(QStringLiteral("defaultDate"), userDate_);
+    state.insert(ExpenseStateKey, expense);
+    state.insert(IncomeStateKey, QVariantMap());
+}
+
+void ZVBudgetPeriodsController::restoreState(const QVariantMap& state)
+{
+    const QDateTime date = state.value(ExpenseStateKey).toMap().value(QStringLiteral("defaultDate")).toDateTime();
+    setDefaultDate(date.isValid() ? date : QDateTime());
+}
+
+void ZVBudgetPeriodsController::setNeedsReload()
+{
+    QBBufferedCaller::forTarget(this).send(QStringLiteral("reload"), [this] { reload(); });
+}
+
+void ZVBudgetPeriodsController::reload()
+{
+    const QList<ZVBudgetItem*> expenses = itemsOf(budgets_, false);
+    const QList<ZVBudgetItem*> incomes = itemsOf(budgets_, true);
+    const QDateTime date = defaultDate();
+    for (ZVBudgetItem* item : expenses + incomes) {
+        ZVBudgetItemPeriod* period = item->periodForDate(date, true);
+        item->setDisplayedPeriods(period ? QList<ZVBudgetItemPeriod*>{period} : QList<ZVBudgetItemPeriod*>{});
+    }
+    // The navigator's rows start unselected: the items show the default date's period.
+    navigator_->setItems(expenses + incomes);
+    if (!view_)
+        return;
+    fill(expenseList_, expenseCells_, expenses);
+    fill(incomeList_, incomeCells_, incomes);
+    updateTotals();
+}
+
+namespace {
+
+QString totalsText(const QList<ZVBudgetItem*>& items)
+{
+    const ZVCurrency* currency = ZVBudgetAllPeriodsTotals::totalsCurrency(items);
+    const ZVBudgetAllPeriodsTotals totals = ZVBudgetAllPeriodsTotals::compute(items, currency);
+    QString text = ZVModelSupport::fillFormat(
+        QBLocalizedString(QStringLiteral("BudgetAllPeriods")),
+        {QBCurrencyFormatter::formatValue(totals.balance.absoluteDecimalNumber(), currency),
+         QBCurrencyFormatter::formatValue(totals.budgetedBalance.absoluteDecimalNumber(), currency)});
+    if (totals.unconverted > 0)
+        text += QLatin1Char(' ') + QBLocalizedString(QStringLiteral("BudgetAllPeriodsUnconverted"));
+    return text;
+}
+
+} // namespace
+
+QString ZVBudgetPeriodsController::expenseTotalsText() const
+{
+    return expenseTotals_ ? expenseTotals_->text() : QString();
+}
+
+QString ZVBudgetPeriodsController::incomeTotalsText() const
+{
+    return incomeTotals_ ? incomeTotals_->text() : QString();
+}
+
+void ZVBudgetPeriodsController::updateTotals()
+{
+    if (!expenseTotals_)
+        return;
+    expenseTotals_->setText(totalsText(expenseItems()));
+    incomeTotals_->setText(totalsText(incomeItems()));
+}
+
+void ZVBudgetPeriodsController::fill(QVBoxLayout* list, QList<ZVBudgetPeriodCell*>& cells,
+                                     const QList<ZVBudgetItem*>& items)
+{
+    while (cells.size() > items.size())
+        delete cells.takeLast();
+    while (cells.size() < items.size()) {
+        auto* cell = new ZVBudgetPeriodCell;
+        connect(cell, &ZVBudgetPeriodCell::doubleClicked, this, &ZVBudgetPeriodsController::itemDoubleClicked);
+        connect(cell, &ZVBudgetPeriodCell::refreshed, this, [this] {
+            QBBufferedCaller::forTarget(this).send(QStringLiteral("updateTotals"), [this] { updateTotals(); });
+        });
+        connect(cell, &ZVBudgetPeriodCell::allocationDropped, this,
+                [this](const QStringList& IDs, ZVBudgetItem* receiver) { openAllocation(IDs, receiver); });
+        list->insertWidget(int(cells.size()), cell);
+        cells.append(cell);
+    }
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (cells[i]->item() != items[i])
+            cells[i]->setItem(items[i]);
+        else
+            cells[i]->refresh();
+    }
+}
+
+ZVCreateAllocationController* ZVBudgetPeriodsController::openAllocation(const QStringList& senderIDs,
+                                                                         ZVBudgetItem* receiver)
+{
+    const QList<ZVBudgetItem*> shown = expenseItems() + incomeItems();
+    if (!manager_ || !receiver || !shown.contains(receiver))
+        return nullptr;
+    QList<ZVBudgetItem*> senders;
+    for (const QString& ID : senderIDs) {
+        auto* item = manager_->objectWithID<ZVBudgetItem>(ID);
+        if (item && !item->isDeleted() && shown.contains(item) && item != receiver && !senders.contains(item))
+            senders.append(item);
+    }
+    if (senders.isEmpty())
+        return nullptr;
+    auto controller = std::make_unique<ZVCreateAllocationController>(senders, receiver);
+    ZVCreateAllocationController* made = controller.get();
+    QBPopover* popover = QBPopover::popoverWithContentViewController(std::move(controller));
+    popover->setObjectName(QStringLiteral("allocationPopover"));
+    QPointer<QBPopover> guarded(popover);
+    connect(made, &ZVCreateAllocationController::finished, popover, [guarded] {
+        if (guarded)
+            guarded->close();
+    });
+    QWidget* anchor = nullptr;
+    for (ZVBudgetPeriodCell* cell : expenseCells_ + incomeCells_)
+        if (cell->item() == receiver)
+            anchor = cell;
+    popover->showRelativeToRect(anchor ? anchor->rect() : QRect(), anchor ? anchor : view_.data(), QBPopover::MaxYEdge,
+                                [](QBPopover* closed) { closed->deleteLater(); });
+    allocation_ = popover;
+    return made;
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "platform/QBKeyValueObserving.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+
+#include <memory>
+#include <vector>
+
+class QBDatabaseManager;
+class QDateEdit;
+class QLabel;
+class QTimer;
+class QVBoxLayout;
+class QWidget;
+class ZVAbstractBudget;
+class ZVBudgetItem;
+class ZVBudgetPeriodCell;
+class ZVBudgetPeriodsNavigator;
+class ZVCreateAllocationController;
+
+// The budgets screen: the items of the selected budgets in two lists,
+// expenses then incomes, each item showing its period that holds the
+// default date. The date follows today until the user sets it. Main thread only.
+class ZVBudgetPeriodsController : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString ExpenseStateKey = QStringLiteral("expenseControllerState");
+    static inline const QString IncomeStateKey = QStringLiteral("incomeControllerState");
+
+    explicit ZVBudgetPeriodsController(QObject* parent = nullptr);
+    ~ZVBudgetPeriodsController() override;
+
+    QWidget* view();
+    QBDatabaseManager* databaseManager() const { return manager_; }
+    void setDatabaseManager(QBDatabaseManager* manager);
+
+    const QList<ZVAbstractBudget*>& budgets() const { return budgets_; }
+    // Budgets and groups alike; a group brings its budgets' items.
+    void setBudgets(const QList<ZVAbstractBudget*>& budgets);
+    // The shown items, in the lists' order.
+    QList<ZVBudgetItem*> expenseItems() const;
+    QList<ZVBudgetItem*> incomeItems() const;
+    const QList<ZVBudgetPeriodCell*>& expenseCells() const { return expenseCells_; }
+    const QList<ZVBudgetPeriodCell*>& incomeCells() const { return incomeCells_; }
+
+    QDateTime defaultDate() const;
+    // An invalid date follows today again.
+    void setDefaultDate(const QDateTime& date);
+    QDateEdit* defaultDateControl() const { return dateEdit_; }
+    // The open allocation popover, if any.
+    QWidget* allocationPopover() const { return allocation_; }
+    // The side list of the shown items' periods.
+    ZVBudgetPeriodsNavigator* navigator() const { return navigator_.get(); }
+
+    void encodeRestorableState(QVariantMap& state) const;
+    void restoreState(const QVariantMap& state);
+
+    // The items of the budgets again (buffered: once per turn of the loop).
+    void setNeedsReload();
+    void reload();
+    // A new day (local midnight, a clock or zone change): the lists follow
+    // today again unless the user chose the date.
+    void dayDidChange();
+    // The all-periods row of each list: its items' displayed figures in one currency.
+    QString expenseTotalsText() const;
+    QString incomeTotalsText() const;
+    void updateTotals();
+    // Looks the dragged IDs up again (only items of these budgets count) and
+    // opens the allocation popover on the target tile; nullptr when none is left.
+    ZVCreateAllocationController* openAllocation(const QStringList& senderIDs, ZVBudgetItem* receiver);
+
+signals:
+    void itemDoubleClicked(ZVBudgetItem* item);
+
+private:
+    void fill(QVBoxLayout* list, QList<ZVBudgetPeriodCell*>& cells, const QList<ZVBudgetItem*>& items);
+    void observeBudgets();
+
+    std::unique_ptr<ZVBudgetPeriodsNavigator> navigator_;
+    QPointer<QWidget> allocation_;
+    QPointer<QWidget> view_;
+    QDateEdit* dateEdit_ = nullptr;
+    QVBoxLayout* expenseList_ = nullptr;
+    QVBoxLayout* incomeList_ = nullptr;
+    QLabel* expenseTotals_ = nullptr;
+    QLabel* incomeTotals_ = nullptr;
+    QBDatabaseManager* manager_ = nullptr;
+    QList<ZVAbstractBudget*> budgets_;
+    QList<ZVBudgetPeriodCell*> expenseCells_;
+    QList<ZVBudgetPeriodCell*> incomeCells_;
+    QDateTime userDate_;
+    QTimer* midnight_ = nullptr;
+    void armMidnight();
+    std::vector<QBObservation> observations_;
+};

@@ -1,0 +1,237 @@
+#include "ZVBudgetPeriodsNavigator.h"
+
+#include "accounts/ZVCurrency.h"
+#include "budgets/ZVBudget.h"
+#include "budgets/ZVBudgetItem.h"
+#include "budgets/ZVBudgetItemPeriod.h"
+#include "budgets/ZVBudgetItemPeriodsGroup.h"
+#include "controls/QBColorExtensions.h"
+#include "foundation/QBBufferedCaller.h"
+#include "foundation/QBClock.h"
+#include "foundation/QBCurrencyFormatter.h"
+#include "foundation/QBDateFormatter.h"
+#include "library/ZVLibrary.h"
+#include "library/ZVModelSupport.h"
+#include "platform/QBLocalizedString.h"
+#include "transactions/ZVAmountArithmetic.h"
+
+#include <QHeaderView>
+#include <QSet>
+#include <QTreeWidget>
+
+namespace {
+
+QDateTime today()
+{
+    return QDateTime(QBClock::now().date(), QTime(0, 0));
+}
+
+struct Label {
+    QString text;
+    bool debit = false;
+};
+
+// A remaining amount: below zero the over-run, else what is left (or saved once over).
+Label remaining(const QBDecimal& value, const ZVCurrency* currency, bool inProgress, const QString& below,
+                const QString& left, const QString& over, bool belowIsDebit)
+{
+    const bool negative = value < QBDecimal::zero();
+    const QString key = negative ? below : inProgress ? left : over;
+    return {ZVModelSupport::fillFormat(QBLocalizedString(key),
+                                       {QBCurrencyFormatter::formatValue(negative ? -value : value, currency)}),
+            negative && belowIsDebit};
+}
+
+} // namespace
+
+ZVBudgetPeriodsNavigator::ZVBudgetPeriodsNavigator(QObject* parent)
+    : QObject(parent)
+{
+}
+
+ZVBudgetPeriodsNavigator::~ZVBudgetPeriodsNavigator()
+{
+    QBBufferedCaller::clearInvocationsForTarget(this);
+    observations_.clear();
+    delete view_.data();
+}
+
+QWidget* ZVBudgetPeriodsNavigator::view()
+{
+    if (view_)
+        return view_;
+    view_ = new QTreeWidget;
+    view_->setObjectName(QStringLiteral("budgetPeriodsNavigator"));
+    view_->setRootIsDecorated(false);
+    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view_->setHeaderLabels({QBLocalizedString(QStringLiteral("BudgetNavigatorPeriod")),
+                            QBLocalizedString(QStringLiteral("BudgetExpenses")),
+                            QBLocalizedString(QStringLiteral("BudgetIncomes")),
+                            QBLocalizedString(QStringLiteral("BudgetNavigatorResult")),
+                            QBLocalizedString(QStringLiteral("BudgetNavigatorTotal"))});
+    connect(view_, &QTreeWidget::itemSelectionChanged, this, [this] {
+        QList<qsizetype> rows;
+        for (QTreeWidgetItem* row : view_->selectedItems())
+            rows.append(view_->indexOfTopLevelItem(row));
+        selectGroups(rows);
+    });
+    reloadData();
+    return view_;
+}
+
+void ZVBudgetPeriodsNavigator::setItems(const QList<ZVBudgetItem*>& items)
+{
+    if (items == items_)
+        return;
+    observations_.clear();
+    items_ = items;
+    for (ZVBudgetItem* item : std::as_const(items_))
+        observations_.push_back(item->observe(QStringLiteral("periods"),
+                                              [this](QBRuntimeObject*, const QString&, const QBKeyValueChange&) {
+                                                  setNeedsReload();
+                                              }));
+    // The earliest start among the items, not the first item's: an older
+    // item's periods would otherwise fall outside every row.
+    QDateTime start;
+    QDateTime end;
+    bool open = items_.isEmpty();
+    for (const ZVBudgetItem* item : std::as_const(items_)) {
+        if (item->startDate().isValid() && (!start.isValid() || item->startDate() < start))
+            start = item->startDate();
+        if (!item->endDate().isValid())
+            open = true;
+        else if (!end.isValid() || end < item->endDate())
+            end = item->endDate();
+    }
+    setStartDate(start);
+    setEndDate(open ? today() : end);
+    setDuration(items_.isEmpty() ? QBDuration::durationWithMonths(1) : items_.first()->periodDuration());
+}
+
+void ZVBudgetPeriodsNavigator::setStartDate(const QDateTime& date)
+{
+    startDate_ = date;
+    setNeedsReload();
+}
+
+void ZVBudgetPeriodsNavigator::setEndDate(const QDateTime& date)
+{
+    endDate_ = date;
+    setNeedsReload();
+}
+
+void ZVBudgetPeriodsNavigator::setDuration(const QBDuration& duration)
+{
+    duration_ = duration;
+    setNeedsReload();
+}
+
+void ZVBudgetPeriodsNavigator::setNeedsReload()
+{
+    QBBufferedCaller::forTarget(this).send(QStringLiteral("reloadData"), [this] { reloadData(); });
+}
+
+std::vector<ZVBudgetItemPeriodsGroup*> ZVBudgetPeriodsNavigator::groups() const
+{
+    std::vector<ZVBudgetItemPeriodsGroup*> list;
+    for (const std::unique_ptr<ZVBudgetItemPeriodsGroup>& group : groups_)
+        list.push_back(group.get());
+    return list;
+}
+
+ZVCurrency* ZVBudgetPeriodsNavigator::sharedCurrency() const
+{
+    ZVCurrency* shared = nullptr;
+    for (const ZVBudgetItem* item : items_) {
+        ZVCurrency* currency = item->budget() ? item->budget()->currency() : nullptr;
+        if (shared && currency != shared)
+            return nullptr;
+        shared = currency;
+    }
+    return shared;
+}
+
+void ZVBudgetPeriodsNavigator::reloadData()
+{
+    QBBufferedCaller::clearInvocationsForTarget(this);
+    if (view_)
+        view_->clear();
+    groups_.clear();
+    if (items_.isEmpty() || !startDate_.isValid() || !endDate_.isValid())
+        return;
+    ZVCurrency* currency = sharedCurrency();
+    if (!currency)
+        if (const ZVLibrary* library = ZVLibrary::libraryOf(items_.first()->databaseManager()))
+            currency = library->firstCurrency();
+    const qint64 count = duration_.numberOfPeriodsBetweenDate(startDate_, endDate_, true);
+    for (qint64 k = 0; k < count; ++k) {
+        const QDateTime start = duration_.addToDate(startDate_, k);
+        const QDateTime end = duration_.addToDate(startDate_, k + 1).addDays(-1);
+        QList<ZVBudgetItemPeriod*> periods;
+        for (ZVBudgetItem* item : std::as_const(items_)) {
+            // A span's periods are made on first need (without undo), as a read of the item does.
+            item->periodForDate(start, true);
+            item->periodForDate(end, true);
+            periods += item->periodsBetweenDate(start, end);
+        }
+        const QString title = ZVModelSupport::fillFormat(
+            QStringLiteral("%@ - %@"), {QBDateFormatter::formatDate(start, QBDateFormatter::ShortStyle),
+                                        QBDateFormatter::formatDate(end, QBDateFormatter::ShortStyle)});
+        groups_.insert(groups_.begin(), std::make_unique<ZVBudgetItemPeriodsGroup>(title, currency, periods));
+    }
+    if (!view_)
+        return;
+    for (qsizetype row = 0; row < qsizetype(groups_.size()); ++row) {
+        view_->addTopLevelItem(new QTreeWidgetItem);
+        fillRow(row);
+    }
+}
+
+void ZVBudgetPeriodsNavigator::fillRow(qsizetype row)
+{
+    ZVBudgetItemPeriodsGroup* group = groups_[size_t(row)].get();
+    QTreeWidgetItem* line = view_->topLevelItem(int(row));
+    const ZVCurrency* currency = group->currency();
+    const bool inProgress = group->isInProgress();
+    const QBDecimal spent = ZVAmountArithmetic::subtract(group->expense(), group->budgetedExpense(), currency);
+    const QBDecimal missing = ZVAmountArithmetic::subtract(group->budgetedIncome(), group->income(), currency);
+    const QBDecimal result = ZVAmountArithmetic::subtract(spent, missing, currency);
+    const QBDecimal total = ZVAmountArithmetic::add(group->expense(), group->income(), currency);
+    const Label labels[] = {
+        remaining(spent, currency, inProgress, QStringLiteral("BudgetOverspent"), QStringLiteral("BudgetRemainingToSpend"),
+                  QStringLiteral("BudgetSaved"), true),
+        remaining(missing, currency, inProgress, QStringLiteral("BudgetEarnedInExtra"),
+                  QStringLiteral("BudgetRemainingToEarn"), QStringLiteral("BudgetNotEarned"), false),
+        remaining(result, currency, inProgress, QStringLiteral("BudgetOverspent"), QStringLiteral("BudgetRemainingToSpend"),
+                  QStringLiteral("BudgetSaved"), true),
+        {QBCurrencyFormatter::formatValue(total, currency), total < QBDecimal::zero()},
+    };
+    line->setText(TitleColumn, group->title());
+    for (int column = ExpenseColumn; column <= TotalColumn; ++column) {
+        const Label& label = labels[column - ExpenseColumn];
+        line->setText(column, label.text);
+        if (label.debit)
+            line->setForeground(column, QB::libraryColorNamed(QStringLiteral("Debit"), view_));
+    }
+    // An extra income is the good news of its column.
+    if (missing < QBDecimal::zero())
+        line->setForeground(IncomeColumn, QB::libraryColorNamed(QStringLiteral("Credit"), view_));
+}
+
+void ZVBudgetPeriodsNavigator::selectGroups(const QList<qsizetype>& rows)
+{
+    QSet<ZVBudgetItemPeriod*> chosen;
+    for (qsizetype row : rows)
+        if (row >= 0 && row < qsizetype(groups_.size()))
+            for (ZVBudgetItemPeriod* period : groups_[size_t(row)]->periods())
+                chosen.insert(period);
+    if (rows.isEmpty())
+        return;
+    for (ZVBudgetItem* item : std::as_const(items_)) {
+        QList<ZVBudgetItemPeriod*> shown;
+        for (ZVBudgetItemPeriod* period : item->periods())
+            if (chosen.contains(period))
+                shown.append(period);
+        item->setDisplayedPeriods(shown);
+    }
+}

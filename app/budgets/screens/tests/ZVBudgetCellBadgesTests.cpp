@@ -1,0 +1,106 @@
+#include "budgets/tests/ZVBudgetComputationsTestSupport.h"
+
+#include "budgets/screens/ZVBudgetCell.h"
+#include "controls/QBBadgeView.h"
+#include "controls/QBColorExtensions.h"
+#include "foundation/QBCurrencyFormatter.h"
+#include "library/ZVModelSupport.h"
+#include "platform/QBLocalizedString.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// "Now" is 15 June 2026; a monthly food budget of 100 and a salary of 1000.
+class ZVBudgetCellBadgesTest : public ZVBudgetComputationsTest {
+protected:
+    void SetUp() override
+    {
+        ZVBudgetComputationsTest::SetUp();
+        salary = addCategory(QStringLiteral("Salary"));
+        budget = addBudget(QStringLiteral("Home"), {account});
+    }
+    void spend(ZVBudgetItem* item, const QString& amount, ZVCategory* category)
+    {
+        ZVTransactionSplit* split = book(day(2026, 6, 3), amount, category);
+        split->setBudgetItemPeriod(periodOf(item, day(2026, 6, 1)));
+    }
+    QString text(const char* key, const char* amount) const
+    {
+        return ZVModelSupport::fillFormat(QBLocalizedString(QString::fromLatin1(key)),
+                                          {QBCurrencyFormatter::formatValue(decimal(QString::fromLatin1(amount)), euro)});
+    }
+
+    ZVCategory* salary = nullptr;
+    ZVBudget* budget = nullptr;
+};
+
+TEST_F(ZVBudgetCellBadgesTest, WordingAmountAndColourByHowTheBudgetStands)
+{
+    struct Case {
+        const char* spent;
+        const char* earned;
+        const char* expenseKey;
+        const char* expenseAmount;
+        bool expenseDebit;
+        const char* incomeKey;
+        const char* incomeAmount;
+        bool incomeDebit;
+    };
+    const Case cases[] = {
+        {"0", "0", "BudgetRemainingToSpend", "100", false, "BudgetRemainingToEarn", "1000", true},
+        {"-130", "1200", "BudgetOverspent", "30", true, "BudgetEarnedInExtra", "200", false},
+        // Exactly on plan is "Credit" on both.
+        {"-100", "1000", "BudgetRemainingToSpend", "0", false, "BudgetRemainingToEarn", "0", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.spent) + "/" + c.earned);
+        ZVBudget* node = addBudget(QStringLiteral("Case"), {account});
+        ZVBudgetItem* food_ = addItem(node, food, QStringLiteral("-100"));
+        ZVBudgetItem* pay = addItem(node, salary, QStringLiteral("1000"));
+        if (QByteArray(c.spent) != "0")
+            spend(food_, QString::fromLatin1(c.spent), food);
+        if (QByteArray(c.earned) != "0")
+            spend(pay, QString::fromLatin1(c.earned), salary);
+        node->invalidateBalances();
+        ZVBudgetCell cell;
+        cell.setObjectValue(node);
+        EXPECT_EQ(cell.expenseView()->text(), text(c.expenseKey, c.expenseAmount));
+        EXPECT_EQ(cell.incomeView()->text(), text(c.incomeKey, c.incomeAmount));
+        EXPECT_EQ(cell.expenseView()->badgeColor(),
+                  QB::libraryColorNamed(c.expenseDebit ? QStringLiteral("Debit") : QStringLiteral("Credit"), &cell));
+        EXPECT_EQ(cell.incomeView()->badgeColor(),
+                  QB::libraryColorNamed(c.incomeDebit ? QStringLiteral("Debit") : QStringLiteral("Credit"), &cell));
+        EXPECT_EQ(cell.badgesSpacing(), 2);
+    }
+}
+
+// No items or nothing started: no badges and no gap; an ended
+// budget shows its closing words only while balances carry over.
+TEST_F(ZVBudgetCellBadgesTest, NoBadgesBeforeStartOrOnceEnded)
+{
+    ZVBudgetCell cell;
+    cell.setObjectValue(budget);
+    EXPECT_TRUE(cell.expenseView()->text().isEmpty());
+    EXPECT_EQ(cell.badgesSpacing(), 0);
+
+    addItem(budget, food, QStringLiteral("-100"), day(2026, 9, 1));
+    cell.setObjectValue(budget);
+    EXPECT_TRUE(cell.expenseView()->text().isEmpty());
+
+    ZVBudget* past = addBudget(QStringLiteral("Past"), {account});
+    ZVBudgetItem* old = addItem(past, food, QStringLiteral("-100"), day(2026, 1, 1));
+    old->setEndDate(day(2026, 3, 31));
+    cell.setObjectValue(past);
+    EXPECT_TRUE(cell.expenseView()->text().isEmpty());
+    EXPECT_TRUE(cell.incomeView()->text().isEmpty());
+    setDefault(ZVLibrary::PropagateBudgetItemPeriodsBalanceDefaultsKey, true);
+    past->invalidateBalances();
+    cell.setObjectValue(past);
+    // Nothing spent of the ended plan: saved, and the salary never came.
+    EXPECT_TRUE(cell.expenseView()->text().endsWith(QBLocalizedString(QStringLiteral("BudgetSaved")).mid(2)))
+        << cell.expenseView()->text().toStdString();
+    EXPECT_EQ(cell.badgesSpacing(), 2);
+}
+
+} // namespace

@@ -1,0 +1,326 @@
+#include "ZVHouseholdData.h"
+#include "ZVModelTestSupport.h"
+
+#include "accounts/ZVAccount.h"
+#include "accounts/ZVCategory.h"
+#include "accounts/ZVCurrency.h"
+#include "budgets/ZVBudget.h"
+#include "budgets/ZVBudgetItem.h"
+#include "budgets/screens/ZVBudgetCell.h"
+#include "budgets/screens/ZVBudgetController.h"
+#include "budgets/screens/ZVBudgetPeriodCell.h"
+#include "budgets/screens/ZVBudgetPeriodsController.h"
+#include "budgets/screens/ZVBudgetsDataSource.h"
+#include "budgets/screens/ZVCreateAllocationController.h"
+#include "budgets/ZVBudgetItemPeriod.h"
+#include "budgets/ZVBudgetItemPeriodAllocation.h"
+#include "controls/QBBadgeView.h"
+#include "controls/QBProgressBar.h"
+#include "document/QBDocumentController.h"
+#include "foundation/QBCurrencyFormatter.h"
+#include "library/ZVDatabaseManager.h"
+#include "library/ZVLibrary.h"
+#include "platform/QBLocalizedString.h"
+#include "platform/QBUndoManager.h"
+#include "platform/QBUserDefaults.h"
+#include "shell/ZVAppDelegate.h"
+#include "shell/ZVDocument.h"
+#include "shell/ZVDocumentWindow.h"
+#include "shell/ZVLibraryController.h"
+#include "window/QBAttachedWindow.h"
+#include "window/QBOutlineView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class WalkDocument : public ZVDocument {
+public:
+    WalkDocument() { setAutosaveDelay(-1); }
+    void presentError(const QBError& error) override { ADD_FAILURE() << error.message().toStdString(); }
+
+protected:
+    void checkBankConnections() override {}
+};
+
+// From the menu through the document's window to the budget editor and the
+// periods screen of the household document, saved and read back, then every
+// step undone.
+class ZVBudgetsWalkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const QString& key : {ZVAppDelegate::ZVDownloadQuotes, ZVAppDelegate::ZVUpdateChangeRates})
+            QBUserDefaults::standardUserDefaults()->setBool(false, key);
+        path = folder.filePath(QStringLiteral("Household.zdb"));
+        QBError error;
+        ASSERT_TRUE(ZVHouseholdData::write(path, {1, 1}, &error)) << error.message().toStdString();
+        previous = QBDocumentController::sharedDocumentController();
+        controller.setDocumentFactory([] { return std::make_unique<WalkDocument>(); });
+        QBDocumentController::setSharedDocumentController(&controller);
+        controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(path), true, {});
+        ASSERT_EQ(controller.documents().size(), 1);
+        document = static_cast<ZVDocument*>(controller.documents().first());
+        ASSERT_TRUE(document->window());
+        document->window()->resize(1200, 800);
+        QApplication::setActiveWindow(document->window());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(document->window()));
+    }
+    void TearDown() override
+    {
+        for (QBDocument* open : controller.documents())
+            open->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QBDocumentController::setSharedDocumentController(previous);
+        for (const QString& key : {ZVAppDelegate::ZVDownloadQuotes, ZVAppDelegate::ZVUpdateChangeRates})
+            QBUserDefaults::standardUserDefaults()->setObject(QVariant(), key);
+    }
+    void choose(const QString& command)
+    {
+        QAction* action = document->window()->action(command);
+        ASSERT_NE(action, nullptr) << command.toStdString();
+        document->updateValidatedActions();
+        ASSERT_TRUE(action->isEnabled()) << command.toStdString();
+        action->trigger();
+        QCoreApplication::processEvents();
+    }
+    static void endEvent() { QCoreApplication::processEvents(); }
+    QBUndoManager* undoManager() const { return document->zvDatabaseManager()->undoManager(); }
+    void undoStep(const QString& key)
+    {
+        for (int i = 0; i < 4 && undoManager()->undoActionName() != QBLocalizedString(key); ++i)
+            choose(QStringLiteral("undo:"));
+        ASSERT_EQ(undoManager()->undoActionName(), QBLocalizedString(key));
+        choose(QStringLiteral("undo:"));
+    }
+    ZVBudgetsDataSource* budgets() const
+    {
+        return dynamic_cast<ZVBudgetsDataSource*>(document->libraryController()->budgetsDataSource());
+    }
+    // The open budget sheet of the window and its editor.
+    ZVBudgetController* openEditor() const
+    {
+        for (QBAttachedWindow* sheet : document->window()->findChildren<QBAttachedWindow*>())
+            if (sheet->isVisible())
+                if (auto* editor = dynamic_cast<ZVBudgetController*>(sheet->rootViewController()))
+                    return editor;
+        return nullptr;
+    }
+    static void typeAmount(ZVBudgetController* editor, int row, const QString& text)
+    {
+        editor->itemsTable()->item(row, ZVBudgetController::AmountColumn)->setText(text);
+        endEvent();
+    }
+    static void chooseCategory(ZVBudgetController* editor, int row, const ZVCategory* category)
+    {
+        auto* popUp = qobject_cast<QComboBox*>(editor->itemsTable()->cellWidget(row, ZVBudgetController::CategoryColumn));
+        ASSERT_TRUE(popUp);
+        const int index = popUp->findText(category->fullName());
+        ASSERT_GE(index, 0) << category->fullName().toStdString();
+        popUp->setCurrentIndex(index);
+        emit popUp->activated(index);
+        endEvent();
+    }
+    // The first category of that kind other than the one given.
+    ZVCategory* categoryOfKind(bool income, const ZVCategory* other = nullptr) const
+    {
+        QList<ZVCategory*> pending = document->zvDatabaseManager()->library()->categories();
+        while (!pending.isEmpty()) {
+            ZVCategory* category = pending.takeFirst();
+            if ((income ? category->isIncome() : category->isExpense()) && category != other)
+                return category;
+            pending += category->categories();
+        }
+        return nullptr;
+    }
+
+    QTemporaryDir folder;
+    QString path;
+    QBDocumentController controller;
+    QBDocumentController* previous = nullptr;
+    ZVDocument* document = nullptr;
+};
+
+TEST_F(ZVBudgetsWalkTest, NewBudgetItemsCellsSaveReopenAndUndo)
+{
+    ZVLibraryController* library = document->libraryController();
+    ASSERT_TRUE(budgets()) << "the sidebar has no budgets tree";
+    ASSERT_TRUE(library->sectionNamed(ZVLibraryController::BudgetsSection));
+    const qsizetype before = document->zvDatabaseManager()->objectsOfClass<ZVBudget>().size();
+
+    // New Budget from the menu: added, selected, its sheet open.
+    choose(QStringLiteral("addBudget:"));
+    ZVBudgetController* editor = openEditor();
+    ASSERT_TRUE(editor) << "no budget sheet";
+    auto* budget = editor->budgetNode();
+    ASSERT_TRUE(budget);
+    EXPECT_EQ(document->zvDatabaseManager()->objectsOfClass<ZVBudget>().size(), before + 1);
+    EXPECT_EQ(budgets()->selectedObjects(), QList<QBRuntimeObject*>{budget});
+    ZVBudgetPeriodsController* screen = budgets()->budgetPeriodsController();
+    EXPECT_EQ(screen->budgets(), QList<ZVAbstractBudget*>{budget});
+
+    // An account, an expense and an income item.
+    QListWidgetItem* firstAccount = editor->accountsList()->item(0);
+    ASSERT_TRUE(firstAccount);
+    firstAccount->setCheckState(Qt::Checked);
+    endEvent();
+    EXPECT_EQ(budget->accounts().size(), 1);
+    QTest::mouseClick(editor->addExpenseButton(), Qt::LeftButton);
+    endEvent();
+    QTest::mouseClick(editor->addIncomeButton(), Qt::LeftButton);
+    endEvent();
+    ASSERT_EQ(editor->shownItems().size(), 2);
+    ZVBudgetItem* expense = editor->shownItems()[0];
+    ZVBudgetItem* income = editor->shownItems()[1];
+    EXPECT_FALSE(expense->isIncome());
+    EXPECT_TRUE(income->isIncome());
+    ZVCategory* food = categoryOfKind(false);
+    ZVCategory* salary = categoryOfKind(true, food);
+    ASSERT_TRUE(food && salary);
+    chooseCategory(editor, 0, food);
+    chooseCategory(editor, 1, salary);
+    typeAmount(editor, 0, QStringLiteral("300"));
+    typeAmount(editor, 1, QStringLiteral("2000"));
+    EXPECT_EQ(expense->amount(), QBDecimal::fromString(u"-300"));
+    EXPECT_EQ(income->amount(), QBDecimal::fromString(u"2000"));
+    // An unreadable or empty amount changes nothing.
+    typeAmount(editor, 0, QStringLiteral("abc"));
+    typeAmount(editor, 0, QString());
+    EXPECT_EQ(expense->amount(), QBDecimal::fromString(u"-300"));
+    ASSERT_TRUE(editor->view()->window());
+    auto* sheet = qobject_cast<QBAttachedWindow*>(editor->view()->window());
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(sheet->validateSheet());
+    endEvent();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The screen's tiles show the items' displayed figures.
+    endEvent();
+    ASSERT_EQ(screen->expenseItems(), QList<ZVBudgetItem*>{expense});
+    ASSERT_EQ(screen->incomeItems(), QList<ZVBudgetItem*>{income});
+    const ZVCurrency* currency = budget->currency();
+    for (ZVBudgetPeriodCell* cell : screen->expenseCells() + screen->incomeCells()) {
+        ZVBudgetItem* item = cell->item();
+        EXPECT_EQ(cell->titleText(), item->title());
+        EXPECT_EQ(cell->budgetedText(),
+                  QBCurrencyFormatter::formatValue(item->displayedBudgetedBalance().absoluteDecimalNumber(), currency));
+        EXPECT_EQ(cell->balanceText(),
+                  QBCurrencyFormatter::formatValue(item->displayedBalance().absoluteDecimalNumber(), currency));
+    }
+    EXPECT_EQ(screen->expenseCells()[0]->budgetedText(),
+              QBCurrencyFormatter::formatValue(QBDecimal::fromString(u"300"), currency));
+    // The row's badges.
+    QBTreeNode* row = budgets()->nodeWithID(QBTreeNodesDataSource::IDOfObject(budget));
+    ASSERT_TRUE(row);
+    auto* cell = dynamic_cast<ZVBudgetCell*>(budgets()->viewForItem(row, QString()));
+    ASSERT_TRUE(cell);
+    cell->updateBadges();
+    EXPECT_FALSE(cell->expenseView()->text().isEmpty());
+    EXPECT_FALSE(cell->incomeView()->text().isEmpty());
+    EXPECT_EQ(cell->badgesSpacing(), 2);
+
+    // A double click on the expense tile opens the editor again; the amount changes.
+    QTest::mouseDClick(screen->expenseCells()[0], Qt::LeftButton);
+    endEvent();
+    editor = openEditor();
+    ASSERT_TRUE(editor);
+    typeAmount(editor, 0, QStringLiteral("350"));
+    EXPECT_EQ(expense->amount(), QBDecimal::fromString(u"-350"));
+    ASSERT_TRUE(qobject_cast<QBAttachedWindow*>(editor->view()->window())->validateSheet());
+    endEvent();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    endEvent();
+    EXPECT_EQ(screen->expenseCells()[0]->budgetedText(),
+              QBCurrencyFormatter::formatValue(QBDecimal::fromString(u"350"), currency));
+
+    // The income tile dragged onto the expense tile: only this window's tiles
+    // count, the IDs are looked up again, and the popover moves the typed amount.
+    ZVBudgetPeriodCell* expenseTile = screen->expenseCells()[0];
+    ZVBudgetPeriodCell* incomeTile = screen->incomeCells()[0];
+    std::unique_ptr<QMimeData> dragged(incomeTile->makeDragData());
+    EXPECT_TRUE(expenseTile->acceptsDragFrom(incomeTile, dragged.get()));
+    EXPECT_FALSE(expenseTile->acceptsDragFrom(expenseTile, dragged.get()));
+    ZVBudgetPeriodCell stranger;
+    stranger.setItem(income);
+    EXPECT_FALSE(expenseTile->acceptsDragFrom(&stranger, dragged.get()));
+    QMimeData plain;
+    plain.setText(income->ID());
+    EXPECT_FALSE(expenseTile->acceptsDragFrom(incomeTile, &plain));
+    stranger.setItem(nullptr);
+    EXPECT_FALSE(screen->openAllocation({QStringLiteral("no-such-item")}, expense));
+    ZVCreateAllocationController* allocation = screen->openAllocation({income->ID()}, expense);
+    ASSERT_TRUE(allocation);
+    ASSERT_TRUE(screen->allocationPopover());
+    allocation->amountField()->setText(QStringLiteral("x1"));
+    QTest::mouseClick(allocation->confirmButton(), Qt::LeftButton);
+    EXPECT_TRUE(allocation->made().isEmpty());
+    allocation->amountField()->setText(QStringLiteral("100"));
+    // Confirming closes the popover, which then goes with its controller.
+    QTest::mouseClick(allocation->confirmButton(), Qt::LeftButton);
+    const QList<ZVBudgetItemPeriodAllocation*> made = allocation->made();
+    endEvent();
+    QBDecimal moved = QBDecimal::zero();
+    for (const ZVBudgetItemPeriodAllocation* each : made)
+        moved = moved + each->amount();
+    EXPECT_EQ(moved, QBDecimal::fromString(u"100"));
+    EXPECT_EQ(expense->displayedPeriods().first()->receivedAllocations().size(), made.size());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(screen->allocationPopover() && screen->allocationPopover()->isVisible());
+
+    // Save, then read the file back.
+    choose(QStringLiteral("saveDocument:"));
+    document->waitForSaving();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(document->isDocumentEdited());
+    {
+        ZVTestDocument reader;
+        QBError error;
+        std::unique_ptr<ZVDatabaseManager> reopened
+            = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), &reader, true, false, &error);
+        ASSERT_TRUE(reopened) << error.message().toStdString();
+        auto* stored = reopened->objectWithID<ZVBudget>(budget->ID());
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->accounts().size(), 1);
+        ASSERT_EQ(stored->items().size(), 2);
+        EXPECT_EQ(stored->items()[0]->amount(), QBDecimal::fromString(u"-350"));
+        ASSERT_TRUE(stored->items()[0]->category());
+        EXPECT_EQ(stored->items()[0]->category()->ID(), food->ID());
+        EXPECT_EQ(stored->items()[1]->amount(), QBDecimal::fromString(u"2000"));
+        EXPECT_TRUE(stored->items()[1]->isIncome());
+    }
+
+    // Every step undone, last first.
+    undoStep(QStringLiteral("BudgetMoveAction"));
+    EXPECT_TRUE(expense->displayedPeriods().first()->receivedAllocations().isEmpty());
+    undoStep(QStringLiteral("BudgetChangeAmountAction"));
+    EXPECT_EQ(expense->amount(), QBDecimal::fromString(u"-300"));
+    undoStep(QStringLiteral("BudgetChangeAmountAction"));
+    EXPECT_TRUE(income->amount().isZero());
+    undoStep(QStringLiteral("BudgetChangeAmountAction"));
+    EXPECT_TRUE(expense->amount().isZero());
+    undoStep(QStringLiteral("BudgetChangeCategoryAction"));
+    EXPECT_FALSE(income->category());
+    undoStep(QStringLiteral("BudgetChangeCategoryAction"));
+    EXPECT_FALSE(expense->category());
+    undoStep(QStringLiteral("BudgetAddIncomeAction"));
+    EXPECT_EQ(budget->items().size(), 1);
+    undoStep(QStringLiteral("BudgetAddExpenseAction"));
+    EXPECT_TRUE(budget->items().isEmpty());
+    undoStep(QStringLiteral("BudgetAddAccountAction"));
+    EXPECT_TRUE(budget->accounts().isEmpty());
+    endEvent();
+    EXPECT_TRUE(screen->expenseCells().isEmpty());
+}
+
+} // namespace
