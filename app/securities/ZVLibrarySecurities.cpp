@@ -50,6 +50,13 @@ void ZVLibrarySecurities::removeSecurities(const QList<ZVSecurity*>& securities)
         .remove(securities, [this](const QList<ZVSecurity*>& removed) { addSecurities(removed); });
 }
 
+std::optional<QList<QBDatabaseObject*>> ZVLibrarySecurities::collectionForKey(const QString& key) const
+{
+    if (key != u"securities")
+        return std::nullopt;
+    return QList<QBDatabaseObject*>(securities_.cbegin(), securities_.cend());
+}
+
 void ZVLibrarySecurities::loadCollectionsAfter(ZVLibraryCollection collection)
 {
     if (collection == ZVLibraryCollection::Categories)

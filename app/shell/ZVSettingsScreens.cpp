@@ -5,6 +5,11 @@
 #include "ZVSchedulerDataSource.h"
 #include "ZVTaxesDataSource.h"
 
+#include "securities/screens/ZVSecuritiesController.h"
+#include "securities/screens/ZVSecuritiesDataSource.h"
+#include "securities/screens/ZVSecuritiesGraphView.h"
+#include "window/QBMainViewControllerButton.h"
+
 #include "window/QBSingleDataSourceSectionsController.h"
 
 #include <QMenu>
@@ -62,6 +67,17 @@ ZVLibraryController::Screen taxesScreen()
     auto screen = std::make_shared<QBSingleDataSourceSectionsController>();
     screen->setDataSource(std::make_unique<ZVTaxesDataSource>());
     return listScreen(screen, QStringLiteral("taxesControllerState"));
+}
+
+ZVLibraryController::Screen securitiesScreen(ZVLibraryController* library)
+{
+    auto screen = std::make_shared<ZVSecuritiesController>();
+    screen->securitiesDataSource()->setLibraryController(library);
+    ZVLibraryController::Screen made = listScreen(screen, ZVSecuritiesController::StateKey);
+    made.barView = [screen] { return screen->barView(); };
+    made.searchedList = [screen] { return static_cast<QBTreeNodesDataSource*>(screen->securitiesDataSource()); };
+    made.print = [screen](QPagedPaintDevice* device) { return screen->print(device); };
+    return made;
 }
 
 } // namespace ZVSettingsScreens
