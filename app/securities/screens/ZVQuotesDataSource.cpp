@@ -97,7 +97,8 @@ QString ZVQuotesDataSource::fileNameForExporting() const
 
 bool ZVQuotesDataSource::canAdd() const
 {
-    return !securities().isEmpty() && QBStandardTreeNodesDataSource::canAdd();
+    // With several securities selected the quote goes into the first.
+    return canEdit() && !securities().isEmpty();
 }
 
 void ZVQuotesDataSource::insertObjects(const QList<QBRuntimeObject*>& objects, QBRuntimeObject* parent,

@@ -70,6 +70,9 @@ void ZVSecuritiesDataSource::setDatabaseManager(QBDatabaseManager* manager)
     QBStandardTreeNodesDataSource::setDatabaseManager(manager);
     observer()->setObservedObject(ZVLibrary::libraryOf(manager));
     quotesController_->setDatabaseManager(manager);
+    // Before its sections load the controller has not reached the list yet.
+    if (quotesDataSource()->databaseManager() != manager)
+        quotesDataSource()->setDatabaseManager(manager);
 }
 
 void ZVSecuritiesDataSource::setSelectedNodes(const QList<QBTreeNode*>& nodes)

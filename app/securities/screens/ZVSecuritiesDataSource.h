@@ -1,17 +1,18 @@
 #pragma once
 
+#include "ZVSecuritiesGraphView.h"
+
+#include "window/QBMainViewControllerButton.h"
+#include "window/QBSectionsController.h"
 #include "window/QBStandardTreeNodesDataSource.h"
 
 #include <QPointer>
 
 #include <memory>
 
-class QBMainViewControllerButton;
-class QBSectionsController;
 class QBSingleDataSourceSectionsController;
 class QBUserDefaults;
 class ZVQuotesDataSource;
-class ZVSecuritiesGraphView;
 
 // The document's securities, by name as a file browser orders them, searched on name
 // or symbol; hidden ones only while hidden items are shown. The selection drives the
