@@ -27,7 +27,11 @@ void showMessage(QWidget* window, const QString& message)
     auto* alert = new QBAlert(QString(), message, QBFrameworkLocalizedString(QStringLiteral("OK")), {}, window);
     alert->setObjectName(QStringLiteral("ZVQuotesImportAlert"));
     alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->showUsingBlock({});
+    // A sheet on the list's window: the import's caller does not wait for the answer.
+    if (window)
+        alert->showInWindow(window, {});
+    else
+        alert->showUsingBlock({});
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -81,10 +82,14 @@ void ZVSecuritiesController::loadView()
     auto* graphPane = new QWidget(splitter);
     auto* graphLayout = new QVBoxLayout(graphPane);
     graphLayout->setContentsMargins(0, 0, 0, 0);
-    graphView_ = new ZVSecuritiesGraphView(graphPane);
+    auto* area = new QScrollArea(graphPane);
+    area->setFrameShape(QFrame::NoFrame);
+    graphView_ = new ZVSecuritiesGraphView;
     graphView_->setObjectName(QStringLiteral("ZVSecuritiesGraphView"));
+    area->setWidget(graphView_);
+    graphView_->setScrollView(area);
     graphLayout->addWidget(graphView_->filtersView());
-    graphLayout->addWidget(graphView_, 1);
+    graphLayout->addWidget(area, 1);
     splitter->addWidget(outline);
     splitter->addWidget(graphPane);
     splitter->setStretchFactor(0, 1);
