@@ -252,33 +252,31 @@ void ZVSecuritiesGraphView::drawGraph(QPainter* painter)
         if (series.dates.isEmpty() || !xMin() || !yMin())
             continue;
         const QColor color = colors().at(i % colors().size());
-        QPainterPath line;
-        QPainterPath area;
-        for (qsizetype q = 0; q < series.dates.size(); ++q) {
-            const QPointF point(bounds.left() + xToGraph(QB::timeIntervalForGraph(series.dates.at(q))),
-                                bounds.bottom() - yToGraph(shown(series, q)));
-            if (q == 0) {
-                line.moveTo(point);
-                area.moveTo(point.x(), bounds.bottom());
-            } else {
-                line.lineTo(point);
-            }
-            area.lineTo(point);
-        }
+        QPolygonF line;
+        line.reserve(series.dates.size() + 2);
+        for (qsizetype q = 0; q < series.dates.size(); ++q)
+            line.append(QPointF(bounds.left() + xToGraph(QB::timeIntervalForGraph(series.dates.at(q))),
+                                bounds.bottom() - yToGraph(shown(series, q))));
         // The fill is for the screen: a printed graph shows the lines alone.
         if (usesCache()) {
-            area.lineTo(area.currentPosition().x(), bounds.bottom());
-            area.closeSubpath();
+            QPolygonF area = line;
+            area.prepend(QPointF(line.first().x(), bounds.bottom()));
+            area.append(QPointF(line.last().x(), bounds.bottom()));
             QLinearGradient gradient(0, bounds.top(), 0, bounds.bottom());
             QColor top = color;
             top.setAlphaF(0.2f);
             gradient.setColorAt(0, top);
             gradient.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
-            painter->fillPath(area, gradient);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(gradient);
+            painter->drawPolygon(area);
         }
-        painter->setPen(QPen(color, 1));
+        // A cosmetic pen: one pixel wide whatever the scale, without the stroker's joins.
+        QPen pen(color, 1);
+        pen.setCosmetic(true);
+        painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);
-        painter->drawPath(line);
+        painter->drawPolyline(line);
     }
     painter->restore();
     drawAxes(painter);
