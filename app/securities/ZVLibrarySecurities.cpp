@@ -14,7 +14,7 @@ constexpr int Rank = 10;
 const int Slot = ZVLibraryFeature::registerFeature(
     Rank, [](ZVLibrary& library) { return std::make_unique<ZVLibrarySecurities>(library); });
 
-// The part announces its collection on the library, where no property reads it.
+// The part announces its collection on the library (read there as the "securities" list).
 const bool AnnouncedKey = [] {
     QBKeyDeclarations::declareAnnouncedKeys(QStringLiteral("ZVLibrary"), {QStringLiteral("securities")});
     return true;

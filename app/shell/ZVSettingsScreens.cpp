@@ -8,6 +8,7 @@
 #include "securities/screens/ZVSecuritiesController.h"
 #include "securities/screens/ZVSecuritiesDataSource.h"
 #include "securities/screens/ZVSecuritiesGraphView.h"
+#include "securities/ZVSecurity.h"
 #include "window/QBMainViewControllerButton.h"
 
 #include "window/QBSingleDataSourceSectionsController.h"
@@ -78,6 +79,17 @@ ZVLibraryController::Screen securitiesScreen(ZVLibraryController* library)
     made.searchedList = [screen] { return static_cast<QBTreeNodesDataSource*>(screen->securitiesDataSource()); };
     made.print = [screen](QPagedPaintDevice* device) { return screen->print(device); };
     return made;
+}
+
+void openSecurity(ZVLibraryController* library, ZVSecurity* security)
+{
+    const ZVLibraryController::Screen* screen = library ? library->screenNamed(ZVSecuritiesDataSource::Name) : nullptr;
+    QBTreeNodesDataSource* row = library ? library->dataSourceNamed(ZVSecuritiesDataSource::Name) : nullptr;
+    if (!screen || !screen->searchedList || !row || !security)
+        return;
+    row->selectAllNodes();
+    if (QBTreeNodesDataSource* list = screen->searchedList())
+        list->setSelectedObjects(QList<QBRuntimeObject*>{security});
 }
 
 } // namespace ZVSettingsScreens
