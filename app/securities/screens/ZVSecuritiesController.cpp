@@ -64,10 +64,12 @@ void ZVSecuritiesController::importQuotes()
 
 namespace {
 
-std::shared_ptr<QBTableColumn> column(const QString& identifier, const QString& titleKey)
+// Only the security's or quote's own fields are edited in place: a column through
+// another object (the currency's code, the last quote) would edit that object.
+std::shared_ptr<QBTableColumn> column(const QString& identifier, const QString& titleKey, bool editable = true)
 {
     auto made = std::make_shared<QBTableColumn>(identifier, QBLocalizedString(titleKey));
-    made->setEditable(true);
+    made->setEditable(editable);
     return made;
 }
 
@@ -115,9 +117,9 @@ void ZVSecuritiesController::loadView()
     setView(splitter);
     setTableColumns({column(QStringLiteral("name"), QStringLiteral("SecurityName")),
                      column(QStringLiteral("symbol"), QStringLiteral("SecuritySymbol")),
-                     column(QStringLiteral("currency.code"), QStringLiteral("Currency")),
-                     column(QStringLiteral("lastQuote.value"), QStringLiteral("LastQuote")),
-                     column(QStringLiteral("hidden"), QStringLiteral("Hidden"))});
+                     column(QStringLiteral("currency.code"), QStringLiteral("Currency"), false),
+                     column(QStringLiteral("lastQuote.value"), QStringLiteral("LastQuote"), false),
+                     column(QStringLiteral("hidden"), QStringLiteral("Hidden"), false)});
     list->setGraphView(graphView_);
     loadSections();
     list->setController(this);
@@ -127,7 +129,7 @@ void ZVSecuritiesController::loadView()
     quotesOutline->setObjectName(QStringLiteral("ZVQuotesList"));
     quotes->setTreeView(quotesOutline);
     quotes->setView(quotesOutline);
-    quotes->setTableColumns({column(ZVQuotesDataSource::NameColumn, QStringLiteral("SecurityName")),
+    quotes->setTableColumns({column(ZVQuotesDataSource::NameColumn, QStringLiteral("SecurityName"), false),
                              column(QStringLiteral("date"), QStringLiteral("Date")),
                              column(QStringLiteral("value"), QStringLiteral("Value"))});
     quotes->loadSections();
