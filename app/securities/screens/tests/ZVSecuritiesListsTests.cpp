@@ -195,6 +195,9 @@ TEST_F(ZVSecuritiesListsTest, SelectionDrivesTheQuotesListAndTheGraph)
     list.setSelectedObjects({apple, bond});
     EXPECT_TRUE(quotes->showsNameColumn());
     EXPECT_EQ(quotes->fileNameForExporting(), QStringLiteral("Apple, Bond"));
+    // The list's cells read the column's key path on the quote.
+    ZVQuote* bondQuote = bond->quotes().first();
+    EXPECT_EQ(bondQuote->valueForKey(ZVQuotesDataSource::NameColumn).toString(), QStringLiteral("Bond"));
     EXPECT_EQ(graph.securities().size(), 2);
 
     // A new quote goes into the first selected security.
