@@ -14,7 +14,7 @@ constexpr int Rank = 10;
 const int Slot = ZVLibraryFeature::registerFeature(
     Rank, [](ZVLibrary& library) { return std::make_unique<ZVLibrarySecurities>(library); });
 
-// The part announces its collection on the library, where no property reads it.
+// The part announces its collection on the library (read there as the "securities" list).
 const bool AnnouncedKey = [] {
     QBKeyDeclarations::declareAnnouncedKeys(QStringLiteral("ZVLibrary"), {QStringLiteral("securities")});
     return true;
@@ -48,6 +48,13 @@ void ZVLibrarySecurities::removeSecurities(const QList<ZVSecurity*>& securities)
 {
     UnorderedMembers<ZVSecurity>(&library(), securities_, QStringLiteral("securities"))
         .remove(securities, [this](const QList<ZVSecurity*>& removed) { addSecurities(removed); });
+}
+
+std::optional<QList<QBDatabaseObject*>> ZVLibrarySecurities::collectionForKey(const QString& key) const
+{
+    if (key != u"securities")
+        return std::nullopt;
+    return QList<QBDatabaseObject*>(securities_.cbegin(), securities_.cend());
 }
 
 void ZVLibrarySecurities::loadCollectionsAfter(ZVLibraryCollection collection)

@@ -25,6 +25,8 @@ public:
     void addSecurities(const QList<ZVSecurity*>& securities);
     void removeSecurities(const QList<ZVSecurity*>& securities);
 
+    // "securities", for the library's key-value coding (the securities screen's observer).
+    std::optional<QList<QBDatabaseObject*>> collectionForKey(const QString& key) const override;
     void loadCollectionsAfter(ZVLibraryCollection collection) override;
     void takeCollectionsAfter(ZVLibraryCollection collection, const ZVLibraryFeature& source) override;
     void prepareSynchronizationStep(int step, ZVLibraryFeature* theirs) override;

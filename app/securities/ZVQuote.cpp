@@ -26,6 +26,10 @@ QB_DEFINE_STORED_CLASS(ZVQuote, QBDatabaseObject, [](QBStoredClassBuilder<ZVQuot
         .synchronizedAs(QStringLiteral("Quote.value"))
         .archivedAs(QStringLiteral("value"))
         .byClass(QBStoredAspect::Compare);
+    // Not stored: the security's name, for the quotes list of several securities.
+    c.property(QStringLiteral("name"), [](const ZVQuote& quote) {
+        return quote.security() ? quote.security()->name() : QString();
+    });
     c.creatable();
 })
 

@@ -180,7 +180,7 @@ void ZVLibraryController::registerScreens()
                            .stateKey = QStringLiteral("synchronizationControllerState")});
 
     registerScreen(Scheduler, ZVSettingsScreens::schedulerScreen(this));
-    // Waits for the securities screen: its row "Securities" ("securitiesControllerState").
+    registerScreen(Securities, ZVSettingsScreens::securitiesScreen(this));
     registerScreen(QStringLiteral("Rules"), ZVSettingsScreens::rulesScreen());
     registerScreen(QStringLiteral("Taxes"), ZVSettingsScreens::taxesScreen());
     // Waits for invoicing: rows "Companies", "Clients" and "Invoices".

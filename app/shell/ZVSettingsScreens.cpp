@@ -5,6 +5,12 @@
 #include "ZVSchedulerDataSource.h"
 #include "ZVTaxesDataSource.h"
 
+#include "securities/screens/ZVSecuritiesController.h"
+#include "securities/screens/ZVSecuritiesDataSource.h"
+#include "securities/screens/ZVSecuritiesGraphView.h"
+#include "securities/ZVSecurity.h"
+#include "window/QBMainViewControllerButton.h"
+
 #include "window/QBSingleDataSourceSectionsController.h"
 
 #include <QMenu>
@@ -62,6 +68,28 @@ ZVLibraryController::Screen taxesScreen()
     auto screen = std::make_shared<QBSingleDataSourceSectionsController>();
     screen->setDataSource(std::make_unique<ZVTaxesDataSource>());
     return listScreen(screen, QStringLiteral("taxesControllerState"));
+}
+
+ZVLibraryController::Screen securitiesScreen(ZVLibraryController* library)
+{
+    auto screen = std::make_shared<ZVSecuritiesController>();
+    screen->securitiesDataSource()->setLibraryController(library);
+    ZVLibraryController::Screen made = listScreen(screen, ZVSecuritiesController::StateKey);
+    made.barView = [screen] { return screen->barView(); };
+    made.searchedList = [screen] { return static_cast<QBTreeNodesDataSource*>(screen->securitiesDataSource()); };
+    made.print = [screen](QPagedPaintDevice* device) { return screen->print(device); };
+    return made;
+}
+
+void openSecurity(ZVLibraryController* library, ZVSecurity* security)
+{
+    const ZVLibraryController::Screen* screen = library ? library->screenNamed(ZVSecuritiesDataSource::Name) : nullptr;
+    QBTreeNodesDataSource* row = library ? library->dataSourceNamed(ZVSecuritiesDataSource::Name) : nullptr;
+    if (!screen || !screen->searchedList || !row || !security)
+        return;
+    row->selectAllNodes();
+    if (QBTreeNodesDataSource* list = screen->searchedList())
+        list->setSelectedObjects(QList<QBRuntimeObject*>{security});
 }
 
 } // namespace ZVSettingsScreens

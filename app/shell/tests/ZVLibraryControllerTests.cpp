@@ -119,7 +119,16 @@ TEST_F(ZVLibraryControllerTest, SectionsComeInOrderAndFollowEntriesAndSettings)
     for (QBTreeNodesDataSource* row : settings->dataSources())
         rows << row->name();
     EXPECT_EQ(rows, (QStringList{QStringLiteral("Synchronization"), QStringLiteral("Currencies"),
-                                 QStringLiteral("Categories"), QStringLiteral("Rules")}));
+                                 QStringLiteral("Categories"), QStringLiteral("Securities"), QStringLiteral("Rules")}));
+    // The securities row follows its setting.
+    QBTreeNodesDataSource* securities = settings->dataSourceNamed(QStringLiteral("Securities"));
+    defaults->setBool(false, ZVLibraryController::ZVEnableSecurities);
+    EXPECT_TRUE(securities->isHidden());
+    defaults->setBool(true, ZVLibraryController::ZVEnableSecurities);
+    EXPECT_FALSE(securities->isHidden());
+    ASSERT_TRUE(controller->screenNamed(QStringLiteral("Securities")));
+    EXPECT_EQ(controller->screenNamed(QStringLiteral("Securities"))->stateKey, QStringLiteral("securitiesControllerState"));
+    defaults->setObject(QVariant(), ZVLibraryController::ZVEnableSecurities);
     EXPECT_FALSE(controller->sectionNamed(QStringLiteral("Download"))->dataSources().first()->canSelect());
 
     QBTreeNodesDataSource* entries = controller->dataSourceNamed(QStringLiteral("UnclassifiedTransactions"));
