@@ -240,11 +240,18 @@ void ZVDocumentWindow::buildMenus()
     document->addValidatedAction(addCommand(transactions, QStringLiteral("addTransaction:"), text("NewTransaction"),
                                             QKeySequence(QStringLiteral("Ctrl+T")), [document] { document->addTransaction(); }));
 
+    QMenu* reports = menuBar()->addMenu(text("MenuReports"));
+    for (const char* command : {"addSplitsReport:", "addComparativeReport:", "addTaxesReport:", "addPieChart:",
+                                "addBarChart:", "addReportsGroup:"}) {
+        const QString name = QString::fromLatin1(command);
+        const QString key = QStringLiteral("New") + name.mid(3).chopped(1);
+        addCommand(reports, name, QBLocalizedString(key), {}, [document, name] { document->performListCommand(name); });
+    }
     connect(transactions, &QMenu::aboutToShow, this, [this, transactions] {
         if (document_)
             document_->libraryController()->transactionsMenuNeedsUpdate(transactions);
     });
-    for (QMenu* menu : {file, edit, accounts, transactions})
+    for (QMenu* menu : {file, edit, accounts, transactions, reports})
         connect(menu, &QMenu::aboutToShow, this, [this] {
             if (document_)
                 document_->updateValidatedActions();

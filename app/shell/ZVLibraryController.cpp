@@ -18,6 +18,8 @@
 #include "bank/ZVLinxoConnection.h"
 #include "bank/ZVUser.h"
 #include "controls/QBAlert.h"
+#include "reports/screens/ZVReportGraphController.h"
+#include "reports/screens/ZVReportsDataSource.h"
 #include "controls/QBBadgeView.h"
 #include "document/QBLibraryCell.h"
 #include "foundation/QBStringExtensions.h"
@@ -173,7 +175,15 @@ void ZVLibraryController::registerScreens()
     registerScreen(QStringLiteral("Rules"), ZVSettingsScreens::rulesScreen());
     registerScreen(QStringLiteral("Taxes"), ZVSettingsScreens::taxesScreen());
     // Waits for invoicing: rows "Companies", "Clients" and "Invoices".
-    // Waits for the reports tree (its "graphController" observed) and the budgets tree.
+    const auto reportScreen = [this] {
+        auto* reports = static_cast<ZVReportsDataSource*>(reportsDataSource_);
+        return reports ? reports->graphController() : nullptr;
+    };
+    registerScreen(ReportsTree, Screen{.target = [reportScreen] { return static_cast<QObject*>(reportScreen()); },
+                                       .view = [reportScreen] { return reportScreen() ? reportScreen()->view() : nullptr; },
+                                       .barView = [reportScreen] { return reportScreen() ? reportScreen()->barView() : nullptr; },
+                                       .searchedList = [this] { return reportsDataSource_; }});
+    // Waits for the budgets tree.
 }
 
 std::unique_ptr<QBSingleDataSourceSectionsController> ZVLibraryController::makeListScreen(
@@ -279,8 +289,14 @@ void ZVLibraryController::createSections()
     if (hasScreen(Scheduler))
         addItem(accounts, Scheduler);
 
-    if (reportsDataSource_)
-        addSectionNamed(ReportsSection);
+    auto reportsTree = std::make_unique<ZVReportsDataSource>();
+    reportsTree->setAnalytics(analytics_);
+    // Another kind of report: its screen and bar replace the shown ones.
+    reportsTree->setGraphControllerObserver([weakThis] {
+        if (weakThis && weakThis->reportsDataSource_ && weakThis->selectedDataSource() == weakThis->reportsDataSource_)
+            weakThis->routeSelection();
+    });
+    reportsDataSource_ = addSectionNamed(ReportsSection)->addDataSource(std::move(reportsTree));
     if (budgetsDataSource_)
         addSectionNamed(BudgetsSection);
 

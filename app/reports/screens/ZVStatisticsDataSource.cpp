@@ -1,0 +1,145 @@
+#include "ZVStatisticsDataSource.h"
+
+#include "accounts/ZVCurrency.h"
+#include "foundation/QBCurrencyFormatter.h"
+#include "foundation/QBPercentageFormatter.h"
+#include "platform/QBLocalizedString.h"
+#include "reports/ZVReport.h"
+#include "reports/ZVStatistics.h"
+#include "reports/ZVStatisticsItem.h"
+
+#include <QFont>
+
+ZVStatisticsDataSource::ZVStatisticsDataSource(QStringList columns, QObject* parent)
+    : QAbstractItemModel(parent)
+    , columns_(std::move(columns))
+{
+}
+
+ZVStatisticsDataSource::~ZVStatisticsDataSource() = default;
+
+QStringList ZVStatisticsDataSource::splitsReportColumns()
+{
+    return {TitleColumn, QStringLiteral("expense"), QStringLiteral("expenseRatio"), QStringLiteral("income"),
+            QStringLiteral("incomeRatio"), QStringLiteral("total")};
+}
+
+QStringList ZVStatisticsDataSource::taxesReportColumns()
+{
+    return {TitleColumn, QStringLiteral("expenseWithoutTaxes"), QStringLiteral("taxesOnPurchases"), QStringLiteral("expense"),
+            QStringLiteral("incomeWithoutTaxes"), QStringLiteral("taxesOnSales"), QStringLiteral("income"),
+            QStringLiteral("taxes")};
+}
+
+void ZVStatisticsDataSource::setStatistics(std::shared_ptr<ZVStatistics> statistics)
+{
+    beginResetModel();
+    statistics_ = std::move(statistics);
+    endResetModel();
+}
+
+bool ZVStatisticsDataSource::shouldHighlightTopItems() const
+{
+    const ZVReport* report = statistics_ ? statistics_->report() : nullptr;
+    return report && report->groupingKeyPaths().size() > 1;
+}
+
+QString ZVStatisticsDataSource::fileNameForExporting() const
+{
+    const ZVReport* report = statistics_ ? statistics_->report() : nullptr;
+    return report ? report->name() : QString();
+}
+
+const QList<ZVStatisticsItem*>* ZVStatisticsDataSource::childrenOf(const QModelIndex& parent) const
+{
+    if (!statistics_ || !statistics_->rootItem())
+        return nullptr;
+    if (!parent.isValid())
+        return &statistics_->rootItem()->items();
+    if (parent.column() != 0)
+        return nullptr;
+    return &itemAtIndex(parent)->items();
+}
+
+ZVStatisticsItem* ZVStatisticsDataSource::itemAtIndex(const QModelIndex& index) const
+{
+    return index.isValid() ? static_cast<ZVStatisticsItem*>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex ZVStatisticsDataSource::indexOfItem(ZVStatisticsItem* item, int column) const
+{
+    if (!item || !statistics_ || item == statistics_->rootItem() || !item->parent())
+        return {};
+    const qsizetype row = item->parent()->items().indexOf(item);
+    return row < 0 ? QModelIndex() : createIndex(int(row), column, item);
+}
+
+QModelIndex ZVStatisticsDataSource::index(int row, int column, const QModelIndex& parent) const
+{
+    const QList<ZVStatisticsItem*>* children = childrenOf(parent);
+    if (!children || row < 0 || row >= children->size() || column < 0 || column >= columns_.size())
+        return {};
+    return createIndex(row, column, children->at(row));
+}
+
+QModelIndex ZVStatisticsDataSource::parent(const QModelIndex& child) const
+{
+    const ZVStatisticsItem* item = itemAtIndex(child);
+    return item ? indexOfItem(item->parent()) : QModelIndex();
+}
+
+int ZVStatisticsDataSource::rowCount(const QModelIndex& parent) const
+{
+    const QList<ZVStatisticsItem*>* children = childrenOf(parent);
+    return children ? int(children->size()) : 0;
+}
+
+int ZVStatisticsDataSource::columnCount(const QModelIndex&) const
+{
+    return int(columns_.size());
+}
+
+QString ZVStatisticsDataSource::textOfItem(const ZVStatisticsItem* item, const QString& column) const
+{
+    if (!item)
+        return {};
+    if (column == TitleColumn)
+        return item->title();
+    if (isRatioColumn(column)) {
+        if (item == statistics_->totalItem() || item == statistics_->averageItem())
+            return {};
+        return QBPercentageFormatter::formatValue(item->valueForKeyPath(column), 2);
+    }
+    return QBCurrencyFormatter::formatValue(item->valueForKeyPath(column), item->currency());
+}
+
+QVariant ZVStatisticsDataSource::data(const QModelIndex& index, int role) const
+{
+    const ZVStatisticsItem* item = itemAtIndex(index);
+    if (!item)
+        return {};
+    const QString& column = columns_.at(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        return textOfItem(item, column);
+    case Qt::DecorationRole:
+        return column == TitleColumn && !item->icon().isNull() ? QVariant(item->icon()) : QVariant();
+    case Qt::TextAlignmentRole:
+        return column == TitleColumn ? QVariant() : QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
+    case Qt::FontRole: {
+        QFont font;
+        font.setBold(!index.parent().isValid() && shouldHighlightTopItems());
+        font.setItalic(isRatioColumn(column));
+        return font;
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant ZVStatisticsDataSource::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columns_.size())
+        return {};
+    return QBLocalizedString(QStringLiteral("StatisticsColumn.") + columns_.at(section));
+}
