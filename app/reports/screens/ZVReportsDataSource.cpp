@@ -129,6 +129,11 @@ void ZVReportsDataSource::setSelectedNodes(const QList<QBTreeNode*>& nodes)
     updateGraphController();
 }
 
+bool ZVReportsDataSource::canAdd() const
+{
+    return canEdit() && databaseManager() && ZVLibrary::libraryOf(databaseManager());
+}
+
 void ZVReportsDataSource::updateFilterPredicate()
 {
     if (!observer())

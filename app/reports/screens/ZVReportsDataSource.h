@@ -34,6 +34,8 @@ public:
     void setDatabaseManager(QBDatabaseManager* manager) override;
     void setSelectedNodes(const QList<QBTreeNode*>& nodes) override;
     void updateFilterPredicate() override;
+    // The top level is the observer's children list, not an observed object's.
+    bool canAdd() const override;
     void observerRepresentedObjectDidChangeValue(QBObserver* observer, QBRuntimeObject* object,
                                                  const QVariant& associatedObject, const QString& keyPath) override;
     void insertObjects(const QList<QBRuntimeObject*>& objects, QBRuntimeObject* parent,
