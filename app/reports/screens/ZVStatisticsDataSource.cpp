@@ -68,9 +68,12 @@ ZVStatisticsItem* ZVStatisticsDataSource::itemAtIndex(const QModelIndex& index) 
 
 QModelIndex ZVStatisticsDataSource::indexOfItem(ZVStatisticsItem* item, int column) const
 {
-    if (!item || !statistics_ || item == statistics_->rootItem() || !item->parent())
+    const ZVStatisticsItem* root = statistics_ ? statistics_->rootItem() : nullptr;
+    if (!item || !root || item == root)
         return {};
-    const qsizetype row = item->parent()->items().indexOf(item);
+    // Total and Average sit in the root's list without the root as parent.
+    const ZVStatisticsItem* holder = item->parent() ? item->parent() : root;
+    const qsizetype row = holder->items().indexOf(item);
     return row < 0 ? QModelIndex() : createIndex(int(row), column, item);
 }
 

@@ -139,6 +139,8 @@ protected:
                     EXPECT_EQ(table.index(row, column, parent).data().toString(), text)
                         << child->title().toStdString() << " " << key.toStdString();
                 }
+                // The outline reaches each row back through its parent.
+                EXPECT_EQ(table.parent(table.index(row, 0, parent)), parent) << child->title().toStdString();
                 walk(table.index(row, 0, parent), child);
             }
         };
