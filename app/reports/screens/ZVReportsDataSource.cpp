@@ -1,5 +1,6 @@
 #include "ZVReportsDataSource.h"
 
+#include "ZVPieChartController.h"
 #include "ZVSplitsReportController.h"
 #include "ZVTaxesReportController.h"
 #include "foundation/QBObserver.h"
@@ -72,7 +73,9 @@ std::unique_ptr<ZVReportGraphController> ZVReportsDataSource::makeGraphControlle
         return nullptr;
     if (type == ZVReportType::taxesReport())
         return std::make_unique<ZVTaxesReportController>();
-    // The comparative and chart screens show the statistics table until they have their own.
+    if (type == ZVReportType::pieChart())
+        return std::make_unique<ZVPieChartController>();
+    // The comparative and bar chart screens show the statistics table until they have their own.
     return std::make_unique<ZVSplitsReportController>();
 }
 
@@ -132,6 +135,13 @@ void ZVReportsDataSource::setSelectedNodes(const QList<QBTreeNode*>& nodes)
 bool ZVReportsDataSource::canAdd() const
 {
     return canEdit() && databaseManager() && ZVLibrary::libraryOf(databaseManager());
+}
+
+void ZVReportsDataSource::addNewObject(QBRuntimeObject* object)
+{
+    QBTreeNodesDataSource::addNewObject(object);
+    if (dynamic_cast<ZVReportsGroup*>(object) && databaseManager())
+        databaseManager()->undoManager()->setActionName(QBLocalizedString(QStringLiteral("NewReportsGroup")));
 }
 
 void ZVReportsDataSource::updateFilterPredicate()

@@ -36,6 +36,8 @@ public:
     void updateFilterPredicate() override;
     // The top level is the observer's children list, not an observed object's.
     bool canAdd() const override;
+    // A new group's step is named "New Reports Group".
+    void addNewObject(QBRuntimeObject* object) override;
     void observerRepresentedObjectDidChangeValue(QBObserver* observer, QBRuntimeObject* object,
                                                  const QVariant& associatedObject, const QString& keyPath) override;
     void insertObjects(const QList<QBRuntimeObject*>& objects, QBRuntimeObject* parent,

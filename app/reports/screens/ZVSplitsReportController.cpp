@@ -9,8 +9,13 @@ ZVSplitsReportController::ZVSplitsReportController(QObject* parent)
 }
 
 ZVSplitsReportController::ZVSplitsReportController(const QStringList& columns, QObject* parent)
+    : ZVSplitsReportController(std::make_unique<ZVStatisticsDataSource>(columns), parent)
+{
+}
+
+ZVSplitsReportController::ZVSplitsReportController(std::unique_ptr<ZVStatisticsDataSource> dataSource, QObject* parent)
     : ZVReportGraphController(parent)
-    , statisticsController_(std::make_unique<ZVStatisticsController>(columns))
+    , statisticsController_(std::make_unique<ZVStatisticsController>(std::move(dataSource)))
 {
 }
 

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class ZVStatisticsController;
+class ZVStatisticsDataSource;
 
 // The report screen of a table of statistics: the outline of the groups with
 // their amount and ratio columns.
@@ -19,6 +20,7 @@ public:
 protected:
     // The table's columns for this screen.
     explicit ZVSplitsReportController(const QStringList& columns, QObject* parent = nullptr);
+    explicit ZVSplitsReportController(std::unique_ptr<ZVStatisticsDataSource> dataSource, QObject* parent = nullptr);
     QWidget* makeContentView() override;
     void setStatistics(const std::shared_ptr<ZVStatistics>& statistics) override;
 

@@ -5,9 +5,9 @@
 #include <QHeaderView>
 #include <QTreeView>
 
-ZVStatisticsController::ZVStatisticsController(QStringList columns, QObject* parent)
+ZVStatisticsController::ZVStatisticsController(std::unique_ptr<ZVStatisticsDataSource> dataSource, QObject* parent)
     : QBViewController(parent)
-    , dataSource_(std::make_unique<ZVStatisticsDataSource>(std::move(columns)))
+    , dataSource_(std::move(dataSource))
 {
 }
 

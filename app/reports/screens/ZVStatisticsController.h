@@ -2,8 +2,6 @@
 
 #include "window/QBViewController.h"
 
-#include <QStringList>
-
 #include <memory>
 
 class QTreeView;
@@ -15,7 +13,7 @@ class ZVStatisticsDataSource;
 class ZVStatisticsController : public QBViewController {
     Q_OBJECT
 public:
-    explicit ZVStatisticsController(QStringList columns, QObject* parent = nullptr);
+    explicit ZVStatisticsController(std::unique_ptr<ZVStatisticsDataSource> dataSource, QObject* parent = nullptr);
     ~ZVStatisticsController() override;
 
     ZVStatisticsDataSource* dataSource() const { return dataSource_.get(); }

@@ -35,13 +35,41 @@ void ZVStatisticsDataSource::setStatistics(std::shared_ptr<ZVStatistics> statist
 {
     beginResetModel();
     statistics_ = std::move(statistics);
+    visibleChildren_.clear();
+    const ZVReport* report = statistics_ ? statistics_->report() : nullptr;
+    if (report && statistics_->rootItem() && shouldHideLastGroupingKeyPath() && !report->groupingKeyPaths().isEmpty())
+        collectVisibleChildren(statistics_->rootItem(), report->groupingKeyPaths().last());
     endResetModel();
+}
+
+void ZVStatisticsDataSource::collectVisibleChildren(const ZVStatisticsItem* item, const ZVStatisticsGroupingKeyPath* hidden)
+{
+    QList<ZVStatisticsItem*>& shown = visibleChildren_[item];
+    for (ZVStatisticsItem* child : item->items()) {
+        if (child->groupingKeyPath() == hidden)
+            continue;
+        shown << child;
+        collectVisibleChildren(child, hidden);
+    }
+}
+
+const QList<ZVStatisticsItem*>& ZVStatisticsDataSource::visibleChildren(const ZVStatisticsItem* item) const
+{
+    static const QList<ZVStatisticsItem*> none;
+    if (!item)
+        item = statistics_ ? statistics_->rootItem() : nullptr;
+    if (!item)
+        return none;
+    if (!shouldHideLastGroupingKeyPath())
+        return item->items();
+    const auto found = visibleChildren_.constFind(item);
+    return found == visibleChildren_.constEnd() ? none : found.value();
 }
 
 bool ZVStatisticsDataSource::shouldHighlightTopItems() const
 {
     const ZVReport* report = statistics_ ? statistics_->report() : nullptr;
-    return report && report->groupingKeyPaths().size() > 1;
+    return report && report->groupingKeyPaths().size() - (shouldHideLastGroupingKeyPath() ? 1 : 0) > 1;
 }
 
 QString ZVStatisticsDataSource::fileNameForExporting() const
@@ -55,10 +83,10 @@ const QList<ZVStatisticsItem*>* ZVStatisticsDataSource::childrenOf(const QModelI
     if (!statistics_ || !statistics_->rootItem())
         return nullptr;
     if (!parent.isValid())
-        return &statistics_->rootItem()->items();
+        return &visibleChildren(statistics_->rootItem());
     if (parent.column() != 0)
         return nullptr;
-    return &itemAtIndex(parent)->items();
+    return &visibleChildren(itemAtIndex(parent));
 }
 
 ZVStatisticsItem* ZVStatisticsDataSource::itemAtIndex(const QModelIndex& index) const
@@ -73,7 +101,7 @@ QModelIndex ZVStatisticsDataSource::indexOfItem(ZVStatisticsItem* item, int colu
         return {};
     // Total and Average sit in the root's list without the root as parent.
     const ZVStatisticsItem* holder = item->parent() ? item->parent() : root;
-    const qsizetype row = holder->items().indexOf(item);
+    const qsizetype row = visibleChildren(holder).indexOf(item);
     return row < 0 ? QModelIndex() : createIndex(int(row), column, item);
 }
 

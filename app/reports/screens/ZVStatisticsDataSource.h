@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QStringList>
 
 #include <memory>
 
 class ZVReport;
 class ZVStatistics;
+class ZVStatisticsGroupingKeyPath;
 class ZVStatisticsItem;
 
 // The statistics tree as the report table's rows: the root item's children at
@@ -30,7 +32,12 @@ public:
     const QStringList& columns() const { return columns_; }
     const std::shared_ptr<ZVStatistics>& statistics() const { return statistics_; }
     // None empties the table.
-    void setStatistics(std::shared_ptr<ZVStatistics> statistics);
+    virtual void setStatistics(std::shared_ptr<ZVStatistics> statistics);
+
+    // The pie chart's table leaves the report's last level out (its pies show it).
+    virtual bool shouldHideLastGroupingKeyPath() const { return false; }
+    // The rows under an item (the top rows for none).
+    const QList<ZVStatisticsItem*>& visibleChildren(const ZVStatisticsItem* item) const;
 
     // Nested levels are set apart: top rows are bold when the report groups on more than one level.
     bool shouldHighlightTopItems() const;
@@ -53,6 +60,10 @@ public:
 private:
     const QList<ZVStatisticsItem*>* childrenOf(const QModelIndex& parent) const;
 
+    void collectVisibleChildren(const ZVStatisticsItem* item, const ZVStatisticsGroupingKeyPath* hidden);
+
     QStringList columns_;
     std::shared_ptr<ZVStatistics> statistics_;
+    // Filled only while the last level is hidden.
+    QHash<const ZVStatisticsItem*, QList<ZVStatisticsItem*>> visibleChildren_;
 };

@@ -11,6 +11,10 @@
 #include "reports/ZVStatistics.h"
 #include "reports/ZVStatisticsGroupingKeyPath.h"
 #include "reports/ZVStatisticsItem.h"
+#include "accounts/ZVCategory.h"
+#include "controls/QBPieView.h"
+#include "reports/screens/ZVPieChartController.h"
+#include "reports/screens/ZVPieChartStatisticsDataSource.h"
 #include "reports/screens/ZVReportsDataSource.h"
 #include "reports/screens/ZVSplitsReportController.h"
 #include "reports/screens/ZVStatisticsController.h"
@@ -19,6 +23,8 @@
 #include "sync/http/QBAnalytics.h"
 
 #include <QFont>
+#include <QItemSelectionModel>
+#include <QTreeView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -180,6 +186,68 @@ TEST_F(ZVReportScreensTest, RatioCellsOfTotalAndAverageAreEmptyAndTopRowsBoldOnl
         if (each.levels.size() > 1)
             EXPECT_EQ(emptied, 2);
     }
+}
+
+TEST_F(ZVReportScreensTest, ThePieChartTableHidesTheLastLevelAndItsPiesSplitTheSelectedRow)
+{
+    ZVReport* report = reportOfType(ZVReportType::pieChart());
+    ASSERT_NE(report, nullptr);
+    report->setGroupingKeyPaths({ZVStatisticsGroupingKeyPath::periodKeyPath(), ZVStatisticsGroupingKeyPath::categoryKeyPath()});
+    report->setAddTotalPeriod(true);
+    reports.setSelectedObjects({report});
+    auto* screen = dynamic_cast<ZVPieChartController*>(reports.graphController());
+    ASSERT_NE(screen, nullptr);
+    ZVPieChartStatisticsDataSource* pies = screen->pieDataSource();
+    QWidget window;
+    window.resize(900, 600);
+    ASSERT_TRUE(computeShown(screen, window));
+    QCoreApplication::processEvents();
+
+    // The table lists the periods only, the first one (Total) selected.
+    ASSERT_GT(pies->rowCount(), 1);
+    for (int row = 0; row < pies->rowCount(); ++row) {
+        EXPECT_NE(pies->itemAtIndex(pies->index(row, 0))->groupingKeyPath(), ZVStatisticsGroupingKeyPath::categoryKeyPath());
+        EXPECT_EQ(pies->rowCount(pies->index(row, 0)), 0);
+    }
+    const QModelIndexList selected = screen->statisticsController()->treeView()->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first().row(), 0);
+
+    // Each pie: the row's categories with transactions of its side, shares of the positive
+    // values adding up to the whole, the category's colour, the caption with the row's amount.
+    for (int row = 0; row < pies->rowCount(); ++row) {
+        ZVStatisticsItem* period = pies->itemAtIndex(pies->index(row, 0));
+        pies->setSelectedItem(period);
+        for (QBPieView* pie : {screen->expensePieView(), screen->incomePieView()}) {
+            const bool expense = pie == screen->expensePieView();
+            const QList<ZVStatisticsItem*>& items = expense ? pies->expenseItems() : pies->incomeItems();
+            qsizetype expected = 0;
+            for (const ZVStatisticsItem* child : period->items())
+                expected += !(expense ? child->expenseTransactions() : child->incomeTransactions()).isEmpty();
+            ASSERT_EQ(items.size(), expected);
+            ASSERT_EQ(pies->numberOfItemsInPieView(pie), std::uint64_t(items.size()));
+            double sum = 0;
+            for (std::uint64_t index = 0; index < std::uint64_t(items.size()); ++index) {
+                const double share = pies->percentageForItem(pie, index);
+                EXPECT_GE(share, 0);
+                EXPECT_LE(share, 1);
+                sum += share;
+                if (auto* category = dynamic_cast<ZVCategory*>(qbUnwrap(items.at(qsizetype(index))->representedObject())))
+                    if (category->color().isValid())
+                        EXPECT_EQ(pies->colorForItem(pie, index), category->color());
+                EXPECT_TRUE(pies->titleForItem(pie, index).startsWith(items.at(qsizetype(index))->title() + QStringLiteral(" : ")));
+            }
+            if (!items.isEmpty() && sum > 0)
+                EXPECT_NEAR(sum, 1, 1e-9);
+            EXPECT_TRUE(pies->captionForTag(expense ? ZVPieChartStatisticsDataSource::ExpenseTag
+                                                    : ZVPieChartStatisticsDataSource::IncomeTag)
+                            .contains(QStringLiteral(" : ")));
+        }
+    }
+    pies->setSelectedItem(nullptr);
+    EXPECT_EQ(pies->numberOfItemsInPieView(screen->expensePieView()), 0u);
+    EXPECT_EQ(pies->captionForTag(ZVPieChartStatisticsDataSource::ExpenseTag), QStringLiteral("Expense"));
+    EXPECT_EQ(ZVPieChartStatisticsDataSource::palette().size(), 8);
 }
 
 } // namespace

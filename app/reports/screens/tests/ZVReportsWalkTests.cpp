@@ -230,6 +230,7 @@ TEST_F(ZVReportsWalkTest, TheReportsMenuMakesEachTypeAndAGroupAndTheSearchKeepsM
     const qsizetype before = listedReports().size();
     choose(QStringLiteral("addReportsGroup:"));
     ASSERT_EQ(listedReports().size(), before + 1);
+    EXPECT_EQ(document->zvDatabaseManager()->undoManager()->undoActionName(), QBLocalizedString(QStringLiteral("NewReportsGroup")));
     // A group first in the selection shows no screen.
     EXPECT_EQ(reports()->graphController(), nullptr);
 
