@@ -169,6 +169,7 @@ TEST_F(ZVReportsWalkTest, NewReportFromTheMenuShowsItsStatisticsSavedReopenedAnd
     ZVSplitsReportController* screen = computedScreen();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(document->mainViewControllerObject()->contentView(), screen->view());
+    EXPECT_EQ(document->mainViewControllerObject()->contentBarView(), screen->barView());
     EXPECT_TRUE(screen->view()->isVisible());
     EXPECT_FALSE(screen->activityIndicator()->isVisible());
     const std::unique_ptr<ZVStatistics> direct = computeDirectly(report);
@@ -180,6 +181,7 @@ TEST_F(ZVReportsWalkTest, NewReportFromTheMenuShowsItsStatisticsSavedReopenedAnd
     choose(QStringLiteral("addTaxesReport:"));
     ASSERT_NE(dynamic_cast<ZVTaxesReportController*>(reports()->graphController()), nullptr);
     EXPECT_EQ(document->mainViewControllerObject()->contentView(), reports()->graphController()->view());
+    EXPECT_EQ(document->mainViewControllerObject()->contentBarView(), reports()->graphController()->barView());
     EXPECT_EQ(QBLocalizedString(QStringLiteral("NewTaxesReport")), document->zvDatabaseManager()->undoManager()->undoActionName());
 
     // Undo takes the taxes report back in one step; redo brings it again.
