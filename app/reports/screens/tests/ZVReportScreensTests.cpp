@@ -110,6 +110,15 @@ TEST_F(ZVReportScreensTest, TheScreenFollowsTheFirstSelectedObjectAndEachTypeCha
     EXPECT_NE(dynamic_cast<ZVTaxesReportController*>(reports.graphController()), nullptr);
     EXPECT_EQ(viewEvents().last(), QStringLiteral("TaxesReport"));
 
+    // A report without a type keeps the screen shown and sends no event.
+    ZVReportGraphController* shown = reports.graphController();
+    const qsizetype events = viewEvents().size();
+    pie->setType(nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reports.graphController(), shown);
+    EXPECT_EQ(shown->report(), pie);
+    EXPECT_EQ(viewEvents().size(), events);
+
     reports.setSelectedObjects({});
     EXPECT_EQ(reports.graphController(), nullptr);
 }
