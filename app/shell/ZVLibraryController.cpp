@@ -182,7 +182,10 @@ void ZVLibraryController::registerScreens()
     registerScreen(ReportsTree, Screen{.target = [reportScreen] { return static_cast<QObject*>(reportScreen()); },
                                        .view = [reportScreen] { return reportScreen() ? reportScreen()->view() : nullptr; },
                                        .barView = [reportScreen] { return reportScreen() ? reportScreen()->barView() : nullptr; },
-                                       .searchedList = [this] { return reportsDataSource_; }});
+                                       .searchedList = [this] { return reportsDataSource_; },
+                                       .print = [reportScreen](QPagedPaintDevice* device) {
+                                           return reportScreen() && reportScreen()->print(device);
+                                       }});
     // Waits for the budgets tree.
 }
 

@@ -86,3 +86,8 @@ QProgressBar* ZVReportGraphController::activityIndicator() const
 {
     return activityIndicator_;
 }
+
+bool ZVReportGraphController::print(QPagedPaintDevice*)
+{
+    return false;
+}

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class QPagedPaintDevice;
 class QProgressBar;
 class ZVReport;
 class ZVReportComputation;
@@ -31,6 +32,9 @@ public:
     // The bar the window places under the screen.
     QWidget* barView();
     QProgressBar* activityIndicator() const;
+
+    // Prints what the screen shows; false when it prints nothing.
+    virtual bool print(QPagedPaintDevice* device);
 
     // From the root view: computing only while it is shown.
     void viewVisibilityDidChange(bool visible);

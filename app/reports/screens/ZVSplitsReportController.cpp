@@ -30,3 +30,8 @@ void ZVSplitsReportController::setStatistics(const std::shared_ptr<ZVStatistics>
 {
     statisticsController_->setStatistics(statistics);
 }
+
+bool ZVSplitsReportController::print(QPagedPaintDevice* device)
+{
+    return statisticsController_->print(device);
+}

@@ -16,6 +16,8 @@ public:
     ~ZVSplitsReportController() override;
 
     ZVStatisticsController* statisticsController() const { return statisticsController_.get(); }
+    // The table, under the report's name.
+    bool print(QPagedPaintDevice* device) override;
 
 protected:
     // The table's columns for this screen.

@@ -2,11 +2,18 @@
 
 #include "window/QBViewController.h"
 
+#include <QList>
+#include <QModelIndex>
+#include <QRectF>
+
 #include <memory>
 
+class QPagedPaintDevice;
+class QPainter;
 class QTreeView;
 class ZVStatistics;
 class ZVStatisticsDataSource;
+class ZVStatisticsItem;
 
 // The report table: an outline of the statistics over its data source, every
 // row expanded after each rebuild. Main thread only.
@@ -19,10 +26,20 @@ public:
     ZVStatisticsDataSource* dataSource() const { return dataSource_.get(); }
     QTreeView* treeView();
     void setStatistics(std::shared_ptr<ZVStatistics> statistics);
+    // Prints the whole table, every row expanded, under the report's name on each
+    // page; false when there is nothing to print.
+    bool print(QPagedPaintDevice* device) const;
 
 protected:
     void loadView() override;
 
 private:
+    struct PrintedRow {
+        const ZVStatisticsItem* item;
+        int level;
+    };
+    void collectRows(const QModelIndex& parent, int level, QList<PrintedRow>& rows) const;
+    void drawRow(QPainter& painter, const PrintedRow& row, const QRectF& line) const;
+
     std::unique_ptr<ZVStatisticsDataSource> dataSource_;
 };

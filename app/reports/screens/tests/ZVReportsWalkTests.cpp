@@ -27,6 +27,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -175,6 +176,13 @@ TEST_F(ZVReportsWalkTest, NewReportFromTheMenuShowsItsStatisticsSavedReopenedAnd
     const std::unique_ptr<ZVStatistics> direct = computeDirectly(report);
     expectTableShows(*screen->statisticsController()->dataSource(), *direct);
     EXPECT_EQ(screen->statisticsController()->dataSource()->fileNameForExporting(), report->name());
+    // File > Print goes to the report's table.
+    const QString pdf = folder.filePath(QStringLiteral("Report.pdf"));
+    QBError printError;
+    ASSERT_TRUE(document->printToPDF(pdf, &printError)) << printError.message().toStdString();
+    QFile printed(pdf);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(printed.read(5).startsWith("%PDF"));
 
     // Another selection replaces the screen; a taxes report gets the taxes table.
     const QString reportID = report->ID();
