@@ -24,6 +24,7 @@
 
 #include <QFont>
 #include <QItemSelectionModel>
+#include <QProgressBar>
 #include <QTreeView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -142,8 +143,17 @@ TEST_F(ZVReportScreensTest, AScreenComputesOnlyWhileShownAndDropsItsTableWhenHid
     EXPECT_FALSE(screen->computation()->isComputing());
     EXPECT_EQ(screen->statistics(), nullptr);
 
+    // The bar's indicator runs exactly while computing.
+    QWidget* bar = screen->barView();
+    ASSERT_TRUE(screen->activityIndicator()->isHidden());
     QWidget window;
-    ASSERT_TRUE(computeShown(screen, window));
+    screen->view()->setParent(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->computation()->isComputing(); }, 5000));
+    EXPECT_FALSE(screen->activityIndicator()->isHidden());
+    ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->statistics() != nullptr; }, 20000));
+    EXPECT_TRUE(screen->activityIndicator()->isHidden());
+    EXPECT_EQ(screen->barView(), bar);
     ZVStatisticsDataSource* table = screen->statisticsController()->dataSource();
     EXPECT_GT(table->rowCount(), 0);
 
