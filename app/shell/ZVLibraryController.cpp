@@ -20,6 +20,7 @@
 #include "controls/QBAlert.h"
 #include "reports/screens/ZVReportGraphController.h"
 #include "reports/screens/ZVReportsDataSource.h"
+#include "transactions/ZVTransaction.h"
 #include "controls/QBBadgeView.h"
 #include "document/QBLibraryCell.h"
 #include "foundation/QBStringExtensions.h"
@@ -298,6 +299,19 @@ void ZVLibraryController::createSections()
     reportsTree->setGraphControllerObserver([weakThis] {
         if (weakThis && weakThis->reportsDataSource_ && weakThis->selectedDataSource() == weakThis->reportsDataSource_)
             weakThis->routeSelection();
+    });
+    // A double-clicked row: the transactions screen lists just its transactions, their accounts selected.
+    reportsTree->setShowTransactions([weakThis](const QSet<ZVTransaction*>& transactions) {
+        auto* accounts = weakThis ? dynamic_cast<ZVAccountsDataSource*>(weakThis->accountsDataSource_) : nullptr;
+        if (!accounts)
+            return;
+        QList<QBRuntimeObject*> owners;
+        for (ZVTransaction* transaction : transactions)
+            if (ZVAbstractAccount* account = transaction->account(); account && !owners.contains(account))
+                owners << account;
+        // Selecting accounts resets the list's filters: the predicate comes after.
+        accounts->setSelectedObjects(owners);
+        accounts->showOnly(QList<ZVTransaction*>(transactions.cbegin(), transactions.cend()));
     });
     reportsDataSource_ = addSectionNamed(ReportsSection)->addDataSource(std::move(reportsTree));
     if (budgetsDataSource_)

@@ -3,6 +3,9 @@
 #include "window/QBViewController.h"
 
 #include <QPointer>
+#include <QSet>
+
+#include <functional>
 
 #include <memory>
 
@@ -11,6 +14,7 @@ class QProgressBar;
 class ZVReport;
 class ZVReportComputation;
 class ZVStatistics;
+class ZVTransaction;
 
 // The base of every report screen: one report, its statistics recomputed in the
 // background while the screen's view is shown (ZVReportComputation), and a
@@ -33,6 +37,8 @@ public:
     QWidget* barView();
     QProgressBar* activityIndicator() const;
 
+    // Where a double-clicked part's transactions go.
+    virtual void setShowTransactions(std::function<void(const QSet<ZVTransaction*>&)>) {}
     // Prints what the screen shows; false when it prints nothing.
     virtual bool print(QPagedPaintDevice* device);
 

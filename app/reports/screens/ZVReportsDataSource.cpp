@@ -93,7 +93,9 @@ void ZVReportsDataSource::updateGraphController()
             ->track(QStringLiteral("View"), {{QStringLiteral("name"), type->name()}});
         // Drop the old screen first: its view leaves the window before the new one comes.
         graphController_.reset();
-        setGraphController(makeGraphController(type));
+        std::unique_ptr<ZVReportGraphController> screen = makeGraphController(type);
+        screen->setShowTransactions(showTransactions_);
+        setGraphController(std::move(screen));
     }
     if (graphController_) {
         graphController_->setDatabaseManager(databaseManager());

@@ -3,12 +3,15 @@
 #include "platform/QBKeyValueObserving.h"
 #include "window/QBTreeNodesDataSource.h"
 
+#include <QSet>
+
 #include <functional>
 #include <memory>
 
 class QBAnalytics;
 class ZVReportGraphController;
 class ZVReportType;
+class ZVTransaction;
 
 // The sidebar's reports tree: the library's reports and groups (the inline
 // report, without a parent, is not listed), searched by name, with the screen
@@ -24,6 +27,9 @@ public:
     void setGraphController(std::unique_ptr<ZVReportGraphController> controller);
     // Told after every change of graphController (the sidebar shows its view and bar).
     void setGraphControllerObserver(std::function<void()> observer) { graphControllerObserver_ = std::move(observer); }
+    // Given to every screen: where a double-clicked row's transactions go.
+    using ShowTransactions = std::function<void(const QSet<ZVTransaction*>& transactions)>;
+    void setShowTransactions(ShowTransactions show) { showTransactions_ = std::move(show); }
     // Where the "View" events go (the shared instance by default).
     void setAnalytics(QBAnalytics* analytics) { analytics_ = analytics; }
 
@@ -54,6 +60,7 @@ private:
 
     std::unique_ptr<ZVReportGraphController> graphController_;
     QBObservation topLevelObservation_;
+    ShowTransactions showTransactions_;
     std::function<void()> graphControllerObserver_;
     QBAnalytics* analytics_ = nullptr;
 };

@@ -35,3 +35,8 @@ bool ZVSplitsReportController::print(QPagedPaintDevice* device)
 {
     return statisticsController_->print(device);
 }
+
+void ZVSplitsReportController::setShowTransactions(std::function<void(const QSet<ZVTransaction*>&)> show)
+{
+    statisticsController_->setShowTransactions(std::move(show));
+}

@@ -18,6 +18,7 @@ public:
     ZVStatisticsController* statisticsController() const { return statisticsController_.get(); }
     // The table, under the report's name.
     bool print(QPagedPaintDevice* device) override;
+    void setShowTransactions(std::function<void(const QSet<ZVTransaction*>&)> show) override;
 
 protected:
     // The table's columns for this screen.

@@ -34,6 +34,7 @@ void ZVStatisticsController::loadView()
     tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     tree->header()->setStretchLastSection(false);
     connect(dataSource_.get(), &QAbstractItemModel::modelReset, tree, &QTreeView::expandAll);
+    connect(tree, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) { rowWasDoubleClicked(index); });
     setView(tree);
 }
 
@@ -114,4 +115,11 @@ bool ZVStatisticsController::print(QPagedPaintDevice* device) const
         y += RowHeight;
     }
     return painter.end();
+}
+
+void ZVStatisticsController::rowWasDoubleClicked(const QModelIndex& index) const
+{
+    const ZVStatisticsItem* item = dataSource_->itemAtIndex(index);
+    if (item && showTransactions_)
+        showTransactions_(item->transactions());
 }

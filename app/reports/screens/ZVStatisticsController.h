@@ -3,6 +3,9 @@
 #include "window/QBViewController.h"
 
 #include <QList>
+#include <QSet>
+
+#include <functional>
 #include <QModelIndex>
 #include <QRectF>
 
@@ -14,6 +17,7 @@ class QTreeView;
 class ZVStatistics;
 class ZVStatisticsDataSource;
 class ZVStatisticsItem;
+class ZVTransaction;
 
 // The report table: an outline of the statistics over its data source, every
 // row expanded after each rebuild. Main thread only.
@@ -26,6 +30,10 @@ public:
     ZVStatisticsDataSource* dataSource() const { return dataSource_.get(); }
     QTreeView* treeView();
     void setStatistics(std::shared_ptr<ZVStatistics> statistics);
+    // A double-clicked row hands its transactions over (the sidebar shows them).
+    using ShowTransactions = std::function<void(const QSet<ZVTransaction*>& transactions)>;
+    void setShowTransactions(ShowTransactions show) { showTransactions_ = std::move(show); }
+    void rowWasDoubleClicked(const QModelIndex& index) const;
     // Prints the whole table, every row expanded, under the report's name on each
     // page; false when there is nothing to print.
     bool print(QPagedPaintDevice* device) const;
@@ -42,4 +50,5 @@ private:
     void drawRow(QPainter& painter, const PrintedRow& row, const QRectF& line) const;
 
     std::unique_ptr<ZVStatisticsDataSource> dataSource_;
+    ShowTransactions showTransactions_;
 };

@@ -1,5 +1,6 @@
 #include "ZVHouseholdData.h"
 
+#include "accounts/ZVAbstractAccount.h"
 #include "document/QBDocumentController.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
@@ -21,6 +22,10 @@
 #include "shell/ZVDocument.h"
 #include "shell/ZVDocumentWindow.h"
 #include "shell/ZVLibraryController.h"
+#include "transaction-list/ZVTransactionsController.h"
+#include "transaction-list/ZVTransactionsDataSource.h"
+#include "transactions/ZVTransaction.h"
+#include "window/QBFiltersBar.h"
 #include "window/QBMainViewController.h"
 #include "window/QBMainViewControllerButton.h"
 #include "window/QBTreeNode.h"
@@ -183,6 +188,42 @@ TEST_F(ZVReportsWalkTest, NewReportFromTheMenuShowsItsStatisticsSavedReopenedAnd
     QFile printed(pdf);
     ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
     EXPECT_TRUE(printed.read(5).startsWith("%PDF"));
+
+    // A double click on a row: the transactions screen shows its transactions' accounts.
+    {
+        ZVStatisticsDataSource* table = screen->statisticsController()->dataSource();
+        QTreeView* tree = screen->statisticsController()->treeView();
+        const QModelIndex first = table->index(0, 0);
+        const QModelIndex row = table->rowCount(first) > 0 ? table->index(0, 0, first) : first;
+        const QSet<ZVTransaction*> expected = table->itemAtIndex(row)->transactions();
+        ASSERT_FALSE(expected.isEmpty());
+        tree->scrollTo(row);
+        const QPoint at = tree->visualRect(row).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(library()->selectedDataSource(), library()->accountsDataSource());
+        ZVTransactionsDataSource* listed = library()->transactionsController()->masterDataSource();
+        ASSERT_NE(listed, nullptr);
+        // The list filters on them once the transactions screen has its filters bar.
+        if (QBFiltersBar* bar = listed->filtersBar()) {
+            const QList<ZVTransaction*> shown = listed->transactions();
+            EXPECT_TRUE(bar->customPredicate().has_value());
+            EXPECT_EQ(QSet<ZVTransaction*>(shown.cbegin(), shown.cend()), expected);
+        }
+        QSet<QBRuntimeObject*> accounts;
+        for (ZVTransaction* transaction : expected)
+            accounts.insert(static_cast<QBRuntimeObject*>(transaction->account()));
+        const QList<QBRuntimeObject*> selectedAccounts = library()->accountsDataSource()->selectedObjects();
+        EXPECT_EQ(QSet<QBRuntimeObject*>(selectedAccounts.cbegin(), selectedAccounts.cend()), accounts);
+        // Back to the report.
+        QBTreeNode* node = reports()->nodeWithID(QBTreeNodesDataSource::IDOfObject(report));
+        ASSERT_NE(node, nullptr);
+        library()->treeView()->selectionModel()->select(library()->indexForItem(node),
+                                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(selectedReport(), report);
+    }
 
     // Another selection replaces the screen; a taxes report gets the taxes table.
     const QString reportID = report->ID();
