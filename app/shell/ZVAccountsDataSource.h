@@ -96,13 +96,14 @@ public:
                                                  const QVariant& associatedObject, const QString& keyPath) override;
     void observerDidEndUpdates(QBObserver* observer) override;
 
+    // The transactions screen's list shows just these ("self IN" them).
+    void showOnly(const QList<ZVTransaction*>& transactions);
+
 private:
     class AltKeyFilter;
 
     void requestAllAccountsViewUpdate();
     bool isCardsDrop(const QBDraggingInfo& info, const QBTreeNode* node, qint64 index) const;
-    // The transactions screen's list shows just these ("self IN" them).
-    void showOnly(const QList<ZVTransaction*>& transactions);
     void registerFileUndo(const QList<ZVLTransaction>& records, bool removed);
     void forgetCellsOfGoneNodes();
     void reloadRowOfCell(const QString& nodeID);

@@ -1039,6 +1039,11 @@ bool ZVDocument::validateCommand(const QString& command) const
     }
     if (command == QLatin1String("addBudget:") || command == QLatin1String("addBudgetsGroup:"))
         return libraryController_->budgetsDataSource() != nullptr;
+    static const QSet<QString> reportCommands = {QStringLiteral("addSplitsReport:"), QStringLiteral("addComparativeReport:"),
+                                                 QStringLiteral("addTaxesReport:"), QStringLiteral("addPieChart:"),
+                                                 QStringLiteral("addBarChart:"), QStringLiteral("addReportsGroup:")};
+    if (reportCommands.contains(command))
+        return libraryController_->reportsDataSource() != nullptr;
     if (command == QLatin1String("exportInOlderFormat:"))
         return ZVLegacyDocumentFormats::hasWriter();
     // Replacing the manager under an open sheet would leave the sheet's copy on the old one.

@@ -529,6 +529,13 @@ void ZVDocumentWindow::buildAccountsMenu()
     for (const auto& [command, title] : {std::pair{"addBudget:", "NewBudget"}, std::pair{"addBudgetsGroup:", "NewBudgetsGroup"}})
         addValidatedCommand(accounts, QString::fromLatin1(command), text(title), {},
                             [document, command] { document->performListCommand(QString::fromLatin1(command)); });
+    accounts->addSeparator();
+    for (const char* command : {"addSplitsReport:", "addComparativeReport:", "addTaxesReport:", "addPieChart:",
+                                "addBarChart:", "addReportsGroup:"}) {
+        const QString name = QString::fromLatin1(command);
+        const QString key = QStringLiteral("New") + name.mid(3).chopped(1);
+        addValidatedCommand(accounts, name, QBLocalizedString(key), {}, [document, name] { document->performListCommand(name); });
+    }
 }
 
 void ZVDocumentWindow::buildTransactionsMenu()

@@ -19,6 +19,9 @@
 #include "bank/ZVUser.h"
 #include "library/screens/ZVSidebarTrees.h"
 #include "controls/QBAlert.h"
+#include "reports/screens/ZVReportGraphController.h"
+#include "reports/screens/ZVReportsDataSource.h"
+#include "transactions/ZVTransaction.h"
 #include "controls/QBBadgeView.h"
 #include "document/QBLibraryCell.h"
 #include "foundation/QBStringExtensions.h"
@@ -184,7 +187,17 @@ void ZVLibraryController::registerScreens()
     registerScreen(QStringLiteral("Rules"), ZVSettingsScreens::rulesScreen());
     registerScreen(QStringLiteral("Taxes"), ZVSettingsScreens::taxesScreen());
     // Waits for invoicing: rows "Companies", "Clients" and "Invoices".
-    // Waits for the reports tree (its "graphController" observed).
+    const auto reportScreen = [this] {
+        auto* reports = static_cast<ZVReportsDataSource*>(reportsDataSource_);
+        return reports ? reports->graphController() : nullptr;
+    };
+    registerScreen(ReportsTree, Screen{.target = [reportScreen] { return static_cast<QObject*>(reportScreen()); },
+                                       .view = [reportScreen] { return reportScreen() ? reportScreen()->view() : nullptr; },
+                                       .barView = [reportScreen] { return reportScreen() ? reportScreen()->barView() : nullptr; },
+                                       .searchedList = [this] { return reportsDataSource_; },
+                                       .print = [reportScreen](QPagedPaintDevice* device) {
+                                           return reportScreen() && reportScreen()->print(device);
+                                       }});
     budgetsDataSource_ = registerFeatureTree(BudgetsSection, BudgetsTree, budgetsTree_);
 }
 
@@ -315,8 +328,27 @@ void ZVLibraryController::createSections()
     if (hasScreen(Scheduler))
         addItem(accounts, Scheduler);
 
-    if (reportsDataSource_)
-        addSectionNamed(ReportsSection);
+    auto reportsTree = std::make_unique<ZVReportsDataSource>();
+    reportsTree->setAnalytics(analytics_);
+    // Another kind of report: its screen and bar replace the shown ones.
+    reportsTree->setGraphControllerObserver([weakThis] {
+        if (weakThis && weakThis->reportsDataSource_ && weakThis->selectedDataSource() == weakThis->reportsDataSource_)
+            weakThis->routeSelection();
+    });
+    // A double-clicked row: the transactions screen lists just its transactions, their accounts selected.
+    reportsTree->setShowTransactions([weakThis](const QSet<ZVTransaction*>& transactions) {
+        auto* accounts = weakThis ? dynamic_cast<ZVAccountsDataSource*>(weakThis->accountsDataSource_) : nullptr;
+        if (!accounts)
+            return;
+        QList<QBRuntimeObject*> owners;
+        for (ZVTransaction* transaction : transactions)
+            if (ZVAbstractAccount* account = transaction->account(); account && !owners.contains(account))
+                owners << account;
+        // Selecting accounts resets the list's filters: the predicate comes after.
+        accounts->setSelectedObjects(owners);
+        accounts->showOnly(QList<ZVTransaction*>(transactions.cbegin(), transactions.cend()));
+    });
+    reportsDataSource_ = addSectionNamed(ReportsSection)->addDataSource(std::move(reportsTree));
     if (budgetsDataSource_) {
         QBSection* budgets = addSectionNamed(BudgetsSection);
         if (budgetsTree_)

@@ -109,11 +109,11 @@ TEST_F(ZVLibraryControllerTest, SectionsComeInOrderAndFollowEntriesAndSettings)
 {
     std::unique_ptr<ZVLibraryController> controller = makeController();
     EXPECT_EQ(names(controller->sections()),
-              (QStringList{QStringLiteral("Download"), QStringLiteral("Accounts"), QStringLiteral("Budgets"),
+              (QStringList{QStringLiteral("Download"), QStringLiteral("Accounts"), QStringLiteral("Reports"), QStringLiteral("Budgets"),
                            QStringLiteral("Settings"), QStringLiteral("Pro")}));
     // No connection needs the user and the pro features are off.
     EXPECT_EQ(names(controller->visibleSections()),
-              (QStringList{QStringLiteral("Accounts"), QStringLiteral("Budgets"), QStringLiteral("Settings")}));
+              (QStringList{QStringLiteral("Accounts"), QStringLiteral("Reports"), QStringLiteral("Budgets"), QStringLiteral("Settings")}));
     QBSection* settings = controller->sectionNamed(QStringLiteral("Settings"));
     QStringList rows;
     for (QBTreeNodesDataSource* row : settings->dataSources())
@@ -144,7 +144,7 @@ TEST_F(ZVLibraryControllerTest, SectionsComeInOrderAndFollowEntriesAndSettings)
 
     defaults->setBool(true, ZVLibraryController::ZVEnableProFeatures);
     EXPECT_EQ(names(controller->visibleSections()),
-              (QStringList{QStringLiteral("Accounts"), QStringLiteral("Budgets"), QStringLiteral("Settings"),
+              (QStringList{QStringLiteral("Accounts"), QStringLiteral("Reports"), QStringLiteral("Budgets"), QStringLiteral("Settings"),
                            QStringLiteral("Pro")}));
     defaults->setBool(false, ZVLibraryController::ZVEnableProFeatures);
     EXPECT_FALSE(names(controller->visibleSections()).contains(QStringLiteral("Pro")));

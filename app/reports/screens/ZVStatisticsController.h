@@ -1,0 +1,54 @@
+#pragma once
+
+#include "window/QBViewController.h"
+
+#include <QList>
+#include <QSet>
+
+#include <functional>
+#include <QModelIndex>
+#include <QRectF>
+
+#include <memory>
+
+class QPagedPaintDevice;
+class QPainter;
+class QTreeView;
+class ZVStatistics;
+class ZVStatisticsDataSource;
+class ZVStatisticsItem;
+class ZVTransaction;
+
+// The report table: an outline of the statistics over its data source, every
+// row expanded after each rebuild. Main thread only.
+class ZVStatisticsController : public QBViewController {
+    Q_OBJECT
+public:
+    explicit ZVStatisticsController(std::unique_ptr<ZVStatisticsDataSource> dataSource, QObject* parent = nullptr);
+    ~ZVStatisticsController() override;
+
+    ZVStatisticsDataSource* dataSource() const { return dataSource_.get(); }
+    QTreeView* treeView();
+    void setStatistics(std::shared_ptr<ZVStatistics> statistics);
+    // A double-clicked row hands its transactions over (the sidebar shows them).
+    using ShowTransactions = std::function<void(const QSet<ZVTransaction*>& transactions)>;
+    void setShowTransactions(ShowTransactions show) { showTransactions_ = std::move(show); }
+    void rowWasDoubleClicked(const QModelIndex& index) const;
+    // Prints the whole table, every row expanded, under the report's name on each
+    // page; false when there is nothing to print.
+    bool print(QPagedPaintDevice* device) const;
+
+protected:
+    void loadView() override;
+
+private:
+    struct PrintedRow {
+        const ZVStatisticsItem* item;
+        int level;
+    };
+    void collectRows(const QModelIndex& parent, int level, QList<PrintedRow>& rows) const;
+    void drawRow(QPainter& painter, const PrintedRow& row, const QRectF& line) const;
+
+    std::unique_ptr<ZVStatisticsDataSource> dataSource_;
+    ShowTransactions showTransactions_;
+};

@@ -1,0 +1,8 @@
+#include "ZVTaxesReportController.h"
+
+#include "ZVStatisticsDataSource.h"
+
+ZVTaxesReportController::ZVTaxesReportController(QObject* parent)
+    : ZVSplitsReportController(ZVStatisticsDataSource::taxesReportColumns(), parent)
+{
+}

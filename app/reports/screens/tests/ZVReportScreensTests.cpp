@@ -1,0 +1,272 @@
+#include "ZVHouseholdData.h"
+
+#include "library/ZVDatabaseManager.h"
+#include "library/ZVLibrary.h"
+#include "platform/QBUserDefaults.h"
+#include "reports/ZVLibraryReports.h"
+#include "reports/ZVReport.h"
+#include "reports/ZVReportComputation.h"
+#include "reports/ZVReportType.h"
+#include "reports/ZVReportsGroup.h"
+#include "reports/ZVStatistics.h"
+#include "reports/ZVStatisticsGroupingKeyPath.h"
+#include "reports/ZVStatisticsItem.h"
+#include "accounts/ZVCategory.h"
+#include "controls/QBPieView.h"
+#include "reports/screens/ZVPieChartController.h"
+#include "reports/screens/ZVPieChartStatisticsDataSource.h"
+#include "reports/screens/ZVReportsDataSource.h"
+#include "reports/screens/ZVSplitsReportController.h"
+#include "reports/screens/ZVStatisticsController.h"
+#include "reports/screens/ZVStatisticsDataSource.h"
+#include "reports/screens/ZVTaxesReportController.h"
+#include "sync/http/QBAnalytics.h"
+
+#include <QFont>
+#include <QItemSelectionModel>
+#include <QProgressBar>
+#include <QTreeView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ZVReportScreensTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QBError error;
+        manager = ZVHouseholdData::create(folder.filePath(QStringLiteral("Household.zdb")), {1, 1}, &document, &error);
+        ASSERT_TRUE(manager) << error.message().toStdString();
+        analytics = std::make_unique<QBAnalytics>(folder.filePath(QStringLiteral("Analytics.plist")), QString());
+        reports.setAnalytics(analytics.get());
+        reports.setDatabaseManager(manager.get());
+    }
+    void TearDown() override
+    {
+        reports.setGraphController(nullptr);
+        manager.reset();
+    }
+    QList<ZVAbstractReport*> topLevel() const { return ZVLibraryReports::of(manager->library()).reports(); }
+    ZVReport* reportOfType(const ZVReportType* type) const
+    {
+        for (ZVAbstractReport* each : topLevel())
+            if (auto* report = dynamic_cast<ZVReport*>(each); report && report->type() == type)
+                return report;
+        return nullptr;
+    }
+    QStringList viewEvents() const
+    {
+        QStringList names;
+        for (const QVariantMap& event : analytics->queue())
+            if (event.value(QStringLiteral("name")) == QLatin1String("View") ||
+                event.value(QStringLiteral("event")) == QLatin1String("View"))
+                names << event.value(QStringLiteral("properties")).toMap().value(QStringLiteral("name")).toString();
+        return names;
+    }
+    // The screen shown in a window until its result is handed over.
+    static bool computeShown(ZVReportGraphController* screen, QWidget& window)
+    {
+        screen->view()->setParent(&window);
+        window.show();
+        return QTest::qWaitFor([screen] { return screen->statistics() != nullptr; }, 20000);
+    }
+
+    QTemporaryDir folder;
+    QBDatabaseManagerDocument document;
+    std::unique_ptr<ZVDatabaseManager> manager;
+    std::unique_ptr<QBAnalytics> analytics;
+    ZVReportsDataSource reports;
+};
+
+TEST_F(ZVReportScreensTest, TheScreenFollowsTheFirstSelectedObjectAndEachTypeChange)
+{
+    ZVReport* pie = reportOfType(ZVReportType::pieChart());
+    ASSERT_NE(pie, nullptr);
+    ZVReportsGroup* group = QBDatabaseObject::create<ZVReportsGroup>(manager.get());
+    ZVLibraryReports::of(manager->library()).addReports({group});
+    QCoreApplication::processEvents();
+
+    reports.setSelectedObjects({group, pie});
+    EXPECT_EQ(reports.graphController(), nullptr);
+    EXPECT_TRUE(viewEvents().isEmpty());
+
+    reports.setSelectedObjects({pie, group});
+    ZVReportGraphController* first = reports.graphController();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->report(), pie);
+    EXPECT_EQ(first->databaseManager(), manager.get());
+    EXPECT_EQ(viewEvents(), QStringList{QStringLiteral("PieChart")});
+
+    // The same selection again still makes a fresh screen.
+    reports.setSelectedObjects({pie});
+    EXPECT_NE(reports.graphController(), nullptr);
+    EXPECT_EQ(viewEvents().size(), 2);
+
+    // A type change of the listed report replaces the screen by one of the new type's class.
+    pie->setType(ZVReportType::taxesReport());
+    QCoreApplication::processEvents();
+    EXPECT_NE(dynamic_cast<ZVTaxesReportController*>(reports.graphController()), nullptr);
+    EXPECT_EQ(viewEvents().last(), QStringLiteral("TaxesReport"));
+
+    // A report without a type keeps the screen shown and sends no event.
+    ZVReportGraphController* shown = reports.graphController();
+    const qsizetype events = viewEvents().size();
+    pie->setType(nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reports.graphController(), shown);
+    EXPECT_EQ(shown->report(), pie);
+    EXPECT_EQ(viewEvents().size(), events);
+
+    reports.setSelectedObjects({});
+    EXPECT_EQ(reports.graphController(), nullptr);
+}
+
+TEST_F(ZVReportScreensTest, TheInlineReportIsNotListed)
+{
+    ZVReport* inlineReport = ZVLibraryReports::of(manager->library()).inlineReport();
+    ASSERT_NE(inlineReport, nullptr);
+    EXPECT_EQ(reports.nodeWithID(QBTreeNodesDataSource::IDOfObject(inlineReport)), nullptr);
+    EXPECT_EQ(reports.nodes().size(), topLevel().size());
+}
+
+TEST_F(ZVReportScreensTest, AScreenComputesOnlyWhileShownAndDropsItsTableWhenHidden)
+{
+    ZVReport* report = reportOfType(ZVReportType::splitsReport());
+    ASSERT_NE(report, nullptr);
+    reports.setSelectedObjects({report});
+    auto* screen = dynamic_cast<ZVSplitsReportController*>(reports.graphController());
+    ASSERT_NE(screen, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(screen->computation()->isComputing());
+    EXPECT_EQ(screen->statistics(), nullptr);
+
+    // The bar's indicator runs exactly while computing.
+    QWidget* bar = screen->barView();
+    ASSERT_TRUE(screen->activityIndicator()->isHidden());
+    QWidget window;
+    screen->view()->setParent(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->computation()->isComputing(); }, 5000));
+    EXPECT_FALSE(screen->activityIndicator()->isHidden());
+    ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->statistics() != nullptr; }, 20000));
+    EXPECT_TRUE(screen->activityIndicator()->isHidden());
+    EXPECT_EQ(screen->barView(), bar);
+    ZVStatisticsDataSource* table = screen->statisticsController()->dataSource();
+    EXPECT_GT(table->rowCount(), 0);
+
+    window.hide();
+    EXPECT_EQ(screen->statistics(), nullptr);
+    EXPECT_EQ(table->rowCount(), 0);
+    EXPECT_FALSE(screen->computation()->isComputing());
+    window.show();
+    EXPECT_TRUE(QTest::qWaitFor([screen] { return screen->statistics() != nullptr; }, 20000));
+}
+
+TEST_F(ZVReportScreensTest, RatioCellsOfTotalAndAverageAreEmptyAndTopRowsBoldOnlyWithNestedLevels)
+{
+    ZVReport* report = reportOfType(ZVReportType::splitsReport());
+    ASSERT_NE(report, nullptr);
+    struct Case {
+        ZVReport::GroupingKeyPaths levels;
+        bool bold;
+    };
+    const Case cases[] = {
+        {{ZVStatisticsGroupingKeyPath::periodKeyPath(), ZVStatisticsGroupingKeyPath::categoryKeyPath()}, true},
+        {{ZVStatisticsGroupingKeyPath::categoryKeyPath()}, false},
+    };
+    for (const Case& each : cases) {
+        report->setGroupingKeyPaths(each.levels);
+        report->setAddTotalPeriod(true);
+        report->setAddAveragePeriod(true);
+        ZVSplitsReportController screen;
+        screen.setDatabaseManager(manager.get());
+        screen.setReport(report);
+        QWidget window;
+        ASSERT_TRUE(computeShown(&screen, window));
+        ZVStatisticsDataSource* table = screen.statisticsController()->dataSource();
+        const ZVStatistics& statistics = *screen.statistics();
+        const int ratio = int(table->columns().indexOf(QStringLiteral("expenseRatio")));
+        ASSERT_GE(ratio, 0);
+        int emptied = 0;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QModelIndex title = table->index(row, 0);
+            const ZVStatisticsItem* item = table->itemAtIndex(title);
+            const bool summary = item == statistics.totalItem() || item == statistics.averageItem();
+            const QString text = table->index(row, ratio).data().toString();
+            EXPECT_EQ(text.isEmpty(), summary) << item->title().toStdString();
+            emptied += summary;
+            EXPECT_EQ(title.data(Qt::FontRole).value<QFont>().bold(), each.bold) << item->title().toStdString();
+            if (table->rowCount(title) > 0)
+                EXPECT_FALSE(table->index(0, 0, title).data(Qt::FontRole).value<QFont>().bold()) << item->title().toStdString();
+        }
+        if (each.levels.size() > 1)
+            EXPECT_EQ(emptied, 2);
+    }
+}
+
+TEST_F(ZVReportScreensTest, ThePieChartTableHidesTheLastLevelAndItsPiesSplitTheSelectedRow)
+{
+    ZVReport* report = reportOfType(ZVReportType::pieChart());
+    ASSERT_NE(report, nullptr);
+    report->setGroupingKeyPaths({ZVStatisticsGroupingKeyPath::periodKeyPath(), ZVStatisticsGroupingKeyPath::categoryKeyPath()});
+    report->setAddTotalPeriod(true);
+    reports.setSelectedObjects({report});
+    auto* screen = dynamic_cast<ZVPieChartController*>(reports.graphController());
+    ASSERT_NE(screen, nullptr);
+    ZVPieChartStatisticsDataSource* pies = screen->pieDataSource();
+    QWidget window;
+    window.resize(900, 600);
+    ASSERT_TRUE(computeShown(screen, window));
+    QCoreApplication::processEvents();
+
+    // The table lists the periods only, the first one (Total) selected.
+    ASSERT_GT(pies->rowCount(), 1);
+    for (int row = 0; row < pies->rowCount(); ++row) {
+        EXPECT_NE(pies->itemAtIndex(pies->index(row, 0))->groupingKeyPath(), ZVStatisticsGroupingKeyPath::categoryKeyPath());
+        EXPECT_EQ(pies->rowCount(pies->index(row, 0)), 0);
+    }
+    const QModelIndexList selected = screen->statisticsController()->treeView()->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first().row(), 0);
+
+    // Each pie: the row's categories with transactions of its side, shares of the positive
+    // values adding up to the whole, the category's colour, the caption with the row's amount.
+    for (int row = 0; row < pies->rowCount(); ++row) {
+        ZVStatisticsItem* period = pies->itemAtIndex(pies->index(row, 0));
+        pies->setSelectedItem(period);
+        for (QBPieView* pie : {screen->expensePieView(), screen->incomePieView()}) {
+            const bool expense = pie == screen->expensePieView();
+            const QList<ZVStatisticsItem*>& items = expense ? pies->expenseItems() : pies->incomeItems();
+            qsizetype expected = 0;
+            for (const ZVStatisticsItem* child : period->items())
+                expected += !(expense ? child->expenseTransactions() : child->incomeTransactions()).isEmpty();
+            ASSERT_EQ(items.size(), expected);
+            ASSERT_EQ(pies->numberOfItemsInPieView(pie), std::uint64_t(items.size()));
+            double sum = 0;
+            for (std::uint64_t index = 0; index < std::uint64_t(items.size()); ++index) {
+                const double share = pies->percentageForItem(pie, index);
+                EXPECT_GE(share, 0);
+                EXPECT_LE(share, 1);
+                sum += share;
+                if (auto* category = dynamic_cast<ZVCategory*>(qbUnwrap(items.at(qsizetype(index))->representedObject())))
+                    if (category->color().isValid())
+                        EXPECT_EQ(pies->colorForItem(pie, index), category->color());
+                EXPECT_TRUE(pies->titleForItem(pie, index).startsWith(items.at(qsizetype(index))->title() + QStringLiteral(" : ")));
+            }
+            if (!items.isEmpty() && sum > 0)
+                EXPECT_NEAR(sum, 1, 1e-9);
+            EXPECT_TRUE(pies->captionForTag(expense ? ZVPieChartStatisticsDataSource::ExpenseTag
+                                                    : ZVPieChartStatisticsDataSource::IncomeTag)
+                            .contains(QStringLiteral(" : ")));
+        }
+    }
+    pies->setSelectedItem(nullptr);
+    EXPECT_EQ(pies->numberOfItemsInPieView(screen->expensePieView()), 0u);
+    EXPECT_EQ(pies->captionForTag(ZVPieChartStatisticsDataSource::ExpenseTag), QStringLiteral("Expense"));
+    EXPECT_EQ(ZVPieChartStatisticsDataSource::palette().size(), 8);
+}
+
+} // namespace
