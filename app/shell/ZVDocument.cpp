@@ -19,6 +19,7 @@
 #include "accounts/ZVAbstractAccount.h"
 #include "document/QBDocumentController.h"
 #include "transaction-list/ZVAbstractTransactionsDataSource.h"
+#include "transaction-list/ZVTransactionsController.h"
 #include "transactions/ZVTransaction.h"
 #include "controls/QBAlert.h"
 #include "controls/QBObserverPopUpButton.h"
