@@ -6,6 +6,7 @@
 #include "accounts/ZVTax.h"
 #include "editors/QBActionsController.h"
 #include "editors/QBConditionsController.h"
+#include "platform/QBUndoManager.h"
 #include "rules/QBComparisonCondition.h"
 #include "rules/QBCompoundCondition.h"
 #include "rules/QBNumberParameter.h"
