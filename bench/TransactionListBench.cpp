@@ -10,8 +10,9 @@
 //   removed rows, layout changes, resets);
 // - adding and removing 1 and 1,000 transactions (each pair one iteration, undo off);
 // - a filter change of the screen's filters bar (a minimum amount typed, then cleared);
-// counters: resident memory after the list is built, and the heap the list itself
-// holds (bytes, in all and per row: resident memory hides heap reused from the
+// counters: resident memory after the list is built, beside the floor of the document
+// open without a list or a screen (and the difference per row), and the heap the list
+// itself holds (bytes, in all and per row: resident memory hides heap reused from the
 // document's creation).
 #include <QApplication>
 #include <QDir>
@@ -126,6 +127,8 @@ void BM_SetAccounts(benchmark::State& state)
         state.counters["document"] = fixture.residentWithoutList;
         state.counters["listHeap"] = listHeap;
         state.counters["listHeapPerRow"] = listHeap / double(state.range(0));
+        state.counters["residentAboveDocumentPerRow"] =
+            (state.counters["resident"] - fixture.residentWithoutList) / double(state.range(0));
         list.reset();
         state.ResumeTiming();
     }
@@ -332,10 +335,10 @@ BENCHMARK(BM_DateEditInTheView)
     ->ArgNames({"rows", "newMonth"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddAndRemoveTransactions)
-    ->ArgsProduct({{10000, 100000}, {1, 1000}})
+    ->ArgsProduct({{10000, 100000, 1000000}, {1, 1000}})
     ->ArgNames({"rows", "added"})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterChange) SIZES;
 BENCHMARK(BM_FloorSQLiteScan) SIZES;
 BENCHMARK(BM_FloorSumAmounts) SIZES;
 

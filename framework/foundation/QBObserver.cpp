@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <unordered_map>
 
 QB_DEFINE_RUNTIME_CLASS(QBObserver, QBRuntimeObject, [](QBClassBuilder<QBObserver>& c) {
@@ -162,6 +163,45 @@ std::optional<std::vector<Move>> movesOfChangedObjects(const std::vector<Update>
             moves.push_back({from, to});
     }
     return moves;
+}
+
+// The additions and removals that turn the last flat list into the new one when the
+// objects shown before and after keep their order and state: the indexes removed
+// (descending, in the old list) then the positions added (ascending, in the new one);
+// nothing when the batch is of another kind or has more than a few of them (the
+// delegate then hears the batch as it would without this).
+struct Splices {
+    std::vector<qint64> removed;
+    std::vector<const Update*> added;
+};
+
+std::optional<Splices> splicesOfFlatList(const std::vector<Update>& updates)
+{
+    constexpr qsizetype mostSplices = 64;
+    Splices splices;
+    qint64 lastOld = -1;
+    qint64 nextNew = 0;
+    for (const Update& update : updates) {
+        const bool wasShown = update.oldIndex != QBObserver::notFound;
+        const bool isShown = update.currentIndex != QBObserver::notFound;
+        if (update.stateChanged || update.oldParent || update.currentParent)
+            return std::nullopt;
+        if (isShown && update.currentIndex != nextNew++)
+            return std::nullopt;
+        if (wasShown && isShown) {
+            if (update.oldIndex <= lastOld)
+                return std::nullopt;
+            lastOld = update.oldIndex;
+        } else if (wasShown) {
+            splices.removed.push_back(update.oldIndex);
+        } else if (isShown) {
+            splices.added.push_back(&update);
+        }
+        if (qsizetype(splices.removed.size() + splices.added.size()) > mostSplices)
+            return std::nullopt;
+    }
+    std::sort(splices.removed.begin(), splices.removed.end(), std::greater<>());
+    return splices;
 }
 
 // At least the additions, removals and moves of a batch: steps whose object
@@ -538,8 +578,15 @@ void QBObserver::makeUpdates()
     const std::optional<std::vector<Move>> moves = childrenKeyPath_.isEmpty()
         ? movesOfChangedObjects(updates, changed)
         : std::nullopt;
-    batchIsIncremental_ = providesIncrementalUpdates_
-        || delegate->observerTakesIncrementalBatch(this, moves ? qsizetype(moves->size()) : stepBound(updates));
+    // A delegate asked per batch hears a few additions and removals as just those, not
+    // as the index shifts of every object after them.
+    const std::optional<Splices> splices = !moves && !providesIncrementalUpdates_ && childrenKeyPath_.isEmpty()
+        ? splicesOfFlatList(updates)
+        : std::nullopt;
+    const qsizetype steps = moves ? qsizetype(moves->size())
+        : splices                 ? qsizetype(splices->removed.size() + splices->added.size())
+                                  : stepBound(updates);
+    batchIsIncremental_ = providesIncrementalUpdates_ || delegate->observerTakesIncrementalBatch(this, steps);
     if (interrupted())
         return;
     delegate->observerWillBeginUpdates(this);
@@ -550,6 +597,25 @@ void QBObserver::makeUpdates()
     if (incremental && moves) {
         for (const Move& move : *moves) {
             delegate->observerDidMoveChild(this, move.from, nullptr, QVariant(), move.to, nullptr, QVariant());
+            if (interrupted())
+                return;
+        }
+        delegate->observerDidEndUpdates(this);
+        return;
+    }
+    if (incremental && splices) {
+        for (const qint64 index : splices->removed) {
+            delegate->observerDidRemoveChildren(this, nullptr, QVariant(), {index});
+            if (interrupted())
+                return;
+        }
+        for (const Update* update : splices->added) {
+            const QVariantList associated =
+                delegate->observerDidAddChildren(this, nullptr, QVariant(), {update->object->representedObject_},
+                                                 {update->currentIndex});
+            if (!*alive)
+                return;
+            update->object->associatedObject_ = associated.value(0);
             if (interrupted())
                 return;
         }

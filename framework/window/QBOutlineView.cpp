@@ -273,8 +273,19 @@ void QBOutlineView::itemExpansionDidChange()
 {
     invalidateRows();
     updateAutomaticHeight();
-    if (!restoringExpansion_)
+    if (restoringExpansion_)
+        return;
+    if (expansionChangesDepth_ > 0)
+        expansionSavePending_ = true;
+    else
         saveExpandedItems();
+}
+
+void QBOutlineView::endExpansionChanges()
+{
+    if (--expansionChangesDepth_ > 0 || !std::exchange(expansionSavePending_, false))
+        return;
+    saveExpandedItems();
 }
 
 void QBOutlineView::collectExpandedItems(const QModelIndex& parent, QVariantList& out) const

@@ -105,6 +105,10 @@ public:
     // Expansion -------------------------------------------------------------
     void restoreExpandedItems();
     void saveExpandedItems();
+    // Many expansions in a row (a reload reopening its groups): the expanded items are
+    // saved once, at the outermost end, instead of after each (every save walks all rows).
+    void beginExpansionChanges() { ++expansionChangesDepth_; }
+    void endExpansionChanges();
     // One level more of what is shown / the deepest open level less.
     void expandOneLevel();
     void collapseOneLevel();
@@ -203,6 +207,8 @@ private:
     QString autosaveName_;
     bool autosaveExpandedItems_ = true;
     bool restoringExpansion_ = false;
+    int expansionChangesDepth_ = 0;
+    bool expansionSavePending_ = false;
     QVariant editedItem_;
     qint64 editedViewTag_ = 0;
     QTimer singleClickTimer_;

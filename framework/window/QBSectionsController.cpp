@@ -512,6 +512,7 @@ void QBSectionsController::didReloadData(bool keepVisibleRect)
     if (!treeView_)
         return;
     // The reset forgot the view's expansion: sections and nodes remember theirs.
+    treeView_->beginExpansionChanges();
     for (int row = 0; row < model_->rowCount(); ++row) {
         const QModelIndex index = model_->index(row, 0);
         if (QBSection* section = sectionForIndex(index)) {
@@ -525,6 +526,7 @@ void QBSectionsController::didReloadData(bool keepVisibleRect)
             for (QBTreeNode* node : dataSource->rows())
                 if (node->isExpanded() && !node->isLeaf())
                     treeView_->expand(indexForItem(node));
+    treeView_->endExpansionChanges();
     if (keepVisibleRect)
         treeView_->verticalScrollBar()->setValue(scrollY_);
     treeView_->restoreEditedItem();

@@ -141,6 +141,10 @@ qsizetype QBTreeNode::indexInParent() const
     for (const qsizetype near : {indexHint_ - 1, indexHint_ + 1})
         if (near >= 0 && near < siblings->size() && siblings->at(near) == this)
             return indexHint_ = near;
-    indexHint_ = siblings->indexOf(const_cast<QBTreeNode*>(this));
+    // The list changed further: one pass gives every sibling its place, so asking each of
+    // them in turn (a view walking its rows) stays linear instead of one search apiece.
+    indexHint_ = -1;
+    for (qsizetype i = 0; i < siblings->size(); ++i)
+        siblings->at(i)->indexHint_ = i;
     return indexHint_;
 }

@@ -82,7 +82,8 @@ public:
 
     // The position of this node in its parent's child list (or its data
     // source's top-level list); -1 when it is in neither. Remembers the last
-    // answer, so repeated questions about an unchanged list cost nothing.
+    // answer (and, after a change, the places of all its siblings), so repeated
+    // questions about an unchanged list cost nothing.
     qsizetype indexInParent() const;
 
 private:

@@ -250,6 +250,66 @@ TEST_F(ZVTransactionsDataSourceTest, EditedListMatchesAFreshList)
     }
 }
 
+// A few rows added or removed keep the nodes of every other row, and the list shows
+// what a list built afresh shows, months opened and emptied included.
+TEST_F(ZVTransactionsDataSourceTest, AddedAndRemovedRowsKeepTheOtherNodes)
+{
+    // More rows after each change than a burst takes one by one, had the shifted ones counted.
+    for (int i = 0; i < 40; ++i)
+        book(current, QStringLiteral("T%1").arg(i), "-10", day(2026, 1 + i / 10, 1 + i % 10));
+    show({current});
+    const auto rendered = [](ZVTransactionsDataSource& shown) {
+        QStringList lines;
+        for (const QBSection* group : shown.groups())
+            lines << group->title() + ":" + QString::number(group->numberOfNodes());
+        for (ZVTransaction* transaction : shown.transactions())
+            lines << transaction->name() + "=" + shown.runningBalance(transaction).value_or(QBDecimal::zero()).toString();
+        return lines;
+    };
+    const auto nodesByObject = [&] {
+        QHash<QBRuntimeObject*, QBTreeNode*> nodes;
+        for (QBTreeNode* node : list->nodes())
+            nodes.insert(node->representedObject(), node);
+        return nodes;
+    };
+    const auto transactionNamed = [&](const QString& name) {
+        for (ZVTransaction* transaction : list->transactions())
+            if (transaction->name() == name)
+                return transaction;
+        return static_cast<ZVTransaction*>(nullptr);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+    } steps[] = {
+        {"one added in a shown month", [&] { book(current, "In February", "5", day(2026, 2, 15)); }},
+        {"one added in a new month", [&] { book(current, "In May", "7", day(2026, 5, 1)); }},
+        {"one added first", [&] { book(current, "First", "100", day(2025, 12, 1)); }},
+        {"a middle one removed", [&] { current->removeTransactions({transactionNamed("T2")}); }},
+        {"the only one of a month removed", [&] { current->removeTransactions({transactionNamed("In May")}); }},
+        {"two removed and one added",
+         [&] {
+             current->removeTransactions({transactionNamed("T0"), transactionNamed("T39")});
+             book(current, "In March", "3", day(2026, 3, 20));
+         }},
+    };
+    for (const auto& step : steps) {
+        const QHash<QBRuntimeObject*, QBTreeNode*> before = nodesByObject();
+        step.edit();
+        list->observer()->makeUpdates();
+        EXPECT_TRUE(list->lastBurstKeptNodes()) << step.what;
+        const QHash<QBRuntimeObject*, QBTreeNode*> after = nodesByObject();
+        for (auto kept = before.cbegin(); kept != before.cend(); ++kept)
+            if (after.contains(kept.key()))
+                EXPECT_EQ(after.value(kept.key()), kept.value()) << step.what;
+        ZVTransactionsDataSource fresh;
+        fresh.setDatabaseManager(manager.get());
+        fresh.setAccounts({current});
+        fresh.observer()->makeUpdates();
+        EXPECT_EQ(rendered(*list), rendered(fresh)) << step.what;
+    }
+}
+
 TEST_F(ZVTransactionsDataSourceTest, PlannedTransactionsOnlyWhileShown)
 {
     book(current, "Booked", "1", day(2026, 1, 1));

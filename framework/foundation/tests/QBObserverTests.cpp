@@ -746,6 +746,70 @@ TEST_F(ObserverTest, EditedObjectsMoveAlone)
     }
 }
 
+struct SplicesCase {
+    const char* name;
+    QList<int> removed;             // ranks of the items taken out
+    QList<std::pair<QString, int>> added; // new items with their rank
+    QStringList calls;
+};
+
+// A rebuilding observer's delegate that takes small batches hears a few additions and
+// removals of a flat sorted list as just those (removals from the end first, then the
+// additions in list order), not as index shifts of the rows after them; a delegate
+// applying them in order ends with the observer's list.
+TEST_F(ObserverTest, FewAdditionsAndRemovalsComeAlone)
+{
+    const QList<SplicesCase> cases{
+        {"one added in the middle", {}, {{"m", 9}}, {"begin", "add -/5 m", "end"}},
+        {"one removed in the middle", {8}, {}, {"begin", "remove -/4", "end"}},
+        {"removed at both ends, added at both ends", {0, 18}, {{"first", -1}, {"last", 30}},
+         {"begin", "remove -/9", "remove -/0", "add -/0 first", "add -/9 last", "end"}},
+        {"removed and added at the same place", {6}, {{"n", 6}}, {"begin", "remove -/3", "add -/3 n", "end"}},
+    };
+    for (const SplicesCase& test : cases) {
+        pool.clear();
+        Item* root = make("root", true);
+        QList<Item*> items;
+        for (int i = 0; i < 10; ++i) {
+            items << make(QString(QChar('a' + i)));
+            items.last()->setRank(i * 2);
+            root->append(items.last());
+        }
+        TakingRecorder recorder;
+        recorder.mostSteps = 4;
+        QBObserver observer("items", QString(), QString());
+        observer.setProvidesIncrementalUpdates(false);
+        observer.setUpdateKeyPaths({"rank"});
+        observer.setSortDescriptors({QBSortDescriptor("rank")});
+        observer.setObservedObject(root);
+        observer.setDelegate(&recorder);
+        recorder.take();
+        for (const int rank : test.removed)
+            root->remove(items[rank / 2]);
+        for (const auto& [name, rank] : test.added) {
+            Item* item = make(name);
+            item->setRank(rank);
+            root->append(item);
+        }
+        observer.makeUpdates();
+        const QStringList calls = recorder.take();
+        EXPECT_EQ(calls, test.calls) << test.name;
+        EXPECT_TRUE(observer.batchIsIncremental()) << test.name;
+        // The same calls applied to the list as it was give the observer's list.
+        QStringList list;
+        for (int i = 0; i < 10; ++i)
+            list << QString(QChar('a' + i));
+        for (const QString& call : calls) {
+            const QStringList parts = call.split(' ');
+            if (parts.first() == u"remove")
+                list.removeAt(parts.at(1).mid(2).toInt());
+            else if (parts.first() == u"add")
+                list.insert(parts.at(1).mid(2).toInt(), parts.at(2));
+        }
+        EXPECT_EQ(list.join(','), renderShown(observer)) << test.name;
+    }
+}
+
 // After a pass the observer tells which objects had an update key path change before
 // it (other keys do not count) and how many passes it made.
 TEST_F(ObserverTest, APassTellsWhichObjectsChangedBeforeIt)
