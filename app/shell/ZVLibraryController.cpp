@@ -154,9 +154,18 @@ void ZVLibraryController::registerScreens()
         return screen && screen->bankStatementsController() && screen->bankStatementsController()->isReconciling();
     };
 
-    currenciesController_ = makeListScreen(std::make_unique<ZVCurrenciesDataSource>(), QStringLiteral("Currencies"),
+    currenciesController_ = makeListScreen(std::make_unique<ZVCurrenciesDataSource>(),
+                                           {{ZVListCommands::Add, QStringLiteral("NewCurrency")}},
+                                           QStringLiteral("EmptyCurrencies"), QStringLiteral("Currencies"),
                                            QStringLiteral("currenciesControllerState"), false);
-    categoriesController_ = makeListScreen(std::make_unique<ZVCategoriesDataSource>(), QStringLiteral("Categories"),
+    categoriesController_ = makeListScreen(std::make_unique<ZVCategoriesDataSource>(),
+                                           {{ZVListCommands::Add, QStringLiteral("NewCategory")},
+                                            {ZVListCommands::AddChild, QStringLiteral("NewSubcategory")},
+                                            {},
+                                            {QStringLiteral("merge:"), QStringLiteral("MergeCategories")},
+                                            {QStringLiteral("clearIcon:"), QStringLiteral("ClearIcon")},
+                                            {QStringLiteral("sortAlphabetically:"), QStringLiteral("SortAlphabetically")}},
+                                           QStringLiteral("EmptyCategories"), QStringLiteral("Categories"),
                                            QStringLiteral("categoriesControllerState"), true);
 
     synchronizationController_ = std::make_unique<ZVSynchronizationController>();
@@ -177,13 +186,16 @@ void ZVLibraryController::registerScreens()
 }
 
 std::unique_ptr<QBSingleDataSourceSectionsController> ZVLibraryController::makeListScreen(
-    std::unique_ptr<QBTreeNodesDataSource> list, const QString& name, const QString& stateKey, bool categoriesView)
+    std::unique_ptr<QBTreeNodesDataSource> list, QList<ZVListCommands::Command> commands, const QString& emptyHintKey,
+    const QString& name, const QString& stateKey, bool categoriesView)
 {
     auto controller = std::make_unique<QBSingleDataSourceSectionsController>();
     controller->setDataSource(std::move(list));
     QBSingleDataSourceSectionsController* screen = controller.get();
+    auto bar = std::make_shared<ZVListCommands>(screen, screen->dataSource(), std::move(commands), emptyHintKey);
     // The categories screen's root view closes the shared colour panel when it leaves.
-    auto view = [screen, categoriesView, root = QPointer<QWidget>()]() mutable -> QWidget* {
+    auto view = [screen, bar, categoriesView, root = QPointer<QWidget>()]() mutable -> QWidget* {
+        bar->barView();
         if (!categoriesView)
             return screen->view();
         if (!root) {
@@ -196,6 +208,8 @@ std::unique_ptr<QBSingleDataSourceSectionsController> ZVLibraryController::makeL
     };
     screens_.insert(name, Screen{.target = [screen] { return static_cast<QObject*>(screen); },
                                  .view = view,
+                                 .barView = [bar] { return bar->barView(); },
+                                 .commands = [bar] { return bar.get(); },
                                  .setDatabaseManager = [screen](QBDatabaseManager* manager) {
                                      screen->setDatabaseManager(manager);
                                  },

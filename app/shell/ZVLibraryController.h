@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZVListCommands.h"
+
 #include "controls/QBAlert.h"
 #include "document/QBLibraryController.h"
 #include "platform/QBKeyValueObserving.h"
@@ -57,6 +59,8 @@ public:
         std::function<QObject*()> target;
         std::function<QWidget*()> view;
         std::function<QWidget*()> barView;
+        // The list's bar and context-menu commands, for lists that have them.
+        std::function<ZVListCommands*()> commands;
         std::function<QBTreeNodesDataSource*()> searchedList;
         std::function<void(QBDatabaseManager*)> setDatabaseManager;
         std::function<QVariantMap()> encodeState;
@@ -142,6 +146,8 @@ protected:
 private:
     void registerScreens();
     std::unique_ptr<QBSingleDataSourceSectionsController> makeListScreen(std::unique_ptr<QBTreeNodesDataSource> list,
+                                                                         QList<ZVListCommands::Command> commands,
+                                                                         const QString& emptyHintKey,
                                                                          const QString& name, const QString& stateKey,
                                                                          bool categoriesView);
     void addItem(QBSection* section, const QString& identifier);

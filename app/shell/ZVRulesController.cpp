@@ -6,7 +6,6 @@
 #include "window/QBOutlineView.h"
 #include "window/QBTableColumn.h"
 
-#include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -30,10 +29,6 @@ void ZVRulesController::loadView()
     listLayout->setContentsMargins(0, 0, 0, 0);
     auto* outline = new QBOutlineView(listPane);
     listLayout->addWidget(outline, 1);
-    auto* sort = new QPushButton(QBLocalizedString(QStringLiteral("SortAlphabetically")), listPane);
-    sort->setObjectName(QStringLiteral("sortAlphabetically:"));
-    listLayout->addWidget(sort);
-    connect(sort, &QPushButton::clicked, this, [this] { rulesDataSource()->sortAlphabetically(); });
 
     auto* editors = new QSplitter(Qt::Vertical, splitter);
     conditionsSuperview_ = new QWidget(editors);

@@ -1,9 +1,9 @@
 #include "ZVSchedulerController.h"
 
+#include "ZVListCommands.h"
 #include "ZVScheduledTransactionCell.h"
 #include "ZVSchedulerDataSource.h"
 
-#include "controls/QBBottomBar.h"
 #include "window/QBFiltersBar.h"
 #include "window/QBOutlineView.h"
 #include "window/QBSingleDataSourceSectionsController.h"
@@ -32,6 +32,12 @@ QWidget* ZVSchedulerController::barView()
 {
     view();
     return barView_;
+}
+
+ZVListCommands* ZVSchedulerController::commands()
+{
+    view();
+    return commands_.get();
 }
 
 void ZVSchedulerController::loadSections()
@@ -63,11 +69,13 @@ void ZVSchedulerController::loadView()
     splitter->addWidget(list->plannedTransactionsController()->view());
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
-    barView_ = new QBBottomBar;
     setTreeView(outline);
     setView(splitter);
     list->setTableHeaderView(header);
     list->setFiltersBar(filtersBar_);
     loadSections();
     header->setTableView(outline);
+    commands_ = std::make_unique<ZVListCommands>(this, list, QList<ZVListCommands::Command>{{ZVListCommands::Add, QStringLiteral("NewSchedule")}},
+                                                 QStringLiteral("EmptyScheduler"));
+    barView_ = commands_->barView();
 }
