@@ -76,6 +76,19 @@ void ZVListCommands::build()
         return;
     contextMenu_ = makeMenu(true);
     outline->setContextMenu(contextMenu_);
+    QAbstractItemModel* model = outline->model();
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model, signal, this, &ZVListCommands::update);
+    connect(model, &QAbstractItemModel::modelReset, this, &ZVListCommands::update);
+    if (outline->selectionModel())
+        connect(outline->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ZVListCommands::update);
+    if (!emptyHintKey_.isEmpty())
+        addEmptyHint(outline);
+    update();
+}
+
+void ZVListCommands::addEmptyHint(QBOutlineView* outline)
+{
     emptyHint_ = new QLabel(QBLocalizedString(emptyHintKey_), outline->viewport());
     emptyHint_->setObjectName(QStringLiteral("emptyHint"));
     emptyHint_->setTextFormat(Qt::PlainText);
@@ -83,13 +96,6 @@ void ZVListCommands::build()
     emptyHint_->setEnabled(false);
     auto* hintLayout = new QVBoxLayout(outline->viewport());
     hintLayout->addWidget(emptyHint_, 0, Qt::AlignCenter);
-    QAbstractItemModel* model = outline->model();
-    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(model, signal, this, &ZVListCommands::update);
-    connect(model, &QAbstractItemModel::modelReset, this, &ZVListCommands::update);
-    if (outline->selectionModel())
-        connect(outline->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ZVListCommands::update);
-    update();
 }
 
 QMenu* ZVListCommands::makeMenu(bool withRemove)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QToolButton>
 
+class QBOutlineView;
 class QBRuntimeObject;
 class QBSectionsController;
 class QBTreeNodesDataSource;
@@ -33,7 +34,8 @@ public:
         QString titleKey; // key of the main string table
     };
 
-    // The controller shows the list; the column is the one whose text is the row's name.
+    // The controller shows the list; the column is the one whose text is the
+    // row's name. No hint key: no hint.
     ZVListCommands(QBSectionsController* controller, QBTreeNodesDataSource* list, QList<Command> commands,
                    const QString& emptyHintKey, int nameColumn = 0, QObject* parent = nullptr);
     ~ZVListCommands() override;
@@ -55,6 +57,7 @@ public:
 
 private:
     void build();
+    void addEmptyHint(QBOutlineView* outline);
     QMenu* makeMenu(bool withRemove);
     void addNewObject(QBRuntimeObject* object, QBRuntimeObject* parent);
     void editSelectedName();

@@ -2,6 +2,8 @@
 
 #include "platform/QBKeyValueCoding.h"
 #include "platform/QBLocalizedString.h"
+#include "platform/QBUndoManager.h"
+#include "store/QBDatabaseManager.h"
 #include "window/QBOutlineModel.h"
 #include "window/QBOutlineView.h"
 #include "window/QBTreeNode.h"
@@ -1232,7 +1234,8 @@ QVariant QBSectionsController::Model::data(const QModelIndex& index, int role) c
         return QVariant::fromValue(node);
     case QBRepresentedObjectRole:
         return qbWrap(dataSource->objectForItem(node));
-    case Qt::DisplayRole: {
+    case Qt::DisplayRole:
+    case Qt::EditRole: {
         const QBRuntimeObject* object = dataSource->objectForItem(node);
         const QBTableColumnList& columns = controller_->tableColumns_;
         if (!object)
@@ -1246,6 +1249,32 @@ QVariant QBSectionsController::Model::data(const QModelIndex& index, int role) c
     default:
         return {};
     }
+}
+
+bool QBSectionsController::Model::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || controller_->sectionForIndex(index))
+        return false;
+    QBTreeNode* node = controller_->nodeForIndex(index);
+    QBTreeNodesDataSource* dataSource = node ? node->parentDataSource() : nullptr;
+    QBRuntimeObject* object = dataSource && dataSource->canEdit() ? dataSource->objectForItem(node) : nullptr;
+    const QBTableColumnList& columns = controller_->tableColumns_;
+    const QString keyPath = columns.isEmpty()         ? QStringLiteral("name")
+        : index.column() < columns.size() ? columns.at(index.column())->identifier()
+                                          : QString();
+    if (!object || keyPath.isEmpty() || qbValueForKeyPath(object, keyPath) == value)
+        return false;
+    QBUndoManager* undo = dataSource->databaseManager() ? dataSource->databaseManager()->undoManager() : nullptr;
+    if (undo)
+        undo->beginUndoGrouping();
+    const bool stored = qbSetValueForKeyPath(object, value, keyPath);
+    if (undo) {
+        undo->setActionName(QBFrameworkLocalizedString(QStringLiteral("Rename")));
+        undo->endUndoGrouping();
+    }
+    if (stored)
+        emit dataChanged(index, index);
+    return stored;
 }
 
 QVariant QBSectionsController::Model::headerData(int section, Qt::Orientation orientation, int role) const
