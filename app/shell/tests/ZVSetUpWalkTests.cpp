@@ -4,6 +4,7 @@
 #include "shell/ZVDocumentWindow.h"
 #include "shell/ZVLibraryController.h"
 #include "shell/ZVListCommands.h"
+#include "shell/ZVPlannedTransactionsDataSource.h"
 #include "shell/ZVRulesController.h"
 
 #include "accounts/ZVAccount.h"
@@ -57,7 +58,10 @@ protected:
     void SetUp() override
     {
         saveTarget = folder.filePath(QStringLiteral("SetUp.zdb"));
-        QBUserDefaults::standardUserDefaults()->setBool(true, ZVLibraryController::ZVEnableProFeatures);
+        QBUserDefaults* defaults = QBUserDefaults::standardUserDefaults();
+        defaults->setBool(true, ZVLibraryController::ZVEnableProFeatures);
+        // A horizon left by an earlier test would be in the past: the library sets it anew.
+        defaults->removeObjectForKey(ZVPlannedTransactionsDataSource::ZVPlannedTransactionsMaxDate);
         previous = QBDocumentController::sharedDocumentController();
         controller.setDocumentFactory([] { return std::make_unique<SetUpDocument>(); });
         QBDocumentController::setSharedDocumentController(&controller);
