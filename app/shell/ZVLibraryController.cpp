@@ -38,7 +38,9 @@
 
 #include <QLineEdit>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -388,7 +390,34 @@ void ZVLibraryController::loadView()
     // The accounts' totals strip sits under the tree.
     if (auto* accounts = dynamic_cast<ZVAccountsDataSource*>(accountsDataSource_); accounts && accounts->allAccountsView())
         barLayout->addWidget(accounts->allAccountsView());
+    if (auto* accounts = dynamic_cast<ZVAccountsDataSource*>(accountsDataSource_))
+        barLayout->addWidget(makeAccountsAddButton(accounts), 0, Qt::AlignLeft);
     updateImportDataProvidersCell();
+}
+
+QToolButton* ZVLibraryController::makeAccountsAddButton(ZVAccountsDataSource* accounts)
+{
+    auto* button = new QToolButton(barView_);
+    button->setObjectName(QStringLiteral("addAccountsNode"));
+    button->setText(QStringLiteral("+"));
+    button->setAutoRaise(true);
+    button->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(button);
+    const struct {
+        const char* key;
+        std::function<void()> run;
+    } items[] = {
+        {"NewAccount", [accounts] { accounts->add(); }},
+        {"NewAccountsGroup", [accounts] { accounts->addGroup(); }},
+        {"NewPerson", [accounts] { accounts->performAction(QStringLiteral("addPerson:")); }},
+        {"NewPersonFromAddressBook", [accounts] { accounts->performAction(QStringLiteral("addPersonFromAddressBook:")); }},
+    };
+    for (const auto& item : items)
+        connect(menu->addAction(QBLocalizedString(QString::fromLatin1(item.key))), &QAction::triggered, button, item.run);
+    button->setMenu(menu);
+    // The people picker opens under this button.
+    accounts->setAddButton(button);
+    return button;
 }
 
 void ZVLibraryController::setDatabaseManager(QBDatabaseManager* manager)

@@ -1,5 +1,8 @@
 #pragma once
 
+class QToolButton;
+class ZVAccountsDataSource;
+
 #include "ZVListCommands.h"
 
 #include "controls/QBAlert.h"
@@ -145,6 +148,8 @@ protected:
 
 private:
     void registerScreens();
+    // The sidebar bar's + with the accounts tree's new-node commands.
+    QToolButton* makeAccountsAddButton(ZVAccountsDataSource* accounts);
     std::unique_ptr<QBSingleDataSourceSectionsController> makeListScreen(std::unique_ptr<QBTreeNodesDataSource> list,
                                                                          QList<ZVListCommands::Command> commands,
                                                                          const QString& emptyHintKey,

@@ -10,8 +10,12 @@
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
+#include "accounts/ZVPerson.h"
 #include "accounts/ZVTax.h"
+#include "controls/QBPeoplePickerController.h"
+#include "controls/QBPopover.h"
 #include "controls/QBTextField.h"
+#include "controls/QBVCardReader.h"
 #include "document/QBDocumentController.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
@@ -27,7 +31,9 @@
 #include "window/QBTreeNodesDataSource.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -353,6 +359,48 @@ TEST_F(ZVSetUpWalkTest, EachListCommandIsOneNamedStepThatUndoTakesBack)
         QCoreApplication::processEvents();
         EXPECT_EQ(it->count(), 0) << it->row;
     }
+}
+
+// Accounts > New Person From Address Book…: the picker opens under the sidebar's +,
+// and the chosen card becomes a person.
+TEST_F(ZVSetUpWalkTest, APersonComesFromACardOfTheContactsFolderUnderTheAccountsAddButton)
+{
+    QTemporaryDir cards;
+    ASSERT_TRUE(cards.isValid());
+    {
+        QFile card(cards.filePath(QStringLiteral("ann.vcf")));
+        ASSERT_TRUE(card.open(QIODevice::WriteOnly));
+        card.write("BEGIN:VCARD\nN:Lee;Ann\nEND:VCARD\n");
+    }
+    QBUserDefaults::standardUserDefaults()->setObject(cards.path(), QBVCardContactsSource::FolderKey);
+    QBError error;
+    ASSERT_TRUE(controller.openUntitledDocumentAndDisplay(true, &error)) << error.message().toStdString();
+    document = only();
+    ASSERT_TRUE(document);
+    auto* add = sidebar()->barView()->findChild<QToolButton*>(QStringLiteral("addAccountsNode"));
+    ASSERT_TRUE(add && add->menu());
+    QAction* fromCard = add->menu()->actions().value(3);
+    ASSERT_TRUE(fromCard);
+    EXPECT_EQ(fromCard->text(), QStringLiteral("New Person From Address Book…"));
+
+    document->addPersonFromAddressBook();
+    QBPeoplePickerController* picker = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* popover = qobject_cast<QBPopover*>(widget); popover && popover->isVisible())
+            picker = qobject_cast<QBPeoplePickerController*>(popover->contentViewController());
+    ASSERT_TRUE(picker) << "the picker shows in a popover";
+    EXPECT_EQ(picker->popover()->parentWidget() ? picker->popover()->parentWidget()->window() : add->window(),
+              add->window());
+    ASSERT_EQ(picker->pickerView()->count(), 1);
+    picker->pickerView()->setCurrentRow(0);
+    emit picker->pickerView()->itemActivated(picker->pickerView()->item(0));
+    QCoreApplication::processEvents();
+    QStringList people;
+    for (ZVAbstractAccount* node : library()->accounts())
+        if (dynamic_cast<ZVPerson*>(node))
+            people << node->name();
+    EXPECT_TRUE(people.contains(QStringLiteral("Ann Lee"))) << people.join(u',').toStdString();
+    QBUserDefaults::standardUserDefaults()->removeObjectForKey(QBVCardContactsSource::FolderKey);
 }
 
 } // namespace
