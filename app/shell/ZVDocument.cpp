@@ -881,6 +881,11 @@ bool ZVDocument::validateCommand(const QString& command) const
         QBTreeNodesDataSource* selected = libraryController_->selectedDataSource();
         if (selected && selected == libraryController_->accountsDataSource())
             return master && master->validateMenuItem(QStringLiteral("add:"));
+        // The scheduler adds a schedule.
+        if (selected && selected->name() == QLatin1String("Scheduler"))
+            if (const ZVLibraryController::Screen* screen = libraryController_->screenNamed(selected->name());
+                screen && screen->searchedList)
+                return screen->searchedList()->validateMenuItem(QStringLiteral("add:"));
         return false;
     }
     if (command == QLatin1String("launchImportDataProviders:")) {

@@ -245,6 +245,16 @@ TEST_F(ZVSetUpWalkTest, ANewUserSetsUpListsAndAnAccountSavesReopensAndUndoesEach
     click(scheduler->addButton());
     EXPECT_EQ(library()->scheduledTransactions().size(), schedules + 1);
     expectStep(QStringLiteral("New Schedule"));
+    // Transactions > New Transaction on this screen adds a schedule too.
+    QAction* newTransaction = document->window()->action(QStringLiteral("addTransaction:"));
+    ASSERT_TRUE(newTransaction);
+    document->updateValidatedActions();
+    ASSERT_TRUE(newTransaction->isEnabled());
+    newTransaction->trigger();
+    EXPECT_EQ(library()->scheduledTransactions().size(), schedules + 2);
+    expectStep(QStringLiteral("New Schedule"));
+    undo()->undo();
+    EXPECT_EQ(library()->scheduledTransactions().size(), schedules + 1);
 
     // A tax.
     ZVListCommands* taxes = show(QStringLiteral("Taxes"));
