@@ -23,6 +23,7 @@
 #include "foundation/QBStringExtensions.h"
 #include "platform/QBKeyedArchiver.h"
 #include "platform/QBKeyedUnarchiver.h"
+#include "document/QBLibrarySectionCell.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUserDefaults.h"
 #include "sync/http/QBAnalytics.h"
@@ -322,6 +323,13 @@ void ZVLibraryController::createSections()
         updateProSection();
     }
     updateImportDataProvidersCell();
+    // The section headers draw with the sidebar's section cell.
+    for (QBSection* section : sections()) {
+        auto* cell = new QBLibrarySectionCell;
+        cell->setTitle(section->title());
+        section->setView(cell);
+        rowViews_.append(cell);
+    }
     building_ = false;
     seedExpandedItems();
 }
