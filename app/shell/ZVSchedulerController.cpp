@@ -2,15 +2,37 @@
 
 #include "ZVListCommands.h"
 #include "ZVScheduledTransactionCell.h"
+#include "ZVTransactionAmountCell.h"
 #include "ZVSchedulerDataSource.h"
 
 #include "window/QBFiltersBar.h"
 #include "window/QBOutlineView.h"
 #include "window/QBSingleDataSourceSectionsController.h"
+#include "platform/QBLocalizedString.h"
+#include "window/QBTableColumn.h"
 #include "window/QBTableHeaderView.h"
 
 #include <QSplitter>
 #include <QVBoxLayout>
+
+namespace {
+
+// The planned occurrences by date, name and amount; the amount cell shows each in
+// its account's currency and writes a typed amount through to linked transfers.
+QWidget* plannedView(QBSingleDataSourceSectionsController* planned)
+{
+    QWidget* view = planned->view();
+    if (QBOutlineView* outline = planned->treeView())
+        outline->registerCellView(ZVSchedulerController::AmountColumn, [] { return std::make_unique<ZVTransactionAmountCell>(); });
+    QBTableColumnList columns;
+    for (const auto& [identifier, title] : {std::pair{"date", "Date"}, {"name", "Name"}, {"amount", "Amount"}})
+        columns.append(std::make_shared<QBTableColumn>(
+            QString::fromLatin1(identifier), QBLocalizedString(QStringLiteral("Columns.Transactions.") + QLatin1String(title))));
+    planned->setTableColumns(columns);
+    return view;
+}
+
+} // namespace
 
 ZVSchedulerController::ZVSchedulerController(QObject* parent)
     : QBGroupsController(std::make_unique<ZVSchedulerDataSource>(), parent)
@@ -66,7 +88,7 @@ void ZVSchedulerController::loadView()
                                         : ZVSchedulerDataSource::TransactionCellIdentifier,
                                   [list, small] { return std::make_unique<ZVScheduledTransactionCell>(list, small); });
     splitter->addWidget(listPane);
-    splitter->addWidget(list->plannedTransactionsController()->view());
+    splitter->addWidget(plannedView(list->plannedTransactionsController()));
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
     setTreeView(outline);

@@ -19,6 +19,9 @@ public:
     explicit ZVSchedulerController(QObject* parent = nullptr);
     ~ZVSchedulerController() override;
 
+    // The planned list's amount column, drawn by ZVTransactionAmountCell.
+    static inline const QString AmountColumn = QStringLiteral("amount");
+
     ZVSchedulerDataSource* masterDataSource() const;
     QWidget* barView();
     void setBarView(QWidget* bar) { barView_ = bar; }
