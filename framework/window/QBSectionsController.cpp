@@ -1,5 +1,6 @@
 #include "window/QBSectionsController.h"
 
+#include "controls/QBAlert.h"
 #include "platform/QBKeyValueCoding.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUndoManager.h"
@@ -14,7 +15,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QMessageBox>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QPushButton>
@@ -621,25 +621,40 @@ bool QBSectionsController::hasColumnWithIdentifier(const QString& identifier)
                        [&](const std::shared_ptr<QBTableColumn>& column) { return column->identifier() == identifier; });
 }
 
+namespace {
+
+QBSectionsController::ActivitiesResolver& activitiesResolver()
+{
+    static QBSectionsController::ActivitiesResolver resolver;
+    return resolver;
+}
+
+} // namespace
+
+void QBSectionsController::setActivitiesResolver(ActivitiesResolver resolver)
+{
+    activitiesResolver() = std::move(resolver);
+}
+
 void QBSectionsController::confirmRemoval(const QString& message, const QString& cancelTitle, const QString& okTitle,
                                           const QString& suppressionTitle,
                                           std::function<void(bool confirmed, bool suppress)> completion)
 {
-    auto* alert = new QMessageBox(treeView_ ? treeView_->window() : nullptr);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
+    QWidget* window = treeView_ ? treeView_->window() : nullptr;
+    auto* alert = new QBAlert(message, QString(), cancelTitle, {okTitle}, window);
     alert->setObjectName(QStringLiteral("QBRemoveConfirmation"));
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setIcon(QMessageBox::Warning);
-    alert->setText(message);
-    QPushButton* ok = alert->addButton(okTitle, QMessageBox::AcceptRole);
-    alert->addButton(cancelTitle, QMessageBox::RejectRole);
-    alert->setDefaultButton(ok);
-    auto* suppression = new QCheckBox(suppressionTitle, alert);
-    alert->setCheckBox(suppression);
-    connect(alert, &QMessageBox::finished, alert, [alert, ok, suppression, completion = std::move(completion)](int) {
-        completion(alert->clickedButton() == ok, suppression->isChecked());
-    });
-    alert->open();
+    auto* suppression = new QCheckBox(suppressionTitle);
+    alert->setAccessoryView(suppression);
+    QBAlert::Block block = [suppression, completion = std::move(completion)](QBAlert* shown, qint64 index) {
+        // Index 0 is the OK button; the cancel button and a dismissal are no.
+        completion(index == 0, suppression->isChecked());
+        shown->deleteLater();
+    };
+    const ActivitiesResolver& resolver = activitiesResolver();
+    if (QBActivityQueue* activities = resolver && window ? resolver(window) : nullptr)
+        alert->showInWindow(window, *activities, std::move(block));
+    else
+        alert->showInWindow(window, std::move(block));
 }
 
 // Sections hiding ------------------------------------------------------------------------------

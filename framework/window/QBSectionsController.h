@@ -22,6 +22,7 @@
 #include <vector>
 
 class QAction;
+class QBActivityQueue;
 class QMimeData;
 
 // Drives one outline view that shows several lists: every visible section is
@@ -179,6 +180,12 @@ public:
     static QList<QBSortDescriptor> sortDescriptorsForClick(const QList<QBSortDescriptor>& current,
                                                            const QBSortDescriptor& prototype);
     double indentationPerLevel() override;
+    // Where the sheets of a window queue (its document's activities); none: a
+    // removal confirmation shows at once. The document layer sets it.
+    using ActivitiesResolver = std::function<QBActivityQueue*(QWidget* window)>;
+    static void setActivitiesResolver(ActivitiesResolver resolver);
+    // A QBAlert sheet ("QBRemoveConfirmation") with a suppression check box,
+    // queued behind the window's activities.
     void confirmRemoval(const QString& message, const QString& cancelTitle, const QString& okTitle,
                         const QString& suppressionTitle,
                         std::function<void(bool confirmed, bool suppress)> completion) override;

@@ -12,6 +12,7 @@
 #include "accounts/ZVCurrency.h"
 #include "accounts/ZVPerson.h"
 #include "accounts/ZVTax.h"
+#include "controls/QBAlert.h"
 #include "controls/QBPeoplePickerController.h"
 #include "controls/QBPopover.h"
 #include "controls/QBTextField.h"
@@ -19,6 +20,7 @@
 #include "document/QBDocumentController.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
+#include "platform/QBActivityQueue.h"
 #include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
 #include "rules/QBCompoundCondition.h"
@@ -35,7 +37,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -293,19 +294,20 @@ TEST_F(ZVSetUpWalkTest, ANewUserSetsUpListsAndAnAccountSavesReopensAndUndoesEach
     QBTreeNodesDataSource* accounts = sidebar()->accountsDataSource();
     accounts->observer()->makeUpdates();
     accounts->setSelectedObjects({doomed});
-    QTimer::singleShot(0, [] {
-        QMessageBox* alert = nullptr;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (!alert)
-                alert = widget->findChild<QMessageBox*>(QStringLiteral("QBRemoveConfirmation"));
-        ASSERT_TRUE(alert) << "the removal asks first";
-        for (QAbstractButton* button : alert->buttons())
-            if (alert->buttonRole(button) == QMessageBox::AcceptRole) {
-                button->click();
-                return;
-            }
-    });
+    // The confirmation is a sheet queued behind the document's running activity.
+    QBActivityQueue::Completion running;
+    document->activities().performActivity([&running](QBActivityQueue::Completion ended) { running = std::move(ended); });
+    const auto confirmation = [this] {
+        return document->window()->findChild<QBAlert*>(QStringLiteral("QBRemoveConfirmation"));
+    };
     accounts->remove();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(confirmation() && confirmation()->isVisible()) << "it waits for the running activity";
+    ASSERT_TRUE(running);
+    running();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(confirmation() && confirmation()->isVisible());
+    confirmation()->buttons().first()->click(); // OK
     for (int turn = 0; turn < 5 && accountNames().contains(QStringLiteral("Closed")); ++turn)
         QCoreApplication::processEvents();
     EXPECT_FALSE(accountNames().contains(QStringLiteral("Closed")));
