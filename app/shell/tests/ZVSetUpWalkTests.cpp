@@ -311,6 +311,11 @@ TEST_F(ZVSetUpWalkTest, ANewUserSetsUpListsAndAnAccountSavesReopensAndUndoesEach
     for (int turn = 0; turn < 5 && accountNames().contains(QStringLiteral("Closed")); ++turn)
         QCoreApplication::processEvents();
     EXPECT_FALSE(accountNames().contains(QStringLiteral("Closed")));
+    EXPECT_EQ(undo()->undoActionName(), QStringLiteral("Delete"));
+    undo()->undo();
+    EXPECT_TRUE(accountNames().contains(QStringLiteral("Closed"))) << "undo brings the deleted account back";
+    undo()->redo();
+    EXPECT_FALSE(accountNames().contains(QStringLiteral("Closed")));
 
     // Save, close, reopen: everything is there.
     document->saveDocument();
