@@ -227,6 +227,7 @@ TEST_F(ZVSetUpWalkTest, ANewUserSetsUpListsAndAnAccountSavesReopensAndUndoesEach
     click(rules->addButton());
     expectStep(QStringLiteral("New Rule"));
     typeName(rules, QStringLiteral("Groceries"));
+    expectStep(QStringLiteral("Rename"));
     EXPECT_FALSE(rules->emptyHint()->isVisible());
     QBRule* rule = firstRule();
     ASSERT_TRUE(rule);
