@@ -12,7 +12,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
-#include <QPointer>
 
 QBTableCellView::QBTableCellView(QWidget* parent)
     : QWidget(parent)
