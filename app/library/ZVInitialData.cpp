@@ -292,7 +292,6 @@ void ZVInitialData::addSampleData(ZVDatabaseManager& manager, const QString& sam
     savings->setDefaultOwners();
     savings->createInitialBalanceTransactionWithAmount(QBDecimal(SampleSavingsInitialBalance) * multiplier);
 
-    // 8. The sample securities ("Apple" Yahoo:AAPL, "Google" Yahoo:GOOG) in
-    // securitiesCurrency are added here once securities are stored.
-    Q_UNUSED(securitiesCurrency);
+    // 8. The securities' part adds the sample securities in their currency.
+    ZVInitialDataContribution::run(ZVInitialDataContribution::Point::SampleSecurities, context);
 }

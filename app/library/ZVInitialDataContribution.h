@@ -27,6 +27,9 @@ public:
         // Sample data, after the sample transactions and schedules
         // (firstAccount, multiplier and start are set).
         SampleTransactions,
+        // Sample data, last, after the savings account (currency: the
+        // securities' currency).
+        SampleSecurities,
     };
 
     struct Context {

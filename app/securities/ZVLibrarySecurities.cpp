@@ -1,5 +1,7 @@
 #include "securities/ZVLibrarySecurities.h"
 
+#include "library/ZVDatabaseManager.h"
+#include "library/ZVInitialDataContribution.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVLibraryCollections.h"
 #include "platform/QBKeyDeclarations.h"
@@ -19,6 +21,29 @@ const bool AnnouncedKey = [] {
     QBKeyDeclarations::declareAnnouncedKeys(QStringLiteral("ZVLibrary"), {QStringLiteral("securities")});
     return true;
 }();
+
+// The sample document's securities, symbols as "quote source:ticker".
+void addSampleSecurities(const ZVInitialDataContribution::Context& context)
+{
+    static const struct {
+        const char* name;
+        const char* symbol;
+    } samples[] = {{"Apple", "Yahoo:AAPL"}, {"Google", "Yahoo:GOOG"}};
+    QList<ZVSecurity*> securities;
+    for (const auto& sample : samples) {
+        auto* security = QBDatabaseObject::create<ZVSecurity>(&context.manager);
+        if (!security)
+            continue;
+        security->setName(QString::fromLatin1(sample.name));
+        security->setSymbol(QString::fromLatin1(sample.symbol));
+        security->setCurrency(context.currency);
+        securities.append(security);
+    }
+    ZVLibrarySecurities::of(context.library).addSecurities(securities);
+}
+
+const bool SampleData
+    = ZVInitialDataContribution::add(ZVInitialDataContribution::Point::SampleSecurities, &addSampleSecurities);
 
 } // namespace
 

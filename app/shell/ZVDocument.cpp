@@ -1006,6 +1006,7 @@ bool ZVDocument::validateCommand(const QString& command) const
     if (command == QLatin1String("addTransaction:")) {
         if (selected && selected == accounts)
             return master && master->validateMenuItem(QStringLiteral("add:"));
+        // The scheduler adds a schedule.
         if (selected && selected->name() == QLatin1String("Scheduler"))
             if (const ZVLibraryController::Screen* screen = libraryController_->screenNamed(selected->name());
                 screen && screen->searchedList)

@@ -27,6 +27,7 @@
 #include "foundation/QBStringExtensions.h"
 #include "platform/QBKeyedArchiver.h"
 #include "platform/QBKeyedUnarchiver.h"
+#include "document/QBLibrarySectionCell.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUserDefaults.h"
 #include "sync/http/QBAnalytics.h"
@@ -42,7 +43,9 @@
 
 #include <QLineEdit>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -168,9 +171,18 @@ void ZVLibraryController::registerScreens()
         return screen && screen->bankStatementsController() && screen->bankStatementsController()->isReconciling();
     };
 
-    currenciesController_ = makeListScreen(std::make_unique<ZVCurrenciesDataSource>(), QStringLiteral("Currencies"),
+    currenciesController_ = makeListScreen(std::make_unique<ZVCurrenciesDataSource>(),
+                                           {{ZVListCommands::Add, QStringLiteral("NewCurrency")}},
+                                           QStringLiteral("EmptyCurrencies"), QStringLiteral("Currencies"),
                                            QStringLiteral("currenciesControllerState"), false);
-    categoriesController_ = makeListScreen(std::make_unique<ZVCategoriesDataSource>(), QStringLiteral("Categories"),
+    categoriesController_ = makeListScreen(std::make_unique<ZVCategoriesDataSource>(),
+                                           {{ZVListCommands::Add, QStringLiteral("NewCategory")},
+                                            {ZVListCommands::AddChild, QStringLiteral("NewSubcategory")},
+                                            {},
+                                            {QStringLiteral("merge:"), QStringLiteral("MergeCategories")},
+                                            {QStringLiteral("clearIcon:"), QStringLiteral("ClearIcon")},
+                                            {QStringLiteral("sortAlphabetically:"), QStringLiteral("SortAlphabetically")}},
+                                           QStringLiteral("EmptyCategories"), QStringLiteral("Categories"),
                                            QStringLiteral("categoriesControllerState"), true);
 
     synchronizationController_ = std::make_unique<ZVSynchronizationController>();
@@ -220,13 +232,16 @@ QBTreeNodesDataSource* ZVLibraryController::registerFeatureTree(const QString& s
 }
 
 std::unique_ptr<QBSingleDataSourceSectionsController> ZVLibraryController::makeListScreen(
-    std::unique_ptr<QBTreeNodesDataSource> list, const QString& name, const QString& stateKey, bool categoriesView)
+    std::unique_ptr<QBTreeNodesDataSource> list, QList<ZVListCommands::Command> commands, const QString& emptyHintKey,
+    const QString& name, const QString& stateKey, bool categoriesView)
 {
     auto controller = std::make_unique<QBSingleDataSourceSectionsController>();
     controller->setDataSource(std::move(list));
     QBSingleDataSourceSectionsController* screen = controller.get();
+    auto bar = std::make_shared<ZVListCommands>(screen, screen->dataSource(), std::move(commands), emptyHintKey);
     // The categories screen's root view closes the shared colour panel when it leaves.
-    auto view = [screen, categoriesView, root = QPointer<QWidget>()]() mutable -> QWidget* {
+    auto view = [screen, bar, categoriesView, root = QPointer<QWidget>()]() mutable -> QWidget* {
+        bar->barView();
         if (!categoriesView)
             return screen->view();
         if (!root) {
@@ -239,6 +254,8 @@ std::unique_ptr<QBSingleDataSourceSectionsController> ZVLibraryController::makeL
     };
     screens_.insert(name, Screen{.target = [screen] { return static_cast<QObject*>(screen); },
                                  .view = view,
+                                 .barView = [bar] { return bar->barView(); },
+                                 .commands = [bar] { return bar.get(); },
                                  .setDatabaseManager = [screen](QBDatabaseManager* manager) {
                                      screen->setDatabaseManager(manager);
                                  },
@@ -377,6 +394,13 @@ void ZVLibraryController::createSections()
         updateProSection();
     }
     updateImportDataProvidersCell();
+    // The section headers draw with the sidebar's section cell.
+    for (QBSection* section : sections()) {
+        auto* cell = new QBLibrarySectionCell;
+        cell->setTitle(section->title());
+        section->setView(cell);
+        rowViews_.append(cell);
+    }
     building_ = false;
     seedExpandedItems();
 }
@@ -445,7 +469,34 @@ void ZVLibraryController::loadView()
     // The accounts' totals strip sits under the tree.
     if (auto* accounts = dynamic_cast<ZVAccountsDataSource*>(accountsDataSource_); accounts && accounts->allAccountsView())
         barLayout->addWidget(accounts->allAccountsView());
+    if (auto* accounts = dynamic_cast<ZVAccountsDataSource*>(accountsDataSource_))
+        barLayout->addWidget(makeAccountsAddButton(accounts), 0, Qt::AlignLeft);
     updateImportDataProvidersCell();
+}
+
+QToolButton* ZVLibraryController::makeAccountsAddButton(ZVAccountsDataSource* accounts)
+{
+    auto* button = new QToolButton(barView_);
+    button->setObjectName(QStringLiteral("addAccountsNode"));
+    button->setText(QStringLiteral("+"));
+    button->setAutoRaise(true);
+    button->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(button);
+    const struct {
+        const char* key;
+        std::function<void()> run;
+    } items[] = {
+        {"NewAccount", [accounts] { accounts->add(); }},
+        {"NewAccountsGroup", [accounts] { accounts->addGroup(); }},
+        {"NewPerson", [accounts] { accounts->performAction(QStringLiteral("addPerson:")); }},
+        {"NewPersonFromAddressBook", [accounts] { accounts->performAction(QStringLiteral("addPersonFromAddressBook:")); }},
+    };
+    for (const auto& item : items)
+        connect(menu->addAction(QBLocalizedString(QString::fromLatin1(item.key))), &QAction::triggered, button, item.run);
+    button->setMenu(menu);
+    // The people picker opens under this button.
+    accounts->setAddButton(button);
+    return button;
 }
 
 void ZVLibraryController::setDatabaseManager(QBDatabaseManager* manager)

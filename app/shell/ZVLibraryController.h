@@ -1,5 +1,10 @@
 #pragma once
 
+class QToolButton;
+class ZVAccountsDataSource;
+
+#include "ZVListCommands.h"
+
 #include "controls/QBAlert.h"
 #include "document/QBLibraryController.h"
 #include "platform/QBKeyValueObserving.h"
@@ -57,6 +62,8 @@ public:
         std::function<QObject*()> target;
         std::function<QWidget*()> view;
         std::function<QWidget*()> barView;
+        // The list's bar and context-menu commands, for lists that have them.
+        std::function<ZVListCommands*()> commands;
         std::function<QBTreeNodesDataSource*()> searchedList;
         std::function<void(QBDatabaseManager*)> setDatabaseManager;
         std::function<QVariantMap()> encodeState;
@@ -146,7 +153,11 @@ private:
     // A feature's tree registered for the section, with its screen under the tree's name.
     QBTreeNodesDataSource* registerFeatureTree(const QString& section, const QString& screenName,
                                                std::unique_ptr<QBTreeNodesDataSource>& owner);
+    // The sidebar bar's + with the accounts tree's new-node commands.
+    QToolButton* makeAccountsAddButton(ZVAccountsDataSource* accounts);
     std::unique_ptr<QBSingleDataSourceSectionsController> makeListScreen(std::unique_ptr<QBTreeNodesDataSource> list,
+                                                                         QList<ZVListCommands::Command> commands,
+                                                                         const QString& emptyHintKey,
                                                                          const QString& name, const QString& stateKey,
                                                                          bool categoriesView);
     void addItem(QBSection* section, const QString& identifier);

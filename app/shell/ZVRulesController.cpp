@@ -1,12 +1,15 @@
 #include "ZVRulesController.h"
 
+#include "ZVListCommands.h"
 #include "ZVRulesDataSource.h"
+
+#include "editors/QBActionsController.h"
+#include "editors/QBConditionsController.h"
 
 #include "platform/QBLocalizedString.h"
 #include "window/QBOutlineView.h"
 #include "window/QBTableColumn.h"
 
-#include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -16,6 +19,22 @@ ZVRulesController::ZVRulesController(QObject* parent) : QBSingleDataSourceSectio
 }
 
 ZVRulesController::~ZVRulesController() = default;
+
+namespace {
+
+// An editor's superview above its bar, in the editors' splitter.
+QWidget* editorPane(QWidget* superview, QWidget* bar, QWidget* parent)
+{
+    auto* pane = new QWidget(parent);
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(superview, 1);
+    layout->addWidget(bar);
+    return pane;
+}
+
+} // namespace
 
 ZVRulesDataSource* ZVRulesController::rulesDataSource() const
 {
@@ -30,16 +49,22 @@ void ZVRulesController::loadView()
     listLayout->setContentsMargins(0, 0, 0, 0);
     auto* outline = new QBOutlineView(listPane);
     listLayout->addWidget(outline, 1);
-    auto* sort = new QPushButton(QBLocalizedString(QStringLiteral("SortAlphabetically")), listPane);
-    sort->setObjectName(QStringLiteral("sortAlphabetically:"));
-    listLayout->addWidget(sort);
-    connect(sort, &QPushButton::clicked, this, [this] { rulesDataSource()->sortAlphabetically(); });
 
     auto* editors = new QSplitter(Qt::Vertical, splitter);
-    conditionsSuperview_ = new QWidget(editors);
-    actionsSuperview_ = new QWidget(editors);
-    editors->addWidget(conditionsSuperview_);
-    editors->addWidget(actionsSuperview_);
+    conditionsSuperview_ = new QWidget;
+    actionsSuperview_ = new QWidget;
+    using Command = ZVListCommands::Command;
+    QBConditionsController* conditions = rulesDataSource()->conditionsController();
+    conditionsCommands_ = std::make_unique<ZVListCommands>(
+        conditions, conditions->dataSource(),
+        QList<Command>{{ZVListCommands::Add, QStringLiteral("NewCondition")},
+                       {ZVListCommands::AddGroup, QStringLiteral("NewConditionGroup")}},
+        QString());
+    QBActionsController* actions = rulesDataSource()->actionsController();
+    actionsCommands_ = std::make_unique<ZVListCommands>(
+        actions, actions->dataSource(), QList<Command>{{ZVListCommands::Add, QStringLiteral("NewAction")}}, QString());
+    editors->addWidget(editorPane(conditionsSuperview_, conditionsCommands_->barView(), editors));
+    editors->addWidget(editorPane(actionsSuperview_, actionsCommands_->barView(), editors));
     splitter->addWidget(listPane);
     splitter->addWidget(editors);
 

@@ -4,6 +4,9 @@
 
 #include <QPointer>
 
+#include <memory>
+
+class ZVListCommands;
 class ZVRulesDataSource;
 
 // The rules screen: the list of rules and groups with the condition and action
@@ -17,6 +20,9 @@ public:
     ZVRulesDataSource* rulesDataSource() const;
     QWidget* conditionsSuperview() const { return conditionsSuperview_; }
     QWidget* actionsSuperview() const { return actionsSuperview_; }
+    // The bars under the condition and action editors of the selected rule.
+    ZVListCommands* conditionsCommands() const { return conditionsCommands_.get(); }
+    ZVListCommands* actionsCommands() const { return actionsCommands_.get(); }
 
 protected:
     void loadView() override;
@@ -24,4 +30,6 @@ protected:
 private:
     QPointer<QWidget> conditionsSuperview_;
     QPointer<QWidget> actionsSuperview_;
+    std::unique_ptr<ZVListCommands> conditionsCommands_;
+    std::unique_ptr<ZVListCommands> actionsCommands_;
 };

@@ -216,6 +216,19 @@ void ZVRulesDataSource::sortAlphabetically()
         library->sortRulesAlphabetically();
 }
 
+void ZVRulesDataSource::performAction(const QString& action)
+{
+    if (action == u"sortAlphabetically:")
+        sortAlphabetically();
+}
+
+bool ZVRulesDataSource::validateMenuItem(const QString& action) const
+{
+    if (action == u"sortAlphabetically:")
+        return databaseManager() != nullptr;
+    return QBTreeNodesDataSource::validateMenuItem(action);
+}
+
 void ZVRulesDataSource::insertObjects(const QList<QBRuntimeObject*>& objects, QBRuntimeObject* parent,
                                       const std::optional<QList<qint64>>& indexes)
 {

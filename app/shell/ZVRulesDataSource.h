@@ -51,6 +51,9 @@ public:
 
     // The library's rules, sorted by name (and inside the groups).
     void sortAlphabetically();
+    bool respondsToAction(const QString& action) const override { return action == u"sortAlphabetically:"; }
+    void performAction(const QString& action) override;
+    bool validateMenuItem(const QString& action) const override;
 
     // Through the library's and the groups' own rule operations.
     void insertObjects(const QList<QBRuntimeObject*>& objects, QBRuntimeObject* parent,

@@ -1,16 +1,38 @@
 #include "ZVSchedulerController.h"
 
+#include "ZVListCommands.h"
 #include "ZVScheduledTransactionCell.h"
+#include "ZVTransactionAmountCell.h"
 #include "ZVSchedulerDataSource.h"
 
-#include "controls/QBBottomBar.h"
 #include "window/QBFiltersBar.h"
 #include "window/QBOutlineView.h"
 #include "window/QBSingleDataSourceSectionsController.h"
+#include "platform/QBLocalizedString.h"
+#include "window/QBTableColumn.h"
 #include "window/QBTableHeaderView.h"
 
 #include <QSplitter>
 #include <QVBoxLayout>
+
+namespace {
+
+// The planned occurrences by date, name and amount; the amount cell shows each in
+// its account's currency and writes a typed amount through to linked transfers.
+QWidget* plannedView(QBSingleDataSourceSectionsController* planned)
+{
+    QWidget* view = planned->view();
+    if (QBOutlineView* outline = planned->treeView())
+        outline->registerCellView(ZVSchedulerController::AmountColumn, [] { return std::make_unique<ZVTransactionAmountCell>(); });
+    QBTableColumnList columns;
+    for (const auto& [identifier, title] : {std::pair{"date", "Date"}, {"name", "Name"}, {"amount", "Amount"}})
+        columns.append(std::make_shared<QBTableColumn>(
+            QString::fromLatin1(identifier), QBLocalizedString(QStringLiteral("Columns.Transactions.") + QLatin1String(title))));
+    planned->setTableColumns(columns);
+    return view;
+}
+
+} // namespace
 
 ZVSchedulerController::ZVSchedulerController(QObject* parent)
     : QBGroupsController(std::make_unique<ZVSchedulerDataSource>(), parent)
@@ -32,6 +54,12 @@ QWidget* ZVSchedulerController::barView()
 {
     view();
     return barView_;
+}
+
+ZVListCommands* ZVSchedulerController::commands()
+{
+    view();
+    return commands_.get();
 }
 
 void ZVSchedulerController::loadSections()
@@ -60,14 +88,16 @@ void ZVSchedulerController::loadView()
                                         : ZVSchedulerDataSource::TransactionCellIdentifier,
                                   [list, small] { return std::make_unique<ZVScheduledTransactionCell>(list, small); });
     splitter->addWidget(listPane);
-    splitter->addWidget(list->plannedTransactionsController()->view());
+    splitter->addWidget(plannedView(list->plannedTransactionsController()));
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
-    barView_ = new QBBottomBar;
     setTreeView(outline);
     setView(splitter);
     list->setTableHeaderView(header);
     list->setFiltersBar(filtersBar_);
     loadSections();
     header->setTableView(outline);
+    commands_ = std::make_unique<ZVListCommands>(this, list, QList<ZVListCommands::Command>{{ZVListCommands::Add, QStringLiteral("NewSchedule")}},
+                                                 QStringLiteral("EmptyScheduler"));
+    barView_ = commands_->barView();
 }

@@ -316,6 +316,23 @@ QBRuntimeObject* ZVSchedulerDataSource::newObject()
     return schedule;
 }
 
+bool ZVSchedulerDataSource::validateMenuItem(const QString& action) const
+{
+    if (action == u"add:")
+        return databaseManager() && canAdd();
+    return ZVAbstractTransactionsDataSource::validateMenuItem(action);
+}
+
+void ZVSchedulerDataSource::performAction(const QString& action)
+{
+    if (action != u"add:") {
+        ZVAbstractTransactionsDataSource::performAction(action);
+        return;
+    }
+    if (validateMenuItem(action))
+        undoStep(QStringLiteral("NewSchedule"), [this] { add(); });
+}
+
 namespace {
 
 QSet<QBDatabaseObject*> schedulesIn(const QList<QBRuntimeObject*>& objects)

@@ -57,6 +57,9 @@ public:
 
     // A new schedule in the first account of the tree (none without accounts).
     QBRuntimeObject* newObject() override;
+    // "add:" (Transactions > New Transaction on this screen) adds a schedule, one "New Schedule" step.
+    bool validateMenuItem(const QString& action) const override;
+    void performAction(const QString& action) override;
     ZVAbstractAccount* firstAccount() const;
     // Through the library's schedule operations; removed schedules are deleted.
     void insertObjects(const QList<QBRuntimeObject*>& objects, QBRuntimeObject* parent,

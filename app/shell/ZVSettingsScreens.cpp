@@ -1,5 +1,6 @@
 #include "ZVSettingsScreens.h"
 
+#include "ZVListCommands.h"
 #include "ZVRulesController.h"
 #include "ZVSchedulerController.h"
 #include "ZVSchedulerDataSource.h"
@@ -17,12 +18,22 @@
 
 namespace {
 
+using Command = ZVListCommands::Command;
+
 template <class Controller>
-ZVLibraryController::Screen listScreen(std::shared_ptr<Controller> screen, const QString& stateKey)
+ZVLibraryController::Screen listScreen(std::shared_ptr<Controller> screen, const QString& stateKey,
+                                       QList<Command> commands, const QString& emptyHintKey)
 {
+    auto bar = std::make_shared<ZVListCommands>(screen.get(), screen->dataSource(), std::move(commands), emptyHintKey);
     return ZVLibraryController::Screen{
         .target = [screen] { return static_cast<QObject*>(screen.get()); },
-        .view = [screen] { return screen->view(); },
+        .view = [screen, bar] {
+            QWidget* view = screen->view();
+            bar->barView();
+            return view;
+        },
+        .barView = [bar] { return bar->barView(); },
+        .commands = [bar] { return bar.get(); },
         .setDatabaseManager = [screen](QBDatabaseManager* manager) { screen->setDatabaseManager(manager); },
         .encodeState = [screen] {
             QVariantMap state;
@@ -45,6 +56,7 @@ ZVLibraryController::Screen schedulerScreen(ZVLibraryController* library)
         .target = [screen] { return static_cast<QObject*>(screen.get()); },
         .view = [screen] { return screen->view(); },
         .barView = [screen] { return screen->barView(); },
+        .commands = [screen] { return screen->commands(); },
         .searchedList = [screen] { return static_cast<QBTreeNodesDataSource*>(screen->masterDataSource()); },
         .setDatabaseManager = [screen](QBDatabaseManager* manager) { screen->setDatabaseManager(manager); },
         .encodeState = [screen] {
@@ -60,14 +72,20 @@ ZVLibraryController::Screen schedulerScreen(ZVLibraryController* library)
 
 ZVLibraryController::Screen rulesScreen()
 {
-    return listScreen(std::make_shared<ZVRulesController>(), QStringLiteral("rulesControllerState"));
+    return listScreen(std::make_shared<ZVRulesController>(), QStringLiteral("rulesControllerState"),
+                      {{ZVListCommands::Add, QStringLiteral("NewRule")},
+                       {ZVListCommands::AddGroup, QStringLiteral("NewRuleGroup")},
+                       {},
+                       {QStringLiteral("sortAlphabetically:"), QStringLiteral("SortAlphabetically")}},
+                      QStringLiteral("EmptyRules"));
 }
 
 ZVLibraryController::Screen taxesScreen()
 {
     auto screen = std::make_shared<QBSingleDataSourceSectionsController>();
     screen->setDataSource(std::make_unique<ZVTaxesDataSource>());
-    return listScreen(screen, QStringLiteral("taxesControllerState"));
+    return listScreen(screen, QStringLiteral("taxesControllerState"), {{ZVListCommands::Add, QStringLiteral("NewTax")}},
+                      QStringLiteral("EmptyTaxes"));
 }
 
 ZVLibraryController::Screen securitiesScreen(ZVLibraryController* library)

@@ -1,13 +1,11 @@
 #include "shell/ZVUnclassifiedTransactionsController.h"
 
-#include "platform/QBLocalizedString.h"
 #include "shell/ZVLTransactionCoder.h"
 #include "shell/ZVSharedDataManager.h"
 #include "shell/ZVUnclassifiedTransactionCollectionViewItem.h"
+#include "window/QBCollectionView.h"
 
 #include <QAbstractListModel>
-#include <QAction>
-#include <QListView>
 #include <QMimeData>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -115,7 +113,7 @@ private:
 ZVUnclassifiedTransactionsController::ZVUnclassifiedTransactionsController(ZVSharedDataManager* manager,
                                                                            QBUserDefaults* defaults, QWidget* parent)
     : QWidget(parent), manager_(manager), model_(new ZVUnclassifiedTransactionsModel(manager, this)),
-      collectionView_(new QListView(this))
+      collectionView_(new QBCollectionView(this))
 {
     setObjectName(QStringLiteral("ZVUnclassifiedTransactionsController"));
     auto* layout = new QVBoxLayout(this);
@@ -135,11 +133,8 @@ ZVUnclassifiedTransactionsController::ZVUnclassifiedTransactionsController(ZVSha
     collectionView_->setModel(model_);
     collectionView_->setItemDelegate(new CardDelegate(model_, defaults, collectionView_));
 
-    auto* deleteAction = new QAction(QBLocalizedString(QStringLiteral("Delete")), this);
-    deleteAction->setShortcuts({QKeySequence::Delete, QKeySequence(Qt::Key_Backspace)});
-    deleteAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(deleteAction, &QAction::triggered, this, [this] { deleteSelection(); });
-    addAction(deleteAction);
+    // The delete keys of the grid remove the selected cards.
+    collectionView_->setDeleteHandler([this] { deleteSelection(); });
 
     connect(manager_, &ZVSharedDataManager::unclassifiedTransactionsChanged, this, [this] { model_->reload(); });
     model_->reload();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "transactions/ZVLTransaction.h"
+#include "window/QBCollectionView.h"
 
 #include <QList>
 #include <QWidget>
@@ -8,7 +9,6 @@
 #include <memory>
 
 class QBUserDefaults;
-class QListView;
 class QMimeData;
 class ZVSharedDataManager;
 class ZVUnclassifiedTransactionCollectionViewItem;
@@ -28,7 +28,7 @@ public:
                                          QWidget* parent = nullptr);
     ~ZVUnclassifiedTransactionsController() override;
 
-    QListView* collectionView() const { return collectionView_; }
+    QBCollectionView* collectionView() const { return collectionView_; }
     int numberOfSections() const { return 1; }
     int numberOfItems() const;
 
@@ -44,5 +44,5 @@ public:
 private:
     ZVSharedDataManager* manager_;
     ZVUnclassifiedTransactionsModel* model_;
-    QListView* collectionView_;
+    QBCollectionView* collectionView_;
 };

@@ -13,4 +13,8 @@ public:
     virtual QList<QBAddressBookPerson> people() const = 0;
     // Why the list is empty when it is (none configured, unreadable), or "".
     virtual QString emptyListMessage() const { return QString(""); }
+    // Whether the user may point the source at another folder of contacts;
+    // setFolder keeps the choice for every later read.
+    virtual bool canChooseFolder() const { return false; }
+    virtual void setFolder(const QString& path) const { Q_UNUSED(path); }
 };

@@ -4,10 +4,12 @@
 #include "controls/QBPopover.h"
 #include "platform/QBLocalizedString.h"
 
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 QBPeoplePickerController::QBPeoplePickerController(std::shared_ptr<const QBContactsSource> source, Block block,
@@ -34,17 +36,39 @@ void QBPeoplePickerController::loadView()
     layout->addWidget(searchField_);
     layout->addWidget(pickerView_);
     layout->addWidget(emptyLabel_);
+    chooseFolderButton_ = new QPushButton(QBFrameworkLocalizedString(QStringLiteral("ChooseContactsFolder")), view);
+    chooseFolderButton_->setObjectName(QStringLiteral("chooseFolder:"));
+    layout->addWidget(chooseFolderButton_, 0, Qt::AlignCenter);
     view->resize(280, 320);
     setView(view);
 
-    if (source_)
-        people_ = source_->people();
-    emptyLabel_->setText(source_ ? source_->emptyListMessage() : QString(""));
-    emptyLabel_->setVisible(people_.isEmpty());
+    connect(chooseFolderButton_, &QPushButton::clicked, this, &QBPeoplePickerController::chooseFolder);
     connect(searchField_, &QLineEdit::textChanged, this, &QBPeoplePickerController::filter);
     connect(pickerView_, &QListWidget::itemActivated, this, [this] { selectPerson(); });
     searchField_->installEventFilter(this);
-    filter(QString());
+    reload();
+}
+
+void QBPeoplePickerController::reload()
+{
+    people_ = source_ ? source_->people() : QList<QBAddressBookPerson>();
+    emptyLabel_->setText(source_ ? source_->emptyListMessage() : QString(""));
+    emptyLabel_->setVisible(people_.isEmpty());
+    chooseFolderButton_->setVisible(people_.isEmpty() && source_ && source_->canChooseFolder());
+    filter(searchField_->text());
+}
+
+void QBPeoplePickerController::chooseFolder()
+{
+    if (!source_ || !source_->canChooseFolder())
+        return;
+    const QString path = folderChooser_
+        ? folderChooser_(view())
+        : QFileDialog::getExistingDirectory(view(), QBFrameworkLocalizedString(QStringLiteral("ChooseContactsFolder")));
+    if (path.isEmpty())
+        return;
+    source_->setFolder(path);
+    reload();
 }
 
 void QBPeoplePickerController::filter(const QString& search)

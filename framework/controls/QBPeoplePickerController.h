@@ -13,6 +13,7 @@ class QBPopover;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 
 // Lets the user choose one contact in a popover: a searchable list of the
 // source's people; a double click (or Return) hands the person to the
@@ -33,6 +34,13 @@ public:
     QLineEdit* searchField() const { return searchField_; }
     QListWidget* pickerView() const { return pickerView_; }
     QLabel* emptyLabel() const { return emptyLabel_; }
+    // Shown with an empty list when the source can read another folder.
+    QPushButton* chooseFolderButton() const { return chooseFolderButton_; }
+    // Asks for the contacts folder (a folder dialog unless replaced); empty: cancelled.
+    using FolderChooser = std::function<QString(QWidget* parent)>;
+    void setFolderChooser(FolderChooser chooser) { folderChooser_ = std::move(chooser); }
+    // Lets the user choose the folder, then reads the people again.
+    void chooseFolder();
     // The people the search keeps, in name order.
     QList<const QBAddressBookPerson*> shownPeople() const;
 
@@ -46,6 +54,7 @@ protected:
 
 private:
     void filter(const QString& search);
+    void reload();
 
     std::shared_ptr<const QBContactsSource> source_;
     QList<QBAddressBookPerson> people_;
@@ -54,4 +63,6 @@ private:
     QLineEdit* searchField_ = nullptr;
     QListWidget* pickerView_ = nullptr;
     QLabel* emptyLabel_ = nullptr;
+    QPushButton* chooseFolderButton_ = nullptr;
+    FolderChooser folderChooser_;
 };

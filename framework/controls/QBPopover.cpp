@@ -2,8 +2,12 @@
 
 #include "window/QBViewController.h"
 
+#include <QGuiApplication>
 #include <QHideEvent>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 QBPopover::QBPopover(QWidget* content) : QFrame(nullptr, Qt::Popup)
 {
@@ -43,7 +47,14 @@ void QBPopover::showRelativeToRect(const QRect& rect, QWidget* view, int edge, B
     case MinXEdge: origin = QPoint(rect.left() - width(), rect.center().y() - height() / 2); break;
     default: origin = QPoint(rect.left() + rect.width(), rect.center().y() - height() / 2); break;
     }
-    move(view ? view->mapToGlobal(origin) : origin);
+    QPoint position = view ? view->mapToGlobal(origin) : origin;
+    // An anchor near a screen edge keeps the whole popover on that screen.
+    if (QScreen* screen = view ? view->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        position.setX(std::clamp(position.x(), area.left(), std::max(area.left(), area.right() + 1 - width())));
+        position.setY(std::clamp(position.y(), area.top(), std::max(area.top(), area.bottom() + 1 - height())));
+    }
+    move(position);
     show();
 }
 

@@ -270,6 +270,12 @@ QString QBVCardContactsSource::folder() const
     return folder_.isEmpty() ? QBUserDefaults::standardUserDefaults()->stringForKey(FolderKey) : folder_;
 }
 
+void QBVCardContactsSource::setFolder(const QString& path) const
+{
+    if (canChooseFolder() && !path.isEmpty())
+        QBUserDefaults::standardUserDefaults()->setObject(path, FolderKey);
+}
+
 QList<QBAddressBookPerson> QBVCardContactsSource::people() const
 {
     const QString path = folder();

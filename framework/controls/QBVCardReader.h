@@ -43,6 +43,9 @@ public:
     explicit QBVCardContactsSource(const QString& folder = QString());
     QList<QBAddressBookPerson> people() const override;
     QString emptyListMessage() const override;
+    // Only a source that reads the setting: a fixed folder stays as given.
+    bool canChooseFolder() const override { return folder_.isEmpty(); }
+    void setFolder(const QString& path) const override;
 
 private:
     QString folder() const;

@@ -8,10 +8,12 @@
 #include "controls/QBPrintView.h"
 #include "controls/QBPrintViewSettingsController.h"
 #include "controls/QBViewExtensions.h"
+#include "document/QBDocumentController.h"
 #include "document/QBDocumentLockView.h"
 #include "document/QBSynchronizationSessionViewController.h"
 #include "window/QBAttachedWindow.h"
 #include "document/QBDocumentUnlockView.h"
+#include "window/QBSectionsController.h"
 #include "window/QBViewController.h"
 #include "document/QBDocumentRecovery.h"
 #include "document/QBDocumentWorkingCopy.h"
@@ -52,6 +54,20 @@
 #include <cmath>
 
 namespace {
+
+// A list's removal confirmation waits behind its window's document activities.
+const bool RemovalConfirmationsQueue = [] {
+    QBSectionsController::setActivitiesResolver([](QWidget* window) -> QBActivityQueue* {
+        QBDocumentController* controller = QBDocumentController::sharedDocumentController();
+        if (!controller)
+            return nullptr;
+        for (QBDocument* document : controller->documents())
+            if (QWidget* shown = document->windowForSheet(); shown && shown->window() == window->window())
+                return &document->activities();
+        return nullptr;
+    });
+    return true;
+}();
 
 const QByteArray sqliteHeader("SQLite format 3\0", 16);
 constexpr qint64 sqliteHeaderSize = 100;

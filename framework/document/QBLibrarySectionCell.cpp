@@ -13,7 +13,13 @@ QBLibrarySectionCell::QBLibrarySectionCell(QWidget* parent) : QBTableCellView(pa
 void QBLibrarySectionCell::setObjectValue(QBRuntimeObject* object)
 {
     QBTableCellView::setObjectValue(object);
-    textField()->setText(object ? object->valueForKey(QStringLiteral("title")).toString() : QString());
+    textField()->setText(object ? object->valueForKey(QStringLiteral("title")).toString() : title_);
+}
+
+void QBLibrarySectionCell::setTitle(const QString& title)
+{
+    title_ = title;
+    textField()->setText(title);
 }
 
 void QBLibrarySectionCell::userInterfaceSizeDidChange()

@@ -11,8 +11,14 @@ public:
 
     explicit QBLibrarySectionCell(QWidget* parent = nullptr);
 
+    // The object's "title"; without an object (a section is none) the title set here.
     void setObjectValue(QBRuntimeObject* object) override;
+    const QString& title() const { return title_; }
+    void setTitle(const QString& title);
     void userInterfaceSizeDidChange() override;
     // The fitting height of the text plus 2 points.
     int fittingRowHeight() const;
+
+private:
+    QString title_;
 };

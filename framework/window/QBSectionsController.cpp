@@ -1,7 +1,10 @@
 #include "window/QBSectionsController.h"
 
+#include "controls/QBAlert.h"
 #include "platform/QBKeyValueCoding.h"
 #include "platform/QBLocalizedString.h"
+#include "platform/QBUndoManager.h"
+#include "store/QBDatabaseManager.h"
 #include "window/QBOutlineModel.h"
 #include "window/QBOutlineView.h"
 #include "window/QBTreeNode.h"
@@ -12,7 +15,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QMessageBox>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QPushButton>
@@ -621,28 +623,40 @@ bool QBSectionsController::hasColumnWithIdentifier(const QString& identifier)
                        [&](const std::shared_ptr<QBTableColumn>& column) { return column->identifier() == identifier; });
 }
 
+namespace {
+
+QBSectionsController::ActivitiesResolver& activitiesResolver()
+{
+    static QBSectionsController::ActivitiesResolver resolver;
+    return resolver;
+}
+
+} // namespace
+
+void QBSectionsController::setActivitiesResolver(ActivitiesResolver resolver)
+{
+    activitiesResolver() = std::move(resolver);
+}
+
 void QBSectionsController::confirmRemoval(const QString& message, const QString& cancelTitle, const QString& okTitle,
                                           const QString& suppressionTitle,
                                           std::function<void(bool confirmed, bool suppress)> completion)
 {
-    auto* alert = new QMessageBox(treeView_ ? treeView_->window() : nullptr);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
+    QWidget* window = treeView_ ? treeView_->window() : nullptr;
+    auto* alert = new QBAlert(message, QString(), cancelTitle, {okTitle}, window);
     alert->setObjectName(QStringLiteral("QBRemoveConfirmation"));
-    // Titled with the document it is about, not the program's name alone.
-    if (const QWidget* about = treeView_ ? treeView_->window() : nullptr)
-        alert->setWindowTitle(QString(about->windowTitle()).remove(QStringLiteral("[*]")));
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setIcon(QMessageBox::Warning);
-    alert->setText(message);
-    QPushButton* ok = alert->addButton(okTitle, QMessageBox::AcceptRole);
-    alert->addButton(cancelTitle, QMessageBox::RejectRole);
-    alert->setDefaultButton(ok);
-    auto* suppression = new QCheckBox(suppressionTitle, alert);
-    alert->setCheckBox(suppression);
-    connect(alert, &QMessageBox::finished, alert, [alert, ok, suppression, completion = std::move(completion)](int) {
-        completion(alert->clickedButton() == ok, suppression->isChecked());
-    });
-    alert->open();
+    auto* suppression = new QCheckBox(suppressionTitle);
+    alert->setAccessoryView(suppression);
+    QBAlert::Block block = [suppression, completion = std::move(completion)](QBAlert* shown, qint64 index) {
+        // Index 0 is the OK button; the cancel button and a dismissal are no.
+        completion(index == 0, suppression->isChecked());
+        shown->deleteLater();
+    };
+    const ActivitiesResolver& resolver = activitiesResolver();
+    if (QBActivityQueue* activities = resolver && window ? resolver(window) : nullptr)
+        alert->showInWindow(window, *activities, std::move(block));
+    else
+        alert->showInWindow(window, std::move(block));
 }
 
 // Sections hiding ------------------------------------------------------------------------------
@@ -1237,7 +1251,8 @@ QVariant QBSectionsController::Model::data(const QModelIndex& index, int role) c
         return QVariant::fromValue(node);
     case QBRepresentedObjectRole:
         return qbWrap(dataSource->objectForItem(node));
-    case Qt::DisplayRole: {
+    case Qt::DisplayRole:
+    case Qt::EditRole: {
         const QBRuntimeObject* object = dataSource->objectForItem(node);
         const QBTableColumnList& columns = controller_->tableColumns_;
         if (!object)
@@ -1251,6 +1266,32 @@ QVariant QBSectionsController::Model::data(const QModelIndex& index, int role) c
     default:
         return {};
     }
+}
+
+bool QBSectionsController::Model::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || controller_->sectionForIndex(index))
+        return false;
+    QBTreeNode* node = controller_->nodeForIndex(index);
+    QBTreeNodesDataSource* dataSource = node ? node->parentDataSource() : nullptr;
+    QBRuntimeObject* object = dataSource && dataSource->canEdit() ? dataSource->objectForItem(node) : nullptr;
+    const QBTableColumnList& columns = controller_->tableColumns_;
+    const QString keyPath = columns.isEmpty()         ? QStringLiteral("name")
+        : index.column() < columns.size() ? columns.at(index.column())->identifier()
+                                          : QString();
+    if (!object || keyPath.isEmpty() || qbValueForKeyPath(object, keyPath) == value)
+        return false;
+    QBUndoManager* undo = dataSource->databaseManager() ? dataSource->databaseManager()->undoManager() : nullptr;
+    if (undo)
+        undo->beginUndoGrouping();
+    const bool stored = qbSetValueForKeyPath(object, value, keyPath);
+    if (undo) {
+        undo->setActionName(QBFrameworkLocalizedString(QStringLiteral("Rename")));
+        undo->endUndoGrouping();
+    }
+    if (stored)
+        emit dataChanged(index, index);
+    return stored;
 }
 
 QVariant QBSectionsController::Model::headerData(int section, Qt::Orientation orientation, int role) const

@@ -22,6 +22,7 @@
 #include <vector>
 
 class QAction;
+class QBActivityQueue;
 class QMimeData;
 
 // Drives one outline view that shows several lists: every visible section is
@@ -179,6 +180,12 @@ public:
     static QList<QBSortDescriptor> sortDescriptorsForClick(const QList<QBSortDescriptor>& current,
                                                            const QBSortDescriptor& prototype);
     double indentationPerLevel() override;
+    // Where the sheets of a window queue (its document's activities); none: a
+    // removal confirmation shows at once. The document layer sets it.
+    using ActivitiesResolver = std::function<QBActivityQueue*(QWidget* window)>;
+    static void setActivitiesResolver(ActivitiesResolver resolver);
+    // A QBAlert sheet ("QBRemoveConfirmation") with a suppression check box,
+    // queued behind the window's activities.
     void confirmRemoval(const QString& message, const QString& cancelTitle, const QString& okTitle,
                         const QString& suppressionTitle,
                         std::function<void(bool confirmed, bool suppress)> completion) override;
@@ -269,6 +276,9 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // An edited row's text stored at its column's key path ("name" without
+    // columns), one undo step named "Rename".
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QStringList mimeTypes() const override;

@@ -3,6 +3,9 @@
 #include "controls/QBBadgeView.h"
 #include "foundation/QBPropertyBinder.h"
 #include "platform/QBKeyValueCoding.h"
+#include "platform/QBLocalizedString.h"
+#include "platform/QBUndoManager.h"
+#include "store/QBDatabaseManager.h"
 #include "store/QBDatabaseObject.h"
 #include "window/QBCellTextField.h"
 #include "window/QBViewController.h"
@@ -124,5 +127,18 @@ QWidget* QBTableCellView::createEditor(QWidget* parent, QBRuntimeObject* object)
     // The binder lives with the editor and writes the value back when editing ends.
     auto* binder = new QBPropertyBinder(editor, QStringLiteral("text"), valueKeyPath_, nullptr, editor);
     binder->setObservedObject(object);
+    // After the binder's write (connected first): a changed value is a step named "Rename".
+    auto* stored = dynamic_cast<QBDatabaseObject*>(object);
+    QBDatabaseManager* manager = stored ? stored->databaseManager() : nullptr;
+    connect(editor, &QLineEdit::editingFinished, editor,
+            [manager, stored, keyPath = valueKeyPath_, before = qbValueForKeyPath(object, valueKeyPath_)]() mutable {
+                if (!manager || !manager->undoManager() || !manager->objectWithID(stored->ID()))
+                    return;
+                const QVariant after = qbValueForKeyPath(stored, keyPath);
+                if (after == before)
+                    return;
+                before = after;
+                manager->undoManager()->setActionName(QBFrameworkLocalizedString(QStringLiteral("Rename")));
+            });
     return editor;
 }

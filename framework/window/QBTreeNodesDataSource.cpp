@@ -3,6 +3,7 @@
 #include "platform/QBClass.h"
 #include "platform/QBKeyValueCoding.h"
 #include "platform/QBLocalizedString.h"
+#include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
 #include "store/QBDatabaseManager.h"
 #include "store/QBDatabaseObject.h"
@@ -1210,7 +1211,7 @@ void QBTreeNodesDataSource::remove()
         return;
     QBUserDefaults* defaults = QBUserDefaults::standardUserDefaults();
     if (!showsRemoveConfirmation_ || defaults->boolForKey(SuppressRemoveConfirmationKey)) {
-        removeObjects(selectedObjects(), false);
+        removeNamed(selectedObjects());
         return;
     }
     if (!controller_)
@@ -1246,7 +1247,21 @@ void QBTreeNodesDataSource::removeConfirmedObjects(const QList<QBRuntimeObject*>
         if (registered)
             remaining.append(object);
     }
-    removeObjects(remaining, false);
+    removeNamed(remaining);
+}
+
+void QBTreeNodesDataSource::removeNamed(const QList<QBRuntimeObject*>& objects)
+{
+    QBUndoManager* undo = databaseManager_ ? databaseManager_->undoManager() : nullptr;
+    if (!undo) {
+        removeObjects(objects, false);
+        return;
+    }
+    // Named first: a list that names its own removal step keeps its name.
+    undo->beginUndoGrouping();
+    undo->setActionName(QBFrameworkLocalizedString(QStringLiteral("DeleteAction")));
+    removeObjects(objects, false);
+    undo->endUndoGrouping();
 }
 
 QList<const QBClass*> QBTreeNodesDataSource::archivedClasses() const

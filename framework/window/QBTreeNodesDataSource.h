@@ -304,6 +304,9 @@ protected:
     void forgetTopLevelNodes();
     // Removal once the user confirmed: only the captured objects still registered.
     void removeConfirmedObjects(const QList<QBRuntimeObject*>& objects);
+    // The removal of the list's command: one undo step named "Delete" unless the
+    // list names it itself.
+    void removeNamed(const QList<QBRuntimeObject*>& objects);
     QBTreeNode* adoptTopLevelNode(std::unique_ptr<QBTreeNode> node);
     // Whether incremental bursts reach the controller change by change; a list shown
     // through others (a master shown in its groups) answers false and tells the

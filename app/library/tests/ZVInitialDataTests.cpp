@@ -16,6 +16,8 @@
 #include "invoicing/ZVLibraryInvoicing.h"
 #include "library/ZVInitialData.h"
 #include "platform/QBUndoManager.h"
+#include "securities/ZVLibrarySecurities.h"
+#include "securities/ZVSecurity.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionSplit.h"
 #include "transactions/ZVTransactionStatus.h"
@@ -54,6 +56,18 @@ protected:
         QList<ZVTransaction*> list(account->transactions().cbegin(), account->transactions().cend());
         std::sort(list.begin(), list.end(), [](ZVTransaction* a, ZVTransaction* b) { return a->date() < b->date(); });
         return list;
+    }
+
+    // The two sample securities, in order, in the securities' currency.
+    static void expectSampleSecurities(const ZVLibrary& library, ZVCurrency* currency)
+    {
+        const QList<ZVSecurity*>& securities = ZVLibrarySecurities::of(library).securities();
+        ASSERT_EQ(securities.size(), 2);
+        const QStringList expected[] = {{"Apple", "Yahoo:AAPL"}, {"Google", "Yahoo:GOOG"}};
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(QStringList({securities[i]->name(), securities[i]->symbol()}), expected[i]);
+            EXPECT_EQ(securities[i]->currency(), currency) << i;
+        }
     }
 
     QBClock::Setting clock = QBClock::setting();
@@ -194,6 +208,7 @@ TEST_F(ZVInitialDataTest, TheSampleDocumentHasTransactionsSavingsAndTheSecuritie
     ASSERT_TRUE(transactions.first()->splits().first()->category());
     EXPECT_EQ(transactions.first()->splits().first()->category()->name(), QStringLiteral("Food"));
 
+    expectSampleSecurities(*library, library->currencies()[0]);
     EXPECT_TRUE(manager->undoManager()->canUndo()) << "the sample is an ordinary, undoable edit";
 }
 
@@ -212,6 +227,7 @@ TEST_F(ZVInitialDataTest, OutsideUSDLocalesTheSampleAddsUSDAndAnUnreadableFileSt
     EXPECT_TRUE(library->accounts()[0]->transactions().isEmpty());
     ASSERT_EQ(library->accounts().size(), 3);
     EXPECT_EQ(dynamic_cast<ZVAccount*>(library->accounts()[1])->type(), ZVAccountType::savingsAccount());
+    expectSampleSecurities(*library, library->currencies()[1]);
 }
 
 } // namespace

@@ -21,6 +21,12 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+
+#include "document/QBLibrarySectionCell.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -148,6 +154,21 @@ TEST_F(ZVLibraryControllerTest, SectionsComeInOrderAndFollowEntriesAndSettings)
                            QStringLiteral("Pro")}));
     defaults->setBool(false, ZVLibraryController::ZVEnableProFeatures);
     EXPECT_FALSE(names(controller->visibleSections()).contains(QStringLiteral("Pro")));
+}
+
+TEST_F(ZVLibraryControllerTest, SectionHeadersDrawTheirTitleWithTheSectionCell)
+{
+    std::unique_ptr<ZVLibraryController> controller = makeController();
+    controller->view();
+    for (QBSection* section : controller->visibleSections()) {
+        auto* cell = qobject_cast<QBLibrarySectionCell*>(
+            controller->viewForItem(controller->treeView(), 0, controller->indexForItem(section)));
+        ASSERT_TRUE(cell) << section->name().toStdString();
+        QImage image(200, 20, QImage::Format_ARGB32);
+        QPainter painter(&image);
+        cell->drawInRect(&painter, image.rect(), nullptr, false, false);
+        EXPECT_EQ(cell->textField()->text(), section->title()) << "a section is no object: its title stays";
+    }
 }
 
 TEST_F(ZVLibraryControllerTest, EverySectionStartsExpandedAndACollapsedOneStaysCollapsed)

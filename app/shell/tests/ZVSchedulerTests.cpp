@@ -25,8 +25,12 @@
 #include "window/QBFiltersBar.h"
 #include "window/QBGrouper.h"
 #include "window/QBSingleDataSourceSectionsController.h"
+#include "window/QBTableColumn.h"
+#include "window/QBTreeNode.h"
 
 #include <QClipboard>
+#include <QImage>
+#include <QPainter>
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QGuiApplication>
@@ -353,6 +357,31 @@ TEST_F(ZVSchedulerTest, ThePlannedListShowsTheSelectedSchedulesOccurrencesBefore
     defaults->setObject(day(2026, 5, 1), ZVPlannedTransactionsDataSource::ZVPlannedTransactionsMaxDate);
     planned->observer()->makeUpdates();
     EXPECT_EQ(planned->observer()->objects().size(), 8) << "the horizon moved a month";
+}
+
+TEST_F(ZVSchedulerTest, ThePlannedListDrawsItsAmountsWithTheAmountCell)
+{
+    QBScopedClock clock(day(2026, 1, 1));
+    ZVScheduledTransaction* rent = addSchedule(QStringLiteral("Rent"), day(2026, 1, 5), QBDuration::durationWithMonths(1), {});
+    rent->createTransactions(day(2026, 3, 1));
+    QBUserDefaults::standardUserDefaults()->setObject(day(2026, 4, 1), ZVPlannedTransactionsDataSource::ZVPlannedTransactionsMaxDate);
+    list()->setSelectedObjects({rent});
+    QBSingleDataSourceSectionsController* planned = list()->plannedTransactionsController();
+    planned->dataSource()->observer()->makeUpdates();
+    ASSERT_FALSE(planned->dataSource()->nodes().isEmpty());
+    ASSERT_EQ(planned->tableColumns().size(), 3);
+    const int amountColumn = 2;
+    EXPECT_EQ(planned->tableColumns().at(amountColumn)->identifier(), ZVSchedulerController::AmountColumn);
+    QBTreeNode* first = planned->dataSource()->nodes().first();
+    auto* cell = qobject_cast<ZVTransactionAmountCell*>(
+        planned->viewForItem(planned->treeView(), amountColumn, planned->indexForItem(first, amountColumn)));
+    ASSERT_TRUE(cell);
+    QImage image(120, 20, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    cell->drawInRect(&painter, image.rect(), first->representedObject(), false, false);
+    EXPECT_EQ(cell->transaction(), first->representedObject());
+    EXPECT_EQ(cell->amountField()->objectValue().value<QBDecimal>(), decimal(QStringLiteral("-10")));
+    QBUserDefaults::standardUserDefaults()->removeObjectForKey(ZVPlannedTransactionsDataSource::ZVPlannedTransactionsMaxDate);
 }
 
 TEST_F(ZVSchedulerTest, TheFrequencyAndOccurrenceColumnsAreGreyedOnlyInTwoLineMode)

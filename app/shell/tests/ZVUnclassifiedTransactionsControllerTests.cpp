@@ -65,6 +65,11 @@ TEST_F(ZVUnclassifiedTransactionsControllerTest, OneSectionOfCardsThatDeleteFrom
     EXPECT_TRUE(controller.deleteSelection());
     EXPECT_EQ(controller.numberOfItems(), 1);
     EXPECT_EQ(names(ZVSharedDataManager(manager.path()).unclassifiedTransactions()), QStringList{QStringLiteral("B")});
+
+    // The grid's delete key does the same.
+    select(controller, {0});
+    QTest::keyClick(controller.collectionView(), Qt::Key_Delete);
+    EXPECT_EQ(controller.numberOfItems(), 0);
 }
 
 TEST_F(ZVUnclassifiedTransactionsControllerTest, ADragCarriesOneArchiveInDragOrder)

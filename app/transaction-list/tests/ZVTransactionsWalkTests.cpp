@@ -245,16 +245,14 @@ TEST_F(ZVTransactionsWalkTest, DeleteAsksFirst)
 
     const auto answer = [](bool confirm) {
         QTimer::singleShot(0, [confirm] {
-            auto* alert = qApp->findChild<QMessageBox*>(QStringLiteral("QBRemoveConfirmation"));
+            auto* alert = qApp->findChild<QBAlert*>(QStringLiteral("QBRemoveConfirmation"));
             for (QWidget* widget : QApplication::topLevelWidgets())
                 if (!alert)
-                    alert = widget->findChild<QMessageBox*>(QStringLiteral("QBRemoveConfirmation"));
+                    alert = widget->findChild<QBAlert*>(QStringLiteral("QBRemoveConfirmation"));
             ASSERT_TRUE(alert);
-            for (QAbstractButton* button : alert->buttons())
-                if ((alert->buttonRole(button) == QMessageBox::AcceptRole) == confirm) {
-                    button->click();
-                    return;
-                }
+            ASSERT_EQ(alert->buttons().size(), 2);
+            // OK first, the cancel button last.
+            (confirm ? alert->buttons().first() : alert->buttons().last())->click();
         });
     };
     answer(false);

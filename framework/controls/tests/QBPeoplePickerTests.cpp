@@ -6,11 +6,14 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -185,6 +188,44 @@ TEST(QBPeoplePickerController, ClosingWithoutAChoiceCallsNothingAndAnEmptySource
     popover->close();
     EXPECT_EQ(calls, 0);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(QBPeoplePickerController, WithNoFolderChosenItSaysSoAndChoosingOneListsItsReadableCards)
+{
+    QBUserDefaults* defaults = QBUserDefaults::standardUserDefaults();
+    defaults->removeObjectForKey(QBVCardContactsSource::FolderKey);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const auto& [name, data] : {std::pair<const char*, QByteArray>{"a.vcf", "BEGIN:VCARD\nN:Lee;Ann\nEND:VCARD\n"},
+                                     {"b.vcf", QByteArray("\xff\xfe garbage", 11)}}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+    }
+    QBPeoplePickerController picker(std::make_shared<QBVCardContactsSource>(), {});
+    QString answer;
+    picker.setFolderChooser([&answer](QWidget*) { return answer; });
+    picker.view();
+    EXPECT_EQ(picker.emptyLabel()->text(), "No contacts folder is chosen in the settings.");
+    EXPECT_FALSE(picker.chooseFolderButton()->isHidden());
+
+    picker.chooseFolderButton()->click(); // cancelled
+    EXPECT_FALSE(defaults->objectForKey(QBVCardContactsSource::FolderKey).isValid());
+    EXPECT_FALSE(picker.chooseFolderButton()->isHidden());
+
+    answer = folder.path();
+    picker.chooseFolderButton()->click();
+    EXPECT_EQ(defaults->stringForKey(QBVCardContactsSource::FolderKey), folder.path());
+    ASSERT_EQ(picker.shownPeople().size(), 1) << "the unreadable card is skipped";
+    EXPECT_EQ(picker.shownPeople().first()->name(), "Ann Lee");
+    EXPECT_TRUE(picker.emptyLabel()->isHidden());
+    EXPECT_TRUE(picker.chooseFolderButton()->isHidden());
+    defaults->removeObjectForKey(QBVCardContactsSource::FolderKey);
+
+    // A source given its folder offers no other.
+    QBPeoplePickerController fixed(std::make_shared<QBVCardContactsSource>(QDir(folder.path()).filePath("none")), {});
+    fixed.view();
+    EXPECT_TRUE(fixed.chooseFolderButton()->isHidden());
 }
 
 TEST(QBVCardContactsSource, ReadsTheChosenFolderInNameOrder)

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -71,6 +72,20 @@ TEST_F(PopoverTest, AnchoredToTheRectangleOnItsEdgeAndOwningItsController)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(popover.isNull());
     EXPECT_TRUE(weak.isNull());
+}
+
+TEST_F(PopoverTest, AnAnchorAtTheScreensEdgeKeepsThePopoverOnTheScreen)
+{
+    auto* content = new QWidget;
+    content->setFixedSize(300, 200);
+    QPointer<QBPopover> popover = QBPopover::popoverWithContentView(content);
+    const QRect area = window.screen()->availableGeometry();
+    // Above a button in the bottom-left corner: centring would put it off the left edge.
+    const QPoint corner = window.mapFromGlobal(QPoint(area.left(), area.bottom()));
+    popover->showRelativeToRect(QRect(corner.x(), corner.y() - 20, 20, 20), &window, QBPopover::MinYEdge, nullptr);
+    EXPECT_TRUE(area.contains(popover->geometry())) << "within " << area.width() << "x" << area.height();
+    popover->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
