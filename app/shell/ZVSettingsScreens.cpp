@@ -92,11 +92,21 @@ ZVLibraryController::Screen securitiesScreen(ZVLibraryController* library)
 {
     auto screen = std::make_shared<ZVSecuritiesController>();
     screen->securitiesDataSource()->setLibraryController(library);
-    ZVLibraryController::Screen made = listScreen(screen, ZVSecuritiesController::StateKey);
-    made.barView = [screen] { return screen->barView(); };
-    made.searchedList = [screen] { return static_cast<QBTreeNodesDataSource*>(screen->securitiesDataSource()); };
-    made.print = [screen](QPagedPaintDevice* device) { return screen->print(device); };
-    return made;
+    // The securities screen brings its own bar (add, remove, quotes).
+    return ZVLibraryController::Screen{
+        .target = [screen] { return static_cast<QObject*>(screen.get()); },
+        .view = [screen] { return screen->view(); },
+        .barView = [screen] { return screen->barView(); },
+        .searchedList = [screen] { return static_cast<QBTreeNodesDataSource*>(screen->securitiesDataSource()); },
+        .setDatabaseManager = [screen](QBDatabaseManager* manager) { screen->setDatabaseManager(manager); },
+        .encodeState = [screen] {
+            QVariantMap state;
+            screen->encodeRestorableState(state);
+            return state;
+        },
+        .restoreState = [screen](const QVariantMap& state) { screen->restoreState(state); },
+        .print = [screen](QPagedPaintDevice* device) { return screen->print(device); },
+        .stateKey = ZVSecuritiesController::StateKey};
 }
 
 void openSecurity(ZVLibraryController* library, ZVSecurity* security)
