@@ -20,20 +20,13 @@ namespace {
 
 using Command = ZVListCommands::Command;
 
+// A screen made of one view controller, its state kept under stateKey.
 template <class Controller>
-ZVLibraryController::Screen listScreen(std::shared_ptr<Controller> screen, const QString& stateKey,
-                                       QList<Command> commands, const QString& emptyHintKey)
+ZVLibraryController::Screen controllerScreen(std::shared_ptr<Controller> screen, const QString& stateKey)
 {
-    auto bar = std::make_shared<ZVListCommands>(screen.get(), screen->dataSource(), std::move(commands), emptyHintKey);
     return ZVLibraryController::Screen{
         .target = [screen] { return static_cast<QObject*>(screen.get()); },
-        .view = [screen, bar] {
-            QWidget* view = screen->view();
-            bar->barView();
-            return view;
-        },
-        .barView = [bar] { return bar->barView(); },
-        .commands = [bar] { return bar.get(); },
+        .view = [screen] { return screen->view(); },
         .setDatabaseManager = [screen](QBDatabaseManager* manager) { screen->setDatabaseManager(manager); },
         .encodeState = [screen] {
             QVariantMap state;
@@ -44,6 +37,22 @@ ZVLibraryController::Screen listScreen(std::shared_ptr<Controller> screen, const
         .stateKey = stateKey};
 }
 
+template <class Controller>
+ZVLibraryController::Screen listScreen(std::shared_ptr<Controller> screen, const QString& stateKey,
+                                       QList<Command> commands, const QString& emptyHintKey)
+{
+    auto bar = std::make_shared<ZVListCommands>(screen.get(), screen->dataSource(), std::move(commands), emptyHintKey);
+    ZVLibraryController::Screen made = controllerScreen(screen, stateKey);
+    made.view = [screen, bar] {
+        QWidget* view = screen->view();
+        bar->barView();
+        return view;
+    };
+    made.barView = [bar] { return bar->barView(); };
+    made.commands = [bar] { return bar.get(); };
+    return made;
+}
+
 } // namespace
 
 namespace ZVSettingsScreens {
@@ -52,22 +61,13 @@ ZVLibraryController::Screen schedulerScreen(ZVLibraryController* library)
 {
     auto screen = std::make_shared<ZVSchedulerController>();
     screen->masterDataSource()->setLibraryController(library);
-    return ZVLibraryController::Screen{
-        .target = [screen] { return static_cast<QObject*>(screen.get()); },
-        .view = [screen] { return screen->view(); },
-        .barView = [screen] { return screen->barView(); },
-        .commands = [screen] { return screen->commands(); },
-        .searchedList = [screen] { return static_cast<QBTreeNodesDataSource*>(screen->masterDataSource()); },
-        .setDatabaseManager = [screen](QBDatabaseManager* manager) { screen->setDatabaseManager(manager); },
-        .encodeState = [screen] {
-            QVariantMap state;
-            screen->encodeRestorableState(state);
-            return state;
-        },
-        .restoreState = [screen](const QVariantMap& state) { screen->restoreState(state); },
-        .print = [screen](QPagedPaintDevice* device) { return screen->masterDataSource()->print(device); },
-        .menuNeedsUpdate = [screen](QMenu* menu) { screen->masterDataSource()->menuNeedsUpdate(menu); },
-        .stateKey = QStringLiteral("schedulerControllerState")};
+    ZVLibraryController::Screen made = controllerScreen(screen, QStringLiteral("schedulerControllerState"));
+    made.barView = [screen] { return screen->barView(); };
+    made.commands = [screen] { return screen->commands(); };
+    made.searchedList = [screen] { return static_cast<QBTreeNodesDataSource*>(screen->masterDataSource()); };
+    made.print = [screen](QPagedPaintDevice* device) { return screen->masterDataSource()->print(device); };
+    made.menuNeedsUpdate = [screen](QMenu* menu) { screen->masterDataSource()->menuNeedsUpdate(menu); };
+    return made;
 }
 
 ZVLibraryController::Screen rulesScreen()
@@ -93,20 +93,11 @@ ZVLibraryController::Screen securitiesScreen(ZVLibraryController* library)
     auto screen = std::make_shared<ZVSecuritiesController>();
     screen->securitiesDataSource()->setLibraryController(library);
     // The securities screen brings its own bar (add, remove, quotes).
-    return ZVLibraryController::Screen{
-        .target = [screen] { return static_cast<QObject*>(screen.get()); },
-        .view = [screen] { return screen->view(); },
-        .barView = [screen] { return screen->barView(); },
-        .searchedList = [screen] { return static_cast<QBTreeNodesDataSource*>(screen->securitiesDataSource()); },
-        .setDatabaseManager = [screen](QBDatabaseManager* manager) { screen->setDatabaseManager(manager); },
-        .encodeState = [screen] {
-            QVariantMap state;
-            screen->encodeRestorableState(state);
-            return state;
-        },
-        .restoreState = [screen](const QVariantMap& state) { screen->restoreState(state); },
-        .print = [screen](QPagedPaintDevice* device) { return screen->print(device); },
-        .stateKey = ZVSecuritiesController::StateKey};
+    ZVLibraryController::Screen made = controllerScreen(screen, ZVSecuritiesController::StateKey);
+    made.barView = [screen] { return screen->barView(); };
+    made.searchedList = [screen] { return static_cast<QBTreeNodesDataSource*>(screen->securitiesDataSource()); };
+    made.print = [screen](QPagedPaintDevice* device) { return screen->print(device); };
+    return made;
 }
 
 void openSecurity(ZVLibraryController* library, ZVSecurity* security)

@@ -30,6 +30,7 @@
 #include <array>
 
 #include <QAction>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -392,7 +393,8 @@ protected:
         taken.documents = int(controller.documents().size());
         if (QBUndoManager* undo = document->undoManager())
             taken.undoCount = int(undo->undoActionName().size() * 1000 + undo->redoActionName().size() + (undo->canUndo() ? 7 : 0)
-                                  + (undo->canRedo() ? 13 : 0) + (document->isDocumentEdited() ? 17 : 0));
+                                  + (undo->canRedo() ? 13 : 0) + (document->isDocumentEdited() ? 17 : 0)
+                                  + undo->undoCount() * 100000 + undo->redoCount() * 10000000);
         if (document->zvDatabaseManager())
             taken.accounts = int(document->zvDatabaseManager()->library()->accounts().size());
         for (const QString& key : {ZVAbstractTransactionsDataSource::ZVTransactionsListSingleLineMode,
@@ -559,11 +561,13 @@ TEST_F(ZVMenuWalkTest, UndoRedoAndNewTransactionKeysActOnEveryScreen)
     for (QBTreeNodesDataSource* screen : screens) {
         library->setSelectedDataSource(screen);
         settle();
-        // The first widget of the screen that takes the keyboard.
+        // The first widget of the screen that takes the keyboard; a text field keeps Ctrl+Z for
+        // its own text, as everywhere on the desktop.
         QWidget* focus = library->treeView();
         if (QWidget* content = document->mainViewControllerObject()->contentView())
             for (QWidget* child : content->findChildren<QWidget*>())
-                if (child->isVisible() && child->isEnabled() && child->focusPolicy() != Qt::NoFocus) {
+                if (child->isVisible() && child->isEnabled() && child->focusPolicy() != Qt::NoFocus
+                    && !qobject_cast<QLineEdit*>(child) && !qobject_cast<QAbstractSpinBox*>(child)) {
                     focus = child;
                     break;
                 }

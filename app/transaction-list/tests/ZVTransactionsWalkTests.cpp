@@ -1,4 +1,5 @@
 #include "TransactionListTestSupport.h"
+#include "ZVWindowWalkTest.h"
 
 #include "ZVHouseholdData.h"
 #include "accounts/ZVBankStatement.h"
@@ -595,40 +596,14 @@ TEST_F(ZVTransactionsWalkTest, CleanUpReplacesTheOldSettledRowsInOneUndoStep)
 }
 
 // The household document in its own window, reached from the sidebar, with no quote download.
-class WalkDocument : public ZVDocument {
-public:
-    WalkDocument() { setAutosaveDelay(-1); }
-    void presentError(const QBError& error) override { ADD_FAILURE() << error.message().toStdString(); }
-
+class ZVTransactionsWindowWalkTest : public ZVWindowWalkTest {
 protected:
-    void checkBankConnections() override {}
-};
-
-class ZVTransactionsWindowWalkTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        QBUserDefaults::standardUserDefaults()->setBool(false, QStringLiteral("ZVDownloadQuotes"));
-        path = folder.filePath(QStringLiteral("Household.zdb"));
-        QBError error;
-        ASSERT_TRUE(ZVHouseholdData::write(path, {1, 1}, &error)) << error.message().toStdString();
-        previous = QBDocumentController::sharedDocumentController();
-        documents.setDocumentFactory([] { return std::make_unique<WalkDocument>(); });
-        QBDocumentController::setSharedDocumentController(&documents);
-    }
-    void TearDown() override
-    {
-        for (QBDocument* document : documents.documents())
-            document->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QBDocumentController::setSharedDocumentController(previous);
-    }
     ZVDocument* open()
     {
-        documents.openDocumentWithContentsOfURL(QUrl::fromLocalFile(path), true, {});
-        for (int i = 0; i < 500 && documents.documents().isEmpty(); ++i)
+        controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(path), true, {});
+        for (int i = 0; i < 500 && controller.documents().isEmpty(); ++i)
             QTest::qWait(10);
-        auto* document = documents.documents().isEmpty() ? nullptr : static_cast<ZVDocument*>(documents.documents().first());
+        auto* document = controller.documents().isEmpty() ? nullptr : static_cast<ZVDocument*>(controller.documents().first());
         for (int i = 0; i < 500 && document && (!document->window() || !document->zvDatabaseManager()); ++i)
             QTest::qWait(10);
         return document;
@@ -676,10 +651,6 @@ protected:
         return {};
     }
 
-    QTemporaryDir folder;
-    QString path;
-    QBDocumentController documents;
-    QBDocumentController* previous = nullptr;
 };
 
 TEST_F(ZVTransactionsWindowWalkTest, FilterStatementReconcilePrintSaveAndReopenThroughTheWindow)
@@ -778,7 +749,7 @@ TEST_F(ZVTransactionsWindowWalkTest, FilterStatementReconcilePrintSaveAndReopenT
     QCoreApplication::processEvents();
     document->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_TRUE(documents.documents().isEmpty());
+    ASSERT_TRUE(controller.documents().isEmpty());
 
     document = open();
     ASSERT_TRUE(document && document->window());

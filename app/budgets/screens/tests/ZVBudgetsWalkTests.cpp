@@ -1,4 +1,5 @@
 #include "ZVHouseholdData.h"
+#include "ZVWindowWalkTest.h"
 #include "ZVModelTestSupport.h"
 
 #include "accounts/ZVAccount.h"
@@ -45,46 +46,16 @@
 
 namespace {
 
-class WalkDocument : public ZVDocument {
-public:
-    WalkDocument() { setAutosaveDelay(-1); }
-    void presentError(const QBError& error) override { ADD_FAILURE() << error.message().toStdString(); }
-
-protected:
-    void checkBankConnections() override {}
-};
 
 // From the menu through the document's window to the budget editor and the
 // periods screen of the household document, saved and read back, then every
 // step undone.
-class ZVBudgetsWalkTest : public ::testing::Test {
+class ZVBudgetsWalkTest : public ZVWindowWalkTest {
 protected:
     void SetUp() override
     {
-        for (const QString& key : {ZVAppDelegate::ZVDownloadQuotes, ZVAppDelegate::ZVUpdateChangeRates})
-            QBUserDefaults::standardUserDefaults()->setBool(false, key);
-        path = folder.filePath(QStringLiteral("Household.zdb"));
-        QBError error;
-        ASSERT_TRUE(ZVHouseholdData::write(path, {1, 1}, &error)) << error.message().toStdString();
-        previous = QBDocumentController::sharedDocumentController();
-        controller.setDocumentFactory([] { return std::make_unique<WalkDocument>(); });
-        QBDocumentController::setSharedDocumentController(&controller);
-        controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(path), true, {});
-        ASSERT_EQ(controller.documents().size(), 1);
-        document = static_cast<ZVDocument*>(controller.documents().first());
-        ASSERT_TRUE(document->window());
-        document->window()->resize(1200, 800);
-        QApplication::setActiveWindow(document->window());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(document->window()));
-    }
-    void TearDown() override
-    {
-        for (QBDocument* open : controller.documents())
-            open->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QBDocumentController::setSharedDocumentController(previous);
-        for (const QString& key : {ZVAppDelegate::ZVDownloadQuotes, ZVAppDelegate::ZVUpdateChangeRates})
-            QBUserDefaults::standardUserDefaults()->setObject(QVariant(), key);
+        ZVWindowWalkTest::SetUp();
+        openWindow({1200, 800});
     }
     void choose(const QString& command)
     {
@@ -145,11 +116,6 @@ protected:
         return nullptr;
     }
 
-    QTemporaryDir folder;
-    QString path;
-    QBDocumentController controller;
-    QBDocumentController* previous = nullptr;
-    ZVDocument* document = nullptr;
 };
 
 TEST_F(ZVBudgetsWalkTest, NewBudgetItemsCellsSaveReopenAndUndo)

@@ -1,4 +1,5 @@
 #include "ZVHouseholdData.h"
+#include "ZVWindowWalkTest.h"
 
 #include "accounts/ZVAbstractAccount.h"
 #include "document/QBDocumentController.h"
@@ -42,54 +43,15 @@
 
 namespace {
 
-class WalkDocument : public ZVDocument {
-public:
-    WalkDocument() { setAutosaveDelay(-1); }
-    void presentError(const QBError& error) override { ADD_FAILURE() << error.message().toStdString(); }
-
-protected:
-    void checkBankConnections() override {}
-};
 
 // The household document in its window: reports made from the menus, their
 // tables against the statistics computed directly, saved, read back and undone.
-class ZVReportsWalkTest : public ::testing::Test {
+class ZVReportsWalkTest : public ZVWindowWalkTest {
 protected:
     void SetUp() override
     {
-        for (const QString& key : {ZVAppDelegate::ZVDownloadQuotes, ZVAppDelegate::ZVUpdateChangeRates})
-            QBUserDefaults::standardUserDefaults()->setBool(false, key);
-        path = folder.filePath(QStringLiteral("Household.zdb"));
-        QBError error;
-        ASSERT_TRUE(ZVHouseholdData::write(path, {1, 1}, &error)) << error.message().toStdString();
-        previous = QBDocumentController::sharedDocumentController();
-        controller.setDocumentFactory([] { return std::make_unique<WalkDocument>(); });
-        QBDocumentController::setSharedDocumentController(&controller);
-        open();
-    }
-    void TearDown() override
-    {
-        closeAll();
-        QBDocumentController::setSharedDocumentController(previous);
-        for (const QString& key : {ZVAppDelegate::ZVDownloadQuotes, ZVAppDelegate::ZVUpdateChangeRates})
-            QBUserDefaults::standardUserDefaults()->setObject(QVariant(), key);
-    }
-    void open()
-    {
-        controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(path), true, {});
-        ASSERT_EQ(controller.documents().size(), 1);
-        document = static_cast<ZVDocument*>(controller.documents().first());
-        ASSERT_TRUE(document->window());
-        document->window()->resize(1024, 700);
-        QApplication::setActiveWindow(document->window());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(document->window()));
-    }
-    void closeAll()
-    {
-        for (QBDocument* open : controller.documents())
-            open->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        document = nullptr;
+        ZVWindowWalkTest::SetUp();
+        openWindow();
     }
     void choose(const QString& command)
     {
@@ -154,11 +116,6 @@ protected:
         EXPECT_GT(rows, 3);
     }
 
-    QTemporaryDir folder;
-    QString path;
-    QBDocumentController controller;
-    QBDocumentController* previous = nullptr;
-    ZVDocument* document = nullptr;
 };
 
 TEST_F(ZVReportsWalkTest, NewReportFromTheMenuShowsItsStatisticsSavedReopenedAndUndone)
@@ -244,7 +201,7 @@ TEST_F(ZVReportsWalkTest, NewReportFromTheMenuShowsItsStatisticsSavedReopenedAnd
     document->waitForSaving();
     QCoreApplication::processEvents();
     closeAll();
-    open();
+    openWindow();
     ASSERT_EQ(listedReports().size(), before + 2);
     auto* reopened = dynamic_cast<ZVReport*>(document->zvDatabaseManager()->objectWithID(reportID));
     ASSERT_NE(reopened, nullptr);
