@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 
+#include "support/BenchLedger.h"
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVCurrency.h"
 #include "foundation/QBClock.h"
@@ -30,16 +31,11 @@ namespace {
 
 using Computation = ZVBalanceGraphComputation;
 
-class BenchDocument : public QBDatabaseManagerDocument {};
 
 // Today, for the whole run: the rows end here.
 const QDateTime Today(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
 
-struct Fixture {
-    QTemporaryDir folder;
-    BenchDocument document;
-    std::unique_ptr<ZVDatabaseManager> manager;
-    ZVAccount* account = nullptr;
+struct Fixture : BenchLedger {
     Computation::Options options;
 };
 
@@ -51,20 +47,8 @@ Fixture& fixtureOf(qint64 rows, int years)
     fixtures.clear(); // one document in memory at a time
     std::unique_ptr<Fixture>& fixture = fixtures[{rows, years}];
     fixture = std::make_unique<Fixture>();
-    QBError error;
-    fixture->manager = QBDatabaseManager::open<ZVDatabaseManager>(
-        QUrl::fromLocalFile(fixture->folder.filePath(QStringLiteral("bench.zdb"))), &fixture->document, false, false,
-        &error);
+    fixture->open();
     ZVDatabaseManager* manager = fixture->manager.get();
-    if (!manager)
-        qFatal("cannot create the bench document: %s", qPrintable(error.message()));
-    manager->undoManager()->disableUndoRegistration();
-    auto* currency = QBDatabaseObject::create<ZVCurrency>(manager);
-    currency->setCode(QStringLiteral("EUR"));
-    manager->library()->addCurrencies({currency});
-    fixture->account = QBDatabaseObject::create<ZVAccount>(manager);
-    fixture->account->setCurrency(currency);
-    manager->library()->addAccounts({fixture->account});
     const QDateTime first = QB::dateByAddingYears(Today, -years, 0, 0);
     const qint64 span = first.secsTo(Today);
     QSet<ZVTransaction*> made;

@@ -24,6 +24,7 @@
 
 #include <memory>
 
+#include "support/BenchLedger.h"
 #include "foundation/QBProcessMemory.h"
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVCurrency.h"
@@ -40,7 +41,6 @@
 
 namespace {
 
-class BenchDocument : public QBDatabaseManagerDocument {};
 
 double residentBytes()
 {
@@ -58,11 +58,7 @@ double heapInUse()
 }
 
 // One document per size, kept for every benchmark of that size.
-struct Fixture {
-    QTemporaryDir folder;
-    BenchDocument document;
-    std::unique_ptr<ZVDatabaseManager> manager;
-    ZVAccount* account = nullptr;
+struct Fixture : BenchLedger {
     QList<ZVTransaction*> transactions;
     double residentWithoutList = 0;
 };
@@ -75,19 +71,8 @@ Fixture& fixtureOfSize(qint64 size)
     fixtures.clear(); // one document in memory at a time
     std::unique_ptr<Fixture>& fixture = fixtures[size];
     fixture = std::make_unique<Fixture>();
-    QBError error;
-    fixture->manager = QBDatabaseManager::open<ZVDatabaseManager>(
-        QUrl::fromLocalFile(fixture->folder.filePath(QStringLiteral("bench.zdb"))), &fixture->document, false, false,
-        &error);
+    fixture->open();
     ZVDatabaseManager* manager = fixture->manager.get();
-    if (!manager)
-        qFatal("cannot create the bench document: %s", qPrintable(error.message()));
-    manager->undoManager()->disableUndoRegistration();
-    auto* currency = QBDatabaseObject::create<ZVCurrency>(manager);
-    currency->setCode(QStringLiteral("EUR"));
-    manager->library()->addCurrencies({currency});
-    fixture->account = QBDatabaseObject::create<ZVAccount>(manager);
-    manager->library()->addAccounts({fixture->account});
     const QDateTime start(QDate(2000, 1, 1), QTime(12, 0), Qt::UTC);
     QSet<ZVTransaction*> made;
     for (qint64 i = 0; i < size; ++i) {
@@ -99,7 +84,9 @@ Fixture& fixtureOfSize(qint64 size)
         fixture->transactions << transaction;
     }
     fixture->account->addTransactions(made);
-    manager->saveChanges(manager->computeChanges(), &error);
+    QBError error;
+    if (!manager->saveChanges(manager->computeChanges(), &error))
+        qFatal("cannot save the bench document: %s", qPrintable(error.message()));
     manager->undoManager()->enableUndoRegistration();
     fixture->residentWithoutList = residentBytes();
     return *fixture;

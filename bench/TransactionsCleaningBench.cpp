@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "support/BenchLedger.h"
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVCurrency.h"
 #include "foundation/QBProcessMemory.h"
@@ -18,35 +19,19 @@
 
 namespace {
 
-class BenchDocument : public QBDatabaseManagerDocument {};
 
 const QDateTime Start(QDate(2000, 1, 1), QTime(12, 0), Qt::UTC);
 
 // A fresh document per run: the clean-up consumes its rows.
-struct Fixture {
-    QTemporaryDir folder;
-    BenchDocument document;
-    std::unique_ptr<ZVDatabaseManager> manager;
-    ZVAccount* account = nullptr;
+struct Fixture : BenchLedger {
     QList<ZVTransaction*> transactions;
 };
 
 std::unique_ptr<Fixture> makeFixture(qint64 size)
 {
     auto fixture = std::make_unique<Fixture>();
-    QBError error;
-    fixture->manager = QBDatabaseManager::open<ZVDatabaseManager>(
-        QUrl::fromLocalFile(fixture->folder.filePath(QStringLiteral("bench.zdb"))), &fixture->document, false, false,
-        &error);
+    fixture->open();
     ZVDatabaseManager* manager = fixture->manager.get();
-    if (!manager)
-        qFatal("cannot create the bench document: %s", qPrintable(error.message()));
-    manager->undoManager()->disableUndoRegistration();
-    auto* currency = QBDatabaseObject::create<ZVCurrency>(manager);
-    currency->setCode(QStringLiteral("EUR"));
-    manager->library()->addCurrencies({currency});
-    fixture->account = QBDatabaseObject::create<ZVAccount>(manager);
-    manager->library()->addAccounts({fixture->account});
     QSet<ZVTransaction*> made;
     for (qint64 i = 0; i < size; ++i) {
         auto* transaction = QBDatabaseObject::create<ZVTransaction>(manager);
