@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr int MinimumNameWidth = 48;
+
 QString badgeText(const QString& key, const QBDecimal& amount, const ZVCurrency* currency)
 {
     return ZVModelSupport::fillFormat(QBLocalizedString(key), {QBCurrencyFormatter::formatValue(amount, currency)});
@@ -83,6 +85,8 @@ void ZVBudgetCell::updateBadges()
     const bool ended = budget && budget->hasEnded();
     const bool shown = currency && budget->hasStarted()
                        && (!ended || ZVBudgetsSupport::propagatesBalances());
+    sentences_ = {QString(), QString()};
+    amounts_ = {QString(), QString()};
     if (!shown) {
         expenseView_->setText(QString());
         incomeView_->setText(QString());
@@ -95,6 +99,7 @@ void ZVBudgetCell::updateBadges()
                                         : ended   ? QStringLiteral("BudgetSaved")
                                                   : QStringLiteral("BudgetRemainingToSpend"),
                                         overspent ? -spent : spent, currency));
+        amounts_[0] = QBCurrencyFormatter::formatValue(overspent ? -spent : spent, currency);
         expenseView_->setBadgeColor(QB::libraryColorNamed(overspent ? QStringLiteral("Debit") : QStringLiteral("Credit"), this));
         const QBDecimal earned
             = ZVAmountArithmetic::subtract(budget->budgetedIncome(), budget->income(), currency);
@@ -103,9 +108,11 @@ void ZVBudgetCell::updateBadges()
                                        : ended ? QStringLiteral("BudgetNotEarned")
                                                : QStringLiteral("BudgetRemainingToEarn"),
                                        extra ? -earned : earned, currency));
+        amounts_[1] = QBCurrencyFormatter::formatValue(extra ? -earned : earned, currency);
         const bool missing = earned > QBDecimal::zero();
         incomeView_->setBadgeColor(QB::libraryColorNamed(missing ? QStringLiteral("Debit") : QStringLiteral("Credit"), this));
     }
+    sentences_ = {expenseView_->text(), incomeView_->text()};
     spacing_ = !expenseView_->text().isEmpty() && !incomeView_->text().isEmpty() ? 2 : 0;
     layoutBadges();
 }
@@ -118,6 +125,21 @@ void ZVBudgetCell::resizeEvent(QResizeEvent* event)
 
 void ZVBudgetCell::layoutBadges()
 {
+    // In a narrow sidebar the sentences would cover the name: the amounts alone then, the
+    // sentences in their tool tips.
+    const QList<QBBadgeView*> views = {expenseView_.data(), incomeView_.data()};
+    for (int i = 0; i < 2; ++i) {
+        views[i]->setText(sentences_[i]);
+        views[i]->setToolTip(QString());
+    }
+    const int room = width() - 2 - textField()->geometry().left() - MinimumNameWidth;
+    const int needed = views[0]->sizeHint().width() * !sentences_[0].isEmpty()
+                       + views[1]->sizeHint().width() * !sentences_[1].isEmpty() + spacing_;
+    if (needed > room)
+        for (int i = 0; i < 2; ++i) {
+            views[i]->setText(amounts_[i]);
+            views[i]->setToolTip(sentences_[i]);
+        }
     int right = width() - 2;
     for (QBBadgeView* badge : {incomeView_.data(), expenseView_.data()}) {
         const QSize size = badge->text().isEmpty() ? QSize(0, 0) : badge->sizeHint();

@@ -35,5 +35,8 @@ private:
     QPointer<QBBadgeView> expenseView_;
     QPointer<QBBadgeView> incomeView_;
     int spacing_ = 0;
+    // Each badge's sentence and its amount alone, shown when the sentences leave the name no room.
+    QStringList sentences_ = {QString(), QString()};
+    QStringList amounts_ = {QString(), QString()};
     QBObservation observation_;
 };

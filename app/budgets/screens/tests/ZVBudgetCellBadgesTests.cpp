@@ -11,6 +11,9 @@
 
 namespace {
 
+constexpr int WideCell = 640;
+constexpr int NarrowCell = 200;
+
 // "Now" is 15 June 2026; a monthly food budget of 100 and a salary of 1000.
 class ZVBudgetCellBadgesTest : public ZVBudgetComputationsTest {
 protected:
@@ -64,8 +67,17 @@ TEST_F(ZVBudgetCellBadgesTest, WordingAmountAndColourByHowTheBudgetStands)
             spend(pay, QString::fromLatin1(c.earned), salary);
         node->invalidateBalances();
         ZVBudgetCell cell;
+        cell.resize(WideCell, cell.height());
         cell.setObjectValue(node);
         EXPECT_EQ(cell.expenseView()->text(), text(c.expenseKey, c.expenseAmount));
+        EXPECT_EQ(cell.incomeView()->text(), text(c.incomeKey, c.incomeAmount));
+        // In a narrow sidebar the amounts alone leave the name its room; the words go to the tool tips.
+        cell.resize(NarrowCell, cell.height());
+        cell.setObjectValue(node); // a hidden cell hears its resize only once shown
+        EXPECT_EQ(cell.expenseView()->toolTip(), text(c.expenseKey, c.expenseAmount));
+        EXPECT_FALSE(cell.expenseView()->text().contains(u' '));
+        cell.resize(WideCell, cell.height());
+        cell.setObjectValue(node);
         EXPECT_EQ(cell.incomeView()->text(), text(c.incomeKey, c.incomeAmount));
         EXPECT_EQ(cell.expenseView()->badgeColor(),
                   QB::libraryColorNamed(c.expenseDebit ? QStringLiteral("Debit") : QStringLiteral("Credit"), &cell));
@@ -80,6 +92,7 @@ TEST_F(ZVBudgetCellBadgesTest, WordingAmountAndColourByHowTheBudgetStands)
 TEST_F(ZVBudgetCellBadgesTest, NoBadgesBeforeStartOrOnceEnded)
 {
     ZVBudgetCell cell;
+    cell.resize(WideCell, cell.height());
     cell.setObjectValue(budget);
     EXPECT_TRUE(cell.expenseView()->text().isEmpty());
     EXPECT_EQ(cell.badgesSpacing(), 0);
