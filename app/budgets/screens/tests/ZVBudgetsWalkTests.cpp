@@ -11,6 +11,7 @@
 #include "budgets/screens/ZVBudgetController.h"
 #include "budgets/screens/ZVBudgetPeriodCell.h"
 #include "budgets/screens/ZVBudgetPeriodsController.h"
+#include "budgets/screens/ZVBudgetPeriodsNavigator.h"
 #include "budgets/screens/ZVBudgetsDataSource.h"
 #include "budgets/screens/ZVCreateAllocationController.h"
 #include "budgets/ZVBudgetItemPeriod.h"
@@ -30,6 +31,7 @@
 #include "shell/ZVLibraryController.h"
 #include "window/QBAttachedWindow.h"
 #include "window/QBOutlineView.h"
+#include "window/QBTreeNode.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,6 +43,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -290,3 +293,41 @@ TEST_F(ZVBudgetsWalkTest, NewBudgetItemsCellsSaveReopenAndUndo)
 }
 
 } // namespace
+
+// The household budget clicked in the sidebar: the periods screen shows its items, and two
+// rows chosen in the navigator make each item display its two periods.
+TEST_F(ZVBudgetsWalkTest, ASidebarBudgetShowsItsItemsAndTheNavigatorChoosesTheirPeriods)
+{
+    ZVLibraryController* library = document->libraryController();
+    ASSERT_TRUE(budgets());
+    QList<ZVBudget*> stored = document->zvDatabaseManager()->objectsOfClass<ZVBudget>();
+    ASSERT_FALSE(stored.isEmpty()) << "the household document has a budget";
+    ZVBudget* budget = stored.first();
+    ASSERT_FALSE(budget->items().isEmpty());
+
+    QBTreeNode* row = budgets()->nodeWithID(QBTreeNodesDataSource::IDOfObject(budget));
+    ASSERT_TRUE(row);
+    QBOutlineView* sidebar = library->treeView();
+    const QRect rect = sidebar->visualRect(library->indexForItem(row));
+    ASSERT_TRUE(rect.isValid());
+    QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, rect.center());
+    endEvent();
+    EXPECT_EQ(library->selectedDataSource(), budgets());
+    ZVBudgetPeriodsController* screen = budgets()->budgetPeriodsController();
+    ASSERT_EQ(screen->budgets(), QList<ZVAbstractBudget*>{budget});
+    EXPECT_EQ(screen->expenseCells().size() + screen->incomeCells().size(), budget->items().size());
+
+    auto* navigator = screen->navigator()->view()->findChild<QTreeWidget*>();
+    if (!navigator)
+        navigator = qobject_cast<QTreeWidget*>(screen->navigator()->view());
+    ASSERT_TRUE(navigator);
+    ASSERT_GE(navigator->topLevelItemCount(), 2);
+    for (const int index : {0, 1}) {
+        const QRect itemRect = navigator->visualItemRect(navigator->topLevelItem(index));
+        QTest::mouseClick(navigator->viewport(), Qt::LeftButton, index ? Qt::ControlModifier : Qt::KeyboardModifiers(),
+                          itemRect.center());
+    }
+    endEvent();
+    for (ZVBudgetItem* item : budget->items())
+        EXPECT_EQ(item->displayedPeriods().size(), 2) << item->title().toStdString();
+}
