@@ -78,7 +78,11 @@ void ZVBudgetController::addRows()
     itemsTable_->setHorizontalHeaderLabels({QBLocalizedString(QStringLiteral("BudgetItemCategory")),
                                             QBLocalizedString(QStringLiteral("BudgetItemAmount")),
                                             QBLocalizedString(QStringLiteral("BudgetItemKind"))});
-    itemsTable_->horizontalHeader()->setStretchLastSection(true);
+    // The category names take the spare width; the amount and kind keep their titles whole.
+    QHeaderView* header = itemsTable_->horizontalHeader();
+    header->setSectionResizeMode(CategoryColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(AmountColumn, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(KindColumn, QHeaderView::ResizeToContents);
     itemsTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
     form()->addRow(QBLocalizedString(QStringLiteral("BudgetItems")), itemsTable_);
     connect(itemsTable_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* cell) {
