@@ -30,6 +30,7 @@
 #include "transaction-list/ZVTransactionsController.h"
 #include "transaction-list/ZVTransactionsDataSource.h"
 #include "transactions/ZVTransaction.h"
+#include "window/QBLibraryTreeFilter.h"
 #include "window/QBFiltersBar.h"
 #include "window/QBGraphicsDrawing.h"
 #include "window/QBSectionsControllerProtocol.h"
@@ -225,18 +226,8 @@ void ZVAccountsDataSource::updateFilterPredicate()
 {
     if (!observer())
         return;
-    QList<QBPredicate> conditions;
-    if (!searchString().isEmpty())
-        conditions.append(keyPathPredicate(QStringLiteral("name"), searchString(),
-                                           QBPredicate::ContainsPredicateOperatorType,
-                                           QBPredicate::CaseInsensitivePredicateOption
-                                               | QBPredicate::DiacriticInsensitivePredicateOption));
-    if (!defaults_->boolForKey(ShowsHiddenItemsKey))
-        conditions.append(keyPathPredicate(QStringLiteral("hidden"), false, QBPredicate::EqualToPredicateOperatorType));
-    if (conditions.isEmpty())
-        observer()->setFilterPredicate(QBObserverFilter());
-    else
-        observer()->setFilterPredicate(QBObserverFilter(QBPredicate::andPredicate(conditions)));
+    observer()->setFilterPredicate(
+        QBLibraryTreeFilter::namedAndShown(searchString(), defaults_->boolForKey(ShowsHiddenItemsKey)));
 }
 
 // Totals strip ------------------------------------------------------------------------------------

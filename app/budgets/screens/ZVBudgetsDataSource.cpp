@@ -11,6 +11,7 @@
 #include "library/screens/ZVSidebarTrees.h"
 #include "platform/QBPredicate.h"
 #include "platform/QBUserDefaults.h"
+#include "window/QBLibraryTreeFilter.h"
 #include "window/QBSectionsControllerProtocol.h"
 #include "window/QBViewController.h"
 
@@ -19,14 +20,6 @@
 QB_DEFINE_RUNTIME_CLASS(ZVBudgetsDataSource, QBTreeNodesDataSource, [](QBClassBuilder<ZVBudgetsDataSource>&) {})
 
 namespace {
-
-QBPredicate keyPathPredicate(const QString& keyPath, const QVariant& value, QBPredicate::PredicateOperatorType type,
-                             unsigned options = 0)
-{
-    return QBPredicate::comparisonPredicate(QBExpression::expressionForKeyPath(keyPath),
-                                            QBExpression::expressionForConstantValue(value),
-                                            QBPredicate::DirectPredicateModifier, type, options);
-}
 
 // The sidebar's "Budgets" section and its screen, the periods of the selected budgets.
 const int registered = ZVSidebarTrees::registerTree(QStringLiteral("Budgets"), [] {
@@ -118,18 +111,8 @@ void ZVBudgetsDataSource::updateFilterPredicate()
 {
     if (!observer())
         return;
-    QList<QBPredicate> conditions;
-    if (!searchString().isEmpty())
-        conditions.append(keyPathPredicate(QStringLiteral("name"), searchString(),
-                                           QBPredicate::ContainsPredicateOperatorType,
-                                           QBPredicate::CaseInsensitivePredicateOption
-                                               | QBPredicate::DiacriticInsensitivePredicateOption));
-    if (!defaults_->boolForKey(ShowsHiddenItemsKey))
-        conditions.append(keyPathPredicate(QStringLiteral("hidden"), false, QBPredicate::EqualToPredicateOperatorType));
-    if (conditions.isEmpty())
-        observer()->setFilterPredicate(QBObserverFilter());
-    else
-        observer()->setFilterPredicate(QBObserverFilter(QBPredicate::andPredicate(conditions)));
+    observer()->setFilterPredicate(
+        QBLibraryTreeFilter::namedAndShown(searchString(), defaults_->boolForKey(ShowsHiddenItemsKey)));
 }
 
 QWidget* ZVBudgetsDataSource::viewForItem(QBTreeNode* node, const QString& columnIdentifier) const
