@@ -128,9 +128,10 @@ TEST_F(ZVReportComputationTest, EditsAndDefaultsRecompute)
     computation->setActive(true);
     ASSERT_TRUE(waitForStatistics());
     step([&] { first->setName("Edited"); });
-    ASSERT_TRUE(waitFor([this] { return computation->statistics() == nullptr; }));
-    ASSERT_TRUE(waitForStatistics());
-    EXPECT_EQ(deliveries, 2);
+    // The recompute can finish within one turn of the event loop, so wait for its delivery
+    // rather than for the moment between the invalidation and the hand-over.
+    ASSERT_TRUE(waitFor([this] { return deliveries == 2 && !computation->isComputing(); }));
+    ASSERT_TRUE(computation->statistics());
     QBUserDefaults::standardUserDefaults()->setBool(false, ZVReport::ShowPlannedTransactionsDefaultsKey);
     EXPECT_FALSE(computation->statistics());
     ASSERT_TRUE(waitForStatistics());
