@@ -21,6 +21,8 @@
 #include "controls/QBAlert.h"
 #include "reports/screens/ZVReportGraphController.h"
 #include "reports/screens/ZVReportsDataSource.h"
+#include "securities/screens/ZVSecurityInfosController.h"
+#include "securities/screens/ZVSecurityInfosDataSource.h"
 #include "transactions/ZVTransaction.h"
 #include "controls/QBBadgeView.h"
 #include "document/QBLibraryCell.h"
@@ -339,6 +341,7 @@ void ZVLibraryController::createSections()
             ZVAbstractAccountController::editNode(node, weakThis->view()->window());
     });
     ZVSituationsController::attach(transactionsController());
+    attachPositionsPane();
     addItem(accounts, UnclassifiedTransactions);
     unclassifiedBadge_ = giveOwnRowView(accounts->dataSourceNamed(UnclassifiedTransactions), QString::number(unclassifiedCount_));
     setHiddenWithoutUpdates(accounts, accounts->dataSourceNamed(UnclassifiedTransactions), unclassifiedCount_ == 0);
@@ -509,6 +512,9 @@ void ZVLibraryController::setDatabaseManager(QBDatabaseManager* manager)
     for (const QString& name : order)
         if (const Screen* screen = screenNamed(name); screen && screen->setDatabaseManager)
             screen->setDatabaseManager(manager);
+    if (ZVTransactionsController* screen = transactionsController())
+        if (auto* positions = dynamic_cast<ZVSecurityInfosController*>(screen->positionsController()))
+            positions->setDatabaseManager(manager);
 }
 
 // Visibility ---------------------------------------------------------------------------------------
@@ -528,6 +534,24 @@ void ZVLibraryController::updateSecuritiesRow()
     QBSection* settings = sectionNamed(SettingsSection);
     if (QBTreeNodesDataSource* row = settings ? settings->dataSourceNamed(Securities) : nullptr)
         setHiddenWithoutUpdates(settings, row, !defaults_->boolForKey(ZVEnableSecurities));
+    if (ZVTransactionsController* screen = transactionsController())
+        screen->setPositionsAvailable(defaults_->boolForKey(ZVEnableSecurities));
+}
+
+void ZVLibraryController::attachPositionsPane()
+{
+    ZVTransactionsController* screen = transactionsController();
+    if (!screen || screen->positionsController())
+        return;
+    // The pane belongs to the screen; a double-clicked security opens in the securities screen.
+    auto* pane = new ZVSecurityInfosController(screen);
+    QPointer<ZVLibraryController> weakThis(this);
+    pane->securityInfosDataSource()->setOpenSecurityHandler([weakThis](ZVSecurity* security) {
+        if (weakThis)
+            ZVSettingsScreens::openSecurity(weakThis, security);
+    });
+    screen->setPositionsController(pane);
+    screen->setPositionsAvailable(defaults_->boolForKey(ZVEnableSecurities));
 }
 
 void ZVLibraryController::updateProSection()
