@@ -3,6 +3,7 @@
 #include "ZVPieChartController.h"
 #include "ZVSplitsReportController.h"
 #include "ZVTaxesReportController.h"
+#include "document/QBLibraryController.h"
 #include "foundation/QBObserver.h"
 #include "sync/http/QBAnalytics.h"
 #include "library/ZVLibrary.h"
@@ -144,6 +145,13 @@ void ZVReportsDataSource::addNewObject(QBRuntimeObject* object)
     QBTreeNodesDataSource::addNewObject(object);
     if (dynamic_cast<ZVReportsGroup*>(object) && databaseManager())
         databaseManager()->undoManager()->setActionName(QBLocalizedString(QStringLiteral("NewReportsGroup")));
+}
+
+std::unique_ptr<QBTreeNode> ZVReportsDataSource::createNodeWithRepresentedObject(QBRuntimeObject* object)
+{
+    std::unique_ptr<QBTreeNode> node = QBTreeNodesDataSource::createNodeWithRepresentedObject(object);
+    node->setViewIdentifier(QBLibraryController::ItemViewIdentifier);
+    return node;
 }
 
 void ZVReportsDataSource::updateFilterPredicate()

@@ -16,6 +16,8 @@
 #include "reports/screens/ZVPieChartController.h"
 #include "reports/screens/ZVPieChartStatisticsDataSource.h"
 #include "reports/screens/ZVReportsDataSource.h"
+#include "document/QBLibraryController.h"
+#include "window/QBTreeNode.h"
 #include "reports/screens/ZVSplitsReportController.h"
 #include "reports/screens/ZVStatisticsController.h"
 #include "reports/screens/ZVStatisticsDataSource.h"
@@ -130,6 +132,9 @@ TEST_F(ZVReportScreensTest, TheInlineReportIsNotListed)
     ASSERT_NE(inlineReport, nullptr);
     EXPECT_EQ(reports.nodeWithID(QBTreeNodesDataSource::IDOfObject(inlineReport)), nullptr);
     EXPECT_EQ(reports.nodes().size(), topLevel().size());
+    // The listed ones draw with the sidebar's item cell, as its other rows do.
+    for (QBTreeNode* node : reports.nodes())
+        EXPECT_EQ(node->viewIdentifier(), QBLibraryController::ItemViewIdentifier);
 }
 
 TEST_F(ZVReportScreensTest, AScreenComputesOnlyWhileShownAndDropsItsTableWhenHidden)
