@@ -138,9 +138,27 @@ void ZVTransactionsController::fitHeaderToRows()
         header->update();
 }
 
+void ZVTransactionsController::showNewestRows()
+{
+    // Rows built now or by a later update: the flag waits for the first rows.
+    if (!showsNewestPending_ || !treeView() || treeView()->model()->rowCount() == 0)
+        return;
+    showsNewestPending_ = false;
+    // An account opens at its latest rows: the end of a list by ascending date, else its top.
+    const QList<QBSortDescriptor>& sort = masterDataSource()->observer()->sortDescriptors();
+    const bool newestLast = sort.isEmpty() || (sort.first().key() == u"date" && sort.first().ascending());
+    // The rows' geometry first: the view lays out lazily, and the end must be the new one.
+    treeView()->doItemsLayout();
+    if (newestLast)
+        treeView()->scrollToBottom();
+    else
+        treeView()->scrollToTop();
+}
+
 void ZVTransactionsController::listDidUpdate()
 {
     updateRowOffset();
+    showNewestRows();
     // The editor never keeps a transaction the list no longer shows: it edits the
     // selection still listed, else nothing.
     QList<ZVTransaction*> selection;
@@ -251,11 +269,14 @@ void ZVTransactionsController::setAccounts(const QList<ZVAbstractAccount*>& acco
     accounts_ = masterDataSource()->accounts();
     // Until the list shows the new accounts' rows, the editor edits nothing of the old ones;
     // the list's update then gives it the selection still listed.
-    if (accounts_ != before)
+    if (accounts_ != before) {
         transactionController_->setTransactions({});
+        showsNewestPending_ = true;
+    }
     if (balanceGraph_)
         balanceGraph_->setAccounts(accounts_);
     updateSlots();
+    showNewestRows();
 }
 
 void ZVTransactionsController::setBankStatementsController(ZVBankStatementsControllerProtocol* controller)

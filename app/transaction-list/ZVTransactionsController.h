@@ -100,6 +100,7 @@ protected:
 private:
     void updateSlots();
     void updatePositionsPane();
+    void showNewestRows();
     void selectionChanged();
     void syncMasterSelection();
     void addKeyboardActions(QWidget* view);
@@ -117,6 +118,8 @@ private:
     ZVPositionsControllerProtocol* positionsController_ = nullptr;
     bool positionsAvailable_ = true;
     bool positionsShown_ = false;
+    // Other accounts shown: the list's next update scrolls to their newest rows.
+    bool showsNewestPending_ = false;
     QPointer<QAbstractButton> positionsButton_;
     QPointer<QWidget> barView_;
     QPointer<QAbstractButton> graphButton_;
