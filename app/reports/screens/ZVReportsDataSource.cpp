@@ -1,5 +1,6 @@
 #include "ZVReportsDataSource.h"
 
+#include "ZVComparativeReportController.h"
 #include "ZVPieChartController.h"
 #include "ZVSplitsReportController.h"
 #include "ZVTaxesReportController.h"
@@ -76,7 +77,9 @@ std::unique_ptr<ZVReportGraphController> ZVReportsDataSource::makeGraphControlle
         return std::make_unique<ZVTaxesReportController>();
     if (type == ZVReportType::pieChart())
         return std::make_unique<ZVPieChartController>();
-    // The comparative and bar chart screens show the statistics table until they have their own.
+    if (type == ZVReportType::comparativeReport())
+        return std::make_unique<ZVComparativeReportController>();
+    // The bar chart shows the statistics table until it has its own screen.
     return std::make_unique<ZVSplitsReportController>();
 }
 

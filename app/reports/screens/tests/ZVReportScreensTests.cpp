@@ -18,6 +18,9 @@
 #include "reports/screens/ZVReportsDataSource.h"
 #include "document/QBLibraryController.h"
 #include "window/QBTreeNode.h"
+#include "reports/screens/ZVComparativeReportController.h"
+#include "reports/screens/ZVComparativeStatisticsController.h"
+#include "reports/screens/ZVComparativeStatisticsDataSource.h"
 #include "reports/screens/ZVSplitsReportController.h"
 #include "reports/screens/ZVStatisticsController.h"
 #include "reports/screens/ZVStatisticsDataSource.h"
@@ -25,6 +28,8 @@
 #include "sync/http/QBAnalytics.h"
 
 #include <QFont>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QItemSelectionModel>
 #include <QProgressBar>
 #include <QTreeView>
@@ -210,6 +215,56 @@ TEST_F(ZVReportScreensTest, RatioCellsOfTotalAndAverageAreEmptyAndTopRowsBoldOnl
         if (each.levels.size() > 1)
             EXPECT_EQ(emptied, 2);
     }
+}
+
+TEST_F(ZVReportScreensTest, TheComparativeTableLaysTheMonthsOutAsColumnsWhoseSumIsTheTotal)
+{
+    ZVReport* report = reportOfType(ZVReportType::comparativeReport());
+    ASSERT_NE(report, nullptr);
+    report->setGroupingKeyPaths({ZVStatisticsGroupingKeyPath::categoryKeyPath(), ZVStatisticsGroupingKeyPath::periodKeyPath()});
+    report->setAddTotalPeriod(true);
+    reports.setSelectedObjects({report});
+    auto* screen = dynamic_cast<ZVComparativeReportController*>(reports.graphController());
+    ASSERT_NE(screen, nullptr) << "a comparative report gets its own screen";
+    QWidget window;
+    window.resize(700, 400);
+    ASSERT_TRUE(computeShown(screen, window));
+    ZVComparativeStatisticsDataSource* table = screen->comparativeController()->comparativeDataSource();
+    const QList<ZVComparativeStatisticsDataSource::GroupColumn>& groups = table->groupColumns();
+    ASSERT_GE(groups.size(), 2);
+    ASSERT_EQ(table->columnCount(), groups.size() + 2); // title, the months, total
+    // Oldest first, each headed by its start only.
+    EXPECT_LT(groups.first().key.date(), groups.last().key.date());
+    EXPECT_FALSE(table->headerData(1, Qt::Horizontal).toString().contains(QLatin1String(" - ")));
+    EXPECT_EQ(table->headerData(table->columnCount() - 1, Qt::Horizontal).toString(), QStringLiteral("Total"));
+
+    const int total = table->columnCount() - 1;
+    int checked = 0;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const ZVStatisticsItem* item = table->itemAtIndex(table->index(row, 0));
+        for (int child = 0; child < table->rowCount(table->index(row, 0)); ++child)
+            EXPECT_NE(table->itemAtIndex(table->index(child, 0, table->index(row, 0)))->groupingKeyPath(),
+                      ZVStatisticsGroupingKeyPath::periodKeyPath())
+                << "the months are columns, not rows";
+        if (item == screen->statistics()->averageItem())
+            continue;
+        QBDecimal sum = QBDecimal::zero();
+        for (int column = 1; column < total; ++column)
+            sum = sum + table->valueOfItem(item, column);
+        EXPECT_EQ(sum, table->valueOfItem(item, total)) << item->title().toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 2);
+
+    // Scrolled sideways, the title column comes to the visible edge; printing puts it first.
+    ZVComparativeStatisticsController* controller = screen->comparativeController();
+    QScrollBar* bar = controller->treeView()->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    controller->moveTitleColumn();
+    EXPECT_GT(controller->titleColumnPosition(), 0);
+    controller->restoreTitleColumn();
+    EXPECT_EQ(controller->titleColumnPosition(), 0);
 }
 
 TEST_F(ZVReportScreensTest, ThePieChartTableHidesTheLastLevelAndItsPiesSplitTheSelectedRow)
