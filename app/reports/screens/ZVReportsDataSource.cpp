@@ -1,5 +1,6 @@
 #include "ZVReportsDataSource.h"
 
+#include "ZVBarChartController.h"
 #include "ZVComparativeReportController.h"
 #include "ZVPieChartController.h"
 #include "ZVSplitsReportController.h"
@@ -79,7 +80,8 @@ std::unique_ptr<ZVReportGraphController> ZVReportsDataSource::makeGraphControlle
         return std::make_unique<ZVPieChartController>();
     if (type == ZVReportType::comparativeReport())
         return std::make_unique<ZVComparativeReportController>();
-    // The bar chart shows the statistics table until it has its own screen.
+    if (type == ZVReportType::barChart())
+        return std::make_unique<ZVBarChartController>();
     return std::make_unique<ZVSplitsReportController>();
 }
 

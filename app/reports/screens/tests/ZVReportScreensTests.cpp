@@ -18,6 +18,9 @@
 #include "reports/screens/ZVReportsDataSource.h"
 #include "document/QBLibraryController.h"
 #include "window/QBTreeNode.h"
+#include "controls/QBColorExtensions.h"
+#include "reports/screens/ZVBarChart.h"
+#include "reports/screens/ZVBarChartController.h"
 #include "reports/screens/ZVComparativeReportController.h"
 #include "reports/screens/ZVComparativeStatisticsController.h"
 #include "reports/screens/ZVComparativeStatisticsDataSource.h"
@@ -28,6 +31,9 @@
 #include "sync/http/QBAnalytics.h"
 
 #include <QFont>
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QItemSelectionModel>
@@ -265,6 +271,75 @@ TEST_F(ZVReportScreensTest, TheComparativeTableLaysTheMonthsOutAsColumnsWhoseSum
     EXPECT_GT(controller->titleColumnPosition(), 0);
     controller->restoreTitleColumn();
     EXPECT_EQ(controller->titleColumnPosition(), 0);
+}
+
+TEST_F(ZVReportScreensTest, TheBarChartDrawsEachPeriodsPairWhereItsHitTestFindsIt)
+{
+    ZVReport* report = reportOfType(ZVReportType::barChart());
+    ASSERT_NE(report, nullptr);
+    report->setGroupingKeyPaths({ZVStatisticsGroupingKeyPath::periodKeyPath()});
+    reports.setSelectedObjects({report});
+    auto* screen = dynamic_cast<ZVBarChartController*>(reports.graphController());
+    ASSERT_NE(screen, nullptr) << "a bar chart gets its own screen";
+    QWidget window;
+    window.resize(900, 500);
+    ASSERT_TRUE(computeShown(screen, window));
+    QSet<ZVTransaction*> shown;
+    screen->setShowTransactions([&](const QSet<ZVTransaction*>& transactions) { shown = transactions; });
+    ZVBarChart* chart = screen->barChart();
+    screen->view()->resize(window.size());
+    QCoreApplication::processEvents();
+    chart->updateFrame();
+    EXPECT_TRUE(screen->titleLabel()->text().contains(QLatin1String(" - ")));
+
+    // Each period's pair: the hit test at its middle finds it, the income above the zero
+    // line is drawn in the credit colour, and a double click below it hands on its expenses.
+    QImage image(chart->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        chart->drawPass(&painter);
+    }
+    int pairs = 0;
+    for (ZVStatisticsItem* item : screen->statistics()->rootItem()->items()) {
+        if (item == screen->statistics()->totalItem() || item == screen->statistics()->averageItem())
+            continue;
+        const QRectF frame = chart->frameForItem(item);
+        ASSERT_FALSE(frame.isEmpty()) << item->title().toStdString();
+        EXPECT_EQ(chart->itemAtPoint(frame.center()), item);
+        const double zero = chart->graphBounds().bottom() - chart->yToGraph(QBDecimal::zero());
+        if (item->income() > QBDecimal::zero() && zero - frame.top() > 6) {
+            const QColor drawn = image.pixelColor(QPoint(int(frame.center().x()), int(frame.top() + 3)));
+            const QColor credit = QB::libraryColorNamed(QStringLiteral("Credit"), chart);
+            EXPECT_LT(std::abs(drawn.hue() - credit.hue()), 10) << item->title().toStdString();
+        }
+        if (item->expense() > QBDecimal::zero() && pairs == 0) {
+            chart->graphDoubleClickedAtPoint(QPointF(frame.center().x(), frame.bottom() - 2));
+            EXPECT_EQ(shown, item->expenseTransactions());
+        }
+        ++pairs;
+    }
+    EXPECT_GT(pairs, 2);
+    EXPECT_EQ(chart->itemAtPoint(QPointF(chart->graphBounds().left() + 2, 100)), nullptr) << "between pairs";
+    EXPECT_TRUE(ZVBarChart::selectionText(screen->statistics()->rootItem()->items().last()).contains(QStringLiteral("Income")));
+
+    // By period then category: one pair per category in each period, each found where it is drawn.
+    const ZVStatistics* before = screen->statistics().get();
+    report->setGroupingKeyPaths({ZVStatisticsGroupingKeyPath::periodKeyPath(), ZVStatisticsGroupingKeyPath::categoryKeyPath()});
+    auto* regrouped = dynamic_cast<ZVBarChartController*>(reports.graphController());
+    ASSERT_NE(regrouped, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return regrouped->statistics() && regrouped->statistics().get() != before; }, 20000));
+    ZVBarChart* split = regrouped->barChart();
+    EXPECT_GT(split->slotCount(), 2);
+    const ZVStatisticsItem* period = nullptr;
+    for (ZVStatisticsItem* item : regrouped->statistics()->rootItem()->items())
+        if (!period && item->key().kind() == ZVStatisticsGroupKey::Kind::Date && item->items().size() > 1)
+            period = item;
+    ASSERT_NE(period, nullptr);
+    for (ZVStatisticsItem* child : period->items()) {
+        const QRectF frame = split->frameForItem(child);
+        EXPECT_EQ(split->itemAtPoint(QPointF(frame.center().x(), 10)), child) << child->title().toStdString();
+    }
 }
 
 TEST_F(ZVReportScreensTest, ThePieChartTableHidesTheLastLevelAndItsPiesSplitTheSelectedRow)
