@@ -2,6 +2,7 @@
 
 #include "shell/ZVDocument.h"
 #include "shell/ZVAbstractAccountController.h"
+#include "shell/ZVAbstractReportController.h"
 #include "shell/ZVAccountsDataSource.h"
 #include "shell/ZVAllAccountsView.h"
 #include "shell/ZVBankStatementsController.h"
@@ -19,6 +20,7 @@
 #include "bank/ZVUser.h"
 #include "library/screens/ZVSidebarTrees.h"
 #include "controls/QBAlert.h"
+#include "reports/ZVAbstractReport.h"
 #include "reports/screens/ZVReportGraphController.h"
 #include "reports/screens/ZVReportsDataSource.h"
 #include "securities/screens/ZVSecurityInfosController.h"
@@ -369,6 +371,11 @@ void ZVLibraryController::createSections()
         accounts->showOnly(QList<ZVTransaction*>(transactions.cbegin(), transactions.cend()));
     });
     reportsDataSource_ = addSectionNamed(ReportsSection)->addDataSource(std::move(reportsTree));
+    // A double click edits the report (or group) in a sheet on the sidebar's window.
+    reportsDataSource_->setDoubleClickHandler([weakThis](QBTreeNodesDataSource*, QBTreeNode*, QBRuntimeObject* object) {
+        if (auto* node = dynamic_cast<ZVAbstractReport*>(object); node && weakThis)
+            ZVAbstractReportController::editNode(node, weakThis->view()->window());
+    });
     if (budgetsDataSource_) {
         QBSection* budgets = addSectionNamed(BudgetsSection);
         if (budgetsTree_)
