@@ -5,6 +5,7 @@
 #include "platform/QBClass.h"
 #include "platform/QBLocalizedString.h"
 #include "window/QBAccessoryView.h"
+#include "window/QBAttachedWindow.h"
 #include "window/QBOutlineView.h"
 #include "window/QBTableColumn.h"
 
@@ -61,6 +62,15 @@ void ZVExportPluginsController::loadView()
     bar->addWidget(addButton_);
     bar->addWidget(removeButton_);
     bar->addStretch(1);
+    auto* done = new QPushButton(QBLocalizedString(QStringLiteral("OK")), root);
+    done->setObjectName(QStringLiteral("validateButton"));
+    done->setDefault(true);
+    // Each edit is already stored as its own step: closing only ends the sheet.
+    connect(done, &QPushButton::clicked, root, [root] {
+        if (auto* sheet = qobject_cast<QBAttachedWindow*>(root->window()))
+            sheet->validateSheet();
+    });
+    bar->addWidget(done);
     layout->addLayout(bar);
 
     setTreeView(outline);
