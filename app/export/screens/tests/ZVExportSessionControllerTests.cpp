@@ -22,6 +22,9 @@ protected:
         handler->setName(QFileInfo(path).fileName());
         handler->setPluginClass(&ZVCSVExportPlugin::staticClass());
         handler->createPlugin();
+        // Straight to the results: no settings or mapping page is asked for.
+        handler->plugin()->setShowSettings(false);
+        handler->plugin()->setShowMapping(false);
         handler->setDataURL(QUrl::fromLocalFile(path));
         handler->createAccountsFromTransations({});
         controller.addDataHandler(handler);
