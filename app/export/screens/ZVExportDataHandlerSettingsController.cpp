@@ -35,7 +35,13 @@ ZVExportDataHandlerSettingsController::ZVExportDataHandlerSettingsController(ZVE
     setDatabaseManager(handler ? handler->databaseManager() : nullptr);
 }
 
-ZVExportDataHandlerSettingsController::~ZVExportDataHandlerSettingsController() = default;
+ZVExportDataHandlerSettingsController::~ZVExportDataHandlerSettingsController()
+{
+    // The accessory view gives its content back when it goes: the pane's view must
+    // reach its controller first, which deletes it.
+    if (accessoryView_)
+        accessoryView_->setContentView(nullptr, false);
+}
 
 std::unique_ptr<ZVExportDataHandlerCustomSettingsController>
 ZVExportDataHandlerSettingsController::makeCustomSettingsController(const QString& className, ZVExportDataHandler* handler)

@@ -64,7 +64,13 @@ ZVExportPluginSettingsController::ZVExportPluginSettingsController(ZVExportPlugi
     setDatabaseManager(plugin ? plugin->databaseManager() : nullptr);
 }
 
-ZVExportPluginSettingsController::~ZVExportPluginSettingsController() = default;
+ZVExportPluginSettingsController::~ZVExportPluginSettingsController()
+{
+    // The accessory view gives its content back when it goes: the pane's view must
+    // reach its controller first, which deletes it.
+    if (accessoryView_)
+        accessoryView_->setContentView(nullptr, false);
+}
 
 QString ZVExportPluginSettingsController::customSettingsClassName(const QString& pluginClassName)
 {

@@ -88,9 +88,10 @@ void ZVExportPluginsDataSource::setSettingsController(std::unique_ptr<ZVExportPl
 {
     if (controller == settingsController_)
         return;
-    // The old pane leaves the accessory view before it goes.
+    // The old pane leaves the accessory view before it goes (at once: a fade would
+    // hand its view back after its controller went).
     if (accessoryView_)
-        accessoryView_->setContentView(controller ? controller->view() : nullptr, true);
+        accessoryView_->setContentView(controller ? controller->view() : nullptr, false);
     settingsController_ = std::move(controller);
     scrollViewMinimumHeight_ = settingsController_ ? MinimumListHeight : 0;
     if (scrollView_)

@@ -4,6 +4,8 @@
 #include "export/ZVExportDataHandler.h"
 #include "export/ZVExportPlugin.h"
 #include "export/ZVExportSession.h"
+#include "export/ZVLibraryExport.h"
+#include "library/ZVLibrary.h"
 #include "export/ZVUnmappedExportedValue.h"
 #include "export/screens/ZVExportDataHandlerSettingsController.h"
 #include "export/screens/ZVExportDataHandlerStatusCell.h"
@@ -81,6 +83,14 @@ ZVExportSessionController::~ZVExportSessionController()
 void ZVExportSessionController::setAlternateKeyReader(ModifierReader reader)
 {
     alternateKeyReader() = std::move(reader);
+}
+
+void ZVExportSessionController::setDatabaseManager(QBDatabaseManager* manager)
+{
+    if (ZVLibrary* library = manager ? ZVLibrary::libraryOf(manager) : nullptr)
+        for (const QBClass* writer : ZVExportDataHandler::allowedPluginClasses())
+            ZVLibraryExport::of(library).exportPluginsList(*writer);
+    ZVSessionSheetController::setDatabaseManager(manager);
 }
 
 void ZVExportSessionController::sessionManagerDidChange(QBDatabaseManager* copy)

@@ -40,6 +40,11 @@ public:
     ZVExportSessionController();
     ~ZVExportSessionController() override;
 
+    // Gives the document a list for every writer first: a configuration saved
+    // from the results joins a list the copy shares with the document (a list
+    // made in the copy alone would not reach it).
+    void setDatabaseManager(QBDatabaseManager* manager) override;
+
     ZVExportSession* session() const { return session_.get(); }
     // Joins the session; one run at the end of the event-loop pass.
     void addDataHandler(ZVExportDataHandler* handler);
