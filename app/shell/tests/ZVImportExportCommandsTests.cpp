@@ -41,6 +41,18 @@
 
 namespace {
 
+// The export sheet's settings and mapping pages (each asked once), validated as they come.
+void validatePagesBeforeResults(ZVExportSessionController* controller)
+{
+    for (int page = 0; page < 8 && controller->page() != ZVExportSessionController::Page::Results; ++page) {
+        if (!controller->isWaiting())
+            QCoreApplication::processEvents();
+        else
+            controller->validateButton()->click();
+        QCoreApplication::processEvents();
+    }
+}
+
 using Kind = ZVImportExportCommands::Kind;
 
 const QBClass* pluginClassNamed(Kind kind, const QString& name)
@@ -334,6 +346,7 @@ TEST_F(ZVImportExportCommandsTest, TheExportPanelTakesTheChosenExtensionAtOnceAn
     ASSERT_TRUE(commands->hasExportSessionController());
     ZVExportSessionController* controller = commands->exportSessionController();
     QCoreApplication::processEvents();
+    validatePagesBeforeResults(controller);
     ASSERT_EQ(controller->page(), ZVExportSessionController::Page::Results);
     EXPECT_FALSE(controller->cancelButton()->isVisibleTo(controller->view()));
     EXPECT_TRUE(QFile::exists(target));
@@ -352,6 +365,7 @@ TEST_F(ZVImportExportCommandsTest, AnUnwritableExportTargetIsListedAsFailedWithI
     commands->exportToURL(QUrl::fromLocalFile(target));
     ZVExportSessionController* controller = commands->exportSessionController();
     QCoreApplication::processEvents();
+    validatePagesBeforeResults(controller);
     ASSERT_EQ(controller->page(), ZVExportSessionController::Page::Results);
     ASSERT_EQ(controller->handlersList()->count(), 1);
     EXPECT_TRUE(controller->handlersList()->item(0)->data(Qt::UserRole).toBool()) << "shown as failed";
