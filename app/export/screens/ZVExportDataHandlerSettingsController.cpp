@@ -121,7 +121,11 @@ void ZVExportDataHandlerSettingsController::loadView()
     fillPlugins();
     binder_->bindChoice(
         pluginButton_, QStringLiteral("plugin"), label(QStringLiteral("ExportDataHandler.plugin")),
-        [](QBRuntimeObject* o) { return ZVExportPaneBinder::constantData(handlerOf(o)->plugin()); },
+        [](QBRuntimeObject* o) {
+            // A configuration made for this export and not in its list reads as a new one.
+            ZVExportPlugin* plugin = handlerOf(o)->plugin();
+            return ZVExportPaneBinder::constantData(handlerOf(o)->availablePlugins().contains(plugin) ? plugin : nullptr);
+        },
         [](QBRuntimeObject* o, const QVariant& v) {
             handlerOf(o)->setPlugin(const_cast<ZVExportPlugin*>(ZVExportPaneBinder::constantOf<ZVExportPlugin>(v)));
         });

@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -278,6 +279,9 @@ QString ZVExportSessionController::refusalOfField(const ZVExportPlugin* plugin, 
 void ZVExportSessionController::addMappingRows(QVBoxLayout* rows, ZVExportPlugin* plugin, bool splits)
 {
     QWidget* parent = rows->parentWidget();
+    // The fields in one grid: their labels share one width.
+    auto* grid = new QGridLayout;
+    rows->addLayout(grid);
     const QStringList fields = splits ? plugin->splitsFields() : plugin->transactionsFields();
     const QVariantMap mapping = splits ? plugin->splitsMapping() : plugin->transactionsMapping();
     const bool custom = splits ? plugin->hasCustomSplitsFields() : plugin->hasCustomTransactionsFields();
@@ -287,7 +291,7 @@ void ZVExportSessionController::addMappingRows(QVBoxLayout* rows, ZVExportPlugin
             = splits ? plugin->possibleKeyPathsForSplitsField(field) : plugin->possibleKeyPathsForTransactionsField(field);
         if (!keyPaths || keyPaths->isEmpty())
             continue;
-        auto* row = new QHBoxLayout;
+        const int line = grid->rowCount();
         auto* label = new QLabel(fieldTitle(plugin, field, splits), parent);
         auto* button = new QComboBox(parent);
         button->setObjectName(prefix + field);
@@ -305,8 +309,8 @@ void ZVExportSessionController::addMappingRows(QVBoxLayout* rows, ZVExportPlugin
                     plugin->mapKeyPathWithTransactionsField(keyPath.isEmpty() ? QString() : keyPath, field);
             });
         });
-        row->addWidget(label);
-        row->addWidget(button, 1);
+        grid->addWidget(label, line, 0);
+        grid->addWidget(button, line, 1);
         if (custom) {
             auto* remove = new QPushButton(QStringLiteral("X"), parent);
             remove->setObjectName(QStringLiteral("remove:") + prefix + field);
@@ -317,13 +321,13 @@ void ZVExportSessionController::addMappingRows(QVBoxLayout* rows, ZVExportPlugin
                     plugin->removeTransactionsField(field);
                 showMappingOf(plugin);
             });
-            row->addWidget(remove);
+            grid->addWidget(remove, line, 2);
         }
-        rows->addLayout(row);
     }
+    grid->setColumnStretch(1, 1);
     if (!custom)
         return;
-    auto* row = new QHBoxLayout;
+    const int line = grid->rowCount();
     auto* name = new QLineEdit(parent);
     name->setObjectName(QStringLiteral("add:") + prefix + QStringLiteral("field"));
     auto* add = new QPushButton(text(splits ? QStringLiteral("AddSplitsField") : QStringLiteral("AddTransactionsField")), parent);
@@ -342,10 +346,8 @@ void ZVExportSessionController::addMappingRows(QVBoxLayout* rows, ZVExportPlugin
             plugin->addTransactionsField(field);
         showMappingOf(plugin);
     });
-    row->addWidget(name, 1);
-    row->addWidget(add);
-    row->addStretch();
-    rows->addLayout(row);
+    grid->addWidget(name, line, 0);
+    grid->addWidget(add, line, 1, Qt::AlignLeft);
 }
 
 QScrollArea* ZVExportSessionController::mappingViewForPlugin(ZVExportPlugin* plugin)
