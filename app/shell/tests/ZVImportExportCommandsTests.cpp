@@ -376,6 +376,26 @@ TEST_F(ZVImportExportCommandsTest, AnUnwritableExportTargetIsListedAsFailedWithI
     EXPECT_FALSE(commands->hasExportSessionController());
 }
 
+TEST_F(ZVImportExportCommandsTest, WhileTheExportSheetRunsItsCopyKeepsTheDocumentsManager)
+{
+    const QBClass* csv = pluginClassNamed(Kind::Export, QStringLiteral("ZVCSVExportPlugin"));
+    ASSERT_NE(csv, nullptr);
+    commands->chooseFormat(Kind::Export, csv);
+    commands->exportToURL(QUrl::fromLocalFile(folder.filePath(QStringLiteral("out.csv"))));
+    ZVExportSessionController* controller = commands->exportSessionController();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(controller->page(), ZVExportSessionController::Page::Settings);
+    EXPECT_EQ(controller->databaseManager()->originalDatabaseManager(), document.databaseManager());
+    // Replacing the manager now would leave the sheet's copy committing into the old one.
+    for (const char* command : {"duplicateDocument:", "revertDocumentToSaved:"})
+        EXPECT_FALSE(document.validateCommand(QString::fromLatin1(command))) << command;
+    controller->cancelButton()->click();
+    settle();
+    EXPECT_FALSE(commands->hasExportSessionController());
+    EXPECT_TRUE(document.validateCommand(QStringLiteral("duplicateDocument:")));
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("out.csv"))));
+}
+
 TEST_F(ZVImportExportCommandsTest, StoredProvidersLaunchThroughTheVerificationGateWhenOneIsRelayed)
 {
     int gates = 0;
