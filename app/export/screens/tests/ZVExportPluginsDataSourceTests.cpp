@@ -21,6 +21,7 @@
 #include "platform/QBUndoManager.h"
 #include "store/QBDatabaseManager.h"
 #include "window/QBAccessoryView.h"
+#include "window/QBOutlineView.h"
 #include "window/QBSection.h"
 #include "window/QBTreeNode.h"
 
@@ -128,8 +129,22 @@ TEST_F(ZVExportPluginsDataSourceTest, TheFirstSelectedConfigurationsPaneShowsBel
     EXPECT_NE(dynamic_cast<ZVCSVExportPluginSettingsController*>(list->settingsController()->customSettingsController()),
               nullptr);
 
-    list->setSelectedObjects({qif});
+    // A click on a row of the sheet's list.
+    QBTreeNode* qifRow = list->nodeWithID(QBTreeNodesDataSource::IDOfObject(qif));
+    ASSERT_NE(qifRow, nullptr);
+    sheet.treeView()->selectionModel()->select(sheet.indexForItem(qifRow),
+                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ASSERT_NE(list->settingsController(), nullptr);
+    EXPECT_EQ(list->settingsController()->plugin(), qif);
     EXPECT_EQ(list->settingsController()->customSettingsController(), nullptr) << "QIF has only the common controls";
+
+    // Renamed in place: a name taken in its list gets a number.
+    ZVQIFExportPlugin* other = configuration<ZVQIFExportPlugin>(QStringLiteral("Budget"));
+    list->observer()->makeUpdates();
+    ASSERT_TRUE(sheet.model()->setData(sheet.indexForItem(list->nodeWithID(QBTreeNodesDataSource::IDOfObject(qif))),
+                                       QStringLiteral("Budget"), Qt::EditRole));
+    EXPECT_EQ(qif->name(), QStringLiteral("Budget 2"));
+    EXPECT_EQ(other->name(), QStringLiteral("Budget"));
     list->setSelectedObjects({});
     EXPECT_EQ(list->settingsController(), nullptr);
     EXPECT_EQ(list->scrollViewMinimumHeight(), 0);
