@@ -4,6 +4,7 @@
 #include "export/ZVLibraryExport.h"
 #include "import/ZVLibraryImport.h"
 #include "shell/ZVDocument.h"
+#include "export/screens/ZVExportPluginsController.h"
 #include "export/screens/ZVExportSessionController.h"
 #include "import/screens/ZVImportSessionController.h"
 #include "shell/ZVLibraryController.h"
@@ -68,6 +69,9 @@ ZVImportExportCommands::ZVImportExportCommands(ZVDocument* document)
 {
     buildPopUps(Kind::Import);
     buildPopUps(Kind::Export);
+    const QString manageExport = QStringLiteral("manageExportPlugins:");
+    if (!ZVDocument::hasSheet(manageExport))
+        ZVDocument::registerSheet(manageExport, [](ZVDocument* document) { document->importExportCommands()->manageExportPlugins(); });
 }
 
 ZVImportExportCommands::~ZVImportExportCommands()
@@ -398,6 +402,15 @@ void ZVImportExportCommands::exportToURL(const QUrl& url)
     }
     handler->createAccountsFromTransations(transactions);
     controller->addDataHandler(handler);
+}
+
+QBAttachedWindow* ZVImportExportCommands::manageExportPlugins()
+{
+    if (!document_->databaseManager())
+        return nullptr;
+    auto controller = std::make_unique<ZVExportPluginsController>();
+    controller->setDatabaseManager(document_->databaseManager());
+    return beginSheet(std::move(controller), ZVExportPluginsController::FrameAutosaveName, [] {});
 }
 
 // Finalization -------------------------------------------------------------------------------------

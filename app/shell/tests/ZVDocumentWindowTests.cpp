@@ -36,6 +36,18 @@
 
 namespace {
 
+// The export sheet's settings and mapping pages (each asked once), validated as they come.
+void validatePagesBeforeResults(ZVExportSessionController* controller)
+{
+    for (int page = 0; page < 8 && controller->page() != ZVExportSessionController::Page::Results; ++page) {
+        if (!controller->isWaiting())
+            QCoreApplication::processEvents();
+        else
+            controller->validateButton()->click();
+        QCoreApplication::processEvents();
+    }
+}
+
 QString saveTarget;
 
 // Save As answers with the test's file; closing an edited untitled document is not asked here.
@@ -193,6 +205,7 @@ TEST_F(ZVDocumentWindowTest, NewAccountTransactionSaveReopenAndUndoThroughTheWin
     QCoreApplication::processEvents();
     ASSERT_TRUE(commands->hasExportSessionController());
     ZVExportSessionController* exportSheet = commands->exportSessionController();
+    validatePagesBeforeResults(exportSheet);
     ASSERT_EQ(exportSheet->page(), ZVExportSessionController::Page::Results);
     exportSheet->validateButton()->click();
     QCoreApplication::processEvents();

@@ -148,7 +148,7 @@ const QList<Row>& rows()
         {"launchImportDataProviders:", {false, false, false}, Effect::Shows},
         {"manageImportDataProviders:", {false, false, false}, Effect::Shows},
         {"manageImportPlugins:", {false, false, false}, Effect::Shows},
-        {"manageExportPlugins:", {false, false, false}, Effect::Shows},
+        {"manageExportPlugins:", {true, true, false}, Effect::Shows},
         {"showUserController:", {false, false, false}, Effect::Shows},
         {"printDocument:", {true, true, false}, Effect::Modal},
         {"undo:", {true, true, false}, Effect::Undo},
