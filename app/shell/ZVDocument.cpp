@@ -1,5 +1,6 @@
 #include "shell/ZVDocument.h"
 
+#include "bank/screens/ZVUserControllerAdditions.h"
 #include "document/QBWorkspace.h"
 #include "import/ZVLibraryImport.h"
 #include "shell/ZVAppDelegate.h"
@@ -831,6 +832,11 @@ void ZVDocument::registerSheet(const QString& command, SheetMaker maker)
         sheetMakers().insert(command, std::move(maker));
     else
         sheetMakers().remove(command);
+}
+
+void ZVDocument::checkUserIsVerifiedInWindow(QWidget* window, const std::function<void()>& action)
+{
+    ZVUserControllerAdditions::checkUserIsVerifiedInWindow(this, window ? window : windowForSheet(), action);
 }
 
 bool ZVDocument::hasSheet(const QString& command)
