@@ -322,10 +322,10 @@ QUrl ZVUser::serviceURL(const QString& path) const
     return url;
 }
 
-bool ZVUser::hasServiceURL() const
+QUrl ZVUser::serviceAddress() const
 {
     const QUrl url(defaults_->stringForKey(ServiceURLDefaultsKey), QUrl::StrictMode);
-    return isHTTPS(url) && url.userInfo().isEmpty();
+    return isHTTPS(url) && url.userInfo().isEmpty() ? url : QUrl();
 }
 
 QString ZVUser::clientID() const { return defaults_->stringForKey(ClientIDDefaultsKey); }

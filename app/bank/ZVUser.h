@@ -105,7 +105,9 @@ public:
     // next log-in has to pass the password grant.
     bool discardTokens(QString* error = nullptr);
     // Whether the service's address is set (an https address): without it nothing is sent.
-    bool hasServiceURL() const;
+    bool hasServiceURL() const { return !serviceAddress().isEmpty(); }
+    // The service's base address when it is an https address, else empty.
+    QUrl serviceAddress() const;
 
     // Archives the record into the defaults, then posts DidUpdateNotification.
     void save();
