@@ -44,6 +44,20 @@ public:
 
 [[maybe_unused]] const int registered = qRegisterMetaType<ZVLinxo2ImportDataProviderSettingsController*>();
 
+// One named undo step, whatever the undo manager's grouping.
+void changeAsOneStep(ZVLinxo2ImportDataProvider* provider, const ZVLinxoAccountInfos& infos)
+{
+    QBDatabaseManager* manager = provider->databaseManager();
+    QBUndoManager* undo = manager ? manager->undoManager() : nullptr;
+    if (undo)
+        undo->beginUndoGrouping();
+    provider->setAccountInfos(infos);
+    if (undo) {
+        undo->setActionName(text("SetAccountInfos"));
+        undo->endUndoGrouping();
+    }
+}
+
 QPushButton* button(const QString& title, const QString& action)
 {
     auto* made = new QPushButton(title);
@@ -319,17 +333,14 @@ void ZVLinxo2ImportDataProviderSettingsController::selectAccounts()
                     return;
                 }
                 if (accounts->isEmpty()) {
-                    self->provider_->setAccountInfos(ZVLinxoAccountInfos(std::nullopt));
+                    changeAsOneStep(self->provider_, ZVLinxoAccountInfos(std::nullopt));
                     self->showError(text("NoLinxo2Accounts"));
                     return;
                 }
                 ZVLinxoAccountsChoice::show(self->view()->window(), *accounts, [self](const ZVLinxoAccountInfoList& chosen) {
                     if (!self || !self->provider_)
                         return;
-                    self->provider_->setAccountInfos(ZVLinxoAccountInfos(chosen));
-                    QBDatabaseManager* manager = self->provider_->databaseManager();
-                    if (QBUndoManager* undo = manager ? manager->undoManager() : nullptr)
-                        undo->setActionName(text("SetAccountInfos"));
+                    changeAsOneStep(self->provider_, ZVLinxoAccountInfos(chosen));
                 });
             },
             self->connectionBlock());

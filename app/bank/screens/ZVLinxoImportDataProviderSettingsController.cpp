@@ -30,12 +30,30 @@ bool isSecureAddress(const QUrl& url)
     return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty() && url.userInfo().isEmpty();
 }
 
-// Names the undo step of a change the pane makes.
-void nameUndoStep(QBDatabaseObject* object, const char* key)
+QBUndoManager* undoManagerOf(QBDatabaseObject* object)
 {
     QBDatabaseManager* manager = object ? object->databaseManager() : nullptr;
-    if (QBUndoManager* undo = manager ? manager->undoManager() : nullptr)
+    return manager ? manager->undoManager() : nullptr;
+}
+
+// The field's binder has just written the mail, within the event's undo group: name it.
+void nameUndoStep(QBDatabaseObject* object, const char* key)
+{
+    if (QBUndoManager* undo = undoManagerOf(object))
         undo->setActionName(text(key));
+}
+
+// One named undo step, whatever the undo manager's grouping.
+void changeAsOneStep(QBDatabaseObject* object, const char* key, const std::function<void()>& change)
+{
+    QBUndoManager* undo = undoManagerOf(object);
+    if (undo)
+        undo->beginUndoGrouping();
+    change();
+    if (undo) {
+        undo->setActionName(text(key));
+        undo->endUndoGrouping();
+    }
 }
 
 [[maybe_unused]] const int registered = qRegisterMetaType<ZVLinxoImportDataProviderSettingsController*>();
@@ -192,8 +210,8 @@ void ZVLinxoImportDataProviderSettingsController::chooseAmong(const ZVLinxoAccou
     ZVLinxoAccountsChoice::show(view()->window(), accounts, [self](const ZVLinxoAccountInfoList& chosen) {
         if (!self || !self->provider_)
             return;
-        self->provider_->setAccountInfos(ZVLinxoAccountInfos(chosen));
-        nameUndoStep(self->provider_, "SetAccountInfos");
+        ZVLinxoImportDataProvider* provider = self->provider_;
+        changeAsOneStep(provider, "SetAccountInfos", [provider, chosen] { provider->setAccountInfos(ZVLinxoAccountInfos(chosen)); });
     });
 }
 
