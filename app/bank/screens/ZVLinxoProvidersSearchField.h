@@ -28,7 +28,7 @@ public:
     static constexpr int MaximumVisibleRows = 10;
     using Providers = std::optional<QList<std::shared_ptr<ZVLinxoProvider>>>;
 
-    // The process's user unless a test gives another.
+    // The service user of the relayed downloads unless one is given.
     explicit ZVLinxoProvidersSearchField(ZVUser* user = nullptr, QWidget* parent = nullptr);
     ~ZVLinxoProvidersSearchField() override;
 

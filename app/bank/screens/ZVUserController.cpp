@@ -1,5 +1,6 @@
 #include "bank/screens/ZVUserController.h"
 
+#include "bank/ZVLinxo2ImportDataProvider.h"
 #include "bank/ZVUser.h"
 #include "bank/screens/ZVRequestIndicator.h"
 #include "controls/QBAlert.h"
@@ -76,7 +77,7 @@ bool isBlank(const QString& value) { return value.trimmed().isEmpty(); }
 } // namespace
 
 ZVUserController::ZVUserController(ZVUser* user, QObject* parent)
-    : QBEditViewController(parent), user_(user ? user : ZVUser::currentUser())
+    : QBEditViewController(parent), user_(user ? user : ZVLinxo2ImportDataProvider::serviceUser())
 {
 }
 

@@ -26,7 +26,7 @@ class ZVUserController : public QBEditViewController {
 public:
     inline static const QString FrameAutosaveName = QStringLiteral("User");
 
-    // The process's user unless a test gives another.
+    // The signed-in service user (ZVLinxo2ImportDataProvider::serviceUser) unless one is given.
     explicit ZVUserController(ZVUser* user = nullptr, QObject* parent = nullptr);
     ~ZVUserController() override;
 

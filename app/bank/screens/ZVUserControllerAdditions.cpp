@@ -1,5 +1,6 @@
 #include "bank/screens/ZVUserControllerAdditions.h"
 
+#include "bank/ZVLinxo2ImportDataProvider.h"
 #include "bank/ZVUser.h"
 #include "bank/screens/ZVUserController.h"
 #include "controls/QBAlert.h"
@@ -46,7 +47,7 @@ void askToVerify(QBDocument* document, QWidget* window, ZVUser* user)
 void ZVUserControllerAdditions::checkUserIsVerifiedInWindow(QBDocument* document, QWidget* window,
                                                              const std::function<void()>& action, ZVUser* user)
 {
-    ZVUser* current = user ? user : ZVUser::currentUser();
+    ZVUser* current = user ? user : ZVLinxo2ImportDataProvider::serviceUser();
     if (current->isVerified()) {
         if (action)
             action();

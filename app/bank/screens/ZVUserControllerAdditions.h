@@ -13,7 +13,7 @@ class ZVUser;
 class ZVUserControllerAdditions {
 public:
     // Runs the action at once, before returning, when the user is verified. Sheets appear on
-    // the window; the user is the process's one unless a test gives another.
+    // the window; the user is the service user of the relayed downloads unless one is given.
     static void checkUserIsVerifiedInWindow(QBDocument* document, QWidget* window, const std::function<void()>& action,
                                             ZVUser* user = nullptr);
 };
