@@ -131,6 +131,19 @@ void ZVLinxo2ImportDataProviderSettingsController::loadView()
     // The list shows once the first reply has come.
     connectionsContainer_->hide();
     synchronizeConnectionsButton_->hide();
+    if (!user_ || !user_->hasServiceURL()) {
+        // Nothing can reach the service: say so, and offer nothing that would send.
+        auto* warning = new QBTextField;
+        warning->setObjectName(QStringLiteral("warningLabel"));
+        warning->setEditable(false);
+        warning->setBezeled(false);
+        warning->setWraps(true);
+        warning->setStringValue(text("AccountServiceNotSetUp"));
+        stackView_->insertWidget(0, warning);
+        for (QPushButton* held : {addConnectionButton_, selectAccountsButton_})
+            held->setEnabled(false);
+        searchField_->setEditable(false);
+    }
     reloadConnections();
     reloadConnectionsTimer_ = new QTimer(this);
     reloadConnectionsTimer_->setInterval(ReloadIntervalMs);

@@ -148,6 +148,17 @@ TEST_F(ZVBankPanesTest, TheListWaitsForItsFirstReplyAndReloadsOneRequestAtATime)
     ASSERT_TRUE(ZVWaitFor([&] { return pane->connectionViews().isEmpty(); }));
     EXPECT_FALSE(pane->connectionsContainer()->isVisibleTo(window.get()));
     EXPECT_TRUE(alerts().isEmpty());
+
+    // Without the service's address the pane says so and sends nothing.
+    relayed.reset();
+    defaults->setObject(QString(), ZVUser::ServiceURLDefaultsKey);
+    pane = embed(relayed, relayedProvider);
+    auto* warning = pane->view()->findChild<QBTextField*>(QStringLiteral("warningLabel"));
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(warning->stringValue(), text("AccountServiceNotSetUp"));
+    EXPECT_FALSE(pane->addConnectionButton()->isEnabled());
+    fire(pane->reloadConnectionsTimer());
+    EXPECT_EQ(pane->currentConnection(), nullptr);
 }
 
 TEST_F(ZVBankPanesTest, AddingAConnectionPassesTheGateAndOpensOnlyTheServicesAddresses)
