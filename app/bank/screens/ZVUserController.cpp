@@ -37,6 +37,8 @@ QBTextField* label(const QString& name)
     field->setObjectName(name);
     field->setEditable(false);
     field->setBezeled(false);
+    // Read-only lines: the keyboard goes to the first input field.
+    field->setFocusPolicy(Qt::NoFocus);
     return field;
 }
 
@@ -169,7 +171,6 @@ void ZVUserController::loadView()
     QWidget* account = group(QStringLiteral("accountGroup"), accountForm,
                              buttonRow({deleteAccountButton_, sendValidationMailButton_, logoutButton_}));
     column->addWidget(account);
-    column->addStretch();
 
     connect(signupButton_, &QPushButton::clicked, this, &ZVUserController::signup);
     connect(loginButton_, &QPushButton::clicked, this, &ZVUserController::login);
