@@ -12,7 +12,11 @@
 #include "controls/QBAlert.h"
 #include "controls/QBSecureTextField.h"
 #include "controls/QBTextField.h"
+#include "accounts/ZVAbstractAccount.h"
 #include "import/ZVLibraryImport.h"
+#include "import/screens/ZVImportSessionController.h"
+#include "shell/ZVImportExportCommands.h"
+#include "transactions/ZVTransaction.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
 #include "platform/QBLocalizedString.h"
@@ -185,6 +189,35 @@ TEST_F(ZVAccountServiceWalkTest, SignUpVerifyConnectChooseAndTheDirectProviderWa
     EXPECT_EQ(relayedPane->accountsField()->stringValue(), "Cheque");
     providers->cancelSheet();
     QCoreApplication::processEvents();
+
+    // Download from the stored sources: the gate lets the verified user through, and the
+    // chosen account's transactions come into a new account once validated.
+    const qint64 day = QDateTime(QDate(2024, 3, 5), QTime(12, 0), Qt::UTC).toSecsSinceEpoch();
+    service.expect("GET", "user/Linxo/accounts", ZVScriptedHTTPServer::json(200,
+        R"([{"id":31,"name":"Cheque","connection_id":1,"balance":100},{"id":32,"name":"Savings","connection_id":1}])"));
+    service.expect("GET", "user/Linxo/categories", ZVScriptedHTTPServer::json(200, "[]"));
+    service.expect("GET", "user/Linxo/accounts/31/transactions", ZVScriptedHTTPServer::json(200,
+        R"([{"id":"t1","amount":-12.5,"label":"Bakery","date":)" + QByteArray::number(day) + "}]"));
+    service.expect("GET", "user/Linxo/accounts/31/transactions", ZVScriptedHTTPServer::json(200, "[]"));
+    choose(QStringLiteral("launchImportDataProviders:"));
+    ZVImportExportCommands* commands = document->importExportCommands();
+    ASSERT_TRUE(commands->hasImportSessionController());
+    ZVImportSessionController* session = commands->importSessionController();
+    ASSERT_TRUE(ZVWaitFor([&] { return session->page() != ZVImportSessionController::Page::Loading; }));
+    if (session->page() == ZVImportSessionController::Page::AccountsMapping)
+        click(session->validateButton());
+    ASSERT_EQ(session->page(), ZVImportSessionController::Page::Results);
+    click(session->validateButton());
+    ASSERT_TRUE(ZVWaitFor([&] { return !commands->hasImportSessionController(); }));
+    ZVAbstractAccount* cheque = nullptr;
+    for (ZVAbstractAccount* candidate : manager->library()->accounts())
+        if (candidate->name() == QLatin1String("Cheque"))
+            cheque = candidate;
+    ASSERT_NE(cheque, nullptr);
+    bool bakery = false;
+    for (ZVTransaction* transaction : cheque->transactions())
+        bakery = bakery || transaction->amount() == QBDecimal::fromString(u"-12.5");
+    EXPECT_TRUE(bakery) << "the reply's transaction";
 
     // A direct provider with chosen accounts: saved, the document opens again and warns once;
     // the relayed choice is kept.
