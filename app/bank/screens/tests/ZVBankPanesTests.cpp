@@ -350,4 +350,20 @@ TEST_F(ZVBankPanesTest, TheDirectPaneSignsInWithTheTypedMailAndStoresTheTickedAc
     EXPECT_EQ(none->informativeText(), text("NoLinxoAccounts"));
 }
 
+TEST_F(ZVBankPanesTest, TheGeneralPaneFindsEachPaneByItsProvidersClassName)
+{
+    ZVImportDataProvider* relayedOne = makeProvider<ZVLinxo2ImportDataProvider>();
+    ZVImportDataProvider* directOne = makeProvider<ZVLinxoImportDataProvider>();
+    for (ZVImportDataProvider* provider : {relayedOne, directOne}) {
+        // "ZV%@SettingsController" with the provider's class name less its prefix.
+        const QString name = QStringLiteral("ZV%1SettingsController").arg(provider->objectClass().name().mid(2));
+        SCOPED_TRACE(name.toStdString());
+        const QMetaObject* meta = QMetaType::fromName((name + QLatin1Char('*')).toUtf8()).metaObject();
+        ASSERT_NE(meta, nullptr);
+        std::unique_ptr<QObject> made(meta->newInstance(Q_ARG(ZVImportDataProvider*, provider), Q_ARG(QObject*, nullptr)));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(QString::fromLatin1(made->metaObject()->className()), name);
+    }
+}
+
 } // namespace
