@@ -227,7 +227,7 @@ void ZVLinxo2ImportDataProviderSettingsController::setCurrentConnection(QBURLCon
     if (indicator_)
         indicator_->deleteLater();
     indicator_.clear();
-    currentConnection_ = connection ? connection->shared_from_this() : nullptr;
+    currentConnection_ = connection ? connection->weak_from_this().lock() : nullptr;
     const bool idle = currentConnection_ == nullptr;
     for (QPushButton* held : {synchronizeConnectionsButton_, addConnectionButton_, selectAccountsButton_})
         held->setEnabled(idle);

@@ -135,7 +135,7 @@ void ZVLinxoImportDataProviderSettingsController::setAccountsConnection(QBURLCon
     if (indicator_)
         indicator_->deleteLater();
     indicator_.clear();
-    accountsConnection_ = connection ? connection->shared_from_this() : nullptr;
+    accountsConnection_ = connection ? connection->weak_from_this().lock() : nullptr;
     connectButton_->setHidden(accountsConnection_ != nullptr);
     if (!accountsConnection_)
         return;

@@ -84,7 +84,7 @@ void ZVLinxoProvidersSearchField::setProvidersConnection(QBURLConnection* connec
     if (indicator_)
         indicator_->deleteLater();
     indicator_.clear();
-    providersConnection_ = connection ? connection->shared_from_this() : nullptr;
+    providersConnection_ = connection ? connection->weak_from_this().lock() : nullptr;
     if (!providersConnection_) {
         setRightAccessoryView(nullptr);
         return;

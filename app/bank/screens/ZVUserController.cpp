@@ -230,7 +230,7 @@ void ZVUserController::setConnection(QBURLConnection* connection)
     if (indicator_)
         indicator_->deleteLater();
     indicator_.clear();
-    connection_ = connection ? connection->shared_from_this() : nullptr;
+    connection_ = connection ? connection->weak_from_this().lock() : nullptr;
     const bool idle = connection_ == nullptr;
     for (QPushButton* action : {signupButton_, loginButton_, logoutButton_})
         action->setEnabled(idle);
