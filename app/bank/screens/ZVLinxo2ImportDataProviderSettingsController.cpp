@@ -279,7 +279,7 @@ void ZVLinxo2ImportDataProviderSettingsController::openWidget(const QString& tit
             completion();
         return;
     }
-    factory->openWindow(title, session.widgetURL, session.closeURL, [completion](const std::optional<QUrl>&) {
+    factory->openWindow(title, session.widgetURL, session.closeURL, session.callbackURL, [completion](const std::optional<QUrl>&) {
         if (completion)
             completion();
     });

@@ -105,7 +105,10 @@ protected:
     QString widgetReply(const QString& host) const
     {
         const QString base = QStringLiteral("https://%1:%2/embed/").arg(host).arg(service.baseURL().port());
-        return QStringLiteral(R"({"url":"%1start?close_url=%2")").arg(base, QString::fromLatin1(QUrl::toPercentEncoding(base + "close"))) + "}";
+        return QStringLiteral(R"({"url":"%1start?close_url=%2&aspsp_callback_uri=%3")")
+                   .arg(base, QString::fromLatin1(QUrl::toPercentEncoding(base + "close")),
+                        QString::fromLatin1(QUrl::toPercentEncoding(base + "callback")))
+               + "}";
     }
 
     std::unique_ptr<QWidget> window;
@@ -181,6 +184,7 @@ TEST_F(ZVBankPanesTest, AddingAConnectionPassesTheGateAndOpensOnlyTheServicesAdd
     ASSERT_EQ(windows.openings.size(), 1);
     EXPECT_EQ(windows.openings[0].title, pane->addConnectionButton()->text());
     EXPECT_EQ(windows.openings[0].redirect.path(), "/embed/close");
+    EXPECT_EQ(windows.openings[0].reload.path(), "/embed/callback") << "a bank's return reloads the widget";
 
     service.expect("POST", "user/Linxo/widget/addConnection", ZVScriptedHTTPServer::json(200, widgetReply("evil.example").toUtf8()));
     pane->addConnection();
