@@ -516,31 +516,12 @@ void ZVImportExportCommands::launchImportDataProviders()
         step();
 }
 
-// Relayed bank data is only for a verified account-service user: an
-// unverified one may have the validation mail sent again.
+// Relayed bank data is only for a verified account-service user.
 void ZVImportExportCommands::verifyThenRun(std::function<void()> step)
 {
     if (verificationGate_) {
         verificationGate_(std::move(step));
         return;
     }
-    ZVUser* user = ZVUser::currentUser();
-    if (user->isVerified()) {
-        step();
-        return;
-    }
-    const bool signedIn = user->ID() != 0;
-    QWidget* window = document_->windowForSheet();
-    auto* alert = new QBAlert(QBLocalizedString(QStringLiteral("UserAccountNotVerified")),
-                              QBLocalizedString(signedIn ? QStringLiteral("UserAccountNotVerifiedMessage")
-                                                         : QStringLiteral("NoUserAccount")),
-                              signedIn ? QBFrameworkLocalizedString(QStringLiteral("Cancel")) : QString(),
-                              {signedIn ? QBLocalizedString(QStringLiteral("ResendValidationMail"))
-                                        : QBFrameworkLocalizedString(QStringLiteral("OK"))},
-                              window);
-    alert->showInWindow(window, document_->activities(), [signedIn](QBAlert* shown, qint64 index) {
-        if (signedIn && index == 0)
-            ZVUser::currentUser()->sendValidationMail([](const QString&, const QString&) {});
-        shown->deleteLater();
-    });
+    document_->checkUserIsVerifiedInWindow(document_->windowForSheet(), std::move(step));
 }

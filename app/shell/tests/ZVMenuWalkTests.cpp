@@ -149,7 +149,7 @@ const QList<Row>& rows()
         {"manageImportDataProviders:", {false, false, false}, Effect::Shows},
         {"manageImportPlugins:", {false, false, false}, Effect::Shows},
         {"manageExportPlugins:", {true, true, false}, Effect::Shows},
-        {"showUserController:", {false, false, false}, Effect::Shows},
+        {"showUserController:", {true, true, false}, Effect::Shows},
         {"printDocument:", {true, true, false}, Effect::Modal},
         {"undo:", {true, true, false}, Effect::Undo},
         {"redo:", {true, true, false}, Effect::Undo},
