@@ -172,7 +172,7 @@ TEST(QBModalPanelFrame, TitleOnTheBarThenTheContentALineAndTheButtonsTrailing)
     EXPECT_LT(cancel->geometry().right(), ok->geometry().left());
     EXPECT_GT(ok->geometry().right(), frame.accessoryView()->width() - 40);
 
-    // A dark window darkens every part at once.
+    // A dark window darkens the bar, the title and the buttons' background at once.
     frame.setPalette(paletteWithWindow(QColor(30, 30, 30)));
     EXPECT_NEAR(frame.bar()->color().redF(), 0.25, 0.001);
     EXPECT_NEAR(frame.titleLabel()->textColor().redF(), 0.8, 0.001);
