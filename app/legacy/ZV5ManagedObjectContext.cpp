@@ -32,6 +32,19 @@ QBError storeError(int code, const QString& path, const QString& reason)
 
 QString sqliteMessage(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
 
+// A constant under the name the version gave it.
+QVariant inVersion(const QVariant& value, const ZV5ModelVersion& version)
+{
+    if (version.olderConstantNames.isEmpty() || value.metaType() != QMetaType::fromType<ZV5Constant>())
+        return value;
+    ZV5Constant constant = value.value<ZV5Constant>();
+    const auto older = version.olderConstantNames.constFind(constant.className + QLatin1Char('.') + constant.name);
+    if (older == version.olderConstantNames.cend())
+        return value;
+    constant.name = *older;
+    return QVariant::fromValue(constant);
+}
+
 // Turns a store just written in the current layout into the version's: its older
 // forms first, then without the tables and columns it lacks.
 bool layOutInVersion(sqlite3* db, const ZV5ModelVersion& version)
@@ -654,7 +667,7 @@ bool ZV5ManagedObjectContext::save(const QString& path, const QString& versionNa
         sqlite3_bind_int64(s, index++, entity->number);
         sqlite3_bind_int64(s, index++, 1);
         for (const ZV5Attribute* a : entity->attributes)
-            bindValue(s, index++, *a, object->valueAt(a->index), archives, insert.kept, &encodeError);
+            bindValue(s, index++, *a, inVersion(object->valueAt(a->index), *version), archives, insert.kept, &encodeError);
         for (const ZV5Relationship* r : insert.toOnes) {
             if (const ZV5ManagedObject* target = object->objectAt(r->index))
                 sqlite3_bind_int64(s, index, keys.value(target));

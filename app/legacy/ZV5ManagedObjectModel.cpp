@@ -351,10 +351,13 @@ VersionRegistry& registry()
         auto* made = new VersionRegistry;
         const ZV5ModelVersion& current = ZV5ManagedObjectModel::shared().currentVersion();
         // Before 2.0 an investment record kept the shares it added and removed apart.
-        made->versions << current.derived(
+        // and a planned transaction's status was named "ComputedStatus".
+        ZV5ModelVersion older = current.derived(
             QStringLiteral("1.3.4"), {QStringLiteral("ZINVESTMENTTRANSACTIONINFO.ZSHARES")}, {},
             {QStringLiteral("UPDATE ZINVESTMENTTRANSACTIONINFO SET ZSHARESIN = ZSHARES WHERE ZSHARES IS NOT NULL "
                             "AND ZSHARESIN IS NULL AND ZSHARESOUT IS NULL")});
+        older.olderConstantNames.insert(QStringLiteral("ZVTransactionStatus.PlannedStatus"), QStringLiteral("ComputedStatus"));
+        made->versions << older;
         made->versions << current;
         return made;
     }();

@@ -47,6 +47,7 @@ ZV5ModelVersion ZV5ModelVersion::derived(const QString& name, const QStringList&
     ZV5ModelVersion older;
     older.version = name;
     older.downgradeStatements = downgradeStatements + downgrade;
+    older.olderConstantNames = olderConstantNames;
     for (const Table& t : tables) {
         if (droppedTables.contains(t.name))
             continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,8 @@ struct ZV5ModelVersion {
     // Run by the writer, on a store of the current layout, before the columns this
     // version lacks are dropped: they move values into this version's older forms.
     QStringList downgradeStatements;
+    // The constants the writer names as this version did ("Class.Name" to the older name).
+    QHash<QString, QString> olderConstantNames;
 
     const Table* table(const QString& name) const;
     // One SHA-1 per table, of its name and its columns in order.

@@ -9,6 +9,7 @@
 #include "library/ZVLibrary.h"
 #include "transactions/ZVInvestmentTransactionInfo.h"
 #include "transactions/ZVTransaction.h"
+#include "transactions/ZVTransactionStatus.h"
 #include "ZVModelTestSupport.h"
 #include "ZVTestEnvironment.h"
 
@@ -98,6 +99,9 @@ protected:
             for (const char* amount : amounts) {
                 ZV5ManagedObject* t = builder.insert(QStringLiteral("Transaction"), QStringLiteral("T%1").arg(++number));
                 t->setValue(QStringLiteral("amount"), ZV5StoreBuilder::decimal(amount));
+                // One planned: a 1.3.4 store names its status "ComputedStatus".
+                t->setValue(QStringLiteral("status"), number == 3 ? ZV5StoreBuilder::status(QStringLiteral("PlannedStatus"), 0)
+                                                                  : ZV5StoreBuilder::status(QStringLiteral("CreatedStatus")));
                 t->setValue(QStringLiteral("date"), QDateTime(QDate(2024, 3, number), QTime(12, 0), Qt::UTC));
                 account->addObject(QStringLiteral("transactions"), t);
                 if (QByteArray(amount) == "-1000") {
@@ -141,6 +145,8 @@ protected:
                 balance = balance + t->amount();
             figures << QStringLiteral("%1 %2").arg(ID, balance.toString());
         }
+        if (const auto* planned = target->objectWithID<ZVTransaction>(QStringLiteral("T3")))
+            figures << QStringLiteral("T3 planned %1").arg(planned->status() == ZVTransactionStatus::plannedStatus());
         if (const auto* info = target->objectWithID<ZVInvestmentTransactionInfo>(QStringLiteral("T5-Investment")))
             figures << QStringLiteral("shares %1").arg(info->shares().toString());
         figures.sort();
@@ -164,24 +170,29 @@ TEST_F(ZV5StoreMigrationTests, EachVersionIsMigratedStepByStepAndImportsAsTheCur
         const char* version;
         QString source;      // as found in the store
         QStringList steps;
+        bool olderNames;     // the planned status stored as "ComputedStatus"
     };
     const QList<Case> cases = {
-        {"2.0", QStringLiteral("2.0"), {}},
-        {"1.3.4", QStringLiteral("1.3.4"), {QStringLiteral("2.0")}},
-        {"1.2", QStringLiteral("1.2"), {QStringLiteral("1.3.4"), QStringLiteral("2.0")}},
+        {"2.0", QStringLiteral("2.0"), {}, false},
+        {"1.3.4", QStringLiteral("1.3.4"), {QStringLiteral("2.0")}, true},
+        {"1.2", QStringLiteral("1.2"), {QStringLiteral("1.3.4"), QStringLiteral("2.0")}, true},
         // Numeric by parts: 1.10 is newer than 1.3.4, 1.3 older.
-        {"1.10", QStringLiteral("1.10"), {QStringLiteral("2.0")}},
-        {"1.3", QStringLiteral("1.3"), {QStringLiteral("1.3.4"), QStringLiteral("2.0")}},
+        {"1.10", QStringLiteral("1.10"), {QStringLiteral("2.0")}, false},
+        {"1.3", QStringLiteral("1.3"), {QStringLiteral("1.3.4"), QStringLiteral("2.0")}, true},
     };
     int number = 0;
     QBError error;
     const QStringList expected = figuresOf(writePackage(QStringLiteral("2.0"), QStringLiteral("Current.zelvadb")), &error, &number);
-    ASSERT_EQ(expected.size(), 3) << error.message().toStdString() << expected.join(u',').toStdString();
+    ASSERT_EQ(expected.size(), 4) << error.message().toStdString() << expected.join(u',').toStdString();
     EXPECT_TRUE(expected.contains(QStringLiteral("shares 12.5"))) << expected.join(u',').toStdString();
+    EXPECT_TRUE(expected.contains(QStringLiteral("T3 planned 1"))) << expected.join(u',').toStdString();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         const QString package = writePackage(QString::fromLatin1(c.version), QStringLiteral("%1.zelvadb").arg(c.version));
         const QMap<QString, QByteArray> before = contentsOf(package);
+        QFile written(builder.storePath(package));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll().contains("ComputedStatus"), c.olderNames);
 
         // The step itself, on a copy.
         const QString copy = packages.filePath(QStringLiteral("copy-%1").arg(c.version));
@@ -219,7 +230,7 @@ TEST_F(ZV5StoreMigrationTests, WithoutHashesTheLayoutNamesTheVersion)
     sqlite3_close(db);
     int number = 0;
     QBError error;
-    EXPECT_EQ(figuresOf(package, &error, &number).size(), 3) << error.message().toStdString();
+    EXPECT_EQ(figuresOf(package, &error, &number).size(), 4) << error.message().toStdString();
 }
 
 TEST_F(ZV5StoreMigrationTests, AFailingStepOpensNothingLogsItAndLeavesNeitherThePackageNorACopyChanged)
@@ -247,7 +258,7 @@ TEST_F(ZV5StoreMigrationTests, AFailingStepOpensNothingLogsItAndLeavesNeitherThe
     // A retry (a password typed) starts again from the untouched package.
     ZV5StoreMigration::setStepFailureForTesting({});
     int number = 0;
-    EXPECT_EQ(figuresOf(package, &error, &number).size(), 3) << error.message().toStdString();
+    EXPECT_EQ(figuresOf(package, &error, &number).size(), 4) << error.message().toStdString();
     EXPECT_EQ(contentsOf(package), before);
 }
 
