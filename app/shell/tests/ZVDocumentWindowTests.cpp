@@ -7,6 +7,9 @@
 #include "shell/ZVLibraryController.h"
 
 #include "accounts/ZVAccount.h"
+#include "controls/QBModalPanelAccessoryView.h"
+#include "controls/QBModalPanelBar.h"
+#include "controls/QBModalPanelFrame.h"
 #include "document/QBDocumentController.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
@@ -186,6 +189,13 @@ TEST_F(ZVDocumentWindowTest, NewAccountTransactionSaveReopenAndUndoThroughTheWin
     ASSERT_TRUE(commands->hasImportSessionController());
     ZVImportSessionController* importSheet = commands->importSessionController();
     ASSERT_EQ(importSheet->page(), ZVImportSessionController::Page::Results);
+    // Ctrl+Shift+I's sheet in the shared frame: the title on the bar, the buttons under the line.
+    EXPECT_EQ(document->window()->action(QStringLiteral("import:"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+I")));
+    auto* frame = qobject_cast<QBModalPanelFrame*>(importSheet->view());
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(importSheet->titleLabel()->parentWidget(), static_cast<QWidget*>(frame->bar()));
+    EXPECT_FALSE(importSheet->titleLabel()->text().isEmpty());
+    EXPECT_EQ(importSheet->validateButton()->parentWidget(), static_cast<QWidget*>(frame->accessoryView()));
     importSheet->validateButton()->click();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
