@@ -238,16 +238,63 @@ void ZVTransactionsDataSource::computeRunningBalances()
         if (k > 0)
             break;
     }
-    if (first + tail != summedRows_ || first + tail != count)
-        replaceBalanceRows(first, summedRows_ - tail, std::span(rows).subspan(first, count - tail - first));
+    // The rows read afresh, whose amounts need no second look.
+    size_t freshFrom = first;
+    size_t freshTo = count - tail;
+    if (first + tail != summedRows_ || first + tail != count) {
+        if (!moveOneBalanceRow(first, summedRows_ - tail, std::span(rows).subspan(first, count - tail - first)))
+            replaceBalanceRows(first, summedRows_ - tail, std::span(rows).subspan(first, count - tail - first));
+        else
+            freshFrom = freshTo = 0;
+    }
     for (QBRuntimeObject* changed : observer()->lastPassChangedObjects()) {
         const QBObserverObject* node = observer()->objectsMap().objectForKey(changed);
         if (!node || node->isHidden() || node->parent() || size_t(node->index()) >= count)
             continue;
         const size_t at = ascending ? size_t(node->index()) : count - 1 - size_t(node->index());
-        if (at < first || at >= count - tail)
+        if (at < freshFrom || at >= freshTo)
             refreshBalanceRow(at);
     }
+}
+
+bool ZVTransactionsDataSource::summedRowsEqual(size_t from, std::span<const ZVTransaction* const> rows) const
+{
+    if (from + rows.size() > summedRows_)
+        return false;
+    if (rows.empty())
+        return true;
+    size_t k = 0;
+    const size_t start = blockOfRow(from);
+    for (size_t b = start; b < blocks_.size() && k < rows.size(); ++b) {
+        const std::vector<const ZVTransaction*>& blockRows = blocks_[b].rows;
+        for (size_t local = b == start ? from - blockFirstRows_[b] : 0; local < blockRows.size() && k < rows.size();
+             ++local, ++k)
+            if (blockRows[local] != rows[k])
+                return false;
+    }
+    return k == rows.size();
+}
+
+bool ZVTransactionsDataSource::moveOneBalanceRow(size_t from, size_t to, std::span<const ZVTransaction* const> rows)
+{
+    // A date edit moves one row: the rows between its old and new places only shift by one.
+    const size_t span = rows.size();
+    if (span < 2 || to - from != span)
+        return false;
+    const size_t last = from + span - 1;
+    const ZVTransaction* const moved = rows[span - 1];
+    if (summedRowsEqual(from, rows.subspan(span - 1, 1)) && summedRowsEqual(from + 1, rows.first(span - 1))) {
+        replaceBalanceRows(from, from + 1, {});
+        replaceBalanceRows(last, last, std::span(&moved, 1));
+        return true;
+    }
+    const ZVTransaction* const raised = rows[0];
+    if (summedRowsEqual(last, rows.first(1)) && summedRowsEqual(from, rows.subspan(1))) {
+        replaceBalanceRows(last, last + 1, {});
+        replaceBalanceRows(from, from, std::span(&raised, 1));
+        return true;
+    }
+    return false;
 }
 
 void ZVTransactionsDataSource::listDidUpdate()

@@ -52,6 +52,11 @@ private:
     std::vector<const ZVTransaction*> rowsOldestFirst() const;
     // Replaces the summed rows [from, to) by `rows` (fresh amounts), leaving the other blocks.
     void replaceBalanceRows(size_t from, size_t to, std::span<const ZVTransaction* const> rows);
+    // Whether the summed rows from a position on are these.
+    bool summedRowsEqual(size_t from, std::span<const ZVTransaction* const> rows) const;
+    // When `rows` are the summed rows [from, to) with one of them moved from one end to the
+    // other, moves that row alone; false (and nothing changed) otherwise.
+    bool moveOneBalanceRow(size_t from, size_t to, std::span<const ZVTransaction* const> rows);
     // Reads the row's amount again; true when it changed.
     bool refreshBalanceRow(size_t position);
     // The block holding the row at a position (of the rows summed), or blocks_.size().
