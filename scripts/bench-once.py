@@ -6,8 +6,8 @@ nothing about speed.
     scripts/bench-once.py BUILD_DIR [--jobs N] [--only NAME_PART]
 
 For each bench executable, the registered benchmarks are grouped by family (the name before
-the first slash); of each family, the entries whose first argument is the smallest run, each
-one iteration unless the benchmark fixes its own count. The executables run side by side,
+the first slash); of each family, the entry with the smallest arguments runs, one iteration
+unless the benchmark fixes its own count. The executables run side by side,
 each in a temporary folder of its own (their generated documents go there and are removed).
 Exits non-zero when any executable exits non-zero, is killed, or reports an error.
 """
@@ -28,29 +28,31 @@ ERE_SPECIAL = re.compile(r"([.\[\]()*+?{}|^$\\])")
 TIMEOUT_SECONDS = 600
 
 
-def first_argument(name):
-    """The first numeric argument of a benchmark name (named or not), or None."""
+def arguments_of(name):
+    """The numeric arguments of a benchmark name (named or not), in order."""
+    values = []
     for part in name.split("/")[1:]:
         if RUN_OPTION.match(part):
             continue
-        value = part.rsplit(":", 1)[-1]
         try:
-            return int(value)
+            values.append(int(part.rsplit(":", 1)[-1]))
         except ValueError:
             continue
-    return None
+    return tuple(values)
 
 
 def smallest_of_each_family(names):
+    """One entry per family: the one whose largest argument (its size, as a rule) is the
+    smallest, then the first of those in argument order."""
     families = {}
     for name in names:
         families.setdefault(name.split("/", 1)[0], []).append(name)
     chosen = []
     for members in families.values():
-        sizes = [first_argument(name) for name in members]
-        known = [size for size in sizes if size is not None]
-        smallest = min(known) if known else None
-        chosen += [name for name, size in zip(members, sizes) if size == smallest or size is None]
+        def size(name):
+            values = arguments_of(name)
+            return (max(values) if values else 0, values)
+        chosen.append(min(members, key=size))
     return chosen
 
 
