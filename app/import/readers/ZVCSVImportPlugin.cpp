@@ -57,26 +57,6 @@ qsizetype lineOfLongField(std::span<const QStringView> fields, QStringView text,
     return ZVStatementLimits::lineAt(text, at ? at - text.data() : 0);
 }
 
-// The row's fields with each "\r\n" inside them made "\n"; only fields holding one are
-// copied (into texts), the others stay views of the statement.
-std::span<const QStringView> withUnixLineEnds(std::span<const QStringView> fields, std::vector<QString>& texts,
-                                              std::vector<QStringView>& views)
-{
-    const auto hasReturn = [](QStringView field) { return field.contains(u'\r'); };
-    if (std::none_of(fields.begin(), fields.end(), hasReturn))
-        return fields;
-    texts.clear();
-    texts.reserve(fields.size()); // the views below point into it
-    views.assign(fields.begin(), fields.end());
-    for (QStringView& field : views) {
-        if (hasReturn(field)) {
-            texts.push_back(field.toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-            field = texts.back();
-        }
-    }
-    return views;
-}
-
 } // namespace
 
 QB_DEFINE_STORED_CLASS(ZVCSVImportPlugin, ZVImportPlugin, [](QBStoredClassBuilder<ZVCSVImportPlugin>& c) {
@@ -226,7 +206,7 @@ std::optional<ZVImportedAccountList> ZVCSVImportPlugin::read(const std::optional
         if (dropped > 0)
             fields = fields.first(size_t(ZVImportedValues::MaximumFields));
         ++rowPosition;
-        fields = withUnixLineEnds(fields, joinedLineEnds, joinedFields);
+        fields = QBCSVStreamReader::withUnixLineEnds(fields, joinedLineEnds, joinedFields);
         if (!converter.map(fields, &row))
             continue;
         if (dropped > 0)
