@@ -24,8 +24,8 @@ import time
 RUN_OPTION = re.compile(r"^(iterations|repeats|min_time|min_warmup_time|threads|real_time|process_time|"
                         r"manual_time)(:.*)?$")
 ERE_SPECIAL = re.compile(r"([.\[\]()*+?{}|^$\\])")
-# A bench that hangs is a failure too; none at its smallest size comes near this.
-TIMEOUT_SECONDS = 600
+# A bench that hangs is a failure too; in a release build none at its smallest size comes near this.
+TIMEOUT_SECONDS = 180
 
 
 def arguments_of(name):
