@@ -152,10 +152,19 @@ QList<ZVAbstractAccount*> allNodes(ZVLibrary* library)
     return nodes;
 }
 
+// The generated account holding a tenth of the rows; found by its size, since a new document
+// may already hold accounts of its own before the generated groups.
 ZVAccount* largestAccount(ZVLibrary* library)
 {
-    auto* group = dynamic_cast<ZVAccountsGroup*>(library->accounts().first());
-    return dynamic_cast<ZVAccount*>(group->accounts().first());
+    ZVAccount* largest = nullptr;
+    for (ZVAbstractAccount* node : allNodes(library)) {
+        auto* account = dynamic_cast<ZVAccount*>(node);
+        if (account && (!largest || account->rawTransactions().size() > largest->rawTransactions().size()))
+            largest = account;
+    }
+    if (!largest || !largest->parentGroup())
+        qFatal("The benchmark document lacks its generated accounts");
+    return largest;
 }
 
 void readAll(const QList<ZVAbstractAccount*>& nodes)
@@ -203,7 +212,7 @@ void EditThenReadTopGroup(benchmark::State& state)
     const QList<ZVAbstractAccount*> nodes = allNodes(library);
     readAll(nodes);
     ZVAccount* largest = largestAccount(library);
-    ZVAbstractAccount* top = library->accounts().first();
+    ZVAbstractAccount* top = largest->parentGroup();
     ZVAbstractTransactionSplit* edited = (*largest->rawTransactions().begin())->splits().first();
     int round = 0;
     qint64 recomputed = 0;
@@ -244,7 +253,7 @@ void AddTenThousandTransactions(benchmark::State& state)
         }
         state.ResumeTiming();
         largest->addTransactions(added);
-        benchmark::DoNotOptimize(library->accounts().first()->balance());
+        benchmark::DoNotOptimize(largest->parentGroup()->balance());
     }
     // The account and its group, once each.
     state.counters["balanceNotices"] = double(notices);

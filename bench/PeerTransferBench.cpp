@@ -83,7 +83,11 @@ void PeerTransfer(benchmark::State& state)
     auto connection = std::make_shared<QBDataConnection>();
     connection->setUsesCompression(compressed);
     connection->initWithRemoteHostName(QStringLiteral("127.0.0.1"), quint16(server.port()), &sender);
-    waitUntil([&] { return connection->isOpened(); });
+    waitUntil([&] { return connection->isOpened() && !server.connections().empty(); });
+    // The receiving side takes files only from a paired peer: these two paired beforehand.
+    for (const std::shared_ptr<QBTCPConnection>& accepted : server.connections())
+        if (auto* data = dynamic_cast<QBDataConnection*>(accepted.get()))
+            data->setPaired(true);
 
     double cpu = 0, seconds = 0;
     for (auto _ : state) {

@@ -3,8 +3,9 @@
 //   raw SQLite scan of the stored rows, a plain loop summing their amounts);
 // - a re-sort by amount (n log n);
 // - one keystroke of the search text (linear);
-// - one amount edit with the running balances after it (linear);
+// - one amount edit, then the running balances of the 40 rows a view shows from it;
 // - a date edit moving one transaction to another month;
+// - the account shown in the transactions screen's view (linear);
 // - the same in the transactions screen's view, into a month it shows and into one it
 //   does not show yet, with what the view hears per edit (row moves, inserted and
 //   removed rows, layout changes, resets);
@@ -150,11 +151,16 @@ void BM_AmountEditWithRunningBalances(benchmark::State& state)
 {
     Fixture& fixture = fixtureOfSize(state.range(0));
     auto list = builtList(fixture);
-    ZVTransaction* edited = fixture.transactions.at(fixture.transactions.size() / 2);
+    const qsizetype middle = fixture.transactions.size() / 2;
+    ZVTransaction* edited = fixture.transactions.at(middle);
+    // The rows a view shows from the edited one down: their balances are read after each edit.
+    const QList<ZVTransaction*> onScreen = fixture.transactions.mid(middle, 40);
     int step = 0;
     for (auto _ : state) {
         edited->setAmount(QBDecimal::fromString(QString::number(++step % 50)));
         list->observer()->makeUpdates();
+        for (const ZVTransaction* row : onScreen)
+            benchmark::DoNotOptimize(list->runningBalance(row));
     }
 }
 
@@ -248,6 +254,26 @@ struct HeardSignals {
     qint64 moves = 0, inserts = 0, removals = 0, layouts = 0, resets = 0;
 };
 
+// The account shown in the transactions screen's view: the list built and every row announced
+// to the view (each row's place among its siblings asked once), beside the SQLite scan.
+void BM_ShowAccountInTheView(benchmark::State& state)
+{
+    Fixture& fixture = fixtureOfSize(state.range(0));
+    ZVTransactionsController controller;
+    controller.setDatabaseManager(fixture.manager.get());
+    if (!controller.view())
+        qFatal("no transactions view");
+    for (auto _ : state) {
+        controller.setAccounts({fixture.account});
+        controller.masterDataSource()->observer()->makeUpdates();
+        state.PauseTiming();
+        controller.setAccounts({});
+        controller.masterDataSource()->observer()->makeUpdates();
+        state.ResumeTiming();
+    }
+    controller.setDatabaseManager(nullptr);
+}
+
 // Arguments: the size, then 0 for a date inside the shown months (the first row to the
 // middle of the list), 1 for one in a month not shown yet (the first row past the last,
 // opening a month, and back, emptying it).
@@ -317,6 +343,7 @@ BENCHMARK(BM_ResortByAmount) SIZES;
 BENCHMARK(BM_SearchKeystroke) SIZES;
 BENCHMARK(BM_AmountEditWithRunningBalances) SIZES;
 BENCHMARK(BM_DateEditMovesOneRow) SIZES;
+BENCHMARK(BM_ShowAccountInTheView) SIZES;
 BENCHMARK(BM_DateEditInTheView)
     ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
     ->ArgNames({"rows", "newMonth"})

@@ -9,6 +9,8 @@
 #include "transactions/ZVTransactionStatus.h"
 #include "window/QBColumn.h"
 
+#include <algorithm>
+
 QB_DEFINE_RUNTIME_CLASS(ZVTransactionsDataSource, ZVAbstractTransactionsDataSource,
                         [](QBClassBuilder<ZVTransactionsDataSource>&) {})
 
@@ -47,63 +49,252 @@ bool ZVTransactionsDataSource::showsRunningBalance() const
     return !descriptors.isEmpty() && descriptors.first().key() == u"date";
 }
 
+namespace {
+
+// Rows per block: an edit re-sums its block, a shown row costs at most one block's sums.
+constexpr size_t blockRows = 512;
+
+} // namespace
+
 std::optional<QBDecimal> ZVTransactionsDataSource::runningBalance(const ZVTransaction* transaction) const
 {
     const QBObserverObject* node =
         transaction ? observer()->objectsMap().objectForKey(const_cast<ZVTransaction*>(transaction)) : nullptr;
-    const size_t count = balanceRows_.size();
+    const size_t count = summedRows_;
     if (!node || node->isHidden() || node->parent() || size_t(node->index()) >= count)
         return std::nullopt;
     const size_t at = balancesAscending_ ? size_t(node->index()) : count - 1 - size_t(node->index());
-    if (balanceRows_[at] != transaction)
+    const size_t b = blockOfRow(at);
+    const BalanceBlock& block = blocks_[b];
+    const size_t local = at - blockFirstRows_[b];
+    if (block.rows[local] != transaction)
         return std::nullopt;
-    return balances_[at];
+    for (; startsKnown_ <= b; ++startsKnown_)
+        blockStarts_[startsKnown_] = startsKnown_ == 0 ? QBDecimal::zero()
+                                                       : blockStarts_[startsKnown_ - 1] + blocks_[startsKnown_ - 1].sum;
+    if (block.balances.empty()) {
+        block.balances.reserve(block.amounts.size());
+        QBDecimal balance = QBDecimal::zero();
+        for (const QBDecimal& amount : block.amounts)
+            block.balances.push_back(balance = balance + amount);
+    }
+    return blockStarts_[b] + block.balances[local];
+}
+
+QBDecimal ZVTransactionsDataSource::amountAdded(const ZVTransaction* transaction)
+{
+    if (transaction->status() == ZVTransactionStatus::canceledStatus())
+        return QBDecimal::zero();
+    const QBDecimal amount = transaction->amount();
+    return amount.isNaN() ? QBDecimal::zero() : amount;
+}
+
+std::vector<const ZVTransaction*> ZVTransactionsDataSource::rowsOldestFirst() const
+{
+    const QList<QBRuntimeObject*> objects = observer()->objects();
+    std::vector<const ZVTransaction*> rows;
+    rows.reserve(size_t(objects.size()));
+    for (QBRuntimeObject* object : objects)
+        rows.push_back(static_cast<const ZVTransaction*>(object));
+    if (!observer()->sortDescriptors().first().ascending())
+        std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+void ZVTransactionsDataSource::clearRunningBalances()
+{
+    blocks_.clear();
+    blockFirstRows_.clear();
+    blockStarts_.clear();
+    summedRows_ = 0;
+    startsKnown_ = 0;
+}
+
+size_t ZVTransactionsDataSource::blockOfRow(size_t position) const
+{
+    const auto after = std::upper_bound(blockFirstRows_.begin(), blockFirstRows_.end(), position);
+    return after == blockFirstRows_.begin() ? blocks_.size() : size_t(after - blockFirstRows_.begin()) - 1;
+}
+
+void ZVTransactionsDataSource::renumberBlocksFrom(size_t block)
+{
+    blockFirstRows_.resize(blocks_.size());
+    for (size_t b = block; b < blocks_.size(); ++b)
+        blockFirstRows_[b] = b == 0 ? 0 : blockFirstRows_[b - 1] + blocks_[b - 1].rows.size();
+}
+
+void ZVTransactionsDataSource::blockDidChange(size_t block)
+{
+    BalanceBlock& changed = blocks_[block];
+    changed.sum = QBDecimal::zero();
+    for (const QBDecimal& amount : changed.amounts)
+        changed.sum = changed.sum + amount;
+    changed.balances.clear();
+    startsKnown_ = std::min(startsKnown_, block + 1);
+}
+
+void ZVTransactionsDataSource::replaceBalanceRows(size_t from, size_t to, std::span<const ZVTransaction* const> rows)
+{
+    // The blocks holding `from` and the last replaced row; their rows outside [from, to) are kept.
+    size_t first = 0;
+    size_t last = 0;
+    size_t keptBefore = 0;
+    size_t keptAfterFrom = 0;
+    if (!blocks_.empty()) {
+        first = from < summedRows_ ? blockOfRow(from) : blocks_.size() - 1;
+        keptBefore = from - blockFirstRows_[first];
+        last = to > from ? blockOfRow(to - 1) : first;
+        keptAfterFrom = to > from ? to - blockFirstRows_[last] : keptBefore;
+    }
+    std::vector<const ZVTransaction*> joined;
+    std::vector<QBDecimal> amounts;
+    if (!blocks_.empty()) {
+        const BalanceBlock& head = blocks_[first];
+        joined.assign(head.rows.begin(), head.rows.begin() + qsizetype(keptBefore));
+        amounts.assign(head.amounts.begin(), head.amounts.begin() + qsizetype(keptBefore));
+    }
+    for (const ZVTransaction* row : rows) {
+        joined.push_back(row);
+        amounts.push_back(amountAdded(row));
+    }
+    if (!blocks_.empty()) {
+        const BalanceBlock& tail = blocks_[last];
+        joined.insert(joined.end(), tail.rows.begin() + qsizetype(keptAfterFrom), tail.rows.end());
+        amounts.insert(amounts.end(), tail.amounts.begin() + qsizetype(keptAfterFrom), tail.amounts.end());
+    }
+    // Cut into blocks of even sizes, none above blockRows.
+    const size_t total = joined.size();
+    const size_t pieces = (total + blockRows - 1) / blockRows;
+    std::vector<BalanceBlock> made(pieces);
+    for (size_t p = 0; p < pieces; ++p) {
+        const auto begin = qsizetype(p * total / pieces);
+        const auto end = qsizetype((p + 1) * total / pieces);
+        made[p].rows.assign(joined.begin() + begin, joined.begin() + end);
+        made[p].amounts.assign(amounts.begin() + begin, amounts.begin() + end);
+        made[p].sum = QBDecimal::zero();
+        for (const QBDecimal& amount : made[p].amounts)
+            made[p].sum = made[p].sum + amount;
+    }
+    if (!blocks_.empty())
+        blocks_.erase(blocks_.begin() + qsizetype(first), blocks_.begin() + qsizetype(last) + 1);
+    blocks_.insert(blocks_.begin() + qsizetype(first), std::make_move_iterator(made.begin()),
+                   std::make_move_iterator(made.end()));
+    summedRows_ = summedRows_ + rows.size() - (to - from);
+    blockStarts_.resize(blocks_.size());
+    // The balance before the first replaced block is that of the blocks before it.
+    startsKnown_ = std::min({startsKnown_, first + 1, blocks_.size()});
+    renumberBlocksFrom(first);
+}
+
+bool ZVTransactionsDataSource::refreshBalanceRow(size_t position)
+{
+    const size_t b = blockOfRow(position);
+    if (b >= blocks_.size())
+        return false;
+    BalanceBlock& block = blocks_[b];
+    const size_t local = position - blockFirstRows_[b];
+    const QBDecimal amount = amountAdded(block.rows[local]);
+    if (amount == block.amounts[local])
+        return false;
+    block.amounts[local] = amount;
+    blockDidChange(b);
+    return true;
 }
 
 void ZVTransactionsDataSource::computeRunningBalances()
 {
     if (!showsRunningBalance()) {
-        balanceRows_.clear();
-        balances_.clear();
+        clearRunningBalances();
         return;
     }
-    // Summed from the oldest, whatever the direction of the list. The sums before the
-    // first row that is new there, or changed since the last sum, stay as they are.
-    const QList<QBRuntimeObject*> objects = observer()->objects();
+    // Summed from the oldest, whatever the direction of the list, in blocks: the rows alike
+    // at both ends of the last sum keep their blocks, the run between them is summed anew,
+    // and a row edited in place re-sums its block only.
     const bool ascending = observer()->sortDescriptors().first().ascending();
-    const size_t count = size_t(objects.size());
-    const auto rowAt = [&](size_t k) {
-        return static_cast<const ZVTransaction*>(objects.at(qsizetype(ascending ? k : count - 1 - k)));
-    };
-    size_t first = 0;
+    const std::vector<const ZVTransaction*> rows = rowsOldestFirst();
     const quint64 pass = observer()->passCount();
-    if (ascending == balancesAscending_ && (pass == balancesPass_ || pass == balancesPass_ + 1)) {
-        const size_t common = std::min(count, balanceRows_.size());
-        while (first < common && rowAt(first) == balanceRows_[first])
-            ++first;
-        for (QBRuntimeObject* changed : observer()->lastPassChangedObjects()) {
-            const QBObserverObject* node = observer()->objectsMap().objectForKey(changed);
-            if (node && !node->isHidden() && !node->parent() && size_t(node->index()) < count) {
-                const size_t index = size_t(node->index());
-                first = std::min(first, ascending ? index : count - 1 - index);
-            }
-        }
-    }
+    const bool follows = ascending == balancesAscending_ && (pass == balancesPass_ || pass == balancesPass_ + 1);
     balancesPass_ = pass;
     balancesAscending_ = ascending;
-    balanceRows_.resize(count);
-    balances_.resize(count);
-    QBDecimal balance = first > 0 ? balances_[first - 1] : QBDecimal::zero();
-    for (size_t k = first; k < count; ++k) {
-        const ZVTransaction* transaction = rowAt(k);
-        if (transaction->status() != ZVTransactionStatus::canceledStatus()) {
-            const QBDecimal amount = transaction->amount();
-            if (!amount.isNaN())
-                balance = balance + amount;
-        }
-        balanceRows_[k] = transaction;
-        balances_[k] = balance;
+    if (!follows)
+        clearRunningBalances();
+    const size_t count = rows.size();
+    const size_t common = std::min(count, summedRows_);
+    size_t first = 0;
+    for (size_t b = 0; b < blocks_.size() && first < common; ++b) {
+        const std::vector<const ZVTransaction*>& blockRows = blocks_[b].rows;
+        size_t k = 0;
+        while (k < blockRows.size() && first < common && rows[first] == blockRows[k])
+            ++k, ++first;
+        if (k < blockRows.size())
+            break;
     }
+    size_t tail = 0;
+    for (size_t b = blocks_.size(); b-- > 0 && tail < common - first;) {
+        const std::vector<const ZVTransaction*>& blockRows = blocks_[b].rows;
+        size_t k = blockRows.size();
+        while (k > 0 && tail < common - first && rows[count - 1 - tail] == blockRows[k - 1])
+            --k, ++tail;
+        if (k > 0)
+            break;
+    }
+    // The rows read afresh, whose amounts need no second look.
+    size_t freshFrom = first;
+    size_t freshTo = count - tail;
+    if (first + tail != summedRows_ || first + tail != count) {
+        if (!moveOneBalanceRow(first, summedRows_ - tail, std::span(rows).subspan(first, count - tail - first)))
+            replaceBalanceRows(first, summedRows_ - tail, std::span(rows).subspan(first, count - tail - first));
+        else
+            freshFrom = freshTo = 0;
+    }
+    for (QBRuntimeObject* changed : observer()->lastPassChangedObjects()) {
+        const QBObserverObject* node = observer()->objectsMap().objectForKey(changed);
+        if (!node || node->isHidden() || node->parent() || size_t(node->index()) >= count)
+            continue;
+        const size_t at = ascending ? size_t(node->index()) : count - 1 - size_t(node->index());
+        if (at < freshFrom || at >= freshTo)
+            refreshBalanceRow(at);
+    }
+}
+
+bool ZVTransactionsDataSource::summedRowsEqual(size_t from, std::span<const ZVTransaction* const> rows) const
+{
+    if (from + rows.size() > summedRows_)
+        return false;
+    if (rows.empty())
+        return true;
+    size_t k = 0;
+    const size_t start = blockOfRow(from);
+    for (size_t b = start; b < blocks_.size() && k < rows.size(); ++b) {
+        const std::vector<const ZVTransaction*>& blockRows = blocks_[b].rows;
+        for (size_t local = b == start ? from - blockFirstRows_[b] : 0; local < blockRows.size() && k < rows.size();
+             ++local, ++k)
+            if (blockRows[local] != rows[k])
+                return false;
+    }
+    return k == rows.size();
+}
+
+bool ZVTransactionsDataSource::moveOneBalanceRow(size_t from, size_t to, std::span<const ZVTransaction* const> rows)
+{
+    // A date edit moves one row: the rows between its old and new places only shift by one.
+    const size_t span = rows.size();
+    if (span < 2 || to - from != span)
+        return false;
+    const size_t last = from + span - 1;
+    const ZVTransaction* const moved = rows[span - 1];
+    if (summedRowsEqual(from, rows.subspan(span - 1, 1)) && summedRowsEqual(from + 1, rows.first(span - 1))) {
+        replaceBalanceRows(from, from + 1, {});
+        replaceBalanceRows(last, last, std::span(&moved, 1));
+        return true;
+    }
+    const ZVTransaction* const raised = rows[0];
+    if (summedRowsEqual(last, rows.first(1)) && summedRowsEqual(from, rows.subspan(1))) {
+        replaceBalanceRows(last, last + 1, {});
+        replaceBalanceRows(from, from, std::span(&raised, 1));
+        return true;
+    }
+    return false;
 }
 
 void ZVTransactionsDataSource::listDidUpdate()

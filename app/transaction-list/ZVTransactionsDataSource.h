@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 class ZVAbstractAccount;
@@ -36,13 +37,43 @@ public:
     void listDidUpdate() override;
 
 private:
+    // A run of consecutive rows, oldest first, with what each adds to the balance and
+    // their sum; the balances inside the run are summed only when one of its rows is asked.
+    struct BalanceBlock {
+        std::vector<const ZVTransaction*> rows;
+        std::vector<QBDecimal> amounts;
+        QBDecimal sum;
+        mutable std::vector<QBDecimal> balances; // empty until asked
+    };
+
     void computeRunningBalances();
+    void clearRunningBalances();
+    // The rows of the list in order, the oldest first.
+    std::vector<const ZVTransaction*> rowsOldestFirst() const;
+    // Replaces the summed rows [from, to) by `rows` (fresh amounts), leaving the other blocks.
+    void replaceBalanceRows(size_t from, size_t to, std::span<const ZVTransaction* const> rows);
+    // Whether the summed rows from a position on are these.
+    bool summedRowsEqual(size_t from, std::span<const ZVTransaction* const> rows) const;
+    // When `rows` are the summed rows [from, to) with one of them moved from one end to the
+    // other, moves that row alone; false (and nothing changed) otherwise.
+    bool moveOneBalanceRow(size_t from, size_t to, std::span<const ZVTransaction* const> rows);
+    // Reads the row's amount again; true when it changed.
+    bool refreshBalanceRow(size_t position);
+    // The block holding the row at a position (of the rows summed), or blocks_.size().
+    size_t blockOfRow(size_t position) const;
+    void renumberBlocksFrom(size_t block);
+    void blockDidChange(size_t block);
+    static QBDecimal amountAdded(const ZVTransaction* transaction);
 
     QList<ZVAbstractAccount*> accounts_;
-    // The rows summed and the balance after each, oldest first, as of the observer's
-    // pass balancesPass_ in the order balancesAscending_.
-    std::vector<const ZVTransaction*> balanceRows_;
-    std::vector<QBDecimal> balances_;
+    // The rows summed in blocks, as of the observer's pass balancesPass_ in the order
+    // balancesAscending_; the balance before each block is kept for the first
+    // startsKnown_ blocks and extended on demand.
+    std::vector<BalanceBlock> blocks_;
+    std::vector<size_t> blockFirstRows_;
+    size_t summedRows_ = 0;
+    mutable std::vector<QBDecimal> blockStarts_;
+    mutable size_t startsKnown_ = 0;
     quint64 balancesPass_ = 0;
     bool balancesAscending_ = true;
 };

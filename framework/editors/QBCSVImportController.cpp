@@ -4,6 +4,8 @@
 #include "controls/QBPopUpButton.h"
 #include "controls/QBTextField.h"
 #include "foundation/QBCSVReader.h"
+#include "foundation/QBCSVRowConverter.h"
+#include "foundation/QBCSVStreamReader.h"
 #include "foundation/QBCharacterSeparator.h"
 #include "foundation/QBDateFormatter.h"
 #include "foundation/QBNumberFormatter.h"
@@ -364,8 +366,10 @@ bool QBCSVImportController::openFile(const QUrl& url, QBError* error)
 {
     view();
     const QBStringEncoding* encoding = selectedEncoding();
-    std::optional<QString> contents =
-        QB::CSVTextFromFile(url.toLocalFile(), encoding ? encoding->value() : QBStringEncodingValue::UTF8, error);
+    const qint64 encodingValue = encoding ? encoding->value() : QBStringEncodingValue::UTF8;
+    if (firstLine() <= 1)
+        return streamFile(url.toLocalFile(), encodingValue, error);
+    std::optional<QString> contents = QB::CSVTextFromFile(url.toLocalFile(), encodingValue, error);
     if (!contents)
         return false;
     QString& textRead = *contents;
@@ -380,6 +384,29 @@ bool QBCSVImportController::openFile(const QUrl& url, QBError* error)
     header_.clear();
     rows_ = QB::CSVRowsWithSeparator(textRead, separator ? separator->character() : QStringLiteral(";"),
                                      hasHeaderButton_->isChecked(), true, &header_);
+    return true;
+}
+
+// No line to skip: the rows come straight from the file, a chunk at a time, as they would
+// from its whole text with its "\r\n" made "\n".
+bool QBCSVImportController::streamFile(const QString& path, qint64 encoding, QBError* error)
+{
+    const QBCharacterSeparator* separator = selectedSeparator();
+    QBCSVRowConverter converter(hasHeaderButton_->isChecked(), true);
+    QVariantList rows;
+    QVariant row;
+    std::vector<QString> joinedLineEnds;
+    std::vector<QStringView> joinedFields;
+    const auto onRow = [&](std::span<const QStringView> fields) {
+        if (converter.row(QBCSVStreamReader::withUnixLineEnds(fields, joinedLineEnds, joinedFields), &row))
+            rows.append(std::move(row));
+        return true;
+    };
+    if (!QBCSVStreamReader::readFile(path, encoding, separator ? separator->character() : QStringLiteral(";"), onRow,
+                                     error))
+        return false;
+    header_ = converter.hasHeader() ? converter.header() : QStringList();
+    rows_ = std::move(rows);
     return true;
 }
 

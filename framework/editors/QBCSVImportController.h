@@ -106,6 +106,7 @@ protected:
     void loadView() override;
 
 private:
+    bool streamFile(const QString& path, qint64 encoding, QBError* error);
     void buildSettingsView();
     void fillSeparatorFromLocale(QBPopUpButton* target, const QBCharacterSeparator* other, const QString& character);
     QDialog* makeOpenPanel(QWidget* window);

@@ -336,3 +336,22 @@ bool QBCSVStreamReader::readRow()
         }
     }
 }
+
+std::span<const QStringView> QBCSVStreamReader::withUnixLineEnds(std::span<const QStringView> fields,
+                                                                 std::vector<QString>& texts,
+                                                                 std::vector<QStringView>& views)
+{
+    const auto hasReturn = [](QStringView field) { return field.contains(u'\r'); };
+    if (std::none_of(fields.begin(), fields.end(), hasReturn))
+        return fields;
+    texts.clear();
+    texts.reserve(fields.size()); // the views below point into it
+    views.assign(fields.begin(), fields.end());
+    for (QStringView& field : views) {
+        if (hasReturn(field)) {
+            texts.push_back(field.toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            field = texts.back();
+        }
+    }
+    return views;
+}

@@ -47,6 +47,12 @@ public:
     // the reads' boundaries.
     static qsizetype setFileChunkSizeForTesting(qsizetype bytes);
 
+    // The fields with each "\r\n" inside them made "\n", as in a text whose line ends were
+    // rewritten before it was read: the fields holding one are copied into texts, the others
+    // are returned as they are. The result views fields, texts or views.
+    static std::span<const QStringView> withUnixLineEnds(std::span<const QStringView> fields,
+                                                         std::vector<QString>& texts, std::vector<QStringView>& views);
+
     // A field as a text of its own; an empty field is an empty, not a null, text.
     static QString fieldText(QStringView field)
     {

@@ -989,13 +989,14 @@ QList<QBDatabaseChange> QBDatabaseManager::computeChanges()
 
     // Only objects that will write something (or hold a count to clear) need
     // visiting; the others would produce nothing.
+    // The cheap test first: a save after a few changes looks up only their objects by ID.
     std::vector<QBDatabaseObject*> pending;
     for (const auto& owned : owned_) {
         QBDatabaseObject* object = owned.get();
-        if (objects_.objectForKey(QStringView(object->ID())) != object)
-            continue;
         const bool deleted = object->isDeleted();
-        if ((deleted && object->sqlID() > 0) || (!deleted && object->sqlID() < 1) || object->modificationsCount() != 0)
+        if (!((deleted && object->sqlID() > 0) || (!deleted && object->sqlID() < 1) || object->modificationsCount() != 0))
+            continue;
+        if (objects_.objectForKey(QStringView(object->ID())) == object)
             pending.push_back(object);
     }
     std::stable_sort(pending.begin(), pending.end(), [](const QBDatabaseObject* a, const QBDatabaseObject* b) {

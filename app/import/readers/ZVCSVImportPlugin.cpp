@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "foundation/QBCSVRowConverter.h"
 #include "foundation/QBCSVStreamReader.h"
@@ -39,8 +40,10 @@ bool lies(QStringView field, QStringView text)
 // line is that of another field of its row, else the end of the row before.
 qsizetype lineOfLongField(std::span<const QStringView> fields, QStringView text, const QChar*& lastInText)
 {
+    // A field's line ends count as one character each, as read ("\r\n" is one).
     const auto tooLong = std::find_if(fields.begin(), fields.end(), [](QStringView field) {
-        return field.size() > ZVStatementLimits::MaximumFieldLength;
+        return field.size() > ZVStatementLimits::MaximumFieldLength
+            && field.size() - field.count(u"\r\n") > ZVStatementLimits::MaximumFieldLength;
     });
     if (tooLong == fields.end()) {
         if (!fields.empty() && lies(fields.back(), text))
@@ -166,8 +169,8 @@ std::optional<ZVImportedAccountList> ZVCSVImportPlugin::read(const std::optional
 {
     if (!text)
         return std::nullopt;
-    QString rest = *text;
-    rest.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // Streamed from the text as it is: "\r\n" is one line end, and becomes "\n" inside a field.
+    const QString& rest = *text;
     qsizetype start = 0;
     for (qint64 dropped = 1; dropped < firstLine_; ++dropped) {
         qsizetype end = start;
@@ -175,7 +178,7 @@ std::optional<ZVImportedAccountList> ZVCSVImportPlugin::read(const std::optional
             ++end;
         if (end >= rest.size())
             return std::nullopt;
-        start = end + 1;
+        start = end + (rest[end] == u'\r' && end + 1 < rest.size() && rest[end + 1] == u'\n' ? 2 : 1);
     }
 
     // Rows are streamed: only the imported records are kept.
@@ -187,6 +190,8 @@ std::optional<ZVImportedAccountList> ZVCSVImportPlugin::read(const std::optional
     std::shared_ptr<ZVImportedTransaction> splitOwner;
     qint64 splitsLeft = 0;
     QVariantMap row;
+    std::vector<QString> joinedLineEnds;
+    std::vector<QStringView> joinedFields;
     qsizetype rowPosition = 0;
     const QChar* lastInText = nullptr;
     while (reader.readRow()) {
@@ -201,6 +206,7 @@ std::optional<ZVImportedAccountList> ZVCSVImportPlugin::read(const std::optional
         if (dropped > 0)
             fields = fields.first(size_t(ZVImportedValues::MaximumFields));
         ++rowPosition;
+        fields = QBCSVStreamReader::withUnixLineEnds(fields, joinedLineEnds, joinedFields);
         if (!converter.map(fields, &row))
             continue;
         if (dropped > 0)

@@ -208,6 +208,74 @@ TEST_F(ZVTransactionsDataSourceTest, RunningBalancesKeptThroughEditsMatchAFreshS
     }
 }
 
+// On a long list the sums are kept in runs of rows: edits at either end, in the middle and
+// across runs, single and in bulk, ascending and descending, still give a fresh list's balances.
+TEST_F(ZVTransactionsDataSourceTest, RunningBalancesOfALongListMatchAFreshSum)
+{
+    constexpr int rows = 1300;
+    QList<ZVTransaction*> booked;
+    for (int i = 0; i < rows; ++i)
+        booked << book(current, QStringLiteral("T%1").arg(i), QByteArray::number(i % 17 - 8).append(".5").constData(),
+                       day(2020, 1, 1).addSecs(qint64(i) * 3600));
+    show({current});
+    const auto balances = [](ZVTransactionsDataSource& shown) {
+        QStringList lines;
+        for (ZVTransaction* transaction : shown.transactions())
+            lines << transaction->name() + "=" + shown.runningBalance(transaction).value_or(decimal("-1")).toString();
+        return lines;
+    };
+    const auto addMany = [&](int count, const QDateTime& from) {
+        QSet<ZVTransaction*> made;
+        for (int i = 0; i < count; ++i) {
+            auto* transaction = QBDatabaseObject::create<ZVTransaction>(manager.get());
+            transaction->setName(QStringLiteral("N%1").arg(i));
+            transaction->setDate(from.addSecs(i * 60));
+            transaction->setAmount(decimal("2"));
+            made.insert(transaction);
+        }
+        current->addTransactions(made);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+    } steps[] = {
+        {"an amount in the middle", [&] { booked[700]->setAmount(decimal("1000")); }},
+        {"amounts in three runs", [&] {
+             booked[3]->setAmount(decimal("7"));
+             booked[600]->setAmount(decimal("-7"));
+             booked[1299]->setAmount(decimal("70"));
+         }},
+        {"a row canceled", [&] { booked[1000]->setStatus(ZVTransactionStatus::canceledStatus()); }},
+        {"the first row moved last", [&] { booked[0]->setDate(day(2021, 1, 1)); }},
+        {"a late row moved first", [&] { booked[1200]->setDate(day(2019, 1, 1)); }},
+        {"a row moved across runs", [&] { booked[100]->setDate(booked[900]->date().addSecs(60)); }},
+        {"six hundred added in the middle", [&] { addMany(600, booked[650]->date().addSecs(1)); }},
+        {"a run's worth removed", [&] { current->removeTransactions(QSet<ZVTransaction*>(booked.begin() + 200, booked.begin() + 800)); }},
+        {"descending", [&] { list->observer()->setSortDescriptors({QBSortDescriptor("date", false)}); }},
+        {"descending, an amount and a move",
+         [&] {
+             booked[1100]->setAmount(decimal("-3.25"));
+             booked[150]->setDate(day(2022, 1, 1));
+         }},
+        {"all but a few removed",
+         [&] {
+             QSet<ZVTransaction*> gone(booked.begin() + 5, booked.begin() + 200);
+             gone.unite(QSet<ZVTransaction*>(booked.begin() + 800, booked.end()));
+             current->removeTransactions(gone);
+         }},
+    };
+    for (const auto& step : steps) {
+        step.edit();
+        list->observer()->makeUpdates();
+        ZVTransactionsDataSource fresh;
+        fresh.setDatabaseManager(manager.get());
+        fresh.setAccounts({current});
+        fresh.observer()->setSortDescriptors(list->observer()->sortDescriptors());
+        fresh.observer()->makeUpdates();
+        ASSERT_EQ(balances(*list), balances(fresh)) << step.what;
+    }
+}
+
 // A list kept through edits (re-sorted from its last order) shows what a list
 // built afresh shows: the same order, months and running balances.
 TEST_F(ZVTransactionsDataSourceTest, EditedListMatchesAFreshList)

@@ -205,6 +205,11 @@ TEST_F(CSVImportControllerTest, readsTheFileAsTheSettingsSay)
         {"first line past the end", "Date;Amount\n1;2\n", "9", true, {}, 0, {}},
         {"empty file", "", "1", true, {}, 0, {}},
         {"header only", "Date;Amount\n", "1", true, {"Date", "Amount"}, 0, {}},
+        {"CRLF in quotes reads as LF", "\"Da\r\nte\";Amount\r\n\"x\r\ny\";2\r\n", "1", true, {"Da\nte", "Amount"}, 1,
+         "x\ny"},
+        {"CRLF in quotes after skipped lines", "Title\r\n\"Da\r\nte\";Amount\r\n\"x\r\ny\";2\r\n", "2", true,
+         {"Da\nte", "Amount"}, 1, "x\ny"},
+        {"no header, CRLF in quotes", "\"x\r\ny\";2\r\n", "1", false, {"0 (x\ny)", "1 (2)"}, 1, "x\ny"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -4,6 +4,7 @@
 #include "import/ZVLibraryImport.h"
 #include "import/plugins/ZVImportPluginsList.h"
 #include "import/readers/ZVCSVImportPlugin.h"
+#include "import/readers/ZVStatementLimits.h"
 #include "library/ZVLibrary.h"
 
 namespace {
@@ -86,6 +87,44 @@ TEST_F(ZVCSVImportPluginTest, RowsBecomeTransactionsOfTheAccountsTheirColumnsNam
     accounts = plugin->parseText(QStringLiteral("Name;Number;Amount\nMain;1;5\nMain;2;6\n;;7\nMain;1;8\n;;9\n"));
     ASSERT_TRUE(accounts);
     EXPECT_EQ(summary(*accounts), QStringLiteral("Main[1]:2 Main[2]:1 []:2"));
+}
+
+// "\r\n" reads as "\n" wherever it stands: between rows, in the lines skipped before the
+// first, in quoted fields and header names, and in the length a field is refused at.
+TEST_F(ZVCSVImportPluginTest, WindowsLineEndsReadAsUnixOnes)
+{
+    auto* plugin = newPlugin<ZVCSVImportPlugin>();
+    const auto rendered = [&](const QString& text) {
+        const auto accounts = plugin->parseText(text);
+        if (!accounts)
+            return QStringLiteral("none");
+        QStringList lines{plugin->transactionsFields().value_or(QStringList()).join(u'|')};
+        for (const auto& account : *accounts)
+            for (const auto& transaction : account->transactions())
+                for (auto field = transaction->values().cbegin(); field != transaction->values().cend(); ++field)
+                    lines << field.key() + u'=' + field.value();
+        return lines.join(u'\n');
+    };
+    const QString longNote = QStringLiteral("x\r\n").repeated(ZVStatementLimits::MaximumFieldLength / 2);
+    const struct {
+        const char* what;
+        QString text;
+        qint64 firstLine;
+    } cases[] = {
+        {"rows", QStringLiteral("a;b\r\n1;2\r\n3;4"), 1},
+        {"lines skipped first", QStringLiteral("Statement\r\n\r\nBank\r\na;b\r\n1;2\r\n"), 4},
+        {"a lone return and a doubled one", QStringLiteral("Top\r\r\na;b\r1;2\r\n"), 2},
+        {"quoted fields", QStringLiteral("a;\"b\r\nB\"\r\n\"1\r\n\r\n2\";\"x\ry\"\r\n"), 1},
+        {"a long field at the bound", QStringLiteral("a;b\r\n1;\"") + longNote + QStringLiteral("\"\r\n"), 1},
+    };
+    for (const auto& c : cases) {
+        plugin->setFirstLine(c.firstLine);
+        QString unix = c.text;
+        unix.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        EXPECT_EQ(rendered(c.text), rendered(unix)) << c.what;
+    }
+    plugin->setFirstLine(1);
+    EXPECT_EQ(rendered(QStringLiteral("a;\"b\r\nB\"\r\n1;\"2\r\r\n\"\r\n")), QStringLiteral("a|b\nB\na=1\nb\nB=2\r\n"));
 }
 
 TEST_F(ZVCSVImportPluginTest, SplitCountsTakeTheFollowingRowsAsFarAsTheFileReaches)
