@@ -5,6 +5,7 @@
 #include "import/ZVLibraryImport.h"
 #include "shell/ZVDocument.h"
 #include "export/screens/ZVExportSessionController.h"
+#include "import/screens/ZVImportDataProvidersController.h"
 #include "import/screens/ZVImportSessionController.h"
 #include "shell/ZVLibraryController.h"
 
@@ -472,6 +473,33 @@ ZVExportSessionController* ZVImportExportCommands::exportSessionController()
 }
 
 // Stored providers ---------------------------------------------------------------------------------
+
+namespace {
+
+const bool providersSheetRegistered = [] {
+    ZVDocument::registerSheet(QStringLiteral("manageImportDataProviders:"), [](ZVDocument* document) {
+        if (ZVImportExportCommands* commands = document->importExportCommands())
+            commands->manageImportDataProviders();
+    });
+    return true;
+}();
+
+} // namespace
+
+QBAttachedWindow* ZVImportExportCommands::manageImportDataProviders()
+{
+    Q_UNUSED(providersSheetRegistered);
+    if (!document_->databaseManager())
+        return nullptr;
+    auto controller = std::make_unique<ZVImportDataProvidersController>();
+    controller->setDatabaseManager(document_->databaseManager());
+    QPointer<ZVImportExportCommands> self(this);
+    controller->setLaunchHandler([self] {
+        if (self)
+            self->document_->launchImportDataProviders();
+    });
+    return beginSheet(std::move(controller), ZVImportDataProvidersController::FrameAutosaveName, [] {});
+}
 
 void ZVImportExportCommands::launchImportDataProviders()
 {

@@ -78,6 +78,8 @@ public:
     // Every stored data provider joins the import; relayed bank providers go
     // through the verification gate first.
     void launchImportDataProviders();
+    // The stored data providers' sheet, editing the document's own providers with undo.
+    QBAttachedWindow* manageImportDataProviders();
 
     // Made and shown as a sheet on first use; the same until that sheet ends.
     ZVImportSessionController* importSessionController();

@@ -146,7 +146,7 @@ const QList<Row>& rows()
         {"import:", {true, true, false}, Effect::Modal},
         {"export:", {false, true, false}, Effect::Shows},
         {"launchImportDataProviders:", {false, false, false}, Effect::Shows},
-        {"manageImportDataProviders:", {false, false, false}, Effect::Shows},
+        {"manageImportDataProviders:", {true, true, false}, Effect::Shows},
         {"manageImportPlugins:", {false, false, false}, Effect::Shows},
         {"manageExportPlugins:", {false, false, false}, Effect::Shows},
         {"showUserController:", {false, false, false}, Effect::Shows},

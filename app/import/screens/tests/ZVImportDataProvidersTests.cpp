@@ -1,0 +1,268 @@
+#include "import/screens/ZVImportDataProviderCustomSettingsController.h"
+#include "import/screens/ZVImportDataProviderSettingsController.h"
+#include "import/screens/ZVImportDataProvidersController.h"
+#include "import/screens/ZVImportDataProvidersDataSource.h"
+#include "import/screens/ZVURLImportDataProviderSettingsController.h"
+
+#include "ZVModelTestSupport.h"
+
+#include "import/ZVLibraryImport.h"
+#include "import/plugins/ZVImportPluginsList.h"
+#include "import/providers/ZVOFXDirectConnectImportDataProvider.h"
+#include "import/providers/ZVURLImportDataProvider.h"
+#include "import/readers/ZVOFXImportPlugin.h"
+#include "import/readers/ZVQIFImportPlugin.h"
+#include "platform/QBLocalizedString.h"
+#include "platform/QBUndoManager.h"
+#include "window/QBAccessoryView.h"
+#include "window/QBTreeNode.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+
+namespace {
+
+// The providers sheet over a document's own manager, without a window: its list, add
+// menu, panes and their undo steps.
+class ZVImportDataProvidersTest : public ZVModelTest {
+protected:
+    void SetUp() override
+    {
+        ZVModelTest::SetUp();
+        controller = std::make_unique<ZVImportDataProvidersController>();
+        controller->setDatabaseManager(manager.get());
+        controller->view();
+        list = controller->providersDataSource();
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        ZVModelTest::TearDown();
+    }
+    QList<ZVImportDataProvider*> providers() const
+    {
+        QList<ZVImportDataProvider*> stored;
+        for (QBDatabaseObject* object : ZVLibraryImport::of(library).importDataProviders())
+            stored << static_cast<ZVImportDataProvider*>(object);
+        return stored;
+    }
+    QStringList rowNames()
+    {
+        list->observer()->makeUpdates();
+        QStringList names;
+        for (QBTreeNode* node : list->rows())
+            names << static_cast<ZVImportDataProvider*>(list->objectForItem(node))->name();
+        return names;
+    }
+    template <class T>
+    T* add()
+    {
+        return static_cast<T*>(list->addProviderOfClass(T::staticClass()));
+    }
+    // Closes the event's group, as the end of a turn of the loop does.
+    QString lastStepName()
+    {
+        QBUndoManager* undo = manager->undoManager();
+        while (undo->groupingLevel() > 0)
+            undo->endUndoGrouping();
+        return undo->undoActionName();
+    }
+
+    std::unique_ptr<ZVImportDataProvidersController> controller;
+    ZVImportDataProvidersDataSource* list = nullptr;
+};
+
+TEST_F(ZVImportDataProvidersTest, TheAddMenuOffersEachRegisteredKindOnceAndAddsAUniquelyNamedProvider)
+{
+    QMenu* menu = controller->addButton()->menu();
+    ASSERT_NE(menu, nullptr);
+    QStringList kinds;
+    for (QAction* item : menu->actions())
+        kinds << item->objectName();
+    EXPECT_EQ(kinds, (QStringList{QStringLiteral("ZVURLImportDataProvider"), QStringLiteral("ZVOFXDirectConnectImportDataProvider")}));
+    EXPECT_EQ(menu->actions().at(1)->text(), QBLocalizedString(QStringLiteral("OFXDirectConnect")));
+
+    menu->actions().at(0)->trigger();
+    EXPECT_EQ(lastStepName(), QBLocalizedString(QStringLiteral("AddImportDataProvider")));
+    menu->actions().at(1)->trigger();
+    lastStepName();
+    ASSERT_EQ(providers().size(), 2);
+    const QString base = QBLocalizedString(QStringLiteral("NewImportDataProvider"));
+    EXPECT_EQ(rowNames(), (QStringList{base, base + QStringLiteral(" 2")}));
+    // The new one is selected, its kind's pane in the sheet.
+    ASSERT_NE(list->settingsController(), nullptr);
+    EXPECT_NE(dynamic_cast<ZVOFXDirectConnectImportDataProvider*>(list->settingsController()->dataProvider()), nullptr);
+
+    undo();
+    EXPECT_EQ(providers().size(), 1);
+}
+
+TEST_F(ZVImportDataProvidersTest, RowsFollowTheNamesAndRemovalDeletesWithUndo)
+{
+    ZVURLImportDataProvider* bank = add<ZVURLImportDataProvider>();
+    ZVURLImportDataProvider* card = add<ZVURLImportDataProvider>();
+    step([&] { bank->setName(QStringLiteral("Zeta bank")); card->setName(QStringLiteral("Alpha card")); });
+    EXPECT_EQ(rowNames(), (QStringList{QStringLiteral("Alpha card"), QStringLiteral("Zeta bank")}));
+    step([&] { card->setName(QStringLiteral("Omega card")); });
+    EXPECT_EQ(rowNames(), (QStringList{QStringLiteral("Omega card"), QStringLiteral("Zeta bank")}));
+
+    list->setShowsRemoveConfirmation(false);
+    list->setSelectedObjects({bank});
+    list->remove();
+    lastStepName();
+    EXPECT_EQ(rowNames(), QStringList{QStringLiteral("Omega card")});
+    EXPECT_EQ(list->settingsController(), nullptr);
+    undo();
+    EXPECT_EQ(rowNames(), (QStringList{QStringLiteral("Omega card"), QStringLiteral("Zeta bank")}));
+}
+
+TEST_F(ZVImportDataProvidersTest, ThePaneShowsForExactlyOneSelectionWithItsKindsPart)
+{
+    auto* file = add<ZVURLImportDataProvider>();
+    auto* bank = add<ZVOFXDirectConnectImportDataProvider>();
+    struct Case {
+        QList<QBRuntimeObject*> selection;
+        const char* kindPane; // nullptr: no pane at all
+    };
+    const QList<Case> cases = {
+        {{file}, "ZVURLImportDataProviderSettingsController"},
+        {{file, bank}, nullptr},
+        {{bank}, "ZVOFXDirectConnectImportDataProviderSettingsController"},
+        {{}, nullptr},
+    };
+    for (const Case& c : cases) {
+        list->setSelectedObjects(c.selection);
+        ZVImportDataProviderSettingsController* pane = list->settingsController();
+        EXPECT_EQ(pane != nullptr, c.kindPane != nullptr) << c.selection.size();
+        EXPECT_EQ(controller->treeView()->minimumHeight(), pane ? ZVImportDataProvidersDataSource::MinimumListHeightWithPane : 0);
+        if (!pane || !c.kindPane)
+            continue;
+        ASSERT_NE(pane->customSettingsController(), nullptr) << c.kindPane;
+        EXPECT_EQ(pane->accessoryView()->contentView(), pane->customSettingsController()->view());
+        EXPECT_EQ(pane->customSettingsController()->view()->objectName(), QLatin1String(c.kindPane));
+        EXPECT_EQ(controller->accessoryView()->contentView(), pane->view());
+    }
+    EXPECT_EQ(ZVImportDataProviderCustomSettingsController::settingsControllerClassName(QStringLiteral("ZVLinxoImportDataProvider")),
+              QStringLiteral("ZVLinxoImportDataProviderSettingsController"));
+}
+
+TEST_F(ZVImportDataProvidersTest, FormatAndConfigurationAreEachOneNamedStep)
+{
+    auto* provider = add<ZVURLImportDataProvider>();
+    lastStepName();
+    ZVImportPlugin* stored = nullptr;
+    step([&] {
+        provider->setPluginClass(&ZVQIFImportPlugin::staticClass());
+        provider->createPlugin();
+        stored = provider->plugin();
+        stored->setName(QStringLiteral("Bank QIF"));
+        ZVLibraryImport::of(library).importPluginsList(ZVQIFImportPlugin::staticClass())->addPlugins({stored});
+        provider->setPlugin(nullptr);
+    });
+    list->setSelectedObjects({provider});
+    ZVImportDataProviderSettingsController* pane = list->settingsController();
+    ASSERT_NE(pane, nullptr);
+    QComboBox* configurations = pane->pluginButton();
+    ASSERT_EQ(configurations->count(), 2);
+    EXPECT_EQ(configurations->itemText(0), QBLocalizedString(QStringLiteral("NewConfiguration")));
+    EXPECT_EQ(configurations->currentIndex(), 0);
+
+    pane->choosePlugin(1);
+    EXPECT_EQ(provider->plugin(), stored);
+    EXPECT_EQ(lastStepName(), QBLocalizedString(QStringLiteral("ImportDataProviderConfiguration")));
+    EXPECT_EQ(configurations->currentIndex(), 1);
+
+    QComboBox* formats = pane->pluginClassButton();
+    const int ofx = formats->findData(ZVOFXImportPlugin::staticClass().name());
+    ASSERT_GE(ofx, 0);
+    pane->choosePluginClass(ofx);
+    EXPECT_EQ(provider->pluginClass(), &ZVOFXImportPlugin::staticClass());
+    EXPECT_EQ(lastStepName(), QBLocalizedString(QStringLiteral("ImportDataProviderFormat")));
+    // The OFX list has no stored configuration: only the new one is offered.
+    EXPECT_EQ(configurations->count(), 1);
+
+    undo();
+    EXPECT_EQ(provider->pluginClass(), &ZVQIFImportPlugin::staticClass());
+}
+
+TEST_F(ZVImportDataProvidersTest, ATypedAddressIsStoredOnlyOverHTTPSOrFromAFileOrOnceAgreedUnencrypted)
+{
+    auto* provider = add<ZVURLImportDataProvider>();
+    list->setSelectedObjects({provider});
+    auto* pane = dynamic_cast<ZVURLImportDataProviderSettingsController*>(list->settingsController()->customSettingsController());
+    ASSERT_NE(pane, nullptr);
+    int asked = 0;
+    bool agree = false;
+    pane->setQuestion([&](QWidget*, const QString&) {
+        ++asked;
+        return agree;
+    });
+    struct Case {
+        const char* typed;
+        bool agree;
+        const char* stored; // what the provider holds after it
+        bool warns;
+        int asked;
+    };
+    const QList<Case> cases = {
+        {"https://bank.example/statement.ofx", false, "https://bank.example/statement.ofx", false, 0},
+        {"ftp://bank.example/statement.ofx", false, "https://bank.example/statement.ofx", true, 0},
+        {"http://me:secret@bank.example/s.qif", true, "https://bank.example/statement.ofx", true, 0},
+        {"http://me@bank.example/s.qif", true, "https://bank.example/statement.ofx", true, 0},
+        {"javascript:alert(1)", false, "https://bank.example/statement.ofx", true, 0},
+        {"http://bank.example/s.qif", false, "https://bank.example/statement.ofx", true, 1},
+        {"http://bank.example/s.qif", true, "http://bank.example/s.qif", true, 2},
+        // Agreed once: the pane asks no more.
+        {"http://bank.example/t.qif", false, "http://bank.example/t.qif", true, 2},
+        {"file:///tmp/s.qif", false, "file:///tmp/s.qif", false, 2},
+    };
+    for (const Case& c : cases) {
+        agree = c.agree;
+        pane->dataURLField()->setText(QLatin1String(c.typed));
+        pane->takeTypedURL(QLatin1String(c.typed));
+        EXPECT_EQ(provider->dataURLText(), QLatin1String(c.stored)) << c.typed;
+        EXPECT_EQ(pane->warningLabel()->isVisibleTo(pane->view()), c.warns) << c.typed;
+        EXPECT_EQ(asked, c.asked) << c.typed;
+        EXPECT_EQ(pane->dataURLField()->text(), provider->dataURLText()) << c.typed;
+    }
+    EXPECT_EQ(lastStepName(), QBLocalizedString(QStringLiteral("ImportDataProviderURL")));
+}
+
+TEST_F(ZVImportDataProvidersTest, AChosenFilesLowerCasedExtensionPicksTheFormat)
+{
+    auto* provider = add<ZVURLImportDataProvider>();
+    list->setSelectedObjects({provider});
+    auto* pane = dynamic_cast<ZVURLImportDataProviderSettingsController*>(list->settingsController()->customSettingsController());
+    ASSERT_NE(pane, nullptr);
+    step([&] { provider->setPluginClass(&ZVQIFImportPlugin::staticClass()); });
+    struct Case {
+        const char* file;
+        const QBClass* format;
+    };
+    const QList<Case> cases = {
+        {"Statement.OFX", &ZVOFXImportPlugin::staticClass()},
+        {"notes.pdf", &ZVOFXImportPlugin::staticClass()},
+        {"march.qif", &ZVQIFImportPlugin::staticClass()},
+    };
+    for (const Case& c : cases) {
+        const QString path = folder.filePath(QLatin1String(c.file));
+        pane->setPanelRunner([&path](QFileDialog& panel) {
+            panel.selectFile(path);
+            return true;
+        });
+        pane->takeChosenFile(path);
+        EXPECT_EQ(provider->dataURL(), QUrl::fromLocalFile(path)) << c.file;
+        EXPECT_EQ(provider->pluginClass(), c.format) << c.file;
+    }
+    // One step for the file and its format together.
+    EXPECT_EQ(lastStepName(), QBLocalizedString(QStringLiteral("ImportDataProviderURL")));
+    undo();
+    EXPECT_EQ(provider->pluginClass(), &ZVOFXImportPlugin::staticClass());
+    EXPECT_EQ(provider->dataURL(), QUrl::fromLocalFile(folder.filePath(QStringLiteral("notes.pdf"))));
+}
+
+} // namespace
