@@ -496,7 +496,7 @@ QBAttachedWindow* ZVImportExportCommands::manageImportDataProviders()
     QPointer<ZVImportExportCommands> self(this);
     controller->setLaunchHandler([self] {
         if (self)
-            self->document_->launchImportDataProviders();
+            self->launchImportDataProviders();
     });
     return beginSheet(std::move(controller), ZVImportDataProvidersController::FrameAutosaveName, [] {});
 }

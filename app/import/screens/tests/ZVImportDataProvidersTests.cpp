@@ -2,10 +2,15 @@
 #include "import/screens/ZVImportDataProviderSettingsController.h"
 #include "import/screens/ZVImportDataProvidersController.h"
 #include "import/screens/ZVImportDataProvidersDataSource.h"
+#include "import/screens/ZVOFXDirectConnectImportDataProviderSettingsController.h"
 #include "import/screens/ZVURLImportDataProviderSettingsController.h"
 
 #include "ZVModelTestSupport.h"
+#include "ZVTestHTTPServer.h"
 
+#include "accounts/ZVAccountType.h"
+#include "accounts/ZVSecretStore.h"
+#include "controls/QBAlert.h"
 #include "import/ZVLibraryImport.h"
 #include "import/plugins/ZVImportPluginsList.h"
 #include "import/providers/ZVOFXDirectConnectImportDataProvider.h"
@@ -18,6 +23,11 @@
 #include "window/QBTreeNode.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -263,6 +273,185 @@ TEST_F(ZVImportDataProvidersTest, AChosenFilesLowerCasedExtensionPicksTheFormat)
     undo();
     EXPECT_EQ(provider->pluginClass(), &ZVOFXImportPlugin::staticClass());
     EXPECT_EQ(provider->dataURL(), QUrl::fromLocalFile(folder.filePath(QStringLiteral("notes.pdf"))));
+}
+
+} // namespace
+
+namespace {
+
+// The keychain of these tests: items in memory.
+class ZVMemorySecrets : public ZVSecretStore {
+public:
+    QString password(const QString& service, const QString& account, QBError* = nullptr) override
+    {
+        return items.value(service + u'\n' + account);
+    }
+    bool setPassword(const QString& password, const QString& service, const QString& account, QBError* = nullptr) override
+    {
+        if (password.isEmpty())
+            items.remove(service + u'\n' + account);
+        else
+            items.insert(service + u'\n' + account, password);
+        return true;
+    }
+    QHash<QString, QString> items;
+};
+
+bool runUntil(const std::function<bool()>& condition)
+{
+    QDeadlineTimer deadline(10000);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+const QByteArray ofxHeader = "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nSECURITY:NONE\r\nENCODING:USASCII\r\n"
+                             "CHARSET:1252\r\nCOMPRESSION:NONE\r\nOLDFILEUID:NONE\r\nNEWFILEUID:NONE\r\n\r\n";
+const QByteArray twoAccounts =
+    "<OFX>\r\n<SIGNONMSGSRSV1>\r\n<SONRS>\r\n<STATUS>\r\n<CODE>0\r\n<SEVERITY>INFO\r\n</STATUS>\r\n<DTSERVER>20240310\r\n"
+    "<LANGUAGE>ENG\r\n</SONRS>\r\n</SIGNONMSGSRSV1>\r\n<SIGNUPMSGSRSV1>\r\n<ACCTINFOTRNRS>\r\n<TRNUID>1\r\n<STATUS>\r\n"
+    "<CODE>0\r\n<SEVERITY>INFO\r\n</STATUS>\r\n<ACCTINFORS>\r\n<DTACCTUP>20240310\r\n"
+    "<ACCTINFO>\r\n<BANKACCTINFO>\r\n<BANKACCTFROM>\r\n<BANKID>30004\r\n<ACCTID>111\r\n<ACCTTYPE>CHECKING\r\n"
+    "</BANKACCTFROM>\r\n</BANKACCTINFO>\r\n</ACCTINFO>\r\n"
+    "<ACCTINFO>\r\n<BANKACCTINFO>\r\n<BANKACCTFROM>\r\n<BANKID>30004\r\n<ACCTID>222\r\n<ACCTTYPE>SAVINGS\r\n"
+    "</BANKACCTFROM>\r\n</BANKACCTINFO>\r\n</ACCTINFO>\r\n</ACCTINFORS>\r\n</ACCTINFOTRNRS>\r\n</SIGNUPMSGSRSV1>\r\n</OFX>\r\n";
+
+// The OFX Direct Connect pane against a bank's server on this machine.
+class ZVOFXDirectConnectPaneTest : public ZVImportDataProvidersTest {
+protected:
+    using O = ZVOFXDirectConnectImportDataProvider;
+    void SetUp() override
+    {
+        ZVImportDataProvidersTest::SetUp();
+        ZVImportDataProvider::setSecretStore(&secrets);
+        server.route("/ofx", [this](const ZVTestHTTPServer::Request& request) {
+            posts.append(request.body);
+            return ZVTestHTTPServer::Response::text(200, ofxHeader + reply, "application/x-ofx");
+        });
+        provider = add<O>();
+        list->setSelectedObjects({provider});
+        pane = dynamic_cast<ZVOFXDirectConnectImportDataProviderSettingsController*>(
+            list->settingsController()->customSettingsController());
+        ASSERT_NE(pane, nullptr);
+        pane->view()->show();
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        ZVImportDataProvider::setSecretStore(nullptr);
+        ZVImportDataProvidersTest::TearDown();
+    }
+    static void type(QLineEdit* field, const QString& text)
+    {
+        field->setText(text);
+        emit field->editingFinished();
+    }
+    void typeCredentials()
+    {
+        type(pane->serverURLField(), server.url(QStringLiteral("/ofx")).toString());
+        type(pane->loginField(), QStringLiteral("jane"));
+        type(pane->passwordField(), QStringLiteral("p@ss"));
+    }
+
+    ZVMemorySecrets secrets;
+    ZVTestHTTPServer server;
+    QByteArray reply = twoAccounts;
+    QList<QByteArray> posts;
+    O* provider = nullptr;
+    ZVOFXDirectConnectImportDataProviderSettingsController* pane = nullptr;
+};
+
+TEST_F(ZVOFXDirectConnectPaneTest, ThePasswordIsEditableOnlyWhileServerAndUserIDNameItsItem)
+{
+    QLineEdit* password = pane->passwordField();
+    EXPECT_FALSE(password->isEnabled());
+    type(pane->serverURLField(), QStringLiteral("https://bank.example/ofx"));
+    EXPECT_FALSE(password->isEnabled());
+    type(pane->loginField(), QStringLiteral("jane"));
+    ASSERT_TRUE(password->isEnabled());
+    type(password, QStringLiteral("p@ss"));
+    EXPECT_EQ(provider->password(), QStringLiteral("p@ss"));
+    // The keychain item is no change of the document.
+    EXPECT_EQ(secrets.items.size(), 1);
+    type(pane->loginField(), QString());
+    EXPECT_FALSE(password->isEnabled());
+    EXPECT_TRUE(password->text().isEmpty());
+    EXPECT_EQ(lastStepName(), QBLocalizedString(QStringLiteral("UserID")));
+}
+
+TEST_F(ZVOFXDirectConnectPaneTest, TheAccountTypeSwapsInTheIdentifierItNeeds)
+{
+    const QList<std::pair<const ZVAccountType*, QWidget*>> cases = {
+        {ZVAccountType::creditCardAccount(), nullptr},
+        {ZVAccountType::investmentAccount(), pane->investmentAccountView()},
+        {ZVAccountType::savingsAccount(), pane->bankAccountView()},
+    };
+    for (const auto& [accountType, shown] : cases) {
+        QComboBox* button = pane->accountTypeButton();
+        pane->accountTypeButton()->setCurrentIndex(button->findData(accountType->name()));
+        emit button->activated(button->currentIndex());
+        EXPECT_EQ(provider->accountType(), accountType);
+        EXPECT_EQ(pane->accessoryView()->contentView(), shown) << accountType->name().toStdString();
+    }
+    EXPECT_EQ(lastStepName(), QBLocalizedString(QStringLiteral("AccountType")));
+}
+
+TEST_F(ZVOFXDirectConnectPaneTest, ConnectListsTheServersAccountsAndTheChoiceFillsTheProvider)
+{
+    // A field missing: nothing is sent.
+    type(pane->serverURLField(), server.url(QStringLiteral("/ofx")).toString());
+    pane->connectButton()->click();
+    EXPECT_EQ(pane->accountsConnection(), nullptr);
+    EXPECT_TRUE(posts.isEmpty());
+
+    typeCredentials();
+    // Typed but not yet committed: Connect ends the editing first.
+    pane->loginField()->setFocus();
+    pane->loginField()->setText(QStringLiteral("jane2"));
+    pane->connectButton()->click();
+    EXPECT_EQ(provider->login(), QStringLiteral("jane2"));
+    type(pane->loginField(), QStringLiteral("jane"));
+    type(pane->passwordField(), QStringLiteral("p@ss"));
+    pane->connectButton()->click();
+    ASSERT_NE(pane->accountsConnection(), nullptr);
+    EXPECT_TRUE(pane->connectButton()->isHidden());
+    EXPECT_FALSE(pane->accountsSpinner()->isHidden());
+
+    ASSERT_TRUE(runUntil([&] { return pane->alert() != nullptr; }));
+    EXPECT_FALSE(pane->connectButton()->isHidden());
+    EXPECT_TRUE(pane->accountsSpinner()->isHidden());
+    QBAlert* alert = pane->alert();
+    EXPECT_EQ(alert->messageText(), QBLocalizedString(QStringLiteral("LoginSuccessful")));
+    auto* accounts = qobject_cast<QComboBox*>(alert->accessoryView()->findChild<QComboBox*>() ? alert->accessoryView()->findChild<QComboBox*>()
+                                                                                           : alert->accessoryView());
+    ASSERT_NE(accounts, nullptr);
+    ASSERT_EQ(accounts->count(), 2);
+    accounts->setCurrentIndex(1);
+    alert->buttons().first()->click();
+    EXPECT_EQ(provider->accountID(), QStringLiteral("222"));
+    EXPECT_EQ(provider->accountType(), ZVAccountType::savingsAccount());
+    EXPECT_EQ(lastStepName(), QBLocalizedString(QStringLiteral("ChooseBankAccount")));
+}
+
+TEST_F(ZVOFXDirectConnectPaneTest, NoAccountSaysTheLoginFailedWithTheMaskedExchangeOnRequest)
+{
+    reply = "<OFX>\r\n<SIGNONMSGSRSV1>\r\n<SONRS>\r\n<STATUS>\r\n<CODE>15500\r\n<SEVERITY>ERROR\r\n</STATUS>\r\n"
+            "</SONRS>\r\n</SIGNONMSGSRSV1>\r\n</OFX>\r\n";
+    typeCredentials();
+    pane->connectButton()->click();
+    ASSERT_TRUE(runUntil([&] { return pane->alert() != nullptr; }));
+    QBAlert* failed = pane->alert();
+    EXPECT_EQ(failed->informativeText(), QBLocalizedString(QStringLiteral("LoginFailed")));
+    ASSERT_EQ(failed->buttons().size(), 2);
+    failed->buttons().at(1)->click();
+    ASSERT_TRUE(runUntil([&] { return pane->alert() && pane->alert() != failed; }));
+    auto* details = pane->alert()->findChild<QPlainTextEdit*>(QStringLiteral("detailsView"));
+    ASSERT_NE(details, nullptr);
+    EXPECT_TRUE(details->toPlainText().contains(QStringLiteral("<USERPASS>***")));
+    EXPECT_FALSE(details->toPlainText().contains(QStringLiteral("p@ss")));
 }
 
 } // namespace
