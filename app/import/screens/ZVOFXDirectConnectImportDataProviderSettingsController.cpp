@@ -1,5 +1,7 @@
 #include "ZVOFXDirectConnectImportDataProviderSettingsController.h"
 
+#include "ZVFactorySettingsSearchField.h"
+
 #include "accounts/ZVAccountType.h"
 #include "controls/QBAlert.h"
 #include "controls/QBSecureTextField.h"
@@ -87,6 +89,7 @@ void ZVOFXDirectConnectImportDataProviderSettingsController::setDataProvider(ZVI
         view();                                                                     \
         return name##_;                                                             \
     }
+ZV_VIEW_GETTER(ZVFactorySettingsSearchField, searchField)
 ZV_VIEW_GETTER(QLineEdit, serverURLField)
 ZV_VIEW_GETTER(QLineEdit, loginField)
 ZV_VIEW_GETTER(QLineEdit, passwordField)
@@ -275,6 +278,17 @@ void ZVOFXDirectConnectImportDataProviderSettingsController::loadView()
     root->setObjectName(QStringLiteral("ZVOFXDirectConnectImportDataProviderSettingsController"));
     auto* layout = new QVBoxLayout(root);
     layout->setContentsMargins(0, 0, 0, 0);
+    // Only institutions with OFX settings; a choice fills them in as one step.
+    searchField_ = new ZVFactorySettingsSearchField(root);
+    searchField_->setFactorySettingsConnectionParameters({{QStringLiteral("ofx"), QStringLiteral("1")}});
+    QPointer<ZVOFXDirectConnectImportDataProviderSettingsController> self(this);
+    searchField_->setSelectBlock([self](ZVFactorySettingsSearchField*, ZVFinancialInstitution* institution) {
+        O* provider = self ? self->OFXProvider() : nullptr;
+        if (provider)
+            performNamed(provider, QStringLiteral("ChooseBank"),
+                         [&] { provider->setValuesFromFinancialInstitution(institution); });
+    });
+    layout->addWidget(searchField_);
     auto* form = new QFormLayout;
     auto field = [root](const char* name) {
         auto* made = new QLineEdit(root);

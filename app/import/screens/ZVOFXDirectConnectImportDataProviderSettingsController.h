@@ -17,6 +17,7 @@ class QComboBox;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class ZVFactorySettingsSearchField;
 class ZVOFXDirectConnectImportDataProvider;
 
 // The OFX Direct Connect provider's pane: the bank search (institutions with OFX settings
@@ -34,6 +35,7 @@ public:
     ZVOFXDirectConnectImportDataProvider* OFXProvider() const;
     void setDataProvider(ZVImportDataProvider* provider) override;
 
+    ZVFactorySettingsSearchField* searchField();
     QLineEdit* serverURLField();
     QLineEdit* loginField();
     QLineEdit* passwordField();
@@ -69,6 +71,7 @@ private:
     void showAccounts(const QStringList& titles, const QList<std::function<void()>>& choices, const QString& information);
     void showDetails(const QString& information);
 
+    QPointer<ZVFactorySettingsSearchField> searchField_;
     QPointer<QLineEdit> serverURLField_;
     QPointer<QLineEdit> loginField_;
     QPointer<QLineEdit> passwordField_;

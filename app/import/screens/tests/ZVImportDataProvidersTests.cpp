@@ -1,3 +1,6 @@
+#include "import/screens/ZVBankListReader.h"
+#include "import/screens/ZVFactorySettingsController.h"
+#include "import/screens/ZVFactorySettingsSearchField.h"
 #include "import/screens/ZVImportDataProviderCustomSettingsController.h"
 #include "import/screens/ZVImportDataProviderSettingsController.h"
 #include "import/screens/ZVImportDataProvidersController.h"
@@ -6,9 +9,11 @@
 #include "import/screens/ZVURLImportDataProviderSettingsController.h"
 
 #include "ZVModelTestSupport.h"
+#include "ZVScriptedHTTPServer.h"
 #include "ZVTestHTTPServer.h"
 
 #include "accounts/ZVAccountType.h"
+#include "accounts/ZVFinancialInstitution.h"
 #include "accounts/ZVSecretStore.h"
 #include "controls/QBAlert.h"
 #include "import/ZVLibraryImport.h"
@@ -17,7 +22,9 @@
 #include "import/providers/ZVURLImportDataProvider.h"
 #include "import/readers/ZVOFXImportPlugin.h"
 #include "import/readers/ZVQIFImportPlugin.h"
+#include "platform/QBBinaryPropertyListWriter.h"
 #include "platform/QBLocalizedString.h"
+#include "platform/QBUserDefaults.h"
 #include "platform/QBUndoManager.h"
 #include "window/QBAccessoryView.h"
 #include "window/QBTreeNode.h"
@@ -33,6 +40,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
+
+#include <plist/plist.h>
 
 namespace {
 
@@ -452,6 +461,244 @@ TEST_F(ZVOFXDirectConnectPaneTest, NoAccountSaysTheLoginFailedWithTheMaskedExcha
     ASSERT_NE(details, nullptr);
     EXPECT_TRUE(details->toPlainText().contains(QStringLiteral("<USERPASS>***")));
     EXPECT_FALSE(details->toPlainText().contains(QStringLiteral("p@ss")));
+}
+
+} // namespace
+
+namespace {
+
+QByteArray xmlList(const QList<QByteArray>& records, const QByteArray& prologue = {})
+{
+    QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + prologue + "<plist version=\"1.0\"><array>";
+    for (const QByteArray& record : records)
+        text += "<dict>" + record + "</dict>";
+    return text + "</array></plist>";
+}
+
+QByteArray bank(int number, const QByteArray& extra = {})
+{
+    return "<key>name</key><string>Bank " + QByteArray::number(number) + "</string><key>country</key><string>FR</string>"
+           + extra;
+}
+
+TEST(ZVBankListReaderTest, EveryValueIsTypeCheckedAndOnlySafeAddressesAreKept)
+{
+    const QByteArray record = bank(1, "<key>serverURL</key><string>https://ofx.bank.example/ofx</string>"
+                                      "<key>iconURL</key><string>http://cdn.example/logo.png</string>"
+                                      "<key>webURL</key><string>http://www.bank.example</string>"
+                                      "<key>organization</key><integer>12</integer>"
+                                      "<key>bankIDEnabled</key><true/><key>bankID</key><string>30004</string>"
+                                      "<key>brokerIDEnabled</key><string>yes</string>");
+    const std::optional<QList<QVariantMap>> read = ZVBankListReader::read(xmlList({record}));
+    ASSERT_TRUE(read && read->size() == 1);
+    const QVariantMap& kept = read->first();
+    EXPECT_EQ(kept.value("name"), QStringLiteral("Bank 1"));
+    EXPECT_EQ(kept.value("serverURL"), QStringLiteral("https://ofx.bank.example/ofx"));
+    EXPECT_FALSE(kept.contains("iconURL")) << "a logo only over https";
+    EXPECT_EQ(kept.value("webURL"), QStringLiteral("http://www.bank.example"));
+    EXPECT_FALSE(kept.contains("organization")) << "a number where a text belongs reads as missing";
+    EXPECT_EQ(kept.value("bankIDEnabled"), true);
+    EXPECT_FALSE(kept.contains("brokerIDEnabled"));
+
+    struct Case {
+        const char* serverURL;
+        bool kept;
+    };
+    for (const Case& c : QList<Case>{{"https://ofx.example/", true}, {"http://ofx.example/", false},
+                                     {"ftp://ofx.example/", false}, {"https://", false}})
+        EXPECT_EQ(ZVBankListReader::checked({{"serverURL", QString::fromLatin1(c.serverURL)}}).contains("serverURL"), c.kept)
+            << c.serverURL;
+
+    // The binary form reads the same way.
+    plist_t root = plist_new_array();
+    plist_t dict = plist_new_dict();
+    plist_dict_set_item(dict, "name", plist_new_string("Binary Bank"));
+    plist_dict_set_item(dict, "serverURL", plist_new_string("http://ofx.example/"));
+    plist_dict_set_item(dict, "institutionIDEnabled", plist_new_bool(1));
+    plist_dict_set_item(dict, "country", plist_new_uint(33));
+    plist_array_append_item(root, dict);
+    const QByteArray binary = QBBinaryPropertyListWriter::data(root);
+    plist_free(root);
+    const std::optional<QList<QVariantMap>> fromBinary = ZVBankListReader::read(binary);
+    ASSERT_TRUE(fromBinary && fromBinary->size() == 1);
+    EXPECT_EQ(fromBinary->first(), (QVariantMap{{"name", QStringLiteral("Binary Bank")}, {"institutionIDEnabled", true}}));
+}
+
+TEST(ZVBankListReaderTest, ARepliesSizeRecordsAndStructureAreBounded)
+{
+    QList<QByteArray> many;
+    for (int i = 0; i < ZVBankListReader::MaximumRecords + 5; ++i)
+        many << bank(i);
+    const std::optional<QList<QVariantMap>> read = ZVBankListReader::read(xmlList(many));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->size(), ZVBankListReader::MaximumRecords);
+
+    const QList<QByteArray> refused = {
+        QByteArray("<html><body>Not found</body></html>"),
+        xmlList({bank(1)}, "<!DOCTYPE plist [<!ENTITY a \"aaaaaaaaaa\">]>"),
+        xmlList({"<key>name</key><string>&a;</string>"}),
+        QByteArray("<plist><dict/></plist>"),
+        QByteArray(ZVBankListReader::MaximumBytes + 1, ' '),
+        QByteArray("bplist00 broken"),
+    };
+    for (const QByteArray& bytes : refused)
+        EXPECT_FALSE(ZVBankListReader::read(bytes)) << bytes.left(60).constData();
+}
+
+// The search field against a bank list on this machine.
+class ZVFactorySettingsSearchFieldTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QBUserDefaults::standardUserDefaults()->setObject(server.baseURL().toString(),
+                                                          ZVFactorySettingsSearchField::BankListURLKey);
+        field = std::make_unique<ZVFactorySettingsSearchField>();
+        field->updateAvailability();
+        field->setFactorySettingsConnectionParameters({{QStringLiteral("ofx"), QStringLiteral("1")}});
+        field->show();
+    }
+    void TearDown() override
+    {
+        field.reset();
+        QBUserDefaults::standardUserDefaults()->removeObjectForKey(ZVFactorySettingsSearchField::BankListURLKey);
+        server.verify();
+    }
+    static ZVScriptedHTTPServer::Response plist(int count)
+    {
+        QList<QByteArray> records;
+        for (int i = 1; i <= count; ++i)
+            records << bank(i);
+        return ZVTestHTTPServer::Response::text(200, xmlList(records), "application/x-plist");
+    }
+    void expectSearch(const QString& text, const ZVScriptedHTTPServer::Response& reply)
+    {
+        server.expect("GET", "banks.php", reply).query
+            = ZVScriptedHTTPServer::Fields{{"mode", "plist"}, {"ofx", "1"}, {"search", text}};
+    }
+    void typeAndSearch(const QString& text)
+    {
+        field->setFocus();
+        field->setText(text);
+        emit field->textEdited(text);
+        EXPECT_TRUE(field->searchTimer()->isActive());
+        EXPECT_EQ(field->searchTimer()->interval(), ZVFactorySettingsSearchField::SearchDelayMs);
+        field->search();
+        EXPECT_TRUE(runUntil([&] { return field->factorySettingsConnection() == nullptr; }));
+    }
+
+    ZVScriptedHTTPServer server;
+    std::unique_ptr<ZVFactorySettingsSearchField> field;
+};
+
+TEST_F(ZVFactorySettingsSearchFieldTest, ResultsOpenAListOfAtMostTenRowsAndAChoiceFillsTheField)
+{
+    expectSearch(QStringLiteral("Ban"), plist(12));
+    typeAndSearch(QStringLiteral("Ban"));
+    ASSERT_EQ(field->factorySettings().size(), 12);
+    ASSERT_NE(field->popover(), nullptr);
+    const int row = int(field->factorySettingsController()->rowHeight());
+    EXPECT_EQ(field->popoverContentHeight(), 10 * row);
+    EXPECT_TRUE(field->hasFocus()) << "typing goes on while the list shows";
+
+    expectSearch(QStringLiteral("Bank"), plist(3));
+    typeAndSearch(QStringLiteral("Bank"));
+    EXPECT_EQ(field->popoverContentHeight(), 3 * row);
+
+    ZVFinancialInstitution* chosen = nullptr;
+    field->setSelectBlock([&](ZVFactorySettingsSearchField*, ZVFinancialInstitution* institution) { chosen = institution; });
+    QBTreeNodesDataSource* list = field->factorySettingsController()->dataSource();
+    list->observer()->makeUpdates();
+    ASSERT_EQ(list->rows().size(), 3);
+    list->setSelectedNodes({list->rows().at(1)});
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->name(), QStringLiteral("Bank 2"));
+    EXPECT_EQ(field->text(), QStringLiteral("Bank 2"));
+    EXPECT_TRUE(runUntil([&] { return field->popover() == nullptr; }));
+}
+
+TEST_F(ZVFactorySettingsSearchFieldTest, FailuresKeepOrCloseTheResultsAsTheyShould)
+{
+    expectSearch(QStringLiteral("Ban"), plist(2));
+    typeAndSearch(QStringLiteral("Ban"));
+    ASSERT_EQ(field->factorySettings().size(), 2);
+
+    // A cut-off reply: the previous results stay.
+    expectSearch(QStringLiteral("Banq"), ZVScriptedHTTPServer::reset(xmlList({bank(9)}), 10));
+    typeAndSearch(QStringLiteral("Banq"));
+    EXPECT_EQ(field->factorySettings().size(), 2);
+    EXPECT_NE(field->popover(), nullptr);
+
+    // An answer that is no property list closes the list.
+    expectSearch(QStringLiteral("Banqu"), ZVTestHTTPServer::Response::text(500, "<html>down</html>", "text/html"));
+    typeAndSearch(QStringLiteral("Banqu"));
+    EXPECT_TRUE(field->factorySettings().isEmpty());
+    EXPECT_EQ(field->popover(), nullptr);
+
+    // A cleared field sends nothing.
+    field->setText(QString());
+    field->search();
+    EXPECT_EQ(field->factorySettingsConnection(), nullptr);
+}
+
+TEST_F(ZVFactorySettingsSearchFieldTest, WithoutABankListAddressTheFieldIsDisabledAndSendsNothing)
+{
+    for (const char* address : {"", "http://banks.example/"}) {
+        QBUserDefaults::standardUserDefaults()->setObject(QString::fromLatin1(address),
+                                                          ZVFactorySettingsSearchField::BankListURLKey);
+        field->updateAvailability();
+        EXPECT_FALSE(field->isEnabled()) << address;
+        EXPECT_EQ(field->placeholderText(), QBLocalizedString(QStringLiteral("BankListNotConfigured")));
+        field->setText(QStringLiteral("Ban"));
+        field->search();
+        EXPECT_EQ(field->factorySettingsConnection(), nullptr);
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(ZVFactorySettingsSearchFieldTest, ALogoIsDownloadedOncePerInstitutionOverHTTPSOnly)
+{
+    server.expect("GET", "logo.png", ZVTestHTTPServer::Response::text(404, "gone"));
+    ZVFinancialInstitution bank({{"name", QStringLiteral("Bank")}, {"iconURL", server.baseURL().toString() + QStringLiteral("logo.png")}});
+    const QImage fallback = bank.displayIcon();
+    EXPECT_FALSE(fallback.isNull()) << "the application image FinancialInstitution";
+    bank.displayIcon();
+    EXPECT_TRUE(runUntil([&] { return bank.iconConnection() == nullptr; }));
+    // Every later paint asks the host no more.
+    bank.displayIcon();
+    bank.roundedIcon();
+    EXPECT_EQ(bank.iconConnection(), nullptr);
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_TRUE(bank.icon().isNull());
+
+    ZVFinancialInstitution plain({{"iconURL", QStringLiteral("http://cdn.example/logo.png")}});
+    plain.displayIcon();
+    EXPECT_EQ(plain.iconConnection(), nullptr);
+}
+
+TEST_F(ZVOFXDirectConnectPaneTest, ABankChoiceFillsTheOFXSettingsButLeavesTheCredentials)
+{
+    typeCredentials();
+    type(pane->bankIDField(), QStringLiteral("typed"));
+    type(pane->institutionIDField(), QStringLiteral("typed"));
+    ZVFinancialInstitution chosen({{"name", QStringLiteral("Bank")},
+                                   {"serverURL", QStringLiteral("https://ofx.bank.example/")},
+                                   {"organization", QStringLiteral("BNK")},
+                                   {"institutionIDEnabled", true},
+                                   {"institutionID", QStringLiteral("1234")},
+                                   {"bankIDEnabled", false},
+                                   {"bankID", QStringLiteral("999")}});
+    const QString login = provider->login();
+    lastStepName();
+    pane->searchField()->choose(&chosen);
+    EXPECT_EQ(provider->serverURL(), QStringLiteral("https://ofx.bank.example/"));
+    EXPECT_EQ(provider->organization(), QStringLiteral("BNK"));
+    EXPECT_EQ(provider->institutionID(), QStringLiteral("1234"));
+    EXPECT_TRUE(provider->bankID().isEmpty()) << "a bank ID typed before is cleared";
+    EXPECT_EQ(provider->login(), login);
+    EXPECT_EQ(pane->searchField()->text(), QStringLiteral("Bank"));
+    EXPECT_EQ(lastStepName(), QBLocalizedString(QStringLiteral("ChooseBank")));
+    EXPECT_EQ(pane->searchField()->factorySettingsConnectionParameters(),
+              (ZVFactorySettingsSearchField::Parameters{{QStringLiteral("ofx"), QStringLiteral("1")}}));
 }
 
 } // namespace
