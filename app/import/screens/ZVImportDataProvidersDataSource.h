@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class QBAccessoryView;
+#include "window/QBAccessoryView.h"
 class QMenu;
 class ZVImportDataProviderSettingsController;
 
