@@ -5,6 +5,7 @@
 #include "import/ZVLibraryImport.h"
 #include "shell/ZVDocument.h"
 #include "export/screens/ZVExportSessionController.h"
+#include "import/screens/ZVImportBrowserDelegate.h"
 #include "import/screens/ZVImportDataProvidersController.h"
 #include "import/screens/ZVImportSessionController.h"
 #include "shell/ZVLibraryController.h"
@@ -485,6 +486,18 @@ const bool providersSheetRegistered = [] {
 }();
 
 } // namespace
+
+ZVImportBrowserDelegate* ZVImportExportCommands::browserDelegate()
+{
+    if (!browserDelegate_) {
+        QPointer<ZVImportExportCommands> self(this);
+        browserDelegate_ = std::make_unique<ZVImportBrowserDelegate>([self]() -> ZVImportSession* {
+            ZVImportSessionController* controller = self ? self->importSessionController() : nullptr;
+            return controller ? controller->session() : nullptr;
+        });
+    }
+    return browserDelegate_.get();
+}
 
 QBAttachedWindow* ZVImportExportCommands::manageImportDataProviders()
 {

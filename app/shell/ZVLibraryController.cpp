@@ -1,5 +1,8 @@
 #include "shell/ZVLibraryController.h"
 
+#include "import/screens/ZVImportBrowserDelegate.h"
+#include "shell/ZVImportExportCommands.h"
+
 #include "shell/ZVDocument.h"
 #include "shell/ZVAbstractAccountController.h"
 #include "shell/ZVAccountsDataSource.h"
@@ -339,6 +342,9 @@ void ZVLibraryController::createSections()
             ZVAbstractAccountController::editNode(node, weakThis->view()->window());
     });
     ZVSituationsController::attach(transactionsController());
+    // The browser's statements go to the document's import sheet.
+    if (document_ && document_->importExportCommands())
+        transactionsController()->setBrowserDelegate(document_->importExportCommands()->browserDelegate());
     addItem(accounts, UnclassifiedTransactions);
     unclassifiedBadge_ = giveOwnRowView(accounts->dataSourceNamed(UnclassifiedTransactions), QString::number(unclassifiedCount_));
     setHiddenWithoutUpdates(accounts, accounts->dataSourceNamed(UnclassifiedTransactions), unclassifiedCount_ == 0);
