@@ -172,6 +172,8 @@ const QList<Row>& rows()
         {"addPerson:", {true, true, false}, Effect::Undo},
         {"editAccount:", {false, true, false}, Effect::Shows},
         {"cleanTransactions:", {false, true, false}, Effect::Shows},
+        // Only with the browser of the program, which the tests do not link.
+        {"openBankWebSite:", {false, false, false}, Effect::Shows},
         {"addBudget:", {true, true, false}, Effect::Undo},
         {"addBudgetsGroup:", {true, true, false}, Effect::Undo},
         {"addSplitsReport:", {true, true, false}, Effect::Undo},
