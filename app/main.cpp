@@ -18,7 +18,11 @@
 #include "controls/web/QBGeneratedContentSchemeHandler.h"
 #include "controls/web/QBOAuthLoginWindow.h"
 #include "bank/screens/web/ZVLinxoWebLoginWindowFactory.h"
+#include "controls/web/QBWebController.h"
+#include "controls/web/QBWebView.h"
 #include "controls/web/QBWebHTMLPrinter.h"
+#include "platform/QBUserDefaults.h"
+#include "transaction-list/ZVTransactionsController.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -83,6 +87,14 @@ int main(int argc, char** argv)
     ZVLinxoLoginWindowFactory::setShared(&linxoLoginWindows);
     // Invoices print and export as PDF through an off-screen web view.
     QBDocument::setHTMLPrinter(&QBWebHTMLPrinter::shared());
+    // The transactions screen shows the bank's site in the in-app browser.
+    ZVTransactionsController::setBrowserMaker([](QBWebViewDelegate* delegate) {
+        auto browser = std::make_unique<QBWebController>(delegate);
+        browser->setUserAgent(QBUserDefaults::standardUserDefaults()->stringForKey(ZVAppDelegate::ZVUserAgent));
+        QBWebController* made = browser.get();
+        return ZVTransactionsController::Browser{std::move(browser),
+                                                 [made](const QUrl& site) { made->selectWebViewWithHomeURL(site); }};
+    });
 #endif
     // Documents synchronize through a synchronized folder and Dropbox, merging other copies
     // through the framework's session controller.

@@ -46,7 +46,7 @@ QB_DEFINE_STORED_CLASS(ZVLibrary, QBDatabaseObject, [](QBStoredClassBuilder<ZVLi
     c.list(QStringLiteral("taxes"), &ZVLibrary::taxes);
     c.list(QStringLiteral("rules"), [](const ZVLibrary& library) { return library.rules(); });
     // Collections the features' parts hold (see ZVLibraryFeature::collectionForKey).
-    for (const char* key : {"importPluginsLists", "exportPluginsLists", "companies", "clients", "invoices",
+    for (const char* key : {"importPluginsLists", "importDataProviders", "exportPluginsLists", "companies", "clients", "invoices",
                             "invoiceTemplates", "securities"}) {
         const QString name = QString::fromLatin1(key);
         c.list(name, [name](const ZVLibrary& library) { return library.featureCollection(name); });

@@ -1,5 +1,7 @@
 #include "shell/ZVAccountController.h"
 
+#include "import/screens/ZVFactorySettingsSearchField.h"
+
 #include "shell/ZVCardsDataSource.h"
 #include "shell/ZVCheckbooksDataSource.h"
 #include "shell/ZVInterestRatesDataSource.h"
@@ -8,6 +10,7 @@
 
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountType.h"
+#include "accounts/ZVFinancialInstitution.h"
 #include "accounts/ZVCreditCardAccountInfo.h"
 #include "accounts/ZVLoanAccountInfo.h"
 #include "accounts/ZVSavingsAccountInfo.h"
@@ -22,6 +25,7 @@
 #include "library/ZVLibrary.h"
 #include "platform/QBDeferredCalls.h"
 #include "platform/QBLocalizedString.h"
+#include "platform/QBUndoManager.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
 #include "transactions/ZVScheduledTransaction.h"
 #include "transactions/ZVTransaction.h"
@@ -230,9 +234,16 @@ void ZVAccountController::loadView()
     form->addRow(QBLocalizedString(QStringLiteral("AccountType")), typeButton_);
     bindEnabled(typeButton_);
 
-    // The bank-list search comes with the import screens; the field waits hidden.
-    searchField_ = new QLineEdit(root);
-    searchField_->hide();
+    // The bank list: a chosen bank gives the account its logo and web site. No parameters:
+    // every institution, with OFX settings or not.
+    auto* search = new ZVFactorySettingsSearchField(root);
+    QPointer<ZVAccountController> self(this);
+    search->setSelectBlock([self](ZVFactorySettingsSearchField*, ZVFinancialInstitution* institution) {
+        if (self)
+            self->financialInstitutionChosen(institution);
+    });
+    searchField_ = search;
+    form->insertRow(0, searchField_);
 
     typeView_ = new QBAccessoryView(root);
     form->addRow(typeView_);
@@ -503,8 +514,17 @@ void ZVAccountController::instalmentEdited(const QVariant& value)
 
 void ZVAccountController::financialInstitutionChosen(const ZVFinancialInstitution* institution)
 {
-    if (ZVAccount* account = editedAccount())
-        account->setValuesFromFinancialInstitution(institution);
+    ZVAccount* account = editedAccount();
+    if (!account || !institution)
+        return;
+    QBUndoManager* undo = account->databaseManager() ? account->databaseManager()->undoManager() : nullptr;
+    if (undo)
+        undo->beginUndoGrouping();
+    account->setValuesFromFinancialInstitution(institution);
+    if (undo) {
+        undo->setActionName(QBLocalizedString(QStringLiteral("ChooseBank")));
+        undo->endUndoGrouping();
+    }
 }
 
 void ZVAccountController::didBeginEditing()

@@ -1067,6 +1067,10 @@ bool ZVDocument::validateCommand(const QString& command) const
         const ZVTransactionsController* screen = libraryController_->transactionsController();
         return selected == accounts && screen && !screen->accounts().isEmpty();
     }
+    if (command == QLatin1String("openBankWebSite:")) {
+        const ZVTransactionsController* screen = libraryController_->transactionsController();
+        return selected == accounts && screen && ZVTransactionsController::hasBrowserMaker() && !screen->bankWebSite().isEmpty();
+    }
     if (command == QLatin1String("addBudget:") || command == QLatin1String("addBudgetsGroup:"))
         return libraryController_->budgetsDataSource() != nullptr;
     static const QSet<QString> reportCommands = {QStringLiteral("addSplitsReport:"), QStringLiteral("addComparativeReport:"),

@@ -1,5 +1,7 @@
 #include "shell/ZVDocumentWindow.h"
 
+#include "transaction-list/ZVTransactionsController.h"
+
 #include "document/QBWorkspace.h"
 #include "shell/ZVAppDelegate.h"
 #include "shell/ZVCategoryChooser.h"
@@ -525,6 +527,10 @@ void ZVDocumentWindow::buildAccountsMenu()
     accounts->addSeparator()->setObjectName(QStringLiteral("cleanUpSection"));
     addValidatedCommand(accounts, QStringLiteral("cleanTransactions:"), text("CleanUpTransactions"), {},
                         [document] { document->libraryController()->cleanTransactions(); });
+    addValidatedCommand(accounts, QStringLiteral("openBankWebSite:"), text("OpenBankWebSite"), {}, [document] {
+        if (ZVTransactionsController* screen = document->libraryController()->transactionsController())
+            screen->setShowsBrowser(true);
+    });
     accounts->addSeparator();
     for (const auto& [command, title] : {std::pair{"addBudget:", "NewBudget"}, std::pair{"addBudgetsGroup:", "NewBudgetsGroup"}})
         addValidatedCommand(accounts, QString::fromLatin1(command), text(title), {},

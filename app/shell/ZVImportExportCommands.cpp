@@ -6,6 +6,8 @@
 #include "shell/ZVDocument.h"
 #include "export/screens/ZVExportPluginsController.h"
 #include "export/screens/ZVExportSessionController.h"
+#include "import/screens/ZVImportBrowserDelegate.h"
+#include "import/screens/ZVImportDataProvidersController.h"
 #include "import/screens/ZVImportSessionController.h"
 #include "shell/ZVLibraryController.h"
 
@@ -485,6 +487,45 @@ ZVExportSessionController* ZVImportExportCommands::exportSessionController()
 }
 
 // Stored providers ---------------------------------------------------------------------------------
+
+namespace {
+
+const bool providersSheetRegistered = [] {
+    ZVDocument::registerSheet(QStringLiteral("manageImportDataProviders:"), [](ZVDocument* document) {
+        if (ZVImportExportCommands* commands = document->importExportCommands())
+            commands->manageImportDataProviders();
+    });
+    return true;
+}();
+
+} // namespace
+
+ZVImportBrowserDelegate* ZVImportExportCommands::browserDelegate()
+{
+    if (!browserDelegate_) {
+        QPointer<ZVImportExportCommands> self(this);
+        browserDelegate_ = std::make_unique<ZVImportBrowserDelegate>([self]() -> ZVImportSession* {
+            ZVImportSessionController* controller = self ? self->importSessionController() : nullptr;
+            return controller ? controller->session() : nullptr;
+        });
+    }
+    return browserDelegate_.get();
+}
+
+QBAttachedWindow* ZVImportExportCommands::manageImportDataProviders()
+{
+    Q_UNUSED(providersSheetRegistered);
+    if (!document_->databaseManager())
+        return nullptr;
+    auto controller = std::make_unique<ZVImportDataProvidersController>();
+    controller->setDatabaseManager(document_->databaseManager());
+    QPointer<ZVImportExportCommands> self(this);
+    controller->setLaunchHandler([self] {
+        if (self)
+            self->launchImportDataProviders();
+    });
+    return beginSheet(std::move(controller), ZVImportDataProvidersController::FrameAutosaveName, [] {});
+}
 
 void ZVImportExportCommands::launchImportDataProviders()
 {

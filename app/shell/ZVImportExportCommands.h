@@ -22,6 +22,7 @@ class QComboBox;
 class QWidget;
 class ZVDocument;
 class ZVExportSessionController;
+class ZVImportBrowserDelegate;
 class ZVImportSessionController;
 
 // The document's import and export commands: the open and save panels with
@@ -80,6 +81,11 @@ public:
     // Every stored data provider joins the import; relayed bank providers go
     // through the verification gate first.
     void launchImportDataProviders();
+    // The in-app browser's delegate: a statement it downloads joins the import sheet, made
+    // on first need.
+    ZVImportBrowserDelegate* browserDelegate();
+    // The stored data providers' sheet, editing the document's own providers with undo.
+    QBAttachedWindow* manageImportDataProviders();
 
     // Made and shown as a sheet on first use; the same until that sheet ends.
     ZVImportSessionController* importSessionController();
@@ -114,6 +120,7 @@ private:
     QPointer<QBAttachedWindow> importSheet_;
     QPointer<QBAttachedWindow> exportSheet_;
     QPointer<QFileDialog> exportPanel_;
+    std::unique_ptr<ZVImportBrowserDelegate> browserDelegate_;
     PanelRunner panelRunner_;
     VerificationGate verificationGate_;
 };

@@ -1,5 +1,8 @@
 #include "shell/ZVLibraryController.h"
 
+#include "import/screens/ZVImportBrowserDelegate.h"
+#include "shell/ZVImportExportCommands.h"
+
 #include "shell/ZVDocument.h"
 #include "shell/ZVAbstractAccountController.h"
 #include "shell/ZVAbstractReportController.h"
@@ -344,6 +347,9 @@ void ZVLibraryController::createSections()
     });
     ZVSituationsController::attach(transactionsController());
     attachPositionsPane();
+    // The browser's statements go to the document's import sheet.
+    if (document_ && document_->importExportCommands())
+        transactionsController()->setBrowserDelegate(document_->importExportCommands()->browserDelegate());
     addItem(accounts, UnclassifiedTransactions);
     unclassifiedBadge_ = giveOwnRowView(accounts->dataSourceNamed(UnclassifiedTransactions), QString::number(unclassifiedCount_));
     setHiddenWithoutUpdates(accounts, accounts->dataSourceNamed(UnclassifiedTransactions), unclassifiedCount_ == 0);

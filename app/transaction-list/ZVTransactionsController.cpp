@@ -23,6 +23,7 @@
 #include "window/QBFiltersBar.h"
 #include "window/QBGroupCell.h"
 #include "window/QBOutlineView.h"
+#include "window/QBViewController.h"
 #include "window/QBTableHeaderView.h"
 
 #include <QAction>
@@ -34,6 +35,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -352,6 +354,76 @@ void ZVTransactionsController::updateSlots()
         positionsController_->setAccounts(accounts_);
 }
 
+// Browser ----------------------------------------------------------------------------------------
+
+namespace {
+
+ZVTransactionsController::BrowserMaker& browserMaker()
+{
+    static ZVTransactionsController::BrowserMaker maker;
+    return maker;
+}
+
+} // namespace
+
+void ZVTransactionsController::setBrowserMaker(BrowserMaker maker)
+{
+    browserMaker() = std::move(maker);
+}
+
+bool ZVTransactionsController::hasBrowserMaker()
+{
+    return bool(browserMaker());
+}
+
+QUrl ZVTransactionsController::bankWebSite() const
+{
+    for (ZVAbstractAccount* account : accounts_)
+        if (auto* bank = dynamic_cast<ZVAccount*>(account)) {
+            const QUrl site = QUrl::fromUserInput(bank->webSite());
+            if (!bank->webSite().isEmpty() && site.isValid() && (site.scheme() == u"https" || site.scheme() == u"http"))
+                return site;
+        }
+    return {};
+}
+
+bool ZVTransactionsController::showsBrowser() const
+{
+    return pages_ && pages_->currentIndex() == 1;
+}
+
+QAbstractButton* ZVTransactionsController::webSiteButton() const
+{
+    return webSiteButton_;
+}
+
+void ZVTransactionsController::setShowsBrowser(bool shows)
+{
+    view();
+    const QUrl site = bankWebSite();
+    if (shows && (site.isEmpty() || !hasBrowserMaker()))
+        shows = false;
+    if (shows) {
+        if (!browser_.controller) {
+            browser_ = browserMaker()(browserDelegate_);
+            if (browser_.controller)
+                pages_->addWidget(browser_.controller->view());
+        }
+        if (!browser_.controller)
+            shows = false;
+        else if (browser_.showSite)
+            browser_.showSite(site);
+    }
+    pages_->setCurrentIndex(shows ? 1 : 0);
+    // The list's column titles go with the list.
+    if (header_)
+        header_->setVisible(!shows);
+    if (webSiteButton_) {
+        const QSignalBlocker quiet(webSiteButton_);
+        webSiteButton_->setChecked(shows);
+    }
+}
+
 QWidget* ZVTransactionsController::barView()
 {
     view();
@@ -585,9 +657,18 @@ QWidget* ZVTransactionsController::makeBar(QWidget* parent)
     connect(positions, &QToolButton::toggled, this, [this](bool on) { setPositionsShown(on); });
     layout->addWidget(positions);
     positionsButton_ = positions;
-    // The other features' buttons (reconcile, inline report, bank site) follow.
+    // The other features' buttons (reconcile, inline report) follow; the bank site's goes last.
     layout->addStretch(1);
     graphButton_ = graph;
+    if (hasBrowserMaker()) {
+        auto* site = new QToolButton(bar);
+        site->setObjectName(QStringLiteral("webSiteButton"));
+        site->setText(QBLocalizedString(QStringLiteral("WebSite")));
+        site->setCheckable(true);
+        connect(site, &QToolButton::toggled, this, [this](bool on) { setShowsBrowser(on); });
+        layout->addWidget(site);
+        webSiteButton_ = site;
+    }
     return bar;
 }
 
@@ -610,10 +691,15 @@ void ZVTransactionsController::loadView()
     filtersBar_ = bar;
     auto* header = new QBTableHeaderView(container);
     layout->addWidget(header);
+    header_ = header;
+    // The list's page, and the bank's site in the browser's page once it is made.
+    pages_ = new QStackedWidget(container);
+    pages_->setObjectName(QStringLiteral("transactionsPages"));
+    layout->addWidget(pages_, 1);
     // The list takes the room; the graph and the editor below it fold open and shut.
-    auto* splitter = new QSplitter(Qt::Vertical, container);
+    auto* splitter = new QSplitter(Qt::Vertical, pages_);
     splitter->setChildrenCollapsible(false);
-    layout->addWidget(splitter, 1);
+    pages_->addWidget(splitter);
     splitter_ = splitter;
     auto* outline = new QBOutlineView(splitter);
     // Names the kept sort order and collapsed months.

@@ -6,11 +6,18 @@
 #include <QDateTime>
 #include <QList>
 #include <QPointer>
+#include <QUrl>
 #include <QVariantMap>
+
+#include <functional>
+#include <memory>
 
 class QAbstractButton;
 class QBFiltersBar;
+class QBViewController;
+class QBWebViewDelegate;
 class QSplitter;
+class QStackedWidget;
 class ZVAbstractAccount;
 class ZVAbstractTransactionsDataSource;
 class ZVAccountsDataSource;
@@ -32,6 +39,26 @@ class ZVTransactionsController : public QBGroupsController {
 public:
     explicit ZVTransactionsController(QObject* parent = nullptr);
     ~ZVTransactionsController() override;
+
+    // The bank's web site in place of the list. The browser lives in the web library,
+    // which this screen does not link: the program registers the maker, and a build
+    // without it shows no "Web Site" button. showSite selects (or opens) the site's tab.
+    struct Browser {
+        std::unique_ptr<QBViewController> controller;
+        std::function<void(const QUrl& site)> showSite;
+    };
+    using BrowserMaker = std::function<Browser(QBWebViewDelegate* delegate)>;
+    static void setBrowserMaker(BrowserMaker maker);
+    static bool hasBrowserMaker();
+    // Who hears the browser's downloads (the document's import); set before the browser is made.
+    void setBrowserDelegate(QBWebViewDelegate* delegate) { browserDelegate_ = delegate; }
+    // The web site of the screen's first account that has an http(s) one; none otherwise.
+    QUrl bankWebSite() const;
+    bool showsBrowser() const;
+    // The browser, made on first need, on the tab of the bank's site; false shows the list.
+    void setShowsBrowser(bool shows);
+    QAbstractButton* webSiteButton() const;
+    QBViewController* browserController() const { return browser_.controller.get(); }
 
     // The accounts tree that owns the screen (not owned).
     ZVAccountsDataSource* accountsDataSource() const { return accountsDataSource_; }
@@ -123,6 +150,11 @@ private:
     QPointer<QAbstractButton> positionsButton_;
     QPointer<QWidget> barView_;
     QPointer<QAbstractButton> graphButton_;
+    QPointer<QAbstractButton> webSiteButton_;
+    QPointer<QStackedWidget> pages_;
+    QPointer<QWidget> header_;
+    QBWebViewDelegate* browserDelegate_ = nullptr;
+    Browser browser_;
     QPointer<QBFiltersBar> filtersBar_;
     QPointer<QBCollapsingView> graphPane_;
     QPointer<QWidget> graphPaneContainer_;

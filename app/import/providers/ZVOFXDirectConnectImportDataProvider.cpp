@@ -7,6 +7,7 @@
 #include <QUuid>
 
 #include "accounts/ZVAccountType.h"
+#include "accounts/ZVFinancialInstitution.h"
 #include "accounts/ZVSecretStore.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBStringEncoding.h"
@@ -528,6 +529,22 @@ void O::loadAccountsWithCompletionHandler(const AccountsCompletion& completion, 
         if (completion)
             completion(titles, choices, information);
     }, setCurrentConnection);
+}
+
+void O::setValuesFromFinancialInstitution(const ZVFinancialInstitution* institution)
+{
+    if (!institution)
+        return;
+    const QVariantMap& record = institution->properties();
+    const auto text = [&record](const char* key) { return record.value(QLatin1String(key)).toString(); };
+    const auto enabled = [&](const char* flag, const char* key) {
+        return record.value(QLatin1String(flag)).toBool() ? text(key) : QString();
+    };
+    setServerURL(text("serverURL"));
+    setOrganization(text("organization"));
+    setInstitutionID(enabled("institutionIDEnabled", "institutionID"));
+    setBankID(enabled("bankIDEnabled", "bankID"));
+    setBrokerID(enabled("brokerIDEnabled", "brokerID"));
 }
 
 void O::getDataWithCompletionHandler(const DataHandler& handler)

@@ -14,6 +14,7 @@
 
 class QBURLConnection;
 class ZVAccountType;
+class ZVFinancialInstitution;
 
 // The data provider that downloads statements straight from a bank's OFX
 // server (OFX 1.x Direct Connect): an SGML sign-on and one message set are
@@ -82,6 +83,10 @@ public:
     void setAccountID(const QString& value);
 
     static QList<const ZVAccountType*> availableAccountTypes();
+    // A bank-list preset: server, ORG, and FID, bank ID and broker ID where the preset
+    // enables them (none otherwise), each through its setter; user ID, password, account
+    // type and account ID stay.
+    void setValuesFromFinancialInstitution(const ZVFinancialInstitution* institution);
     // "login@serverURL" when both are set.
     QString keychainAccount() const;
     QString password() const;

@@ -1,7 +1,11 @@
 #include "import/screens/ZVImportBrowserDelegate.h"
 
 #include "import/plugins/ZVImportLogging.h"
+#include "import/plugins/ZVImportPlugin.h"
 #include "import/session/ZVImportSession.h"
+#include "store/QBPluginsManager.h"
+
+#include <QFileInfo>
 
 void ZVImportBrowserDelegate::webViewDidDownloadFile(const QString& path)
 {
@@ -14,4 +18,30 @@ void ZVImportBrowserDelegate::webViewDidDownloadFile(const QString& path)
     }
     if (handler_)
         handler_(session);
+}
+
+bool ZVImportBrowserDelegate::isImportFormat(const QString& mimeType, const QUrl& url)
+{
+    const QString type = mimeType.section(u';', 0, 0).trimmed().toLower();
+    const QString extension = QFileInfo(url.path()).suffix().toLower();
+    const QList<const QBClass*> readers
+        = QBPluginsManager::sharedManager().pluginsOfType(ZVImportPlugin::staticClass()).value_or(QList<const QBClass*>{});
+    for (const QBClass* reader : readers) {
+        const std::unique_ptr<QBRuntimeObject> sample = reader->create();
+        const auto* plugin = dynamic_cast<const ZVImportPlugin*>(sample.get());
+        if (!plugin)
+            continue;
+        if (!type.isEmpty() && plugin->MIMETypes().contains(type, Qt::CaseInsensitive))
+            return true;
+        if (!extension.isEmpty() && plugin->extensions().contains(extension, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+QBWebViewDelegate::DownloadPolicy ZVImportBrowserDelegate::decidePolicyForDownload(QBWebView* webView,
+                                                                                  const QString& mimeType, const QUrl& url)
+{
+    Q_UNUSED(webView);
+    return isImportFormat(mimeType, url) ? DownloadPolicy::Download : DownloadPolicy::Ignore;
 }

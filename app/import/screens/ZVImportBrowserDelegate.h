@@ -22,6 +22,11 @@ public:
     }
 
     void webViewDidDownloadFile(const QString& path) override;
+    // Only a response of an import format (by MIME type, parameters left out, or by the
+    // URL's extension) is downloaded, to reach the import sheet; anything else is refused
+    // here and stays with the browser.
+    DownloadPolicy decidePolicyForDownload(QBWebView* webView, const QString& mimeType, const QUrl& url) override;
+    static bool isImportFormat(const QString& mimeType, const QUrl& url);
 
 private:
     SessionProvider sessionProvider_;

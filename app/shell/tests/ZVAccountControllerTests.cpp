@@ -10,6 +10,8 @@
 #include "accounts/ZVCheckingAccountInfo.h"
 #include "accounts/ZVCreditCardAccountInfo.h"
 #include "accounts/ZVFinancialInstitution.h"
+#include "import/screens/ZVFactorySettingsSearchField.h"
+#include "platform/QBUndoManager.h"
 #include "accounts/ZVInterestRate.h"
 #include "accounts/ZVSavingsAccountInfo.h"
 #include "window/QBSingleDataSourceSectionsController.h"
@@ -473,6 +475,25 @@ TEST_F(ZVAccountControllerTest, AChosenBankGivesTheAccountItsIconAndWebSite)
     EXPECT_FALSE(account->rawIcon().isNull());
     step([&] { controller->financialInstitutionChosen(nullptr); });  // nothing chosen: nothing changes
     EXPECT_EQ(account->webSite(), QStringLiteral("https://bank.example"));
+}
+
+TEST_F(ZVAccountControllerTest, TheBankSearchShowsAndAChoiceIsOneNamedStep)
+{
+    edit(account);
+    auto* search = qobject_cast<ZVFactorySettingsSearchField*>(controller->searchField());
+    ASSERT_NE(search, nullptr);
+    EXPECT_FALSE(search->isHidden());
+    EXPECT_TRUE(search->factorySettingsConnectionParameters().isEmpty()) << "every institution, OFX or not";
+    ZVFinancialInstitution bank({{QStringLiteral("name"), QStringLiteral("Bank")},
+                                 {QStringLiteral("webURL"), QStringLiteral("https://bank.example")}});
+    QBUndoManager* undo = manager->undoManager();
+    const qsizetype before = undo->undoCount();
+    search->choose(&bank);
+    EXPECT_EQ(account->webSite(), QStringLiteral("https://bank.example"));
+    EXPECT_EQ(undo->undoCount(), before + 1);
+    EXPECT_EQ(undo->undoActionName(), QBLocalizedString(QStringLiteral("ChooseBank")));
+    undo->undo();
+    EXPECT_NE(account->webSite(), QStringLiteral("https://bank.example"));
 }
 
 } // namespace

@@ -149,7 +149,7 @@ const QList<Row>& rows()
         {"import:", {true, true, false}, Effect::Modal},
         {"export:", {false, true, false}, Effect::Shows},
         {"launchImportDataProviders:", {false, false, false}, Effect::Shows},
-        {"manageImportDataProviders:", {false, false, false}, Effect::Shows},
+        {"manageImportDataProviders:", {true, true, false}, Effect::Shows},
         {"manageImportPlugins:", {false, false, false}, Effect::Shows},
         {"manageExportPlugins:", {true, true, false}, Effect::Shows},
         {"showUserController:", {true, true, false}, Effect::Shows},
@@ -175,6 +175,8 @@ const QList<Row>& rows()
         {"addPerson:", {true, true, false}, Effect::Undo},
         {"editAccount:", {false, true, false}, Effect::Shows},
         {"cleanTransactions:", {false, true, false}, Effect::Shows},
+        // Only with the browser of the program, which the tests do not link.
+        {"openBankWebSite:", {false, false, false}, Effect::Shows},
         {"addBudget:", {true, true, false}, Effect::Undo},
         {"addBudgetsGroup:", {true, true, false}, Effect::Undo},
         {"addSplitsReport:", {true, true, false}, Effect::Undo},

@@ -2,6 +2,7 @@
 
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVPerson.h"
+#include "controls/web/QBWebViewDelegate.h"
 #include "transaction-list/ZVTransactionsController.h"
 #include "transaction-list/ZVTransactionsDataSource.h"
 #include "transaction-list/ZVTransactionsScreenProtocols.h"
@@ -9,7 +10,9 @@
 #include "window/QBOutlineModel.h"
 #include "window/QBOutlineView.h"
 #include "window/QBSection.h"
+#include "window/QBViewController.h"
 
+#include <QAbstractButton>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -312,6 +315,51 @@ TEST_F(ZVTransactionsControllerTest, AnAccountOpensAtItsNewestRows)
     controller.masterDataSource()->observer()->makeUpdates();
     EXPECT_EQ(bar->value(), 0);
     controller.view()->hide();
+}
+
+TEST_F(ZVTransactionsControllerTest, TheWebSiteButtonSwitchesToTheBanksSiteInTheBrowser)
+{
+    QList<QUrl> shown;
+    QBWebViewDelegate* given = nullptr;
+    int made = 0;
+    ZVTransactionsController::setBrowserMaker([&](QBWebViewDelegate* delegate) {
+        ++made;
+        given = delegate;
+        return ZVTransactionsController::Browser{std::make_unique<QBViewController>(),
+                                                 [&shown](const QUrl& site) { shown << site; }};
+    });
+    QBWebViewDelegate delegate;
+    {
+        ZVTransactionsController screen;
+        screen.setDatabaseManager(manager.get());
+        screen.setBrowserDelegate(&delegate);
+        screen.view();
+        ASSERT_NE(screen.webSiteButton(), nullptr);
+
+        // No site: the list stays.
+        screen.setAccounts({savings});
+        screen.webSiteButton()->click();
+        EXPECT_FALSE(screen.showsBrowser());
+        EXPECT_FALSE(screen.webSiteButton()->isChecked());
+        EXPECT_EQ(made, 0);
+
+        step([&] { current->setWebSite(QStringLiteral("https://bank.example/")); });
+        screen.setAccounts({savings, current});
+        screen.webSiteButton()->click();
+        EXPECT_TRUE(screen.showsBrowser());
+        EXPECT_EQ(given, &delegate);
+        EXPECT_EQ(shown, QList<QUrl>{QUrl(QStringLiteral("https://bank.example/"))});
+        screen.webSiteButton()->click();
+        EXPECT_FALSE(screen.showsBrowser());
+        screen.setShowsBrowser(true);
+        EXPECT_EQ(made, 1) << "the browser is made once";
+        EXPECT_TRUE(screen.webSiteButton()->isChecked());
+        screen.setDatabaseManager(nullptr);
+    }
+    ZVTransactionsController::setBrowserMaker({});
+    ZVTransactionsController without;
+    without.view();
+    EXPECT_EQ(without.webSiteButton(), nullptr) << "a build without the browser shows no button";
 }
 
 } // namespace

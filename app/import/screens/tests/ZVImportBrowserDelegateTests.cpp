@@ -52,4 +52,26 @@ TEST_F(ZVImportBrowserDelegateTest, WithoutASessionADownloadIsLeftAlone)
     EXPECT_EQ(told, 0);
 }
 
+TEST_F(ZVImportBrowserDelegateTest, OnlyResponsesOfAnImportFormatAreDownloaded)
+{
+    ZVImportBrowserDelegate delegate([] { return nullptr; });
+    struct Case {
+        const char* mimeType;
+        const char* url;
+        bool downloads;
+    };
+    const QList<Case> cases = {
+        {"application/x-ofx", "https://bank.example/export", true},
+        {"application/octet-stream", "https://bank.example/Statement.QIF", true},
+        {"application/json; charset=utf-8", "https://bank.example/api", true},
+        {"application/pdf", "https://bank.example/notice.pdf", false},
+        {"application/x-msdownload", "https://bank.example/setup.exe", false},
+        {"", "https://bank.example/", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(delegate.decidePolicyForDownload(nullptr, QLatin1String(c.mimeType), QUrl(QLatin1String(c.url))),
+                  c.downloads ? QBWebViewDelegate::DownloadPolicy::Download : QBWebViewDelegate::DownloadPolicy::Ignore)
+            << c.mimeType << " " << c.url;
+}
+
 } // namespace
