@@ -184,6 +184,12 @@ QBRuntimeObject* ZVImportExportCommands::lastSelectedOf(QBDatabaseObject* list, 
 
 void ZVImportExportCommands::setDatabaseManager(QBDatabaseManager* manager)
 {
+    // An open sheet's scratch copy commits into the manager it was made from: never into another.
+    for (QBAttachedWindow* sheet : {importSheet_.data(), exportSheet_.data()}) {
+        auto* controller = sheet ? dynamic_cast<ZVSessionSheetController*>(sheet->rootViewController()) : nullptr;
+        if (controller && controller->originalDatabaseManager() != manager)
+            controller->databaseManagerWillBeReplaced();
+    }
     for (Kind kind : {Kind::Import, Kind::Export}) {
         PopUps& set = popUps(kind);
         set.manager = manager;

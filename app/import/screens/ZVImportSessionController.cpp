@@ -207,15 +207,7 @@ void ZVImportSessionController::showLogOfRow(int row)
 void ZVImportSessionController::validateResults()
 {
     if (!session_->finalizeDataProviders(resultsSnapshot_)) {
-        const QString title = QBFrameworkLocalizedString(QStringLiteral("Error"));
-        const QString message = text(QStringLiteral("NoChoiceWarning"));
-        if (alertPresenter_) {
-            alertPresenter_(title, message);
-        } else {
-            auto* alert = new QBAlert(title, message, QString(), {QBFrameworkLocalizedString(QStringLiteral("OK"))},
-                                      view()->window());
-            alert->showInWindow(view()->window(), [](QBAlert* shown, qint64) { shown->deleteLater(); });
-        }
+        presentAlert(QBFrameworkLocalizedString(QStringLiteral("Error")), text(QStringLiteral("NoChoiceWarning")));
         return;
     }
     resultsSnapshot_.clear();

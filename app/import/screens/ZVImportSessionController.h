@@ -43,10 +43,6 @@ public:
     QList<QComboBox*> accountButtons() const { return accountButtons_; }
     QListWidget* providersList() const { return resultsList(); }
 
-    // The alert when the results cannot be committed; tests answer it.
-    using AlertPresenter = std::function<void(const QString& title, const QString& message)>;
-    void setAlertPresenter(AlertPresenter presenter) { alertPresenter_ = std::move(presenter); }
-
 protected:
     void loadView() override;
     void sessionManagerDidChange(QBDatabaseManager* copy) override;
@@ -66,5 +62,4 @@ private:
     QList<QComboBox*> accountButtons_;
     QList<std::shared_ptr<ZVImportedAccount>> mappedAccounts_;
     QList<ZVImportDataProvider*> resultsSnapshot_;
-    AlertPresenter alertPresenter_;
 };

@@ -1,5 +1,6 @@
 #include "library/screens/ZVSessionSheetController.h"
 
+#include "controls/QBAlert.h"
 #include "foundation/QBBufferedCaller.h"
 #include "library/ZVDatabaseManager.h"
 #include "platform/QBLocalizedString.h"
@@ -153,4 +154,36 @@ void ZVSessionSheetController::sheetDidEnd()
         ended_ = true;
     }
     QBBufferedCaller::clearInvocationsForTarget(this);
+}
+
+QBDatabaseManager* ZVSessionSheetController::originalDatabaseManager() const
+{
+    return scratchCopy_ ? scratchCopy_->originalDatabaseManager() : nullptr;
+}
+
+void ZVSessionSheetController::databaseManagerWillBeReplaced()
+{
+    if (!scratchCopy_ || ended_)
+        return;
+    // No path from here may reach the old manager: a late commit finds no original.
+    scratchCopy_->setOriginalDatabaseManager(nullptr);
+    QWidget* window = attachedWindow_ ? attachedWindow_->parentWidget() : nullptr;
+    cancelSession();
+    ended_ = true;
+    presentAlert(QBFrameworkLocalizedString(QStringLiteral("Error")),
+                 QBLocalizedString(QStringLiteral("SessionSheetManagerReplaced")), window);
+}
+
+void ZVSessionSheetController::presentAlert(const QString& title, const QString& message, QWidget* window)
+{
+    if (alertPresenter_) {
+        alertPresenter_(title, message);
+        return;
+    }
+    if (!window)
+        window = view()->window();
+    if (!window)
+        return;
+    auto* alert = new QBAlert(title, message, QString(), {QBFrameworkLocalizedString(QStringLiteral("OK"))}, window);
+    alert->showInWindow(window, [](QBAlert* shown, qint64) { shown->deleteLater(); });
 }

@@ -132,4 +132,30 @@ TEST_F(ZVImportSessionControllerTest, TheLogNamesEachLineWhoseDateDidNotReadAndE
     EXPECT_EQ(dates, (QList<QDate>{QDate(2024, 3, 5), QDate(2026, 6, 1)}));
 }
 
+// The document's manager replaced under an open sheet (revert, restore, a peer's copy):
+// the copy must never commit into the old manager, nor into the new one.
+TEST_F(ZVImportSessionControllerTest, AReplacedManagerCancelsTheSheetCommitsNothingAndSaysSo)
+{
+    ZVAccount* checking = addAccount(QStringLiteral("Checking"));
+    ZVImportSessionController controller;
+    QStringList alerts;
+    controller.setAlertPresenter([&alerts](const QString&, const QString& message) { alerts.append(message); });
+    controller.setDatabaseManager(manager.get());
+    EXPECT_EQ(controller.originalDatabaseManager(), manager.get());
+    addStatement(controller, QStringLiteral("replaced.qif"));
+    settle();
+    ASSERT_EQ(controller.page(), ZVImportSessionController::Page::Results);
+
+    controller.databaseManagerWillBeReplaced();
+    EXPECT_TRUE(controller.hasEnded());
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts.first().contains(QStringLiteral("nothing was changed"))) << alerts.first().toStdString();
+    EXPECT_EQ(controller.originalDatabaseManager(), nullptr) << "the copy lets go of the old manager";
+    controller.validateButton()->click();
+    settle();
+    EXPECT_TRUE(checking->transactions().isEmpty());
+    controller.databaseManagerWillBeReplaced();
+    EXPECT_EQ(alerts.size(), 1) << "said once";
+}
+
 } // namespace
