@@ -5,13 +5,23 @@
 #include "accounts/ZVAccount.h"
 #include "foundation/QBClock.h"
 #include "import/providers/ZVURLImportDataProvider.h"
+#include "accounts/ZVCategory.h"
+#include "foundation/QBCharacterSeparator.h"
+#include "import/plugins/ZVUnmappedImportedValue.h"
+#include "import/readers/ZVCSVImportPlugin.h"
 #include "import/readers/ZVQIFImportPlugin.h"
+#include "import/screens/ZVImportPluginSettingsController.h"
+#include "import/screens/ZVUnmappedImportedValueCell.h"
 #include "import/session/ZVImportSession.h"
 #include "transactions/ZVTransaction.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QTextBrowser>
 
@@ -38,6 +48,9 @@ protected:
         provider->setName(name);
         provider->setPluginClass(&ZVQIFImportPlugin::staticClass());
         provider->createPlugin();
+        // These cases walk the pages that always come; the asked ones have their own.
+        provider->plugin()->setShowSettings(false);
+        provider->plugin()->setShowMapping(false);
         provider->setDataURL(QUrl::fromLocalFile(bytes.isEmpty() ? statement(name) : file(name, bytes)));
         controller.addDataProvider(provider);
         return provider;
@@ -48,6 +61,32 @@ protected:
         EXPECT_TRUE(written.open(QIODevice::WriteOnly));
         written.write(bytes);
         return written.fileName();
+    }
+    ZVImportDataProvider* addProvider(ZVImportSessionController& controller, const QBClass& pluginClass,
+                                      const QString& name, const QByteArray& bytes)
+    {
+        auto* provider = QBDatabaseObject::create<ZVURLImportDataProvider>(controller.databaseManager());
+        provider->setName(name);
+        provider->setPluginClass(&pluginClass);
+        provider->createPlugin();
+        provider->setDataURL(QUrl::fromLocalFile(file(name, bytes)));
+        controller.addDataProvider(provider);
+        return provider;
+    }
+    static void choose(QComboBox* button, const QString& title)
+    {
+        ASSERT_NE(button, nullptr);
+        const int at = button->findText(title);
+        ASSERT_GE(at, 0) << title.toStdString();
+        button->setCurrentIndex(at);
+        emit button->activated(at);
+    }
+    static QStringList titles(const QComboBox* button)
+    {
+        QStringList out;
+        for (int at = 0; at < button->count(); ++at)
+            out.append(button->itemText(at).trimmed());
+        return out;
     }
     static void settle()
     {
@@ -156,6 +195,141 @@ TEST_F(ZVImportSessionControllerTest, AReplacedManagerCancelsTheSheetCommitsNoth
     EXPECT_TRUE(checking->transactions().isEmpty());
     controller.databaseManagerWillBeReplaced();
     EXPECT_EQ(alerts.size(), 1) << "said once";
+}
+
+// A new CSV configuration maps no column: every page that asks comes, in order, and what
+// is chosen on each reaches the document.
+TEST_F(ZVImportSessionControllerTest, ANewCSVConfigurationWalksSettingsAccountsFieldsAndValuesPages)
+{
+    ZVAccount* checking = addAccount(QStringLiteral("Checking"));
+    ZVCategory* food = addCategory(QStringLiteral("Food"));
+    ZVImportSessionController controller;
+    controller.setOptionKeyQuery([] { return false; });
+    controller.setDatabaseManager(manager.get());
+    ZVImportDataProvider* provider = addProvider(controller, ZVCSVImportPlugin::staticClass(), QStringLiteral("bank.csv"),
+                                                 "Date;Label;Value;Kind\n01/02/2024;Rent;-500,00;Housing : Rent\n"
+                                                 "03/02/2024;Shop;-12,50;Food:Groceries\n");
+    auto* csv = static_cast<ZVCSVImportPlugin*>(provider->plugin());
+    csv->setSeparator(QBCharacterSeparator::semicolonSeparator());
+    settle();
+
+    ASSERT_EQ(controller.page(), ZVImportSessionController::Page::Settings);
+    ZVImportPluginSettingsController* pane = controller.settingsController();
+    ASSERT_NE(pane, nullptr);
+    pane->dateFormatField()->setText(QStringLiteral("dd/MM/yyyy"));
+    emit pane->dateFormatField()->editingFinished();
+    choose(pane->decimalSeparatorButton(), QBCharacterSeparator::commaSeparator()->description());
+    EXPECT_EQ(csv->decimalSeparator(), QBCharacterSeparator::commaSeparator());
+    EXPECT_EQ(csv->dateFormat(), QStringLiteral("dd/MM/yyyy"));
+    controller.validateButton()->click();
+    settle();
+
+    ASSERT_EQ(controller.page(), ZVImportSessionController::Page::AccountsMapping);
+    ASSERT_EQ(controller.accountButtons().size(), 1);
+    EXPECT_EQ(controller.accountButtons().first()->itemText(0), QStringLiteral("Create a New Account")) << "offered first";
+    choose(controller.accountButtons().first(), QStringLiteral("Checking"));
+    controller.validateButton()->click();
+    settle();
+
+    ASSERT_EQ(controller.page(), ZVImportSessionController::Page::FieldMapping);
+    ASSERT_NE(controller.mappingButton(QStringLiteral("T.date")), nullptr);
+    EXPECT_EQ(titles(controller.mappingButton(QStringLiteral("T.date"))),
+              (QStringList{QString(), QStringLiteral("Date"), QStringLiteral("Label"), QStringLiteral("Value"), QStringLiteral("Kind")}))
+        << "the empty entry unmaps";
+    choose(controller.mappingButton(QStringLiteral("T.date")), QStringLiteral("Date"));
+    choose(controller.mappingButton(QStringLiteral("T.name")), QStringLiteral("Label"));
+    choose(controller.mappingButton(QStringLiteral("T.amount")), QStringLiteral("Value"));
+    choose(controller.mappingButton(QStringLiteral("T.category")), QStringLiteral("Kind"));
+    controller.skipMappingButton()->setChecked(true);
+    EXPECT_FALSE(csv->showMapping());
+    controller.validateButton()->click();
+    settle();
+
+    ASSERT_EQ(controller.page(), ZVImportSessionController::Page::UnmappedValues);
+    QStringList listed;
+    for (ZVUnmappedImportedValueCell* cell : controller.unmappedValueCells()) {
+        listed.append(cell->objectValue()->value());
+        EXPECT_TRUE(cell->createButton()->isChecked()) << "a missing category is created unless told otherwise";
+    }
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("Food : Groceries"), QStringLiteral("Housing : Rent")}));
+    controller.validateButton()->click();
+    settle();
+
+    ASSERT_EQ(controller.page(), ZVImportSessionController::Page::Results);
+    controller.validateButton()->click();
+    settle();
+    ASSERT_TRUE(controller.hasEnded());
+    QMap<QString, QPair<QBDecimal, QString>> rows;
+    for (const ZVTransaction* transaction : checking->transactions())
+        rows.insert(transaction->name(), {transaction->amount(), transaction->category() ? transaction->category()->fullName() : QString()});
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.value(QStringLiteral("Rent")).first, decimal(QStringLiteral("-500")));
+    EXPECT_EQ(rows.value(QStringLiteral("Shop")).first, decimal(QStringLiteral("-12.5")));
+    EXPECT_EQ(rows.value(QStringLiteral("Shop")).second, food->fullName() + QStringLiteral(" : Groceries")) << "under Food";
+    EXPECT_FALSE(rows.value(QStringLiteral("Rent")).second.isEmpty());
+}
+
+// The pages a configuration skips come back with Alt held when their step is reached, once
+// per sheet; without Alt everything mapped goes straight to the results.
+TEST_F(ZVImportSessionControllerTest, AltShowsTheSkippedPagesOncePerSheet)
+{
+    addAccount(QStringLiteral("Checking"));
+    const struct {
+        bool alt;
+        QList<ZVImportSessionController::Page> pages;
+    } cases[] = {
+        {false, {ZVImportSessionController::Page::Results}},
+        {true,
+         {ZVImportSessionController::Page::Settings, ZVImportSessionController::Page::AccountsMapping,
+          ZVImportSessionController::Page::FieldMapping, ZVImportSessionController::Page::Results}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alt ? "alt" : "no alt");
+        ZVImportSessionController controller;
+        bool alt = c.alt;
+        controller.setOptionKeyQuery([&alt] { return alt; });
+        controller.setDatabaseManager(manager.get());
+        addStatement(controller, QStringLiteral("skip.qif"));
+        QList<ZVImportSessionController::Page> seen;
+        settle();
+        while (!controller.hasEnded() && seen.size() < 8) {
+            seen.append(controller.page());
+            if (controller.page() == ZVImportSessionController::Page::Results)
+                break;
+            if (controller.page() == ZVImportSessionController::Page::AccountsMapping)
+                EXPECT_EQ(controller.accountButtons().first()->currentText().trimmed(), QStringLiteral("Checking"))
+                    << "starts on the remembered account";
+            controller.validateButton()->click();
+            settle();
+        }
+        EXPECT_EQ(seen, c.pages);
+        EXPECT_EQ(controller.session()->transactions().size(), 1) << "created once";
+    }
+}
+
+// A provider that has its bytes already completes inside the fetch: the next step still runs
+// once, after the fetch returns, and shows its page.
+TEST_F(ZVImportSessionControllerTest, AProviderCompletingInsideTheFetchShowsEachPageOnceAndCreatesOnce)
+{
+    addAccount(QStringLiteral("Checking"));
+    ZVImportSessionController controller;
+    controller.setOptionKeyQuery([] { return false; });
+    controller.setDatabaseManager(manager.get());
+    auto* provider = QBDatabaseObject::create<ZVImportDataProvider>(controller.databaseManager());
+    provider->setPluginClass(&ZVQIFImportPlugin::staticClass());
+    provider->createPlugin();
+    provider->plugin()->setShowMapping(false);
+    provider->setData("!Account\nNSavings\nTBank\n^\n!Type:Bank\nD01/02/2024\nT-5.00\nPRent\n^\n");
+    controller.addDataProvider(provider);
+    settle();
+    ASSERT_EQ(controller.page(), ZVImportSessionController::Page::Settings);
+    controller.validateButton()->click();
+    settle();
+    ASSERT_EQ(controller.page(), ZVImportSessionController::Page::AccountsMapping) << "Savings is no account of the document";
+    controller.validateButton()->click();
+    settle();
+    ASSERT_EQ(controller.page(), ZVImportSessionController::Page::Results);
+    EXPECT_EQ(controller.session()->transactions().size(), 1);
 }
 
 } // namespace
