@@ -6,6 +6,7 @@
 #include "shell/ZVDocument.h"
 #include "export/screens/ZVExportSessionController.h"
 #include "import/screens/ZVImportSessionController.h"
+#include "transaction-list/ZVImportedTransactionsController.h"
 #include "shell/ZVLibraryController.h"
 
 #include "bank/ZVLinxo2ImportDataProvider.h"
@@ -454,6 +455,7 @@ ZVImportSessionController* ZVImportExportCommands::importSessionController()
     if (!document_->databaseManager())
         return nullptr;
     auto controller = std::make_unique<ZVImportSessionController>();
+    controller->setReviewListsMaker([] { return std::make_unique<ZVImportedTransactionsController>(); });
     ZVImportSessionController* made = controller.get();
     made->setDatabaseManager(document_->databaseManager());
     importSheet_ = beginSheet(std::move(controller), ZVImportSessionController::FrameAutosaveName,

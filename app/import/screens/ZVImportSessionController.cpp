@@ -6,6 +6,7 @@
 #include "import/plugins/ZVUnmappedImportedValue.h"
 #include "import/providers/ZVImportDataProvider.h"
 #include "import/screens/ZVImportPluginSettingsController.h"
+#include "import/screens/ZVImportReviewLists.h"
 #include "import/screens/ZVUnmappedImportedValueCell.h"
 #include "import/session/ZVImportSession.h"
 #include "import/session/ZVImportedAccount.h"
@@ -25,6 +26,7 @@
 #include <QPixmap>
 #include <QStandardItemModel>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTextBrowser>
@@ -93,6 +95,9 @@ ZVImportSessionController::~ZVImportSessionController()
     unmappedCells_.clear();
     unmappedValues_.clear();
     settingsController_.reset();
+    if (reviewLists_)
+        reviewLists_->setSession(nullptr);
+    reviewLists_.reset();
     session_.reset();
 }
 
@@ -213,7 +218,13 @@ void ZVImportSessionController::run()
         return;
     session_->createTransactions();
     showResults();
-    configureButtons([this] { resultsSnapshot_.clear(); }, [this] { validateResults(); });
+    configureButtons(
+        [this] {
+            resultsSnapshot_.clear();
+            if (reviewLists_)
+                reviewLists_->setSession(nullptr);
+        },
+        [this] { validateResults(); });
 }
 
 // Settings -----------------------------------------------------------------------------------------
@@ -452,6 +463,17 @@ void ZVImportSessionController::showResults()
     }
     resultsList()->setCurrentRow(resultsSnapshot_.isEmpty() ? -1 : 0);
     showLogOfRow(resultsList()->currentRow());
+    if (!reviewLists_ && reviewListsMaker_) {
+        reviewLists_ = reviewListsMaker_();
+        // The lists take the room; the providers and the log stay below them.
+        resultsPage()->insertWidget(0, reviewLists_->reviewView());
+        resultsPage()->setStretchFactor(0, 1);
+        resultsPage()->setSizes({320, 60, 80});
+        if (QWidget* window = view()->window(); window && window->width() < 900)
+            window->resize(900, 640);
+    }
+    if (reviewLists_)
+        reviewLists_->setSession(session_.get());
     showPage(Page::Results, text(QStringLiteral("ImportResults")));
 }
 
@@ -463,7 +485,12 @@ void ZVImportSessionController::showLogOfRow(int row)
 
 void ZVImportSessionController::validateResults()
 {
+    // The lists let go of the created transactions first: finalizing deletes the ignored ones.
+    if (reviewLists_)
+        reviewLists_->setSession(nullptr);
     if (!session_->finalizeDataProviders(resultsSnapshot_)) {
+        if (reviewLists_)
+            reviewLists_->setSession(session_.get());
         presentAlert(QBFrameworkLocalizedString(QStringLiteral("Error")), text(QStringLiteral("NoChoiceWarning")));
         return;
     }

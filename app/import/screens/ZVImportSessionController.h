@@ -16,6 +16,7 @@ class QWidget;
 class ZVImportDataProvider;
 class ZVImportPlugin;
 class ZVImportPluginSettingsController;
+class ZVImportReviewLists;
 class ZVImportSession;
 class ZVImportedAccount;
 class ZVUnmappedImportedValue;
@@ -67,6 +68,12 @@ public:
     QList<ZVUnmappedImportedValueCell*> unmappedValueCells() const { return unmappedCells_; }
     QListWidget* providersList() const { return resultsList(); }
 
+    // The review lists of the results page come from the transaction list, above the
+    // screens: the program gives the maker before the sheet shows.
+    using ReviewListsMaker = std::function<std::unique_ptr<ZVImportReviewLists>()>;
+    void setReviewListsMaker(ReviewListsMaker maker) { reviewListsMaker_ = std::move(maker); }
+    ZVImportReviewLists* reviewLists() const { return reviewLists_.get(); }
+
 protected:
     void loadView() override;
     void sessionManagerDidChange(QBDatabaseManager* copy) override;
@@ -103,4 +110,6 @@ private:
     QList<ZVUnmappedImportedValueCell*> unmappedCells_;
     QList<std::shared_ptr<ZVUnmappedImportedValue>> unmappedValues_;
     QList<ZVImportDataProvider*> resultsSnapshot_;
+    ReviewListsMaker reviewListsMaker_;
+    std::unique_ptr<ZVImportReviewLists> reviewLists_;
 };

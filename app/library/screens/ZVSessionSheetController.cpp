@@ -63,6 +63,7 @@ QWidget* ZVSessionSheetController::beginSheet(const QString& objectName)
 void ZVSessionSheetController::finishSheet(QWidget* root, const QString& resultsListName, QSize size)
 {
     auto* results = new QSplitter(Qt::Vertical, pages_);
+    resultsPage_ = results;
     resultsList_ = new QListWidget(results);
     resultsList_->setObjectName(resultsListName);
     logView_ = new QTextBrowser(results);

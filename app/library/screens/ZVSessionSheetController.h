@@ -11,6 +11,7 @@
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QSplitter;
 class QStackedWidget;
 class QTextBrowser;
 class QWidget;
@@ -70,6 +71,8 @@ protected:
     void finishSheet(QWidget* root, const QString& resultsListName, QSize size);
     QStackedWidget* pages() const { return pages_; }
     QListWidget* resultsList() const { return resultsList_; }
+    // The results page: the runners' list above the selected one's log.
+    QSplitter* resultsPage() const { return resultsPage_; }
     QBDatabaseManager* scratchCopy() const { return scratchCopy_.get(); }
 
     // A run at the end of the event-loop pass: what is asked in one pass runs once.
@@ -94,6 +97,7 @@ private:
     QLabel* titleLabel_ = nullptr;
     QStackedWidget* pages_ = nullptr;
     QListWidget* resultsList_ = nullptr;
+    QSplitter* resultsPage_ = nullptr;
     QTextBrowser* logView_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QPushButton* validateButton_ = nullptr;
