@@ -5,7 +5,10 @@
 #include "foundation/QBPropertyBinder.h"
 #include "foundation/QBStringEncoding.h"
 #include "import/plugins/ZVImportPlugin.h"
+#include "import/screens/ZVCSVImportPluginSettingsController.h"
 #include "import/screens/ZVImportPluginCustomSettingsController.h"
+#include "import/screens/ZVJSONImportPluginSettingsController.h"
+#include "import/screens/ZVXMLImportPluginSettingsController.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUndoManager.h"
 #include "store/QBDatabaseManager.h"
@@ -25,9 +28,20 @@ QString text(const QString& key)
     return QBLocalizedString(key, QStringLiteral("ZVImportSessionController"));
 }
 
+template <class Pane>
+ZVImportPluginSettingsController::CustomMaker maker()
+{
+    return [](ZVImportPlugin* plugin) { return std::make_unique<Pane>(plugin); };
+}
+
+// The formats' own panes, made on first use.
 QHash<QString, ZVImportPluginSettingsController::CustomMaker>& customMakers()
 {
-    static QHash<QString, ZVImportPluginSettingsController::CustomMaker> makers;
+    static QHash<QString, ZVImportPluginSettingsController::CustomMaker> makers{
+        {QStringLiteral("ZVCSVImportPluginSettingsController"), maker<ZVCSVImportPluginSettingsController>()},
+        {QStringLiteral("ZVXMLImportPluginSettingsController"), maker<ZVXMLImportPluginSettingsController>()},
+        {QStringLiteral("ZVJSONImportPluginSettingsController"), maker<ZVJSONImportPluginSettingsController>()},
+    };
     return makers;
 }
 
