@@ -5,6 +5,7 @@
 #include "import/ZVLibraryImport.h"
 #include "shell/ZVDocument.h"
 #include "export/screens/ZVExportSessionController.h"
+#include "import/screens/ZVImportPluginsController.h"
 #include "import/screens/ZVImportSessionController.h"
 #include "transaction-list/ZVImportedTransactionsController.h"
 #include "shell/ZVLibraryController.h"
@@ -69,6 +70,10 @@ ZVImportExportCommands::ZVImportExportCommands(ZVDocument* document)
 {
     buildPopUps(Kind::Import);
     buildPopUps(Kind::Export);
+    ZVDocument::registerSheet(QStringLiteral("manageImportPlugins:"), [](ZVDocument* shown) {
+        if (ZVImportExportCommands* commands = shown ? shown->importExportCommands() : nullptr)
+            commands->showImportPluginsSheet();
+    });
 }
 
 ZVImportExportCommands::~ZVImportExportCommands()
@@ -76,6 +81,7 @@ ZVImportExportCommands::~ZVImportExportCommands()
     // A sheet without a window to live in goes with the document.
     delete importSheet_.data();
     delete exportSheet_.data();
+    delete importPluginsSheet_.data();
     for (PopUps* popUps : {import_.get(), export_.get()}) {
         popUps->plugin->setObserver(nullptr);
         if (popUps->observer)
@@ -446,6 +452,22 @@ QBAttachedWindow* ZVImportExportCommands::beginSheet(std::unique_ptr<QBViewContr
             guarded->deleteLater();
     });
     return sheet;
+}
+
+QBAttachedWindow* ZVImportExportCommands::showImportPluginsSheet()
+{
+    if (importPluginsSheet_ || !document_->databaseManager())
+        return importPluginsSheet_;
+    auto controller = std::make_unique<ZVImportPluginsController>();
+    ZVImportPluginsController* made = controller.get();
+    made->setDatabaseManager(document_->databaseManager());
+    importPluginsSheet_ = beginSheet(std::move(controller), ZVImportPluginsController::FrameAutosaveName, [] {});
+    QPointer<QBAttachedWindow> sheet = importPluginsSheet_;
+    made->setCloseHandler([sheet] {
+        if (sheet)
+            sheet->endSheet();
+    });
+    return importPluginsSheet_;
 }
 
 ZVImportSessionController* ZVImportExportCommands::importSessionController()

@@ -147,7 +147,7 @@ const QList<Row>& rows()
         {"export:", {false, true, false}, Effect::Shows},
         {"launchImportDataProviders:", {false, false, false}, Effect::Shows},
         {"manageImportDataProviders:", {false, false, false}, Effect::Shows},
-        {"manageImportPlugins:", {false, false, false}, Effect::Shows},
+        {"manageImportPlugins:", {true, true, false}, Effect::Shows},
         {"manageExportPlugins:", {false, false, false}, Effect::Shows},
         {"showUserController:", {false, false, false}, Effect::Shows},
         {"printDocument:", {true, true, false}, Effect::Modal},
