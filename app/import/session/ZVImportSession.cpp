@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "accounts/ZVAccount.h"
+#include "accounts/ZVAccountType.h"
 #include "accounts/ZVAccountsGroup.h"
 #include "foundation/QBClock.h"
 #include "import/ZVLibraryImport.h"
@@ -18,6 +19,8 @@
 #include "import/session/ZVImportedTransactionAction.h"
 #include "import/session/ZVTransactionsMatch.h"
 #include "library/ZVLibrary.h"
+#include "platform/QBLocalizedString.h"
+#include "platform/QBUndoManager.h"
 #include "store/QBDatabaseManagerCopy.h"
 #include "store/QBPluginsManager.h"
 #include "sync/http/QBAnalytics.h"
@@ -262,11 +265,20 @@ QList<std::shared_ptr<ZVImportedAccount>> ZVImportSession::mapAccounts()
 
 void ZVImportSession::createAccounts()
 {
+    QHash<QString, ZVAbstractAccount*> createdByNumber;
     for (ZVImportDataProvider* provider : std::as_const(dataProviders_)) {
         if (provider->status() == ZVImportDataProvider::Failed || !provider->accounts())
             continue;
         for (const std::shared_ptr<ZVImportedAccount>& imported : *provider->accounts()) {
+            // One statement account met twice in the session (the same number and type) makes one account.
+            const QString key = imported->number().isEmpty() || !imported->createAccount()
+                                    ? QString()
+                                    : QStringLiteral("%1\n%2").arg(imported->number(), imported->type() ? imported->type()->name() : QString());
+            if (ZVAbstractAccount* made = key.isEmpty() ? nullptr : createdByNumber.value(key); made && !made->isDeleted())
+                imported->setAccount(made);
             imported->createAccountInDatabaseManager(databaseManager_);
+            if (!key.isEmpty() && imported->account())
+                createdByNumber.insert(key, imported->account());
             if (ZVImportPlugin* plugin = provider->plugin())
                 plugin->mapAccountID(imported->account() ? imported->account()->ID() : QString(), imported->title());
         }
@@ -538,8 +550,18 @@ bool ZVImportSession::finalizeDataProviders(const QList<ZVImportDataProvider*>& 
         if (provider)
             provider->setAccounts(std::nullopt);
     }
-    if (databaseManager_)
+    if (databaseManager_) {
+        // One step in the document, named for what it was.
+        QBDatabaseManager* original = databaseManager_->originalDatabaseManager();
+        QBUndoManager* undo = original ? original->undoManager() : nullptr;
+        if (undo)
+            undo->beginUndoGrouping();
         QB::commitChangesToOriginalDatabaseManager(*databaseManager_);
+        if (undo) {
+            undo->setActionName(QBLocalizedString(QStringLiteral("Import")));
+            undo->endUndoGrouping();
+        }
+    }
     return true;
 }
 
