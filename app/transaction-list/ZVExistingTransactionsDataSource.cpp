@@ -134,7 +134,7 @@ void ZVExistingTransactionsDataSource::updateFilterPredicate()
 
 bool ZVExistingTransactionsDataSource::isMatched(const ZVTransaction* transaction) const
 {
-    return session_ && session_->match(transaction) != nullptr;
+    return session_ && (session_->match(transaction) != nullptr || session_->isStoodForByIgnoredLine(transaction));
 }
 
 bool ZVExistingTransactionsDataSource::isMatchedWithSelection(const ZVTransaction* transaction) const

@@ -10,6 +10,8 @@
 #include "import/screens/ZVUnmappedImportedValueCell.h"
 #include "import/session/ZVImportSession.h"
 #include "import/session/ZVImportedAccount.h"
+#include "import/session/ZVImportedTransaction.h"
+#include "import/session/ZVImportedTransactionAction.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
 #include "platform/QBLocalizedString.h"
@@ -221,6 +223,7 @@ void ZVImportSessionController::run()
     configureButtons(
         [this] {
             resultsSnapshot_.clear();
+            statusCells_.clear();
             if (reviewLists_)
                 reviewLists_->setSession(nullptr);
         },
@@ -449,17 +452,41 @@ void ZVImportSessionController::applyUnmappedValues()
 
 // Results ------------------------------------------------------------------------------------------
 
+ZVImportDataProviderStatusCell::Counts ZVImportSessionController::countsOf(const ZVImportDataProvider* provider) const
+{
+    ZVImportDataProviderStatusCell::Counts counts;
+    for (ZVTransaction* created : session_->transactions()) {
+        const ZVImportedTransaction* line = session_->importedTransaction(created);
+        if (!line || !line->account() || line->account()->dataProvider() != provider)
+            continue;
+        // A line already in the document stands for its transaction: it counts as matched.
+        if (line->action() == ZVImportedTransactionAction::reconcileAction() || session_->ignoredCounterpart(created))
+            ++counts.matched;
+        else if (line->action() == ZVImportedTransactionAction::ignoreAction())
+            ++counts.ignored;
+        else if (line->action() == ZVImportedTransactionAction::importAction())
+            ++counts.created;
+    }
+    return counts;
+}
+
 void ZVImportSessionController::showResults()
 {
     view();
     resultsSnapshot_ = session_->dataProviders();
     resultsList()->clear();
+    statusCells_.clear();
     for (ZVImportDataProvider* provider : std::as_const(resultsSnapshot_)) {
-        const bool failed = provider->status() == ZVImportDataProvider::Failed;
-        auto* item = new QListWidgetItem(
-            QApplication::style()->standardIcon(failed ? QStyle::SP_DialogCancelButton : QStyle::SP_DialogApplyButton),
-            QStringLiteral("%1 — %2").arg(provider->name(), provider->accountsDescription()), resultsList());
-        item->setData(Qt::UserRole, failed);
+        auto* cell = new ZVImportDataProviderStatusCell;
+        cell->setObjectValue(provider, countsOf(provider));
+        cell->setNamePrompt(namePrompt_);
+        cell->setLogPresenter(logPresenter_);
+        auto* item = new QListWidgetItem(resultsList());
+        item->setData(Qt::UserRole, cell->isFailed());
+        item->setText(QString()); // the cell draws the row
+        item->setSizeHint(cell->sizeHint());
+        resultsList()->setItemWidget(item, cell);
+        statusCells_.append(cell);
     }
     resultsList()->setCurrentRow(resultsSnapshot_.isEmpty() ? -1 : 0);
     showLogOfRow(resultsList()->currentRow());
@@ -495,6 +522,7 @@ void ZVImportSessionController::validateResults()
         return;
     }
     resultsSnapshot_.clear();
+    statusCells_.clear();
     resultsList()->clear();
     continueAfterPage();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "import/screens/ZVImportDataProviderStatusCell.h"
 #include "library/screens/ZVSessionSheetController.h"
 
 #include <QHash>
@@ -67,6 +68,11 @@ public:
     QCheckBox* skipMappingButton() const { return skipMappingButton_; }
     QList<ZVUnmappedImportedValueCell*> unmappedValueCells() const { return unmappedCells_; }
     QListWidget* providersList() const { return resultsList(); }
+    // One per provider of the results, in their order.
+    QList<ZVImportDataProviderStatusCell*> statusCells() const { return statusCells_; }
+    // The cells' questions and logs; tests answer them.
+    void setConfigurationNamePrompt(ZVImportDataProviderStatusCell::NamePrompt prompt) { namePrompt_ = std::move(prompt); }
+    void setLogPresenter(ZVImportDataProviderStatusCell::LogPresenter presenter) { logPresenter_ = std::move(presenter); }
 
     // The review lists of the results page come from the transaction list, above the
     // screens: the program gives the maker before the sheet shows.
@@ -95,6 +101,7 @@ private:
     void applyAccountsMapping();
     void applyUnmappedValues();
     void showResults();
+    ZVImportDataProviderStatusCell::Counts countsOf(const ZVImportDataProvider* provider) const;
     void validateResults();
 
     std::unique_ptr<ZVImportSession> session_;
@@ -110,6 +117,9 @@ private:
     QList<ZVUnmappedImportedValueCell*> unmappedCells_;
     QList<std::shared_ptr<ZVUnmappedImportedValue>> unmappedValues_;
     QList<ZVImportDataProvider*> resultsSnapshot_;
+    QList<ZVImportDataProviderStatusCell*> statusCells_;
+    ZVImportDataProviderStatusCell::NamePrompt namePrompt_;
+    ZVImportDataProviderStatusCell::LogPresenter logPresenter_;
     ReviewListsMaker reviewListsMaker_;
     std::unique_ptr<ZVImportReviewLists> reviewLists_;
 };

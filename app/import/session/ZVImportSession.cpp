@@ -441,6 +441,7 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
             // The line is already in the document; it stands for that transaction.
             line->setAction(Action::ignoreAction());
             ignoredExisting_.insert(best);
+            ignoredCounterparts_.insert(created, best);
         } else {
             auto made = std::make_shared<ZVTransactionsMatch>(QList<ZVTransaction*>{created}, QList<ZVTransaction*>{best});
             line->setAction(Action::reconcileAction());
@@ -460,6 +461,16 @@ QList<ZVTransaction*> ZVImportSession::transactions() const
 ZVImportedTransaction* ZVImportSession::importedTransaction(const ZVTransaction* transaction) const
 {
     return importedTransactionsMap_.value(transaction).get();
+}
+
+const ZVTransaction* ZVImportSession::ignoredCounterpart(const ZVTransaction* created) const
+{
+    const ZVTransaction* existing = ignoredCounterparts_.value(created);
+    const std::shared_ptr<ZVImportedTransaction> line = importedTransactionsMap_.value(created);
+    // Only while the line still stands for it.
+    if (!existing || !ignoredExisting_.contains(existing) || !line || line->action() != Action::ignoreAction())
+        return nullptr;
+    return existing;
 }
 
 std::shared_ptr<ZVTransactionsMatch> ZVImportSession::match(const ZVTransaction* existing) const
@@ -543,6 +554,7 @@ bool ZVImportSession::finalizeDataProviders(const QList<ZVImportDataProvider*>& 
     importedTransactionsMap_.clear();
     existingTransactionsMap_.clear();
     ignoredExisting_.clear();
+    ignoredCounterparts_.clear();
     createdOrder_.clear();
     // Their handlers have run: the finished providers let go of the imported
     // records before the commit makes the document's copies beside them.
@@ -556,7 +568,17 @@ bool ZVImportSession::finalizeDataProviders(const QList<ZVImportDataProvider*>& 
         QBUndoManager* undo = original ? original->undoManager() : nullptr;
         if (undo)
             undo->beginUndoGrouping();
+        // Lists made in the copy (a configuration kept for a format the document had no
+        // list of) are new objects there: the document's library takes them in.
+        QList<QString> newLists;
+        if (ZVLibrary* root = library(databaseManager_))
+            for (QBDatabaseObject* list : ZVLibraryImport::of(root).importPluginsLists())
+                if (!list->originalObject() && !list->isDeleted())
+                    newLists.append(list->ID());
         QB::commitChangesToOriginalDatabaseManager(*databaseManager_);
+        if (ZVLibrary* target = original ? library(original) : nullptr)
+            for (const QString& ID : std::as_const(newLists))
+                ZVLibraryImport::of(target).adoptImportPluginsList(original->objectWithID<ZVImportPluginsList>(ID));
         if (undo) {
             undo->setActionName(QBLocalizedString(QStringLiteral("Import")));
             undo->endUndoGrouping();

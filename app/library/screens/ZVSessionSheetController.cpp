@@ -3,6 +3,7 @@
 #include "controls/QBAlert.h"
 #include "foundation/QBBufferedCaller.h"
 #include "library/ZVDatabaseManager.h"
+#include "library/screens/ZVSessionLogView.h"
 #include "platform/QBLocalizedString.h"
 #include "store/QBDatabaseManagerCopy.h"
 
@@ -66,8 +67,7 @@ void ZVSessionSheetController::finishSheet(QWidget* root, const QString& results
     resultsPage_ = results;
     resultsList_ = new QListWidget(results);
     resultsList_->setObjectName(resultsListName);
-    logView_ = new QTextBrowser(results);
-    logView_->setOpenLinks(false);
+    logView_ = new ZVSessionLogView(results);
     connect(resultsList_, &QListWidget::currentRowChanged, this, [this](int row) { showLogOfRow(row); });
     pages_->addWidget(results);
     auto* layout = static_cast<QVBoxLayout*>(root->layout());

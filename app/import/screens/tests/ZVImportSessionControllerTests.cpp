@@ -11,7 +11,11 @@
 #include "import/readers/ZVCSVImportPlugin.h"
 #include "import/readers/ZVQIFImportPlugin.h"
 #include "import/screens/ZVImportPluginSettingsController.h"
+#include "import/screens/ZVImportDataProviderStatusCell.h"
 #include "import/screens/ZVUnmappedImportedValueCell.h"
+#include "import/ZVLibraryImport.h"
+#include "import/plugins/ZVImportPluginsList.h"
+#include "library/screens/ZVSessionLogView.h"
 #include "import/session/ZVImportSession.h"
 #include "transactions/ZVTransaction.h"
 
@@ -21,7 +25,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLabel>
 #include <QRadioButton>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QTextBrowser>
 
@@ -330,6 +336,166 @@ TEST_F(ZVImportSessionControllerTest, AProviderCompletingInsideTheFetchShowsEach
     settle();
     ASSERT_EQ(controller.page(), ZVImportSessionController::Page::Results);
     EXPECT_EQ(controller.session()->transactions().size(), 1);
+}
+
+// Walks every page that asks, validating each as it stands (the first account chosen on
+// the account mapping when given).
+void walkToResults(ZVImportSessionController& controller, const QString& account = {})
+{
+    for (int page = 0; page < 10 && !controller.hasEnded(); ++page) {
+        if (controller.page() == ZVImportSessionController::Page::Results)
+            return;
+        if (controller.page() == ZVImportSessionController::Page::AccountsMapping && !account.isEmpty())
+            for (QComboBox* button : controller.accountButtons())
+                button->setCurrentIndex(button->findText(account));
+        controller.validateButton()->click();
+        for (int pass = 0; pass < 4; ++pass)
+            QCoreApplication::processEvents();
+    }
+}
+
+// A comma-quoted CSV read by a new configuration: mapped, its four rows come right; left
+// unmapped, the provider fails with its log line instead of making today's zeros.
+TEST_F(ZVImportSessionControllerTest, ACSVWhoseDateAndAmountAreNotMappedFailsWithItsLogLine)
+{
+    ZVAccount* checking = addAccount(QStringLiteral("Checking"));
+    for (const bool mapped : {true, false}) {
+        SCOPED_TRACE(mapped ? "mapped" : "unmapped");
+        const qsizetype before = checking->transactions().size();
+        ZVImportSessionController controller;
+        controller.setOptionKeyQuery([] { return false; });
+        controller.setDatabaseManager(manager.get());
+        ZVImportDataProvider* provider = addProvider(
+            controller, ZVCSVImportPlugin::staticClass(), QStringLiteral("quoted.csv"),
+            "\"Date\",\"Name\",\"Amount\"\n\"2024-02-01\",\"Rent, flat\",\"-500.00\"\n\"2024-02-03\",\"Shop\",\"-12.50\"\n"
+            "\"2024-02-05\",\"Pay\",\"2000.00\"\n\"2024-02-07\",\"Gas\",\"-40.25\"\n");
+        provider->plugin()->setDateFormat(QStringLiteral("yyyy-MM-dd"));
+        static_cast<ZVCSVImportPlugin*>(provider->plugin())->setSeparator(QBCharacterSeparator::commaSeparator());
+        settle();
+        for (int page = 0; page < 6 && controller.page() != ZVImportSessionController::Page::Results; ++page) {
+            if (controller.page() == ZVImportSessionController::Page::AccountsMapping)
+                choose(controller.accountButtons().first(), QStringLiteral("Checking"));
+            if (controller.page() == ZVImportSessionController::Page::FieldMapping && mapped) {
+                choose(controller.mappingButton(QStringLiteral("T.date")), QStringLiteral("Date"));
+                choose(controller.mappingButton(QStringLiteral("T.name")), QStringLiteral("Name"));
+                choose(controller.mappingButton(QStringLiteral("T.amount")), QStringLiteral("Amount"));
+            }
+            controller.validateButton()->click();
+            settle();
+        }
+        ASSERT_EQ(controller.page(), ZVImportSessionController::Page::Results);
+        ASSERT_EQ(controller.statusCells().size(), 1);
+        EXPECT_EQ(controller.statusCells().first()->isFailed(), !mapped);
+        controller.providersList()->setCurrentRow(0);
+        EXPECT_EQ(controller.logView()->toPlainText().contains(QStringLiteral("does not say which field holds the date")), !mapped);
+        controller.validateButton()->click();
+        settle();
+        QStringList rows;
+        for (const ZVTransaction* transaction : checking->transactions())
+            rows << transaction->date().date().toString(Qt::ISODate) + u' ' + transaction->name() + u' '
+                        + transaction->amount().toString();
+        rows.sort();
+        EXPECT_EQ(rows.size(), before + (mapped ? 4 : 0));
+        if (mapped)
+            EXPECT_EQ(rows, (QStringList{QStringLiteral("2024-02-01 Rent, flat -500"), QStringLiteral("2024-02-03 Shop -12.5"),
+                                         QStringLiteral("2024-02-05 Pay 2000"), QStringLiteral("2024-02-07 Gas -40.25")}));
+    }
+}
+
+// A QIF file's categories are listed, each to be created, and created where their paths
+// say; the same file again matches every line and says so.
+TEST_F(ZVImportSessionControllerTest, QIFCategoriesAreCreatedAndTheSameFileAgainReadsAllMatched)
+{
+    ZVAccount* checking = addAccount(QStringLiteral("Checking"));
+    const QByteArray qif = "!Account\nNChecking\nTBank\n^\n!Type:Bank\n"
+                           "D02/01/2024\nT-42.00\nPGrocer\nLFood:Groceries\n^\n"
+                           "D02/02/2024\nT2000.00\nPEmployer\nLIncome:Salary\n^\n"
+                           "D02/03/2024\nT-700.00\nPLandlord\nLHousing : Rent\n^\n"
+                           "D02/04/2024\nT-15.00\nPCinema\nLEntertainment\n^\n"
+                           "D02/05/2024\nT-8.00\nPBakery\nLFood:Groceries\n^\n";
+    const struct {
+        QStringList listed;
+        QString counts;
+    } runs[] = {
+        {{QStringLiteral("Entertainment"), QStringLiteral("Food : Groceries"), QStringLiteral("Housing : Rent"),
+          QStringLiteral("Income : Salary")},
+         QStringLiteral("5 new, 0 matched, 0 ignored")},
+        {{}, QStringLiteral("0 new, 5 matched, 0 ignored")},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.counts.toStdString());
+        ZVImportSessionController controller;
+        controller.setOptionKeyQuery([] { return false; });
+        controller.setDatabaseManager(manager.get());
+        ZVImportDataProvider* provider = addStatement(controller, QStringLiteral("cats.qif"), qif);
+        provider->plugin()->setDateFormat(QStringLiteral("MM/dd/yyyy"));
+        settle();
+        QStringList listed;
+        if (controller.page() == ZVImportSessionController::Page::UnmappedValues)
+            for (ZVUnmappedImportedValueCell* cell : controller.unmappedValueCells()) {
+                listed << cell->objectValue()->value();
+                EXPECT_TRUE(cell->createButton()->isChecked());
+            }
+        EXPECT_EQ(listed, run.listed);
+        walkToResults(controller);
+        ASSERT_EQ(controller.statusCells().size(), 1);
+        EXPECT_EQ(controller.statusCells().first()->countsLabel()->text(), run.counts);
+        controller.validateButton()->click();
+        settle();
+    }
+    ASSERT_EQ(checking->transactions().size(), 5);
+    QStringList categories;
+    for (const ZVTransaction* transaction : checking->transactions())
+        categories << (transaction->category() ? transaction->category()->fullName() : QString());
+    categories.sort();
+    EXPECT_EQ(categories, (QStringList{QStringLiteral("Entertainment"), QStringLiteral("Food : Groceries"),
+                                       QStringLiteral("Food : Groceries"), QStringLiteral("Housing : Rent"),
+                                       QStringLiteral("Income : Salary")}));
+}
+
+// Keeping a configuration: the typed name, or the default unique one for an empty name;
+// it outlives the import in the document's list of its format.
+TEST_F(ZVImportSessionControllerTest, SavingTheConfigurationKeepsItUnderTheTypedOrTheDefaultName)
+{
+    addAccount(QStringLiteral("Checking"));
+    const struct {
+        QString typed;
+        QString kept;
+    } cases[] = {{QStringLiteral("Bank QIF"), QStringLiteral("Bank QIF")}, {QStringLiteral("  "), QString()}};
+    for (const auto& c : cases) {
+        ZVImportSessionController controller;
+        controller.setOptionKeyQuery([] { return false; });
+        controller.setConfigurationNamePrompt(
+            [&c](const QString&, const QString&, const QString&, const std::function<void(const std::optional<QString>&)>& answer) {
+                answer(c.typed);
+            });
+        controller.setDatabaseManager(manager.get());
+        addStatement(controller, QStringLiteral("keep.qif"));
+        settle();
+        walkToResults(controller);
+        ASSERT_EQ(controller.statusCells().size(), 1);
+        EXPECT_TRUE(controller.statusCells().first()->saveButton()->isVisibleTo(controller.statusCells().first()));
+        controller.statusCells().first()->saveButton()->click();
+        controller.validateButton()->click();
+        settle();
+    }
+    QStringList names;
+    for (ZVImportPlugin* plugin : ZVLibraryImport::of(library).importPluginsList(ZVQIFImportPlugin::staticClass())->plugins())
+        names << plugin->name();
+    names.sort();
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_EQ(names.first(), QStringLiteral("Bank QIF"));
+    EXPECT_FALSE(names.last().trimmed().isEmpty()) << "an empty name takes the default one";
+}
+
+// The log is outside text in HTML: the view it shows in fetches nothing it names.
+TEST_F(ZVImportSessionControllerTest, TheLogViewLoadsNoResource)
+{
+    ZVSessionLogView view;
+    for (const char* address : {"https://example.com/x.png", "file:///etc/passwd", "qrc:/icon.png", "data:text/plain,x"})
+        EXPECT_FALSE(view.loadResource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(address))).isValid()) << address;
+    EXPECT_FALSE(view.openLinks());
+    EXPECT_FALSE(view.openExternalLinks());
 }
 
 } // namespace
