@@ -498,4 +498,26 @@ TEST_F(ZVImportSessionControllerTest, TheLogViewLoadsNoResource)
     EXPECT_FALSE(view.openExternalLinks());
 }
 
+// A statement that is no text in its configuration's encoding fails with its log line;
+// the other statement of the sheet goes on and is imported.
+TEST_F(ZVImportSessionControllerTest, AStatementInTheWrongEncodingFailsAloneWithItsLogLine)
+{
+    ZVAccount* checking = addAccount(QStringLiteral("Checking"));
+    ZVImportSessionController controller;
+    controller.setOptionKeyQuery([] { return false; });
+    controller.setDatabaseManager(manager.get());
+    addStatement(controller, QStringLiteral("broken.qif"), QByteArray("!Account\nNChecking\n\xff\xfe\xc3\x28\n^\n", 22));
+    addStatement(controller, QStringLiteral("fine.qif"));
+    settle();
+    walkToResults(controller);
+    ASSERT_EQ(controller.statusCells().size(), 2);
+    EXPECT_TRUE(controller.statusCells()[0]->isFailed());
+    EXPECT_FALSE(controller.statusCells()[1]->isFailed());
+    controller.providersList()->setCurrentRow(0);
+    EXPECT_TRUE(controller.logView()->toPlainText().contains(QStringLiteral("is not text in"))) << controller.logView()->toPlainText().toStdString();
+    controller.validateButton()->click();
+    settle();
+    EXPECT_EQ(checking->transactions().size(), 1) << "the readable statement came in";
+}
+
 } // namespace
