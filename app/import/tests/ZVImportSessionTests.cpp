@@ -487,3 +487,23 @@ TEST_F(ZVImportSessionTest, OneStatementAccountMetTwiceMakesOneAccountAndTheImpo
     undo();
     EXPECT_EQ(library->accounts().size(), accountsBefore);
 }
+
+// The account an import makes keeps its place among the document's accounts, after a reopening too.
+TEST_F(ZVImportSessionTest, AnAccountTheImportMakesKeepsItsPlaceAfterReopening)
+{
+    startSession();
+    addStatement(ZVTestOFXStatement("777", {{"20240305", "-20", "P1"}}));
+    ASSERT_NO_FATAL_FAILURE(runUntilReview());
+    step([&] { ASSERT_TRUE(session->finalizeDataProviders(session->dataProviders())); });
+    QStringList names;
+    for (ZVAbstractAccount* account : library->accounts())
+        names << account->name();
+    session.reset();
+    copy.reset();
+    ASSERT_NO_FATAL_FAILURE(saveAndReopen());
+    QStringList reopened;
+    for (ZVAbstractAccount* account : library->accounts())
+        reopened << account->name();
+    EXPECT_EQ(reopened, names);
+    EXPECT_EQ(names.size(), 3);
+}
