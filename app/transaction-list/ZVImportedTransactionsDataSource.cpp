@@ -219,9 +219,10 @@ void ZVImportedTransactionsDataSource::applyAction(const ZVImportedTransactionAc
     }
     if (match)
         session_->addMatch(match);
+    // The existing list keeps its rows (matches change badges, not membership): only the
+    // created list refilters, for its action filter.
+    updateFilterPredicate();
     observer()->makeUpdates();
-    if (existing_)
-        existing_->updateFilterPredicate();
     if (choicesChanged_)
         choicesChanged_();
 }
