@@ -53,6 +53,14 @@ ZVImportPluginsList* ZVLibraryImport::importPluginsList(const QBClass& pluginsCl
     return list;
 }
 
+void ZVLibraryImport::adoptImportPluginsList(ZVImportPluginsList* list)
+{
+    if (!list || list->isDeleted() || importPluginsLists_.contains(list))
+        return;
+    importPluginsLists_.append(list);
+    library().didChangeValueForKey(QStringLiteral("importPluginsLists"));
+}
+
 void ZVLibraryImport::addImportDataProviders(const QList<QBDatabaseObject*>& providers)
 {
     UnorderedMembers<QBDatabaseObject>(&library(), importDataProviders_, QStringLiteral("importDataProviders"))

@@ -21,6 +21,8 @@ public:
     const QList<QBDatabaseObject*>& importPluginsLists() const { return importPluginsLists_; }
     // The configurations list of an import plug-in class, made (undo off) when missing.
     ZVImportPluginsList* importPluginsList(const QBClass& pluginsClass);
+    // A list a scratch copy made and committed here: it joins the lists (once).
+    void adoptImportPluginsList(ZVImportPluginsList* list);
     const QList<QBDatabaseObject*>& importDataProviders() const { return importDataProviders_; }
     // The stored data providers, each operation undoable by the other.
     void addImportDataProviders(const QList<QBDatabaseObject*>& providers);

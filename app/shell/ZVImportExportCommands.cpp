@@ -8,7 +8,9 @@
 #include "export/screens/ZVExportSessionController.h"
 #include "import/screens/ZVImportBrowserDelegate.h"
 #include "import/screens/ZVImportDataProvidersController.h"
+#include "import/screens/ZVImportPluginsController.h"
 #include "import/screens/ZVImportSessionController.h"
+#include "transaction-list/ZVImportedTransactionsController.h"
 #include "shell/ZVLibraryController.h"
 
 #include "bank/ZVLinxo2ImportDataProvider.h"
@@ -74,6 +76,10 @@ ZVImportExportCommands::ZVImportExportCommands(ZVDocument* document)
     const QString manageExport = QStringLiteral("manageExportPlugins:");
     if (!ZVDocument::hasSheet(manageExport))
         ZVDocument::registerSheet(manageExport, [](ZVDocument* document) { document->importExportCommands()->manageExportPlugins(); });
+    ZVDocument::registerSheet(QStringLiteral("manageImportPlugins:"), [](ZVDocument* shown) {
+        if (ZVImportExportCommands* commands = shown ? shown->importExportCommands() : nullptr)
+            commands->showImportPluginsSheet();
+    });
 }
 
 ZVImportExportCommands::~ZVImportExportCommands()
@@ -81,6 +87,7 @@ ZVImportExportCommands::~ZVImportExportCommands()
     // A sheet without a window to live in goes with the document.
     delete importSheet_.data();
     delete exportSheet_.data();
+    delete importPluginsSheet_.data();
     for (PopUps* popUps : {import_.get(), export_.get()}) {
         popUps->plugin->setObserver(nullptr);
         if (popUps->observer)
@@ -190,6 +197,12 @@ QBRuntimeObject* ZVImportExportCommands::lastSelectedOf(QBDatabaseObject* list, 
 
 void ZVImportExportCommands::setDatabaseManager(QBDatabaseManager* manager)
 {
+    // An open sheet's scratch copy commits into the manager it was made from: never into another.
+    for (QBAttachedWindow* sheet : {importSheet_.data(), exportSheet_.data()}) {
+        auto* controller = sheet ? dynamic_cast<ZVSessionSheetController*>(sheet->rootViewController()) : nullptr;
+        if (controller && controller->originalDatabaseManager() != manager)
+            controller->databaseManagerWillBeReplaced();
+    }
     for (Kind kind : {Kind::Import, Kind::Export}) {
         PopUps& set = popUps(kind);
         set.manager = manager;
@@ -456,6 +469,22 @@ QBAttachedWindow* ZVImportExportCommands::beginSheet(std::unique_ptr<QBViewContr
     return sheet;
 }
 
+QBAttachedWindow* ZVImportExportCommands::showImportPluginsSheet()
+{
+    if (importPluginsSheet_ || !document_->databaseManager())
+        return importPluginsSheet_;
+    auto controller = std::make_unique<ZVImportPluginsController>();
+    ZVImportPluginsController* made = controller.get();
+    made->setDatabaseManager(document_->databaseManager());
+    importPluginsSheet_ = beginSheet(std::move(controller), ZVImportPluginsController::FrameAutosaveName, [] {});
+    QPointer<QBAttachedWindow> sheet = importPluginsSheet_;
+    made->setCloseHandler([sheet] {
+        if (sheet)
+            sheet->endSheet();
+    });
+    return importPluginsSheet_;
+}
+
 ZVImportSessionController* ZVImportExportCommands::importSessionController()
 {
     if (importSheet_)
@@ -463,6 +492,7 @@ ZVImportSessionController* ZVImportExportCommands::importSessionController()
     if (!document_->databaseManager())
         return nullptr;
     auto controller = std::make_unique<ZVImportSessionController>();
+    controller->setReviewListsMaker([] { return std::make_unique<ZVImportedTransactionsController>(); });
     ZVImportSessionController* made = controller.get();
     made->setDatabaseManager(document_->databaseManager());
     importSheet_ = beginSheet(std::move(controller), ZVImportSessionController::FrameAutosaveName,

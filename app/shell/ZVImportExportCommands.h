@@ -91,6 +91,9 @@ public:
     ZVImportSessionController* importSessionController();
     ZVExportSessionController* exportSessionController();
     bool hasImportSessionController() const { return importSheet_ != nullptr; }
+    // The import configurations sheet (File > Import Configurations), on the document's
+    // own manager; the same while it shows.
+    QBAttachedWindow* showImportPluginsSheet();
     bool hasExportSessionController() const { return exportSheet_ != nullptr; }
 
     // Unless the session was cancelled, the configuration becomes its list's last selected one.
@@ -119,6 +122,7 @@ private:
     std::unique_ptr<PopUps> export_;
     QPointer<QBAttachedWindow> importSheet_;
     QPointer<QBAttachedWindow> exportSheet_;
+    QPointer<QBAttachedWindow> importPluginsSheet_;
     QPointer<QFileDialog> exportPanel_;
     std::unique_ptr<ZVImportBrowserDelegate> browserDelegate_;
     PanelRunner panelRunner_;

@@ -287,11 +287,34 @@ void ZVImportDataProvider::checkUnmappedValuesInDatabaseManager(QBDatabaseManage
     setStatus(UnmappedValuesChecked);
 }
 
+bool ZVImportDataProvider::mapsDateAndAmount(const ZVImportPlugin& plugin)
+{
+    // Formats whose fields are named by the statement (columns, paths) need a mapping;
+    // the others read their own fields.
+    if (!plugin.possibleTransactionsFieldsForKeyPath(QStringLiteral("date")))
+        return true;
+    const auto mapped = [](const QVariantMap& mapping, const QString& keyPath) {
+        return !mapping.value(keyPath).toString().isEmpty();
+    };
+    bool amount = false;
+    for (const char* keyPath : {"amount", "debit", "credit"}) {
+        const QString key = QString::fromLatin1(keyPath);
+        amount = amount || mapped(plugin.transactionsMapping(), key) || mapped(plugin.splitsMapping(), key);
+    }
+    return amount && mapped(plugin.transactionsMapping(), QStringLiteral("date"));
+}
+
 QList<ZVTransaction*> ZVImportDataProvider::createTransactionsInDatabaseManager(QBDatabaseManager* manager)
 {
     if (status() != UnmappedValuesChecked)
         return {};
     appendLogBlock(QStringLiteral("CreatingTransactions"));
+    if (plugin() && !mapsDateAndAmount(*plugin())) {
+        // Rows without a date or an amount would come in as today's zeros: none is made.
+        setStatus(Failed);
+        appendLogLine(QBLocalizedString(QStringLiteral("ErrorDateOrAmountNotMapped")));
+        return {};
+    }
     QList<ZVTransaction*> created;
     if (plugin() && accounts_)
         created = plugin()->createTransactions(*accounts_, manager);

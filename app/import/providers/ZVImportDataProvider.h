@@ -87,7 +87,11 @@ public:
     void getAccounts();
     // Step 3 at status 3.
     void checkUnmappedValuesInDatabaseManager(QBDatabaseManager* manager);
-    // Step 4 at status 4: the created transactions.
+    // Whether the configuration says where the date and an amount (or debit or credit)
+    // are: always for a format that reads its own fields.
+    static bool mapsDateAndAmount(const ZVImportPlugin& plugin);
+    // Step 4 at status 4: the created transactions; a configuration that does not say
+    // where the date and amount are fails the provider with its log line.
     virtual QList<ZVTransaction*> createTransactionsInDatabaseManager(QBDatabaseManager* manager);
 
     // A copy of the account's name, number and type, placed right after it

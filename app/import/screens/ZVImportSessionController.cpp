@@ -2,23 +2,37 @@
 
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountsGroup.h"
-#include "controls/QBAlert.h"
+#include "import/plugins/ZVImportPlugin.h"
+#include "import/plugins/ZVUnmappedImportedValue.h"
 #include "import/providers/ZVImportDataProvider.h"
+#include "import/screens/ZVImportPluginSettingsController.h"
+#include "import/screens/ZVImportReviewLists.h"
+#include "import/screens/ZVUnmappedImportedValueCell.h"
 #include "import/session/ZVImportSession.h"
 #include "import/session/ZVImportedAccount.h"
+#include "import/session/ZVImportedTransaction.h"
+#include "import/session/ZVImportedTransactionAction.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
 #include "platform/QBLocalizedString.h"
+#include "transactions/ZVAbstractTransactionSplit.h"
+#include "transactions/ZVTransaction.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QPixmap>
+#include <QStandardItemModel>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTextBrowser>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -27,6 +41,27 @@ namespace {
 QString text(const QString& key)
 {
     return QBLocalizedString(key, ZVImportSessionController::StringTable);
+}
+
+// The document's account tree in sidebar order: groups as headers that cannot be chosen.
+void addAccountTree(QComboBox* button, const QList<ZVAbstractAccount*>& nodes, int depth = 0)
+{
+    if (depth > 256)
+        return;
+    const QString indent(depth * 3, QLatin1Char(' '));
+    for (ZVAbstractAccount* node : nodes) {
+        if (node->isDeleted())
+            continue;
+        const QIcon icon(QPixmap::fromImage(node->icon().scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        if (auto* group = dynamic_cast<ZVAccountsGroup*>(node)) {
+            button->addItem(icon, indent + group->name());
+            if (auto* model = qobject_cast<QStandardItemModel*>(button->model()))
+                model->item(button->count() - 1)->setEnabled(false);
+            addAccountTree(button, group->accounts(), depth + 1);
+        } else if (auto* account = dynamic_cast<ZVAccount*>(node)) {
+            button->addItem(icon, indent + account->name(), QVariant::fromValue(reinterpret_cast<quintptr>(account)));
+        }
+    }
 }
 
 void collectAccounts(const QList<ZVAbstractAccount*>& nodes, QList<ZVAccount*>& out, int depth = 0)
@@ -41,6 +76,14 @@ void collectAccounts(const QList<ZVAbstractAccount*>& nodes, QList<ZVAccount*>& 
     }
 }
 
+// A field's title in the mapping pop-ups: the table's text for the format's field, else the field.
+QString fieldTitle(const QString& format, const QString& part, const QString& field)
+{
+    const QString key = QStringLiteral("%1.%2.%3").arg(format, part, field);
+    const QString found = text(key);
+    return found == key ? field : found;
+}
+
 } // namespace
 
 ZVImportSessionController::ZVImportSessionController()
@@ -50,7 +93,13 @@ ZVImportSessionController::ZVImportSessionController()
 
 ZVImportSessionController::~ZVImportSessionController()
 {
-    // The providers and their accounts live in the copy: the session goes first.
+    // The pages' panes and cells point into the copy's objects: they go first, the session next.
+    unmappedCells_.clear();
+    unmappedValues_.clear();
+    settingsController_.reset();
+    if (reviewLists_)
+        reviewLists_->setSession(nullptr);
+    reviewLists_.reset();
     session_.reset();
 }
 
@@ -67,25 +116,61 @@ void ZVImportSessionController::addDataProvider(ZVImportDataProvider* provider)
     scheduleRun();
 }
 
+bool ZVImportSessionController::isOptionKeyDown() const
+{
+    if (optionKeyQuery_)
+        return optionKeyQuery_();
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+}
+
+QList<ZVImportDataProvider*> ZVImportSessionController::workingProviders() const
+{
+    QList<ZVImportDataProvider*> working;
+    for (ZVImportDataProvider* provider : session_->dataProviders())
+        if (provider->status() != ZVImportDataProvider::Failed && provider->plugin())
+            working.append(provider);
+    return working;
+}
+
 // The sheet ----------------------------------------------------------------------------------------
 
 void ZVImportSessionController::loadView()
 {
     QWidget* root = beginSheet(QStringLiteral("ZVImportSessionController"));
-    auto* scroll = new QScrollArea(pages());
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    accountsPage_ = new QWidget(scroll);
-    new QFormLayout(accountsPage_);
-    scroll->setWidget(accountsPage_);
-    pages()->addWidget(scroll);
-    finishSheet(root, QStringLiteral("dataProvidersView"), QSize(560, 420));
+    for (Page page : {Page::Settings, Page::AccountsMapping, Page::FieldMapping, Page::UnmappedValues}) {
+        auto* scroll = new QScrollArea(pages());
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(new QWidget(scroll));
+        pages()->addWidget(scroll);
+        pageAreas_.insert(int(page), scroll);
+    }
+    finishSheet(root, QStringLiteral("dataProvidersView"), QSize(620, 480));
 }
 
 void ZVImportSessionController::showPage(Page page, const QString& title)
 {
     page_ = page;
     showPageAt(int(page), title);
+}
+
+// A fresh content for a page; the previous one goes with its controls.
+QWidget* ZVImportSessionController::replacePageContent(Page page)
+{
+    view();
+    QScrollArea* scroll = pageAreas_.value(int(page));
+    auto* content = new QWidget;
+    if (QWidget* old = scroll->takeWidget())
+        old->deleteLater();
+    scroll->setWidget(content);
+    return content;
+}
+
+void ZVImportSessionController::continueAfterPage()
+{
+    waiting_ = false;
+    run();
 }
 
 // The step machine ---------------------------------------------------------------------------------
@@ -100,7 +185,8 @@ void ZVImportSessionController::run()
     }
     if (waiting_ || running_)
         return;
-    // A provider that finishes inside the call asks for the next run after this one.
+    // A provider that finishes inside the call asks for a run after this one, never inside it:
+    // an inner run would show a page the outer one then walks past.
     running_ = true;
     QPointer<ZVImportSessionController> self(this);
     session_->getDataWithCompletionHandler([self](ZVImportDataProvider*) {
@@ -119,51 +205,98 @@ void ZVImportSessionController::run()
         return;
     }
 
-    session_->parseData();
-    const QList<std::shared_ptr<ZVImportedAccount>> unmapped = session_->mapAccounts();
-    if (!unmapped.isEmpty()) {
-        showAccountsMapping(unmapped);
-        configureButtons([] {}, [this] {
-            applyAccountsMapping();
-            session_->createAccounts();
-            waiting_ = false;
-            run();
-        });
+    // Alt is read once per run: a page shown for it stays until validated.
+    const bool optionKey = isOptionKeyDown();
+    if (showSettingsIfNeeded(optionKey))
         return;
-    }
-
+    session_->parseData();
+    const bool hasUnmapped = !session_->mapAccounts().isEmpty();
+    if (showAccountsMappingIfNeeded(hasUnmapped, optionKey))
+        return;
+    if (showFieldMappingIfNeeded(optionKey))
+        return;
     session_->checkUnmappedValues();
+    if (showUnmappedValuesIfNeeded())
+        return;
     session_->createTransactions();
     showResults();
-    configureButtons([this] { resultsSnapshot_.clear(); }, [this] { validateResults(); });
+    configureButtons(
+        [this] {
+            resultsSnapshot_.clear();
+            statusCells_.clear();
+            if (reviewLists_)
+                reviewLists_->setSession(nullptr);
+        },
+        [this] { validateResults(); });
 }
 
-// Account mapping: each statement account that matched no account of the
-// document goes to a new account or to one the user picks.
-void ZVImportSessionController::showAccountsMapping(const QList<std::shared_ptr<ZVImportedAccount>>& unmapped)
+// Settings -----------------------------------------------------------------------------------------
+
+bool ZVImportSessionController::showSettingsIfNeeded(bool optionKey)
 {
-    view();
-    auto* form = static_cast<QFormLayout*>(accountsPage_->layout());
-    while (form->rowCount() > 0)
-        form->removeRow(0);
-    accountButtons_.clear();
-    mappedAccounts_ = unmapped;
-    QList<ZVAccount*> accounts;
-    if (ZVLibrary* root = library(scratchCopy()))
-        collectAccounts(root->accounts(), accounts);
-    for (const std::shared_ptr<ZVImportedAccount>& imported : unmapped) {
-        auto* button = new QComboBox(accountsPage_);
-        button->addItem(text(QStringLiteral("CreateNewAccount")));
-        for (ZVAccount* account : std::as_const(accounts))
-            button->addItem(account->fullName(), QVariant::fromValue(reinterpret_cast<quintptr>(account)));
-        const auto* provider = dynamic_cast<const ZVImportDataProvider*>(imported->dataProvider());
-        auto* label = new QLabel(QStringLiteral("%1 (%2) :").arg(imported->title(), provider ? provider->name() : QString()),
-                                 accountsPage_);
-        label->setTextFormat(Qt::PlainText);
-        form->addRow(label, button);
-        accountButtons_.append(button);
+    for (ZVImportDataProvider* provider : workingProviders()) {
+        ZVImportPlugin* plugin = provider->plugin();
+        if (plugin->settingsShown() || !(plugin->showSettings() || optionKey))
+            continue;
+        plugin->setSettingsShown(true);
+        QWidget* content = replacePageContent(Page::Settings);
+        auto* layout = new QVBoxLayout(content);
+        settingsController_ = std::make_unique<ZVImportPluginSettingsController>(plugin);
+        layout->addWidget(settingsController_->view());
+        showPage(Page::Settings, text(QStringLiteral("PluginSettings")).arg(plugin->title()));
+        configureButtons([] {}, [this] {
+            settingsController_.reset();
+            continueAfterPage();
+        });
+        return true;
     }
+    return false;
+}
+
+// Account mapping ----------------------------------------------------------------------------------
+
+bool ZVImportSessionController::showAccountsMappingIfNeeded(bool hasUnmapped, bool optionKey)
+{
+    if (!hasUnmapped && !(optionKey && !accountsMappingShown_))
+        return false;
+    accountsMappingShown_ = true;
+    accountsMappingView();
     showPage(Page::AccountsMapping, text(QStringLiteral("MapAccounts")));
+    configureButtons([] {}, [this] {
+        applyAccountsMapping();
+        session_->createAccounts();
+        continueAfterPage();
+    });
+    return true;
+}
+
+// Every imported account of the working providers, in provider and account order, each on
+// its current account or on "CreateNewAccount".
+QWidget* ZVImportSessionController::accountsMappingView()
+{
+    QWidget* content = replacePageContent(Page::AccountsMapping);
+    auto* form = new QFormLayout(content);
+    form->setContentsMargins(12, 20, 12, 20);
+    form->setVerticalSpacing(10);
+    accountButtons_.clear();
+    mappedAccounts_.clear();
+    ZVLibrary* root = library(scratchCopy());
+    for (ZVImportDataProvider* provider : workingProviders()) {
+        for (const std::shared_ptr<ZVImportedAccount>& imported : provider->accounts().value_or(ZVImportedAccountList{})) {
+            auto* button = new QComboBox(content);
+            button->addItem(text(QStringLiteral("CreateNewAccount")));
+            if (root)
+                addAccountTree(button, root->accounts());
+            const int current = button->findData(QVariant::fromValue(reinterpret_cast<quintptr>(imported->account())));
+            button->setCurrentIndex(current > 0 ? current : 0);
+            auto* label = new QLabel(QStringLiteral("%1 (%2) :").arg(imported->title(), provider->name()), content);
+            label->setTextFormat(Qt::PlainText);
+            form->addRow(label, button);
+            accountButtons_.append(button);
+            mappedAccounts_.append(imported);
+        }
+    }
+    return content;
 }
 
 void ZVImportSessionController::applyAccountsMapping()
@@ -181,20 +314,193 @@ void ZVImportSessionController::applyAccountsMapping()
     mappedAccounts_.clear();
 }
 
+// Field mapping ------------------------------------------------------------------------------------
+
+bool ZVImportSessionController::showFieldMappingIfNeeded(bool optionKey)
+{
+    for (ZVImportDataProvider* provider : workingProviders()) {
+        ZVImportPlugin* plugin = provider->plugin();
+        if (plugin->mappingShown() || !(plugin->showMapping() || optionKey))
+            continue;
+        plugin->setMappingShown(true);
+        mappingViewForPlugin(plugin);
+        // A format that offers no field to map has nothing to ask.
+        if (mappingButtons_.isEmpty())
+            continue;
+        showPage(Page::FieldMapping, text(QStringLiteral("PluginMapping")).arg(plugin->title()));
+        configureButtons([] {}, [this] { continueAfterPage(); });
+        return true;
+    }
+    return false;
+}
+
+QWidget* ZVImportSessionController::mappingViewForPlugin(ZVImportPlugin* plugin)
+{
+    QWidget* content = replacePageContent(Page::FieldMapping);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(12, 20, 12, 20);
+    auto* form = new QFormLayout;
+    form->setVerticalSpacing(10);
+    layout->addLayout(form);
+    mappingButtons_.clear();
+    const QString format = plugin->formatDescription();
+    QBWeakPointer<ZVImportPlugin> weak(plugin);
+    const auto addRows = [&](const QStringList& keyPaths, const QString& part, bool splits) {
+        for (const QString& keyPath : keyPaths) {
+            const std::optional<QStringList> fields =
+                splits ? plugin->possibleSplitsFieldsForKeyPath(keyPath) : plugin->possibleTransactionsFieldsForKeyPath(keyPath);
+            if (!fields)
+                continue;
+            if (splits && form->rowCount() > 0 && !mappingButtons_.contains(QStringLiteral("S.") + keyPath)
+                && std::none_of(mappingButtons_.keyBegin(), mappingButtons_.keyEnd(),
+                                [](const QString& key) { return key.startsWith(QLatin1String("S.")); }))
+                form->addItem(new QSpacerItem(0, 10));
+            auto* button = new QComboBox(content);
+            button->setObjectName(part + QLatin1Char('.') + keyPath);
+            button->addItem(QString());
+            for (const QString& field : *fields)
+                button->addItem(fieldTitle(format, part, field), field);
+            const QString current = splits ? plugin->splitsField(keyPath) : plugin->transactionsField(keyPath);
+            const int at = current.isEmpty() ? 0 : button->findData(current);
+            button->setCurrentIndex(at >= 0 ? at : 0);
+            connect(button, &QComboBox::activated, this, [weak, button, keyPath, splits] {
+                if (!weak)
+                    return;
+                const QString field = button->currentData().toString();
+                if (splits)
+                    weak->mapSplitsField(field, keyPath);
+                else
+                    weak->mapTransactionsField(field, keyPath);
+            });
+            form->addRow(QBLocalizedString(keyPath) + QStringLiteral(" :"), button);
+            mappingButtons_.insert(part + QLatin1Char('.') + keyPath, button);
+        }
+    };
+    addRows(ZVTransaction::externalKeyPaths(), QStringLiteral("T"), false);
+    addRows(ZVAbstractTransactionSplit::externalKeyPaths(), QStringLiteral("S"), true);
+
+    auto* skip = new QHBoxLayout;
+    skipMappingButton_ = new QCheckBox(text(QStringLiteral("SkipDialog")), content);
+    skipMappingButton_->setChecked(!plugin->showMapping());
+    connect(skipMappingButton_, &QCheckBox::toggled, this, [weak](bool checked) {
+        if (weak)
+            weak->setShowMapping(!checked);
+    });
+    auto* hint = new QLabel(text(QStringLiteral("HoldDownOptionKey")), content);
+    QFont small = hint->font();
+    small.setPointSize(10);
+    hint->setFont(small);
+    layout->addSpacing(20);
+    skip->addWidget(skipMappingButton_);
+    skip->addWidget(hint);
+    skip->addStretch();
+    layout->addLayout(skip);
+    layout->addStretch();
+    return content;
+}
+
+// Unmapped values ----------------------------------------------------------------------------------
+
+bool ZVImportSessionController::showUnmappedValuesIfNeeded()
+{
+    for (ZVImportDataProvider* provider : workingProviders()) {
+        ZVImportPlugin* plugin = provider->plugin();
+        if (plugin->unmappedValues().isEmpty())
+            continue;
+        QWidget* content = replacePageContent(Page::UnmappedValues);
+        auto* layout = new QVBoxLayout(content);
+        unmappedCells_.clear();
+        unmappedValues_ = plugin->unmappedValues().values();
+        // By kind, then by text, as a reader would look them up.
+        std::sort(unmappedValues_.begin(), unmappedValues_.end(), [](const auto& left, const auto& right) {
+            if (const int byKind = QString::localeAwareCompare(left->keyPath(), right->keyPath()))
+                return byKind < 0;
+            return QString::localeAwareCompare(left->value(), right->value()) < 0;
+        });
+        for (const std::shared_ptr<ZVUnmappedImportedValue>& value : std::as_const(unmappedValues_)) {
+            auto* cell = new ZVUnmappedImportedValueCell(content);
+            cell->setObjectValue(value);
+            layout->addWidget(cell);
+            unmappedCells_.append(cell);
+        }
+        layout->addStretch();
+        showPage(Page::UnmappedValues, text(QStringLiteral("UnmappedValues")).arg(plugin->title()));
+        configureButtons(
+            [this] {
+                unmappedCells_.clear();
+                unmappedValues_.clear();
+            },
+            [this] {
+                applyUnmappedValues();
+                continueAfterPage();
+            });
+        return true;
+    }
+    return false;
+}
+
+void ZVImportSessionController::applyUnmappedValues()
+{
+    // Each choice takes its value out of the configuration's list.
+    const QList<std::shared_ptr<ZVUnmappedImportedValue>> values = std::exchange(unmappedValues_, {});
+    for (ZVUnmappedImportedValueCell* cell : std::as_const(unmappedCells_))
+        cell->setObjectValue(nullptr);
+    unmappedCells_.clear();
+    for (const std::shared_ptr<ZVUnmappedImportedValue>& value : values)
+        value->applyChoice();
+}
+
+// Results ------------------------------------------------------------------------------------------
+
+ZVImportDataProviderStatusCell::Counts ZVImportSessionController::countsOf(const ZVImportDataProvider* provider) const
+{
+    ZVImportDataProviderStatusCell::Counts counts;
+    for (ZVTransaction* created : session_->transactions()) {
+        const ZVImportedTransaction* line = session_->importedTransaction(created);
+        if (!line || !line->account() || line->account()->dataProvider() != provider)
+            continue;
+        // A line already in the document stands for its transaction: it counts as matched.
+        if (line->action() == ZVImportedTransactionAction::reconcileAction() || session_->ignoredCounterpart(created))
+            ++counts.matched;
+        else if (line->action() == ZVImportedTransactionAction::ignoreAction())
+            ++counts.ignored;
+        else if (line->action() == ZVImportedTransactionAction::importAction())
+            ++counts.created;
+    }
+    return counts;
+}
+
 void ZVImportSessionController::showResults()
 {
     view();
     resultsSnapshot_ = session_->dataProviders();
     resultsList()->clear();
+    statusCells_.clear();
     for (ZVImportDataProvider* provider : std::as_const(resultsSnapshot_)) {
-        const bool failed = provider->status() == ZVImportDataProvider::Failed;
-        auto* item = new QListWidgetItem(
-            QApplication::style()->standardIcon(failed ? QStyle::SP_DialogCancelButton : QStyle::SP_DialogApplyButton),
-            QStringLiteral("%1 — %2").arg(provider->name(), provider->accountsDescription()), resultsList());
-        item->setData(Qt::UserRole, failed);
+        auto* cell = new ZVImportDataProviderStatusCell;
+        cell->setObjectValue(provider, countsOf(provider));
+        cell->setNamePrompt(namePrompt_);
+        cell->setLogPresenter(logPresenter_);
+        auto* item = new QListWidgetItem(resultsList());
+        item->setData(Qt::UserRole, cell->isFailed());
+        item->setText(QString()); // the cell draws the row
+        item->setSizeHint(cell->sizeHint());
+        resultsList()->setItemWidget(item, cell);
+        statusCells_.append(cell);
     }
     resultsList()->setCurrentRow(resultsSnapshot_.isEmpty() ? -1 : 0);
     showLogOfRow(resultsList()->currentRow());
+    if (!reviewLists_ && reviewListsMaker_) {
+        reviewLists_ = reviewListsMaker_();
+        // The lists take the room; the providers and the log stay below them.
+        resultsPage()->insertWidget(0, reviewLists_->reviewView());
+        resultsPage()->setStretchFactor(0, 1);
+        resultsPage()->setSizes({320, 60, 80});
+        if (QWidget* window = view()->window(); window && window->width() < 900)
+            window->resize(900, 640);
+    }
+    if (reviewLists_)
+        reviewLists_->setSession(session_.get());
     showPage(Page::Results, text(QStringLiteral("ImportResults")));
 }
 
@@ -206,22 +512,19 @@ void ZVImportSessionController::showLogOfRow(int row)
 
 void ZVImportSessionController::validateResults()
 {
+    // The lists let go of the created transactions first: finalizing deletes the ignored ones.
+    if (reviewLists_)
+        reviewLists_->setSession(nullptr);
     if (!session_->finalizeDataProviders(resultsSnapshot_)) {
-        const QString title = QBFrameworkLocalizedString(QStringLiteral("Error"));
-        const QString message = text(QStringLiteral("NoChoiceWarning"));
-        if (alertPresenter_) {
-            alertPresenter_(title, message);
-        } else {
-            auto* alert = new QBAlert(title, message, QString(), {QBFrameworkLocalizedString(QStringLiteral("OK"))},
-                                      view()->window());
-            alert->showInWindow(view()->window(), [](QBAlert* shown, qint64) { shown->deleteLater(); });
-        }
+        if (reviewLists_)
+            reviewLists_->setSession(session_.get());
+        presentAlert(QBFrameworkLocalizedString(QStringLiteral("Error")), text(QStringLiteral("NoChoiceWarning")));
         return;
     }
     resultsSnapshot_.clear();
+    statusCells_.clear();
     resultsList()->clear();
-    waiting_ = false;
-    run();
+    continueAfterPage();
 }
 
 void ZVImportSessionController::cancelRunningSession()

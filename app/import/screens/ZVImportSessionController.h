@@ -1,32 +1,47 @@
 #pragma once
 
+#include "import/screens/ZVImportDataProviderStatusCell.h"
 #include "library/screens/ZVSessionSheetController.h"
+
+#include <QHash>
 
 #include <functional>
 #include <memory>
 
+class QCheckBox;
 class QComboBox;
 class QListWidget;
+class QScrollArea;
+class QVBoxLayout;
 class QWidget;
 class ZVImportDataProvider;
+class ZVImportPlugin;
+class ZVImportPluginSettingsController;
+class ZVImportReviewLists;
 class ZVImportSession;
 class ZVImportedAccount;
+class ZVUnmappedImportedValue;
+class ZVUnmappedImportedValueCell;
 
 // The import sheet of a document: it owns one import session on a scratch
 // copy of the document's manager and walks it through its steps. Each run()
 // goes as far as it can and stops at the first page that waits for the user:
-// the getting-data page while providers fetch, the account mapping when
-// statement accounts match no account of the document, then the results
-// with every provider's status and log. Validating the results commits the
-// import into the document; cancelling at any page leaves the document as it
-// was. Providers may be added at any moment: the next run takes them up.
+// the getting-data page while providers fetch, a configuration's settings,
+// the account mapping, a configuration's field mapping, the raw values no
+// mapping resolves, then the results with every provider's status and log.
+// Validating the results commits the import into the document; cancelling at
+// any page leaves the document as it was. Providers may be added at any
+// moment: the next run takes them up. Holding Alt when a step is reached shows
+// the settings, account-mapping and field-mapping pages even when they would
+// be skipped (each once per sheet).
 class ZVImportSessionController : public ZVSessionSheetController {
     Q_OBJECT
 public:
     static inline const QString StringTable = QStringLiteral("ZVImportSessionController");
     static inline const QString FrameAutosaveName = QStringLiteral("Import Session");
 
-    enum class Page { Loading, AccountsMapping, Results };
+    // In the order of the sheet's pages.
+    enum class Page { Loading, Settings, AccountsMapping, FieldMapping, UnmappedValues, Results };
 
     ZVImportSessionController();
     ~ZVImportSessionController() override;
@@ -39,13 +54,31 @@ public:
     void run() override;
     Page page() const { return page_; }
 
-    // One pop-up per unmapped statement account: "CreateNewAccount", then the document's accounts.
-    QList<QComboBox*> accountButtons() const { return accountButtons_; }
-    QListWidget* providersList() const { return resultsList(); }
+    // Whether Alt is held, read when a step runs; tests stand in for the keyboard.
+    using OptionKeyQuery = std::function<bool()>;
+    void setOptionKeyQuery(OptionKeyQuery query) { optionKeyQuery_ = std::move(query); }
 
-    // The alert when the results cannot be committed; tests answer it.
-    using AlertPresenter = std::function<void(const QString& title, const QString& message)>;
-    void setAlertPresenter(AlertPresenter presenter) { alertPresenter_ = std::move(presenter); }
+    // The settings page's pane while it shows.
+    ZVImportPluginSettingsController* settingsController() const { return settingsController_.get(); }
+    // One pop-up per imported account: "CreateNewAccount", then the document's account tree.
+    QList<QComboBox*> accountButtons() const { return accountButtons_; }
+    // The field-mapping page: one pop-up per mapped key path ("T." or "S." before the
+    // transaction or split key path), and its "SkipDialog" check box.
+    QComboBox* mappingButton(const QString& keyPath) const { return mappingButtons_.value(keyPath); }
+    QCheckBox* skipMappingButton() const { return skipMappingButton_; }
+    QList<ZVUnmappedImportedValueCell*> unmappedValueCells() const { return unmappedCells_; }
+    QListWidget* providersList() const { return resultsList(); }
+    // One per provider of the results, in their order.
+    QList<ZVImportDataProviderStatusCell*> statusCells() const { return statusCells_; }
+    // The cells' questions and logs; tests answer them.
+    void setConfigurationNamePrompt(ZVImportDataProviderStatusCell::NamePrompt prompt) { namePrompt_ = std::move(prompt); }
+    void setLogPresenter(ZVImportDataProviderStatusCell::LogPresenter presenter) { logPresenter_ = std::move(presenter); }
+
+    // The review lists of the results page come from the transaction list, above the
+    // screens: the program gives the maker before the sheet shows.
+    using ReviewListsMaker = std::function<std::unique_ptr<ZVImportReviewLists>()>;
+    void setReviewListsMaker(ReviewListsMaker maker) { reviewListsMaker_ = std::move(maker); }
+    ZVImportReviewLists* reviewLists() const { return reviewLists_.get(); }
 
 protected:
     void loadView() override;
@@ -54,17 +87,39 @@ protected:
     void showLogOfRow(int row) override;
 
 private:
+    bool isOptionKeyDown() const;
+    QList<ZVImportDataProvider*> workingProviders() const;
+    bool showSettingsIfNeeded(bool optionKey);
+    bool showAccountsMappingIfNeeded(bool hasUnmapped, bool optionKey);
+    bool showFieldMappingIfNeeded(bool optionKey);
+    bool showUnmappedValuesIfNeeded();
     void showPage(Page page, const QString& title);
-    void showAccountsMapping(const QList<std::shared_ptr<ZVImportedAccount>>& unmapped);
+    void continueAfterPage();
+    QWidget* replacePageContent(Page page);
+    QWidget* accountsMappingView();
+    QWidget* mappingViewForPlugin(ZVImportPlugin* plugin);
     void applyAccountsMapping();
+    void applyUnmappedValues();
     void showResults();
+    ZVImportDataProviderStatusCell::Counts countsOf(const ZVImportDataProvider* provider) const;
     void validateResults();
 
     std::unique_ptr<ZVImportSession> session_;
     Page page_ = Page::Loading;
-    QWidget* accountsPage_ = nullptr;
+    bool accountsMappingShown_ = false;
+    OptionKeyQuery optionKeyQuery_;
+    QHash<int, QScrollArea*> pageAreas_;
+    std::unique_ptr<ZVImportPluginSettingsController> settingsController_;
     QList<QComboBox*> accountButtons_;
     QList<std::shared_ptr<ZVImportedAccount>> mappedAccounts_;
+    QHash<QString, QComboBox*> mappingButtons_;
+    QCheckBox* skipMappingButton_ = nullptr;
+    QList<ZVUnmappedImportedValueCell*> unmappedCells_;
+    QList<std::shared_ptr<ZVUnmappedImportedValue>> unmappedValues_;
     QList<ZVImportDataProvider*> resultsSnapshot_;
-    AlertPresenter alertPresenter_;
+    QList<ZVImportDataProviderStatusCell*> statusCells_;
+    ZVImportDataProviderStatusCell::NamePrompt namePrompt_;
+    ZVImportDataProviderStatusCell::LogPresenter logPresenter_;
+    ReviewListsMaker reviewListsMaker_;
+    std::unique_ptr<ZVImportReviewLists> reviewLists_;
 };

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "accounts/ZVAccount.h"
+#include "accounts/ZVAccountType.h"
 #include "accounts/ZVAccountsGroup.h"
 #include "foundation/QBClock.h"
 #include "import/ZVLibraryImport.h"
@@ -18,6 +19,8 @@
 #include "import/session/ZVImportedTransactionAction.h"
 #include "import/session/ZVTransactionsMatch.h"
 #include "library/ZVLibrary.h"
+#include "platform/QBLocalizedString.h"
+#include "platform/QBUndoManager.h"
 #include "store/QBDatabaseManagerCopy.h"
 #include "store/QBPluginsManager.h"
 #include "sync/http/QBAnalytics.h"
@@ -262,11 +265,20 @@ QList<std::shared_ptr<ZVImportedAccount>> ZVImportSession::mapAccounts()
 
 void ZVImportSession::createAccounts()
 {
+    QHash<QString, ZVAbstractAccount*> createdByNumber;
     for (ZVImportDataProvider* provider : std::as_const(dataProviders_)) {
         if (provider->status() == ZVImportDataProvider::Failed || !provider->accounts())
             continue;
         for (const std::shared_ptr<ZVImportedAccount>& imported : *provider->accounts()) {
+            // One statement account met twice in the session (the same number and type) makes one account.
+            const QString key = imported->number().isEmpty() || !imported->createAccount()
+                                    ? QString()
+                                    : QStringLiteral("%1\n%2").arg(imported->number(), imported->type() ? imported->type()->name() : QString());
+            if (ZVAbstractAccount* made = key.isEmpty() ? nullptr : createdByNumber.value(key); made && !made->isDeleted())
+                imported->setAccount(made);
             imported->createAccountInDatabaseManager(databaseManager_);
+            if (!key.isEmpty() && imported->account())
+                createdByNumber.insert(key, imported->account());
             if (ZVImportPlugin* plugin = provider->plugin())
                 plugin->mapAccountID(imported->account() ? imported->account()->ID() : QString(), imported->title());
         }
@@ -429,6 +441,7 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
             // The line is already in the document; it stands for that transaction.
             line->setAction(Action::ignoreAction());
             ignoredExisting_.insert(best);
+            ignoredCounterparts_.insert(created, best);
         } else {
             auto made = std::make_shared<ZVTransactionsMatch>(QList<ZVTransaction*>{created}, QList<ZVTransaction*>{best});
             line->setAction(Action::reconcileAction());
@@ -448,6 +461,16 @@ QList<ZVTransaction*> ZVImportSession::transactions() const
 ZVImportedTransaction* ZVImportSession::importedTransaction(const ZVTransaction* transaction) const
 {
     return importedTransactionsMap_.value(transaction).get();
+}
+
+const ZVTransaction* ZVImportSession::ignoredCounterpart(const ZVTransaction* created) const
+{
+    const ZVTransaction* existing = ignoredCounterparts_.value(created);
+    const std::shared_ptr<ZVImportedTransaction> line = importedTransactionsMap_.value(created);
+    // Only while the line still stands for it.
+    if (!existing || !ignoredExisting_.contains(existing) || !line || line->action() != Action::ignoreAction())
+        return nullptr;
+    return existing;
 }
 
 std::shared_ptr<ZVTransactionsMatch> ZVImportSession::match(const ZVTransaction* existing) const
@@ -531,6 +554,7 @@ bool ZVImportSession::finalizeDataProviders(const QList<ZVImportDataProvider*>& 
     importedTransactionsMap_.clear();
     existingTransactionsMap_.clear();
     ignoredExisting_.clear();
+    ignoredCounterparts_.clear();
     createdOrder_.clear();
     // Their handlers have run: the finished providers let go of the imported
     // records before the commit makes the document's copies beside them.
@@ -538,8 +562,28 @@ bool ZVImportSession::finalizeDataProviders(const QList<ZVImportDataProvider*>& 
         if (provider)
             provider->setAccounts(std::nullopt);
     }
-    if (databaseManager_)
+    if (databaseManager_) {
+        // One step in the document, named for what it was.
+        QBDatabaseManager* original = databaseManager_->originalDatabaseManager();
+        QBUndoManager* undo = original ? original->undoManager() : nullptr;
+        if (undo)
+            undo->beginUndoGrouping();
+        // Lists made in the copy (a configuration kept for a format the document had no
+        // list of) are new objects there: the document's library takes them in.
+        QList<QString> newLists;
+        if (ZVLibrary* root = library(databaseManager_))
+            for (QBDatabaseObject* list : ZVLibraryImport::of(root).importPluginsLists())
+                if (!list->originalObject() && !list->isDeleted())
+                    newLists.append(list->ID());
         QB::commitChangesToOriginalDatabaseManager(*databaseManager_);
+        if (ZVLibrary* target = original ? library(original) : nullptr)
+            for (const QString& ID : std::as_const(newLists))
+                ZVLibraryImport::of(target).adoptImportPluginsList(original->objectWithID<ZVImportPluginsList>(ID));
+        if (undo) {
+            undo->setActionName(QBLocalizedString(QStringLiteral("Import")));
+            undo->endUndoGrouping();
+        }
+    }
     return true;
 }
 

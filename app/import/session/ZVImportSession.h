@@ -73,6 +73,10 @@ public:
     QList<ZVTransaction*> transactions() const;
     ZVImportedTransaction* importedTransaction(const ZVTransaction* transaction) const;
     std::shared_ptr<ZVTransactionsMatch> match(const ZVTransaction* existing) const;
+    // The existing transaction an ignored line stands for (the line is already in the
+    // document), or none.
+    const ZVTransaction* ignoredCounterpart(const ZVTransaction* created) const;
+    bool isStoodForByIgnoredLine(const ZVTransaction* existing) const { return ignoredExisting_.contains(existing); }
     // A match made by the user: its existing transactions leave their old matches.
     void addMatch(const std::shared_ptr<ZVTransactionsMatch>& match);
     // Its imported transactions are left without an action.
@@ -103,5 +107,6 @@ private:
     QHash<const ZVTransaction*, std::shared_ptr<ZVTransactionsMatch>> existingTransactionsMap_;
     // Existing transactions an ignored line stands for: taken like a match.
     QSet<const ZVTransaction*> ignoredExisting_;
+    QHash<const ZVTransaction*, const ZVTransaction*> ignoredCounterparts_;
     AnalyticsRecorder analytics_;
 };

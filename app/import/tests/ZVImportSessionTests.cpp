@@ -13,6 +13,7 @@
 #include "import/session/ZVImportedTransactionAction.h"
 #include "import/session/ZVTransactionsMatch.h"
 #include "library/ZVRuleApplication.h"
+#include "platform/QBUndoManager.h"
 #include "rules/QBAction.h"
 #include "rules/QBActionTemplate.h"
 #include "rules/QBRule.h"
@@ -450,3 +451,59 @@ TEST_F(ZVImportSessionTest, LinesFollowTransactionsARuleMovesAndMatchThere)
 }
 
 } // namespace
+
+namespace {
+
+// A file that holds one statement account twice (banks repeat a statement per period).
+QByteArray twiceTheSameStatement()
+{
+    const QByteArray first = ZVTestOFXStatement("111", {{"20240305", "-20", "S1"}}, "SAVINGS");
+    const QByteArray second = ZVTestOFXStatement("111", {{"20240306", "-5", "S2"}}, "SAVINGS");
+    const qsizetype from = second.indexOf("<STMTTRNRS>");
+    const qsizetype to = second.indexOf("</STMTTRNRS>") + qsizetype(strlen("</STMTTRNRS>\r\n"));
+    QByteArray both = first;
+    both.insert(both.indexOf("</BANKMSGSRSV1>"), second.mid(from, to - from));
+    return both;
+}
+
+} // namespace
+
+// The same statement account twice in a session makes one new account with both lines,
+// and the import is one undo step named "Import".
+TEST_F(ZVImportSessionTest, OneStatementAccountMetTwiceMakesOneAccountAndTheImportIsOneNamedStep)
+{
+    startSession();
+    addStatement(twiceTheSameStatement());
+    ASSERT_NO_FATAL_FAILURE(runUntilReview());
+    ASSERT_EQ(unmapped.size(), 2) << "the file holds the account twice";
+    const qsizetype accountsBefore = library->accounts().size();
+    ASSERT_TRUE(session->finalizeDataProviders(session->dataProviders()));
+    EXPECT_EQ(manager->undoManager()->undoActionName(), QStringLiteral("Import"));
+    ASSERT_EQ(library->accounts().size(), accountsBefore + 1) << "no empty second account";
+    auto* made = dynamic_cast<ZVAccount*>(library->accounts().last());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->number(), "111");
+    EXPECT_EQ(amountsOf(made), QStringList({"-20", "-5"}));
+    undo();
+    EXPECT_EQ(library->accounts().size(), accountsBefore);
+}
+
+// The account an import makes keeps its place among the document's accounts, after a reopening too.
+TEST_F(ZVImportSessionTest, AnAccountTheImportMakesKeepsItsPlaceAfterReopening)
+{
+    startSession();
+    addStatement(ZVTestOFXStatement("777", {{"20240305", "-20", "P1"}}));
+    ASSERT_NO_FATAL_FAILURE(runUntilReview());
+    step([&] { ASSERT_TRUE(session->finalizeDataProviders(session->dataProviders())); });
+    QStringList names;
+    for (ZVAbstractAccount* account : library->accounts())
+        names << account->name();
+    session.reset();
+    copy.reset();
+    ASSERT_NO_FATAL_FAILURE(saveAndReopen());
+    QStringList reopened;
+    for (ZVAbstractAccount* account : library->accounts())
+        reopened << account->name();
+    EXPECT_EQ(reopened, names);
+    EXPECT_EQ(names.size(), 3);
+}

@@ -1,9 +1,11 @@
 #include "library/screens/ZVSessionSheetController.h"
 
+#include "controls/QBAlert.h"
 #include "controls/QBModalPanelFrame.h"
 #include "controls/QBModalPanelLabel.h"
 #include "foundation/QBBufferedCaller.h"
 #include "library/ZVDatabaseManager.h"
+#include "library/screens/ZVSessionLogView.h"
 #include "platform/QBLocalizedString.h"
 #include "store/QBDatabaseManagerCopy.h"
 
@@ -59,10 +61,10 @@ QWidget* ZVSessionSheetController::beginSheet(const QString& objectName)
 void ZVSessionSheetController::finishSheet(QWidget* root, const QString& resultsListName, QSize size)
 {
     auto* results = new QSplitter(Qt::Vertical, pages_);
+    resultsPage_ = results;
     resultsList_ = new QListWidget(results);
     resultsList_->setObjectName(resultsListName);
-    logView_ = new QTextBrowser(results);
-    logView_->setOpenLinks(false);
+    logView_ = new ZVSessionLogView(results);
     connect(resultsList_, &QListWidget::currentRowChanged, this, [this](int row) { showLogOfRow(row); });
     pages_->addWidget(results);
     auto* frame = static_cast<QBModalPanelFrame*>(root);
@@ -146,4 +148,36 @@ void ZVSessionSheetController::sheetDidEnd()
         ended_ = true;
     }
     QBBufferedCaller::clearInvocationsForTarget(this);
+}
+
+QBDatabaseManager* ZVSessionSheetController::originalDatabaseManager() const
+{
+    return scratchCopy_ ? scratchCopy_->originalDatabaseManager() : nullptr;
+}
+
+void ZVSessionSheetController::databaseManagerWillBeReplaced()
+{
+    if (!scratchCopy_ || ended_)
+        return;
+    // No path from here may reach the old manager: a late commit finds no original.
+    scratchCopy_->setOriginalDatabaseManager(nullptr);
+    QWidget* window = attachedWindow_ ? attachedWindow_->parentWidget() : nullptr;
+    cancelSession();
+    ended_ = true;
+    presentAlert(QBFrameworkLocalizedString(QStringLiteral("Error")),
+                 QBLocalizedString(QStringLiteral("SessionSheetManagerReplaced")), window);
+}
+
+void ZVSessionSheetController::presentAlert(const QString& title, const QString& message, QWidget* window)
+{
+    if (alertPresenter_) {
+        alertPresenter_(title, message);
+        return;
+    }
+    if (!window)
+        window = view()->window();
+    if (!window)
+        return;
+    auto* alert = new QBAlert(title, message, QString(), {QBFrameworkLocalizedString(QStringLiteral("OK"))}, window);
+    alert->showInWindow(window, [](QBAlert* shown, qint64) { shown->deleteLater(); });
 }

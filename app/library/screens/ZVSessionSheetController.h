@@ -11,6 +11,7 @@
 
 class QListWidget;
 class QPushButton;
+class QSplitter;
 class QStackedWidget;
 class QTextBrowser;
 class QWidget;
@@ -38,6 +39,12 @@ public:
     virtual void run() = 0;
     // The sheet has ended, whichever way: a session not validated is cancelled.
     void sheetDidEnd();
+    // The document's manager is being replaced (revert, restore, a peer's copy taken): the
+    // scratch copy would commit into a manager that is no longer the document's. The sheet
+    // cancels, lets go of the old manager, commits nothing and says so.
+    void databaseManagerWillBeReplaced();
+    // The manager the scratch copy was made from and commits into.
+    QBDatabaseManager* originalDatabaseManager() const;
     bool isWaiting() const { return waiting_; }
     bool hasEnded() const { return ended_; }
 
@@ -45,6 +52,10 @@ public:
     QPushButton* cancelButton() const { return cancelButton_; }
     QPushButton* validateButton() const { return validateButton_; }
     QTextBrowser* logView() const { return logView_; }
+
+    // The sheet's alerts; tests answer them.
+    using AlertPresenter = std::function<void(const QString& title, const QString& message)>;
+    void setAlertPresenter(AlertPresenter presenter) { alertPresenter_ = std::move(presenter); }
 
 protected:
     using Block = std::function<void()>;
@@ -60,6 +71,8 @@ protected:
     void finishSheet(QWidget* root, const QString& resultsListName, QSize size);
     QStackedWidget* pages() const { return pages_; }
     QListWidget* resultsList() const { return resultsList_; }
+    // The results page: the runners' list above the selected one's log.
+    QSplitter* resultsPage() const { return resultsPage_; }
     QBDatabaseManager* scratchCopy() const { return scratchCopy_.get(); }
 
     // A run at the end of the event-loop pass: what is asked in one pass runs once.
@@ -68,6 +81,8 @@ protected:
     void showPageAt(int index, const QString& title);
     void cancelSession();
     void endSheet(bool validated);
+    // In the given window, else the sheet's.
+    void presentAlert(const QString& title, const QString& message, QWidget* window = nullptr);
 
     bool waiting_ = false;
     bool running_ = false;
@@ -78,9 +93,11 @@ private:
     QPointer<QBAttachedWindow> attachedWindow_;
     Block cancelBlock_;
     Block validateBlock_;
+    AlertPresenter alertPresenter_;
     QBModalPanelLabel* titleLabel_ = nullptr;
     QStackedWidget* pages_ = nullptr;
     QListWidget* resultsList_ = nullptr;
+    QSplitter* resultsPage_ = nullptr;
     QTextBrowser* logView_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QPushButton* validateButton_ = nullptr;

@@ -188,6 +188,13 @@ TEST_F(ZVDocumentWindowTest, NewAccountTransactionSaveReopenAndUndoThroughTheWin
     QCoreApplication::processEvents();
     ASSERT_TRUE(commands->hasImportSessionController());
     ZVImportSessionController* importSheet = commands->importSessionController();
+    // A new configuration shows its settings (and the fields it offers) first.
+    for (int page = 0; page < 4 && (importSheet->page() == ZVImportSessionController::Page::Settings
+                                    || importSheet->page() == ZVImportSessionController::Page::FieldMapping);
+         ++page) {
+        importSheet->validateButton()->click();
+        QCoreApplication::processEvents();
+    }
     ASSERT_EQ(importSheet->page(), ZVImportSessionController::Page::Results);
     // Ctrl+Shift+I's sheet in the shared frame: the title on the bar, the buttons under the line.
     EXPECT_EQ(document->window()->action(QStringLiteral("import:"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+I")));

@@ -94,6 +94,17 @@ protected:
         ASSERT_TRUE(qif && ofx);
     }
     void TearDown() override { settle(); }
+    // Past the configuration's settings and field pages, which a new configuration asks.
+    static void passAskedPages(ZVImportSessionController* controller)
+    {
+        for (int page = 0; page < 8; ++page) {
+            const auto shown = controller->page();
+            if (shown != ZVImportSessionController::Page::Settings && shown != ZVImportSessionController::Page::FieldMapping)
+                return;
+            controller->validateButton()->click();
+            QCoreApplication::processEvents();
+        }
+    }
     static void settle()
     {
         for (int pass = 0; pass < 4; ++pass) {
@@ -219,6 +230,7 @@ TEST_F(ZVImportExportCommandsTest, ThreeFilesShareOneConfigurationAndOnlyAFinish
         EXPECT_EQ(providers.first()->plugin()->ID(), stored->ID());
         EXPECT_EQ(providers[1]->name(), QStringLiteral("two.qif"));
         QCoreApplication::processEvents();
+        passAskedPages(controller);
         ASSERT_EQ(controller->page(), ZVImportSessionController::Page::AccountsMapping);
         ASSERT_EQ(controller->accountButtons().size(), 3);
         for (QComboBox* button : controller->accountButtons()) {
@@ -227,6 +239,7 @@ TEST_F(ZVImportExportCommandsTest, ThreeFilesShareOneConfigurationAndOnlyAFinish
                 button->setCurrentIndex(button->findText(QStringLiteral("Savings")));
         }
         controller->validateButton()->click();
+        passAskedPages(controller);
         ASSERT_EQ(controller->page(), ZVImportSessionController::Page::Results);
         EXPECT_EQ(transactionCount(), before) << "nothing reaches the document before validation";
         (finish ? controller->validateButton() : controller->cancelButton())->click();
@@ -304,6 +317,7 @@ TEST_F(ZVImportExportCommandsTest, TheImportSheetCountsTheProvidersNotFetchingAn
     commands->importURLs({QUrl::fromLocalFile(statement(QStringLiteral("one.qif")))});
     second.finish();
     QCoreApplication::processEvents();
+    passAskedPages(controller);
     ASSERT_EQ(controller->page(), ZVImportSessionController::Page::Results);
     EXPECT_EQ(controller->providersList()->count(), 3);
 

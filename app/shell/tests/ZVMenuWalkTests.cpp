@@ -150,7 +150,7 @@ const QList<Row>& rows()
         {"export:", {false, true, false}, Effect::Shows},
         {"launchImportDataProviders:", {false, false, false}, Effect::Shows},
         {"manageImportDataProviders:", {true, true, false}, Effect::Shows},
-        {"manageImportPlugins:", {false, false, false}, Effect::Shows},
+        {"manageImportPlugins:", {true, true, false}, Effect::Shows},
         {"manageExportPlugins:", {true, true, false}, Effect::Shows},
         {"showUserController:", {true, true, false}, Effect::Shows},
         {"printDocument:", {true, true, false}, Effect::Modal},

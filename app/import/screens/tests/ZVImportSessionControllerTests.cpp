@@ -5,13 +5,29 @@
 #include "accounts/ZVAccount.h"
 #include "foundation/QBClock.h"
 #include "import/providers/ZVURLImportDataProvider.h"
+#include "accounts/ZVCategory.h"
+#include "foundation/QBCharacterSeparator.h"
+#include "import/plugins/ZVUnmappedImportedValue.h"
+#include "import/readers/ZVCSVImportPlugin.h"
 #include "import/readers/ZVQIFImportPlugin.h"
+#include "import/screens/ZVImportPluginSettingsController.h"
+#include "import/screens/ZVImportDataProviderStatusCell.h"
+#include "import/screens/ZVUnmappedImportedValueCell.h"
+#include "import/ZVLibraryImport.h"
+#include "import/plugins/ZVImportPluginsList.h"
+#include "library/screens/ZVSessionLogView.h"
 #include "import/session/ZVImportSession.h"
 #include "transactions/ZVTransaction.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QTextBrowser>
 
@@ -38,6 +54,9 @@ protected:
         provider->setName(name);
         provider->setPluginClass(&ZVQIFImportPlugin::staticClass());
         provider->createPlugin();
+        // These cases walk the pages that always come; the asked ones have their own.
+        provider->plugin()->setShowSettings(false);
+        provider->plugin()->setShowMapping(false);
         provider->setDataURL(QUrl::fromLocalFile(bytes.isEmpty() ? statement(name) : file(name, bytes)));
         controller.addDataProvider(provider);
         return provider;
@@ -48,6 +67,32 @@ protected:
         EXPECT_TRUE(written.open(QIODevice::WriteOnly));
         written.write(bytes);
         return written.fileName();
+    }
+    ZVImportDataProvider* addProvider(ZVImportSessionController& controller, const QBClass& pluginClass,
+                                      const QString& name, const QByteArray& bytes)
+    {
+        auto* provider = QBDatabaseObject::create<ZVURLImportDataProvider>(controller.databaseManager());
+        provider->setName(name);
+        provider->setPluginClass(&pluginClass);
+        provider->createPlugin();
+        provider->setDataURL(QUrl::fromLocalFile(file(name, bytes)));
+        controller.addDataProvider(provider);
+        return provider;
+    }
+    static void choose(QComboBox* button, const QString& title)
+    {
+        ASSERT_NE(button, nullptr);
+        const int at = button->findText(title);
+        ASSERT_GE(at, 0) << title.toStdString();
+        button->setCurrentIndex(at);
+        emit button->activated(at);
+    }
+    static QStringList titles(const QComboBox* button)
+    {
+        QStringList out;
+        for (int at = 0; at < button->count(); ++at)
+            out.append(button->itemText(at).trimmed());
+        return out;
     }
     static void settle()
     {
@@ -130,6 +175,349 @@ TEST_F(ZVImportSessionControllerTest, TheLogNamesEachLineWhoseDateDidNotReadAndE
         dates.append(transaction->date().date());
     std::sort(dates.begin(), dates.end());
     EXPECT_EQ(dates, (QList<QDate>{QDate(2024, 3, 5), QDate(2026, 6, 1)}));
+}
+
+// The document's manager replaced under an open sheet (revert, restore, a peer's copy):
+// the copy must never commit into the old manager, nor into the new one.
+TEST_F(ZVImportSessionControllerTest, AReplacedManagerCancelsTheSheetCommitsNothingAndSaysSo)
+{
+    ZVAccount* checking = addAccount(QStringLiteral("Checking"));
+    ZVImportSessionController controller;
+    QStringList alerts;
+    controller.setAlertPresenter([&alerts](const QString&, const QString& message) { alerts.append(message); });
+    controller.setDatabaseManager(manager.get());
+    EXPECT_EQ(controller.originalDatabaseManager(), manager.get());
+    addStatement(controller, QStringLiteral("replaced.qif"));
+    settle();
+    ASSERT_EQ(controller.page(), ZVImportSessionController::Page::Results);
+
+    controller.databaseManagerWillBeReplaced();
+    EXPECT_TRUE(controller.hasEnded());
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts.first().contains(QStringLiteral("nothing was changed"))) << alerts.first().toStdString();
+    EXPECT_EQ(controller.originalDatabaseManager(), nullptr) << "the copy lets go of the old manager";
+    controller.validateButton()->click();
+    settle();
+    EXPECT_TRUE(checking->transactions().isEmpty());
+    controller.databaseManagerWillBeReplaced();
+    EXPECT_EQ(alerts.size(), 1) << "said once";
+}
+
+// A new CSV configuration maps no column: every page that asks comes, in order, and what
+// is chosen on each reaches the document.
+TEST_F(ZVImportSessionControllerTest, ANewCSVConfigurationWalksSettingsAccountsFieldsAndValuesPages)
+{
+    ZVAccount* checking = addAccount(QStringLiteral("Checking"));
+    ZVCategory* food = addCategory(QStringLiteral("Food"));
+    ZVImportSessionController controller;
+    controller.setOptionKeyQuery([] { return false; });
+    controller.setDatabaseManager(manager.get());
+    ZVImportDataProvider* provider = addProvider(controller, ZVCSVImportPlugin::staticClass(), QStringLiteral("bank.csv"),
+                                                 "Date;Label;Value;Kind\n01/02/2024;Rent;-500,00;Housing : Rent\n"
+                                                 "03/02/2024;Shop;-12,50;Food:Groceries\n");
+    auto* csv = static_cast<ZVCSVImportPlugin*>(provider->plugin());
+    csv->setSeparator(QBCharacterSeparator::semicolonSeparator());
+    settle();
+
+    ASSERT_EQ(controller.page(), ZVImportSessionController::Page::Settings);
+    ZVImportPluginSettingsController* pane = controller.settingsController();
+    ASSERT_NE(pane, nullptr);
+    pane->dateFormatField()->setText(QStringLiteral("dd/MM/yyyy"));
+    emit pane->dateFormatField()->editingFinished();
+    choose(pane->decimalSeparatorButton(), QBCharacterSeparator::commaSeparator()->description());
+    EXPECT_EQ(csv->decimalSeparator(), QBCharacterSeparator::commaSeparator());
+    EXPECT_EQ(csv->dateFormat(), QStringLiteral("dd/MM/yyyy"));
+    controller.validateButton()->click();
+    settle();
+
+    ASSERT_EQ(controller.page(), ZVImportSessionController::Page::AccountsMapping);
+    ASSERT_EQ(controller.accountButtons().size(), 1);
+    EXPECT_EQ(controller.accountButtons().first()->itemText(0), QStringLiteral("Create a New Account")) << "offered first";
+    choose(controller.accountButtons().first(), QStringLiteral("Checking"));
+    controller.validateButton()->click();
+    settle();
+
+    ASSERT_EQ(controller.page(), ZVImportSessionController::Page::FieldMapping);
+    ASSERT_NE(controller.mappingButton(QStringLiteral("T.date")), nullptr);
+    EXPECT_EQ(titles(controller.mappingButton(QStringLiteral("T.date"))),
+              (QStringList{QString(), QStringLiteral("Date"), QStringLiteral("Label"), QStringLiteral("Value"), QStringLiteral("Kind")}))
+        << "the empty entry unmaps";
+    choose(controller.mappingButton(QStringLiteral("T.date")), QStringLiteral("Date"));
+    choose(controller.mappingButton(QStringLiteral("T.name")), QStringLiteral("Label"));
+    choose(controller.mappingButton(QStringLiteral("T.amount")), QStringLiteral("Value"));
+    choose(controller.mappingButton(QStringLiteral("T.category")), QStringLiteral("Kind"));
+    controller.skipMappingButton()->setChecked(true);
+    EXPECT_FALSE(csv->showMapping());
+    controller.validateButton()->click();
+    settle();
+
+    ASSERT_EQ(controller.page(), ZVImportSessionController::Page::UnmappedValues);
+    QStringList listed;
+    for (ZVUnmappedImportedValueCell* cell : controller.unmappedValueCells()) {
+        listed.append(cell->objectValue()->value());
+        EXPECT_TRUE(cell->createButton()->isChecked()) << "a missing category is created unless told otherwise";
+    }
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("Food : Groceries"), QStringLiteral("Housing : Rent")}));
+    controller.validateButton()->click();
+    settle();
+
+    ASSERT_EQ(controller.page(), ZVImportSessionController::Page::Results);
+    controller.validateButton()->click();
+    settle();
+    ASSERT_TRUE(controller.hasEnded());
+    QMap<QString, QPair<QBDecimal, QString>> rows;
+    for (const ZVTransaction* transaction : checking->transactions())
+        rows.insert(transaction->name(), {transaction->amount(), transaction->category() ? transaction->category()->fullName() : QString()});
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.value(QStringLiteral("Rent")).first, decimal(QStringLiteral("-500")));
+    EXPECT_EQ(rows.value(QStringLiteral("Shop")).first, decimal(QStringLiteral("-12.5")));
+    EXPECT_EQ(rows.value(QStringLiteral("Shop")).second, food->fullName() + QStringLiteral(" : Groceries")) << "under Food";
+    EXPECT_FALSE(rows.value(QStringLiteral("Rent")).second.isEmpty());
+}
+
+// The pages a configuration skips come back with Alt held when their step is reached, once
+// per sheet; without Alt everything mapped goes straight to the results.
+TEST_F(ZVImportSessionControllerTest, AltShowsTheSkippedPagesOncePerSheet)
+{
+    addAccount(QStringLiteral("Checking"));
+    const struct {
+        bool alt;
+        QList<ZVImportSessionController::Page> pages;
+    } cases[] = {
+        {false, {ZVImportSessionController::Page::Results}},
+        {true,
+         {ZVImportSessionController::Page::Settings, ZVImportSessionController::Page::AccountsMapping,
+          ZVImportSessionController::Page::FieldMapping, ZVImportSessionController::Page::Results}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alt ? "alt" : "no alt");
+        ZVImportSessionController controller;
+        bool alt = c.alt;
+        controller.setOptionKeyQuery([&alt] { return alt; });
+        controller.setDatabaseManager(manager.get());
+        addStatement(controller, QStringLiteral("skip.qif"));
+        QList<ZVImportSessionController::Page> seen;
+        settle();
+        while (!controller.hasEnded() && seen.size() < 8) {
+            seen.append(controller.page());
+            if (controller.page() == ZVImportSessionController::Page::Results)
+                break;
+            if (controller.page() == ZVImportSessionController::Page::AccountsMapping)
+                EXPECT_EQ(controller.accountButtons().first()->currentText().trimmed(), QStringLiteral("Checking"))
+                    << "starts on the remembered account";
+            controller.validateButton()->click();
+            settle();
+        }
+        EXPECT_EQ(seen, c.pages);
+        EXPECT_EQ(controller.session()->transactions().size(), 1) << "created once";
+    }
+}
+
+// A provider that has its bytes already completes inside the fetch: the next step still runs
+// once, after the fetch returns, and shows its page.
+TEST_F(ZVImportSessionControllerTest, AProviderCompletingInsideTheFetchShowsEachPageOnceAndCreatesOnce)
+{
+    addAccount(QStringLiteral("Checking"));
+    ZVImportSessionController controller;
+    controller.setOptionKeyQuery([] { return false; });
+    controller.setDatabaseManager(manager.get());
+    auto* provider = QBDatabaseObject::create<ZVImportDataProvider>(controller.databaseManager());
+    provider->setPluginClass(&ZVQIFImportPlugin::staticClass());
+    provider->createPlugin();
+    provider->plugin()->setShowMapping(false);
+    provider->setData("!Account\nNSavings\nTBank\n^\n!Type:Bank\nD01/02/2024\nT-5.00\nPRent\n^\n");
+    controller.addDataProvider(provider);
+    settle();
+    ASSERT_EQ(controller.page(), ZVImportSessionController::Page::Settings);
+    controller.validateButton()->click();
+    settle();
+    ASSERT_EQ(controller.page(), ZVImportSessionController::Page::AccountsMapping) << "Savings is no account of the document";
+    controller.validateButton()->click();
+    settle();
+    ASSERT_EQ(controller.page(), ZVImportSessionController::Page::Results);
+    EXPECT_EQ(controller.session()->transactions().size(), 1);
+}
+
+// Walks every page that asks, validating each as it stands (the first account chosen on
+// the account mapping when given).
+void walkToResults(ZVImportSessionController& controller, const QString& account = {})
+{
+    for (int page = 0; page < 10 && !controller.hasEnded(); ++page) {
+        if (controller.page() == ZVImportSessionController::Page::Results)
+            return;
+        if (controller.page() == ZVImportSessionController::Page::AccountsMapping && !account.isEmpty())
+            for (QComboBox* button : controller.accountButtons())
+                button->setCurrentIndex(button->findText(account));
+        controller.validateButton()->click();
+        for (int pass = 0; pass < 4; ++pass)
+            QCoreApplication::processEvents();
+    }
+}
+
+// A comma-quoted CSV read by a new configuration: mapped, its four rows come right; left
+// unmapped, the provider fails with its log line instead of making today's zeros.
+TEST_F(ZVImportSessionControllerTest, ACSVWhoseDateAndAmountAreNotMappedFailsWithItsLogLine)
+{
+    ZVAccount* checking = addAccount(QStringLiteral("Checking"));
+    for (const bool mapped : {true, false}) {
+        SCOPED_TRACE(mapped ? "mapped" : "unmapped");
+        const qsizetype before = checking->transactions().size();
+        ZVImportSessionController controller;
+        controller.setOptionKeyQuery([] { return false; });
+        controller.setDatabaseManager(manager.get());
+        ZVImportDataProvider* provider = addProvider(
+            controller, ZVCSVImportPlugin::staticClass(), QStringLiteral("quoted.csv"),
+            "\"Date\",\"Name\",\"Amount\"\n\"2024-02-01\",\"Rent, flat\",\"-500.00\"\n\"2024-02-03\",\"Shop\",\"-12.50\"\n"
+            "\"2024-02-05\",\"Pay\",\"2000.00\"\n\"2024-02-07\",\"Gas\",\"-40.25\"\n");
+        provider->plugin()->setDateFormat(QStringLiteral("yyyy-MM-dd"));
+        static_cast<ZVCSVImportPlugin*>(provider->plugin())->setSeparator(QBCharacterSeparator::commaSeparator());
+        settle();
+        for (int page = 0; page < 6 && controller.page() != ZVImportSessionController::Page::Results; ++page) {
+            if (controller.page() == ZVImportSessionController::Page::AccountsMapping)
+                choose(controller.accountButtons().first(), QStringLiteral("Checking"));
+            if (controller.page() == ZVImportSessionController::Page::FieldMapping && mapped) {
+                choose(controller.mappingButton(QStringLiteral("T.date")), QStringLiteral("Date"));
+                choose(controller.mappingButton(QStringLiteral("T.name")), QStringLiteral("Name"));
+                choose(controller.mappingButton(QStringLiteral("T.amount")), QStringLiteral("Amount"));
+            }
+            controller.validateButton()->click();
+            settle();
+        }
+        ASSERT_EQ(controller.page(), ZVImportSessionController::Page::Results);
+        ASSERT_EQ(controller.statusCells().size(), 1);
+        EXPECT_EQ(controller.statusCells().first()->isFailed(), !mapped);
+        controller.providersList()->setCurrentRow(0);
+        EXPECT_EQ(controller.logView()->toPlainText().contains(QStringLiteral("does not say which field holds the date")), !mapped);
+        controller.validateButton()->click();
+        settle();
+        QStringList rows;
+        for (const ZVTransaction* transaction : checking->transactions())
+            rows << transaction->date().date().toString(Qt::ISODate) + u' ' + transaction->name() + u' '
+                        + transaction->amount().toString();
+        rows.sort();
+        EXPECT_EQ(rows.size(), before + (mapped ? 4 : 0));
+        if (mapped)
+            EXPECT_EQ(rows, (QStringList{QStringLiteral("2024-02-01 Rent, flat -500"), QStringLiteral("2024-02-03 Shop -12.5"),
+                                         QStringLiteral("2024-02-05 Pay 2000"), QStringLiteral("2024-02-07 Gas -40.25")}));
+    }
+}
+
+// A QIF file's categories are listed, each to be created, and created where their paths
+// say; the same file again matches every line and says so.
+TEST_F(ZVImportSessionControllerTest, QIFCategoriesAreCreatedAndTheSameFileAgainReadsAllMatched)
+{
+    ZVAccount* checking = addAccount(QStringLiteral("Checking"));
+    const QByteArray qif = "!Account\nNChecking\nTBank\n^\n!Type:Bank\n"
+                           "D02/01/2024\nT-42.00\nPGrocer\nLFood:Groceries\n^\n"
+                           "D02/02/2024\nT2000.00\nPEmployer\nLIncome:Salary\n^\n"
+                           "D02/03/2024\nT-700.00\nPLandlord\nLHousing : Rent\n^\n"
+                           "D02/04/2024\nT-15.00\nPCinema\nLEntertainment\n^\n"
+                           "D02/05/2024\nT-8.00\nPBakery\nLFood:Groceries\n^\n";
+    const struct {
+        QStringList listed;
+        QString counts;
+    } runs[] = {
+        {{QStringLiteral("Entertainment"), QStringLiteral("Food : Groceries"), QStringLiteral("Housing : Rent"),
+          QStringLiteral("Income : Salary")},
+         QStringLiteral("5 new, 0 matched, 0 ignored")},
+        {{}, QStringLiteral("0 new, 5 matched, 0 ignored")},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.counts.toStdString());
+        ZVImportSessionController controller;
+        controller.setOptionKeyQuery([] { return false; });
+        controller.setDatabaseManager(manager.get());
+        ZVImportDataProvider* provider = addStatement(controller, QStringLiteral("cats.qif"), qif);
+        provider->plugin()->setDateFormat(QStringLiteral("MM/dd/yyyy"));
+        settle();
+        QStringList listed;
+        if (controller.page() == ZVImportSessionController::Page::UnmappedValues)
+            for (ZVUnmappedImportedValueCell* cell : controller.unmappedValueCells()) {
+                listed << cell->objectValue()->value();
+                EXPECT_TRUE(cell->createButton()->isChecked());
+            }
+        EXPECT_EQ(listed, run.listed);
+        walkToResults(controller);
+        ASSERT_EQ(controller.statusCells().size(), 1);
+        EXPECT_EQ(controller.statusCells().first()->countsLabel()->text(), run.counts);
+        controller.validateButton()->click();
+        settle();
+    }
+    ASSERT_EQ(checking->transactions().size(), 5);
+    QStringList categories;
+    for (const ZVTransaction* transaction : checking->transactions())
+        categories << (transaction->category() ? transaction->category()->fullName() : QString());
+    categories.sort();
+    EXPECT_EQ(categories, (QStringList{QStringLiteral("Entertainment"), QStringLiteral("Food : Groceries"),
+                                       QStringLiteral("Food : Groceries"), QStringLiteral("Housing : Rent"),
+                                       QStringLiteral("Income : Salary")}));
+}
+
+// Keeping a configuration: the typed name, or the default unique one for an empty name;
+// it outlives the import in the document's list of its format.
+TEST_F(ZVImportSessionControllerTest, SavingTheConfigurationKeepsItUnderTheTypedOrTheDefaultName)
+{
+    addAccount(QStringLiteral("Checking"));
+    const struct {
+        QString typed;
+        QString kept;
+    } cases[] = {{QStringLiteral("Bank QIF"), QStringLiteral("Bank QIF")}, {QStringLiteral("  "), QString()}};
+    for (const auto& c : cases) {
+        ZVImportSessionController controller;
+        controller.setOptionKeyQuery([] { return false; });
+        controller.setConfigurationNamePrompt(
+            [&c](const QString&, const QString&, const QString&, const std::function<void(const std::optional<QString>&)>& answer) {
+                answer(c.typed);
+            });
+        controller.setDatabaseManager(manager.get());
+        addStatement(controller, QStringLiteral("keep.qif"));
+        settle();
+        walkToResults(controller);
+        ASSERT_EQ(controller.statusCells().size(), 1);
+        EXPECT_TRUE(controller.statusCells().first()->saveButton()->isVisibleTo(controller.statusCells().first()));
+        controller.statusCells().first()->saveButton()->click();
+        controller.validateButton()->click();
+        settle();
+    }
+    QStringList names;
+    for (ZVImportPlugin* plugin : ZVLibraryImport::of(library).importPluginsList(ZVQIFImportPlugin::staticClass())->plugins())
+        names << plugin->name();
+    names.sort();
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_EQ(names.first(), QStringLiteral("Bank QIF"));
+    EXPECT_FALSE(names.last().trimmed().isEmpty()) << "an empty name takes the default one";
+}
+
+// The log is outside text in HTML: the view it shows in fetches nothing it names.
+TEST_F(ZVImportSessionControllerTest, TheLogViewLoadsNoResource)
+{
+    ZVSessionLogView view;
+    for (const char* address : {"https://example.com/x.png", "file:///etc/passwd", "qrc:/icon.png", "data:text/plain,x"})
+        EXPECT_FALSE(view.loadResource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(address))).isValid()) << address;
+    EXPECT_FALSE(view.openLinks());
+    EXPECT_FALSE(view.openExternalLinks());
+}
+
+// A statement that is no text in its configuration's encoding fails with its log line;
+// the other statement of the sheet goes on and is imported.
+TEST_F(ZVImportSessionControllerTest, AStatementInTheWrongEncodingFailsAloneWithItsLogLine)
+{
+    ZVAccount* checking = addAccount(QStringLiteral("Checking"));
+    ZVImportSessionController controller;
+    controller.setOptionKeyQuery([] { return false; });
+    controller.setDatabaseManager(manager.get());
+    addStatement(controller, QStringLiteral("broken.qif"), QByteArray("!Account\nNChecking\n\xff\xfe\xc3\x28\n^\n", 22));
+    addStatement(controller, QStringLiteral("fine.qif"));
+    settle();
+    walkToResults(controller);
+    ASSERT_EQ(controller.statusCells().size(), 2);
+    EXPECT_TRUE(controller.statusCells()[0]->isFailed());
+    EXPECT_FALSE(controller.statusCells()[1]->isFailed());
+    controller.providersList()->setCurrentRow(0);
+    EXPECT_TRUE(controller.logView()->toPlainText().contains(QStringLiteral("is not text in"))) << controller.logView()->toPlainText().toStdString();
+    controller.validateButton()->click();
+    settle();
+    EXPECT_EQ(checking->transactions().size(), 1) << "the readable statement came in";
 }
 
 } // namespace
