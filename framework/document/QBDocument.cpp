@@ -10,6 +10,8 @@
 #include "controls/QBViewExtensions.h"
 #include "document/QBDocumentController.h"
 #include "document/QBDocumentLockView.h"
+#include "document/QBSynchronizationChangesController.h"
+#include "document/QBSynchronizationChangesDataSource.h"
 #include "document/QBSynchronizationSessionViewController.h"
 #include "window/QBAttachedWindow.h"
 #include "document/QBDocumentUnlockView.h"
@@ -1448,8 +1450,16 @@ public:
         validate_ = new QPushButton(QBFrameworkLocalizedString(QStringLiteral("Validate")), root);
         auto* cancelButton = new QPushButton(QBFrameworkLocalizedString(QStringLiteral("Cancel")), root);
         validate_->hide();
+        contentView_ = new QWidget(root);
+        auto* content = new QVBoxLayout(contentView_);
+        content->setContentsMargins(0, 0, 0, 0);
+        content->addWidget(changesController_.view());
+        if (const auto& session = controller_.session())
+            changesController_.dataSource()->setOtherIcon(session->otherIcon());
+        contentView_->hide();
         layout->addWidget(label_);
         layout->addWidget(progress_);
+        layout->addWidget(contentView_, 1);
         layout->addWidget(validate_);
         layout->addWidget(cancelButton);
         QObject::connect(validate_, &QPushButton::clicked, root, [this] { controller_.validate(); });
@@ -1464,6 +1474,8 @@ public:
         progress_->setRange(0, 0);
         progress_->show();
         validate_->hide();
+        changesController_.setChanges({});
+        contentView_->hide();
     }
     void showComputing(const QString& text) override {
         view();
@@ -1476,8 +1488,10 @@ public:
             progress_->setValue(int(qMin<quint64>(1000, done * 1000 / total)));
     }
     void showChanges(const QList<QBSynchronizationChangesGroupPtr>& groups) override {
-        label_->setText(QString::number(groups.size()));
+        label_->clear();
         progress_->hide();
+        changesController_.setChanges(groups);
+        contentView_->show();
         validate_->show();
     }
     // Deferred: ending the sheet releases this controller, which is still reporting its end.
@@ -1495,7 +1509,9 @@ public:
 
 private:
     QBDatabaseSynchronizationSessionController controller_;
+    QBSynchronizationChangesController changesController_;
     QPointer<QWidget> root_;
+    QWidget* contentView_ = nullptr;
     QLabel* label_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QPushButton* validate_ = nullptr;
