@@ -5,7 +5,13 @@
 #include "platform/QBActivityQueue.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUserDefaults.h"
+#include "document/QBDocumentSynchronizationHandlerController.h"
+#include "document/QBDropboxDocumentSynchronizationHandlerController.h"
 #include "shell/ZVPeerPresenter.h"
+#include "shell/ZVSynchronizationFolderPanel.h"
+#include "shell/ZVSynchronizationServicePanel.h"
+#include "sync/cloud/QBDropboxDocumentSynchronizationHandler.h"
+#include "sync/cloud/QBFolderDocumentSynchronizationHandler.h"
 #include "store/QBDatabaseManager.h"
 #include "store/QBDocumentSynchronizationHandler.h"
 #include "sync/peer/QBPeerDocument.h"
@@ -122,7 +128,32 @@ void ZVSynchronizationController::loadView()
     auto* view = new ZVSynchronizationControllerView(this);
     peerPresenter_ = view->findChild<ZVPeerPresenter*>();
     paneView_ = view;
+    // The services' panels above the local network's, each bound to its handler.
+    auto* layout = static_cast<QVBoxLayout*>(view->layout());
+    auto* folder = new ZVSynchronizationServicePanel(
+        QBFolderDocumentSynchronizationHandler::classDescription(), QBFolderDocumentSynchronizationHandler::icon(),
+        std::make_unique<QBDocumentSynchronizationHandlerController>(), new ZVSynchronizationFolderPanel, view);
+    folder->setObjectName(QStringLiteral("folderPanel"));
+    auto* dropbox = new ZVSynchronizationServicePanel(
+        QBDropboxDocumentSynchronizationHandler::classDescription(), QBDropboxDocumentSynchronizationHandler::icon(),
+        std::make_unique<QBDropboxDocumentSynchronizationHandlerController>(), nullptr, view);
+    dropbox->setObjectName(QStringLiteral("dropboxPanel"));
+    layout->insertWidget(0, folder);
+    layout->insertWidget(1, dropbox);
     setView(view);
+    setActivities(activities_);
+    if (!iCloudPanel_)
+        setICloudController(folder);
+    if (!dropboxPanel_)
+        setDropboxController(dropbox);
+}
+
+void ZVSynchronizationController::setActivities(QBActivityQueue* activities)
+{
+    activities_ = activities;
+    if (paneView_)
+        for (auto* panel : paneView_->findChildren<ZVSynchronizationServicePanel*>())
+            panel->handlerController()->setActivities(activities);
 }
 
 void ZVSynchronizationController::setDatabaseManager(QBDatabaseManager* manager)

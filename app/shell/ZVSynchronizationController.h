@@ -85,7 +85,7 @@ public:
     ZVSynchronizationHandlerPanel* DropboxController() const { return dropboxPanel_; }
 
     // Where alerts queue and show (the document's activities and window).
-    void setActivities(QBActivityQueue* activities) { activities_ = activities; }
+    void setActivities(QBActivityQueue* activities);
     void setWindowForSheet(QWidget* window) { window_ = window; }
     // How the document synchronizes with a downloaded database (the manager's synchronization).
     void setSynchronizer(Synchronizer synchronizer) { synchronizer_ = std::move(synchronizer); }
