@@ -14,6 +14,7 @@
 #include "sync/cloud/QBFolderDocumentSynchronizationHandler.h"
 #include "store/QBDatabaseManager.h"
 #include "store/QBDocumentSynchronizationHandler.h"
+#include "sync/http/QBNetworkLogging.h"
 #include "sync/peer/QBPeerDocument.h"
 #include "sync/peer/QBPeerIdentity.h"
 #include "sync/peer/QBTCPClientController.h"
@@ -238,10 +239,11 @@ void ZVSynchronizationController::makePeerController()
                                               : QBPeerIdentity::loadOrCreate(defaults, &error);
         if (!peerIdentity_) {
             // Without an identity no peer could trust this device: no server, no browser.
-            QString reason = QBLocalizedString(QStringLiteral("PeerIdentityUnavailable"));
+            // One plain sentence: the keychain's own message names D-Bus objects, which
+            // tell the user nothing; it goes to the log.
             if (!error.message().isEmpty())
-                reason += QLatin1Char(' ') + error.message();
-            peerPresenter_->setUnavailableReason(reason);
+                qCWarning(lcQBNetwork) << "Peer identity unavailable:" << error.message();
+            peerPresenter_->setUnavailableReason(QBLocalizedString(QStringLiteral("PeerIdentityUnavailable")));
             return;
         }
     }
