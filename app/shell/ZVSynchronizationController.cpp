@@ -30,7 +30,8 @@ namespace {
 // The pane's root view: tells the controller when it is shown in a window and when it leaves.
 class ZVSynchronizationControllerView : public QWidget {
 public:
-    explicit ZVSynchronizationControllerView(ZVSynchronizationController* controller) : controller_(controller)
+    ZVSynchronizationControllerView(ZVSynchronizationController* controller, std::shared_ptr<bool> controllerAlive)
+        : controller_(controller), controllerAlive_(std::move(controllerAlive))
     {
         setObjectName(QStringLiteral("ZVSynchronizationController"));
         auto* layout = new QVBoxLayout(this);
@@ -39,29 +40,32 @@ public:
     // The window may delete the pane first: its peer controller goes before the presenter it talks to.
     ~ZVSynchronizationControllerView() override
     {
-        if (controller_)
-            controller_->viewDidMoveToWindow(false);
+        if (ZVSynchronizationController* controller = alive())
+            controller->viewDidMoveToWindow(false);
     }
-    // The controller is going: nothing more is told to it.
-    void detach() { controller_ = nullptr; }
 
 protected:
     void showEvent(QShowEvent* event) override
     {
         QWidget::showEvent(event);
         // A minimized window keeps the pane: only the program's own showing and hiding count.
-        if (controller_ && !event->spontaneous())
-            controller_->viewDidMoveToWindow(true);
+        if (ZVSynchronizationController* controller = alive(); controller && !event->spontaneous())
+            controller->viewDidMoveToWindow(true);
     }
     void hideEvent(QHideEvent* event) override
     {
         QWidget::hideEvent(event);
-        if (controller_ && !event->spontaneous())
-            controller_->viewDidMoveToWindow(false);
+        if (ZVSynchronizationController* controller = alive(); controller && !event->spontaneous())
+            controller->viewDidMoveToWindow(false);
     }
 
 private:
-    QPointer<ZVSynchronizationController> controller_;
+    // The controller while it lives: its destructor clears the flag before its base's
+    // destructor deletes this view.
+    ZVSynchronizationController* alive() const { return *controllerAlive_ ? controller_ : nullptr; }
+
+    ZVSynchronizationController* controller_;
+    std::shared_ptr<bool> controllerAlive_;
 };
 
 // Progress fractions become steps of this many.
@@ -119,14 +123,13 @@ ZVSynchronizationController::ZVSynchronizationController(QObject* parent) : QBVi
 
 ZVSynchronizationController::~ZVSynchronizationController()
 {
+    *alive_ = false;
     dropPeerController();
-    if (paneView_)
-        static_cast<ZVSynchronizationControllerView*>(paneView_.data())->detach();
 }
 
 void ZVSynchronizationController::loadView()
 {
-    auto* view = new ZVSynchronizationControllerView(this);
+    auto* view = new ZVSynchronizationControllerView(this, alive_);
     peerPresenter_ = view->findChild<ZVPeerPresenter*>();
     paneView_ = view;
     // The services' panels above the local network's, each bound to its handler.
@@ -143,10 +146,13 @@ void ZVSynchronizationController::loadView()
     layout->insertWidget(1, dropbox);
     setView(view);
     setActivities(activities_);
-    if (!iCloudPanel_)
+    // A view loaded again (the first one was deleted with its window) brings new panels:
+    // the former ones went with it. Panels set from outside stay.
+    if (!iCloudPanel_ || static_cast<const void*>(iCloudPanel_) == ownPanels_.first)
         setICloudController(folder);
-    if (!dropboxPanel_)
+    if (!dropboxPanel_ || static_cast<const void*>(dropboxPanel_) == ownPanels_.second)
         setDropboxController(dropbox);
+    ownPanels_ = {static_cast<ZVSynchronizationHandlerPanel*>(folder), static_cast<ZVSynchronizationHandlerPanel*>(dropbox)};
 }
 
 void ZVSynchronizationController::setActivities(QBActivityQueue* activities)

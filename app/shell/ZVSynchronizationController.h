@@ -140,4 +140,7 @@ private:
     QPointer<ZVPeerPresenter> peerPresenter_;
     std::unique_ptr<QBTCPClientController> bonjourController_;
     QPointer<QBAlert> progressAlert_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The panels the last loaded view made (compared by address only: they may be gone).
+    std::pair<const void*, const void*> ownPanels_{nullptr, nullptr};
 };
