@@ -15,6 +15,7 @@
 #include "foundation/QBClock.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
+#include "platform/QBLocalizedString.h"
 #include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
 #include "store/QBDocumentSynchronizationHandler.h"
@@ -203,7 +204,58 @@ TEST(ZVSynchronizationWalkTest, ACopySavedElsewhereIsReviewedFlippedAndMergedAsO
     const QModelIndex name = changeIndex(changesList, QStringLiteral("name"));
     ASSERT_TRUE(amount.isValid() && name.isValid());
     ASSERT_GE(changesList->rowCount(), 2) << "the changed and the new transaction";
-    Q_UNUSED(addedID);
+    const QBSynchronizationChangePtr amountChange = changesList->changeForIndex(amount);
+    const QBSynchronizationChangePtr nameChange = changesList->changeForIndex(name);
+    // B's amount, A's own name.
+    clickSide(changes, amount, true);
+    clickSide(changes, name, false);
+    EXPECT_TRUE(amountChange->keepOther());
+    EXPECT_FALSE(nameChange->keepOther());
+    QPushButton* validate = nullptr;
+    for (QPushButton* button : outline->window()->findChildren<QPushButton*>())
+        if (button->isVisible() && button->text() == QBFrameworkLocalizedString(QStringLiteral("Validate")))
+            validate = button;
+    ASSERT_NE(validate, nullptr);
+    validate->click();
+
+    ZVTransaction* inA = transactionWithID(*a, changedID);
+    ASSERT_TRUE(waitUntil([&] { return transactionWithID(*a, addedID) != nullptr; }));
+    EXPECT_EQ(inA->amount(), QBDecimal::fromString(QStringLiteral("-25")));
+    EXPECT_EQ(inA->name(), QStringLiteral("Groceries"));
+    ASSERT_TRUE(waitUntil([&] { return library->synchronizationStatusCell()->waitingCount() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return a->synchronization()->pendingSynchronizationsCount() == 0; }));
+
+    // One undo step takes the whole merge back.
+    QBUndoManager* undo = a->databaseManager()->undoManager();
+    EXPECT_EQ(undo->undoActionName(), QBFrameworkLocalizedString(QStringLiteral("Synchronization")));
+    ASSERT_TRUE(save(*a).isNull());
+    undo->undo();
+    EXPECT_EQ(transactionWithID(*a, addedID), nullptr);
+    EXPECT_EQ(transactionWithID(*a, changedID)->amount(), QBDecimal::fromString(QStringLiteral("-10")));
+    undo->redo();
+
+    // What A saved reads back.
+    {
+        WalkDocument reopened;
+        QBError error;
+        ASSERT_TRUE(reopened.readFromURL(urlA, &error)) << error.message().toStdString();
+        ZVTransaction* read = transactionWithID(reopened, changedID);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->amount(), QBDecimal::fromString(QStringLiteral("-25")));
+        EXPECT_EQ(read->name(), QStringLiteral("Groceries"));
+        EXPECT_NE(transactionWithID(reopened, addedID), nullptr);
+    }
+
+    handlerA->setActive(false);
+    b->databaseManager()->synchronizationHandler("Folder")->setActive(false);
+    for (QBDocument* document : controller.documents())
+        document->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QBDocumentController::setSharedDocumentController(previous);
+    QBClock::setFixedNow(QDateTime());
+    defaults->removeObjectForKey(QBFolderDocumentSynchronizationHandler::FolderPathDefaultsKey);
+    defaults->removeObjectForKey(QBDocumentSynchronizationHandler::SynchronizeInBackgroundKey);
+    qputenv("XDG_DATA_HOME", previousDataHome);
 }
 
 } // namespace
