@@ -35,6 +35,7 @@ void QBDocumentSynchronizationHandlerController::loadView()
     list->setColumnCount(1);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setMinimumHeight(90);
+    list->setMaximumHeight(180);
     connect(list, &QTreeWidget::itemDoubleClicked, this,
             [this, list](QTreeWidgetItem* item) { handleDoubleClick(list->indexOfTopLevelItem(item)); });
     auto* remove = new QAction(QBFrameworkLocalizedString(QStringLiteral("DeleteAction")), list);

@@ -88,6 +88,8 @@ void QBSynchronizationStatusCell::updateUI()
     }
     waiting_ = waiting;
     badge_->setText(QString::number(waiting));
+    // Nothing waiting, nothing to say: an empty row rather than a "0".
+    badge_->setVisible(waiting > 0);
     Q_EMIT didUpdate();
 }
 

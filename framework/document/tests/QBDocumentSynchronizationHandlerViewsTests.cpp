@@ -138,7 +138,7 @@ TEST(QBSynchronizationStatusCellTest, TheBadgeCountsWaitingCopiesAndTheBarTheirT
     FakeHandler second;
     QBSynchronizationStatusCell cell;
     cell.setSynchronizationHandlers({&first, &second});
-    EXPECT_EQ(cell.badge()->text(), QStringLiteral("0"));
+    EXPECT_FALSE(cell.badge()->isVisibleTo(&cell)) << "no badge while nothing waits";
     EXPECT_FALSE(cell.progressIndicator()->isVisibleTo(&cell));
 
     first.setActive(true);
@@ -147,6 +147,7 @@ TEST(QBSynchronizationStatusCellTest, TheBadgeCountsWaitingCopiesAndTheBarTheirT
                                      version(QStringLiteral("C"))});
     ASSERT_TRUE(eventually([&] { return cell.waitingCount() == 3; }));
     EXPECT_EQ(cell.badge()->text(), QStringLiteral("3"));
+    EXPECT_TRUE(cell.badge()->isVisibleTo(&cell));
     EXPECT_TRUE(cell.progressIndicator()->isVisibleTo(&cell));
     EXPECT_FALSE(cell.isIndeterminate());
     EXPECT_EQ(cell.progressIndicator()->value(), 500);
