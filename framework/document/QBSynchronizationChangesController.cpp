@@ -24,6 +24,10 @@ QBSynchronizationChangesController::~QBSynchronizationChangesController()
     if (outlineView_) {
         outlineView_->setOutlineDelegate(nullptr);
         outlineView_->viewport()->removeEventFilter(this);
+        // A reset drops the view's expanded rows at once; a view going with them still
+        // set would let them go one by one, in quadratic time.
+        dataSource_->setGroups({});
+        outlineView_->setModel(nullptr);
     }
 }
 
