@@ -6,6 +6,7 @@
 #include "foundation/QBClock.h"
 #include "foundation/QBProcessMemory.h"
 #include "platform/QBLocalizedString.h"
+#include "shell/ZVSynchronizationCopySource.h"
 #include "shell/ZVAppDelegate.h"
 #include "legacy/screens/ZVLegacyDocumentReaders.h"
 #include "legacy/screens/ZVLegacyDocumentWriters.h"
@@ -105,6 +106,8 @@ int main(int argc, char** argv)
     QBFolderDocumentSynchronizationHandler::registerPlugin();
     QBDropboxDocumentSynchronizationHandler::registerPlugin();
     QBDropboxManager::sharedManager().registerURLSchemeHandler();
+    // File > "Open Copy From" lists the copies both services keep.
+    ZVSynchronizationCopySource::registerSources();
     // Documents load on a worker, with a progress window when that takes a while.
     QBDocumentController::sharedDocumentController()->setOpensDocumentsInBackground(true);
     ZVAppDelegate delegate;

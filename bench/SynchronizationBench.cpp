@@ -3,6 +3,9 @@
 // the other copy (private copy, quick_check, load), the working copy and the application
 // (both held on the main thread), and the comparison. Floors: the store's open of the
 // same file, and hash lookups of both ID lists. Peak RSS is reported as a counter.
+// The review list with 1k, 10k and 100k changes (two per group): filling and laying out
+// the shown rows, one flip, a column resize; its floor is a plain loop over the groups.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -13,7 +16,12 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 
+#include "document/QBSynchronizationChangesController.h"
+#include "document/QBSynchronizationChangesDataSource.h"
 #include "store/QBDatabaseObject.h"
+#include "store/QBSynchronizationChange.h"
+#include "store/QBSynchronizationChangesGroup.h"
+#include "window/QBOutlineView.h"
 #include "support/StoreDocumentGenerator.h"
 #include "sync/QBDatabaseManagerSynchronization.h"
 #include "sync/session/QBDatabaseSynchronizationSession.h"
@@ -165,8 +173,93 @@ void ApplyMainThreadHold(benchmark::State& state)
     state.counters["peakRSS_MB"] = BenchMemory::peakMegabytes();
 }
 
+QList<QBSynchronizationChangesGroupPtr> reviewGroups(qint64 changes)
+{
+    QList<QBSynchronizationChangesGroupPtr> groups;
+    for (qint64 i = 0; i < changes / 2; ++i) {
+        QBSynchronizationChangeList list;
+        for (const char* title : {"Amount", "Name"}) {
+            QBSynchronizationChangePtr change = QBSynchronizationChange::create(QString::fromLatin1(title));
+            change->setValue(QString::number(i));
+            change->setOtherValue(QString::number(i + 1));
+            list << change;
+        }
+        groups << std::make_shared<QBSynchronizationChangesGroup>(QStringLiteral("Transaction %1").arg(i), list);
+    }
+    return groups;
+}
+
+struct ReviewList {
+    QBSynchronizationChangesController controller;
+    void show()
+    {
+        controller.view()->resize(900, 600);
+        controller.view()->show();
+        settle();
+    }
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        controller.outlineView()->doItemsLayout();
+        controller.outlineView()->viewport()->repaint();
+    }
+};
+
+void ReviewListShow(benchmark::State& state)
+{
+    const QList<QBSynchronizationChangesGroupPtr> groups = reviewGroups(state.range(0));
+    for (auto _ : state) {
+        ReviewList list;
+        list.show();
+        list.controller.setChanges(groups);
+        list.settle();
+    }
+}
+
+void ReviewListFlip(benchmark::State& state)
+{
+    ReviewList list;
+    list.show();
+    list.controller.setChanges(reviewGroups(state.range(0)));
+    list.settle();
+    const QBSynchronizationChangePtr change = list.controller.changes().first()->changes().first();
+    for (auto _ : state) {
+        change->setKeepOther(!change->keepOther());
+        list.controller.outlineView()->viewport()->repaint();
+    }
+}
+
+void ReviewListColumnResize(benchmark::State& state)
+{
+    ReviewList list;
+    list.show();
+    list.controller.setChanges(reviewGroups(state.range(0)));
+    list.settle();
+    int width = 900;
+    for (auto _ : state) {
+        width = width == 900 ? 700 : 900;
+        list.controller.view()->resize(width, 600);
+        list.settle();
+    }
+}
+
+void ReviewGroupsLoopFloor(benchmark::State& state)
+{
+    const QList<QBSynchronizationChangesGroupPtr> groups = reviewGroups(state.range(0));
+    for (auto _ : state) {
+        qint64 shown = 0;
+        for (const QBSynchronizationChangesGroupPtr& group : groups)
+            shown += 1 + group->changes().size();
+        benchmark::DoNotOptimize(shown);
+    }
+}
+
 } // namespace
 
+BENCHMARK(ReviewListShow)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ReviewListFlip)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(ReviewListColumnResize)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ReviewGroupsLoopFloor)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(StoreOpenFloor)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(OpenOtherCopy)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(WorkingCopyMainThreadHold)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -177,7 +270,10 @@ BENCHMARK(ApplyMainThreadHold)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benc
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
+    // The review list is a widget: no display needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -7,6 +7,8 @@
 // (periods, transactions, splits and every class without a priority, the
 // library among them). Before each step the document's side takes the other
 // side's identifiers where both made the same record on their own.
+class ZVLibrary;
+
 class ZVDatabaseManagerSynchronization : public QBDatabaseManagerSynchronization {
 public:
     // The synchronization priority of the budget item periods.
@@ -22,4 +24,6 @@ private:
     // The features' parts align their records (ZVLibraryFeature::prepareSynchronizationStep).
     void prepareFeatures(int step, QBDatabaseManager& other);
     void prepareEveryStep(QBDatabaseManager& other);
+    void synchronizeAccountSchedules(ZVLibrary& own, QBDatabaseManager& other);
+    void synchronizeFreeSchedules(ZVLibrary& own, QBDatabaseManager& other);
 };

@@ -31,6 +31,7 @@
 #include "transactions/ZVTransaction.h"
 #include "controls/QBBadgeView.h"
 #include "document/QBLibraryCell.h"
+#include "store/QBDatabaseManager.h"
 #include "foundation/QBStringExtensions.h"
 #include "platform/QBKeyedArchiver.h"
 #include "platform/QBKeyedUnarchiver.h"
@@ -198,6 +199,10 @@ void ZVLibraryController::registerScreens()
                            .view = [this] { return synchronizationController_->view(); },
                            .setDatabaseManager = [this](QBDatabaseManager* manager) {
                                synchronizationController_->setDatabaseManager(manager);
+                               if (synchronizationStatusCell_)
+                                   synchronizationStatusCell_->setSynchronizationHandlers(
+                                       manager ? manager->synchronizationHandlers()
+                                               : QList<QBDocumentSynchronizationHandler*>());
                            },
                            .stateKey = QStringLiteral("synchronizationControllerState")});
 
@@ -393,6 +398,25 @@ void ZVLibraryController::createSections()
                                 QStringLiteral("Rules")}) {
         if (hasScreen(item))
             addItem(settings, item);
+    }
+    if (QBTreeNodesDataSource* row = settings->dataSourceNamed(Synchronization); row && !row->nodes().isEmpty()) {
+        // The row's own cell: its badge and bar follow the document's handlers.
+        auto* cell = new QBSynchronizationStatusCell;
+        cell->setValueKeyPath(QStringLiteral("name"));
+        cell->setImageKeyPath(QStringLiteral("image"));
+        cell->resize(200, std::max(22, cell->textField()->sizeHint().height() + 4));
+        QBTreeNode* node = row->nodes().first();
+        node->setView(cell);
+        node->setViewIdentifier(node->ID());
+        rowViews_.append(cell);
+        QPointer<ZVLibraryController> self(this);
+        connect(cell, &QBSynchronizationStatusCell::didUpdate, this, [self] {
+            if (self && self->treeView())
+                self->treeView()->viewport()->update();
+        });
+        synchronizationStatusCell_ = cell;
+        if (databaseManager())
+            cell->setSynchronizationHandlers(databaseManager()->synchronizationHandlers());
     }
     if (settings->dataSources().isEmpty())
         removeSectionNamed(SettingsSection);

@@ -7,6 +7,7 @@ class ZVAccountsDataSource;
 
 #include "controls/QBAlert.h"
 #include "document/QBLibraryController.h"
+#include "document/QBSynchronizationStatusCell.h"
 #include "platform/QBKeyValueObserving.h"
 
 #include <QHash>
@@ -141,6 +142,8 @@ public:
     // The row's badge value: the number of the widget's entries.
     int unclassifiedTransactionsCount() const { return unclassifiedCount_; }
     QBBadgeView* unclassifiedTransactionsBadge() const { return unclassifiedBadge_; }
+    // The "Synchronization" row: waiting copies and transfers of the document's handlers.
+    QBSynchronizationStatusCell* synchronizationStatusCell() const { return synchronizationStatusCell_; }
 
     // Where the "View" events go (the shared instance by default).
     void setAnalytics(QBAnalytics* analytics) { analytics_ = analytics; }
@@ -202,5 +205,6 @@ private:
     QBObservation connectionsObservation_;
     QList<QPointer<QWidget>> rowViews_;
     QPointer<QBBadgeView> unclassifiedBadge_;
+    QPointer<QBSynchronizationStatusCell> synchronizationStatusCell_;
     QPointer<QBBadgeView> providersBadge_;
 };

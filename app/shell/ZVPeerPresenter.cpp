@@ -77,7 +77,10 @@ ZVPeerPresenter::ZVPeerPresenter(QWidget* parent) : QWidget(parent)
     hostField_ = new QLineEdit(this);
     hostField_->setPlaceholderText(appText("PeerHostPlaceholder"));
     portField_ = new QSpinBox(this);
-    portField_->setRange(1, std::numeric_limits<quint16>::max());
+    // Starts empty: 0 stands for "no port typed" and shows nothing.
+    portField_->setRange(0, std::numeric_limits<quint16>::max());
+    portField_->setSpecialValueText(QStringLiteral(" "));
+    portField_->setValue(0);
     connectButton_ = new QPushButton(appText("PeerConnect"), this);
     typed->addWidget(hostField_, 1);
     typed->addWidget(portField_);
@@ -126,7 +129,7 @@ bool ZVPeerPresenter::isResolving() const
 void ZVPeerPresenter::connectToTypedHost()
 {
     const QString host = hostField_->text().trimmed();
-    if (controller_ && !host.isEmpty())
+    if (controller_ && !host.isEmpty() && portField_->value() > 0)
         controller_->connectToHost(host, quint16(portField_->value()));
 }
 

@@ -5,9 +5,16 @@
 #include "platform/QBActivityQueue.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUserDefaults.h"
+#include "document/QBDocumentSynchronizationHandlerController.h"
+#include "document/QBDropboxDocumentSynchronizationHandlerController.h"
 #include "shell/ZVPeerPresenter.h"
+#include "shell/ZVSynchronizationFolderPanel.h"
+#include "shell/ZVSynchronizationServicePanel.h"
+#include "sync/cloud/QBDropboxDocumentSynchronizationHandler.h"
+#include "sync/cloud/QBFolderDocumentSynchronizationHandler.h"
 #include "store/QBDatabaseManager.h"
 #include "store/QBDocumentSynchronizationHandler.h"
+#include "sync/http/QBNetworkLogging.h"
 #include "sync/peer/QBPeerDocument.h"
 #include "sync/peer/QBPeerIdentity.h"
 #include "sync/peer/QBTCPClientController.h"
@@ -23,7 +30,8 @@ namespace {
 // The pane's root view: tells the controller when it is shown in a window and when it leaves.
 class ZVSynchronizationControllerView : public QWidget {
 public:
-    explicit ZVSynchronizationControllerView(ZVSynchronizationController* controller) : controller_(controller)
+    ZVSynchronizationControllerView(ZVSynchronizationController* controller, std::shared_ptr<bool> controllerAlive)
+        : controller_(controller), controllerAlive_(std::move(controllerAlive))
     {
         setObjectName(QStringLiteral("ZVSynchronizationController"));
         auto* layout = new QVBoxLayout(this);
@@ -32,29 +40,32 @@ public:
     // The window may delete the pane first: its peer controller goes before the presenter it talks to.
     ~ZVSynchronizationControllerView() override
     {
-        if (controller_)
-            controller_->viewDidMoveToWindow(false);
+        if (ZVSynchronizationController* controller = alive())
+            controller->viewDidMoveToWindow(false);
     }
-    // The controller is going: nothing more is told to it.
-    void detach() { controller_ = nullptr; }
 
 protected:
     void showEvent(QShowEvent* event) override
     {
         QWidget::showEvent(event);
         // A minimized window keeps the pane: only the program's own showing and hiding count.
-        if (controller_ && !event->spontaneous())
-            controller_->viewDidMoveToWindow(true);
+        if (ZVSynchronizationController* controller = alive(); controller && !event->spontaneous())
+            controller->viewDidMoveToWindow(true);
     }
     void hideEvent(QHideEvent* event) override
     {
         QWidget::hideEvent(event);
-        if (controller_ && !event->spontaneous())
-            controller_->viewDidMoveToWindow(false);
+        if (ZVSynchronizationController* controller = alive(); controller && !event->spontaneous())
+            controller->viewDidMoveToWindow(false);
     }
 
 private:
-    QPointer<ZVSynchronizationController> controller_;
+    // The controller while it lives: its destructor clears the flag before its base's
+    // destructor deletes this view.
+    ZVSynchronizationController* alive() const { return *controllerAlive_ ? controller_ : nullptr; }
+
+    ZVSynchronizationController* controller_;
+    std::shared_ptr<bool> controllerAlive_;
 };
 
 // Progress fractions become steps of this many.
@@ -112,17 +123,44 @@ ZVSynchronizationController::ZVSynchronizationController(QObject* parent) : QBVi
 
 ZVSynchronizationController::~ZVSynchronizationController()
 {
+    *alive_ = false;
     dropPeerController();
-    if (paneView_)
-        static_cast<ZVSynchronizationControllerView*>(paneView_.data())->detach();
 }
 
 void ZVSynchronizationController::loadView()
 {
-    auto* view = new ZVSynchronizationControllerView(this);
+    auto* view = new ZVSynchronizationControllerView(this, alive_);
     peerPresenter_ = view->findChild<ZVPeerPresenter*>();
     paneView_ = view;
+    // The services' panels above the local network's, each bound to its handler.
+    auto* layout = static_cast<QVBoxLayout*>(view->layout());
+    auto* folder = new ZVSynchronizationServicePanel(
+        QBFolderDocumentSynchronizationHandler::classDescription(), QBFolderDocumentSynchronizationHandler::icon(),
+        std::make_unique<QBDocumentSynchronizationHandlerController>(), new ZVSynchronizationFolderPanel, view);
+    folder->setObjectName(QStringLiteral("folderPanel"));
+    auto* dropbox = new ZVSynchronizationServicePanel(
+        QBDropboxDocumentSynchronizationHandler::classDescription(), QBDropboxDocumentSynchronizationHandler::icon(),
+        std::make_unique<QBDropboxDocumentSynchronizationHandlerController>(), nullptr, view);
+    dropbox->setObjectName(QStringLiteral("dropboxPanel"));
+    layout->insertWidget(0, folder);
+    layout->insertWidget(1, dropbox);
     setView(view);
+    setActivities(activities_);
+    // A view loaded again (the first one was deleted with its window) brings new panels:
+    // the former ones went with it. Panels set from outside stay.
+    if (!iCloudPanel_ || static_cast<const void*>(iCloudPanel_) == ownPanels_.first)
+        setICloudController(folder);
+    if (!dropboxPanel_ || static_cast<const void*>(dropboxPanel_) == ownPanels_.second)
+        setDropboxController(dropbox);
+    ownPanels_ = {static_cast<ZVSynchronizationHandlerPanel*>(folder), static_cast<ZVSynchronizationHandlerPanel*>(dropbox)};
+}
+
+void ZVSynchronizationController::setActivities(QBActivityQueue* activities)
+{
+    activities_ = activities;
+    if (paneView_)
+        for (auto* panel : paneView_->findChildren<ZVSynchronizationServicePanel*>())
+            panel->handlerController()->setActivities(activities);
 }
 
 void ZVSynchronizationController::setDatabaseManager(QBDatabaseManager* manager)
@@ -207,10 +245,11 @@ void ZVSynchronizationController::makePeerController()
                                               : QBPeerIdentity::loadOrCreate(defaults, &error);
         if (!peerIdentity_) {
             // Without an identity no peer could trust this device: no server, no browser.
-            QString reason = QBLocalizedString(QStringLiteral("PeerIdentityUnavailable"));
+            // One plain sentence: the keychain's own message names D-Bus objects, which
+            // tell the user nothing; it goes to the log.
             if (!error.message().isEmpty())
-                reason += QLatin1Char(' ') + error.message();
-            peerPresenter_->setUnavailableReason(reason);
+                qCWarning(lcQBNetwork) << "Peer identity unavailable:" << error.message();
+            peerPresenter_->setUnavailableReason(QBLocalizedString(QStringLiteral("PeerIdentityUnavailable")));
             return;
         }
     }

@@ -85,7 +85,7 @@ public:
     ZVSynchronizationHandlerPanel* DropboxController() const { return dropboxPanel_; }
 
     // Where alerts queue and show (the document's activities and window).
-    void setActivities(QBActivityQueue* activities) { activities_ = activities; }
+    void setActivities(QBActivityQueue* activities);
     void setWindowForSheet(QWidget* window) { window_ = window; }
     // How the document synchronizes with a downloaded database (the manager's synchronization).
     void setSynchronizer(Synchronizer synchronizer) { synchronizer_ = std::move(synchronizer); }
@@ -140,4 +140,7 @@ private:
     QPointer<ZVPeerPresenter> peerPresenter_;
     std::unique_ptr<QBTCPClientController> bonjourController_;
     QPointer<QBAlert> progressAlert_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The panels the last loaded view made (compared by address only: they may be gone).
+    std::pair<const void*, const void*> ownPanels_{nullptr, nullptr};
 };

@@ -12,6 +12,8 @@
 #include "controls/QBViewExtensions.h"
 #include "document/QBDocumentController.h"
 #include "document/QBDocumentLockView.h"
+#include "document/QBSynchronizationChangesController.h"
+#include "document/QBSynchronizationChangesDataSource.h"
 #include "document/QBSynchronizationSessionViewController.h"
 #include "window/QBAttachedWindow.h"
 #include "document/QBDocumentUnlockView.h"
@@ -1450,7 +1452,15 @@ public:
         validate_ = new QPushButton(QBFrameworkLocalizedString(QStringLiteral("Validate")));
         auto* cancelButton = new QPushButton(QBFrameworkLocalizedString(QStringLiteral("Cancel")));
         validate_->hide();
+        contentView_ = new QWidget(root);
+        auto* content = new QVBoxLayout(contentView_);
+        content->setContentsMargins(0, 0, 0, 0);
+        content->addWidget(changesController_.view());
+        if (const auto& session = controller_.session())
+            changesController_.dataSource()->setOtherIcon(session->otherIcon());
+        contentView_->hide();
         root->contentLayout()->addWidget(progress_);
+        root->contentLayout()->addWidget(contentView_, 1);
         root->addButton(cancelButton);
         root->addButton(validate_);
         QObject::connect(validate_, &QPushButton::clicked, root, [this] { controller_.validate(); });
@@ -1465,6 +1475,8 @@ public:
         progress_->setRange(0, 0);
         progress_->show();
         validate_->hide();
+        changesController_.setChanges({});
+        contentView_->hide();
     }
     void showComputing(const QString& text) override {
         view();
@@ -1477,8 +1489,10 @@ public:
             progress_->setValue(int(qMin<quint64>(1000, done * 1000 / total)));
     }
     void showChanges(const QList<QBSynchronizationChangesGroupPtr>& groups) override {
-        label_->setStringValue(QString::number(groups.size()));
+        label_->setStringValue(QString());
         progress_->hide();
+        changesController_.setChanges(groups);
+        contentView_->show();
         validate_->show();
     }
     // Deferred: ending the sheet releases this controller, which is still reporting its end.
@@ -1496,7 +1510,9 @@ public:
 
 private:
     QBDatabaseSynchronizationSessionController controller_;
+    QBSynchronizationChangesController changesController_;
     QPointer<QWidget> root_;
+    QWidget* contentView_ = nullptr;
     QBModalPanelLabel* label_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QPushButton* validate_ = nullptr;

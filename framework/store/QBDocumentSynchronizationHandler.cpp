@@ -22,6 +22,8 @@ QB_DEFINE_RUNTIME_CLASS(QBDocumentSynchronizationHandler, QBRuntimeObject,
                             c.property("lastSynchronizationDate",
                                        &QBDocumentSynchronizationHandler::lastSynchronizationDate,
                                        &QBDocumentSynchronizationHandler::setLastSynchronizationDate);
+                            // Observable only: the list is the service's to set.
+                            c.property("versionsToSynchronize", &QBDocumentSynchronizationHandler::versionsToSynchronize);
                         })
 
 namespace {
@@ -131,6 +133,8 @@ void QBDocumentSynchronizationHandler::setActive(bool active)
         }
     }
     didChangeValueForKey("active");
+    if (!isActive())
+        versionsDidChange();
     activeDidChange();
     // The state read while loading is what the file holds already.
     if (databaseManager_ && databaseManager_->isLoaded() && databaseManager_->document())
@@ -199,7 +203,21 @@ void QBDocumentSynchronizationHandler::setVersionsToSynchronize(const QList<QBDo
                 version->setStatus(QBDocumentVersion::NoLongerListed);
         versions_ = listed;
     }
+    versionsDidChange();
     downloadVersionsToSynchronizeIfNeeded();
+}
+
+void QBDocumentSynchronizationHandler::versionsDidChange()
+{
+    if (qbIsMainThread()) {
+        didChangeValueForKey("versionsToSynchronize");
+        return;
+    }
+    const std::weak_ptr<int> alive = alive_;
+    qbDispatchMain([this, alive] {
+        if (alive.lock())
+            didChangeValueForKey("versionsToSynchronize");
+    });
 }
 
 void QBDocumentSynchronizationHandler::downloadVersionsToSynchronizeIfNeeded()
@@ -211,6 +229,7 @@ void QBDocumentSynchronizationHandler::downloadVersionsToSynchronizeIfNeeded()
         if (version->status() != QBDocumentVersion::Waiting)
             continue;
         version->setStatus(QBDocumentVersion::GettingData);
+        versionsDidChange();
         version->getData(
             [this, alive, version](const QUrl& file, bool temporary, const QString& error) {
                 if (version->status() == QBDocumentVersion::NoLongerListed || !alive.lock()) {
@@ -222,9 +241,11 @@ void QBDocumentSynchronizationHandler::downloadVersionsToSynchronizeIfNeeded()
                     version->setError(error.isEmpty() ? QBFrameworkLocalizedString(QStringLiteral("SynchronizationOtherCopyMissing"))
                                                       : error);
                     deleteIfTemporary(file, temporary);
+                    versionsDidChange();
                     return;
                 }
                 version->setStatus(QBDocumentVersion::Synchronizing);
+                versionsDidChange();
                 // The manager's queue lives on the main thread.
                 qbDispatchMain([this, alive, version, file, temporary] {
                     if (!alive.lock()) {
@@ -261,6 +282,7 @@ void QBDocumentSynchronizationHandler::merge(const QBDocumentVersionPtr& version
             } else {
                 validateSynchronizationWithVersion(version);
             }
+            versionsDidChange();
         });
 }
 

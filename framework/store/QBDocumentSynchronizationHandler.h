@@ -87,6 +87,9 @@ public:
     // A merged version: a conflict is resolved, else its date becomes the last date; then
     // the service is listed again on the handler's queue.
     void validateSynchronizationWithVersion(const QBDocumentVersionPtr& version);
+    // Announces "versionsToSynchronize" on the main thread (queued from other threads): the
+    // list or a version's status changed.
+    void versionsDidChange();
     // Waits until the queued re-listings have run (tests, release).
     void waitForQueue();
 

@@ -9,7 +9,10 @@
 #include "library/ZVApplicationResources.h"
 #include "library/ZVDatabaseManagerSynchronization.h"
 #include "store/QBDatabaseManagerCopy.h"
+#include "transactions/ZVScheduledTransaction.h"
+#include "transactions/ZVScheduledTransactionSplit.h"
 #include "transactions/ZVTransaction.h"
+#include "transactions/ZVTransactionStatus.h"
 
 #include <sqlite3.h>
 
@@ -272,6 +275,50 @@ TEST_F(ZVDatabaseManagerTest, SynchronizationRunsTwoStepsSplitAtTheBudgetPeriods
     synchronization.prepareSynchronization(1, *other);
     synchronization.prepareSynchronization(2, *other);
     EXPECT_EQ(library->accounts().size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A schedule the other copy deleted: its occurrences take the statuses they have there,
+// and a finished, empty one goes here too.
+TEST_F(ZVDatabaseManagerTest, AScheduleDeletedInTheOtherCopyHandsOverItsOccurrencesAndGoesOnceFinished)
+{
+    ZVAccount* account = addAccount("A");
+    const auto schedule = [&](const QString& name, std::optional<qint64> count) {
+        auto* made = QBDatabaseObject::create<ZVScheduledTransaction>(manager.get());
+        made->setName(name);
+        made->setDate(QDateTime(QDate(2020, 1, 10), QTime(12, 0), Qt::UTC));
+        made->setFrequency(QBDuration(QBDuration::Month, 1));
+        made->setNumberOfOccurrences(count);
+        made->setAccount(account);
+        made->addSplit()->setAmount(decimal(QStringLiteral("-10")));
+        library->addScheduledTransactions({made});
+        return made;
+    };
+    ZVScheduledTransaction* running = schedule(QStringLiteral("Rent"), 1);
+    running->createTransactions(QDateTime(QDate(2020, 3, 1), QTime(12, 0), Qt::UTC));
+    ASSERT_EQ(running->transactions().size(), 1);
+    ZVTransaction* occurrence = *running->transactions().begin();
+    ZVScheduledTransaction* finished = schedule(QStringLiteral("Done"), 0);
+    ZVScheduledTransaction* kept = schedule(QStringLiteral("Kept"), 0);
+
+    auto other = openDocument(QStringLiteral("other.zdb"));
+    ASSERT_TRUE(other);
+    auto* there = QBDatabaseObject::create<ZVTransaction>(other.get(), occurrence->ID());
+    there->setStatus(ZVTransactionStatus::clearedStatus());
+    other->addDeletedID(running->ID());
+    other->addDeletedID(finished->ID());
+
+    ZVDatabaseManagerSynchronization synchronization(*manager, nullptr);
+    synchronization.prepareSynchronization(1, *other);
+    EXPECT_EQ(occurrence->status(), ZVTransactionStatus::clearedStatus());
+    // Realised there, the occurrence leaves its finished schedule, which goes; the occurrence stays.
+    EXPECT_FALSE(occurrence->isDeleted());
+    EXPECT_TRUE(running->isDeleted());
+    EXPECT_TRUE(finished->isDeleted());
+    EXPECT_FALSE(kept->isDeleted()) << "not deleted there";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "controls/QBAlert.h"
 #include "platform/QBActivityQueue.h"
+#include "platform/QBLocalizedString.h"
 #include "platform/QBUserDefaults.h"
 #include "shell/ZVDocument.h"
 #include "shell/ZVPeerPresenter.h"
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QListView>
+#include <QSpinBox>
 #include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
@@ -213,7 +215,8 @@ TEST_F(ZVSynchronizationControllerTest, APeerBrowserExistsOnlyWhileThePaneIsShow
 TEST_F(ZVSynchronizationControllerTest, WithoutAnIdentityThePaneSaysWhyAndOffersNothing)
 {
     pane.setPeerIdentityProvider([](QBError* error) {
-        *error = QBError(QStringLiteral("QBKeychain"), 1, QStringLiteral("No secret service."));
+        *error = QBError(QStringLiteral("QBKeychain"), 1,
+                         QStringLiteral("Prompt dismissed for /org/freedesktop/secrets/prompt/u1"));
         return std::shared_ptr<const QBPeerIdentity>();
     });
     pane.setPeerDiscoveryFactory([] { return std::make_unique<SilentDiscovery>(); });
@@ -221,9 +224,13 @@ TEST_F(ZVSynchronizationControllerTest, WithoutAnIdentityThePaneSaysWhyAndOffers
     pane.view()->show();
     EXPECT_EQ(pane.BonjourController(), nullptr);
     const auto labels = pane.peerPresenter()->findChildren<QLabel*>();
+    // One plain sentence: the keychain's object paths mean nothing to the user.
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
-        return !label->isHidden() && label->text().contains(QStringLiteral("No secret service."));
+        return !label->isHidden() && label->text() == QBLocalizedString(QStringLiteral("PeerIdentityUnavailable"));
     }));
+    EXPECT_TRUE(std::none_of(labels.begin(), labels.end(), [](QLabel* label) { return label->text().contains("/org/"); }));
+    EXPECT_EQ(pane.peerPresenter()->portField()->value(), 0);
+    EXPECT_EQ(pane.peerPresenter()->portField()->text().trimmed(), QString());
     pane.view()->hide();
 }
 

@@ -349,6 +349,14 @@ void QBDropboxManager::setToken(const QString& token)
         qbDispatchMain([this] { didChangeValueForKey("token"); });
 }
 
+void QBDropboxManager::signOut()
+{
+    // Empty values delete the items: nothing of the session stays behind.
+    writeItem(expirationService, QString());
+    writeItem(refreshTokenService, QString());
+    setToken(QString());
+}
+
 QDateTime QBDropboxManager::tokenExpirationDate() const
 {
     return referenceDate().addSecs(readItem(expirationService).toLongLong());

@@ -103,6 +103,9 @@ public:
     void setTokenExpirationDate(const QDateTime& date);
     QString refreshToken() const;
     void setRefreshToken(const QString& token);
+    // Deletes the token, its expiration date and the refresh token from the secret store,
+    // then announces "token" (which deactivates the handlers).
+    void signOut();
     // The expiration date is not after now and a refresh token is stored.
     bool needsToRefreshToken() const;
     QBURLRequest requestForRefreshingToken() const;

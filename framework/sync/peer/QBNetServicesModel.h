@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sync/peer/QBNetServiceDiscovery.h"
+
 #include <QAbstractListModel>
 
 class QBTCPClient;
@@ -12,6 +14,8 @@ public:
     explicit QBNetServicesModel(QObject* parent = nullptr);
     void setClient(QBTCPClient* client);
     int rowCount(const QModelIndex& parent = {}) const override;
+    // A row: the service's name over its address, with a computer icon.
+    static QString addressOf(const QBNetService& service);
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:

@@ -1,5 +1,7 @@
 #include "sync/session/QBDatabaseSynchronizationSession.h"
 
+#include "platform/QBUndoManager.h"
+
 #include "foundation/QBClock.h"
 #include "foundation/QBFileManagerExtensions.h"
 #include "foundation/QBStringExtensions.h"
@@ -373,8 +375,16 @@ void QBDatabaseSynchronizationSession::compareOtherObjects(const QStringList& ID
 
 void QBDatabaseSynchronizationSession::applyChanges()
 {
+    // Everything a step writes into the document is one undo step.
+    QBUndoManager* undo = original_.undoManager();
+    if (undo)
+        undo->beginUndoGrouping();
     for (const QBSynchronizationChangesGroupPtr& group : changes_)
         for (const QBSynchronizationChangePtr& change : group->changes())
             change->applyChoice();
+    if (undo) {
+        undo->setActionName(QBFrameworkLocalizedString(QStringLiteral("Synchronization")));
+        undo->endUndoGrouping();
+    }
     original_.removeAllObjectRequests();
 }

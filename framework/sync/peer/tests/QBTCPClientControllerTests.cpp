@@ -1,4 +1,6 @@
 #include "PeerControllerSupport.h"
+#include "sync/peer/QBNetServicesModel.h"
+#include <QHostAddress>
 
 namespace {
 
@@ -306,3 +308,29 @@ TEST_F(QBTCPClientControllerTest, SilentSocketsAndAnOutsiderNeitherLockOutNorAle
     EXPECT_TRUE(holding->wasTerminated());
     EXPECT_EQ(b->presenter.errors, QStringList());
 }
+
+namespace {
+
+TEST(QBNetServicesModelTest, APeerRowShowsWhereItAnswersOnceKnown)
+{
+    const struct {
+        QString host;
+        QList<QHostAddress> addresses;
+        quint16 port;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("laptop.local"), {}, 5000, QStringLiteral("laptop.local:5000")},
+        {QString(), {QHostAddress(QStringLiteral("192.168.1.2"))}, 0, QStringLiteral("192.168.1.2")},
+        {QString(), {}, 5000, QString()},
+    };
+    for (const auto& c : cases) {
+        QBNetService service;
+        service.name = QStringLiteral("Household");
+        service.hostName = c.host;
+        service.addresses = c.addresses;
+        service.port = c.port;
+        EXPECT_EQ(QBNetServicesModel::addressOf(service), c.expected) << c.expected.toStdString();
+    }
+}
+
+} // namespace
