@@ -9,6 +9,8 @@
 #include "ZVAccountsDataSource.h"
 
 #include "accounts/ZVAccount.h"
+#include "platform/QBUserDefaults.h"
+#include "transaction-list/ZVAbstractTransactionsDataSource.h"
 #include "invoicing/screens/ZVClientController.h"
 #include "invoicing/screens/ZVClientsDataSource.h"
 #include "invoicing/screens/ZVCompaniesDataSource.h"
@@ -162,6 +164,8 @@ ZVLibraryController::Screen invoicesScreen(ZVLibraryController* library)
         auto* tree = dynamic_cast<ZVAccountsDataSource*>(library->accountsDataSource());
         if (!tree)
             return;
+        // A booking is planned: the list shows planned transactions, or "only those" would be none.
+        QBUserDefaults::standardUserDefaults()->setBool(true, ZVAbstractTransactionsDataSource::ZVShowPlannedTransactions);
         tree->showOnly(transactions);
         tree->setSelectedObjects(QList<QBRuntimeObject*>(accounts.cbegin(), accounts.cend()));
         tree->showOnly(transactions);
