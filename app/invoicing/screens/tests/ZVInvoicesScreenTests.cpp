@@ -1,0 +1,243 @@
+#include "invoicing/tests/ZVInvoicingTestSupport.h"
+
+#include "foundation/QBCurrencyFormatter.h"
+#include "foundation/QBMasterObject.h"
+#include "invoicing/ZVInvoiceTemplate.h"
+#include "invoicing/screens/ZVInvoiceController.h"
+#include "invoicing/screens/ZVInvoiceFiles.h"
+#include "invoicing/screens/ZVInvoiceItemsDataSource.h"
+#include "invoicing/screens/ZVInvoicesDataSource.h"
+#include "platform/QBLocalizedString.h"
+#include "platform/QBUndoManager.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace {
+
+TEST(ZVInvoiceFilesTest, TitlesBecomeSafeBaseNames)
+{
+    const struct {
+        QString title;
+        QString name;
+    } cases[] = {
+        {QStringLiteral("March 2026"), QStringLiteral("March 2026")},
+        {QStringLiteral("A/B"), QStringLiteral("A:B")},
+        {QStringLiteral("../../etc/passwd"), QStringLiteral(":..:etc:passwd")},
+        {QStringLiteral("..hidden"), QStringLiteral("hidden")},
+        {QStringLiteral("Tab\tand\nnew line"), QStringLiteral("Tab and new line")},
+        {QStringLiteral(""), QStringLiteral("Invoice")},
+        {QStringLiteral(" . . "), QStringLiteral("Invoice")},
+        {QString(500, QLatin1Char('x')), QString(ZVInvoiceFiles::MaxNameLength, QLatin1Char('x'))},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ZVInvoiceFiles::safeBaseName(c.title), c.name) << c.title.toStdString();
+}
+
+TEST(ZVInvoiceFilesTest, NamesAreUniqueWithinOneSave)
+{
+    EXPECT_EQ(ZVInvoiceFiles::uniqueFileNames({QStringLiteral("New Invoice"), QStringLiteral("new invoice"),
+                                               QStringLiteral("Other"), QStringLiteral("New Invoice")},
+                                              QStringLiteral("html")),
+              QStringList({QStringLiteral("New Invoice.html"), QStringLiteral("new invoice 2.html"),
+                           QStringLiteral("Other.html"), QStringLiteral("New Invoice 3.html")}));
+}
+
+TEST(ZVInvoiceFilesTest, MailFilesLiveInAPrivateFolderForADay)
+{
+    QTemporaryDir base;
+    const QString folder = ZVInvoiceFiles::mailFolder(base.path());
+    ASSERT_FALSE(folder.isEmpty());
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    const QString old = ZVInvoiceFiles::newMailFilePath(base.path());
+    const QString fresh = ZVInvoiceFiles::newMailFilePath(base.path());
+    EXPECT_NE(old, fresh);
+    for (const QString& path : {old, fresh}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF");
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    ZVInvoiceFiles::removeOldMailFiles(base.path(), now.addSecs(ZVInvoiceFiles::MailFileLifetimeSeconds / 2));
+    EXPECT_TRUE(QFile::exists(old));
+    ZVInvoiceFiles::removeOldMailFiles(base.path(), now.addSecs(ZVInvoiceFiles::MailFileLifetimeSeconds + 60));
+    EXPECT_FALSE(QFile::exists(old));
+    EXPECT_FALSE(QFile::exists(fresh));
+
+    // A link put in the folder's place is not followed.
+    QTemporaryDir other;
+    QTemporaryDir linked;
+    ASSERT_TRUE(QFile::link(other.path(), linked.filePath(QStringLiteral("InvoiceMail"))));
+    EXPECT_TRUE(ZVInvoiceFiles::mailFolder(linked.path()).isEmpty());
+    EXPECT_TRUE(ZVInvoiceFiles::newMailFilePath(linked.path()).isEmpty());
+}
+
+class ZVInvoicesScreenTest : public ZVInvoicingTest {
+protected:
+    void SetUp() override
+    {
+        ZVInvoicingTest::SetUp();
+        invoices.setDatabaseManager(manager.get());
+        invoiceTemplate = QBDatabaseObject::create<ZVInvoiceTemplate>(manager.get());
+        ZVLibraryInvoicing::of(library).addInvoiceTemplates({invoiceTemplate});
+        invoiceTemplate->setContent(QStringLiteral("<p>{{ number }} {{ title }}</p>"));
+    }
+    ZVInvoiceTemplate* invoiceTemplate = nullptr;
+    ZVInvoicesDataSource invoices;
+};
+
+TEST_F(ZVInvoicesScreenTest, SavingAsHTMLKeepsEveryInvoiceAndListsWhatFailed)
+{
+    ZVInvoice* first = addInvoice();
+    ZVInvoice* second = addInvoice();
+    first->setNumber(QStringLiteral("A-1"));
+    second->setNumber(QStringLiteral("A-2"));
+    ASSERT_EQ(first->title(), second->title());
+    QTemporaryDir out;
+    EXPECT_TRUE(invoices.writeHTMLFiles(invoiceTemplate, {first, second}, out.path()).isEmpty());
+    const QString name = first->title() + QStringLiteral(".html");
+    const QString other = first->title() + QStringLiteral(" 2.html");
+    QFile a(out.filePath(name));
+    QFile b(out.filePath(other));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(a.readAll().contains("A-1"));
+    EXPECT_TRUE(b.readAll().contains("A-2"));
+
+    // A folder in the way of one file: that one is listed, the other written.
+    second->setTitle(QStringLiteral("Blocked"));
+    ASSERT_TRUE(QDir(out.path()).mkdir(QStringLiteral("Blocked.html")));
+    QStringList errors;
+    EXPECT_EQ(invoices.writeHTMLFiles(invoiceTemplate, {first, second}, out.path(), &errors),
+              QStringList{QStringLiteral("Blocked.html")});
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_TRUE(QFileInfo(out.filePath(name)).isFile());
+
+    // A template error names its place and writes nothing.
+    invoiceTemplate->setContent(QStringLiteral("<p>{% for x in %}</p>"));
+    QString error;
+    EXPECT_TRUE(ZVInvoicesDataSource::renderInvoice(invoiceTemplate, first, &error).isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("line 1, column"))) << error.toStdString();
+}
+
+TEST_F(ZVInvoicesScreenTest, TheInfoLineSumsInTheSharedOrFirstCurrency)
+{
+    const auto amount = [&](const char* text, ZVCurrency* currency) {
+        return QBCurrencyFormatter::formatValue(decimal(QString::fromLatin1(text)), currency);
+    };
+    EXPECT_EQ(invoices.infoForInvoices({}, false),
+              ZVModelSupport::fillFormat(QBLocalizedString(QStringLiteral("InvoiceInfo")), {QStringLiteral("0")}) +
+                  QStringLiteral("   %1 : %2   %3 : %2   %4 : %2")
+                      .arg(QBLocalizedString(QStringLiteral("TotalWithoutTaxes")), amount("0", euro),
+                           QBLocalizedString(QStringLiteral("PaidAmountWithoutTaxes")),
+                           QBLocalizedString(QStringLiteral("RemainingAmountWithoutTaxes"))));
+    ZVCurrency* dollar = addCurrency(QStringLiteral("USD"), QStringLiteral("0.5"));
+    ZVInvoice* inEuros = addInvoice(euro);
+    addItem(inEuros, {"100", "1"});
+    ZVInvoice* inDollars = addInvoice(dollar);
+    addItem(inDollars, {"30", "1"});
+    pay(inEuros, accountIn(euro), "40");
+    // Dollars at half a euro: 30 USD count 15 EUR.
+    const QString both = invoices.infoForInvoices({inEuros, inDollars}, true);
+    EXPECT_TRUE(both.startsWith(ZVModelSupport::fillFormat(QBLocalizedString(QStringLiteral("SelectedInvoicesInfo")),
+                                                           {QStringLiteral("2")})));
+    EXPECT_TRUE(both.contains(amount("115", euro))) << both.toStdString();
+    EXPECT_TRUE(both.contains(amount("40", euro))) << both.toStdString();
+    EXPECT_TRUE(both.contains(amount("75", euro))) << both.toStdString();
+    // One currency shared: its own.
+    EXPECT_TRUE(invoices.infoForInvoices({inDollars}, true).contains(amount("30", dollar)));
+}
+
+TEST_F(ZVInvoicesScreenTest, SearchCoversInvoiceItemAndClientTexts)
+{
+    ZVInvoice* invoice = addInvoice();
+    invoice->setNumber(QStringLiteral("2026-0042"));
+    invoice->setComment(QStringLiteral("Paid on site"));
+    invoice->setClient(addClient(QStringLiteral("Éloïse Martin")));
+    ZVInvoiceItem* item = addItem(invoice, {"10"});
+    item->setTitle(QStringLiteral("Portrait session"));
+    item->setDetails(QStringLiteral("Studio, two hours"));
+    const struct {
+        const char* search;
+        bool matches;
+    } cases[] = {{"0042", true}, {"SITE", true}, {"eloise", true}, {"portrait", true},
+                 {"studio", true}, {"wedding", false}, {"", true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ZVInvoicesDataSource::matches(invoice, QString::fromUtf8(c.search)), c.matches) << c.search;
+}
+
+TEST_F(ZVInvoicesScreenTest, ANewInvoiceTakesThePickedCompanysNumberInOneStep)
+{
+    auto* other = QBDatabaseObject::create<ZVCompany>(manager.get());
+    ZVLibraryInvoicing::of(library).addCompanies({other});
+    other->setNextInvoiceNumber(QStringLiteral("0009"));
+    ZVInvoice* invoice = invoices.addInvoiceForCompany(other);
+    ASSERT_TRUE(invoice);
+    EXPECT_EQ(invoice->company(), other);
+    EXPECT_EQ(invoice->number(), QStringLiteral("0009"));
+    EXPECT_EQ(other->nextInvoiceNumber(), QStringLiteral("0010"));
+    EXPECT_TRUE(ZVLibraryInvoicing::of(library).invoices().contains(invoice));
+    EXPECT_EQ(manager->undoManager()->undoActionName(), QBLocalizedString(QStringLiteral("NewInvoiceAction")));
+    manager->undoManager()->undo();
+    EXPECT_FALSE(ZVLibraryInvoicing::of(library).invoices().contains(invoice));
+    EXPECT_EQ(other->nextInvoiceNumber(), QStringLiteral("0009"));
+}
+
+TEST_F(ZVInvoicesScreenTest, SeveralInvoicesEditedThroughOneProxyInOneStep)
+{
+    ZVInvoice* first = addInvoice();
+    ZVInvoice* second = addInvoice();
+    QBZVClient* client = addClient(QStringLiteral("Zoe"));
+    ZVInvoiceController editor;
+    editor.setDatabaseManager(manager.get());
+    editor.setInvoices({first, second});
+    ASSERT_TRUE(editor.proxy());
+    auto* clients = qobject_cast<QComboBox*>(editor.field(QStringLiteral("client")));
+    ASSERT_TRUE(clients);
+    const int index = clients->findText(QStringLiteral("Zoe"));
+    ASSERT_GE(index, 0);
+    emit clients->activated(index);
+    EXPECT_EQ(first->client(), client);
+    EXPECT_EQ(second->client(), client);
+    EXPECT_EQ(manager->undoManager()->undoActionName(), QBLocalizedString(QStringLiteral("EditInvoicesAction")));
+    manager->undoManager()->undo();
+    EXPECT_FALSE(first->client());
+    EXPECT_FALSE(second->client());
+    // Nothing selected: every field is off.
+    editor.setInvoices({});
+    EXPECT_FALSE(clients->isEnabled());
+}
+
+TEST_F(ZVInvoicesScreenTest, EarlierItemsAreTheMostUsedTitlesAndCopiesKeepTheirTaxBasis)
+{
+    ZVInvoice* earlier = addInvoice();
+    for (int i = 0; i < 12; ++i)
+        for (int n = 0; n <= i; ++n)
+            addItem(earlier, {"1"})->setTitle(QStringLiteral("Title %1").arg(i, 2, 10, QLatin1Char('0')));
+    ZVInvoiceItem* source = addItem(earlier, {"12", "1", "0.2", true});
+    source->setTitle(QStringLiteral("Retouching"));
+    ZVInvoiceItemsDataSource items;
+    items.setDatabaseManager(manager.get());
+    const QStringList top = items.earlierTitles(QString());
+    ASSERT_EQ(top.size(), ZVInvoiceItemsDataSource::EarlierItemsCount);
+    EXPECT_EQ(top.first(), QStringLiteral("Title 11"));
+    EXPECT_FALSE(top.contains(QStringLiteral("Retouching")));
+    EXPECT_EQ(items.earlierTitles(QStringLiteral("RETOU")), QStringList{QStringLiteral("Retouching")});
+
+    ZVInvoice* invoice = addInvoice();
+    items.setInvoices({invoice});
+    ZVInvoiceItem* copy = items.copyEarlierItem(QStringLiteral("Retouching"));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->invoice(), invoice);
+    EXPECT_TRUE(copy->amountIncludesTaxes());
+    // 12.00 including 20 %: still 12.00, not 14.40.
+    EXPECT_EQ(copy->total(), decimal(QStringLiteral("12")));
+    EXPECT_EQ(copy->total(), source->total());
+}
+
+} // namespace
