@@ -127,6 +127,11 @@ void ZVInvoicesController::createTransaction()
     invoicesDataSource()->createTransaction();
 }
 
+void ZVInvoicesController::importInvoices()
+{
+    invoicesDataSource()->import();
+}
+
 void ZVInvoicesController::addInvoiceItem()
 {
     ZVInvoiceItemsDataSource* items = invoicesDataSource()->itemsDataSource();
@@ -233,6 +238,7 @@ void ZVInvoicesController::makeBar()
     addCommand(QStringLiteral("saveAsHTML:"), QStringLiteral("SaveInvoicesAsHTML"), &ZVInvoicesController::saveAsHTML);
     addCommand(QStringLiteral("createTransaction:"), QStringLiteral("CreateInvoicePayment"),
                &ZVInvoicesController::createTransaction);
+    addCommand(QStringLiteral("importInvoices:"), QStringLiteral("ImportInvoices"), &ZVInvoicesController::importInvoices);
     connect(actionsMenu_, &QMenu::aboutToShow, this, [this] {
         for (QAction* action : actionsMenu_->actions())
             action->setEnabled(validateMenuItem(action->objectName()));

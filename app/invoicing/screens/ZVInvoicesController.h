@@ -40,6 +40,7 @@ public Q_SLOTS:
     void mail();
     void saveAsHTML();
     void createTransaction();
+    void importInvoices();
     void addInvoiceItem();
     void sortAlphabetically();
 

@@ -3,6 +3,7 @@
 #include "ZVInvoiceController.h"
 #include "ZVInvoiceFiles.h"
 #include "ZVInvoiceItemsDataSource.h"
+#include "ZVInvoicesImport.h"
 #include "ZVInvoiceTemplateEditor.h"
 #include "ZVInvoiceTemplatesDataSource.h"
 #include "ZVInvoicingListController.h"
@@ -12,6 +13,7 @@
 #include "controls/QBAlert.h"
 #include "controls/QBHTMLPrinter.h"
 #include "document/QBDocument.h"
+#include "editors/QBCSVImportController.h"
 #include "foundation/QBCurrencyFormatter.h"
 #include "foundation/QBMasterObject.h"
 #include "invoicing/QBZVClient.h"
@@ -731,4 +733,36 @@ void ZVInvoicesDataSource::showPayments(ZVInvoice* invoice)
     }
     if (!accounts.isEmpty())
         presentTransactions_(accounts, transactions);
+}
+
+void ZVInvoicesDataSource::import()
+{
+    if (importController_ || !databaseManager())
+        return;
+    importController_ = std::make_unique<QBCSVImportController>(
+        [this](QBCSVImportController* controller, const QVariantList* rows, const QVariantMap* mapping,
+               const QBDateFormatter* dates, const QBNumberFormatter* numbers) {
+            if (rows && mapping && dates && numbers)
+                importRows(*rows, *mapping, *dates, *numbers);
+            // The panel goes once its own call has returned.
+            if (importController_.get() == controller)
+                importController_.release()->deleteLater();
+        });
+    importController_->setHasDates(true);
+    importController_->setHasNumbers(true);
+    importController_->setKeyPaths(ZVInvoicesImport::fields());
+    importController_->setAutosaveName(QStringLiteral("Invoices"));
+    importController_->showOpenPanelInWindow(sheetWindow());
+}
+
+QList<ZVInvoice*> ZVInvoicesDataSource::importRows(const QVariantList& rows, const QVariantMap& mapping,
+                                                   const QBDateFormatter& dates, const QBNumberFormatter& numbers)
+{
+    QList<ZVInvoice*> invoices;
+    undoable(databaseManager(), QStringLiteral("ImportInvoicesAction"), [&] {
+        invoices = ZVInvoicesImport::importRows(databaseManager(), rows, mapping, dates, numbers);
+        if (!invoices.isEmpty())
+            addObjects(QList<QBRuntimeObject*>(invoices.cbegin(), invoices.cend()));
+    });
+    return invoices;
 }

@@ -11,6 +11,9 @@
 #include <memory>
 
 class QBAlert;
+class QBCSVImportController;
+class QBDateFormatter;
+class QBNumberFormatter;
 class QBSingleDataSourceSectionsController;
 class QLabel;
 class QMenu;
@@ -97,6 +100,10 @@ public:
     void createTransaction();
     QList<ZVTransaction*> createTransactions(const QList<ZVInvoice*>& invoices, ZVAccount* account);
     void showPayments(ZVInvoice* invoice);
+    // Invoices from a CSV file asked for; added in one undo step.
+    void import();
+    QList<ZVInvoice*> importRows(const QVariantList& rows, const QVariantMap& mapping, const QBDateFormatter& dates,
+                                 const QBNumberFormatter& numbers);
 
 private:
     QWidget* sheetWindow() const;
@@ -110,4 +117,5 @@ private:
     QPointer<QBMainViewControllerButton> templatesButton_;
     QPointer<QBSectionsController> libraryController_;
     TransactionsPresenter presentTransactions_;
+    std::unique_ptr<QBCSVImportController> importController_;
 };

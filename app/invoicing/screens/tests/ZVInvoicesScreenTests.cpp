@@ -1,6 +1,8 @@
 #include "invoicing/tests/ZVInvoicingTestSupport.h"
 
 #include "foundation/QBCurrencyFormatter.h"
+#include "foundation/QBDateFormatter.h"
+#include "foundation/QBNumberFormatter.h"
 #include "foundation/QBMasterObject.h"
 #include "invoicing/ZVInvoiceTemplate.h"
 #include "invoicing/screens/ZVInvoiceController.h"
@@ -238,6 +240,61 @@ TEST_F(ZVInvoicesScreenTest, EarlierItemsAreTheMostUsedTitlesAndCopiesKeepTheirT
     // 12.00 including 20 %: still 12.00, not 14.40.
     EXPECT_EQ(copy->total(), decimal(QStringLiteral("12")));
     EXPECT_EQ(copy->total(), source->total());
+}
+
+TEST_F(ZVInvoicesScreenTest, ImportedRowsFallBackToTheSettersDefaultsInOneStep)
+{
+    company->setName(QStringLiteral("Main"));
+    auto* other = QBDatabaseObject::create<ZVCompany>(manager.get());
+    ZVLibraryInvoicing::of(library).addCompanies({other});
+    other->setName(QStringLiteral("Side"));
+    ZVCurrency* dollar = addCurrency(QStringLiteral("USD"));
+    QBZVClient* client = addClient(QStringLiteral("Zoe"));
+    QVariantMap mapping;
+    for (const QString& field : {QStringLiteral("company"), QStringLiteral("type"), QStringLiteral("number"),
+                                 QStringLiteral("date"), QStringLiteral("client"), QStringLiteral("currency"),
+                                 QStringLiteral("isAnItem"), QStringLiteral("item.title"), QStringLiteral("item.amount")})
+        mapping.insert(field, field);
+    const auto row = [](std::initializer_list<std::pair<const char*, const char*>> cells) {
+        QVariantMap made;
+        for (const auto& [column, text] : cells)
+            made.insert(QString::fromLatin1(column), QString::fromUtf8(text));
+        return QVariant(made);
+    };
+    const QVariantList rows{
+        row({{"isAnItem", "1"}, {"item.title", "Orphan"}}),
+        row({{"company", "Side"}, {"type", "CreditNote"}, {"number", "C-1"}, {"date", "2026-03-04"},
+             {"client", "Zoe"}, {"currency", "USD"}}),
+        row({{"isAnItem", "Yes"}, {"item.title", "Prints"}, {"item.amount", "12.5"}}),
+        row({{"isAnItem", "Yes"}, {"item.title", "Frames"}, {"item.amount", "twelve"}}),
+        row({{"isAnItem", "yes"}, {"company", "Nobody"}, {"type", "Quote"}, {"number", "C-2"}, {"date", "soon"},
+             {"currency", "XXX"}}),
+        row({{"type", "Credit Note"}}),
+    };
+    QBDateFormatter dates;
+    dates.setDateFormat(QStringLiteral("yyyy-MM-dd"));
+    QBNumberFormatter numbers;
+    const QList<ZVInvoice*> made = invoices.importRows(rows, mapping, dates, numbers);
+    ASSERT_EQ(made.size(), 3);
+    EXPECT_EQ(made[0]->company(), other);
+    EXPECT_EQ(made[0]->type(), ZVInvoiceType::creditNote());
+    EXPECT_EQ(made[0]->date().date(), QDate(2026, 3, 4));
+    EXPECT_EQ(made[0]->client(), client);
+    EXPECT_EQ(made[0]->currency(), dollar);
+    ASSERT_EQ(made[0]->items().size(), 2);
+    EXPECT_EQ(made[0]->items()[0]->amount(), decimal(QStringLiteral("12.5")));
+    EXPECT_TRUE(made[0]->items()[1]->amount().isNaN());
+    // Names that match nothing: the defaults, not none.
+    EXPECT_EQ(made[1]->company(), company);
+    EXPECT_EQ(made[1]->type(), ZVInvoiceType::invoice());
+    EXPECT_EQ(made[1]->currency(), euro);
+    EXPECT_EQ(made[1]->date().date(), QDate::currentDate());
+    EXPECT_TRUE(made[1]->items().isEmpty());
+    EXPECT_EQ(made[2]->type(), ZVInvoiceType::creditNote());
+    EXPECT_EQ(ZVLibraryInvoicing::of(library).invoices(), made);
+    EXPECT_EQ(manager->undoManager()->undoActionName(), QBLocalizedString(QStringLiteral("ImportInvoicesAction")));
+    manager->undoManager()->undo();
+    EXPECT_TRUE(ZVLibraryInvoicing::of(library).invoices().isEmpty());
 }
 
 } // namespace
