@@ -5,6 +5,9 @@
 
 #include "controls/QBBottomBar.h"
 #include "platform/QBLocalizedString.h"
+#include "document/QBDocument.h"
+#include "store/QBDatabaseManager.h"
+#include "window/QBFiltersBar.h"
 #include "window/QBMainViewControllerButton.h"
 #include "window/QBOutlineView.h"
 #include "window/QBTableColumn.h"
@@ -263,9 +266,18 @@ void ZVInvoicesController::loadView()
 {
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter->setObjectName(QStringLiteral("ZVInvoicesScreen"));
-    auto* outline = new QBOutlineView(splitter);
+    auto* listPane = new QWidget(splitter);
+    auto* listLayout = new QVBoxLayout(listPane);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
+    filtersBar_ = new QBFiltersBar(listPane);
+    filtersBar_->setObjectName(QStringLiteral("filtersBar"));
+    filtersBar_->setAutosaveName(QStringLiteral("Invoices"));
+    listLayout->addWidget(filtersBar_);
+    auto* outline = new QBOutlineView(listPane);
     outline->setObjectName(QStringLiteral("ZVInvoicesList"));
-    splitter->addWidget(outline);
+    listLayout->addWidget(outline, 1);
+    splitter->addWidget(listPane);
     splitter->addWidget(makeItemsPane(splitter));
     splitter->setStretchFactor(0, 2);
     splitter->setStretchFactor(1, 1);
@@ -283,4 +295,21 @@ void ZVInvoicesController::loadView()
                      column(QStringLiteral("progress"), QStringLiteral("InvoiceProgress"), false)});
     loadSections();
     invoicesDataSource()->setController(this);
+    invoicesDataSource()->setFiltersBar(filtersBar_);
+    updateActivities();
+}
+
+void ZVInvoicesController::setDatabaseManager(QBDatabaseManager* manager)
+{
+    QBSingleDataSourceSectionsController::setDatabaseManager(manager);
+    updateActivities();
+}
+
+void ZVInvoicesController::updateActivities()
+{
+    if (!filtersBar_)
+        return;
+    QBDatabaseManager* manager = databaseManager();
+    auto* document = dynamic_cast<QBDocument*>(manager ? manager->document() : nullptr);
+    filtersBar_->setActivities(document ? &document->activities() : nullptr);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "window/QBFiltersBar.h"
 #include "window/QBSingleDataSourceSectionsController.h"
 
 #include <QPointer>
+
 
 class QBMainViewControllerButton;
 class QLabel;
@@ -33,7 +35,9 @@ public:
     QBMainViewControllerButton* invoiceControllerButton();
     QBMainViewControllerButton* itemControllerButton();
     QBMainViewControllerButton* templatesButton();
+    QBFiltersBar* filtersBar() const { return filtersBar_; }
     bool print(QPagedPaintDevice* device);
+    void setDatabaseManager(QBDatabaseManager* manager) override;
     bool validateMenuItem(const QString& command) const override;
 
 public Q_SLOTS:
@@ -50,8 +54,10 @@ protected:
 private:
     QWidget* makeItemsPane(QWidget* parent);
     void makeBar();
+    void updateActivities();
 
     QPointer<QWidget> barView_;
+    QPointer<QBFiltersBar> filtersBar_;
     QPointer<QToolButton> addButton_;
     QPointer<QMenu> actionsMenu_;
     QPointer<QMenu> itemsMenu_;

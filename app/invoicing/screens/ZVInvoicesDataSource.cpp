@@ -21,6 +21,7 @@
 #include "invoicing/ZVInvoice.h"
 #include "invoicing/ZVInvoiceItem.h"
 #include "invoicing/ZVInvoiceTemplate.h"
+#include "invoicing/ZVInvoiceType.h"
 #include "invoicing/ZVLibraryInvoicing.h"
 #include "invoicing/ZVTemplateEngine.h"
 #include "library/ZVLibrary.h"
@@ -32,6 +33,8 @@
 #include "store/QBDatabaseManager.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
 #include "transactions/ZVTransaction.h"
+#include "window/QBFilter.h"
+#include "window/QBFiltersBar.h"
 #include "window/QBOutlineView.h"
 #include "window/QBSingleDataSourceSectionsController.h"
 #include "window/QBTableColumn.h"
@@ -220,14 +223,60 @@ bool ZVInvoicesDataSource::matches(const ZVInvoice* invoice, const QString& sear
     return false;
 }
 
+QBFilterList ZVInvoicesDataSource::invoiceFilters()
+{
+    const auto fixed = [](const QString& name, const QString& keyPath, QBPredicate::PredicateOperatorType type,
+                          const QVariant& value, qint64 tag) {
+        return std::make_shared<QBFilter>(name, QBFilterTypeButton,
+                                          QBPredicate::comparisonPredicate(QBExpression::expressionForKeyPath(keyPath),
+                                                                           QBExpression::expressionForConstantValue(value),
+                                                                           QBPredicate::DirectPredicateModifier, type),
+                                          tag);
+    };
+    const auto valued = [](const QString& name, qint32 type, const QString& keyPath, const QString& operatorText,
+                           bool hidden = false) {
+        return std::make_shared<QBFilter>(name, type, *QBFilter::predicateTemplate(keyPath, operatorText), 0, true, hidden);
+    };
+    const QVariant zero = QVariant::fromValue(QBDecimal::zero());
+    QBFilterList filters{
+        fixed(QStringLiteral("Pending"), QStringLiteral("remainingAmount"), QBPredicate::GreaterThanPredicateOperatorType,
+              zero, 1),
+        fixed(QStringLiteral("Late"), QStringLiteral("late"), QBPredicate::EqualToPredicateOperatorType, true, 1),
+        fixed(QStringLiteral("Cleared"), QStringLiteral("remainingAmount"), QBPredicate::EqualToPredicateOperatorType,
+              zero, 1)};
+    for (const ZVInvoiceType* type : {ZVInvoiceType::estimate(), ZVInvoiceType::invoice(), ZVInvoiceType::creditNote()})
+        filters << fixed(type->name(), QStringLiteral("type"), QBPredicate::EqualToPredicateOperatorType,
+                         QVariant::fromValue<const QBConstant*>(type), 2);
+    filters << valued(QStringLiteral("MinAmountWithoutTaxes"), QBFilterTypeNumber, QStringLiteral("amountWithoutTaxes"),
+                      QStringLiteral(">="))
+            << valued(QStringLiteral("MaxAmountWithoutTaxes"), QBFilterTypeNumber, QStringLiteral("amountWithoutTaxes"),
+                      QStringLiteral("<="))
+            << valued(QStringLiteral("MinAmount"), QBFilterTypeNumber, QStringLiteral("amount"), QStringLiteral(">="), true)
+            << valued(QStringLiteral("MaxAmount"), QBFilterTypeNumber, QStringLiteral("amount"), QStringLiteral("<="), true)
+            << valued(QStringLiteral("StartDate"), QBFilterTypeDate, QStringLiteral("date"), QStringLiteral(">="))
+            << valued(QStringLiteral("EndDate"), QBFilterTypeDate, QStringLiteral("date"), QStringLiteral("<="));
+    return filters;
+}
+
+void ZVInvoicesDataSource::setFiltersBar(QBFiltersBar* bar)
+{
+    QBStandardTreeNodesDataSource::setFiltersBar(bar);
+    if (!bar)
+        return;
+    bar->setDataSource(this);
+    bar->setFilters(invoiceFilters());
+}
+
 void ZVInvoicesDataSource::updateFilterPredicate()
 {
     const QString search = searchString();
-    if (search.isEmpty())
+    std::optional<QBPredicate> bar = filtersBar() ? filtersBar()->predicate() : std::nullopt;
+    if (search.isEmpty() && !bar)
         observer()->setFilterPredicate({});
     else
-        observer()->setFilterPredicate(QBObserverFilter(
-            [search](const QBRuntimeObject* object) { return matches(dynamic_cast<const ZVInvoice*>(object), search); }));
+        observer()->setFilterPredicate(QBObserverFilter([search, bar](const QBRuntimeObject* object) {
+            return matches(dynamic_cast<const ZVInvoice*>(object), search) && (!bar || bar->evaluateWithObject(object));
+        }));
     itemsDataSource()->setSearchString(search);
     // A search typed elsewhere brings this screen forward.
     if (!search.isEmpty() && libraryController_) {

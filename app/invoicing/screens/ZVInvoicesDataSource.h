@@ -57,6 +57,9 @@ public:
     void setDatabaseManager(QBDatabaseManager* manager) override;
     void setSelectedNodes(const QList<QBTreeNode*>& nodes) override;
     void updateFilterPredicate() override;
+    // The status, type, amount and date filters (status ones exclude each other, type ones too).
+    static QBFilterList invoiceFilters();
+    void setFiltersBar(QBFiltersBar* bar);
     void observerDidEndUpdates(QBObserver* observer) override;
     void observerRepresentedObjectDidChangeValue(QBObserver* observer, QBRuntimeObject* object,
                                                  const QVariant& associated, const QString& keyPath) override;

@@ -11,6 +11,7 @@
 #include "invoicing/screens/ZVInvoicesDataSource.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUndoManager.h"
+#include "window/QBFilter.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -171,6 +172,49 @@ TEST_F(ZVInvoicesScreenTest, SearchCoversInvoiceItemAndClientTexts)
                  {"studio", true}, {"wedding", false}, {"", true}};
     for (const auto& c : cases)
         EXPECT_EQ(ZVInvoicesDataSource::matches(invoice, QString::fromUtf8(c.search)), c.matches) << c.search;
+}
+
+TEST_F(ZVInvoicesScreenTest, StatusAndTypeFiltersPickTheirInvoicesAndExcludeTheirKind)
+{
+    ZVAccount* bank = accountIn(euro);
+    ZVInvoice* paid = addInvoice();
+    addItem(paid, {"100", "1"});
+    pay(paid, bank, "100");
+    ZVInvoice* late = addInvoice();
+    addItem(late, {"50", "1"});
+    late->setDueDate(QDateTime(QDate::currentDate().addDays(-3), QTime(0, 0)));
+    ZVInvoice* estimate = addInvoice();
+    addItem(estimate, {"70", "1"});
+    estimate->setType(ZVInvoiceType::estimate());
+    estimate->setDueDate(QDateTime(QDate::currentDate().addDays(-3), QTime(0, 0)));
+    const QBFilterList filters = ZVInvoicesDataSource::invoiceFilters();
+    ASSERT_EQ(filters.size(), 12);
+    const auto named = [&](const QString& name) {
+        for (const std::shared_ptr<QBFilter>& filter : filters)
+            if (filter->name() == name)
+                return filter;
+        return std::shared_ptr<QBFilter>();
+    };
+    const struct {
+        const char* filter;
+        QList<ZVInvoice*> shown;
+    } cases[] = {
+        {"Pending", {late, estimate}}, {"Cleared", {paid}}, {"Late", {late}},
+        {"Estimate", {estimate}},      {"Invoice", {paid, late}}, {"CreditNote", {}},
+    };
+    for (const auto& c : cases) {
+        const std::shared_ptr<QBFilter> filter = named(QString::fromLatin1(c.filter));
+        ASSERT_TRUE(filter) << c.filter;
+        QList<ZVInvoice*> shown;
+        for (ZVInvoice* invoice : {paid, late, estimate})
+            if (filter->predicate().evaluateWithObject(invoice))
+                shown << invoice;
+        EXPECT_EQ(shown, c.shown) << c.filter;
+    }
+    EXPECT_FALSE(named(QStringLiteral("Pending"))->isCompatibleWithFilter(named(QStringLiteral("Cleared")).get()));
+    EXPECT_FALSE(named(QStringLiteral("Estimate"))->isCompatibleWithFilter(named(QStringLiteral("Invoice")).get()));
+    EXPECT_TRUE(named(QStringLiteral("Estimate"))->isCompatibleWithFilter(named(QStringLiteral("Late")).get()));
+    EXPECT_TRUE(named(QStringLiteral("MinAmount"))->isHidden());
 }
 
 TEST_F(ZVInvoicesScreenTest, ANewInvoiceTakesThePickedCompanysNumberInOneStep)
