@@ -386,6 +386,23 @@ TEST_F(ZVInvoicesWalkTest, ACompanyClientAndInvoicePrintMailBookSaveAndUndo)
     // Undone, last step first: the booking is one step for its invoices.
     undoStep(QStringLiteral("CreateInvoicePaymentAction"));
     EXPECT_TRUE(invoice->splits().isEmpty());
+    undoManager()->undo(); // the template added
+    endEvent();
+    EXPECT_FALSE(invoicing.invoiceTemplates().contains(added));
+    // The second line's three edits, each a step of the item editor.
+    for (int i = 0; i < 3; ++i)
+        undoStep(QStringLiteral("EditInvoiceItemsAction"));
+    ASSERT_EQ(invoice->items().size(), 2);
+    EXPECT_EQ(invoice->items()[1]->title(), QBLocalizedString(QStringLiteral("NewInvoiceItem")));
+    EXPECT_TRUE(invoice->items()[1]->amount().isNaN());
+    // Back to before the invoice, then its company's name.
+    while (undoManager()->canUndo() && ZVLibraryInvoicing::of(library()).invoices().contains(invoice))
+        undoManager()->undo();
+    endEvent();
+    EXPECT_EQ(company->nextInvoiceNumber(), expectedNumber);
+    while (undoManager()->canUndo() && company->name() == QStringLiteral("Morgan & Daughters"))
+        undoManager()->undo();
+    EXPECT_EQ(company->name(), QStringLiteral("Morgan Consulting"));
 }
 
 } // namespace
