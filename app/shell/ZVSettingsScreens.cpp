@@ -146,7 +146,10 @@ ZVLibraryController::Screen clientsScreen(ZVLibraryController* library)
     clients->setSelectionHandler([editor](const QList<QBRuntimeObject*>& selected) { editor->setObjects(selected); });
     ZVLibraryController::Screen made = listScreen(screen, QStringLiteral("clientsControllerState"),
                                                   {{ZVListCommands::Add, QStringLiteral("NewClient")},
-                                                   {ZVListCommands::AddGroup, QStringLiteral("NewClientsGroup")}},
+                                                   {ZVListCommands::AddGroup, QStringLiteral("NewClientsGroup")},
+                                                   {},
+                                                   {QStringLiteral("addFromAddressBook:"), QStringLiteral("NewClientFromAddressBook")},
+                                                   {QStringLiteral("import:"), QStringLiteral("ImportClients")}},
                                                   QStringLiteral("EmptyClients"));
     made.searchedList = [clients] { return static_cast<QBTreeNodesDataSource*>(clients); };
     made.print = [clients](QPagedPaintDevice* device) { return clients->print(device); };

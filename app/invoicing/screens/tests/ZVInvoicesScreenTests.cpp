@@ -5,6 +5,8 @@
 #include "foundation/QBNumberFormatter.h"
 #include "foundation/QBMasterObject.h"
 #include "invoicing/ZVInvoiceTemplate.h"
+#include "foundation/QBAddressBookPerson.h"
+#include "invoicing/screens/ZVClientsDataSource.h"
 #include "invoicing/screens/ZVInvoiceController.h"
 #include "invoicing/screens/ZVInvoiceFiles.h"
 #include "invoicing/screens/ZVInvoiceItemsDataSource.h"
@@ -339,6 +341,44 @@ TEST_F(ZVInvoicesScreenTest, ImportedRowsFallBackToTheSettersDefaultsInOneStep)
     EXPECT_EQ(manager->undoManager()->undoActionName(), QBLocalizedString(QStringLiteral("ImportInvoicesAction")));
     manager->undoManager()->undo();
     EXPECT_TRUE(ZVLibraryInvoicing::of(library).invoices().isEmpty());
+}
+
+TEST_F(ZVInvoicesScreenTest, ClientsComeFromCSVRowsOrACardEachInOneStep)
+{
+    ZVCurrency* dollar = addCurrency(QStringLiteral("USD"));
+    ZVClientsDataSource clients;
+    clients.setDatabaseManager(manager.get());
+    const QVariantList rows{QVariantMap{{QStringLiteral("Who"), QStringLiteral("Zoe")},
+                                        {QStringLiteral("Mail"), QStringLiteral("zoe@example.com")},
+                                        {QStringLiteral("Money"), QStringLiteral("USD")}},
+                            QVariantMap{{QStringLiteral("Who"), QStringLiteral("Ann")},
+                                        {QStringLiteral("Money"), QStringLiteral("XYZ")}}};
+    // Without a name column nothing is read.
+    EXPECT_TRUE(clients.importRows(rows, {{QStringLiteral("mail"), QStringLiteral("Mail")}}).isEmpty());
+    const QList<QBZVClient*> made = clients.importRows(rows, {{QStringLiteral("name"), QStringLiteral("Who")},
+                                                              {QStringLiteral("mail"), QStringLiteral("Mail")},
+                                                              {QStringLiteral("currency"), QStringLiteral("Money")}});
+    ASSERT_EQ(made.size(), 2);
+    EXPECT_EQ(made[0]->name(), QStringLiteral("Zoe"));
+    EXPECT_EQ(made[0]->mail(), QStringLiteral("zoe@example.com"));
+    EXPECT_EQ(made[0]->currency(), dollar);
+    EXPECT_EQ(made[1]->currency(), euro);
+    EXPECT_EQ(ZVLibraryInvoicing::of(library).clients().size(), 2);
+    EXPECT_EQ(manager->undoManager()->undoActionName(), QBLocalizedString(QStringLiteral("ImportClientsAction")));
+    manager->undoManager()->undo();
+    EXPECT_TRUE(ZVLibraryInvoicing::of(library).clients().isEmpty());
+
+    QBAddressBookPerson card;
+    card.firstName = QStringLiteral("Léa");
+    card.lastName = QStringLiteral("Roux");
+    card.emails = {QStringLiteral("lea@roux.example")};
+    QBZVClient* fromCard = clients.addClientFromCard(card);
+    ASSERT_TRUE(fromCard);
+    EXPECT_EQ(fromCard->name(), QStringLiteral("Léa Roux"));
+    EXPECT_EQ(fromCard->mail(), QStringLiteral("lea@roux.example"));
+    EXPECT_EQ(ZVLibraryInvoicing::of(library).clients(), QList<ZVAbstractClient*>{fromCard});
+    manager->undoManager()->undo();
+    EXPECT_TRUE(ZVLibraryInvoicing::of(library).clients().isEmpty());
 }
 
 } // namespace
