@@ -28,8 +28,12 @@ namespace {
 
 constexpr int ItemsPerInvoice = 10;
 
+// Completions are kept only for documents open in a window.
+class OpenDocument : public QBDatabaseManagerDocument {};
+
 struct Document {
     QTemporaryDir folder;
+    OpenDocument open;
     std::unique_ptr<ZVDatabaseManager> manager;
     ZVLibrary* library = nullptr;
 };
@@ -39,7 +43,7 @@ std::unique_ptr<Document> makeDocument(int invoices, int distinctTitles = 60)
     auto made = std::make_unique<Document>();
     QBError error;
     made->manager = QBDatabaseManager::open<ZVDatabaseManager>(
-        QUrl::fromLocalFile(made->folder.filePath(QStringLiteral("bench.zdb"))), nullptr, false, false, &error);
+        QUrl::fromLocalFile(made->folder.filePath(QStringLiteral("bench.zdb"))), &made->open, false, false, &error);
     if (!made->manager)
         return nullptr;
     QBDatabaseManager* manager = made->manager.get();

@@ -47,7 +47,43 @@ ZVInvoiceItemsDataSource::ZVInvoiceItemsDataSource()
     setObserver(std::move(observer));
 }
 
-ZVInvoiceItemsDataSource::~ZVInvoiceItemsDataSource() = default;
+ZVInvoiceItemsDataSource::~ZVInvoiceItemsDataSource()
+{
+    forgetTitles();
+}
+
+void ZVInvoiceItemsDataSource::forgetTitles() const
+{
+    if (observedSet_ && !setLifetime_.expired())
+        const_cast<QBCountedSet*>(static_cast<const QBCountedSet*>(observedSet_))->removeChangeObserver(setObserver_);
+    observedSet_ = nullptr;
+    titlesCached_ = false;
+    titles_.clear();
+    foldedTitles_.clear();
+}
+
+void ZVInvoiceItemsDataSource::cacheTitles() const
+{
+    QBDatabaseManager* manager = databaseManager();
+    QBCountedSet* set = manager ? manager->completionsSet(ZVInvoiceItem::TitleCompletionsKey) : nullptr;
+    if (set != observedSet_ || setLifetime_.expired())
+        forgetTitles();
+    if (titlesCached_ || !set)
+        return;
+    if (!observedSet_) {
+        observedSet_ = set;
+        setLifetime_ = set->lifetime();
+        setObserver_ = set->addChangeObserver([this] {
+            titlesCached_ = false;
+        });
+    }
+    titles_ = set->sortedObjects();
+    foldedTitles_.clear();
+    foldedTitles_.reserve(titles_.size());
+    for (const QString& title : std::as_const(titles_))
+        foldedTitles_ << folded(title);
+    titlesCached_ = true;
+}
 
 void ZVInvoiceItemsDataSource::setItemControllerButton(QBMainViewControllerButton* button)
 {
@@ -158,16 +194,13 @@ QString ZVInvoiceItemsDataSource::fileNameForExporting() const
 QStringList ZVInvoiceItemsDataSource::earlierTitles(const QString& search) const
 {
     QStringList titles;
-    QBDatabaseManager* manager = databaseManager();
-    QBCountedSet* set = manager ? manager->completionsSet(ZVInvoiceItem::TitleCompletionsKey) : nullptr;
-    if (!set)
-        return titles;
+    // Sorted and folded once per change of the titles; a keystroke only filters.
+    cacheTitles();
     const QString needle = folded(search);
-    // The set sorts once per change of its titles; a keystroke only filters.
-    for (const QString& title : set->sortedObjects()) {
-        if (!needle.isEmpty() && !folded(title).contains(needle))
+    for (qsizetype i = 0; i < titles_.size(); ++i) {
+        if (!needle.isEmpty() && !foldedTitles_[i].contains(needle))
             continue;
-        titles << title;
+        titles << titles_[i];
         if (titles.size() == EarlierItemsCount)
             break;
     }

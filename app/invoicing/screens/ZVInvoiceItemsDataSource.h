@@ -53,6 +53,16 @@ public:
     void sortAlphabetically();
 
 private:
+    // The titles by use with their folded forms, made once per change of the set.
+    void cacheTitles() const;
+    void forgetTitles() const;
+
     std::unique_ptr<ZVInvoiceItemController> itemController_;
+    mutable QStringList titles_;
+    mutable QStringList foldedTitles_;
+    mutable bool titlesCached_ = false;
+    mutable const void* observedSet_ = nullptr;
+    mutable quint64 setObserver_ = 0;
+    mutable std::weak_ptr<const int> setLifetime_;
     QPointer<QBMainViewControllerButton> itemControllerButton_;
 };

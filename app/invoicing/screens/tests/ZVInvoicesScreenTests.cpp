@@ -276,6 +276,10 @@ TEST_F(ZVInvoicesScreenTest, EarlierItemsAreTheMostUsedTitlesAndCopiesKeepTheirT
     EXPECT_EQ(top.first(), QStringLiteral("Title 11"));
     EXPECT_FALSE(top.contains(QStringLiteral("Retouching")));
     EXPECT_EQ(items.earlierTitles(QStringLiteral("RETOU")), QStringList{QStringLiteral("Retouching")});
+    // A change of the titles is seen at the next look.
+    for (int n = 0; n < 20; ++n)
+        addItem(earlier, {"1"})->setTitle(QStringLiteral("Zoom"));
+    EXPECT_EQ(items.earlierTitles(QString()).first(), QStringLiteral("Zoom"));
 
     ZVInvoice* invoice = addInvoice();
     items.setInvoices({invoice});
