@@ -1,5 +1,8 @@
 #include "ZVInvoiceItemsDataSource.h"
 
+#include "ZVInvoiceAmountCell.h"
+#include "ZVInvoiceProgressCell.h"
+
 #include "ZVInvoiceItemController.h"
 
 #include "accounts/ZVCategory.h"
@@ -50,6 +53,9 @@ ZVInvoiceItemsDataSource::ZVInvoiceItemsDataSource()
 ZVInvoiceItemsDataSource::~ZVInvoiceItemsDataSource()
 {
     forgetTitles();
+    // The cells are drawn from, never shown: no view owns them.
+    for (const QPointer<QWidget>& cell : std::as_const(cells_))
+        delete cell.data();
 }
 
 void ZVInvoiceItemsDataSource::forgetTitles() const
@@ -108,6 +114,22 @@ void ZVInvoiceItemsDataSource::setInvoices(const QList<ZVInvoice*>& invoices)
         return;
     observer()->setObservedObjects(objects);
     observedObjectsDidChange();
+}
+
+QWidget* ZVInvoiceItemsDataSource::viewForItem(QBTreeNode* node, const QString& columnIdentifier) const
+{
+    const bool amount = columnIdentifier == QStringLiteral("amount") || columnIdentifier == QStringLiteral("total") || columnIdentifier == QStringLiteral("totalWithoutTaxes");
+    const bool progress = false;
+    if (!node || (!amount && !progress))
+        return QBStandardTreeNodesDataSource::viewForItem(node, columnIdentifier);
+    QPointer<QWidget>& cell = cells_[columnIdentifier];
+    if (!cell) {
+        if (progress)
+            cell = new ZVInvoiceProgressCell;
+        else
+            cell = new ZVInvoiceAmountCell(columnIdentifier);
+    }
+    return cell;
 }
 
 void ZVInvoiceItemsDataSource::setDatabaseManager(QBDatabaseManager* manager)

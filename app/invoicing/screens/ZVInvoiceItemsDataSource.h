@@ -3,6 +3,7 @@
 #include "window/QBMainViewControllerButton.h"
 #include "window/QBStandardTreeNodesDataSource.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 
@@ -33,6 +34,8 @@ public:
     void setInvoices(const QList<ZVInvoice*>& invoices);
 
     void setDatabaseManager(QBDatabaseManager* manager) override;
+    // The amount, date and progress columns draw with their cells.
+    QWidget* viewForItem(QBTreeNode* node, const QString& columnIdentifier) const override;
     void setSelectedNodes(const QList<QBTreeNode*>& nodes) override;
     void updateFilterPredicate() override;
     bool canAdd() const override;
@@ -53,6 +56,7 @@ public:
     void sortAlphabetically();
 
 private:
+    mutable QHash<QString, QPointer<QWidget>> cells_;
     // The titles by use with their folded forms, made once per change of the set.
     void cacheTitles() const;
     void forgetTitles() const;

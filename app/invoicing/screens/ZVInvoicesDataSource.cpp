@@ -1,5 +1,8 @@
 #include "ZVInvoicesDataSource.h"
 
+#include "ZVInvoiceAmountCell.h"
+#include "ZVInvoiceProgressCell.h"
+
 #include "ZVInvoiceController.h"
 #include "ZVInvoiceFiles.h"
 #include "ZVInvoiceItemsDataSource.h"
@@ -153,7 +156,12 @@ ZVInvoicesDataSource::ZVInvoicesDataSource()
                          [] { ZVInvoiceFiles::removeOldMailFiles(); });
 }
 
-ZVInvoicesDataSource::~ZVInvoicesDataSource() = default;
+ZVInvoicesDataSource::~ZVInvoicesDataSource()
+{
+    // The cells are drawn from, never shown: no view owns them.
+    for (const QPointer<QWidget>& cell : std::as_const(cells_))
+        delete cell.data();
+}
 
 ZVInvoiceItemsDataSource* ZVInvoicesDataSource::itemsDataSource() const
 {
@@ -178,6 +186,22 @@ void ZVInvoicesDataSource::setTemplatesButton(QBMainViewControllerButton* button
     templatesButton_ = button;
     if (button)
         button->setView(templatesController_->view());
+}
+
+QWidget* ZVInvoicesDataSource::viewForItem(QBTreeNode* node, const QString& columnIdentifier) const
+{
+    const bool amount = columnIdentifier == QStringLiteral("date") || columnIdentifier == QStringLiteral("amount");
+    const bool progress = columnIdentifier == QStringLiteral("progress");
+    if (!node || (!amount && !progress))
+        return QBStandardTreeNodesDataSource::viewForItem(node, columnIdentifier);
+    QPointer<QWidget>& cell = cells_[columnIdentifier];
+    if (!cell) {
+        if (progress)
+            cell = new ZVInvoiceProgressCell;
+        else
+            cell = new ZVInvoiceAmountCell(columnIdentifier);
+    }
+    return cell;
 }
 
 void ZVInvoicesDataSource::setDatabaseManager(QBDatabaseManager* manager)

@@ -4,6 +4,7 @@
 #include "window/QBSectionsController.h"
 #include "window/QBStandardTreeNodesDataSource.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 
@@ -55,6 +56,8 @@ public:
     void setTransactionsPresenter(TransactionsPresenter presenter) { presentTransactions_ = std::move(presenter); }
 
     void setDatabaseManager(QBDatabaseManager* manager) override;
+    // The amount, date and progress columns draw with their cells.
+    QWidget* viewForItem(QBTreeNode* node, const QString& columnIdentifier) const override;
     void setSelectedNodes(const QList<QBTreeNode*>& nodes) override;
     void updateFilterPredicate() override;
     // The status, type, amount and date filters (status ones exclude each other, type ones too).
@@ -109,6 +112,7 @@ public:
                                  const QBNumberFormatter& numbers);
 
 private:
+    mutable QHash<QString, QPointer<QWidget>> cells_;
     QWidget* sheetWindow() const;
     void showAlert(const QString& title, const QString& message);
 
