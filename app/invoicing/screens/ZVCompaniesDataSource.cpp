@@ -1,5 +1,8 @@
 #include "ZVCompaniesDataSource.h"
 
+#include "ZVInvoiceAmountCell.h"
+#include "ZVInvoiceProgressCell.h"
+
 #include "invoicing/ZVCompany.h"
 #include "invoicing/ZVLibraryInvoicing.h"
 #include "library/ZVLibrary.h"
@@ -23,7 +26,26 @@ ZVCompaniesDataSource::ZVCompaniesDataSource() : QBStandardTreeNodesDataSource(N
     setObserver(std::move(observer));
 }
 
-ZVCompaniesDataSource::~ZVCompaniesDataSource() = default;
+ZVCompaniesDataSource::~ZVCompaniesDataSource()
+{
+    // The cells are drawn from, never shown: no view owns them.
+    for (const QPointer<QWidget>& cell : std::as_const(cells_))
+        delete cell.data();
+}
+
+QWidget* ZVCompaniesDataSource::viewForItem(QBTreeNode* node, const QString& columnIdentifier) const
+{
+    const bool progress = columnIdentifier == QStringLiteral("progress");
+    if (!node || (!progress && columnIdentifier != QStringLiteral("amountWithoutTaxes") &&
+                  columnIdentifier != QStringLiteral("amount")))
+        return QBStandardTreeNodesDataSource::viewForItem(node, columnIdentifier);
+    QPointer<QWidget>& cell = cells_[columnIdentifier];
+    if (!cell && progress)
+        cell = new ZVInvoiceProgressCell;
+    else if (!cell)
+        cell = new ZVInvoiceAmountCell(columnIdentifier);
+    return cell;
+}
 
 void ZVCompaniesDataSource::setSelectedNodes(const QList<QBTreeNode*>& nodes)
 {

@@ -2,6 +2,9 @@
 
 #include "window/QBStandardTreeNodesDataSource.h"
 
+#include <QHash>
+#include <QPointer>
+
 #include <functional>
 
 // The document's companies, in the library's order, reorderable; removing
@@ -22,10 +25,13 @@ public:
     void setSelectedNodes(const QList<QBTreeNode*>& nodes) override;
     void setDatabaseManager(QBDatabaseManager* manager) override;
     double heightOfRowByItem(QBTreeNode* node) const override;
+    // The totals draw in the company's currency, the paid part as a progress bar.
+    QWidget* viewForItem(QBTreeNode* node, const QString& columnIdentifier) const override;
     void insertObjects(const QList<QBRuntimeObject*>& objects, QBRuntimeObject* parent,
                        const std::optional<QList<qint64>>& indexes) override;
     void removeObjects(const QList<QBRuntimeObject*>& objects, bool forMoving) override;
 
 private:
+    mutable QHash<QString, QPointer<QWidget>> cells_;
     std::function<void(const QList<QBRuntimeObject*>&)> selectionHandler_;
 };

@@ -3,6 +3,7 @@
 #include "accounts/ZVCurrency.h"
 #include "foundation/QBCurrencyFormatter.h"
 #include "foundation/QBDateFormatter.h"
+#include "invoicing/ZVCompany.h"
 #include "invoicing/ZVInvoice.h"
 #include "invoicing/ZVInvoiceItem.h"
 #include "platform/QBDecimal.h"
@@ -34,6 +35,8 @@ QString ZVInvoiceAmountCell::textFor(const QBRuntimeObject* object, const QStrin
         currency = invoice->currency();
     else if (const auto* item = dynamic_cast<const ZVInvoiceItem*>(object))
         currency = item->invoice() ? item->invoice()->currency() : nullptr;
+    else if (const auto* company = dynamic_cast<const ZVCompany*>(object))
+        currency = company->currency();
     return QBCurrencyFormatter::formatValue(amount, currency);
 }
 

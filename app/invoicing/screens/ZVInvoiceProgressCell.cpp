@@ -2,6 +2,7 @@
 
 #include "controls/QBColorExtensions.h"
 #include "controls/QBProgressBar.h"
+#include "invoicing/ZVCompany.h"
 #include "invoicing/ZVInvoice.h"
 
 #include <QHBoxLayout>
@@ -21,8 +22,9 @@ void ZVInvoiceProgressCell::setObjectValue(QBRuntimeObject* object)
 {
     QBStandardTableCellView::setObjectValue(object);
     const auto* invoice = dynamic_cast<const ZVInvoice*>(object);
-    progressBar_->setProgress(invoice ? invoice->progress() : 0);
-    progressBar_->setPlannedProgress(invoice ? invoice->plannedProgress() : 0);
+    const auto* company = dynamic_cast<const ZVCompany*>(object);
+    progressBar_->setProgress(invoice ? invoice->progress() : company ? company->progress() : 0);
+    progressBar_->setPlannedProgress(invoice ? invoice->plannedProgress() : company ? company->plannedProgress() : 0);
     progressBar_->setBackgroundColor(invoice && invoice->isLate() ? QB::libraryColorNamed(QStringLiteral("Debit"), this)
                                                                   : QColor());
 }

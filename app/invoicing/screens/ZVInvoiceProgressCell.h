@@ -8,8 +8,8 @@
 
 
 
-// The paid part of an invoice: its progress and planned progress, on the
-// library's "Debit" colour while the invoice is late.
+// The paid part of an invoice or of a company's invoices: progress and
+// planned progress, on the library's "Debit" colour while an invoice is late.
 class ZVInvoiceProgressCell : public QBStandardTableCellView {
     Q_OBJECT
 public:

@@ -138,6 +138,8 @@ ZVInvoicesDataSource::ZVInvoicesDataSource()
     setDoubleClickHandler([this](QBTreeNodesDataSource*, QBTreeNode*, QBRuntimeObject* object) {
         showPayments(dynamic_cast<ZVInvoice*>(object));
     });
+    // The right pane is narrow: the template's text goes under the list.
+    templatesController_->setOrientation(Qt::Vertical);
     auto* templates = static_cast<ZVInvoiceTemplatesDataSource*>(templatesController_->dataSource());
     ZVInvoicingEditor* templateEditor = templatesController_->editor();
     templates->setSelectionHandler(

@@ -31,7 +31,7 @@ void ZVInvoicingListController::setDatabaseManager(QBDatabaseManager* manager)
 
 void ZVInvoicingListController::loadView()
 {
-    auto* splitter = new QSplitter(Qt::Horizontal);
+    auto* splitter = new QSplitter(orientation_);
     splitter->setObjectName(dataSource()->name() + QStringLiteral("Screen"));
     auto* outline = new QBOutlineView(splitter);
     outline->setObjectName(dataSource()->name() + QStringLiteral("List"));

@@ -26,6 +26,8 @@ public:
     ~ZVInvoicingListController() override;
 
     ZVInvoicingEditor* editor() const { return editor_.get(); }
+    // The editor beside the list (the default) or under it; set before the view loads.
+    void setOrientation(Qt::Orientation orientation) { orientation_ = orientation; }
     void setDatabaseManager(QBDatabaseManager* manager) override;
 
 protected:
@@ -34,4 +36,5 @@ protected:
 private:
     std::unique_ptr<ZVInvoicingEditor> editor_;
     QList<Column> columns_;
+    Qt::Orientation orientation_ = Qt::Horizontal;
 };

@@ -7,6 +7,7 @@
 #include "invoicing/ZVInvoiceTemplate.h"
 #include "foundation/QBAddressBookPerson.h"
 #include "invoicing/screens/ZVClientsDataSource.h"
+#include "invoicing/screens/ZVInvoiceAmountCell.h"
 #include "invoicing/screens/ZVInvoiceController.h"
 #include "invoicing/screens/ZVInvoiceFiles.h"
 #include "invoicing/screens/ZVInvoiceItemsDataSource.h"
@@ -217,6 +218,28 @@ TEST_F(ZVInvoicesScreenTest, StatusAndTypeFiltersPickTheirInvoicesAndExcludeThei
     EXPECT_FALSE(named(QStringLiteral("Estimate"))->isCompatibleWithFilter(named(QStringLiteral("Invoice")).get()));
     EXPECT_TRUE(named(QStringLiteral("Estimate"))->isCompatibleWithFilter(named(QStringLiteral("Late")).get()));
     EXPECT_TRUE(named(QStringLiteral("MinAmount"))->isHidden());
+}
+
+TEST_F(ZVInvoicesScreenTest, AmountCellsShowTheInvoicesCurrencyAndDatesInTheShortStyle)
+{
+    ZVCurrency* dollar = addCurrency(QStringLiteral("USD"));
+    ZVInvoice* invoice = addInvoice(dollar);
+    ZVInvoiceItem* item = addItem(invoice, {"-12.5", "2"});
+    ZVInvoiceItem* empty = addItem(invoice, {nullptr});
+    invoice->setDate(QDateTime(QDate(2026, 3, 4), QTime(0, 0)));
+    const struct {
+        const QBRuntimeObject* object;
+        const char* keyPath;
+        QString text;
+    } cases[] = {
+        {invoice, "amount", QBCurrencyFormatter::formatValue(decimal(QStringLiteral("-25")), dollar)},
+        {item, "total", QBCurrencyFormatter::formatValue(decimal(QStringLiteral("-25")), dollar)},
+        {empty, "total", QString()},
+        {invoice, "date", QBDateFormatter::formatDate(invoice->date(), QBDateFormatter::ShortStyle)},
+        {company, "amountWithoutTaxes", QBCurrencyFormatter::formatValue(company->amountWithoutTaxes(), company->currency())},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ZVInvoiceAmountCell::textFor(c.object, QString::fromLatin1(c.keyPath)), c.text) << c.keyPath;
 }
 
 TEST_F(ZVInvoicesScreenTest, ANewInvoiceTakesThePickedCompanysNumberInOneStep)
