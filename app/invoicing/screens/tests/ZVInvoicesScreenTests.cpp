@@ -242,6 +242,41 @@ TEST_F(ZVInvoicesScreenTest, AmountCellsShowTheInvoicesCurrencyAndDatesInTheShor
         EXPECT_EQ(ZVInvoiceAmountCell::textFor(c.object, QString::fromLatin1(c.keyPath)), c.text) << c.keyPath;
 }
 
+TEST_F(ZVInvoicesScreenTest, PaymentsShowInTheirAccountsAndBookingsAreOneStep)
+{
+    QList<ZVAccount*> shownAccounts;
+    QList<ZVTransaction*> shownTransactions;
+    invoices.setTransactionsPresenter([&](const QList<ZVAccount*>& accounts, const QList<ZVTransaction*>& transactions) {
+        shownAccounts = accounts;
+        shownTransactions = transactions;
+    });
+    ZVInvoice* unpaid = addInvoice();
+    addItem(unpaid, {"80", "1"});
+    invoices.showPayments(unpaid);
+    EXPECT_TRUE(shownAccounts.isEmpty());
+    ZVInvoice* paid = addInvoice();
+    addItem(paid, {"100", "1"});
+    ZVAccount* first = accountIn(euro);
+    ZVAccount* second = addAccount(QStringLiteral("Second"));
+    ZVTransaction* a = pay(paid, first, "60");
+    ZVTransaction* b = pay(paid, second, "40");
+    invoices.showPayments(paid);
+    EXPECT_EQ(QSet<ZVAccount*>(shownAccounts.cbegin(), shownAccounts.cend()), QSet<ZVAccount*>({first, second}));
+    EXPECT_EQ(QSet<ZVTransaction*>(shownTransactions.cbegin(), shownTransactions.cend()), QSet<ZVTransaction*>({a, b}));
+
+    // Two invoices booked into one account: two planned transactions, one step.
+    ZVInvoice* other = addInvoice();
+    addItem(other, {"20", "1"});
+    const QList<ZVTransaction*> booked = invoices.createTransactions({unpaid, other}, first);
+    ASSERT_EQ(booked.size(), 2);
+    EXPECT_EQ(shownAccounts, QList<ZVAccount*>{first});
+    EXPECT_EQ(shownTransactions, booked);
+    EXPECT_EQ(manager->undoManager()->undoActionName(), QBLocalizedString(QStringLiteral("CreateInvoicePaymentAction")));
+    manager->undoManager()->undo();
+    EXPECT_TRUE(unpaid->splits().isEmpty());
+    EXPECT_TRUE(other->splits().isEmpty());
+}
+
 TEST_F(ZVInvoicesScreenTest, ANewInvoiceTakesThePickedCompanysNumberInOneStep)
 {
     auto* other = QBDatabaseObject::create<ZVCompany>(manager.get());
