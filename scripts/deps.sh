@@ -25,6 +25,8 @@ packages=(
   # Local-network peers: Avahi's client library, its daemon and tools (discovery
   # integration test), curl (the HTTP server connection's tests)
   libavahi-client-dev avahi-daemon avahi-utils curl
+  # The one-shot location request: Qt Positioning and its sources (GeoClue 2)
+  qt6-positioning-dev libqt6positioning6-plugins
 )
 
 missing=()

@@ -19,6 +19,14 @@ public:
     // A centred window in front, titled, starting at the address and ended by the redirect URI
     // (matched by scheme, host, port and path).
     virtual void openWindow(const QString& title, const QUrl& start, const QUrl& redirectURI, Completion completion) = 0;
+    // The same, loading the start address again whenever the page reaches the reload URI (a
+    // bank's return to the aggregation widget). Factories without reloads ignore it.
+    virtual void openWindow(const QString& title, const QUrl& start, const QUrl& redirectURI, const QUrl& reloadURI,
+                            Completion completion)
+    {
+        Q_UNUSED(reloadURI);
+        openWindow(title, start, redirectURI, std::move(completion));
+    }
 
     static ZVLinxoLoginWindowFactory* shared();
     static void setShared(ZVLinxoLoginWindowFactory* factory);

@@ -237,6 +237,15 @@ bool ZVUser::hasUsableAccessToken() const
     return QDateTime::currentDateTimeUtc().secsTo(accessTokenExpirationDate()) > TokenReuseMargin;
 }
 
+bool ZVUser::discardTokens(QString* error)
+{
+    // Each write is tried: a refused one must not leave the others behind.
+    bool discarded = setAccessToken(QString(), error);
+    discarded = setAccessTokenExpirationDate(QDateTime(), discarded ? error : nullptr) && discarded;
+    discarded = setRefreshToken(QString(), discarded ? error : nullptr) && discarded;
+    return discarded;
+}
+
 qint64 ZVUser::roundedSecondsSinceEpoch(const QDateTime& date)
 {
     return qint64(std::llround(double(date.toMSecsSinceEpoch()) / 1000.0));
@@ -311,6 +320,12 @@ QUrl ZVUser::serviceURL(const QString& path) const
         return {};
     }
     return url;
+}
+
+QUrl ZVUser::serviceAddress() const
+{
+    const QUrl url(defaults_->stringForKey(ServiceURLDefaultsKey), QUrl::StrictMode);
+    return isHTTPS(url) && url.userInfo().isEmpty() ? url : QUrl();
 }
 
 QString ZVUser::clientID() const { return defaults_->stringForKey(ClientIDDefaultsKey); }

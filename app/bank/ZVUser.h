@@ -101,6 +101,13 @@ public:
     bool setRefreshToken(const QString& token, QString* error = nullptr);
     // Whether a stored access token has strictly more than the reuse margin left.
     bool hasUsableAccessToken() const;
+    // Forgets the access token, its expiry and the refresh token of the current mail, so the
+    // next log-in has to pass the password grant.
+    bool discardTokens(QString* error = nullptr);
+    // Whether the service's address is set (an https address): without it nothing is sent.
+    bool hasServiceURL() const { return !serviceAddress().isEmpty(); }
+    // The service's base address when it is an https address, else empty.
+    QUrl serviceAddress() const;
 
     // Archives the record into the defaults, then posts DidUpdateNotification.
     void save();

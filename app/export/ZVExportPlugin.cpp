@@ -192,6 +192,8 @@ QB_DEFINE_STORED_CLASS(ZVExportPlugin, QBDatabaseObject, [](QBStoredClassBuilder
     fields.flag("showSettings", &P::showSettings, &P::setShowSettings);
     fields.flag("showMapping", &P::showMapping, &P::setShowMapping);
     c.property(QStringLiteral("title"), &P::title);
+    // The format name the configurations list sorts and groups by.
+    c.property(QStringLiteral("formatDescription"), &P::formatDescription);
     c.creatable();
 })
 

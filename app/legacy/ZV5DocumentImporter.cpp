@@ -5,6 +5,7 @@
 
 #include "legacy/ZV5DerivedIdentifiers.h"
 #include "legacy/ZV5DerivedValues.h"
+#include "legacy/ZV5StoreMigration.h"
 #include "legacy/ZV5ValueTransformer.h"
 
 #include "accounts/ZVAccount.h"
@@ -63,6 +64,7 @@
 #include "transactions/ZVTransactionSplit.h"
 #include "transactions/ZVTransactionStatus.h"
 
+#include "foundation/QBFileManagerExtensions.h"
 #include "foundation/QBStringExtensions.h"
 #include "platform/QBLogging.h"
 #include "platform/QBUndoManager.h"
@@ -73,7 +75,55 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 namespace {
+
+// Copies the store, with whatever its sidecar files still hold folded in, into
+// a single new file through SQLite's backup. The source is a private copy.
+bool backUpStore(const QString& source, const QString& destination, QString* reason)
+{
+    sqlite3* from = nullptr;
+    sqlite3* to = nullptr;
+    const auto close = [&] {
+        sqlite3_close_v2(from);
+        sqlite3_close_v2(to);
+    };
+    if (sqlite3_open_v2(source.toUtf8().constData(), &from, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
+        || sqlite3_open_v2(destination.toUtf8().constData(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        *reason = QStringLiteral("its store cannot be copied.");
+        close();
+        return false;
+    }
+    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+    const int stepped = backup ? sqlite3_backup_step(backup, -1) : SQLITE_ERROR;
+    sqlite3_backup_finish(backup);
+    const bool copied = stepped == SQLITE_DONE
+        && sqlite3_exec(to, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!copied)
+        *reason = stepped == SQLITE_NOTADB ? QStringLiteral("its store is not a database.")
+                                           : QStringLiteral("its store cannot be copied: %1").arg(QString::fromUtf8(sqlite3_errmsg(to)));
+    close();
+    return copied;
+}
+
+// Removes the working copy and anything SQLite left beside it, however the opening ends.
+class WorkingCopy {
+public:
+    explicit WorkingCopy(QString path) : path_(std::move(path)) {}
+    ~WorkingCopy()
+    {
+        for (const QString suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(path_ + suffix);
+    }
+    WorkingCopy(const WorkingCopy&) = delete;
+    WorkingCopy& operator=(const WorkingCopy&) = delete;
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+};
+
 
 const QString ID = QStringLiteral("ID");
 
@@ -128,8 +178,11 @@ std::unique_ptr<ZV5ManagedObjectContext> ZV5DocumentImporter::managedObjectConte
     };
     if (!QFileInfo(storePath).isFile())
         return fail(QStringLiteral("it has no %1.").arg(StorePath));
-    // A private copy: the user's package is never written (no migration in place,
-    // no WAL checkpoint), and the copy goes when this returns. QTemporaryDir makes it 0700.
+    // The user's package is never written (no migration in place, no WAL
+    // checkpoint): its files are copied into a private folder (0700), and from
+    // there into one file in the support folder, where any migration runs and
+    // which goes when this returns. A later opening (a password retry) starts
+    // again from the package.
     QTemporaryDir folder;
     if (!folder.isValid())
         return fail(QStringLiteral("no private folder for its copy."));
@@ -141,10 +194,24 @@ std::unique_ptr<ZV5ManagedObjectContext> ZV5DocumentImporter::managedObjectConte
             return fail(QStringLiteral("its store cannot be copied."));
         QFile::setPermissions(copy + suffix, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
+    const QString support = QBFileManager::supportDirectory().toLocalFile();
+    if (!QDir().mkpath(support))
+        return fail(QStringLiteral("the folder %1 cannot be made.").arg(support));
+    const WorkingCopy working(
+        QBFileManager::validPathForCreatingNewFileAtPath(QDir(support).filePath(QStringLiteral("persistentStore"))));
+    QString reason;
+    if (!backUpStore(copy, working.path(), &reason))
+        return fail(reason);
+    QFile::setPermissions(working.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QBError migrationError;
+    if (!ZV5StoreMigration::migrate(working.path(), nullptr, &migrationError))
+        return fail(migrationError.message(), migrationError.code());
     auto context = std::make_unique<ZV5ManagedObjectContext>();
     QBError readError;
-    if (!context->read(copy, &readError))
+    if (!context->read(working.path(), &readError)) {
+        qCWarning(lcQBStore).noquote() << QStringLiteral("Error while adding persistent store : %1").arg(readError.message());
         return fail(readError.message(), readError.code());
+    }
     ZV5DerivedIdentifiers::rewrite(*context);
     return context;
 }

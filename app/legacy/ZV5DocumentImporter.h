@@ -44,8 +44,10 @@ class ZVLibrary;
 // Converts a v5 "zelvadb" package into a new current-format document.
 //
 // The package is never written: its store and sidecar files are copied into a
-// private folder (mode 0700), the copy is read and removed again. Errors are
-// values; a failed import leaves the manager for the caller to discard.
+// private folder (mode 0700), folded into one working copy in the support
+// folder, brought there to the current model version when it is older
+// (ZV5StoreMigration), read and removed again. Errors are values; a failed
+// import leaves the manager for the caller to discard.
 class ZV5DocumentImporter {
 public:
     static inline const QString StorePath = QStringLiteral("StoreContent/persistentStore");
@@ -57,8 +59,10 @@ public:
     ZVDatabaseManager* databaseManager() const { return databaseManager_; }
     void setDatabaseManager(ZVDatabaseManager* manager) { databaseManager_ = manager; }
 
-    // The package's store, read into memory with its derived identifiers rewritten;
-    // nullptr with *error (naming the file) when it cannot be read.
+    // The package's store, migrated when older, read into memory with its derived
+    // identifiers rewritten; nullptr with *error (naming the file) when it cannot
+    // be read or migrated ("Error while migrating store ..." or "Error while
+    // adding persistent store ..." logged).
     static std::unique_ptr<ZV5ManagedObjectContext> managedObjectContextAtURL(const QUrl& url, QBError* error = nullptr);
     // True when the password opens the document: always without a stored digest;
     // never for a missing password against a digest. Compared in constant time.

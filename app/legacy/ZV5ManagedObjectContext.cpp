@@ -32,6 +32,44 @@ QBError storeError(int code, const QString& path, const QString& reason)
 
 QString sqliteMessage(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
 
+// A constant under the name the version gave it.
+QVariant inVersion(const QVariant& value, const ZV5ModelVersion& version)
+{
+    if (version.olderConstantNames.isEmpty() || value.metaType() != QMetaType::fromType<ZV5Constant>())
+        return value;
+    ZV5Constant constant = value.value<ZV5Constant>();
+    const auto older = version.olderConstantNames.constFind(constant.className + QLatin1Char('.') + constant.name);
+    if (older == version.olderConstantNames.cend())
+        return value;
+    constant.name = *older;
+    return QVariant::fromValue(constant);
+}
+
+// Turns a store just written in the current layout into the version's: its older
+// forms first, then without the tables and columns it lacks.
+bool layOutInVersion(sqlite3* db, const ZV5ModelVersion& version)
+{
+    const ZV5ModelVersion& current = ZV5ManagedObjectModel::shared().currentVersion();
+    if (version.version == current.version)
+        return true;
+    auto exec = [&](const QString& sql) { return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK; };
+    for (const QString& statement : version.downgradeStatements)
+        if (!exec(statement))
+            return false;
+    for (const ZV5ModelVersion::Table& table : current.tables) {
+        const ZV5ModelVersion::Table* kept = version.table(table.name);
+        if (!kept) {
+            if (!exec(QStringLiteral("DROP TABLE %1").arg(table.name)))
+                return false;
+            continue;
+        }
+        for (const ZV5ModelVersion::Column& column : table.columns)
+            if (!kept->columns.contains(column) && !exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table.name, column.name)))
+                return false;
+    }
+    return true;
+}
+
 // One statement, finalized on scope exit.
 class Statement {
 public:
@@ -523,6 +561,11 @@ QString storeStatements()
 
 bool ZV5ManagedObjectContext::save(const QString& path, QBError* error) const
 {
+    return save(path, ZV5ManagedObjectModel::CurrentVersion, error);
+}
+
+bool ZV5ManagedObjectContext::save(const QString& path, const QString& versionName, QBError* error) const
+{
     auto fail = [&](const QString& reason) {
         if (error)
             *error = QBError(ZV5StoreErrorDomain, ZV5StoreErrorWrite,
@@ -531,6 +574,9 @@ bool ZV5ManagedObjectContext::save(const QString& path, QBError* error) const
     };
     if (QFileInfo::exists(path))
         return fail(QStringLiteral("the file exists"));
+    const std::optional<ZV5ModelVersion> version = ZV5ManagedObjectModel::version(versionName);
+    if (!version)
+        return fail(QStringLiteral("the model version %1 is unknown").arg(versionName));
     const QString statements = storeStatements();
     if (statements.isEmpty())
         return fail(QStringLiteral("the store layout is missing"));
@@ -621,7 +667,7 @@ bool ZV5ManagedObjectContext::save(const QString& path, QBError* error) const
         sqlite3_bind_int64(s, index++, entity->number);
         sqlite3_bind_int64(s, index++, 1);
         for (const ZV5Attribute* a : entity->attributes)
-            bindValue(s, index++, *a, object->valueAt(a->index), archives, insert.kept, &encodeError);
+            bindValue(s, index++, *a, inVersion(object->valueAt(a->index), *version), archives, insert.kept, &encodeError);
         for (const ZV5Relationship* r : insert.toOnes) {
             if (const ZV5ManagedObject* target = object->objectAt(r->index))
                 sqlite3_bind_int64(s, index, keys.value(target));
@@ -668,11 +714,14 @@ bool ZV5ManagedObjectContext::save(const QString& path, QBError* error) const
             }
         }
     }
+    if (!layOutInVersion(db, *version))
+        return fail(sqliteMessage(db));
     QVariantMap metadata = metadata_;
     const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     metadata.insert(QStringLiteral("NSStoreType"), QStringLiteral("SQLite"));
     metadata.insert(QStringLiteral("NSStoreUUID"), uuid);
-    metadata.insert(QStringLiteral("NSStoreModelVersionIdentifiers"), QVariantList{ZV5ManagedObjectModel::CurrentVersion});
+    metadata.insert(ZV5ModelVersion::IdentifiersKey, QVariantList{version->version});
+    metadata.insert(ZV5ModelVersion::HashesKey, version->versionHashes());
     const QByteArray plist = ZV5PropertyList::binaryData(metadata);
     Statement s(db, QStringLiteral("INSERT INTO Z_METADATA (Z_VERSION, Z_UUID, Z_PLIST) VALUES (1, ?, ?)"));
     const QByteArray uuidText = uuid.toUtf8();

@@ -16,6 +16,7 @@ enum ZV5StoreErrorCode {
     ZV5StoreErrorCannotOpen = 1,   // missing, not SQLite, damaged
     ZV5StoreErrorNotAStore = 2,    // no Z_PRIMARYKEY / Z_METADATA, Z objects not tables
     ZV5StoreErrorMetadata = 3,     // metadata not a property list
+    ZV5StoreErrorMigration = 4,    // a step to a newer model version failed
     ZV5StoreErrorWrite = 5,
 };
 
@@ -36,6 +37,10 @@ public:
     // Writes a new store at path (which must not exist), every row through bound
     // parameters in one transaction, one prepared insert per entity.
     bool save(const QString& path, QBError* error = nullptr) const;
+    // The same, laid out in a registered model version: the current layout is
+    // written, moved into that version's older forms, then the columns and tables
+    // it lacks are dropped; the metadata names the version and carries its hashes.
+    bool save(const QString& path, const QString& version, QBError* error = nullptr) const;
     // Writing fails past this many database pages (0: no limit), as on a full disk.
     void setMaximumPageCount(qint64 pages) { maximumPageCount_ = pages; }
 

@@ -1,6 +1,13 @@
 #include "legacy/ZV5ManagedObjectModel.h"
 
+#include "foundation/QBStringExtensions.h"
+
+#include <QMutex>
 #include <QSet>
+
+#include <sqlite3.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -293,6 +300,109 @@ QList<const ZV5Entity*> ZV5Entity::selfAndSubentities() const
     return result;
 }
 
+namespace {
+
+bool isBookkeepingTable(const QString& table)
+{
+    return table == QLatin1String("Z_PRIMARYKEY") || table == QLatin1String("Z_METADATA");
+}
+
+// The tables and columns the statements make, read back from SQLite itself.
+ZV5ModelVersion layoutOf(const QString& version, const QString& statements)
+{
+    ZV5ModelVersion layout;
+    layout.version = version;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
+        || sqlite3_exec(db, statements.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return layout;
+    }
+    sqlite3_stmt* tables = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY rowid", -1, &tables, nullptr);
+    while (tables && sqlite3_step(tables) == SQLITE_ROW) {
+        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(tables, 0)));
+        if (isBookkeepingTable(name))
+            continue;
+        ZV5ModelVersion::Table table{name, {}};
+        sqlite3_stmt* columns = nullptr;
+        sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info(?)", -1, &columns, nullptr);
+        const QByteArray tableName = name.toUtf8();
+        sqlite3_bind_text(columns, 1, tableName.constData(), int(tableName.size()), SQLITE_TRANSIENT);
+        while (columns && sqlite3_step(columns) == SQLITE_ROW)
+            table.columns.append({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(columns, 0))),
+                                  QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(columns, 1)))});
+        sqlite3_finalize(columns);
+        layout.tables << table;
+    }
+    sqlite3_finalize(tables);
+    sqlite3_close_v2(db);
+    return layout;
+}
+
+struct VersionRegistry {
+    QMutex mutex;
+    QList<ZV5ModelVersion> versions;
+};
+
+VersionRegistry& registry()
+{
+    static VersionRegistry* shared = [] {
+        auto* made = new VersionRegistry;
+        const ZV5ModelVersion& current = ZV5ManagedObjectModel::shared().currentVersion();
+        // Before 2.0 an investment record kept the shares it added and removed apart.
+        // and a planned transaction's status was named "ComputedStatus".
+        ZV5ModelVersion older = current.derived(
+            QStringLiteral("1.3.4"), {QStringLiteral("ZINVESTMENTTRANSACTIONINFO.ZSHARES")}, {},
+            {QStringLiteral("UPDATE ZINVESTMENTTRANSACTIONINFO SET ZSHARESIN = ZSHARES WHERE ZSHARES IS NOT NULL "
+                            "AND ZSHARESIN IS NULL AND ZSHARESOUT IS NULL")});
+        older.olderConstantNames.insert(QStringLiteral("ZVTransactionStatus.PlannedStatus"), QStringLiteral("ComputedStatus"));
+        made->versions << older;
+        made->versions << current;
+        return made;
+    }();
+    return *shared;
+}
+
+} // namespace
+
+QList<ZV5ModelVersion> ZV5ManagedObjectModel::versions()
+{
+    VersionRegistry& r = registry();
+    QMutexLocker lock(&r.mutex);
+    return r.versions;
+}
+
+std::optional<ZV5ModelVersion> ZV5ManagedObjectModel::version(const QString& name)
+{
+    VersionRegistry& r = registry();
+    QMutexLocker lock(&r.mutex);
+    for (const ZV5ModelVersion& v : std::as_const(r.versions))
+        if (v.version == name)
+            return v;
+    return std::nullopt;
+}
+
+void ZV5ManagedObjectModel::registerVersion(const ZV5ModelVersion& version)
+{
+    VersionRegistry& r = registry();
+    QMutexLocker lock(&r.mutex);
+    r.versions.removeIf([&](const ZV5ModelVersion& v) { return v.version == version.version; });
+    r.versions << version;
+    std::stable_sort(r.versions.begin(), r.versions.end(), [](const ZV5ModelVersion& a, const ZV5ModelVersion& b) {
+        return QB::compareToVersion(a.version, b.version) < 0;
+    });
+}
+
+void ZV5ManagedObjectModel::unregisterVersion(const QString& name)
+{
+    if (name == CurrentVersion)
+        return;
+    VersionRegistry& r = registry();
+    QMutexLocker lock(&r.mutex);
+    r.versions.removeIf([&](const ZV5ModelVersion& v) { return v.version == name; });
+}
+
 const ZV5ManagedObjectModel& ZV5ManagedObjectModel::shared()
 {
     static const ZV5ManagedObjectModel model;
@@ -316,6 +426,7 @@ ZV5ManagedObjectModel::ZV5ManagedObjectModel()
         storage_.push_back(std::move(entity));
     }
     resolve();
+    currentVersion_ = layoutOf(CurrentVersion, createStatements());
 }
 
 void ZV5ManagedObjectModel::resolve()

@@ -5,7 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "legacy/ZV5ModelVersion.h"
+
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The v5 format's managed-object model, declared once (ZV5ManagedObjectModel.cpp):
@@ -104,6 +107,17 @@ public:
     // The CREATE statements of the layout (ZV5Store.sql holds exactly these).
     QString createStatements() const;
 
+    // The versions a store may be laid out in, oldest first: "1.3.4" (the
+    // investment records' sharesIn and sharesOut without shares) and the current
+    // one, plus any registered (tests register older ones). Thread-safe.
+    static QList<ZV5ModelVersion> versions();
+    static std::optional<ZV5ModelVersion> version(const QString& name);
+    // Adds or replaces a version by its name.
+    static void registerVersion(const ZV5ModelVersion& version);
+    static void unregisterVersion(const QString& name);
+    // The current version's layout, as createStatements() makes it.
+    const ZV5ModelVersion& currentVersion() const { return currentVersion_; }
+
     ZV5ManagedObjectModel(const ZV5ManagedObjectModel&) = delete;
     ZV5ManagedObjectModel& operator=(const ZV5ManagedObjectModel&) = delete;
 
@@ -116,4 +130,5 @@ private:
     QList<const ZV5Entity*> entityList_;
     QList<const ZV5Entity*> roots_;
     QList<const ZV5Relationship*> joins_;
+    ZV5ModelVersion currentVersion_;
 };

@@ -1,6 +1,7 @@
 #include "shell/ZVAppDelegate.h"
 
 #include "bank/ZVUser.h"
+#include "bank/screens/ZVUserController.h"
 #include "document/QBDocument.h"
 #include "document/QBDocumentController.h"
 #include "shell/ZVDocument.h"
@@ -99,6 +100,9 @@ ZVAppDelegate::ZVAppDelegate(QBUserDefaults* defaults, QBDocumentController* con
     ZVDocument::setApplicationDelegate(this);
     if (!documentController()->hasDocumentFactory())
         documentController()->setDocumentFactory([] { return std::make_unique<ZVDocument>(); });
+    ZVDocument::registerSheet(QStringLiteral("showUserController:"), [](ZVDocument* document) {
+        ZVUserController::showSheet(document, document->windowForSheet());
+    });
     for (const QString& key : {ZVSetPlannedTransactionsMaxDate, ZVSetPlannedTransactionsMaxDateMode,
                                ZVSetPlannedTransactionsMaxDateDuration})
         observerTokens_.append(
@@ -210,8 +214,12 @@ void ZVAppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
     for (const QString& path : statements)
         applicationOpenFile(path);
     // Not on this platform: the touch-bar item, notification permission, push
-    // registration and launching notifications. The Dropbox client, the account-service
-    // user and the highlight colours come with their subsystems.
+    // registration and launching notifications. The Dropbox client and the highlight
+    // colours come with their subsystems.
+    // The account-service user's record follows the service (verification, names); without
+    // the service's address nothing is sent.
+    if (ZVUser* user = ZVUser::currentUser(); user->hasServiceURL())
+        user->update();
     checkForUpdatesAndNotify(false);
 }
 

@@ -18,6 +18,9 @@
 #include "transaction-list/ZVTransactionsDataSource.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionStatus.h"
+#include "window/QBBottomPanel.h"
+#include "window/QBBottomPanelLabel.h"
+#include "window/QBBottomPanelTitleBar.h"
 #include "window/QBOutlineView.h"
 
 #include <QHBoxLayout>
@@ -400,15 +403,18 @@ void ZVBankStatementsController::recordReconciliation()
 
 void ZVBankStatementsController::loadView()
 {
-    auto* pane = new QWidget;
+    auto* pane = new QBBottomPanel;
     auto* layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
     bars_ = new QStackedWidget(pane);
-    titleView_ = new QWidget(bars_);
+    titleView_ = new QBBottomPanelTitleBar(bars_);
     auto* titleLayout = new QHBoxLayout(titleView_);
-    titleLayout->addWidget(new QLabel(QBLocalizedString(QStringLiteral("BankStatements")), titleView_), 1);
+    auto* title = new QBBottomPanelLabel(titleView_);
+    title->setObjectName(QStringLiteral("title"));
+    title->setStringValue(QBLocalizedString(QStringLiteral("BankStatements")));
+    titleLayout->addWidget(title, 1);
     auto* start = new QPushButton(QBLocalizedString(QStringLiteral("ReconcileAction")), titleView_);
     start->setObjectName(QStringLiteral("startReconciliation:"));
     titleLayout->addWidget(start);
@@ -463,6 +469,8 @@ void ZVBankStatementsController::loadView()
     loadSections();
 
     setReconciling(false);
+    // Made in code, the panel follows later interface sizes; this one applies now.
+    pane->userInterfaceSizeDidChange();
     updateFieldsCurrency();
     updateFieldsCurrencies();
     showValues();

@@ -7,6 +7,7 @@
 #include "transaction-list/ZVAbstractTransactionsDataSource.h"
 #include "transaction-list/ZVTransactionsController.h"
 #include "transaction-list/ZVTransactionsScreenProtocols.h"
+#include "window/QBBottomPanelTitleBar.h"
 #include "window/QBSingleDataSourceSectionsController.h"
 
 #include <QPointer>
@@ -84,7 +85,7 @@ public:
     QBCurrencyField* endingBalanceField() const { return endingBalanceField_; }
     QBCurrencyField* differenceField() const { return differenceField_; }
     QStackedWidget* bars() const { return bars_; }
-    QWidget* titleView() const { return titleView_; }
+    QBBottomPanelTitleBar* titleView() const { return titleView_; }
     QWidget* reconciliationView() const { return reconciliationView_; }
 
 Q_SIGNALS:
@@ -124,6 +125,6 @@ private:
     QPointer<QBCurrencyField> endingBalanceField_;
     QPointer<QBCurrencyField> differenceField_;
     QPointer<QStackedWidget> bars_;
-    QPointer<QWidget> titleView_;
+    QPointer<QBBottomPanelTitleBar> titleView_;
     QPointer<QWidget> reconciliationView_;
 };

@@ -1,5 +1,6 @@
 #include "shell/ZVDocument.h"
 
+#include "bank/screens/ZVUserControllerAdditions.h"
 #include "document/QBWorkspace.h"
 #include "import/ZVLibraryImport.h"
 #include "shell/ZVAppDelegate.h"
@@ -14,6 +15,7 @@
 #include "shell/ZVPeerDocument.h"
 #include "shell/ZVSynchronizationController.h"
 
+#include "bank/ZVLinxoImportDataProvider.h"
 #include "bank/ZVUser.h"
 #include "shell/ZVAbstractAccountController.h"
 #include "accounts/ZVAbstractAccount.h"
@@ -544,8 +546,30 @@ void ZVDocument::buildSearchMenu()
 
 void ZVDocument::showLinxoWarningIfNeeded()
 {
-    // Waits for the direct bank providers: the first with account infos warns once
-    // ("Warning", "LinxoWarning", "OK", "ShowImportDataProviders").
+    // Direct bank connections are going away: a document that downloads through one hears
+    // it once per window, with the way to its providers.
+    ZVDatabaseManager* manager = zvDatabaseManager();
+    if (!manager || !manager->library())
+        return;
+    const QList<QBDatabaseObject*>& providers = ZVLibraryImport::of(manager->library()).importDataProviders();
+    const bool direct = std::any_of(providers.cbegin(), providers.cend(), [](const QBDatabaseObject* object) {
+        const auto* provider = dynamic_cast<const ZVLinxoImportDataProvider*>(object);
+        return provider && !provider->isDeleted() && provider->accountInfos() && !provider->accountInfos()->isEmpty();
+    });
+    if (!direct)
+        return;
+    QWidget* window = windowForSheet();
+    auto* alert = new QBAlert(QBLocalizedString(QStringLiteral("Warning")), QBLocalizedString(QStringLiteral("LinxoWarning")),
+                              QString(),
+                              {QBFrameworkLocalizedString(QStringLiteral("OK")),
+                               QBLocalizedString(QStringLiteral("ShowImportDataProviders"))},
+                              window);
+    QPointer<ZVDocument> self(this);
+    alert->showInWindow(window, activities(), [self](QBAlert* shown, qint64 index) {
+        shown->deleteLater();
+        if (self && index == 1)
+            self->showSheet(QStringLiteral("manageImportDataProviders:"));
+    });
 }
 
 void ZVDocument::documentWillBecomeActive()
@@ -831,6 +855,11 @@ void ZVDocument::registerSheet(const QString& command, SheetMaker maker)
         sheetMakers().insert(command, std::move(maker));
     else
         sheetMakers().remove(command);
+}
+
+void ZVDocument::checkUserIsVerifiedInWindow(QWidget* window, const std::function<void()>& action)
+{
+    ZVUserControllerAdditions::checkUserIsVerifiedInWindow(this, window ? window : windowForSheet(), action);
 }
 
 bool ZVDocument::hasSheet(const QString& command)

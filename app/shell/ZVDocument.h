@@ -130,6 +130,9 @@ public:
     using SheetMaker = std::function<void(ZVDocument* document)>;
     static void registerSheet(const QString& command, SheetMaker maker);
     static bool hasSheet(const QString& command);
+    // The verified-user gate: the action runs at once for a verified account-service user;
+    // otherwise the user is led to the account (after the current activity) and it is dropped.
+    void checkUserIsVerifiedInWindow(QWidget* window, const std::function<void()>& action);
     void showSheet(const QString& command);
     // Reports and budgets commands go to their trees once those are part of this build.
     void performListCommand(const QString& command);

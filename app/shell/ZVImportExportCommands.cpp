@@ -4,6 +4,7 @@
 #include "export/ZVLibraryExport.h"
 #include "import/ZVLibraryImport.h"
 #include "shell/ZVDocument.h"
+#include "export/screens/ZVExportPluginsController.h"
 #include "export/screens/ZVExportSessionController.h"
 #include "import/screens/ZVImportSessionController.h"
 #include "shell/ZVLibraryController.h"
@@ -68,6 +69,9 @@ ZVImportExportCommands::ZVImportExportCommands(ZVDocument* document)
 {
     buildPopUps(Kind::Import);
     buildPopUps(Kind::Export);
+    const QString manageExport = QStringLiteral("manageExportPlugins:");
+    if (!ZVDocument::hasSheet(manageExport))
+        ZVDocument::registerSheet(manageExport, [](ZVDocument* document) { document->importExportCommands()->manageExportPlugins(); });
 }
 
 ZVImportExportCommands::~ZVImportExportCommands()
@@ -400,6 +404,15 @@ void ZVImportExportCommands::exportToURL(const QUrl& url)
     controller->addDataHandler(handler);
 }
 
+QBAttachedWindow* ZVImportExportCommands::manageExportPlugins()
+{
+    if (!document_->databaseManager())
+        return nullptr;
+    auto controller = std::make_unique<ZVExportPluginsController>();
+    controller->setDatabaseManager(document_->databaseManager());
+    return beginSheet(std::move(controller), ZVExportPluginsController::FrameAutosaveName, [] {});
+}
+
 // Finalization -------------------------------------------------------------------------------------
 
 ZVImportDataProvider::FinalizationHandler ZVImportExportCommands::importFinalizationHandler()
@@ -503,31 +516,12 @@ void ZVImportExportCommands::launchImportDataProviders()
         step();
 }
 
-// Relayed bank data is only for a verified account-service user: an
-// unverified one may have the validation mail sent again.
+// Relayed bank data is only for a verified account-service user.
 void ZVImportExportCommands::verifyThenRun(std::function<void()> step)
 {
     if (verificationGate_) {
         verificationGate_(std::move(step));
         return;
     }
-    ZVUser* user = ZVUser::currentUser();
-    if (user->isVerified()) {
-        step();
-        return;
-    }
-    const bool signedIn = user->ID() != 0;
-    QWidget* window = document_->windowForSheet();
-    auto* alert = new QBAlert(QBLocalizedString(QStringLiteral("UserAccountNotVerified")),
-                              QBLocalizedString(signedIn ? QStringLiteral("UserAccountNotVerifiedMessage")
-                                                         : QStringLiteral("NoUserAccount")),
-                              signedIn ? QBFrameworkLocalizedString(QStringLiteral("Cancel")) : QString(),
-                              {signedIn ? QBLocalizedString(QStringLiteral("ResendValidationMail"))
-                                        : QBFrameworkLocalizedString(QStringLiteral("OK"))},
-                              window);
-    alert->showInWindow(window, document_->activities(), [signedIn](QBAlert* shown, qint64 index) {
-        if (signedIn && index == 0)
-            ZVUser::currentUser()->sendValidationMail([](const QString&, const QString&) {});
-        shown->deleteLater();
-    });
+    document_->checkUserIsVerifiedInWindow(document_->windowForSheet(), std::move(step));
 }

@@ -66,6 +66,8 @@ public:
     // import: and export:.
     void importStatements();
     void exportTransactions();
+    // The export configurations sheet ("manageExportPlugins:").
+    QBAttachedWindow* manageExportPlugins();
     // The import panel's selection: one common lower-case extension chooses its format.
     void panelSelectionDidChange(const QStringList& paths);
     // The confirmed panels' work: one URL provider per file, all sharing one

@@ -2,6 +2,7 @@
 
 #include "shell/ZVDocument.h"
 #include "shell/ZVAbstractAccountController.h"
+#include "shell/ZVAbstractReportController.h"
 #include "shell/ZVAccountsDataSource.h"
 #include "shell/ZVAllAccountsView.h"
 #include "shell/ZVBankStatementsController.h"
@@ -19,8 +20,11 @@
 #include "bank/ZVUser.h"
 #include "library/screens/ZVSidebarTrees.h"
 #include "controls/QBAlert.h"
+#include "reports/ZVAbstractReport.h"
 #include "reports/screens/ZVReportGraphController.h"
 #include "reports/screens/ZVReportsDataSource.h"
+#include "securities/screens/ZVSecurityInfosController.h"
+#include "securities/screens/ZVSecurityInfosDataSource.h"
 #include "transactions/ZVTransaction.h"
 #include "controls/QBBadgeView.h"
 #include "document/QBLibraryCell.h"
@@ -341,6 +345,7 @@ void ZVLibraryController::createSections()
             ZVAbstractAccountController::editNode(node, weakThis->view()->window());
     });
     ZVSituationsController::attach(transactionsController());
+    attachPositionsPane();
     addItem(accounts, UnclassifiedTransactions);
     unclassifiedBadge_ = giveOwnRowView(accounts->dataSourceNamed(UnclassifiedTransactions), QString::number(unclassifiedCount_));
     setHiddenWithoutUpdates(accounts, accounts->dataSourceNamed(UnclassifiedTransactions), unclassifiedCount_ == 0);
@@ -368,6 +373,11 @@ void ZVLibraryController::createSections()
         accounts->showOnly(QList<ZVTransaction*>(transactions.cbegin(), transactions.cend()));
     });
     reportsDataSource_ = addSectionNamed(ReportsSection)->addDataSource(std::move(reportsTree));
+    // A double click edits the report (or group) in a sheet on the sidebar's window.
+    reportsDataSource_->setDoubleClickHandler([weakThis](QBTreeNodesDataSource*, QBTreeNode*, QBRuntimeObject* object) {
+        if (auto* node = dynamic_cast<ZVAbstractReport*>(object); node && weakThis)
+            ZVAbstractReportController::editNode(node, weakThis->view()->window());
+    });
     if (budgetsDataSource_) {
         QBSection* budgets = addSectionNamed(BudgetsSection);
         if (budgetsTree_)
@@ -511,6 +521,9 @@ void ZVLibraryController::setDatabaseManager(QBDatabaseManager* manager)
     for (const QString& name : order)
         if (const Screen* screen = screenNamed(name); screen && screen->setDatabaseManager)
             screen->setDatabaseManager(manager);
+    if (ZVTransactionsController* screen = transactionsController())
+        if (auto* positions = dynamic_cast<ZVSecurityInfosController*>(screen->positionsController()))
+            positions->setDatabaseManager(manager);
 }
 
 // Visibility ---------------------------------------------------------------------------------------
@@ -530,6 +543,24 @@ void ZVLibraryController::updateSecuritiesRow()
     QBSection* settings = sectionNamed(SettingsSection);
     if (QBTreeNodesDataSource* row = settings ? settings->dataSourceNamed(Securities) : nullptr)
         setHiddenWithoutUpdates(settings, row, !defaults_->boolForKey(ZVEnableSecurities));
+    if (ZVTransactionsController* screen = transactionsController())
+        screen->setPositionsAvailable(defaults_->boolForKey(ZVEnableSecurities));
+}
+
+void ZVLibraryController::attachPositionsPane()
+{
+    ZVTransactionsController* screen = transactionsController();
+    if (!screen || screen->positionsController())
+        return;
+    // The pane belongs to the screen; a double-clicked security opens in the securities screen.
+    auto* pane = new ZVSecurityInfosController(screen);
+    QPointer<ZVLibraryController> weakThis(this);
+    pane->securityInfosDataSource()->setOpenSecurityHandler([weakThis](ZVSecurity* security) {
+        if (weakThis)
+            ZVSettingsScreens::openSecurity(weakThis, security);
+    });
+    screen->setPositionsController(pane);
+    screen->setPositionsAvailable(defaults_->boolForKey(ZVEnableSecurities));
 }
 
 void ZVLibraryController::updateProSection()

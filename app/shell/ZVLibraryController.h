@@ -166,6 +166,7 @@ private:
     void routeSelection();
     void unclassifiedTransactionsDidChange();
     void updateSecuritiesRow();
+    void attachPositionsPane();
     void updateProSection();
     void setHiddenWithoutUpdates(QBSection* section, QBTreeNodesDataSource* dataSource, bool hidden);
     void seedExpandedItems();

@@ -1,6 +1,7 @@
 #include "ZVListCommands.h"
 
 #include "controls/QBBottomBar.h"
+#include "controls/QBSeparator.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUndoManager.h"
 #include "store/QBDatabaseManager.h"
@@ -65,6 +66,11 @@ void ZVListCommands::build()
     removeButton_ = button(QStringLiteral("\u2212"), Remove);
     removeButton_->setToolTip(QBLocalizedString(QStringLiteral("Delete")));
     connect(removeButton_, &QToolButton::clicked, this, [this] { perform(Remove); });
+    // The adding and removing buttons, then the actions: two groups, a line between.
+    auto* separator = new QBSeparator(bar_);
+    separator->setObjectName(QStringLiteral("groupSeparator"));
+    separator->setFixedWidth(1);
+    layout->addWidget(separator);
     actionsMenu_ = makeMenu(false);
     actionsButton_ = button(QStringLiteral("\u2699"), QStringLiteral("actions"));
     actionsButton_->setToolTip(QBLocalizedString(QStringLiteral("ListActions")));

@@ -39,12 +39,7 @@ public:
 
 QBConditionsController::TemplateMap conditionTemplates()
 {
-    QBConditionsController::TemplateMap templates;
-    const ZVAbstractTransaction::TemplatesMap& all = ZVTransaction::conditionTemplatesForRules();
-    for (const QString& key : all.keys())
-        if (const auto* comparison = dynamic_cast<const QBComparisonConditionTemplate*>(all.objectForKey(key)))
-            templates.addObject(comparison, key);
-    return templates;
+    return QBConditionsController::comparisonTemplates(ZVTransaction::conditionTemplatesForRules());
 }
 
 QBActionsController::TemplateMap actionTemplates()

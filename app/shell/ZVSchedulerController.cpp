@@ -5,6 +5,9 @@
 #include "ZVTransactionAmountCell.h"
 #include "ZVSchedulerDataSource.h"
 
+#include "window/QBBottomPanel.h"
+#include "window/QBBottomPanelLabel.h"
+#include "window/QBBottomPanelTitleBar.h"
 #include "window/QBFiltersBar.h"
 #include "window/QBOutlineView.h"
 #include "window/QBSingleDataSourceSectionsController.h"
@@ -12,16 +15,31 @@
 #include "window/QBTableColumn.h"
 #include "window/QBTableHeaderView.h"
 
+#include <QHBoxLayout>
 #include <QSplitter>
 #include <QVBoxLayout>
 
 namespace {
 
-// The planned occurrences by date, name and amount; the amount cell shows each in
-// its account's currency and writes a typed amount through to linked transfers.
+// The planned occurrences by date, name and amount under their titled bar; the
+// amount cell shows each in its account's currency and writes a typed amount
+// through to linked transfers.
 QWidget* plannedView(QBSingleDataSourceSectionsController* planned)
 {
+    auto* panel = new QBBottomPanel;
+    panel->setObjectName(QStringLiteral("plannedTransactionsPanel"));
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* titleBar = new QBBottomPanelTitleBar(panel);
+    auto* titleLayout = new QHBoxLayout(titleBar);
+    auto* title = new QBBottomPanelLabel(titleBar);
+    title->setObjectName(QStringLiteral("title"));
+    title->setStringValue(QBLocalizedString(QStringLiteral("PlannedTransactions")));
+    titleLayout->addWidget(title, 1);
+    layout->addWidget(titleBar);
     QWidget* view = planned->view();
+    layout->addWidget(view, 1);
     if (QBOutlineView* outline = planned->treeView())
         outline->registerCellView(ZVSchedulerController::AmountColumn, [] { return std::make_unique<ZVTransactionAmountCell>(); });
     QBTableColumnList columns;
@@ -29,7 +47,9 @@ QWidget* plannedView(QBSingleDataSourceSectionsController* planned)
         columns.append(std::make_shared<QBTableColumn>(
             QString::fromLatin1(identifier), QBLocalizedString(QStringLiteral("Columns.Transactions.") + QLatin1String(title))));
     planned->setTableColumns(columns);
-    return view;
+    // Made in code, the panel follows later interface sizes; this one applies now.
+    panel->userInterfaceSizeDidChange();
+    return panel;
 }
 
 } // namespace

@@ -32,6 +32,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -42,6 +43,7 @@ namespace {
 constexpr int ListShare = 3000;
 constexpr int EditorShare = 1000;
 constexpr int GraphShare = 1000;
+constexpr int PositionsPaneHeight = 180;
 // The status mark at the start of a row (the transaction cell's status button and its margin).
 constexpr int StatusMarkWidth = 22;
 // The columns sets' own margin before their first column.
@@ -136,9 +138,27 @@ void ZVTransactionsController::fitHeaderToRows()
         header->update();
 }
 
+void ZVTransactionsController::showNewestRows()
+{
+    // Rows built now or by a later update: the flag waits for the first rows.
+    if (!showsNewestPending_ || !treeView() || treeView()->model()->rowCount() == 0)
+        return;
+    showsNewestPending_ = false;
+    // An account opens at its latest rows: the end of a list by ascending date, else its top.
+    const QList<QBSortDescriptor>& sort = masterDataSource()->observer()->sortDescriptors();
+    const bool newestLast = sort.isEmpty() || (sort.first().key() == u"date" && sort.first().ascending());
+    // The rows' geometry first: the view lays out lazily, and the end must be the new one.
+    treeView()->doItemsLayout();
+    if (newestLast)
+        treeView()->scrollToBottom();
+    else
+        treeView()->scrollToTop();
+}
+
 void ZVTransactionsController::listDidUpdate()
 {
     updateRowOffset();
+    showNewestRows();
     // The editor never keeps a transaction the list no longer shows: it edits the
     // selection still listed, else nothing.
     QList<ZVTransaction*> selection;
@@ -249,11 +269,14 @@ void ZVTransactionsController::setAccounts(const QList<ZVAbstractAccount*>& acco
     accounts_ = masterDataSource()->accounts();
     // Until the list shows the new accounts' rows, the editor edits nothing of the old ones;
     // the list's update then gives it the selection still listed.
-    if (accounts_ != before)
+    if (accounts_ != before) {
         transactionController_->setTransactions({});
+        showsNewestPending_ = true;
+    }
     if (balanceGraph_)
         balanceGraph_->setAccounts(accounts_);
     updateSlots();
+    showNewestRows();
 }
 
 void ZVTransactionsController::setBankStatementsController(ZVBankStatementsControllerProtocol* controller)
@@ -266,6 +289,50 @@ void ZVTransactionsController::setSituationsController(ZVSituationsControllerPro
 {
     situationsController_ = controller;
     updateSlots();
+}
+
+void ZVTransactionsController::setPositionsController(ZVPositionsControllerProtocol* controller)
+{
+    positionsController_ = controller;
+    updatePositionsPane();
+}
+
+void ZVTransactionsController::setPositionsAvailable(bool available)
+{
+    positionsAvailable_ = available;
+    if (!available)
+        positionsShown_ = false;
+    updatePositionsPane();
+}
+
+void ZVTransactionsController::setPositionsShown(bool shown)
+{
+    positionsShown_ = shown && positionsController_ && positionsAvailable_;
+    updatePositionsPane();
+}
+
+void ZVTransactionsController::updatePositionsPane()
+{
+    const bool offered = positionsController_ && positionsAvailable_;
+    if (positionsButton_) {
+        positionsButton_->setVisible(offered);
+        const QSignalBlocker quiet(positionsButton_);
+        positionsButton_->setChecked(positionsShown_);
+    }
+    if (!positionsController_ || !isViewLoaded())
+        return;
+    QWidget* pane = positionsController_->positionsView();
+    if (positionsShown_ && pane->parentWidget() != view()) {
+        auto* layout = qobject_cast<QBoxLayout*>(view()->layout());
+        pane->setObjectName(QStringLiteral("positionsPane"));
+        pane->setMinimumHeight(PositionsPaneHeight);
+        layout->insertWidget(layout->indexOf(barView_), pane);
+    }
+    if (pane->parentWidget() == view())
+        pane->setVisible(positionsShown_);
+    // A hidden pane computes nothing: it hears of the accounts when it shows.
+    if (positionsShown_)
+        positionsController_->setAccounts(accounts_);
 }
 
 void ZVTransactionsController::updateSlots()
@@ -281,6 +348,8 @@ void ZVTransactionsController::updateSlots()
                 people << person;
         situationsController_->setSelectedPeople(people);
     }
+    if (positionsController_ && positionsShown_)
+        positionsController_->setAccounts(accounts_);
 }
 
 QWidget* ZVTransactionsController::barView()
@@ -509,7 +578,14 @@ QWidget* ZVTransactionsController::makeBar(QWidget* parent)
     graph->setChecked(graphShown_);
     connect(graph, &QToolButton::toggled, this, [this](bool on) { setGraphShown(on); });
     layout->addWidget(graph);
-    // The other features' buttons (reconcile, inline report, positions, bank site) follow.
+    auto* positions = new QToolButton(bar);
+    positions->setObjectName(QStringLiteral("positionsButton"));
+    positions->setText(QBLocalizedString(QStringLiteral("Positions")));
+    positions->setCheckable(true);
+    connect(positions, &QToolButton::toggled, this, [this](bool on) { setPositionsShown(on); });
+    layout->addWidget(positions);
+    positionsButton_ = positions;
+    // The other features' buttons (reconcile, inline report, bank site) follow.
     layout->addStretch(1);
     graphButton_ = graph;
     return bar;
@@ -605,4 +681,5 @@ void ZVTransactionsController::loadView()
     addKeyboardActions(container);
     setGraphShown(graphShown_);
     setEditorShown(editorShown_);
+    updatePositionsPane();
 }

@@ -16,6 +16,7 @@ class ZVAbstractTransactionsDataSource;
 class ZVAccountsDataSource;
 class ZVBankStatementsControllerProtocol;
 class ZVSituationsControllerProtocol;
+class ZVPositionsControllerProtocol;
 class ZVTransactionsDataSource;
 class ZVTransaction;
 class ZVTransactionCell;
@@ -75,6 +76,14 @@ public:
     void setBankStatementsController(ZVBankStatementsControllerProtocol* controller);
     ZVSituationsControllerProtocol* situationsController() const { return situationsController_; }
     void setSituationsController(ZVSituationsControllerProtocol* controller);
+    // The positions pane shows while the bar's "Positions" button is on; the button
+    // shows while a pane is set and positions are available.
+    ZVPositionsControllerProtocol* positionsController() const { return positionsController_; }
+    void setPositionsController(ZVPositionsControllerProtocol* controller);
+    void setPositionsAvailable(bool available);
+    QAbstractButton* positionsButton() const { return positionsButton_; }
+    bool isPositionsShown() const { return positionsShown_; }
+    void setPositionsShown(bool shown);
 
     // The editor pane under the list, given the selected transactions.
     ZVTransactionController* transactionController() const { return transactionController_.get(); }
@@ -90,6 +99,8 @@ protected:
 
 private:
     void updateSlots();
+    void updatePositionsPane();
+    void showNewestRows();
     void selectionChanged();
     void syncMasterSelection();
     void addKeyboardActions(QWidget* view);
@@ -104,6 +115,12 @@ private:
     QList<ZVAbstractAccount*> accounts_;
     ZVBankStatementsControllerProtocol* bankStatementsController_ = nullptr;
     ZVSituationsControllerProtocol* situationsController_ = nullptr;
+    ZVPositionsControllerProtocol* positionsController_ = nullptr;
+    bool positionsAvailable_ = true;
+    bool positionsShown_ = false;
+    // Other accounts shown: the list's next update scrolls to their newest rows.
+    bool showsNewestPending_ = false;
+    QPointer<QAbstractButton> positionsButton_;
     QPointer<QWidget> barView_;
     QPointer<QAbstractButton> graphButton_;
     QPointer<QBFiltersBar> filtersBar_;

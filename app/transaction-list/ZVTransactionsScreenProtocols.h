@@ -2,6 +2,8 @@
 
 #include <QList>
 
+class QWidget;
+class ZVAbstractAccount;
 class ZVAccount;
 class ZVPerson;
 
@@ -19,4 +21,13 @@ class ZVSituationsControllerProtocol {
 public:
     virtual ~ZVSituationsControllerProtocol() = default;
     virtual void setSelectedPeople(const QList<ZVPerson*>& people) = 0;
+};
+
+// What the transactions screen tells its positions pane: the selected accounts while
+// the pane shows. The screen places the pane's view above its bar.
+class ZVPositionsControllerProtocol {
+public:
+    virtual ~ZVPositionsControllerProtocol() = default;
+    virtual void setAccounts(const QList<ZVAbstractAccount*>& accounts) = 0;
+    virtual QWidget* positionsView() = 0;
 };

@@ -4,6 +4,8 @@
 #include "document/QBWorkspace.h"
 #include "controls/QBAlert.h"
 #include "controls/QBHTMLPrinter.h"
+#include "controls/QBModalPanelFrame.h"
+#include "controls/QBModalPanelLabel.h"
 #include "controls/QBPrintOperation.h"
 #include "controls/QBPrintView.h"
 #include "controls/QBPrintViewSettingsController.h"
@@ -1441,17 +1443,16 @@ public:
     void cancel() override { controller_.cancel(); }
 
     void loadView() override {
-        auto* root = new QWidget();
-        auto* layout = new QVBoxLayout(root);
-        label_ = new QLabel(root);
+        auto* root = new QBModalPanelFrame();
+        root->setObjectName(QStringLiteral("synchronizationSheet"));
+        label_ = root->titleLabel();
         progress_ = new QProgressBar(root);
-        validate_ = new QPushButton(QBFrameworkLocalizedString(QStringLiteral("Validate")), root);
-        auto* cancelButton = new QPushButton(QBFrameworkLocalizedString(QStringLiteral("Cancel")), root);
+        validate_ = new QPushButton(QBFrameworkLocalizedString(QStringLiteral("Validate")));
+        auto* cancelButton = new QPushButton(QBFrameworkLocalizedString(QStringLiteral("Cancel")));
         validate_->hide();
-        layout->addWidget(label_);
-        layout->addWidget(progress_);
-        layout->addWidget(validate_);
-        layout->addWidget(cancelButton);
+        root->contentLayout()->addWidget(progress_);
+        root->addButton(cancelButton);
+        root->addButton(validate_);
         QObject::connect(validate_, &QPushButton::clicked, root, [this] { controller_.validate(); });
         QObject::connect(cancelButton, &QPushButton::clicked, root, [this] { controller_.cancel(); });
         root_ = root;
@@ -1460,14 +1461,14 @@ public:
 
     void showPreparing(const QString& text) override {
         view();
-        label_->setText(text);
+        label_->setStringValue(text);
         progress_->setRange(0, 0);
         progress_->show();
         validate_->hide();
     }
     void showComputing(const QString& text) override {
         view();
-        label_->setText(text);
+        label_->setStringValue(text);
         progress_->setRange(0, 1000);
         progress_->setValue(0);
     }
@@ -1476,7 +1477,7 @@ public:
             progress_->setValue(int(qMin<quint64>(1000, done * 1000 / total)));
     }
     void showChanges(const QList<QBSynchronizationChangesGroupPtr>& groups) override {
-        label_->setText(QString::number(groups.size()));
+        label_->setStringValue(QString::number(groups.size()));
         progress_->hide();
         validate_->show();
     }
@@ -1496,7 +1497,7 @@ public:
 private:
     QBDatabaseSynchronizationSessionController controller_;
     QPointer<QWidget> root_;
-    QLabel* label_ = nullptr;
+    QBModalPanelLabel* label_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QPushButton* validate_ = nullptr;
 };

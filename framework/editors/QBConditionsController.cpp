@@ -1,6 +1,7 @@
 #include "editors/QBConditionsController.h"
 
 #include "editors/QBConditionsDataSource.h"
+#include "rules/QBComparisonConditionTemplate.h"
 
 QBConditionsController::QBConditionsController(QObject* parent) : QBSingleDataSourceSectionsController(parent)
 {
@@ -29,4 +30,13 @@ void QBConditionsController::setRootCondition(QBCompoundCondition* root)
 {
     view();
     conditionsDataSource_->setRootCondition(root);
+}
+
+QBConditionsController::TemplateMap QBConditionsController::comparisonTemplates(const QBOrderedMap<QString, QBTemplate*>& templates)
+{
+    TemplateMap comparisons;
+    for (const QString& key : templates.keys())
+        if (const auto* comparison = dynamic_cast<const QBComparisonConditionTemplate*>(templates.objectForKey(key)))
+            comparisons.addObject(comparison, key);
+    return comparisons;
 }

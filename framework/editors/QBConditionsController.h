@@ -6,6 +6,7 @@
 class QBComparisonConditionTemplate;
 class QBCompoundCondition;
 class QBConditionsDataSource;
+class QBTemplate;
 
 // The editor of one condition tree: the embedding screen gives it the
 // comparison templates once and the root compound whenever the shown record
@@ -22,6 +23,8 @@ public:
     const TemplateMap& conditionTemplates() const { return conditionTemplates_; }
     // Another map registers the drag types again (they derive from the template names).
     void setConditionTemplates(const TemplateMap& templates);
+    // The comparison templates among a class's templates, under their keys.
+    static TemplateMap comparisonTemplates(const QBOrderedMap<QString, QBTemplate*>& templates);
     QBCompoundCondition* rootCondition() const;
     void setRootCondition(QBCompoundCondition* root);
 

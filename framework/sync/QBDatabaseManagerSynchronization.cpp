@@ -98,8 +98,15 @@ void QBDatabaseManagerSynchronization::synchronizeWithDatabaseAtURL(const QUrl& 
                 if (startHandler)
                     startHandler(controller);
             },
-            [this, answer] {
-                answer(true, QString());
+            [this, URL, answer] {
+                // Not a silent cancel: the user learns which copy and why.
+                const QFileInfo copy(URL.toLocalFile());
+                const QString reason = copy.exists()
+                    ? frameworkText(QStringLiteral("SynchronizationCopyRefused"), QStringLiteral("it cannot be read"))
+                    : frameworkText(QStringLiteral("SynchronizationCopyMissing"), QStringLiteral("it does not exist"));
+                answer(false, frameworkText(QStringLiteral("SynchronizationCopyNotAccessible"),
+                                            QStringLiteral("The copy “%1” cannot be synchronized: %2."))
+                                  .arg(copy.fileName(), reason));
                 dequeueSynchronizationBlock();
             });
     };

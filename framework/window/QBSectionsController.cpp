@@ -1261,7 +1261,18 @@ QVariant QBSectionsController::Model::data(const QModelIndex& index, int role) c
             return object->valueForKey(QStringLiteral("name"));
         if (index.column() >= columns.size())
             return {};
-        return displayText(qbValueForKeyPath(object, columns.at(index.column())->identifier()));
+        const QBTableColumn* column = columns.at(index.column()).get();
+        if (role == Qt::DisplayRole)
+            if (std::optional<QString> text = dataSource->displayTextForObject(object, column))
+                return *text;
+        return displayText(qbValueForKeyPath(object, column->identifier()));
+    }
+    case Qt::TextAlignmentRole: {
+        // The cells follow their column's alignment (amounts to the right).
+        const QBTableColumnList& columns = controller_->tableColumns_;
+        if (index.column() < columns.size() && columns.at(index.column())->alignment() != 0)
+            return columns.at(index.column())->alignment();
+        return {};
     }
     default:
         return {};

@@ -260,6 +260,14 @@ public:
     virtual QBTableColumnList tableColumnsForExporting() const;
     virtual QString keyPathForTableColumn(const QBTableColumn* column) const;
     virtual QVariant valueForObject(QBRuntimeObject* object, const QBTableColumn* column) const;
+    // The text a column shows for an object, where the plain value's text won't do (amounts
+    // in their currency, ratios as percentages); none leaves the value's own text.
+    virtual std::optional<QString> displayTextForObject(const QBRuntimeObject* object, const QBTableColumn* column) const
+    {
+        Q_UNUSED(object);
+        Q_UNUSED(column);
+        return std::nullopt;
+    }
     // A header line of the column titles, then one line per object.
     QString CSVDataForObjects(const QList<QBRuntimeObject*>& objects, const QString& separator) const;
     // The objects' archives under the objects type, tab CSV under plain text.

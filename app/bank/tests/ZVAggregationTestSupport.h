@@ -25,10 +25,16 @@ public:
         QString title;
         QUrl start;
         QUrl redirect;
+        QUrl reload = {};
     };
     void openWindow(const QString& title, const QUrl& start, const QUrl& redirectURI, Completion completion) override
     {
-        openings.append({title, start, redirectURI});
+        openWindow(title, start, redirectURI, QUrl(), std::move(completion));
+    }
+    void openWindow(const QString& title, const QUrl& start, const QUrl& redirectURI, const QUrl& reloadURI,
+                    Completion completion) override
+    {
+        openings.append({title, start, redirectURI, reloadURI});
         completion(answer ? answer(start, redirectURI) : std::nullopt);
     }
     // The redirect with the code and the state the start address carried.

@@ -133,13 +133,21 @@ void ZVBudgetCell::layoutBadges()
         views[i]->setToolTip(QString());
     }
     const int room = width() - 2 - textField()->geometry().left() - MinimumNameWidth;
-    const int needed = views[0]->sizeHint().width() * !sentences_[0].isEmpty()
-                       + views[1]->sizeHint().width() * !sentences_[1].isEmpty() + spacing_;
-    if (needed > room)
+    const auto needed = [&] {
+        const bool both = !views[0]->text().isEmpty() && !views[1]->text().isEmpty();
+        return views[0]->sizeHint().width() * !views[0]->text().isEmpty()
+               + views[1]->sizeHint().width() * !views[1]->text().isEmpty() + (both ? spacing_ : 0);
+    };
+    if (needed() > room)
         for (int i = 0; i < 2; ++i) {
             views[i]->setText(amounts_[i]);
             views[i]->setToolTip(sentences_[i]);
         }
+    // Narrower still, the spending badge alone, its tool tip telling both.
+    if (needed() > room && !sentences_[0].isEmpty() && !sentences_[1].isEmpty()) {
+        views[1]->setText(QString());
+        views[0]->setToolTip(sentences_[0] + QLatin1Char('\n') + sentences_[1]);
+    }
     int right = width() - 2;
     for (QBBadgeView* badge : {incomeView_.data(), expenseView_.data()}) {
         const QSize size = badge->text().isEmpty() ? QSize(0, 0) : badge->sizeHint();

@@ -2,28 +2,48 @@
 
 #include "library/screens/ZVSessionSheetController.h"
 
+#include <QList>
+#include <QPointer>
+#include <QScrollArea>
+
+#include <functional>
 #include <memory>
 
-class QListWidget;
+class QComboBox;
+
+class QVBoxLayout;
 class ZVExportDataHandler;
+class ZVExportDataHandlerSettingsController;
+class ZVExportDataHandlerStatusCell;
+class ZVExportPlugin;
+class ZVExportPluginSettingsController;
 class ZVExportSession;
+class ZVUnmappedExportedValue;
 
 // The export sheet of a document: one export session on a scratch copy of
-// the document's manager. run() checks, formats, creates and hands on the
-// data of every handler, shows the handling page while a handler is still
-// writing, then the results with each handler's status and log; validating
-// them finalizes the handlers and commits the copy. Cancelling leaves the
-// document as it was and no file written.
+// the document's manager. run() walks the handlers: each configuration's
+// settings page, then its mapping page (each once per session, or again with
+// Alt held), the values the writer does not accept, then creates and hands on
+// the data, shows the handling page while a handler is still writing, then
+// the results with each handler's status, log and a way to keep its
+// configuration; validating them finalizes the handlers and commits the copy
+// as one "Export" step. Cancelling leaves the document as it was and no file
+// written.
 class ZVExportSessionController : public ZVSessionSheetController {
     Q_OBJECT
 public:
     static inline const QString StringTable = QStringLiteral("ZVExportSessionController");
     static inline const QString FrameAutosaveName = QStringLiteral("Export Session");
 
-    enum class Page { Loading, Results };
+    enum class Page { Loading, Settings, Mapping, UnmappedValues, Results };
 
     ZVExportSessionController();
     ~ZVExportSessionController() override;
+
+    // Gives the document a list for every writer first: a configuration saved
+    // from the results joins a list the copy shares with the document (a list
+    // made in the copy alone would not reach it).
+    void setDatabaseManager(QBDatabaseManager* manager) override;
 
     ZVExportSession* session() const { return session_.get(); }
     // Joins the session; one run at the end of the event-loop pass.
@@ -32,6 +52,25 @@ public:
     void run() override;
     Page page() const { return page_; }
     QListWidget* handlersList() const { return resultsList(); }
+    // The panes of the page on display.
+    ZVExportPluginSettingsController* settingsController() const { return settingsController_.get(); }
+    ZVExportDataHandlerSettingsController* dataHandlerSettingsController() const { return handlerSettings_.get(); }
+    QScrollArea* mappingView() const { return mappingView_; }
+    const QList<std::shared_ptr<ZVUnmappedExportedValue>>& unmappedValues() const { return unmappedValues_; }
+    QList<QComboBox*> unmappedValueButtons() const;
+    ZVExportDataHandlerStatusCell* statusCell(int row) const;
+
+    // The mapping page of a configuration: its transaction rows, then its split
+    // rows (a label and a pop-up each, the empty entry first), the add rows of
+    // a writer with fields of its own, and the box that skips the page.
+    QScrollArea* mappingViewForPlugin(ZVExportPlugin* plugin);
+    // Why a new custom field is refused (shown as the add button's tool tip);
+    // empty when the field may be added.
+    static QString refusalOfField(const ZVExportPlugin* plugin, const QString& field, bool splits);
+
+    // Whether Alt is held, read when a step runs (tests set their own).
+    using ModifierReader = std::function<bool()>;
+    static void setAlternateKeyReader(ModifierReader reader);
 
 protected:
     void loadView() override;
@@ -41,9 +80,24 @@ protected:
 
 private:
     void showPage(Page page, const QString& title);
+    bool showSettingsPage();
+    bool showMappingPage();
+    bool showUnmappedValuesPage();
+    void continueAfterPage();
+    void showMappingOf(ZVExportPlugin* plugin);
+    void addMappingRows(QVBoxLayout* rows, ZVExportPlugin* plugin, bool splits);
     void showResults();
+    void finalize();
+    static QWidget* replaceContent(QWidget* host, QWidget* content);
 
     std::unique_ptr<ZVExportSession> session_;
     Page page_ = Page::Loading;
     QList<ZVExportDataHandler*> resultsSnapshot_;
+    std::unique_ptr<ZVExportPluginSettingsController> settingsController_;
+    std::unique_ptr<ZVExportDataHandlerSettingsController> handlerSettings_;
+    QList<std::shared_ptr<ZVUnmappedExportedValue>> unmappedValues_;
+    QPointer<QWidget> settingsHost_;
+    QPointer<QWidget> mappingHost_;
+    QPointer<QScrollArea> mappingView_;
+    QPointer<QWidget> unmappedHost_;
 };

@@ -1,5 +1,7 @@
 #include "library/screens/ZVSessionSheetController.h"
 
+#include "controls/QBModalPanelFrame.h"
+#include "controls/QBModalPanelLabel.h"
 #include "foundation/QBBufferedCaller.h"
 #include "library/ZVDatabaseManager.h"
 #include "platform/QBLocalizedString.h"
@@ -37,15 +39,10 @@ void ZVSessionSheetController::setDatabaseManager(QBDatabaseManager* manager)
 
 QWidget* ZVSessionSheetController::beginSheet(const QString& objectName)
 {
-    auto* root = new QWidget;
+    // The shared sheet frame: the title on the modal-panel bar, the buttons under a line.
+    auto* root = new QBModalPanelFrame;
     root->setObjectName(objectName);
-    auto* layout = new QVBoxLayout(root);
-    titleLabel_ = new QLabel(root);
-    QFont bold = titleLabel_->font();
-    bold.setBold(true);
-    titleLabel_->setFont(bold);
-    titleLabel_->setTextFormat(Qt::PlainText);
-    layout->addWidget(titleLabel_);
+    titleLabel_ = root->titleLabel();
 
     pages_ = new QStackedWidget(root);
     auto* busy = new QWidget(pages_);
@@ -68,17 +65,13 @@ void ZVSessionSheetController::finishSheet(QWidget* root, const QString& results
     logView_->setOpenLinks(false);
     connect(resultsList_, &QListWidget::currentRowChanged, this, [this](int row) { showLogOfRow(row); });
     pages_->addWidget(results);
-    auto* layout = static_cast<QVBoxLayout*>(root->layout());
-    layout->addWidget(pages_, 1);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    cancelButton_ = new QPushButton(QBFrameworkLocalizedString(QStringLiteral("Cancel")), root);
-    validateButton_ = new QPushButton(QBFrameworkLocalizedString(QStringLiteral("OK")), root);
+    auto* frame = static_cast<QBModalPanelFrame*>(root);
+    frame->contentLayout()->addWidget(pages_, 1);
+    cancelButton_ = new QPushButton(QBFrameworkLocalizedString(QStringLiteral("Cancel")));
+    validateButton_ = new QPushButton(QBFrameworkLocalizedString(QStringLiteral("OK")));
     validateButton_->setDefault(true);
-    buttons->addWidget(cancelButton_);
-    buttons->addWidget(validateButton_);
-    layout->addLayout(buttons);
+    frame->addButton(cancelButton_);
+    frame->addButton(validateButton_);
     connect(cancelButton_, &QPushButton::clicked, this, [this] {
         if (Block block = cancelBlock_)
             block();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/QBModalPanelLabel.h"
 #include "window/QBAttachedWindow.h"
 #include "window/QBViewController.h"
 
@@ -8,7 +9,6 @@
 #include <functional>
 #include <memory>
 
-class QLabel;
 class QListWidget;
 class QPushButton;
 class QStackedWidget;
@@ -41,7 +41,7 @@ public:
     bool isWaiting() const { return waiting_; }
     bool hasEnded() const { return ended_; }
 
-    QLabel* titleLabel() const { return titleLabel_; }
+    QBModalPanelLabel* titleLabel() const { return titleLabel_; }
     QPushButton* cancelButton() const { return cancelButton_; }
     QPushButton* validateButton() const { return validateButton_; }
     QTextBrowser* logView() const { return logView_; }
@@ -78,7 +78,7 @@ private:
     QPointer<QBAttachedWindow> attachedWindow_;
     Block cancelBlock_;
     Block validateBlock_;
-    QLabel* titleLabel_ = nullptr;
+    QBModalPanelLabel* titleLabel_ = nullptr;
     QStackedWidget* pages_ = nullptr;
     QListWidget* resultsList_ = nullptr;
     QTextBrowser* logView_ = nullptr;

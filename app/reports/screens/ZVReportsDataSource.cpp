@@ -1,8 +1,11 @@
 #include "ZVReportsDataSource.h"
 
+#include "ZVBarChartController.h"
+#include "ZVComparativeReportController.h"
 #include "ZVPieChartController.h"
 #include "ZVSplitsReportController.h"
 #include "ZVTaxesReportController.h"
+#include "document/QBLibraryController.h"
 #include "foundation/QBObserver.h"
 #include "sync/http/QBAnalytics.h"
 #include "library/ZVLibrary.h"
@@ -75,7 +78,10 @@ std::unique_ptr<ZVReportGraphController> ZVReportsDataSource::makeGraphControlle
         return std::make_unique<ZVTaxesReportController>();
     if (type == ZVReportType::pieChart())
         return std::make_unique<ZVPieChartController>();
-    // The comparative and bar chart screens show the statistics table until they have their own.
+    if (type == ZVReportType::comparativeReport())
+        return std::make_unique<ZVComparativeReportController>();
+    if (type == ZVReportType::barChart())
+        return std::make_unique<ZVBarChartController>();
     return std::make_unique<ZVSplitsReportController>();
 }
 
@@ -144,6 +150,13 @@ void ZVReportsDataSource::addNewObject(QBRuntimeObject* object)
     QBTreeNodesDataSource::addNewObject(object);
     if (dynamic_cast<ZVReportsGroup*>(object) && databaseManager())
         databaseManager()->undoManager()->setActionName(QBLocalizedString(QStringLiteral("NewReportsGroup")));
+}
+
+std::unique_ptr<QBTreeNode> ZVReportsDataSource::createNodeWithRepresentedObject(QBRuntimeObject* object)
+{
+    std::unique_ptr<QBTreeNode> node = QBTreeNodesDataSource::createNodeWithRepresentedObject(object);
+    node->setViewIdentifier(QBLibraryController::ItemViewIdentifier);
+    return node;
 }
 
 void ZVReportsDataSource::updateFilterPredicate()

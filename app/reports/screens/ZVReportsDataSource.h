@@ -40,6 +40,8 @@ public:
     void setDatabaseManager(QBDatabaseManager* manager) override;
     void setSelectedNodes(const QList<QBTreeNode*>& nodes) override;
     void updateFilterPredicate() override;
+    // Reports draw as the sidebar's other items: icon and name in the library's font.
+    std::unique_ptr<QBTreeNode> createNodeWithRepresentedObject(QBRuntimeObject* object) override;
     // The top level is the observer's children list, not an observed object's.
     bool canAdd() const override;
     // A new group's step is named "New Reports Group".

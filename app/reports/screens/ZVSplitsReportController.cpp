@@ -19,6 +19,12 @@ ZVSplitsReportController::ZVSplitsReportController(std::unique_ptr<ZVStatisticsD
 {
 }
 
+ZVSplitsReportController::ZVSplitsReportController(std::unique_ptr<ZVStatisticsController> statisticsController,
+                                                   QObject* parent)
+    : ZVReportGraphController(parent), statisticsController_(std::move(statisticsController))
+{
+}
+
 ZVSplitsReportController::~ZVSplitsReportController() = default;
 
 QWidget* ZVSplitsReportController::makeContentView()

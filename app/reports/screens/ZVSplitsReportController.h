@@ -24,6 +24,7 @@ protected:
     // The table's columns for this screen.
     explicit ZVSplitsReportController(const QStringList& columns, QObject* parent = nullptr);
     explicit ZVSplitsReportController(std::unique_ptr<ZVStatisticsDataSource> dataSource, QObject* parent = nullptr);
+    explicit ZVSplitsReportController(std::unique_ptr<ZVStatisticsController> statisticsController, QObject* parent = nullptr);
     QWidget* makeContentView() override;
     void setStatistics(const std::shared_ptr<ZVStatistics>& statistics) override;
 

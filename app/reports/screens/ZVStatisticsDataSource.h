@@ -48,7 +48,7 @@ public:
     ZVStatisticsItem* itemAtIndex(const QModelIndex& index) const;
     QModelIndex indexOfItem(ZVStatisticsItem* item, int column = 0) const;
     // The text a cell shows.
-    QString textOfItem(const ZVStatisticsItem* item, const QString& column) const;
+    virtual QString textOfItem(const ZVStatisticsItem* item, const QString& column) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -56,6 +56,10 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+protected:
+    // The comparative table's columns follow its statistics.
+    void setColumns(QStringList columns) { columns_ = std::move(columns); }
 
 private:
     const QList<ZVStatisticsItem*>* childrenOf(const QModelIndex& parent) const;

@@ -1,5 +1,9 @@
 #include "ZVQuotesDataSource.h"
 
+#include "ZVQuoteValueCell.h"
+
+#include "foundation/QBDateFormatter.h"
+
 #include "ZVQuotesImport.h"
 
 #include "controls/QBAlert.h"
@@ -36,7 +40,8 @@ void showMessage(QWidget* window, const QString& message)
 
 } // namespace
 
-ZVQuotesDataSource::ZVQuotesDataSource() : QBStandardTreeNodesDataSource(QStringLiteral("Quotes"))
+ZVQuotesDataSource::ZVQuotesDataSource()
+    : QBStandardTreeNodesDataSource(QStringLiteral("Quotes")), cellsOwner_(std::make_unique<QWidget>())
 {
     setObjectsClass(&ZVQuote::staticClass());
     setCanSelectMultipleNodes(true);
@@ -165,4 +170,24 @@ void ZVQuotesDataSource::import(QWidget* window)
     importController_->setKeyPaths(ZVQuotesImport::fields());
     importController_->setAutosaveName(QStringLiteral("Quotes"));
     importController_->showOpenPanelInWindow(window);
+}
+
+QWidget* ZVQuotesDataSource::viewForItem(QBTreeNode* node, const QString& columnIdentifier) const
+{
+    if (!node || columnIdentifier != u"value")
+        return QBStandardTreeNodesDataSource::viewForItem(node, columnIdentifier);
+    if (!valueCell_) {
+        auto* cell = new ZVQuoteValueCell(cellsOwner_.get());
+        cell->setValueKeyPath(columnIdentifier);
+        valueCell_ = cell;
+    }
+    return valueCell_;
+}
+
+std::optional<QString> ZVQuotesDataSource::displayTextForObject(const QBRuntimeObject* object, const QBTableColumn* column) const
+{
+    const auto* quote = dynamic_cast<const ZVQuote*>(object);
+    if (!quote || !column || column->identifier() != u"date")
+        return std::nullopt;
+    return QBDateFormatter::formatDate(quote->date(), QBDateFormatter::ShortStyle);
 }

@@ -30,6 +30,10 @@ public:
     void insertObjects(const QList<QBRuntimeObject*>& objects, QBRuntimeObject* parent,
                        const std::optional<QList<qint64>>& indexes) override;
     void removeObjects(const QList<QBRuntimeObject*>& objects, bool forMoving) override;
+    // The value reads and parses in the quote's security's currency.
+    QWidget* viewForItem(QBTreeNode* node, const QString& columnIdentifier) const override;
+    // Dates read in the short style of the locale.
+    std::optional<QString> displayTextForObject(const QBRuntimeObject* object, const QBTableColumn* column) const override;
 
     // The CSV import panel as a sheet on the window; the panel while it is up.
     void import(QWidget* window);
@@ -40,4 +44,6 @@ private:
 
     bool showsNameColumn_ = false;
     std::unique_ptr<QBCSVImportController> importController_;
+    std::unique_ptr<QWidget> cellsOwner_;
+    mutable QWidget* valueCell_ = nullptr;
 };

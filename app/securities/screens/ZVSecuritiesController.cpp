@@ -66,6 +66,8 @@ namespace {
 
 // Only the security's or quote's own fields are edited in place: a column through
 // another object (the currency's code, the last quote) would edit that object.
+constexpr int NameColumnWidth = 220;
+
 std::shared_ptr<QBTableColumn> column(const QString& identifier, const QString& titleKey, bool editable = true)
 {
     auto made = std::make_shared<QBTableColumn>(identifier, QBLocalizedString(titleKey));
@@ -117,10 +119,12 @@ void ZVSecuritiesController::loadView()
     setView(splitter);
     setTableColumns({column(QStringLiteral("name"), QStringLiteral("SecurityName")),
                      column(QStringLiteral("symbol"), QStringLiteral("SecuritySymbol")),
-                     column(QStringLiteral("currency.code"), QStringLiteral("Currency"), false),
+                     column(QStringLiteral("currency.code"), QStringLiteral("Currency")),
                      column(QStringLiteral("lastQuote.value"), QStringLiteral("LastQuote"), false),
                      column(QStringLiteral("hidden"), QStringLiteral("Hidden"), false)});
     list->setGraphView(graphView_);
+    // Securities' names take the room they need; the other columns keep the default.
+    outline->setColumnWidth(0, NameColumnWidth);
     loadSections();
     list->setController(this);
 

@@ -1,5 +1,8 @@
 #include "ZVSecuritiesDataSource.h"
 
+#include "ZVSecurityAmountCell.h"
+#include "ZVSecurityCurrencyCell.h"
+
 #include "ZVQuotesDataSource.h"
 #include "ZVSecuritiesGraphView.h"
 
@@ -7,6 +10,7 @@
 #include "platform/QBUserDefaults.h"
 #include "securities/ZVLibrarySecurities.h"
 #include "securities/ZVSecurity.h"
+#include "window/QBTableColumn.h"
 #include "window/QBMainViewControllerButton.h"
 #include "window/QBSingleDataSourceSectionsController.h"
 
@@ -33,6 +37,7 @@ ZVSecuritiesDataSource::ZVSecuritiesDataSource(QBUserDefaults* defaults)
     : QBStandardTreeNodesDataSource(Name)
     , defaults_(defaults ? defaults : QBUserDefaults::standardUserDefaults())
     , quotesController_(std::make_unique<QBSingleDataSourceSectionsController>())
+    , cellsOwner_(std::make_unique<QWidget>())
 {
     setObjectsClass(&ZVSecurity::staticClass());
     setCanSelectMultipleNodes(true);
@@ -149,4 +154,31 @@ void ZVSecuritiesDataSource::removeObjects(const QList<QBRuntimeObject*>& object
     // A security goes with its quotes.
     for (ZVSecurity* security : std::as_const(securities))
         security->deleteObject();
+}
+
+QWidget* ZVSecuritiesDataSource::viewForItem(QBTreeNode* node, const QString& columnIdentifier) const
+{
+    const bool currency = columnIdentifier == u"currency.code";
+    if (!node || (!currency && columnIdentifier != u"lastQuote.value"))
+        return QBStandardTreeNodesDataSource::viewForItem(node, columnIdentifier);
+    QWidget*& cell = cells_[columnIdentifier];
+    if (!cell) {
+        if (currency) {
+            cell = new ZVSecurityCurrencyCell(cellsOwner_.get());
+        } else {
+            auto* amount = new ZVSecurityAmountCell(cellsOwner_.get());
+            amount->setValueKeyPath(columnIdentifier);
+            cell = amount;
+        }
+    }
+    return cell;
+}
+
+std::optional<QString> ZVSecuritiesDataSource::displayTextForObject(const QBRuntimeObject* object,
+                                                                  const QBTableColumn* column) const
+{
+    const auto* security = dynamic_cast<const ZVSecurity*>(object);
+    if (!security || !column || column->identifier() != u"hidden")
+        return std::nullopt;
+    return security->isHidden() ? QStringLiteral("\u2713") : QString();
 }

@@ -6,6 +6,7 @@
 #include "window/QBSectionsController.h"
 #include "window/QBStandardTreeNodesDataSource.h"
 
+#include <QHash>
 #include <QPointer>
 
 #include <memory>
@@ -43,6 +44,11 @@ public:
     void insertObjects(const QList<QBRuntimeObject*>& objects, QBRuntimeObject* parent,
                        const std::optional<QList<qint64>>& indexes) override;
     void removeObjects(const QList<QBRuntimeObject*>& objects, bool forMoving) override;
+    // The currency column picks from the document's currencies; the last quote reads in the
+    // security's currency.
+    QWidget* viewForItem(QBTreeNode* node, const QString& columnIdentifier) const override;
+    // A hidden security shows a check mark, a shown one nothing.
+    std::optional<QString> displayTextForObject(const QBRuntimeObject* object, const QBTableColumn* column) const override;
 
     // Whether a security passes the search text and the hidden-items setting.
     static bool matches(const QBRuntimeObject* object, const QString& search, bool showsHidden);
@@ -54,4 +60,6 @@ private:
     QPointer<ZVSecuritiesGraphView> graphView_;
     QPointer<QBMainViewControllerButton> quotesButton_;
     QPointer<QBSectionsController> libraryController_;
+    std::unique_ptr<QWidget> cellsOwner_;
+    mutable QHash<QString, QWidget*> cells_;
 };

@@ -25,6 +25,8 @@
 
 namespace {
 
+constexpr double NameColumnWidth = 220;
+
 void collectLeaves(ZVAbstractAccount* account, QList<ZVAccount*>& leaves)
 {
     if (auto* leaf = dynamic_cast<ZVAccount*>(account)) {
@@ -203,6 +205,8 @@ void ZVSecurityInfosController::loadView()
                      column(QStringLiteral("ratio"), QStringLiteral("Ratio"), true),
                      column(QStringLiteral("profit"), QStringLiteral("Profit"), true),
                      column(QStringLiteral("ROI"), QStringLiteral("ROI"), true)});
+    // Names take the room securities' names need; the figures keep the header's default.
+    outline->setColumnWidth(0, NameColumnWidth);
     loadSections();
     securityInfosDataSource()->setController(this);
     updateLiquidAssets();

@@ -2,6 +2,7 @@
 
 #include "platform/QBDecimal.h"
 #include "platform/QBKeyValueObserving.h"
+#include "transaction-list/ZVTransactionsScreenProtocols.h"
 #include "window/QBSingleDataSourceSectionsController.h"
 
 #include <QCheckBox>
@@ -19,7 +20,7 @@ class ZVSecurityInfosDataSource;
 // selected accounts under "Total", the liquid assets of their investment accounts,
 // and a settings popover hiding positions without shares. The screen gives the
 // pane its database manager and, at each change of selection, its accounts.
-class ZVSecurityInfosController : public QBSingleDataSourceSectionsController {
+class ZVSecurityInfosController : public QBSingleDataSourceSectionsController, public ZVPositionsControllerProtocol {
     Q_OBJECT
 public:
     explicit ZVSecurityInfosController(QObject* parent = nullptr);
@@ -27,7 +28,8 @@ public:
 
     ZVSecurityInfosDataSource* securityInfosDataSource() const;
     const QList<ZVAbstractAccount*>& accounts() const { return accounts_; }
-    void setAccounts(const QList<ZVAbstractAccount*>& accounts);
+    void setAccounts(const QList<ZVAbstractAccount*>& accounts) override;
+    QWidget* positionsView() override { return view(); }
 
     QLabel* liquidAssetsLabel() { view(); return liquidAssetsLabel_; }
     QWidget* settingsView() { view(); return settingsView_; }

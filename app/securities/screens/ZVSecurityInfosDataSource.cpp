@@ -113,6 +113,16 @@ QString ZVSecurityInfosDataSource::printedText(const QVariant& value, const QStr
     return QBCurrencyFormatter::formatValue(decimal, currency);
 }
 
+std::optional<QString> ZVSecurityInfosDataSource::displayTextForObject(const QBRuntimeObject* object,
+                                                                     const QBTableColumn* column) const
+{
+    const auto* row = dynamic_cast<const ZVSecurityInfoRow*>(object);
+    if (!row || !column)
+        return std::nullopt;
+    return printedText(row->figure(column->identifier()), column->identifier(),
+                       row->info() ? row->info()->currency() : nullptr);
+}
+
 QRectF ZVSecurityInfosDataSource::drawObject(QPainter* painter, QBRuntimeObject* object, const QRectF& rect,
                                              const QBTableColumn* column) const
 {

@@ -38,6 +38,8 @@ public:
     void observerDidEndUpdates(QBObserver* observer) override;
     QRectF drawObject(QPainter* painter, QBRuntimeObject* object, const QRectF& rect,
                       const QBTableColumn* column) const override;
+    // On screen the cells read as printed.
+    std::optional<QString> displayTextForObject(const QBRuntimeObject* object, const QBTableColumn* column) const override;
 
     // A printed cell: "ratio" and "ROI…" as percentages, "shares" plain, other
     // decimals as amounts in the currency.

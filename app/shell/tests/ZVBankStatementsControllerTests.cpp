@@ -9,12 +9,17 @@
 #include "accounts/ZVCurrency.h"
 #include "controls/QBAlert.h"
 #include "controls/QBColorExtensions.h"
+#include "document/QBAppDelegate.h"
+#include "document/QBDocumentController.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUndoManager.h"
+#include "platform/QBUserDefaults.h"
 #include "transaction-list/ZVTransactionsController.h"
 #include "transaction-list/ZVTransactionsDataSource.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionStatus.h"
+#include "window/QBBottomPanel.h"
+#include "window/QBBottomPanelLabel.h"
 #include "window/QBFiltersBar.h"
 
 #include <QCoreApplication>
@@ -103,6 +108,26 @@ TEST_F(ZVBankStatementsControllerTest, ANewControllerReconcilesUntilItsViewLoads
     EXPECT_FALSE(fresh.isReconciling());
     // The attached pane has loaded its view: the sidebar's guard sees no reconciliation.
     EXPECT_FALSE(pane->isReconciling());
+}
+
+TEST_F(ZVBankStatementsControllerTest, ThePaneIsABottomPanelWhoseTextsFollowEveryInterfaceSize)
+{
+    ASSERT_TRUE(qobject_cast<QBBottomPanel*>(pane->view()));
+    auto* title = pane->titleView()->findChild<QBBottomPanelLabel*>();
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->stringValue(), QBLocalizedString(QStringLiteral("BankStatements")));
+    auto* start = pane->titleView()->findChild<QPushButton*>(QStringLiteral("startReconciliation:"));
+    ASSERT_TRUE(start);
+    QBDocumentController documents;
+    QBAppDelegate delegate(QBUserDefaults::standardUserDefaults(), &documents);
+    // Each change, not only the first: the panel was made before any of them.
+    for (const auto& [size, points] : {std::pair{3, 13.0}, {1, 11.0}, {2, 12.0}}) {
+        delegate.setUserInterfaceSize(size);
+        EXPECT_EQ(title->font().pointSizeF(), points) << size;
+        EXPECT_EQ(start->font().pointSizeF(), points) << size;
+        EXPECT_EQ(pane->startingBalanceField()->font().pointSizeF(), points) << size;
+    }
+    QBUserDefaults::standardUserDefaults()->removeObjectForKey(QBAppDelegate::QBUserInterfaceSize);
 }
 
 TEST_F(ZVBankStatementsControllerTest, ThePaneShowsOnlyASingleSelectedAccountAndLeavingOneEndsTheReconciliation)

@@ -6,9 +6,15 @@
 #include "library/screens/ZVLegacyDocumentFormats.h"
 #include "shell/ZVLibraryController.h"
 
+#include "bank/ZVLinxoAccountInfo.h"
+#include "bank/ZVLinxoImportDataProvider.h"
+#include "controls/QBAlert.h"
 #include "document/QBDocumentController.h"
+#include "import/ZVLibraryImport.h"
+#include "library/ZVLibrary.h"
 #include "foundation/QBClock.h"
 #include "library/ZVDatabaseManager.h"
+#include "platform/QBLocalizedString.h"
 #include "platform/QBUserDefaults.h"
 #include "window/QBMainViewController.h"
 #include "window/QBMainViewControllerButton.h"
@@ -306,6 +312,44 @@ TEST_F(ZVDocumentTest, TheWindowSetUpFillsThePanesTheToolbarAndThePrintSettings)
     document.configureDefaultPrintInfo(invoices, QStringLiteral("Invoices"));
     EXPECT_EQ(invoices.orientation(), QBPrintInfo::Orientation::Portrait);
     EXPECT_DOUBLE_EQ(invoices.scalingFactor(), 1.0);
+}
+
+TEST_F(ZVDocumentTest, ADirectBankProviderWithChosenAccountsWarnsOnceWithTheWayToTheProviders)
+{
+    int sheets = 0;
+    ZVDocument::registerSheet(QStringLiteral("manageImportDataProviders:"), [&sheets](ZVDocument*) { ++sheets; });
+    struct Case {
+        bool direct;
+        bool accounts;
+        bool warns;
+    };
+    for (const Case& c : {Case{false, false, false}, Case{true, false, false}, Case{true, true, true}}) {
+        SCOPED_TRACE(c.direct * 10 + c.accounts);
+        RecordingDocument document;
+        ASSERT_TRUE(document.initializeUntitled(nullptr));
+        if (c.direct) {
+            auto* provider = QBDatabaseObject::create<ZVLinxoImportDataProvider>(document.zvDatabaseManager());
+            auto info = std::make_shared<ZVLinxoAccountInfo>();
+            info->setName(QStringLiteral("Cheque"));
+            if (c.accounts)
+                provider->setAccountInfos(ZVLinxoAccountInfoList{info});
+            ZVLibraryImport::of(document.zvDatabaseManager()->library()).addImportDataProviders({provider});
+        }
+        document.showWindows();
+        QList<QBAlert*> alerts;
+        for (QBAlert* alert : document.window()->findChildren<QBAlert*>())
+            if (alert->isVisible())
+                alerts << alert;
+        ASSERT_EQ(alerts.size(), c.warns ? 1 : 0);
+        if (!c.warns)
+            continue;
+        EXPECT_EQ(alerts[0]->informativeText(), QBLocalizedString(QStringLiteral("LinxoWarning")));
+        ASSERT_EQ(alerts[0]->buttons().size(), 2);
+        alerts[0]->buttons().at(1)->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sheets, 1) << "the second button shows the providers";
+    }
+    ZVDocument::registerSheet(QStringLiteral("manageImportDataProviders:"), {});
 }
 
 TEST_F(ZVDocumentTest, ActivationRunsAtOnceAndTwoSecondsLaterButNotAfterAShortAbsence)

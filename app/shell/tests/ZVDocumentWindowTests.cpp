@@ -7,6 +7,9 @@
 #include "shell/ZVLibraryController.h"
 
 #include "accounts/ZVAccount.h"
+#include "controls/QBModalPanelAccessoryView.h"
+#include "controls/QBModalPanelBar.h"
+#include "controls/QBModalPanelFrame.h"
 #include "document/QBDocumentController.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
@@ -35,6 +38,18 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The export sheet's settings and mapping pages (each asked once), validated as they come.
+void validatePagesBeforeResults(ZVExportSessionController* controller)
+{
+    for (int page = 0; page < 8 && controller->page() != ZVExportSessionController::Page::Results; ++page) {
+        if (!controller->isWaiting())
+            QCoreApplication::processEvents();
+        else
+            controller->validateButton()->click();
+        QCoreApplication::processEvents();
+    }
+}
 
 QString saveTarget;
 
@@ -174,6 +189,13 @@ TEST_F(ZVDocumentWindowTest, NewAccountTransactionSaveReopenAndUndoThroughTheWin
     ASSERT_TRUE(commands->hasImportSessionController());
     ZVImportSessionController* importSheet = commands->importSessionController();
     ASSERT_EQ(importSheet->page(), ZVImportSessionController::Page::Results);
+    // Ctrl+Shift+I's sheet in the shared frame: the title on the bar, the buttons under the line.
+    EXPECT_EQ(document->window()->action(QStringLiteral("import:"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+I")));
+    auto* frame = qobject_cast<QBModalPanelFrame*>(importSheet->view());
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(importSheet->titleLabel()->parentWidget(), static_cast<QWidget*>(frame->bar()));
+    EXPECT_FALSE(importSheet->titleLabel()->text().isEmpty());
+    EXPECT_EQ(importSheet->validateButton()->parentWidget(), static_cast<QWidget*>(frame->accessoryView()));
     importSheet->validateButton()->click();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -193,6 +215,7 @@ TEST_F(ZVDocumentWindowTest, NewAccountTransactionSaveReopenAndUndoThroughTheWin
     QCoreApplication::processEvents();
     ASSERT_TRUE(commands->hasExportSessionController());
     ZVExportSessionController* exportSheet = commands->exportSessionController();
+    validatePagesBeforeResults(exportSheet);
     ASSERT_EQ(exportSheet->page(), ZVExportSessionController::Page::Results);
     exportSheet->validateButton()->click();
     QCoreApplication::processEvents();

@@ -41,6 +41,18 @@
 
 namespace {
 
+// The export sheet's settings and mapping pages (each asked once), validated as they come.
+void validatePagesBeforeResults(ZVExportSessionController* controller)
+{
+    for (int page = 0; page < 8 && controller->page() != ZVExportSessionController::Page::Results; ++page) {
+        if (!controller->isWaiting())
+            QCoreApplication::processEvents();
+        else
+            controller->validateButton()->click();
+        QCoreApplication::processEvents();
+    }
+}
+
 using Kind = ZVImportExportCommands::Kind;
 
 const QBClass* pluginClassNamed(Kind kind, const QString& name)
@@ -334,6 +346,7 @@ TEST_F(ZVImportExportCommandsTest, TheExportPanelTakesTheChosenExtensionAtOnceAn
     ASSERT_TRUE(commands->hasExportSessionController());
     ZVExportSessionController* controller = commands->exportSessionController();
     QCoreApplication::processEvents();
+    validatePagesBeforeResults(controller);
     ASSERT_EQ(controller->page(), ZVExportSessionController::Page::Results);
     EXPECT_FALSE(controller->cancelButton()->isVisibleTo(controller->view()));
     EXPECT_TRUE(QFile::exists(target));
@@ -352,6 +365,7 @@ TEST_F(ZVImportExportCommandsTest, AnUnwritableExportTargetIsListedAsFailedWithI
     commands->exportToURL(QUrl::fromLocalFile(target));
     ZVExportSessionController* controller = commands->exportSessionController();
     QCoreApplication::processEvents();
+    validatePagesBeforeResults(controller);
     ASSERT_EQ(controller->page(), ZVExportSessionController::Page::Results);
     ASSERT_EQ(controller->handlersList()->count(), 1);
     EXPECT_TRUE(controller->handlersList()->item(0)->data(Qt::UserRole).toBool()) << "shown as failed";
@@ -360,6 +374,26 @@ TEST_F(ZVImportExportCommandsTest, AnUnwritableExportTargetIsListedAsFailedWithI
     controller->validateButton()->click();
     settle();
     EXPECT_FALSE(commands->hasExportSessionController());
+}
+
+TEST_F(ZVImportExportCommandsTest, WhileTheExportSheetRunsItsCopyKeepsTheDocumentsManager)
+{
+    const QBClass* csv = pluginClassNamed(Kind::Export, QStringLiteral("ZVCSVExportPlugin"));
+    ASSERT_NE(csv, nullptr);
+    commands->chooseFormat(Kind::Export, csv);
+    commands->exportToURL(QUrl::fromLocalFile(folder.filePath(QStringLiteral("out.csv"))));
+    ZVExportSessionController* controller = commands->exportSessionController();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(controller->page(), ZVExportSessionController::Page::Settings);
+    EXPECT_EQ(controller->databaseManager()->originalDatabaseManager(), document.databaseManager());
+    // Replacing the manager now would leave the sheet's copy committing into the old one.
+    for (const char* command : {"duplicateDocument:", "revertDocumentToSaved:"})
+        EXPECT_FALSE(document.validateCommand(QString::fromLatin1(command))) << command;
+    controller->cancelButton()->click();
+    settle();
+    EXPECT_FALSE(commands->hasExportSessionController());
+    EXPECT_TRUE(document.validateCommand(QStringLiteral("duplicateDocument:")));
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("out.csv"))));
 }
 
 TEST_F(ZVImportExportCommandsTest, StoredProvidersLaunchThroughTheVerificationGateWhenOneIsRelayed)

@@ -4,6 +4,8 @@
 
 #include "legacy/tests/ZV4Fixtures.h"
 #include "legacy/tests/ZV5StoreBuilder.h"
+#include "legacy/ZV5StoreMigration.h"
+#include "transactions/ZVTransaction.h"
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
@@ -219,6 +221,70 @@ TEST_F(ZVLegacyDocumentReadersTests, legacyFilesConvertInTheBackgroundWithThePro
         EXPECT_EQ(document.conversionAlerts, QStringList{fileName});
         EXPECT_TRUE(document.oldURL().isEmpty());
     }
+}
+
+// Each account's name and the sum of its transactions.
+QStringList balancesOf(QBDocument& document)
+{
+    QStringList balances;
+    for (ZVAbstractAccount* node : ZVLibrary::libraryOf(document.databaseManager())->accounts()) {
+        QBDecimal sum = QBDecimal::zero();
+        for (ZVTransaction* transaction : node->transactions())
+            sum = sum + transaction->amount();
+        balances << node->name() + QLatin1Char(' ') + sum.toString();
+    }
+    balances.sort();
+    return balances;
+}
+
+TEST_F(ZVLegacyDocumentReadersTests, anOlderV5PackageIsMigratedOnTheOpeningThreadSavedAndReopened)
+{
+    ZV5ManagedObject* euro = nullptr;
+    ZV5ManagedObject* library = builder.libraryWithCurrency(&euro);
+    int number = 0;
+    for (const auto& [name, amounts] : {std::pair{"Current", QStringList{"1500", "-42.25"}}, {"Savings", QStringList{"300"}}}) {
+        ZV5ManagedObject* account = builder.insert(QStringLiteral("Account"), QString::fromLatin1(name));
+        account->setValue(QStringLiteral("name"), QString::fromLatin1(name));
+        account->setObject(QStringLiteral("currency"), euro);
+        library->addObject(QStringLiteral("accounts"), account);
+        for (const QString& amount : amounts) {
+            ZV5ManagedObject* transaction = builder.insert(QStringLiteral("Transaction"), QStringLiteral("T%1").arg(++number));
+            transaction->setValue(QStringLiteral("amount"), QVariant::fromValue(QBDecimal::fromString(amount)));
+            transaction->setValue(QStringLiteral("date"), QDateTime(QDate(2025, 1, number), QTime(12, 0), Qt::UTC));
+            account->addObject(QStringLiteral("transactions"), transaction);
+        }
+    }
+    const QString package = folder.filePath(QStringLiteral("Household 1.3.4.zelvadb"));
+    QDir().mkpath(package + QStringLiteral("/StoreContent"));
+    ASSERT_TRUE(builder.context.save(builder.storePath(package), QStringLiteral("1.3.4")));
+    QStringList steps;
+    bool onMainThread = false;
+    ZV5StoreMigration::setStepFailureForTesting([&](const QString& from, const QString& to) {
+        steps << from + QStringLiteral(">") + to;
+        onMainThread = onMainThread || QThread::currentThread() == qApp->thread();
+        return QString();
+    });
+
+    ConvertingDocument document;
+    bool progressShown = false;
+    const QBError error = openInBackground(document, QUrl::fromLocalFile(package), &progressShown);
+    ZV5StoreMigration::setStepFailureForTesting({});
+    ASSERT_TRUE(error.isNull()) << error.message().toStdString();
+    EXPECT_TRUE(progressShown);
+    EXPECT_EQ(steps, QStringList{QStringLiteral("1.3.4>2.0")});
+    EXPECT_FALSE(onMainThread);
+    const QStringList expected{QStringLiteral("Current 1457.75"), QStringLiteral("Savings 300")};
+    EXPECT_EQ(balancesOf(document), expected);
+
+    const QUrl saved = QUrl::fromLocalFile(folder.filePath(QStringLiteral("Household.zdb")));
+    std::optional<QBError> outcome;
+    document.saveDocumentAs(saved, [&](const QBError& result) { outcome = result; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 20000));
+    ASSERT_TRUE(outcome->isNull()) << outcome->message().toStdString();
+    ConvertingDocument reopened;
+    QBError reopenError;
+    ASSERT_TRUE(reopened.readFromURL(saved, &reopenError)) << reopenError.message().toStdString();
+    EXPECT_EQ(balancesOf(reopened), expected);
 }
 
 TEST_F(ZVLegacyDocumentReadersTests, aV5PackageWhoseSynchronizationWasOnNamesItAfterTheConversion)

@@ -18,10 +18,13 @@
 #include "document/QBPreferencesWindow.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
+#include "platform/QBLocalizedString.h"
 #include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
 #include "transaction-list/ZVAbstractTransactionsDataSource.h"
 #include "transactions/ZVTransaction.h"
+#include "window/QBBottomPanel.h"
+#include "window/QBBottomPanelLabel.h"
 #include "window/QBMainViewController.h"
 #include "window/QBMainViewControllerButton.h"
 #include "window/QBSection.h"
@@ -148,8 +151,8 @@ const QList<Row>& rows()
         {"launchImportDataProviders:", {false, false, false}, Effect::Shows},
         {"manageImportDataProviders:", {false, false, false}, Effect::Shows},
         {"manageImportPlugins:", {false, false, false}, Effect::Shows},
-        {"manageExportPlugins:", {false, false, false}, Effect::Shows},
-        {"showUserController:", {false, false, false}, Effect::Shows},
+        {"manageExportPlugins:", {true, true, false}, Effect::Shows},
+        {"showUserController:", {true, true, false}, Effect::Shows},
         {"printDocument:", {true, true, false}, Effect::Modal},
         {"undo:", {true, true, false}, Effect::Undo},
         {"redo:", {true, true, false}, Effect::Undo},
@@ -600,6 +603,26 @@ TEST_F(ZVMenuWalkTest, UndoRedoAndNewTransactionKeysActOnEveryScreen)
 }
 
 // The highlight row colours the selected transactions in one undo step.
+TEST_F(ZVMenuWalkTest, AnAccountsStatementsPaneFollowsEachInterfaceSizeOfTheViewMenu)
+{
+    selectAccountWithTransactions();
+    QBBottomPanelLabel* title = nullptr;
+    for (QBBottomPanelLabel* label : window()->findChildren<QBBottomPanelLabel*>())
+        if (label->stringValue() == QBLocalizedString(QStringLiteral("BankStatements")) && label->isVisible())
+            title = label;
+    ASSERT_TRUE(title) << "the statements pane shows under the account's list";
+    auto* panel = qobject_cast<QBBottomPanel*>(title->parentWidget()->parentWidget()->parentWidget());
+    ASSERT_TRUE(panel);
+    for (const auto& [size, points] : {std::pair{1, 11.0}, {3, 13.0}, {2, 12.0}}) {
+        QAction* item = window()->action(QStringLiteral("setUserInterfaceSize:%1").arg(size));
+        ASSERT_TRUE(item) << size;
+        document->updateValidatedActions();
+        item->trigger();
+        settle();
+        EXPECT_EQ(title->font().pointSizeF(), points) << size;
+    }
+}
+
 TEST_F(ZVMenuWalkTest, HighlightColourIsOneUndoStepOverTheSelection)
 {
     selectAccountWithTransactions();

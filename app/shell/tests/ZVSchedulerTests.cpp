@@ -20,6 +20,11 @@
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionSplit.h"
 #include "controls/QBCurrencyField.h"
+#include "document/QBAppDelegate.h"
+#include "document/QBDocumentController.h"
+#include "window/QBBottomPanel.h"
+#include "window/QBBottomPanelLabel.h"
+#include "window/QBBottomPanelTitleBar.h"
 #include "window/QBColumn.h"
 #include "window/QBColumnsSet.h"
 #include "window/QBFiltersBar.h"
@@ -357,6 +362,24 @@ TEST_F(ZVSchedulerTest, ThePlannedListShowsTheSelectedSchedulesOccurrencesBefore
     defaults->setObject(day(2026, 5, 1), ZVPlannedTransactionsDataSource::ZVPlannedTransactionsMaxDate);
     planned->observer()->makeUpdates();
     EXPECT_EQ(planned->observer()->objects().size(), 8) << "the horizon moved a month";
+}
+
+TEST_F(ZVSchedulerTest, ThePlannedListSitsInABottomPanelWhoseTitleFollowsEveryInterfaceSize)
+{
+    list();
+    auto* panel = screen->view()->findChild<QBBottomPanel*>(QStringLiteral("plannedTransactionsPanel"));
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isAncestorOf(list()->plannedTransactionsController()->view()));
+    auto* title = panel->findChild<QBBottomPanelTitleBar*>()->findChild<QBBottomPanelLabel*>();
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->stringValue(), QBLocalizedString(QStringLiteral("PlannedTransactions")));
+    QBDocumentController documents;
+    QBAppDelegate delegate(QBUserDefaults::standardUserDefaults(), &documents);
+    for (const auto& [size, points] : {std::pair{1, 11.0}, {3, 13.0}, {2, 12.0}}) {
+        delegate.setUserInterfaceSize(size);
+        EXPECT_EQ(title->font().pointSizeF(), points) << size;
+    }
+    QBUserDefaults::standardUserDefaults()->removeObjectForKey(QBAppDelegate::QBUserInterfaceSize);
 }
 
 TEST_F(ZVSchedulerTest, ThePlannedListDrawsItsAmountsWithTheAmountCell)

@@ -11,6 +11,7 @@
 #include "window/QBSection.h"
 
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -291,6 +292,26 @@ TEST_F(ZVTransactionsControllerTest, ShowsTheTransactionsOfTheLiveAccountsAndTel
     EXPECT_TRUE(controller.barView());
     EXPECT_TRUE(controller.treeView());
     controller.setBankStatementsController(nullptr);
+}
+
+TEST_F(ZVTransactionsControllerTest, AnAccountOpensAtItsNewestRows)
+{
+    for (int month = 1; month <= 12; ++month)
+        for (int d = 1; d <= 5; ++d)
+            book(QStringLiteral("Row %1-%2").arg(month).arg(d), -d, day(month, d));
+    controller.view()->resize(600, 300);
+    controller.view()->show();
+    controller.setAccounts({current});
+    controller.masterDataSource()->observer()->makeUpdates();
+    QScrollBar* bar = controller.treeView()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "December shows, not January";
+    // An update of the same account keeps where the user scrolled.
+    bar->setValue(0);
+    book(QStringLiteral("Late"), -1, day(12, 20));
+    controller.masterDataSource()->observer()->makeUpdates();
+    EXPECT_EQ(bar->value(), 0);
+    controller.view()->hide();
 }
 
 } // namespace

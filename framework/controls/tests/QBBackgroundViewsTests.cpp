@@ -6,6 +6,8 @@
 #include "controls/QBLineSeparator.h"
 #include "controls/QBModalPanelAccessoryView.h"
 #include "controls/QBModalPanelBar.h"
+#include "controls/QBModalPanelFrame.h"
+#include "controls/QBModalPanelLabel.h"
 #include "controls/QBSeparator.h"
 
 #include "foundation/QBObjectExtensions.h"
@@ -17,6 +19,7 @@
 #include <QBuffer>
 #include <QLabel>
 #include <QMimeData>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -140,6 +143,40 @@ TEST(QBBackgroundViews, AppearanceColoursFollowThePalette)
     separator.setUseSystemColor(true);
     EXPECT_EQ(separator.grab().toImage().pixelColor(5, 1).rgb(), separator.palette().color(QPalette::Mid).rgb());
     EXPECT_NE(framework.rgb(), separator.palette().color(QPalette::Mid).rgb());
+}
+
+TEST(QBModalPanelFrame, TitleOnTheBarThenTheContentALineAndTheButtonsTrailing)
+{
+    QBModalPanelFrame frame;
+    frame.setTitle(QStringLiteral("Import"));
+    auto* content = new QLabel(QStringLiteral("content"));
+    frame.contentLayout()->addWidget(content);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    frame.addButton(cancel);
+    frame.addButton(ok);
+    frame.resize(400, 300);
+    frame.show();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(frame.titleLabel()->parentWidget(), frame.bar());
+    EXPECT_EQ(frame.title(), QStringLiteral("Import"));
+    EXPECT_EQ(cancel->parentWidget(), frame.accessoryView());
+    EXPECT_EQ(ok->parentWidget(), frame.accessoryView());
+    const auto top = [&](QWidget* w) { return w->mapTo(&frame, QPoint(0, 0)).y(); };
+    EXPECT_LT(top(frame.bar()), top(content));
+    EXPECT_LT(top(content), top(frame.separator()));
+    EXPECT_LT(top(frame.separator()), top(frame.accessoryView()));
+    EXPECT_EQ(frame.accessoryView()->geometry().bottom(), frame.rect().bottom());
+    // Added in order at the trailing edge.
+    EXPECT_LT(cancel->geometry().right(), ok->geometry().left());
+    EXPECT_GT(ok->geometry().right(), frame.accessoryView()->width() - 40);
+
+    // A dark window darkens the bar, the title and the buttons' background at once.
+    frame.setPalette(paletteWithWindow(QColor(30, 30, 30)));
+    EXPECT_NEAR(frame.bar()->color().redF(), 0.25, 0.001);
+    EXPECT_NEAR(frame.titleLabel()->textColor().redF(), 0.8, 0.001);
+    EXPECT_NEAR(frame.accessoryView()->gradientStartColor().redF(), 0.2, 0.001);
 }
 
 class ImageHolder : public QBRuntimeObject {

@@ -1,9 +1,16 @@
 #include "DocumentTestSupport.h"
 
+#include "controls/QBModalPanelAccessoryView.h"
+#include "controls/QBModalPanelBar.h"
+#include "controls/QBModalPanelFrame.h"
+#include "controls/QBModalPanelLabel.h"
 #include "document/QBSynchronizationSessionViewController.h"
+#include "platform/QBLocalizedString.h"
+#include "sync/session/QBDatabaseSynchronizationSessionPresenter.h"
 #include "window/QBAttachedWindow.h"
 
 #include <QMainWindow>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -95,6 +102,23 @@ TEST_F(QBDocumentSynchronizationSheetTest, TheFrameworkControllerEndsARunWithout
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(cancelled);
     EXPECT_FALSE(message.isEmpty());
+}
+
+TEST_F(QBDocumentSynchronizationSheetTest, TheFrameworkSheetShowsItsTextOnTheBarAndItsButtonsUnderTheLine) {
+    QBDocument::registerSynchronizationSessionController();
+    std::unique_ptr<QBSynchronizationSessionViewController> sheet =
+        QBSynchronizationSessionViewController::factory()(nullptr, [](bool, const QString&) {});
+    auto* presenter = dynamic_cast<QBDatabaseSynchronizationSessionPresenter*>(sheet.get());
+    ASSERT_TRUE(presenter);
+    presenter->showPreparing(QStringLiteral("Preparing"));
+    auto* frame = qobject_cast<QBModalPanelFrame*>(sheet->view());
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->titleLabel()->parentWidget(), frame->bar());
+    EXPECT_EQ(frame->title(), QStringLiteral("Preparing"));
+    const QList<QPushButton*> buttons = frame->accessoryView()->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_EQ(buttons.at(0)->text(), QBFrameworkLocalizedString(QStringLiteral("Cancel")));
+    EXPECT_TRUE(buttons.at(1)->isHidden()) << "validate waits for the changes";
 }
 
 } // namespace

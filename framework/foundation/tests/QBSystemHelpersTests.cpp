@@ -1,5 +1,6 @@
 #include "foundation/QBFontExtensions.h"
 #include "foundation/QBIndexSetExtensions.h"
+#include "foundation/QBProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -35,4 +36,26 @@ TEST(FontExtensions, SizesAreRelativeToTheFont)
     EXPECT_DOUBLE_EQ(QB::smallerFont(font, 2).pointSizeF(), 10.0);
     EXPECT_DOUBLE_EQ(QB::biggerFont(font, 1.5).pointSizeF(), 13.5);
     EXPECT_GT(QB::smallerFont(font, 20).pointSizeF(), 0.0);
+}
+
+TEST(Process, AnswersStandardOutputAndEndsWhateverStandardErrorCarries)
+{
+    struct Case {
+        const char* what;
+        QString program;
+        QStringList arguments;
+        QString expected;
+    };
+    // 1 MB on standard error is far more than a pipe holds: the program must
+    // still end. Arguments reach the program as they stand, never a shell.
+    const Case cases[] = {
+        {"plain output", "/bin/sh", {"-c", "printf 'h\\303\\251llo'"}, QString::fromUtf8("h\xc3\xa9llo")},
+        {"loud error output", "/bin/sh", {"-c", "head -c 1048576 /dev/zero >&2; printf done"}, "done"},
+        {"no shell", "/bin/echo", {"$HOME; echo x"}, "$HOME; echo x\n"},
+        {"missing program", "/nonexistent/program", {}, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QBProcess::resultOfTask(c.program, c.arguments), c.expected) << c.what;
+    // A megabyte on standard output comes back whole.
+    EXPECT_EQ(QBProcess::resultOfTask("/bin/sh", {"-c", "head -c 1048576 /dev/zero | tr '\\0' a"}).size(), 1048576);
 }

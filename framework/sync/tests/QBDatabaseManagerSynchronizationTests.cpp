@@ -2,6 +2,8 @@
 
 #include "sync/QBDatabaseManagerSynchronization.h"
 
+#include "platform/QBLocalizedString.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -140,7 +142,7 @@ TEST_F(SynchronizationTest, ForegroundRequestDuringASessionIsRefused)
     EXPECT_EQ(fakeDocument.started.size(), 2u);
 }
 
-TEST_F(SynchronizationTest, DeniedAccessIsAnsweredAsCancelledAndTheQueueMovesOn)
+TEST_F(SynchronizationTest, DeniedAccessIsAnsweredWithTheFileAndTheReasonAndTheQueueMovesOn)
 {
     Answer running;
     Answer denied;
@@ -150,20 +152,24 @@ TEST_F(SynchronizationTest, DeniedAccessIsAnsweredAsCancelledAndTheQueueMovesOn)
     request(QStringLiteral("c.zdb"), true, next);
     fakeDocument.end(0);
     EXPECT_TRUE(denied.answered);
-    EXPECT_TRUE(denied.cancelled);
-    EXPECT_TRUE(denied.message.isNull());
+    EXPECT_FALSE(denied.cancelled) << "a failure the user is told of, not a silent cancel";
+    EXPECT_TRUE(denied.message.contains(QStringLiteral("denied.zdb"))) << denied.message.toStdString();
+    EXPECT_TRUE(denied.message.contains(QBFrameworkLocalizedString(QStringLiteral("SynchronizationCopyRefused"))))
+        << denied.message.toStdString();
     ASSERT_EQ(fakeDocument.started.size(), 2u); // the denied one never reached the document
     fakeDocument.end(1);
     EXPECT_TRUE(next.answered);
 
-    // A missing file is not accessible either.
+    // A missing file is not accessible either, for its own reason.
     Answer missing;
     synchronization.synchronizeWithDatabaseAtURL(QUrl::fromLocalFile(document.folder.filePath(QStringLiteral("no"))),
-                                                 true, QImage(), {}, [&](bool cancelled, const QString&) {
-                                                     missing = Answer{true, cancelled, QString()};
+                                                 true, QImage(), {}, [&](bool cancelled, const QString& message) {
+                                                     missing = Answer{true, cancelled, message};
                                                  });
     EXPECT_TRUE(missing.answered);
-    EXPECT_TRUE(missing.cancelled);
+    EXPECT_FALSE(missing.cancelled);
+    EXPECT_TRUE(missing.message.contains(QBFrameworkLocalizedString(QStringLiteral("SynchronizationCopyMissing"))))
+        << missing.message.toStdString();
 }
 
 TEST_F(SynchronizationTest, CancellingAnswersEveryDroppedRequest)

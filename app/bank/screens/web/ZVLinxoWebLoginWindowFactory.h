@@ -14,6 +14,8 @@ public:
     ~ZVLinxoWebLoginWindowFactory() override;
 
     void openWindow(const QString& title, const QUrl& start, const QUrl& redirectURI, Completion completion) override;
+    void openWindow(const QString& title, const QUrl& start, const QUrl& redirectURI, const QUrl& reloadURI,
+                    Completion completion) override;
 
     // The window opened last, while the factory keeps it.
     QBOAuthLoginWindow* window() const { return window_.get(); }

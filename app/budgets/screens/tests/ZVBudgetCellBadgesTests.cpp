@@ -13,6 +13,7 @@ namespace {
 
 constexpr int WideCell = 640;
 constexpr int NarrowCell = 200;
+constexpr int NarrowestCell = 170;
 
 // "Now" is 15 June 2026; a monthly food budget of 100 and a salary of 1000.
 class ZVBudgetCellBadgesTest : public ZVBudgetComputationsTest {
@@ -74,11 +75,19 @@ TEST_F(ZVBudgetCellBadgesTest, WordingAmountAndColourByHowTheBudgetStands)
         // In a narrow sidebar the amounts alone leave the name its room; the words go to the tool tips.
         cell.resize(NarrowCell, cell.height());
         cell.setObjectValue(node); // a hidden cell hears its resize only once shown
-        EXPECT_EQ(cell.expenseView()->toolTip(), text(c.expenseKey, c.expenseAmount));
+        EXPECT_TRUE(cell.expenseView()->toolTip().startsWith(text(c.expenseKey, c.expenseAmount)));
         EXPECT_FALSE(cell.expenseView()->text().contains(u' '));
+        // Narrower still, the spending badge alone: the name keeps its room.
+        cell.resize(NarrowestCell, cell.height());
+        cell.setObjectValue(node);
+        EXPECT_TRUE(cell.incomeView()->isHidden());
+        EXPECT_EQ(cell.expenseView()->toolTip(),
+                  text(c.expenseKey, c.expenseAmount) + QLatin1Char('\n') + text(c.incomeKey, c.incomeAmount));
+        EXPECT_GE(cell.textField()->width(), 40);
         cell.resize(WideCell, cell.height());
         cell.setObjectValue(node);
         EXPECT_EQ(cell.incomeView()->text(), text(c.incomeKey, c.incomeAmount));
+        EXPECT_FALSE(cell.incomeView()->isHidden());
         EXPECT_EQ(cell.expenseView()->badgeColor(),
                   QB::libraryColorNamed(c.expenseDebit ? QStringLiteral("Debit") : QStringLiteral("Credit"), &cell));
         EXPECT_EQ(cell.incomeView()->badgeColor(),

@@ -196,7 +196,10 @@ TEST_F(ZVBudgetsWalkTest, NewBudgetItemsCellsSaveReopenAndUndo)
     ASSERT_TRUE(cell);
     cell->updateBadges();
     EXPECT_FALSE(cell->expenseView()->text().isEmpty());
-    EXPECT_FALSE(cell->incomeView()->text().isEmpty());
+    // In the sidebar's width the income may give its room to the name, its words going to the
+    // spending badge's tool tip.
+    EXPECT_TRUE(!cell->incomeView()->text().isEmpty() || cell->expenseView()->toolTip().contains(u'\n'));
+    EXPECT_GE(cell->textField()->width(), 40) << "the budget's name shows";
     EXPECT_EQ(cell->badgesSpacing(), 2);
 
     // A double click on the expense tile opens the editor again; the amount changes.

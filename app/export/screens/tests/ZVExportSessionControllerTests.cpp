@@ -2,8 +2,25 @@
 
 #include "ZVModelTestSupport.h"
 
+#include "export/ZVExportPluginsList.h"
+#include "export/ZVExportSession.h"
+#include "export/ZVLibraryExport.h"
 #include "export/ZVURLExportDataHandler.h"
+#include "export/screens/ZVExportDataHandlerStatusCell.h"
+#include "export/screens/ZVExportPluginSettingsController.h"
 #include "export/writers/ZVCSVExportPlugin.h"
+#include "export/writers/ZVJSONExportPlugin.h"
+#include "export/writers/ZVOFXExportPlugin.h"
+#include "export/writers/ZVXMLExportPlugin.h"
+#include "accounts/ZVAccount.h"
+#include "platform/QBUndoManager.h"
+#include "store/QBDatabaseManager.h"
+#include "transactions/ZVTransaction.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,6 +39,9 @@ protected:
         handler->setName(QFileInfo(path).fileName());
         handler->setPluginClass(&ZVCSVExportPlugin::staticClass());
         handler->createPlugin();
+        // Straight to the results: no settings or mapping page is asked for.
+        handler->plugin()->setShowSettings(false);
+        handler->plugin()->setShowMapping(false);
         handler->setDataURL(QUrl::fromLocalFile(path));
         handler->createAccountsFromTransations({});
         controller.addDataHandler(handler);
@@ -63,6 +83,198 @@ TEST_F(ZVExportSessionControllerTest, EachTargetIsListedWithItsOutcomeAndValidat
     settle();
     EXPECT_TRUE(controller.hasEnded());
     EXPECT_TRUE(QFile::exists(targets[0].path));
+}
+
+
+// A stored CSV configuration and a new OFX one whose TRNTYPE takes the
+// transaction's name, which OFX does not accept.
+class ZVExportSessionPagesTest : public ZVExportSessionControllerTest {
+protected:
+    void SetUp() override
+    {
+        ZVExportSessionControllerTest::SetUp();
+        step([&] {
+            ZVAccount* account = addAccount(QStringLiteral("Checking"));
+            auto* transaction = QBDatabaseObject::create<ZVTransaction>(manager.get());
+            account->addTransactions({transaction});
+            transaction->setDate(QDateTime(QDate(2024, 3, 5), QTime(12, 0), Qt::UTC));
+            transaction->setName(QStringLiteral("Groceries"));
+            transaction->setAmount(decimal(QStringLiteral("-12.50")));
+            transactions = {transaction};
+            stored = QBDatabaseObject::create<ZVCSVExportPlugin>(manager.get());
+            ZVLibraryExport::of(library).exportPluginsList(ZVCSVExportPlugin::staticClass())->addPlugins({stored});
+            stored->setName(QStringLiteral("Accountant"));
+        });
+    }
+    void TearDown() override
+    {
+        ZVExportSessionController::setAlternateKeyReader(nullptr);
+        ZVExportSessionControllerTest::TearDown();
+    }
+    ZVURLExportDataHandler* addHandler(ZVExportSessionController& controller, ZVExportPlugin* plugin, const QString& file)
+    {
+        auto* handler = QBDatabaseObject::create<ZVURLExportDataHandler>(controller.databaseManager());
+        handler->setName(file);
+        handler->setPlugin(plugin);
+        handler->setDataURL(QUrl::fromLocalFile(folder.filePath(file)));
+        handler->createAccountsFromTransations(transactions);
+        controller.addDataHandler(handler);
+        return handler;
+    }
+    ZVOFXExportPlugin* newOFX(ZVExportSessionController& controller)
+    {
+        auto* plugin = QBDatabaseObject::create<ZVOFXExportPlugin>(controller.databaseManager());
+        plugin->setShowSettings(false);
+        plugin->setShowMapping(false);
+        plugin->mapKeyPathWithTransactionsField(QStringLiteral("name"), QStringLiteral("TRNTYPE"));
+        return plugin;
+    }
+    ZVCSVExportPlugin* storedInCopy(ZVExportSessionController& controller) const
+    {
+        return static_cast<ZVCSVExportPlugin*>(controller.databaseManager()->objectWithID(stored->ID()));
+    }
+    // The page on display and the configuration its title names.
+    static std::pair<ZVExportSessionController::Page, QString> shown(const ZVExportSessionController& controller)
+    {
+        return {controller.page(), controller.titleLabel()->text()};
+    }
+
+    QList<ZVAbstractTransaction*> transactions;
+    ZVCSVExportPlugin* stored = nullptr;
+};
+
+TEST_F(ZVExportSessionPagesTest, PagesComeInOrderOncePerHandlerAndTheExportCommitsAsOneStep)
+{
+    using Page = ZVExportSessionController::Page;
+    ZVExportSessionController::setAlternateKeyReader([] { return true; });
+    ZVExportSessionController controller;
+    controller.setDatabaseManager(manager.get());
+    ZVCSVExportPlugin* csv = storedInCopy(controller);
+    ZVOFXExportPlugin* ofx = newOFX(controller);
+    addHandler(controller, csv, QStringLiteral("a.csv"));
+    addHandler(controller, ofx, QStringLiteral("b.ofx"));
+    settle();
+
+    // Alt shows the pages the OFX configuration skips; both settings pages come before any mapping page.
+    const struct {
+        Page page;
+        ZVExportPlugin* plugin;
+    } expected[] = {{Page::Settings, csv}, {Page::Settings, ofx}, {Page::Mapping, csv}, {Page::Mapping, ofx}};
+    for (const auto& next : expected) {
+        ASSERT_EQ(controller.page(), next.page) << controller.titleLabel()->text().toStdString();
+        EXPECT_TRUE(controller.titleLabel()->text().contains(next.plugin->title()));
+        if (next.page == Page::Settings)
+            EXPECT_EQ(controller.settingsController()->plugin(), next.plugin);
+        if (next.page == Page::Mapping && next.plugin == csv) {
+            // A CSV field: label, pop-up with the empty entry first, the stored key path selected.
+            const QString field = csv->transactionsFields().first();
+            auto* button = controller.mappingView()->findChild<QComboBox*>(QStringLiteral("transaction:") + field);
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(button->itemText(0).isEmpty());
+            EXPECT_EQ(button->currentData().toString(), csv->transactionsMapping().value(field).toString());
+            button->setCurrentIndex(0);
+            emit button->activated(0);
+            EXPECT_FALSE(csv->transactionsMapping().contains(field)) << "the empty entry clears the mapping";
+            // An empty or listed name is refused with its reason.
+            auto* name = controller.mappingView()->findChild<QLineEdit*>(QStringLiteral("add:transaction:field"));
+            auto* add = controller.mappingView()->findChild<QPushButton*>(QStringLiteral("add:transaction:button"));
+            ASSERT_TRUE(name && add);
+            add->click();
+            EXPECT_FALSE(add->toolTip().isEmpty());
+            name->setText(field);
+            add->click();
+            EXPECT_EQ(csv->transactionsFields().count(field), 1);
+            auto* skip = controller.mappingView()->findChild<QCheckBox*>(QStringLiteral("skipDialogButton"));
+            ASSERT_NE(skip, nullptr);
+            skip->click();
+            EXPECT_FALSE(csv->showMapping());
+        }
+        controller.validateButton()->click();
+        settle();
+    }
+
+    // The value OFX refuses: Cancel is offered, Validate maps the choice.
+    ASSERT_EQ(controller.page(), Page::UnmappedValues);
+    EXPECT_TRUE(controller.cancelButton()->isVisibleTo(controller.view()));
+    ASSERT_EQ(controller.unmappedValueButtons().size(), 1);
+    QComboBox* choice = controller.unmappedValueButtons().first();
+    const int debit = choice->findText(QStringLiteral("DEBIT"));
+    ASSERT_GT(debit, 0);
+    choice->setCurrentIndex(debit);
+    emit choice->activated(debit);
+    controller.validateButton()->click();
+    settle();
+
+    ASSERT_EQ(controller.page(), Page::Results);
+    EXPECT_FALSE(controller.cancelButton()->isVisibleTo(controller.view()));
+    QFile written(folder.filePath(QStringLiteral("b.ofx")));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("<TRNTYPE>DEBIT"));
+    ASSERT_NE(controller.statusCell(1), nullptr);
+    EXPECT_EQ(controller.statusCell(1)->statusImageName(), QStringLiteral("ValidateChange"));
+    EXPECT_FALSE(controller.statusCell(0)->saveButton()->isVisibleTo(controller.statusCell(0))) << "already stored";
+    controller.statusCell(1)->saveConfiguration(QStringLiteral("Bank feed"));
+
+    QList<QString> exportedSettings;
+    controller.session()->setAnalyticsRecorder([&](const QString& name, const QVariantMap& properties) {
+        exportedSettings << name + QLatin1Char(':') + properties.value(QStringLiteral("format")).toString();
+    });
+    controller.validateButton()->click();
+    settle();
+    EXPECT_TRUE(controller.hasEnded());
+    EXPECT_EQ(exportedSettings, (QList<QString>{"Export:CSV", "Export:OFX"}));
+    ZVExportPluginsList* ofxList = ZVLibraryExport::of(library).exportPluginsList(ZVOFXExportPlugin::staticClass());
+    ASSERT_NE(ofxList->plugin(QStringLiteral("Bank feed")), nullptr) << "the saved configuration reaches the document";
+    EXPECT_EQ(ofxList->plugin(QStringLiteral("Bank feed"))->mappedValues().size(), 1);
+    EXPECT_FALSE(stored->showMapping()) << "the skipped mapping page reaches the document";
+    EXPECT_EQ(manager->undoManager()->undoActionName(), QStringLiteral("Export"));
+    manager->undoManager()->undo();
+    EXPECT_EQ(ofxList->plugin(QStringLiteral("Bank feed")), nullptr);
+    EXPECT_TRUE(stored->showMapping());
+}
+
+TEST_F(ZVExportSessionPagesTest, CancellingAPageLeavesTheDocumentAsItWas)
+{
+    ZVExportSessionController controller;
+    controller.setDatabaseManager(manager.get());
+    ZVCSVExportPlugin* csv = storedInCopy(controller);
+    addHandler(controller, csv, QStringLiteral("a.csv"));
+    settle();
+    ASSERT_EQ(controller.page(), ZVExportSessionController::Page::Settings);
+    csv->setDateFormat(QStringLiteral("dd/MM/yyyy"));
+    controller.validateButton()->click();
+    settle();
+    ASSERT_EQ(controller.page(), ZVExportSessionController::Page::Mapping);
+    controller.cancelButton()->click();
+    settle();
+    EXPECT_TRUE(controller.hasEnded());
+    EXPECT_NE(stored->dateFormat(), QStringLiteral("dd/MM/yyyy"));
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("a.csv"))));
+}
+
+TEST(ZVExportSessionFields, NewFieldsThatTheFileCannotHoldAreRefused)
+{
+    ZVXMLExportPlugin xml;
+    ZVJSONExportPlugin json;
+    ZVCSVExportPlugin csv;
+    const struct {
+        const ZVExportPlugin* plugin;
+        QString field;
+        bool refused;
+    } cases[] = {
+        {&csv, QString(), true},
+        {&csv, QStringLiteral("Memo 2"), false},
+        {&xml, QStringLiteral("memo"), false},
+        {&xml, QStringLiteral("entry/@kind"), false},
+        {&xml, QStringLiteral("2memo"), true},
+        {&xml, QStringLiteral("a b"), true},
+        {&json, QStringLiteral("entry/kind"), false},
+        {&json, QStringLiteral("entry//kind"), true},
+        {&json, QStringLiteral("kind/"), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(!ZVExportSessionController::refusalOfField(c.plugin, c.field, false).isEmpty(), c.refused)
+            << c.field.toStdString();
 }
 
 } // namespace

@@ -16,6 +16,14 @@
 #include "reports/screens/ZVPieChartController.h"
 #include "reports/screens/ZVPieChartStatisticsDataSource.h"
 #include "reports/screens/ZVReportsDataSource.h"
+#include "document/QBLibraryController.h"
+#include "window/QBTreeNode.h"
+#include "controls/QBColorExtensions.h"
+#include "reports/screens/ZVBarChart.h"
+#include "reports/screens/ZVBarChartController.h"
+#include "reports/screens/ZVComparativeReportController.h"
+#include "reports/screens/ZVComparativeStatisticsController.h"
+#include "reports/screens/ZVComparativeStatisticsDataSource.h"
 #include "reports/screens/ZVSplitsReportController.h"
 #include "reports/screens/ZVStatisticsController.h"
 #include "reports/screens/ZVStatisticsDataSource.h"
@@ -23,6 +31,11 @@
 #include "sync/http/QBAnalytics.h"
 
 #include <QFont>
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QItemSelectionModel>
 #include <QProgressBar>
 #include <QTreeView>
@@ -130,6 +143,9 @@ TEST_F(ZVReportScreensTest, TheInlineReportIsNotListed)
     ASSERT_NE(inlineReport, nullptr);
     EXPECT_EQ(reports.nodeWithID(QBTreeNodesDataSource::IDOfObject(inlineReport)), nullptr);
     EXPECT_EQ(reports.nodes().size(), topLevel().size());
+    // The listed ones draw with the sidebar's item cell, as its other rows do.
+    for (QBTreeNode* node : reports.nodes())
+        EXPECT_EQ(node->viewIdentifier(), QBLibraryController::ItemViewIdentifier);
 }
 
 TEST_F(ZVReportScreensTest, AScreenComputesOnlyWhileShownAndDropsItsTableWhenHidden)
@@ -204,6 +220,125 @@ TEST_F(ZVReportScreensTest, RatioCellsOfTotalAndAverageAreEmptyAndTopRowsBoldOnl
         }
         if (each.levels.size() > 1)
             EXPECT_EQ(emptied, 2);
+    }
+}
+
+TEST_F(ZVReportScreensTest, TheComparativeTableLaysTheMonthsOutAsColumnsWhoseSumIsTheTotal)
+{
+    ZVReport* report = reportOfType(ZVReportType::comparativeReport());
+    ASSERT_NE(report, nullptr);
+    report->setGroupingKeyPaths({ZVStatisticsGroupingKeyPath::categoryKeyPath(), ZVStatisticsGroupingKeyPath::periodKeyPath()});
+    report->setAddTotalPeriod(true);
+    reports.setSelectedObjects({report});
+    auto* screen = dynamic_cast<ZVComparativeReportController*>(reports.graphController());
+    ASSERT_NE(screen, nullptr) << "a comparative report gets its own screen";
+    QWidget window;
+    window.resize(700, 400);
+    ASSERT_TRUE(computeShown(screen, window));
+    ZVComparativeStatisticsDataSource* table = screen->comparativeController()->comparativeDataSource();
+    const QList<ZVComparativeStatisticsDataSource::GroupColumn>& groups = table->groupColumns();
+    ASSERT_GE(groups.size(), 2);
+    ASSERT_EQ(table->columnCount(), groups.size() + 2); // title, the months, total
+    // Oldest first, each headed by its start only.
+    EXPECT_LT(groups.first().key.date(), groups.last().key.date());
+    EXPECT_FALSE(table->headerData(1, Qt::Horizontal).toString().contains(QLatin1String(" - ")));
+    EXPECT_EQ(table->headerData(table->columnCount() - 1, Qt::Horizontal).toString(), QStringLiteral("Total"));
+
+    const int total = table->columnCount() - 1;
+    int checked = 0;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const ZVStatisticsItem* item = table->itemAtIndex(table->index(row, 0));
+        for (int child = 0; child < table->rowCount(table->index(row, 0)); ++child)
+            EXPECT_NE(table->itemAtIndex(table->index(child, 0, table->index(row, 0)))->groupingKeyPath(),
+                      ZVStatisticsGroupingKeyPath::periodKeyPath())
+                << "the months are columns, not rows";
+        if (item == screen->statistics()->averageItem())
+            continue;
+        QBDecimal sum = QBDecimal::zero();
+        for (int column = 1; column < total; ++column)
+            sum = sum + table->valueOfItem(item, column);
+        EXPECT_EQ(sum, table->valueOfItem(item, total)) << item->title().toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 2);
+
+    // Scrolled sideways, the title column comes to the visible edge; printing puts it first.
+    ZVComparativeStatisticsController* controller = screen->comparativeController();
+    QScrollBar* bar = controller->treeView()->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    controller->moveTitleColumn();
+    EXPECT_GT(controller->titleColumnPosition(), 0);
+    controller->restoreTitleColumn();
+    EXPECT_EQ(controller->titleColumnPosition(), 0);
+}
+
+TEST_F(ZVReportScreensTest, TheBarChartDrawsEachPeriodsPairWhereItsHitTestFindsIt)
+{
+    ZVReport* report = reportOfType(ZVReportType::barChart());
+    ASSERT_NE(report, nullptr);
+    report->setGroupingKeyPaths({ZVStatisticsGroupingKeyPath::periodKeyPath()});
+    reports.setSelectedObjects({report});
+    auto* screen = dynamic_cast<ZVBarChartController*>(reports.graphController());
+    ASSERT_NE(screen, nullptr) << "a bar chart gets its own screen";
+    QWidget window;
+    window.resize(900, 500);
+    ASSERT_TRUE(computeShown(screen, window));
+    QSet<ZVTransaction*> shown;
+    screen->setShowTransactions([&](const QSet<ZVTransaction*>& transactions) { shown = transactions; });
+    ZVBarChart* chart = screen->barChart();
+    screen->view()->resize(window.size());
+    QCoreApplication::processEvents();
+    chart->updateFrame();
+    EXPECT_TRUE(screen->titleLabel()->text().contains(QLatin1String(" - ")));
+
+    // Each period's pair: the hit test at its middle finds it, the income above the zero
+    // line is drawn in the credit colour, and a double click below it hands on its expenses.
+    QImage image(chart->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        chart->drawPass(&painter);
+    }
+    int pairs = 0;
+    for (ZVStatisticsItem* item : screen->statistics()->rootItem()->items()) {
+        if (item == screen->statistics()->totalItem() || item == screen->statistics()->averageItem())
+            continue;
+        const QRectF frame = chart->frameForItem(item);
+        ASSERT_FALSE(frame.isEmpty()) << item->title().toStdString();
+        EXPECT_EQ(chart->itemAtPoint(frame.center()), item);
+        const double zero = chart->graphBounds().bottom() - chart->yToGraph(QBDecimal::zero());
+        if (item->income() > QBDecimal::zero() && zero - frame.top() > 6) {
+            const QColor drawn = image.pixelColor(QPoint(int(frame.center().x()), int(frame.top() + 3)));
+            const QColor credit = QB::libraryColorNamed(QStringLiteral("Credit"), chart);
+            EXPECT_LT(std::abs(drawn.hue() - credit.hue()), 10) << item->title().toStdString();
+        }
+        if (item->expense() > QBDecimal::zero() && pairs == 0) {
+            chart->graphDoubleClickedAtPoint(QPointF(frame.center().x(), frame.bottom() - 2));
+            EXPECT_EQ(shown, item->expenseTransactions());
+        }
+        ++pairs;
+    }
+    EXPECT_GT(pairs, 2);
+    EXPECT_EQ(chart->itemAtPoint(QPointF(chart->graphBounds().left() + 2, 100)), nullptr) << "between pairs";
+    EXPECT_TRUE(ZVBarChart::selectionText(screen->statistics()->rootItem()->items().last()).contains(QStringLiteral("Income")));
+
+    // By period then category: one pair per category in each period, each found where it is drawn.
+    const ZVStatistics* before = screen->statistics().get();
+    report->setGroupingKeyPaths({ZVStatisticsGroupingKeyPath::periodKeyPath(), ZVStatisticsGroupingKeyPath::categoryKeyPath()});
+    auto* regrouped = dynamic_cast<ZVBarChartController*>(reports.graphController());
+    ASSERT_NE(regrouped, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return regrouped->statistics() && regrouped->statistics().get() != before; }, 20000));
+    ZVBarChart* split = regrouped->barChart();
+    EXPECT_GT(split->slotCount(), 2);
+    const ZVStatisticsItem* period = nullptr;
+    for (ZVStatisticsItem* item : regrouped->statistics()->rootItem()->items())
+        if (!period && item->key().kind() == ZVStatisticsGroupKey::Kind::Date && item->items().size() > 1)
+            period = item;
+    ASSERT_NE(period, nullptr);
+    for (ZVStatisticsItem* child : period->items()) {
+        const QRectF frame = split->frameForItem(child);
+        EXPECT_EQ(split->itemAtPoint(QPointF(frame.center().x(), 10)), child) << child->title().toStdString();
     }
 }
 

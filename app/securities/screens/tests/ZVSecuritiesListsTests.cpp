@@ -2,6 +2,9 @@
 #include "securities/screens/ZVQuotesImport.h"
 #include "securities/screens/ZVSecuritiesDataSource.h"
 #include "securities/screens/ZVSecuritiesGraphView.h"
+#include "securities/screens/ZVSecurityAmountCell.h"
+#include "securities/screens/ZVSecurityCurrencyCell.h"
+#include "controls/QBCurrencyField.h"
 
 #include "ZVModelTestSupport.h"
 
@@ -167,6 +170,62 @@ TEST_F(ZVSecuritiesListsTest, ListSortsByNameFindsSymbolsAndFollowsTheHiddenItem
     EXPECT_EQ(shownNames(list), (QStringList{"Écu"}));
     QBUserDefaults::standardUserDefaults()->setBool(false, ZVSecuritiesDataSource::ShowsHiddenItemsKey);
     EXPECT_TRUE(shownNames(list).isEmpty());
+}
+
+TEST_F(ZVSecuritiesListsTest, CellsShowAmountsInTheSecuritysCurrencyAndEditInOneStep)
+{
+    ZVCurrency* dollar = addCurrency(QStringLiteral("USD"));
+    ZVSecurity* fund = addSecurity(QStringLiteral("Fund"), QString(), dollar);
+    addQuote(fund, QDate(2026, 5, 1), QStringLiteral("12.5"));
+    ZVSecuritiesDataSource list;
+    list.setDatabaseManager(manager.get());
+    list.observer()->makeUpdates();
+    QBTreeNode* node = list.registeredNodes().value(0);
+    ASSERT_TRUE(node);
+
+    auto* amount = qobject_cast<ZVSecurityAmountCell*>(list.viewForItem(node, QStringLiteral("lastQuote.value")));
+    ASSERT_TRUE(amount);
+    amount->setObjectValue(fund);
+    EXPECT_EQ(amount->amountField()->text(), QBCurrencyFormatter::formatValue(decimal("12.5"), dollar));
+    EXPECT_EQ(amount->amountField()->debitColor(), amount->amountField()->creditColor()) << "a price is never a debit";
+
+    // A quote's value typed in its editor: stored in one named step; unreadable text changes nothing.
+    auto* quotes = list.quotesDataSource();
+    quotes->setDatabaseManager(manager.get());
+    list.setSelectedObjects({fund});
+    quotes->observer()->makeUpdates();
+    QBTreeNode* quoteNode = quotes->registeredNodes().value(0);
+    ASSERT_TRUE(quoteNode);
+    auto* valueCell = qobject_cast<ZVSecurityAmountCell*>(quotes->viewForItem(quoteNode, QStringLiteral("value")));
+    ASSERT_TRUE(valueCell);
+    ZVQuote* quote = fund->quotes().first();
+    std::unique_ptr<QWidget> editor(valueCell->createEditor(nullptr, quote));
+    auto* field = qobject_cast<QBCurrencyField*>(editor.get());
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->currency(), dollar);
+    field->setStringValue(QStringLiteral("13.25"));
+    emit field->action(field);
+    EXPECT_EQ(quote->value(), decimal("13.25"));
+    QBUndoManager* undo = manager->undoManager();
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Change Value"));
+    field->setStringValue(QStringLiteral("abc"));
+    emit field->action(field);
+    EXPECT_EQ(quote->value(), decimal("13.25"));
+    undo->undo();
+    EXPECT_EQ(quote->value(), decimal("12.5"));
+
+    // The currency pop-up lists the document's currencies; a choice is the security's currency.
+    auto* currencyCell = qobject_cast<ZVSecurityCurrencyCell*>(list.viewForItem(node, QStringLiteral("currency.code")));
+    ASSERT_TRUE(currencyCell);
+    std::unique_ptr<QWidget> chooser(currencyCell->createEditor(nullptr, fund));
+    auto* button = qobject_cast<QBObserverPopUpButton*>(chooser.get());
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->selectedRepresentedObject(), dollar);
+    button->choose(euro);
+    EXPECT_EQ(fund->currency(), euro);
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Change Currency"));
+    undo->undo();
+    EXPECT_EQ(fund->currency(), dollar);
 }
 
 TEST_F(ZVSecuritiesListsTest, SelectionDrivesTheQuotesListAndTheGraph)

@@ -133,6 +133,17 @@ TEST_F(ZVSecurityInfosControllerTest, MergesPositionsUnderTotalAndFiltersLive)
     pane.setDatabaseManager(manager.get());
     pane.setAccounts({first, second});
     EXPECT_EQ(rows(pane), (QStringList{"Total=" + QBDecimal().toString(), "Fund 9=0", "Fund 10=3"}));
+    // The list shows its figures as printed: the total's ratio is a percentage, its value an amount.
+    pane.view();
+    QAbstractItemModel* model = pane.treeView()->model();
+    const QBTableColumnList& columns = pane.tableColumns();
+    const auto* row = static_cast<ZVSecurityInfoRow*>(pane.securityInfosDataSource()->observer()->objects().first());
+    for (int column = 1; column < columns.size(); ++column) {
+        const QString identifier = columns.at(column)->identifier();
+        EXPECT_EQ(model->index(0, column).data().toString(),
+                  ZVSecurityInfosDataSource::printedText(row->figure(identifier), identifier, euro))
+            << identifier.toStdString();
+    }
 
     QBUserDefaults* defaults = QBUserDefaults::standardUserDefaults();
     defaults->setBool(true, ZVSecurityInfosDataSource::HideNettedPositionsKey);

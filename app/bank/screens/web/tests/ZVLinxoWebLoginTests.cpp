@@ -99,4 +99,19 @@ TEST_F(ZVLinxoWebLoginTest, ClosingTheWindowOrARedirectWithAnotherStateFails)
     }
 }
 
+TEST_F(ZVLinxoWebLoginTest, AWidgetWindowKeepsItsReloadAddressAndAnswersWhenClosedByHand)
+{
+    web.route("/widget", [](const Request&) { return Response::text(200, "<html><body>widget</body></html>", "text/html"); });
+    int answers = 0;
+    factory.openWindow(QStringLiteral("Add"), web.url(QStringLiteral("/widget")), web.url(QStringLiteral("/close")),
+                       web.url(QStringLiteral("/bank-return")), [&answers](const std::optional<QUrl>& url) {
+                           EXPECT_FALSE(url.has_value());
+                           ++answers;
+                       });
+    ASSERT_TRUE(factory.window());
+    EXPECT_EQ(factory.window()->reloadURL(), web.url(QStringLiteral("/bank-return")));
+    factory.window()->close();
+    ASSERT_TRUE(ZVWaitFor([&] { return answers == 1; }));
+}
+
 } // namespace
