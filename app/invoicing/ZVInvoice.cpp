@@ -65,6 +65,8 @@ QB_DEFINE_STORED_CLASS(ZVInvoice, QBDatabaseObject, [](QBStoredClassBuilder<ZVIn
         .synchronizedAs(QStringLiteral("Invoice.discount"))
         .archivedAs(QStringLiteral("discount"));
     c.list(QStringLiteral("items"), &ZVInvoice::items);
+    // Announced by an item whose title changes, so that lists searching item titles filter again.
+    c.property(QStringLiteral("itemsData"), &ZVInvoice::items);
     c.set(QStringLiteral("splits"), &ZVInvoice::splits);
     c.property(QStringLiteral("amountWithoutTaxes"), &ZVInvoice::amountWithoutTaxes);
     c.property(QStringLiteral("amount"), &ZVInvoice::amount);

@@ -214,6 +214,19 @@ QString ZVInvoiceTemplate::contentForInvoice(ZVInvoice* invoice)
     return engine.processTemplate(content_, variables);
 }
 
+QString ZVInvoiceTemplate::contentForInvoice(ZVInvoice* invoice,
+                                             const std::function<void(const ZVTemplateError&, bool)>& handler)
+{
+    const QVariantMap variables = variablesForInvoice(invoice);
+    ZVTemplateEngine engine;
+    engine.setErrorHandler([this, &handler](const ZVTemplateError& error, bool continuing) {
+        templateEngineEncounteredError(error, continuing);
+        if (handler)
+            handler(error, continuing);
+    });
+    return engine.processTemplate(content_, variables);
+}
+
 void ZVInvoiceTemplate::templateEngineEncounteredError(const ZVTemplateError& error, bool continuing) const
 {
     Q_UNUSED(continuing);

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
+
 #include "store/QBDatabaseObject.h"
 
 class ZVInvoice;
@@ -33,6 +35,8 @@ public:
     static QVariantMap variablesForInvoice(ZVInvoice* invoice);
     // The rendered HTML, by a fresh engine; errors are logged with the name.
     QString contentForInvoice(ZVInvoice* invoice);
+    // The same, the errors also handed to the handler (a screen shows the first).
+    QString contentForInvoice(ZVInvoice* invoice, const std::function<void(const ZVTemplateError&, bool)>& handler);
     void templateEngineEncounteredError(const ZVTemplateError& error, bool continuing) const;
 
     QString synchronizationDescription() const override;

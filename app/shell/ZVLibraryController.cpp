@@ -210,7 +210,9 @@ void ZVLibraryController::registerScreens()
     registerScreen(Securities, ZVSettingsScreens::securitiesScreen(this));
     registerScreen(QStringLiteral("Rules"), ZVSettingsScreens::rulesScreen());
     registerScreen(QStringLiteral("Taxes"), ZVSettingsScreens::taxesScreen());
-    // Waits for invoicing: rows "Companies", "Clients" and "Invoices".
+    registerScreen(Companies, ZVSettingsScreens::companiesScreen());
+    registerScreen(QStringLiteral("Clients"), ZVSettingsScreens::clientsScreen(this));
+    registerScreen(Invoices, ZVSettingsScreens::invoicesScreen(this));
     const auto reportScreen = [this] {
         auto* reports = static_cast<ZVReportsDataSource*>(reportsDataSource_);
         return reports ? reports->graphController() : nullptr;

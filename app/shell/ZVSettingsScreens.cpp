@@ -6,6 +6,18 @@
 #include "ZVSchedulerDataSource.h"
 #include "ZVTaxesDataSource.h"
 
+#include "ZVAccountsDataSource.h"
+
+#include "accounts/ZVAccount.h"
+#include "platform/QBUserDefaults.h"
+#include "transaction-list/ZVAbstractTransactionsDataSource.h"
+#include "invoicing/screens/ZVClientController.h"
+#include "invoicing/screens/ZVClientsDataSource.h"
+#include "invoicing/screens/ZVCompaniesDataSource.h"
+#include "invoicing/screens/ZVCompanyController.h"
+#include "invoicing/screens/ZVInvoicesController.h"
+#include "invoicing/screens/ZVInvoicesDataSource.h"
+#include "invoicing/screens/ZVInvoicingListController.h"
 #include "securities/screens/ZVSecuritiesController.h"
 #include "securities/screens/ZVSecuritiesDataSource.h"
 #include "securities/screens/ZVSecuritiesGraphView.h"
@@ -96,6 +108,74 @@ ZVLibraryController::Screen securitiesScreen(ZVLibraryController* library)
     ZVLibraryController::Screen made = controllerScreen(screen, ZVSecuritiesController::StateKey);
     made.barView = [screen] { return screen->barView(); };
     made.searchedList = [screen] { return static_cast<QBTreeNodesDataSource*>(screen->securitiesDataSource()); };
+    made.print = [screen](QPagedPaintDevice* device) { return screen->print(device); };
+    return made;
+}
+
+ZVLibraryController::Screen companiesScreen()
+{
+    auto list = std::make_unique<ZVCompaniesDataSource>();
+    ZVCompaniesDataSource* companies = list.get();
+    auto screen = std::make_shared<ZVInvoicingListController>(
+        std::move(list), std::make_unique<ZVCompanyController>(),
+        QList<ZVInvoicingListController::Column>{{QStringLiteral("name"), QStringLiteral("CompanyName")},
+                                                 {QStringLiteral("address"), QStringLiteral("CompanyAddress"), false},
+                                                 {QStringLiteral("currency.code"), QStringLiteral("CompanyCurrency"), false},
+                                                 {QStringLiteral("amountWithoutTaxes"), QStringLiteral("TotalWithoutTaxes"), false},
+                                                 {QStringLiteral("progress"), QStringLiteral("InvoiceProgress"), false}});
+    ZVInvoicingEditor* editor = screen->editor();
+    companies->setSelectionHandler([editor](const QList<QBRuntimeObject*>& selected) { editor->setObjects(selected); });
+    ZVLibraryController::Screen made = listScreen(screen, QStringLiteral("companiesControllerState"),
+                                                  {{ZVListCommands::Add, QStringLiteral("NewCompany")}},
+                                                  QStringLiteral("EmptyCompanies"));
+    made.searchedList = [companies] { return static_cast<QBTreeNodesDataSource*>(companies); };
+    return made;
+}
+
+ZVLibraryController::Screen clientsScreen(ZVLibraryController* library)
+{
+    auto list = std::make_unique<ZVClientsDataSource>();
+    ZVClientsDataSource* clients = list.get();
+    clients->setLibraryController(library);
+    auto screen = std::make_shared<ZVInvoicingListController>(
+        std::move(list), std::make_unique<ZVClientController>(),
+        QList<ZVInvoicingListController::Column>{{QStringLiteral("name"), QStringLiteral("ClientName")},
+                                                 {QStringLiteral("mail"), QStringLiteral("ClientMail")},
+                                                 {QStringLiteral("phone"), QStringLiteral("ClientPhone")}});
+    ZVInvoicingEditor* editor = screen->editor();
+    clients->setSelectionHandler([editor](const QList<QBRuntimeObject*>& selected) { editor->setObjects(selected); });
+    ZVLibraryController::Screen made = listScreen(screen, QStringLiteral("clientsControllerState"),
+                                                  {{ZVListCommands::Add, QStringLiteral("NewClient")},
+                                                   {ZVListCommands::AddGroup, QStringLiteral("NewClientsGroup")},
+                                                   {},
+                                                   {QStringLiteral("addFromAddressBook:"), QStringLiteral("NewClientFromAddressBook")},
+                                                   {QStringLiteral("import:"), QStringLiteral("ImportClients")}},
+                                                  QStringLiteral("EmptyClients"));
+    made.searchedList = [clients] { return static_cast<QBTreeNodesDataSource*>(clients); };
+    made.print = [clients](QPagedPaintDevice* device) { return clients->print(device); };
+    return made;
+}
+
+ZVLibraryController::Screen invoicesScreen(ZVLibraryController* library)
+{
+    auto screen = std::make_shared<ZVInvoicesController>();
+    ZVInvoicesDataSource* invoices = screen->invoicesDataSource();
+    invoices->setLibraryController(library);
+    // Bookings and payments show in the accounts screen, filtered to those transactions.
+    invoices->setTransactionsPresenter([library](const QList<ZVAccount*>& accounts,
+                                                 const QList<ZVTransaction*>& transactions) {
+        auto* tree = dynamic_cast<ZVAccountsDataSource*>(library->accountsDataSource());
+        if (!tree)
+            return;
+        // A booking is planned: the list shows planned transactions, or "only those" would be none.
+        QBUserDefaults::standardUserDefaults()->setBool(true, ZVAbstractTransactionsDataSource::ZVShowPlannedTransactions);
+        tree->showOnly(transactions);
+        tree->setSelectedObjects(QList<QBRuntimeObject*>(accounts.cbegin(), accounts.cend()));
+        tree->showOnly(transactions);
+    });
+    ZVLibraryController::Screen made = controllerScreen(screen, ZVInvoicesController::StateKey);
+    made.barView = [screen] { return screen->barView(); };
+    made.searchedList = [screen] { return static_cast<QBTreeNodesDataSource*>(screen->invoicesDataSource()); };
     made.print = [screen](QPagedPaintDevice* device) { return screen->print(device); };
     return made;
 }

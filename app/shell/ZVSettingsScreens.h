@@ -11,6 +11,10 @@ ZVLibraryController::Screen schedulerScreen(ZVLibraryController* library);
 ZVLibraryController::Screen rulesScreen();
 ZVLibraryController::Screen taxesScreen();
 ZVLibraryController::Screen securitiesScreen(ZVLibraryController* library);
+// The invoicing rows of the "Pro" section.
+ZVLibraryController::Screen companiesScreen();
+ZVLibraryController::Screen clientsScreen(ZVLibraryController* library);
+ZVLibraryController::Screen invoicesScreen(ZVLibraryController* library);
 // Brings the securities screen forward with the security selected (the positions
 // pane's double click); nothing when the screen is not part of this build.
 void openSecurity(ZVLibraryController* library, ZVSecurity* security);

@@ -1,0 +1,256 @@
+#include "ZVClientsDataSource.h"
+
+#include "accounts/ZVCurrency.h"
+#include "controls/QBPeoplePickerController.h"
+#include "controls/QBPopover.h"
+#include "editors/QBCSVImportController.h"
+#include "invoicing/QBZVClient.h"
+#include "invoicing/ZVClientsGroup.h"
+#include "invoicing/ZVLibraryInvoicing.h"
+#include "platform/QBWeakPointer.h"
+#include "library/ZVLibrary.h"
+#include "foundation/QBAddressBookPerson.h"
+#include "platform/QBLocalizedString.h"
+#include "platform/QBUndoManager.h"
+#include "controls/QBVCardReader.h"
+#include "store/QBDatabaseManager.h"
+#include "window/QBOutlineView.h"
+#include "window/QBSectionsController.h"
+
+#include <QHash>
+
+QB_DEFINE_RUNTIME_CLASS(ZVClientsDataSource, QBStandardTreeNodesDataSource,
+                        [](QBClassBuilder<ZVClientsDataSource>&) {})
+
+namespace {
+
+QString folded(const QString& text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing)
+            out.append(c);
+    return out.toCaseFolded();
+}
+
+bool holdsMatch(const ZVAbstractClient* node, const QString& needle, int depth = 0)
+{
+    if (!node || depth > 64)
+        return false;
+    if (dynamic_cast<const QBZVClient*>(node))
+        return folded(node->name()).contains(needle);
+    for (const ZVAbstractClient* child : node->clients())
+        if (holdsMatch(child, needle, depth + 1))
+            return true;
+    return false;
+}
+
+} // namespace
+
+ZVClientsDataSource::ZVClientsDataSource() : QBStandardTreeNodesDataSource(Name)
+{
+    setObjectsClass(&QBZVClient::staticClass());
+    setGroupsClass(&ZVClientsGroup::staticClass());
+    setCanSelectMultipleNodes(true);
+    setCanEdit(true);
+    setDeleteObjectsOnRemove(true);
+    auto observer = std::make_unique<QBObserver>(QStringLiteral("clients"), QStringLiteral("clients"),
+                                                 QStringLiteral("leaf"));
+    observer->setUpdateKeyPaths({QStringLiteral("name"), QStringLiteral("mail"), QStringLiteral("address")});
+    observer->setSortDescriptors({QBSortDescriptor::localizedStandardSortDescriptor(QStringLiteral("name"))});
+    setObserver(std::move(observer));
+}
+
+ZVClientsDataSource::~ZVClientsDataSource() = default;
+
+void ZVClientsDataSource::setSelectedNodes(const QList<QBTreeNode*>& nodes)
+{
+    QBStandardTreeNodesDataSource::setSelectedNodes(nodes);
+    if (selectionHandler_)
+        selectionHandler_(selectedObjects());
+}
+
+void ZVClientsDataSource::setDatabaseManager(QBDatabaseManager* manager)
+{
+    QBStandardTreeNodesDataSource::setDatabaseManager(manager);
+    observer()->setObservedObject(ZVLibrary::libraryOf(manager));
+}
+
+void ZVClientsDataSource::updateFilterPredicate()
+{
+    const QString search = searchString();
+    if (search.isEmpty()) {
+        observer()->setFilterPredicate({});
+        return;
+    }
+    const QString needle = folded(search);
+    observer()->setFilterPredicate(QBObserverFilter([needle](const QBRuntimeObject* object) {
+        return holdsMatch(dynamic_cast<const ZVAbstractClient*>(object), needle);
+    }));
+    if (libraryController_) {
+        QBTreeNodesDataSource* row = libraryController_->dataSourceNamed(Name);
+        if (row && libraryController_->selectedDataSource() != row)
+            row->selectAllNodes();
+    }
+}
+
+void ZVClientsDataSource::insertObjects(const QList<QBRuntimeObject*>& objects, QBRuntimeObject* parent,
+                                        const std::optional<QList<qint64>>& indexes)
+{
+    Q_UNUSED(indexes);
+    ZVLibrary* library = ZVLibrary::libraryOf(databaseManager());
+    if (!library)
+        return;
+    ZVAbstractClientParent* holder = ZVLibraryInvoicing::holderOf(dynamic_cast<QBDatabaseObject*>(parent));
+    if (!holder)
+        holder = &ZVLibraryInvoicing::of(library);
+    QList<ZVAbstractClient*> clients;
+    for (QBRuntimeObject* object : objects)
+        if (auto* client = dynamic_cast<ZVAbstractClient*>(object))
+            clients << client;
+    if (!clients.isEmpty())
+        holder->addClients(clients);
+}
+
+void ZVClientsDataSource::removeObjects(const QList<QBRuntimeObject*>& objects, bool forMoving)
+{
+    ZVLibrary* library = ZVLibrary::libraryOf(databaseManager());
+    if (!library)
+        return;
+    QList<ZVAbstractClient*> clients;
+    for (QBRuntimeObject* object : objects)
+        if (auto* client = dynamic_cast<ZVAbstractClient*>(object)) {
+            clients << client;
+            if (ZVAbstractClientParent* holder = ZVLibraryInvoicing::holderOf(client->parent()))
+                holder->removeClients({client});
+        }
+    if (forMoving || !deleteObjectsOnRemove())
+        return;
+    for (ZVAbstractClient* client : std::as_const(clients))
+        client->deleteObject();
+}
+
+namespace {
+
+const QString AddFromAddressBook = QStringLiteral("addFromAddressBook:");
+const QString Import = QStringLiteral("import:");
+
+} // namespace
+
+bool ZVClientsDataSource::respondsToAction(const QString& action) const
+{
+    return action == AddFromAddressBook || action == Import;
+}
+
+bool ZVClientsDataSource::validateMenuItem(const QString& action) const
+{
+    if (action == AddFromAddressBook || action == Import)
+        return canAdd();
+    return QBStandardTreeNodesDataSource::validateMenuItem(action);
+}
+
+void ZVClientsDataSource::performAction(const QString& action)
+{
+    auto* sections = dynamic_cast<QBSectionsController*>(controller());
+    QWidget* anchor = sections ? sections->treeView() : nullptr;
+    if (action == AddFromAddressBook)
+        addFromAddressBook(anchor);
+    else if (action == Import)
+        import();
+}
+
+void ZVClientsDataSource::addFromAddressBook(QWidget* anchor)
+{
+    if (!canAdd() || !anchor)
+        return;
+    auto source = std::make_shared<QBVCardContactsSource>();
+    QBWeakPointer<ZVClientsDataSource> guarded(this);
+    auto picker = std::make_unique<QBPeoplePickerController>(
+        source, [guarded](QBPeoplePickerController*, const QBAddressBookPerson* card) {
+            if (card && guarded)
+                guarded->addClientFromCard(*card);
+        });
+    QBPeoplePickerController* shown = picker.get();
+    QBPopover* popover = QBPopover::popoverWithContentViewController(std::move(picker));
+    shown->setPopover(popover);
+    popover->showRelativeToRect(anchor->rect().adjusted(6, 6, -6, -6), anchor, QBPopover::MinYEdge, {});
+}
+
+QBZVClient* ZVClientsDataSource::addClientFromCard(const QBAddressBookPerson& card)
+{
+    QBDatabaseManager* manager = databaseManager();
+    if (!manager)
+        return nullptr;
+    QBUndoManager* undo = manager->undoManager();
+    if (undo)
+        undo->beginUndoGrouping();
+    auto* client = dynamic_cast<QBZVClient*>(newObject());
+    if (client) {
+        client->initializeFromRecord(card);
+        addNewObject(client);
+    }
+    if (undo) {
+        undo->setActionName(QBLocalizedString(QStringLiteral("NewClient")));
+        undo->endUndoGrouping();
+    }
+    return client;
+}
+
+void ZVClientsDataSource::import()
+{
+    if (importController_ || !databaseManager())
+        return;
+    auto* sections = dynamic_cast<QBSectionsController*>(controller());
+    QWidget* window = sections && sections->treeView() ? sections->treeView()->window() : nullptr;
+    importController_ = std::make_unique<QBCSVImportController>(
+        [this](QBCSVImportController* controller, const QVariantList* rows, const QVariantMap* mapping,
+               const QBDateFormatter*, const QBNumberFormatter*) {
+            if (rows && mapping)
+                importRows(*rows, *mapping);
+            if (importController_.get() == controller)
+                importController_.release()->deleteLater();
+        });
+    importController_->setKeyPaths({QStringLiteral("name"), QStringLiteral("address"), QStringLiteral("phone"),
+                                    QStringLiteral("mail"), QStringLiteral("currency")});
+    importController_->setAutosaveName(QStringLiteral("Clients"));
+    importController_->showOpenPanelInWindow(window);
+}
+
+QList<QBZVClient*> ZVClientsDataSource::importRows(const QVariantList& rows, const QVariantMap& mapping)
+{
+    QList<QBZVClient*> clients;
+    const ZVLibrary* library = ZVLibrary::libraryOf(databaseManager());
+    if (!library || mapping.value(QStringLiteral("name")).toString().isEmpty() || rows.isEmpty())
+        return clients;
+    QHash<QString, ZVCurrency*> currencies;
+    for (ZVCurrency* currency : library->currencies())
+        currencies.insert(currency->code(), currency);
+    const auto cell = [&](const QVariantMap& row, const char* field) {
+        const QString column = mapping.value(QString::fromLatin1(field)).toString();
+        return column.isEmpty() ? QString() : row.value(column).toString().trimmed();
+    };
+    QBUndoManager* undo = databaseManager()->undoManager();
+    if (undo)
+        undo->beginUndoGrouping();
+    for (const QVariant& value : rows) {
+        const QVariantMap row = value.toMap();
+        auto* client = dynamic_cast<QBZVClient*>(newObject());
+        if (!client)
+            continue;
+        client->setName(cell(row, "name"));
+        client->setAddress(cell(row, "address"));
+        client->setPhone(cell(row, "phone"));
+        client->setMail(cell(row, "mail"));
+        client->setCurrency(currencies.value(cell(row, "currency")));
+        clients << client;
+    }
+    if (!clients.isEmpty())
+        addObjects(QList<QBRuntimeObject*>(clients.cbegin(), clients.cend()));
+    if (undo) {
+        undo->setActionName(QBLocalizedString(QStringLiteral("ImportClientsAction")));
+        undo->endUndoGrouping();
+    }
+    return clients;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "window/QBSectionsController.h"
+#include "window/QBStandardTreeNodesDataSource.h"
+
+#include <functional>
+
+#include <QPointer>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <memory>
+
+class QBAddressBookPerson;
+class QBCSVImportController;
+class QBZVClient;
+
+// The clients tree: clients and their groups by name, searched on the clients'
+// names only (groups show while they hold a match).
+class ZVClientsDataSource : public QBStandardTreeNodesDataSource {
+    QB_RUNTIME_CLASS(ZVClientsDataSource)
+public:
+    static inline const QString Name = QStringLiteral("Clients");
+
+    ZVClientsDataSource();
+    ~ZVClientsDataSource() override;
+
+    void setLibraryController(QBSectionsController* library) { libraryController_ = library; }
+    // Told every new selection (the editor beside the list).
+    void setSelectionHandler(std::function<void(const QList<QBRuntimeObject*>&)> handler)
+    {
+        selectionHandler_ = std::move(handler);
+    }
+    void setSelectedNodes(const QList<QBTreeNode*>& nodes) override;
+    void setDatabaseManager(QBDatabaseManager* manager) override;
+    void updateFilterPredicate() override;
+    void insertObjects(const QList<QBRuntimeObject*>& objects, QBRuntimeObject* parent,
+                       const std::optional<QList<qint64>>& indexes) override;
+    void removeObjects(const QList<QBRuntimeObject*>& objects, bool forMoving) override;
+    // "addFromAddressBook:" (a card picked in the people picker) and "import:" (a CSV file).
+    bool respondsToAction(const QString& action) const override;
+    void performAction(const QString& action) override;
+    bool validateMenuItem(const QString& action) const override;
+    void addFromAddressBook(QWidget* anchor);
+    QBZVClient* addClientFromCard(const QBAddressBookPerson& card);
+    void import();
+    // Clients of the rows, added at the top level in one step; none without a "name" column.
+    QList<QBZVClient*> importRows(const QVariantList& rows, const QVariantMap& mapping);
+
+private:
+    std::unique_ptr<QBCSVImportController> importController_;
+    std::function<void(const QList<QBRuntimeObject*>&)> selectionHandler_;
+    QPointer<QBSectionsController> libraryController_;
+};

@@ -1,0 +1,446 @@
+#include "invoicing/tests/ZVInvoicingTestSupport.h"
+
+#include "foundation/QBCurrencyFormatter.h"
+#include "foundation/QBDateFormatter.h"
+#include "foundation/QBNumberFormatter.h"
+#include "foundation/QBMasterObject.h"
+#include "invoicing/ZVInvoiceTemplate.h"
+#include "foundation/QBAddressBookPerson.h"
+#include "invoicing/screens/ZVClientsDataSource.h"
+#include "invoicing/screens/ZVInvoiceAmountCell.h"
+#include "invoicing/screens/ZVInvoiceController.h"
+#include "invoicing/screens/ZVInvoiceFiles.h"
+#include "invoicing/screens/ZVInvoiceItemsDataSource.h"
+#include "invoicing/screens/ZVInvoicesDataSource.h"
+#include "platform/QBLocalizedString.h"
+#include "platform/QBUndoManager.h"
+#include "window/QBFilter.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace {
+
+TEST(ZVInvoiceFilesTest, TitlesBecomeSafeBaseNames)
+{
+    const struct {
+        QString title;
+        QString name;
+    } cases[] = {
+        {QStringLiteral("March 2026"), QStringLiteral("March 2026")},
+        {QStringLiteral("A/B"), QStringLiteral("A:B")},
+        {QStringLiteral("../../etc/passwd"), QStringLiteral(":..:etc:passwd")},
+        {QStringLiteral("..hidden"), QStringLiteral("hidden")},
+        {QStringLiteral("Tab\tand\nnew line"), QStringLiteral("Tab and new line")},
+        {QStringLiteral(""), QStringLiteral("Invoice")},
+        {QStringLiteral(" . . "), QStringLiteral("Invoice")},
+        {QString(500, QLatin1Char('x')), QString(ZVInvoiceFiles::MaxNameLength, QLatin1Char('x'))},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ZVInvoiceFiles::safeBaseName(c.title), c.name) << c.title.toStdString();
+}
+
+TEST(ZVInvoiceFilesTest, NamesAreUniqueWithinOneSave)
+{
+    EXPECT_EQ(ZVInvoiceFiles::uniqueFileNames({QStringLiteral("New Invoice"), QStringLiteral("new invoice"),
+                                               QStringLiteral("Other"), QStringLiteral("New Invoice")},
+                                              QStringLiteral("html")),
+              QStringList({QStringLiteral("New Invoice.html"), QStringLiteral("new invoice 2.html"),
+                           QStringLiteral("Other.html"), QStringLiteral("New Invoice 3.html")}));
+}
+
+TEST(ZVInvoiceFilesTest, MailFilesLiveInAPrivateFolderForADay)
+{
+    QTemporaryDir base;
+    const QString folder = ZVInvoiceFiles::mailFolder(base.path());
+    ASSERT_FALSE(folder.isEmpty());
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    const QString old = ZVInvoiceFiles::newMailFilePath(base.path());
+    const QString fresh = ZVInvoiceFiles::newMailFilePath(base.path());
+    EXPECT_NE(old, fresh);
+    for (const QString& path : {old, fresh}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF");
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    ZVInvoiceFiles::removeOldMailFiles(base.path(), now.addSecs(ZVInvoiceFiles::MailFileLifetimeSeconds / 2));
+    EXPECT_TRUE(QFile::exists(old));
+    ZVInvoiceFiles::removeOldMailFiles(base.path(), now.addSecs(ZVInvoiceFiles::MailFileLifetimeSeconds + 60));
+    EXPECT_FALSE(QFile::exists(old));
+    EXPECT_FALSE(QFile::exists(fresh));
+
+    // A link put in the folder's place is not followed.
+    QTemporaryDir other;
+    QTemporaryDir linked;
+    ASSERT_TRUE(QFile::link(other.path(), linked.filePath(QStringLiteral("InvoiceMail"))));
+    EXPECT_TRUE(ZVInvoiceFiles::mailFolder(linked.path()).isEmpty());
+    EXPECT_TRUE(ZVInvoiceFiles::newMailFilePath(linked.path()).isEmpty());
+}
+
+class ZVInvoicesScreenTest : public ZVInvoicingTest {
+protected:
+    void SetUp() override
+    {
+        ZVInvoicingTest::SetUp();
+        invoices.setDatabaseManager(manager.get());
+        invoiceTemplate = QBDatabaseObject::create<ZVInvoiceTemplate>(manager.get());
+        ZVLibraryInvoicing::of(library).addInvoiceTemplates({invoiceTemplate});
+        invoiceTemplate->setContent(QStringLiteral("<p>{{ number }} {{ title }}</p>"));
+    }
+    ZVInvoiceTemplate* invoiceTemplate = nullptr;
+    ZVInvoicesDataSource invoices;
+};
+
+TEST_F(ZVInvoicesScreenTest, SavingAsHTMLKeepsEveryInvoiceAndListsWhatFailed)
+{
+    ZVInvoice* first = addInvoice();
+    ZVInvoice* second = addInvoice();
+    first->setNumber(QStringLiteral("A-1"));
+    second->setNumber(QStringLiteral("A-2"));
+    ASSERT_EQ(first->title(), second->title());
+    QTemporaryDir out;
+    EXPECT_TRUE(invoices.writeHTMLFiles(invoiceTemplate, {first, second}, out.path()).isEmpty());
+    const QString name = first->title() + QStringLiteral(".html");
+    const QString other = first->title() + QStringLiteral(" 2.html");
+    QFile a(out.filePath(name));
+    QFile b(out.filePath(other));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(a.readAll().contains("A-1"));
+    EXPECT_TRUE(b.readAll().contains("A-2"));
+
+    // A folder in the way of one file: that one is listed, the other written.
+    second->setTitle(QStringLiteral("Blocked"));
+    ASSERT_TRUE(QDir(out.path()).mkdir(QStringLiteral("Blocked.html")));
+    QStringList errors;
+    EXPECT_EQ(invoices.writeHTMLFiles(invoiceTemplate, {first, second}, out.path(), &errors),
+              QStringList{QStringLiteral("Blocked.html")});
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_TRUE(QFileInfo(out.filePath(name)).isFile());
+
+    // A template error names its place and writes nothing.
+    invoiceTemplate->setContent(QStringLiteral("<p>{% for x in %}</p>"));
+    QString error;
+    EXPECT_TRUE(ZVInvoicesDataSource::renderInvoice(invoiceTemplate, first, &error).isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("line 1, column"))) << error.toStdString();
+}
+
+TEST_F(ZVInvoicesScreenTest, TheInfoLineSumsInTheSharedOrFirstCurrency)
+{
+    const auto amount = [&](const char* text, ZVCurrency* currency) {
+        return QBCurrencyFormatter::formatValue(decimal(QString::fromLatin1(text)), currency);
+    };
+    EXPECT_EQ(invoices.infoForInvoices({}, false),
+              ZVModelSupport::fillFormat(QBLocalizedString(QStringLiteral("InvoiceInfo")), {QStringLiteral("0")}) +
+                  QStringLiteral("   %1 : %2   %3 : %2   %4 : %2")
+                      .arg(QBLocalizedString(QStringLiteral("TotalWithoutTaxes")), amount("0", euro),
+                           QBLocalizedString(QStringLiteral("PaidAmountWithoutTaxes")),
+                           QBLocalizedString(QStringLiteral("RemainingAmountWithoutTaxes"))));
+    ZVCurrency* dollar = addCurrency(QStringLiteral("USD"), QStringLiteral("0.5"));
+    ZVInvoice* inEuros = addInvoice(euro);
+    addItem(inEuros, {"100", "1"});
+    ZVInvoice* inDollars = addInvoice(dollar);
+    addItem(inDollars, {"30", "1"});
+    pay(inEuros, accountIn(euro), "40");
+    // Dollars at half a euro: 30 USD count 15 EUR.
+    const QString both = invoices.infoForInvoices({inEuros, inDollars}, true);
+    EXPECT_TRUE(both.startsWith(ZVModelSupport::fillFormat(QBLocalizedString(QStringLiteral("SelectedInvoicesInfo")),
+                                                           {QStringLiteral("2")})));
+    EXPECT_TRUE(both.contains(amount("115", euro))) << both.toStdString();
+    EXPECT_TRUE(both.contains(amount("40", euro))) << both.toStdString();
+    EXPECT_TRUE(both.contains(amount("75", euro))) << both.toStdString();
+    // One currency shared: its own.
+    EXPECT_TRUE(invoices.infoForInvoices({inDollars}, true).contains(amount("30", dollar)));
+}
+
+TEST_F(ZVInvoicesScreenTest, SearchCoversInvoiceItemAndClientTexts)
+{
+    ZVInvoice* invoice = addInvoice();
+    invoice->setNumber(QStringLiteral("2026-0042"));
+    invoice->setComment(QStringLiteral("Paid on site"));
+    invoice->setClient(addClient(QStringLiteral("Éloïse Martin")));
+    ZVInvoiceItem* item = addItem(invoice, {"10"});
+    item->setTitle(QStringLiteral("Portrait session"));
+    item->setDetails(QStringLiteral("Studio, two hours"));
+    const struct {
+        const char* search;
+        bool matches;
+    } cases[] = {{"0042", true}, {"SITE", true}, {"eloise", true}, {"portrait", true},
+                 {"studio", true}, {"wedding", false}, {"", true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ZVInvoicesDataSource::matches(invoice, QString::fromUtf8(c.search)), c.matches) << c.search;
+}
+
+TEST_F(ZVInvoicesScreenTest, StatusAndTypeFiltersPickTheirInvoicesAndExcludeTheirKind)
+{
+    ZVAccount* bank = accountIn(euro);
+    ZVInvoice* paid = addInvoice();
+    addItem(paid, {"100", "1"});
+    pay(paid, bank, "100");
+    ZVInvoice* late = addInvoice();
+    addItem(late, {"50", "1"});
+    late->setDueDate(QDateTime(QDate::currentDate().addDays(-3), QTime(0, 0)));
+    ZVInvoice* estimate = addInvoice();
+    addItem(estimate, {"70", "1"});
+    estimate->setType(ZVInvoiceType::estimate());
+    estimate->setDueDate(QDateTime(QDate::currentDate().addDays(-3), QTime(0, 0)));
+    const QBFilterList filters = ZVInvoicesDataSource::invoiceFilters();
+    ASSERT_EQ(filters.size(), 12);
+    const auto named = [&](const QString& name) {
+        for (const std::shared_ptr<QBFilter>& filter : filters)
+            if (filter->name() == name)
+                return filter;
+        return std::shared_ptr<QBFilter>();
+    };
+    const struct {
+        const char* filter;
+        QList<ZVInvoice*> shown;
+    } cases[] = {
+        {"Pending", {late, estimate}}, {"Cleared", {paid}}, {"Late", {late}},
+        {"Estimate", {estimate}},      {"Invoice", {paid, late}}, {"CreditNote", {}},
+    };
+    for (const auto& c : cases) {
+        const std::shared_ptr<QBFilter> filter = named(QString::fromLatin1(c.filter));
+        ASSERT_TRUE(filter) << c.filter;
+        QList<ZVInvoice*> shown;
+        for (ZVInvoice* invoice : {paid, late, estimate})
+            if (filter->predicate().evaluateWithObject(invoice))
+                shown << invoice;
+        EXPECT_EQ(shown, c.shown) << c.filter;
+    }
+    EXPECT_FALSE(named(QStringLiteral("Pending"))->isCompatibleWithFilter(named(QStringLiteral("Cleared")).get()));
+    EXPECT_FALSE(named(QStringLiteral("Estimate"))->isCompatibleWithFilter(named(QStringLiteral("Invoice")).get()));
+    EXPECT_TRUE(named(QStringLiteral("Estimate"))->isCompatibleWithFilter(named(QStringLiteral("Late")).get()));
+    EXPECT_TRUE(named(QStringLiteral("MinAmount"))->isHidden());
+}
+
+TEST_F(ZVInvoicesScreenTest, AmountCellsShowTheInvoicesCurrencyAndDatesInTheShortStyle)
+{
+    ZVCurrency* dollar = addCurrency(QStringLiteral("USD"));
+    ZVInvoice* invoice = addInvoice(dollar);
+    ZVInvoiceItem* item = addItem(invoice, {"-12.5", "2"});
+    ZVInvoiceItem* empty = addItem(invoice, {nullptr});
+    invoice->setDate(QDateTime(QDate(2026, 3, 4), QTime(0, 0)));
+    const struct {
+        const QBRuntimeObject* object;
+        const char* keyPath;
+        QString text;
+    } cases[] = {
+        {invoice, "amount", QBCurrencyFormatter::formatValue(decimal(QStringLiteral("-25")), dollar)},
+        {item, "total", QBCurrencyFormatter::formatValue(decimal(QStringLiteral("-25")), dollar)},
+        {empty, "total", QString()},
+        {invoice, "date", QBDateFormatter::formatDate(invoice->date(), QBDateFormatter::ShortStyle)},
+        {company, "amountWithoutTaxes", QBCurrencyFormatter::formatValue(company->amountWithoutTaxes(), company->currency())},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ZVInvoiceAmountCell::textFor(c.object, QString::fromLatin1(c.keyPath)), c.text) << c.keyPath;
+}
+
+TEST_F(ZVInvoicesScreenTest, PaymentsShowInTheirAccountsAndBookingsAreOneStep)
+{
+    QList<ZVAccount*> shownAccounts;
+    QList<ZVTransaction*> shownTransactions;
+    invoices.setTransactionsPresenter([&](const QList<ZVAccount*>& accounts, const QList<ZVTransaction*>& transactions) {
+        shownAccounts = accounts;
+        shownTransactions = transactions;
+    });
+    ZVInvoice* unpaid = addInvoice();
+    addItem(unpaid, {"80", "1"});
+    invoices.showPayments(unpaid);
+    EXPECT_TRUE(shownAccounts.isEmpty());
+    ZVInvoice* paid = addInvoice();
+    addItem(paid, {"100", "1"});
+    ZVAccount* first = accountIn(euro);
+    ZVAccount* second = addAccount(QStringLiteral("Second"));
+    ZVTransaction* a = pay(paid, first, "60");
+    ZVTransaction* b = pay(paid, second, "40");
+    invoices.showPayments(paid);
+    EXPECT_EQ(QSet<ZVAccount*>(shownAccounts.cbegin(), shownAccounts.cend()), QSet<ZVAccount*>({first, second}));
+    EXPECT_EQ(QSet<ZVTransaction*>(shownTransactions.cbegin(), shownTransactions.cend()), QSet<ZVTransaction*>({a, b}));
+
+    // Two invoices booked into one account: two planned transactions, one step.
+    ZVInvoice* other = addInvoice();
+    addItem(other, {"20", "1"});
+    const QList<ZVTransaction*> booked = invoices.createTransactions({unpaid, other}, first);
+    ASSERT_EQ(booked.size(), 2);
+    EXPECT_EQ(shownAccounts, QList<ZVAccount*>{first});
+    EXPECT_EQ(shownTransactions, booked);
+    EXPECT_EQ(manager->undoManager()->undoActionName(), QBLocalizedString(QStringLiteral("CreateInvoicePaymentAction")));
+    manager->undoManager()->undo();
+    EXPECT_TRUE(unpaid->splits().isEmpty());
+    EXPECT_TRUE(other->splits().isEmpty());
+}
+
+TEST_F(ZVInvoicesScreenTest, ANewInvoiceTakesThePickedCompanysNumberInOneStep)
+{
+    auto* other = QBDatabaseObject::create<ZVCompany>(manager.get());
+    ZVLibraryInvoicing::of(library).addCompanies({other});
+    other->setNextInvoiceNumber(QStringLiteral("0009"));
+    ZVInvoice* invoice = invoices.addInvoiceForCompany(other);
+    ASSERT_TRUE(invoice);
+    EXPECT_EQ(invoice->company(), other);
+    EXPECT_EQ(invoice->number(), QStringLiteral("0009"));
+    EXPECT_EQ(other->nextInvoiceNumber(), QStringLiteral("0010"));
+    EXPECT_TRUE(ZVLibraryInvoicing::of(library).invoices().contains(invoice));
+    EXPECT_EQ(manager->undoManager()->undoActionName(), QBLocalizedString(QStringLiteral("NewInvoiceAction")));
+    manager->undoManager()->undo();
+    EXPECT_FALSE(ZVLibraryInvoicing::of(library).invoices().contains(invoice));
+    EXPECT_EQ(other->nextInvoiceNumber(), QStringLiteral("0009"));
+}
+
+TEST_F(ZVInvoicesScreenTest, SeveralInvoicesEditedThroughOneProxyInOneStep)
+{
+    ZVInvoice* first = addInvoice();
+    ZVInvoice* second = addInvoice();
+    QBZVClient* client = addClient(QStringLiteral("Zoe"));
+    ZVInvoiceController editor;
+    editor.setDatabaseManager(manager.get());
+    editor.setInvoices({first, second});
+    ASSERT_TRUE(editor.proxy());
+    auto* clients = qobject_cast<QComboBox*>(editor.field(QStringLiteral("client")));
+    ASSERT_TRUE(clients);
+    const int index = clients->findText(QStringLiteral("Zoe"));
+    ASSERT_GE(index, 0);
+    emit clients->activated(index);
+    EXPECT_EQ(first->client(), client);
+    EXPECT_EQ(second->client(), client);
+    EXPECT_EQ(manager->undoManager()->undoActionName(), QBLocalizedString(QStringLiteral("EditInvoicesAction")));
+    manager->undoManager()->undo();
+    EXPECT_FALSE(first->client());
+    EXPECT_FALSE(second->client());
+    // Nothing selected: every field is off.
+    editor.setInvoices({});
+    EXPECT_FALSE(clients->isEnabled());
+}
+
+TEST_F(ZVInvoicesScreenTest, EarlierItemsAreTheMostUsedTitlesAndCopiesKeepTheirTaxBasis)
+{
+    ZVInvoice* earlier = addInvoice();
+    for (int i = 0; i < 12; ++i)
+        for (int n = 0; n <= i; ++n)
+            addItem(earlier, {"1"})->setTitle(QStringLiteral("Title %1").arg(i, 2, 10, QLatin1Char('0')));
+    ZVInvoiceItem* source = addItem(earlier, {"12", "1", "0.2", true});
+    source->setTitle(QStringLiteral("Retouching"));
+    ZVInvoiceItemsDataSource items;
+    items.setDatabaseManager(manager.get());
+    const QStringList top = items.earlierTitles(QString());
+    ASSERT_EQ(top.size(), ZVInvoiceItemsDataSource::EarlierItemsCount);
+    EXPECT_EQ(top.first(), QStringLiteral("Title 11"));
+    EXPECT_FALSE(top.contains(QStringLiteral("Retouching")));
+    EXPECT_EQ(items.earlierTitles(QStringLiteral("RETOU")), QStringList{QStringLiteral("Retouching")});
+    // A change of the titles is seen at the next look.
+    for (int n = 0; n < 20; ++n)
+        addItem(earlier, {"1"})->setTitle(QStringLiteral("Zoom"));
+    EXPECT_EQ(items.earlierTitles(QString()).first(), QStringLiteral("Zoom"));
+
+    ZVInvoice* invoice = addInvoice();
+    items.setInvoices({invoice});
+    ZVInvoiceItem* copy = items.copyEarlierItem(QStringLiteral("Retouching"));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->invoice(), invoice);
+    EXPECT_TRUE(copy->amountIncludesTaxes());
+    // 12.00 including 20 %: still 12.00, not 14.40.
+    EXPECT_EQ(copy->total(), decimal(QStringLiteral("12")));
+    EXPECT_EQ(copy->total(), source->total());
+}
+
+TEST_F(ZVInvoicesScreenTest, ImportedRowsFallBackToTheSettersDefaultsInOneStep)
+{
+    company->setName(QStringLiteral("Main"));
+    auto* other = QBDatabaseObject::create<ZVCompany>(manager.get());
+    ZVLibraryInvoicing::of(library).addCompanies({other});
+    other->setName(QStringLiteral("Side"));
+    ZVCurrency* dollar = addCurrency(QStringLiteral("USD"));
+    QBZVClient* client = addClient(QStringLiteral("Zoe"));
+    QVariantMap mapping;
+    for (const QString& field : {QStringLiteral("company"), QStringLiteral("type"), QStringLiteral("number"),
+                                 QStringLiteral("date"), QStringLiteral("client"), QStringLiteral("currency"),
+                                 QStringLiteral("isAnItem"), QStringLiteral("item.title"), QStringLiteral("item.amount")})
+        mapping.insert(field, field);
+    const auto row = [](std::initializer_list<std::pair<const char*, const char*>> cells) {
+        QVariantMap made;
+        for (const auto& [column, text] : cells)
+            made.insert(QString::fromLatin1(column), QString::fromUtf8(text));
+        return QVariant(made);
+    };
+    const QVariantList rows{
+        row({{"isAnItem", "1"}, {"item.title", "Orphan"}}),
+        row({{"company", "Side"}, {"type", "CreditNote"}, {"number", "C-1"}, {"date", "2026-03-04"},
+             {"client", "Zoe"}, {"currency", "USD"}}),
+        row({{"isAnItem", "Yes"}, {"item.title", "Prints"}, {"item.amount", "12.5"}}),
+        row({{"isAnItem", "Yes"}, {"item.title", "Frames"}, {"item.amount", "twelve"}}),
+        row({{"isAnItem", "yes"}, {"company", "Nobody"}, {"type", "Quote"}, {"number", "C-2"}, {"date", "soon"},
+             {"currency", "XXX"}}),
+        row({{"type", "Credit Note"}}),
+    };
+    QBDateFormatter dates;
+    dates.setDateFormat(QStringLiteral("yyyy-MM-dd"));
+    QBNumberFormatter numbers;
+    const QList<ZVInvoice*> made = invoices.importRows(rows, mapping, dates, numbers);
+    ASSERT_EQ(made.size(), 3);
+    EXPECT_EQ(made[0]->company(), other);
+    EXPECT_EQ(made[0]->type(), ZVInvoiceType::creditNote());
+    EXPECT_EQ(made[0]->date().date(), QDate(2026, 3, 4));
+    EXPECT_EQ(made[0]->client(), client);
+    EXPECT_EQ(made[0]->currency(), dollar);
+    ASSERT_EQ(made[0]->items().size(), 2);
+    EXPECT_EQ(made[0]->items()[0]->amount(), decimal(QStringLiteral("12.5")));
+    EXPECT_TRUE(made[0]->items()[1]->amount().isNaN());
+    // Names that match nothing: the defaults, not none.
+    EXPECT_EQ(made[1]->company(), company);
+    EXPECT_EQ(made[1]->type(), ZVInvoiceType::invoice());
+    EXPECT_EQ(made[1]->currency(), euro);
+    EXPECT_EQ(made[1]->date().date(), QDate::currentDate());
+    EXPECT_TRUE(made[1]->items().isEmpty());
+    EXPECT_EQ(made[2]->type(), ZVInvoiceType::creditNote());
+    EXPECT_EQ(ZVLibraryInvoicing::of(library).invoices(), made);
+    EXPECT_EQ(manager->undoManager()->undoActionName(), QBLocalizedString(QStringLiteral("ImportInvoicesAction")));
+    manager->undoManager()->undo();
+    EXPECT_TRUE(ZVLibraryInvoicing::of(library).invoices().isEmpty());
+}
+
+TEST_F(ZVInvoicesScreenTest, ClientsComeFromCSVRowsOrACardEachInOneStep)
+{
+    ZVCurrency* dollar = addCurrency(QStringLiteral("USD"));
+    ZVClientsDataSource clients;
+    clients.setDatabaseManager(manager.get());
+    const QVariantList rows{QVariantMap{{QStringLiteral("Who"), QStringLiteral("Zoe")},
+                                        {QStringLiteral("Mail"), QStringLiteral("zoe@example.com")},
+                                        {QStringLiteral("Money"), QStringLiteral("USD")}},
+                            QVariantMap{{QStringLiteral("Who"), QStringLiteral("Ann")},
+                                        {QStringLiteral("Money"), QStringLiteral("XYZ")}}};
+    // Without a name column nothing is read.
+    EXPECT_TRUE(clients.importRows(rows, {{QStringLiteral("mail"), QStringLiteral("Mail")}}).isEmpty());
+    const QList<QBZVClient*> made = clients.importRows(rows, {{QStringLiteral("name"), QStringLiteral("Who")},
+                                                              {QStringLiteral("mail"), QStringLiteral("Mail")},
+                                                              {QStringLiteral("currency"), QStringLiteral("Money")}});
+    ASSERT_EQ(made.size(), 2);
+    EXPECT_EQ(made[0]->name(), QStringLiteral("Zoe"));
+    EXPECT_EQ(made[0]->mail(), QStringLiteral("zoe@example.com"));
+    EXPECT_EQ(made[0]->currency(), dollar);
+    EXPECT_EQ(made[1]->currency(), euro);
+    EXPECT_EQ(ZVLibraryInvoicing::of(library).clients().size(), 2);
+    EXPECT_EQ(manager->undoManager()->undoActionName(), QBLocalizedString(QStringLiteral("ImportClientsAction")));
+    manager->undoManager()->undo();
+    EXPECT_TRUE(ZVLibraryInvoicing::of(library).clients().isEmpty());
+
+    QBAddressBookPerson card;
+    card.firstName = QStringLiteral("Léa");
+    card.lastName = QStringLiteral("Roux");
+    card.emails = {QStringLiteral("lea@roux.example")};
+    QBZVClient* fromCard = clients.addClientFromCard(card);
+    ASSERT_TRUE(fromCard);
+    EXPECT_EQ(fromCard->name(), QStringLiteral("Léa Roux"));
+    EXPECT_EQ(fromCard->mail(), QStringLiteral("lea@roux.example"));
+    EXPECT_EQ(ZVLibraryInvoicing::of(library).clients(), QList<ZVAbstractClient*>{fromCard});
+    manager->undoManager()->undo();
+    EXPECT_TRUE(ZVLibraryInvoicing::of(library).clients().isEmpty());
+}
+
+} // namespace
