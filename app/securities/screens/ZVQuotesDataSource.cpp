@@ -2,6 +2,8 @@
 
 #include "ZVQuoteValueCell.h"
 
+#include <QProgressDialog>
+
 #include "foundation/QBDateFormatter.h"
 
 #include "ZVQuotesImport.h"
@@ -25,6 +27,9 @@
 QB_DEFINE_RUNTIME_CLASS(ZVQuotesDataSource, QBStandardTreeNodesDataSource, [](QBClassBuilder<ZVQuotesDataSource>&) {})
 
 namespace {
+
+// Imports of more rows than this show their progress.
+constexpr qsizetype ProgressThreshold = 2000;
 
 void showMessage(QWidget* window, const QString& message)
 {
@@ -153,8 +158,20 @@ void ZVQuotesDataSource::import(QWidget* window)
             if (rows && mapping && dateFormatter && numberFormatter) {
                 ZVLibrary* library = ZVLibrary::libraryOf(databaseManager());
                 const QList<ZVSecurity*> all = library ? ZVLibrarySecurities::of(library).securities() : QList<ZVSecurity*>();
+                // A long import shows its progress over the list's window.
+                std::unique_ptr<QProgressDialog> shown;
+                ZVQuotesImport::Progress progress;
+                if (rows->size() > ProgressThreshold) {
+                    shown = std::make_unique<QProgressDialog>(QBLocalizedString(QStringLiteral("ImportingQuotes")), QString(),
+                                                              0, int(rows->size()), sheetWindow);
+                    shown->setObjectName(QStringLiteral("ZVQuotesImportProgress"));
+                    shown->setWindowModality(Qt::WindowModal);
+                    shown->setMinimumDuration(0);
+                    progress = [dialog = shown.get()](qsizetype done, qsizetype) { dialog->setValue(int(done)); };
+                }
                 const ZVQuotesImport::Result result = ZVQuotesImport::importRows(
-                    all, securities().value(0, nullptr), *rows, *mapping, *dateFormatter, *numberFormatter);
+                    all, securities().value(0, nullptr), *rows, *mapping, *dateFormatter, *numberFormatter, progress);
+                shown.reset();
                 if (result.missingMapping)
                     showMessage(sheetWindow, QBLocalizedString(QStringLiteral("QuotesImportNeedsDateAndValue")));
                 else if (result.skipped > 0)

@@ -39,7 +39,7 @@ std::optional<QBDecimal> parseValue(const QString& text, const QBNumberFormatter
 ZVQuotesImport::Result ZVQuotesImport::importRows(const QList<ZVSecurity*>& securities, ZVSecurity* fallback,
                                                   const QVariantList& rows, const QVariantMap& mapping,
                                                   const QBDateFormatter& dateFormatter,
-                                                  const QBNumberFormatter& numberFormatter)
+                                                  const QBNumberFormatter& numberFormatter, const Progress& progress)
 {
     Result result;
     if (rows.isEmpty() || mapping.value(DateField).toString().isEmpty() || mapping.value(ValueField).toString().isEmpty()) {
@@ -62,7 +62,11 @@ ZVQuotesImport::Result ZVQuotesImport::importRows(const QList<ZVSecurity*>& secu
     // The new quotes and their additions are one step.
     if (undo)
         undo->beginUndoGrouping();
+    qsizetype read = 0;
     for (const QVariant& entry : rows) {
+        if (progress && read % ProgressStep == 0)
+            progress(read, rows.size());
+        ++read;
         const QVariantMap row = entry.toMap();
         ZVSecurity* security = byName.value(column(row, mapping, NameField), nullptr);
         if (!security)
@@ -96,6 +100,8 @@ ZVQuotesImport::Result ZVQuotesImport::importRows(const QList<ZVSecurity*>& secu
         collected[security].append(quote);
         ++result.imported;
     }
+    if (progress)
+        progress(rows.size(), rows.size());
     for (ZVSecurity* security : std::as_const(order))
         security->addQuotes(collected.value(security));
     if (undo) {

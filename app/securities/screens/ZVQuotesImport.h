@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <functional>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -31,7 +32,11 @@ public:
         qsizetype skipped = 0;
     };
 
+    // Told of the rows read so far, every ProgressStep rows and at the end.
+    using Progress = std::function<void(qsizetype done, qsizetype total)>;
+    static constexpr qsizetype ProgressStep = 500;
+
     static Result importRows(const QList<ZVSecurity*>& securities, ZVSecurity* fallback, const QVariantList& rows,
                              const QVariantMap& mapping, const QBDateFormatter& dateFormatter,
-                             const QBNumberFormatter& numberFormatter);
+                             const QBNumberFormatter& numberFormatter, const Progress& progress = {});
 };

@@ -149,6 +149,21 @@ TEST_F(ZVSecuritiesListsTest, ImportNeedsDateAndValueMappedAndIsOneUndoStep)
     undo->undo();
     EXPECT_TRUE(fund->quotes().isEmpty());
     EXPECT_TRUE(other->quotes().isEmpty());
+
+    // A long import reports its progress, rising to the whole, and stays one step.
+    QVariantList many;
+    for (int d = 0; d < 1200; ++d)
+        many << row("Fund", "", QDate(2020, 1, 1).addDays(d).toString(Qt::ISODate), "3");
+    QList<qsizetype> reported;
+    const auto long_ = ZVQuotesImport::importRows({fund}, fund, many, allFields, dates, numbers,
+                                                  [&](qsizetype done, qsizetype total) {
+                                                      EXPECT_EQ(total, 1200);
+                                                      reported << done;
+                                                  });
+    EXPECT_EQ(long_.imported, 1200);
+    EXPECT_EQ(reported, (QList<qsizetype>{0, 500, 1000, 1200}));
+    undo->undo();
+    EXPECT_TRUE(fund->quotes().isEmpty());
 }
 
 TEST_F(ZVSecuritiesListsTest, ListSortsByNameFindsSymbolsAndFollowsTheHiddenItemsSetting)
