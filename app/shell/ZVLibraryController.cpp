@@ -6,6 +6,7 @@
 #include "shell/ZVDocument.h"
 #include "shell/ZVAbstractAccountController.h"
 #include "shell/ZVAbstractReportController.h"
+#include "shell/ZVReportController.h"
 #include "shell/ZVAccountsDataSource.h"
 #include "shell/ZVAllAccountsView.h"
 #include "shell/ZVBankStatementsController.h"
@@ -24,6 +25,7 @@
 #include "library/screens/ZVSidebarTrees.h"
 #include "controls/QBAlert.h"
 #include "reports/ZVAbstractReport.h"
+#include "reports/screens/ZVInlineReportController.h"
 #include "reports/screens/ZVReportGraphController.h"
 #include "reports/screens/ZVReportsDataSource.h"
 #include "securities/screens/ZVSecurityInfosController.h"
@@ -354,6 +356,7 @@ void ZVLibraryController::createSections()
     });
     ZVSituationsController::attach(transactionsController());
     attachPositionsPane();
+    attachInlineReport();
     // The browser's statements go to the document's import sheet.
     if (document_ && document_->importExportCommands())
         transactionsController()->setBrowserDelegate(document_->importExportCommands()->browserDelegate());
@@ -554,6 +557,9 @@ void ZVLibraryController::setDatabaseManager(QBDatabaseManager* manager)
     if (ZVTransactionsController* screen = transactionsController())
         if (auto* positions = dynamic_cast<ZVSecurityInfosController*>(screen->positionsController()))
             positions->setDatabaseManager(manager);
+    if (ZVTransactionsController* screen = transactionsController())
+        if (auto* report = dynamic_cast<ZVInlineReportController*>(screen->inlineReportController()))
+            report->setDatabaseManager(manager);
 }
 
 // Visibility ---------------------------------------------------------------------------------------
@@ -589,8 +595,24 @@ void ZVLibraryController::attachPositionsPane()
         if (weakThis)
             ZVSettingsScreens::openSecurity(weakThis, security);
     });
+    if (databaseManager())
+        pane->setDatabaseManager(databaseManager());
     screen->setPositionsController(pane);
     screen->setPositionsAvailable(defaults_->boolForKey(ZVEnableSecurities));
+}
+
+void ZVLibraryController::attachInlineReport()
+{
+    ZVTransactionsController* screen = transactionsController();
+    if (!screen || screen->inlineReportController())
+        return;
+    // The pane belongs to the screen; its edit button opens the report editor's popover.
+    auto* pane = new ZVInlineReportController(screen);
+    pane->setEditHandler([](ZVReport* report, QWidget* sender) { ZVReportController::editInlineReport(report, sender); });
+    // Sections can be built after the document's manager came.
+    if (databaseManager())
+        pane->setDatabaseManager(databaseManager());
+    screen->setInlineReportController(pane);
 }
 
 void ZVLibraryController::updateProSection()

@@ -170,6 +170,7 @@ private:
     void unclassifiedTransactionsDidChange();
     void updateSecuritiesRow();
     void attachPositionsPane();
+    void attachInlineReport();
     void updateProSection();
     void setHiddenWithoutUpdates(QBSection* section, QBTreeNodesDataSource* dataSource, bool hidden);
     void seedExpandedItems();

@@ -4,6 +4,7 @@
 
 #include "accounts/ZVCurrency.h"
 #include "controls/QBDateField.h"
+#include "controls/QBPopover.h"
 #include "controls/QBDurationField.h"
 #include "editors/QBConditionsController.h"
 #include "library/ZVLibrary.h"
@@ -47,6 +48,20 @@ ZVReportController::ZVReportController(QObject* parent)
 }
 
 ZVReportController::~ZVReportController() = default;
+
+QBPopover* ZVReportController::editInlineReport(ZVReport* report, QWidget* sender)
+{
+    if (!report)
+        return nullptr;
+    auto editor = std::make_unique<ZVReportController>();
+    editor->setShowsConditions(false);
+    editor->setDatabaseManager(report->databaseManager());
+    editor->setReport(report);
+    editor->view()->adjustSize();
+    QBPopover* popover = QBPopover::popoverWithContentViewController(std::move(editor));
+    popover->showRelativeToRect(sender ? sender->rect() : QRect(), sender, QBPopover::MinYEdge, {});
+    return popover;
+}
 
 ZVReport* ZVReportController::editedReport() const
 {
@@ -126,12 +141,14 @@ void ZVReportController::loadView()
             edit([report, currency] { report->setCurrency(currency); });
     });
 
-    auto* transactions = new QGroupBox(QBLocalizedString(QStringLiteral("TransactionsCondition")), root);
-    (new QVBoxLayout(transactions))->addWidget(conditionsPane(transactionsConditions_.get(), transactionsCommands_));
-    rows->addRow(transactions);
-    auto* splits = new QGroupBox(QBLocalizedString(QStringLiteral("SplitsCondition")), root);
-    (new QVBoxLayout(splits))->addWidget(conditionsPane(splitsConditions_.get(), splitsCommands_));
-    rows->addRow(splits);
+    if (showsConditions_) {
+        auto* transactions = new QGroupBox(QBLocalizedString(QStringLiteral("TransactionsCondition")), root);
+        (new QVBoxLayout(transactions))->addWidget(conditionsPane(transactionsConditions_.get(), transactionsCommands_));
+        rows->addRow(transactions);
+        auto* splits = new QGroupBox(QBLocalizedString(QStringLiteral("SplitsCondition")), root);
+        (new QVBoxLayout(splits))->addWidget(conditionsPane(splitsConditions_.get(), splitsCommands_));
+        rows->addRow(splits);
+    }
 
     // The levels, in order; dragged to reorder, − or Delete to remove, + for an unused one.
     auto* grouping = new QWidget(root);

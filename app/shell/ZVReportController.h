@@ -13,6 +13,7 @@
 #include <memory>
 
 class QBConditionsController;
+class QBPopover;
 class ZVListCommands;
 class ZVReport;
 
@@ -26,6 +27,10 @@ class ZVReportController : public ZVAbstractReportController {
 public:
     explicit ZVReportController(QObject* parent = nullptr);
     ~ZVReportController() override;
+
+    // The popover variant of the transactions screen's report pane: no condition editors.
+    static QBPopover* editInlineReport(ZVReport* report, QWidget* sender);
+    void setShowsConditions(bool shows) { showsConditions_ = shows; }
 
     ZVReport* editedReport() const;
     void setDatabaseManager(QBDatabaseManager* manager) override;
@@ -82,4 +87,5 @@ private:
     QPointer<QLabel> optionsLabel_;
     QPointer<QLabel> comparisonLabel_;
     bool refreshing_ = false;
+    bool showsConditions_ = true;
 };

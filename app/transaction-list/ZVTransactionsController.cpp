@@ -46,6 +46,7 @@ constexpr int ListShare = 3000;
 constexpr int EditorShare = 1000;
 constexpr int GraphShare = 1000;
 constexpr int PositionsPaneHeight = 180;
+constexpr int InlineReportPaneHeight = 240;
 // The status mark at the start of a row (the transaction cell's status button and its margin).
 constexpr int StatusMarkWidth = 22;
 // The columns sets' own margin before their first column.
@@ -161,6 +162,9 @@ void ZVTransactionsController::listDidUpdate()
 {
     updateRowOffset();
     showNewestRows();
+    // Without a selection the report charts the listed rows, which just changed.
+    if (selectedTransactions().isEmpty())
+        feedInlineReport();
     // The editor never keeps a transaction the list no longer shows: it edits the
     // selection still listed, else nothing.
     QList<ZVTransaction*> selection;
@@ -193,6 +197,7 @@ void ZVTransactionsController::selectionChanged()
     // The master answers the commands of the rows, whichever group shows them.
     syncMasterSelection();
     transactionController_->setTransactions(selection);
+    feedInlineReport();
 }
 
 void ZVTransactionsController::syncMasterSelection()
@@ -324,17 +329,69 @@ void ZVTransactionsController::updatePositionsPane()
     if (!positionsController_ || !isViewLoaded())
         return;
     QWidget* pane = positionsController_->positionsView();
-    if (positionsShown_ && pane->parentWidget() != view()) {
-        auto* layout = qobject_cast<QBoxLayout*>(view()->layout());
-        pane->setObjectName(QStringLiteral("positionsPane"));
-        pane->setMinimumHeight(PositionsPaneHeight);
-        layout->insertWidget(layout->indexOf(barView_), pane);
-    }
-    if (pane->parentWidget() == view())
-        pane->setVisible(positionsShown_);
+    pane->setObjectName(QStringLiteral("positionsPane"));
+    placePane(pane, positionsShown_, PositionsPaneHeight);
     // A hidden pane computes nothing: it hears of the accounts when it shows.
     if (positionsShown_)
         positionsController_->setAccounts(accounts_);
+}
+
+void ZVTransactionsController::placePane(QWidget* pane, bool shown, int height)
+{
+    if (shown && pane->parentWidget() != view()) {
+        auto* layout = qobject_cast<QBoxLayout*>(view()->layout());
+        pane->setMinimumHeight(height);
+        layout->insertWidget(layout->indexOf(barView_), pane);
+    }
+    if (pane->parentWidget() == view())
+        pane->setVisible(shown);
+}
+
+void ZVTransactionsController::setInlineReportController(ZVInlineReportControllerProtocol* controller)
+{
+    inlineReportController_ = controller;
+    updateInlineReportPane();
+}
+
+void ZVTransactionsController::setInlineReportShown(bool shown)
+{
+    inlineReportShown_ = shown && inlineReportController_;
+    updateInlineReportPane();
+}
+
+std::optional<QList<ZVTransaction*>> ZVTransactionsController::reportedTransactions() const
+{
+    const QList<ZVTransaction*> selection = selectedTransactions();
+    if (!selection.isEmpty())
+        return selection;
+    QList<ZVTransaction*> listed;
+    for (QBRuntimeObject* object : masterDataSource()->observer()->objects())
+        if (auto* transaction = dynamic_cast<ZVTransaction*>(object))
+            listed << transaction;
+    return listed;
+}
+
+void ZVTransactionsController::feedInlineReport()
+{
+    if (inlineReportController_ && inlineReportShown_)
+        inlineReportController_->setTransactions(reportedTransactions());
+}
+
+void ZVTransactionsController::updateInlineReportPane()
+{
+    if (reportButton_) {
+        reportButton_->setVisible(inlineReportController_ != nullptr);
+        const QString title = inlineReportController_ ? inlineReportController_->title() : QString();
+        reportButton_->setText(title.isEmpty() ? QBLocalizedString(QStringLiteral("InlineReport")) : title);
+        const QSignalBlocker quiet(reportButton_);
+        reportButton_->setChecked(inlineReportShown_);
+    }
+    if (!inlineReportController_ || !isViewLoaded())
+        return;
+    QWidget* pane = inlineReportController_->reportView();
+    pane->setObjectName(QStringLiteral("inlineReportPane"));
+    placePane(pane, inlineReportShown_, InlineReportPaneHeight);
+    feedInlineReport();
 }
 
 void ZVTransactionsController::updateSlots()
@@ -657,6 +714,12 @@ QWidget* ZVTransactionsController::makeBar(QWidget* parent)
     connect(positions, &QToolButton::toggled, this, [this](bool on) { setPositionsShown(on); });
     layout->addWidget(positions);
     positionsButton_ = positions;
+    auto* report = new QToolButton(bar);
+    report->setObjectName(QStringLiteral("reportButton"));
+    report->setCheckable(true);
+    connect(report, &QToolButton::toggled, this, [this](bool on) { setInlineReportShown(on); });
+    layout->addWidget(report);
+    reportButton_ = report;
     // The other features' buttons (reconcile, inline report) follow; the bank site's goes last.
     layout->addStretch(1);
     graphButton_ = graph;
@@ -768,4 +831,5 @@ void ZVTransactionsController::loadView()
     setGraphShown(graphShown_);
     setEditorShown(editorShown_);
     updatePositionsPane();
+    updateInlineReportPane();
 }

@@ -24,6 +24,7 @@ class ZVAccountsDataSource;
 class ZVBankStatementsControllerProtocol;
 class ZVSituationsControllerProtocol;
 class ZVPositionsControllerProtocol;
+class ZVInlineReportControllerProtocol;
 class ZVTransactionsDataSource;
 class ZVTransaction;
 class ZVTransactionCell;
@@ -111,6 +112,14 @@ public:
     QAbstractButton* positionsButton() const { return positionsButton_; }
     bool isPositionsShown() const { return positionsShown_; }
     void setPositionsShown(bool shown);
+    // The report pane shows while the bar's report button is on.
+    ZVInlineReportControllerProtocol* inlineReportController() const { return inlineReportController_; }
+    void setInlineReportController(ZVInlineReportControllerProtocol* controller);
+    QAbstractButton* reportButton() const { return reportButton_; }
+    bool isInlineReportShown() const { return inlineReportShown_; }
+    void setInlineReportShown(bool shown);
+    // What the report pane charts now.
+    std::optional<QList<ZVTransaction*>> reportedTransactions() const;
 
     // The editor pane under the list, given the selected transactions.
     ZVTransactionController* transactionController() const { return transactionController_.get(); }
@@ -127,6 +136,10 @@ protected:
 private:
     void updateSlots();
     void updatePositionsPane();
+    void updateInlineReportPane();
+    void feedInlineReport();
+    // Puts a feature's pane above the bar, shown or hidden.
+    void placePane(QWidget* pane, bool shown, int height);
     void showNewestRows();
     void selectionChanged();
     void syncMasterSelection();
@@ -148,6 +161,9 @@ private:
     // Other accounts shown: the list's next update scrolls to their newest rows.
     bool showsNewestPending_ = false;
     QPointer<QAbstractButton> positionsButton_;
+    ZVInlineReportControllerProtocol* inlineReportController_ = nullptr;
+    bool inlineReportShown_ = false;
+    QPointer<QAbstractButton> reportButton_;
     QPointer<QWidget> barView_;
     QPointer<QAbstractButton> graphButton_;
     QPointer<QAbstractButton> webSiteButton_;

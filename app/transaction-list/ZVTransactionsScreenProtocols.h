@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QList>
+#include <QString>
+
+#include <optional>
 
 class QWidget;
 class ZVAbstractAccount;
 class ZVAccount;
 class ZVPerson;
+class ZVTransaction;
 
 // What the transactions screen tells its reconciliation pane: the one selected
 // account, or none, whenever the screen's accounts change.
@@ -30,4 +34,15 @@ public:
     virtual ~ZVPositionsControllerProtocol() = default;
     virtual void setAccounts(const QList<ZVAbstractAccount*>& accounts) = 0;
     virtual QWidget* positionsView() = 0;
+};
+
+// What the transactions screen tells its report pane: the selected transactions, or
+// every listed one when none is selected, while the pane shows.
+class ZVInlineReportControllerProtocol {
+public:
+    virtual ~ZVInlineReportControllerProtocol() = default;
+    virtual void setTransactions(const std::optional<QList<ZVTransaction*>>& transactions) = 0;
+    virtual QWidget* reportView() = 0;
+    // The bar button's title: the report's type.
+    virtual QString title() const = 0;
 };

@@ -21,6 +21,14 @@
 
 namespace {
 
+struct RecordingInlineReport : ZVInlineReportControllerProtocol {
+    void setTransactions(const std::optional<QList<ZVTransaction*>>& transactions) override { fed << transactions; }
+    QWidget* reportView() override { return &view; }
+    QString title() const override { return QStringLiteral("Pie Chart"); }
+    QList<std::optional<QList<ZVTransaction*>>> fed;
+    QWidget view;
+};
+
 struct RecordingBankStatements : ZVBankStatementsControllerProtocol {
     void setAccount(ZVAccount* account) override { accounts << account; }
     QList<ZVAccount*> accounts;
@@ -295,6 +303,39 @@ TEST_F(ZVTransactionsControllerTest, ShowsTheTransactionsOfTheLiveAccountsAndTel
     EXPECT_TRUE(controller.barView());
     EXPECT_TRUE(controller.treeView());
     controller.setBankStatementsController(nullptr);
+}
+
+TEST_F(ZVTransactionsControllerTest, TheReportButtonChartsTheSelectionElseTheListedRows)
+{
+    ZVTransaction* bread = book(QStringLiteral("Bread"), -3, day(3, 1));
+    ZVTransaction* rent = book(QStringLiteral("Rent"), -900, day(3, 2));
+    RecordingInlineReport report;
+    controller.setInlineReportController(&report);
+    controller.view();
+    controller.setAccounts({current});
+    controller.masterDataSource()->observer()->makeUpdates();
+    QAbstractButton* button = controller.reportButton();
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->text(), QStringLiteral("Pie Chart"));
+    EXPECT_TRUE(report.fed.isEmpty()) << "a hidden pane is fed nothing";
+
+    button->click();
+    ASSERT_TRUE(controller.isInlineReportShown());
+    EXPECT_EQ(report.view.parentWidget(), controller.view());
+    ASSERT_FALSE(report.fed.isEmpty());
+    QList<ZVTransaction*> listed = report.fed.last().value();
+    std::sort(listed.begin(), listed.end());
+    QList<ZVTransaction*> both{bread, rent};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(listed, both) << "no selection: every listed row";
+
+    controller.masterDataSource()->setSelectedObjects({rent});
+    EXPECT_EQ(controller.reportedTransactions(), std::optional<QList<ZVTransaction*>>(QList<ZVTransaction*>{rent}));
+
+    button->click();
+    EXPECT_FALSE(controller.isInlineReportShown());
+    EXPECT_TRUE(report.view.isHidden());
+    controller.setInlineReportController(nullptr);
 }
 
 TEST_F(ZVTransactionsControllerTest, AnAccountOpensAtItsNewestRows)

@@ -22,6 +22,9 @@
 #include "reports/screens/ZVBarChart.h"
 #include "reports/screens/ZVBarChartController.h"
 #include "reports/screens/ZVComparativeReportController.h"
+#include "reports/screens/ZVInlineReportController.h"
+#include "transactions/ZVTransaction.h"
+#include "reports/screens/ZVPieChartController.h"
 #include "reports/screens/ZVComparativeStatisticsController.h"
 #include "reports/screens/ZVComparativeStatisticsDataSource.h"
 #include "reports/screens/ZVSplitsReportController.h"
@@ -31,6 +34,8 @@
 #include "sync/http/QBAnalytics.h"
 
 #include <QFont>
+#include <QPushButton>
+#include <QLabel>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
@@ -340,6 +345,46 @@ TEST_F(ZVReportScreensTest, TheBarChartDrawsEachPeriodsPairWhereItsHitTestFindsI
         const QRectF frame = split->frameForItem(child);
         EXPECT_EQ(split->itemAtPoint(QPointF(frame.center().x(), 10)), child) << child->title().toStdString();
     }
+}
+
+TEST_F(ZVReportScreensTest, TheInlineReportChartsTheGivenTransactionsThroughTheScreenOfItsType)
+{
+    ZVInlineReportController pane;
+    pane.setDatabaseManager(manager.get());
+    ZVReport* inlineReport = ZVLibraryReports::of(manager->library()).inlineReport();
+    ASSERT_EQ(pane.report(), inlineReport);
+    ASSERT_TRUE(inlineReport->type());
+    EXPECT_EQ(pane.titleLabel()->text(), inlineReport->type()->description());
+    ASSERT_TRUE(pane.graphController());
+    EXPECT_EQ(pane.graphController()->view()->parentWidget()->objectName(), QStringLiteral("graphSuperview"));
+
+    const QList<ZVTransaction*> some = manager->objectsOfClass<ZVTransaction>().mid(0, 3);
+    pane.setTransactions(some);
+    ASSERT_TRUE(inlineReport->transactions());
+    EXPECT_EQ(*inlineReport->transactions(), some);
+
+    // Another type: another screen and title, the same transactions.
+    inlineReport->setType(ZVReportType::pieChart());
+    EXPECT_NE(dynamic_cast<ZVPieChartController*>(pane.graphController()), nullptr);
+    EXPECT_EQ(pane.title(), ZVReportType::pieChart()->description());
+    EXPECT_EQ(pane.titleLabel()->text(), pane.title());
+    EXPECT_EQ(*inlineReport->transactions(), some);
+
+    QWidget window;
+    pane.view()->setParent(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.graphController()->statistics() != nullptr; }, 20000));
+    QSet<ZVTransaction*> charted;
+    for (const ZVStatisticsItem* item : pane.graphController()->statistics()->rootItem()->items())
+        if (item != pane.graphController()->statistics()->totalItem() && item != pane.graphController()->statistics()->averageItem())
+            charted += item->transactions();
+    EXPECT_FALSE(charted.isEmpty());
+    EXPECT_TRUE(QSet<ZVTransaction*>(some.begin(), some.end()).contains(charted)) << "only the given transactions are charted";
+
+    QList<ZVReport*> edited;
+    pane.setEditHandler([&](ZVReport* report, QWidget*) { edited << report; });
+    pane.editButton()->click();
+    EXPECT_EQ(edited, QList<ZVReport*>{inlineReport});
 }
 
 TEST_F(ZVReportScreensTest, ThePieChartTableHidesTheLastLevelAndItsPiesSplitTheSelectedRow)
