@@ -42,6 +42,7 @@ public:
     }
 };
 
+// The general provider pane finds and hosts this pane by its pointer type's name.
 [[maybe_unused]] const int registered = qRegisterMetaType<ZVLinxo2ImportDataProviderSettingsController*>();
 
 // One named undo step, whatever the undo manager's grouping.

@@ -38,7 +38,7 @@ public:
     ~ZVLinxo2ImportDataProviderSettingsController() override;
 
     ZVLinxo2ImportDataProvider* dataProvider() const { return provider_; }
-    void setDataProvider(ZVImportDataProvider* provider);
+    Q_INVOKABLE void setDataProvider(ZVImportDataProvider* provider);
     // The provider's service user unless a test gives another.
     ZVUser* user() const { return user_; }
     void setUser(ZVUser* user) { user_ = user; }

@@ -29,7 +29,7 @@ public:
     ~ZVLinxoImportDataProviderSettingsController() override;
 
     ZVLinxoImportDataProvider* dataProvider() const { return provider_; }
-    void setDataProvider(ZVImportDataProvider* provider);
+    Q_INVOKABLE void setDataProvider(ZVImportDataProvider* provider);
 
     QBTextField* mailField() const { return mailField_; }
     QPushButton* connectButton() const { return connectButton_; }

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QLineEdit>
+#include <QMetaType>
 
 namespace {
 
@@ -37,6 +38,8 @@ void ZVImportDataProviderCustomSettingsController::setDataProvider(ZVImportDataP
     for (const TrackedBinding& binding : std::as_const(bindings_))
         if (QBPropertyBinder* binder = binding.control ? QB::propertyBinder(binding.control, binding.property) : nullptr)
             binder->setObservedObject(provider);
+    if (hosted_)
+        QMetaObject::invokeMethod(hosted_.get(), "setDataProvider", Q_ARG(ZVImportDataProvider*, provider));
 }
 
 void ZVImportDataProviderCustomSettingsController::registerSettingsController(const QString& className, Maker maker)
@@ -50,8 +53,34 @@ void ZVImportDataProviderCustomSettingsController::registerSettingsController(co
 std::unique_ptr<ZVImportDataProviderCustomSettingsController>
 ZVImportDataProviderCustomSettingsController::create(const QString& className, ZVImportDataProvider* provider)
 {
+    if (!provider)
+        return nullptr;
     const Maker maker = makers().value(className);
-    return maker && provider ? maker(provider) : nullptr;
+    return maker ? maker(provider) : host(className, provider);
+}
+
+std::unique_ptr<ZVImportDataProviderCustomSettingsController>
+ZVImportDataProviderCustomSettingsController::host(const QString& className, ZVImportDataProvider* provider)
+{
+    const QMetaObject* type = QMetaType::fromName(className.toLatin1() + '*').metaObject();
+    if (!type || !type->inherits(&QBViewController::staticMetaObject))
+        return nullptr;
+    // Owned here without a Qt parent; the two share the hosted pane's view.
+    std::unique_ptr<QBViewController> hosted(
+        static_cast<QBViewController*>(type->newInstance(Q_ARG(ZVImportDataProvider*, provider))));
+    if (!hosted)
+        return nullptr;
+    auto pane = std::make_unique<ZVImportDataProviderCustomSettingsController>(provider);
+    pane->hosted_ = std::move(hosted);
+    return pane;
+}
+
+void ZVImportDataProviderCustomSettingsController::loadView()
+{
+    if (hosted_)
+        setView(hosted_->view());
+    else
+        QBEditViewController::loadView();
 }
 
 QString ZVImportDataProviderCustomSettingsController::settingsControllerClassName(const QString& providerClassName)

@@ -14,6 +14,10 @@ class ZVImportDataProvider;
 // pane registers its maker under its class name, "ZV<kind without its prefix>SettingsController"
 // ("ZVURLImportDataProviderSettingsController" for ZVURLImportDataProvider), from a static
 // initialiser in its own source; the general pane looks the name up for its provider.
+// A kind whose screens may not see this class (another feature's) registers its pane's
+// pointer type with Qt's meta-type system instead: a QBViewController with an invokable
+// (ZVImportDataProvider*) constructor and an invokable setDataProvider(ZVImportDataProvider*),
+// which a pane of this class then hosts.
 class ZVImportDataProviderCustomSettingsController : public QBEditViewController {
     Q_OBJECT
 public:
@@ -33,10 +37,15 @@ public:
     // "ZV%@SettingsController" with the provider class's name less its two-letter prefix.
     static QString settingsControllerClassName(const QString& providerClassName);
 
+    // The meta-type registered pane this one hosts; none for a kind's own subclass.
+    QBViewController* hostedController() const { return hosted_.get(); }
+
     // Runs the edit and names the undo step it recorded with the localized key.
     static void performNamed(ZVImportDataProvider* provider, const QString& actionKey, const std::function<void()>& edit);
 
 protected:
+    void loadView() override;
+
     // A two-way text binding to the provider's key; a change the user typed goes through the setter
     // as one step named with the action key. Moved by setDataProvider.
     void bindText(QLineEdit* field, const QString& key, const QString& actionKey,
@@ -45,10 +54,14 @@ protected:
     void trackBinding(QObject* control, const QString& property);
 
 private:
+    static std::unique_ptr<ZVImportDataProviderCustomSettingsController> host(const QString& className,
+                                                                            ZVImportDataProvider* provider);
+
     struct TrackedBinding {
         QPointer<QObject> control;
         QString property;
     };
     ZVImportDataProvider* dataProvider_ = nullptr;
     QList<TrackedBinding> bindings_;
+    std::unique_ptr<QBViewController> hosted_;
 };

@@ -14,6 +14,10 @@
 #include "controls/QBTextField.h"
 #include "accounts/ZVAbstractAccount.h"
 #include "import/ZVLibraryImport.h"
+#include "import/screens/ZVImportDataProviderCustomSettingsController.h"
+#include "import/screens/ZVImportDataProviderSettingsController.h"
+#include "import/screens/ZVImportDataProvidersController.h"
+#include "import/screens/ZVImportDataProvidersDataSource.h"
 #include "import/screens/ZVImportSessionController.h"
 #include "shell/ZVImportExportCommands.h"
 #include "transactions/ZVTransaction.h"
@@ -23,13 +27,16 @@
 #include "platform/QBUserDefaults.h"
 #include "shell/ZVAppDelegate.h"
 #include "shell/ZVDocumentWindow.h"
+#include "window/QBAccessoryView.h"
 #include "window/QBAttachedWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -152,17 +159,33 @@ TEST_F(ZVAccountServiceWalkTest, SignUpVerifyConnectChooseAndTheDirectProviderWa
     sheet->cancelSheet();
     QCoreApplication::processEvents();
 
-    // The relayed provider's pane, as the providers sheet embeds it: two connections, one
-    // waiting for its credentials; the bank search; one account chosen.
+    // File > Import Data Providers…, a relayed provider from the add menu: the general pane
+    // embeds its pane, which shows two connections, one waiting for its credentials; the bank
+    // search; one account chosen.
     ZVDatabaseManager* manager = document->zvDatabaseManager();
-    auto* relayed = QBDatabaseObject::create<ZVLinxo2ImportDataProvider>(manager);
-    ZVLibraryImport::of(manager->library()).addImportDataProviders({relayed});
     service.expect("GET", "user/Linxo/connections", ZVScriptedHTTPServer::json(200,
         R"([{"id":1,"name":"Bank One","status":"SUCCESS"},{"id":2,"name":"Bank Two","status":"SUCCESS","channels":[{"status":"CHALLENGE_REQUIRED"}]}])"));
-    auto pane = std::make_unique<ZVLinxo2ImportDataProviderSettingsController>(relayed);
-    ZVLinxo2ImportDataProviderSettingsController* relayedPane = pane.get();
-    QBAttachedWindow* providers = QBAttachedWindow::attachedWindowWithRootViewController(std::move(pane), QStringLiteral("Providers"), document->window());
-    providers->beginSheetInWindow(document->window(), document->activities(), [](QBAttachedWindow* ended) { ended->deleteLater(); });
+    choose(QStringLiteral("manageImportDataProviders:"));
+    QBAttachedWindow* providers = visibleSheet();
+    ASSERT_NE(providers, nullptr);
+    auto* providersSheet = dynamic_cast<ZVImportDataProvidersController*>(providers->rootViewController());
+    ASSERT_NE(providersSheet, nullptr);
+    QMenu* kinds = providersSheet->addButton()->menu();
+    ASSERT_NE(kinds, nullptr);
+    QAction* relayedKind = kinds->findChild<QAction*>(QStringLiteral("ZVLinxo2ImportDataProvider"));
+    ASSERT_NE(relayedKind, nullptr);
+    relayedKind->trigger();
+    QCoreApplication::processEvents();
+    ZVImportDataProviderSettingsController* general = providersSheet->providersDataSource()->settingsController();
+    ASSERT_NE(general, nullptr);
+    ASSERT_NE(general->customSettingsController(), nullptr);
+    auto* relayedPane
+        = dynamic_cast<ZVLinxo2ImportDataProviderSettingsController*>(general->customSettingsController()->hostedController());
+    ASSERT_NE(relayedPane, nullptr);
+    EXPECT_EQ(general->accessoryView()->contentView(), relayedPane->view());
+    ZVLinxo2ImportDataProvider* relayed = relayedPane->dataProvider();
+    ASSERT_NE(relayed, nullptr);
+    EXPECT_TRUE(ZVLibraryImport::of(manager->library()).importDataProviders().contains(relayed));
     ASSERT_TRUE(ZVWaitFor([&] { return relayedPane->connectionViews().size() == 2; }));
     EXPECT_FALSE(relayedPane->connectionViews()[0]->editCredentialsButton()->isVisibleTo(providers));
     EXPECT_TRUE(relayedPane->connectionViews()[1]->editCredentialsButton()->isVisibleTo(providers));
@@ -187,8 +210,8 @@ TEST_F(ZVAccountServiceWalkTest, SignUpVerifyConnectChooseAndTheDirectProviderWa
     ASSERT_TRUE(relayed->accountInfos().has_value());
     ASSERT_EQ(relayed->accountInfos()->size(), 1);
     EXPECT_EQ(relayedPane->accountsField()->stringValue(), "Cheque");
-    providers->cancelSheet();
-    QCoreApplication::processEvents();
+    click(providers->findChild<QPushButton*>(QStringLiteral("done:")));
+    ASSERT_TRUE(ZVWaitFor([&] { return visibleSheet() == nullptr; }));
 
     // Download from the stored sources: the gate lets the verified user through, and the
     // chosen account's transactions come into a new account once validated.

@@ -14,8 +14,11 @@
 #include "controls/QBAlert.h"
 #include "controls/QBPopover.h"
 #include "controls/QBTextField.h"
+#include "import/screens/ZVImportDataProviderCustomSettingsController.h"
+#include "import/screens/ZVImportDataProviderSettingsController.h"
 #include "platform/QBUndoManager.h"
 #include "store/QBDatabaseManager.h"
+#include "window/QBAccessoryView.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -368,6 +371,31 @@ TEST_F(ZVBankPanesTest, TheGeneralPaneFindsEachPaneByItsProvidersClassName)
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(QString::fromLatin1(made->metaObject()->className()), name);
     }
+}
+
+// The general pane hosts the kind's pane in its accessory view, and moving it to another
+// provider of that kind moves the kind's pane too (its fields then show the new provider).
+TEST_F(ZVBankPanesTest, TheGeneralPaneHostsTheKindsPaneAndMovesItToTheNextProvider)
+{
+    auto* first = makeProvider<ZVLinxoImportDataProvider>();
+    auto* second = makeProvider<ZVLinxoImportDataProvider>();
+    first->setMail(QStringLiteral("ada@example.com"));
+    second->setMail(QStringLiteral("bob@example.com"));
+    ZVImportDataProviderSettingsController general(first);
+    general.view()->setParent(window.get());
+    general.view()->show();
+    ZVImportDataProviderCustomSettingsController* custom = general.customSettingsController();
+    ASSERT_NE(custom, nullptr);
+    auto* pane = dynamic_cast<ZVLinxoImportDataProviderSettingsController*>(custom->hostedController());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(general.accessoryView()->contentView(), pane->view());
+    EXPECT_TRUE(pane->mailField()->isVisibleTo(window.get()));
+    EXPECT_EQ(pane->mailField()->stringValue(), "ada@example.com");
+
+    general.setDataProvider(second);
+    EXPECT_EQ(pane->dataProvider(), second);
+    EXPECT_EQ(custom->dataProvider(), second);
+    EXPECT_EQ(pane->mailField()->stringValue(), "bob@example.com");
 }
 
 } // namespace

@@ -102,7 +102,8 @@ TEST_F(ZVImportDataProvidersTest, TheAddMenuOffersEachRegisteredKindOnceAndAddsA
     QStringList kinds;
     for (QAction* item : menu->actions())
         kinds << item->objectName();
-    EXPECT_EQ(kinds, (QStringList{QStringLiteral("ZVURLImportDataProvider"), QStringLiteral("ZVOFXDirectConnectImportDataProvider")}));
+    EXPECT_EQ(kinds, (QStringList{QStringLiteral("ZVURLImportDataProvider"), QStringLiteral("ZVOFXDirectConnectImportDataProvider"),
+                                  QStringLiteral("ZVLinxo2ImportDataProvider"), QStringLiteral("ZVLinxoImportDataProvider")}));
     EXPECT_EQ(menu->actions().at(1)->text(), QBLocalizedString(QStringLiteral("OFXDirectConnect")));
 
     menu->actions().at(0)->trigger();
