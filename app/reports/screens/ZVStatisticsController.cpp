@@ -5,7 +5,10 @@
 #include "reports/ZVStatistics.h"
 #include "reports/ZVStatisticsItem.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QFont>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -35,6 +38,15 @@ void ZVStatisticsController::loadView()
     tree->header()->setStretchLastSection(false);
     connect(dataSource_.get(), &QAbstractItemModel::modelReset, tree, &QTreeView::expandAll);
     connect(tree, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) { rowWasDoubleClicked(index); });
+    // Rows drag out as a CSV file; Edit ▸ Copy puts them, tab-separated, on the clipboard.
+    tree->setDragEnabled(true);
+    tree->setDragDropMode(QAbstractItemView::DragOnly);
+    auto* copy = new QAction(tree);
+    copy->setObjectName(QStringLiteral("copy:"));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    connect(copy, &QAction::triggered, this, &ZVStatisticsController::copySelection);
+    tree->addAction(copy);
     setView(tree);
 }
 
@@ -122,4 +134,14 @@ void ZVStatisticsController::rowWasDoubleClicked(const QModelIndex& index) const
     const ZVStatisticsItem* item = dataSource_->itemAtIndex(index);
     if (item && showTransactions_)
         showTransactions_(item->transactions());
+}
+
+void ZVStatisticsController::copySelection()
+{
+    QList<const ZVStatisticsItem*> items;
+    if (treeView())
+        for (const QModelIndex& index : treeView()->selectionModel()->selectedRows())
+            if (const ZVStatisticsItem* item = dataSource_->itemAtIndex(index))
+                items << item;
+    QGuiApplication::clipboard()->setText(dataSource_->CSVData(items, QStringLiteral("\t")));
 }

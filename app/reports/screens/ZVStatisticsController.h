@@ -37,6 +37,8 @@ public:
     // Prints the whole table, every row expanded, under the report's name on each
     // page; false when there is nothing to print.
     bool print(QPagedPaintDevice* device) const;
+    // The selected rows (all without a selection) as tab-separated text on the clipboard.
+    void copySelection();
 
 protected:
     void loadView() override;

@@ -8,7 +8,13 @@
 #include "reports/ZVStatistics.h"
 #include "reports/ZVStatisticsItem.h"
 
+#include <QDir>
 #include <QFont>
+#include <QMimeData>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
 
 ZVStatisticsDataSource::ZVStatisticsDataSource(QStringList columns, QObject* parent)
     : QAbstractItemModel(parent)
@@ -173,4 +179,96 @@ QVariant ZVStatisticsDataSource::headerData(int section, Qt::Orientation orienta
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columns_.size())
         return {};
     return QBLocalizedString(QStringLiteral("StatisticsColumn.") + columns_.at(section));
+}
+
+// CSV ---------------------------------------------------------------------------------------------
+
+namespace {
+
+QString quotedField(QString text, const QString& separator)
+{
+    if (!text.contains(separator) && !text.contains(u'"') && !text.contains(u'\n'))
+        return text;
+    text.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return u'"' + text + u'"';
+}
+
+} // namespace
+
+QList<const ZVStatisticsItem*> ZVStatisticsDataSource::allRows() const
+{
+    QList<const ZVStatisticsItem*> rows;
+    const std::function<void(const ZVStatisticsItem*)> walk = [&](const ZVStatisticsItem* parent) {
+        for (const ZVStatisticsItem* item : visibleChildren(parent)) {
+            rows << item;
+            walk(item);
+        }
+    };
+    if (statistics_ && statistics_->rootItem())
+        walk(statistics_->rootItem());
+    return rows;
+}
+
+QString ZVStatisticsDataSource::CSVData(const QList<const ZVStatisticsItem*>& items, const QString& separator) const
+{
+    QStringList lines;
+    QStringList titles;
+    for (int column = 0; column < columnCount(); ++column)
+        titles << quotedField(headerData(column, Qt::Horizontal).toString(), separator);
+    lines << titles.join(separator);
+    for (const ZVStatisticsItem* item : items.isEmpty() ? allRows() : items) {
+        QStringList fields;
+        for (const QString& column : columns_)
+            fields << quotedField(textOfItem(item, column), separator);
+        lines << fields.join(separator);
+    }
+    return lines.join(u'\n') + u'\n';
+}
+
+Qt::ItemFlags ZVStatisticsDataSource::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractItemModel::flags(index);
+    if (index.isValid())
+        flags |= Qt::ItemIsDragEnabled;
+    return flags;
+}
+
+QStringList ZVStatisticsDataSource::mimeTypes() const
+{
+    return {QStringLiteral("text/plain"), QStringLiteral("text/uri-list")};
+}
+
+QMimeData* ZVStatisticsDataSource::mimeData(const QModelIndexList& indexes) const
+{
+    QList<const ZVStatisticsItem*> items;
+    for (const QModelIndex& index : indexes)
+        if (index.column() == 0)
+            if (const ZVStatisticsItem* item = itemAtIndex(index))
+                items << item;
+    auto* data = new QMimeData;
+    data->setText(CSVData(items, QStringLiteral("\t")));
+    if (const QString path = writeCSVFile(items); !path.isEmpty())
+        data->setUrls({QUrl::fromLocalFile(path)});
+    return data;
+}
+
+QString ZVStatisticsDataSource::writeCSVFile(const QList<const ZVStatisticsItem*>& items) const
+{
+    // A folder of its own (readable by the user alone) so that the file keeps the report's name.
+    QTemporaryDir folder(QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(QStringLiteral("ZVReportXXXXXX")));
+    if (!folder.isValid())
+        return {};
+    folder.setAutoRemove(false);
+    QString name = fileNameForExporting();
+    name.replace(u'/', u':');
+    name.remove(QChar(0));
+    while (name.startsWith(u'.'))
+        name.remove(0, 1);
+    if (name.trimmed().isEmpty())
+        name = QStringLiteral("Report");
+    QSaveFile file(QDir(folder.path()).filePath(name.left(200) + QStringLiteral(".csv")));
+    const QByteArray bytes = CSVData(items, QStringLiteral(";")).toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return {};
+    return file.fileName();
 }

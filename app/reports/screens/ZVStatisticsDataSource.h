@@ -57,6 +57,17 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    // CSV: a line of the column titles, then a line per row as shown (all rows, depth
+    // first, for no rows given).
+    QString CSVData(const QList<const ZVStatisticsItem*>& items, const QString& separator) const;
+    QList<const ZVStatisticsItem*> allRows() const;
+    // Rows drag out as a CSV file named after the report, and as tab-separated text.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    // The file a drag of these rows writes, in a folder of its own; empty when it cannot.
+    QString writeCSVFile(const QList<const ZVStatisticsItem*>& items) const;
+
 protected:
     // The comparative table's columns follow its statistics.
     void setColumns(QStringList columns) { columns_ = std::move(columns); }

@@ -34,6 +34,12 @@
 #include "sync/http/QBAnalytics.h"
 
 #include <QFont>
+#include <QFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QPushButton>
 #include <QLabel>
 #include <QCoreApplication>
@@ -385,6 +391,40 @@ TEST_F(ZVReportScreensTest, TheInlineReportChartsTheGivenTransactionsThroughTheS
     pane.setEditHandler([&](ZVReport* report, QWidget*) { edited << report; });
     pane.editButton()->click();
     EXPECT_EQ(edited, QList<ZVReport*>{inlineReport});
+}
+
+TEST_F(ZVReportScreensTest, RowsExportAsCSVNamedAfterTheReportAndCopyAsTabText)
+{
+    ZVReport* report = reportOfType(ZVReportType::splitsReport());
+    ASSERT_NE(report, nullptr);
+    report->setName(QStringLiteral("Spending/2026"));
+    ZVSplitsReportController screen;
+    screen.setDatabaseManager(manager.get());
+    screen.setReport(report);
+    QWidget window;
+    ASSERT_TRUE(computeShown(&screen, window));
+    ZVStatisticsDataSource* table = screen.statisticsController()->dataSource();
+    const QStringList lines = table->CSVData({}, QStringLiteral(";")).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), table->allRows().size() + 1);
+    EXPECT_EQ(lines.first().split(u';').first(), QStringLiteral("Title"));
+    EXPECT_EQ(lines.at(1).split(u';').size(), table->columnCount());
+
+    // Two rows dragged out: a file named after the report ("/" made safe) and tab text.
+    const QModelIndexList two{table->index(0, 0), table->index(1, 0)};
+    std::unique_ptr<QMimeData> dragged(table->mimeData(two));
+    ASSERT_EQ(dragged->urls().size(), 1);
+    const QString path = dragged->urls().first().toLocalFile();
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("Spending:2026.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts).size(), 3);
+    QDir(QFileInfo(path).path()).removeRecursively();
+    EXPECT_EQ(dragged->text().split(u'\n', Qt::SkipEmptyParts).size(), 3);
+    EXPECT_TRUE(dragged->text().contains(u'\t'));
+
+    screen.statisticsController()->copySelection();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().split(u'\n', Qt::SkipEmptyParts).size(), lines.size())
+        << "no selection copies every row";
 }
 
 TEST_F(ZVReportScreensTest, ThePieChartTableHidesTheLastLevelAndItsPiesSplitTheSelectedRow)
