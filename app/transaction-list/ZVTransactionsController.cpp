@@ -383,6 +383,10 @@ void ZVTransactionsController::updateInlineReportPane()
         reportButton_->setVisible(inlineReportController_ != nullptr);
         const QString title = inlineReportController_ ? inlineReportController_->title() : QString();
         reportButton_->setText(title.isEmpty() ? QBLocalizedString(QStringLiteral("InlineReport")) : title);
+        const QImage icon = inlineReportController_ ? inlineReportController_->icon(inlineReportShown_) : QImage();
+        reportButton_->setIcon(icon.isNull() ? QIcon() : QIcon(QPixmap::fromImage(icon)));
+        if (auto* tool = qobject_cast<QToolButton*>(reportButton_.data()))
+            tool->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
         const QSignalBlocker quiet(reportButton_);
         reportButton_->setChecked(inlineReportShown_);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -43,6 +44,7 @@ public:
     virtual ~ZVInlineReportControllerProtocol() = default;
     virtual void setTransactions(const std::optional<QList<ZVTransaction*>>& transactions) = 0;
     virtual QWidget* reportView() = 0;
-    // The bar button's title: the report's type.
+    // The bar button's title and image: the report's type, its "Off" or "On" form.
     virtual QString title() const = 0;
+    virtual QImage icon(bool on) const = 0;
 };

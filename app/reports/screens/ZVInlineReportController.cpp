@@ -3,6 +3,7 @@
 #include "ZVReportGraphController.h"
 #include "ZVReportsDataSource.h"
 
+#include "library/ZVApplicationResources.h"
 #include "library/ZVLibrary.h"
 #include "platform/QBLocalizedString.h"
 #include "reports/ZVLibraryReports.h"
@@ -61,6 +62,11 @@ void ZVInlineReportController::setTransactions(const std::optional<QList<ZVTrans
     // The report's screen hears of its "transactions" and computes again.
     if (report_)
         report_->setTransactions(transactions_);
+}
+
+QImage ZVInlineReportController::icon(bool on) const
+{
+    return report_ && report_->type() ? ZVApplicationImageNamed(report_->type()->name() + (on ? QStringLiteral("On") : QStringLiteral("Off"))) : QImage();
 }
 
 QString ZVInlineReportController::title() const

@@ -37,6 +37,7 @@ public:
     void setTransactions(const std::optional<QList<ZVTransaction*>>& transactions) override;
     QWidget* reportView() override { return view(); }
     QString title() const override;
+    QImage icon(bool on) const override;
 
     ZVReportGraphController* graphController() const { return graphController_.get(); }
     QLabel* titleLabel() { view(); return titleLabel_; }

@@ -25,6 +25,7 @@ struct RecordingInlineReport : ZVInlineReportControllerProtocol {
     void setTransactions(const std::optional<QList<ZVTransaction*>>& transactions) override { fed << transactions; }
     QWidget* reportView() override { return &view; }
     QString title() const override { return QStringLiteral("Pie Chart"); }
+    QImage icon(bool) const override { return {}; }
     QList<std::optional<QList<ZVTransaction*>>> fed;
     QWidget view;
 };

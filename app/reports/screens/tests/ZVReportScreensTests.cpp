@@ -22,6 +22,7 @@
 #include "reports/screens/ZVBarChart.h"
 #include "reports/screens/ZVBarChartController.h"
 #include "reports/screens/ZVComparativeReportController.h"
+#include "library/ZVApplicationResources.h"
 #include "reports/screens/ZVInlineReportController.h"
 #include "transactions/ZVTransaction.h"
 #include "reports/screens/ZVPieChartController.h"
@@ -386,6 +387,14 @@ TEST_F(ZVReportScreensTest, TheInlineReportChartsTheGivenTransactionsThroughTheS
             charted += item->transactions();
     EXPECT_FALSE(charted.isEmpty());
     EXPECT_TRUE(QSet<ZVTransaction*>(some.begin(), some.end()).contains(charted)) << "only the given transactions are charted";
+
+    // Each type has its image and the pane button's "Off" and "On" forms.
+    for (const ZVReportType* type : ZVReportType::constants()) {
+        EXPECT_FALSE(type->icon().isNull()) << type->name().toStdString();
+        for (const char* form : {"Off", "On"})
+            EXPECT_FALSE(ZVApplicationImageNamed(type->name() + QLatin1String(form)).isNull()) << form;
+    }
+    EXPECT_FALSE(pane.icon(true).isNull());
 
     QList<ZVReport*> edited;
     pane.setEditHandler([&](ZVReport* report, QWidget*) { edited << report; });
