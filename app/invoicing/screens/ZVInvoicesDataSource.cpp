@@ -14,6 +14,7 @@
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVCurrency.h"
 #include "controls/QBAlert.h"
+#include "controls/QBObserverPopUpButton.h"
 #include "controls/QBHTMLPrinter.h"
 #include "document/QBDocument.h"
 #include "editors/QBCSVImportController.h"
@@ -56,6 +57,12 @@ QB_DEFINE_RUNTIME_CLASS(ZVInvoicesDataSource, QBStandardTreeNodesDataSource,
                         [](QBClassBuilder<ZVInvoicesDataSource>&) {})
 
 namespace {
+
+QWidget* widgetOfFilter(const QBFiltersBar* bar, const QString& name)
+{
+    const QBFilter* filter = bar->filterNamed(name);
+    return filter ? filter->widget() : nullptr;
+}
 
 // Case- and diacritic-insensitive: both sides decomposed, marks dropped, case folded.
 QString folded(const QString& text)
@@ -117,7 +124,10 @@ ZVInvoicesDataSource::ZVInvoicesDataSource()
       templatesController_(std::make_unique<ZVInvoicingListController>(
           std::make_unique<ZVInvoiceTemplatesDataSource>(), std::make_unique<ZVInvoiceTemplateEditor>(),
           QList<ZVInvoicingListController::Column>{{QStringLiteral("name"), QStringLiteral("TemplateName")}})),
-      itemsController_(std::make_unique<QBSingleDataSourceSectionsController>())
+      itemsController_(std::make_unique<QBSingleDataSourceSectionsController>()),
+      companiesMenuObserver_(std::make_unique<QBObserver>(QStringLiteral("companies"), QString(), QString())),
+      clientsMenuObserver_(std::make_unique<QBObserver>(QStringLiteral("clients"), QStringLiteral("clients"),
+                                                        QStringLiteral("leaf")))
 {
     setObjectsClass(&ZVInvoice::staticClass());
     setCanSelectMultipleNodes(true);
@@ -149,6 +159,7 @@ ZVInvoicesDataSource::ZVInvoicesDataSource()
         if (QWidget* text = templateEditor->field(QStringLiteral("content")))
             text->setFocus(Qt::OtherFocusReason);
     });
+    clientsMenuObserver_->setSortDescriptors({QBSortDescriptor::localizedStandardSortDescriptor(QStringLiteral("name"))});
     itemsController_->setDataSource(std::make_unique<ZVInvoiceItemsDataSource>());
     setDetailsDataSource(itemsController_->dataSource());
     // The mail PDFs of earlier sessions go at start, this session's at quit.
@@ -160,6 +171,11 @@ ZVInvoicesDataSource::ZVInvoicesDataSource()
 
 ZVInvoicesDataSource::~ZVInvoicesDataSource()
 {
+    // The bar may outlive this list: its menus must not keep the observers.
+    if (QBFiltersBar* bar = filtersBar())
+        for (const QString& name : {QStringLiteral("Company"), QStringLiteral("Client")})
+            if (auto* popUp = qobject_cast<QBObserverPopUpButton*>(widgetOfFilter(bar, name)))
+                popUp->setObserver(nullptr);
     // The cells are drawn from, never shown: no view owns them.
     for (const QPointer<QWidget>& cell : std::as_const(cells_))
         delete cell.data();
@@ -218,6 +234,7 @@ void ZVInvoicesDataSource::setDatabaseManager(QBDatabaseManager* manager)
         if (controller->dataSource()->databaseManager() != manager)
             controller->dataSource()->setDatabaseManager(manager);
     }
+    updateFilterMenus();
     updateInfoLabel();
 }
 
@@ -280,7 +297,9 @@ QBFilterList ZVInvoicesDataSource::invoiceFilters()
             << valued(QStringLiteral("MinAmount"), QBFilterTypeNumber, QStringLiteral("amount"), QStringLiteral(">="), true)
             << valued(QStringLiteral("MaxAmount"), QBFilterTypeNumber, QStringLiteral("amount"), QStringLiteral("<="), true)
             << valued(QStringLiteral("StartDate"), QBFilterTypeDate, QStringLiteral("date"), QStringLiteral(">="))
-            << valued(QStringLiteral("EndDate"), QBFilterTypeDate, QStringLiteral("date"), QStringLiteral("<="));
+            << valued(QStringLiteral("EndDate"), QBFilterTypeDate, QStringLiteral("date"), QStringLiteral("<="))
+            << valued(QStringLiteral("Company"), QBFilterTypePopUp, QStringLiteral("company"), QStringLiteral("="))
+            << valued(QStringLiteral("Client"), QBFilterTypePopUp, QStringLiteral("client"), QStringLiteral("="));
     return filters;
 }
 
@@ -291,6 +310,27 @@ void ZVInvoicesDataSource::setFiltersBar(QBFiltersBar* bar)
         return;
     bar->setDataSource(this);
     bar->setFilters(invoiceFilters());
+    updateFilterMenus();
+}
+
+void ZVInvoicesDataSource::updateFilterMenus()
+{
+    QBRuntimeObject* library = ZVLibrary::libraryOf(databaseManager());
+    companiesMenuObserver_->setObservedObject(library);
+    clientsMenuObserver_->setObservedObject(library);
+    QBFiltersBar* bar = filtersBar();
+    if (!bar)
+        return;
+    if (auto* companies = qobject_cast<QBObserverPopUpButton*>(widgetOfFilter(bar, QStringLiteral("Company")))) {
+        companies->setTitleKeyPath(QStringLiteral("name"));
+        companies->setObserver(companiesMenuObserver_.get());
+    }
+    if (auto* clients = qobject_cast<QBObserverPopUpButton*>(widgetOfFilter(bar, QStringLiteral("Client")))) {
+        clients->setTitleKeyPath(QStringLiteral("name"));
+        clients->setImageKeyPath(QStringLiteral("roundedIcon"));
+        clients->setNullPlaceholder(QBLocalizedString(QStringLiteral("NoClient")));
+        clients->setObserver(clientsMenuObserver_.get());
+    }
 }
 
 void ZVInvoicesDataSource::updateFilterPredicate()

@@ -14,7 +14,11 @@
 #include "invoicing/screens/ZVInvoicesDataSource.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUndoManager.h"
+#include "controls/QBMenu.h"
+#include "controls/QBObserverPopUpButton.h"
 #include "window/QBFilter.h"
+#include "window/QBFiltersBar.h"
+#include "window/QBMenuExtensions.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -191,7 +195,7 @@ TEST_F(ZVInvoicesScreenTest, StatusAndTypeFiltersPickTheirInvoicesAndExcludeThei
     estimate->setType(ZVInvoiceType::estimate());
     estimate->setDueDate(QDateTime(QDate::currentDate().addDays(-3), QTime(0, 0)));
     const QBFilterList filters = ZVInvoicesDataSource::invoiceFilters();
-    ASSERT_EQ(filters.size(), 12);
+    ASSERT_EQ(filters.size(), 14);
     const auto named = [&](const QString& name) {
         for (const std::shared_ptr<QBFilter>& filter : filters)
             if (filter->name() == name)
@@ -218,6 +222,59 @@ TEST_F(ZVInvoicesScreenTest, StatusAndTypeFiltersPickTheirInvoicesAndExcludeThei
     EXPECT_FALSE(named(QStringLiteral("Estimate"))->isCompatibleWithFilter(named(QStringLiteral("Invoice")).get()));
     EXPECT_TRUE(named(QStringLiteral("Estimate"))->isCompatibleWithFilter(named(QStringLiteral("Late")).get()));
     EXPECT_TRUE(named(QStringLiteral("MinAmount"))->isHidden());
+}
+
+TEST_F(ZVInvoicesScreenTest, CompanyAndClientFiltersListTheLibraryAndPickTheirInvoices)
+{
+    company->setName(QStringLiteral("Main"));
+    auto* other = QBDatabaseObject::create<ZVCompany>(manager.get());
+    other->setName(QStringLiteral("Other"));
+    ZVLibraryInvoicing::of(library).addCompanies({other});
+    QBZVClient* zoe = addClient(QStringLiteral("Zoe"));
+    QBZVClient* adam = addClient(QStringLiteral("adam"));
+    ZVInvoice* forZoe = addInvoice();
+    forZoe->setClient(zoe);
+    ZVInvoice* fromOther = addInvoice();
+    fromOther->setCompany(other);
+    fromOther->setClient(adam);
+    QBFiltersBar bar;
+    bar.resize(2000, 25);
+    invoices.setFiltersBar(&bar);
+    const auto popUp = [&](const char* name) {
+        auto* button = qobject_cast<QBObserverPopUpButton*>(bar.filterNamed(QString::fromLatin1(name))->widget());
+        EXPECT_TRUE(button) << name;
+        button->observer()->makeUpdates();
+        return button;
+    };
+    QBObserverPopUpButton* companies = popUp("Company");
+    QBObserverPopUpButton* clients = popUp("Client");
+    // The objects' items, in order, and whether the menu offers no client.
+    const auto titles = [](const QMenu* menu) {
+        QStringList shown;
+        for (const QAction* item : menu->actions())
+            if (!item->data().isNull())
+                shown << item->text();
+            else if (item->text() == QBLocalizedString(QStringLiteral("NoClient")))
+                shown << QStringLiteral("-");
+        return shown;
+    };
+    EXPECT_EQ(titles(companies->observerMenu()), (QStringList{"Main", "Other"}));
+    EXPECT_EQ(titles(clients->observerMenu()), (QStringList{"-", "adam", "Zoe"}));
+
+    const auto shownAfter = [&](QBObserverPopUpButton* button, const QList<QBRuntimeObject*>& picked) {
+        QVariantList objects;
+        for (QBRuntimeObject* object : picked)
+            objects << qbWrap(object);
+        QB::activateObjects(button->observerMenu(), objects);
+        bar.filter(button);
+        invoices.observer()->makeUpdates();
+        return invoices.shownInvoices();
+    };
+    EXPECT_EQ(shownAfter(companies, {other}), (QList<ZVInvoice*>{fromOther}));
+    // The two menus combine; several clients are alternatives.
+    EXPECT_TRUE(shownAfter(clients, {zoe}).isEmpty());
+    EXPECT_EQ(shownAfter(companies, {}), (QList<ZVInvoice*>{forZoe}));
+    EXPECT_EQ(shownAfter(clients, {zoe, adam}).size(), 2);
 }
 
 TEST_F(ZVInvoicesScreenTest, AmountCellsShowTheInvoicesCurrencyAndDatesInTheShortStyle)
