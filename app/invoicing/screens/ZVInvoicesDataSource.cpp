@@ -1,6 +1,10 @@
 #include "ZVInvoicesDataSource.h"
 
 #include "ZVInvoiceAmountCell.h"
+#include "ZVInvoiceClientCell.h"
+#include "ZVInvoiceCompanyCell.h"
+#include "ZVInvoiceCurrencyCell.h"
+#include "ZVInvoiceTypeCell.h"
 #include "ZVInvoiceProgressCell.h"
 
 #include "ZVInvoiceController.h"
@@ -208,17 +212,28 @@ void ZVInvoicesDataSource::setTemplatesButton(QBMainViewControllerButton* button
 
 QWidget* ZVInvoicesDataSource::viewForItem(QBTreeNode* node, const QString& columnIdentifier) const
 {
-    const bool amount = columnIdentifier == QStringLiteral("date") || columnIdentifier == QStringLiteral("amount");
-    const bool progress = columnIdentifier == QStringLiteral("progress");
-    if (!node || (!amount && !progress))
+    // Columns named by the related object or by its shown key path alike.
+    const QString column = columnIdentifier.section(QLatin1Char('.'), 0, 0);
+    static const QStringList identifiers{QStringLiteral("date"), QStringLiteral("amount"), QStringLiteral("progress"),
+                                         QStringLiteral("company"), QStringLiteral("type"), QStringLiteral("currency"),
+                                         QStringLiteral("client")};
+    if (!node || !identifiers.contains(column))
         return QBStandardTreeNodesDataSource::viewForItem(node, columnIdentifier);
     QPointer<QWidget>& cell = cells_[columnIdentifier];
-    if (!cell) {
-        if (progress)
-            cell = new ZVInvoiceProgressCell;
-        else
-            cell = new ZVInvoiceAmountCell(columnIdentifier);
-    }
+    if (cell)
+        return cell;
+    if (column == QStringLiteral("progress"))
+        cell = new ZVInvoiceProgressCell;
+    else if (column == QStringLiteral("company"))
+        cell = new ZVInvoiceCompanyCell;
+    else if (column == QStringLiteral("type"))
+        cell = new ZVInvoiceTypeCell;
+    else if (column == QStringLiteral("currency"))
+        cell = new ZVInvoiceCurrencyCell;
+    else if (column == QStringLiteral("client"))
+        cell = new ZVInvoiceClientCell;
+    else
+        cell = new ZVInvoiceAmountCell(columnIdentifier);
     return cell;
 }
 
@@ -405,6 +420,8 @@ QVariant ZVInvoicesDataSource::valueForObject(QBRuntimeObject* object, const QBT
         return invoice->client() ? invoice->client()->name() : QString();
     if (invoice && (identifier == QStringLiteral("currency") || identifier == QStringLiteral("currency.code")))
         return invoice->currency() ? invoice->currency()->code() : QString();
+    if (invoice && identifier == QStringLiteral("type"))
+        return invoice->type() ? invoice->type()->description() : QString();
     return QBStandardTreeNodesDataSource::valueForObject(object, column);
 }
 

@@ -56,7 +56,7 @@ public:
     void setTransactionsPresenter(TransactionsPresenter presenter) { presentTransactions_ = std::move(presenter); }
 
     void setDatabaseManager(QBDatabaseManager* manager) override;
-    // The amount, date and progress columns draw with their cells.
+    // The amount, date, progress, company, type, currency and client columns draw with their cells.
     QWidget* viewForItem(QBTreeNode* node, const QString& columnIdentifier) const override;
     void setSelectedNodes(const QList<QBTreeNode*>& nodes) override;
     void updateFilterPredicate() override;

@@ -12,6 +12,7 @@
 #include "invoicing/screens/ZVInvoiceFiles.h"
 #include "invoicing/screens/ZVInvoiceItemsDataSource.h"
 #include "invoicing/screens/ZVInvoicesDataSource.h"
+#include "invoicing/screens/ZVInvoicingChoiceCell.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUndoManager.h"
 #include "controls/QBMenu.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 
 #include <sys/stat.h>
 
@@ -275,6 +277,71 @@ TEST_F(ZVInvoicesScreenTest, CompanyAndClientFiltersListTheLibraryAndPickTheirIn
     EXPECT_TRUE(shownAfter(clients, {zoe}).isEmpty());
     EXPECT_EQ(shownAfter(companies, {}), (QList<ZVInvoice*>{forZoe}));
     EXPECT_EQ(shownAfter(clients, {zoe, adam}).size(), 2);
+}
+
+TEST_F(ZVInvoicesScreenTest, ChoiceCellsShowAndEditTheirRowsInvoiceInOneStep)
+{
+    company->setName(QStringLiteral("Main"));
+    auto* other = QBDatabaseObject::create<ZVCompany>(manager.get());
+    other->setName(QStringLiteral("Other"));
+    ZVLibraryInvoicing::of(library).addCompanies({other});
+    ZVCurrency* dollar = addCurrency(QStringLiteral("USD"));
+    QBZVClient* zoe = addClient(QStringLiteral("Zoe"));
+    QBZVClient* adam = addClient(QStringLiteral("adam"), addClientsGroup(QStringLiteral("Friends")));
+    ZVInvoice* first = addInvoice();
+    first->setClient(zoe);
+    ZVInvoice* second = addInvoice();
+    invoices.observer()->makeUpdates();
+    QBUndoManager* undo = manager->undoManager();
+    const auto wrapped = [](const ZVInvoiceType* type) { return QVariant::fromValue(static_cast<const QBConstant*>(type)); };
+    const struct {
+        const char* column;
+        const char* cellClass;
+        QStringList titles;   // what the pop-up offers
+        QVariant picked;      // chosen for the first invoice
+        QString shownBefore, shownAfter, action;
+    } cases[] = {
+        {"company.name", "ZVInvoiceCompanyCell", {"Main", "Other"}, qbWrap(other), "Main", "Other", "Change Company"},
+        {"type", "ZVInvoiceTypeCell",
+         {ZVInvoiceType::estimate()->description(), ZVInvoiceType::invoice()->description(),
+          ZVInvoiceType::creditNote()->description()},
+         wrapped(ZVInvoiceType::creditNote()), ZVInvoiceType::invoice()->description(),
+         ZVInvoiceType::creditNote()->description(), "Change Type"},
+        {"currency.code", "ZVInvoiceCurrencyCell", {"EUR", "USD"}, qbWrap(dollar), "EUR", "USD", "Change Currency"},
+        {"client.name", "ZVInvoiceClientCell", {QBLocalizedString(QStringLiteral("NoClient")), "adam", "Zoe"},
+         qbWrap(adam), "Zoe", "adam", "Change Client"},
+    };
+    for (const auto& c : cases) {
+        const QString column = QString::fromLatin1(c.column);
+        QBTreeNode* node = invoices.registeredNodes().value(0);
+        ASSERT_TRUE(node);
+        auto* cell = dynamic_cast<ZVInvoicingChoiceCell*>(invoices.viewForItem(node, column));
+        ASSERT_TRUE(cell) << c.column;
+        EXPECT_STREQ(cell->metaObject()->className(), c.cellClass);
+        // A reused cell shows the row it is given.
+        cell->setObjectValue(second);
+        cell->setObjectValue(first);
+        EXPECT_EQ(cell->textField()->text(), c.shownBefore) << c.column;
+
+        std::unique_ptr<QWidget> editor(cell->createEditor(nullptr, first));
+        auto* box = qobject_cast<QComboBox*>(editor.get());
+        ASSERT_TRUE(box) << c.column;
+        QStringList titles;
+        for (int i = 0; i < box->count(); ++i)
+            titles << box->itemText(i);
+        EXPECT_EQ(titles, c.titles) << c.column;
+        EXPECT_EQ(box->currentText(), c.shownBefore) << c.column;
+        const QString untouched = cell->textFor(second);
+        emit box->activated(titles.indexOf(c.shownAfter));
+        EXPECT_EQ(cell->textFor(first), c.shownAfter) << c.column;
+        EXPECT_EQ(cell->textFor(second), untouched) << "only the row's invoice is edited";
+        EXPECT_EQ(undo->undoActionName(), c.action) << c.column;
+        EXPECT_TRUE(ZVInvoicingChoiceCell::sameChoice(cell->currentValue(first), c.picked)) << c.column;
+        // Picking the current choice again stores nothing.
+        EXPECT_FALSE(cell->pick(first, c.picked)) << c.column;
+        undo->undo();
+        EXPECT_EQ(cell->textFor(first), c.shownBefore) << c.column;
+    }
 }
 
 TEST_F(ZVInvoicesScreenTest, AmountCellsShowTheInvoicesCurrencyAndDatesInTheShortStyle)
