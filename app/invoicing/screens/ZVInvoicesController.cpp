@@ -163,8 +163,8 @@ QWidget* ZVInvoicesController::makeItemsPane(QWidget* parent)
                                       column(QStringLiteral("details"), QStringLiteral("InvoiceItemDetails")),
                                       column(QStringLiteral("quantity"), QStringLiteral("InvoiceItemQuantity")),
                                       column(QStringLiteral("amount"), QStringLiteral("InvoiceItemAmount")),
-                                      column(QStringLiteral("taxesTitle"), QStringLiteral("InvoiceItemTaxes"), false),
-                                      column(QStringLiteral("category.fullName"), QStringLiteral("InvoiceItemCategory"), false),
+                                      column(QStringLiteral("taxesTitle"), QStringLiteral("InvoiceItemTaxes")),
+                                      column(QStringLiteral("category.fullName"), QStringLiteral("InvoiceItemCategory")),
                                       column(QStringLiteral("total"), QStringLiteral("InvoiceItemTotal"), false)});
     itemsController->loadSections();
     items->setController(itemsController);

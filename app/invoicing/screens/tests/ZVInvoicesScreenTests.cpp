@@ -1,5 +1,7 @@
 #include "invoicing/tests/ZVInvoicingTestSupport.h"
 
+#include "accounts/ZVCategory.h"
+#include "accounts/ZVTax.h"
 #include "foundation/QBCurrencyFormatter.h"
 #include "foundation/QBDateFormatter.h"
 #include "foundation/QBNumberFormatter.h"
@@ -11,6 +13,8 @@
 #include "invoicing/screens/ZVInvoiceController.h"
 #include "invoicing/screens/ZVInvoiceFiles.h"
 #include "invoicing/screens/ZVInvoiceItemsDataSource.h"
+#include "invoicing/screens/ZVInvoiceItemCategoryCell.h"
+#include "invoicing/screens/ZVInvoiceItemTaxCell.h"
 #include "invoicing/screens/ZVInvoicesDataSource.h"
 #include "invoicing/screens/ZVInvoicingChoiceCell.h"
 #include "platform/QBLocalizedString.h"
@@ -342,6 +346,70 @@ TEST_F(ZVInvoicesScreenTest, ChoiceCellsShowAndEditTheirRowsInvoiceInOneStep)
         undo->undo();
         EXPECT_EQ(cell->textFor(first), c.shownBefore) << c.column;
     }
+}
+
+TEST_F(ZVInvoicesScreenTest, ItemCellsPickADocumentsTaxAndACategoryOfTheAmountsSign)
+{
+    ZVTax* vat = addTax(QStringLiteral("VAT"), QStringLiteral("20"));
+    addTax(QStringLiteral("Reduced"), QStringLiteral("5.5"));
+    ZVCategory* sales = addCategory(QStringLiteral("Sales"));
+    sales->setIncome(true);
+    sales->setExpense(false);
+    ZVCategory* rent = addCategory(QStringLiteral("Rent"));
+    rent->setExpense(true);
+    rent->setIncome(false);
+    ZVInvoice* invoice = addInvoice();
+    ZVInvoiceItem* item = addItem(invoice, {"-40", "1"});
+    ZVInvoiceItemsDataSource items;
+    items.setDatabaseManager(manager.get());
+    items.setInvoices({invoice});
+    items.observer()->makeUpdates();
+    QBTreeNode* node = items.registeredNodes().value(0);
+    ASSERT_TRUE(node);
+    auto* tax = qobject_cast<ZVInvoiceItemTaxCell*>(items.viewForItem(node, QStringLiteral("taxesTitle")));
+    auto* category = qobject_cast<ZVInvoiceItemCategoryCell*>(items.viewForItem(node, QStringLiteral("category.fullName")));
+    ASSERT_TRUE(tax && category);
+    const auto offered = [](const ZVInvoicingChoiceCell* cell, const QBRuntimeObject* object) {
+        QStringList titles;
+        for (const auto& choice : cell->choicesFor(object))
+            titles << choice.first;
+        titles.sort();
+        return titles;
+    };
+    QBUndoManager* undo = manager->undoManager();
+    const QString noTax = QBLocalizedString(QStringLiteral("NoTax"));
+    EXPECT_EQ(offered(tax, item), (QStringList{noTax, "Reduced", "VAT"}));
+    EXPECT_TRUE(tax->pick(item, qbWrap(vat)));
+    EXPECT_EQ(item->taxesName(), QStringLiteral("VAT"));
+    EXPECT_EQ(item->taxesRate(), vat->rate());
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Change Tax"));
+    tax->setObjectValue(item);
+    EXPECT_FALSE(item->taxesTitle().isEmpty());
+    EXPECT_EQ(tax->textField()->text(), item->taxesTitle());
+    // A tax renamed since is still offered, and shown, as the line's own.
+    vat->setName(QStringLiteral("Standard"));
+    EXPECT_EQ(offered(tax, item), (QStringList{noTax, "Reduced", "Standard", item->taxesTitle()}));
+    std::unique_ptr<QWidget> editor(tax->createEditor(nullptr, item));
+    ASSERT_TRUE(qobject_cast<QComboBox*>(editor.get()));
+    EXPECT_EQ(qobject_cast<QComboBox*>(editor.get())->currentText(), item->taxesTitle());
+    EXPECT_FALSE(tax->pick(item, tax->currentValue(item)));
+    EXPECT_TRUE(tax->pick(item, qbWrap(nullptr)));
+    EXPECT_TRUE(item->taxesName().isEmpty());
+    EXPECT_TRUE(item->taxesRate().isNaN());
+
+    const QString none = QBLocalizedString(QStringLiteral("NoCategory"));
+    EXPECT_EQ(offered(category, item), (QStringList{none, "Rent"}));
+    item->setAmount(decimal(QStringLiteral("40")));
+    EXPECT_EQ(offered(category, item), (QStringList{none, "Sales"}));
+    EXPECT_TRUE(category->pick(item, qbWrap(sales)));
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Change Category"));
+    category->setObjectValue(item);
+    EXPECT_EQ(category->textField()->text(), sales->fullName());
+    // The current category stays offered after the sign changes.
+    item->setAmount(decimal(QStringLiteral("-40")));
+    EXPECT_EQ(offered(category, item), (QStringList{none, "Rent", "Sales"}));
+    undo->undo();
+    EXPECT_EQ(item->category(), nullptr);
 }
 
 TEST_F(ZVInvoicesScreenTest, AmountCellsShowTheInvoicesCurrencyAndDatesInTheShortStyle)
