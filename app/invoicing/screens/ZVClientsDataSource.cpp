@@ -1,5 +1,9 @@
 #include "ZVClientsDataSource.h"
 
+#include "ZVClientCurrencyCell.h"
+#include "ZVInvoiceAmountCell.h"
+#include "ZVInvoiceProgressCell.h"
+
 #include "accounts/ZVCurrency.h"
 #include "controls/QBPeoplePickerController.h"
 #include "controls/QBPopover.h"
@@ -63,7 +67,33 @@ ZVClientsDataSource::ZVClientsDataSource() : QBStandardTreeNodesDataSource(Name)
     setObserver(std::move(observer));
 }
 
-ZVClientsDataSource::~ZVClientsDataSource() = default;
+ZVClientsDataSource::~ZVClientsDataSource()
+{
+    // The cells are drawn from, never shown: no view owns them.
+    for (const QPointer<QWidget>& cell : std::as_const(cells_))
+        delete cell.data();
+}
+
+QWidget* ZVClientsDataSource::viewForItem(QBTreeNode* node, const QString& columnIdentifier) const
+{
+    static const QStringList amounts{QStringLiteral("amount"), QStringLiteral("amountWithoutTaxes"),
+                                     QStringLiteral("paidAmount"), QStringLiteral("paidAmountWithoutTaxes"),
+                                     QStringLiteral("remainingAmount"), QStringLiteral("remainingAmountWithoutTaxes")};
+    const bool currency = columnIdentifier.section(QLatin1Char('.'), 0, 0) == QStringLiteral("currency");
+    const bool progress = columnIdentifier == QStringLiteral("progress");
+    if (!node || (!currency && !progress && !amounts.contains(columnIdentifier)))
+        return QBStandardTreeNodesDataSource::viewForItem(node, columnIdentifier);
+    QPointer<QWidget>& cell = cells_[columnIdentifier];
+    if (!cell) {
+        if (currency)
+            cell = new ZVClientCurrencyCell;
+        else if (progress)
+            cell = new ZVInvoiceProgressCell;
+        else
+            cell = new ZVInvoiceAmountCell(columnIdentifier);
+    }
+    return cell;
+}
 
 void ZVClientsDataSource::setSelectedNodes(const QList<QBTreeNode*>& nodes)
 {

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include <QHash>
 #include <QPointer>
 #include <QVariantList>
 #include <QVariantMap>
@@ -33,6 +34,8 @@ public:
     }
     void setSelectedNodes(const QList<QBTreeNode*>& nodes) override;
     void setDatabaseManager(QBDatabaseManager* manager) override;
+    // The currency, amount and progress columns draw with their cells.
+    QWidget* viewForItem(QBTreeNode* node, const QString& columnIdentifier) const override;
     void updateFilterPredicate() override;
     void insertObjects(const QList<QBRuntimeObject*>& objects, QBRuntimeObject* parent,
                        const std::optional<QList<qint64>>& indexes) override;
@@ -48,6 +51,7 @@ public:
     QList<QBZVClient*> importRows(const QVariantList& rows, const QVariantMap& mapping);
 
 private:
+    mutable QHash<QString, QPointer<QWidget>> cells_;
     std::unique_ptr<QBCSVImportController> importController_;
     std::function<void(const QList<QBRuntimeObject*>&)> selectionHandler_;
     QPointer<QBSectionsController> libraryController_;

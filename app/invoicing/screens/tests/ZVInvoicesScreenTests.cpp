@@ -8,6 +8,7 @@
 #include "foundation/QBMasterObject.h"
 #include "invoicing/ZVInvoiceTemplate.h"
 #include "foundation/QBAddressBookPerson.h"
+#include "invoicing/screens/ZVClientCurrencyCell.h"
 #include "invoicing/screens/ZVClientsDataSource.h"
 #include "invoicing/screens/ZVInvoiceAmountCell.h"
 #include "invoicing/screens/ZVInvoiceController.h"
@@ -15,6 +16,7 @@
 #include "invoicing/screens/ZVInvoiceItemsDataSource.h"
 #include "invoicing/screens/ZVInvoiceItemCategoryCell.h"
 #include "invoicing/screens/ZVInvoiceItemTaxCell.h"
+#include "invoicing/screens/ZVInvoiceProgressCell.h"
 #include "invoicing/screens/ZVInvoicesDataSource.h"
 #include "invoicing/screens/ZVInvoicingChoiceCell.h"
 #include "platform/QBLocalizedString.h"
@@ -410,6 +412,48 @@ TEST_F(ZVInvoicesScreenTest, ItemCellsPickADocumentsTaxAndACategoryOfTheAmountsS
     EXPECT_EQ(offered(category, item), (QStringList{none, "Rent", "Sales"}));
     undo->undo();
     EXPECT_EQ(item->category(), nullptr);
+}
+
+TEST_F(ZVInvoicesScreenTest, ClientCellsShowTotalsInTheClientsCurrencyAndEditItInOneStep)
+{
+    ZVCurrency* dollar = addCurrency(QStringLiteral("USD"));
+    ZVClientsGroup* group = addClientsGroup(QStringLiteral("Friends"));
+    QBZVClient* zoe = addClient(QStringLiteral("Zoe"), group);
+    ZVInvoice* invoice = addInvoice();
+    invoice->setClient(zoe);
+    addItem(invoice, {"80", "1"});
+    pay(invoice, accountIn(euro), "20");
+    ZVClientsDataSource clients;
+    clients.setDatabaseManager(manager.get());
+    clients.observer()->makeUpdates();
+    QBTreeNode* node = clients.registeredNodes().value(0);
+    ASSERT_TRUE(node);
+
+    auto* amount = qobject_cast<ZVInvoiceAmountCell*>(clients.viewForItem(node, QStringLiteral("remainingAmount")));
+    ASSERT_TRUE(amount);
+    amount->setObjectValue(zoe);
+    EXPECT_EQ(amount->textField()->text(), QBCurrencyFormatter::formatValue(decimal(QStringLiteral("60")), euro));
+    auto* progress = qobject_cast<ZVInvoiceProgressCell*>(clients.viewForItem(node, QStringLiteral("progress")));
+    ASSERT_TRUE(progress);
+    progress->setObjectValue(zoe);
+    EXPECT_DOUBLE_EQ(progress->progressBar()->progress(), 0.25);
+
+    auto* currency = qobject_cast<ZVClientCurrencyCell*>(clients.viewForItem(node, QStringLiteral("currency.code")));
+    ASSERT_TRUE(currency);
+    QBUndoManager* undo = manager->undoManager();
+    for (ZVAbstractClient* row : std::initializer_list<ZVAbstractClient*>{group, zoe}) {
+        currency->setObjectValue(row);
+        EXPECT_EQ(currency->textField()->text(), QStringLiteral("EUR"));
+        std::unique_ptr<QWidget> editor(currency->createEditor(nullptr, row));
+        auto* box = qobject_cast<QComboBox*>(editor.get());
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->currentText(), QStringLiteral("EUR"));
+        emit box->activated(box->findText(QStringLiteral("USD")));
+        EXPECT_EQ(row->currency(), dollar);
+        EXPECT_EQ(undo->undoActionName(), QStringLiteral("Change Currency"));
+        undo->undo();
+        EXPECT_EQ(row->currency(), euro);
+    }
 }
 
 TEST_F(ZVInvoicesScreenTest, AmountCellsShowTheInvoicesCurrencyAndDatesInTheShortStyle)
