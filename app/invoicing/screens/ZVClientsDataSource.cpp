@@ -1,6 +1,7 @@
 #include "ZVClientsDataSource.h"
 
 #include "ZVClientCurrencyCell.h"
+#include "ZVClientNameCell.h"
 #include "ZVInvoiceAmountCell.h"
 #include "ZVInvoiceProgressCell.h"
 
@@ -22,6 +23,7 @@
 #include "window/QBSectionsController.h"
 
 #include <QHash>
+#include <QImage>
 
 QB_DEFINE_RUNTIME_CLASS(ZVClientsDataSource, QBStandardTreeNodesDataSource,
                         [](QBClassBuilder<ZVClientsDataSource>&) {})
@@ -81,11 +83,14 @@ QWidget* ZVClientsDataSource::viewForItem(QBTreeNode* node, const QString& colum
                                      QStringLiteral("remainingAmount"), QStringLiteral("remainingAmountWithoutTaxes")};
     const bool currency = columnIdentifier.section(QLatin1Char('.'), 0, 0) == QStringLiteral("currency");
     const bool progress = columnIdentifier == QStringLiteral("progress");
-    if (!node || (!currency && !progress && !amounts.contains(columnIdentifier)))
+    const bool name = columnIdentifier == QStringLiteral("name");
+    if (!node || (!currency && !progress && !name && !amounts.contains(columnIdentifier)))
         return QBStandardTreeNodesDataSource::viewForItem(node, columnIdentifier);
     QPointer<QWidget>& cell = cells_[columnIdentifier];
     if (!cell) {
-        if (currency)
+        if (name)
+            cell = new ZVClientNameCell;
+        else if (currency)
             cell = new ZVClientCurrencyCell;
         else if (progress)
             cell = new ZVInvoiceProgressCell;
@@ -93,6 +98,23 @@ QWidget* ZVClientsDataSource::viewForItem(QBTreeNode* node, const QString& colum
             cell = new ZVInvoiceAmountCell(columnIdentifier);
     }
     return cell;
+}
+
+Qt::DropAction ZVClientsDataSource::validateDrop(const QBDraggingInfo& info, QBTreeNode* node, qint64 index) const
+{
+    const bool ontoRow = node && index < 0 && dynamic_cast<ZVAbstractClient*>(node->representedObject());
+    // Rows dragged within the tree keep the framework's handling.
+    if (ontoRow && draggedItems(info).isEmpty() && !ZVClientNameCell::imageFrom(info.data).isNull())
+        return Qt::CopyAction;
+    return QBStandardTreeNodesDataSource::validateDrop(info, node, index);
+}
+
+bool ZVClientsDataSource::acceptDrop(const QBDraggingInfo& info, QBTreeNode* node, qint64 index)
+{
+    if (validateDrop(info, node, index) == Qt::CopyAction && index < 0 && node)
+        if (const QImage image = ZVClientNameCell::imageFrom(info.data); !image.isNull())
+            return ZVClientNameCell::putImage(node->representedObject(), image);
+    return QBStandardTreeNodesDataSource::acceptDrop(info, node, index);
 }
 
 void ZVClientsDataSource::setSelectedNodes(const QList<QBTreeNode*>& nodes)

@@ -34,8 +34,11 @@ public:
     }
     void setSelectedNodes(const QList<QBTreeNode*>& nodes) override;
     void setDatabaseManager(QBDatabaseManager* manager) override;
-    // The currency, amount and progress columns draw with their cells.
+    // The name, currency, amount and progress columns draw with their cells.
     QWidget* viewForItem(QBTreeNode* node, const QString& columnIdentifier) const override;
+    // An image put onto a row becomes its icon; other drops as the framework does.
+    Qt::DropAction validateDrop(const QBDraggingInfo& info, QBTreeNode* node, qint64 index) const override;
+    bool acceptDrop(const QBDraggingInfo& info, QBTreeNode* node, qint64 index) override;
     void updateFilterPredicate() override;
     void insertObjects(const QList<QBRuntimeObject*>& objects, QBRuntimeObject* parent,
                        const std::optional<QList<qint64>>& indexes) override;

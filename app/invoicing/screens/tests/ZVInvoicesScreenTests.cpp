@@ -9,6 +9,7 @@
 #include "invoicing/ZVInvoiceTemplate.h"
 #include "foundation/QBAddressBookPerson.h"
 #include "invoicing/screens/ZVClientCurrencyCell.h"
+#include "invoicing/screens/ZVClientNameCell.h"
 #include "invoicing/screens/ZVClientsDataSource.h"
 #include "invoicing/screens/ZVInvoiceAmountCell.h"
 #include "invoicing/screens/ZVInvoiceController.h"
@@ -32,6 +33,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMimeData>
 
 #include <sys/stat.h>
 
@@ -454,6 +456,29 @@ TEST_F(ZVInvoicesScreenTest, ClientCellsShowTotalsInTheClientsCurrencyAndEditItI
         undo->undo();
         EXPECT_EQ(row->currency(), euro);
     }
+
+    // An image put onto a row is its icon, in one step; a drop without one is not taken as such.
+    auto* row = dynamic_cast<ZVAbstractClient*>(node->representedObject());
+    ASSERT_TRUE(row);
+    auto* name = qobject_cast<ZVClientNameCell*>(clients.viewForItem(node, QStringLiteral("name")));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->imageKeyPath(), QStringLiteral("roundedIcon"));
+    const QImage before = row->icon();
+    QMimeData empty;
+    QBDraggingInfo info;
+    info.data = &empty;
+    EXPECT_NE(clients.validateDrop(info, node, -1), Qt::CopyAction);
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    QMimeData withImage;
+    withImage.setImageData(picture);
+    info.data = &withImage;
+    EXPECT_EQ(clients.validateDrop(info, node, -1), Qt::CopyAction);
+    EXPECT_TRUE(clients.acceptDrop(info, node, -1));
+    EXPECT_EQ(row->icon().pixelColor(4, 4), QColor(Qt::red));
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Change Icon"));
+    undo->undo();
+    EXPECT_EQ(row->icon(), before);
 }
 
 TEST_F(ZVInvoicesScreenTest, AmountCellsShowTheInvoicesCurrencyAndDatesInTheShortStyle)
