@@ -343,7 +343,8 @@ void ZVInvoicesDataSource::updateFilterMenus()
     if (auto* clients = qobject_cast<QBObserverPopUpButton*>(widgetOfFilter(bar, QStringLiteral("Client")))) {
         clients->setTitleKeyPath(QStringLiteral("name"));
         clients->setImageKeyPath(QStringLiteral("roundedIcon"));
-        clients->setNullPlaceholder(QBLocalizedString(QStringLiteral("NoClient")));
+        // No "no client" entry: the bar's pull-downs filter on their items' objects only,
+        // so such an entry would show no invoice at all.
         clients->setObserver(clientsMenuObserver_.get());
     }
 }

@@ -258,7 +258,7 @@ TEST_F(ZVInvoicesScreenTest, CompanyAndClientFiltersListTheLibraryAndPickTheirIn
     };
     QBObserverPopUpButton* companies = popUp("Company");
     QBObserverPopUpButton* clients = popUp("Client");
-    // The objects' items, in order, and whether the menu offers no client.
+    // The objects' items, in order; no item that would filter on nothing.
     const auto titles = [](const QMenu* menu) {
         QStringList shown;
         for (const QAction* item : menu->actions())
@@ -269,7 +269,7 @@ TEST_F(ZVInvoicesScreenTest, CompanyAndClientFiltersListTheLibraryAndPickTheirIn
         return shown;
     };
     EXPECT_EQ(titles(companies->observerMenu()), (QStringList{"Main", "Other"}));
-    EXPECT_EQ(titles(clients->observerMenu()), (QStringList{"-", "adam", "Zoe"}));
+    EXPECT_EQ(titles(clients->observerMenu()), (QStringList{"adam", "Zoe"}));
 
     const auto shownAfter = [&](QBObserverPopUpButton* button, const QList<QBRuntimeObject*>& picked) {
         QVariantList objects;
