@@ -1,5 +1,10 @@
 #include "ZVClientsDataSource.h"
 
+#include "ZVClientCurrencyCell.h"
+#include "ZVClientNameCell.h"
+#include "ZVInvoiceAmountCell.h"
+#include "ZVInvoiceProgressCell.h"
+
 #include "accounts/ZVCurrency.h"
 #include "controls/QBPeoplePickerController.h"
 #include "controls/QBPopover.h"
@@ -18,6 +23,7 @@
 #include "window/QBSectionsController.h"
 
 #include <QHash>
+#include <QImage>
 
 QB_DEFINE_RUNTIME_CLASS(ZVClientsDataSource, QBStandardTreeNodesDataSource,
                         [](QBClassBuilder<ZVClientsDataSource>&) {})
@@ -63,7 +69,53 @@ ZVClientsDataSource::ZVClientsDataSource() : QBStandardTreeNodesDataSource(Name)
     setObserver(std::move(observer));
 }
 
-ZVClientsDataSource::~ZVClientsDataSource() = default;
+ZVClientsDataSource::~ZVClientsDataSource()
+{
+    // The cells are drawn from, never shown: no view owns them.
+    for (const QPointer<QWidget>& cell : std::as_const(cells_))
+        delete cell.data();
+}
+
+QWidget* ZVClientsDataSource::viewForItem(QBTreeNode* node, const QString& columnIdentifier) const
+{
+    static const QStringList amounts{QStringLiteral("amount"), QStringLiteral("amountWithoutTaxes"),
+                                     QStringLiteral("paidAmount"), QStringLiteral("paidAmountWithoutTaxes"),
+                                     QStringLiteral("remainingAmount"), QStringLiteral("remainingAmountWithoutTaxes")};
+    const bool currency = columnIdentifier.section(QLatin1Char('.'), 0, 0) == QStringLiteral("currency");
+    const bool progress = columnIdentifier == QStringLiteral("progress");
+    const bool name = columnIdentifier == QStringLiteral("name");
+    if (!node || (!currency && !progress && !name && !amounts.contains(columnIdentifier)))
+        return QBStandardTreeNodesDataSource::viewForItem(node, columnIdentifier);
+    QPointer<QWidget>& cell = cells_[columnIdentifier];
+    if (!cell) {
+        if (name)
+            cell = new ZVClientNameCell;
+        else if (currency)
+            cell = new ZVClientCurrencyCell;
+        else if (progress)
+            cell = new ZVInvoiceProgressCell;
+        else
+            cell = new ZVInvoiceAmountCell(columnIdentifier);
+    }
+    return cell;
+}
+
+Qt::DropAction ZVClientsDataSource::validateDrop(const QBDraggingInfo& info, QBTreeNode* node, qint64 index) const
+{
+    const bool ontoRow = node && index < 0 && dynamic_cast<ZVAbstractClient*>(node->representedObject());
+    // Rows dragged within the tree keep the framework's handling.
+    if (ontoRow && draggedItems(info).isEmpty() && !ZVClientNameCell::imageFrom(info.data).isNull())
+        return Qt::CopyAction;
+    return QBStandardTreeNodesDataSource::validateDrop(info, node, index);
+}
+
+bool ZVClientsDataSource::acceptDrop(const QBDraggingInfo& info, QBTreeNode* node, qint64 index)
+{
+    if (validateDrop(info, node, index) == Qt::CopyAction && index < 0 && node)
+        if (const QImage image = ZVClientNameCell::imageFrom(info.data); !image.isNull())
+            return ZVClientNameCell::putImage(node->representedObject(), image);
+    return QBStandardTreeNodesDataSource::acceptDrop(info, node, index);
+}
 
 void ZVClientsDataSource::setSelectedNodes(const QList<QBTreeNode*>& nodes)
 {

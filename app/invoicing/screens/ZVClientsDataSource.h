@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include <QHash>
 #include <QPointer>
 #include <QVariantList>
 #include <QVariantMap>
@@ -33,6 +34,11 @@ public:
     }
     void setSelectedNodes(const QList<QBTreeNode*>& nodes) override;
     void setDatabaseManager(QBDatabaseManager* manager) override;
+    // The name, currency, amount and progress columns draw with their cells.
+    QWidget* viewForItem(QBTreeNode* node, const QString& columnIdentifier) const override;
+    // An image put onto a row becomes its icon; other drops as the framework does.
+    Qt::DropAction validateDrop(const QBDraggingInfo& info, QBTreeNode* node, qint64 index) const override;
+    bool acceptDrop(const QBDraggingInfo& info, QBTreeNode* node, qint64 index) override;
     void updateFilterPredicate() override;
     void insertObjects(const QList<QBRuntimeObject*>& objects, QBRuntimeObject* parent,
                        const std::optional<QList<qint64>>& indexes) override;
@@ -48,6 +54,7 @@ public:
     QList<QBZVClient*> importRows(const QVariantList& rows, const QVariantMap& mapping);
 
 private:
+    mutable QHash<QString, QPointer<QWidget>> cells_;
     std::unique_ptr<QBCSVImportController> importController_;
     std::function<void(const QList<QBRuntimeObject*>&)> selectionHandler_;
     QPointer<QBSectionsController> libraryController_;

@@ -3,6 +3,7 @@
 #include "accounts/ZVCurrency.h"
 #include "foundation/QBCurrencyFormatter.h"
 #include "foundation/QBDateFormatter.h"
+#include "invoicing/ZVAbstractClient.h"
 #include "invoicing/ZVCompany.h"
 #include "invoicing/ZVInvoice.h"
 #include "invoicing/ZVInvoiceItem.h"
@@ -37,6 +38,8 @@ QString ZVInvoiceAmountCell::textFor(const QBRuntimeObject* object, const QStrin
         currency = item->invoice() ? item->invoice()->currency() : nullptr;
     else if (const auto* company = dynamic_cast<const ZVCompany*>(object))
         currency = company->currency();
+    else if (const auto* client = dynamic_cast<const ZVAbstractClient*>(object))
+        currency = client->currency();
     return QBCurrencyFormatter::formatValue(amount, currency);
 }
 

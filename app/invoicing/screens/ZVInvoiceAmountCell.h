@@ -2,8 +2,8 @@
 
 #include "window/QBStandardTableCellView.h"
 
-// A cell of an invoice amount column: the amount at the key path in the
-// invoice's currency, never coloured by its sign; dates at the key path show
+// A cell of an amount column of the invoicing lists: the amount at the key path
+// in the currency of the invoice (of the item's invoice, the company, the client), never coloured by its sign; dates at the key path show
 // in the short style.
 class ZVInvoiceAmountCell : public QBStandardTableCellView {
     Q_OBJECT

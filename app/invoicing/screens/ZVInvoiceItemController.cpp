@@ -1,5 +1,7 @@
 #include "ZVInvoiceItemController.h"
 
+#include "ZVInvoiceItemCategoryCell.h"
+
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVTax.h"
 #include "foundation/QBMasterObject.h"
@@ -12,22 +14,6 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPalette>
-
-namespace {
-
-void flattenCategories(const QList<ZVCategory*>& nodes, QList<ZVCategory*>& out, int depth = 0)
-{
-    if (depth > 64)
-        return;
-    for (ZVCategory* category : nodes) {
-        if (!category || category->isDeleted())
-            continue;
-        out.append(category);
-        flattenCategories(category->categories(), out, depth + 1);
-    }
-}
-
-} // namespace
 
 ZVInvoiceItemController::ZVInvoiceItemController(QObject* parent)
     : ZVInvoicingEditor(QStringLiteral("EditInvoiceItemsAction"), parent)
@@ -54,21 +40,11 @@ void ZVInvoiceItemController::addFields()
     addChoice(
         QStringLiteral("category"), QStringLiteral("InvoiceItemCategory"),
         [this] {
-            QList<std::pair<QString, QVariant>> choices;
-            const ZVLibrary* library = ZVLibrary::libraryOf(databaseManager());
-            if (!library)
-                return choices;
-            QList<ZVCategory*> all;
-            flattenCategories(library->categories(), all);
-            const QBDecimal amount = value(QStringLiteral("amount")).value<QBDecimal>();
-            const bool known = value(QStringLiteral("amount")).isValid() && !amount.isNaN();
-            const bool notBelow = !known || amount >= QBDecimal::zero();
-            const bool notAbove = !known || amount <= QBDecimal::zero();
-            QBRuntimeObject* current = qbUnwrap(value(QStringLiteral("category")));
-            for (ZVCategory* category : std::as_const(all))
-                if (category == current || (notBelow && category->isIncome()) || (notAbove && category->isExpense()))
-                    choices.append({category->fullName(), qbWrap(category)});
-            return choices;
+            const QVariant amount = value(QStringLiteral("amount"));
+            return ZVInvoiceItemCategoryCell::categoryChoices(
+                ZVLibrary::libraryOf(databaseManager()),
+                amount.isValid() ? amount.value<QBDecimal>() : QBDecimal::notANumber(),
+                qbUnwrap(value(QStringLiteral("category"))));
         },
         QStringLiteral("NoCategory"));
 }

@@ -1,7 +1,8 @@
 #include "ZVInvoiceItemsDataSource.h"
 
 #include "ZVInvoiceAmountCell.h"
-#include "ZVInvoiceProgressCell.h"
+#include "ZVInvoiceItemCategoryCell.h"
+#include "ZVInvoiceItemTaxCell.h"
 
 #include "ZVInvoiceItemController.h"
 
@@ -118,14 +119,18 @@ void ZVInvoiceItemsDataSource::setInvoices(const QList<ZVInvoice*>& invoices)
 
 QWidget* ZVInvoiceItemsDataSource::viewForItem(QBTreeNode* node, const QString& columnIdentifier) const
 {
-    const bool amount = columnIdentifier == QStringLiteral("amount") || columnIdentifier == QStringLiteral("total") || columnIdentifier == QStringLiteral("totalWithoutTaxes");
-    const bool progress = false;
-    if (!node || (!amount && !progress))
+    const bool amount = columnIdentifier == QStringLiteral("amount") || columnIdentifier == QStringLiteral("total") ||
+                        columnIdentifier == QStringLiteral("totalWithoutTaxes");
+    const bool tax = columnIdentifier == QStringLiteral("taxesTitle");
+    const bool category = columnIdentifier.section(QLatin1Char('.'), 0, 0) == QStringLiteral("category");
+    if (!node || (!amount && !tax && !category))
         return QBStandardTreeNodesDataSource::viewForItem(node, columnIdentifier);
     QPointer<QWidget>& cell = cells_[columnIdentifier];
     if (!cell) {
-        if (progress)
-            cell = new ZVInvoiceProgressCell;
+        if (tax)
+            cell = new ZVInvoiceItemTaxCell;
+        else if (category)
+            cell = new ZVInvoiceItemCategoryCell;
         else
             cell = new ZVInvoiceAmountCell(columnIdentifier);
     }

@@ -2,6 +2,7 @@
 
 #include "controls/QBColorExtensions.h"
 #include "controls/QBProgressBar.h"
+#include "invoicing/ZVAbstractClient.h"
 #include "invoicing/ZVCompany.h"
 #include "invoicing/ZVInvoice.h"
 
@@ -23,8 +24,12 @@ void ZVInvoiceProgressCell::setObjectValue(QBRuntimeObject* object)
     QBStandardTableCellView::setObjectValue(object);
     const auto* invoice = dynamic_cast<const ZVInvoice*>(object);
     const auto* company = dynamic_cast<const ZVCompany*>(object);
-    progressBar_->setProgress(invoice ? invoice->progress() : company ? company->progress() : 0);
-    progressBar_->setPlannedProgress(invoice ? invoice->plannedProgress() : company ? company->plannedProgress() : 0);
+    const auto* client = dynamic_cast<const ZVAbstractClient*>(object);
+    progressBar_->setProgress(invoice ? invoice->progress() : company ? company->progress() : client ? client->progress() : 0);
+    progressBar_->setPlannedProgress(invoice   ? invoice->plannedProgress()
+                                     : company ? company->plannedProgress()
+                                     : client  ? client->plannedProgress()
+                                               : 0);
     progressBar_->setBackgroundColor(invoice && invoice->isLate() ? QB::libraryColorNamed(QStringLiteral("Debit"), this)
                                                                   : QColor());
 }

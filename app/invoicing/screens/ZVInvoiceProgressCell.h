@@ -8,7 +8,7 @@
 
 
 
-// The paid part of an invoice or of a company's invoices: progress and
+// The paid part of an invoice or of a company's or client's invoices: progress and
 // planned progress, on the library's "Debit" colour while an invoice is late.
 class ZVInvoiceProgressCell : public QBStandardTableCellView {
     Q_OBJECT

@@ -163,8 +163,8 @@ QWidget* ZVInvoicesController::makeItemsPane(QWidget* parent)
                                       column(QStringLiteral("details"), QStringLiteral("InvoiceItemDetails")),
                                       column(QStringLiteral("quantity"), QStringLiteral("InvoiceItemQuantity")),
                                       column(QStringLiteral("amount"), QStringLiteral("InvoiceItemAmount")),
-                                      column(QStringLiteral("taxesTitle"), QStringLiteral("InvoiceItemTaxes"), false),
-                                      column(QStringLiteral("category.fullName"), QStringLiteral("InvoiceItemCategory"), false),
+                                      column(QStringLiteral("taxesTitle"), QStringLiteral("InvoiceItemTaxes")),
+                                      column(QStringLiteral("category.fullName"), QStringLiteral("InvoiceItemCategory")),
                                       column(QStringLiteral("total"), QStringLiteral("InvoiceItemTotal"), false)});
     itemsController->loadSections();
     items->setController(itemsController);
@@ -288,9 +288,10 @@ void ZVInvoicesController::loadView()
     setTableColumns({column(QStringLiteral("number"), QStringLiteral("InvoiceNumber")),
                      column(QStringLiteral("date"), QStringLiteral("InvoiceDate"), false),
                      column(QStringLiteral("title"), QStringLiteral("InvoiceTitle")),
-                     column(QStringLiteral("company.name"), QStringLiteral("InvoiceCompany"), false),
-                     column(QStringLiteral("client.name"), QStringLiteral("InvoiceClient"), false),
-                     column(QStringLiteral("currency.code"), QStringLiteral("InvoiceCurrency"), false),
+                     column(QStringLiteral("type"), QStringLiteral("InvoiceType")),
+                     column(QStringLiteral("company.name"), QStringLiteral("InvoiceCompany")),
+                     column(QStringLiteral("client.name"), QStringLiteral("InvoiceClient")),
+                     column(QStringLiteral("currency.code"), QStringLiteral("InvoiceCurrency")),
                      column(QStringLiteral("amount"), QStringLiteral("InvoiceAmount"), false),
                      column(QStringLiteral("progress"), QStringLiteral("InvoiceProgress"), false)});
     loadSections();

@@ -1,6 +1,10 @@
 #include "ZVInvoicesDataSource.h"
 
 #include "ZVInvoiceAmountCell.h"
+#include "ZVInvoiceClientCell.h"
+#include "ZVInvoiceCompanyCell.h"
+#include "ZVInvoiceCurrencyCell.h"
+#include "ZVInvoiceTypeCell.h"
 #include "ZVInvoiceProgressCell.h"
 
 #include "ZVInvoiceController.h"
@@ -14,6 +18,7 @@
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVCurrency.h"
 #include "controls/QBAlert.h"
+#include "controls/QBObserverPopUpButton.h"
 #include "controls/QBHTMLPrinter.h"
 #include "document/QBDocument.h"
 #include "editors/QBCSVImportController.h"
@@ -56,6 +61,12 @@ QB_DEFINE_RUNTIME_CLASS(ZVInvoicesDataSource, QBStandardTreeNodesDataSource,
                         [](QBClassBuilder<ZVInvoicesDataSource>&) {})
 
 namespace {
+
+QWidget* widgetOfFilter(const QBFiltersBar* bar, const QString& name)
+{
+    const QBFilter* filter = bar->filterNamed(name);
+    return filter ? filter->widget() : nullptr;
+}
 
 // Case- and diacritic-insensitive: both sides decomposed, marks dropped, case folded.
 QString folded(const QString& text)
@@ -117,7 +128,10 @@ ZVInvoicesDataSource::ZVInvoicesDataSource()
       templatesController_(std::make_unique<ZVInvoicingListController>(
           std::make_unique<ZVInvoiceTemplatesDataSource>(), std::make_unique<ZVInvoiceTemplateEditor>(),
           QList<ZVInvoicingListController::Column>{{QStringLiteral("name"), QStringLiteral("TemplateName")}})),
-      itemsController_(std::make_unique<QBSingleDataSourceSectionsController>())
+      itemsController_(std::make_unique<QBSingleDataSourceSectionsController>()),
+      companiesMenuObserver_(std::make_unique<QBObserver>(QStringLiteral("companies"), QString(), QString())),
+      clientsMenuObserver_(std::make_unique<QBObserver>(QStringLiteral("clients"), QStringLiteral("clients"),
+                                                        QStringLiteral("leaf")))
 {
     setObjectsClass(&ZVInvoice::staticClass());
     setCanSelectMultipleNodes(true);
@@ -149,6 +163,7 @@ ZVInvoicesDataSource::ZVInvoicesDataSource()
         if (QWidget* text = templateEditor->field(QStringLiteral("content")))
             text->setFocus(Qt::OtherFocusReason);
     });
+    clientsMenuObserver_->setSortDescriptors({QBSortDescriptor::localizedStandardSortDescriptor(QStringLiteral("name"))});
     itemsController_->setDataSource(std::make_unique<ZVInvoiceItemsDataSource>());
     setDetailsDataSource(itemsController_->dataSource());
     // The mail PDFs of earlier sessions go at start, this session's at quit.
@@ -160,6 +175,11 @@ ZVInvoicesDataSource::ZVInvoicesDataSource()
 
 ZVInvoicesDataSource::~ZVInvoicesDataSource()
 {
+    // The bar may outlive this list: its menus must not keep the observers.
+    if (QBFiltersBar* bar = filtersBar())
+        for (const QString& name : {QStringLiteral("Company"), QStringLiteral("Client")})
+            if (auto* popUp = qobject_cast<QBObserverPopUpButton*>(widgetOfFilter(bar, name)))
+                popUp->setObserver(nullptr);
     // The cells are drawn from, never shown: no view owns them.
     for (const QPointer<QWidget>& cell : std::as_const(cells_))
         delete cell.data();
@@ -192,17 +212,28 @@ void ZVInvoicesDataSource::setTemplatesButton(QBMainViewControllerButton* button
 
 QWidget* ZVInvoicesDataSource::viewForItem(QBTreeNode* node, const QString& columnIdentifier) const
 {
-    const bool amount = columnIdentifier == QStringLiteral("date") || columnIdentifier == QStringLiteral("amount");
-    const bool progress = columnIdentifier == QStringLiteral("progress");
-    if (!node || (!amount && !progress))
+    // Columns named by the related object or by its shown key path alike.
+    const QString column = columnIdentifier.section(QLatin1Char('.'), 0, 0);
+    static const QStringList identifiers{QStringLiteral("date"), QStringLiteral("amount"), QStringLiteral("progress"),
+                                         QStringLiteral("company"), QStringLiteral("type"), QStringLiteral("currency"),
+                                         QStringLiteral("client")};
+    if (!node || !identifiers.contains(column))
         return QBStandardTreeNodesDataSource::viewForItem(node, columnIdentifier);
     QPointer<QWidget>& cell = cells_[columnIdentifier];
-    if (!cell) {
-        if (progress)
-            cell = new ZVInvoiceProgressCell;
-        else
-            cell = new ZVInvoiceAmountCell(columnIdentifier);
-    }
+    if (cell)
+        return cell;
+    if (column == QStringLiteral("progress"))
+        cell = new ZVInvoiceProgressCell;
+    else if (column == QStringLiteral("company"))
+        cell = new ZVInvoiceCompanyCell;
+    else if (column == QStringLiteral("type"))
+        cell = new ZVInvoiceTypeCell;
+    else if (column == QStringLiteral("currency"))
+        cell = new ZVInvoiceCurrencyCell;
+    else if (column == QStringLiteral("client"))
+        cell = new ZVInvoiceClientCell;
+    else
+        cell = new ZVInvoiceAmountCell(columnIdentifier);
     return cell;
 }
 
@@ -218,6 +249,7 @@ void ZVInvoicesDataSource::setDatabaseManager(QBDatabaseManager* manager)
         if (controller->dataSource()->databaseManager() != manager)
             controller->dataSource()->setDatabaseManager(manager);
     }
+    updateFilterMenus();
     updateInfoLabel();
 }
 
@@ -280,7 +312,9 @@ QBFilterList ZVInvoicesDataSource::invoiceFilters()
             << valued(QStringLiteral("MinAmount"), QBFilterTypeNumber, QStringLiteral("amount"), QStringLiteral(">="), true)
             << valued(QStringLiteral("MaxAmount"), QBFilterTypeNumber, QStringLiteral("amount"), QStringLiteral("<="), true)
             << valued(QStringLiteral("StartDate"), QBFilterTypeDate, QStringLiteral("date"), QStringLiteral(">="))
-            << valued(QStringLiteral("EndDate"), QBFilterTypeDate, QStringLiteral("date"), QStringLiteral("<="));
+            << valued(QStringLiteral("EndDate"), QBFilterTypeDate, QStringLiteral("date"), QStringLiteral("<="))
+            << valued(QStringLiteral("Company"), QBFilterTypePopUp, QStringLiteral("company"), QStringLiteral("="))
+            << valued(QStringLiteral("Client"), QBFilterTypePopUp, QStringLiteral("client"), QStringLiteral("="));
     return filters;
 }
 
@@ -291,6 +325,28 @@ void ZVInvoicesDataSource::setFiltersBar(QBFiltersBar* bar)
         return;
     bar->setDataSource(this);
     bar->setFilters(invoiceFilters());
+    updateFilterMenus();
+}
+
+void ZVInvoicesDataSource::updateFilterMenus()
+{
+    QBRuntimeObject* library = ZVLibrary::libraryOf(databaseManager());
+    companiesMenuObserver_->setObservedObject(library);
+    clientsMenuObserver_->setObservedObject(library);
+    QBFiltersBar* bar = filtersBar();
+    if (!bar)
+        return;
+    if (auto* companies = qobject_cast<QBObserverPopUpButton*>(widgetOfFilter(bar, QStringLiteral("Company")))) {
+        companies->setTitleKeyPath(QStringLiteral("name"));
+        companies->setObserver(companiesMenuObserver_.get());
+    }
+    if (auto* clients = qobject_cast<QBObserverPopUpButton*>(widgetOfFilter(bar, QStringLiteral("Client")))) {
+        clients->setTitleKeyPath(QStringLiteral("name"));
+        clients->setImageKeyPath(QStringLiteral("roundedIcon"));
+        // No "no client" entry: the bar's pull-downs filter on their items' objects only,
+        // so such an entry would show no invoice at all.
+        clients->setObserver(clientsMenuObserver_.get());
+    }
 }
 
 void ZVInvoicesDataSource::updateFilterPredicate()
@@ -365,6 +421,8 @@ QVariant ZVInvoicesDataSource::valueForObject(QBRuntimeObject* object, const QBT
         return invoice->client() ? invoice->client()->name() : QString();
     if (invoice && (identifier == QStringLiteral("currency") || identifier == QStringLiteral("currency.code")))
         return invoice->currency() ? invoice->currency()->code() : QString();
+    if (invoice && identifier == QStringLiteral("type"))
+        return invoice->type() ? invoice->type()->description() : QString();
     return QBStandardTreeNodesDataSource::valueForObject(object, column);
 }
 

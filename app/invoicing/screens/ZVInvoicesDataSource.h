@@ -56,13 +56,16 @@ public:
     void setTransactionsPresenter(TransactionsPresenter presenter) { presentTransactions_ = std::move(presenter); }
 
     void setDatabaseManager(QBDatabaseManager* manager) override;
-    // The amount, date and progress columns draw with their cells.
+    // The amount, date, progress, company, type, currency and client columns draw with their cells.
     QWidget* viewForItem(QBTreeNode* node, const QString& columnIdentifier) const override;
     void setSelectedNodes(const QList<QBTreeNode*>& nodes) override;
     void updateFilterPredicate() override;
-    // The status, type, amount and date filters (status ones exclude each other, type ones too).
+    // The status, type, amount, date, company and client filters (status ones
+    // exclude each other, type ones too).
     static QBFilterList invoiceFilters();
     void setFiltersBar(QBFiltersBar* bar);
+    // Points the company and client filters' menus at the document's library.
+    void updateFilterMenus();
     void observerDidEndUpdates(QBObserver* observer) override;
     void observerRepresentedObjectDidChangeValue(QBObserver* observer, QBRuntimeObject* object,
                                                  const QVariant& associated, const QString& keyPath) override;
@@ -125,4 +128,6 @@ private:
     QPointer<QBSectionsController> libraryController_;
     TransactionsPresenter presentTransactions_;
     std::unique_ptr<QBCSVImportController> importController_;
+    std::unique_ptr<QBObserver> companiesMenuObserver_;
+    std::unique_ptr<QBObserver> clientsMenuObserver_;
 };

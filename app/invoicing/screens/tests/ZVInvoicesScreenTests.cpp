@@ -1,25 +1,39 @@
 #include "invoicing/tests/ZVInvoicingTestSupport.h"
 
+#include "accounts/ZVCategory.h"
+#include "accounts/ZVTax.h"
 #include "foundation/QBCurrencyFormatter.h"
 #include "foundation/QBDateFormatter.h"
 #include "foundation/QBNumberFormatter.h"
 #include "foundation/QBMasterObject.h"
 #include "invoicing/ZVInvoiceTemplate.h"
 #include "foundation/QBAddressBookPerson.h"
+#include "invoicing/screens/ZVClientCurrencyCell.h"
+#include "invoicing/screens/ZVClientNameCell.h"
 #include "invoicing/screens/ZVClientsDataSource.h"
 #include "invoicing/screens/ZVInvoiceAmountCell.h"
 #include "invoicing/screens/ZVInvoiceController.h"
 #include "invoicing/screens/ZVInvoiceFiles.h"
 #include "invoicing/screens/ZVInvoiceItemsDataSource.h"
+#include "invoicing/screens/ZVInvoiceItemCategoryCell.h"
+#include "invoicing/screens/ZVInvoiceItemTaxCell.h"
+#include "invoicing/screens/ZVInvoiceProgressCell.h"
 #include "invoicing/screens/ZVInvoicesDataSource.h"
+#include "invoicing/screens/ZVInvoicingChoiceCell.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUndoManager.h"
+#include "controls/QBMenu.h"
+#include "controls/QBObserverPopUpButton.h"
 #include "window/QBFilter.h"
+#include "window/QBFiltersBar.h"
+#include "window/QBMenuExtensions.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMimeData>
 
 #include <sys/stat.h>
 
@@ -191,7 +205,7 @@ TEST_F(ZVInvoicesScreenTest, StatusAndTypeFiltersPickTheirInvoicesAndExcludeThei
     estimate->setType(ZVInvoiceType::estimate());
     estimate->setDueDate(QDateTime(QDate::currentDate().addDays(-3), QTime(0, 0)));
     const QBFilterList filters = ZVInvoicesDataSource::invoiceFilters();
-    ASSERT_EQ(filters.size(), 12);
+    ASSERT_EQ(filters.size(), 14);
     const auto named = [&](const QString& name) {
         for (const std::shared_ptr<QBFilter>& filter : filters)
             if (filter->name() == name)
@@ -218,6 +232,253 @@ TEST_F(ZVInvoicesScreenTest, StatusAndTypeFiltersPickTheirInvoicesAndExcludeThei
     EXPECT_FALSE(named(QStringLiteral("Estimate"))->isCompatibleWithFilter(named(QStringLiteral("Invoice")).get()));
     EXPECT_TRUE(named(QStringLiteral("Estimate"))->isCompatibleWithFilter(named(QStringLiteral("Late")).get()));
     EXPECT_TRUE(named(QStringLiteral("MinAmount"))->isHidden());
+}
+
+TEST_F(ZVInvoicesScreenTest, CompanyAndClientFiltersListTheLibraryAndPickTheirInvoices)
+{
+    company->setName(QStringLiteral("Main"));
+    auto* other = QBDatabaseObject::create<ZVCompany>(manager.get());
+    other->setName(QStringLiteral("Other"));
+    ZVLibraryInvoicing::of(library).addCompanies({other});
+    QBZVClient* zoe = addClient(QStringLiteral("Zoe"));
+    QBZVClient* adam = addClient(QStringLiteral("adam"));
+    ZVInvoice* forZoe = addInvoice();
+    forZoe->setClient(zoe);
+    ZVInvoice* fromOther = addInvoice();
+    fromOther->setCompany(other);
+    fromOther->setClient(adam);
+    QBFiltersBar bar;
+    bar.resize(2000, 25);
+    invoices.setFiltersBar(&bar);
+    const auto popUp = [&](const char* name) {
+        auto* button = qobject_cast<QBObserverPopUpButton*>(bar.filterNamed(QString::fromLatin1(name))->widget());
+        EXPECT_TRUE(button) << name;
+        button->observer()->makeUpdates();
+        return button;
+    };
+    QBObserverPopUpButton* companies = popUp("Company");
+    QBObserverPopUpButton* clients = popUp("Client");
+    // The objects' items, in order; no item that would filter on nothing.
+    const auto titles = [](const QMenu* menu) {
+        QStringList shown;
+        for (const QAction* item : menu->actions())
+            if (!item->data().isNull())
+                shown << item->text();
+            else if (item->text() == QBLocalizedString(QStringLiteral("NoClient")))
+                shown << QStringLiteral("-");
+        return shown;
+    };
+    EXPECT_EQ(titles(companies->observerMenu()), (QStringList{"Main", "Other"}));
+    EXPECT_EQ(titles(clients->observerMenu()), (QStringList{"adam", "Zoe"}));
+
+    const auto shownAfter = [&](QBObserverPopUpButton* button, const QList<QBRuntimeObject*>& picked) {
+        QVariantList objects;
+        for (QBRuntimeObject* object : picked)
+            objects << qbWrap(object);
+        QB::activateObjects(button->observerMenu(), objects);
+        bar.filter(button);
+        invoices.observer()->makeUpdates();
+        return invoices.shownInvoices();
+    };
+    EXPECT_EQ(shownAfter(companies, {other}), (QList<ZVInvoice*>{fromOther}));
+    // The two menus combine; several clients are alternatives.
+    EXPECT_TRUE(shownAfter(clients, {zoe}).isEmpty());
+    EXPECT_EQ(shownAfter(companies, {}), (QList<ZVInvoice*>{forZoe}));
+    EXPECT_EQ(shownAfter(clients, {zoe, adam}).size(), 2);
+}
+
+TEST_F(ZVInvoicesScreenTest, ChoiceCellsShowAndEditTheirRowsInvoiceInOneStep)
+{
+    company->setName(QStringLiteral("Main"));
+    auto* other = QBDatabaseObject::create<ZVCompany>(manager.get());
+    other->setName(QStringLiteral("Other"));
+    ZVLibraryInvoicing::of(library).addCompanies({other});
+    ZVCurrency* dollar = addCurrency(QStringLiteral("USD"));
+    QBZVClient* zoe = addClient(QStringLiteral("Zoe"));
+    QBZVClient* adam = addClient(QStringLiteral("adam"), addClientsGroup(QStringLiteral("Friends")));
+    ZVInvoice* first = addInvoice();
+    first->setClient(zoe);
+    ZVInvoice* second = addInvoice();
+    invoices.observer()->makeUpdates();
+    QBUndoManager* undo = manager->undoManager();
+    const auto wrapped = [](const ZVInvoiceType* type) { return QVariant::fromValue(static_cast<const QBConstant*>(type)); };
+    const struct {
+        const char* column;
+        const char* cellClass;
+        QStringList titles;   // what the pop-up offers
+        QVariant picked;      // chosen for the first invoice
+        QString shownBefore, shownAfter, action;
+    } cases[] = {
+        {"company.name", "ZVInvoiceCompanyCell", {"Main", "Other"}, qbWrap(other), "Main", "Other", "Change Company"},
+        {"type", "ZVInvoiceTypeCell",
+         {ZVInvoiceType::estimate()->description(), ZVInvoiceType::invoice()->description(),
+          ZVInvoiceType::creditNote()->description()},
+         wrapped(ZVInvoiceType::creditNote()), ZVInvoiceType::invoice()->description(),
+         ZVInvoiceType::creditNote()->description(), "Change Type"},
+        {"currency.code", "ZVInvoiceCurrencyCell", {"EUR", "USD"}, qbWrap(dollar), "EUR", "USD", "Change Currency"},
+        {"client.name", "ZVInvoiceClientCell", {QBLocalizedString(QStringLiteral("NoClient")), "adam", "Zoe"},
+         qbWrap(adam), "Zoe", "adam", "Change Client"},
+    };
+    for (const auto& c : cases) {
+        const QString column = QString::fromLatin1(c.column);
+        QBTreeNode* node = invoices.registeredNodes().value(0);
+        ASSERT_TRUE(node);
+        auto* cell = dynamic_cast<ZVInvoicingChoiceCell*>(invoices.viewForItem(node, column));
+        ASSERT_TRUE(cell) << c.column;
+        EXPECT_STREQ(cell->metaObject()->className(), c.cellClass);
+        // A reused cell shows the row it is given.
+        cell->setObjectValue(second);
+        cell->setObjectValue(first);
+        EXPECT_EQ(cell->textField()->text(), c.shownBefore) << c.column;
+
+        std::unique_ptr<QWidget> editor(cell->createEditor(nullptr, first));
+        auto* box = qobject_cast<QComboBox*>(editor.get());
+        ASSERT_TRUE(box) << c.column;
+        QStringList titles;
+        for (int i = 0; i < box->count(); ++i)
+            titles << box->itemText(i);
+        EXPECT_EQ(titles, c.titles) << c.column;
+        EXPECT_EQ(box->currentText(), c.shownBefore) << c.column;
+        const QString untouched = cell->textFor(second);
+        emit box->activated(titles.indexOf(c.shownAfter));
+        EXPECT_EQ(cell->textFor(first), c.shownAfter) << c.column;
+        EXPECT_EQ(cell->textFor(second), untouched) << "only the row's invoice is edited";
+        EXPECT_EQ(undo->undoActionName(), c.action) << c.column;
+        EXPECT_TRUE(ZVInvoicingChoiceCell::sameChoice(cell->currentValue(first), c.picked)) << c.column;
+        // Picking the current choice again stores nothing.
+        EXPECT_FALSE(cell->pick(first, c.picked)) << c.column;
+        undo->undo();
+        EXPECT_EQ(cell->textFor(first), c.shownBefore) << c.column;
+    }
+}
+
+TEST_F(ZVInvoicesScreenTest, ItemCellsPickADocumentsTaxAndACategoryOfTheAmountsSign)
+{
+    ZVTax* vat = addTax(QStringLiteral("VAT"), QStringLiteral("20"));
+    addTax(QStringLiteral("Reduced"), QStringLiteral("5.5"));
+    ZVCategory* sales = addCategory(QStringLiteral("Sales"));
+    sales->setIncome(true);
+    sales->setExpense(false);
+    ZVCategory* rent = addCategory(QStringLiteral("Rent"));
+    rent->setExpense(true);
+    rent->setIncome(false);
+    ZVInvoice* invoice = addInvoice();
+    ZVInvoiceItem* item = addItem(invoice, {"-40", "1"});
+    ZVInvoiceItemsDataSource items;
+    items.setDatabaseManager(manager.get());
+    items.setInvoices({invoice});
+    items.observer()->makeUpdates();
+    QBTreeNode* node = items.registeredNodes().value(0);
+    ASSERT_TRUE(node);
+    auto* tax = qobject_cast<ZVInvoiceItemTaxCell*>(items.viewForItem(node, QStringLiteral("taxesTitle")));
+    auto* category = qobject_cast<ZVInvoiceItemCategoryCell*>(items.viewForItem(node, QStringLiteral("category.fullName")));
+    ASSERT_TRUE(tax && category);
+    const auto offered = [](const ZVInvoicingChoiceCell* cell, const QBRuntimeObject* object) {
+        QStringList titles;
+        for (const auto& choice : cell->choicesFor(object))
+            titles << choice.first;
+        titles.sort();
+        return titles;
+    };
+    QBUndoManager* undo = manager->undoManager();
+    const QString noTax = QBLocalizedString(QStringLiteral("NoTax"));
+    EXPECT_EQ(offered(tax, item), (QStringList{noTax, "Reduced", "VAT"}));
+    EXPECT_TRUE(tax->pick(item, qbWrap(vat)));
+    EXPECT_EQ(item->taxesName(), QStringLiteral("VAT"));
+    EXPECT_EQ(item->taxesRate(), vat->rate());
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Change Tax"));
+    tax->setObjectValue(item);
+    EXPECT_FALSE(item->taxesTitle().isEmpty());
+    EXPECT_EQ(tax->textField()->text(), item->taxesTitle());
+    // A tax renamed since is still offered, and shown, as the line's own.
+    vat->setName(QStringLiteral("Standard"));
+    EXPECT_EQ(offered(tax, item), (QStringList{noTax, "Reduced", "Standard", item->taxesTitle()}));
+    std::unique_ptr<QWidget> editor(tax->createEditor(nullptr, item));
+    ASSERT_TRUE(qobject_cast<QComboBox*>(editor.get()));
+    EXPECT_EQ(qobject_cast<QComboBox*>(editor.get())->currentText(), item->taxesTitle());
+    EXPECT_FALSE(tax->pick(item, tax->currentValue(item)));
+    EXPECT_TRUE(tax->pick(item, qbWrap(nullptr)));
+    EXPECT_TRUE(item->taxesName().isEmpty());
+    EXPECT_TRUE(item->taxesRate().isNaN());
+
+    const QString none = QBLocalizedString(QStringLiteral("NoCategory"));
+    EXPECT_EQ(offered(category, item), (QStringList{none, "Rent"}));
+    item->setAmount(decimal(QStringLiteral("40")));
+    EXPECT_EQ(offered(category, item), (QStringList{none, "Sales"}));
+    EXPECT_TRUE(category->pick(item, qbWrap(sales)));
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Change Category"));
+    category->setObjectValue(item);
+    EXPECT_EQ(category->textField()->text(), sales->fullName());
+    // The current category stays offered after the sign changes.
+    item->setAmount(decimal(QStringLiteral("-40")));
+    EXPECT_EQ(offered(category, item), (QStringList{none, "Rent", "Sales"}));
+    undo->undo();
+    EXPECT_EQ(item->category(), nullptr);
+}
+
+TEST_F(ZVInvoicesScreenTest, ClientCellsShowTotalsInTheClientsCurrencyAndEditItInOneStep)
+{
+    ZVCurrency* dollar = addCurrency(QStringLiteral("USD"));
+    ZVClientsGroup* group = addClientsGroup(QStringLiteral("Friends"));
+    QBZVClient* zoe = addClient(QStringLiteral("Zoe"), group);
+    ZVInvoice* invoice = addInvoice();
+    invoice->setClient(zoe);
+    addItem(invoice, {"80", "1"});
+    pay(invoice, accountIn(euro), "20");
+    ZVClientsDataSource clients;
+    clients.setDatabaseManager(manager.get());
+    clients.observer()->makeUpdates();
+    QBTreeNode* node = clients.registeredNodes().value(0);
+    ASSERT_TRUE(node);
+
+    auto* amount = qobject_cast<ZVInvoiceAmountCell*>(clients.viewForItem(node, QStringLiteral("remainingAmount")));
+    ASSERT_TRUE(amount);
+    amount->setObjectValue(zoe);
+    EXPECT_EQ(amount->textField()->text(), QBCurrencyFormatter::formatValue(decimal(QStringLiteral("60")), euro));
+    auto* progress = qobject_cast<ZVInvoiceProgressCell*>(clients.viewForItem(node, QStringLiteral("progress")));
+    ASSERT_TRUE(progress);
+    progress->setObjectValue(zoe);
+    EXPECT_DOUBLE_EQ(progress->progressBar()->progress(), 0.25);
+
+    auto* currency = qobject_cast<ZVClientCurrencyCell*>(clients.viewForItem(node, QStringLiteral("currency.code")));
+    ASSERT_TRUE(currency);
+    QBUndoManager* undo = manager->undoManager();
+    for (ZVAbstractClient* row : std::initializer_list<ZVAbstractClient*>{group, zoe}) {
+        currency->setObjectValue(row);
+        EXPECT_EQ(currency->textField()->text(), QStringLiteral("EUR"));
+        std::unique_ptr<QWidget> editor(currency->createEditor(nullptr, row));
+        auto* box = qobject_cast<QComboBox*>(editor.get());
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->currentText(), QStringLiteral("EUR"));
+        emit box->activated(box->findText(QStringLiteral("USD")));
+        EXPECT_EQ(row->currency(), dollar);
+        EXPECT_EQ(undo->undoActionName(), QStringLiteral("Change Currency"));
+        undo->undo();
+        EXPECT_EQ(row->currency(), euro);
+    }
+
+    // An image put onto a row is its icon, in one step; a drop without one is not taken as such.
+    auto* row = dynamic_cast<ZVAbstractClient*>(node->representedObject());
+    ASSERT_TRUE(row);
+    auto* name = qobject_cast<ZVClientNameCell*>(clients.viewForItem(node, QStringLiteral("name")));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->imageKeyPath(), QStringLiteral("roundedIcon"));
+    const QImage before = row->icon();
+    QMimeData empty;
+    QBDraggingInfo info;
+    info.data = &empty;
+    EXPECT_NE(clients.validateDrop(info, node, -1), Qt::CopyAction);
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    QMimeData withImage;
+    withImage.setImageData(picture);
+    info.data = &withImage;
+    EXPECT_EQ(clients.validateDrop(info, node, -1), Qt::CopyAction);
+    EXPECT_TRUE(clients.acceptDrop(info, node, -1));
+    EXPECT_EQ(row->icon().pixelColor(4, 4), QColor(Qt::red));
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Change Icon"));
+    undo->undo();
+    EXPECT_EQ(row->icon(), before);
 }
 
 TEST_F(ZVInvoicesScreenTest, AmountCellsShowTheInvoicesCurrencyAndDatesInTheShortStyle)
