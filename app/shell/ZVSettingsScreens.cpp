@@ -140,8 +140,12 @@ ZVLibraryController::Screen clientsScreen(ZVLibraryController* library)
     auto screen = std::make_shared<ZVInvoicingListController>(
         std::move(list), std::make_unique<ZVClientController>(),
         QList<ZVInvoicingListController::Column>{{QStringLiteral("name"), QStringLiteral("ClientName")},
+                                                 {QStringLiteral("address"), QStringLiteral("ClientAddress")},
                                                  {QStringLiteral("mail"), QStringLiteral("ClientMail")},
-                                                 {QStringLiteral("phone"), QStringLiteral("ClientPhone")}});
+                                                 {QStringLiteral("phone"), QStringLiteral("ClientPhone")},
+                                                 {QStringLiteral("currency.code"), QStringLiteral("ClientCurrency")},
+                                                 {QStringLiteral("amount"), QStringLiteral("InvoiceAmount")},
+                                                 {QStringLiteral("progress"), QStringLiteral("InvoiceProgress")}});
     ZVInvoicingEditor* editor = screen->editor();
     clients->setSelectionHandler([editor](const QList<QBRuntimeObject*>& selected) { editor->setObjects(selected); });
     ZVLibraryController::Screen made = listScreen(screen, QStringLiteral("clientsControllerState"),
