@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
 #include <QSplitter>
@@ -128,6 +129,10 @@ QWidget* ZVBudgetPeriodsController::view()
     });
     bar->addWidget(dateEdit_);
     bar->addStretch();
+    auto* exportButton = new QPushButton(QBLocalizedString(QStringLiteral("BudgetExportCSV")));
+    exportButton->setObjectName(QStringLiteral("exportCSV"));
+    connect(exportButton, &QPushButton::clicked, this, &ZVBudgetPeriodsController::exportCSV);
+    bar->addWidget(exportButton);
     layout->addLayout(bar);
     auto* split = new QSplitter;
     split->addWidget(navigator_->view());
@@ -293,7 +298,10 @@ void ZVBudgetPeriodsController::fill(QVBoxLayout* list, QList<ZVBudgetPeriodCell
         delete cells.takeLast();
     while (cells.size() < items.size()) {
         auto* cell = new ZVBudgetPeriodCell;
-        connect(cell, &ZVBudgetPeriodCell::doubleClicked, this, &ZVBudgetPeriodsController::itemDoubleClicked);
+        connect(cell, &ZVBudgetPeriodCell::doubleClicked, this, [this](ZVBudgetItem* item) {
+            showTransactionsOfItem(item);
+            emit itemDoubleClicked(item);
+        });
         connect(cell, &ZVBudgetPeriodCell::refreshed, this, [this] {
             QBBufferedCaller::forTarget(this).send(QStringLiteral("updateTotals"), [this] { updateTotals(); });
         });
