@@ -11,6 +11,8 @@
 #include "foundation/QBBufferedCaller.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBCurrencyFormatter.h"
+#include "library/ZVModelSupport.h"
+#include "platform/QBLocalizedString.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -20,6 +22,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QToolButton>
 #include <QPixmap>
 
 #include <algorithm>
@@ -31,6 +35,8 @@ ZVBudgetPeriodCell::ZVBudgetPeriodCell(QWidget* parent)
     , title_(new QLabel(this))
     , balance_(new QLabel(this))
     , budgeted_(new QLabel(this))
+    , periodsButton_(new QToolButton(this))
+    , periodsMenu_(new QMenu(this))
 {
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(6, 4, 6, 4);
@@ -39,6 +45,11 @@ ZVBudgetPeriodCell::ZVBudgetPeriodCell(QWidget* parent)
     layout->addWidget(gauge_, 1, 1, 1, 2);
     layout->addWidget(balance_, 2, 1);
     layout->addWidget(budgeted_, 2, 2, Qt::AlignRight);
+    layout->addWidget(periodsButton_, 3, 1, 1, 2, Qt::AlignLeft);
+    periodsButton_->setObjectName(QStringLiteral("periodsButton"));
+    periodsButton_->setPopupMode(QToolButton::InstantPopup);
+    periodsButton_->setMenu(periodsMenu_);
+    connect(periodsMenu_, &QMenu::aboutToShow, this, &ZVBudgetPeriodCell::updatePeriodsMenu);
     QFont bold = title_->font();
     bold.setBold(true);
     title_->setFont(bold);
@@ -94,8 +105,64 @@ QString ZVBudgetPeriodCell::budgetedText() const
     return budgeted_->text();
 }
 
+QString ZVBudgetPeriodCell::periodsTitle() const
+{
+    const QList<ZVBudgetItemPeriod*> shown = item_ ? item_->displayedPeriods() : QList<ZVBudgetItemPeriod*>();
+    if (shown.isEmpty())
+        return {};
+    if (shown.size() == 1)
+        return shown.first()->title();
+    return ZVModelSupport::fillFormat(QBLocalizedString(QStringLiteral("DisplayedPeriods")),
+                                      {QString::number(shown.size())});
+}
+
+void ZVBudgetPeriodCell::updatePeriodsMenu()
+{
+    periodsMenu_->clear();
+    if (!item_)
+        return;
+    const QList<ZVBudgetItemPeriod*>& shown = item_->displayedPeriods();
+    for (ZVBudgetItemPeriod* period : item_->periods()) {
+        QAction* action = periodsMenu_->addAction(period->title());
+        action->setCheckable(true);
+        action->setChecked(shown.contains(period));
+        action->setData(QVariant::fromValue(static_cast<void*>(period)));
+        connect(action, &QAction::triggered, this, &ZVBudgetPeriodCell::displayCheckedPeriods);
+    }
+    periodsMenu_->addSeparator();
+    const auto checkAll = [this](bool checked) {
+        for (QAction* action : periodsMenu_->actions())
+            if (action->isCheckable())
+                action->setChecked(checked);
+        displayCheckedPeriods();
+    };
+    QAction* selectAll = periodsMenu_->addAction(QBFrameworkLocalizedString(QStringLiteral("SelectAll")));
+    selectAll->setObjectName(QStringLiteral("SelectAll"));
+    connect(selectAll, &QAction::triggered, this, [checkAll] { checkAll(true); });
+    QAction* deselectAll = periodsMenu_->addAction(QBFrameworkLocalizedString(QStringLiteral("DeselectAll")));
+    deselectAll->setObjectName(QStringLiteral("DeselectAll"));
+    connect(deselectAll, &QAction::triggered, this, [checkAll] { checkAll(false); });
+}
+
+void ZVBudgetPeriodCell::displayCheckedPeriods()
+{
+    if (!item_)
+        return;
+    // The entries point at the item's periods: only those still among them count.
+    QList<ZVBudgetItemPeriod*> checked;
+    for (const QAction* action : periodsMenu_->actions())
+        if (action->isCheckable() && action->isChecked())
+            if (auto* period = static_cast<ZVBudgetItemPeriod*>(action->data().value<void*>());
+                item_->periods().contains(period))
+                checked.append(period);
+    item_->setDisplayedPeriods(checked);
+    refresh();
+}
+
 void ZVBudgetPeriodCell::refresh()
 {
+    periodsButton_->setText(periodsTitle());
+    periodsButton_->setEnabled(item_ && !item_->periods().isEmpty());
     if (!item_) {
         title_->clear();
         balance_->clear();

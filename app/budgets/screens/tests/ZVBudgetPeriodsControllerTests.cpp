@@ -5,7 +5,10 @@
 #include "foundation/QBCurrencyFormatter.h"
 #include "platform/QBLocalizedString.h"
 
+#include <QAction>
 #include <QDir>
+#include <QMenu>
+#include <QToolButton>
 #include <QFile>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -144,6 +147,44 @@ TEST_F(ZVBudgetPeriodsControllerTest, SheetExportsAsCSVAndPrintsBothLists)
     screen.setBudgets({});
     EXPECT_EQ(screen.printedLines().size(), 5);
     EXPECT_EQ(screen.printedLines()[2][2], QBCurrencyFormatter::formatValue(QBDecimal::zero(), euro));
+}
+
+// The tile's periods menu turns periods on and off, all or none at once; the
+// item displays the checked ones in its own order and the button says so.
+TEST_F(ZVBudgetPeriodsControllerTest, PeriodsMenuChoosesTheDisplayedPeriods)
+{
+    ZVBudget* budget = addBudget(QStringLiteral("Home"), {account});
+    ZVBudgetItem* item = addItem(budget, food, QStringLiteral("-100"));
+    ZVBudgetItemPeriod* may = periodOf(item, day(2026, 5, 3));
+    ZVBudgetItemPeriod* june = periodOf(item, day(2026, 6, 3));
+    ZVBudgetPeriodsController screen;
+    screen.setDatabaseManager(manager.get());
+    screen.view();
+    screen.setBudgets({budget});
+    ZVBudgetPeriodCell* cell = screen.expenseCells().value(0);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->periodsButton()->text(), june->title());
+    cell->updatePeriodsMenu();
+    const QList<QAction*> entries = cell->periodsMenu()->actions();
+    ASSERT_EQ(entries.size(), item->periods().size() + 3);
+    const auto entryOf = [&](const ZVBudgetItemPeriod* period) {
+        return entries.value(item->periods().indexOf(const_cast<ZVBudgetItemPeriod*>(period)));
+    };
+    EXPECT_TRUE(entryOf(june)->isChecked());
+    EXPECT_FALSE(entryOf(may)->isChecked());
+
+    entryOf(may)->trigger();
+    EXPECT_EQ(item->displayedPeriods(), (QList<ZVBudgetItemPeriod*>{may, june}));
+    EXPECT_EQ(cell->periodsButton()->text(),
+              QBLocalizedString(QStringLiteral("DisplayedPeriods")).replace(QStringLiteral("%@"), QStringLiteral("2")));
+    entryOf(june)->trigger();
+    EXPECT_EQ(item->displayedPeriods(), QList<ZVBudgetItemPeriod*>{may});
+
+    cell->periodsMenu()->findChild<QAction*>(QStringLiteral("SelectAll"))->trigger();
+    EXPECT_EQ(item->displayedPeriods(), item->periods());
+    cell->periodsMenu()->findChild<QAction*>(QStringLiteral("DeselectAll"))->trigger();
+    EXPECT_TRUE(item->displayedPeriods().isEmpty());
+    EXPECT_TRUE(cell->periodsButton()->text().isEmpty());
 }
 
 } // namespace
