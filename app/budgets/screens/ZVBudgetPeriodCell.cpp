@@ -6,6 +6,7 @@
 #include "accounts/ZVCurrency.h"
 #include "budgets/ZVBudgetItem.h"
 #include "budgets/ZVBudgetItemPeriod.h"
+#include "controls/QBAlert.h"
 #include "controls/QBImageExtensions.h"
 #include "controls/QBProgressBar.h"
 #include "foundation/QBBufferedCaller.h"
@@ -13,6 +14,8 @@
 #include "foundation/QBCurrencyFormatter.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBLocalizedString.h"
+#include "platform/QBUndoManager.h"
+#include "store/QBDatabaseManager.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -22,6 +25,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QMenu>
 #include <QToolButton>
 #include <QPixmap>
@@ -37,6 +42,7 @@ ZVBudgetPeriodCell::ZVBudgetPeriodCell(QWidget* parent)
     , budgeted_(new QLabel(this))
     , periodsButton_(new QToolButton(this))
     , periodsMenu_(new QMenu(this))
+    , modifyButton_(new QToolButton(this))
 {
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(6, 4, 6, 4);
@@ -45,7 +51,11 @@ ZVBudgetPeriodCell::ZVBudgetPeriodCell(QWidget* parent)
     layout->addWidget(gauge_, 1, 1, 1, 2);
     layout->addWidget(balance_, 2, 1);
     layout->addWidget(budgeted_, 2, 2, Qt::AlignRight);
-    layout->addWidget(periodsButton_, 3, 1, 1, 2, Qt::AlignLeft);
+    layout->addWidget(periodsButton_, 3, 1, Qt::AlignLeft);
+    layout->addWidget(modifyButton_, 3, 2, Qt::AlignRight);
+    modifyButton_->setObjectName(QStringLiteral("modifyBudgetedBalance"));
+    modifyButton_->setText(QBLocalizedString(QStringLiteral("EnterBudgetedBalance")));
+    connect(modifyButton_, &QToolButton::clicked, this, &ZVBudgetPeriodCell::modifyBudgetedBalance);
     periodsButton_->setObjectName(QStringLiteral("periodsButton"));
     periodsButton_->setPopupMode(QToolButton::InstantPopup);
     periodsButton_->setMenu(periodsMenu_);
@@ -159,8 +169,72 @@ void ZVBudgetPeriodCell::displayCheckedPeriods()
     refresh();
 }
 
+QBDecimal ZVBudgetPeriodCell::proposedBudgetedAmount() const
+{
+    if (!item_)
+        return QBDecimal::zero();
+    const QList<ZVBudgetItemPeriod*>& shown = item_->displayedPeriods();
+    const bool shared = !shown.isEmpty() && std::all_of(shown.cbegin(), shown.cend(), [&](const ZVBudgetItemPeriod* period) {
+        return period->amount() == shown.first()->amount();
+    });
+    return shared ? shown.first()->amount() : item_->amount();
+}
+
+bool ZVBudgetPeriodCell::applyBudgetedAmount(const QString& text)
+{
+    const QString typed = text.trimmed();
+    if (typed.isEmpty() || !item_ || item_->isDeleted())
+        return true;
+    bool ok = false;
+    const QBDecimal amount = QBDecimal::fromString(typed, &ok);
+    if (!ok || amount.isNaN())
+        return false;
+    const QList<ZVBudgetItemPeriod*> shown = item_->displayedPeriods();
+    if (shown.isEmpty())
+        return true;
+    QBUndoManager* undo = item_->databaseManager() ? item_->databaseManager()->undoManager() : nullptr;
+    if (undo)
+        undo->beginUndoGrouping();
+    for (ZVBudgetItemPeriod* period : shown)
+        if (!period->isDeleted())
+            period->setAmount(amount);
+    if (undo) {
+        undo->setActionName(QBLocalizedString(QStringLiteral("BudgetModifyPeriodsAction")));
+        undo->endUndoGrouping();
+    }
+    return true;
+}
+
+void ZVBudgetPeriodCell::modifyBudgetedBalance()
+{
+    if (!item_ || item_->displayedPeriods().isEmpty())
+        return;
+    const qsizetype count = item_->displayedPeriods().size();
+    const QString title = ZVModelSupport::fillFormat(
+        QBLocalizedString(count < 2 ? QStringLiteral("ModifyPeriod") : QStringLiteral("ModifyPeriods")),
+        {QString::number(count)});
+    auto* alert = new QBAlert(title, QBLocalizedString(QStringLiteral("EnterBudgetedBalance")),
+                              QBFrameworkLocalizedString(QStringLiteral("Cancel")),
+                              {QBFrameworkLocalizedString(QStringLiteral("OK"))}, window());
+    alert->setObjectName(QStringLiteral("modifyPeriodsAlert"));
+    auto* field = new QLineEdit(proposedBudgetedAmount().toString());
+    field->setObjectName(QStringLiteral("budgetedAmount"));
+    field->setFixedSize(180, 20);
+    alert->setAccessoryView(field);
+    // The item may go while the sheet is open: the guard and the lookup tell.
+    QPointer<ZVBudgetPeriodCell> guarded(this);
+    ZVBudgetItem* asked = item_;
+    alert->showInWindow(window(), [guarded, asked, field](QBAlert* shown, qint64 index) {
+        const bool confirmed = index != shown->cancelButtonIndex() && index != QBAlert::DismissedIndex;
+        if (confirmed && guarded && guarded->item_ == asked && !guarded->applyBudgetedAmount(field->text()))
+            qWarning("An unreadable budgeted amount was left out: %s", qPrintable(field->text()));
+        shown->deleteLater();
+    });
+}
+
 void ZVBudgetPeriodCell::refresh()
 {
+    modifyButton_->setEnabled(item_ && !item_->displayedPeriods().isEmpty());
     periodsButton_->setText(periodsTitle());
     periodsButton_->setEnabled(item_ && !item_->periods().isEmpty());
     if (!item_) {

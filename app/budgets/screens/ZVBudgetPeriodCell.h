@@ -48,6 +48,16 @@ public:
     // None: empty; one: its title; more: "DisplayedPeriods" with their count.
     QString periodsTitle() const;
 
+    // Enabled while some period is displayed: asks for their budgeted amount.
+    QToolButton* modifyButton() const { return modifyButton_; }
+    // The amount the displayed periods share, else the item's (as stored, signed).
+    QBDecimal proposedBudgetedAmount() const;
+    // Sets every displayed period's amount to the typed one, as one undo step.
+    // An empty text changes nothing; an unreadable one neither, and answers false.
+    bool applyBudgetedAmount(const QString& text);
+    // The "ModifyPeriod(s)" alert as a sheet on the cell's window.
+    void modifyBudgetedBalance();
+
     // What a drag of this tile carries: the item's ID under the private type.
     QMimeData* makeDragData() const;
     // Accepted only from a tile of the same window, never from itself.
@@ -75,6 +85,7 @@ private:
     QLabel* budgeted_;
     QToolButton* periodsButton_;
     QMenu* periodsMenu_;
+    QToolButton* modifyButton_;
     QString imageName_;
     void displayCheckedPeriods();
     QPoint pressedAt_;

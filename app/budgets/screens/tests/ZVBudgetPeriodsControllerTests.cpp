@@ -4,6 +4,7 @@
 #include "budgets/screens/ZVBudgetPeriodsController.h"
 #include "foundation/QBCurrencyFormatter.h"
 #include "platform/QBLocalizedString.h"
+#include "platform/QBUndoManager.h"
 
 #include <QAction>
 #include <QDir>
@@ -185,6 +186,47 @@ TEST_F(ZVBudgetPeriodsControllerTest, PeriodsMenuChoosesTheDisplayedPeriods)
     cell->periodsMenu()->findChild<QAction*>(QStringLiteral("DeselectAll"))->trigger();
     EXPECT_TRUE(item->displayedPeriods().isEmpty());
     EXPECT_TRUE(cell->periodsButton()->text().isEmpty());
+}
+
+// The tile's budgeted amount goes into every displayed period as one undo
+// step; it proposes the periods' shared amount, else the item's. An empty or
+// unreadable entry changes nothing.
+TEST_F(ZVBudgetPeriodsControllerTest, ModifiedBudgetedAmountGoesIntoEveryDisplayedPeriodAsOneStep)
+{
+    ZVBudget* budget = addBudget(QStringLiteral("Home"), {account});
+    ZVBudgetItem* item = addItem(budget, food, QStringLiteral("-100"));
+    ZVBudgetItemPeriod* may = periodOf(item, day(2026, 5, 3));
+    ZVBudgetItemPeriod* june = periodOf(item, day(2026, 6, 3));
+    ZVBudgetPeriodsController screen;
+    screen.setDatabaseManager(manager.get());
+    screen.view();
+    screen.setBudgets({budget});
+    ZVBudgetPeriodCell* cell = screen.expenseCells().value(0);
+    ASSERT_TRUE(cell);
+    item->setDisplayedPeriods({may, june});
+    EXPECT_EQ(cell->proposedBudgetedAmount(), decimal(QStringLiteral("-100")));
+    may->setAmount(decimal(QStringLiteral("-80")));
+    EXPECT_EQ(cell->proposedBudgetedAmount(), decimal(QStringLiteral("-100"))) << "the item's when they differ";
+
+    QBUndoManager* undo = manager->undoManager();
+    undo->setGroupsByEvent(false);
+    undo->removeAllActions();
+    EXPECT_TRUE(cell->applyBudgetedAmount(QStringLiteral("  ")));
+    EXPECT_FALSE(cell->applyBudgetedAmount(QStringLiteral("12,x")));
+    EXPECT_EQ(may->amount(), decimal(QStringLiteral("-80")));
+    EXPECT_FALSE(undo->canUndo());
+
+    EXPECT_TRUE(cell->applyBudgetedAmount(QStringLiteral("-250")));
+    EXPECT_EQ(may->amount(), decimal(QStringLiteral("-250")));
+    EXPECT_EQ(june->amount(), decimal(QStringLiteral("-250")));
+    EXPECT_EQ(undo->undoActionName(), QBLocalizedString(QStringLiteral("BudgetModifyPeriodsAction")));
+    undo->undo();
+    EXPECT_EQ(may->amount(), decimal(QStringLiteral("-80")));
+    EXPECT_EQ(june->amount(), decimal(QStringLiteral("-100")));
+
+    item->setDisplayedPeriods({});
+    cell->refresh();
+    EXPECT_FALSE(cell->modifyButton()->isEnabled());
 }
 
 } // namespace
