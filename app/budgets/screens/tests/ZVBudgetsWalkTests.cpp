@@ -16,6 +16,7 @@
 #include "budgets/screens/ZVCreateAllocationController.h"
 #include "budgets/ZVBudgetItemPeriod.h"
 #include "budgets/ZVBudgetItemPeriodAllocation.h"
+#include "controls/QBAlert.h"
 #include "controls/QBBadgeView.h"
 #include "controls/QBProgressBar.h"
 #include "document/QBDocumentController.h"
@@ -349,6 +350,29 @@ TEST_F(ZVBudgetsWalkTest, ASidebarBudgetShowsItsItemsAndTheNavigatorChoosesTheir
     endEvent();
     for (ZVBudgetItem* item : budget->items())
         EXPECT_EQ(item->displayedPeriods().size(), 2) << item->title().toStdString();
+
+    // The first tile's budgeted amount changed through its alert: both displayed periods, one step.
+    {
+        ZVBudgetPeriodCell* cell = screen->expenseCells().isEmpty() ? screen->incomeCells().value(0)
+                                                                     : screen->expenseCells().first();
+        ASSERT_TRUE(cell);
+        const QList<ZVBudgetItemPeriod*> periods = cell->item()->displayedPeriods();
+        const QBDecimal before = periods.first()->amount();
+        ASSERT_TRUE(cell->modifyButton()->isEnabled());
+        QTest::mouseClick(cell->modifyButton(), Qt::LeftButton);
+        endEvent();
+        auto* alert = document->window()->findChild<QBAlert*>(QStringLiteral("modifyPeriodsAlert"));
+        ASSERT_TRUE(alert);
+        auto* field = alert->findChild<QLineEdit*>(QStringLiteral("budgetedAmount"));
+        ASSERT_TRUE(field);
+        field->setText(cell->item()->isIncome() ? QStringLiteral("123") : QStringLiteral("-123"));
+        QTest::mouseClick(alert->buttons().first(), Qt::LeftButton);
+        endEvent();
+        for (const ZVBudgetItemPeriod* period : periods)
+            EXPECT_EQ(period->amount().absoluteDecimalNumber(), QBDecimal::fromString(u"123"));
+        undoStep(QStringLiteral("BudgetModifyPeriodsAction"));
+        EXPECT_EQ(periods.first()->amount(), before);
+    }
 
     // File > Print reaches the screen's table.
     QTemporaryDir folder;
