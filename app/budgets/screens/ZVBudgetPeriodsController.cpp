@@ -17,6 +17,7 @@
 #include "platform/QBLocalizedString.h"
 
 #include <QDateEdit>
+#include <QEvent>
 
 #include <algorithm>
 #include <QHBoxLayout>
@@ -145,6 +146,8 @@ QWidget* ZVBudgetPeriodsController::view()
     expenseTotals_->setObjectName(QStringLiteral("expenseAllPeriods"));
     incomeTotals_ = new QLabel;
     incomeTotals_->setObjectName(QStringLiteral("incomeAllPeriods"));
+    expenseTotals_->installEventFilter(this);
+    incomeTotals_->installEventFilter(this);
     expenseList_->insertWidget(0, expenseTotals_);
     incomeList_->insertWidget(0, incomeTotals_);
     split->addWidget(listsView);
@@ -152,6 +155,13 @@ QWidget* ZVBudgetPeriodsController::view()
     layout->addWidget(split, 1);
     reload();
     return view_;
+}
+
+bool ZVBudgetPeriodsController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick && (watched == expenseTotals_ || watched == incomeTotals_))
+        showTransactionsOfItems(watched == expenseTotals_ ? expenseItems() : incomeItems());
+    return QObject::eventFilter(watched, event);
 }
 
 void ZVBudgetPeriodsController::setDatabaseManager(QBDatabaseManager* manager)

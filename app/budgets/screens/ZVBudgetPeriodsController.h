@@ -87,6 +87,8 @@ public:
     // The transactions with a split in one of the periods (deleted ones left out).
     static QSet<ZVTransaction*> transactionsOfPeriods(const QList<ZVBudgetItemPeriod*>& periods);
     void showTransactionsOfItem(ZVBudgetItem* item) const;
+    // The all-periods row double-clicked: the transactions of every listed item's displayed periods.
+    void showTransactionsOfItems(const QList<ZVBudgetItem*>& items) const;
 
     // The budgets' names joined with ", ": the exported file's name and the printed header.
     QString sheetName() const;
@@ -105,6 +107,9 @@ public:
 public slots:
     // Asks where to save the sheet's CSV, offering the sheet's name.
     void exportCSV();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     void itemDoubleClicked(ZVBudgetItem* item);

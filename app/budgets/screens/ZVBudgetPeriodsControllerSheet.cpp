@@ -50,6 +50,16 @@ void ZVBudgetPeriodsController::showTransactionsOfItem(ZVBudgetItem* item) const
         showTransactions_(transactionsOfPeriods(item->displayedPeriods()));
 }
 
+void ZVBudgetPeriodsController::showTransactionsOfItems(const QList<ZVBudgetItem*>& items) const
+{
+    QList<ZVBudgetItemPeriod*> periods;
+    for (const ZVBudgetItem* item : items)
+        if (item && !item->isDeleted())
+            periods += item->displayedPeriods();
+    if (showTransactions_)
+        showTransactions_(transactionsOfPeriods(periods));
+}
+
 QString ZVBudgetPeriodsController::sheetName() const
 {
     QStringList names;

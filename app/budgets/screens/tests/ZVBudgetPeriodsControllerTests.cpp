@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QToolButton>
 #include <QFile>
@@ -90,6 +91,18 @@ TEST_F(ZVBudgetPeriodsControllerTest, DoubleClickedTileShowsTheTransactionsOfIts
     QTest::mouseDClick(screen.expenseCells().first(), Qt::LeftButton);
     EXPECT_EQ(shown.last(), (QSet<ZVTransaction*>{dynamic_cast<ZVTransaction*>(june->transaction()),
                                                   dynamic_cast<ZVTransaction*>(may->transaction())}));
+    // The all-periods row: every listed expense item's displayed periods.
+    ZVBudgetItem* other = addItem(budget, restaurant, QStringLiteral("-40"));
+    ZVTransactionSplit* dinner = book(day(2026, 6, 5), QStringLiteral("-25"), restaurant);
+    dinner->setBudgetItemPeriod(periodOf(other, day(2026, 6, 5)));
+    screen.reload();
+    item->setDisplayedPeriods({periodOf(item, day(2026, 5, 3))});
+    auto* allPeriods = screen.view()->findChild<QLabel*>(QStringLiteral("expenseAllPeriods"));
+    ASSERT_TRUE(allPeriods);
+    QTest::mouseDClick(allPeriods, Qt::LeftButton);
+    EXPECT_EQ(shown.last(), (QSet<ZVTransaction*>{dynamic_cast<ZVTransaction*>(may->transaction()),
+                                                  dynamic_cast<ZVTransaction*>(dinner->transaction())}));
+
     item->setDisplayedPeriods({});
     QTest::mouseDClick(screen.expenseCells().first(), Qt::LeftButton);
     EXPECT_TRUE(shown.last().isEmpty());
