@@ -25,6 +25,8 @@
 #include "library/screens/ZVSidebarTrees.h"
 #include "controls/QBAlert.h"
 #include "reports/ZVAbstractReport.h"
+#include "budgets/screens/ZVBudgetPeriodsController.h"
+#include "budgets/screens/ZVBudgetsDataSource.h"
 #include "reports/screens/ZVInlineReportController.h"
 #include "reports/screens/ZVReportGraphController.h"
 #include "reports/screens/ZVReportsDataSource.h"
@@ -375,16 +377,8 @@ void ZVLibraryController::createSections()
     });
     // A double-clicked row: the transactions screen lists just its transactions, their accounts selected.
     reportsTree->setShowTransactions([weakThis](const QSet<ZVTransaction*>& transactions) {
-        auto* accounts = weakThis ? dynamic_cast<ZVAccountsDataSource*>(weakThis->accountsDataSource_) : nullptr;
-        if (!accounts)
-            return;
-        QList<QBRuntimeObject*> owners;
-        for (ZVTransaction* transaction : transactions)
-            if (ZVAbstractAccount* account = transaction->account(); account && !owners.contains(account))
-                owners << account;
-        // Selecting accounts resets the list's filters: the predicate comes after.
-        accounts->setSelectedObjects(owners);
-        accounts->showOnly(QList<ZVTransaction*>(transactions.cbegin(), transactions.cend()));
+        if (weakThis)
+            weakThis->showOnlyTransactions(transactions);
     });
     reportsDataSource_ = addSectionNamed(ReportsSection)->addDataSource(std::move(reportsTree));
     // A double click edits the report (or group) in a sheet on the sidebar's window.
@@ -392,6 +386,12 @@ void ZVLibraryController::createSections()
         if (auto* node = dynamic_cast<ZVAbstractReport*>(object); node && weakThis)
             ZVAbstractReportController::editNode(node, weakThis->view()->window());
     });
+    // A double-clicked tile: its displayed periods' transactions, as a report row's.
+    if (auto* budgetsTree = dynamic_cast<ZVBudgetsDataSource*>(budgetsDataSource_))
+        budgetsTree->budgetPeriodsController()->setShowTransactions([weakThis](const QSet<ZVTransaction*>& transactions) {
+            if (weakThis)
+                weakThis->showOnlyTransactions(transactions);
+        });
     if (budgetsDataSource_) {
         QBSection* budgets = addSectionNamed(BudgetsSection);
         if (budgetsTree_)
@@ -695,6 +695,20 @@ void ZVLibraryController::handleLinxoConnectionsNeedingUserAction()
                                    session.closeURL, session.callbackURL, [user] { user->checkLinxoConnections(); });
         },
         [](QBURLConnection*) {});
+}
+
+void ZVLibraryController::showOnlyTransactions(const QSet<ZVTransaction*>& transactions)
+{
+    auto* accounts = dynamic_cast<ZVAccountsDataSource*>(accountsDataSource_);
+    if (!accounts)
+        return;
+    QList<QBRuntimeObject*> owners;
+    for (ZVTransaction* transaction : transactions)
+        if (ZVAbstractAccount* account = transaction->account(); account && !owners.contains(account))
+            owners << account;
+    // Selecting accounts resets the list's filters: the predicate comes after.
+    accounts->setSelectedObjects(owners);
+    accounts->showOnly(QList<ZVTransaction*>(transactions.cbegin(), transactions.cend()));
 }
 
 // Routing ---------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@ class ZVAccountsDataSource;
 #include <QHash>
 #include <QMetaObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 
@@ -31,6 +32,7 @@ class QBSingleDataSourceSectionsController;
 class ZVSynchronizationController;
 class ZVTransactionsController;
 class ZVUnclassifiedTransactionsController;
+class ZVTransaction;
 class ZVUser;
 
 // The sidebar of a document window: its sections and rows, the screen of each row,
@@ -171,6 +173,8 @@ private:
     void updateSecuritiesRow();
     void attachPositionsPane();
     void attachInlineReport();
+    // The transactions screen lists just these transactions, their accounts selected.
+    void showOnlyTransactions(const QSet<ZVTransaction*>& transactions);
     void updateProSection();
     void setHiddenWithoutUpdates(QBSection* section, QBTreeNodesDataSource* dataSource, bool hidden);
     void seedExpandedItems();

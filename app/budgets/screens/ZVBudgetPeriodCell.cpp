@@ -6,11 +6,16 @@
 #include "accounts/ZVCurrency.h"
 #include "budgets/ZVBudgetItem.h"
 #include "budgets/ZVBudgetItemPeriod.h"
+#include "controls/QBAlert.h"
 #include "controls/QBImageExtensions.h"
 #include "controls/QBProgressBar.h"
 #include "foundation/QBBufferedCaller.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBCurrencyFormatter.h"
+#include "library/ZVModelSupport.h"
+#include "platform/QBLocalizedString.h"
+#include "platform/QBUndoManager.h"
+#include "store/QBDatabaseManager.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -20,6 +25,10 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QMenu>
+#include <QToolButton>
 #include <QPixmap>
 
 #include <algorithm>
@@ -31,6 +40,9 @@ ZVBudgetPeriodCell::ZVBudgetPeriodCell(QWidget* parent)
     , title_(new QLabel(this))
     , balance_(new QLabel(this))
     , budgeted_(new QLabel(this))
+    , periodsButton_(new QToolButton(this))
+    , periodsMenu_(new QMenu(this))
+    , modifyButton_(new QToolButton(this))
 {
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(6, 4, 6, 4);
@@ -39,6 +51,15 @@ ZVBudgetPeriodCell::ZVBudgetPeriodCell(QWidget* parent)
     layout->addWidget(gauge_, 1, 1, 1, 2);
     layout->addWidget(balance_, 2, 1);
     layout->addWidget(budgeted_, 2, 2, Qt::AlignRight);
+    layout->addWidget(periodsButton_, 3, 1, Qt::AlignLeft);
+    layout->addWidget(modifyButton_, 3, 2, Qt::AlignRight);
+    modifyButton_->setObjectName(QStringLiteral("modifyBudgetedBalance"));
+    modifyButton_->setText(QBLocalizedString(QStringLiteral("EnterBudgetedBalance")));
+    connect(modifyButton_, &QToolButton::clicked, this, &ZVBudgetPeriodCell::modifyBudgetedBalance);
+    periodsButton_->setObjectName(QStringLiteral("periodsButton"));
+    periodsButton_->setPopupMode(QToolButton::InstantPopup);
+    periodsButton_->setMenu(periodsMenu_);
+    connect(periodsMenu_, &QMenu::aboutToShow, this, &ZVBudgetPeriodCell::updatePeriodsMenu);
     QFont bold = title_->font();
     bold.setBold(true);
     title_->setFont(bold);
@@ -94,8 +115,128 @@ QString ZVBudgetPeriodCell::budgetedText() const
     return budgeted_->text();
 }
 
+QString ZVBudgetPeriodCell::periodsTitle() const
+{
+    const QList<ZVBudgetItemPeriod*> shown = item_ ? item_->displayedPeriods() : QList<ZVBudgetItemPeriod*>();
+    if (shown.isEmpty())
+        return {};
+    if (shown.size() == 1)
+        return shown.first()->title();
+    return ZVModelSupport::fillFormat(QBLocalizedString(QStringLiteral("DisplayedPeriods")),
+                                      {QString::number(shown.size())});
+}
+
+void ZVBudgetPeriodCell::updatePeriodsMenu()
+{
+    periodsMenu_->clear();
+    if (!item_)
+        return;
+    const QList<ZVBudgetItemPeriod*>& shown = item_->displayedPeriods();
+    for (ZVBudgetItemPeriod* period : item_->periods()) {
+        QAction* action = periodsMenu_->addAction(period->title());
+        action->setCheckable(true);
+        action->setChecked(shown.contains(period));
+        action->setData(QVariant::fromValue(static_cast<void*>(period)));
+        connect(action, &QAction::triggered, this, &ZVBudgetPeriodCell::displayCheckedPeriods);
+    }
+    periodsMenu_->addSeparator();
+    const auto checkAll = [this](bool checked) {
+        for (QAction* action : periodsMenu_->actions())
+            if (action->isCheckable())
+                action->setChecked(checked);
+        displayCheckedPeriods();
+    };
+    QAction* selectAll = periodsMenu_->addAction(QBFrameworkLocalizedString(QStringLiteral("SelectAll")));
+    selectAll->setObjectName(QStringLiteral("SelectAll"));
+    connect(selectAll, &QAction::triggered, this, [checkAll] { checkAll(true); });
+    QAction* deselectAll = periodsMenu_->addAction(QBFrameworkLocalizedString(QStringLiteral("DeselectAll")));
+    deselectAll->setObjectName(QStringLiteral("DeselectAll"));
+    connect(deselectAll, &QAction::triggered, this, [checkAll] { checkAll(false); });
+}
+
+void ZVBudgetPeriodCell::displayCheckedPeriods()
+{
+    if (!item_)
+        return;
+    // The entries point at the item's periods: only those still among them count.
+    QList<ZVBudgetItemPeriod*> checked;
+    for (const QAction* action : periodsMenu_->actions())
+        if (action->isCheckable() && action->isChecked())
+            if (auto* period = static_cast<ZVBudgetItemPeriod*>(action->data().value<void*>());
+                item_->periods().contains(period))
+                checked.append(period);
+    item_->setDisplayedPeriods(checked);
+    refresh();
+}
+
+QBDecimal ZVBudgetPeriodCell::proposedBudgetedAmount() const
+{
+    if (!item_)
+        return QBDecimal::zero();
+    const QList<ZVBudgetItemPeriod*>& shown = item_->displayedPeriods();
+    const bool shared = !shown.isEmpty() && std::all_of(shown.cbegin(), shown.cend(), [&](const ZVBudgetItemPeriod* period) {
+        return period->amount() == shown.first()->amount();
+    });
+    return shared ? shown.first()->amount() : item_->amount();
+}
+
+bool ZVBudgetPeriodCell::applyBudgetedAmount(const QString& text)
+{
+    const QString typed = text.trimmed();
+    if (typed.isEmpty() || !item_ || item_->isDeleted())
+        return true;
+    bool ok = false;
+    const QBDecimal amount = QBDecimal::fromString(typed, &ok);
+    if (!ok || amount.isNaN())
+        return false;
+    const QList<ZVBudgetItemPeriod*> shown = item_->displayedPeriods();
+    if (shown.isEmpty())
+        return true;
+    QBUndoManager* undo = item_->databaseManager() ? item_->databaseManager()->undoManager() : nullptr;
+    if (undo)
+        undo->beginUndoGrouping();
+    for (ZVBudgetItemPeriod* period : shown)
+        if (!period->isDeleted())
+            period->setAmount(amount);
+    if (undo) {
+        undo->setActionName(QBLocalizedString(QStringLiteral("BudgetModifyPeriodsAction")));
+        undo->endUndoGrouping();
+    }
+    return true;
+}
+
+void ZVBudgetPeriodCell::modifyBudgetedBalance()
+{
+    if (!item_ || item_->displayedPeriods().isEmpty())
+        return;
+    const qsizetype count = item_->displayedPeriods().size();
+    const QString title = ZVModelSupport::fillFormat(
+        QBLocalizedString(count < 2 ? QStringLiteral("ModifyPeriod") : QStringLiteral("ModifyPeriods")),
+        {QString::number(count)});
+    auto* alert = new QBAlert(title, QBLocalizedString(QStringLiteral("EnterBudgetedBalance")),
+                              QBFrameworkLocalizedString(QStringLiteral("Cancel")),
+                              {QBFrameworkLocalizedString(QStringLiteral("OK"))}, window());
+    alert->setObjectName(QStringLiteral("modifyPeriodsAlert"));
+    auto* field = new QLineEdit(proposedBudgetedAmount().toString());
+    field->setObjectName(QStringLiteral("budgetedAmount"));
+    field->setFixedSize(180, 20);
+    alert->setAccessoryView(field);
+    // The item may go while the sheet is open: the guard and the lookup tell.
+    QPointer<ZVBudgetPeriodCell> guarded(this);
+    ZVBudgetItem* asked = item_;
+    alert->showInWindow(window(), [guarded, asked, field](QBAlert* shown, qint64 index) {
+        const bool confirmed = index != shown->cancelButtonIndex() && index != QBAlert::DismissedIndex;
+        if (confirmed && guarded && guarded->item_ == asked && !guarded->applyBudgetedAmount(field->text()))
+            qWarning("An unreadable budgeted amount was left out: %s", qPrintable(field->text()));
+        shown->deleteLater();
+    });
+}
+
 void ZVBudgetPeriodCell::refresh()
 {
+    modifyButton_->setEnabled(item_ && !item_->displayedPeriods().isEmpty());
+    periodsButton_->setText(periodsTitle());
+    periodsButton_->setEnabled(item_ && !item_->periods().isEmpty());
     if (!item_) {
         title_->clear();
         balance_->clear();

@@ -8,6 +8,8 @@
 
 class QBProgressBar;
 class QLabel;
+class QMenu;
+class QToolButton;
 class QMimeData;
 class ZVBudgetItem;
 
@@ -36,6 +38,26 @@ public:
 
     void refresh();
 
+    // The periods menu: one checkable entry per period of the item (checked
+    // when displayed), then "SelectAll" and "DeselectAll". Choosing one sets
+    // the item's displayed periods to the checked ones, in the item's order.
+    QToolButton* periodsButton() const { return periodsButton_; }
+    QMenu* periodsMenu() const { return periodsMenu_; }
+    // Built when the menu opens: an item may have many periods.
+    void updatePeriodsMenu();
+    // None: empty; one: its title; more: "DisplayedPeriods" with their count.
+    QString periodsTitle() const;
+
+    // Enabled while some period is displayed: asks for their budgeted amount.
+    QToolButton* modifyButton() const { return modifyButton_; }
+    // The amount the displayed periods share, else the item's (as stored, signed).
+    QBDecimal proposedBudgetedAmount() const;
+    // Sets every displayed period's amount to the typed one, as one undo step.
+    // An empty text changes nothing; an unreadable one neither, and answers false.
+    bool applyBudgetedAmount(const QString& text);
+    // The "ModifyPeriod(s)" alert as a sheet on the cell's window.
+    void modifyBudgetedBalance();
+
     // What a drag of this tile carries: the item's ID under the private type.
     QMimeData* makeDragData() const;
     // Accepted only from a tile of the same window, never from itself.
@@ -61,7 +83,11 @@ private:
     QLabel* title_;
     QLabel* balance_;
     QLabel* budgeted_;
+    QToolButton* periodsButton_;
+    QMenu* periodsMenu_;
+    QToolButton* modifyButton_;
     QString imageName_;
+    void displayCheckedPeriods();
     QPoint pressedAt_;
     bool pressed_ = false;
     QBObservation observation_;

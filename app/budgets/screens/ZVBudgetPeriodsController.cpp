@@ -17,10 +17,12 @@
 #include "platform/QBLocalizedString.h"
 
 #include <QDateEdit>
+#include <QEvent>
 
 #include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
 #include <QSplitter>
@@ -128,6 +130,10 @@ QWidget* ZVBudgetPeriodsController::view()
     });
     bar->addWidget(dateEdit_);
     bar->addStretch();
+    auto* exportButton = new QPushButton(QBLocalizedString(QStringLiteral("BudgetExportCSV")));
+    exportButton->setObjectName(QStringLiteral("exportCSV"));
+    connect(exportButton, &QPushButton::clicked, this, &ZVBudgetPeriodsController::exportCSV);
+    bar->addWidget(exportButton);
     layout->addLayout(bar);
     auto* split = new QSplitter;
     split->addWidget(navigator_->view());
@@ -140,6 +146,8 @@ QWidget* ZVBudgetPeriodsController::view()
     expenseTotals_->setObjectName(QStringLiteral("expenseAllPeriods"));
     incomeTotals_ = new QLabel;
     incomeTotals_->setObjectName(QStringLiteral("incomeAllPeriods"));
+    expenseTotals_->installEventFilter(this);
+    incomeTotals_->installEventFilter(this);
     expenseList_->insertWidget(0, expenseTotals_);
     incomeList_->insertWidget(0, incomeTotals_);
     split->addWidget(listsView);
@@ -147,6 +155,13 @@ QWidget* ZVBudgetPeriodsController::view()
     layout->addWidget(split, 1);
     reload();
     return view_;
+}
+
+bool ZVBudgetPeriodsController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick && (watched == expenseTotals_ || watched == incomeTotals_))
+        showTransactionsOfItems(watched == expenseTotals_ ? expenseItems() : incomeItems());
+    return QObject::eventFilter(watched, event);
 }
 
 void ZVBudgetPeriodsController::setDatabaseManager(QBDatabaseManager* manager)
@@ -293,7 +308,10 @@ void ZVBudgetPeriodsController::fill(QVBoxLayout* list, QList<ZVBudgetPeriodCell
         delete cells.takeLast();
     while (cells.size() < items.size()) {
         auto* cell = new ZVBudgetPeriodCell;
-        connect(cell, &ZVBudgetPeriodCell::doubleClicked, this, &ZVBudgetPeriodsController::itemDoubleClicked);
+        connect(cell, &ZVBudgetPeriodCell::doubleClicked, this, [this](ZVBudgetItem* item) {
+            showTransactionsOfItem(item);
+            emit itemDoubleClicked(item);
+        });
         connect(cell, &ZVBudgetPeriodCell::refreshed, this, [this] {
             QBBufferedCaller::forTarget(this).send(QStringLiteral("updateTotals"), [this] { updateTotals(); });
         });

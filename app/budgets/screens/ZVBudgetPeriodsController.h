@@ -6,12 +6,16 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QBDatabaseManager;
+class QPagedPaintDevice;
 class QDateEdit;
 class QLabel;
 class QTimer;
@@ -19,9 +23,11 @@ class QVBoxLayout;
 class QWidget;
 class ZVAbstractBudget;
 class ZVBudgetItem;
+class ZVBudgetItemPeriod;
 class ZVBudgetPeriodCell;
 class ZVBudgetPeriodsNavigator;
 class ZVCreateAllocationController;
+class ZVTransaction;
 
 // The budgets screen: the items of the selected budgets in two lists,
 // expenses then incomes, each item showing its period that holds the
@@ -74,6 +80,37 @@ public:
     // opens the allocation popover on the target tile; nullptr when none is left.
     ZVCreateAllocationController* openAllocation(const QStringList& senderIDs, ZVBudgetItem* receiver);
 
+    // Where a double-clicked tile sends the transactions behind its displayed
+    // periods (the shell shows just them on the transactions screen).
+    using ShowTransactions = std::function<void(const QSet<ZVTransaction*>&)>;
+    void setShowTransactions(ShowTransactions show) { showTransactions_ = std::move(show); }
+    // The transactions with a split in one of the periods (deleted ones left out).
+    static QSet<ZVTransaction*> transactionsOfPeriods(const QList<ZVBudgetItemPeriod*>& periods);
+    void showTransactionsOfItem(ZVBudgetItem* item) const;
+    // The all-periods row double-clicked: the transactions of every listed item's displayed periods.
+    void showTransactionsOfItems(const QList<ZVBudgetItem*>& items) const;
+
+    // The budgets' names joined with ", ": the exported file's name and the printed header.
+    QString sheetName() const;
+    // The shown items as CSV: a header of the column titles, then the income
+    // items and the expense items, their displayed figures as stored (signed).
+    QString CSVData(const QString& separator) const;
+    // Writes the CSV (";", UTF-8) into the folder under the sheet's name made
+    // safe, never over an existing file; the file's name, or none when nothing was written.
+    QString writeCSVFile(const QString& folder) const;
+    // The printed table, one list of five texts per line: titles, an empty
+    // line, the income total and items, an empty line, the expense total and
+    // items, expense figures with their sign reversed.
+    QList<QStringList> printedLines() const;
+    bool print(QPagedPaintDevice* device) const;
+
+public slots:
+    // Asks where to save the sheet's CSV, offering the sheet's name.
+    void exportCSV();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     void itemDoubleClicked(ZVBudgetItem* item);
 
@@ -97,4 +134,5 @@ private:
     QTimer* midnight_ = nullptr;
     void armMidnight();
     std::vector<QBObservation> observations_;
+    ShowTransactions showTransactions_;
 };

@@ -34,6 +34,7 @@ const int registered = ZVSidebarTrees::registerTree(QStringLiteral("Budgets"), [
         return state;
     };
     made.restoreState = [screen](const QVariantMap& state) { screen->restoreState(state); };
+    made.print = [screen](QPagedPaintDevice* device) { return screen->print(device); };
     made.stateKey = QStringLiteral("budgetPeriodsControllerState");
     made.dataSource = std::move(tree);
     return made;
@@ -65,12 +66,6 @@ ZVBudgetsDataSource::ZVBudgetsDataSource(QBUserDefaults* defaults)
         if (auto* budget = dynamic_cast<ZVAbstractBudget*>(object))
             ZVAbstractBudgetController::editNode(budget, window());
     });
-    QObject::connect(budgetPeriodsController_.get(), &ZVBudgetPeriodsController::itemDoubleClicked, budgetPeriodsController_.get(),
-            [this](ZVBudgetItem* item) {
-                if (item && item->budget())
-                    ZVAbstractBudgetController::editNode(item->budget(), window());
-            });
-
     updateFilterPredicate();
     showsHiddenItemsToken_ = defaults_->addObserver(ShowsHiddenItemsKey, [this](const QVariant&) {
         updateFilterPredicate();

@@ -3,6 +3,18 @@
 #include "budgets/screens/ZVBudgetPeriodCell.h"
 #include "budgets/screens/ZVBudgetPeriodsController.h"
 #include "foundation/QBCurrencyFormatter.h"
+#include "platform/QBLocalizedString.h"
+#include "platform/QBUndoManager.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <QFile>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +62,184 @@ TEST_F(ZVBudgetPeriodsControllerTest, DefaultDateFollowsTodayUnlessChosen)
     screen.setBudgets({});
     EXPECT_TRUE(screen.expenseCells().isEmpty());
     EXPECT_TRUE(screen.incomeCells().isEmpty());
+}
+
+// A double-clicked tile hands on the transactions with a split in the
+// periods it displays, whichever they are, and nothing else.
+TEST_F(ZVBudgetPeriodsControllerTest, DoubleClickedTileShowsTheTransactionsOfItsDisplayedPeriods)
+{
+    ZVBudget* budget = addBudget(QStringLiteral("Home"), {account});
+    ZVBudgetItem* item = addItem(budget, food, QStringLiteral("-100"));
+    ZVTransactionSplit* june = book(day(2026, 6, 3), QStringLiteral("-30"), food);
+    june->setBudgetItemPeriod(periodOf(item, day(2026, 6, 3)));
+    ZVTransactionSplit* may = book(day(2026, 5, 3), QStringLiteral("-20"), food);
+    may->setBudgetItemPeriod(periodOf(item, day(2026, 5, 3)));
+    book(day(2026, 6, 4), QStringLiteral("-5"), restaurant);
+    ZVBudgetPeriodsController screen;
+    screen.setDatabaseManager(manager.get());
+    screen.view();
+    screen.setBudgets({budget});
+    QList<QSet<ZVTransaction*>> shown;
+    screen.setShowTransactions([&shown](const QSet<ZVTransaction*>& transactions) { shown.append(transactions); });
+    ASSERT_EQ(screen.expenseCells().size(), 1);
+
+    QTest::mouseDClick(screen.expenseCells().first(), Qt::LeftButton);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.last(), QSet<ZVTransaction*>{dynamic_cast<ZVTransaction*>(june->transaction())});
+
+    item->setDisplayedPeriods({periodOf(item, day(2026, 5, 3)), periodOf(item, day(2026, 6, 3))});
+    QTest::mouseDClick(screen.expenseCells().first(), Qt::LeftButton);
+    EXPECT_EQ(shown.last(), (QSet<ZVTransaction*>{dynamic_cast<ZVTransaction*>(june->transaction()),
+                                                  dynamic_cast<ZVTransaction*>(may->transaction())}));
+    // The all-periods row: every listed expense item's displayed periods.
+    ZVBudgetItem* other = addItem(budget, restaurant, QStringLiteral("-40"));
+    ZVTransactionSplit* dinner = book(day(2026, 6, 5), QStringLiteral("-25"), restaurant);
+    dinner->setBudgetItemPeriod(periodOf(other, day(2026, 6, 5)));
+    screen.reload();
+    item->setDisplayedPeriods({periodOf(item, day(2026, 5, 3))});
+    auto* allPeriods = screen.view()->findChild<QLabel*>(QStringLiteral("expenseAllPeriods"));
+    ASSERT_TRUE(allPeriods);
+    QTest::mouseDClick(allPeriods, Qt::LeftButton);
+    EXPECT_EQ(shown.last(), (QSet<ZVTransaction*>{dynamic_cast<ZVTransaction*>(may->transaction()),
+                                                  dynamic_cast<ZVTransaction*>(dinner->transaction())}));
+
+    item->setDisplayedPeriods({});
+    QTest::mouseDClick(screen.expenseCells().first(), Qt::LeftButton);
+    EXPECT_TRUE(shown.last().isEmpty());
+}
+
+// The sheet leaves as CSV (incomes then expenses, figures as stored) in a
+// file named after the budgets, never over an earlier export, and prints as
+// titles, both totals and the items, expenses as positive amounts.
+TEST_F(ZVBudgetPeriodsControllerTest, SheetExportsAsCSVAndPrintsBothLists)
+{
+    ZVBudget* budget = addBudget(QStringLiteral("Home/../Trip"), {account});
+    ZVBudgetItem* food_ = addItem(budget, food, QStringLiteral("-100"));
+    ZVBudgetItem* rest = addItem(budget, restaurant, QStringLiteral("-50"));
+    ZVBudgetItem* pay = addItem(budget, nullptr, QStringLiteral("900"));
+    book(day(2026, 6, 3), QStringLiteral("-30"), food)->setBudgetItemPeriod(periodOf(food_, day(2026, 6, 3)));
+    ZVBudgetPeriodsController screen;
+    screen.setDatabaseManager(manager.get());
+    screen.view();
+    screen.setBudgets({budget});
+    const QString june = periodOf(food_, day(2026, 6, 1))->title();
+
+    const QStringList csv = screen.CSVData(QStringLiteral(";")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(csv.size(), 4);
+    EXPECT_TRUE(csv[0].startsWith(QBLocalizedString(QStringLiteral("Columns.BudgetItems.Category")))) << csv[0].toStdString();
+    EXPECT_TRUE(csv[1].contains(QStringLiteral(";900"))) << csv[1].toStdString();
+    EXPECT_TRUE(csv[2].startsWith(food->fullName() + QLatin1Char(';') + june)) << csv[2].toStdString();
+    EXPECT_TRUE(csv[2].contains(QStringLiteral(";-30;"))) << csv[2].toStdString();
+    EXPECT_TRUE(csv[3].startsWith(restaurant->fullName())) << csv[3].toStdString();
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString first = screen.writeCSVFile(folder.path());
+    const QString second = screen.writeCSVFile(folder.path());
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_FALSE(first.contains(QLatin1Char('/')));
+    EXPECT_NE(first, second);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2);
+    QFile written(QDir(folder.path()).filePath(first));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()), screen.CSVData(QStringLiteral(";")));
+
+    // 1 income and 2 expense items: titles, empty, income total, 1 item, empty, expense total, 2 items.
+    const QList<QStringList> lines = screen.printedLines();
+    ASSERT_EQ(lines.size(), 8);
+    const auto money = [this](const char* amount) { return QBCurrencyFormatter::formatValue(decimal(QString::fromLatin1(amount)), euro); };
+    EXPECT_EQ(lines[2][0], QBLocalizedString(QStringLiteral("Income")));
+    EXPECT_EQ(lines[3][4], money("900"));
+    EXPECT_EQ(lines[5][0], QBLocalizedString(QStringLiteral("Expense")));
+    EXPECT_EQ(lines[5][2], money("30"));
+    EXPECT_EQ(lines[5][4], money("150"));
+    EXPECT_EQ(lines[6], (QStringList{food->fullName(), june, money("30"), money("0"), money("100")}));
+    QPdfWriter pdf(QDir(folder.path()).filePath(QStringLiteral("sheet.pdf")));
+    EXPECT_TRUE(screen.print(&pdf));
+
+    // No budgets: the titles and zero totals only.
+    screen.setBudgets({});
+    EXPECT_EQ(screen.printedLines().size(), 5);
+    EXPECT_EQ(screen.printedLines()[2][2], QBCurrencyFormatter::formatValue(QBDecimal::zero(), euro));
+}
+
+// The tile's periods menu turns periods on and off, all or none at once; the
+// item displays the checked ones in its own order and the button says so.
+TEST_F(ZVBudgetPeriodsControllerTest, PeriodsMenuChoosesTheDisplayedPeriods)
+{
+    ZVBudget* budget = addBudget(QStringLiteral("Home"), {account});
+    ZVBudgetItem* item = addItem(budget, food, QStringLiteral("-100"));
+    ZVBudgetItemPeriod* may = periodOf(item, day(2026, 5, 3));
+    ZVBudgetItemPeriod* june = periodOf(item, day(2026, 6, 3));
+    ZVBudgetPeriodsController screen;
+    screen.setDatabaseManager(manager.get());
+    screen.view();
+    screen.setBudgets({budget});
+    ZVBudgetPeriodCell* cell = screen.expenseCells().value(0);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->periodsButton()->text(), june->title());
+    cell->updatePeriodsMenu();
+    const QList<QAction*> entries = cell->periodsMenu()->actions();
+    ASSERT_EQ(entries.size(), item->periods().size() + 3);
+    const auto entryOf = [&](const ZVBudgetItemPeriod* period) {
+        return entries.value(item->periods().indexOf(const_cast<ZVBudgetItemPeriod*>(period)));
+    };
+    EXPECT_TRUE(entryOf(june)->isChecked());
+    EXPECT_FALSE(entryOf(may)->isChecked());
+
+    entryOf(may)->trigger();
+    EXPECT_EQ(item->displayedPeriods(), (QList<ZVBudgetItemPeriod*>{may, june}));
+    EXPECT_EQ(cell->periodsButton()->text(),
+              QBLocalizedString(QStringLiteral("DisplayedPeriods")).replace(QStringLiteral("%@"), QStringLiteral("2")));
+    entryOf(june)->trigger();
+    EXPECT_EQ(item->displayedPeriods(), QList<ZVBudgetItemPeriod*>{may});
+
+    cell->periodsMenu()->findChild<QAction*>(QStringLiteral("SelectAll"))->trigger();
+    EXPECT_EQ(item->displayedPeriods(), item->periods());
+    cell->periodsMenu()->findChild<QAction*>(QStringLiteral("DeselectAll"))->trigger();
+    EXPECT_TRUE(item->displayedPeriods().isEmpty());
+    EXPECT_TRUE(cell->periodsButton()->text().isEmpty());
+}
+
+// The tile's budgeted amount goes into every displayed period as one undo
+// step; it proposes the periods' shared amount, else the item's. An empty or
+// unreadable entry changes nothing.
+TEST_F(ZVBudgetPeriodsControllerTest, ModifiedBudgetedAmountGoesIntoEveryDisplayedPeriodAsOneStep)
+{
+    ZVBudget* budget = addBudget(QStringLiteral("Home"), {account});
+    ZVBudgetItem* item = addItem(budget, food, QStringLiteral("-100"));
+    ZVBudgetItemPeriod* may = periodOf(item, day(2026, 5, 3));
+    ZVBudgetItemPeriod* june = periodOf(item, day(2026, 6, 3));
+    ZVBudgetPeriodsController screen;
+    screen.setDatabaseManager(manager.get());
+    screen.view();
+    screen.setBudgets({budget});
+    ZVBudgetPeriodCell* cell = screen.expenseCells().value(0);
+    ASSERT_TRUE(cell);
+    item->setDisplayedPeriods({may, june});
+    EXPECT_EQ(cell->proposedBudgetedAmount(), decimal(QStringLiteral("-100")));
+    may->setAmount(decimal(QStringLiteral("-80")));
+    EXPECT_EQ(cell->proposedBudgetedAmount(), decimal(QStringLiteral("-100"))) << "the item's when they differ";
+
+    QBUndoManager* undo = manager->undoManager();
+    undo->setGroupsByEvent(false);
+    undo->removeAllActions();
+    EXPECT_TRUE(cell->applyBudgetedAmount(QStringLiteral("  ")));
+    EXPECT_FALSE(cell->applyBudgetedAmount(QStringLiteral("12,x")));
+    EXPECT_EQ(may->amount(), decimal(QStringLiteral("-80")));
+    EXPECT_FALSE(undo->canUndo());
+
+    EXPECT_TRUE(cell->applyBudgetedAmount(QStringLiteral("-250")));
+    EXPECT_EQ(may->amount(), decimal(QStringLiteral("-250")));
+    EXPECT_EQ(june->amount(), decimal(QStringLiteral("-250")));
+    EXPECT_EQ(undo->undoActionName(), QBLocalizedString(QStringLiteral("BudgetModifyPeriodsAction")));
+    undo->undo();
+    EXPECT_EQ(may->amount(), decimal(QStringLiteral("-80")));
+    EXPECT_EQ(june->amount(), decimal(QStringLiteral("-100")));
+
+    item->setDisplayedPeriods({});
+    cell->refresh();
+    EXPECT_FALSE(cell->modifyButton()->isEnabled());
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "budgets/screens/ZVCreateAllocationController.h"
 #include "budgets/ZVBudgetItemPeriod.h"
 #include "budgets/ZVBudgetItemPeriodAllocation.h"
+#include "controls/QBAlert.h"
 #include "controls/QBBadgeView.h"
 #include "controls/QBProgressBar.h"
 #include "document/QBDocumentController.h"
@@ -29,6 +30,10 @@
 #include "shell/ZVDocument.h"
 #include "shell/ZVDocumentWindow.h"
 #include "shell/ZVLibraryController.h"
+#include "transaction-list/ZVTransactionsController.h"
+#include "transaction-list/ZVTransactionsDataSource.h"
+#include "transactions/ZVTransaction.h"
+#include "transactions/ZVTransactionStatus.h"
 #include "window/QBAttachedWindow.h"
 #include "window/QBOutlineView.h"
 #include "window/QBTreeNode.h"
@@ -44,6 +49,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <QFileInfo>
+#include <QPdfWriter>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -202,8 +211,16 @@ TEST_F(ZVBudgetsWalkTest, NewBudgetItemsCellsSaveReopenAndUndo)
     EXPECT_GE(cell->textField()->width(), 40) << "the budget's name shows";
     EXPECT_EQ(cell->badgesSpacing(), 2);
 
-    // A double click on the expense tile opens the editor again; the amount changes.
-    QTest::mouseDClick(screen->expenseCells()[0], Qt::LeftButton);
+    // A double click on the sidebar row opens the editor again (one on a tile lists its
+    // transactions); the amount changes.
+    {
+        const QRect rowRect = document->libraryController()->treeView()->visualRect(
+            document->libraryController()->indexForItem(row));
+        ASSERT_TRUE(rowRect.isValid());
+        QWidget* viewport = document->libraryController()->treeView()->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, rowRect.center());
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, rowRect.center());
+    }
     endEvent();
     editor = openEditor();
     ASSERT_TRUE(editor);
@@ -333,4 +350,56 @@ TEST_F(ZVBudgetsWalkTest, ASidebarBudgetShowsItsItemsAndTheNavigatorChoosesTheir
     endEvent();
     for (ZVBudgetItem* item : budget->items())
         EXPECT_EQ(item->displayedPeriods().size(), 2) << item->title().toStdString();
+
+    // The first tile's budgeted amount changed through its alert: both displayed periods, one step.
+    {
+        ZVBudgetPeriodCell* cell = screen->expenseCells().isEmpty() ? screen->incomeCells().value(0)
+                                                                     : screen->expenseCells().first();
+        ASSERT_TRUE(cell);
+        const QList<ZVBudgetItemPeriod*> periods = cell->item()->displayedPeriods();
+        const QBDecimal before = periods.first()->amount();
+        ASSERT_TRUE(cell->modifyButton()->isEnabled());
+        QTest::mouseClick(cell->modifyButton(), Qt::LeftButton);
+        endEvent();
+        auto* alert = document->window()->findChild<QBAlert*>(QStringLiteral("modifyPeriodsAlert"));
+        ASSERT_TRUE(alert);
+        auto* field = alert->findChild<QLineEdit*>(QStringLiteral("budgetedAmount"));
+        ASSERT_TRUE(field);
+        field->setText(cell->item()->isIncome() ? QStringLiteral("123") : QStringLiteral("-123"));
+        QTest::mouseClick(alert->buttons().first(), Qt::LeftButton);
+        endEvent();
+        for (const ZVBudgetItemPeriod* period : periods)
+            EXPECT_EQ(period->amount().absoluteDecimalNumber(), QBDecimal::fromString(u"123"));
+        undoStep(QStringLiteral("BudgetModifyPeriodsAction"));
+        EXPECT_EQ(periods.first()->amount(), before);
+    }
+
+    // File > Print reaches the screen's table.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QPdfWriter pdf(folder.filePath(QStringLiteral("budget.pdf")));
+    EXPECT_TRUE(library->print(&pdf));
+    EXPECT_GT(QFileInfo(folder.filePath(QStringLiteral("budget.pdf"))).size(), 0);
+
+    // A tile double-clicked: the transactions screen lists just its periods' transactions.
+    ZVBudgetPeriodCell* tile = nullptr;
+    QSet<ZVTransaction*> expected;
+    for (ZVBudgetPeriodCell* cell : screen->expenseCells() + screen->incomeCells())
+        if (expected.isEmpty()) {
+            tile = cell;
+            expected = ZVBudgetPeriodsController::transactionsOfPeriods(cell->item()->displayedPeriods());
+        }
+    ASSERT_FALSE(expected.isEmpty()) << "a household item has transactions in its last two periods";
+    QTest::mouseDClick(tile, Qt::LeftButton);
+    endEvent();
+    EXPECT_EQ(library->selectedDataSource(), library->accountsDataSource());
+    ZVTransactionsDataSource* listed = library->transactionsController()->masterDataSource();
+    ASSERT_NE(listed, nullptr);
+    // Planned ones show as the list's own setting has it.
+    const QList<ZVTransaction*> shownList = listed->transactions();
+    const QSet<ZVTransaction*> shown(shownList.cbegin(), shownList.cend());
+    EXPECT_TRUE(expected.contains(shown));
+    for (ZVTransaction* transaction : expected)
+        if (transaction->status() != ZVTransactionStatus::plannedStatus())
+            EXPECT_TRUE(shown.contains(transaction)) << transaction->date().toString().toStdString();
 }
