@@ -7,6 +7,7 @@
 #include "accounts/ZVCurrency.h"
 #include "export/ZVExportLogging.h"
 #include "export/ZVExportPluginsList.h"
+#include "export/ZVExportProgress.h"
 #include "export/ZVExportTextSink.h"
 #include "export/ZVUnmappedExportedValue.h"
 #include "foundation/QBCharacterSeparator.h"
@@ -674,6 +675,14 @@ const ZVExportedTransaction& ZVExportPlugin::formatted(ZVExportedTransaction& re
     }
     record.values().clear();
     record.splits().clear();
+    if (progress_) {
+        // A cancelled run reads on without formatting into a stopped sink: the writer ends soon.
+        if (progress_->isCancelled()) {
+            onDemandSink_->stop();
+            return record;
+        }
+        progress_->advance();
+    }
     formatRecord(record, *onDemand_);
     lastFormatted_ = record.weak_from_this();
     return record;
@@ -719,8 +728,11 @@ std::optional<QByteArray> ZVExportPlugin::dataForAccounts(const ZVExportedAccoun
     return sink.data();
 }
 
-bool ZVExportPlugin::writeAccountsFormattingOnDemand(const ZVExportedAccountList& accounts, ZVExportTextSink& sink)
+bool ZVExportPlugin::writeAccountsFormattingOnDemand(const ZVExportedAccountList& accounts, ZVExportTextSink& sink,
+                                                     ZVExportProgress* progress)
 {
+    onDemandSink_ = &sink;
+    progress_ = progress;
     onDemand_ = prepare();
     noteSkippedFields(*onDemand_);
     lastFormatted_.reset();
@@ -732,6 +744,8 @@ bool ZVExportPlugin::writeAccountsFormattingOnDemand(const ZVExportedAccountList
     }
     lastFormatted_.reset();
     onDemand_.reset();
+    onDemandSink_ = nullptr;
+    progress_ = nullptr;
     const bool encoded = sink.finish();
     return wrote && encoded;
 }

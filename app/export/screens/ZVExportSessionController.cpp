@@ -3,6 +3,7 @@
 #include "controls/QBViewExtensions.h"
 #include "export/ZVExportDataHandler.h"
 #include "export/ZVExportPlugin.h"
+#include "export/ZVExportProgress.h"
 #include "export/ZVExportSession.h"
 #include "export/ZVLibraryExport.h"
 #include "library/ZVLibrary.h"
@@ -28,13 +29,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTextBrowser>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -78,6 +83,8 @@ ZVExportSessionController::ZVExportSessionController()
 
 ZVExportSessionController::~ZVExportSessionController()
 {
+    // The worker reads the copy: it stops before the copy goes.
+    stopWriting();
     session_.reset();
 }
 
@@ -96,6 +103,7 @@ void ZVExportSessionController::setDatabaseManager(QBDatabaseManager* manager)
 
 void ZVExportSessionController::sessionManagerDidChange(QBDatabaseManager* copy)
 {
+    stopWriting();
     session_ = std::make_unique<ZVExportSession>(copy);
 }
 
@@ -172,7 +180,10 @@ void ZVExportSessionController::run()
         return;
     }
     session_->formatTransactions();
-    session_->createData();
+    if (startWriting()) {
+        running_ = false;
+        return;
+    }
     QPointer<ZVExportSessionController> self(this);
     session_->handleDataWithCompletionHandler([self](ZVExportDataHandler*) {
         if (self)
@@ -197,6 +208,88 @@ void ZVExportSessionController::run()
         waiting_ = false;
         run();
     });
+}
+
+// Writing -----------------------------------------------------------------------------------------
+
+bool ZVExportSessionController::startWriting()
+{
+    if (writer_)
+        return true;
+    QList<ZVExportDataHandler*> writing;
+    qint64 total = 0;
+    for (ZVExportDataHandler* handler : session_->dataHandlers()) {
+        if (handler->beginCreatingData()) {
+            writing.append(handler);
+            total += handler->transactionsCount();
+        }
+    }
+    if (writing.isEmpty())
+        return false;
+    writing_ = writing;
+    progress_ = std::make_unique<ZVExportProgress>();
+    progress_->setTotal(total);
+    ZVExportProgress* progress = progress_.get();
+    // Only the copy's objects and the open files: nothing else reads them until the worker ends.
+    writer_.reset(QThread::create([writing, progress] {
+        for (ZVExportDataHandler* handler : writing)
+            handler->writeData(progress);
+    }));
+    connect(writer_.get(), &QThread::finished, this, [this] {
+        if (writer_ && writer_->isFinished())
+            writingDidEnd(false);
+    });
+    QProgressBar* bar = progressBar();
+    bar->setRange(0, int(std::min<qint64>(total, std::numeric_limits<int>::max())));
+    bar->setValue(0);
+    if (!progressTimer_) {
+        progressTimer_ = new QTimer(this);
+        progressTimer_->setInterval(50);
+        connect(progressTimer_, &QTimer::timeout, this, [this] {
+            if (progress_)
+                progressBar()->setValue(int(std::min<qint64>(progress_->done(), progressBar()->maximum())));
+        });
+    }
+    progressTimer_->start();
+    showPage(Page::Loading, QStringLiteral("%1 : 0 / %2").arg(text(QStringLiteral("HandlingData"))).arg(session_->dataHandlers().size()));
+    // Cancel stops the worker; the sheet then cancels the session (nothing is committed).
+    configureButtons([] {}, {});
+    writer_->start();
+    return true;
+}
+
+void ZVExportSessionController::writingDidEnd(bool cancelled)
+{
+    writer_->wait();
+    writer_.reset();
+    progressTimer_->stop();
+    if (!cancelled && progress_)
+        progressBar()->setValue(progressBar()->maximum());
+    progress_.reset();
+    for (ZVExportDataHandler* handler : std::exchange(writing_, {}))
+        handler->endCreatingData(cancelled);
+    if (!cancelled)
+        scheduleRun();
+}
+
+void ZVExportSessionController::stopWriting()
+{
+    if (!writer_)
+        return;
+    progress_->cancel();
+    writingDidEnd(true);
+}
+
+void ZVExportSessionController::finishWriting()
+{
+    if (writer_)
+        writingDidEnd(false);
+}
+
+QProgressBar* ZVExportSessionController::progressBar() const
+{
+    QWidget* busy = pages() ? pages()->widget(int(Page::Loading)) : nullptr;
+    return busy ? busy->findChild<QProgressBar*>() : nullptr;
 }
 
 // Settings and mapping ------------------------------------------------------------------------------
@@ -488,5 +581,6 @@ void ZVExportSessionController::finalize()
 
 void ZVExportSessionController::cancelRunningSession()
 {
+    stopWriting();
     session_->cancel();
 }
