@@ -166,7 +166,8 @@ void ZVExportSessionController::run()
         endSheet(true);
         return;
     }
-    if (waiting_ || running_)
+    // While the worker writes, nothing else may touch the copy's objects: its end runs again.
+    if (waiting_ || running_ || writer_)
         return;
     view();
     running_ = true;
