@@ -160,15 +160,38 @@ void ZVExportDataHandler::fail(const QString& key, const QString& detail)
 
 void ZVExportDataHandler::checkUnmappedValues()
 {
-    if (status() != Created)
+    if (!beginCheckingUnmappedValues())
         return;
+    collectUnmappedValues();
+    endCheckingUnmappedValues();
+}
+
+bool ZVExportDataHandler::beginCheckingUnmappedValues()
+{
+    if (status() != Created || checker_)
+        return false;
     appendLogBlock(QStringLiteral("CheckingUnmappedValues"));
-    if (plugin()) {
-        plugin()->checkUnmappedValues(accounts_);
-        for (const QString& field : plugin()->skippedFields())
-            appendLogLine(fillFormat(QBLocalizedString(QStringLiteral("SkippedExportField")),
-                                     {QB::stringForEmbeddingInHTML(field)}));
-    }
+    checker_ = plugin();
+    if (checker_)
+        return true;
+    setStatus(Checked);
+    return false;
+}
+
+void ZVExportDataHandler::collectUnmappedValues(ZVExportProgress* progress)
+{
+    if (checker_)
+        checker_->collectUnmappedValues(accounts_, progress);
+}
+
+void ZVExportDataHandler::endCheckingUnmappedValues(bool cancelled)
+{
+    ZVExportPlugin* checked = std::exchange(checker_, nullptr);
+    if (!checked || cancelled)
+        return;
+    checked->unmappedValuesDidChange();
+    for (const QString& field : checked->skippedFields())
+        appendLogLine(fillFormat(QBLocalizedString(QStringLiteral("SkippedExportField")), {QB::stringForEmbeddingInHTML(field)}));
     setStatus(Checked);
 }
 

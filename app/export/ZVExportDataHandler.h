@@ -60,7 +60,12 @@ public:
     // manager are taken as their counterparts in the handler's.
     void createAccountsFromTransations(const QList<ZVAbstractTransaction*>& transactions);
 
+    // Step 1 at once: beginCheckingUnmappedValues, collectUnmappedValues, endCheckingUnmappedValues.
     void checkUnmappedValues();
+    // Step 1 in three parts, as step 3: here, any thread, here again.
+    bool beginCheckingUnmappedValues();
+    void collectUnmappedValues(ZVExportProgress* progress = nullptr);
+    void endCheckingUnmappedValues(bool cancelled = false);
     // The transactions are formatted one by one as the writer reads them in createData.
     void formatTransactions();
     // Step 3 at once: beginCreatingData, writeData, endCreatingData.
@@ -112,4 +117,6 @@ private:
     std::unique_ptr<ZVExportTextSink> sink_;
     ZVExportPlugin* writer_ = nullptr;
     bool written_ = false;
+    // While step 1 runs.
+    ZVExportPlugin* checker_ = nullptr;
 };

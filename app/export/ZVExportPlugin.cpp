@@ -613,13 +613,24 @@ void ZVExportPlugin::checkRecord(const ZVExportedTransaction& record, const Prep
 
 void ZVExportPlugin::checkUnmappedValues(const ZVExportedAccountList& accounts)
 {
+    collectUnmappedValues(accounts);
+    unmappedValuesDidChange();
+}
+
+void ZVExportPlugin::collectUnmappedValues(const ZVExportedAccountList& accounts, ZVExportProgress* progress)
+{
     const std::unique_ptr<Preparation> preparation = prepare();
     noteSkippedFields(*preparation);
     for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
-        for (const std::shared_ptr<ZVExportedTransaction>& record : account->transactions())
+        for (const std::shared_ptr<ZVExportedTransaction>& record : account->transactions()) {
+            if (progress) {
+                if (progress->isCancelled())
+                    return;
+                progress->advance();
+            }
             checkRecord(*record, *preparation);
+        }
     }
-    didChangeValueForKey(QStringLiteral("unmappedValues"));
 }
 
 void ZVExportPlugin::formatRecord(ZVExportedTransaction& record, const Preparation& preparation) const

@@ -122,6 +122,11 @@ public:
 
     // The pipeline of one export.
     void checkUnmappedValues(const ZVExportedAccountList& accounts);
+    // The same without telling observers (any thread, as the writing):
+    // checkUnmappedValues is this and the notification. Each checked
+    // transaction advances the progress; a cancelled one ends the check.
+    void collectUnmappedValues(const ZVExportedAccountList& accounts, ZVExportProgress* progress = nullptr);
+    void unmappedValuesDidChange() { didChangeValueForKey(QStringLiteral("unmappedValues")); }
     void formatTransactions(const ZVExportedAccountList& accounts);
     std::optional<QString> textForAccounts(const ZVExportedAccountList& accounts);
     // The encoded text (none when the encoding cannot hold it, with the

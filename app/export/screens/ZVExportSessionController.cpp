@@ -175,13 +175,16 @@ void ZVExportSessionController::run()
         running_ = false;
         return;
     }
-    session_->checkUnmappedValues();
+    if (startWriting(Work::Checking)) {
+        running_ = false;
+        return;
+    }
     if (showUnmappedValuesPage()) {
         running_ = false;
         return;
     }
     session_->formatTransactions();
-    if (startWriting()) {
+    if (startWriting(Work::Writing)) {
         running_ = false;
         return;
     }
@@ -213,28 +216,33 @@ void ZVExportSessionController::run()
 
 // Writing -----------------------------------------------------------------------------------------
 
-bool ZVExportSessionController::startWriting()
+bool ZVExportSessionController::startWriting(Work work)
 {
     if (writer_)
         return true;
-    QList<ZVExportDataHandler*> writing;
+    QList<ZVExportDataHandler*> handlers;
     qint64 total = 0;
     for (ZVExportDataHandler* handler : session_->dataHandlers()) {
-        if (handler->beginCreatingData()) {
-            writing.append(handler);
+        if (work == Work::Checking ? handler->beginCheckingUnmappedValues() : handler->beginCreatingData()) {
+            handlers.append(handler);
             total += handler->transactionsCount();
         }
     }
-    if (writing.isEmpty())
+    if (handlers.isEmpty())
         return false;
-    writing_ = writing;
+    work_ = work;
+    writing_ = handlers;
     progress_ = std::make_unique<ZVExportProgress>();
     progress_->setTotal(total);
     ZVExportProgress* progress = progress_.get();
     // Only the copy's objects and the open files: nothing else reads them until the worker ends.
-    writer_.reset(QThread::create([writing, progress] {
-        for (ZVExportDataHandler* handler : writing)
-            handler->writeData(progress);
+    writer_.reset(QThread::create([handlers, progress, work] {
+        for (ZVExportDataHandler* handler : handlers) {
+            if (work == Work::Checking)
+                handler->collectUnmappedValues(progress);
+            else
+                handler->writeData(progress);
+        }
     }));
     connect(writer_.get(), &QThread::finished, this, [this] {
         if (writer_ && writer_->isFinished())
@@ -267,8 +275,12 @@ void ZVExportSessionController::writingDidEnd(bool cancelled)
     if (!cancelled && progress_)
         progressBar()->setValue(progressBar()->maximum());
     progress_.reset();
-    for (ZVExportDataHandler* handler : std::exchange(writing_, {}))
-        handler->endCreatingData(cancelled);
+    for (ZVExportDataHandler* handler : std::exchange(writing_, {})) {
+        if (work_ == Work::Checking)
+            handler->endCheckingUnmappedValues(cancelled);
+        else
+            handler->endCreatingData(cancelled);
+    }
     if (!cancelled)
         scheduleRun();
 }
@@ -283,8 +295,11 @@ void ZVExportSessionController::stopWriting()
 
 void ZVExportSessionController::finishWriting()
 {
-    if (writer_)
+    // The check's end leads to the writing: both, as the loop would run them.
+    while (writer_) {
         writingDidEnd(false);
+        run();
+    }
 }
 
 QProgressBar* ZVExportSessionController::progressBar() const

@@ -196,6 +196,7 @@ TEST_F(ZVExportSessionPagesTest, PagesComeInOrderOncePerHandlerAndTheExportCommi
         controller.validateButton()->click();
         settle();
     }
+    controller.finishWriting();
 
     // The value OFX refuses: Cancel is offered, Validate maps the choice.
     ASSERT_EQ(controller.page(), Page::UnmappedValues);
@@ -309,10 +310,12 @@ TEST_F(ZVExportSessionWritingTest, TheWorkerWritesWhatTheHandlerWritesAtOnceWith
     EXPECT_TRUE(controller.cancelButton()->isVisibleTo(controller.view()));
     ASSERT_NE(controller.progressBar(), nullptr);
     EXPECT_EQ(controller.progressBar()->maximum(), transactions.size()) << "determinate: one step per transaction";
-    // The worker's end comes through the event loop.
-    while (controller.isWriting())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    settle();
+    // The worker's end comes through the event loop; the check's end starts the writing.
+    do {
+        while (controller.isWriting())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        settle();
+    } while (controller.isWriting());
 
     ASSERT_EQ(controller.page(), ZVExportSessionController::Page::Results);
     EXPECT_EQ(controller.progressBar()->value(), controller.progressBar()->maximum());
@@ -323,8 +326,12 @@ TEST_F(ZVExportSessionWritingTest, TheWorkerWritesWhatTheHandlerWritesAtOnceWith
 
 TEST_F(ZVExportSessionWritingTest, CancellingTheWritingLeavesTheFileAndTheDocumentAsTheyWere)
 {
-    for (const bool existing : {false, true}) {
-        SCOPED_TRACE(existing ? "over an existing file" : "a new file");
+    const struct {
+        bool existing;
+        bool whileWriting; // else while checking for unmapped values
+    } cases[] = {{false, true}, {true, true}, {true, false}};
+    for (const auto& [existing, whileWriting] : cases) {
+        SCOPED_TRACE(std::string(existing ? "over an existing file" : "a new file") + (whileWriting ? ", writing" : ", checking"));
         // A folder of its own: the document's file lies in the test's.
         const QString out = folder.filePath(QStringLiteral("out"));
         QDir(out).removeRecursively();
@@ -343,7 +350,10 @@ TEST_F(ZVExportSessionWritingTest, CancellingTheWritingLeavesTheFileAndTheDocume
             csv->setShowSettings(false);
             csv->setShowMapping(false);
             csv->setDateFormat(QStringLiteral("dd/MM/yyyy"));
-            addHandler(controller, csv, QStringLiteral("out/a.csv"));
+            ZVURLExportDataHandler* handler = addHandler(controller, csv, QStringLiteral("out/a.csv"));
+            // Checked already: the worker starts with the writing.
+            if (whileWriting)
+                handler->checkUnmappedValues();
             controller.run();
             ASSERT_TRUE(controller.isWriting());
             controller.cancelButton()->click();

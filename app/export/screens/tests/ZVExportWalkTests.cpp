@@ -63,9 +63,12 @@ protected:
     // The writers run on a worker: their end comes through the event loop.
     static void awaitWriting(ZVExportSessionController* sheet)
     {
-        while (sheet->isWriting())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QCoreApplication::processEvents();
+        // The check's end starts the writing on the next pass.
+        do {
+            while (sheet->isWriting())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            QCoreApplication::processEvents();
+        } while (sheet->isWriting());
     }
     static void type(QLineEdit* field, const QString& text)
     {
