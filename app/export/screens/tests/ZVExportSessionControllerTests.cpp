@@ -4,6 +4,7 @@
 
 #include "export/ZVExportPluginsList.h"
 #include "export/ZVExportSession.h"
+#include "export/ZVExportedTransaction.h"
 #include "export/ZVLibraryExport.h"
 #include "export/ZVURLExportDataHandler.h"
 #include "export/screens/ZVExportDataHandlerStatusCell.h"
@@ -303,7 +304,12 @@ TEST_F(ZVExportSessionWritingTest, TheWorkerWritesWhatTheHandlerWritesAtOnceWith
 
     ZVExportSessionController controller;
     controller.setDatabaseManager(manager.get());
-    addHandler(controller, newCSV(controller.databaseManager()), QStringLiteral("sheet.csv"));
+    ZVURLExportDataHandler* handler = addHandler(controller, newCSV(controller.databaseManager()), QStringLiteral("sheet.csv"));
+    // The worker reads the copy's transactions, never the document's.
+    for (const std::shared_ptr<ZVExportedAccount>& account : handler->accounts())
+        for (const std::shared_ptr<ZVExportedTransaction>& record : account->transactions())
+            ASSERT_EQ(record->transaction()->databaseManager(), controller.databaseManager());
+    ASSERT_EQ(handler->transactionsCount(), transactions.size());
     controller.run();
     ASSERT_TRUE(controller.isWriting());
     EXPECT_EQ(controller.page(), ZVExportSessionController::Page::Loading);
