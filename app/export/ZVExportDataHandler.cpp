@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 #include "export/ZVExportLogging.h"
 #include "export/ZVExportPlugin.h"
 #include "export/ZVExportPluginsList.h"
@@ -13,6 +15,7 @@
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBLocalizedString.h"
+#include "store/QBDatabaseManager.h"
 #include "store/QBDatabaseResultSet.h"
 #include "store/QBPluginsManager.h"
 #include "store/QBStoredClassBuilder.h"
@@ -91,8 +94,30 @@ void ZVExportDataHandler::createPlugin()
     createConfiguredPlugin();
 }
 
-void ZVExportDataHandler::createAccountsFromTransations(const QList<ZVAbstractTransaction*>& transactions)
+// The counterparts in the handler's own manager of transactions of another
+// (the document's, for a handler of the export's scratch copy): the writer may
+// then run on a worker without reading the document's objects.
+static QList<ZVAbstractTransaction*> transactionsOfManager(const QList<ZVAbstractTransaction*>& transactions,
+                                                           QBDatabaseManager* manager)
 {
+    const bool foreign = manager && std::any_of(transactions.cbegin(), transactions.cend(), [manager](const ZVAbstractTransaction* t) {
+        return t && t->databaseManager() != manager;
+    });
+    if (!foreign)
+        return transactions;
+    QList<ZVAbstractTransaction*> own;
+    own.reserve(transactions.size());
+    for (ZVAbstractTransaction* transaction : transactions) {
+        if (transaction && transaction->databaseManager() != manager)
+            transaction = manager->objectWithID<ZVAbstractTransaction>(transaction->ID());
+        own.append(transaction);
+    }
+    return own;
+}
+
+void ZVExportDataHandler::createAccountsFromTransations(const QList<ZVAbstractTransaction*>& given)
+{
+    const QList<ZVAbstractTransaction*> transactions = transactionsOfManager(given, databaseManager());
     // Counted first, so that each account's positions take exactly their room.
     QHash<const ZVAbstractAccount*, qsizetype> counts;
     for (const ZVAbstractTransaction* transaction : transactions) {
@@ -135,15 +160,38 @@ void ZVExportDataHandler::fail(const QString& key, const QString& detail)
 
 void ZVExportDataHandler::checkUnmappedValues()
 {
-    if (status() != Created)
+    if (!beginCheckingUnmappedValues())
         return;
+    collectUnmappedValues();
+    endCheckingUnmappedValues();
+}
+
+bool ZVExportDataHandler::beginCheckingUnmappedValues()
+{
+    if (status() != Created || checker_)
+        return false;
     appendLogBlock(QStringLiteral("CheckingUnmappedValues"));
-    if (plugin()) {
-        plugin()->checkUnmappedValues(accounts_);
-        for (const QString& field : plugin()->skippedFields())
-            appendLogLine(fillFormat(QBLocalizedString(QStringLiteral("SkippedExportField")),
-                                     {QB::stringForEmbeddingInHTML(field)}));
-    }
+    checker_ = plugin();
+    if (checker_)
+        return true;
+    setStatus(Checked);
+    return false;
+}
+
+void ZVExportDataHandler::collectUnmappedValues(ZVExportProgress* progress)
+{
+    if (checker_)
+        checker_->collectUnmappedValues(accounts_, progress);
+}
+
+void ZVExportDataHandler::endCheckingUnmappedValues(bool cancelled)
+{
+    ZVExportPlugin* checked = std::exchange(checker_, nullptr);
+    if (!checked || cancelled)
+        return;
+    checked->unmappedValuesDidChange();
+    for (const QString& field : checked->skippedFields())
+        appendLogLine(fillFormat(QBLocalizedString(QStringLiteral("SkippedExportField")), {QB::stringForEmbeddingInHTML(field)}));
     setStatus(Checked);
 }
 
@@ -155,9 +203,8 @@ void ZVExportDataHandler::formatTransactions()
     setStatus(Formatted);
 }
 
-bool ZVExportDataHandler::writeInto(ZVExportTextSink& sink)
+bool ZVExportDataHandler::logWriting(const ZVExportTextSink& sink, bool written)
 {
-    const bool written = plugin() && plugin()->writeAccountsFormattingOnDemand(accounts_, sink);
     appendLogLine(QB::stringForEmbeddingInHTML(sink.text()));
     if (plugin()) {
         for (const QString& note : plugin()->writerNotes())
@@ -172,15 +219,64 @@ bool ZVExportDataHandler::writeInto(ZVExportTextSink& sink)
     return false;
 }
 
+std::unique_ptr<ZVExportTextSink> ZVExportDataHandler::openSink()
+{
+    return std::make_unique<ZVExportTextSink>(plugin() ? plugin()->effectiveEncoding() : QBStringEncoding::UTF8StringEncoding());
+}
+
+void ZVExportDataHandler::keepCreatedData(ZVExportTextSink& sink)
+{
+    data_ = sink.data();
+}
+
+qint64 ZVExportDataHandler::transactionsCount() const
+{
+    qint64 count = 0;
+    for (const std::shared_ptr<ZVExportedAccount>& account : accounts_)
+        count += account->transactionsCount();
+    return count;
+}
+
 void ZVExportDataHandler::createData()
 {
-    if (status() != Formatted)
+    if (!beginCreatingData())
         return;
+    writeData();
+    endCreatingData();
+}
+
+bool ZVExportDataHandler::beginCreatingData()
+{
+    if (status() != Formatted || sink_)
+        return false;
     appendLogBlock(QStringLiteral("CreatingData"));
-    ZVExportTextSink sink(plugin() ? plugin()->effectiveEncoding() : QBStringEncoding::UTF8StringEncoding());
-    if (!writeInto(sink))
+    sink_ = openSink();
+    writer_ = plugin();
+    written_ = false;
+    return bool(sink_);
+}
+
+void ZVExportDataHandler::writeData(ZVExportProgress* progress)
+{
+    if (sink_)
+        written_ = writer_ && writer_->writeAccountsFormattingOnDemand(accounts_, *sink_, progress);
+}
+
+void ZVExportDataHandler::endCreatingData(bool cancelled)
+{
+    const std::unique_ptr<ZVExportTextSink> sink = std::move(sink_);
+    writer_ = nullptr;
+    if (!sink)
         return;
-    data_ = sink.data();
+    if (cancelled) {
+        discardCreatedData(false);
+        return;
+    }
+    if (!logWriting(*sink, written_)) {
+        discardCreatedData(true);
+        return;
+    }
+    keepCreatedData(*sink);
     setStatus(DataCreated);
 }
 

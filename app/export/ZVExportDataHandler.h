@@ -5,12 +5,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 #include "export/ZVExportedAccount.h"
 #include "library/ZVConfiguredRunner.h"
 
 class ZVAbstractTransaction;
 class ZVExportPlugin;
+class ZVExportProgress;
 class ZVExportTextSink;
 
 // The destination of one export (a ZVConfiguredRunner of export
@@ -54,13 +56,33 @@ public:
     // A new configuration of the writer class, made the handler's.
     void createPlugin();
     // The accounts in order of first appearance, each keeping its
-    // transactions in the given order; one pass.
+    // transactions in the given order; one pass. Transactions of another
+    // manager are taken as their counterparts in the handler's.
     void createAccountsFromTransations(const QList<ZVAbstractTransaction*>& transactions);
 
+    // Step 1 at once: beginCheckingUnmappedValues, collectUnmappedValues, endCheckingUnmappedValues.
     void checkUnmappedValues();
+    // Step 1 in three parts, as step 3: here, any thread, here again.
+    bool beginCheckingUnmappedValues();
+    void collectUnmappedValues(ZVExportProgress* progress = nullptr);
+    void endCheckingUnmappedValues(bool cancelled = false);
     // The transactions are formatted one by one as the writer reads them in createData.
     void formatTransactions();
-    virtual void createData();
+    // Step 3 at once: beginCreatingData, writeData, endCreatingData.
+    void createData();
+    // Step 3 in three parts, so that the writing can run on a worker thread.
+    // Here: logs and opens the destination; false when there is nothing to write.
+    bool beginCreatingData();
+    // Any thread, between the other two: runs the writer. Touches only the
+    // configuration, the accounts' objects and the open destination, never the
+    // log or the status (they notify observers).
+    void writeData(ZVExportProgress* progress = nullptr);
+    // Here again: logs what was written and keeps it (DataCreated), or drops
+    // it; a cancelled run keeps nothing and leaves the status as it was.
+    void endCreatingData(bool cancelled = false);
+    bool isCreatingData() const { return bool(sink_); }
+    // How many transactions the writer will read.
+    qint64 transactionsCount() const;
     // Step 4: calls the block when the step ran (not at another status).
     virtual void handleDataWithCompletionHandler(const std::function<void(ZVExportDataHandler*)>& completion);
 
@@ -72,9 +94,16 @@ protected:
     bool isLogEmpty() const override { return log_.isEmpty(); }
     void appendToLog(const QString& html) override { setLog(log_ + html); }
 
-    // Runs the configuration's writer into the sink and logs the text; false
-    // (with the failure logged) when nothing or not everything was produced.
-    bool writeInto(ZVExportTextSink& sink);
+    // The sink the writer writes into (none, with the failure logged, when the
+    // destination cannot be opened): the bytes in memory here.
+    virtual std::unique_ptr<ZVExportTextSink> openSink();
+    // The written bytes are complete: keep them.
+    virtual void keepCreatedData(ZVExportTextSink& sink);
+    // The run is cancelled or failed (logged already): drop what it wrote.
+    virtual void discardCreatedData(bool failed) { Q_UNUSED(failed); }
+    // Logs the written text; false (with the failure logged) when nothing or
+    // not everything was produced.
+    bool logWriting(const ZVExportTextSink& sink, bool written);
     void fail(const QString& key, const QString& detail = {});
 
     void takeValuesFrom(const QBDatabaseObject& source) override;
@@ -84,4 +113,10 @@ private:
     ZVExportedAccountList accounts_;
     QByteArray data_;
     FinalizationHandler finalizationHandler_;
+    // While step 3 runs.
+    std::unique_ptr<ZVExportTextSink> sink_;
+    ZVExportPlugin* writer_ = nullptr;
+    bool written_ = false;
+    // While step 1 runs.
+    ZVExportPlugin* checker_ = nullptr;
 };

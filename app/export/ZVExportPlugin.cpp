@@ -7,6 +7,7 @@
 #include "accounts/ZVCurrency.h"
 #include "export/ZVExportLogging.h"
 #include "export/ZVExportPluginsList.h"
+#include "export/ZVExportProgress.h"
 #include "export/ZVExportTextSink.h"
 #include "export/ZVUnmappedExportedValue.h"
 #include "foundation/QBCharacterSeparator.h"
@@ -612,13 +613,24 @@ void ZVExportPlugin::checkRecord(const ZVExportedTransaction& record, const Prep
 
 void ZVExportPlugin::checkUnmappedValues(const ZVExportedAccountList& accounts)
 {
+    collectUnmappedValues(accounts);
+    unmappedValuesDidChange();
+}
+
+void ZVExportPlugin::collectUnmappedValues(const ZVExportedAccountList& accounts, ZVExportProgress* progress)
+{
     const std::unique_ptr<Preparation> preparation = prepare();
     noteSkippedFields(*preparation);
     for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
-        for (const std::shared_ptr<ZVExportedTransaction>& record : account->transactions())
+        for (const std::shared_ptr<ZVExportedTransaction>& record : account->transactions()) {
+            if (progress) {
+                if (progress->isCancelled())
+                    return;
+                progress->advance();
+            }
             checkRecord(*record, *preparation);
+        }
     }
-    didChangeValueForKey(QStringLiteral("unmappedValues"));
 }
 
 void ZVExportPlugin::formatRecord(ZVExportedTransaction& record, const Preparation& preparation) const
@@ -674,6 +686,14 @@ const ZVExportedTransaction& ZVExportPlugin::formatted(ZVExportedTransaction& re
     }
     record.values().clear();
     record.splits().clear();
+    if (progress_) {
+        // A cancelled run reads on without formatting into a stopped sink: the writer ends soon.
+        if (progress_->isCancelled()) {
+            onDemandSink_->stop();
+            return record;
+        }
+        progress_->advance();
+    }
     formatRecord(record, *onDemand_);
     lastFormatted_ = record.weak_from_this();
     return record;
@@ -719,8 +739,11 @@ std::optional<QByteArray> ZVExportPlugin::dataForAccounts(const ZVExportedAccoun
     return sink.data();
 }
 
-bool ZVExportPlugin::writeAccountsFormattingOnDemand(const ZVExportedAccountList& accounts, ZVExportTextSink& sink)
+bool ZVExportPlugin::writeAccountsFormattingOnDemand(const ZVExportedAccountList& accounts, ZVExportTextSink& sink,
+                                                     ZVExportProgress* progress)
 {
+    onDemandSink_ = &sink;
+    progress_ = progress;
     onDemand_ = prepare();
     noteSkippedFields(*onDemand_);
     lastFormatted_.reset();
@@ -732,6 +755,8 @@ bool ZVExportPlugin::writeAccountsFormattingOnDemand(const ZVExportedAccountList
     }
     lastFormatted_.reset();
     onDemand_.reset();
+    onDemandSink_ = nullptr;
+    progress_ = nullptr;
     const bool encoded = sink.finish();
     return wrote && encoded;
 }

@@ -22,6 +22,7 @@ class QBCharacterSeparator;
 class QBStringEncoding;
 class ZVAbstractAccount;
 class ZVExportPluginsList;
+class ZVExportProgress;
 class ZVExportTextSink;
 class ZVUnmappedExportedValue;
 
@@ -121,6 +122,11 @@ public:
 
     // The pipeline of one export.
     void checkUnmappedValues(const ZVExportedAccountList& accounts);
+    // The same without telling observers (any thread, as the writing):
+    // checkUnmappedValues is this and the notification. Each checked
+    // transaction advances the progress; a cancelled one ends the check.
+    void collectUnmappedValues(const ZVExportedAccountList& accounts, ZVExportProgress* progress = nullptr);
+    void unmappedValuesDidChange() { didChangeValueForKey(QStringLiteral("unmappedValues")); }
     void formatTransactions(const ZVExportedAccountList& accounts);
     std::optional<QString> textForAccounts(const ZVExportedAccountList& accounts);
     // The encoded text (none when the encoding cannot hold it, with the
@@ -129,8 +135,13 @@ public:
                                               QBError* error = nullptr);
     // A run of the data handler: the writer writes into the sink, each
     // transaction formatted as it reads it, its maps dropped after. False when
-    // the writer wrote nothing or the sink failed.
-    bool writeAccountsFormattingOnDemand(const ZVExportedAccountList& accounts, ZVExportTextSink& sink);
+    // the writer wrote nothing or the sink failed. Each formatted transaction
+    // advances the progress; once it is cancelled the sink stops and the
+    // writer's remaining reads format nothing. Touches only the configuration,
+    // the accounts' objects and the sink: it may run on a worker thread while
+    // nothing else uses them.
+    bool writeAccountsFormattingOnDemand(const ZVExportedAccountList& accounts, ZVExportTextSink& sink,
+                                         ZVExportProgress* progress = nullptr);
     // The fields whose stored key path the last check or formatting skipped.
     const QStringList& skippedFields() const { return skippedFields_; }
     // What the writer of the last run wants the log to say (texts, not HTML).
@@ -177,4 +188,6 @@ private:
     // While a run formats on demand: the table and the record formatted last.
     std::unique_ptr<Preparation> onDemand_;
     std::weak_ptr<ZVExportedTransaction> lastFormatted_;
+    ZVExportTextSink* onDemandSink_ = nullptr;
+    ZVExportProgress* progress_ = nullptr;
 };

@@ -96,6 +96,14 @@ void ZVExportTextSink::emitBytes(const char* bytes, qsizetype size)
         fail(QStringLiteral("The bytes could not be written: %1").arg(device_->errorString()), 0);
 }
 
+void ZVExportTextSink::stop()
+{
+    if (failed_)
+        return;
+    failed_ = true;
+    error_ = QBError(QStringLiteral("ZVExportErrorDomain"), 0, QStringLiteral("Cancelled"));
+}
+
 void ZVExportTextSink::fail(const QString& message, int code)
 {
     failed_ = true;

@@ -37,6 +37,9 @@ public:
     // Encodes what is left and ends the converter's state; false when the sink failed.
     bool finish();
 
+    // Ignores every later write and fails the sink: its run was cancelled.
+    void stop();
+
     bool hasFailed() const { return failed_; }
     const QBError& error() const { return error_; }
     // The bytes, when kept in memory.

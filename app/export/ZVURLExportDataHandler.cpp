@@ -102,29 +102,36 @@ QString ZVURLExportDataHandler::writablePath()
     return path;
 }
 
-void ZVURLExportDataHandler::createData()
+std::unique_ptr<ZVExportTextSink> ZVURLExportDataHandler::openSink()
 {
-    if (status() != Formatted)
-        return;
-    appendLogBlock(QStringLiteral("CreatingData"));
     const QString path = writablePath();
     if (path.isNull())
-        return;
+        return nullptr;
     discardPendingFile();
     auto file = std::make_unique<QSaveFile>(path);
     if (!file->open(QIODevice::WriteOnly)) {
         qCWarning(lcZVExport) << "Cannot write" << path << ":" << file->errorString();
         fail(QStringLiteral("ErrorWritingData"), file->errorString());
-        return;
+        return nullptr;
     }
-    ZVExportTextSink sink(plugin() ? plugin()->effectiveEncoding() : QBStringEncoding::UTF8StringEncoding(), file.get());
-    if (!writeInto(sink)) {
-        file->cancelWriting();
+    writingFile_ = std::move(file);
+    return std::make_unique<ZVExportTextSink>(plugin() ? plugin()->effectiveEncoding() : QBStringEncoding::UTF8StringEncoding(),
+                                              writingFile_.get());
+}
+
+void ZVURLExportDataHandler::keepCreatedData(ZVExportTextSink&)
+{
+    pendingFile_ = std::move(writingFile_);
+}
+
+void ZVURLExportDataHandler::discardCreatedData(bool failed)
+{
+    // Never committed: the destination stays as it was.
+    if (writingFile_)
+        writingFile_->cancelWriting();
+    writingFile_.reset();
+    if (failed)
         fail(QStringLiteral("ErrorWritingData"));
-        return;
-    }
-    pendingFile_ = std::move(file);
-    setStatus(DataCreated);
 }
 
 void ZVURLExportDataHandler::handleDataWithCompletionHandler(const std::function<void(ZVExportDataHandler*)>& completion)

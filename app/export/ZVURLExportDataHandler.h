@@ -32,7 +32,6 @@ public:
     // A decoded URL is not a chosen one.
     void initWithCoder(QBKeyedUnarchiver& coder) override;
 
-    void createData() override;
     void handleDataWithCompletionHandler(const std::function<void(ZVExportDataHandler*)>& completion) override;
     // Drops the temporary file of a run that did not reach step 4.
     void discardPendingFile();
@@ -41,6 +40,9 @@ protected:
     void readColumns(QBDatabaseResultSet& row) override;
     void takeValuesFrom(const QBDatabaseObject& source) override;
     void deleteOwnedObjects(bool recordTombstone) override;
+    std::unique_ptr<ZVExportTextSink> openSink() override;
+    void keepCreatedData(ZVExportTextSink& sink) override;
+    void discardCreatedData(bool failed) override;
 
 private:
     // The destination's path, or a null text with the failure logged.
@@ -49,4 +51,6 @@ private:
     QUrl dataURL_;
     bool dataURLChosen_ = false;
     std::unique_ptr<QSaveFile> pendingFile_;
+    // The file being written, until it is complete.
+    std::unique_ptr<QSaveFile> writingFile_;
 };

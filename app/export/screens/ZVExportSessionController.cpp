@@ -3,6 +3,7 @@
 #include "controls/QBViewExtensions.h"
 #include "export/ZVExportDataHandler.h"
 #include "export/ZVExportPlugin.h"
+#include "export/ZVExportProgress.h"
 #include "export/ZVExportSession.h"
 #include "export/ZVLibraryExport.h"
 #include "library/ZVLibrary.h"
@@ -28,13 +29,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTextBrowser>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -78,6 +83,8 @@ ZVExportSessionController::ZVExportSessionController()
 
 ZVExportSessionController::~ZVExportSessionController()
 {
+    // The worker reads the copy: it stops before the copy goes.
+    stopWriting();
     session_.reset();
 }
 
@@ -96,6 +103,7 @@ void ZVExportSessionController::setDatabaseManager(QBDatabaseManager* manager)
 
 void ZVExportSessionController::sessionManagerDidChange(QBDatabaseManager* copy)
 {
+    stopWriting();
     session_ = std::make_unique<ZVExportSession>(copy);
 }
 
@@ -158,7 +166,8 @@ void ZVExportSessionController::run()
         endSheet(true);
         return;
     }
-    if (waiting_ || running_)
+    // While the worker writes, nothing else may touch the copy's objects: its end runs again.
+    if (waiting_ || running_ || writer_)
         return;
     view();
     running_ = true;
@@ -166,13 +175,19 @@ void ZVExportSessionController::run()
         running_ = false;
         return;
     }
-    session_->checkUnmappedValues();
+    if (startWriting(Work::Checking)) {
+        running_ = false;
+        return;
+    }
     if (showUnmappedValuesPage()) {
         running_ = false;
         return;
     }
     session_->formatTransactions();
-    session_->createData();
+    if (startWriting(Work::Writing)) {
+        running_ = false;
+        return;
+    }
     QPointer<ZVExportSessionController> self(this);
     session_->handleDataWithCompletionHandler([self](ZVExportDataHandler*) {
         if (self)
@@ -197,6 +212,100 @@ void ZVExportSessionController::run()
         waiting_ = false;
         run();
     });
+}
+
+// Writing -----------------------------------------------------------------------------------------
+
+bool ZVExportSessionController::startWriting(Work work)
+{
+    if (writer_)
+        return true;
+    QList<ZVExportDataHandler*> handlers;
+    qint64 total = 0;
+    for (ZVExportDataHandler* handler : session_->dataHandlers()) {
+        if (work == Work::Checking ? handler->beginCheckingUnmappedValues() : handler->beginCreatingData()) {
+            handlers.append(handler);
+            total += handler->transactionsCount();
+        }
+    }
+    if (handlers.isEmpty())
+        return false;
+    work_ = work;
+    writing_ = handlers;
+    progress_ = std::make_unique<ZVExportProgress>();
+    progress_->setTotal(total);
+    ZVExportProgress* progress = progress_.get();
+    // Only the copy's objects and the open files: nothing else reads them until the worker ends.
+    writer_.reset(QThread::create([handlers, progress, work] {
+        for (ZVExportDataHandler* handler : handlers) {
+            if (work == Work::Checking)
+                handler->collectUnmappedValues(progress);
+            else
+                handler->writeData(progress);
+        }
+    }));
+    connect(writer_.get(), &QThread::finished, this, [this] {
+        if (writer_ && writer_->isFinished())
+            writingDidEnd(false);
+    });
+    QProgressBar* bar = progressBar();
+    bar->setRange(0, int(std::min<qint64>(total, std::numeric_limits<int>::max())));
+    bar->setValue(0);
+    if (!progressTimer_) {
+        progressTimer_ = new QTimer(this);
+        progressTimer_->setInterval(50);
+        connect(progressTimer_, &QTimer::timeout, this, [this] {
+            if (progress_)
+                progressBar()->setValue(int(std::min<qint64>(progress_->done(), progressBar()->maximum())));
+        });
+    }
+    progressTimer_->start();
+    showPage(Page::Loading, QStringLiteral("%1 : 0 / %2").arg(text(QStringLiteral("HandlingData"))).arg(session_->dataHandlers().size()));
+    // Cancel stops the worker; the sheet then cancels the session (nothing is committed).
+    configureButtons([] {}, {});
+    writer_->start();
+    return true;
+}
+
+void ZVExportSessionController::writingDidEnd(bool cancelled)
+{
+    writer_->wait();
+    writer_.reset();
+    progressTimer_->stop();
+    if (!cancelled && progress_)
+        progressBar()->setValue(progressBar()->maximum());
+    progress_.reset();
+    for (ZVExportDataHandler* handler : std::exchange(writing_, {})) {
+        if (work_ == Work::Checking)
+            handler->endCheckingUnmappedValues(cancelled);
+        else
+            handler->endCreatingData(cancelled);
+    }
+    if (!cancelled)
+        scheduleRun();
+}
+
+void ZVExportSessionController::stopWriting()
+{
+    if (!writer_)
+        return;
+    progress_->cancel();
+    writingDidEnd(true);
+}
+
+void ZVExportSessionController::finishWriting()
+{
+    // The check's end leads to the writing: both, as the loop would run them.
+    while (writer_) {
+        writingDidEnd(false);
+        run();
+    }
+}
+
+QProgressBar* ZVExportSessionController::progressBar() const
+{
+    QWidget* busy = pages() ? pages()->widget(int(Page::Loading)) : nullptr;
+    return busy ? busy->findChild<QProgressBar*>() : nullptr;
 }
 
 // Settings and mapping ------------------------------------------------------------------------------
@@ -488,5 +597,6 @@ void ZVExportSessionController::finalize()
 
 void ZVExportSessionController::cancelRunningSession()
 {
+    stopWriting();
     session_->cancel();
 }

@@ -10,6 +10,10 @@
 #include <memory>
 
 class QComboBox;
+class QProgressBar;
+class QThread;
+class QTimer;
+class ZVExportProgress;
 
 class QVBoxLayout;
 class ZVExportDataHandler;
@@ -24,7 +28,9 @@ class ZVUnmappedExportedValue;
 // the document's manager. run() walks the handlers: each configuration's
 // settings page, then its mapping page (each once per session, or again with
 // Alt held), the values the writer does not accept, then creates and hands on
-// the data, shows the handling page while a handler is still writing, then
+// the data, shows the handling page while a handler is still writing (the
+// check and the writers run on a worker thread over the copy's objects, with
+// a progress bar and a Cancel that stops them and commits no file), then
 // the results with each handler's status, log and a way to keep its
 // configuration; validating them finalizes the handlers and commits the copy
 // as one "Export" step. Cancelling leaves the document as it was and no file
@@ -59,6 +65,13 @@ public:
     const QList<std::shared_ptr<ZVUnmappedExportedValue>>& unmappedValues() const { return unmappedValues_; }
     QList<QComboBox*> unmappedValueButtons() const;
     ZVExportDataHandlerStatusCell* statusCell(int row) const;
+    // The busy page's bar: how many of the transactions the writers have read.
+    QProgressBar* progressBar() const;
+    // Whether a worker is checking or writing the handlers' data.
+    bool isWriting() const { return bool(writer_); }
+    // Waits for the worker and goes on as its end would, through the writing
+    // that follows the check (a caller that cannot wait for the loop).
+    void finishWriting();
 
     // The mapping page of a configuration: its transaction rows, then its split
     // rows (a label and a pop-up each, the empty entry first), the add rows of
@@ -86,6 +99,12 @@ private:
     void continueAfterPage();
     void showMappingOf(ZVExportPlugin* plugin);
     void addMappingRows(QVBoxLayout* rows, ZVExportPlugin* plugin, bool splits);
+    // What the worker does: the check for unmapped values, or the writing.
+    enum class Work { Checking, Writing };
+    // Starts the worker over the handlers due for that work; false when there is none.
+    bool startWriting(Work work);
+    void writingDidEnd(bool cancelled);
+    void stopWriting();
     void showResults();
     void finalize();
     static QWidget* replaceContent(QWidget* host, QWidget* content);
@@ -100,4 +119,9 @@ private:
     QPointer<QWidget> mappingHost_;
     QPointer<QScrollArea> mappingView_;
     QPointer<QWidget> unmappedHost_;
+    std::unique_ptr<QThread> writer_;
+    std::unique_ptr<ZVExportProgress> progress_;
+    QList<ZVExportDataHandler*> writing_;
+    Work work_ = Work::Writing;
+    QTimer* progressTimer_ = nullptr;
 };

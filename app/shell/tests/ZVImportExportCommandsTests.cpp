@@ -44,8 +44,11 @@ namespace {
 // The export sheet's settings and mapping pages (each asked once), validated as they come.
 void validatePagesBeforeResults(ZVExportSessionController* controller)
 {
-    for (int page = 0; page < 8 && controller->page() != ZVExportSessionController::Page::Results; ++page) {
-        if (!controller->isWaiting())
+    for (int page = 0; (page < 8 || controller->isWriting()) && controller->page() != ZVExportSessionController::Page::Results; ++page) {
+        if (controller->isWriting())
+            // The writers' end comes through the event loop.
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        else if (!controller->isWaiting())
             QCoreApplication::processEvents();
         else
             controller->validateButton()->click();

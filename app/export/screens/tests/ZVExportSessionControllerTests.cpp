@@ -4,6 +4,7 @@
 
 #include "export/ZVExportPluginsList.h"
 #include "export/ZVExportSession.h"
+#include "export/ZVExportedTransaction.h"
 #include "export/ZVLibraryExport.h"
 #include "export/ZVURLExportDataHandler.h"
 #include "export/screens/ZVExportDataHandlerStatusCell.h"
@@ -23,8 +24,10 @@
 #include <QLineEdit>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTextBrowser>
 
@@ -67,6 +70,8 @@ TEST_F(ZVExportSessionControllerTest, EachTargetIsListedWithItsOutcomeAndValidat
     ASSERT_NE(controller.databaseManager(), manager.get()) << "the session works on a copy";
     for (const auto& target : targets)
         addTarget(controller, target.path);
+    settle();
+    controller.finishWriting();
     settle();
     ASSERT_EQ(controller.page(), ZVExportSessionController::Page::Results);
     ASSERT_EQ(controller.handlersList()->count(), 2);
@@ -192,6 +197,7 @@ TEST_F(ZVExportSessionPagesTest, PagesComeInOrderOncePerHandlerAndTheExportCommi
         controller.validateButton()->click();
         settle();
     }
+    controller.finishWriting();
 
     // The value OFX refuses: Cancel is offered, Validate maps the choice.
     ASSERT_EQ(controller.page(), Page::UnmappedValues);
@@ -203,6 +209,8 @@ TEST_F(ZVExportSessionPagesTest, PagesComeInOrderOncePerHandlerAndTheExportCommi
     choice->setCurrentIndex(debit);
     emit choice->activated(debit);
     controller.validateButton()->click();
+    settle();
+    controller.finishWriting();
     settle();
 
     ASSERT_EQ(controller.page(), Page::Results);
@@ -250,6 +258,121 @@ TEST_F(ZVExportSessionPagesTest, CancellingAPageLeavesTheDocumentAsItWas)
     EXPECT_TRUE(controller.hasEnded());
     EXPECT_NE(stored->dateFormat(), QStringLiteral("dd/MM/yyyy"));
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("a.csv"))));
+}
+
+// A configuration that goes straight to the writing, with a transaction more.
+class ZVExportSessionWritingTest : public ZVExportSessionPagesTest {
+protected:
+    void SetUp() override
+    {
+        ZVExportSessionPagesTest::SetUp();
+        step([&] {
+            auto* transaction = QBDatabaseObject::create<ZVTransaction>(manager.get());
+            static_cast<ZVAccount*>(transactions.first()->account())->addTransactions({transaction});
+            transaction->setDate(QDateTime(QDate(2024, 3, 9), QTime(12, 0), Qt::UTC));
+            transaction->setName(QStringLiteral("Rent"));
+            transaction->setAmount(decimal(QStringLiteral("-800")));
+            transactions.append(transaction);
+        });
+    }
+    static ZVCSVExportPlugin* newCSV(QBDatabaseManager* in)
+    {
+        auto* plugin = QBDatabaseObject::create<ZVCSVExportPlugin>(in);
+        plugin->setShowSettings(false);
+        plugin->setShowMapping(false);
+        return plugin;
+    }
+    static QByteArray contents(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+TEST_F(ZVExportSessionWritingTest, TheWorkerWritesWhatTheHandlerWritesAtOnceWithProgress)
+{
+    // At once, in the document: the reference.
+    auto* direct = QBDatabaseObject::create<ZVURLExportDataHandler>(manager.get());
+    direct->setPlugin(newCSV(manager.get()));
+    direct->setDataURL(QUrl::fromLocalFile(folder.filePath(QStringLiteral("direct.csv"))));
+    direct->createAccountsFromTransations(transactions);
+    direct->checkUnmappedValues();
+    direct->formatTransactions();
+    direct->createData();
+    direct->handleDataWithCompletionHandler({});
+    ASSERT_EQ(direct->status(), ZVExportDataHandler::Handled);
+
+    ZVExportSessionController controller;
+    controller.setDatabaseManager(manager.get());
+    ZVURLExportDataHandler* handler = addHandler(controller, newCSV(controller.databaseManager()), QStringLiteral("sheet.csv"));
+    // The worker reads the copy's transactions, never the document's.
+    for (const std::shared_ptr<ZVExportedAccount>& account : handler->accounts())
+        for (const std::shared_ptr<ZVExportedTransaction>& record : account->transactions())
+            ASSERT_EQ(record->transaction()->databaseManager(), controller.databaseManager());
+    ASSERT_EQ(handler->transactionsCount(), transactions.size());
+    controller.run();
+    ASSERT_TRUE(controller.isWriting());
+    EXPECT_EQ(controller.page(), ZVExportSessionController::Page::Loading);
+    EXPECT_TRUE(controller.cancelButton()->isVisibleTo(controller.view()));
+    ASSERT_NE(controller.progressBar(), nullptr);
+    EXPECT_EQ(controller.progressBar()->maximum(), transactions.size()) << "determinate: one step per transaction";
+    // The worker's end comes through the event loop; the check's end starts the writing.
+    do {
+        while (controller.isWriting())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        settle();
+    } while (controller.isWriting());
+
+    ASSERT_EQ(controller.page(), ZVExportSessionController::Page::Results);
+    EXPECT_EQ(controller.progressBar()->value(), controller.progressBar()->maximum());
+    const QByteArray written = contents(folder.filePath(QStringLiteral("sheet.csv")));
+    EXPECT_TRUE(written.contains("Rent"));
+    EXPECT_EQ(written, contents(folder.filePath(QStringLiteral("direct.csv"))));
+}
+
+TEST_F(ZVExportSessionWritingTest, CancellingTheWritingLeavesTheFileAndTheDocumentAsTheyWere)
+{
+    const struct {
+        bool existing;
+        bool whileWriting; // else while checking for unmapped values
+    } cases[] = {{false, true}, {true, true}, {true, false}};
+    for (const auto& [existing, whileWriting] : cases) {
+        SCOPED_TRACE(std::string(existing ? "over an existing file" : "a new file") + (whileWriting ? ", writing" : ", checking"));
+        // A folder of its own: the document's file lies in the test's.
+        const QString out = folder.filePath(QStringLiteral("out"));
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        const QString path = out + QStringLiteral("/a.csv");
+        if (existing) {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        const QString undoName = manager->undoManager()->undoActionName();
+        {
+            ZVExportSessionController controller;
+            controller.setDatabaseManager(manager.get());
+            ZVCSVExportPlugin* csv = storedInCopy(controller);
+            csv->setShowSettings(false);
+            csv->setShowMapping(false);
+            csv->setDateFormat(QStringLiteral("dd/MM/yyyy"));
+            ZVURLExportDataHandler* handler = addHandler(controller, csv, QStringLiteral("out/a.csv"));
+            // Checked already: the worker starts with the writing.
+            if (whileWriting)
+                handler->checkUnmappedValues();
+            controller.run();
+            ASSERT_TRUE(controller.isWriting());
+            controller.cancelButton()->click();
+            EXPECT_FALSE(controller.isWriting());
+            EXPECT_TRUE(controller.hasEnded());
+            settle();
+        }
+        EXPECT_EQ(QDir(out).entryList(QDir::Files), existing ? QStringList{"a.csv"} : QStringList{})
+            << "no half-written or temporary file";
+        EXPECT_EQ(contents(path), existing ? QByteArray("old") : QByteArray());
+        EXPECT_EQ(manager->undoManager()->undoActionName(), undoName) << "no undo step";
+        EXPECT_NE(stored->dateFormat(), QStringLiteral("dd/MM/yyyy"));
+    }
 }
 
 TEST(ZVExportSessionFields, NewFieldsThatTheFileCannotHoldAreRefused)

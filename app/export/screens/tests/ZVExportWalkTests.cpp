@@ -60,6 +60,16 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
         QCoreApplication::processEvents();
     }
+    // The writers run on a worker: their end comes through the event loop.
+    static void awaitWriting(ZVExportSessionController* sheet)
+    {
+        // The check's end starts the writing on the next pass.
+        do {
+            while (sheet->isWriting())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            QCoreApplication::processEvents();
+        } while (sheet->isWriting());
+    }
     static void type(QLineEdit* field, const QString& text)
     {
         ASSERT_NE(field, nullptr);
@@ -149,6 +159,7 @@ TEST_F(ZVExportWalkTest, AnAccountExportedAsCSVWithANewConfigurationThatIsSavedA
     ASSERT_EQ(csv->transactionsFields(), kept);
     ASSERT_TRUE(csv->splitsFields().isEmpty());
     click(sheet->validateButton());
+    awaitWriting(sheet);
 
     // Results: the configuration is saved under its name.
     ASSERT_EQ(sheet->page(), ZVExportSessionController::Page::Results);
