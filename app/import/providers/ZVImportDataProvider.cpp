@@ -238,13 +238,25 @@ void ZVImportDataProvider::getAccounts()
 {
     if (status() != DataReceived)
         return;
+    takeParsedData(parseData(plugin(), data_));
+}
+
+ZVImportDataProvider::ParsedData ZVImportDataProvider::parseData(ZVImportPlugin* plugin, const QByteArray& data)
+{
+    ParsedData parsed;
+    if (plugin)
+        parsed.accounts = plugin->parseData(data, &parsed.text, &parsed.error);
+    return parsed;
+}
+
+void ZVImportDataProvider::takeParsedData(ParsedData parsed)
+{
+    if (status() != DataReceived)
+        return;
     appendLogBlock(QStringLiteral("ParsingData"));
-    std::optional<QString> text;
-    std::optional<ZVImportedAccountList> parsed;
-    QBError error;
-    if (plugin())
-        parsed = plugin()->parseData(data_, &text, &error);
-    setAccounts(parsed);
+    const std::optional<QString>& text = parsed.text;
+    const QBError& error = parsed.error;
+    setAccounts(parsed.accounts);
     if (text) {
         // Shown escaped, held once: the log shares the statement's bytes where it can.
         log_.appendStatement(*text, data_);

@@ -30,6 +30,9 @@
 #include <QTextDocument>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QSemaphore>
+#include <QTest>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -175,6 +178,45 @@ TEST_F(ZVImportSessionControllerTest, TheLogNamesEachLineWhoseDateDidNotReadAndE
         dates.append(transaction->date().date());
     std::sort(dates.begin(), dates.end());
     EXPECT_EQ(dates, (QList<QDate>{QDate(2024, 3, 5), QDate(2026, 6, 1)}));
+}
+
+// A statement past the inline limit reads on a worker behind the getting-data page;
+// Cancel while it reads commits nothing, even when the sheet goes before the worker.
+TEST_F(ZVImportSessionControllerTest, ALargeStatementReadsOnAWorkerAndCancelWhileReadingCommitsNothing)
+{
+    ZVAccount* checking = addAccount(QStringLiteral("Checking"));
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancel" : "read");
+        const qsizetype before = checking->transactions().size();
+        QSemaphore gate;
+        {
+            ZVImportSessionController controller;
+            controller.setDatabaseManager(manager.get());
+            controller.setInlineReadingLimit(0);
+            controller.setWorkerWillReadHook([&gate] { gate.acquire(); });
+            addStatement(controller, QStringLiteral("large-%1.qif").arg(int(cancel)));
+            settle();
+            ASSERT_TRUE(controller.isReadingStatements());
+            EXPECT_EQ(controller.page(), ZVImportSessionController::Page::Loading);
+            EXPECT_TRUE(controller.cancelButton()->isVisible() || !controller.view()->isVisible());
+            if (cancel) {
+                controller.cancelButton()->click();
+                EXPECT_TRUE(controller.hasEnded());
+            } else {
+                gate.release();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return controller.page() == ZVImportSessionController::Page::Results; }));
+                EXPECT_FALSE(controller.isReadingStatements());
+                EXPECT_FALSE(controller.providersList()->item(0)->data(Qt::UserRole).toBool()) << "read without failure";
+                controller.validateButton()->click();
+                settle();
+            }
+        }
+        // The worker outlived the sheet: what it read goes nowhere, what it held is freed.
+        gate.release();
+        QThreadPool::globalInstance()->waitForDone();
+        settle();
+        EXPECT_EQ(checking->transactions().size(), before + (cancel ? 0 : 1));
+    }
 }
 
 // The document's manager replaced under an open sheet (revert, restore, a peer's copy):
