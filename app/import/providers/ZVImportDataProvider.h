@@ -133,8 +133,8 @@ protected:
     void deleteOwnedObjects(bool recordTombstone) override;
 
 private:
-    // Logs the lines whose dates did not read (those transactions are dated today).
-    void appendUnreadableDates();
+    // Logs the lines whose dates did not read; answers whether there were any.
+    bool appendUnreadableDates();
 
     ZVImportLog log_;
     QByteArray data_;
