@@ -157,7 +157,7 @@ void BM_ImportSheet(benchmark::State& state)
         state.SkipWithError("no document");
         return;
     }
-    double copy = 0, results = 0, selection = 0, choice1 = 0, choice1000 = 0, stall = 0;
+    double copy = 0, results = 0, resultsPass = 0, selection = 0, choice1 = 0, choice1000 = 0, stall = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -176,10 +176,16 @@ void BM_ImportSheet(benchmark::State& state)
         sheet.view()->resize(1000, 700);
         timer.restart();
         sheet.addDataProvider(provider);
+        // While a large statement is read on the worker the loop keeps turning: the stall is
+        // the longest single pass, not the wait for the results.
+        double longestPass = 0;
         while (sheet.page() != ZVImportSessionController::Page::Results && !sheet.hasEnded()) {
+            QElapsedTimer pass;
+            pass.start();
             settle();
             if (sheet.page() != ZVImportSessionController::Page::Loading && sheet.page() != ZVImportSessionController::Page::Results)
                 sheet.validateButton()->click();
+            longestPass = std::max(longestPass, since(pass));
         }
         results = since(timer);
         auto* review = static_cast<ZVImportedTransactionsController*>(sheet.reviewLists());
@@ -198,11 +204,13 @@ void BM_ImportSheet(benchmark::State& state)
         list->changeAction(ZVImportedTransactionAction::ignoreAction());
         settle();
         choice1000 = since(timer);
-        stall = std::max({copy, results, selection, choice1, choice1000});
+        resultsPass = longestPass;
+        stall = std::max({copy, longestPass, selection, choice1, choice1000});
         sheet.cancelButton()->click();
     }
     state.counters["copy_ms"] = copy;
     state.counters["results_ms"] = results;
+    state.counters["results_longest_pass_ms"] = resultsPass;
     state.counters["selection_ms"] = selection;
     state.counters["choice1_ms"] = choice1;
     state.counters["choice1000_ms"] = choice1000;

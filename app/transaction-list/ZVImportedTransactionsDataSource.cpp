@@ -10,7 +10,19 @@
 #include "import/session/ZVTransactionsMatch.h"
 #include "transaction-list/ZVExistingTransactionsDataSource.h"
 #include "transactions/ZVTransaction.h"
+#include "library/ZVLibrary.h"
 #include "window/QBFiltersBar.h"
+#include "window/QBFiltersBarPopUpButton.h"
+
+namespace {
+const QString AccountFilterName = QStringLiteral("Account");
+
+QWidget* accountFilterWidget(const QBFiltersBar* bar)
+{
+    const QBFilter* filter = bar ? bar->filterNamed(AccountFilterName) : nullptr;
+    return filter ? filter->widget() : nullptr;
+}
+} // namespace
 
 QB_DEFINE_RUNTIME_CLASS(ZVImportedTransactionsDataSource, ZVAbstractTransactionsDataSource,
                         [](QBClassBuilder<ZVImportedTransactionsDataSource>&) {})
@@ -27,9 +39,23 @@ ZVImportedTransactionsDataSource::ZVImportedTransactionsDataSource()
     observer->setSortDescriptors({QBSortDescriptor(QStringLiteral("date")), QBSortDescriptor(QStringLiteral("index"))});
     setObserver(std::move(observer));
     updateGrouper();
+    accountsObserver_ = std::make_unique<QBObserver>(QStringLiteral("accounts"), QStringLiteral("accounts"),
+                                                     QStringLiteral("isLeaf"));
 }
 
-ZVImportedTransactionsDataSource::~ZVImportedTransactionsDataSource() = default;
+ZVImportedTransactionsDataSource::~ZVImportedTransactionsDataSource()
+{
+    // The pop-up's menu observes through this observer: it lets go first.
+    if (QBFiltersBar* bar = filtersBar())
+        if (auto* popUp = qobject_cast<QBFiltersBarPopUpButton*>(accountFilterWidget(bar)))
+            popUp->setObserver(nullptr);
+}
+
+void ZVImportedTransactionsDataSource::setDatabaseManager(QBDatabaseManager* manager)
+{
+    ZVAbstractTransactionsDataSource::setDatabaseManager(manager);
+    accountsObserver_->setObservedObject(manager ? ZVLibrary::libraryOf(manager) : nullptr);
+}
 
 QList<ZVAbstractTransactionsDataSource::ColumnDeclaration>
 ZVImportedTransactionsDataSource::columnsOfSet(const QString& setName) const
@@ -69,7 +95,14 @@ void ZVImportedTransactionsDataSource::installFiltersBar(QBFiltersBar* bar)
     QBFilterList filters;
     for (const ZVImportedTransactionAction* action : choices())
         filters << std::make_shared<QBFilter>(action->name(), QBFilterTypeButton, QBPredicate::truePredicate(), 1);
+    filters << std::make_shared<QBFilter>(AccountFilterName, QBFilterTypePopUp,
+                                          *QBFilter::predicateTemplate(QStringLiteral("account"), QStringLiteral("=")), 2);
     bar->setFilters(filters);
+    if (auto* popUp = qobject_cast<QBFiltersBarPopUpButton*>(accountFilterWidget(bar))) {
+        popUp->setTitleKeyPath(QStringLiteral("name"));
+        popUp->setImageKeyPath(QStringLiteral("roundedIcon"));
+        popUp->setObserver(accountsObserver_.get());
+    }
 }
 
 void ZVImportedTransactionsDataSource::updateFilterPredicate()

@@ -3,6 +3,7 @@
 #include "transaction-list/ZVAbstractTransactionsDataSource.h"
 
 #include <functional>
+#include <memory>
 
 class ZVExistingTransactionsDataSource;
 class ZVImportSession;
@@ -26,7 +27,9 @@ public:
     void setExistingTransactionsDataSource(ZVExistingTransactionsDataSource* existing) { existing_ = existing; }
 
     void setSelectedNodes(const QList<QBTreeNode*>& nodes) override;
-    // One button per action but "no action", one at a time.
+    // The account pop-up lists the accounts of this manager (the scratch copy).
+    void setDatabaseManager(QBDatabaseManager* manager) override;
+    // One button per action but "no action", one at a time, then the "Account" pop-up.
     void installFiltersBar(QBFiltersBar* bar);
     void updateFilterPredicate() override;
     // The action a created transaction has now (no action when unknown).
@@ -59,6 +62,7 @@ private:
 
     ZVImportSession* session_ = nullptr;
     ZVExistingTransactionsDataSource* existing_ = nullptr;
+    std::unique_ptr<QBObserver> accountsObserver_;
     DifferenceConfirmation confirmation_;
     std::function<void()> choicesChanged_;
 };

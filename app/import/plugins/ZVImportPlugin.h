@@ -134,6 +134,10 @@ public:
     // The converters of every target key path, over the manager's library
     // and this configuration's settings as they are now.
     ZVImportValueConverters transformersForDatabaseManager(QBDatabaseManager* manager);
+    // The distinct texts of the mapped date field that do not read as dates (at most
+    // MaximumUnreadableDates of them).
+    static constexpr qsizetype MaximumUnreadableDates = 10;
+    QStringList unreadableDates(const ZVImportedAccountList& accounts, QBDatabaseManager* manager);
     // Collects the raw values no converter resolves into unmappedValues.
     void checkUnmappedValues(const ZVImportedAccountList& accounts, QBDatabaseManager* manager);
     // One transaction per imported transaction, with its splits, in the

@@ -585,6 +585,29 @@ void numberDays(const QList<ZVTransaction*>& transactions, const QString& dateKe
 
 } // namespace
 
+QStringList ZVImportPlugin::unreadableDates(const ZVImportedAccountList& accounts, QBDatabaseManager* manager)
+{
+    const QString field = transactionsField(QStringLiteral("date"));
+    if (field.isEmpty())
+        return {};
+    const ZVImportValueConverters converters = transformersForDatabaseManager(manager);
+    const ZVImportValueConverter date = converters.value(QStringLiteral("date"));
+    if (!date)
+        return {};
+    QStringList unreadable;
+    for (const std::shared_ptr<ZVImportedAccount>& account : accounts) {
+        for (const std::shared_ptr<ZVImportedTransaction>& imported : account->transactions()) {
+            const QString text = imported->values().value(field);
+            if (text.trimmed().isEmpty() || unreadable.contains(text) || date(text, account->account()).isValid())
+                continue;
+            unreadable.append(text);
+            if (unreadable.size() == MaximumUnreadableDates)
+                return unreadable;
+        }
+    }
+    return unreadable;
+}
+
 QList<ZVTransaction*> ZVImportPlugin::createTransactions(const ZVImportedAccountList& accounts, QBDatabaseManager* manager)
 {
     QList<ZVTransaction*> created;

@@ -238,13 +238,25 @@ void ZVImportDataProvider::getAccounts()
 {
     if (status() != DataReceived)
         return;
+    takeParsedData(parseData(plugin(), data_));
+}
+
+ZVImportDataProvider::ParsedData ZVImportDataProvider::parseData(ZVImportPlugin* plugin, const QByteArray& data)
+{
+    ParsedData parsed;
+    if (plugin)
+        parsed.accounts = plugin->parseData(data, &parsed.text, &parsed.error);
+    return parsed;
+}
+
+void ZVImportDataProvider::takeParsedData(ParsedData parsed)
+{
+    if (status() != DataReceived)
+        return;
     appendLogBlock(QStringLiteral("ParsingData"));
-    std::optional<QString> text;
-    std::optional<ZVImportedAccountList> parsed;
-    QBError error;
-    if (plugin())
-        parsed = plugin()->parseData(data_, &text, &error);
-    setAccounts(parsed);
+    const std::optional<QString>& text = parsed.text;
+    const QBError& error = parsed.error;
+    setAccounts(parsed.accounts);
     if (text) {
         // Shown escaped, held once: the log shares the statement's bytes where it can.
         log_.appendStatement(*text, data_);
@@ -254,8 +266,7 @@ void ZVImportDataProvider::getAccounts()
                                                                          : QBStringEncoding::UTF8StringEncoding();
         appendLogLine(fillFormat(QBLocalizedString(QStringLiteral("ErrorReadingData")), {encoding->name()}));
     }
-    if (accounts_) {
-        appendUnreadableDates();
+    if (accounts_ && !appendUnreadableDates()) {
         setStatus(Parsed);
         return;
     }
@@ -267,14 +278,18 @@ void ZVImportDataProvider::getAccounts()
         appendLogLine(QB::stringForEmbeddingInHTML(error.message()));
 }
 
-void ZVImportDataProvider::appendUnreadableDates()
+bool ZVImportDataProvider::appendUnreadableDates()
 {
-    // Each line that comes in dated today, so that the user sees which ones.
+    // A wrong date format would date every line today: the provider fails, naming each line.
+    bool found = false;
     for (const std::shared_ptr<ZVImportedAccount>& account : *accounts_) {
-        for (const ZVImportedAccount::UnreadableDate& date : account->unreadableDates())
+        for (const ZVImportedAccount::UnreadableDate& date : account->unreadableDates()) {
             appendLogLine(QB::stringForEmbeddingInHTML(fillFormat(QBLocalizedString(QStringLiteral("QIFUnreadableDate")),
                                                                   {date.text, QString::number(date.line)})));
+            found = true;
+        }
     }
+    return found;
 }
 
 void ZVImportDataProvider::checkUnmappedValuesInDatabaseManager(QBDatabaseManager* manager)
@@ -314,6 +329,17 @@ QList<ZVTransaction*> ZVImportDataProvider::createTransactionsInDatabaseManager(
         setStatus(Failed);
         appendLogLine(QBLocalizedString(QStringLiteral("ErrorDateOrAmountNotMapped")));
         return {};
+    }
+    if (plugin() && accounts_) {
+        // The same for the formats whose dates read only now, with the mapping.
+        const QStringList unreadable = plugin()->unreadableDates(*accounts_, manager);
+        for (const QString& date : unreadable)
+            appendLogLine(QB::stringForEmbeddingInHTML(fillFormat(QBLocalizedString(QStringLiteral("UnreadableDate")), {date})));
+        if (!unreadable.isEmpty()) {
+            setStatus(Failed);
+            appendLogLine(QBLocalizedString(QStringLiteral("ErrorParsingData")));
+            return {};
+        }
     }
     QList<ZVTransaction*> created;
     if (plugin() && accounts_)

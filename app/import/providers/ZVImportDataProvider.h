@@ -85,6 +85,16 @@ public:
     virtual void getDataWithCompletionHandler(const DataHandler& handler);
     // Step 2 at status 2: parses the bytes with the configuration.
     void getAccounts();
+    // Step 2 in two halves, so that the reading can run on a worker: the reading touches
+    // only the configuration and the bytes (nothing else may change them meanwhile), the
+    // taking (at status 2, on the main thread) logs and sets the accounts.
+    struct ParsedData {
+        std::optional<ZVImportedAccountList> accounts;
+        std::optional<QString> text;
+        QBError error;
+    };
+    static ParsedData parseData(ZVImportPlugin* plugin, const QByteArray& data);
+    void takeParsedData(ParsedData parsed);
     // Step 3 at status 3.
     void checkUnmappedValuesInDatabaseManager(QBDatabaseManager* manager);
     // Whether the configuration says where the date and an amount (or debit or credit)
@@ -123,8 +133,8 @@ protected:
     void deleteOwnedObjects(bool recordTombstone) override;
 
 private:
-    // Logs the lines whose dates did not read (those transactions are dated today).
-    void appendUnreadableDates();
+    // Logs the lines whose dates did not read; answers whether there were any.
+    bool appendUnreadableDates();
 
     ZVImportLog log_;
     QByteArray data_;

@@ -270,8 +270,8 @@ std::optional<ZVImportedAccountList> ZVQIFImportPlugin::read(const std::optional
                     std::optional<QDateTime> value;
                     known = readable.insert(field.value(), dates.getObjectValue(&value, field.value()) && value);
                 }
-                // Never a reason to drop the statement: the line comes in dated
-                // today (a date of none) and the log names it.
+                // The reader keeps the line and notes it: its provider fails,
+                // naming every such line, rather than date it today.
                 if (!*known)
                     current->addUnreadableDate(field.line(), field.value());
             }

@@ -13,8 +13,8 @@ public:
     QStringList extensions() const override { return {QStringLiteral("qif")}; }
     QStringList MIMETypes() const override;
     // A date that does not read with the configured format (after the QIF
-    // year forms are made four-digit) never fails the file: its imported
-    // account notes the line (unreadableDates), and the transaction is dated today.
+    // year forms are made four-digit) is kept and noted by its imported account
+    // (unreadableDates): the data provider fails with those lines.
     // A line longer than ZVStatementLimits::MaximumFieldLength fails the file with its line.
     std::optional<ZVImportedAccountList> parseData(const QByteArray& data, std::optional<QString>* text,
                                                    QBError* error = nullptr) override;

@@ -14,6 +14,7 @@
 #include "import/session/ZVImportedTransactionAction.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
+#include "platform/QBDeferredCalls.h"
 #include "platform/QBLocalizedString.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
 #include "transactions/ZVTransaction.h"
@@ -32,9 +33,11 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTextBrowser>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -86,6 +89,25 @@ QString fieldTitle(const QString& format, const QString& part, const QString& fi
 
 } // namespace
 
+// Statements read on a worker. The worker touches only the configurations and the bytes;
+// should the sheet go first, the job keeps the session and the copy that own those
+// configurations until the worker is done, and frees them on the main thread.
+struct ZVImportSessionController::ReadJob {
+    struct Entry {
+        ZVImportDataProvider* provider = nullptr;
+        ZVImportPlugin* plugin = nullptr;
+        QByteArray data;
+        ZVImportDataProvider::ParsedData parsed;
+    };
+    QList<Entry> entries;
+    std::function<void()> willRead;
+    std::atomic<bool> cancelled{false};
+    QPointer<ZVImportSessionController> controller;
+    // Declared in this order so that the session goes before its copy.
+    std::unique_ptr<QBDatabaseManager> keptCopy;
+    std::unique_ptr<ZVImportSession> keptSession;
+};
+
 ZVImportSessionController::ZVImportSessionController()
     : session_(std::make_unique<ZVImportSession>(nullptr))
 {
@@ -100,6 +122,12 @@ ZVImportSessionController::~ZVImportSessionController()
     if (reviewLists_)
         reviewLists_->setSession(nullptr);
     reviewLists_.reset();
+    if (readJob_) {
+        readJob_->cancelled = true;
+        readJob_->keptCopy = releaseScratchCopy();
+        readJob_->keptSession = std::move(session_);
+        readJob_.reset();
+    }
     session_.reset();
 }
 
@@ -183,7 +211,7 @@ void ZVImportSessionController::run()
         endSheet(true);
         return;
     }
-    if (waiting_ || running_)
+    if (waiting_ || running_ || readJob_)
         return;
     // A provider that finishes inside the call asks for a run after this one, never inside it:
     // an inner run would show a page the outer one then walks past.
@@ -209,6 +237,8 @@ void ZVImportSessionController::run()
     const bool optionKey = isOptionKeyDown();
     if (showSettingsIfNeeded(optionKey))
         return;
+    if (readStatementsIfNeeded())
+        return;
     session_->parseData();
     const bool hasUnmapped = !session_->mapAccounts().isEmpty();
     if (showAccountsMappingIfNeeded(hasUnmapped, optionKey))
@@ -228,6 +258,54 @@ void ZVImportSessionController::run()
                 reviewLists_->setSession(nullptr);
         },
         [this] { validateResults(); });
+}
+
+// Reading ------------------------------------------------------------------------------------------
+
+bool ZVImportSessionController::readStatementsIfNeeded()
+{
+    auto job = std::make_shared<ReadJob>();
+    qsizetype bytes = 0;
+    for (ZVImportDataProvider* provider : session_->dataProviders())
+        if (provider->status() == ZVImportDataProvider::DataReceived && provider->plugin()) {
+            job->entries.append({provider, provider->plugin(), provider->data(), {}});
+            bytes += provider->data().size();
+        }
+    if (job->entries.isEmpty() || bytes <= inlineReadingLimit_)
+        return false;
+    job->willRead = workerWillRead_;
+    job->controller = this;
+    readJob_ = job;
+    showPage(Page::Loading, text(QStringLiteral("ReadingStatements")));
+    configureButtons([] {}, {});
+    QThreadPool::globalInstance()->start([job]() mutable {
+        if (job->willRead)
+            job->willRead();
+        for (ReadJob::Entry& entry : job->entries) {
+            if (job->cancelled)
+                break;
+            entry.parsed = ZVImportDataProvider::parseData(entry.plugin, entry.data);
+        }
+        // The worker keeps no hold on the job: what it kept alive goes on the main thread.
+        qbDispatchMain([held = std::move(job)]() mutable {
+            if (ZVImportSessionController* controller = held->controller.data();
+                controller && controller->readJob_ == held && !held->cancelled)
+                controller->didReadStatements();
+            held.reset();
+        });
+    });
+    return true;
+}
+
+void ZVImportSessionController::didReadStatements()
+{
+    const std::shared_ptr<ReadJob> job = std::move(readJob_);
+    if (ended_)
+        return;
+    for (ReadJob::Entry& entry : job->entries)
+        if (session_->dataProviders().contains(entry.provider))
+            entry.provider->takeParsedData(std::move(entry.parsed));
+    run();
 }
 
 // Settings -----------------------------------------------------------------------------------------
@@ -529,5 +607,8 @@ void ZVImportSessionController::validateResults()
 
 void ZVImportSessionController::cancelRunningSession()
 {
+    // What the worker reads never reaches the session.
+    if (readJob_)
+        readJob_->cancelled = true;
     session_->cancel();
 }

@@ -58,6 +58,14 @@ public:
     using OptionKeyQuery = std::function<bool()>;
     void setOptionKeyQuery(OptionKeyQuery query) { optionKeyQuery_ = std::move(query); }
 
+    // Statements larger than this are read on a worker while the getting-data page shows
+    // (a small one reads at once: no page flashes by); tests lower it.
+    static constexpr qsizetype DefaultInlineReadingLimit = 256 * 1024;
+    void setInlineReadingLimit(qsizetype bytes) { inlineReadingLimit_ = bytes; }
+    bool isReadingStatements() const { return bool(readJob_); }
+    // Runs on the worker before it reads; tests hold the worker there.
+    void setWorkerWillReadHook(std::function<void()> hook) { workerWillRead_ = std::move(hook); }
+
     // The settings page's pane while it shows.
     ZVImportPluginSettingsController* settingsController() const { return settingsController_.get(); }
     // One pop-up per imported account: "CreateNewAccount", then the document's account tree.
@@ -93,6 +101,8 @@ private:
     bool showAccountsMappingIfNeeded(bool hasUnmapped, bool optionKey);
     bool showFieldMappingIfNeeded(bool optionKey);
     bool showUnmappedValuesIfNeeded();
+    bool readStatementsIfNeeded();
+    void didReadStatements();
     void showPage(Page page, const QString& title);
     void continueAfterPage();
     QWidget* replacePageContent(Page page);
@@ -104,7 +114,12 @@ private:
     ZVImportDataProviderStatusCell::Counts countsOf(const ZVImportDataProvider* provider) const;
     void validateResults();
 
+    struct ReadJob;
+
     std::unique_ptr<ZVImportSession> session_;
+    std::shared_ptr<ReadJob> readJob_;
+    qsizetype inlineReadingLimit_ = DefaultInlineReadingLimit;
+    std::function<void()> workerWillRead_;
     Page page_ = Page::Loading;
     bool accountsMappingShown_ = false;
     OptionKeyQuery optionKeyQuery_;

@@ -9,6 +9,8 @@
 #include "import/ZVLibraryImport.h"
 #include "import/providers/ZVOFXDirectConnectImportDataProvider.h"
 #include "import/providers/ZVURLImportDataProvider.h"
+#include "foundation/QBCharacterSeparator.h"
+#include "import/readers/ZVCSVImportPlugin.h"
 #include "import/readers/ZVOFXImportPlugin.h"
 #include "import/readers/ZVQIFImportPlugin.h"
 #include "transactions/ZVTransaction.h"
@@ -130,33 +132,49 @@ TEST_F(ZVImportDataProviderTest, StepsActOnlyAtTheirEntryStatus)
     EXPECT_TRUE(empty->log().isEmpty());
 }
 
-// An unreadable date imports the whole statement: that line is dated today
-// and the provider's log (the import's results) names its line and text.
-TEST_F(ZVImportDataProviderTest, AnUnreadableQIFDateImportsEveryLineAndTheLogNamesIt)
+// A date that does not read with the configured format fails the provider, never dating
+// the line today: QIF knows the line when it reads, a mapped CSV field only when it creates.
+TEST_F(ZVImportDataProviderTest, AnUnreadableDateFailsTheProviderAndTheLogNamesIt)
 {
-    QBScopedClock clock(QDateTime(QDate(2026, 6, 1), QTime(12, 0)));
-    auto* provider = newProvider();
-    ZVQIFImportPlugin* plugin = nullptr;
-    step([&] {
-        plugin = QBDatabaseObject::create<ZVQIFImportPlugin>(manager.get());
-        plugin->setDateFormat(QStringLiteral("MM/dd/yyyy"));
-        provider->setPlugin(plugin);
-    });
-    provider->setData("!Type:Bank\nD01/15/2026\nT-1\n^\nD13/45/<2026>\nT-2\n^\n");
-    EXPECT_EQ(fetch(provider), 1);
-    provider->getAccounts();
-    ASSERT_EQ(provider->status(), ZVImportDataProvider::Parsed) << provider->log().toStdString();
-    EXPECT_TRUE(provider->log().contains(QStringLiteral("The date “13/45/&lt;2026&gt;” on line 5 cannot be read")))
-        << provider->log().toStdString();
-    provider->checkUnmappedValuesInDatabaseManager(manager.get());
-    QList<ZVTransaction*> created;
-    step([&] { created = provider->createTransactionsInDatabaseManager(manager.get()); });
-    ASSERT_EQ(created.size(), 2);
-    QMap<QString, QDate> dates; // by amount
-    for (const ZVTransaction* transaction : created)
-        dates.insert(transaction->amount().toString(), transaction->date().date());
-    EXPECT_EQ(dates, (QMap<QString, QDate>{{QStringLiteral("-1"), QDate(2026, 1, 15)},
-                                          {QStringLiteral("-2"), QDate(2026, 6, 1)}}));
+    const struct {
+        const char* name;
+        bool csv;
+        QByteArray data;
+        const char* logged;
+    } cases[] = {
+        {"QIF", false, "!Type:Bank\nD01/15/2026\nT-1\n^\nD13/45/<2026>\nT-2\n^\n",
+         "The date “13/45/&lt;2026&gt;” on line 5 cannot be read"},
+        {"CSV", true, "Date,Amount\n01/15/2026,-1\n13/45/<2026>,-2\n",
+         "The date “13/45/&lt;2026&gt;” cannot be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* provider = newProvider();
+        step([&] {
+            ZVImportPlugin* plugin = nullptr;
+            if (c.csv) {
+                auto* csv = QBDatabaseObject::create<ZVCSVImportPlugin>(manager.get());
+                csv->setSeparator(QBCharacterSeparator::commaSeparator());
+                csv->mapTransactionsField(QStringLiteral("Date"), QStringLiteral("date"));
+                csv->mapTransactionsField(QStringLiteral("Amount"), QStringLiteral("amount"));
+                plugin = csv;
+            } else {
+                plugin = QBDatabaseObject::create<ZVQIFImportPlugin>(manager.get());
+            }
+            plugin->setDateFormat(QStringLiteral("MM/dd/yyyy"));
+            provider->setPlugin(plugin);
+        });
+        provider->setData(c.data);
+        EXPECT_EQ(fetch(provider), 1);
+        provider->getAccounts();
+        provider->checkUnmappedValuesInDatabaseManager(manager.get());
+        QList<ZVTransaction*> created;
+        step([&] { created = provider->createTransactionsInDatabaseManager(manager.get()); });
+        EXPECT_EQ(provider->status(), ZVImportDataProvider::Failed);
+        EXPECT_TRUE(created.isEmpty());
+        EXPECT_TRUE(provider->log().contains(QString::fromUtf8(c.logged))) << provider->log().toStdString();
+        EXPECT_TRUE(provider->log().contains(QStringLiteral("The statement could not be read."))) << provider->log().toStdString();
+    }
 }
 
 TEST_F(ZVImportDataProviderTest, DuplicatedAccountsFollowTheirOriginalAndTheSummaryCounts)

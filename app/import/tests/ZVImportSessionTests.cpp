@@ -357,8 +357,8 @@ TEST_F(ZVImportSessionTest, FailedProvidersAreStillFinalizedAndStoredOnesDated)
     EXPECT_EQ(ZVLibraryImport::of(library).importDataProviders(), QList<QBDatabaseObject*>({stored}));
 }
 
-// The user reads which line's date did not read (it comes in dated today),
-// escaped like the statement above it.
+// The user reads which line's date did not read, escaped like the statement above it,
+// and the provider fails rather than date the line today.
 TEST_F(ZVImportSessionTest, TheReadersLocatedUnreadableDateReachesTheLog)
 {
     startSession();
@@ -366,13 +366,14 @@ TEST_F(ZVImportSessionTest, TheReadersLocatedUnreadableDateReachesTheLog)
                                                      QStringLiteral("s.qif"), ZVQIFImportPlugin::staticClass());
     provider->plugin()->setDateFormat(QStringLiteral("MM/dd/yyyy"));
     ASSERT_NO_FATAL_FAILURE(runUntilReview());
-    EXPECT_NE(provider->status(), ZVImportDataProvider::Failed);
+    EXPECT_EQ(provider->status(), ZVImportDataProvider::Failed);
+    EXPECT_TRUE(session->transactions().isEmpty());
     const QString log = provider->log();
     const qsizetype statement = log.indexOf("D&lt;b&gt;7<br>");
     const qsizetype located = log.indexOf("The date “&lt;b&gt;7” on line 5 cannot be read");
     EXPECT_GE(statement, 0) << log.toStdString();
     EXPECT_GT(located, statement) << "the reader's words follow the statement: " << log.toStdString();
-    EXPECT_FALSE(log.contains("The statement could not be read.")) << log.toStdString();
+    EXPECT_GT(log.indexOf("The statement could not be read."), located) << log.toStdString();
     EXPECT_FALSE(log.contains("<b>")) << "the date is escaped";
     EXPECT_FALSE(log.contains("is not text in")) << "the statement decoded";
 }

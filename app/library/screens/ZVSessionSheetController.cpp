@@ -39,6 +39,12 @@ void ZVSessionSheetController::setDatabaseManager(QBDatabaseManager* manager)
     sessionManagerDidChange(scratchCopy_.get());
 }
 
+std::unique_ptr<QBDatabaseManager> ZVSessionSheetController::releaseScratchCopy()
+{
+    QBViewController::setDatabaseManager(nullptr);
+    return std::move(scratchCopy_);
+}
+
 QWidget* ZVSessionSheetController::beginSheet(const QString& objectName)
 {
     // The shared sheet frame: the title on the modal-panel bar, the buttons under a line.

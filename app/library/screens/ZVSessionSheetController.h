@@ -74,6 +74,9 @@ protected:
     // The results page: the runners' list above the selected one's log.
     QSplitter* resultsPage() const { return resultsPage_; }
     QBDatabaseManager* scratchCopy() const { return scratchCopy_.get(); }
+    // For a worker that still reads the copy's objects when the sheet goes: it frees the
+    // copy once done. The sheet has none after.
+    std::unique_ptr<QBDatabaseManager> releaseScratchCopy();
 
     // A run at the end of the event-loop pass: what is asked in one pass runs once.
     void scheduleRun();

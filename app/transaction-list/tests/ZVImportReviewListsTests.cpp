@@ -12,6 +12,9 @@
 #include "transaction-list/ZVImportedTransactionsController.h"
 #include "transaction-list/ZVImportedTransactionsDataSource.h"
 #include "transactions/ZVTransactionStatus.h"
+#include "window/QBFiltersBar.h"
+#include "window/QBFiltersBarPopUpButton.h"
+#include "controls/QBMenu.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -206,6 +209,28 @@ TEST_F(ZVImportReviewListsTest, TheChoicesPopUpAndTheActionFilters)
     QCoreApplication::processEvents();
     EXPECT_EQ(imported->transactions(), fee);
     bar->setValues({});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(imported->transactions().size(), 3);
+}
+
+// The account pop-up offers the copy's accounts, whose transactions the rows are.
+TEST_F(ZVImportReviewListsTest, TheAccountFilterKeepsTheChosenAccountsLines)
+{
+    QBFiltersBar* bar = imported->filtersBar();
+    QBFilter* account = bar->filterNamed(QStringLiteral("Account"));
+    ASSERT_NE(account, nullptr);
+    auto* popUp = qobject_cast<QBFiltersBarPopUpButton*>(account->widget());
+    ASSERT_NE(popUp, nullptr);
+    QStringList titles;
+    for (const QAction* item : popUp->observerMenu()->actions())
+        if (!item->isSeparator() && !item->text().isEmpty())
+            titles << item->text();
+    EXPECT_TRUE(titles.contains(QStringLiteral("Current")) && titles.contains(QStringLiteral("Savings"))) << titles.join(u',').toStdString();
+
+    bar->setValues({{QStringLiteral("Account"), QStringList{QStringLiteral("Savings")}}});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(imported->transactions(), created({"-7"}));
+    bar->setValues({{QStringLiteral("Account"), QStringList{QStringLiteral("Current"), QStringLiteral("Savings")}}});
     QCoreApplication::processEvents();
     EXPECT_EQ(imported->transactions().size(), 3);
 }

@@ -30,6 +30,9 @@
 #include <QTextDocument>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QSemaphore>
+#include <QTest>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -148,33 +151,72 @@ TEST_F(ZVImportSessionControllerTest, TheSheetWorksOnACopyOfItsManagerAndOnlyVal
     }
 }
 
-// A date the reader cannot read never drops the statement: every line comes in,
-// that one dated today, and the sheet's log names its line and text.
-TEST_F(ZVImportSessionControllerTest, TheLogNamesEachLineWhoseDateDidNotReadAndEveryLineComesIn)
+// A date the reader cannot read fails its provider, named with its line and text in the
+// sheet's log; the other provider's lines come in.
+TEST_F(ZVImportSessionControllerTest, AnUnreadableDateFailsItsProviderAloneAndTheLogNamesItsLine)
 {
-    QBScopedClock clock(QDateTime(QDate(2026, 6, 1), QTime(12, 0)));
     ZVAccount* checking = addAccount(QStringLiteral("Checking"));
     ZVImportSessionController controller;
     controller.setDatabaseManager(manager.get());
-    ZVURLImportDataProvider* provider = addStatement(
+    ZVURLImportDataProvider* bad = addStatement(
         controller, QStringLiteral("bad.qif"),
         "!Account\nNChecking\nTBank\n^\n!Type:Bank\nD03/05/2024\nT-20.00\n^\nD<b>7\nT5.00\n^\n");
-    provider->plugin()->setDateFormat(QStringLiteral("MM/dd/yyyy"));
+    bad->plugin()->setDateFormat(QStringLiteral("MM/dd/yyyy"));
+    addStatement(controller, QStringLiteral("good.qif"));
     settle();
     ASSERT_EQ(controller.page(), ZVImportSessionController::Page::Results);
-    ASSERT_EQ(controller.providersList()->count(), 1);
-    EXPECT_FALSE(controller.providersList()->item(0)->data(Qt::UserRole).toBool()) << "read without failure";
+    ASSERT_EQ(controller.providersList()->count(), 2);
+    EXPECT_TRUE(controller.providersList()->item(0)->data(Qt::UserRole).toBool()) << "the bad dates fail";
+    EXPECT_FALSE(controller.providersList()->item(1)->data(Qt::UserRole).toBool());
     controller.providersList()->setCurrentRow(0);
     const QString shown = controller.logView()->toPlainText();
-    EXPECT_FALSE(shown.contains(QStringLiteral("The statement could not be read."))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("The date “<b>7” on line 9 cannot be read"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("The statement could not be read."))) << shown.toStdString();
     controller.validateButton()->click();
     settle();
-    QList<QDate> dates;
+    QStringList names;
     for (const ZVTransaction* transaction : checking->transactions())
-        dates.append(transaction->date().date());
-    std::sort(dates.begin(), dates.end());
-    EXPECT_EQ(dates, (QList<QDate>{QDate(2024, 3, 5), QDate(2026, 6, 1)}));
+        names << transaction->name();
+    EXPECT_EQ(names, QStringList{QStringLiteral("Rent")});
+}
+
+// A statement past the inline limit reads on a worker behind the getting-data page;
+// Cancel while it reads commits nothing, even when the sheet goes before the worker.
+TEST_F(ZVImportSessionControllerTest, ALargeStatementReadsOnAWorkerAndCancelWhileReadingCommitsNothing)
+{
+    ZVAccount* checking = addAccount(QStringLiteral("Checking"));
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancel" : "read");
+        const qsizetype before = checking->transactions().size();
+        QSemaphore gate;
+        {
+            ZVImportSessionController controller;
+            controller.setDatabaseManager(manager.get());
+            controller.setInlineReadingLimit(0);
+            controller.setWorkerWillReadHook([&gate] { gate.acquire(); });
+            addStatement(controller, QStringLiteral("large-%1.qif").arg(int(cancel)));
+            settle();
+            ASSERT_TRUE(controller.isReadingStatements());
+            EXPECT_EQ(controller.page(), ZVImportSessionController::Page::Loading);
+            EXPECT_TRUE(controller.cancelButton()->isVisible() || !controller.view()->isVisible());
+            if (cancel) {
+                controller.cancelButton()->click();
+                EXPECT_TRUE(controller.hasEnded());
+            } else {
+                gate.release();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return controller.page() == ZVImportSessionController::Page::Results; }));
+                EXPECT_FALSE(controller.isReadingStatements());
+                EXPECT_FALSE(controller.providersList()->item(0)->data(Qt::UserRole).toBool()) << "read without failure";
+                controller.validateButton()->click();
+                settle();
+            }
+        }
+        // The worker outlived the sheet: what it read goes nowhere, what it held is freed.
+        gate.release();
+        QThreadPool::globalInstance()->waitForDone();
+        settle();
+        EXPECT_EQ(checking->transactions().size(), before + (cancel ? 0 : 1));
+    }
 }
 
 // The document's manager replaced under an open sheet (revert, restore, a peer's copy):
