@@ -842,7 +842,7 @@ bool ZVDocument::revertDocumentToSavedFromMenu()
     // An activity: sheets wait for the new manager rather than open over the one it replaces.
     activities().performActivity([this](QBActivityQueue::Completion done) {
         revertDocumentToSavedInBackground([this, done = std::move(done)](const QBError& error) {
-            if (!error.isNull() && error.code() != QBDocumentErrorCancelled)
+            if (!error.isNull() && (error.domain() != QBDocumentErrorDomain || error.code() != QBDocumentErrorCancelled))
                 presentError(error);
             done();
         });

@@ -395,7 +395,7 @@ void QBAppDelegate::openDocument(const QUrl& url)
         if (error.isNull())
             return;
         // The user's own Cancel needs no alert.
-        if (error.code() != QBDocumentErrorCancelled)
+        if (error.domain() != QBDocumentErrorDomain || error.code() != QBDocumentErrorCancelled)
             presentError(error);
         openFailureLeftNothingOpen();
     });
