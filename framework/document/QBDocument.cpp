@@ -54,7 +54,6 @@
 #include <QMutexLocker>
 #include <QSaveFile>
 
-#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -402,9 +401,8 @@ void QBDocument::cancelLoading() {
 void QBDocument::finishBackgroundLoad(const std::shared_ptr<BackgroundLoad>& load) {
     std::erase(unfinishedLoads_, load);
     if (load->cancelled) {
-        // Nothing of it was the document's: the manager goes with its working copy and lock.
-        if (load->loaded.manager)
-            QBMainThreadHandOver::handOver(load->loaded.manager.get());
+        // Nothing of it was the document's: the manager goes with its working copy and lock
+        // (its objects withdraw the work they kept for the main thread).
         load->loaded = LoadedManager();
         return;
     }
