@@ -47,6 +47,7 @@
 #include "window/QBTreeNodesDataSource.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
@@ -183,11 +184,15 @@ void ZVDocument::setDatabaseManager(std::shared_ptr<QBDatabaseManager> manager)
     }
     // The pop-ups let go of the old manager's lists before it goes.
     importExport_->setDatabaseManager(nullptr);
+    // A replaced manager (a revert) lives until the screens have let go of it: until then
+    // they still hold its objects, and leaving them reads those objects once more.
+    std::shared_ptr<QBDatabaseManager> previous = databaseManagerReference();
     QBDocument::setDatabaseManager(std::move(manager));
     // After the current event: the sidebar's screens and the statement pop-ups take the new manager.
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(0, this, [this, previous = std::move(previous)]() mutable {
         libraryController_->setDatabaseManager(databaseManager());
         importExport_->setDatabaseManager(databaseManager());
+        previous.reset();
     });
 }
 
@@ -369,7 +374,12 @@ ZVDocument::LegacyResult ZVDocument::convertOpenedFile(LegacyOpening& opening, c
 
 bool ZVDocument::loadOldFileWithPassword(const QString& password)
 {
+    // The retry decodes the whole file again: the progress window shows at once and
+    // paints before the work; a second attempt typed meanwhile is not taken.
+    showLoadingProgress(formatted(QStringLiteral("ConvertingDocument"), QFileInfo(oldURL_.toLocalFile()).fileName()), 0);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const LegacyResult result = convertOldFile(password);
+    hideLoadingProgress();
     if (!result.converted && !result.locked)
         QTimer::singleShot(0, this, [this, error = result.error] { conversionDidFail(error); });
     return result.converted;
@@ -829,11 +839,15 @@ bool ZVDocument::revertDocumentToSavedFromMenu()
 {
     if (!validateCommand(QStringLiteral("revertDocumentToSaved:")))
         return false;
-    QBError error;
-    if (revertDocumentToSaved(&error))
-        return true;
-    presentError(error);
-    return false;
+    // An activity: sheets wait for the new manager rather than open over the one it replaces.
+    activities().performActivity([this](QBActivityQueue::Completion done) {
+        revertDocumentToSavedInBackground([this, done = std::move(done)](const QBError& error) {
+            if (!error.isNull() && (error.domain() != QBDocumentErrorDomain || error.code() != QBDocumentErrorCancelled))
+                presentError(error);
+            done();
+        });
+    });
+    return true;
 }
 
 QBDocument* ZVDocument::duplicateFromMenu()
@@ -1084,7 +1098,8 @@ bool ZVDocument::validateCommand(const QString& command) const
     if (command == QLatin1String("duplicateDocument:"))
         return !const_cast<ZVDocument*>(this)->activities().isRunning();
     if (command == QLatin1String("revertDocumentToSaved:"))
-        return !const_cast<ZVDocument*>(this)->activities().isRunning() && !fileURL().isEmpty() && isDocumentEdited();
+        return !const_cast<ZVDocument*>(this)->activities().isRunning() && !isLoading() && !fileURL().isEmpty()
+            && isDocumentEdited();
     if (command == QLatin1String("clearRecentDocuments:")) {
         QBDocumentController* controller = applicationDelegate() ? applicationDelegate()->documentController()
                                                                  : QBDocumentController::sharedDocumentController();

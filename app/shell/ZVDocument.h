@@ -120,7 +120,9 @@ public:
     void setHighlightColorOfSelectedTransactions(const QColor& color);
 
     // Revert and Duplicate, refused while a sheet or another activity of the document runs:
-    // a sheet's scratch copy would otherwise commit into a replaced manager.
+    // a sheet's scratch copy would otherwise commit into a replaced manager. The revert reads
+    // the file in the background with the progress window (its Cancel keeps the document);
+    // true once it has started.
     bool revertDocumentToSavedFromMenu();
     QBDocument* duplicateFromMenu();
 

@@ -394,7 +394,9 @@ void QBAppDelegate::openDocument(const QUrl& url)
     controller_->openDocumentWithContentsOfURL(url, true, [this](QBDocument*, bool, const QBError& error) {
         if (error.isNull())
             return;
-        presentError(error);
+        // The user's own Cancel needs no alert.
+        if (error.domain() != QBDocumentErrorDomain || error.code() != QBDocumentErrorCancelled)
+            presentError(error);
         openFailureLeftNothingOpen();
     });
 }

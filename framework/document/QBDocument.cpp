@@ -54,6 +54,7 @@
 #include <QMutexLocker>
 #include <QSaveFile>
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 
@@ -121,6 +122,16 @@ struct QBDocument::SaveResult {
     QList<QBDocumentSynchronizationHandler*> processedHandlers;
 };
 
+struct QBDocument::BackgroundLoad {
+    QUrl url;
+    bool revert = false;
+    // Set on the main thread; the loading thread reads it to skip what is left.
+    std::atomic<bool> cancelled{false};
+    std::function<void(const QBError&)> completion;
+    QBDocumentFileIdentity identity;
+    LoadedManager loaded;
+};
+
 QBDocument::QBDocument(QObject* parent)
     : QObject(parent) {
     purgeWorkingCopiesOnce();
@@ -138,6 +149,10 @@ QBDocument::QBDocument(QObject* parent)
 
 QBDocument::~QBDocument() {
     loadingThread_.waitForDone();
+    // Managers the loading thread made but never handed back go while the document is whole.
+    for (const std::shared_ptr<BackgroundLoad>& load : unfinishedLoads_)
+        load->loaded = LoadedManager();
+    unfinishedLoads_.clear();
     hideLoadingProgress();
     savingThread_.waitForDone();
     undoObservers_.clear();
@@ -325,53 +340,108 @@ void QBDocument::startTransports(QBDatabaseManager& manager) {
             handler->activate();
 }
 
-struct QBDocument::BackgroundLoad {
-    QUrl url;
-    QBDocumentFileIdentity identity;
-    LoadedManager loaded;
-};
-
 void QBDocument::readFromURLInBackground(const QUrl& url, std::function<void(const QBError& error)> completion) {
-    showLoadingProgress(localizedFormat("Opening “%1”…", QFileInfo(url.toLocalFile()).fileName()), loadingProgressDelayMs_);
-    loading_ = true;
+    startBackgroundLoad(url, false, localizedFormat("Opening “%1”…", QFileInfo(url.toLocalFile()).fileName()),
+                        std::move(completion));
+}
+
+void QBDocument::revertDocumentToSavedInBackground(std::function<void(const QBError& error)> completion) {
+    if (fileURL_.isEmpty() || loading_) {
+        const QBError error = fileURL_.isEmpty()
+            ? documentError(QBDocumentErrorNoFile, QBFrameworkLocalizedString(QStringLiteral("DocumentNeverSaved")))
+            : documentError(QBDocumentErrorCancelled, QBFrameworkLocalizedString(QStringLiteral("LoadCancelled")));
+        if (completion)
+            completion(error);
+        return;
+    }
+    waitForSaving();
+    startBackgroundLoad(fileURL_, true, localizedFormat("Reverting “%1”…", QFileInfo(fileURL_.toLocalFile()).fileName()),
+                        std::move(completion));
+}
+
+void QBDocument::startBackgroundLoad(const QUrl& url, bool revert, const QString& progressText,
+                                     std::function<void(const QBError&)> completion) {
     auto load = std::make_shared<BackgroundLoad>();
     load->url = url;
-    loadingThread_.start([this, load, completion = std::move(completion)]() mutable {
+    load->revert = revert;
+    load->completion = std::move(completion);
+    runningLoad_ = load;
+    unfinishedLoads_.push_back(load);
+    loading_ = true;
+    // A Cancel delivered late never ends a load started after this one.
+    showLoadingProgress(progressText, loadingProgressDelayMs_, [this, weak = std::weak_ptr<BackgroundLoad>(load)] {
+        if (const std::shared_ptr<BackgroundLoad> cancelled = weak.lock(); cancelled && cancelled == runningLoad_)
+            cancelLoading();
+    });
+    loadingThread_.start([this, load] {
         QByteArray bytes;
         if (readFileForLoading(load->url, &bytes, &load->identity, &load->loaded.error)
-            && checkDocumentData(bytes, &load->loaded.error)) {
+            && checkDocumentData(bytes, &load->loaded.error) && !load->cancelled) {
             load->loaded = makeWorkingCopyManager(&bytes);
             if (load->loaded.manager)
                 stopTransports(*load->loaded.manager);
         }
         // The document waits for this thread before it goes, so it is still there.
-        QMetaObject::invokeMethod(
-            this, [this, load, completion = std::move(completion)] { finishBackgroundLoad(*load, completion); },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, load] { finishBackgroundLoad(load); }, Qt::QueuedConnection);
     });
 }
 
-void QBDocument::finishBackgroundLoad(BackgroundLoad& load, const std::function<void(const QBError&)>& completion) {
+void QBDocument::cancelLoading() {
+    std::shared_ptr<BackgroundLoad> load = std::move(runningLoad_);
+    if (!load)
+        return;
+    load->cancelled = true;
     loading_ = false;
     hideLoadingProgress();
-    const QBError error = load.loaded.manager ? QBError() : QBDocumentMessages::openFailure(load.url, load.loaded.error);
-    if (load.loaded.manager) {
-        startTransports(*load.loaded.manager);
-        adoptManager(std::move(load.loaded));
-        // Its objects made on the worker take up their main-thread work before the document reads them.
-        QBMainThreadHandOver::handOver(databaseManager());
-        didLoadData();
-        didReadURL(load.url, load.identity);
+    const std::function<void(const QBError&)> completion = std::move(load->completion);
+    if (completion)
+        completion(documentError(QBDocumentErrorCancelled, QBFrameworkLocalizedString(QStringLiteral("LoadCancelled"))));
+}
+
+void QBDocument::finishBackgroundLoad(const std::shared_ptr<BackgroundLoad>& load) {
+    std::erase(unfinishedLoads_, load);
+    if (load->cancelled) {
+        // Nothing of it was the document's: the manager goes with its working copy and lock
+        // (its objects withdraw the work they kept for the main thread).
+        load->loaded = LoadedManager();
+        return;
     }
+    runningLoad_.reset();
+    loading_ = false;
+    hideLoadingProgress();
+    const QBError error = load->loaded.manager ? QBError() : QBDocumentMessages::openFailure(load->url, load->loaded.error);
+    if (load->loaded.manager)
+        adoptBackgroundLoad(*load);
+    const std::function<void(const QBError&)> completion = std::move(load->completion);
     if (completion)
         completion(error);
 }
 
-void QBDocument::showLoadingProgress(const QString& text, int delayMs) {
+void QBDocument::adoptBackgroundLoad(BackgroundLoad& load) {
+    if (load.revert) {
+        // A save asked for while the file was read ends before its manager is replaced.
+        waitForSaving();
+        cancelPendingSynchronizations();
+    }
+    startTransports(*load.loaded.manager);
+    adoptManager(std::move(load.loaded));
+    // Its objects made on the worker take up their main-thread work before the document reads them.
+    QBMainThreadHandOver::handOver(databaseManager());
+    didLoadData();
+    didReadURL(load.url, load.identity);
+}
+
+void QBDocument::showLoadingProgress(const QString& text, int delayMs, std::function<void()> cancel) {
     hideLoadingProgress();
     loadingProgress_ = new QProgressDialog(text, QString(), 0, 0);
     loadingProgress_->setAttribute(Qt::WA_DeleteOnClose);
-    loadingProgress_->setCancelButton(nullptr);
+    if (cancel) {
+        loadingProgress_->setCancelButtonText(QBFrameworkLocalizedString(QStringLiteral("Cancel")));
+        // Queued: the cancel deletes the window, which must not go inside its own signal.
+        connect(loadingProgress_.data(), &QProgressDialog::canceled, this, std::move(cancel), Qt::QueuedConnection);
+    } else {
+        loadingProgress_->setCancelButton(nullptr);
+    }
     loadingProgress_->setWindowTitle(QBFrameworkLocalizedString(QStringLiteral("Opening")));
     // Shown by the delay below, never by the dialog's own timer.
     loadingProgress_->setMinimumDuration(INT_MAX);

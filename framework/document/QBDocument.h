@@ -105,9 +105,12 @@ public:
     // manager made on the document's loading thread; the manager is handed
     // to the main thread and adopted there, then the completion gets the
     // error (none on success). An open that takes a while shows a progress
-    // window. Main thread.
+    // window whose Cancel ends it with QBDocumentErrorCancelled. Main thread.
     virtual void readFromURLInBackground(const QUrl& url, std::function<void(const QBError& error)> completion);
     bool isLoading() const { return loading_; }
+    // Ends the running load at once: its completion gets QBDocumentErrorCancelled and
+    // whatever the loading thread still makes is thrown away, the document as it was.
+    void cancelLoading();
     // How long an open runs before its progress window shows.
     static constexpr int defaultLoadingProgressDelayMs = 500;
     void setLoadingProgressDelay(int milliseconds) { loadingProgressDelayMs_ = milliseconds; }
@@ -152,6 +155,10 @@ public:
     // the current manager and reports the error.
     bool revertToContentsOfURL(const QUrl& url, QBError* error);
     bool revertDocumentToSaved(QBError* error);
+    // The user's revert: the file read and its manager made on the loading thread
+    // with the progress window up, the current manager kept until the new one is
+    // adopted. A failure or a Cancel leaves the document untouched.
+    void revertDocumentToSavedInBackground(std::function<void(const QBError& error)> completion);
     // The document's contents as they stand, for a duplicate: the pending
     // changes are written into the working copy first.
     std::optional<QByteArray> currentContents(QBError* error);
@@ -299,8 +306,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The progress window of a long load or conversion: a busy bar under the
-    // text, no cancel; shown after the delay (0: at once), hidden by the end.
-    void showLoadingProgress(const QString& text, int delayMs);
+    // text, with a Cancel only when given what it does; shown after the delay
+    // (0: at once), hidden by the end.
+    void showLoadingProgress(const QString& text, int delayMs, std::function<void()> cancel = {});
     void hideLoadingProgress();
     int loadingProgressDelay() const { return loadingProgressDelayMs_; }
     // Work of a load on the document's loading thread, which the document
@@ -341,7 +349,10 @@ private:
     void adoptManager(LoadedManager loaded);
     void didLoadData();
     void didReadURL(const QUrl& url, const QBDocumentFileIdentity& identity);
-    void finishBackgroundLoad(BackgroundLoad& load, const std::function<void(const QBError&)>& completion);
+    void startBackgroundLoad(const QUrl& url, bool revert, const QString& progressText,
+                             std::function<void(const QBError&)> completion);
+    void finishBackgroundLoad(const std::shared_ptr<BackgroundLoad>& load);
+    void adoptBackgroundLoad(BackgroundLoad& load);
     static void stopTransports(QBDatabaseManager& manager);
     static void startTransports(QBDatabaseManager& manager);
 
@@ -406,5 +417,9 @@ private:
     int loadingProgressDelayMs_ = defaultLoadingProgressDelayMs;
     QPointer<QProgressDialog> loadingProgress_;
     QThreadPool loadingThread_;
+    // The load the progress window stands for, and every load the loading thread
+    // has not yet handed back (a cancelled one's manager is dropped there).
+    std::shared_ptr<BackgroundLoad> runningLoad_;
+    std::vector<std::shared_ptr<BackgroundLoad>> unfinishedLoads_;
     QBActivityQueue activities_;
 };

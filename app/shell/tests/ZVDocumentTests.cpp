@@ -44,6 +44,9 @@ struct LegacyScript {
     // The synchronizations the content had on.
     QStringList activeHandlers;
     int imports = 0;
+    // Whether the watched document's progress window was up at each open.
+    const QBDocument* watched = nullptr;
+    QList<bool> progressAtOpen;
 };
 
 LegacyScript script;
@@ -52,6 +55,10 @@ class FakeLegacyReader : public ZVLegacyDocumentReader {
 public:
     bool open(const QUrl&, const QString& password, QBError* error) override
     {
+        if (script.watched) {
+            const QWidget* progress = script.watched->loadingProgressWindow();
+            script.progressAtOpen << (progress && progress->isVisible());
+        }
         if (script.mode == LegacyScript::NoStore) {
             QBError::set(error, QStringLiteral("Fake"), 1, QStringLiteral("no store"));
             return false;
@@ -173,12 +180,16 @@ TEST_F(ZVDocumentTest, ALegacyArchiveOpensLockedUntilItsPasswordConvertsIt)
     // The legacy file is never the document's file.
     EXPECT_TRUE(document->fileURL().isEmpty());
 
+    // Each retry decodes the file again under the progress window.
+    script.watched = document;
     EXPECT_FALSE(document->unlock(QStringLiteral("wrong")));
     EXPECT_TRUE(document->isProtected());
     EXPECT_EQ(script.imports, 0);
 
     ASSERT_TRUE(document->unlock(QStringLiteral("secret")));
     EXPECT_EQ(script.imports, 1);
+    EXPECT_EQ(script.progressAtOpen, (QList<bool>{true, true}));
+    EXPECT_EQ(document->loadingProgressWindow(), nullptr);
     EXPECT_TRUE(document->oldURL().isEmpty());
     EXPECT_TRUE(document->oldType().isEmpty());
     EXPECT_TRUE(document->databaseManager()->checkPassword(QStringLiteral("secret")));

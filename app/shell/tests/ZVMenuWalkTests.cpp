@@ -677,6 +677,32 @@ TEST_F(ZVMenuWalkTest, RevertAndDuplicateWaitForActivitiesAndAGoneRecentFileLeav
     EXPECT_EQ(controller.documents().size(), 1);
 }
 
+// Revert to Saved reads the file in the background as one of the document's activities
+// (no sheet opens over the manager it replaces); once it ends the change is gone.
+TEST_F(ZVMenuWalkTest, RevertToSavedReadsInTheBackgroundAndTakesBackTheChange)
+{
+    makeUndoableChange();
+    const auto walkAccounts = [&] {
+        int found = 0;
+        for (ZVAbstractAccount* account : document->zvDatabaseManager()->library()->accounts())
+            found += account->name() == QStringLiteral("Walk");
+        return found;
+    };
+    ASSERT_EQ(walkAccounts(), 1);
+    openMenusQuietly();
+    QAction* revert = window()->action(QStringLiteral("revertDocumentToSaved:"));
+    ASSERT_TRUE(revert->isEnabled());
+    revert->trigger();
+    EXPECT_TRUE(document->isLoading());
+    EXPECT_TRUE(document->activities().isRunning());
+    EXPECT_FALSE(document->validateCommand(QStringLiteral("duplicateDocument:")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !document->activities().isRunning(); }, 10000));
+    settle();
+    EXPECT_EQ(walkAccounts(), 0);
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_EQ(document->loadingProgressWindow(), nullptr);
+}
+
 // With the sidebar focused, the Edit items are the sidebar's own commands: Delete asks
 // before the selected account goes, Select All is not the list's.
 TEST_F(ZVMenuWalkTest, EditItemsGoToTheFocusedListsCommands)

@@ -14,13 +14,19 @@
 
 #include <memory>
 
-// Reads any existing file but one that says "damaged"; fails for a missing one.
+// Reads any existing file but one that says "damaged" (or "cancelled": the user stopped
+// the read); fails for a missing one.
 class FakeDocument : public QBDocument {
 public:
     bool readFromURL(const QUrl& url, QBError* error) override
     {
         QFile file(url.toLocalFile());
-        if (file.open(QIODevice::ReadOnly) && file.readAll() != "damaged")
+        const QByteArray contents = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("damaged");
+        if (contents == "cancelled") {
+            QBError::set(error, QBDocumentErrorDomain, QBDocumentErrorCancelled, QStringLiteral("Cancelled."));
+            return false;
+        }
+        if (contents != "damaged")
             return true;
         QBError::set(error, QStringLiteral("Test"), 7, QStringLiteral("The document could not be read."));
         return false;

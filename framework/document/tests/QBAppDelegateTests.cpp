@@ -217,6 +217,19 @@ TEST_F(QBAppDelegateTest, ADocumentThatDoesNotReadIsReportedAndStaysInTheList)
     EXPECT_EQ(controller.recentDocumentURLs(), QList<QUrl>{damaged});
 }
 
+// The user's own Cancel of a read needs no alert (the damaged file above shares its code, not its domain).
+TEST_F(QBAppDelegateTest, ACancelledOpenShowsNoAlert)
+{
+    const QUrl cancelled = makeFile(QStringLiteral("cancelled.zdb"));
+    QFile file(cancelled.toLocalFile());
+    file.open(QIODevice::WriteOnly);
+    file.write("cancelled");
+    file.close();
+    delegate.openDocument(cancelled);
+    EXPECT_TRUE(controller.documents().isEmpty());
+    EXPECT_TRUE(delegate.alerts.isEmpty());
+}
+
 TEST_F(QBAppDelegateTest, CreatingADocumentClosesTheWelcomeWindow)
 {
     delegate.showWelcomeWindow();

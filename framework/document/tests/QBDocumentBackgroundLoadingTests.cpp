@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,8 +55,10 @@ class ThreadRecordingDocument : public TestDocument {
 public:
     std::unique_ptr<QBDatabaseManager> openDatabaseManager(const QUrl& url, bool readOnly, QBError* error) override {
         managerThread = QThread::currentThread();
-        if (holdLoad)
+        if (holdLoad) {
+            entered.release();
             release.acquire();
+        }
         return TestDocument::openDatabaseManager(url, readOnly, error);
     }
     void setDatabaseManager(std::shared_ptr<QBDatabaseManager> manager) override {
@@ -71,8 +74,20 @@ public:
     QThread* adoptionThread = nullptr;
     QThread* fileURLThread = nullptr;
     bool holdLoad = false;
+    QSemaphore entered;
     QSemaphore release;
 };
+
+// A failed expectation must not leave the worker held (the document waits for it).
+struct ReleaseAtEnd {
+    QSemaphore& semaphore;
+    ~ReleaseAtEnd() { semaphore.release(); }
+};
+
+QPushButton* cancelButton(const QBDocument& document) {
+    QWidget* window = document.loadingProgressWindow();
+    return window ? window->findChild<QPushButton*>() : nullptr;
+}
 
 // Warnings of the load (an observer added off the main thread, a dropped call).
 QStringList* capturedWarnings = nullptr;
@@ -94,6 +109,22 @@ protected:
             document.manager()->addItem(item);
         EXPECT_TRUE(saveAndWait(document, url(name), QBDocument::SaveOperation::SaveAs).isNull());
         return url(name);
+    }
+
+    static QStringList workingCopies() {
+        return QDir(QBDocumentWorkingCopy::supportDirectory()).entryList({QStringLiteral("*.zdb")});
+    }
+
+    // A saved document opened, then changed; its revert will stop on the loading thread.
+    void openChangedAndHeld(ThreadRecordingDocument& document) {
+        ASSERT_TRUE(loadInBackground(document, savedDocument(QStringLiteral("Household.zdb"), {QStringLiteral("rent")})).isNull());
+        document.manager()->addItem(QStringLiteral("unsaved"));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(document.isDocumentEdited());
+        document.setLoadingProgressDelay(0);
+        document.holdLoad = true;
+        document.managerThread = nullptr;
+        document.adoptionThread = nullptr;
     }
 
     // Loads on the worker and runs the event loop until the completion.
@@ -275,6 +306,83 @@ TEST_F(QBDocumentBackgroundLoadingTest, TheControllerOpensInTheBackgroundOnceFor
     ASSERT_TRUE(QTest::qWaitFor([&] { return failed; }, 10000));
     EXPECT_EQ(failure.code(), QBDocumentErrorNoFile);
     EXPECT_EQ(controller.documents().size(), 1);
+}
+
+TEST_F(QBDocumentBackgroundLoadingTest, RevertReadsOnTheLoadingThreadWhileTheWindowStaysLiveThenTakesBackTheChange) {
+    ThreadRecordingDocument document;
+    openChangedAndHeld(document);
+    ReleaseAtEnd releaseAtEnd{document.release};
+    QBDatabaseManager* before = document.databaseManager();
+    std::optional<QBError> result;
+    document.revertDocumentToSavedInBackground([&](const QBError& error) { result = error; });
+    ASSERT_TRUE(document.entered.tryAcquire(1, 10000));
+    EXPECT_NE(document.managerThread, QCoreApplication::instance()->thread());
+    // While the worker is held the main thread runs its events, and the document is as it was.
+    bool delivered = false;
+    QTimer::singleShot(0, &document, [&] { delivered = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return delivered; }, 2000));
+    EXPECT_FALSE(result.has_value());
+    EXPECT_TRUE(document.isLoading());
+    EXPECT_NE(cancelButton(document), nullptr);
+    EXPECT_EQ(document.databaseManager(), before);
+    EXPECT_TRUE(document.manager()->itemNames().contains(QStringLiteral("unsaved")));
+
+    document.release.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 10000));
+    EXPECT_TRUE(result->isNull()) << result->message().toStdString();
+    EXPECT_NE(document.databaseManager(), before);
+    EXPECT_EQ(document.manager()->itemNames(), QStringList{QStringLiteral("rent")});
+    EXPECT_FALSE(document.isDocumentEdited());
+    EXPECT_FALSE(document.isLoading());
+    EXPECT_EQ(document.loadingProgressWindow(), nullptr);
+    EXPECT_EQ(document.adoptionThread, QCoreApplication::instance()->thread());
+}
+
+TEST_F(QBDocumentBackgroundLoadingTest, TheProgressWindowsCancelLeavesTheDocumentAsItWasAndDropsWhatTheWorkerMade) {
+    ThreadRecordingDocument document;
+    openChangedAndHeld(document);
+    ReleaseAtEnd releaseAtEnd{document.release};
+    QBDatabaseManager* before = document.databaseManager();
+    const QUrl file = document.fileURL();
+    const QStringList copiesBefore = workingCopies();
+    std::optional<QBError> result;
+    document.revertDocumentToSavedInBackground([&](const QBError& error) { result = error; });
+    ASSERT_TRUE(document.entered.tryAcquire(1, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancelButton(document) && cancelButton(document)->isVisible(); }, 2000));
+    QTest::mouseClick(cancelButton(document), Qt::LeftButton);
+    // The user gets the window back at once, the worker still held.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 2000));
+    EXPECT_EQ(result->code(), QBDocumentErrorCancelled);
+    EXPECT_FALSE(document.isLoading());
+    EXPECT_EQ(document.loadingProgressWindow(), nullptr);
+
+    document.release.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workingCopies() == copiesBefore; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(document.databaseManager(), before);
+    EXPECT_EQ(document.adoptionThread, nullptr);
+    EXPECT_EQ(document.manager()->itemNames(), (QStringList{QStringLiteral("rent"), QStringLiteral("unsaved")}));
+    EXPECT_TRUE(document.isDocumentEdited());
+    EXPECT_EQ(document.fileURL(), file);
+    EXPECT_TRUE(document.presented.isEmpty());
+
+    // A cancelled open leaves an empty document: no manager, no file, no working copy.
+    ThreadRecordingDocument opening;
+    opening.setLoadingProgressDelay(0);
+    opening.holdLoad = true;
+    ReleaseAtEnd releaseOpening{opening.release};
+    std::optional<QBError> opened;
+    opening.readFromURLInBackground(file, [&](const QBError& error) { opened = error; });
+    ASSERT_TRUE(opening.entered.tryAcquire(1, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancelButton(opening) && cancelButton(opening)->isVisible(); }, 2000));
+    QTest::mouseClick(cancelButton(opening), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.has_value(); }, 2000));
+    EXPECT_EQ(opened->code(), QBDocumentErrorCancelled);
+    opening.release.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workingCopies() == copiesBefore; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opening.databaseManager(), nullptr);
+    EXPECT_TRUE(opening.fileURL().isEmpty());
 }
 
 } // namespace
