@@ -236,32 +236,47 @@ void ZVSynchronizationController::viewDidMoveToWindow(bool inWindow)
 
 void ZVSynchronizationController::makePeerController()
 {
-    if (!peerDocument_ || !peerPresenter_)
+    if (!peerDocument_ || !peerPresenter_ || bonjourController_)
         return;
     QBUserDefaults* defaults = peerDefaults_ ? peerDefaults_ : QBUserDefaults::standardUserDefaults();
-    if (!peerIdentity_) {
-        QBError error;
-        peerIdentity_ = peerIdentityProvider_ ? peerIdentityProvider_(&error)
-                                              : QBPeerIdentity::loadOrCreate(defaults, &error);
-        if (!peerIdentity_) {
-            // Without an identity no peer could trust this device: no server, no browser.
-            // One plain sentence: the keychain's own message names D-Bus objects, which
-            // tell the user nothing; it goes to the log.
-            if (!error.message().isEmpty())
-                qCWarning(lcQBNetwork) << "Peer identity unavailable:" << error.message();
-            peerPresenter_->setUnavailableReason(QBLocalizedString(QStringLiteral("PeerIdentityUnavailable")));
-            return;
-        }
-    }
-    // The keychain's answer runs a local event loop: the pane may have been hidden meanwhile.
-    if (!peerPresenter_ || !view()->isVisible() || bonjourController_)
-        return;
-    peerPresenter_->setUnavailableReason({});
     peerPresenter_->setWindowForSheet(window_ ? window_.data() : view()->window());
+    // The key is read from the keychain only once a conversation starts: showing the
+    // pane must not make the desktop ask for a keyring password.
+    auto identity = [this, alive = alive_]() -> std::shared_ptr<const QBPeerIdentity> {
+        return *alive ? peerIdentity() : nullptr;
+    };
     bonjourController_ = std::make_unique<QBTCPClientController>(peerDocument_.get(), peerPresenter_, defaults,
-                                                                 peerIdentity_);
+                                                                 QBTCPClientController::IdentityProvider(identity));
     bonjourController_->setClient(std::make_unique<QBTCPClient>(defaults, peerDiscoveryFactory_));
     peerPresenter_->setController(bonjourController_.get());
+}
+
+std::shared_ptr<const QBPeerIdentity> ZVSynchronizationController::peerIdentity()
+{
+    if (peerIdentity_)
+        return peerIdentity_;
+    QBUserDefaults* defaults = peerDefaults_ ? peerDefaults_ : QBUserDefaults::standardUserDefaults();
+    QBError error;
+    // The keychain's answer runs a local event loop, in which the pane may go.
+    const std::shared_ptr<bool> alive = alive_;
+    std::shared_ptr<const QBPeerIdentity> identity
+        = peerIdentityProvider_ ? peerIdentityProvider_(&error) : QBPeerIdentity::loadOrCreate(defaults, &error);
+    if (!*alive)
+        return nullptr;
+    if (!identity) {
+        // Without an identity no peer could trust this device. One plain sentence: the
+        // keychain's own message names D-Bus objects, which tell the user nothing; it
+        // goes to the log. A refusal is asked again at the next conversation.
+        if (!error.message().isEmpty())
+            qCWarning(lcQBNetwork) << "Peer identity unavailable:" << error.message();
+        if (peerPresenter_)
+            peerPresenter_->setUnavailableReason(QBLocalizedString(QStringLiteral("PeerIdentityUnavailable")));
+        return nullptr;
+    }
+    peerIdentity_ = std::move(identity);
+    if (peerPresenter_)
+        peerPresenter_->setUnavailableReason({});
+    return peerIdentity_;
 }
 
 void ZVSynchronizationController::dropPeerController()
