@@ -991,7 +991,7 @@ void QBDocument::canCloseDocument(std::function<void(bool)> completion) {
 void QBDocument::close() {
     waitForSaving();
     autosaveTimer_.stop();
-    cancelPendingSynchronizations();
+    closeSynchronizations();
     emit didClose(this);
 }
 
@@ -1443,6 +1443,7 @@ public:
 
     void start() override { controller_.start(); }
     void cancel() override { controller_.cancel(); }
+    void cancelAndWait() override { controller_.cancelAndWait(); }
 
     void loadView() override {
         auto* root = new QBModalPanelFrame();
