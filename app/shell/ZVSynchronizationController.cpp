@@ -130,8 +130,6 @@ ZVSynchronizationController::~ZVSynchronizationController()
 void ZVSynchronizationController::loadView()
 {
     auto* view = new ZVSynchronizationControllerView(this, alive_);
-    peerPresenter_ = view->findChild<ZVPeerPresenter*>();
-    paneView_ = view;
     // The services' panels above the local network's, each bound to its handler.
     auto* layout = static_cast<QVBoxLayout*>(view->layout());
     auto* folder = new ZVSynchronizationServicePanel(
@@ -145,6 +143,10 @@ void ZVSynchronizationController::loadView()
     layout->insertWidget(0, folder);
     layout->insertWidget(1, dropbox);
     setView(view);
+    // After the panels are made: making them may ask for this pane's view, loading one
+    // more that setView above has just let go; the pane's parts are this view's.
+    peerPresenter_ = view->findChild<ZVPeerPresenter*>();
+    paneView_ = view;
     setActivities(activities_);
     // A view loaded again (the first one was deleted with its window) brings new panels:
     // the former ones went with it. Panels set from outside stay.
