@@ -130,6 +130,11 @@ ZVSynchronizationController::~ZVSynchronizationController()
 void ZVSynchronizationController::loadView()
 {
     auto* view = new ZVSynchronizationControllerView(this, alive_);
+    // Set before the panels are made: making them may ask for this pane's view, which
+    // must be this one and not a second one loaded meanwhile.
+    setView(view);
+    peerPresenter_ = view->findChild<ZVPeerPresenter*>();
+    paneView_ = view;
     // The services' panels above the local network's, each bound to its handler.
     auto* layout = static_cast<QVBoxLayout*>(view->layout());
     auto* folder = new ZVSynchronizationServicePanel(
@@ -142,11 +147,6 @@ void ZVSynchronizationController::loadView()
     dropbox->setObjectName(QStringLiteral("dropboxPanel"));
     layout->insertWidget(0, folder);
     layout->insertWidget(1, dropbox);
-    setView(view);
-    // After the panels are made: making them may ask for this pane's view, loading one
-    // more that setView above has just let go; the pane's parts are this view's.
-    peerPresenter_ = view->findChild<ZVPeerPresenter*>();
-    paneView_ = view;
     setActivities(activities_);
     // A view loaded again (the first one was deleted with its window) brings new panels:
     // the former ones went with it. Panels set from outside stay.
