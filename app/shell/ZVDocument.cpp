@@ -202,6 +202,12 @@ void ZVDocument::cancelPendingSynchronizations()
         synchronization_->cancelPendingSynchronizations();
 }
 
+void ZVDocument::closeSynchronizations()
+{
+    if (synchronization_)
+        synchronization_->close();
+}
+
 bool ZVDocument::readFromURL(const QUrl& url, QBError* error)
 {
     const QString path = url.toLocalFile();

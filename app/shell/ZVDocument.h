@@ -59,6 +59,7 @@ public:
     void setDatabaseManager(std::shared_ptr<QBDatabaseManager> manager) override;
     // Merges of other copies go through the manager's synchronization queue.
     void cancelPendingSynchronizations() override;
+    void closeSynchronizations() override;
     QBDatabaseManagerSynchronization* synchronization() const { return synchronization_.get(); }
     ZVDatabaseManager* zvDatabaseManager() const;
 

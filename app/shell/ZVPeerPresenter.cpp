@@ -13,9 +13,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -61,11 +63,13 @@ ZVPeerPresenter::ZVPeerPresenter(QWidget* parent) : QWidget(parent)
     peerList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     peerList_->setSelectionMode(QAbstractItemView::SingleSelection);
     layout->addWidget(peerList_);
-    resolving_ = new QProgressBar(this);
+    // The resolve spinner sits on the chosen peer's row, at its right end.
+    resolving_ = new QProgressBar(peerList_->viewport());
+    resolving_->setObjectName(QStringLiteral("resolvingIndicator"));
     resolving_->setRange(0, 0);
     resolving_->setTextVisible(false);
     resolving_->setVisible(false);
-    layout->addWidget(resolving_);
+    connect(peerList_->verticalScrollBar(), &QScrollBar::valueChanged, this, &ZVPeerPresenter::placeResolvingIndicator);
     unavailable_ = new QLabel(this);
     unavailable_->setWordWrap(true);
     unavailable_->setTextFormat(Qt::PlainText);
@@ -238,7 +242,25 @@ void ZVPeerPresenter::confirmPairing(const QString& title, const QString& code, 
 void ZVPeerPresenter::setResolving(bool resolving)
 {
     resolving_->setVisible(resolving);
+    placeResolvingIndicator();
     updateOwnPort();
+}
+
+void ZVPeerPresenter::placeResolvingIndicator()
+{
+    if (resolving_->isHidden())
+        return;
+    // The row double-clicked is the current one; it may have gone from the list meanwhile.
+    const QRect row = peerList_->visualRect(peerList_->currentIndex());
+    if (!row.isValid()) {
+        resolving_->setGeometry({});
+        return;
+    }
+    constexpr int width = 48;
+    constexpr int margin = 2;
+    const int height = std::max(row.height() - 2 * margin, 1);
+    resolving_->setGeometry(row.right() - width - margin, row.top() + margin, width, height);
+    resolving_->raise();
 }
 
 void ZVPeerPresenter::beep()

@@ -40,6 +40,8 @@ public:
     QPushButton* connectButton() const { return connectButton_; }
     QLabel* ownPortLabel() const { return ownPortLabel_; }
     bool isResolving() const;
+    // The spinner shown on the chosen peer's row while it resolves.
+    QProgressBar* resolvingIndicator() const { return resolving_; }
 
     // QBTCPClientControllerPresenter
     void showError(const QString& text) override;
@@ -58,6 +60,7 @@ private:
     void dropAlert();
     void connectToTypedHost();
     void updateOwnPort();
+    void placeResolvingIndicator();
 
     QBTCPClientController* controller_ = nullptr;
     QPointer<QWidget> window_;

@@ -130,6 +130,9 @@ ZVSynchronizationController::~ZVSynchronizationController()
 void ZVSynchronizationController::loadView()
 {
     auto* view = new ZVSynchronizationControllerView(this, alive_);
+    // Set before the panels are made: making them may ask for this pane's view, which
+    // must be this one and not a second one loaded meanwhile.
+    setView(view);
     peerPresenter_ = view->findChild<ZVPeerPresenter*>();
     paneView_ = view;
     // The services' panels above the local network's, each bound to its handler.
@@ -144,7 +147,6 @@ void ZVSynchronizationController::loadView()
     dropbox->setObjectName(QStringLiteral("dropboxPanel"));
     layout->insertWidget(0, folder);
     layout->insertWidget(1, dropbox);
-    setView(view);
     setActivities(activities_);
     // A view loaded again (the first one was deleted with its window) brings new panels:
     // the former ones went with it. Panels set from outside stay.
@@ -236,32 +238,47 @@ void ZVSynchronizationController::viewDidMoveToWindow(bool inWindow)
 
 void ZVSynchronizationController::makePeerController()
 {
-    if (!peerDocument_ || !peerPresenter_)
+    if (!peerDocument_ || !peerPresenter_ || bonjourController_)
         return;
     QBUserDefaults* defaults = peerDefaults_ ? peerDefaults_ : QBUserDefaults::standardUserDefaults();
-    if (!peerIdentity_) {
-        QBError error;
-        peerIdentity_ = peerIdentityProvider_ ? peerIdentityProvider_(&error)
-                                              : QBPeerIdentity::loadOrCreate(defaults, &error);
-        if (!peerIdentity_) {
-            // Without an identity no peer could trust this device: no server, no browser.
-            // One plain sentence: the keychain's own message names D-Bus objects, which
-            // tell the user nothing; it goes to the log.
-            if (!error.message().isEmpty())
-                qCWarning(lcQBNetwork) << "Peer identity unavailable:" << error.message();
-            peerPresenter_->setUnavailableReason(QBLocalizedString(QStringLiteral("PeerIdentityUnavailable")));
-            return;
-        }
-    }
-    // The keychain's answer runs a local event loop: the pane may have been hidden meanwhile.
-    if (!peerPresenter_ || !view()->isVisible() || bonjourController_)
-        return;
-    peerPresenter_->setUnavailableReason({});
     peerPresenter_->setWindowForSheet(window_ ? window_.data() : view()->window());
+    // The key is read from the keychain only once a conversation starts: showing the
+    // pane must not make the desktop ask for a keyring password.
+    auto identity = [this, alive = alive_]() -> std::shared_ptr<const QBPeerIdentity> {
+        return *alive ? peerIdentity() : nullptr;
+    };
     bonjourController_ = std::make_unique<QBTCPClientController>(peerDocument_.get(), peerPresenter_, defaults,
-                                                                 peerIdentity_);
+                                                                 QBTCPClientController::IdentityProvider(identity));
     bonjourController_->setClient(std::make_unique<QBTCPClient>(defaults, peerDiscoveryFactory_));
     peerPresenter_->setController(bonjourController_.get());
+}
+
+std::shared_ptr<const QBPeerIdentity> ZVSynchronizationController::peerIdentity()
+{
+    if (peerIdentity_)
+        return peerIdentity_;
+    QBUserDefaults* defaults = peerDefaults_ ? peerDefaults_ : QBUserDefaults::standardUserDefaults();
+    QBError error;
+    // The keychain's answer runs a local event loop, in which the pane may go.
+    const std::shared_ptr<bool> alive = alive_;
+    std::shared_ptr<const QBPeerIdentity> identity
+        = peerIdentityProvider_ ? peerIdentityProvider_(&error) : QBPeerIdentity::loadOrCreate(defaults, &error);
+    if (!*alive)
+        return nullptr;
+    if (!identity) {
+        // Without an identity no peer could trust this device. One plain sentence: the
+        // keychain's own message names D-Bus objects, which tell the user nothing; it
+        // goes to the log. A refusal is asked again at the next conversation.
+        if (!error.message().isEmpty())
+            qCWarning(lcQBNetwork) << "Peer identity unavailable:" << error.message();
+        if (peerPresenter_)
+            peerPresenter_->setUnavailableReason(QBLocalizedString(QStringLiteral("PeerIdentityUnavailable")));
+        return nullptr;
+    }
+    peerIdentity_ = std::move(identity);
+    if (peerPresenter_)
+        peerPresenter_->setUnavailableReason({});
+    return peerIdentity_;
 }
 
 void ZVSynchronizationController::dropPeerController()

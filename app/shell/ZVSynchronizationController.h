@@ -93,8 +93,8 @@ public:
     void setPeerDocument(std::unique_ptr<QBPeerDocument> document);
     // Settings of the peer controller (paired devices); the program's by default.
     void setPeerDefaults(QBUserDefaults* defaults) { peerDefaults_ = defaults; }
-    // This installation's identity, asked the first time the pane is shown
-    // (by default the stored one, made once).
+    // This installation's identity, asked at the first peer conversation (Connect, or
+    // a peer accepted) and again after a refusal (by default the stored one, made once).
     void setPeerIdentityProvider(PeerIdentityProvider provider) { peerIdentityProvider_ = std::move(provider); }
     // How each browser finds peers (by default Avahi where a daemon runs).
     void setPeerDiscoveryFactory(QBTCPClient::DiscoveryFactory factory) { peerDiscoveryFactory_ = std::move(factory); }
@@ -122,6 +122,7 @@ private:
     void bindPanel(ZVSynchronizationHandlerPanel* panel, QBDocumentSynchronizationHandler* handler);
     void makePeerController();
     void dropPeerController();
+    std::shared_ptr<const QBPeerIdentity> peerIdentity();
 
     QBDatabaseManager* boundManager_ = nullptr;
     ZVSynchronizationHandlerPanel* iCloudPanel_ = nullptr;

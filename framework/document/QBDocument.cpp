@@ -1061,7 +1061,7 @@ void QBDocument::canCloseDocument(std::function<void(bool)> completion) {
 void QBDocument::close() {
     waitForSaving();
     autosaveTimer_.stop();
-    cancelPendingSynchronizations();
+    closeSynchronizations();
     emit didClose(this);
 }
 
@@ -1513,6 +1513,7 @@ public:
 
     void start() override { controller_.start(); }
     void cancel() override { controller_.cancel(); }
+    void cancelAndWait() override { controller_.cancelAndWait(); }
 
     void loadView() override {
         auto* root = new QBModalPanelFrame();

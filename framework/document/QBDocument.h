@@ -288,6 +288,9 @@ public:
     virtual void activateUnlockController();
     // Dropped on revert, duplicate and close; the synchronization fills it.
     virtual void cancelPendingSynchronizations() {}
+    // On close: the same, and a running session's work off the main thread has stopped
+    // on return (the manager goes soon after); nothing new starts.
+    virtual void closeSynchronizations() { cancelPendingSynchronizations(); }
     // The questions the user answers; the defaults show alerts.
     virtual void askAboutChangedFile(std::function<void(ConflictChoice)> answer);
     virtual void askToSaveBeforeClosing(std::function<void(CloseChoice)> answer);

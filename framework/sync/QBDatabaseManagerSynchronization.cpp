@@ -57,6 +57,11 @@ void QBDatabaseManagerSynchronization::synchronizeWithDatabaseAtURL(const QUrl& 
         if (completionHandler)
             completionHandler(cancelled, message);
     };
+    if (closed_) {
+        answer(false, frameworkText(QStringLiteral("Synchronization is not available."),
+                                    QStringLiteral("Synchronization is not available.")));
+        return;
+    }
     if (!inBackground && controller_) {
         answer(false, frameworkText(QStringLiteral("SynchronizationInProgress"),
                                     QStringLiteral("A synchronization is already in progress.")));
@@ -139,6 +144,17 @@ void QBDatabaseManagerSynchronization::runHead()
 
 void QBDatabaseManagerSynchronization::cancelPendingSynchronizations()
 {
+    cancel(false);
+}
+
+void QBDatabaseManagerSynchronization::close()
+{
+    closed_ = true;
+    cancel(true);
+}
+
+void QBDatabaseManagerSynchronization::cancel(bool waitForRunningWork)
+{
     ++cancellations_;
     // The head is running or waiting for file access: it ends through its own path and
     // then dequeues itself. Everything behind it is dropped, and answered.
@@ -150,7 +166,9 @@ void QBDatabaseManagerSynchronization::cancelPendingSynchronizations()
     for (const Entry& entry : dropped)
         if (entry.dropped)
             entry.dropped();
-    if (controller_)
+    if (controller_ && waitForRunningWork)
+        controller_->cancelAndWait();
+    else if (controller_)
         controller_->cancel();
     for (QBDocumentSynchronizationHandler* handler : manager_.synchronizationHandlers())
         handler->deactivate();

@@ -21,6 +21,9 @@ public:
     virtual ~QBDatabaseSynchronizationSessionControllerProtocol() = default;
     // Stops the session; its completion is then reported as usual.
     virtual void cancel() = 0;
+    // The same, returning only once the session's work off the main thread has stopped:
+    // the document is closing and its manager goes next.
+    virtual void cancelAndWait() { cancel(); }
 };
 
 // The document's part: shows a session and reports its end (cancelled flag, message or
@@ -80,6 +83,11 @@ public:
     // Drops every queued synchronization behind the running one (answering each as
     // cancelled), cancels the running session and deactivates every handler.
     void cancelPendingSynchronizations();
+    // The document closes: the same, but the running session's work off the main thread
+    // has stopped on return, and later requests are answered
+    // "Synchronization is not available.".
+    void close();
+    bool isClosed() const { return closed_; }
 
     qsizetype pendingSynchronizationsCount() const { return qsizetype(queue_.size()); }
     QBDatabaseSynchronizationSessionControllerProtocol* synchronizationSessionController() const { return controller_; }
@@ -107,6 +115,7 @@ private:
         std::function<void()> dropped;
     };
     void runHead();
+    void cancel(bool waitForRunningWork);
 
     QBDatabaseManager& manager_;
     QBDatabaseManagerDocumentSynchronization* document_;
@@ -115,6 +124,7 @@ private:
     QBDatabaseSynchronizationSessionControllerProtocol* controller_ = nullptr;
     // Counts cancellations, so that a head still waiting for file access knows it was cancelled.
     quint64 cancellations_ = 0;
+    bool closed_ = false;
     // Watched by the handlers served: they may outlive the queue.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -19,9 +19,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStringListModel>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -46,6 +49,32 @@ void press(QBAlert* alert, const QString& title)
             return;
         }
     ADD_FAILURE() << "no button " << title.toStdString();
+}
+
+TEST(ZVPeerPresenter, TheResolveSpinnerSitsOnTheChosenRowOnly)
+{
+    ZVPeerPresenter presenter;
+    QStringListModel peers({QStringLiteral("Kitchen (laptop)"), QStringLiteral("Office (desktop)"),
+                            QStringLiteral("Attic (tablet)")});
+    QListView* list = presenter.peerList();
+    list->setModel(&peers);
+    presenter.resize(400, 300);
+    presenter.show();
+    list->setCurrentIndex(peers.index(1));
+
+    presenter.setResolving(true);
+    QProgressBar* spinner = presenter.resolvingIndicator();
+    EXPECT_TRUE(presenter.isResolving());
+    EXPECT_EQ(spinner->parentWidget(), list->viewport());
+    EXPECT_EQ(spinner->minimum(), spinner->maximum()) << "indeterminate";
+    const QRect chosen = list->visualRect(peers.index(1));
+    EXPECT_TRUE(chosen.contains(spinner->geometry())) << "on the chosen row";
+    EXPECT_GT(spinner->geometry().left(), chosen.center().x()) << "at its right end, the name stays readable";
+    EXPECT_FALSE(list->visualRect(peers.index(0)).intersects(spinner->geometry()));
+
+    presenter.setResolving(false);
+    EXPECT_FALSE(presenter.isResolving());
+    EXPECT_TRUE(spinner->isHidden());
 }
 
 TEST(ZVPeerPresenter, AnswersFollowTheButtonPressedAndAReplacedAlertNeverAnswers)

@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QSpinBox>
 #include <QFile>
@@ -212,9 +213,14 @@ TEST_F(ZVSynchronizationControllerTest, APeerBrowserExistsOnlyWhileThePaneIsShow
     view->hide();
 }
 
-TEST_F(ZVSynchronizationControllerTest, WithoutAnIdentityThePaneSaysWhyAndOffersNothing)
+TEST_F(ZVSynchronizationControllerTest, TheKeychainIsAskedAtConnectNotWhenThePaneShowsAndARefusalIsOnePlainSentence)
 {
-    pane.setPeerIdentityProvider([](QBError* error) {
+    QTemporaryDir settings;
+    QBUserDefaults defaults(settings.filePath(QStringLiteral("peer.ini")));
+    int keychainCalls = 0;
+    pane.setPeerDefaults(&defaults);
+    pane.setPeerIdentityProvider([&keychainCalls](QBError* error) {
+        ++keychainCalls;
         *error = QBError(QStringLiteral("QBKeychain"), 1,
                          QStringLiteral("Prompt dismissed for /org/freedesktop/secrets/prompt/u1"));
         return std::shared_ptr<const QBPeerIdentity>();
@@ -222,15 +228,27 @@ TEST_F(ZVSynchronizationControllerTest, WithoutAnIdentityThePaneSaysWhyAndOffers
     pane.setPeerDiscoveryFactory([] { return std::make_unique<SilentDiscovery>(); });
     pane.setPeerDocument(std::make_unique<UnsavedPeerDocument>());
     pane.view()->show();
-    EXPECT_EQ(pane.BonjourController(), nullptr);
-    const auto labels = pane.peerPresenter()->findChildren<QLabel*>();
+    ZVPeerPresenter* presenter = pane.peerPresenter();
+    EXPECT_EQ(keychainCalls, 0) << "showing the pane must not ask for the keyring";
+    ASSERT_NE(pane.BonjourController(), nullptr);
+    EXPECT_EQ(presenter->portField()->value(), 0);
+    EXPECT_EQ(presenter->portField()->text().trimmed(), QString());
+
+    presenter->hostField()->setText(QStringLiteral("127.0.0.1"));
+    presenter->portField()->setValue(9);
+    presenter->connectButton()->click();
+    EXPECT_EQ(keychainCalls, 1);
+    EXPECT_EQ(pane.BonjourController()->activeConnection(), nullptr);
+    EXPECT_EQ(defaults.integerForKey(QBTCPClient::CreatedConnectionsCountKey), 0);
+    const auto labels = presenter->findChildren<QLabel*>();
     // One plain sentence: the keychain's object paths mean nothing to the user.
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
         return !label->isHidden() && label->text() == QBLocalizedString(QStringLiteral("PeerIdentityUnavailable"));
     }));
     EXPECT_TRUE(std::none_of(labels.begin(), labels.end(), [](QLabel* label) { return label->text().contains("/org/"); }));
-    EXPECT_EQ(pane.peerPresenter()->portField()->value(), 0);
-    EXPECT_EQ(pane.peerPresenter()->portField()->text().trimmed(), QString());
+
+    presenter->connectButton()->click();
+    EXPECT_EQ(keychainCalls, 2) << "a refusal is asked again at the next conversation";
     pane.view()->hide();
 }
 

@@ -1,6 +1,7 @@
 #include "shell/ZVDocument.h"
 #include "shell/ZVDocumentWindow.h"
 #include "shell/ZVLibraryController.h"
+#include "shell/ZVPeerPresenter.h"
 #include "shell/ZVSynchronizationController.h"
 #include "shell/ZVSynchronizationFolderPanel.h"
 #include "shell/ZVSynchronizationServicePanel.h"
@@ -20,17 +21,23 @@
 #include "platform/QBUserDefaults.h"
 #include "store/QBDocumentSynchronizationHandler.h"
 #include "sync/cloud/QBFolderDocumentSynchronizationHandler.h"
+#include "sync/peer/QBPeerIdentity.h"
 #include "transactions/ZVTransaction.h"
 #include "window/QBOutlineView.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "ZVTestEnvironment.h"
 
@@ -173,10 +180,30 @@ TEST(ZVSynchronizationWalkTest, ACopySavedElsewhereIsReviewedFlippedAndMergedAsO
     ASSERT_NE(library->synchronizationStatusCell(), nullptr);
     static_cast<QBFolderDocumentSynchronizationHandler*>(handlerA)->queueListing();
     ASSERT_TRUE(waitUntil([&] { return library->synchronizationStatusCell()->waitingCount() == 1; }));
-    // Settings > "Synchronization" in the sidebar shows the pane.
-    library->setSelectedDataSource(library->dataSourceNamed(QStringLiteral("Synchronization")));
+    // Settings > "Synchronization" in the sidebar shows the pane. The keychain, a recording
+    // stand-in that refuses, is asked only at the first conversation.
     ZVSynchronizationController* pane = library->synchronizationController();
+    int keychainCalls = 0;
+    pane->setPeerIdentityProvider([&keychainCalls](QBError* error) {
+        ++keychainCalls;
+        *error = QBError(QStringLiteral("QBKeychain"), 1, QStringLiteral("Prompt dismissed: /org/freedesktop/secrets/prompt/u7"));
+        return std::shared_ptr<const QBPeerIdentity>();
+    });
+    library->setSelectedDataSource(library->dataSourceNamed(QStringLiteral("Synchronization")));
     ASSERT_TRUE(waitUntil([&] { return pane->view()->isVisible(); }));
+    ZVPeerPresenter* peers = pane->peerPresenter();
+    ASSERT_NE(peers, nullptr);
+    EXPECT_EQ(keychainCalls, 0) << "showing the pane asks nothing of the keychain";
+    EXPECT_EQ(peers->portField()->text().trimmed(), QString());
+    QTest::keyClicks(peers->hostField(), QStringLiteral("127.0.0.1"));
+    peers->portField()->setValue(9);
+    QTest::mouseClick(peers->connectButton(), Qt::LeftButton);
+    EXPECT_EQ(keychainCalls, 1);
+    const auto labels = peers->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
+        return label->isVisible() && label->text() == QBLocalizedString(QStringLiteral("PeerIdentityUnavailable"));
+    }));
+    EXPECT_TRUE(std::none_of(labels.begin(), labels.end(), [](QLabel* label) { return label->text().contains("/org/"); }));
     auto* panel = pane->view()->findChild<ZVSynchronizationServicePanel*>(QStringLiteral("folderPanel"));
     ASSERT_NE(panel, nullptr);
     QBDocumentSynchronizationHandlerController* versions = panel->handlerController();

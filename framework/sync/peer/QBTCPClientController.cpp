@@ -40,12 +40,55 @@ QByteArray hexValue(const QVariantMap& message, const QString& key)
 } // namespace
 
 QBTCPClientController::QBTCPClientController(QBPeerDocument* document, QBTCPClientControllerPresenter* presenter,
+                                             QBUserDefaults* defaults, IdentityProvider identityProvider)
+    : document_(document), presenter_(presenter), defaults_(defaults), identityProvider_(std::move(identityProvider))
+{
+    setIdentityOptions();
+}
+
+QBTCPClientController::QBTCPClientController(QBPeerDocument* document, QBTCPClientControllerPresenter* presenter,
                                              QBUserDefaults* defaults, std::shared_ptr<const QBPeerIdentity> identity)
     : document_(document), presenter_(presenter), defaults_(defaults), identity_(std::move(identity))
 {
-    options_.identity = identity_;
+    setIdentityOptions();
     if (identity_)
         QBDataConnection::setLocalAuthorizationID(identity_->fingerprint());
+}
+
+void QBTCPClientController::setIdentityOptions()
+{
+    options_.identity = identity_;
+    options_.identityProvider = nullptr;
+    if (identity_ || !identityProvider_)
+        return;
+    std::weak_ptr<bool> alive = alive_;
+    options_.identityProvider = [this, alive]() -> std::shared_ptr<const QBPeerIdentity> {
+        if (!alive.lock() || !loadIdentity())
+            return nullptr;
+        return identity_;
+    };
+}
+
+bool QBTCPClientController::loadIdentity()
+{
+    if (identity_)
+        return true;
+    if (!identityProvider_ || loadingIdentity_)
+        return false;
+    loadingIdentity_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    std::shared_ptr<const QBPeerIdentity> identity = identityProvider_();
+    if (!alive.lock())
+        return false;
+    loadingIdentity_ = false;
+    if (!identity)
+        return false;
+    identity_ = std::move(identity);
+    QBDataConnection::setLocalAuthorizationID(identity_->fingerprint());
+    setIdentityOptions();
+    if (client_)
+        client_->setConnectionOptions(options_);
+    return true;
 }
 
 QBTCPClientController::~QBTCPClientController()
@@ -80,20 +123,24 @@ void QBTCPClientController::setClient(std::unique_ptr<QBTCPClient> client)
 void QBTCPClientController::setConnectionOptions(const QBTCPConnectionOptions& options)
 {
     options_ = options;
-    options_.identity = identity_;
+    setIdentityOptions();
     if (client_)
         client_->setConnectionOptions(options_);
 }
 
 void QBTCPClientController::handleDoubleClick(int row)
 {
-    if (client_ && row >= 0 && row < client_->netServices().size())
-        client_->createConnection(client_->netServices().at(row));
+    if (!client_ || row < 0 || row >= client_->netServices().size())
+        return;
+    // The list may change while the keychain asks: the peer is taken first.
+    const QBNetService service = client_->netServices().at(row);
+    if (loadIdentity() && client_)
+        client_->createConnection(service);
 }
 
 void QBTCPClientController::connectToHost(const QString& host, quint16 port)
 {
-    if (client_)
+    if (client_ && loadIdentity() && client_)
         client_->connectToHost(host, port);
 }
 

@@ -34,6 +34,12 @@ public:
     using Mode = QBTCPClientControllerPresenter::Mode;
     static constexpr int PairingTimeoutMs = 120000;
 
+    // Asked for this installation's identity at the first conversation (Connect, or a
+    // peer accepted), again after a refusal; nothing means no conversation.
+    using IdentityProvider = QBTCPConnectionOptions::IdentityProvider;
+
+    QBTCPClientController(QBPeerDocument* document, QBTCPClientControllerPresenter* presenter,
+                          QBUserDefaults* defaults, IdentityProvider identityProvider);
     QBTCPClientController(QBPeerDocument* document, QBTCPClientControllerPresenter* presenter,
                           QBUserDefaults* defaults, std::shared_ptr<const QBPeerIdentity> identity);
     ~QBTCPClientController() override;
@@ -78,6 +84,9 @@ private:
         bool asked = false; // the code was put to this side's user
     };
 
+    // Loads the identity once; false while it cannot be had (or this controller went meanwhile).
+    bool loadIdentity();
+    void setIdentityOptions();
     bool isActive(const QBTCPConnection* connection) const { return active_ && active_.get() == connection; }
     void makeActive(std::shared_ptr<QBDataConnection> connection, bool answering);
     void endConversation();
@@ -111,7 +120,9 @@ private:
     QBPeerDocument* document_;
     QBTCPClientControllerPresenter* presenter_;
     QBUserDefaults* defaults_;
+    IdentityProvider identityProvider_;
     std::shared_ptr<const QBPeerIdentity> identity_;
+    bool loadingIdentity_ = false;
     QBTCPConnectionOptions options_;
     std::unique_ptr<QBTCPClient> client_;
     QBNetServicesModel peerList_;

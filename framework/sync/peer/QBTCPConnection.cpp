@@ -284,7 +284,7 @@ bool QBTCPConnection::connectSocket()
 bool QBTCPConnection::encryptSocket()
 {
     if (!options_.identity)
-        return true;
+        return !options_.identityProvider;
     auto* socket = static_cast<QSslSocket*>(socket_);
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setProtocol(QSsl::TlsV1_3OrLater);

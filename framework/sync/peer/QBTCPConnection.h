@@ -43,7 +43,12 @@ private:
 // connection, tests of the framing); with one it is mutual TLS 1.3 in which each
 // side presents its certificate, and the peer is known by its fingerprint.
 struct QBTCPConnectionOptions {
+    using IdentityProvider = std::function<std::shared_ptr<const QBPeerIdentity>()>;
     std::shared_ptr<const QBPeerIdentity> identity;
+    // Where the identity comes from when it is not loaded yet (reading it may ask the
+    // user for the keychain): called on the main thread once a peer is accepted. A
+    // connection with a provider but no identity fails instead of going out plain.
+    IdentityProvider identityProvider;
     // A blocking read or write that makes no progress for this long fails.
     int stallTimeoutMs = 60000;
     // Connecting plus the TLS handshake of an outgoing connection.

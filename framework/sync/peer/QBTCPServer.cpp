@@ -34,6 +34,7 @@ QBTCPServer::QBTCPServer(quint64 port, std::unique_ptr<QBNetServiceDiscovery> di
 
 QBTCPServer::~QBTCPServer()
 {
+    *alive_ = false;
     // The delegate goes with the server's owner: reports still on their way find none.
     setDelegate(nullptr);
     stop();
@@ -123,6 +124,48 @@ QString QBTCPServer::name() const
 }
 
 void QBTCPServer::handleNewConnectionWithSocket(qintptr handle)
+{
+    if (!options_.identity && options_.identityProvider) {
+        // Reading the identity may run a local event loop (the keychain's prompt), in
+        // which the owner may stop this server: never inside the listening socket's call.
+        std::weak_ptr<bool> alive = alive_;
+        qbDispatchMain([this, alive, handle] {
+            if (!alive.lock() || !running_)
+                ::close(int(handle));
+            else
+                acceptWithLoadedIdentity(handle);
+        });
+        return;
+    }
+    acceptConnection(handle);
+}
+
+void QBTCPServer::acceptWithLoadedIdentity(qintptr handle)
+{
+    // One question to the keychain at a time: a peer knocking meanwhile tries again.
+    if (!options_.identity && !loadingIdentity_) {
+        loadingIdentity_ = true;
+        std::weak_ptr<bool> alive = alive_;
+        // A copy: the owner may set new options, this provider among them, while it runs.
+        const QBTCPConnectionOptions::IdentityProvider provider = options_.identityProvider;
+        std::shared_ptr<const QBPeerIdentity> identity = provider();
+        if (!alive.lock() || !running_) {
+            ::close(int(handle));
+            return;
+        }
+        loadingIdentity_ = false;
+        if (identity && !options_.identity)
+            options_.identity = std::move(identity);
+    }
+    if (!options_.identity) {
+        qCWarning(lcQBNetwork) << "Peer connection refused: no identity to answer with";
+        ::close(int(handle));
+        return;
+    }
+    acceptConnection(handle);
+}
+
+void QBTCPServer::acceptConnection(qintptr handle)
 {
     // On a snapshot: a connection takes its own lock before the server's. Accepting
     // runs on the server's loop only, so nothing is added meanwhile.

@@ -64,6 +64,8 @@ public:
 
 private:
     bool listen();
+    void acceptWithLoadedIdentity(qintptr handle);
+    void acceptConnection(qintptr handle);
 
     bool running_ = false;
     quint64 port_ = 0;
@@ -74,4 +76,6 @@ private:
     std::unique_ptr<QBNetServiceDiscovery> discovery_;
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<QBTCPConnection>> connections_;
+    bool loadingIdentity_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

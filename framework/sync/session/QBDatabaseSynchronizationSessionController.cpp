@@ -159,6 +159,18 @@ void QBDatabaseSynchronizationSessionController::cancel()
     dismiss(true, QString());
 }
 
+void QBDatabaseSynchronizationSessionController::cancelAndWait()
+{
+    // The completion may release this controller, whose destructor then waits.
+    const std::weak_ptr<int> alive = alive_;
+    cancel();
+    if (!alive.lock())
+        return;
+    // Nothing more is queued once the run has ended: the queue stops after its current work.
+    queue_->quit();
+    queue_->wait();
+}
+
 void QBDatabaseSynchronizationSessionController::dismiss(bool canceled, const QString& error)
 {
     if (ended_)

@@ -36,6 +36,7 @@ public:
     // The user's validation of a reviewed step (and the path of an unreviewed one).
     void validate();
     void cancel() override;
+    void cancelAndWait() override;
     bool hasEnded() const { return ended_; }
     bool isWaitingForValidation() const { return waitingForValidation_; }
 

@@ -13,7 +13,9 @@
 #include <QFile>
 #include <QTimeZone>
 
+#include <atomic>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -279,6 +281,78 @@ TEST_F(SessionMergeTest, CancellingEndsAsCancelledWithNothingApplied)
     QCoreApplication::processEvents();
     waitUntil([] { return false; }, 700);
     EXPECT_FALSE(document->item(QStringLiteral("newThere")));
+}
+
+// Runs each session the queue starts with a controller of its own, as the document does.
+class SessionRunningDocument : public QBDatabaseManagerDocumentSynchronization {
+public:
+    QBDatabaseSynchronizationSessionControllerProtocol*
+    startSynchronizationSessionController(const std::shared_ptr<QBDatabaseSynchronizationSession>& session, bool,
+                                          Completion completion) override
+    {
+        controllers.push_back(std::make_unique<QBDatabaseSynchronizationSessionController>(session, completion));
+        controllers.back()->start();
+        return controllers.back().get();
+    }
+    std::vector<std::unique_ptr<QBDatabaseSynchronizationSessionController>> controllers;
+};
+
+TEST_F(SessionMergeTest, ClosingWaitsForTheRunningWorkAndRefusesLaterRequests)
+{
+    SessionRunningDocument shown;
+    QBDatabaseManagerSynchronization synchronization(*document, &shown);
+    // The other copy opens only once the session is cancelled, and reads the document's
+    // objects while it does: a close that returned before the work stopped would let the
+    // document go under it.
+    enum { Idle, Waiting, Done };
+    std::atomic<int> opening{Idle};
+    std::atomic<qsizetype> objectsSeen{0};
+    SessionTestManager* original = document.get();
+    synchronization.setSessionFactory([&](QBDatabaseManager&, const QUrl& URL, const QImage&) {
+        auto self = std::make_shared<std::weak_ptr<QBDatabaseSynchronizationSession>>();
+        const QBDatabaseSynchronizationSession::Opener open = QBDatabaseSynchronizationSession::openerForClass<SessionTestManager>();
+        auto session = std::make_shared<QBDatabaseSynchronizationSession>(
+            synchronization, URL, [&, self, open](const QUrl& file, QBError* error) {
+                opening = Waiting;
+                while (auto running = self->lock()) {
+                    if (running->isCanceled())
+                        break;
+                    std::this_thread::yield();
+                }
+                std::unique_ptr<QBDatabaseManager> opened = open(file, error);
+                objectsSeen = qsizetype(original->items().size());
+                opening = Done;
+                return opened;
+            });
+        *self = session;
+        return session;
+    });
+    std::optional<Outcome> outcome;
+    synchronization.synchronizeWithDatabaseAtURL(QUrl::fromLocalFile(otherPath), true, {}, {},
+                                                 [&](bool canceled, const QString& error) {
+                                                     outcome = Outcome{canceled, error};
+                                                 });
+    ASSERT_TRUE(waitUntil([&] { return opening == Waiting; }, 20000));
+
+    synchronization.close();
+    EXPECT_EQ(opening, Done) << "the work has stopped when close returns";
+    EXPECT_GT(objectsSeen, 0);
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->canceled);
+
+    std::optional<Outcome> later;
+    synchronization.synchronizeWithDatabaseAtURL(QUrl::fromLocalFile(otherPath), true, {}, {},
+                                                 [&](bool canceled, const QString& error) {
+                                                     later = Outcome{canceled, error};
+                                                 });
+    ASSERT_TRUE(later);
+    EXPECT_FALSE(later->error.isEmpty());
+    EXPECT_EQ(shown.controllers.size(), 1u) << "nothing starts after close";
+    // The session goes, then the document, as a closed one does; the stopped work's last
+    // reports find neither.
+    shown.controllers.clear();
+    document.reset();
+    QCoreApplication::processEvents();
 }
 
 TEST_F(SessionTest, TwoStepsCompareTheLaterClassesAgainstAFreshCopy)

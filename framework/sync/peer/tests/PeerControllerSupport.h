@@ -211,7 +211,12 @@ struct PeerCopy {
     PeerCopy(std::unique_ptr<CloudDocument>& copy, const QString& settingsPath)
         : document(copy), defaults(settingsPath), identity(QBPeerIdentity::create(QStringLiteral("test")))
     {
-        controller = std::make_unique<QBTCPClientController>(&document, &presenter, &defaults, identity);
+        // Asked for as the keychain would be: only when a conversation needs it.
+        controller = std::make_unique<QBTCPClientController>(
+            &document, &presenter, &defaults, QBTCPClientController::IdentityProvider([this] {
+                ++identityRequests;
+                return refuseIdentity ? nullptr : std::shared_ptr<const QBPeerIdentity>(identity);
+            }));
         controller->setClient(std::make_unique<QBTCPClient>(&defaults, [] { return std::make_unique<FakeDiscovery>(); }));
     }
     quint16 port() const { return quint16(controller->client()->server()->port()); }
@@ -221,6 +226,8 @@ struct PeerCopy {
     TestPeerDocument document;
     QBUserDefaults defaults;
     std::shared_ptr<QBPeerIdentity> identity;
+    int identityRequests = 0;
+    bool refuseIdentity = false;
     TestPresenter presenter;
     std::unique_ptr<QBTCPClientController> controller;
 };

@@ -73,6 +73,38 @@ TEST_F(QBTCPClientControllerTest, FirstConversationPairsByMatchingCodesThenSynch
     EXPECT_EQ(a->presenter.errors, QStringList());
 }
 
+TEST_F(QBTCPClientControllerTest, TheKeyIsReadAtTheFirstConversationOnlyAndARefusalTalksToNoOne)
+{
+    EXPECT_EQ(a->identityRequests, 0) << "listening and browsing need no key";
+    EXPECT_EQ(b->identityRequests, 0);
+
+    // Refused on the initiating side: nothing is dialled, least of all in the clear.
+    a->refuseIdentity = true;
+    a->controller->connectToHost(QStringLiteral("127.0.0.1"), b->port());
+    EXPECT_EQ(a->identityRequests, 1);
+    EXPECT_TRUE(a->idle());
+    EXPECT_EQ(a->defaults.integerForKey(QBTCPClient::CreatedConnectionsCountKey), 0);
+    a->refuseIdentity = false;
+
+    // Refused on the answering side: the peer is turned away before any handshake.
+    b->refuseIdentity = true;
+    a->controller->connectToHost(QStringLiteral("127.0.0.1"), b->port());
+    ASSERT_TRUE(waitForNetwork([&] { return b->identityRequests == 1 && a->idle(); }, 20000));
+    EXPECT_EQ(a->identityRequests, 2);
+    EXPECT_TRUE(b->presenter.codes.isEmpty());
+    EXPECT_TRUE(b->idle());
+
+    // Asked again once the user lets the keychain answer; then kept.
+    b->refuseIdentity = false;
+    a->presenter.errors.clear();
+    ASSERT_TRUE(converse(*a, *b));
+    EXPECT_EQ(a->presenter.errors, QStringList());
+    EXPECT_EQ(b->paired(), QStringList{a->identity->fingerprint()});
+    ASSERT_TRUE(converse(*a, *b));
+    EXPECT_EQ(a->identityRequests, 2);
+    EXPECT_EQ(b->identityRequests, 2);
+}
+
 TEST_F(QBTCPClientControllerTest, SendAndGetReplaceOneCopyWithTheOther)
 {
     struct Case {
