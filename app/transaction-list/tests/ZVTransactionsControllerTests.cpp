@@ -2,6 +2,7 @@
 
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVPerson.h"
+#include "controls/QBTextField.h"
 #include "controls/web/QBWebViewDelegate.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUndoManager.h"
@@ -11,6 +12,8 @@
 #include "transaction-list/ZVTransactionsDataSource.h"
 #include "transaction-list/ZVTransactionsScreenProtocols.h"
 #include "transactions/ZVTransaction.h"
+#include "window/QBFilter.h"
+#include "window/QBFiltersBar.h"
 #include "window/QBOutlineModel.h"
 #include "window/QBOutlineView.h"
 #include "window/QBSection.h"
@@ -372,6 +375,32 @@ TEST_F(ZVTransactionsControllerTest, ARowsLinksShowAndOpenFromItsLinksColumn)
     EXPECT_FALSE(button->isVisibleTo(cell));
     manager->undoManager()->undo();
     EXPECT_FALSE(receipt->hasLinks());
+    controller.view()->hide();
+}
+
+TEST_F(ZVTransactionsControllerTest, TheFiltersBarsEmptyFieldsShowWhatTheyTake)
+{
+    controller.view()->resize(1000, 400);
+    controller.view()->show();
+    controller.setAccounts({current});
+    QBFiltersBar* bar = controller.filtersBar();
+    ASSERT_TRUE(bar);
+    int fields = 0;
+    for (const auto& filter : bar->filters()) {
+        auto* field = qobject_cast<QBTextField*>(filter->widget());
+        if (!field)
+            continue;
+        ++fields;
+        const QString placeholder = field->editor()->placeholderText();
+        EXPECT_EQ(placeholder, QBLocalizedString(filter->name() + "Filter"));
+        EXPECT_NE(placeholder, filter->name() + "Filter") << "the text is in the string table";
+        // Drawn by the field itself: the editor shows only while editing.
+        const QImage shown = field->grab().toImage();
+        field->editor()->setPlaceholderText(QString());
+        EXPECT_NE(field->grab().toImage(), shown) << qPrintable(filter->name());
+        field->editor()->setPlaceholderText(placeholder);
+    }
+    EXPECT_EQ(fields, 4) << "two amounts and two dates";
     controller.view()->hide();
 }
 
