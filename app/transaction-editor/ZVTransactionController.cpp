@@ -495,16 +495,6 @@ void ZVTransactionController::loadView()
     connect(addSplitButton, &QToolButton::clicked, this, &ZVTransactionController::addSplit);
     connect(removeSplitButton, &QToolButton::clicked, this,
             [this] { removeSplitAtRow(splitsTable_->currentRow()); });
-    connect(splitsTable_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (filling_ || item->column() != 1)
-            return;
-        const QBDecimal amount = QBDecimal::fromString(item->text().trimmed());
-        if (amount.isNaN()) {
-            fillSplits(); // an unreadable amount keeps the split's own
-            return;
-        }
-        setSplitAmount(item->row(), amount);
-    });
     setView(pane);
     guardWheel(pane);
     updateFields();
@@ -681,11 +671,40 @@ void ZVTransactionController::fillSplits()
             popUp->setFlat(true);
             splitsTable_->setCellWidget(row, column, popUp);
         }
-        const QBDecimal amount = split->amount();
-        splitsTable_->setItem(row, 1, new QTableWidgetItem(amount.isNaN() ? QString() : amount.toString()));
+        splitsTable_->setCellWidget(row, 1, makeSplitAmountField(row, split));
     }
     guardWheel(splitsTable_);
     filling_ = wasFilling;
+}
+
+QBCurrencyField* ZVTransactionController::makeSplitAmountField(int row, const ZVAbstractTransactionSplit* split)
+{
+    // In the account's currency, as the transaction's own amount.
+    auto* field = new QBCurrencyField;
+    field->setObjectName(QStringLiteral("splitAmount"));
+    field->setBezeled(false);
+    field->setFocusPolicy(Qt::StrongFocus);
+    const ZVAbstractAccount* account = transactions_.isEmpty() ? nullptr : transactions_.first()->account();
+    field->setCurrency(account ? account->currency() : nullptr);
+    const QBDecimal amount = split->amount();
+    field->setObjectValue(amount.isNaN() ? QVariant() : QVariant::fromValue(amount));
+    field->setBlock([this, row](QBTextField* sender, const QString&, const QVariant& value) {
+        const bool readable = value.canConvert<QBDecimal>() && value.typeId() != QMetaType::QString
+                              && !value.value<QBDecimal>().isNaN();
+        if (readable)
+            setSplitAmount(row, value.value<QBDecimal>());
+        // The field shows what the split keeps: an unreadable amount changes nothing.
+        if (const ZVAbstractTransactionSplit* kept = splitAtRow(row); kept && !kept->amount().isNaN())
+            sender->setObjectValue(QVariant::fromValue(kept->amount()));
+        else
+            sender->setObjectValue(QVariant());
+    });
+    return field;
+}
+
+QBCurrencyField* ZVTransactionController::splitAmountField(int row) const
+{
+    return splitsTable_ ? qobject_cast<QBCurrencyField*>(splitsTable_->cellWidget(row, 1)) : nullptr;
 }
 
 QBPopUpButton* ZVTransactionController::splitPopUp(int row, int column) const

@@ -108,6 +108,8 @@ public:
     QTableWidget* splitsTable() const { return splitsTable_; }
     // The row's category (column 0) and transfer (column 2) pop-ups.
     QBPopUpButton* splitPopUp(int row, int column) const;
+    // The amount of the split at the row, in the account's currency.
+    QBCurrencyField* splitAmountField(int row) const;
     // Whether the field shows the mark of an unreadable entry.
     static bool isMarkedInvalid(const QWidget* field);
 
@@ -136,6 +138,7 @@ private:
     void showAccount();
     void fillStatuses();
     void fillSplits();
+    QBCurrencyField* makeSplitAmountField(int row, const ZVAbstractTransactionSplit* split);
     void observeTransactions();
     static void markInvalid(QWidget* field, bool invalid);
     ZVAbstractTransactionSplit* splitAtRow(int row) const;

@@ -21,6 +21,8 @@ ZVExistingTransactionsDataSource::ZVExistingTransactionsDataSource(QBUserDefault
     observer()->setUpdateKeyPaths({"date", "valueDate", "index", "name", "payee", "comment", "amount", "status", "type",
                                    "number", "category", "account"});
     observer()->setSortDescriptors({QBSortDescriptor(QStringLiteral("date")), QBSortDescriptor(QStringLiteral("index"))});
+    // Rows of one day and index keep one order from launch to launch.
+    observer()->setTieBreakKeyPath(QStringLiteral("ID"));
     updateGrouper();
     for (const QString& key : {ZVShowPlannedTransactions, ZVPlannedTransactionsMaxDate})
         defaultsTokens_ << defaults_->addObserver(key, [this](const QVariant&) { updateFilterPredicate(); });

@@ -37,6 +37,8 @@ ZVImportedTransactionsDataSource::ZVImportedTransactionsDataSource()
     observer->setUpdateKeyPaths({"date", "valueDate", "index", "name", "payee", "comment", "amount", "status", "type",
                                  "number", "category", "account"});
     observer->setSortDescriptors({QBSortDescriptor(QStringLiteral("date")), QBSortDescriptor(QStringLiteral("index"))});
+    // Rows of one day and index keep one order from launch to launch.
+    observer->setTieBreakKeyPath(QStringLiteral("ID"));
     setObserver(std::move(observer));
     updateGrouper();
     accountsObserver_ = std::make_unique<QBObserver>(QStringLiteral("accounts"), QStringLiteral("accounts"),

@@ -2,6 +2,7 @@
 
 #include "ZVAbstractTransactionsDataSource.h"
 #include "platform/QBUserDefaults.h"
+#include "transaction-editor/ZVTransactionLinksButton.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionStatus.h"
 #include "window/QBColumn.h"
@@ -52,7 +53,8 @@ protected:
         for (QBColumnsSet* set : sets) {
             set->sizeToFitWidth(width() + offset);
             for (const QBColumnsSet::ColumnPtr& column : set->columns()) {
-                if (!column->isVisible() || column->name() == u"Status")
+                // The status and links buttons draw their own columns.
+                if (!column->isVisible() || column->name() == u"Status" || column->name() == u"Links")
                     continue;
                 const QRect rect = geometryOf(*set, column.get(), y, lineHeight).translated(-offset, 0);
                 const QString keyPath = dataSource->keyPathForColumn(column.get());
@@ -64,6 +66,27 @@ protected:
             }
             y += lineHeight;
         }
+    }
+
+public:
+    // The visible column's rectangle in this view, empty when no drawn line shows it.
+    QRect rectOfColumn(const QString& name) const
+    {
+        ZVAbstractTransactionsDataSource* dataSource = cell_->dataSource();
+        if (!dataSource)
+            return {};
+        const QList<QBColumnsSet*> sets = drawnSets(dataSource, cell_->isSmall());
+        const int lineHeight = sets.isEmpty() ? height() : height() / int(sets.size());
+        const int offset = x() + cell_->headerOffset();
+        int y = 0;
+        for (QBColumnsSet* set : sets) {
+            set->sizeToFitWidth(width() + offset);
+            for (const QBColumnsSet::ColumnPtr& column : set->columns())
+                if (column->isVisible() && column->name() == name)
+                    return geometryOf(*set, column.get(), y, lineHeight).translated(-offset, 0);
+            y += lineHeight;
+        }
+        return {};
     }
 
 private:
@@ -85,7 +108,7 @@ private:
 
 ZVTransactionCell::ZVTransactionCell(ZVAbstractTransactionsDataSource* dataSource, bool small, QWidget* parent)
     : ZVAbstractTransactionCell(dataSource, parent), small_(small), statusButton_(new QToolButton(this)),
-      transactionView_(new TransactionView(this))
+      transactionView_(new TransactionView(this)), linksButton_(new ZVTransactionLinksButton(transactionView_))
 {
     setObjectName(small ? ZVAbstractTransactionsDataSource::SmallTransactionCellIdentifier
                         : ZVAbstractTransactionsDataSource::TransactionCellIdentifier);
@@ -93,6 +116,9 @@ ZVTransactionCell::ZVTransactionCell(ZVAbstractTransactionsDataSource* dataSourc
     statusButton_->setAutoRaise(true);
     statusButton_->setCheckable(true);
     transactionView_->setObjectName(QStringLiteral("transactionView"));
+    // Flat: the attachment image only, as a list's column shows it.
+    linksButton_->setFlat(true);
+    linksButton_->hide();
     textField()->hide();
     imageView()->hide();
     resize(400, int(rowHeightForSmall(small)));
@@ -137,7 +163,25 @@ void ZVTransactionCell::updateViews()
     ZVAbstractTransactionsDataSource* list = dataSource();
     statusButton_->setEnabled(list && list->canMark());
     statusButton_->setChecked(list && shown && list->markedTransactions().contains(shown));
+    updateLinksButton();
     transactionView_->update();
+}
+
+QRect ZVTransactionCell::linksRect() const
+{
+    const QRect rect = transactionView_->rectOfColumn(QStringLiteral("Links"));
+    return rect.isEmpty() ? QRect() : rect.translated(transactionView_->pos());
+}
+
+void ZVTransactionCell::updateLinksButton()
+{
+    ZVTransaction* shown = transaction();
+    linksButton_->setDatabaseManager(databaseManager());
+    linksButton_->setTransactions(shown ? QList<ZVAbstractTransaction*>{shown} : QList<ZVAbstractTransaction*>());
+    const QRect rect = transactionView_->rectOfColumn(QStringLiteral("Links"));
+    const bool hasLinks = linksButton_->links() && !linksButton_->links()->isEmpty();
+    linksButton_->setGeometry(rect);
+    linksButton_->setVisible(hasLinks && !rect.isEmpty());
 }
 
 QList<QStringList> ZVTransactionCell::drawnTexts() const
@@ -161,4 +205,5 @@ void ZVTransactionCell::resizeEvent(QResizeEvent* event)
     ZVAbstractTransactionCell::resizeEvent(event);
     statusButton_->setGeometry(2, 0, StatusButtonWidth, std::min(height(), 22));
     transactionView_->setGeometry(StatusButtonWidth + 4, 0, std::max(0, width() - StatusButtonWidth - 4), height());
+    updateLinksButton();
 }

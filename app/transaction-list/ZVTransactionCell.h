@@ -3,6 +3,7 @@
 #include "ZVAbstractTransactionCell.h"
 
 class QToolButton;
+class ZVTransactionLinksButton;
 
 // The cell of a transaction row: a status button at the start and the transaction's
 // view, which draws the column sets (one line per set but the splits' set).
@@ -14,6 +15,10 @@ public:
 
     QToolButton* statusButton() const { return statusButton_; }
     QWidget* transactionView() const;
+    // The row's attachments pop-up, at the "Links" column; drawn only when the row has links.
+    ZVTransactionLinksButton* linksButton() const { return linksButton_; }
+    // Where the "Links" column sits in the cell; empty when no drawn line shows it.
+    QRect linksRect() const;
     bool isSmall() const { return small_; }
 
     void setObjectValue(QBRuntimeObject* object) override;
@@ -32,8 +37,11 @@ protected:
 
 private:
     class TransactionView;
+    // The links button follows the shown transaction and the "Links" column's place.
+    void updateLinksButton();
     bool small_;
     int headerOffset_ = 0;
     QToolButton* statusButton_;
     TransactionView* transactionView_;
+    ZVTransactionLinksButton* linksButton_;
 };

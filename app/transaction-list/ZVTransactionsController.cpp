@@ -19,6 +19,7 @@
 #include "platform/QBUndoManager.h"
 #include "store/QBDatabaseManager.h"
 #include "transaction-editor/ZVTransactionController.h"
+#include "transaction-editor/ZVTransactionLinksButton.h"
 #include "transactions/ZVTransaction.h"
 #include "window/QBFiltersBar.h"
 #include "window/QBGroupCell.h"
@@ -31,6 +32,7 @@
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -599,6 +601,29 @@ bool ZVTransactionsController::clickMarksRow(const QPoint& position)
     return true;
 }
 
+bool ZVTransactionsController::clickOpensLinks(const QPoint& position)
+{
+    QBOutlineView* outline = treeView();
+    if (!outline)
+        return false;
+    const QModelIndex index = outline->indexAt(position);
+    QBTreeNode* node = index.isValid() ? nodeForIndex(index) : nullptr;
+    auto* transaction = node ? dynamic_cast<ZVTransaction*>(node->representedObject()) : nullptr;
+    ZVTransactionCell* cell = transaction ? masterDataSource()->transactionCellWithIdentifier(node->viewIdentifier())
+                                          : nullptr;
+    if (!cell)
+        return false;
+    // The one cell draws every row: laid out for this row, its button holds this row's links.
+    const QRect row = outline->visualRect(index);
+    cell->resize(row.size());
+    cell->setObjectValue(transaction);
+    const QRect links = cell->linksRect().translated(row.topLeft());
+    if (links.isEmpty() || !links.contains(position))
+        return false;
+    cell->linksButton()->itemsMenu()->popup(outline->viewport()->mapToGlobal(links.bottomLeft()));
+    return true;
+}
+
 bool ZVTransactionsController::eventFilter(QObject* watched, QEvent* event)
 {
     // The first real height splits the room: the editor a quarter, the list the rest.
@@ -618,7 +643,8 @@ bool ZVTransactionsController::eventFilter(QObject* watched, QEvent* event)
     // The rows are drawn by one cell each: the status mark's clicks come to the list's viewport.
     if (event->type() == QEvent::MouseButtonPress && treeView() && watched == treeView()->viewport()) {
         auto* press = static_cast<QMouseEvent*>(event);
-        if (press->button() == Qt::LeftButton && clickMarksRow(press->position().toPoint()))
+        if (press->button() == Qt::LeftButton
+            && (clickMarksRow(press->position().toPoint()) || clickOpensLinks(press->position().toPoint())))
             return true;
     }
     // Space ticks the selection while reconciling (the list's own keys, not the editor's).

@@ -148,6 +148,8 @@ private:
     void updateActivities();
     QWidget* makeBar(QWidget* parent);
     bool clickMarksRow(const QPoint& position);
+    // A click on a row's "Links" column opens that row's attachments menu below it.
+    bool clickOpensLinks(const QPoint& position);
     void updateRowOffset();
     void fitHeaderToRows();
 

@@ -20,6 +20,8 @@ ZVTransactionsDataSource::ZVTransactionsDataSource(const QString& name) : ZVAbst
     observer()->setUpdateKeyPaths({"date", "valueDate", "index", "name", "payee", "comment", "amount", "status",
                                    "type", "number", "category", "account"});
     observer()->setSortDescriptors({QBSortDescriptor(QStringLiteral("date")), QBSortDescriptor(QStringLiteral("index"))});
+    // Rows of one day and index keep one order from launch to launch.
+    observer()->setTieBreakKeyPath(QStringLiteral("ID"));
     updateGrouper();
 }
 

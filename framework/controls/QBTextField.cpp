@@ -309,10 +309,19 @@ void QBTextField::paintEvent(QPaintEvent*)
         // A borderless field shows where it edits.
         painter.fillRect(rect(), palette().color(QPalette::Base));
     }
-    if (editing_ || displayString_.isEmpty())
+    if (editing_)
         return;
     const QRect area = drawingRectForBounds(rect());
     const int flags = int(alignment_) | (wraps_ ? int(Qt::TextWordWrap) : 0);
+    if (displayString_.isEmpty()) {
+        // The editor only shows while editing: an empty field draws its placeholder itself.
+        const QString placeholder = editor_->placeholderText();
+        if (placeholder.isEmpty())
+            return;
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(area, flags, painter.fontMetrics().elidedText(placeholder, Qt::ElideRight, area.width()));
+        return;
+    }
     const QString shown = wraps_ ? displayString_
                                  : painter.fontMetrics().elidedText(displayString_, Qt::ElideRight, area.width());
     if (textShadow_ && textShadow_->color.isValid()) {

@@ -352,10 +352,31 @@ void QBObserver::setSortDescriptors(const QList<QBSortDescriptor>& descriptors)
     if (descriptors == sortDescriptors_)
         return;
     sortDescriptors_ = descriptors;
-    sortKeyReaders_.clear();
+    updateSortingDescriptors();
     didChangeValueForKey(u"sortDescriptors");
     if (shouldUpdate())
         scheduleUpdates();
+}
+
+void QBObserver::setTieBreakKeyPath(const QString& keyPath)
+{
+    if (keyPath == tieBreakKeyPath_)
+        return;
+    tieBreakKeyPath_ = keyPath;
+    updateSortingDescriptors();
+    forgetOrder();
+    if (shouldUpdate())
+        scheduleUpdates();
+}
+
+void QBObserver::updateSortingDescriptors()
+{
+    sortingDescriptors_ = sortDescriptors_;
+    if (!sortDescriptors_.isEmpty() && !tieBreakKeyPath_.isEmpty()
+        && std::none_of(sortDescriptors_.cbegin(), sortDescriptors_.cend(),
+                        [this](const QBSortDescriptor& descriptor) { return descriptor.key() == tieBreakKeyPath_; }))
+        sortingDescriptors_.append(QBSortDescriptor(tieBreakKeyPath_));
+    sortKeyReaders_.clear();
 }
 
 void QBObserver::setDelegate(QBObserverDelegate* delegate)
@@ -463,7 +484,7 @@ void QBObserver::addObjects(const QList<QBRuntimeObject*>& objects, QBObserverOb
                             std::vector<QBObserverObject*>& shown, PassFilter& filter, bool sorted)
 {
     const QList<QBRuntimeObject*> ordered =
-        sorted || sortDescriptors_.isEmpty() ? objects : qbSortedArrayUsingDescriptors(objects, sortDescriptors_);
+        sorted || sortDescriptors_.isEmpty() ? objects : qbSortedArrayUsingDescriptors(objects, sortingDescriptors_);
     const QBKeyPath leafPath(leafKeyPath_);
     const QBKeyPath childrenPath(childrenKeyPath_);
     shown.reserve(size_t(ordered.size()));
@@ -709,8 +730,8 @@ void QBObserver::forgetOrder()
 
 int QBObserver::compareObjects(QBRuntimeObject* a, QBRuntimeObject* b) const
 {
-    for (qsizetype i = 0; i < sortDescriptors_.size(); ++i)
-        if (const int order = sortDescriptors_.at(i).compareValues(sortKey(a, i), sortKey(b, i)))
+    for (qsizetype i = 0; i < sortingDescriptors_.size(); ++i)
+        if (const int order = sortingDescriptors_.at(i).compareValues(sortKey(a, i), sortKey(b, i)))
             return order;
     return 0;
 }
@@ -718,11 +739,11 @@ int QBObserver::compareObjects(QBRuntimeObject* a, QBRuntimeObject* b) const
 QVariant QBObserver::sortKey(QBRuntimeObject* object, qsizetype descriptor) const
 {
     // The readers give what the key paths give, with each property resolved once per class.
-    if (qsizetype(sortKeyReaders_.size()) != sortDescriptors_.size())
-        sortKeyReaders_.assign(size_t(sortDescriptors_.size()), QBKeyPathReader());
+    if (qsizetype(sortKeyReaders_.size()) != sortingDescriptors_.size())
+        sortKeyReaders_.assign(size_t(sortingDescriptors_.size()), QBKeyPathReader());
     QBKeyPathReader& reader = sortKeyReaders_[size_t(descriptor)];
     if (reader.objectClass() != &object->objectClass())
-        reader = QBKeyPathReader(QBKeyPath(sortDescriptors_.at(descriptor).key()), &object->objectClass());
+        reader = QBKeyPathReader(QBKeyPath(sortingDescriptors_.at(descriptor).key()), &object->objectClass());
     return reader.read(object);
 }
 
@@ -737,7 +758,7 @@ QList<QBRuntimeObject*> QBObserver::sortedTopLevel(const QList<QBRuntimeObject*>
     // Placing m objects by binary search beats a full sort while m stays small.
     const qsizetype placedAtMost = std::max<qsizetype>(16, topLevel.size() / 8);
     if (!canReuseOrder() || old.nodes.empty() || changed.size() > placedAtMost)
-        return qbSortedArrayUsingDescriptors(topLevel, sortDescriptors_);
+        return qbSortedArrayUsingDescriptors(topLevel, sortingDescriptors_);
     if (!orderTiesKnown_) {
         orderTies_.assign(old.nodes.size(), 0);
         for (size_t k = 0; k + 1 < old.nodes.size(); ++k)
@@ -745,7 +766,7 @@ QList<QBRuntimeObject*> QBObserver::sortedTopLevel(const QList<QBRuntimeObject*>
         orderTiesKnown_ = true;
     }
     if (orderTies_.size() != old.nodes.size())
-        return qbSortedArrayUsingDescriptors(topLevel, sortDescriptors_);
+        return qbSortedArrayUsingDescriptors(topLevel, sortingDescriptors_);
 
     // Unchanged objects of the last pass keep their relative order; the others are placed.
     std::vector<OrderEntry> placed;
@@ -779,7 +800,7 @@ QList<QBRuntimeObject*> QBObserver::sortedTopLevel(const QList<QBRuntimeObject*>
         node.inputIndex_ = -1;
     }
     if (qsizetype(placed.size()) > placedAtMost)
-        return qbSortedArrayUsingDescriptors(topLevel, sortDescriptors_);
+        return qbSortedArrayUsingDescriptors(topLevel, sortingDescriptors_);
 
     const auto before = [this](const OrderEntry& a, const OrderEntry& b) { return compareObjects(a.object, b.object) < 0; };
     std::stable_sort(placed.begin(), placed.end(), before);

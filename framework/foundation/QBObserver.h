@@ -204,6 +204,11 @@ public:
     void setFilterPredicate(const QBObserverFilter& filter);
     const QList<QBSortDescriptor>& sortDescriptors() const { return sortDescriptors_; }
     void setSortDescriptors(const QList<QBSortDescriptor>& descriptors);
+    // A last ascending key for objects the sort descriptors find equal, so that their
+    // order does not hang on the collection's (unordered) one; never part of
+    // sortDescriptors(), so never shown or stored. Empty: none.
+    const QString& tieBreakKeyPath() const { return tieBreakKeyPath_; }
+    void setTieBreakKeyPath(const QString& keyPath);
     QBObserverDelegate* delegate() const { return delegate_; }
     // Another delegate: drops the tree and, for a delegate, runs a pass at
     // once, so that it hears every shown object as an addition.
@@ -272,6 +277,7 @@ private:
                                            bool& tiesKnown);
     bool canReuseOrder() const;
     void forgetOrder();
+    void updateSortingDescriptors();
     int compareObjects(QBRuntimeObject* a, QBRuntimeObject* b) const;
     QVariant sortKey(QBRuntimeObject* object, qsizetype descriptor) const;
 
@@ -285,6 +291,8 @@ private:
     QSet<QString> delegateKeyPaths_;
     QBObserverFilter filterPredicate_;
     QList<QBSortDescriptor> sortDescriptors_;
+    QString tieBreakKeyPath_;
+    QList<QBSortDescriptor> sortingDescriptors_; // the sort descriptors, then the tie-break
     QBObserverDelegate* delegate_ = nullptr;
     bool providesIncrementalUpdates_ = true;
     bool batchIsIncremental_ = true;

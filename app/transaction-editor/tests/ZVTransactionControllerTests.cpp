@@ -6,6 +6,8 @@
 #include "controls/QBCurrencyField.h"
 #include "controls/QBPopUpButton.h"
 #include "controls/QBTextField.h"
+#include "accounts/ZVCurrency.h"
+#include "foundation/QBCurrencyFormatter.h"
 #include "foundation/QBFileLink.h"
 #include "platform/QBUserDefaults.h"
 #include "transaction-editor/ZVCompletingField.h"
@@ -240,6 +242,32 @@ TEST_F(ZVTransactionControllerTest, SplitsTransferAndCarryTheirAmountAcross)
     EXPECT_EQ(controller->splitsTable()->rowCount(), 1);
     undo();
     EXPECT_EQ(split->linkedSplit()->amount(), decimal("12.50"));
+}
+
+TEST_F(ZVTransactionControllerTest, SplitAmountsShowAndTakeTheAccountsCurrency)
+{
+    ASSERT_TRUE(account->currency());
+    step([&] { split(first, "-2.25"); });
+    controller->setTransactions({first});
+    ASSERT_EQ(controller->splitsTable()->rowCount(), 2);
+    QBCurrencyField* field = controller->splitAmountField(1);
+    ASSERT_TRUE(field);
+    // The sign is the field's debit state, as in the transaction's own amount.
+    EXPECT_EQ(field->objectValue().value<QBDecimal>(), decimal("-2.25"));
+    EXPECT_EQ(field->stringValue(), QBCurrencyFormatter::formatValue(decimal("2.25"), account->currency()));
+    EXPECT_NE(field->stringValue(), "2.25") << "not a plain decimal";
+
+    type(field, "-3");
+    EXPECT_EQ(first->splits().at(1)->amount(), decimal("-3"));
+    EXPECT_EQ(manager->undoManager()->undoActionName(), QBLocalizedString("ChangeAmount"));
+    EXPECT_EQ(controller->splitAmountField(1)->stringValue(),
+              QBCurrencyFormatter::formatValue(decimal("3"), account->currency()));
+    const qint64 before = first->splits().at(1)->modificationsCount();
+    type(controller->splitAmountField(1), "three");
+    EXPECT_EQ(first->splits().at(1)->amount(), decimal("-3")) << "an unreadable amount changes nothing";
+    EXPECT_EQ(first->splits().at(1)->modificationsCount(), before);
+    undo();
+    EXPECT_EQ(first->splits().at(1)->amount(), decimal("-2.25"));
 }
 
 TEST_F(ZVTransactionControllerTest, AnUnreadableDateKeepsTheOldDate)

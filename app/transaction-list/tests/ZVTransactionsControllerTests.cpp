@@ -2,17 +2,28 @@
 
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVPerson.h"
+#include "controls/QBTextField.h"
 #include "controls/web/QBWebViewDelegate.h"
+#include "platform/QBLocalizedString.h"
+#include "platform/QBUndoManager.h"
+#include "transaction-editor/ZVTransactionLinksButton.h"
+#include "transaction-list/ZVTransactionCell.h"
 #include "transaction-list/ZVTransactionsController.h"
 #include "transaction-list/ZVTransactionsDataSource.h"
 #include "transaction-list/ZVTransactionsScreenProtocols.h"
 #include "transactions/ZVTransaction.h"
+#include "window/QBFilter.h"
+#include "window/QBFiltersBar.h"
 #include "window/QBOutlineModel.h"
 #include "window/QBOutlineView.h"
 #include "window/QBSection.h"
 #include "window/QBViewController.h"
 
 #include <QAbstractButton>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -356,6 +367,82 @@ TEST_F(ZVTransactionsControllerTest, AnAccountOpensAtItsNewestRows)
     book(QStringLiteral("Late"), -1, day(12, 20));
     controller.masterDataSource()->observer()->makeUpdates();
     EXPECT_EQ(bar->value(), 0);
+    controller.view()->hide();
+}
+
+TEST_F(ZVTransactionsControllerTest, ARowsLinksShowAndOpenFromItsLinksColumn)
+{
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("receipt.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("paid");
+    file.close();
+    ZVTransaction* plain = book(QStringLiteral("Plain"), -5, day(3, 1));
+    ZVTransaction* receipt = book(QStringLiteral("Receipt"), -9, day(3, 2));
+    controller.view()->resize(1000, 400);
+    controller.view()->show();
+    controller.setAccounts({current});
+    controller.masterDataSource()->observer()->makeUpdates();
+    QBOutlineView* outline = controller.treeView();
+    outline->doItemsLayout();
+    QModelIndex receiptRow;
+    const QModelIndex group = outline->model()->index(0, 0);
+    for (int r = 0; r < outline->model()->rowCount(group); ++r)
+        if (qbUnwrap(outline->model()->index(r, 0, group).data(QBRepresentedObjectRole)) == receipt)
+            receiptRow = outline->model()->index(r, 0, group);
+    ASSERT_TRUE(receiptRow.isValid());
+    ZVTransactionCell* cell =
+        controller.masterDataSource()->transactionCellWithIdentifier(controller.masterDataSource()->cellIdentifier());
+    const QRect row = outline->visualRect(receiptRow);
+    cell->resize(row.size());
+    cell->setObjectValue(plain);
+    const QRect links = cell->linksRect().translated(row.topLeft());
+    ASSERT_FALSE(links.isEmpty());
+
+    // A click on the column opens the menu of that row, whatever the cell drew last.
+    QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, links.center());
+    ZVTransactionLinksButton* button = cell->linksButton();
+    EXPECT_TRUE(button->itemsMenu()->isVisible());
+    EXPECT_EQ(button->containers(), QList<QBRuntimeObject*>{receipt});
+    button->itemsMenu()->hide();
+
+    button->addFileURLs({QUrl::fromLocalFile(file.fileName())});
+    EXPECT_EQ(receipt->linksDescription(), "receipt.txt");
+    EXPECT_FALSE(plain->hasLinks());
+    EXPECT_EQ(manager->undoManager()->undoActionName(), QBLocalizedString("Links"));
+    // Only a row with links draws the button.
+    cell->setObjectValue(receipt);
+    EXPECT_TRUE(button->isVisibleTo(cell));
+    cell->setObjectValue(plain);
+    EXPECT_FALSE(button->isVisibleTo(cell));
+    manager->undoManager()->undo();
+    EXPECT_FALSE(receipt->hasLinks());
+    controller.view()->hide();
+}
+
+TEST_F(ZVTransactionsControllerTest, TheFiltersBarsEmptyFieldsShowWhatTheyTake)
+{
+    controller.view()->resize(1000, 400);
+    controller.view()->show();
+    controller.setAccounts({current});
+    QBFiltersBar* bar = controller.filtersBar();
+    ASSERT_TRUE(bar);
+    int fields = 0;
+    for (const auto& filter : bar->filters()) {
+        auto* field = qobject_cast<QBTextField*>(filter->widget());
+        if (!field)
+            continue;
+        ++fields;
+        const QString placeholder = field->editor()->placeholderText();
+        EXPECT_EQ(placeholder, QBLocalizedString(filter->name() + "Filter"));
+        EXPECT_NE(placeholder, filter->name() + "Filter") << "the text is in the string table";
+        // Drawn by the field itself: the editor shows only while editing.
+        const QImage shown = field->grab().toImage();
+        field->editor()->setPlaceholderText(QString());
+        EXPECT_NE(field->grab().toImage(), shown) << qPrintable(filter->name());
+        field->editor()->setPlaceholderText(placeholder);
+    }
+    EXPECT_EQ(fields, 4) << "two amounts and two dates";
     controller.view()->hide();
 }
 

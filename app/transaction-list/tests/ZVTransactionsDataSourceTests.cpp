@@ -86,6 +86,29 @@ TEST_F(ZVTransactionsDataSourceTest, ColumnSetsFollowTheLineModeAndSortKeysAreTh
                                                  "payee", "type", "number", "category.name"}));
 }
 
+TEST_F(ZVTransactionsDataSourceTest, RowsOfOneDayAndIndexFollowTheirIDsNotTheSetsOrder)
+{
+    // The account's set has no order of its own: equal rows would change places between launches.
+    QList<ZVTransaction*> tied;
+    for (int i = 0; i < 24; ++i)
+        tied << book(current, QStringLiteral("T%1").arg(i), "-1", day(2026, 3, 5));
+    ZVTransaction* earlier = book(current, QStringLiteral("Earlier"), "-1", day(2026, 3, 4));
+    show({current});
+    QList<ZVTransaction*> byID = tied;
+    std::sort(byID.begin(), byID.end(), [](const ZVTransaction* a, const ZVTransaction* b) { return a->ID() < b->ID(); });
+    EXPECT_EQ(list->transactions(), QList<ZVTransaction*>{earlier} + byID);
+    EXPECT_EQ(list->observer()->sortDescriptors(),
+              (QList<QBSortDescriptor>{QBSortDescriptor(QStringLiteral("date")), QBSortDescriptor(QStringLiteral("index"))}))
+        << "the kept order is unchanged";
+    // An edited row goes back among its equals at its ID's place.
+    byID.first()->setName(QStringLiteral("Renamed"));
+    byID.first()->setDate(day(2026, 3, 6));
+    list->observer()->makeUpdates();
+    byID.first()->setDate(day(2026, 3, 5));
+    list->observer()->makeUpdates();
+    EXPECT_EQ(list->transactions(), QList<ZVTransaction*>{earlier} + byID);
+}
+
 TEST_F(ZVTransactionsDataSourceTest, GroupsByMonthWithoutADayTableEvenAtTheEndsOfTheCalendar)
 {
     book(current, "Ancient", "1", day(1, 1, 1));

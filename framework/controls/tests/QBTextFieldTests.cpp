@@ -374,3 +374,26 @@ TEST(QBTextField, BarAndPanelLabelsTakeTheirFontsAndColours)
 }
 
 } // namespace
+
+TEST(QBTextField, AnEmptyFieldDrawsItsPlaceholderOutsideEditing)
+{
+    const auto drawsPlaceholder = [](QBTextField& field) {
+        const QImage image = field.grab().toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == QColor(255, 0, 0))
+                    return true;
+        return false;
+    };
+    QBTextField field;
+    QPalette colours = field.palette();
+    colours.setColor(QPalette::PlaceholderText, QColor(255, 0, 0));
+    field.setPalette(colours);
+    field.setBezeled(true);
+    field.resize(120, 24);
+    EXPECT_FALSE(drawsPlaceholder(field)) << "no placeholder, nothing drawn";
+    field.editor()->setPlaceholderText(QStringLiteral("Minimum"));
+    EXPECT_TRUE(drawsPlaceholder(field));
+    field.setStringValue(QStringLiteral("12"));
+    EXPECT_FALSE(drawsPlaceholder(field)) << "a value hides it";
+}

@@ -427,6 +427,31 @@ TEST_F(ObserverTest, SortDescriptorsOrderSiblings)
     EXPECT_EQ(renderShown(*observer), "A,B(C,D),E");
 }
 
+TEST_F(ObserverTest, ATieBreakOrdersEqualObjectsWhateverTheCollectionsOrderAndStaysOutOfTheDescriptors)
+{
+    Item* root = tree("D,B,C,A");
+    find("B")->setRank(1);
+    Mirror mirror;
+    QBObserver observer("items", QString(), QString());
+    observer.setDelegate(&mirror);
+    observer.setUpdateKeyPaths({"rank"});
+    observer.setObservedObject(root);
+    observer.setSortDescriptors({QBSortDescriptor("rank")});
+    observer.setTieBreakKeyPath("name");
+    runLoop();
+    EXPECT_EQ(renderShown(observer), "A,C,D,B");
+    EXPECT_EQ(observer.sortDescriptors(), QList<QBSortDescriptor>{QBSortDescriptor("rank")}) << "never shown or stored";
+    // The collection in another order, then a changed object placed among its equals.
+    root->setItems({find("C"), find("A"), find("B"), find("D")});
+    runLoop();
+    EXPECT_EQ(renderShown(observer), "A,C,D,B");
+    find("B")->setRank(0);
+    runLoop();
+    EXPECT_EQ(renderShown(observer), "A,B,C,D");
+    EXPECT_FALSE(mirror.failed);
+    EXPECT_EQ(mirror.render(), renderShown(observer));
+}
+
 TEST_F(ObserverTest, NewDelegateHearsEveryShownObjectAsAddition)
 {
     Item* root = tree("A,G(X)");
