@@ -230,10 +230,7 @@ void ZVRulesDataSource::insertObjects(const QList<QBRuntimeObject*>& objects, QB
     QBAbstractRuleParent* holder = ruleParentOf(parent, ZVLibrary::libraryOf(databaseManager()));
     if (!holder)
         return;
-    QList<QBAbstractRule*> rules;
-    for (QBRuntimeObject* object : objects)
-        if (auto* rule = dynamic_cast<QBAbstractRule*>(object))
-            rules << rule;
+    QList<QBAbstractRule*> rules = qbObjectsOfType<QBAbstractRule>(objects);
     if (rules.isEmpty())
         return;
     if (!indexes || indexes->size() != rules.size()) {

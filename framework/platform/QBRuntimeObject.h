@@ -173,6 +173,17 @@ QVariantList qbWrapList(const Container& objects)
     return list;
 }
 
+// The objects of a list that are of type T, in order; others are skipped.
+template <class T>
+QList<T*> qbObjectsOfType(const QList<QBRuntimeObject*>& objects)
+{
+    QList<T*> typed;
+    for (QBRuntimeObject* object : objects)
+        if (T* each = dynamic_cast<T*>(object))
+            typed.append(each);
+    return typed;
+}
+
 // The objects of a list variant that are of type T, in order; others are skipped.
 template <class T = QBRuntimeObject>
 QList<T*> qbUnwrapList(const QVariant& value)

@@ -158,10 +158,7 @@ void ZVClientsDataSource::insertObjects(const QList<QBRuntimeObject*>& objects, 
     ZVAbstractClientParent* holder = ZVLibraryInvoicing::holderOf(dynamic_cast<QBDatabaseObject*>(parent));
     if (!holder)
         holder = &ZVLibraryInvoicing::of(library);
-    QList<ZVAbstractClient*> clients;
-    for (QBRuntimeObject* object : objects)
-        if (auto* client = dynamic_cast<ZVAbstractClient*>(object))
-            clients << client;
+    QList<ZVAbstractClient*> clients = qbObjectsOfType<ZVAbstractClient>(objects);
     if (!clients.isEmpty())
         holder->addClients(clients);
 }

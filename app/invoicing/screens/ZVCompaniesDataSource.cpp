@@ -75,10 +75,7 @@ void ZVCompaniesDataSource::insertObjects(const QList<QBRuntimeObject*>& objects
 {
     Q_UNUSED(parent);
     ZVLibrary* library = ZVLibrary::libraryOf(databaseManager());
-    QList<ZVCompany*> companies;
-    for (QBRuntimeObject* object : objects)
-        if (auto* company = dynamic_cast<ZVCompany*>(object))
-            companies << company;
+    QList<ZVCompany*> companies = qbObjectsOfType<ZVCompany>(objects);
     if (!library || companies.isEmpty())
         return;
     if (indexes && indexes->size() == companies.size())
@@ -92,10 +89,7 @@ void ZVCompaniesDataSource::removeObjects(const QList<QBRuntimeObject*>& objects
     ZVLibrary* library = ZVLibrary::libraryOf(databaseManager());
     if (!library)
         return;
-    QList<ZVCompany*> companies;
-    for (QBRuntimeObject* object : objects)
-        if (auto* company = dynamic_cast<ZVCompany*>(object))
-            companies << company;
+    QList<ZVCompany*> companies = qbObjectsOfType<ZVCompany>(objects);
     ZVLibraryInvoicing::of(library).removeCompanies(companies);
     if (forMoving || !deleteObjectsOnRemove())
         return;

@@ -176,10 +176,7 @@ void ZVInvoiceItemsDataSource::insertObjects(const QList<QBRuntimeObject*>& obje
         invoice = invoices().value(0, nullptr);
     if (!invoice)
         return;
-    QList<ZVInvoiceItem*> items;
-    for (QBRuntimeObject* object : objects)
-        if (auto* item = dynamic_cast<ZVInvoiceItem*>(object))
-            items << item;
+    QList<ZVInvoiceItem*> items = qbObjectsOfType<ZVInvoiceItem>(objects);
     if (items.isEmpty())
         return;
     if (indexes && indexes->size() == items.size())

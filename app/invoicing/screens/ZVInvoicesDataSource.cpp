@@ -387,10 +387,7 @@ void ZVInvoicesDataSource::insertObjects(const QList<QBRuntimeObject*>& objects,
     Q_UNUSED(parent);
     Q_UNUSED(indexes);
     ZVLibrary* library = ZVLibrary::libraryOf(databaseManager());
-    QList<ZVInvoice*> invoices;
-    for (QBRuntimeObject* object : objects)
-        if (auto* invoice = dynamic_cast<ZVInvoice*>(object))
-            invoices << invoice;
+    QList<ZVInvoice*> invoices = qbObjectsOfType<ZVInvoice>(objects);
     if (library && !invoices.isEmpty())
         ZVLibraryInvoicing::of(library).addInvoices(invoices);
 }
@@ -400,10 +397,7 @@ void ZVInvoicesDataSource::removeObjects(const QList<QBRuntimeObject*>& objects,
     ZVLibrary* library = ZVLibrary::libraryOf(databaseManager());
     if (!library)
         return;
-    QList<ZVInvoice*> invoices;
-    for (QBRuntimeObject* object : objects)
-        if (auto* invoice = dynamic_cast<ZVInvoice*>(object))
-            invoices << invoice;
+    QList<ZVInvoice*> invoices = qbObjectsOfType<ZVInvoice>(objects);
     ZVLibraryInvoicing::of(library).removeInvoices(invoices);
     if (forMoving || !deleteObjectsOnRemove())
         return;

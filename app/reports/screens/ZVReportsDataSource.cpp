@@ -188,10 +188,7 @@ void ZVReportsDataSource::insertObjects(const QList<QBRuntimeObject*>& objects, 
                                             : &ZVLibraryReports::of(ZVLibrary::libraryOf(databaseManager()));
     if (!holder)
         return;
-    QList<ZVAbstractReport*> reports;
-    for (QBRuntimeObject* object : objects)
-        if (auto* report = dynamic_cast<ZVAbstractReport*>(object))
-            reports << report;
+    QList<ZVAbstractReport*> reports = qbObjectsOfType<ZVAbstractReport>(objects);
     if (reports.isEmpty())
         return;
     if (!indexes || indexes->size() != reports.size())

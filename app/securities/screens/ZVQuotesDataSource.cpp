@@ -124,10 +124,7 @@ void ZVQuotesDataSource::insertObjects(const QList<QBRuntimeObject*>& objects, Q
         security = securities().value(0, nullptr);
     if (!security)
         return;
-    QList<ZVQuote*> quotes;
-    for (QBRuntimeObject* object : objects)
-        if (auto* quote = dynamic_cast<ZVQuote*>(object))
-            quotes << quote;
+    QList<ZVQuote*> quotes = qbObjectsOfType<ZVQuote>(objects);
     if (!quotes.isEmpty())
         security->addQuotes(quotes);
 }

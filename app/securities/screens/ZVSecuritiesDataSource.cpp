@@ -84,10 +84,7 @@ void ZVSecuritiesDataSource::setSelectedNodes(const QList<QBTreeNode*>& nodes)
 {
     QBStandardTreeNodesDataSource::setSelectedNodes(nodes);
     QList<QBRuntimeObject*> objects = selectedObjects();
-    QList<ZVSecurity*> securities;
-    for (QBRuntimeObject* object : objects)
-        if (auto* security = dynamic_cast<ZVSecurity*>(object))
-            securities << security;
+    QList<ZVSecurity*> securities = qbObjectsOfType<ZVSecurity>(objects);
     quotesDataSource()->observer()->setObservedObjects(objects);
     quotesDataSource()->observedObjectsDidChange();
     if (graphView_)
@@ -131,10 +128,7 @@ void ZVSecuritiesDataSource::insertObjects(const QList<QBRuntimeObject*>& object
     Q_UNUSED(parent);
     Q_UNUSED(indexes);
     ZVLibrary* library = ZVLibrary::libraryOf(databaseManager());
-    QList<ZVSecurity*> securities;
-    for (QBRuntimeObject* object : objects)
-        if (auto* security = dynamic_cast<ZVSecurity*>(object))
-            securities << security;
+    QList<ZVSecurity*> securities = qbObjectsOfType<ZVSecurity>(objects);
     if (library && !securities.isEmpty())
         ZVLibrarySecurities::of(library).addSecurities(securities);
 }
@@ -144,10 +138,7 @@ void ZVSecuritiesDataSource::removeObjects(const QList<QBRuntimeObject*>& object
     ZVLibrary* library = ZVLibrary::libraryOf(databaseManager());
     if (!library)
         return;
-    QList<ZVSecurity*> securities;
-    for (QBRuntimeObject* object : objects)
-        if (auto* security = dynamic_cast<ZVSecurity*>(object))
-            securities << security;
+    QList<ZVSecurity*> securities = qbObjectsOfType<ZVSecurity>(objects);
     ZVLibrarySecurities::of(library).removeSecurities(securities);
     if (forMoving || !deleteObjectsOnRemove())
         return;
