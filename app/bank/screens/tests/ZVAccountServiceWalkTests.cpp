@@ -5,6 +5,8 @@
 #include "bank/ZVLinxoAccountInfo.h"
 #include "bank/ZVLinxoImportDataProvider.h"
 #include "bank/screens/ZVLinxo2ImportDataProviderSettingsController.h"
+#include "bank/screens/ZVLinxoImportDataProviderSettingsController.h"
+#include "platform/QBUndoManager.h"
 #include "bank/screens/ZVLinxoAccountsChoice.h"
 #include "bank/screens/ZVLinxoConnectionView.h"
 #include "bank/screens/ZVLinxoProvidersSearchField.h"
@@ -210,6 +212,19 @@ TEST_F(ZVAccountServiceWalkTest, SignUpVerifyConnectChooseAndTheDirectProviderWa
     ASSERT_TRUE(relayed->accountInfos().has_value());
     ASSERT_EQ(relayed->accountInfos()->size(), 1);
     EXPECT_EQ(relayedPane->accountsField()->stringValue(), "Cheque");
+    // A direct provider from the same menu gets the direct pane; its addition undone, the
+    // relayed one stays the only source.
+    QAction* directKind = kinds->findChild<QAction*>(QStringLiteral("ZVLinxoImportDataProvider"));
+    ASSERT_NE(directKind, nullptr);
+    directKind->trigger();
+    QCoreApplication::processEvents();
+    auto* directPane = dynamic_cast<ZVLinxoImportDataProviderSettingsController*>(
+        providersSheet->providersDataSource()->settingsController()->customSettingsController()->hostedController());
+    ASSERT_NE(directPane, nullptr);
+    EXPECT_EQ(providersSheet->providersDataSource()->settingsController()->accessoryView()->contentView(), directPane->view());
+    manager->undoManager()->undo();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ZVLibraryImport::of(manager->library()).importDataProviders().size(), 1);
     click(providers->findChild<QPushButton*>(QStringLiteral("done:")));
     ASSERT_TRUE(ZVWaitFor([&] { return visibleSheet() == nullptr; }));
 
