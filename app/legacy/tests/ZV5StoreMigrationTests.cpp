@@ -7,6 +7,7 @@
 #include "foundation/QBFileManagerExtensions.h"
 #include "library/ZVInitialData.h"
 #include "library/ZVLibrary.h"
+#include "sync/http/QBAnalytics.h"
 #include "transactions/ZVInvestmentTransactionInfo.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionStatus.h"
@@ -15,6 +16,7 @@
 
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -153,9 +155,13 @@ protected:
         return figures;
     }
 
+    // The support folder's files but the shared analytics' queue, which a document made in
+    // the test may save there at any moment: what is left is a migration's copy.
     QStringList supportFiles() const
     {
-        return QDir(QBFileManager::supportDirectory().toLocalFile()).entryList(QDir::Files | QDir::Hidden);
+        QStringList files = QDir(QBFileManager::supportDirectory().toLocalFile()).entryList(QDir::Files | QDir::Hidden);
+        files.removeAll(QFileInfo(QBAnalytics::saveURL()).fileName());
+        return files;
     }
 
     QTemporaryDir dataHome;
