@@ -32,9 +32,13 @@ QBError storeError(int code, const QString& path, const QString& reason)
 
 QString sqliteMessage(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
 
-// A constant under the name the version gave it.
-QVariant inVersion(const QVariant& value, const ZV5ModelVersion& version)
+// An attribute's value in the version's form: its own older form, then a constant under
+// the name the version gave it.
+QVariant inVersion(const ZV5ManagedObject& object, const ZV5Attribute& attribute, const ZV5ModelVersion& version)
 {
+    QVariant value = object.valueAt(attribute.index);
+    if (version.olderValue)
+        value = version.olderValue(object, attribute.name, value);
     if (version.olderConstantNames.isEmpty() || value.metaType() != QMetaType::fromType<ZV5Constant>())
         return value;
     ZV5Constant constant = value.value<ZV5Constant>();
@@ -667,7 +671,7 @@ bool ZV5ManagedObjectContext::save(const QString& path, const QString& versionNa
         sqlite3_bind_int64(s, index++, entity->number);
         sqlite3_bind_int64(s, index++, 1);
         for (const ZV5Attribute* a : entity->attributes)
-            bindValue(s, index++, *a, inVersion(object->valueAt(a->index), *version), archives, insert.kept, &encodeError);
+            bindValue(s, index++, *a, inVersion(*object, *a, *version), archives, insert.kept, &encodeError);
         for (const ZV5Relationship* r : insert.toOnes) {
             if (const ZV5ManagedObject* target = object->objectAt(r->index))
                 sqlite3_bind_int64(s, index, keys.value(target));

@@ -1,6 +1,9 @@
 #include "legacy/ZV5ManagedObjectModel.h"
 
 #include "foundation/QBStringExtensions.h"
+#include "legacy/ZV5DerivedValues.h"
+#include "legacy/ZV5ManagedObject.h"
+#include "legacy/ZV5ValueTransformer.h"
 
 #include <QMutex>
 #include <QSet>
@@ -340,6 +343,35 @@ ZV5ModelVersion layoutOf(const QString& version, const QString& statements)
     return layout;
 }
 
+// Before 2.0 a record that only moved shares in or out, without money, was one
+// "MoveTransaction" whose shares stood in sharesIn or sharesOut as they went.
+QVariant olderInvestmentMove(const ZV5ManagedObject& object, const QString& attribute, const QVariant& value)
+{
+    if (!object.isKindOf(QStringLiteral("InvestmentTransactionInfo")))
+        return value;
+    const QVariant type = object.value(QStringLiteral("type"));
+    if (type.metaType() != QMetaType::fromType<ZV5Constant>())
+        return value;
+    const QString name = type.value<ZV5Constant>().name;
+    const bool add = name == QLatin1String("AddTransaction");
+    if (!add && name != QLatin1String("RemoveTransaction"))
+        return value;
+    if (const ZV5ManagedObject* transaction = object.object(QStringLiteral("transaction"));
+        transaction && !ZV5DerivedValues::amount(*transaction).isZero())
+        return value;
+    if (attribute == QLatin1String("type"))
+        return QVariant::fromValue(ZV5Constant{QStringLiteral("ZVInvestmentTransactionType"), QStringLiteral("MoveTransaction"), 7});
+    const QString sharesIn = QStringLiteral("sharesIn");
+    const QString sharesOut = QStringLiteral("sharesOut");
+    if (attribute == (add ? sharesIn : sharesOut)) {
+        const QVariant shares = object.value(QStringLiteral("shares"));
+        return shares.isValid() ? shares : value;
+    }
+    if (attribute == (add ? sharesOut : sharesIn))
+        return QVariant();
+    return value;
+}
+
 struct VersionRegistry {
     QMutex mutex;
     QList<ZV5ModelVersion> versions;
@@ -350,13 +382,16 @@ VersionRegistry& registry()
     static VersionRegistry* shared = [] {
         auto* made = new VersionRegistry;
         const ZV5ModelVersion& current = ZV5ManagedObjectModel::shared().currentVersion();
-        // Before 2.0 an investment record kept the shares it added and removed apart.
-        // and a planned transaction's status was named "ComputedStatus".
+        // Before 2.0 an investment record kept the shares it added and removed apart,
+        // and a planned transaction's status was named "ComputedStatus", a created one's
+        // "ImportedStatus".
         ZV5ModelVersion older = current.derived(
             QStringLiteral("1.3.4"), {QStringLiteral("ZINVESTMENTTRANSACTIONINFO.ZSHARES")}, {},
             {QStringLiteral("UPDATE ZINVESTMENTTRANSACTIONINFO SET ZSHARESIN = ZSHARES WHERE ZSHARES IS NOT NULL "
                             "AND ZSHARESIN IS NULL AND ZSHARESOUT IS NULL")});
         older.olderConstantNames.insert(QStringLiteral("ZVTransactionStatus.PlannedStatus"), QStringLiteral("ComputedStatus"));
+        older.olderConstantNames.insert(QStringLiteral("ZVTransactionStatus.CreatedStatus"), QStringLiteral("ImportedStatus"));
+        older.olderValue = olderInvestmentMove;
         made->versions << older;
         made->versions << current;
         return made;

@@ -48,6 +48,7 @@ ZV5ModelVersion ZV5ModelVersion::derived(const QString& name, const QStringList&
     older.version = name;
     older.downgradeStatements = downgradeStatements + downgrade;
     older.olderConstantNames = olderConstantNames;
+    older.olderValue = olderValue;
     for (const Table& t : tables) {
         if (droppedTables.contains(t.name))
             continue;

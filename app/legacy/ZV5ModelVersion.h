@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+
+class ZV5ManagedObject;
+
 // One version of the v5 model as its stores are laid out: the tables with their
 // columns (name and SQL type, in order; the bookkeeping tables Z_PRIMARYKEY and
 // Z_METADATA apart) and the version hashes the writer stores in the metadata
@@ -34,6 +38,11 @@ struct ZV5ModelVersion {
     QStringList downgradeStatements;
     // The constants the writer names as this version did ("Class.Name" to the older name).
     QHash<QString, QString> olderConstantNames;
+    // An attribute's value as this version stored it, where the older form hangs on other
+    // values of the object and a statement cannot reach it (archived constants); applied
+    // before the constants' names. None keeps every value.
+    using OlderValue = std::function<QVariant(const ZV5ManagedObject& object, const QString& attribute, const QVariant& value)>;
+    OlderValue olderValue;
 
     const Table* table(const QString& name) const;
     // One SHA-1 per table, of its name and its columns in order.

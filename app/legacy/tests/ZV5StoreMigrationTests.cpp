@@ -9,6 +9,7 @@
 #include "library/ZVLibrary.h"
 #include "sync/http/QBAnalytics.h"
 #include "transactions/ZVInvestmentTransactionInfo.h"
+#include "transactions/ZVInvestmentTransactionType.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionStatus.h"
 #include "ZVModelTestSupport.h"
@@ -90,8 +91,12 @@ protected:
         security->setObject(QStringLiteral("currency"), euro);
         library->addObject(QStringLiteral("securities"), security);
         int number = 0;
+        // In the broker's account: a buy, then shares moved in and out without money, which a
+        // 1.3.4 store keeps as one "MoveTransaction" type.
+        const QHash<QByteArray, std::pair<const char*, const char*>> operations = {
+            {"-1000", {"BuyTransaction", "12.5"}}, {"0", {"AddTransaction", "3"}}, {"-0", {"RemoveTransaction", "2"}}};
         for (const auto& [ID, amounts] : {std::pair{"CUR", QList<const char*>{"1200", "-45.5", "-300"}},
-                                          {"BRK", QList<const char*>{"5000", "-1000"}}}) {
+                                          {"BRK", QList<const char*>{"5000", "-1000", "0", "-0"}}}) {
             ZV5ManagedObject* account = builder.insert(QStringLiteral("Account"), QString::fromLatin1(ID));
             account->setValue(QStringLiteral("name"), QString::fromLatin1(ID));
             account->setObject(QStringLiteral("currency"), euro);
@@ -106,10 +111,11 @@ protected:
                                                                   : ZV5StoreBuilder::status(QStringLiteral("CreatedStatus")));
                 t->setValue(QStringLiteral("date"), QDateTime(QDate(2024, 3, number), QTime(12, 0), Qt::UTC));
                 account->addObject(QStringLiteral("transactions"), t);
-                if (QByteArray(amount) == "-1000") {
+                if (const auto operation = operations.constFind(QByteArray(amount)); operation != operations.cend()) {
                     ZV5ManagedObject* info = builder.insert(QStringLiteral("InvestmentTransactionInfo"));
-                    info->setValue(QStringLiteral("type"), ZV5StoreBuilder::constant("ZVInvestmentTransactionType", QStringLiteral("BuyTransaction"), 0));
-                    info->setValue(QStringLiteral("shares"), ZV5StoreBuilder::decimal("12.5"));
+                    info->setValue(QStringLiteral("type"), ZV5StoreBuilder::constant("ZVInvestmentTransactionType",
+                                                                                     QString::fromLatin1(operation->first), 0));
+                    info->setValue(QStringLiteral("shares"), ZV5StoreBuilder::decimal(operation->second));
                     info->setObject(QStringLiteral("security"), security);
                     t->setObject(QStringLiteral("investmentTransactionInfo"), info);
                 }
@@ -149,8 +155,10 @@ protected:
         }
         if (const auto* planned = target->objectWithID<ZVTransaction>(QStringLiteral("T3")))
             figures << QStringLiteral("T3 planned %1").arg(planned->status() == ZVTransactionStatus::plannedStatus());
-        if (const auto* info = target->objectWithID<ZVInvestmentTransactionInfo>(QStringLiteral("T5-Investment")))
-            figures << QStringLiteral("shares %1").arg(info->shares().toString());
+        for (const QString ID : {QStringLiteral("T5"), QStringLiteral("T6"), QStringLiteral("T7")})
+            if (const auto* info = target->objectWithID<ZVInvestmentTransactionInfo>(ID + QStringLiteral("-Investment")))
+                figures << QStringLiteral("%1 %2 shares %3").arg(ID, info->type() ? info->type()->name() : QString(),
+                                                                 info->shares().toString());
         figures.sort();
         return figures;
     }
@@ -176,7 +184,7 @@ TEST_F(ZV5StoreMigrationTests, EachVersionIsMigratedStepByStepAndImportsAsTheCur
         const char* version;
         QString source;      // as found in the store
         QStringList steps;
-        bool olderNames;     // the planned status stored as "ComputedStatus"
+        bool olderNames;     // "ComputedStatus", "ImportedStatus" and "MoveTransaction" stored
     };
     const QList<Case> cases = {
         {"2.0", QStringLiteral("2.0"), {}, false},
@@ -189,8 +197,9 @@ TEST_F(ZV5StoreMigrationTests, EachVersionIsMigratedStepByStepAndImportsAsTheCur
     int number = 0;
     QBError error;
     const QStringList expected = figuresOf(writePackage(QStringLiteral("2.0"), QStringLiteral("Current.zelvadb")), &error, &number);
-    ASSERT_EQ(expected.size(), 4) << error.message().toStdString() << expected.join(u',').toStdString();
-    EXPECT_TRUE(expected.contains(QStringLiteral("shares 12.5"))) << expected.join(u',').toStdString();
+    ASSERT_EQ(expected.size(), 6) << error.message().toStdString() << expected.join(u',').toStdString();
+    for (const char* operation : {"T5 BuyTransaction shares 12.5", "T6 AddTransaction shares 3", "T7 RemoveTransaction shares 2"})
+        EXPECT_TRUE(expected.contains(QString::fromLatin1(operation))) << expected.join(u',').toStdString();
     EXPECT_TRUE(expected.contains(QStringLiteral("T3 planned 1"))) << expected.join(u',').toStdString();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
@@ -198,7 +207,9 @@ TEST_F(ZV5StoreMigrationTests, EachVersionIsMigratedStepByStepAndImportsAsTheCur
         const QMap<QString, QByteArray> before = contentsOf(package);
         QFile written(builder.storePath(package));
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-        EXPECT_EQ(written.readAll().contains("ComputedStatus"), c.olderNames);
+        const QByteArray bytes = written.readAll();
+        for (const char* olderName : {"ComputedStatus", "ImportedStatus", "MoveTransaction"})
+            EXPECT_EQ(bytes.contains(olderName), c.olderNames) << olderName;
 
         // The step itself, on a copy.
         const QString copy = packages.filePath(QStringLiteral("copy-%1").arg(c.version));
@@ -236,7 +247,7 @@ TEST_F(ZV5StoreMigrationTests, WithoutHashesTheLayoutNamesTheVersion)
     sqlite3_close(db);
     int number = 0;
     QBError error;
-    EXPECT_EQ(figuresOf(package, &error, &number).size(), 4) << error.message().toStdString();
+    EXPECT_EQ(figuresOf(package, &error, &number).size(), 6) << error.message().toStdString();
 }
 
 TEST_F(ZV5StoreMigrationTests, AFailingStepOpensNothingLogsItAndLeavesNeitherThePackageNorACopyChanged)
@@ -264,7 +275,7 @@ TEST_F(ZV5StoreMigrationTests, AFailingStepOpensNothingLogsItAndLeavesNeitherThe
     // A retry (a password typed) starts again from the untouched package.
     ZV5StoreMigration::setStepFailureForTesting({});
     int number = 0;
-    EXPECT_EQ(figuresOf(package, &error, &number).size(), 4) << error.message().toStdString();
+    EXPECT_EQ(figuresOf(package, &error, &number).size(), 6) << error.message().toStdString();
     EXPECT_EQ(contentsOf(package), before);
 }
 
