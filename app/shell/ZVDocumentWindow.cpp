@@ -6,6 +6,7 @@
 #include "shell/ZVAppDelegate.h"
 #include "shell/ZVCategoryChooser.h"
 #include "shell/ZVDocument.h"
+#include "shell/ZVDocumentOpenPanel.h"
 #include "shell/ZVImportExportCommands.h"
 #include "library/screens/ZVLegacyDocumentFormats.h"
 #include "shell/ZVLibraryController.h"
@@ -31,7 +32,6 @@
 #include <QSet>
 #include <QToolButton>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -68,8 +68,7 @@ QBUserDefaults* applicationDefaults()
 
 void openDocumentFromPanel(QWidget* parent)
 {
-    const QString path = QFileDialog::getOpenFileName(parent, QBLocalizedString(QStringLiteral("Open")), QB::documentsFolder(),
-                                                      QStringLiteral("Zelvano (*.zdb *.zelva *.zelvadb)"));
+    const QString path = ZVDocumentOpenPanel::choose(parent, QB::documentsFolder());
     if (path.isEmpty())
         return;
     if (ZVAppDelegate* delegate = ZVDocument::applicationDelegate())

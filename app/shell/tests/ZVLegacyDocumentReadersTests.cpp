@@ -1,6 +1,8 @@
 #include "legacy/screens/ZVLegacyDocumentReaders.h"
 
 #include "shell/ZVDocument.h"
+#include "shell/ZVDocumentOpenPanel.h"
+#include "shell/ZVDocumentWindow.h"
 
 #include "legacy/tests/ZV4Fixtures.h"
 #include "legacy/tests/ZV5StoreBuilder.h"
@@ -11,16 +13,23 @@
 #include "accounts/ZVCurrency.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
+#include "document/QBDocumentController.h"
 #include "foundation/QBStringExtensions.h"
 #include "platform/QBUndoManager.h"
 
 #include "platform/QBUserDefaults.h"
 #include "sync/cloud/QBFolderDocumentSynchronizationHandler.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListView>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -237,7 +246,8 @@ QStringList balancesOf(QBDocument& document)
     return balances;
 }
 
-TEST_F(ZVLegacyDocumentReadersTests, anOlderV5PackageIsMigratedOnTheOpeningThreadSavedAndReopened)
+// A 1.3.4 package of two accounts: "Current 1457.75" and "Savings 300".
+QString writeOlderPackage(ZV5StoreBuilder& builder, const QTemporaryDir& folder)
 {
     ZV5ManagedObject* euro = nullptr;
     ZV5ManagedObject* library = builder.libraryWithCurrency(&euro);
@@ -256,7 +266,13 @@ TEST_F(ZVLegacyDocumentReadersTests, anOlderV5PackageIsMigratedOnTheOpeningThrea
     }
     const QString package = folder.filePath(QStringLiteral("Household 1.3.4.zelvadb"));
     QDir().mkpath(package + QStringLiteral("/StoreContent"));
-    ASSERT_TRUE(builder.context.save(builder.storePath(package), QStringLiteral("1.3.4")));
+    EXPECT_TRUE(builder.context.save(builder.storePath(package), QStringLiteral("1.3.4")));
+    return package;
+}
+
+TEST_F(ZVLegacyDocumentReadersTests, anOlderV5PackageIsMigratedOnTheOpeningThreadSavedAndReopened)
+{
+    const QString package = writeOlderPackage(builder, folder);
     QStringList steps;
     bool onMainThread = false;
     ZV5StoreMigration::setStepFailureForTesting([&](const QString& from, const QString& to) {
@@ -285,6 +301,88 @@ TEST_F(ZVLegacyDocumentReadersTests, anOlderV5PackageIsMigratedOnTheOpeningThrea
     QBError reopenError;
     ASSERT_TRUE(reopened.readFromURL(saved, &reopenError)) << reopenError.message().toStdString();
     EXPECT_EQ(balancesOf(reopened), expected);
+}
+
+// The open panel takes a package for a document, by its typed path or a double click,
+// and opens any other folder as a folder.
+TEST_F(ZVLegacyDocumentReadersTests, theOpenPanelChoosesAPackageAndEntersOtherFolders)
+{
+    const QString package = writeOlderPackage(builder, folder);
+    const QString plainFolder = folder.filePath(QStringLiteral("Statements"));
+    ASSERT_TRUE(QDir().mkpath(plainFolder));
+    {
+        ZVDocumentOpenPanel panel(nullptr, folder.path());
+        panel.show();
+        auto* name = panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QStringLiteral("Statements"));
+        panel.accept();
+        EXPECT_TRUE(panel.isVisible()) << "an ordinary folder is entered";
+        EXPECT_EQ(QDir(panel.directory()).canonicalPath(), QDir(plainFolder).canonicalPath());
+        EXPECT_TRUE(panel.chosenPath().isEmpty());
+        panel.setDirectory(folder.path());
+        name->setText(QFileInfo(package).fileName());
+        panel.accept();
+        EXPECT_EQ(panel.result(), QDialog::Accepted);
+        EXPECT_EQ(QFileInfo(panel.chosenPath()).canonicalFilePath(), QFileInfo(package).canonicalFilePath());
+    }
+    {
+        ZVDocumentOpenPanel panel(nullptr, folder.path());
+        panel.show();
+        auto* list = panel.findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 2; }, 5000));
+        QModelIndex packageRow;
+        for (int row = 0; row < 2; ++row)
+            if (list->model()->index(row, 0, list->rootIndex()).data().toString() == QFileInfo(package).fileName())
+                packageRow = list->model()->index(row, 0, list->rootIndex());
+        ASSERT_TRUE(packageRow.isValid());
+        emit list->activated(packageRow);
+        EXPECT_EQ(panel.result(), QDialog::Accepted);
+        EXPECT_EQ(QFileInfo(panel.chosenPath()).canonicalFilePath(), QFileInfo(package).canonicalFilePath());
+    }
+}
+
+// File ▸ Open in the window: the panel's package opens, migrated, as a document of its own.
+TEST_F(ZVLegacyDocumentReadersTests, fileOpenOpensAnOlderPackageChosenInThePanel)
+{
+    const QString package = writeOlderPackage(builder, folder);
+    QBDocumentController controller;
+    controller.setDocumentFactory([] { return std::make_unique<ConvertingDocument>(); });
+    QBDocumentController* previous = QBDocumentController::sharedDocumentController();
+    QBDocumentController::setSharedDocumentController(&controller);
+    {
+        ConvertingDocument opener;
+        ASSERT_TRUE(opener.initializeUntitled(nullptr));
+        opener.showWindows();
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            auto* panel = dynamic_cast<ZVDocumentOpenPanel*>(QApplication::activeModalWidget());
+            if (!panel)
+                return;
+            answered = true;
+            panel->setDirectory(folder.path());
+            panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QFileInfo(package).fileName());
+            panel->accept();
+        });
+        QAction* open = opener.window()->action(QStringLiteral("openDocument:"));
+        ASSERT_NE(open, nullptr);
+        open->trigger();
+        EXPECT_TRUE(answered);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller.documents().size() == 1; }, 20000));
+        QBDocument* opened = controller.documents().first();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ZVLibrary::libraryOf(opened->databaseManager()) != nullptr; }, 20000));
+        EXPECT_EQ(balancesOf(*opened), (QStringList{QStringLiteral("Current 1457.75"), QStringLiteral("Savings 300")}));
+        // Told it was converted, once its window shows.
+        const QStringList& alerts = static_cast<ConvertingDocument*>(opened)->conversionAlerts;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !alerts.isEmpty(); }, 5000));
+        EXPECT_EQ(alerts, QStringList{QFileInfo(package).fileName()});
+        opener.close();
+    }
+    for (QBDocument* document : controller.documents())
+        document->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QBDocumentController::setSharedDocumentController(previous);
 }
 
 TEST_F(ZVLegacyDocumentReadersTests, aV5PackageWhoseSynchronizationWasOnNamesItAfterTheConversion)
