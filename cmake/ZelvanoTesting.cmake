@@ -4,8 +4,8 @@ include(GoogleTest)
 # <subsystem>_tests, built from every .cpp in it and the shared test main.
 set(ZV_TEST_SUITE_DIRS "" CACHE INTERNAL "")
 
-# The web views' tests: their own executable with its own main (WebEngine needs
-# shared OpenGL contexts and its URL schemes before the application object).
+# The web views' tests: their own executable with the web suites' main (WebEngine
+# needs shared OpenGL contexts and its URL schemes before the application object).
 # Chromium's sandbox refuses to start as root: the tests, never the program,
 # turn it off then.
 set(ZV_WEB_TEST_SUITE_DIRS "" CACHE INTERNAL "")
@@ -32,7 +32,8 @@ function(zv_add_test_executable name dir kind)
   set(environment_modification "")
   if(kind STREQUAL "web")
     set_target_properties(${name}_tests PROPERTIES AUTOMOC ON)
-    # zv_test_main's own main is left out: the suite's main comes first.
+    # zv_test_main's own main is left out: the web suites' main comes first.
+    target_sources(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/testsupport/ZVWebTestMain.cpp)
     target_link_libraries(${name}_tests PRIVATE ${name}_test_deps zv_test_main)
     # One value per property: discovered tests lose the inner lists of their properties.
     set(chromium_flags "QTWEBENGINE_CHROMIUM_FLAGS=reset:")

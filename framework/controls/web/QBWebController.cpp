@@ -85,6 +85,10 @@ QBWebController::QBWebController(QBWebViewDelegate* delegate, QObject* parent)
 
 QBWebController::~QBWebController()
 {
+    // The view may have gone first, with the screen it was placed in, and the web views
+    // and their tab bar with it: nothing of them is left to close.
+    if (tabBar_ && !isViewLoaded())
+        webViews_.clear();
     for (QBWebView* webView : QList<QBWebView*>(webViews_))
         closeWebView(webView);
     for (auto& [request, download] : downloads_)

@@ -236,6 +236,17 @@ TEST_F(WebControllerTest, APageWindowOpensAsTheCurrentTab)
     EXPECT_TRUE(waitUntil([&] { return controller->currentWebView()->title() == "Other"; }));
 }
 
+// A screen that shows the browser holds its view: the screen may go first.
+TEST_F(WebControllerTest, AControllerOutlivingItsViewGoesQuietly)
+{
+    auto host = std::make_unique<QWidget>();
+    controller->selectWebViewWithHomeURL(server.url("/home"));
+    controller->view()->setParent(host.get());
+    host.reset();
+    EXPECT_FALSE(controller->isViewLoaded());
+    controller.reset();
+}
+
 TEST_F(WebControllerTest, DownloadsLandUnderSafeNewNamesAndReachTheDelegate)
 {
     QFile existing(QDir(downloads.path()).filePath("statement.qif"));
