@@ -18,6 +18,13 @@ ZVLinxoRecord::~ZVLinxoRecord()
         iconConnection_->cancel();
 }
 
+void ZVLinxoRecord::setProperties(const QVariantMap& properties)
+{
+    if (properties.value(logoKey()) != properties_.value(logoKey()))
+        logoTried_ = false;
+    properties_ = properties;
+}
+
 QString ZVLinxoRecord::textValue(const QString& key) const
 {
     const QVariant value = properties_.value(key);
@@ -40,7 +47,9 @@ QImage ZVLinxoRecord::icon()
     if (!icon_.isNull())
         return icon_;
     const QString address = properties_.value(logoKey()).toString();
-    if (!address.isEmpty() && !iconConnection_) {
+    // Tried once: a logo that fails or is refused is not asked for again at every paint.
+    if (!address.isEmpty() && !logoTried_) {
+        logoTried_ = true;
         const QUrl url(address);
         if (url.scheme() == QLatin1String("https") && url.isValid())
             startLogoDownload(url);

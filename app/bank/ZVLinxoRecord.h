@@ -27,10 +27,11 @@ public:
     ~ZVLinxoRecord() override;
 
     const QVariantMap& properties() const { return properties_; }
-    void setProperties(const QVariantMap& properties) { properties_ = properties; }
+    // New values: a logo at a new address is tried in its turn.
+    void setProperties(const QVariantMap& properties);
 
-    // The cached logo; otherwise starts its download (one at a time) and answers the
-    // default image "FinancialInstitution".
+    // The cached logo; otherwise starts its download (once per record, whatever its end)
+    // and answers the default image "FinancialInstitution".
     QImage icon();
     const QImage& cachedIcon() const { return icon_; }
     void setIcon(const QImage& icon);
@@ -53,4 +54,5 @@ private:
     QVariantMap properties_;
     QImage icon_;
     std::shared_ptr<QBURLConnection> iconConnection_;
+    bool logoTried_ = false;
 };

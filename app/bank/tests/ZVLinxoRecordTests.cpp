@@ -200,6 +200,19 @@ TEST(ZVLinxoRecordTest, LogoDownloadsOnceAndIsObservable)
     EXPECT_EQ(server.requestCount("/logo.png"), 1);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(provider.icon().size(), QSize(64, 64));
+
+    // A logo that fails or is refused is not fetched again at every read.
+    server.route("/gone.png", [](const ZVTestHTTPServer::Request&) { return ZVTestHTTPServer::Response::text(404, "gone"); });
+    server.route("/page.png", [](const ZVTestHTTPServer::Request&) { return ZVTestHTTPServer::Response::text(200, "<html>", "text/html"); });
+    for (const char* path : {"/gone.png", "/page.png"}) {
+        ZVLinxoProvider failing(QVariantMap{{"logo", server.url(QString::fromLatin1(path)).toString()}});
+        failing.icon();
+        ASSERT_TRUE(ZVWaitFor([&] { return failing.iconConnection() == nullptr; })) << path;
+        EXPECT_EQ(failing.icon(), ZVLinxoRecord::defaultIcon()) << path;
+        failing.icon();
+        EXPECT_EQ(failing.iconConnection(), nullptr) << path;
+        EXPECT_EQ(server.requestCount(path), 1) << path;
+    }
 }
 
 TEST(ZVLinxoRecordTest, ReleasedRecordCancelsItsDownloadAndPlainAddressesAreIgnored)
