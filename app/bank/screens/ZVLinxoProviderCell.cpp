@@ -1,48 +1,55 @@
 #include "bank/screens/ZVLinxoProviderCell.h"
 
 #include "bank/ZVLinxoProvider.h"
-#include "controls/QBImageView.h"
-#include "controls/QBTextField.h"
-#include "foundation/QBObjectExtensions.h"
 
-#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QResizeEvent>
 
-namespace {
+#include <algorithm>
 
-QBTextField* label(const QString& name)
-{
-    auto* field = new QBTextField;
-    field->setObjectName(name);
-    field->setEditable(false);
-    field->setBezeled(false);
-    return field;
-}
-
-} // namespace
-
-ZVLinxoProviderCell::ZVLinxoProviderCell(QWidget* parent)
-    : QWidget(parent), imageView_(new QBImageView), textField_(label(QStringLiteral("textField"))),
-      countryField_(label(QStringLiteral("countryField")))
+ZVLinxoProviderCell::ZVLinxoProviderCell(QWidget* parent) : QBTableCellView(parent)
 {
     setObjectName(QStringLiteral("ZVLinxoProviderCell"));
-    imageView_->setFixedSize(24, 24);
+    setValueKeyPath(QStringLiteral("name"));
+    countryField_ = new QLabel(this);
+    countryField_->setObjectName(QStringLiteral("countryField"));
     countryField_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(4, 2, 4, 2);
-    row->addWidget(imageView_);
-    row->addWidget(textField_, 1);
-    row->addWidget(countryField_);
+    QPalette palette = countryField_->palette();
+    palette.setColor(QPalette::WindowText, QColor(Qt::gray));
+    countryField_->setPalette(palette);
 }
 
 ZVLinxoProviderCell::~ZVLinxoProviderCell() = default;
 
-void ZVLinxoProviderCell::setObjectValue(const std::shared_ptr<ZVLinxoProvider>& provider)
+void ZVLinxoProviderCell::setObjectValue(QBRuntimeObject* object)
 {
-    provider_ = provider;
-    QB::bindProperty(imageView_, QStringLiteral("image"), provider_.get(), QStringLiteral("icon"));
-    QB::bindProperty(textField_, QStringLiteral("stringValue"), provider_.get(), QStringLiteral("name"));
-    QB::bindProperty(countryField_, QStringLiteral("stringValue"), provider_.get(), QStringLiteral("country"));
-    // The default image until the logo's download ends; the binding shows the logo then.
-    if (provider_)
-        imageView_->setImage(provider_->icon());
+    QBTableCellView::setObjectValue(object);
+    auto* provider = dynamic_cast<ZVLinxoProvider*>(object);
+    countryField_->setText(provider ? provider->country() : QString());
+    if (provider) {
+        // Asking starts the logo's one download; its end redraws the row.
+        const int side = std::max(1, height() - 4);
+        imageView()->setPixmap(QPixmap::fromImage(provider->icon()).scaled(side, side, Qt::KeepAspectRatio,
+                                                                          Qt::SmoothTransformation));
+        imageView()->resize(side, side);
+    } else {
+        imageView()->setPixmap(QPixmap());
+    }
+    layoutSubviews();
+    layoutCountry();
+}
+
+void ZVLinxoProviderCell::resizeEvent(QResizeEvent* event)
+{
+    QBTableCellView::resizeEvent(event);
+    layoutCountry();
+}
+
+void ZVLinxoProviderCell::layoutCountry()
+{
+    const int labelWidth = std::min(countryField_->sizeHint().width(), width() / 3);
+    countryField_->setGeometry(width() - labelWidth - 4, 0, labelWidth, height());
+    QLineEdit* name = textField();
+    name->resize(std::max(0, countryField_->x() - name->x() - 4), name->height());
 }

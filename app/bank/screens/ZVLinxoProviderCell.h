@@ -1,31 +1,27 @@
 #pragma once
 
-#include <QWidget>
+#include "window/QBTableCellView.h"
 
-#include <memory>
+#include <QPointer>
 
-class QBImageView;
-class QBTextField;
-class ZVLinxoProvider;
+class QLabel;
 
-// One institution of the bank search: its logo, name and country. The logo and the country
-// follow the institution through bindings, so a logo that arrives later shows.
-class ZVLinxoProviderCell : public QWidget {
+// One institution of the bank search: its logo (the default image until it has come),
+// its name and, at the right end, its country.
+class ZVLinxoProviderCell : public QBTableCellView {
     Q_OBJECT
 public:
     explicit ZVLinxoProviderCell(QWidget* parent = nullptr);
     ~ZVLinxoProviderCell() override;
 
-    const std::shared_ptr<ZVLinxoProvider>& objectValue() const { return provider_; }
-    void setObjectValue(const std::shared_ptr<ZVLinxoProvider>& provider);
+    QLabel* countryField() const { return countryField_; }
+    void setObjectValue(QBRuntimeObject* object) override;
 
-    QBImageView* imageView() const { return imageView_; }
-    QBTextField* textField() const { return textField_; }
-    QBTextField* countryField() const { return countryField_; }
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    std::shared_ptr<ZVLinxoProvider> provider_;
-    QBImageView* imageView_;
-    QBTextField* textField_;
-    QBTextField* countryField_;
+    void layoutCountry();
+
+    QPointer<QLabel> countryField_;
 };

@@ -1,44 +1,46 @@
 #include "bank/screens/ZVLinxoProvidersController.h"
 
 #include "bank/ZVLinxoProvider.h"
-#include "bank/screens/ZVLinxoProviderCell.h"
+#include "bank/screens/ZVLinxoProvidersDataSource.h"
 
-#include <QListWidget>
-#include <QVBoxLayout>
+#include "foundation/QBObserver.h"
+#include "window/QBOutlineView.h"
 
-ZVLinxoProvidersController::ZVLinxoProvidersController(QObject* parent) : QBViewController(parent) {}
+ZVLinxoProvidersController::ZVLinxoProvidersController(QObject* parent) : QBSingleDataSourceSectionsController(parent)
+{
+    setRowHeight(RowHeight);
+    setDataSource(std::make_unique<ZVLinxoProvidersDataSource>());
+}
 
-ZVLinxoProvidersController::~ZVLinxoProvidersController() = default;
+ZVLinxoProvidersController::~ZVLinxoProvidersController()
+{
+    // The list lets go of the institutions before they go.
+    providersDataSource()->observer()->setChildren({});
+}
+
+ZVLinxoProvidersDataSource* ZVLinxoProvidersController::providersDataSource() const
+{
+    return static_cast<ZVLinxoProvidersDataSource*>(dataSource());
+}
 
 void ZVLinxoProvidersController::loadView()
 {
-    auto* root = new QWidget;
-    root->setObjectName(QStringLiteral("ZVLinxoProvidersController"));
-    auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(0, 0, 0, 0);
-    list_ = new QListWidget;
-    list_->setObjectName(QStringLiteral("Providers"));
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setFocusPolicy(Qt::NoFocus);
-    list_->setSpacing(IntercellSpacing / 2);
-    list_->setUniformItemSizes(true);
-    column->addWidget(list_);
-    setView(root);
-    setProviders(providers_);
+    QBSingleDataSourceSectionsController::loadView();
+    view()->setObjectName(QStringLiteral("ZVLinxoProvidersController"));
+    treeView()->setObjectName(ZVLinxoProvidersDataSource::Name);
+    treeView()->setSelectionMode(QAbstractItemView::NoSelection);
+    treeView()->setFocusPolicy(Qt::NoFocus);
+    dataSource()->setController(this);
 }
 
 void ZVLinxoProvidersController::setProviders(const QList<std::shared_ptr<ZVLinxoProvider>>& providers)
 {
+    const QList<std::shared_ptr<ZVLinxoProvider>> previous = providers_;
     providers_ = providers;
-    if (!list_)
-        return;
-    list_->clear();
-    for (const std::shared_ptr<ZVLinxoProvider>& provider : providers_) {
-        auto* item = new QListWidgetItem(list_);
-        item->setFlags(Qt::ItemIsEnabled);
-        item->setSizeHint(QSize(0, RowHeight));
-        auto* cell = new ZVLinxoProviderCell;
-        cell->setObjectValue(provider);
-        list_->setItemWidget(item, cell);
-    }
+    QList<QBRuntimeObject*> children;
+    for (const std::shared_ptr<ZVLinxoProvider>& provider : providers_)
+        children << provider.get();
+    QBObserver* observer = providersDataSource()->observer();
+    observer->setChildren(children);
+    observer->makeUpdates();
 }

@@ -1,33 +1,34 @@
 #pragma once
 
-#include "window/QBViewController.h"
+#include "window/QBSingleDataSourceSectionsController.h"
 
 #include <QList>
 
 #include <memory>
 
-class QListWidget;
 class ZVLinxoProvider;
+class ZVLinxoProvidersDataSource;
 
 // The list of the bank search's popover: one row per institution, for information only (no
 // row can be selected, a click changes nothing).
-class ZVLinxoProvidersController : public QBViewController {
+class ZVLinxoProvidersController : public QBSingleDataSourceSectionsController {
     Q_OBJECT
 public:
     static constexpr int RowHeight = 30;
-    static constexpr int IntercellSpacing = 2;
+    // The outline draws its rows without spacing between them.
+    static constexpr int IntercellSpacing = 0;
 
     explicit ZVLinxoProvidersController(QObject* parent = nullptr);
     ~ZVLinxoProvidersController() override;
 
-    QListWidget* list() const { return list_; }
+    ZVLinxoProvidersDataSource* providersDataSource() const;
     const QList<std::shared_ptr<ZVLinxoProvider>>& providers() const { return providers_; }
+    // The list's rows; the controller keeps the institutions while they show.
     void setProviders(const QList<std::shared_ptr<ZVLinxoProvider>>& providers);
 
 protected:
     void loadView() override;
 
 private:
-    QListWidget* list_ = nullptr;
     QList<std::shared_ptr<ZVLinxoProvider>> providers_;
 };

@@ -154,7 +154,7 @@ void ZVLinxoProvidersSearchField::showPopover()
     }
     const int rows = std::min<int>(int(providers_->size()), MaximumVisibleRows);
     const int height = rows * ZVLinxoProvidersController::RowHeight + (rows - 1) * ZVLinxoProvidersController::IntercellSpacing;
-    content->setFixedHeight(height + 2 * providersController_->list()->frameWidth());
+    content->setFixedHeight(height + 2 * providersController_->treeView()->frameWidth());
     content->setFixedWidth(std::max(width(), 280));
     popover_->adjustSize();
 }

@@ -18,12 +18,15 @@
 #include "import/screens/ZVImportDataProviderSettingsController.h"
 #include "platform/QBUndoManager.h"
 #include "store/QBDatabaseManager.h"
+#include "sync/http/QBURLConnection.h"
 #include "window/QBAccessoryView.h"
+#include "window/QBOutlineView.h"
+#include "window/QBTreeNodesDataSource.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QItemSelectionModel>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTest>
@@ -281,12 +284,16 @@ TEST_F(ZVBankPanesTest, TheBankSearchAsksOnceAfterAPauseAndListsAtMostTenRows)
         fire(field->searchTimer());
         EXPECT_NE(field->providersConnection(), nullptr);
         ASSERT_TRUE(ZVWaitFor([&] { return field->popover() && field->providersConnection() == nullptr; }));
-        QListWidget* list = field->providersController()->list();
+        QBOutlineView* list = field->providersController()->treeView();
         EXPECT_EQ(list->selectionMode(), QAbstractItemView::NoSelection);
+        EXPECT_EQ(field->providersController()->dataSource()->name(), QStringLiteral("Providers"));
+        // For reading: a click selects nothing.
+        list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        EXPECT_TRUE(field->providersController()->dataSource()->selectedNodes().isEmpty());
         const int height = c.rows * ZVLinxoProvidersController::RowHeight + (c.rows - 1) * ZVLinxoProvidersController::IntercellSpacing;
         EXPECT_EQ(field->providersController()->view()->height(), height + 2 * list->frameWidth());
     }
-    EXPECT_EQ(field->providersController()->list()->count(), 25);
+    EXPECT_EQ(field->providersController()->treeView()->model()->rowCount(), 25);
 
     // Clearing the text closes the list without a request; so does a failed search.
     field->setStringValue(QString());
@@ -299,6 +306,36 @@ TEST_F(ZVBankPanesTest, TheBankSearchAsksOnceAfterAPauseAndListsAtMostTenRows)
     service.expect("GET", "Linxo/providers", ZVScriptedHTTPServer::json(500, "{}"));
     field->search();
     ASSERT_TRUE(ZVWaitFor([&] { return field->popover() == nullptr; }));
+    EXPECT_TRUE(alerts().isEmpty());
+}
+
+// A pane or search field that goes while its request runs cancels it: no reply reaches it.
+TEST_F(ZVBankPanesTest, ClosingAPaneOrTheSearchCancelsTheRequestInFlight)
+{
+    auto slow = [](const QByteArray& body) {
+        auto reply = ZVScriptedHTTPServer::json(200, body);
+        reply.delayMs = 300;
+        return reply;
+    };
+    relayedProvider = makeProvider<ZVLinxo2ImportDataProvider>();
+    service.expect("GET", "user/Linxo/connections", slow(TwoConnections));
+    auto* pane = embed(relayed, relayedProvider);
+    ASSERT_TRUE(ZVWaitFor([&] { return service.pendingCount() == 0; })) << "asked, not yet answered";
+    ASSERT_NE(pane->currentConnection(), nullptr);
+    relayed.reset();
+    EXPECT_EQ(QBURLConnection::numberOfRunningConnections(), 0);
+
+    auto field = std::make_unique<ZVLinxoProvidersSearchField>(user.get());
+    field->setParent(window.get());
+    field->setStringValue(QStringLiteral("Ban"));
+    service.expect("GET", "Linxo/providers", slow(R"([{"id":1,"name":"A"}])"));
+    field->search();
+    ASSERT_TRUE(ZVWaitFor([&] { return service.pendingCount() == 0; }));
+    ASSERT_NE(field->providersConnection(), nullptr);
+    field.reset();
+    EXPECT_EQ(QBURLConnection::numberOfRunningConnections(), 0);
+    // The replies' time passes with nothing left to reach.
+    ZVWaitFor([] { return false; }, 500);
     EXPECT_TRUE(alerts().isEmpty());
 }
 
