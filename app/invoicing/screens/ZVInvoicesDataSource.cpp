@@ -315,6 +315,11 @@ QBFilterList ZVInvoicesDataSource::invoiceFilters()
             << valued(QStringLiteral("EndDate"), QBFilterTypeDate, QStringLiteral("date"), QStringLiteral("<="))
             << valued(QStringLiteral("Company"), QBFilterTypePopUp, QStringLiteral("company"), QStringLiteral("="))
             << valued(QStringLiteral("Client"), QBFilterTypePopUp, QStringLiteral("client"), QStringLiteral("="));
+    filters.last()->setNoObjectEntry(
+        QBLocalizedString(QStringLiteral("NoClient")),
+        QBPredicate::comparisonPredicate(QBExpression::expressionForKeyPath(QStringLiteral("client")),
+                                         QBExpression::expressionForConstantValue(QVariant()),
+                                         QBPredicate::DirectPredicateModifier, QBPredicate::EqualToPredicateOperatorType));
     return filters;
 }
 
@@ -343,8 +348,6 @@ void ZVInvoicesDataSource::updateFilterMenus()
     if (auto* clients = qobject_cast<QBObserverPopUpButton*>(widgetOfFilter(bar, QStringLiteral("Client")))) {
         clients->setTitleKeyPath(QStringLiteral("name"));
         clients->setImageKeyPath(QStringLiteral("roundedIcon"));
-        // No "no client" entry: the bar's pull-downs filter on their items' objects only,
-        // so such an entry would show no invoice at all.
         clients->setObserver(clientsMenuObserver_.get());
     }
 }

@@ -269,7 +269,7 @@ TEST_F(ZVInvoicesScreenTest, CompanyAndClientFiltersListTheLibraryAndPickTheirIn
         return shown;
     };
     EXPECT_EQ(titles(companies->observerMenu()), (QStringList{"Main", "Other"}));
-    EXPECT_EQ(titles(clients->observerMenu()), (QStringList{"adam", "Zoe"}));
+    EXPECT_EQ(titles(clients->observerMenu()), (QStringList{"-", "adam", "Zoe"}));
 
     const auto shownAfter = [&](QBObserverPopUpButton* button, const QList<QBRuntimeObject*>& picked) {
         QVariantList objects;
@@ -285,6 +285,22 @@ TEST_F(ZVInvoicesScreenTest, CompanyAndClientFiltersListTheLibraryAndPickTheirIn
     EXPECT_TRUE(shownAfter(clients, {zoe}).isEmpty());
     EXPECT_EQ(shownAfter(companies, {}), (QList<ZVInvoice*>{forZoe}));
     EXPECT_EQ(shownAfter(clients, {zoe, adam}).size(), 2);
+
+    // "No Client" picks the invoices without one, alone or beside a client.
+    ZVInvoice* anonymous = addInvoice();
+    QAction* none = clients->observerMenu()->nullPlaceholderItem();
+    const auto withNone = [&](const QList<QBRuntimeObject*>& picked) {
+        QList<ZVInvoice*> shown = shownAfter(clients, picked);
+        none->setCheckable(true);
+        none->setChecked(true);
+        bar.filter(clients);
+        invoices.observer()->makeUpdates();
+        shown = invoices.shownInvoices();
+        none->setChecked(false);
+        return QSet<ZVInvoice*>(shown.cbegin(), shown.cend());
+    };
+    EXPECT_EQ(withNone({}), QSet<ZVInvoice*>({anonymous}));
+    EXPECT_EQ(withNone({zoe}), QSet<ZVInvoice*>({anonymous, forZoe}));
 }
 
 TEST_F(ZVInvoicesScreenTest, ChoiceCellsShowAndEditTheirRowsInvoiceInOneStep)
