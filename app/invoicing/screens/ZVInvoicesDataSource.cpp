@@ -14,6 +14,8 @@
 #include "ZVInvoiceTemplateEditor.h"
 #include "ZVInvoiceTemplatesDataSource.h"
 #include "ZVInvoicingListController.h"
+#include "ZVInvoicingPrinting.h"
+#include "ZVInvoicingRightPane.h"
 
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVCurrency.h"
@@ -260,8 +262,12 @@ void ZVInvoicesDataSource::setSelectedNodes(const QList<QBTreeNode*>& nodes)
     updateInfoLabel();
     const QList<QBRuntimeObject*> objects = selectedObjects();
     // Several invoices are edited through one proxy.
-    if (!same)
+    if (!same) {
         invoiceController_->setInvoices(objects);
+        // Selecting an invoice brings its editor back in place of the item editor.
+        if (!objects.isEmpty())
+            ZVInvoicingRightPane::show(databaseManager(), invoiceControllerButton_);
+    }
     itemsDataSource()->setInvoices(selectedInvoices());
 }
 
@@ -421,6 +427,20 @@ QVariant ZVInvoicesDataSource::valueForObject(QBRuntimeObject* object, const QBT
     if (invoice && identifier == QStringLiteral("type"))
         return invoice->type() ? invoice->type()->description() : QString();
     return QBStandardTreeNodesDataSource::valueForObject(object, column);
+}
+
+QRectF ZVInvoicesDataSource::drawObject(QPainter* painter, QBRuntimeObject* object, const QRectF& rect,
+                                        const QBTableColumn* column) const
+{
+    const auto* invoice = dynamic_cast<const ZVInvoice*>(object);
+    if (!invoice || !column)
+        return QBStandardTreeNodesDataSource::drawObject(painter, object, rect, column);
+    const QString identifier = column->identifier();
+    const bool client = identifier.section(QLatin1Char('.'), 0, 0) == QStringLiteral("client");
+    const QImage icon = client && invoice->client() ? invoice->client()->roundedIcon() : QImage();
+    return ZVInvoicingPrinting::draw(
+        painter, icon, ZVInvoicingPrinting::text(valueForObject(object, column), identifier, invoice->currency()), column,
+        rect);
 }
 
 QString ZVInvoicesDataSource::fileNameForExporting() const
@@ -847,22 +867,47 @@ void ZVInvoicesDataSource::createTransaction()
         alert->showInWindow(sheetWindow(), answered);
 }
 
+QList<ZVTransaction*> ZVInvoicesDataSource::paymentsOf(const QList<ZVInvoice*>& invoices)
+{
+    QList<ZVTransaction*> transactions;
+    QSet<ZVTransaction*> seen;
+    for (const ZVInvoice* invoice : invoices) {
+        if (!invoice)
+            continue;
+        for (ZVAbstractTransactionSplit* split : invoice->splits()) {
+            auto* transaction = split ? dynamic_cast<ZVTransaction*>(split->transaction()) : nullptr;
+            if (transaction && !transaction->isDeleted() && !seen.contains(transaction)) {
+                seen.insert(transaction);
+                transactions << transaction;
+            }
+        }
+    }
+    return transactions;
+}
+
 void ZVInvoicesDataSource::showPayments(ZVInvoice* invoice)
 {
     if (!invoice || !presentTransactions_)
         return;
     QList<ZVAccount*> accounts;
-    QList<ZVTransaction*> transactions;
-    for (ZVAbstractTransactionSplit* split : invoice->splits()) {
-        auto* transaction = split ? dynamic_cast<ZVTransaction*>(split->transaction()) : nullptr;
-        if (!transaction || transactions.contains(transaction))
-            continue;
-        transactions << transaction;
+    const QList<ZVTransaction*> transactions = paymentsOf({invoice});
+    for (ZVTransaction* transaction : transactions)
         if (auto* account = dynamic_cast<ZVAccount*>(transaction->account()); account && !accounts.contains(account))
             accounts << account;
-    }
     if (!accounts.isEmpty())
         presentTransactions_(accounts, transactions);
+}
+
+QWidget* ZVInvoicesDataSource::previewViewControllerForObjects(const QList<QBRuntimeObject*>& objects) const
+{
+    const QList<ZVTransaction*> transactions = paymentsOf(qbObjectsOfType<ZVInvoice>(objects));
+    if (transactions.isEmpty() || !makePreview_)
+        return nullptr;
+    QWidget* view = makePreview_(databaseManager(), transactions);
+    auto* controller = dynamic_cast<QBSectionsController*>(this->controller());
+    if (view && controller && controller->treeView())
+        view->resize(controller->treeView()->width(), view->height());
+    return view;
 }
 
 void ZVInvoicesDataSource::import()

@@ -541,6 +541,22 @@ TEST_F(ZVInvoicesScreenTest, PaymentsShowInTheirAccountsAndBookingsAreOneStep)
     EXPECT_EQ(QSet<ZVAccount*>(shownAccounts.cbegin(), shownAccounts.cend()), QSet<ZVAccount*>({first, second}));
     EXPECT_EQ(QSet<ZVTransaction*>(shownTransactions.cbegin(), shownTransactions.cend()), QSet<ZVTransaction*>({a, b}));
 
+    // The preview shows the union of the payments; none without one.
+    QList<ZVTransaction*> previewed;
+    int previews = 0;
+    invoices.setPreviewMaker([&](QBDatabaseManager* shownIn, const QList<ZVTransaction*>& transactions) -> QWidget* {
+        EXPECT_EQ(shownIn, manager.get());
+        ++previews;
+        previewed = transactions;
+        return new QWidget;
+    });
+    EXPECT_EQ(invoices.previewViewControllerForObjects({unpaid}), nullptr);
+    EXPECT_EQ(previews, 0);
+    std::unique_ptr<QWidget> preview(invoices.previewViewControllerForObjects({unpaid, paid, paid}));
+    EXPECT_TRUE(preview);
+    EXPECT_EQ(QSet<ZVTransaction*>(previewed.cbegin(), previewed.cend()), QSet<ZVTransaction*>({a, b}));
+    EXPECT_EQ(previewed.size(), 2);
+
     // Two invoices booked into one account: two planned transactions, one step.
     ZVInvoice* other = addInvoice();
     addItem(other, {"20", "1"});

@@ -21,6 +21,7 @@
 #include "invoicing/screens/ZVInvoicesController.h"
 #include "invoicing/screens/ZVInvoicesDataSource.h"
 #include "invoicing/screens/ZVInvoicingListController.h"
+#include "invoicing/screens/ZVInvoicingRowHeights.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
 #include "platform/QBLocalizedString.h"
@@ -31,6 +32,12 @@
 #include "shell/ZVListCommands.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
 #include "transactions/ZVTransaction.h"
+#include "transaction-list/ZVTransactionsPreviewController.h"
+#include "window/QBMainViewController.h"
+#include "window/QBMainViewControllerButton.h"
+#include "window/QBOutlineView.h"
+#include "window/QBSectionsController.h"
+#include "window/QBTableColumn.h"
 #include "window/QBTreeNode.h"
 
 #include <QApplication>
@@ -40,6 +47,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPdfWriter>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -280,6 +288,49 @@ TEST_F(ZVInvoicesWalkTest, ACompanyClientAndInvoicePrintMailBookSaveAndUndo)
     EXPECT_TRUE(invoices->infoLabel()->text().contains(
         QBCurrencyFormatter::formatValue(QBDecimal::fromString(u"540"), invoice->currency())));
 
+    // The right pane follows the list worked in: a line's editor, then the invoice's again.
+    QBMainViewController* panes = document->mainViewControllerObject();
+    ASSERT_TRUE(panes);
+    EXPECT_EQ(panes->rightView(), screen->itemControllerButton()->view());
+    invoices->setSelectedObjects({});
+    invoices->setSelectedObjects({invoice});
+    endEvent();
+    EXPECT_EQ(panes->rightView(), screen->invoiceControllerButton()->view());
+
+    // A three-line title makes its row taller while the title column shows.
+    auto* itemsSections = dynamic_cast<QBSectionsController*>(items->controller());
+    ASSERT_TRUE(itemsSections);
+    const auto rowHeight = [&](ZVInvoiceItem* item) {
+        if (items->observer())
+            items->observer()->makeUpdates();
+        for (QBTreeNode* row : items->rows())
+            if (row->representedObject() == item)
+                return items->heightOfRowByItem(row);
+        return -1.0;
+    };
+    ZVInvoiceItem* travel = invoice->items()[1];
+    const double oneLine = rowHeight(travel);
+    items->setSelectedObjects({travel});
+    endEvent();
+    EXPECT_EQ(panes->rightView(), screen->itemControllerButton()->view());
+    auto* detailsField = qobject_cast<QPlainTextEdit*>(itemEditor->field(QStringLiteral("details")));
+    ASSERT_TRUE(detailsField);
+    detailsField->setPlainText(QStringLiteral("Train\nTaxi\nParking"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return travel->details().count(QLatin1Char('\n')) == 2; }, 5000));
+    const double threeLines = rowHeight(travel);
+    EXPECT_GT(threeLines, oneLine * 1.5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items->rowHeights()->notedCount() > 0; }, 5000));
+    std::shared_ptr<QBTableColumn> details;
+    for (const std::shared_ptr<QBTableColumn>& column : itemsSections->tableColumns())
+        if (column->identifier() == QStringLiteral("details"))
+            details = column;
+    ASSERT_TRUE(details);
+    details->setHidden(true);
+    EXPECT_EQ(rowHeight(travel), oneLine);
+    details->setHidden(false);
+    invoices->setSelectedObjects({invoice});
+    endEvent();
+
     // A template from the default resource, added in the templates list.
     QBTreeNodesDataSource* templates = invoices->templatesController()->dataSource();
     templates->add();
@@ -348,6 +399,15 @@ TEST_F(ZVInvoicesWalkTest, ACompanyClientAndInvoicePrintMailBookSaveAndUndo)
     auto* transaction = dynamic_cast<ZVTransaction*>(*booked.cbegin());
     ASSERT_TRUE(transaction);
     endEvent();
+    // The preview lists the payment, as wide as the invoices list.
+    {
+        std::unique_ptr<QWidget> preview(invoices->previewViewControllerForObjects({invoice}));
+        ASSERT_TRUE(preview);
+        auto* payments = preview->findChild<ZVTransactionsPreviewController*>();
+        ASSERT_TRUE(payments);
+        EXPECT_EQ(payments->transactions(), QSet<ZVTransaction*>{transaction});
+        EXPECT_EQ(preview->width(), screen->treeView()->width());
+    }
     QBTreeNodesDataSource* shown = document->libraryController()->transactionsMasterDataSource();
     ASSERT_TRUE(shown);
     if (shown->observer())
@@ -358,6 +418,21 @@ TEST_F(ZVInvoicesWalkTest, ACompanyClientAndInvoicePrintMailBookSaveAndUndo)
         if (dynamic_cast<ZVTransaction*>(row->representedObject()))
             listed << row->representedObject();
     EXPECT_EQ(listed, QList<QBRuntimeObject*>{static_cast<QBRuntimeObject*>(transaction)});
+
+    // The list printed: the client by name, the amounts in the invoice's currency.
+    showRow(QStringLiteral("Invoices"));
+    invoices->setSelectedObjects({});
+    endEvent();
+    const QString listPath = home.filePath(QStringLiteral("list.pdf"));
+    {
+        QPdfWriter writer(listPath);
+        ASSERT_TRUE(screen->print(&writer));
+    }
+    if (hasPdfToText) {
+        const QString text = pdfText(listPath);
+        EXPECT_TRUE(text.contains(QStringLiteral("Zoe Walker"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(total)) << total.toStdString() << "\n" << text.toStdString();
+    }
 
     // Saved, then read back.
     document->saveDocument();
@@ -389,8 +464,8 @@ TEST_F(ZVInvoicesWalkTest, ACompanyClientAndInvoicePrintMailBookSaveAndUndo)
     undoManager()->undo(); // the template added
     endEvent();
     EXPECT_FALSE(invoicing.invoiceTemplates().contains(added));
-    // The second line's three edits, each a step of the item editor.
-    for (int i = 0; i < 3; ++i)
+    // The second line's details, then its three edits, each a step of the item editor.
+    for (int i = 0; i < 4; ++i)
         undoStep(QStringLiteral("EditInvoiceItemsAction"));
     ASSERT_EQ(invoice->items().size(), 2);
     EXPECT_EQ(invoice->items()[1]->title(), QBLocalizedString(QStringLiteral("NewInvoiceItem")));
