@@ -20,6 +20,10 @@
 #include "invoicing/screens/ZVInvoiceProgressCell.h"
 #include "invoicing/screens/ZVInvoicesDataSource.h"
 #include "invoicing/screens/ZVInvoicingChoiceCell.h"
+#include "invoicing/screens/ZVInvoicingPrinting.h"
+#include "invoicing/screens/ZVInvoicingRowHeights.h"
+#include "foundation/QBPercentageFormatter.h"
+#include "window/QBTableColumn.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUndoManager.h"
 #include "controls/QBMenu.h"
@@ -34,6 +38,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 
 #include <sys/stat.h>
 
@@ -517,6 +522,68 @@ TEST_F(ZVInvoicesScreenTest, AmountCellsShowTheInvoicesCurrencyAndDatesInTheShor
     };
     for (const auto& c : cases)
         EXPECT_EQ(ZVInvoiceAmountCell::textFor(c.object, QString::fromLatin1(c.keyPath)), c.text) << c.keyPath;
+}
+
+TEST_F(ZVInvoicesScreenTest, PrintedCellsUseTheirColumnsFormatAndTheClientsIcon)
+{
+    ZVCurrency* dollar = addCurrency(QStringLiteral("USD"));
+    ZVInvoice* invoice = addInvoice(dollar);
+    addItem(invoice, {"40", "1"});
+    invoice->setDiscount(decimal(QStringLiteral("0.125")));
+    invoice->setDate(QDateTime(QDate(2026, 3, 4), QTime(0, 0)));
+    QBZVClient* zoe = addClient(QStringLiteral("Zoe"));
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    zoe->setIcon(red);
+    invoice->setClient(zoe);
+    const struct {
+        const char* column;
+        QString text;
+    } cases[] = {
+        {"amount", QBCurrencyFormatter::formatValue(invoice->amount(), dollar)},
+        {"discount", QBPercentageFormatter::formatValue(decimal(QStringLiteral("0.125")), 2)},
+        {"progress", QBPercentageFormatter::formatValue(QVariant(invoice->progress()), 2)},
+        {"date", QBDateFormatter::formatDate(invoice->date(), QBDateFormatter::ShortStyle)},
+        {"client.name", QStringLiteral("Zoe")},
+        {"currency.code", QStringLiteral("USD")},
+        {"title", invoice->title()},
+    };
+    for (const auto& c : cases) {
+        QBTableColumn column(QString::fromLatin1(c.column), QString());
+        EXPECT_EQ(ZVInvoicingPrinting::text(invoices.valueForObject(invoice, &column), column.identifier(), dollar), c.text)
+            << c.column;
+    }
+    EXPECT_NE(ZVInvoicingPrinting::text(QVariant::fromValue(decimal(QStringLiteral("0.125"))), QStringLiteral("amount"), dollar),
+              ZVInvoicingPrinting::text(QVariant::fromValue(decimal(QStringLiteral("0.125"))), QStringLiteral("discount"), dollar));
+
+    // Only the client column draws the client's icon, 12 points before its name.
+    const auto drawn = [&](const char* identifier) {
+        QImage page(200, 20, QImage::Format_ARGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        QBTableColumn column(QString::fromLatin1(identifier), QString());
+        column.setWidth(200);
+        invoices.drawObject(&painter, invoice, QRectF(0, 0, 200, 20), &column);
+        painter.end();
+        return page;
+    };
+    const QColor iconPixel = drawn("client.name").pixelColor(6, 10);
+    EXPECT_GT(iconPixel.red(), 200);
+    EXPECT_LT(iconPixel.green(), 80);
+    EXPECT_NE(drawn("title").pixelColor(6, 10), iconPixel);
+}
+
+TEST(ZVInvoicingRowHeightsTest, TextsGrowWithTheirLinesAndNarrowColumns)
+{
+    const QString five = QStringLiteral("1 Main Street\nFlat 2\nNorth Side\n75001 Paris\nFrance");
+    const double one = ZVInvoicingRowHeights::textHeight(QStringLiteral("France"), 300, 8);
+    const double lines = ZVInvoicingRowHeights::textHeight(five, 300, 8);
+    EXPECT_GT(lines, 4 * (one - 8));
+    EXPECT_GT(ZVInvoicingRowHeights::textHeight(QStringLiteral("A rather long title that wraps"), 40, 6),
+              ZVInvoicingRowHeights::textHeight(QStringLiteral("A rather long title that wraps"), 400, 6));
+    // Hidden columns and empty texts give nothing to measure.
+    EXPECT_EQ(ZVInvoicingRowHeights::textHeight(five, -1, 8), 0);
+    EXPECT_EQ(ZVInvoicingRowHeights::textHeight(QString(), 300, 8), 0);
 }
 
 TEST_F(ZVInvoicesScreenTest, PaymentsShowInTheirAccountsAndBookingsAreOneStep)
