@@ -10,6 +10,7 @@
 #include "ZVInvoiceController.h"
 #include "ZVInvoiceFiles.h"
 #include "ZVInvoiceItemsDataSource.h"
+#include "ZVInvoicePDFProgress.h"
 #include "ZVInvoicesImport.h"
 #include "ZVInvoiceTemplateEditor.h"
 #include "ZVInvoiceTemplatesDataSource.h"
@@ -667,7 +668,9 @@ bool ZVInvoicesDataSource::print(QPagedPaintDevice* device)
                             }
                             if (toPDF) {
                                 QPointer<QBDocument> target = guardedDocument;
-                                guardedDocument->exportHTMLStringToPDF(html, path, [target](const QBError& failure) {
+                                auto progress = std::make_shared<ZVInvoicePDFProgress>(sheetWindow(), 1);
+                                guardedDocument->exportHTMLStringToPDF(html, path, [target, progress](const QBError& failure) {
+                                    progress->finishOne();
                                     if (!failure.isNull() && target)
                                         target->presentError(failure);
                                 });
@@ -701,10 +704,14 @@ void ZVInvoicesDataSource::mail()
     showTemplateChooser(
         withoutEllipsis(QBLocalizedString(QStringLiteral("MailInvoices"))),
         [this, guarded, guardedDocument](ZVInvoiceTemplate* invoiceTemplate) {
+            // Shared by the renderings under way: the last one gone closes it in any case.
+            auto progress = std::make_shared<ZVInvoicePDFProgress>(sheetWindow(), int(guarded.size()));
             for (const QBWeakPointer<ZVInvoice>& guardedInvoice : guarded) {
                 ZVInvoice* invoice = guardedInvoice.get();
-                if (!invoice || !guardedDocument)
+                if (!invoice || !guardedDocument) {
+                    progress->finishOne();
                     continue;
+                }
                 QString error;
                 const QString html = renderInvoice(invoiceTemplate, invoice, &error);
                 if (!error.isEmpty()) {
@@ -719,7 +726,8 @@ void ZVInvoicesDataSource::mail()
                 if (invoice->client() && !invoice->client()->mail().trimmed().isEmpty())
                     recipients << invoice->client()->mail().trimmed();
                 QBWeakPointer<ZVInvoicesDataSource> guardedSelf(this);
-                const auto composed = [guardedSelf, path, subject, title, recipients](const QBError& failure) {
+                const auto composed = [guardedSelf, path, subject, title, recipients, progress](const QBError& failure) {
+                    progress->finishOne();
                     ZVInvoicesDataSource* self = guardedSelf.get();
                     if (!self)
                         return;

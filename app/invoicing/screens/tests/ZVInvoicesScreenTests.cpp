@@ -20,6 +20,7 @@
 #include "invoicing/screens/ZVInvoiceProgressCell.h"
 #include "invoicing/screens/ZVInvoicesDataSource.h"
 #include "invoicing/screens/ZVInvoicingChoiceCell.h"
+#include "invoicing/screens/ZVInvoicePDFProgress.h"
 #include "invoicing/screens/ZVInvoicingPrinting.h"
 #include "invoicing/screens/ZVInvoicingRowHeights.h"
 #include "foundation/QBPercentageFormatter.h"
@@ -38,7 +39,11 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QProgressDialog>
 
 #include <sys/stat.h>
 
@@ -571,6 +576,37 @@ TEST_F(ZVInvoicesScreenTest, PrintedCellsUseTheirColumnsFormatAndTheClientsIcon)
     EXPECT_GT(iconPixel.red(), 200);
     EXPECT_LT(iconPixel.green(), 80);
     EXPECT_NE(drawn("title").pixelColor(6, 10), iconPixel);
+}
+
+TEST(ZVInvoicePDFProgressTest, StepsWithEachPDFAndGoesWithTheLastOrWhenDropped)
+{
+    {
+        ZVInvoicePDFProgress progress(nullptr, 3);
+        QPointer<QProgressDialog> dialog = progress.dialog();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->maximum(), 3);
+        EXPECT_EQ(dialog->minimumDuration(), ZVInvoicePDFProgress::ShowAfterMilliseconds);
+        EXPECT_EQ(dialog->labelText(), ZVModelSupport::fillFormat(QBLocalizedString(QStringLiteral("InvoicePDFProgress")), {QStringLiteral("1"), QStringLiteral("3")}));
+        progress.finishOne();
+        progress.finishOne();
+        EXPECT_EQ(dialog->value(), 2);
+        EXPECT_EQ(dialog->labelText(), ZVModelSupport::fillFormat(QBLocalizedString(QStringLiteral("InvoicePDFProgress")), {QStringLiteral("3"), QStringLiteral("3")}));
+        progress.finishOne();
+        progress.finishOne(); // a late extra changes nothing
+        EXPECT_TRUE(progress.isFinished());
+        EXPECT_EQ(progress.done(), 3);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(dialog);
+    }
+    // One PDF: a busy bar; dropped unfinished (a template error), it goes too.
+    QPointer<QProgressDialog> dialog;
+    {
+        ZVInvoicePDFProgress progress(nullptr, 1);
+        dialog = progress.dialog();
+        EXPECT_EQ(dialog->maximum(), 0);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(dialog);
 }
 
 TEST(ZVInvoicingRowHeightsTest, TextsGrowWithTheirLinesAndNarrowColumns)

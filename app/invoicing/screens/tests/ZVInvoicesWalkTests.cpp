@@ -50,6 +50,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -367,6 +368,14 @@ TEST_F(ZVInvoicesWalkTest, ACompanyClientAndInvoicePrintMailBookSaveAndUndo)
     screen->mail();
     answer(QStringLiteral("ZVInvoiceTemplateChooser"), added->name());
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(record); }, 10000));
+    // The PDFs' progress goes with the last one written.
+    const auto progressShown = [] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (qobject_cast<QProgressDialog*>(widget) && widget->objectName() == QStringLiteral("ZVInvoicePDFProgress"))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !progressShown(); }, 5000));
     QFile recorded(record);
     ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
     const QStringList arguments = QString::fromUtf8(recorded.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
