@@ -1,6 +1,7 @@
 #include "ZVClientsDataSource.h"
 
 #include "ZVClientCurrencyCell.h"
+#include "ZVClientCardsSource.h"
 #include "ZVClientNameCell.h"
 #include "ZVInvoiceAmountCell.h"
 #include "ZVInvoiceProgressCell.h"
@@ -24,7 +25,9 @@
 #include "window/QBOutlineView.h"
 #include "window/QBSectionsController.h"
 
+#include <QFileDialog>
 #include <QHash>
+#include <QPushButton>
 #include <QImage>
 
 QB_DEFINE_RUNTIME_CLASS(ZVClientsDataSource, QBStandardTreeNodesDataSource,
@@ -251,21 +254,29 @@ void ZVClientsDataSource::performAction(const QString& action)
         import();
 }
 
-void ZVClientsDataSource::addFromAddressBook(QWidget* anchor)
+QBPeoplePickerController* ZVClientsDataSource::addFromAddressBook(QWidget* anchor)
 {
     if (!canAdd() || !anchor)
-        return;
-    auto source = std::make_shared<QBVCardContactsSource>();
+        return nullptr;
+    auto source = std::make_shared<ZVClientCardsSource>();
     QBWeakPointer<ZVClientsDataSource> guarded(this);
     auto picker = std::make_unique<QBPeoplePickerController>(
         source, [guarded](QBPeoplePickerController*, const QBAddressBookPerson* card) {
             if (card && guarded)
                 guarded->addClientFromCard(*card);
         });
+    // Without a contacts folder the cards come from a file chosen here.
+    picker->setFolderChooser([](QWidget* parent) {
+        return QFileDialog::getOpenFileName(parent, QBLocalizedString(QStringLiteral("ChooseContactsFile")), QString(),
+                                            ZVClientCardsSource::fileFilter());
+    });
     QBPeoplePickerController* shown = picker.get();
+    if (QPushButton* choose = shown->view() ? shown->chooseFolderButton() : nullptr)
+        choose->setText(QBLocalizedString(QStringLiteral("ChooseContactsFile")));
     QBPopover* popover = QBPopover::popoverWithContentViewController(std::move(picker));
     shown->setPopover(popover);
     popover->showRelativeToRect(anchor->rect().adjusted(6, 6, -6, -6), anchor, QBPopover::MinYEdge, {});
+    return shown;
 }
 
 QBZVClient* ZVClientsDataSource::addClientFromCard(const QBAddressBookPerson& card)

@@ -14,6 +14,7 @@
 
 class QBAddressBookPerson;
 class QBCSVImportController;
+class QBPeoplePickerController;
 class QBZVClient;
 class ZVInvoicingRowHeights;
 
@@ -57,7 +58,8 @@ public:
     bool respondsToAction(const QString& action) const override;
     void performAction(const QString& action) override;
     bool validateMenuItem(const QString& action) const override;
-    void addFromAddressBook(QWidget* anchor);
+    // The picker shown in a popover at the anchor; none when the list cannot add.
+    QBPeoplePickerController* addFromAddressBook(QWidget* anchor);
     QBZVClient* addClientFromCard(const QBAddressBookPerson& card);
     void import();
     // Clients of the rows, added at the top level in one step; none without a "name" column.

@@ -8,6 +8,8 @@
 #include "foundation/QBMasterObject.h"
 #include "invoicing/ZVInvoiceTemplate.h"
 #include "foundation/QBAddressBookPerson.h"
+#include "controls/QBPeoplePickerController.h"
+#include "controls/QBVCardReader.h"
 #include "invoicing/screens/ZVClientCurrencyCell.h"
 #include "invoicing/screens/ZVClientNameCell.h"
 #include "invoicing/screens/ZVClientsDataSource.h"
@@ -27,6 +29,7 @@
 #include "window/QBTableColumn.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUndoManager.h"
+#include "platform/QBUserDefaults.h"
 #include "controls/QBMenu.h"
 #include "controls/QBObserverPopUpButton.h"
 #include "window/QBFilter.h"
@@ -38,7 +41,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
+#include <QPushButton>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
@@ -837,6 +842,49 @@ TEST_F(ZVInvoicesScreenTest, ClientsComeFromCSVRowsOrACardEachInOneStep)
     EXPECT_EQ(ZVLibraryInvoicing::of(library).clients(), QList<ZVAbstractClient*>{fromCard});
     manager->undoManager()->undo();
     EXPECT_TRUE(ZVLibraryInvoicing::of(library).clients().isEmpty());
+}
+
+TEST_F(ZVInvoicesScreenTest, WithoutAContactsFolderTheCardsComeFromAChosenFile)
+{
+    QBUserDefaults* defaults = QBUserDefaults::standardUserDefaults();
+    const QVariant savedFolder = defaults->objectForKey(QBVCardContactsSource::FolderKey);
+    defaults->setObject(QVariant(), QBVCardContactsSource::FolderKey);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("people.vcf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Roux;L\xc3\xa9\x61;;;\r\nFN:L\xc3\xa9\x61 Roux\r\n"
+               "EMAIL:lea@roux.example\r\nEND:VCARD\r\n");
+    file.close();
+
+    ZVClientsDataSource clients;
+    clients.setDatabaseManager(manager.get());
+    clients.observer()->setObservedObject(library);
+    QWidget anchor;
+    anchor.resize(200, 40);
+    anchor.show();
+    QBPeoplePickerController* picker = clients.addFromAddressBook(&anchor);
+    ASSERT_TRUE(picker);
+    // No folder: an empty list and a button that asks for a file, not a folder.
+    EXPECT_TRUE(picker->shownPeople().isEmpty());
+    ASSERT_TRUE(picker->chooseFolderButton());
+    EXPECT_EQ(picker->chooseFolderButton()->text(), QBLocalizedString(QStringLiteral("ChooseContactsFile")));
+    EXPECT_FALSE(picker->chooseFolderButton()->isHidden());
+    // A folder given where a file is asked is ignored.
+    picker->setFolderChooser([&](QWidget*) { return folder.path(); });
+    picker->chooseFolder();
+    EXPECT_TRUE(picker->shownPeople().isEmpty());
+    picker->setFolderChooser([&](QWidget*) { return path; });
+    picker->chooseFolder();
+    ASSERT_EQ(picker->shownPeople().size(), 1);
+    EXPECT_TRUE(defaults->stringForKey(QBVCardContactsSource::FolderKey).isEmpty());
+    picker->pickerView()->setCurrentRow(0);
+    picker->selectPerson();
+    const QList<ZVAbstractClient*> added = ZVLibraryInvoicing::of(library).clients();
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(added.first()->name(), QStringLiteral("Léa Roux"));
+    EXPECT_EQ(dynamic_cast<QBZVClient*>(added.first())->mail(), QStringLiteral("lea@roux.example"));
+    defaults->setObject(savedFolder, QBVCardContactsSource::FolderKey);
 }
 
 } // namespace
