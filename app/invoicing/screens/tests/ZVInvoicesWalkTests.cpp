@@ -14,6 +14,7 @@
 #include "invoicing/ZVInvoiceTemplate.h"
 #include "invoicing/ZVLibraryInvoicing.h"
 #include "invoicing/screens/ZVClientController.h"
+#include "invoicing/screens/ZVClientsDataSource.h"
 #include "invoicing/screens/ZVCompanyController.h"
 #include "invoicing/screens/ZVInvoiceController.h"
 #include "invoicing/screens/ZVInvoiceItemController.h"
@@ -241,6 +242,27 @@ TEST_F(ZVInvoicesWalkTest, ACompanyClientAndInvoicePrintMailBookSaveAndUndo)
     EXPECT_EQ(client->name(), QStringLiteral("Zoe Walker"));
     type(clientsScreen->editor()->field(QStringLiteral("mail")), QStringLiteral("zoe+bills@walker.example"));
     EXPECT_EQ(client->mail(), QStringLiteral("zoe+bills@walker.example"));
+    // Typed right after the mail (its refresh still pending, which must not wipe the typing), a
+    // five-line address gives its row five lines; the row is measured again on its own.
+    QBTreeNodesDataSource* clientsList = clientsScreen->dataSource();
+    auto* clientsData = dynamic_cast<ZVClientsDataSource*>(clientsList);
+    ASSERT_TRUE(clientsData);
+    const auto clientRowHeight = [&] {
+        clientsList->observer()->makeUpdates();
+        for (QBTreeNode* row : clientsList->rows())
+            if (row->representedObject() == client)
+                return clientsList->heightOfRowByItem(row);
+        return -1.0;
+    };
+    const double withoutAddress = clientRowHeight();
+    auto* addressField = qobject_cast<QPlainTextEdit*>(clientsScreen->editor()->field(QStringLiteral("address")));
+    ASSERT_TRUE(addressField);
+    const int notedBefore = clientsData->rowHeights()->notedCount();
+    addressField->setPlainText(QStringLiteral("Flat 2\n1 Main Street\nNorth Side\n75001 Paris\nFrance"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client->address().count(QLatin1Char('\n')) == 4; }, 5000))
+        << client->address().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clientsData->rowHeights()->notedCount() > notedBefore; }, 5000));
+    EXPECT_GT(clientRowHeight(), withoutAddress * 2.5);
 
     // New Invoice from the company menu of the add button.
     auto* screen = qobject_cast<ZVInvoicesController*>(showRow(QStringLiteral("Invoices")));
