@@ -42,10 +42,12 @@ void ZVInvoicingRowHeights::attach(QBSectionsController* controller)
         return;
     std::weak_ptr<bool> alive = alive_;
     resized_ = QObject::connect(outline->header(), &QHeaderView::sectionResized, outline,
-                                [this, alive, controller](int logicalIndex, int, int) {
-                                    if (alive.expired() || !*alive.lock())
+                                [this, alive](int logicalIndex, int, int) {
+                                    QBSectionsController* current =
+                                        alive.expired() || !*alive.lock() ? nullptr : sections();
+                                    if (!current)
                                         return;
-                                    const QBTableColumnList& columns = controller->tableColumns();
+                                    const QBTableColumnList& columns = current->tableColumns();
                                     if (logicalIndex >= 0 && logicalIndex < columns.size() &&
                                         columns_.contains(columns.at(logicalIndex)->identifier()))
                                         noteChanged();

@@ -45,6 +45,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPdfWriter>
@@ -60,6 +61,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -351,6 +354,15 @@ TEST_F(ZVInvoicesWalkTest, ACompanyClientAndInvoicePrintMailBookSaveAndUndo)
     details->setHidden(true);
     EXPECT_EQ(rowHeight(travel), oneLine);
     details->setHidden(false);
+    // Narrowing the title column wraps a two-word title and measures the rows again.
+    const qsizetype titleIndex = itemsSections->tableColumns().indexOf(
+        *std::find_if(itemsSections->tableColumns().cbegin(), itemsSections->tableColumns().cend(),
+                      [](const std::shared_ptr<QBTableColumn>& column) { return column->identifier() == u"title"; }));
+    const int notedBeforeResize = items->rowHeights()->notedCount();
+    const double wide = rowHeight(taxed);
+    itemsSections->treeView()->header()->resizeSection(int(titleIndex), 30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items->rowHeights()->notedCount() > notedBeforeResize; }, 5000));
+    EXPECT_GT(rowHeight(taxed), wide);
     invoices->setSelectedObjects({invoice});
     endEvent();
 
