@@ -6,8 +6,8 @@
 // - the earlier-items menu's titles over 50k distinct titles, for a keystroke matching few or none
 //   (the titles are sorted once per change of the set, not per keystroke);
 // - the floor: summing amountWithoutTaxes over every invoice in a plain loop.
-// All should grow linearly. Rendering and PDF of invoices are measured by
-// InvoicingBench (the engine) and need the web views for the PDF.
+// All should grow linearly. Rendering is measured by InvoicingBench (the engine),
+// the PDFs of a 500-item invoice and of a 50-invoice mail by InvoicePDFBench (the web views).
 #include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

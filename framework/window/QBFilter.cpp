@@ -27,6 +27,12 @@ QBPredicate rebuiltComparison(const QBPredicate& comparison, const QBExpression&
 
 } // namespace
 
+void QBFilter::setNoObjectEntry(const QString& title, const QBPredicate& predicate)
+{
+    noObjectTitle_ = title;
+    noObjectPredicate_ = title.isNull() ? std::nullopt : std::optional<QBPredicate>(predicate);
+}
+
 QBFilter::QBFilter(const QString& name, qint32 type, const QBPredicate& predicate, qint64 tag, bool enabled,
                    bool hidden)
     : name_(name)

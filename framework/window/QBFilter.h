@@ -47,6 +47,13 @@ public:
     // The application's text for the key name + "Filter" (the key itself when missing).
     QString title() const;
 
+    // A pop-up's entry that stands for no object ("no client"): the items' objects cannot
+    // say it, so the entry carries its own predicate, taken as one more alternative while
+    // the entry is on. A null title means no such entry.
+    const QString& noObjectTitle() const { return noObjectTitle_; }
+    const std::optional<QBPredicate>& noObjectPredicate() const { return noObjectPredicate_; }
+    void setNoObjectEntry(const QString& title, const QBPredicate& predicate);
+
     // False only for two different filters of the same non-zero tag that are both
     // enabled and visible: they behave like radio choices.
     bool isCompatibleWithFilter(const QBFilter* other) const;
@@ -67,6 +74,8 @@ private:
     qint64 tag_ = 0;
     bool enabled_ = true;
     bool hidden_ = false;
+    QString noObjectTitle_;
+    std::optional<QBPredicate> noObjectPredicate_;
     QPointer<QWidget> widget_;
 };
 

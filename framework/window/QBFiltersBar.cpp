@@ -69,6 +69,14 @@ QMenu* menuOf(const QBFilter* filter)
     return popUp ? popUp->observerMenu() : nullptr;
 }
 
+// The object-less entry is the menu's null item: on only while checked and shown.
+bool noObjectEntryIsOn(const QBFilter* filter)
+{
+    const auto* popUp = qobject_cast<QBFiltersBarPopUpButton*>(filter->widget());
+    const QAction* item = popUp && filter->noObjectPredicate() ? popUp->observerMenu()->nullPlaceholderItem() : nullptr;
+    return item && item->isChecked() && item->isVisible();
+}
+
 QBTextField* fieldOf(const QBFilter* filter)
 {
     return qobject_cast<QBTextField*>(filter->widget());
@@ -512,6 +520,8 @@ std::optional<QBPredicate> QBFiltersBar::predicate() const
             QList<QBPredicate> alternatives;
             for (const QVariant& element : value.toList())
                 alternatives.append(QBFilter::predicateWithValue(filter->predicate(), element));
+            if (noObjectEntryIsOn(filter.get()))
+                alternatives.append(*filter->noObjectPredicate());
             parts.append(QBPredicate::orPredicate(alternatives));
         } else if (value.isValid()) {
             parts.append(QBFilter::predicateWithValue(filter->predicate(), value));

@@ -170,9 +170,13 @@ QWidget* QBFiltersBar::makeWidgetForFilter(QBFilter* filter)
         widget = button;
         break;
     }
-    case QBFilterTypePopUp:
-        widget = makeFilterPopUpButtonWithTitle(filter->title());
+    case QBFilterTypePopUp: {
+        QBFiltersBarPopUpButton* popUp = makeFilterPopUpButtonWithTitle(filter->title());
+        if (!filter->noObjectTitle().isNull())
+            popUp->setNullPlaceholder(filter->noObjectTitle());
+        widget = popUp;
         break;
+    }
     case QBFilterTypeText:
         widget = makeField<QBTextField>(filter->title());
         break;

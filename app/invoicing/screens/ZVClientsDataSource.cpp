@@ -1,9 +1,12 @@
 #include "ZVClientsDataSource.h"
 
 #include "ZVClientCurrencyCell.h"
+#include "ZVClientCardsSource.h"
 #include "ZVClientNameCell.h"
 #include "ZVInvoiceAmountCell.h"
 #include "ZVInvoiceProgressCell.h"
+#include "ZVInvoicingPrinting.h"
+#include "ZVInvoicingRowHeights.h"
 
 #include "accounts/ZVCurrency.h"
 #include "controls/QBPeoplePickerController.h"
@@ -22,7 +25,9 @@
 #include "window/QBOutlineView.h"
 #include "window/QBSectionsController.h"
 
+#include <QFileDialog>
 #include <QHash>
+#include <QPushButton>
 #include <QImage>
 
 QB_DEFINE_RUNTIME_CLASS(ZVClientsDataSource, QBStandardTreeNodesDataSource,
@@ -55,7 +60,9 @@ bool holdsMatch(const ZVAbstractClient* node, const QString& needle, int depth =
 
 } // namespace
 
-ZVClientsDataSource::ZVClientsDataSource() : QBStandardTreeNodesDataSource(Name)
+ZVClientsDataSource::ZVClientsDataSource()
+    : QBStandardTreeNodesDataSource(Name),
+      rowHeights_(std::make_unique<ZVInvoicingRowHeights>(this, QStringList{QStringLiteral("address")}, 8))
 {
     setObjectsClass(&QBZVClient::staticClass());
     setGroupsClass(&ZVClientsGroup::staticClass());
@@ -65,8 +72,45 @@ ZVClientsDataSource::ZVClientsDataSource() : QBStandardTreeNodesDataSource(Name)
     auto observer = std::make_unique<QBObserver>(QStringLiteral("clients"), QStringLiteral("clients"),
                                                  QStringLiteral("leaf"));
     observer->setUpdateKeyPaths({QStringLiteral("name"), QStringLiteral("mail"), QStringLiteral("address")});
+    observer->setDelegateKeyPaths({QStringLiteral("address")});
     observer->setSortDescriptors({QBSortDescriptor::localizedStandardSortDescriptor(QStringLiteral("name"))});
     setObserver(std::move(observer));
+}
+
+void ZVClientsDataSource::setController(QBSectionsControllerProtocol* controller)
+{
+    QBStandardTreeNodesDataSource::setController(controller);
+    rowHeights_->attach(dynamic_cast<QBSectionsController*>(controller));
+}
+
+double ZVClientsDataSource::heightOfRowByItem(QBTreeNode* node) const
+{
+    const double base = QBStandardTreeNodesDataSource::heightOfRowByItem(node);
+    // Groups keep the standard height.
+    const auto* client = dynamic_cast<const QBZVClient*>(objectForItem(node));
+    if (!client)
+        return base;
+    return rowHeights_->height(base, [client](const QString&) { return client->address(); });
+}
+
+void ZVClientsDataSource::observerRepresentedObjectDidChangeValue(QBObserver* observer, QBRuntimeObject* object,
+                                                                  const QVariant& associated, const QString& keyPath)
+{
+    QBStandardTreeNodesDataSource::observerRepresentedObjectDidChangeValue(observer, object, associated, keyPath);
+    if (keyPath.startsWith(QStringLiteral("address")))
+        rowHeights_->noteChanged();
+}
+
+QRectF ZVClientsDataSource::drawObject(QPainter* painter, QBRuntimeObject* object, const QRectF& rect,
+                                       const QBTableColumn* column) const
+{
+    const auto* row = dynamic_cast<const ZVAbstractClient*>(object);
+    if (!row || !column)
+        return QBStandardTreeNodesDataSource::drawObject(painter, object, rect, column);
+    const QString identifier = column->identifier();
+    const QImage icon = identifier == QStringLiteral("name") ? row->roundedIcon() : QImage();
+    return ZVInvoicingPrinting::draw(
+        painter, icon, ZVInvoicingPrinting::text(valueForObject(object, column), identifier, row->currency()), column, rect);
 }
 
 ZVClientsDataSource::~ZVClientsDataSource()
@@ -210,21 +254,29 @@ void ZVClientsDataSource::performAction(const QString& action)
         import();
 }
 
-void ZVClientsDataSource::addFromAddressBook(QWidget* anchor)
+QBPeoplePickerController* ZVClientsDataSource::addFromAddressBook(QWidget* anchor)
 {
     if (!canAdd() || !anchor)
-        return;
-    auto source = std::make_shared<QBVCardContactsSource>();
+        return nullptr;
+    auto source = std::make_shared<ZVClientCardsSource>();
     QBWeakPointer<ZVClientsDataSource> guarded(this);
     auto picker = std::make_unique<QBPeoplePickerController>(
         source, [guarded](QBPeoplePickerController*, const QBAddressBookPerson* card) {
             if (card && guarded)
                 guarded->addClientFromCard(*card);
         });
+    // Without a contacts folder the cards come from a file chosen here.
+    picker->setFolderChooser([](QWidget* parent) {
+        return QFileDialog::getOpenFileName(parent, QBLocalizedString(QStringLiteral("ChooseContactsFile")), QString(),
+                                            ZVClientCardsSource::fileFilter());
+    });
     QBPeoplePickerController* shown = picker.get();
+    if (QPushButton* choose = shown->view() ? shown->chooseFolderButton() : nullptr)
+        choose->setText(QBLocalizedString(QStringLiteral("ChooseContactsFile")));
     QBPopover* popover = QBPopover::popoverWithContentViewController(std::move(picker));
     shown->setPopover(popover);
     popover->showRelativeToRect(anchor->rect().adjusted(6, 6, -6, -6), anchor, QBPopover::MinYEdge, {});
+    return shown;
 }
 
 QBZVClient* ZVClientsDataSource::addClientFromCard(const QBAddressBookPerson& card)

@@ -5,6 +5,8 @@
 #include "ZVInvoiceItemTaxCell.h"
 
 #include "ZVInvoiceItemController.h"
+#include "ZVInvoicingRightPane.h"
+#include "ZVInvoicingRowHeights.h"
 
 #include "accounts/ZVCategory.h"
 #include "foundation/QBCountedSet.h"
@@ -13,6 +15,7 @@
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUndoManager.h"
 #include "store/QBDatabaseManager.h"
+#include "window/QBSectionsController.h"
 #include "window/QBTableColumn.h"
 
 #include <QMenu>
@@ -36,7 +39,10 @@ QString folded(const QString& text)
 } // namespace
 
 ZVInvoiceItemsDataSource::ZVInvoiceItemsDataSource()
-    : QBStandardTreeNodesDataSource(Name), itemController_(std::make_unique<ZVInvoiceItemController>())
+    : QBStandardTreeNodesDataSource(Name),
+      itemController_(std::make_unique<ZVInvoiceItemController>()),
+      rowHeights_(std::make_unique<ZVInvoicingRowHeights>(
+          this, QStringList{QStringLiteral("title"), QStringLiteral("details")}, 6))
 {
     setObjectsClass(&ZVInvoiceItem::staticClass());
     setCanSelectMultipleNodes(true);
@@ -145,8 +151,40 @@ void ZVInvoiceItemsDataSource::setDatabaseManager(QBDatabaseManager* manager)
 
 void ZVInvoiceItemsDataSource::setSelectedNodes(const QList<QBTreeNode*>& nodes)
 {
+    const bool same = nodes == selectedNodes();
     QBStandardTreeNodesDataSource::setSelectedNodes(nodes);
-    itemController_->setItems(selectedObjects());
+    if (same)
+        return;
+    const QList<QBRuntimeObject*> selected = selectedObjects();
+    itemController_->setItems(selected);
+    // Selecting a line replaces the invoice editor by the item editor.
+    if (!selected.isEmpty())
+        ZVInvoicingRightPane::show(databaseManager(), itemControllerButton_);
+}
+
+void ZVInvoiceItemsDataSource::setController(QBSectionsControllerProtocol* controller)
+{
+    QBStandardTreeNodesDataSource::setController(controller);
+    rowHeights_->attach(dynamic_cast<QBSectionsController*>(controller));
+}
+
+double ZVInvoiceItemsDataSource::heightOfRowByItem(QBTreeNode* node) const
+{
+    const double base = QBStandardTreeNodesDataSource::heightOfRowByItem(node);
+    const auto* item = dynamic_cast<const ZVInvoiceItem*>(objectForItem(node));
+    if (!item)
+        return base;
+    return rowHeights_->height(base, [item](const QString& column) {
+        return column == QStringLiteral("title") ? item->title() : item->details();
+    });
+}
+
+void ZVInvoiceItemsDataSource::observerRepresentedObjectDidChangeValue(QBObserver* observer, QBRuntimeObject* object,
+                                                                       const QVariant& associated, const QString& keyPath)
+{
+    QBStandardTreeNodesDataSource::observerRepresentedObjectDidChangeValue(observer, object, associated, keyPath);
+    if (keyPath.startsWith(QStringLiteral("title")) || keyPath.startsWith(QStringLiteral("details")))
+        rowHeights_->noteChanged();
 }
 
 void ZVInvoiceItemsDataSource::updateFilterPredicate()

@@ -14,6 +14,7 @@ class QMenu;
 class ZVInvoice;
 class ZVInvoiceItem;
 class ZVInvoiceItemController;
+class ZVInvoicingRowHeights;
 
 // The lines of the invoices selected in the invoices list, under that list,
 // searched with the same text. A line is added to the one shown invoice, or
@@ -36,7 +37,14 @@ public:
     void setDatabaseManager(QBDatabaseManager* manager) override;
     // The amount, date and progress columns draw with their cells.
     QWidget* viewForItem(QBTreeNode* node, const QString& columnIdentifier) const override;
+    // The item editor gets the selection and, with something to edit, the right pane.
     void setSelectedNodes(const QList<QBTreeNode*>& nodes) override;
+    void setController(QBSectionsControllerProtocol* controller) override;
+    // Tall enough for the shown title and details, laid out in their columns.
+    double heightOfRowByItem(QBTreeNode* node) const override;
+    ZVInvoicingRowHeights* rowHeights() const { return rowHeights_.get(); }
+    void observerRepresentedObjectDidChangeValue(QBObserver* observer, QBRuntimeObject* object,
+                                                 const QVariant& associated, const QString& keyPath) override;
     void updateFilterPredicate() override;
     bool canAdd() const override;
     void insertObjects(const QList<QBRuntimeObject*>& objects, QBRuntimeObject* parent,
@@ -62,6 +70,7 @@ private:
     void forgetTitles() const;
 
     std::unique_ptr<ZVInvoiceItemController> itemController_;
+    std::unique_ptr<ZVInvoicingRowHeights> rowHeights_;
     mutable QStringList titles_;
     mutable QStringList foldedTitles_;
     mutable bool titlesCached_ = false;

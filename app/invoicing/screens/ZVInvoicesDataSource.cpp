@@ -10,10 +10,13 @@
 #include "ZVInvoiceController.h"
 #include "ZVInvoiceFiles.h"
 #include "ZVInvoiceItemsDataSource.h"
+#include "ZVInvoicePDFProgress.h"
 #include "ZVInvoicesImport.h"
 #include "ZVInvoiceTemplateEditor.h"
 #include "ZVInvoiceTemplatesDataSource.h"
 #include "ZVInvoicingListController.h"
+#include "ZVInvoicingPrinting.h"
+#include "ZVInvoicingRightPane.h"
 
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVCurrency.h"
@@ -260,8 +263,12 @@ void ZVInvoicesDataSource::setSelectedNodes(const QList<QBTreeNode*>& nodes)
     updateInfoLabel();
     const QList<QBRuntimeObject*> objects = selectedObjects();
     // Several invoices are edited through one proxy.
-    if (!same)
+    if (!same) {
         invoiceController_->setInvoices(objects);
+        // Selecting an invoice brings its editor back in place of the item editor.
+        if (!objects.isEmpty())
+            ZVInvoicingRightPane::show(databaseManager(), invoiceControllerButton_);
+    }
     itemsDataSource()->setInvoices(selectedInvoices());
 }
 
@@ -315,6 +322,11 @@ QBFilterList ZVInvoicesDataSource::invoiceFilters()
             << valued(QStringLiteral("EndDate"), QBFilterTypeDate, QStringLiteral("date"), QStringLiteral("<="))
             << valued(QStringLiteral("Company"), QBFilterTypePopUp, QStringLiteral("company"), QStringLiteral("="))
             << valued(QStringLiteral("Client"), QBFilterTypePopUp, QStringLiteral("client"), QStringLiteral("="));
+    filters.last()->setNoObjectEntry(
+        QBLocalizedString(QStringLiteral("NoClient")),
+        QBPredicate::comparisonPredicate(QBExpression::expressionForKeyPath(QStringLiteral("client")),
+                                         QBExpression::expressionForConstantValue(QVariant()),
+                                         QBPredicate::DirectPredicateModifier, QBPredicate::EqualToPredicateOperatorType));
     return filters;
 }
 
@@ -343,8 +355,6 @@ void ZVInvoicesDataSource::updateFilterMenus()
     if (auto* clients = qobject_cast<QBObserverPopUpButton*>(widgetOfFilter(bar, QStringLiteral("Client")))) {
         clients->setTitleKeyPath(QStringLiteral("name"));
         clients->setImageKeyPath(QStringLiteral("roundedIcon"));
-        // No "no client" entry: the bar's pull-downs filter on their items' objects only,
-        // so such an entry would show no invoice at all.
         clients->setObserver(clientsMenuObserver_.get());
     }
 }
@@ -418,6 +428,20 @@ QVariant ZVInvoicesDataSource::valueForObject(QBRuntimeObject* object, const QBT
     if (invoice && identifier == QStringLiteral("type"))
         return invoice->type() ? invoice->type()->description() : QString();
     return QBStandardTreeNodesDataSource::valueForObject(object, column);
+}
+
+QRectF ZVInvoicesDataSource::drawObject(QPainter* painter, QBRuntimeObject* object, const QRectF& rect,
+                                        const QBTableColumn* column) const
+{
+    const auto* invoice = dynamic_cast<const ZVInvoice*>(object);
+    if (!invoice || !column)
+        return QBStandardTreeNodesDataSource::drawObject(painter, object, rect, column);
+    const QString identifier = column->identifier();
+    const bool client = identifier.section(QLatin1Char('.'), 0, 0) == QStringLiteral("client");
+    const QImage icon = client && invoice->client() ? invoice->client()->roundedIcon() : QImage();
+    return ZVInvoicingPrinting::draw(
+        painter, icon, ZVInvoicingPrinting::text(valueForObject(object, column), identifier, invoice->currency()), column,
+        rect);
 }
 
 QString ZVInvoicesDataSource::fileNameForExporting() const
@@ -644,7 +668,9 @@ bool ZVInvoicesDataSource::print(QPagedPaintDevice* device)
                             }
                             if (toPDF) {
                                 QPointer<QBDocument> target = guardedDocument;
-                                guardedDocument->exportHTMLStringToPDF(html, path, [target](const QBError& failure) {
+                                auto progress = std::make_shared<ZVInvoicePDFProgress>(sheetWindow(), 1);
+                                guardedDocument->exportHTMLStringToPDF(html, path, [target, progress](const QBError& failure) {
+                                    progress->finishOne();
                                     if (!failure.isNull() && target)
                                         target->presentError(failure);
                                 });
@@ -678,10 +704,14 @@ void ZVInvoicesDataSource::mail()
     showTemplateChooser(
         withoutEllipsis(QBLocalizedString(QStringLiteral("MailInvoices"))),
         [this, guarded, guardedDocument](ZVInvoiceTemplate* invoiceTemplate) {
+            // Shared by the renderings under way: the last one gone closes it in any case.
+            auto progress = std::make_shared<ZVInvoicePDFProgress>(sheetWindow(), int(guarded.size()));
             for (const QBWeakPointer<ZVInvoice>& guardedInvoice : guarded) {
                 ZVInvoice* invoice = guardedInvoice.get();
-                if (!invoice || !guardedDocument)
+                if (!invoice || !guardedDocument) {
+                    progress->finishOne();
                     continue;
+                }
                 QString error;
                 const QString html = renderInvoice(invoiceTemplate, invoice, &error);
                 if (!error.isEmpty()) {
@@ -696,7 +726,8 @@ void ZVInvoicesDataSource::mail()
                 if (invoice->client() && !invoice->client()->mail().trimmed().isEmpty())
                     recipients << invoice->client()->mail().trimmed();
                 QBWeakPointer<ZVInvoicesDataSource> guardedSelf(this);
-                const auto composed = [guardedSelf, path, subject, title, recipients](const QBError& failure) {
+                const auto composed = [guardedSelf, path, subject, title, recipients, progress](const QBError& failure) {
+                    progress->finishOne();
                     ZVInvoicesDataSource* self = guardedSelf.get();
                     if (!self)
                         return;
@@ -844,22 +875,47 @@ void ZVInvoicesDataSource::createTransaction()
         alert->showInWindow(sheetWindow(), answered);
 }
 
+QList<ZVTransaction*> ZVInvoicesDataSource::paymentsOf(const QList<ZVInvoice*>& invoices)
+{
+    QList<ZVTransaction*> transactions;
+    QSet<ZVTransaction*> seen;
+    for (const ZVInvoice* invoice : invoices) {
+        if (!invoice)
+            continue;
+        for (ZVAbstractTransactionSplit* split : invoice->splits()) {
+            auto* transaction = split ? dynamic_cast<ZVTransaction*>(split->transaction()) : nullptr;
+            if (transaction && !transaction->isDeleted() && !seen.contains(transaction)) {
+                seen.insert(transaction);
+                transactions << transaction;
+            }
+        }
+    }
+    return transactions;
+}
+
 void ZVInvoicesDataSource::showPayments(ZVInvoice* invoice)
 {
     if (!invoice || !presentTransactions_)
         return;
     QList<ZVAccount*> accounts;
-    QList<ZVTransaction*> transactions;
-    for (ZVAbstractTransactionSplit* split : invoice->splits()) {
-        auto* transaction = split ? dynamic_cast<ZVTransaction*>(split->transaction()) : nullptr;
-        if (!transaction || transactions.contains(transaction))
-            continue;
-        transactions << transaction;
+    const QList<ZVTransaction*> transactions = paymentsOf({invoice});
+    for (ZVTransaction* transaction : transactions)
         if (auto* account = dynamic_cast<ZVAccount*>(transaction->account()); account && !accounts.contains(account))
             accounts << account;
-    }
     if (!accounts.isEmpty())
         presentTransactions_(accounts, transactions);
+}
+
+QWidget* ZVInvoicesDataSource::previewViewControllerForObjects(const QList<QBRuntimeObject*>& objects) const
+{
+    const QList<ZVTransaction*> transactions = paymentsOf(qbObjectsOfType<ZVInvoice>(objects));
+    if (transactions.isEmpty() || !makePreview_)
+        return nullptr;
+    QWidget* view = makePreview_(databaseManager(), transactions);
+    auto* controller = dynamic_cast<QBSectionsController*>(this->controller());
+    if (view && controller && controller->treeView())
+        view->resize(controller->treeView()->width(), view->height());
+    return view;
 }
 
 void ZVInvoicesDataSource::import()

@@ -54,6 +54,9 @@ public:
     void setTemplatesButton(QBMainViewControllerButton* button);
     void setLibraryController(QBSectionsController* library) { libraryController_ = library; }
     void setTransactionsPresenter(TransactionsPresenter presenter) { presentTransactions_ = std::move(presenter); }
+    // The view that previews given transactions (the transaction list lives in a layer above).
+    using PreviewMaker = std::function<QWidget*(QBDatabaseManager* manager, const QList<ZVTransaction*>& transactions)>;
+    void setPreviewMaker(PreviewMaker maker) { makePreview_ = std::move(maker); }
 
     void setDatabaseManager(QBDatabaseManager* manager) override;
     // The amount, date, progress, company, type, currency and client columns draw with their cells.
@@ -73,6 +76,12 @@ public:
                        const std::optional<QList<qint64>>& indexes) override;
     void removeObjects(const QList<QBRuntimeObject*>& objects, bool forMoving) override;
     QVariant valueForObject(QBRuntimeObject* object, const QBTableColumn* column) const override;
+    // A printed cell: the client's name after its icon, dates, percentages and amounts in the invoice's currency.
+    QRectF drawObject(QPainter* painter, QBRuntimeObject* object, const QRectF& rect,
+                      const QBTableColumn* column) const override;
+    // The payments of the invoices, as wide as the list; none without a payment.
+    QWidget* previewViewControllerForObjects(const QList<QBRuntimeObject*>& objects) const override;
+    static QList<ZVTransaction*> paymentsOf(const QList<ZVInvoice*>& invoices);
     bool canExportToCSV() const override { return true; }
     QString fileNameForExporting() const override;
     bool validateMenuItem(const QString& action) const override;
@@ -127,6 +136,7 @@ private:
     QPointer<QBMainViewControllerButton> templatesButton_;
     QPointer<QBSectionsController> libraryController_;
     TransactionsPresenter presentTransactions_;
+    PreviewMaker makePreview_;
     std::unique_ptr<QBCSVImportController> importController_;
     std::unique_ptr<QBObserver> companiesMenuObserver_;
     std::unique_ptr<QBObserver> clientsMenuObserver_;

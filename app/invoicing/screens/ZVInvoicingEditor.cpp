@@ -304,6 +304,10 @@ void ZVInvoicingEditor::refreshField(Field& field)
     }
     case Kind::LongText: {
         auto* edit = static_cast<QPlainTextEdit*>(field.widget.data());
+        // A burst still being typed is the user's: it is written at its pause, not replaced.
+        const auto* pause = edit->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+        if (pause && pause->isActive())
+            break;
         if (edit->toPlainText() != current.toString())
             edit->setPlainText(current.toString());
         break;

@@ -390,6 +390,45 @@ TEST_F(FiltersBarTest, PopUpTitlesCountTheItemsOn)
     EXPECT_TRUE(pop->showsBorderOnlyWhileMouseInside());
 }
 
+TEST_F(FiltersBarTest, AnObjectLessEntryFiltersWithItsOwnPredicateBesideTheObjects)
+{
+    const QBPredicate noAccount = comparison("account", "=", QVariant());
+    accounts->setNoObjectEntry(QStringLiteral("No Account"), noAccount);
+    install();
+    QAction* none = popUp()->observerMenu()->nullPlaceholderItem();
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->isVisible());
+    EXPECT_EQ(none->text(), QStringLiteral("No Account"));
+
+    // Alone, with an object, and back from its stored title.
+    const struct {
+        QStringList on;
+        QList<QBPredicate> alternatives;
+    } cases[] = {
+        {{QStringLiteral("No Account")}, {noAccount}},
+        {{QStringLiteral("Cash"), QStringLiteral("No Account")}, {comparison("account.name", "=", qbWrap(&cash)), noAccount}},
+    };
+    for (const auto& c : cases) {
+        QB::activateItemsWithTitles(popUp()->observerMenu(), c.on);
+        bar.filter(popUp());
+        ASSERT_TRUE(bar.predicate().has_value()) << c.on.join(',').toStdString();
+        EXPECT_EQ(bar.predicate()->predicateFormat(),
+                  QBPredicate::andPredicate({QBPredicate::orPredicate(c.alternatives)}).predicateFormat());
+        const QVariantMap stored = bar.values().toMap();
+        bar.setValues({});
+        EXPECT_FALSE(bar.predicate().has_value());
+        bar.setValues(stored);
+        EXPECT_EQ(QB::titlesOfActivatedItems(popUp()->observerMenu()).size(), c.on.size());
+        EXPECT_TRUE(bar.predicate().has_value());
+    }
+
+    // Triggered from the menu it switches on like any item.
+    QB::activateItemsWithTitles(popUp()->observerMenu(), {});
+    none->trigger();
+    EXPECT_TRUE(none->isChecked());
+    EXPECT_EQ(popUp()->title(), QStringLiteral("AccountsFilter (1)"));
+}
+
 bool near(const QColor& a, const QColor& b, int tolerance = 40)
 {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= tolerance

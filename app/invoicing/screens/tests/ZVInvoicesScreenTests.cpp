@@ -8,6 +8,8 @@
 #include "foundation/QBMasterObject.h"
 #include "invoicing/ZVInvoiceTemplate.h"
 #include "foundation/QBAddressBookPerson.h"
+#include "controls/QBPeoplePickerController.h"
+#include "controls/QBVCardReader.h"
 #include "invoicing/screens/ZVClientCurrencyCell.h"
 #include "invoicing/screens/ZVClientNameCell.h"
 #include "invoicing/screens/ZVClientsDataSource.h"
@@ -20,8 +22,14 @@
 #include "invoicing/screens/ZVInvoiceProgressCell.h"
 #include "invoicing/screens/ZVInvoicesDataSource.h"
 #include "invoicing/screens/ZVInvoicingChoiceCell.h"
+#include "invoicing/screens/ZVInvoicePDFProgress.h"
+#include "invoicing/screens/ZVInvoicingPrinting.h"
+#include "invoicing/screens/ZVInvoicingRowHeights.h"
+#include "foundation/QBPercentageFormatter.h"
+#include "window/QBTableColumn.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUndoManager.h"
+#include "platform/QBUserDefaults.h"
 #include "controls/QBMenu.h"
 #include "controls/QBObserverPopUpButton.h"
 #include "window/QBFilter.h"
@@ -33,7 +41,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
+#include <QPushButton>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressDialog>
 
 #include <sys/stat.h>
 
@@ -269,7 +284,7 @@ TEST_F(ZVInvoicesScreenTest, CompanyAndClientFiltersListTheLibraryAndPickTheirIn
         return shown;
     };
     EXPECT_EQ(titles(companies->observerMenu()), (QStringList{"Main", "Other"}));
-    EXPECT_EQ(titles(clients->observerMenu()), (QStringList{"adam", "Zoe"}));
+    EXPECT_EQ(titles(clients->observerMenu()), (QStringList{"-", "adam", "Zoe"}));
 
     const auto shownAfter = [&](QBObserverPopUpButton* button, const QList<QBRuntimeObject*>& picked) {
         QVariantList objects;
@@ -285,6 +300,22 @@ TEST_F(ZVInvoicesScreenTest, CompanyAndClientFiltersListTheLibraryAndPickTheirIn
     EXPECT_TRUE(shownAfter(clients, {zoe}).isEmpty());
     EXPECT_EQ(shownAfter(companies, {}), (QList<ZVInvoice*>{forZoe}));
     EXPECT_EQ(shownAfter(clients, {zoe, adam}).size(), 2);
+
+    // "No Client" picks the invoices without one, alone or beside a client.
+    ZVInvoice* anonymous = addInvoice();
+    QAction* none = clients->observerMenu()->nullPlaceholderItem();
+    const auto withNone = [&](const QList<QBRuntimeObject*>& picked) {
+        QList<ZVInvoice*> shown = shownAfter(clients, picked);
+        none->setCheckable(true);
+        none->setChecked(true);
+        bar.filter(clients);
+        invoices.observer()->makeUpdates();
+        shown = invoices.shownInvoices();
+        none->setChecked(false);
+        return QSet<ZVInvoice*>(shown.cbegin(), shown.cend());
+    };
+    EXPECT_EQ(withNone({}), QSet<ZVInvoice*>({anonymous}));
+    EXPECT_EQ(withNone({zoe}), QSet<ZVInvoice*>({anonymous, forZoe}));
 }
 
 TEST_F(ZVInvoicesScreenTest, ChoiceCellsShowAndEditTheirRowsInvoiceInOneStep)
@@ -503,6 +534,99 @@ TEST_F(ZVInvoicesScreenTest, AmountCellsShowTheInvoicesCurrencyAndDatesInTheShor
         EXPECT_EQ(ZVInvoiceAmountCell::textFor(c.object, QString::fromLatin1(c.keyPath)), c.text) << c.keyPath;
 }
 
+TEST_F(ZVInvoicesScreenTest, PrintedCellsUseTheirColumnsFormatAndTheClientsIcon)
+{
+    ZVCurrency* dollar = addCurrency(QStringLiteral("USD"));
+    ZVInvoice* invoice = addInvoice(dollar);
+    addItem(invoice, {"40", "1"});
+    invoice->setDiscount(decimal(QStringLiteral("0.125")));
+    invoice->setDate(QDateTime(QDate(2026, 3, 4), QTime(0, 0)));
+    QBZVClient* zoe = addClient(QStringLiteral("Zoe"));
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    zoe->setIcon(red);
+    invoice->setClient(zoe);
+    const struct {
+        const char* column;
+        QString text;
+    } cases[] = {
+        {"amount", QBCurrencyFormatter::formatValue(invoice->amount(), dollar)},
+        {"discount", QBPercentageFormatter::formatValue(decimal(QStringLiteral("0.125")), 2)},
+        {"progress", QBPercentageFormatter::formatValue(QVariant(invoice->progress()), 2)},
+        {"date", QBDateFormatter::formatDate(invoice->date(), QBDateFormatter::ShortStyle)},
+        {"client.name", QStringLiteral("Zoe")},
+        {"currency.code", QStringLiteral("USD")},
+        {"title", invoice->title()},
+    };
+    for (const auto& c : cases) {
+        QBTableColumn column(QString::fromLatin1(c.column), QString());
+        EXPECT_EQ(ZVInvoicingPrinting::text(invoices.valueForObject(invoice, &column), column.identifier(), dollar), c.text)
+            << c.column;
+    }
+    EXPECT_NE(ZVInvoicingPrinting::text(QVariant::fromValue(decimal(QStringLiteral("0.125"))), QStringLiteral("amount"), dollar),
+              ZVInvoicingPrinting::text(QVariant::fromValue(decimal(QStringLiteral("0.125"))), QStringLiteral("discount"), dollar));
+
+    // Only the client column draws the client's icon, 12 points before its name.
+    const auto drawn = [&](const char* identifier) {
+        QImage page(200, 20, QImage::Format_ARGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        QBTableColumn column(QString::fromLatin1(identifier), QString());
+        column.setWidth(200);
+        invoices.drawObject(&painter, invoice, QRectF(0, 0, 200, 20), &column);
+        painter.end();
+        return page;
+    };
+    const QColor iconPixel = drawn("client.name").pixelColor(6, 10);
+    EXPECT_GT(iconPixel.red(), 200);
+    EXPECT_LT(iconPixel.green(), 80);
+    EXPECT_NE(drawn("title").pixelColor(6, 10), iconPixel);
+}
+
+TEST(ZVInvoicePDFProgressTest, StepsWithEachPDFAndGoesWithTheLastOrWhenDropped)
+{
+    {
+        ZVInvoicePDFProgress progress(nullptr, 3);
+        QPointer<QProgressDialog> dialog = progress.dialog();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->maximum(), 3);
+        EXPECT_EQ(dialog->minimumDuration(), ZVInvoicePDFProgress::ShowAfterMilliseconds);
+        EXPECT_EQ(dialog->labelText(), ZVModelSupport::fillFormat(QBLocalizedString(QStringLiteral("InvoicePDFProgress")), {QStringLiteral("1"), QStringLiteral("3")}));
+        progress.finishOne();
+        progress.finishOne();
+        EXPECT_EQ(dialog->value(), 2);
+        EXPECT_EQ(dialog->labelText(), ZVModelSupport::fillFormat(QBLocalizedString(QStringLiteral("InvoicePDFProgress")), {QStringLiteral("3"), QStringLiteral("3")}));
+        progress.finishOne();
+        progress.finishOne(); // a late extra changes nothing
+        EXPECT_TRUE(progress.isFinished());
+        EXPECT_EQ(progress.done(), 3);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(dialog);
+    }
+    // One PDF: a busy bar; dropped unfinished (a template error), it goes too.
+    QPointer<QProgressDialog> dialog;
+    {
+        ZVInvoicePDFProgress progress(nullptr, 1);
+        dialog = progress.dialog();
+        EXPECT_EQ(dialog->maximum(), 0);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(dialog);
+}
+
+TEST(ZVInvoicingRowHeightsTest, TextsGrowWithTheirLinesAndNarrowColumns)
+{
+    const QString five = QStringLiteral("1 Main Street\nFlat 2\nNorth Side\n75001 Paris\nFrance");
+    const double one = ZVInvoicingRowHeights::textHeight(QStringLiteral("France"), 300, 8);
+    const double lines = ZVInvoicingRowHeights::textHeight(five, 300, 8);
+    EXPECT_GT(lines, 4 * (one - 8));
+    EXPECT_GT(ZVInvoicingRowHeights::textHeight(QStringLiteral("A rather long title that wraps"), 40, 6),
+              ZVInvoicingRowHeights::textHeight(QStringLiteral("A rather long title that wraps"), 400, 6));
+    // Hidden columns and empty texts give nothing to measure.
+    EXPECT_EQ(ZVInvoicingRowHeights::textHeight(five, -1, 8), 0);
+    EXPECT_EQ(ZVInvoicingRowHeights::textHeight(QString(), 300, 8), 0);
+}
+
 TEST_F(ZVInvoicesScreenTest, PaymentsShowInTheirAccountsAndBookingsAreOneStep)
 {
     QList<ZVAccount*> shownAccounts;
@@ -524,6 +648,22 @@ TEST_F(ZVInvoicesScreenTest, PaymentsShowInTheirAccountsAndBookingsAreOneStep)
     invoices.showPayments(paid);
     EXPECT_EQ(QSet<ZVAccount*>(shownAccounts.cbegin(), shownAccounts.cend()), QSet<ZVAccount*>({first, second}));
     EXPECT_EQ(QSet<ZVTransaction*>(shownTransactions.cbegin(), shownTransactions.cend()), QSet<ZVTransaction*>({a, b}));
+
+    // The preview shows the union of the payments; none without one.
+    QList<ZVTransaction*> previewed;
+    int previews = 0;
+    invoices.setPreviewMaker([&](QBDatabaseManager* shownIn, const QList<ZVTransaction*>& transactions) -> QWidget* {
+        EXPECT_EQ(shownIn, manager.get());
+        ++previews;
+        previewed = transactions;
+        return new QWidget;
+    });
+    EXPECT_EQ(invoices.previewViewControllerForObjects({unpaid}), nullptr);
+    EXPECT_EQ(previews, 0);
+    std::unique_ptr<QWidget> preview(invoices.previewViewControllerForObjects({unpaid, paid, paid}));
+    EXPECT_TRUE(preview);
+    EXPECT_EQ(QSet<ZVTransaction*>(previewed.cbegin(), previewed.cend()), QSet<ZVTransaction*>({a, b}));
+    EXPECT_EQ(previewed.size(), 2);
 
     // Two invoices booked into one account: two planned transactions, one step.
     ZVInvoice* other = addInvoice();
@@ -702,6 +842,49 @@ TEST_F(ZVInvoicesScreenTest, ClientsComeFromCSVRowsOrACardEachInOneStep)
     EXPECT_EQ(ZVLibraryInvoicing::of(library).clients(), QList<ZVAbstractClient*>{fromCard});
     manager->undoManager()->undo();
     EXPECT_TRUE(ZVLibraryInvoicing::of(library).clients().isEmpty());
+}
+
+TEST_F(ZVInvoicesScreenTest, WithoutAContactsFolderTheCardsComeFromAChosenFile)
+{
+    QBUserDefaults* defaults = QBUserDefaults::standardUserDefaults();
+    const QVariant savedFolder = defaults->objectForKey(QBVCardContactsSource::FolderKey);
+    defaults->setObject(QVariant(), QBVCardContactsSource::FolderKey);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("people.vcf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Roux;L\xc3\xa9\x61;;;\r\nFN:L\xc3\xa9\x61 Roux\r\n"
+               "EMAIL:lea@roux.example\r\nEND:VCARD\r\n");
+    file.close();
+
+    ZVClientsDataSource clients;
+    clients.setDatabaseManager(manager.get());
+    clients.observer()->setObservedObject(library);
+    QWidget anchor;
+    anchor.resize(200, 40);
+    anchor.show();
+    QBPeoplePickerController* picker = clients.addFromAddressBook(&anchor);
+    ASSERT_TRUE(picker);
+    // No folder: an empty list and a button that asks for a file, not a folder.
+    EXPECT_TRUE(picker->shownPeople().isEmpty());
+    ASSERT_TRUE(picker->chooseFolderButton());
+    EXPECT_EQ(picker->chooseFolderButton()->text(), QBLocalizedString(QStringLiteral("ChooseContactsFile")));
+    EXPECT_FALSE(picker->chooseFolderButton()->isHidden());
+    // A folder given where a file is asked is ignored.
+    picker->setFolderChooser([&](QWidget*) { return folder.path(); });
+    picker->chooseFolder();
+    EXPECT_TRUE(picker->shownPeople().isEmpty());
+    picker->setFolderChooser([&](QWidget*) { return path; });
+    picker->chooseFolder();
+    ASSERT_EQ(picker->shownPeople().size(), 1);
+    EXPECT_TRUE(defaults->stringForKey(QBVCardContactsSource::FolderKey).isEmpty());
+    picker->pickerView()->setCurrentRow(0);
+    picker->selectPerson();
+    const QList<ZVAbstractClient*> added = ZVLibraryInvoicing::of(library).clients();
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(added.first()->name(), QStringLiteral("Léa Roux"));
+    EXPECT_EQ(dynamic_cast<QBZVClient*>(added.first())->mail(), QStringLiteral("lea@roux.example"));
+    defaults->setObject(savedFolder, QBVCardContactsSource::FolderKey);
 }
 
 } // namespace

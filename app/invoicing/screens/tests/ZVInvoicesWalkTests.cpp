@@ -14,6 +14,7 @@
 #include "invoicing/ZVInvoiceTemplate.h"
 #include "invoicing/ZVLibraryInvoicing.h"
 #include "invoicing/screens/ZVClientController.h"
+#include "invoicing/screens/ZVClientsDataSource.h"
 #include "invoicing/screens/ZVCompanyController.h"
 #include "invoicing/screens/ZVInvoiceController.h"
 #include "invoicing/screens/ZVInvoiceItemController.h"
@@ -21,6 +22,7 @@
 #include "invoicing/screens/ZVInvoicesController.h"
 #include "invoicing/screens/ZVInvoicesDataSource.h"
 #include "invoicing/screens/ZVInvoicingListController.h"
+#include "invoicing/screens/ZVInvoicingRowHeights.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
 #include "platform/QBLocalizedString.h"
@@ -31,17 +33,26 @@
 #include "shell/ZVListCommands.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
 #include "transactions/ZVTransaction.h"
+#include "transaction-list/ZVTransactionsPreviewController.h"
+#include "window/QBMainViewController.h"
+#include "window/QBMainViewControllerButton.h"
+#include "window/QBOutlineView.h"
+#include "window/QBSectionsController.h"
+#include "window/QBTableColumn.h"
 #include "window/QBTreeNode.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPdfWriter>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -50,6 +61,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -232,6 +245,27 @@ TEST_F(ZVInvoicesWalkTest, ACompanyClientAndInvoicePrintMailBookSaveAndUndo)
     EXPECT_EQ(client->name(), QStringLiteral("Zoe Walker"));
     type(clientsScreen->editor()->field(QStringLiteral("mail")), QStringLiteral("zoe+bills@walker.example"));
     EXPECT_EQ(client->mail(), QStringLiteral("zoe+bills@walker.example"));
+    // Typed right after the mail (its refresh still pending, which must not wipe the typing), a
+    // five-line address gives its row five lines; the row is measured again on its own.
+    QBTreeNodesDataSource* clientsList = clientsScreen->dataSource();
+    auto* clientsData = dynamic_cast<ZVClientsDataSource*>(clientsList);
+    ASSERT_TRUE(clientsData);
+    const auto clientRowHeight = [&] {
+        clientsList->observer()->makeUpdates();
+        for (QBTreeNode* row : clientsList->rows())
+            if (row->representedObject() == client)
+                return clientsList->heightOfRowByItem(row);
+        return -1.0;
+    };
+    const double withoutAddress = clientRowHeight();
+    auto* addressField = qobject_cast<QPlainTextEdit*>(clientsScreen->editor()->field(QStringLiteral("address")));
+    ASSERT_TRUE(addressField);
+    const int notedBefore = clientsData->rowHeights()->notedCount();
+    addressField->setPlainText(QStringLiteral("Flat 2\n1 Main Street\nNorth Side\n75001 Paris\nFrance"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client->address().count(QLatin1Char('\n')) == 4; }, 5000))
+        << client->address().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clientsData->rowHeights()->notedCount() > notedBefore; }, 5000));
+    EXPECT_GT(clientRowHeight(), withoutAddress * 2.5);
 
     // New Invoice from the company menu of the add button.
     auto* screen = qobject_cast<ZVInvoicesController*>(showRow(QStringLiteral("Invoices")));
@@ -280,6 +314,58 @@ TEST_F(ZVInvoicesWalkTest, ACompanyClientAndInvoicePrintMailBookSaveAndUndo)
     EXPECT_TRUE(invoices->infoLabel()->text().contains(
         QBCurrencyFormatter::formatValue(QBDecimal::fromString(u"540"), invoice->currency())));
 
+    // The right pane follows the list worked in: a line's editor, then the invoice's again.
+    QBMainViewController* panes = document->mainViewControllerObject();
+    ASSERT_TRUE(panes);
+    EXPECT_EQ(panes->rightView(), screen->itemControllerButton()->view());
+    invoices->setSelectedObjects({});
+    invoices->setSelectedObjects({invoice});
+    endEvent();
+    EXPECT_EQ(panes->rightView(), screen->invoiceControllerButton()->view());
+
+    // A three-line title makes its row taller while the title column shows.
+    auto* itemsSections = dynamic_cast<QBSectionsController*>(items->controller());
+    ASSERT_TRUE(itemsSections);
+    const auto rowHeight = [&](ZVInvoiceItem* item) {
+        if (items->observer())
+            items->observer()->makeUpdates();
+        for (QBTreeNode* row : items->rows())
+            if (row->representedObject() == item)
+                return items->heightOfRowByItem(row);
+        return -1.0;
+    };
+    ZVInvoiceItem* travel = invoice->items()[1];
+    const double oneLine = rowHeight(travel);
+    items->setSelectedObjects({travel});
+    endEvent();
+    EXPECT_EQ(panes->rightView(), screen->itemControllerButton()->view());
+    auto* detailsField = qobject_cast<QPlainTextEdit*>(itemEditor->field(QStringLiteral("details")));
+    ASSERT_TRUE(detailsField);
+    detailsField->setPlainText(QStringLiteral("Train\nTaxi\nParking"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return travel->details().count(QLatin1Char('\n')) == 2; }, 5000));
+    const double threeLines = rowHeight(travel);
+    EXPECT_GT(threeLines, oneLine * 1.5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items->rowHeights()->notedCount() > 0; }, 5000));
+    std::shared_ptr<QBTableColumn> details;
+    for (const std::shared_ptr<QBTableColumn>& column : itemsSections->tableColumns())
+        if (column->identifier() == QStringLiteral("details"))
+            details = column;
+    ASSERT_TRUE(details);
+    details->setHidden(true);
+    EXPECT_EQ(rowHeight(travel), oneLine);
+    details->setHidden(false);
+    // Narrowing the title column wraps a two-word title and measures the rows again.
+    const qsizetype titleIndex = itemsSections->tableColumns().indexOf(
+        *std::find_if(itemsSections->tableColumns().cbegin(), itemsSections->tableColumns().cend(),
+                      [](const std::shared_ptr<QBTableColumn>& column) { return column->identifier() == u"title"; }));
+    const int notedBeforeResize = items->rowHeights()->notedCount();
+    const double wide = rowHeight(taxed);
+    itemsSections->treeView()->header()->resizeSection(int(titleIndex), 30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items->rowHeights()->notedCount() > notedBeforeResize; }, 5000));
+    EXPECT_GT(rowHeight(taxed), wide);
+    invoices->setSelectedObjects({invoice});
+    endEvent();
+
     // A template from the default resource, added in the templates list.
     QBTreeNodesDataSource* templates = invoices->templatesController()->dataSource();
     templates->add();
@@ -316,6 +402,14 @@ TEST_F(ZVInvoicesWalkTest, ACompanyClientAndInvoicePrintMailBookSaveAndUndo)
     screen->mail();
     answer(QStringLiteral("ZVInvoiceTemplateChooser"), added->name());
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(record); }, 10000));
+    // The PDFs' progress goes with the last one written.
+    const auto progressShown = [] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (qobject_cast<QProgressDialog*>(widget) && widget->objectName() == QStringLiteral("ZVInvoicePDFProgress"))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !progressShown(); }, 5000));
     QFile recorded(record);
     ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
     const QStringList arguments = QString::fromUtf8(recorded.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -348,6 +442,15 @@ TEST_F(ZVInvoicesWalkTest, ACompanyClientAndInvoicePrintMailBookSaveAndUndo)
     auto* transaction = dynamic_cast<ZVTransaction*>(*booked.cbegin());
     ASSERT_TRUE(transaction);
     endEvent();
+    // The preview lists the payment, as wide as the invoices list.
+    {
+        std::unique_ptr<QWidget> preview(invoices->previewViewControllerForObjects({invoice}));
+        ASSERT_TRUE(preview);
+        auto* payments = preview->findChild<ZVTransactionsPreviewController*>();
+        ASSERT_TRUE(payments);
+        EXPECT_EQ(payments->transactions(), QSet<ZVTransaction*>{transaction});
+        EXPECT_EQ(preview->width(), screen->treeView()->width());
+    }
     QBTreeNodesDataSource* shown = document->libraryController()->transactionsMasterDataSource();
     ASSERT_TRUE(shown);
     if (shown->observer())
@@ -358,6 +461,21 @@ TEST_F(ZVInvoicesWalkTest, ACompanyClientAndInvoicePrintMailBookSaveAndUndo)
         if (dynamic_cast<ZVTransaction*>(row->representedObject()))
             listed << row->representedObject();
     EXPECT_EQ(listed, QList<QBRuntimeObject*>{static_cast<QBRuntimeObject*>(transaction)});
+
+    // The list printed: the client by name, the amounts in the invoice's currency.
+    showRow(QStringLiteral("Invoices"));
+    invoices->setSelectedObjects({});
+    endEvent();
+    const QString listPath = home.filePath(QStringLiteral("list.pdf"));
+    {
+        QPdfWriter writer(listPath);
+        ASSERT_TRUE(screen->print(&writer));
+    }
+    if (hasPdfToText) {
+        const QString text = pdfText(listPath);
+        EXPECT_TRUE(text.contains(QStringLiteral("Zoe Walker"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(total)) << total.toStdString() << "\n" << text.toStdString();
+    }
 
     // Saved, then read back.
     document->saveDocument();
@@ -389,8 +507,8 @@ TEST_F(ZVInvoicesWalkTest, ACompanyClientAndInvoicePrintMailBookSaveAndUndo)
     undoManager()->undo(); // the template added
     endEvent();
     EXPECT_FALSE(invoicing.invoiceTemplates().contains(added));
-    // The second line's three edits, each a step of the item editor.
-    for (int i = 0; i < 3; ++i)
+    // The second line's details, then its three edits, each a step of the item editor.
+    for (int i = 0; i < 4; ++i)
         undoStep(QStringLiteral("EditInvoiceItemsAction"));
     ASSERT_EQ(invoice->items().size(), 2);
     EXPECT_EQ(invoice->items()[1]->title(), QBLocalizedString(QStringLiteral("NewInvoiceItem")));
