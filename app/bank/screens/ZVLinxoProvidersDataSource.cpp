@@ -3,6 +3,8 @@
 #include "bank/screens/ZVLinxoProviderCell.h"
 
 #include "foundation/QBObserver.h"
+#include "window/QBSectionsControllerProtocol.h"
+#include "window/QBTreeNode.h"
 
 QB_DEFINE_RUNTIME_CLASS(ZVLinxoProvidersDataSource, QBStandardTreeNodesDataSource,
                         [](QBClassBuilder<ZVLinxoProvidersDataSource>&) {})
@@ -10,7 +12,7 @@ QB_DEFINE_RUNTIME_CLASS(ZVLinxoProvidersDataSource, QBStandardTreeNodesDataSourc
 ZVLinxoProvidersDataSource::ZVLinxoProvidersDataSource() : QBStandardTreeNodesDataSource(Name)
 {
     auto observer = std::make_unique<QBObserver>(QList<QBRuntimeObject*>{});
-    observer->setUpdateKeyPaths({QStringLiteral("icon")});
+    observer->setDelegateKeyPaths({QStringLiteral("icon")});
     setObserver(std::move(observer));
 }
 
@@ -32,4 +34,14 @@ QWidget* ZVLinxoProvidersDataSource::viewForItem(QBTreeNode* node, const QString
         return cell_;
     }
     return QBStandardTreeNodesDataSource::viewForItem(node, columnIdentifier);
+}
+
+void ZVLinxoProvidersDataSource::observerRepresentedObjectDidChangeValue(QBObserver* observer, QBRuntimeObject* object,
+                                                                         const QVariant& associatedObject,
+                                                                         const QString& keyPath)
+{
+    QBStandardTreeNodesDataSource::observerRepresentedObjectDidChangeValue(observer, object, associatedObject, keyPath);
+    QBTreeNode* node = nodeOfAssociatedObject(associatedObject);
+    if (node && controller() && controller()->rowForItem(node) >= 0)
+        controller()->reloadItem(node);
 }

@@ -16,6 +16,9 @@ public:
 
     void setSelectedNodes(const QList<QBTreeNode*>& nodes) override;
     QWidget* viewForItem(QBTreeNode* node, const QString& columnIdentifier) const override;
+    // A logo that has come: its row is drawn again.
+    void observerRepresentedObjectDidChangeValue(QBObserver* observer, QBRuntimeObject* object,
+                                                 const QVariant& associatedObject, const QString& keyPath) override;
 
 private:
     mutable QPointer<QWidget> cell_;

@@ -7,6 +7,7 @@
 #include "bank/ZVLinxoAccountInfo.h"
 #include "bank/ZVLinxoConnection.h"
 #include "bank/ZVLinxoImportDataProvider.h"
+#include "bank/ZVLinxoProvider.h"
 #include "bank/screens/ZVLinxoAccountsChoice.h"
 #include "bank/screens/ZVLinxoConnectionView.h"
 #include "bank/screens/ZVLinxoProvidersController.h"
@@ -24,6 +25,8 @@
 #include "window/QBTreeNodesDataSource.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QImage>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QItemSelectionModel>
@@ -307,6 +310,54 @@ TEST_F(ZVBankPanesTest, TheBankSearchAsksOnceAfterAPauseAndListsAtMostTenRows)
     field->search();
     ASSERT_TRUE(ZVWaitFor([&] { return field->popover() == nullptr; }));
     EXPECT_TRUE(alerts().isEmpty());
+}
+
+// Counts one kind of event a widget receives.
+class EventCounter : public QObject {
+public:
+    EventCounter(QObject* watched, QEvent::Type type, int* count) : type_(type), count_(count)
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == type_)
+            ++*count_;
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    int* count_;
+};
+
+// A logo that comes after its row was drawn shows: the row is drawn again with it.
+TEST_F(ZVBankPanesTest, ALateLogoRedrawsItsSearchRow)
+{
+    QImage red(48, 48, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    auto logo = ZVScriptedHTTPServer::Response::text(200, png, "image/png");
+    logo.delayMs = 100;
+    service.server().route("/logo.png", [logo](const auto&) { return logo; });
+    auto provider = std::make_shared<ZVLinxoProvider>(
+        QVariantMap{{"id", 1}, {"name", "Bank"}, {"logo", service.url(QStringLiteral("/logo.png")).toString()}});
+
+    ZVLinxoProvidersController controller;
+    controller.view()->setParent(window.get());
+    controller.view()->resize(300, 2 * ZVLinxoProvidersController::RowHeight);
+    controller.view()->show();
+    controller.setProviders({provider});
+    QWidget* rows = controller.treeView()->viewport();
+    ASSERT_TRUE(ZVWaitFor([&] { return provider->iconConnection() != nullptr; })) << "drawing the row asks for the logo";
+    int paints = 0;
+    EventCounter counter(rows, QEvent::Paint, &paints);
+    ASSERT_TRUE(ZVWaitFor([&] { return provider->iconConnection() == nullptr; }));
+    ASSERT_EQ(provider->cachedIcon().size(), QSize(48, 48));
+    EXPECT_TRUE(ZVWaitFor([&] { return paints > 0; })) << "the row is drawn again";
 }
 
 // A pane or search field that goes while its request runs cancels it: no reply reaches it.
