@@ -149,4 +149,37 @@ TEST_F(ZVXMLExportPluginTest, TransactionsWrittenOneAtATimeGiveTheTreesBytes)
     }
 }
 
+TEST_F(ZVXMLExportPluginTest, ForbiddenCharactersBecomeTheReplacementCharacterAndTheirCountIsNoted)
+{
+    struct Case {
+        const char* what;
+        QString account;
+        QString name;
+        int replaced;
+    };
+    const Case cases[] = {
+        {"clean", "Current", "Rent", 0},
+        {"controls in a value", "Current", QStringLiteral("a\x01" "b\x1f\tc"), 2},
+        {"a lone surrogate and a non-character", "Current", QStringLiteral("x") + QChar(0xFFFE) + QChar(0xD800), 2},
+        {"in the account's name too", QStringLiteral("Cur\x02rent"), QStringLiteral("\x03"), 2},
+    };
+    for (const Case& c : cases) {
+        current->setName(c.account);
+        ZVTransaction* transaction = book(current, c.name, "-1");
+        ZVXMLExportPlugin* plugin = xml();
+        const QByteArray bytes = write(plugin, {transaction});
+        EXPECT_EQ(xmllint(bytes), QString()) << c.what << "\n" << bytes.toStdString();
+        EXPECT_EQ(bytes.count("\xEF\xBF\xBD"), c.replaced) << c.what;
+        if (c.replaced == 0) {
+            EXPECT_TRUE(plugin->writerNotes().isEmpty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(plugin->writerNotes().size(), 1) << c.what;
+        EXPECT_TRUE(plugin->writerNotes().first().startsWith(QString::number(c.replaced) + u' ')) << c.what;
+    }
+    // A surrogate pair is one character, kept.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x92\xB0");
+    EXPECT_EQ(ZVXMLExportPlugin::XMLSafe(emoji), emoji);
+}
+
 } // namespace

@@ -2,9 +2,12 @@
 
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVAccount.h"
+#include "export/ZVExportLogging.h"
 #include "export/ZVExportTextSink.h"
 #include "foundation/QBStringEncoding.h"
 #include "foundation/QBStringExtensions.h"
+#include "library/ZVModelSupport.h"
+#include "platform/QBLocalizedString.h"
 #include "store/QBStoredClassBuilder.h"
 #include "sync/http/QBXMLNode.h"
 
@@ -48,10 +51,15 @@ QString correctedPath(const QString& path)
     return path.left(slash + 1) + u'@' + corrected;
 }
 
-void place(QBXMLNode& element, const QString& path, const QString& value)
+void place(QBXMLNode& element, const QString& path, const QString& value, qint64* replaced)
 {
     if (!path.isEmpty())
-        element.setValue(ZVXMLExportPlugin::XMLSafe(value), correctedPath(path));
+        element.setValue(ZVXMLExportPlugin::XMLSafe(value, replaced), correctedPath(path));
+}
+
+bool isForbidden(char16_t u)
+{
+    return u == 0xFFFE || u == 0xFFFF || (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r');
 }
 
 QString indentation(int depth)
@@ -90,18 +98,29 @@ void ZVXMLExportPlugin::setTransactionsPath(const QString& path)
 }
 void ZVXMLExportPlugin::setSplitsPath(const QString& path) { setStoredValue<&X::setSplitsPath>(splitsPath_, path); }
 
-QString ZVXMLExportPlugin::XMLSafe(const QString& text)
+QString ZVXMLExportPlugin::XMLSafe(const QString& text, qint64* replaced)
 {
+    // Nearly every value is clean: it is then shared, not copied.
+    qsizetype first = 0;
+    for (; first < text.size(); ++first) {
+        const char16_t u = text[first].unicode();
+        if (isForbidden(u) || QChar::isSurrogate(u))
+            break;
+    }
+    if (first == text.size())
+        return text;
     QString out;
     out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    out.append(QStringView(text).left(first));
+    for (qsizetype i = first; i < text.size(); ++i) {
         const QChar c = text[i];
-        const char16_t u = c.unicode();
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             out += c;
             out += text[++i];
-        } else if (c.isSurrogate() || u == 0xFFFE || u == 0xFFFF || (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r')) {
+        } else if (c.isSurrogate() || isForbidden(c.unicode())) {
             out += QChar(0xFFFD);
+            if (replaced)
+                ++*replaced;
         } else {
             out += c;
         }
@@ -112,10 +131,10 @@ QString ZVXMLExportPlugin::XMLSafe(const QString& text)
 void ZVXMLExportPlugin::fillIdentity(QBXMLNode& element, const ZVExportedAccount& account)
 {
     const ZVAbstractAccount* owner = account.account();
-    place(element, accountNamePath_, owner ? owner->fullName() : QString());
+    place(element, accountNamePath_, owner ? owner->fullName() : QString(), &replacedCharacters_);
     const auto* real = dynamic_cast<const ZVAccount*>(owner);
     if (real && !real->number().isEmpty())
-        place(element, accountNumberPath_, real->number());
+        place(element, accountNumberPath_, real->number(), &replacedCharacters_);
 }
 
 void ZVXMLExportPlugin::fillTransaction(QBXMLNode& transaction, const ZVExportedTransaction& values)
@@ -123,7 +142,7 @@ void ZVXMLExportPlugin::fillTransaction(QBXMLNode& transaction, const ZVExported
     for (const QString& field : transactionsFields()) {
         const auto found = values.values().constFind(field);
         if (found != values.values().cend())
-            place(transaction, field, found.value().toString());
+            place(transaction, field, found.value().toString(), &replacedCharacters_);
     }
     if (splitsPath_.isEmpty())
         return;
@@ -134,7 +153,7 @@ void ZVXMLExportPlugin::fillTransaction(QBXMLNode& transaction, const ZVExported
         for (const QString& field : splitsFields()) {
             const auto found = split.constFind(field);
             if (found != split.cend())
-                place(*splitElement, field, found.value().toString());
+                place(*splitElement, field, found.value().toString(), &replacedCharacters_);
         }
     }
 }
@@ -207,6 +226,18 @@ void ZVXMLExportPlugin::writeAccount(const ZVExportedAccount& account, const QSt
 
 bool ZVXMLExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVExportTextSink& sink)
 {
+    replacedCharacters_ = 0;
+    writeDocument(accounts, sink);
+    if (replacedCharacters_ > 0) {
+        qCWarning(lcZVExport) << "Replaced" << replacedCharacters_ << "characters XML does not allow by U+FFFD";
+        addWriterNote(ZVModelSupport::fillFormat(QBLocalizedString(QStringLiteral("XMLCharactersReplaced")),
+                                                 {QString::number(replacedCharacters_)}));
+    }
+    return true;
+}
+
+void ZVXMLExportPlugin::writeDocument(const ZVExportedAccountList& accounts, ZVExportTextSink& sink)
+{
     const QBStringEncoding* encoding = effectiveEncoding();
     const QString XMLName = encoding && !encoding->XMLEncoding().isEmpty() ? encoding->XMLEncoding() : QStringLiteral("UTF-8");
     sink << u"<?xml version=\"1.0\" encoding=\"" << XMLName << u"\"?>\n";
@@ -220,7 +251,7 @@ bool ZVXMLExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
         }
         for (const QBXMLNode* child : root.childNodes())
             sink << child->description() << u"\n";
-        return true;
+        return;
     }
     // The wrappers of the accounts path are shared by every account: opened
     // once, each account element written inside them on its own, then closed.
@@ -236,7 +267,7 @@ bool ZVXMLExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
         }
     }
     if (accounts.isEmpty())
-        return true;
+        return;
     for (qsizetype depth = 0; depth < wrappers.size(); ++depth)
         sink << indentation(int(depth)) << u"<" << wrappers[depth] << u">\n";
     const QString lastComponent = accountsPath_.mid(slash + 1);
@@ -245,5 +276,4 @@ bool ZVXMLExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
         writeAccount(*account, lastComponent, indent, sink);
     for (qsizetype depth = wrappers.size() - 1; depth >= 0; --depth)
         sink << indentation(int(depth)) << u"</" << wrappers[depth] << u">\n";
-    return true;
 }
