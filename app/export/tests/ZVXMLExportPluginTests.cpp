@@ -89,6 +89,10 @@ TEST_F(ZVXMLExportPluginTest, PathsPlaceAsTheTreeWouldAndStayWellFormed)
         {"no accounts element", "", "transaction", {"name"}, "", ""},
         {"attributes and nested fields", "/a//b/account", "two words/transaction", {"@the id", "detail/name", "1st"},
          "count(/a/b/account/two_words/transaction[@the_id]/detail/name)", "2"},
+        {"corrected field names", "/accounts/account", "transaction", {"Value Date", "1st"},
+         "count(//transaction/Value_Date)", "2"},
+        {"a corrected name meeting a written one", "/accounts/account", "transaction", {"a b", "a_b", "1st"},
+         "count(//transaction/a_b)", "2"},
     };
     for (const Case& c : cases) {
         ZVXMLExportPlugin* plugin = xml();

@@ -11,7 +11,10 @@
 #include "store/QBStoredClassBuilder.h"
 #include "sync/http/QBXMLNode.h"
 
+#include <QSet>
 #include <QUuid>
+
+#include <algorithm>
 
 using X = ZVXMLExportPlugin;
 
@@ -215,13 +218,138 @@ void ZVXMLExportPlugin::writeAccount(const ZVExportedAccount& account, const QSt
     const qsizetype lineStart = text.lastIndexOf(u'\n', at) + 1;
     const QString prefix = text.mid(lineStart, at - lineStart);
     sink << QStringView(text).left(lineStart);
+    const bool plain = preparePlainTransactionElements();
+    QString buffer;
     for (const std::shared_ptr<ZVExportedTransaction>& record : account.transactions()) {
+        if (plain) {
+            buffer.resize(0);
+            writePlainTransaction(buffer, last, prefix, formatted(*record));
+            sink << buffer;
+            continue;
+        }
         QBXMLNode one;
         QBXMLNode* transaction = one.addNodeWithPath(last);
         fillTransaction(*transaction, formatted(*record));
         sink << transaction->descriptionWithIndentation(prefix) << u"\n";
     }
     sink << QStringView(text).mid(at + markerElement.size() + 1) << u"\n";
+}
+
+namespace {
+
+// The element names the fields take: none when a field is a path or an
+// attribute, or when two fields would meet at one element.
+std::optional<QStringList> plainTags(const QStringList& fields)
+{
+    QStringList tags;
+    tags.reserve(fields.size());
+    for (const QString& field : fields) {
+        if (field.contains(u'/') || field.startsWith(u'@'))
+            return std::nullopt;
+        QString corrected;
+        QB::isValidXMLTag(field, &corrected);
+        tags.append(corrected);
+    }
+    // A name found again, as written or as corrected, would reuse an element.
+    const QSet<QString> distinct(tags.cbegin(), tags.cend());
+    if (distinct.size() != tags.size())
+        return std::nullopt;
+    return tags;
+}
+
+// As QBXMLNode writes a text element: CDATA with "]]>" split across two sections.
+void appendTextElement(QString& out, QStringView prefix, const QString& name, const QString& text)
+{
+    out += prefix;
+    out += u'<';
+    out += name;
+    if (text.isEmpty()) {
+        out += u"/>\n";
+        return;
+    }
+    out += u"><![CDATA[";
+    if (text.contains(u"]]>"))
+        out += QString(text).replace(QStringLiteral("]]>"), QStringLiteral("]]]]><![CDATA[>"));
+    else
+        out += text;
+    out += u"]]></";
+    out += name;
+    out += u">\n";
+}
+
+} // namespace
+
+bool ZVXMLExportPlugin::preparePlainTransactionElements()
+{
+    // Each field one child element of its own, each split one new element:
+    // written straight, as the tree would write them.
+    const std::optional<QStringList> transactionTags = plainTags(transactionsFields());
+    const std::optional<QStringList> splitTags = plainTags(splitsFields());
+    if (!transactionTags || !splitTags || splitsPath_.contains(u'/'))
+        return false;
+    plainTransactionTags_ = *transactionTags;
+    plainSplitTags_ = *splitTags;
+    plainSplitTag_.clear();
+    if (!splitsPath_.isEmpty())
+        QB::isValidXMLTag(splitsPath_, &plainSplitTag_);
+    return true;
+}
+
+void ZVXMLExportPlugin::writePlainTransaction(QString& out, const QString& component, QStringView prefix,
+                                             const ZVExportedTransaction& values)
+{
+    QString name;
+    QB::isValidXMLTag(component, &name);
+    const QString childPrefix = prefix.toString() + u'\t';
+    const qsizetype start = out.size();
+    out += prefix;
+    out += u'<';
+    out += name;
+    out += u">\n";
+    const qsizetype opened = out.size();
+    const QStringList& fields = transactionsFields();
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const auto found = values.values().constFind(fields[i]);
+        if (found != values.values().cend())
+            appendTextElement(out, childPrefix, plainTransactionTags_[i], XMLSafe(found.value().toString(), &replacedCharacters_));
+    }
+    if (!splitsPath_.isEmpty()) {
+        const QString splitPrefix = childPrefix + u'\t';
+        for (const ZVExportedValues& split : values.splits()) {
+            out += childPrefix;
+            out += u'<';
+            out += plainSplitTag_;
+            const qsizetype splitOpened = out.size();
+            out += u">\n";
+            const QStringList& splitFields = splitsFields();
+            for (qsizetype i = 0; i < splitFields.size(); ++i) {
+                const auto found = split.constFind(splitFields[i]);
+                if (found != split.cend())
+                    appendTextElement(out, splitPrefix, plainSplitTags_[i], XMLSafe(found.value().toString(), &replacedCharacters_));
+            }
+            if (out.size() == splitOpened + 2) {
+                out.resize(splitOpened);
+                out += u"/>\n";
+            } else {
+                out += childPrefix;
+                out += u"</";
+                out += plainSplitTag_;
+                out += u">\n";
+            }
+        }
+    }
+    if (out.size() == opened) {
+        out.resize(start);
+        out += prefix;
+        out += u'<';
+        out += name;
+        out += u"/>\n";
+        return;
+    }
+    out += prefix;
+    out += u"</";
+    out += name;
+    out += u">\n";
 }
 
 bool ZVXMLExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVExportTextSink& sink)

@@ -51,6 +51,12 @@ private:
     void fillTransaction(QBXMLNode& transaction, const ZVExportedTransaction& values);
     bool streamsTransactions() const;
     void writeDocument(const ZVExportedAccountList& accounts, ZVExportTextSink& sink);
+    // Whether every field is one element of its own and the split element one
+    // name, so that a transaction element is written without building its
+    // tree; takes the element names for the run.
+    bool preparePlainTransactionElements();
+    void writePlainTransaction(QString& out, const QString& component, QStringView prefix,
+                               const ZVExportedTransaction& values);
     // One account element under the wrappers, its transactions written one at a time.
     void writeAccount(const ZVExportedAccount& account, const QString& component, const QString& indent,
                       ZVExportTextSink& sink);
@@ -61,6 +67,10 @@ private:
     QString transactionsPath_;
     QString splitsPath_;
     bool buildsWholeTree_ = false;
+    // The fields' and the split's element names while transactions are written straight.
+    QStringList plainTransactionTags_;
+    QStringList plainSplitTags_;
+    QString plainSplitTag_;
     // Characters of the run being written that became U+FFFD.
     qint64 replacedCharacters_ = 0;
 };
