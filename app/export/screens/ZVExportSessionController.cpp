@@ -35,6 +35,8 @@
 #include <QStackedWidget>
 #include <QTextBrowser>
 #include <QThread>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -597,9 +599,12 @@ void ZVExportSessionController::showResults()
         item->setSizeHint(cell->sizeHint());
         resultsList()->setItemWidget(item, cell);
     }
+    // The first row's log is laid out in a pass of its own, once: the page shows at once.
+    deferringLog_ = true;
     resultsList()->setCurrentRow(resultsSnapshot_.isEmpty() ? -1 : 0);
-    showLogOfRow(resultsList()->currentRow());
+    deferringLog_ = false;
     showPage(Page::Results, text(QStringLiteral("ExportResults")));
+    QTimer::singleShot(0, this, [this] { showLogOfRow(resultsList()->currentRow()); });
 }
 
 ZVExportDataHandlerStatusCell* ZVExportSessionController::statusCell(int row) const
@@ -610,7 +615,14 @@ ZVExportDataHandlerStatusCell* ZVExportSessionController::statusCell(int row) co
 
 void ZVExportSessionController::showLogOfRow(int row)
 {
-    logView()->setHtml(row >= 0 && row < resultsSnapshot_.size() ? resultsSnapshot_[row]->log() : QString());
+    if (deferringLog_)
+        return;
+    const QString log = row >= 0 && row < resultsSnapshot_.size() ? resultsSnapshot_[row]->log() : QString();
+    // A large export's log takes milliseconds to lay out: never twice for the same text.
+    if (log == shownLog_ && !log.isEmpty() == !logView()->document()->isEmpty())
+        return;
+    shownLog_ = log;
+    logView()->setHtml(log);
 }
 
 void ZVExportSessionController::finalize()

@@ -115,6 +115,9 @@ private:
     std::unique_ptr<ZVExportSession> session_;
     Page page_ = Page::Loading;
     QList<ZVExportDataHandler*> resultsSnapshot_;
+    // While the results list is filled: its first row's log waits for a pass of its own.
+    bool deferringLog_ = false;
+    QString shownLog_;
     std::unique_ptr<ZVExportPluginSettingsController> settingsController_;
     std::unique_ptr<ZVExportDataHandlerSettingsController> handlerSettings_;
     QList<std::shared_ptr<ZVUnmappedExportedValue>> unmappedValues_;
