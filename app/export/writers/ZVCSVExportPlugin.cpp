@@ -8,6 +8,7 @@
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVAccount.h"
 #include "export/ZVExportTextSink.h"
+#include "export/ZVExportedValueSlots.h"
 #include "foundation/QBCSVWriter.h"
 #include "foundation/QBCharacterSeparator.h"
 #include "platform/QBLocalizedString.h"
@@ -114,43 +115,6 @@ void appendCell(QString& line, const QString& text, const QString& separator, bo
     line += u'"';
 }
 
-// The columns sorted by name, so that a record's sorted values are matched
-// to their columns in one walk rather than one look-up per column.
-class ColumnSlots {
-public:
-    explicit ColumnSlots(const QStringList& columns)
-        : slots_(columns.size(), nullptr)
-    {
-        for (qsizetype i = 0; i < columns.size(); ++i)
-            sorted_.append({columns[i], i});
-        std::stable_sort(sorted_.begin(), sorted_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    }
-
-    void fill(const ZVExportedValues& values)
-    {
-        std::fill(slots_.begin(), slots_.end(), nullptr);
-        auto it = values.cbegin();
-        qsizetype j = 0;
-        while (it != values.cend() && j < sorted_.size()) {
-            const int order = it.key().compare(sorted_[j].first);
-            if (order < 0) {
-                ++it;
-            } else if (order > 0) {
-                ++j;
-            } else {
-                slots_[sorted_[j].second] = &it.value();
-                ++j; // the same column named twice takes the value again
-            }
-        }
-    }
-
-    QString text(qsizetype column) const { return slots_[column] ? slots_[column]->toString() : QString(); }
-
-private:
-    QList<std::pair<QString, qsizetype>> sorted_;
-    std::vector<const QVariant*> slots_;
-};
-
 } // namespace
 
 bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVExportTextSink& sink)
@@ -185,8 +149,8 @@ bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
         fromSplit[i] = splitFieldSet.contains(fields[i]);
         comment[i] = commentFields.contains(fields[i]);
     }
-    ColumnSlots transactionSlots(fields);
-    ColumnSlots splitSlots(fields + splitOnly);
+    ZVExportedValueSlots transactionSlots(fields);
+    ZVExportedValueSlots splitSlots(fields + splitOnly);
     QString line;
     for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
         QString accountCells;

@@ -304,47 +304,58 @@ ZVJSONExportPlugin::Paths ZVJSONExportPlugin::paths() const
                                || std::none_of(made.transactionFields.cbegin(), made.transactionFields.cend(),
                                                [&made](const auto& entry) { return entry.first == made.splits.first(); });
     made.plain = made.splits.size() <= 1 && splitsKeyFree && plainKeys(made.transactionFields) && plainKeys(made.splitFields);
+    if (!made.plain)
+        return made;
+    auto quotedKeys = [](const std::vector<std::pair<QString, QStringList>>& fields, QStringList& keys) {
+        QStringList names;
+        for (const auto& entry : fields) {
+            QString key;
+            appendQuoted(key, entry.first);
+            key += u':';
+            keys.append(key);
+            names.append(entry.first);
+        }
+        return names;
+    };
+    made.transactionSlots = std::make_shared<ZVExportedValueSlots>(quotedKeys(made.transactionFields, made.quotedTransactionKeys));
+    made.splitSlots = std::make_shared<ZVExportedValueSlots>(quotedKeys(made.splitFields, made.quotedSplitKeys));
+    if (!made.splits.isEmpty()) {
+        appendQuoted(made.quotedSplitsKey, made.splits.first());
+        made.quotedSplitsKey += QStringLiteral(":[");
+    }
     return made;
 }
 
 void ZVJSONExportPlugin::writePlainTransaction(QString& out, const ZVExportedTransaction& values, const Paths& paths)
 {
+    auto members = [&out](ZVExportedValueSlots& columns, const ZVExportedValues& from, const QStringList& keys) {
+        columns.fill(from);
+        bool first = true;
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const QVariant* value = columns.value(i);
+            if (!value)
+                continue;
+            if (!first)
+                out += u',';
+            first = false;
+            out += keys[i];
+            appendQuoted(out, value->toString());
+        }
+        return !first;
+    };
     out += u'{';
-    bool first = true;
-    for (const auto& entry : paths.transactionFields) {
-        const auto found = values.values().constFind(entry.first);
-        if (found == values.values().cend())
-            continue;
-        if (!first)
-            out += u',';
-        first = false;
-        appendQuoted(out, entry.first);
-        out += u':';
-        appendQuoted(out, found.value().toString());
-    }
+    const bool any = members(*paths.transactionSlots, values.values(), paths.quotedTransactionKeys);
     if (!paths.splits.isEmpty() && !values.splits().isEmpty()) {
-        if (!first)
+        if (any)
             out += u',';
-        appendQuoted(out, paths.splits.first());
-        out += u":[";
+        out += paths.quotedSplitsKey;
         bool firstSplit = true;
         for (const ZVExportedValues& split : values.splits()) {
             if (!firstSplit)
                 out += u',';
             firstSplit = false;
             out += u'{';
-            bool firstField = true;
-            for (const auto& entry : paths.splitFields) {
-                const auto found = split.constFind(entry.first);
-                if (found == split.cend())
-                    continue;
-                if (!firstField)
-                    out += u',';
-                firstField = false;
-                appendQuoted(out, entry.first);
-                out += u':';
-                appendQuoted(out, found.value().toString());
-            }
+            members(*paths.splitSlots, split, paths.quotedSplitKeys);
             out += u'}';
         }
         out += u']';

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "export/ZVExportPlugin.h"
+#include "export/ZVExportedValueSlots.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -60,8 +62,14 @@ private:
         QStringList splits;
         std::vector<std::pair<QString, QStringList>> transactionFields;
         std::vector<std::pair<QString, QStringList>> splitFields;
-        // Every key one component, none met twice: transactions are written straight.
+        // Every key one component, none met twice: transactions are written
+        // straight, with their keys quoted once and their values found in one walk.
         bool plain = false;
+        QStringList quotedTransactionKeys;
+        QStringList quotedSplitKeys;
+        QString quotedSplitsKey;
+        mutable std::shared_ptr<ZVExportedValueSlots> transactionSlots;
+        mutable std::shared_ptr<ZVExportedValueSlots> splitSlots;
     };
     Paths paths() const;
     void fillAccount(Node& object, const ZVExportedAccount& account, bool withIdentity, const Paths& paths);

@@ -289,6 +289,8 @@ bool ZVXMLExportPlugin::preparePlainTransactionElements()
         return false;
     plainTransactionTags_ = *transactionTags;
     plainSplitTags_ = *splitTags;
+    plainTransactionSlots_.emplace(transactionsFields());
+    plainSplitSlots_.emplace(splitsFields());
     plainSplitTag_.clear();
     if (!splitsPath_.isEmpty())
         QB::isValidXMLTag(splitsPath_, &plainSplitTag_);
@@ -307,11 +309,10 @@ void ZVXMLExportPlugin::writePlainTransaction(QString& out, const QString& compo
     out += name;
     out += u">\n";
     const qsizetype opened = out.size();
-    const QStringList& fields = transactionsFields();
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        const auto found = values.values().constFind(fields[i]);
-        if (found != values.values().cend())
-            appendTextElement(out, childPrefix, plainTransactionTags_[i], XMLSafe(found.value().toString(), &replacedCharacters_));
+    plainTransactionSlots_->fill(values.values());
+    for (qsizetype i = 0; i < plainTransactionTags_.size(); ++i) {
+        if (const QVariant* value = plainTransactionSlots_->value(i))
+            appendTextElement(out, childPrefix, plainTransactionTags_[i], XMLSafe(value->toString(), &replacedCharacters_));
     }
     if (!splitsPath_.isEmpty()) {
         const QString splitPrefix = childPrefix + u'\t';
@@ -321,11 +322,10 @@ void ZVXMLExportPlugin::writePlainTransaction(QString& out, const QString& compo
             out += plainSplitTag_;
             const qsizetype splitOpened = out.size();
             out += u">\n";
-            const QStringList& splitFields = splitsFields();
-            for (qsizetype i = 0; i < splitFields.size(); ++i) {
-                const auto found = split.constFind(splitFields[i]);
-                if (found != split.cend())
-                    appendTextElement(out, splitPrefix, plainSplitTags_[i], XMLSafe(found.value().toString(), &replacedCharacters_));
+            plainSplitSlots_->fill(split);
+            for (qsizetype i = 0; i < plainSplitTags_.size(); ++i) {
+                if (const QVariant* value = plainSplitSlots_->value(i))
+                    appendTextElement(out, splitPrefix, plainSplitTags_[i], XMLSafe(value->toString(), &replacedCharacters_));
             }
             if (out.size() == splitOpened + 2) {
                 out.resize(splitOpened);

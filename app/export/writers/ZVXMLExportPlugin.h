@@ -1,6 +1,9 @@
 #pragma once
 
 #include "export/ZVExportPlugin.h"
+#include "export/ZVExportedValueSlots.h"
+
+#include <optional>
 
 class QBXMLNode;
 
@@ -71,6 +74,8 @@ private:
     QStringList plainTransactionTags_;
     QStringList plainSplitTags_;
     QString plainSplitTag_;
+    std::optional<ZVExportedValueSlots> plainTransactionSlots_;
+    std::optional<ZVExportedValueSlots> plainSplitSlots_;
     // Characters of the run being written that became U+FFFD.
     qint64 replacedCharacters_ = 0;
 };
