@@ -3,7 +3,8 @@
 // JSON writers with their settings and mapping pages switched off, beside the
 // writer alone (ExportWritersBench) and a plain loop formatting the same
 // values into a buffer. "stallMs" is the longest single pass of the event
-// loop on the way (the main thread's longest stall); "copyMs" the scratch
+// loop on the way, the results page's own passes included (the main thread's
+// longest stall); "copyMs" the scratch
 // copy of the document the sheet works on. The mapping page is timed for a
 // configuration of 200 fields.
 #include <QApplication>
@@ -71,6 +72,10 @@ void SheetToResults(benchmark::State& state)
             QCoreApplication::processEvents();
             stall = std::max(stall, double(timer.nsecsElapsed()) / 1e6);
         }
+        // The results page lays out its first log in a pass of its own: counted too.
+        timer.restart();
+        QCoreApplication::processEvents();
+        stall = std::max(stall, double(timer.nsecsElapsed()) / 1e6);
         bytes = QFileInfo(outputPath()).size();
     }
     state.SetLabel(writerClass(int(state.range(1)))->name().toStdString());

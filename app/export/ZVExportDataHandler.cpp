@@ -282,11 +282,26 @@ void ZVExportDataHandler::endCreatingData(bool cancelled)
 
 void ZVExportDataHandler::handleDataWithCompletionHandler(const std::function<void(ZVExportDataHandler*)>& completion)
 {
-    if (status() != DataCreated)
+    if (!beginHandlingData())
         return;
-    setStatus(Handled);
+    handOverData();
+    endHandlingData();
     if (completion)
         completion(this);
+}
+
+bool ZVExportDataHandler::beginHandlingData()
+{
+    if (status() != DataCreated || handingOver_)
+        return false;
+    handingOver_ = true;
+    return true;
+}
+
+void ZVExportDataHandler::endHandlingData()
+{
+    if (std::exchange(handingOver_, false) && status() == DataCreated)
+        setStatus(Handled);
 }
 
 // Store hooks

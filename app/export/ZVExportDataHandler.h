@@ -83,8 +83,18 @@ public:
     bool isCreatingData() const { return bool(sink_); }
     // How many transactions the writer will read.
     qint64 transactionsCount() const;
-    // Step 4: calls the block when the step ran (not at another status).
-    virtual void handleDataWithCompletionHandler(const std::function<void(ZVExportDataHandler*)>& completion);
+    // Step 4 at once: beginHandlingData, handOverData, endHandlingData, then
+    // the block (only when the step ran: not at another status).
+    void handleDataWithCompletionHandler(const std::function<void(ZVExportDataHandler*)>& completion);
+    // Step 4 in three parts, as step 3, so that handing the data over (a
+    // file's commit) runs on a worker. Here: false at another status.
+    virtual bool beginHandlingData();
+    // Any thread, between the other two: touches only what the handler hands
+    // over, never the log or the status.
+    virtual void handOverData() {}
+    // Here again: the status and the log of the outcome.
+    virtual void endHandlingData();
+    bool isHandingOverData() const { return handingOver_; }
 
 protected:
     QString runnerDescription() const override { return handlerDescription(); }
@@ -119,4 +129,6 @@ private:
     bool written_ = false;
     // While step 1 runs.
     ZVExportPlugin* checker_ = nullptr;
+    // While step 4 runs.
+    bool handingOver_ = false;
 };

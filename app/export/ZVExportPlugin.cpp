@@ -1,5 +1,7 @@
 #include "export/ZVExportPlugin.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 #include "accounts/ZVAbstractAccount.h"
@@ -106,6 +108,7 @@ public:
     DecimalText(const QBCharacterSeparator* decimal, const QBCharacterSeparator* grouping)
         : decimal_(decimal ? decimal->character() : QStringLiteral("."))
         , grouping_(grouping ? grouping->character() : QString())
+        , plainStyle_(decimal_ == u"." && grouping_.isEmpty())
     {
     }
 
@@ -114,11 +117,16 @@ public:
         if (value.isNaN())
             return QStringLiteral("NaN");
         const int digits = std::clamp(maximumFractionDigits, 0, 100);
+        // Canonical values without more fraction digits than kept need no rounding.
         const QBDecimal number
-            = value.decimalNumberByRoundingAccordingToBehavior({QBDecimalBehavior::Bankers, static_cast<std::int16_t>(digits)});
+            = value.exponent() >= -digits
+                  ? value
+                  : value.decimalNumberByRoundingAccordingToBehavior({QBDecimalBehavior::Bankers, static_cast<std::int16_t>(digits)});
         if (number.isNaN())
             return QStringLiteral("NaN");
-        const QString plain = number.toString();
+        QString plain = number.toString();
+        if (plainStyle_)
+            return plain;
         const QStringView unsignedText = number.isNegative() ? QStringView(plain).mid(1) : QStringView(plain);
         const qsizetype point = unsignedText.indexOf(u'.');
         const QStringView integerPart = point < 0 ? unsignedText : unsignedText.left(point);
@@ -142,6 +150,8 @@ public:
 private:
     QString decimal_;
     QString grouping_;
+    // The dot and no grouping: the plain text as it is.
+    bool plainStyle_;
 };
 
 // Not-a-number stands for no value (an amount without taxes that was never set).
@@ -163,12 +173,19 @@ struct ZVExportPlugin::PreparedField {
     QBKeyPathReader reader;
     const ZVExportTransformer* transformer = nullptr;
     std::optional<QVariantList> possibleValues;
+    // A field of few values decides each once per run: the value written for
+    // a value's text (none when unmapped), and the texts the check has seen.
+    mutable QHash<QString, QVariant> resolved;
+    mutable QSet<QString> checked;
 };
 
 struct ZVExportPlugin::Preparation {
     ZVExportTransformers transformers;
     QList<PreparedField> transactionFields; // in the mapping's order
     QList<PreparedField> splitFields;
+    // The fields with possible values, in the output fields' order: what the check reads.
+    QList<const PreparedField*> checkedTransactionFields;
+    QList<const PreparedField*> checkedSplitFields;
     QStringList skipped;
 };
 
@@ -441,9 +458,16 @@ ZVExportTransformers ZVExportPlugin::transformers() const
         const std::optional<QBDecimal> value = decimalOf(raw);
         return value ? QVariant((*ratio)(value->decimalNumberByMultiplyingByPowerOf10(2), 3)) : QVariant();
     };
-    const ZVExportTransformer constantText = [](const QVariant& raw, const ZVAbstractAccount*) -> QVariant {
+    // A description is a string-table look-up: once per constant and run.
+    auto descriptions = std::make_shared<QHash<const QBConstant*, QVariant>>();
+    const ZVExportTransformer constantText = [descriptions](const QVariant& raw, const ZVAbstractAccount*) -> QVariant {
         const QBConstant* constant = constantOf(raw);
-        return constant ? QVariant(constant->description()) : QVariant();
+        if (!constant)
+            return QVariant();
+        auto found = descriptions->constFind(constant);
+        if (found == descriptions->cend())
+            found = descriptions->insert(constant, QVariant(constant->description()));
+        return found.value();
     };
     const ZVExportTransformer plainText = [](const QVariant& raw, const ZVAbstractAccount*) -> QVariant {
         return raw.isValid() && !raw.isNull() ? QVariant(textOfValue(raw)) : QVariant();
@@ -495,6 +519,16 @@ std::unique_ptr<ZVExportPlugin::Preparation> ZVExportPlugin::prepare() const
     prepareFields(transactionsMapping_, transactionKeyPaths(), ZVTransaction::staticClass(), false,
                   preparation->transactionFields);
     prepareFields(splitsMapping_, splitKeyPaths(), ZVTransactionSplit::staticClass(), true, preparation->splitFields);
+    auto checked = [](const QList<PreparedField>& fields, const QStringList& order, QList<const PreparedField*>& out) {
+        for (const QString& name : order) {
+            for (const PreparedField& prepared : fields) {
+                if (prepared.field == name && prepared.possibleValues)
+                    out.append(&prepared);
+            }
+        }
+    };
+    checked(preparation->transactionFields, transactionsFields_, preparation->checkedTransactionFields);
+    checked(preparation->splitFields, splitsFields_, preparation->checkedSplitFields);
     return preparation;
 }
 
@@ -590,25 +624,31 @@ void ZVExportPlugin::checkRecord(const ZVExportedTransaction& record, const Prep
     if (!transaction)
         return;
     const ZVAbstractAccount* account = record.account() ? record.account()->account() : nullptr;
-    auto check = [&](const QList<PreparedField>& fields, const QStringList& order, const QBRuntimeObject* source,
-                     const QString& titleFormat) {
-        for (const QString& name : order) {
-            for (const PreparedField& prepared : fields) {
-                if (prepared.field != name || !prepared.possibleValues)
-                    continue;
-                const QVariant value = readValue(prepared.reader, prepared.transformer, source, account);
-                if (!value.isValid() || value.isNull() || accepts(prepared.possibleValues, value))
-                    continue;
-                const QString key = valueKey(name, value);
-                if (mappedValues_.contains(key) || unmappedValues_.contains(key))
-                    continue;
-                unmappedValues_.insert(key, makeUnmappedValue(key, value, titleFormat, name, *prepared.possibleValues));
-            }
+    auto check = [&](const QList<const PreparedField*>& fields, const QBRuntimeObject* source, const QString& titleFormat) {
+        for (const PreparedField* prepared : fields) {
+            const QVariant value = readValue(prepared->reader, prepared->transformer, source, account);
+            if (!value.isValid() || value.isNull())
+                continue;
+            // Accepted, mapped or listed already: the same text decides the same way.
+            const QString text = textOfValue(value);
+            if (prepared->checked.contains(text))
+                continue;
+            prepared->checked.insert(text);
+            if (accepts(prepared->possibleValues, value))
+                continue;
+            const QString key = valueKey(prepared->field, value);
+            if (mappedValues_.contains(key) || unmappedValues_.contains(key))
+                continue;
+            unmappedValues_.insert(key, makeUnmappedValue(key, value, titleFormat, prepared->field, *prepared->possibleValues));
         }
     };
-    check(preparation.transactionFields, transactionsFields_, transaction, QStringLiteral("%@.T.%@"));
+    if (preparation.checkedTransactionFields.isEmpty() && preparation.checkedSplitFields.isEmpty())
+        return;
+    check(preparation.checkedTransactionFields, transaction, QStringLiteral("%@.T.%@"));
+    if (preparation.checkedSplitFields.isEmpty())
+        return;
     for (const ZVAbstractTransactionSplit* split : transaction->splits())
-        check(preparation.splitFields, splitsFields_, split, QStringLiteral("%@.S.%@"));
+        check(preparation.checkedSplitFields, split, QStringLiteral("%@.S.%@"));
 }
 
 void ZVExportPlugin::checkUnmappedValues(const ZVExportedAccountList& accounts)
@@ -641,16 +681,29 @@ void ZVExportPlugin::formatRecord(ZVExportedTransaction& record, const Preparati
     const ZVAbstractAccount* account = record.account() ? record.account()->account() : nullptr;
     auto fill = [&](const QList<PreparedField>& fields, const QBRuntimeObject* source, ZVExportedValues& into) {
         for (const PreparedField& prepared : fields) {
-            const QVariant value = readValue(prepared.reader, prepared.transformer, source, account);
+            QVariant value = readValue(prepared.reader, prepared.transformer, source, account);
             if (!value.isValid() || value.isNull())
                 continue;
-            if (accepts(prepared.possibleValues, value)) {
-                into.insert(prepared.field, value);
-                continue;
+            if (prepared.possibleValues) {
+                const QString text = textOfValue(value);
+                auto found = prepared.resolved.constFind(text);
+                if (found == prepared.resolved.cend()) {
+                    QVariant written;
+                    if (accepts(prepared.possibleValues, value)) {
+                        written = value;
+                    } else {
+                        const auto mapped = mappedValues_.constFind(valueKey(prepared.field, value));
+                        if (mapped != mappedValues_.cend())
+                            written = mapped.value();
+                    }
+                    found = prepared.resolved.insert(text, written);
+                }
+                if (!found.value().isValid())
+                    continue;
+                value = found.value();
             }
-            const auto mapped = mappedValues_.constFind(valueKey(prepared.field, value));
-            if (mapped != mappedValues_.cend())
-                into.insert(prepared.field, mapped.value());
+            // The fields come in the mapping's (sorted) order: each goes at the end.
+            into.insert(into.cend(), prepared.field, std::move(value));
         }
     };
     fill(preparation.transactionFields, transaction, record.values());

@@ -134,26 +134,56 @@ void ZVURLExportDataHandler::discardCreatedData(bool failed)
         fail(QStringLiteral("ErrorWritingData"));
 }
 
-void ZVURLExportDataHandler::handleDataWithCompletionHandler(const std::function<void(ZVExportDataHandler*)>& completion)
+bool ZVURLExportDataHandler::beginHandlingData()
 {
-    if (status() != DataCreated)
-        return;
+    if (!ZVExportDataHandler::beginHandlingData())
+        return false;
     if (!pendingFile_) {
         // Nothing was written for this destination: not a success.
         fail(QStringLiteral("ErrorWritingData"));
-    } else {
-        setStatus(Handling);
-        setLog(log() + fillFormat(QBLocalizedString(QStringLiteral("WritingDataTo")),
-                                  {QB::stringForEmbeddingInHTML(dataURL_.toDisplayString(QUrl::PreferLocalFile))})
-               + QStringLiteral("<br>"));
-        const std::unique_ptr<QSaveFile> file = std::move(pendingFile_);
-        if (file->commit()) {
-            setStatus(Handled);
-        } else {
-            qCWarning(lcZVExport) << "Cannot replace" << file->fileName() << ":" << file->errorString();
-            fail(QStringLiteral("ErrorWritingData"), file->errorString());
-        }
+        return true;
     }
-    if (completion)
-        completion(this);
+    setStatus(Handling);
+    setLog(log() + fillFormat(QBLocalizedString(QStringLiteral("WritingDataTo")),
+                              {QB::stringForEmbeddingInHTML(dataURL_.toDisplayString(QUrl::PreferLocalFile))})
+           + QStringLiteral("<br>"));
+    committingFile_ = std::move(pendingFile_);
+    commit_ = Commit::Pending;
+    commitError_.clear();
+    return true;
+}
+
+void ZVURLExportDataHandler::handOverData()
+{
+    // The commit flushes and syncs the whole file: off the main thread when run on a worker.
+    if (!committingFile_ || commit_ != Commit::Pending)
+        return;
+    if (committingFile_->commit()) {
+        commit_ = Commit::Done;
+    } else {
+        commit_ = Commit::Refused;
+        commitError_ = committingFile_->errorString();
+    }
+}
+
+void ZVURLExportDataHandler::endHandlingData()
+{
+    std::unique_ptr<QSaveFile> file = std::move(committingFile_);
+    ZVExportDataHandler::endHandlingData();
+    if (!file)
+        return;
+    switch (commit_) {
+    case Commit::Done:
+        setStatus(Handled);
+        break;
+    case Commit::Refused:
+        qCWarning(lcZVExport) << "Cannot replace" << file->fileName() << ":" << commitError_;
+        fail(QStringLiteral("ErrorWritingData"), commitError_);
+        break;
+    case Commit::Pending:
+        // Stopped before its turn: still pending, as before the step.
+        pendingFile_ = std::move(file);
+        setStatus(DataCreated);
+        break;
+    }
 }

@@ -10,7 +10,8 @@ class QSaveFile;
 
 // A data handler writing to a local file: createData streams the bytes into
 // a temporary file beside the destination, step 4 renames it over the
-// destination (an existing file stays untouched on any failure). Only an
+// destination (an existing file stays untouched on any failure); both the
+// writing and the commit may run on a worker. Only an
 // absolute local file URL set in this session is written: a URL that came
 // with a loaded, copied, imported or decoded handler must be chosen again.
 class ZVURLExportDataHandler : public ZVExportDataHandler {
@@ -32,7 +33,10 @@ public:
     // A decoded URL is not a chosen one.
     void initWithCoder(QBKeyedUnarchiver& coder) override;
 
-    void handleDataWithCompletionHandler(const std::function<void(ZVExportDataHandler*)>& completion) override;
+    // Step 4: the temporary file is renamed over the destination in handOverData.
+    bool beginHandlingData() override;
+    void handOverData() override;
+    void endHandlingData() override;
     // Drops the temporary file of a run that did not reach step 4.
     void discardPendingFile();
 
@@ -53,4 +57,8 @@ private:
     std::unique_ptr<QSaveFile> pendingFile_;
     // The file being written, until it is complete.
     std::unique_ptr<QSaveFile> writingFile_;
+    // While step 4 runs: the file being committed and how it went.
+    std::unique_ptr<QSaveFile> committingFile_;
+    enum class Commit { Pending, Done, Refused } commit_ = Commit::Pending;
+    QString commitError_;
 };

@@ -35,6 +35,8 @@
 #include <QStackedWidget>
 #include <QTextBrowser>
 #include <QThread>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -188,11 +190,11 @@ void ZVExportSessionController::run()
         running_ = false;
         return;
     }
-    QPointer<ZVExportSessionController> self(this);
-    session_->handleDataWithCompletionHandler([self](ZVExportDataHandler*) {
-        if (self)
-            self->scheduleRun();
-    });
+    // The files' commits sync their bytes to disk: on the worker too.
+    if (startWriting(Work::Handling)) {
+        running_ = false;
+        return;
+    }
     running_ = false;
 
     const QList<ZVExportDataHandler*>& handlers = session_->dataHandlers();
@@ -216,6 +218,19 @@ void ZVExportSessionController::run()
 
 // Writing -----------------------------------------------------------------------------------------
 
+bool ZVExportSessionController::beginWork(Work work, ZVExportDataHandler* handler)
+{
+    switch (work) {
+    case Work::Checking:
+        return handler->beginCheckingUnmappedValues();
+    case Work::Writing:
+        return handler->beginCreatingData();
+    case Work::Handling:
+        return handler->beginHandlingData();
+    }
+    return false;
+}
+
 bool ZVExportSessionController::startWriting(Work work)
 {
     if (writer_)
@@ -223,9 +238,11 @@ bool ZVExportSessionController::startWriting(Work work)
     QList<ZVExportDataHandler*> handlers;
     qint64 total = 0;
     for (ZVExportDataHandler* handler : session_->dataHandlers()) {
-        if (work == Work::Checking ? handler->beginCheckingUnmappedValues() : handler->beginCreatingData()) {
+        if (beginWork(work, handler)) {
             handlers.append(handler);
-            total += handler->transactionsCount();
+            // A commit counts nothing: the bar is a busy one.
+            if (work != Work::Handling)
+                total += handler->transactionsCount();
         }
     }
     if (handlers.isEmpty())
@@ -238,10 +255,19 @@ bool ZVExportSessionController::startWriting(Work work)
     // Only the copy's objects and the open files: nothing else reads them until the worker ends.
     writer_.reset(QThread::create([handlers, progress, work] {
         for (ZVExportDataHandler* handler : handlers) {
-            if (work == Work::Checking)
+            switch (work) {
+            case Work::Checking:
                 handler->collectUnmappedValues(progress);
-            else
+                break;
+            case Work::Writing:
                 handler->writeData(progress);
+                break;
+            case Work::Handling:
+                // A commit is not cut short; a cancelled run commits no further file.
+                if (!progress->isCancelled())
+                    handler->handOverData();
+                break;
+            }
         }
     }));
     connect(writer_.get(), &QThread::finished, this, [this] {
@@ -276,10 +302,18 @@ void ZVExportSessionController::writingDidEnd(bool cancelled)
         progressBar()->setValue(progressBar()->maximum());
     progress_.reset();
     for (ZVExportDataHandler* handler : std::exchange(writing_, {})) {
-        if (work_ == Work::Checking)
+        switch (work_) {
+        case Work::Checking:
             handler->endCheckingUnmappedValues(cancelled);
-        else
+            break;
+        case Work::Writing:
             handler->endCreatingData(cancelled);
+            break;
+        case Work::Handling:
+            // What was committed stays committed: the status tells.
+            handler->endHandlingData();
+            break;
+        }
     }
     if (!cancelled)
         scheduleRun();
@@ -565,9 +599,12 @@ void ZVExportSessionController::showResults()
         item->setSizeHint(cell->sizeHint());
         resultsList()->setItemWidget(item, cell);
     }
+    // The first row's log is laid out in a pass of its own, once: the page shows at once.
+    deferringLog_ = true;
     resultsList()->setCurrentRow(resultsSnapshot_.isEmpty() ? -1 : 0);
-    showLogOfRow(resultsList()->currentRow());
+    deferringLog_ = false;
     showPage(Page::Results, text(QStringLiteral("ExportResults")));
+    QTimer::singleShot(0, this, [this] { showLogOfRow(resultsList()->currentRow()); });
 }
 
 ZVExportDataHandlerStatusCell* ZVExportSessionController::statusCell(int row) const
@@ -578,7 +615,14 @@ ZVExportDataHandlerStatusCell* ZVExportSessionController::statusCell(int row) co
 
 void ZVExportSessionController::showLogOfRow(int row)
 {
-    logView()->setHtml(row >= 0 && row < resultsSnapshot_.size() ? resultsSnapshot_[row]->log() : QString());
+    if (deferringLog_)
+        return;
+    const QString log = row >= 0 && row < resultsSnapshot_.size() ? resultsSnapshot_[row]->log() : QString();
+    // A large export's log takes milliseconds to lay out: never twice for the same text.
+    if (log == shownLog_ && !log.isEmpty() == !logView()->document()->isEmpty())
+        return;
+    shownLog_ = log;
+    logView()->setHtml(log);
 }
 
 void ZVExportSessionController::finalize()

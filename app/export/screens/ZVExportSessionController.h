@@ -30,7 +30,8 @@ class ZVUnmappedExportedValue;
 // Alt held), the values the writer does not accept, then creates and hands on
 // the data, shows the handling page while a handler is still writing (the
 // check and the writers run on a worker thread over the copy's objects, with
-// a progress bar and a Cancel that stops them and commits no file), then
+// a progress bar and a Cancel that stops them and commits no file; the
+// files' commits run there too), then
 // the results with each handler's status, log and a way to keep its
 // configuration; validating them finalizes the handlers and commits the copy
 // as one "Export" step. Cancelling leaves the document as it was and no file
@@ -99,8 +100,10 @@ private:
     void continueAfterPage();
     void showMappingOf(ZVExportPlugin* plugin);
     void addMappingRows(QVBoxLayout* rows, ZVExportPlugin* plugin, bool splits);
-    // What the worker does: the check for unmapped values, or the writing.
-    enum class Work { Checking, Writing };
+    // What the worker does: the check for unmapped values, the writing, or the files' commits.
+    enum class Work { Checking, Writing, Handling };
+    // The main thread's start of the work for one handler; false when it is not due.
+    static bool beginWork(Work work, ZVExportDataHandler* handler);
     // Starts the worker over the handlers due for that work; false when there is none.
     bool startWriting(Work work);
     void writingDidEnd(bool cancelled);
@@ -112,6 +115,9 @@ private:
     std::unique_ptr<ZVExportSession> session_;
     Page page_ = Page::Loading;
     QList<ZVExportDataHandler*> resultsSnapshot_;
+    // While the results list is filled: its first row's log waits for a pass of its own.
+    bool deferringLog_ = false;
+    QString shownLog_;
     std::unique_ptr<ZVExportPluginSettingsController> settingsController_;
     std::unique_ptr<ZVExportDataHandlerSettingsController> handlerSettings_;
     QList<std::shared_ptr<ZVUnmappedExportedValue>> unmappedValues_;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include "accounts/ZVAccount.h"
 #include "export/ZVLibraryExport.h"
@@ -290,6 +291,51 @@ TEST_F(ZVExportDataHandlerTest, TheFileIsReplacedOnlyWhenTheWholeRunSucceeds)
     stopped->createData();
     stopped->discardPendingFile();
     EXPECT_TRUE(folderEntries().filter("stopped").isEmpty());
+}
+
+TEST_F(ZVExportDataHandlerTest, TheCommitRunsOnAnotherThreadAndOneNeverRunLeavesTheFile)
+{
+    auto prepared = [this](const QString& name) {
+        auto* handler = newHandler<ZVURLExportDataHandler>(listedPlugin());
+        handler->setDataURL(QUrl::fromLocalFile(path(name)));
+        handler->createAccountsFromTransations(bookTwo());
+        handler->checkUnmappedValues();
+        handler->formatTransactions();
+        handler->createData();
+        return handler;
+    };
+    writeFile("out.test", "old contents");
+    ZVURLExportDataHandler* handler = prepared("out.test");
+    ASSERT_TRUE(handler->beginHandlingData());
+    EXPECT_EQ(handler->status(), ZVExportDataHandler::Handling);
+    EXPECT_FALSE(handler->beginHandlingData());
+    std::unique_ptr<QThread> worker(QThread::create([handler] { handler->handOverData(); }));
+    worker->start();
+    ASSERT_TRUE(worker->wait(60000));
+    EXPECT_EQ(handler->status(), ZVExportDataHandler::Handling);
+    handler->endHandlingData();
+    EXPECT_EQ(handler->status(), ZVExportDataHandler::Handled);
+    EXPECT_TRUE(contents("out.test").startsWith("# Current\n"));
+
+    // Stopped before its commit: the old file stays, the data waits as before the step.
+    writeFile("out.test", "old contents");
+    ZVURLExportDataHandler* stopped = prepared("out.test");
+    ASSERT_TRUE(stopped->beginHandlingData());
+    stopped->endHandlingData();
+    EXPECT_EQ(stopped->status(), ZVExportDataHandler::DataCreated);
+    EXPECT_EQ(contents("out.test"), QByteArray("old contents"));
+    stopped->handleDataWithCompletionHandler([this](ZVExportDataHandler*) { ++completions; });
+    EXPECT_EQ(stopped->status(), ZVExportDataHandler::Handled);
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(contents("out.test").startsWith("# Current\n"));
+    EXPECT_EQ(folderEntries().filter("out.test").size(), 1) << folderEntries().join(",").toStdString();
+
+    // The handler keeping its bytes in memory has nothing to commit.
+    auto* memory = newHandler(listedPlugin());
+    memory->createAccountsFromTransations(bookTwo());
+    run(memory);
+    EXPECT_EQ(memory->status(), ZVExportDataHandler::Handled);
+    EXPECT_TRUE(memory->data().startsWith("# Current\n"));
 }
 
 TEST_F(ZVExportDataHandlerTest, ADestinationThatCannotBeAFileFailsTheRun)

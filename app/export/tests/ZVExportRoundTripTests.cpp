@@ -89,6 +89,30 @@ TEST_F(ZVExportRoundTripTest, QIFGivesBackDatesAmountsNamesCategoriesAndSplits)
     EXPECT_EQ(read.splits()[1].value("$"), QStringLiteral("-10"));
 }
 
+TEST_F(ZVExportRoundTripTest, QIFGivesBackATransferAsTheBracketedAccount)
+{
+    ZVAccount* card = addAccount("Credit Card");
+    ZVTransaction* payment = book(current, "Card payment", "-200");
+    payment->splits().first()->setLinkedAccount(card);
+    ZVTransaction* shared = book(current, "Shared", "-30");
+    shared->splits().first()->setAmount(decimal("-20"));
+    shared->addSplit()->setAmount(decimal("-10"));
+    shared->splits().last()->setLinkedAccount(card);
+    auto* plugin = newPlugin<ZVQIFExportPlugin>();
+    plugin->setDateFormat("yyyy-MM-dd");
+    const ZVImportedAccountList accounts = read<ZVQIFImportPlugin>(write(plugin, {payment, shared}), "yyyy-MM-dd");
+    ASSERT_EQ(accounts.size(), 1);
+    ASSERT_EQ(accounts[0]->transactions().size(), 2);
+    EXPECT_EQ(accounts[0]->transactions()[0]->values().value("L"), QStringLiteral("[Credit Card]"));
+    EXPECT_TRUE(accounts[0]->transactions()[0]->splits().isEmpty());
+    const ZVImportedTransaction& split = *accounts[0]->transactions()[1];
+    EXPECT_FALSE(split.values().contains("L"));
+    ASSERT_EQ(split.splits().size(), 2);
+    EXPECT_EQ(split.splits()[0].value("$"), QStringLiteral("-20"));
+    EXPECT_EQ(split.splits()[1].value("S"), QStringLiteral("[Credit Card]"));
+    EXPECT_EQ(split.splits()[1].value("$"), QStringLiteral("-10"));
+}
+
 // Fields named apart from their key paths, as a user would; the reader knows only the names.
 void useFields(ZVExportPlugin* plugin)
 {

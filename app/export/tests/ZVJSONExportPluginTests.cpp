@@ -125,17 +125,28 @@ TEST_F(ZVJSONExportPluginTest, TransactionsWrittenOneAtATimeGiveTheTreesBytes)
         const char* what;
         const char* name;
         const char* transactions;
+        QStringList fields;
     };
     const Case cases[] = {
-        {"defaults", "name", "transactions"},
-        {"an object of their own", "name", "data/list"},
-        {"an object the name opened", "info/name", "info/list"},
-        {"a name where the transactions go", "list", "list"},
+        {"defaults", "name", "transactions", {}},
+        {"an object of their own", "name", "data/list", {}},
+        {"an object the name opened", "info/name", "info/list", {}},
+        {"a name where the transactions go", "list", "list", {}},
+        {"a field named as the splits' key", "name", "transactions", {"Name", "splits"}},
+        {"a field named twice", "name", "transactions", {"Name", "Amount", "Name"}},
+        {"keys of several words", "name", "transactions", {"Value Date", "1st"}},
     };
     for (const Case& c : cases) {
         ZVJSONExportPlugin* plugin = json();
         plugin->setAccountNamePath(QString::fromUtf8(c.name));
         plugin->setTransactionsPath(QString::fromUtf8(c.transactions));
+        if (!c.fields.isEmpty()) {
+            QVariantMap mapping;
+            for (const QString& field : c.fields)
+                mapping.insert(field, "name");
+            plugin->setTransactionsFields(c.fields);
+            plugin->setTransactionsMapping(mapping);
+        }
         const QByteArray streamed = write(plugin, transactions);
         EXPECT_EQ(streamed, write(plugin, transactions, true)) << c.what;
         EXPECT_FALSE(jq(streamed).contains("<exit")) << c.what << ": " << streamed.toStdString();

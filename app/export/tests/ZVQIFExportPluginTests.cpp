@@ -110,4 +110,42 @@ TEST_F(ZVQIFExportPluginTest, ACanceledStatusIsAskedForAndNoAccountWritesNothing
     EXPECT_EQ(text(qif(), {}), QString());
 }
 
+TEST_F(ZVQIFExportPluginTest, ATransferNamesTheOtherAccountInBracketsWhereTheCategoryStands)
+{
+    ZVCategory* food = addCategory("Food");
+    ZVAccount* card = addAccount("Credit Card");
+    card->setType(ZVAccountType::creditCardAccount());
+    ZVTransaction* payment = book(current, "Card payment", "-200");
+    payment->splits().first()->setLinkedAccount(card);
+    ZVTransaction* shopping = book(current, "Weekly groceries", "-50");
+    shopping->setPayee("Grocery Market");
+    shopping->splits().first()->setAmount(decimal("-30"));
+    shopping->splits().first()->setCategory(food);
+    shopping->addSplit()->setAmount(decimal("-20"));
+    shopping->splits().last()->setLinkedAccount(card);
+    // P mapped to the payee: a transaction without one writes no P line.
+    ZVQIFExportPlugin* plugin = qif();
+    plugin->mapKeyPathWithTransactionsField("payee", "P");
+
+    const QString written = text(plugin, {payment, shopping});
+    EXPECT_EQ(written, QStringLiteral("!Account\nNCurrent\nTBank\n^\n!Type:Bank\n"
+                                      "D03/05/2024\nT-200\nC\nL[Credit Card]\n^\n"
+                                      "D03/05/2024\nPGrocery Market\nT-50\nC\n"
+                                      "SFood\n$-30\n%60\nS[Credit Card]\n$-20\n%40\n^\n"))
+        << written.toStdString();
+    // The other side of the payment, in the card's own records, names the current account.
+    const QList<ZVAbstractTransaction*> other = transactionsOf(card);
+    ASSERT_EQ(other.size(), 2);
+    QList<ZVTransaction*> cardSide;
+    for (ZVAbstractTransaction* transaction : other)
+        cardSide.append(static_cast<ZVTransaction*>(transaction));
+    const QString cardText = text(qif(), cardSide);
+    EXPECT_EQ(cardText.count("L[Current]\n"), 2) << cardText.toStdString();
+    EXPECT_TRUE(cardText.startsWith("!Account\nNCredit Card\nTCCard\n^\n!Type:CCard\n")) << cardText.toStdString();
+    // A peer reads the brackets as the transfer's account.
+    const QString records = readByPerl(written);
+    EXPECT_TRUE(records.contains("category=[Credit Card]")) << records.toStdString();
+    EXPECT_TRUE(records.contains("S[Food//-30]|S[[Credit Card]//-20]")) << records.toStdString();
+}
+
 } // namespace

@@ -89,6 +89,10 @@ TEST_F(ZVXMLExportPluginTest, PathsPlaceAsTheTreeWouldAndStayWellFormed)
         {"no accounts element", "", "transaction", {"name"}, "", ""},
         {"attributes and nested fields", "/a//b/account", "two words/transaction", {"@the id", "detail/name", "1st"},
          "count(/a/b/account/two_words/transaction[@the_id]/detail/name)", "2"},
+        {"corrected field names", "/accounts/account", "transaction", {"Value Date", "1st"},
+         "count(//transaction/Value_Date)", "2"},
+        {"a corrected name meeting a written one", "/accounts/account", "transaction", {"a b", "a_b", "1st"},
+         "count(//transaction/a_b)", "2"},
     };
     for (const Case& c : cases) {
         ZVXMLExportPlugin* plugin = xml();
@@ -147,6 +151,39 @@ TEST_F(ZVXMLExportPluginTest, TransactionsWrittenOneAtATimeGiveTheTreesBytes)
         EXPECT_EQ(xmllint(streamed), QString()) << c.what << "\n" << streamed.toStdString();
         EXPECT_EQ(streamed.count("<![CDATA[Tea]]>"), 1) << c.what;
     }
+}
+
+TEST_F(ZVXMLExportPluginTest, ForbiddenCharactersBecomeTheReplacementCharacterAndTheirCountIsNoted)
+{
+    struct Case {
+        const char* what;
+        QString account;
+        QString name;
+        int replaced;
+    };
+    const Case cases[] = {
+        {"clean", "Current", "Rent", 0},
+        {"controls in a value", "Current", QStringLiteral("a\x01" "b\x1f\tc"), 2},
+        {"a lone surrogate and a non-character", "Current", QStringLiteral("x") + QChar(0xFFFE) + QChar(0xD800), 2},
+        {"in the account's name too", QStringLiteral("Cur\x02rent"), QStringLiteral("\x03"), 2},
+    };
+    for (const Case& c : cases) {
+        current->setName(c.account);
+        ZVTransaction* transaction = book(current, c.name, "-1");
+        ZVXMLExportPlugin* plugin = xml();
+        const QByteArray bytes = write(plugin, {transaction});
+        EXPECT_EQ(xmllint(bytes), QString()) << c.what << "\n" << bytes.toStdString();
+        EXPECT_EQ(bytes.count("\xEF\xBF\xBD"), c.replaced) << c.what;
+        if (c.replaced == 0) {
+            EXPECT_TRUE(plugin->writerNotes().isEmpty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(plugin->writerNotes().size(), 1) << c.what;
+        EXPECT_TRUE(plugin->writerNotes().first().startsWith(QString::number(c.replaced) + u' ')) << c.what;
+    }
+    // A surrogate pair is one character, kept.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x92\xB0");
+    EXPECT_EQ(ZVXMLExportPlugin::XMLSafe(emoji), emoji);
 }
 
 } // namespace

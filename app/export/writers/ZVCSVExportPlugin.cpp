@@ -1,8 +1,14 @@
 #include "export/writers/ZVCSVExportPlugin.h"
 
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
+
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVAccount.h"
 #include "export/ZVExportTextSink.h"
+#include "export/ZVExportedValueSlots.h"
 #include "foundation/QBCSVWriter.h"
 #include "foundation/QBCharacterSeparator.h"
 #include "platform/QBLocalizedString.h"
@@ -67,6 +73,50 @@ void ZVCSVExportPlugin::setAccountNumberColumn(const QString& title)
     setStoredValue<&C::setAccountNumberColumn>(accountNumberColumn_, title);
 }
 
+namespace {
+
+bool isLeadingSpace(QChar c)
+{
+    if (c.unicode() < 0x80)
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+    return c.category() == QChar::Separator_Space;
+}
+
+// The quoting of QB::CSVLineWithSeparator, cell by cell into one reused line.
+bool needsQuotes(const QString& text, const QString& separator)
+{
+    if (text.isEmpty())
+        return false;
+    if (isLeadingSpace(text.at(0)))
+        return true;
+    const char16_t single = separator.size() == 1 ? separator.at(0).unicode() : 0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '"' || (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029 || (single && u == single))
+            return true;
+    }
+    return separator.size() > 1 && text.contains(separator);
+}
+
+void appendCell(QString& line, const QString& text, const QString& separator, bool first)
+{
+    if (!first)
+        line += separator;
+    if (!needsQuotes(text, separator)) {
+        line += text;
+        return;
+    }
+    line += u'"';
+    for (QChar c : text) {
+        if (c == u'"')
+            line += u'"';
+        line += c;
+    }
+    line += u'"';
+}
+
+} // namespace
+
 bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVExportTextSink& sink)
 {
     const QString separator = separator_ ? separator_->character() : QStringLiteral(";");
@@ -93,41 +143,56 @@ bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
         if (it.value().toString() == u"comment")
             commentFields.insert(it.key());
     }
+    std::vector<bool> fromSplit(fields.size());
+    std::vector<bool> comment(fields.size());
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        fromSplit[i] = splitFieldSet.contains(fields[i]);
+        comment[i] = commentFields.contains(fields[i]);
+    }
+    ZVExportedValueSlots transactionSlots(fields);
+    ZVExportedValueSlots splitSlots(fields + splitOnly);
+    QString line;
     for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
-        QVariantList accountCells;
+        QString accountCells;
         const ZVAbstractAccount* owner = account->account();
         if (withName)
-            accountCells.append(owner ? owner->fullName() : QString());
+            appendCell(accountCells, owner ? owner->fullName() : QString(), separator, true);
         if (withNumber) {
             const auto* real = dynamic_cast<const ZVAccount*>(owner);
-            accountCells.append(real ? real->number() : QString());
+            appendCell(accountCells, real ? real->number() : QString(), separator, !withName);
         }
+        const bool noAccountCells = !withName && !withNumber;
         for (const std::shared_ptr<ZVExportedTransaction>& record : account->transactions()) {
             const ZVExportedTransaction& values = formatted(*record);
+            transactionSlots.fill(values.values());
+            line.resize(0);
             if (values.splits().isEmpty() || splitsFields().isEmpty()) {
-                QVariantList row = accountCells;
-                for (const QString& field : fields)
-                    row.append(values.values().value(field).toString());
-                sink << QB::CSVLineWithSeparator(row, separator);
+                line += accountCells;
+                for (qsizetype i = 0; i < fields.size(); ++i)
+                    appendCell(line, transactionSlots.text(i), separator, noAccountCells && i == 0);
+                line += u'\n';
+                sink << line;
                 continue;
             }
             for (const ZVExportedValues& split : values.splits()) {
-                QVariantList row = accountCells;
-                for (const QString& field : fields) {
+                splitSlots.fill(split);
+                line += accountCells;
+                for (qsizetype i = 0; i < fields.size(); ++i) {
                     QString cell;
-                    if (splitFieldSet.contains(field)) {
-                        cell = split.value(field).toString();
-                        if (cell.isEmpty() && commentFields.contains(field))
-                            cell = values.values().value(field).toString();
+                    if (fromSplit[i]) {
+                        cell = splitSlots.text(i);
+                        if (cell.isEmpty() && comment[i])
+                            cell = transactionSlots.text(i);
                     } else {
-                        cell = values.values().value(field).toString();
+                        cell = transactionSlots.text(i);
                     }
-                    row.append(cell);
+                    appendCell(line, cell, separator, noAccountCells && i == 0);
                 }
-                for (const QString& field : splitOnly)
-                    row.append(split.value(field).toString());
-                sink << QB::CSVLineWithSeparator(row, separator);
+                for (qsizetype i = 0; i < splitOnly.size(); ++i)
+                    appendCell(line, splitSlots.text(fields.size() + i), separator, noAccountCells && fields.isEmpty() && i == 0);
+                line += u'\n';
             }
+            sink << line;
         }
     }
     return true;

@@ -1,7 +1,9 @@
 #include "export/writers/ZVJSONExportPlugin.h"
 
+#include <QSet>
 #include <QUuid>
 
+#include <algorithm>
 #include <vector>
 
 #include "accounts/ZVAbstractAccount.h"
@@ -66,7 +68,7 @@ struct ZVJSONExportPlugin::Node {
     {
         switch (kind) {
         case String:
-            out += quoted(text);
+            appendQuoted(out, text);
             break;
         case Object: {
             out += u'{';
@@ -75,7 +77,7 @@ struct ZVJSONExportPlugin::Node {
                 if (!first)
                     out += u',';
                 first = false;
-                out += quoted(name);
+                appendQuoted(out, name);
                 out += u':';
                 value->write(out);
             }
@@ -135,12 +137,24 @@ void ZVJSONExportPlugin::setTransactionsPath(const QString& path)
 }
 void ZVJSONExportPlugin::setSplitsPath(const QString& path) { setStoredValue<&J::setSplitsPath>(splitsPath_, path); }
 
-QString ZVJSONExportPlugin::quoted(const QString& text)
+namespace {
+
+bool needsEscape(char16_t u)
 {
-    QString out;
-    out.reserve(text.size() + 2);
+    return u < 0x20 || u == u'"' || u == u'\\' || QChar::isSurrogate(u);
+}
+
+} // namespace
+
+void ZVJSONExportPlugin::appendQuoted(QString& out, QStringView text)
+{
     out += u'"';
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    // Most texts need no escape: appended whole.
+    qsizetype clean = 0;
+    while (clean < text.size() && !needsEscape(text[clean].unicode()))
+        ++clean;
+    out += text.left(clean);
+    for (qsizetype i = clean; i < text.size(); ++i) {
         const QChar c = text[i];
         const char16_t u = c.unicode();
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
@@ -165,6 +179,13 @@ QString ZVJSONExportPlugin::quoted(const QString& text)
         }
     }
     out += u'"';
+}
+
+QString ZVJSONExportPlugin::quoted(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    appendQuoted(out, text);
     return out;
 }
 
@@ -268,7 +289,78 @@ ZVJSONExportPlugin::Paths ZVJSONExportPlugin::paths() const
         made.transactionFields.emplace_back(field, componentsOf(field));
     for (const QString& field : splitsFields())
         made.splitFields.emplace_back(field, componentsOf(field));
+    // Keys of one component each, none twice and none the splits' own key: no
+    // placement can meet another, so a transaction is written without its tree.
+    auto plainKeys = [](const std::vector<std::pair<QString, QStringList>>& fields) {
+        QSet<QString> keys;
+        for (const auto& [field, components] : fields) {
+            if (components.size() != 1 || keys.contains(field))
+                return false;
+            keys.insert(field);
+        }
+        return true;
+    };
+    const bool splitsKeyFree = made.splits.isEmpty()
+                               || std::none_of(made.transactionFields.cbegin(), made.transactionFields.cend(),
+                                               [&made](const auto& entry) { return entry.first == made.splits.first(); });
+    made.plain = made.splits.size() <= 1 && splitsKeyFree && plainKeys(made.transactionFields) && plainKeys(made.splitFields);
+    if (!made.plain)
+        return made;
+    auto quotedKeys = [](const std::vector<std::pair<QString, QStringList>>& fields, QStringList& keys) {
+        QStringList names;
+        for (const auto& entry : fields) {
+            QString key;
+            appendQuoted(key, entry.first);
+            key += u':';
+            keys.append(key);
+            names.append(entry.first);
+        }
+        return names;
+    };
+    made.transactionSlots = std::make_shared<ZVExportedValueSlots>(quotedKeys(made.transactionFields, made.quotedTransactionKeys));
+    made.splitSlots = std::make_shared<ZVExportedValueSlots>(quotedKeys(made.splitFields, made.quotedSplitKeys));
+    if (!made.splits.isEmpty()) {
+        appendQuoted(made.quotedSplitsKey, made.splits.first());
+        made.quotedSplitsKey += QStringLiteral(":[");
+    }
     return made;
+}
+
+void ZVJSONExportPlugin::writePlainTransaction(QString& out, const ZVExportedTransaction& values, const Paths& paths)
+{
+    auto members = [&out](ZVExportedValueSlots& columns, const ZVExportedValues& from, const QStringList& keys) {
+        columns.fill(from);
+        bool first = true;
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const QVariant* value = columns.value(i);
+            if (!value)
+                continue;
+            if (!first)
+                out += u',';
+            first = false;
+            out += keys[i];
+            appendQuoted(out, value->toString());
+        }
+        return !first;
+    };
+    out += u'{';
+    const bool any = members(*paths.transactionSlots, values.values(), paths.quotedTransactionKeys);
+    if (!paths.splits.isEmpty() && !values.splits().isEmpty()) {
+        if (any)
+            out += u',';
+        out += paths.quotedSplitsKey;
+        bool firstSplit = true;
+        for (const ZVExportedValues& split : values.splits()) {
+            if (!firstSplit)
+                out += u',';
+            firstSplit = false;
+            out += u'{';
+            members(*paths.splitSlots, split, paths.quotedSplitKeys);
+            out += u'}';
+        }
+        out += u']';
+    }
+    out += u'}';
 }
 
 void ZVJSONExportPlugin::fillAccount(Node& object, const ZVExportedAccount& account, bool withIdentity, const Paths& paths)
@@ -321,13 +413,17 @@ void ZVJSONExportPlugin::writeAccount(const ZVExportedAccount& account, const Pa
     bool first = true;
     QString item;
     for (const std::shared_ptr<ZVExportedTransaction>& record : account.transactions()) {
-        Node transaction(Node::Object);
-        fillTransaction(transaction, formatted(*record), paths);
-        item.clear();
+        item.resize(0);
         if (!first)
             item += u',';
         first = false;
-        transaction.write(item);
+        if (paths.plain) {
+            writePlainTransaction(item, formatted(*record), paths);
+        } else {
+            Node transaction(Node::Object);
+            fillTransaction(transaction, formatted(*record), paths);
+            transaction.write(item);
+        }
         sink << item;
     }
     sink << QStringView(out).mid(markerAt + quotedMarker.size());

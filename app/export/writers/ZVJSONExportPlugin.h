@@ -1,7 +1,9 @@
 #pragma once
 
 #include "export/ZVExportPlugin.h"
+#include "export/ZVExportedValueSlots.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -45,6 +47,8 @@ public:
     void setBuildsWholeTree(bool whole) { buildsWholeTree_ = whole; }
     // A JSON string literal of the text (RFC 8259; a lone surrogate becomes U+FFFD).
     static QString quoted(const QString& text);
+    // The same, appended.
+    static void appendQuoted(QString& out, QStringView text);
 
 protected:
     bool writeAccounts(const ZVExportedAccountList& accounts, ZVExportTextSink& sink) override;
@@ -58,11 +62,21 @@ private:
         QStringList splits;
         std::vector<std::pair<QString, QStringList>> transactionFields;
         std::vector<std::pair<QString, QStringList>> splitFields;
+        // Every key one component, none met twice: transactions are written
+        // straight, with their keys quoted once and their values found in one walk.
+        bool plain = false;
+        QStringList quotedTransactionKeys;
+        QStringList quotedSplitKeys;
+        QString quotedSplitsKey;
+        mutable std::shared_ptr<ZVExportedValueSlots> transactionSlots;
+        mutable std::shared_ptr<ZVExportedValueSlots> splitSlots;
     };
     Paths paths() const;
     void fillAccount(Node& object, const ZVExportedAccount& account, bool withIdentity, const Paths& paths);
     void fillIdentity(Node& object, const ZVExportedAccount& account);
     void fillTransaction(Node& transaction, const ZVExportedTransaction& values, const Paths& paths);
+    // The transaction's object as its tree would write it, for plain paths.
+    static void writePlainTransaction(QString& out, const ZVExportedTransaction& values, const Paths& paths);
     // One account's object, its transactions written one at a time.
     void writeAccount(const ZVExportedAccount& account, const Paths& paths, ZVExportTextSink& sink);
     bool noteConflict(const QString& path);

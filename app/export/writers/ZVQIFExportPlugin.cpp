@@ -1,9 +1,13 @@
 #include "export/writers/ZVQIFExportPlugin.h"
 
+#include <QSet>
+
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountType.h"
 #include "export/ZVExportTextSink.h"
 #include "store/QBStoredClassBuilder.h"
+#include "transactions/ZVAbstractTransaction.h"
+#include "transactions/ZVAbstractTransactionSplit.h"
 #include "transactions/ZVInvestmentTransactionType.h"
 #include "transactions/ZVTransactionStatus.h"
 
@@ -16,6 +20,9 @@ namespace {
 
 QString oneLine(QString value)
 {
+    // Nearly every value is one line already: kept as it is, not searched three times.
+    if (!value.contains(u'\n') && !value.contains(u'\r'))
+        return value;
     value.replace(QLatin1String("\r\n"), QLatin1String(" "));
     value.replace(u'\r', u' ');
     value.replace(u'\n', u' ');
@@ -28,9 +35,45 @@ QString lineCode(const QString& field)
     return colon < 0 ? field : field.mid(colon + 1);
 }
 
-void writeFields(ZVExportTextSink& sink, const QStringList& fields, const ZVExportedValues& values, bool codes)
+// QIF names the other account of a transfer in brackets where a category
+// stands: readers take it back as a transfer, not as an expense or an income.
+QString transferText(const ZVAbstractAccount* other)
+{
+    return other ? u'[' + oneLine(other->fullName()) + u']' : QString();
+}
+
+// The account every split of the transaction transfers to, if there is one.
+const ZVAbstractAccount* commonLinkedAccount(const ZVAbstractTransaction* transaction)
+{
+    const ZVAbstractAccount* common = nullptr;
+    for (const ZVAbstractTransactionSplit* split : transaction ? transaction->splits() : QList<ZVAbstractTransactionSplit*>()) {
+        const ZVAbstractAccount* other = split->linkedAccount();
+        if (!other || (common && other != common))
+            return nullptr;
+        common = other;
+    }
+    return common;
+}
+
+// The fields fed by the category: a transfer writes its bracketed account there.
+QSet<QString> categoryFields(const QVariantMap& mapping)
+{
+    QSet<QString> fields;
+    for (auto it = mapping.cbegin(); it != mapping.cend(); ++it) {
+        if (it.value().toString() == u"category")
+            fields.insert(it.key());
+    }
+    return fields;
+}
+
+void writeFields(ZVExportTextSink& sink, const QStringList& fields, const ZVExportedValues& values, bool codes,
+                 const QSet<QString>& transferFields, const QString& transfer)
 {
     for (const QString& field : fields) {
+        if (!transfer.isNull() && transferFields.contains(field)) {
+            sink << (codes ? lineCode(field) : field) << transfer << u"\n";
+            continue;
+        }
         const auto found = values.constFind(field);
         if (found == values.cend())
             continue;
@@ -132,6 +175,8 @@ QString ZVQIFExportPlugin::typeWord(const ZVAbstractAccount* account)
 
 bool ZVQIFExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVExportTextSink& sink)
 {
+    const QSet<QString> transactionTransferFields = categoryFields(transactionsMapping());
+    const QSet<QString> splitTransferFields = categoryFields(splitsMapping());
     for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
         const ZVAbstractAccount* owner = account->account();
         const QString type = typeWord(owner);
@@ -139,15 +184,23 @@ bool ZVQIFExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
              << type << u"\n";
         for (const std::shared_ptr<ZVExportedTransaction>& record : account->transactions()) {
             const ZVExportedTransaction& values = formatted(*record);
-            writeFields(sink, transactionsFields(), values.values(), true);
+            const ZVAbstractTransaction* transaction = values.transaction();
+            writeFields(sink, transactionsFields(), values.values(), true, transactionTransferFields,
+                        transferText(commonLinkedAccount(transaction)));
             const QList<ZVExportedValues>& splits = values.splits();
             if (splits.size() >= 2 || (splits.size() == 1 && !splits.first().value("E").toString().isEmpty())) {
-                for (const ZVExportedValues& split : splits) {
+                const QList<ZVAbstractTransactionSplit*> objects
+                    = transaction ? transaction->splits() : QList<ZVAbstractTransactionSplit*>();
+                for (qsizetype i = 0; i < splits.size(); ++i) {
+                    const ZVExportedValues& split = splits[i];
+                    const QString transfer = transferText(i < objects.size() ? objects[i]->linkedAccount() : nullptr);
                     // Readers start a split at its "S" line: without one, a split
                     // without category would merge into the one before.
-                    if (splitsFields().contains(QStringLiteral("S")) && !split.contains(QStringLiteral("S")))
+                    const bool startsItself
+                        = split.contains(QStringLiteral("S")) || (!transfer.isNull() && splitTransferFields.contains(QStringLiteral("S")));
+                    if (splitsFields().contains(QStringLiteral("S")) && !startsItself)
                         sink << u"S\n";
-                    writeFields(sink, splitsFields(), split, false);
+                    writeFields(sink, splitsFields(), split, false, splitTransferFields, transfer);
                 }
             }
             sink << u"^\n";

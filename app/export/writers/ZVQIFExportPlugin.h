@@ -5,7 +5,9 @@
 // The QIF writer: per account an account record and a "!Type:" header, then
 // one record per transaction whose fields are the QIF line codes, with split
 // groups for two splits or more (or one carrying its own memo). Statuses and
-// investment actions go through the mapped values. A line break inside a
+// investment actions go through the mapped values. A transfer writes the
+// other account's full name in brackets in the category's field ("L[Card]",
+// "S[Card]"), as QIF readers take transfers back. A line break inside a
 // value becomes a space, so that a value can never end a record.
 class ZVQIFExportPlugin : public ZVExportPlugin {
     QB_RUNTIME_CLASS(ZVQIFExportPlugin)

@@ -2,13 +2,19 @@
 
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVAccount.h"
+#include "export/ZVExportLogging.h"
 #include "export/ZVExportTextSink.h"
 #include "foundation/QBStringEncoding.h"
 #include "foundation/QBStringExtensions.h"
+#include "library/ZVModelSupport.h"
+#include "platform/QBLocalizedString.h"
 #include "store/QBStoredClassBuilder.h"
 #include "sync/http/QBXMLNode.h"
 
+#include <QSet>
 #include <QUuid>
+
+#include <algorithm>
 
 using X = ZVXMLExportPlugin;
 
@@ -48,10 +54,15 @@ QString correctedPath(const QString& path)
     return path.left(slash + 1) + u'@' + corrected;
 }
 
-void place(QBXMLNode& element, const QString& path, const QString& value)
+void place(QBXMLNode& element, const QString& path, const QString& value, qint64* replaced)
 {
     if (!path.isEmpty())
-        element.setValue(ZVXMLExportPlugin::XMLSafe(value), correctedPath(path));
+        element.setValue(ZVXMLExportPlugin::XMLSafe(value, replaced), correctedPath(path));
+}
+
+bool isForbidden(char16_t u)
+{
+    return u == 0xFFFE || u == 0xFFFF || (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r');
 }
 
 QString indentation(int depth)
@@ -90,18 +101,29 @@ void ZVXMLExportPlugin::setTransactionsPath(const QString& path)
 }
 void ZVXMLExportPlugin::setSplitsPath(const QString& path) { setStoredValue<&X::setSplitsPath>(splitsPath_, path); }
 
-QString ZVXMLExportPlugin::XMLSafe(const QString& text)
+QString ZVXMLExportPlugin::XMLSafe(const QString& text, qint64* replaced)
 {
+    // Nearly every value is clean: it is then shared, not copied.
+    qsizetype first = 0;
+    for (; first < text.size(); ++first) {
+        const char16_t u = text[first].unicode();
+        if (isForbidden(u) || QChar::isSurrogate(u))
+            break;
+    }
+    if (first == text.size())
+        return text;
     QString out;
     out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    out.append(QStringView(text).left(first));
+    for (qsizetype i = first; i < text.size(); ++i) {
         const QChar c = text[i];
-        const char16_t u = c.unicode();
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             out += c;
             out += text[++i];
-        } else if (c.isSurrogate() || u == 0xFFFE || u == 0xFFFF || (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r')) {
+        } else if (c.isSurrogate() || isForbidden(c.unicode())) {
             out += QChar(0xFFFD);
+            if (replaced)
+                ++*replaced;
         } else {
             out += c;
         }
@@ -112,10 +134,10 @@ QString ZVXMLExportPlugin::XMLSafe(const QString& text)
 void ZVXMLExportPlugin::fillIdentity(QBXMLNode& element, const ZVExportedAccount& account)
 {
     const ZVAbstractAccount* owner = account.account();
-    place(element, accountNamePath_, owner ? owner->fullName() : QString());
+    place(element, accountNamePath_, owner ? owner->fullName() : QString(), &replacedCharacters_);
     const auto* real = dynamic_cast<const ZVAccount*>(owner);
     if (real && !real->number().isEmpty())
-        place(element, accountNumberPath_, real->number());
+        place(element, accountNumberPath_, real->number(), &replacedCharacters_);
 }
 
 void ZVXMLExportPlugin::fillTransaction(QBXMLNode& transaction, const ZVExportedTransaction& values)
@@ -123,7 +145,7 @@ void ZVXMLExportPlugin::fillTransaction(QBXMLNode& transaction, const ZVExported
     for (const QString& field : transactionsFields()) {
         const auto found = values.values().constFind(field);
         if (found != values.values().cend())
-            place(transaction, field, found.value().toString());
+            place(transaction, field, found.value().toString(), &replacedCharacters_);
     }
     if (splitsPath_.isEmpty())
         return;
@@ -134,7 +156,7 @@ void ZVXMLExportPlugin::fillTransaction(QBXMLNode& transaction, const ZVExported
         for (const QString& field : splitsFields()) {
             const auto found = split.constFind(field);
             if (found != split.cend())
-                place(*splitElement, field, found.value().toString());
+                place(*splitElement, field, found.value().toString(), &replacedCharacters_);
         }
     }
 }
@@ -196,7 +218,15 @@ void ZVXMLExportPlugin::writeAccount(const ZVExportedAccount& account, const QSt
     const qsizetype lineStart = text.lastIndexOf(u'\n', at) + 1;
     const QString prefix = text.mid(lineStart, at - lineStart);
     sink << QStringView(text).left(lineStart);
+    const bool plain = preparePlainTransactionElements();
+    QString buffer;
     for (const std::shared_ptr<ZVExportedTransaction>& record : account.transactions()) {
+        if (plain) {
+            buffer.resize(0);
+            writePlainTransaction(buffer, last, prefix, formatted(*record));
+            sink << buffer;
+            continue;
+        }
         QBXMLNode one;
         QBXMLNode* transaction = one.addNodeWithPath(last);
         fillTransaction(*transaction, formatted(*record));
@@ -205,7 +235,136 @@ void ZVXMLExportPlugin::writeAccount(const ZVExportedAccount& account, const QSt
     sink << QStringView(text).mid(at + markerElement.size() + 1) << u"\n";
 }
 
+namespace {
+
+// The element names the fields take: none when a field is a path or an
+// attribute, or when two fields would meet at one element.
+std::optional<QStringList> plainTags(const QStringList& fields)
+{
+    QStringList tags;
+    tags.reserve(fields.size());
+    for (const QString& field : fields) {
+        if (field.contains(u'/') || field.startsWith(u'@'))
+            return std::nullopt;
+        QString corrected;
+        QB::isValidXMLTag(field, &corrected);
+        tags.append(corrected);
+    }
+    // A name found again, as written or as corrected, would reuse an element.
+    const QSet<QString> distinct(tags.cbegin(), tags.cend());
+    if (distinct.size() != tags.size())
+        return std::nullopt;
+    return tags;
+}
+
+// As QBXMLNode writes a text element: CDATA with "]]>" split across two sections.
+void appendTextElement(QString& out, QStringView prefix, const QString& name, const QString& text)
+{
+    out += prefix;
+    out += u'<';
+    out += name;
+    if (text.isEmpty()) {
+        out += u"/>\n";
+        return;
+    }
+    out += u"><![CDATA[";
+    if (text.contains(u"]]>"))
+        out += QString(text).replace(QStringLiteral("]]>"), QStringLiteral("]]]]><![CDATA[>"));
+    else
+        out += text;
+    out += u"]]></";
+    out += name;
+    out += u">\n";
+}
+
+} // namespace
+
+bool ZVXMLExportPlugin::preparePlainTransactionElements()
+{
+    // Each field one child element of its own, each split one new element:
+    // written straight, as the tree would write them.
+    const std::optional<QStringList> transactionTags = plainTags(transactionsFields());
+    const std::optional<QStringList> splitTags = plainTags(splitsFields());
+    if (!transactionTags || !splitTags || splitsPath_.contains(u'/'))
+        return false;
+    plainTransactionTags_ = *transactionTags;
+    plainSplitTags_ = *splitTags;
+    plainTransactionSlots_.emplace(transactionsFields());
+    plainSplitSlots_.emplace(splitsFields());
+    plainSplitTag_.clear();
+    if (!splitsPath_.isEmpty())
+        QB::isValidXMLTag(splitsPath_, &plainSplitTag_);
+    return true;
+}
+
+void ZVXMLExportPlugin::writePlainTransaction(QString& out, const QString& component, QStringView prefix,
+                                             const ZVExportedTransaction& values)
+{
+    QString name;
+    QB::isValidXMLTag(component, &name);
+    const QString childPrefix = prefix.toString() + u'\t';
+    const qsizetype start = out.size();
+    out += prefix;
+    out += u'<';
+    out += name;
+    out += u">\n";
+    const qsizetype opened = out.size();
+    plainTransactionSlots_->fill(values.values());
+    for (qsizetype i = 0; i < plainTransactionTags_.size(); ++i) {
+        if (const QVariant* value = plainTransactionSlots_->value(i))
+            appendTextElement(out, childPrefix, plainTransactionTags_[i], XMLSafe(value->toString(), &replacedCharacters_));
+    }
+    if (!splitsPath_.isEmpty()) {
+        const QString splitPrefix = childPrefix + u'\t';
+        for (const ZVExportedValues& split : values.splits()) {
+            out += childPrefix;
+            out += u'<';
+            out += plainSplitTag_;
+            const qsizetype splitOpened = out.size();
+            out += u">\n";
+            plainSplitSlots_->fill(split);
+            for (qsizetype i = 0; i < plainSplitTags_.size(); ++i) {
+                if (const QVariant* value = plainSplitSlots_->value(i))
+                    appendTextElement(out, splitPrefix, plainSplitTags_[i], XMLSafe(value->toString(), &replacedCharacters_));
+            }
+            if (out.size() == splitOpened + 2) {
+                out.resize(splitOpened);
+                out += u"/>\n";
+            } else {
+                out += childPrefix;
+                out += u"</";
+                out += plainSplitTag_;
+                out += u">\n";
+            }
+        }
+    }
+    if (out.size() == opened) {
+        out.resize(start);
+        out += prefix;
+        out += u'<';
+        out += name;
+        out += u"/>\n";
+        return;
+    }
+    out += prefix;
+    out += u"</";
+    out += name;
+    out += u">\n";
+}
+
 bool ZVXMLExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVExportTextSink& sink)
+{
+    replacedCharacters_ = 0;
+    writeDocument(accounts, sink);
+    if (replacedCharacters_ > 0) {
+        qCWarning(lcZVExport) << "Replaced" << replacedCharacters_ << "characters XML does not allow by U+FFFD";
+        addWriterNote(ZVModelSupport::fillFormat(QBLocalizedString(QStringLiteral("XMLCharactersReplaced")),
+                                                 {QString::number(replacedCharacters_)}));
+    }
+    return true;
+}
+
+void ZVXMLExportPlugin::writeDocument(const ZVExportedAccountList& accounts, ZVExportTextSink& sink)
 {
     const QBStringEncoding* encoding = effectiveEncoding();
     const QString XMLName = encoding && !encoding->XMLEncoding().isEmpty() ? encoding->XMLEncoding() : QStringLiteral("UTF-8");
@@ -220,7 +379,7 @@ bool ZVXMLExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
         }
         for (const QBXMLNode* child : root.childNodes())
             sink << child->description() << u"\n";
-        return true;
+        return;
     }
     // The wrappers of the accounts path are shared by every account: opened
     // once, each account element written inside them on its own, then closed.
@@ -236,7 +395,7 @@ bool ZVXMLExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
         }
     }
     if (accounts.isEmpty())
-        return true;
+        return;
     for (qsizetype depth = 0; depth < wrappers.size(); ++depth)
         sink << indentation(int(depth)) << u"<" << wrappers[depth] << u">\n";
     const QString lastComponent = accountsPath_.mid(slash + 1);
@@ -245,5 +404,4 @@ bool ZVXMLExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
         writeAccount(*account, lastComponent, indent, sink);
     for (qsizetype depth = wrappers.size() - 1; depth >= 0; --depth)
         sink << indentation(int(depth)) << u"</" << wrappers[depth] << u">\n";
-    return true;
 }

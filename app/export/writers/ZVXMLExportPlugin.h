@@ -1,6 +1,9 @@
 #pragma once
 
 #include "export/ZVExportPlugin.h"
+#include "export/ZVExportedValueSlots.h"
+
+#include <optional>
 
 class QBXMLNode;
 
@@ -9,7 +12,8 @@ class QBXMLNode;
 // tab indentation and texts in CDATA by QBXMLNode's own serialiser. Each
 // account's own elements are built and written alone under the wrapper
 // elements of the accounts path, its transactions one at a time; with an empty accounts path the document
-// is built whole. Characters XML 1.0 forbids become U+FFFD. Columns
+// is built whole. Characters XML 1.0 forbids become U+FFFD, their count in
+// the log. Columns
 // "XML_accountsPath", "XML_accountNamePath", "XML_accountNumberPath",
 // "XML_transactionsPath", "XML_splitsPath".
 class ZVXMLExportPlugin : public ZVExportPlugin {
@@ -37,8 +41,8 @@ public:
 
     // Builds the whole document as one tree before writing it; for comparisons.
     void setBuildsWholeTree(bool whole) { buildsWholeTree_ = whole; }
-    // The text with every character XML 1.0 forbids replaced by U+FFFD.
-    static QString XMLSafe(const QString& text);
+    // The text with every character XML 1.0 forbids replaced by U+FFFD, counted in replaced.
+    static QString XMLSafe(const QString& text, qint64* replaced = nullptr);
 
 protected:
     bool writeAccounts(const ZVExportedAccountList& accounts, ZVExportTextSink& sink) override;
@@ -49,6 +53,13 @@ private:
     void fillIdentity(QBXMLNode& element, const ZVExportedAccount& account);
     void fillTransaction(QBXMLNode& transaction, const ZVExportedTransaction& values);
     bool streamsTransactions() const;
+    void writeDocument(const ZVExportedAccountList& accounts, ZVExportTextSink& sink);
+    // Whether every field is one element of its own and the split element one
+    // name, so that a transaction element is written without building its
+    // tree; takes the element names for the run.
+    bool preparePlainTransactionElements();
+    void writePlainTransaction(QString& out, const QString& component, QStringView prefix,
+                               const ZVExportedTransaction& values);
     // One account element under the wrappers, its transactions written one at a time.
     void writeAccount(const ZVExportedAccount& account, const QString& component, const QString& indent,
                       ZVExportTextSink& sink);
@@ -59,4 +70,12 @@ private:
     QString transactionsPath_;
     QString splitsPath_;
     bool buildsWholeTree_ = false;
+    // The fields' and the split's element names while transactions are written straight.
+    QStringList plainTransactionTags_;
+    QStringList plainSplitTags_;
+    QString plainSplitTag_;
+    std::optional<ZVExportedValueSlots> plainTransactionSlots_;
+    std::optional<ZVExportedValueSlots> plainSplitSlots_;
+    // Characters of the run being written that became U+FFFD.
+    qint64 replacedCharacters_ = 0;
 };

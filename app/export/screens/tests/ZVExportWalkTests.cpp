@@ -11,6 +11,7 @@
 #include "export/screens/ZVExportPluginsDataSource.h"
 #include "export/screens/ZVExportSessionController.h"
 #include "export/writers/ZVCSVExportPlugin.h"
+#include "export/writers/ZVQIFExportPlugin.h"
 #include "foundation/QBCharacterSeparator.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
@@ -19,6 +20,7 @@
 #include "shell/ZVDocumentWindow.h"
 #include "shell/ZVImportExportCommands.h"
 #include "shell/ZVLibraryController.h"
+#include "transactions/ZVAbstractTransactionSplit.h"
 #include "transactions/ZVTransaction.h"
 #include "window/QBAttachedWindow.h"
 #include "window/QBOutlineView.h"
@@ -237,6 +239,42 @@ TEST_F(ZVExportWalkTest, AnAccountExportedAsCSVWithANewConfigurationThatIsSavedA
               ZVExportPaneBinder::constantData(QBCharacterSeparator::commaSeparator()));
     EXPECT_EQ(plugins->accessoryView()->contentView(), list->settingsController()->view());
     click(plugins->view()->findChild<QPushButton*>(QStringLiteral("validateButton")));
+
+    // In QIF a transfer names the other account in brackets where the category stands,
+    // so that it comes back as a transfer, not as an expense.
+    ASSERT_NE(selectBusiestAccount(), nullptr);
+    const QString qifTarget = folder.filePath(QStringLiteral("Transfers.qif"));
+    ZVImportExportCommands* reopened = document->importExportCommands();
+    reopened->setPanelRunner([&](QFileDialog& panel) {
+        reopened->chooseFormat(ZVImportExportCommands::Kind::Export, &ZVQIFExportPlugin::staticClass());
+        reopened->pluginButton(ZVImportExportCommands::Kind::Export)->setSelectedRepresentedObject(nullptr);
+        panel.selectFile(qifTarget);
+        return true;
+    });
+    choose(QStringLiteral("export:"));
+    QCoreApplication::processEvents();
+    ZVExportSessionController* qifSheet = reopened->exportSessionController();
+    ASSERT_NE(qifSheet, nullptr);
+    if (qifSheet->page() == ZVExportSessionController::Page::Settings)
+        click(qifSheet->validateButton());
+    awaitWriting(qifSheet);
+    ASSERT_EQ(qifSheet->page(), ZVExportSessionController::Page::Results);
+    click(qifSheet->validateButton());
+    QStringList transfers;
+    for (QBRuntimeObject* object : document->libraryController()->transactionsMasterDataSource()->observer()->objects())
+        if (auto* transaction = dynamic_cast<ZVAbstractTransaction*>(object); transaction && transaction->splits().size() == 1)
+            if (const ZVAbstractAccount* other = transaction->splits().first()->linkedAccount())
+                transfers << QStringLiteral("L[%1]").arg(other->fullName());
+    ASSERT_FALSE(transfers.isEmpty()) << "the household's card is paid from its busiest account";
+    QFile qif(qifTarget);
+    ASSERT_TRUE(qif.open(QIODevice::ReadOnly));
+    QStringList written;
+    for (const QString& line : QString::fromUtf8(qif.readAll()).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("L[")))
+            written << line;
+    transfers.sort();
+    written.sort();
+    EXPECT_EQ(written, transfers);
 }
 
 } // namespace
