@@ -35,6 +35,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBrowser>
 
 #include <gtest/gtest.h>
@@ -386,7 +387,8 @@ TEST_F(ZVImportExportCommandsTest, AnUnwritableExportTargetIsListedAsFailedWithI
     ASSERT_EQ(controller->page(), ZVExportSessionController::Page::Results);
     ASSERT_EQ(controller->handlersList()->count(), 1);
     EXPECT_TRUE(controller->handlersList()->item(0)->data(Qt::UserRole).toBool()) << "shown as failed";
-    EXPECT_FALSE(controller->logView()->toPlainText().isEmpty());
+    // The first log is laid out in a pass of its own, after the page shows.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->logView()->toPlainText().isEmpty(); }, 5000));
     EXPECT_FALSE(QFile::exists(target));
     controller->validateButton()->click();
     settle();
