@@ -51,7 +51,7 @@ std::unique_ptr<QBDatabaseManager> copyDatabaseManager(QBDatabaseManager& origin
 {
     // Every live object is copied, so the copy answers objectWithID for all of them;
     // references between the shadows resolve by ID once all are registered.
-    QBDatabaseManagerCopyTask task(original);
+    QBDatabaseManagerCopyTask task(original, QBDatabaseManagerCopyTask::Order::AsLoaded);
     task.advance(std::chrono::nanoseconds::zero());
     return task.takeCopy();
 }

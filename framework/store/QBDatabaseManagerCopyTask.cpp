@@ -6,16 +6,24 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <limits>
+#include <utility>
+#include <vector>
+
 namespace {
 
-// Objects copied between two looks at the clock: a look costs more than a small object.
-constexpr qsizetype objectsBetweenClockReadings = 64;
+// Objects copied between two looks at the clock. Few: the copy's first objects land on
+// fresh huge pages of its registry, and each first write to one waits a millisecond or two
+// for the kernel to clear it.
+constexpr qsizetype objectsBetweenClockReadings = 4;
 
 } // namespace
 
-QBDatabaseManagerCopyTask::QBDatabaseManagerCopyTask(QBDatabaseManager& original)
+QBDatabaseManagerCopyTask::QBDatabaseManagerCopyTask(QBDatabaseManager& original, Order order)
     : original_(&original)
     , originalLifetime_(original.lifetime())
+    , order_(order)
 {
 }
 
@@ -27,6 +35,21 @@ void QBDatabaseManagerCopyTask::begin()
     copy_->setOriginalDatabaseManager(original_);
     copy_->setLoaded(false);
     objects_ = original_->allObjects();
+    if (order_ == Order::RootLast) {
+        // Copies look up what they refer to as they are made: what is referred to (lower
+        // priorities: currencies, categories, accounts) goes first, as in a commit.
+        QBDatabaseObject* root = original_->rootObject();
+        std::vector<std::pair<quint64, QBDatabaseObject*>> ranked;
+        ranked.reserve(size_t(objects_.size()));
+        for (QBDatabaseObject* object : std::as_const(objects_))
+            ranked.emplace_back(object == root ? std::numeric_limits<quint64>::max()
+                                               : object->synchronizationPriority(),
+                                object);
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (qsizetype i = 0; i < objects_.size(); ++i)
+            objects_[i] = ranked[size_t(i)].second;
+    }
     copy_->reserveObjects(objects_.size());
     next_ = 0;
 }

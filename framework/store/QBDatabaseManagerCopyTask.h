@@ -22,7 +22,14 @@ class QBDatabaseObject;
 // task is abandoned and hands out no copy.
 class QBDatabaseManagerCopyTask {
 public:
-    explicit QBDatabaseManagerCopyTask(QBDatabaseManager& original);
+    // The order objects are copied in. A holder copies its members as it is copied, and the
+    // root holds the document's collections: copied first, as loading reads it, it is one
+    // step as long as the whole copy. RootLast copies the members first, each on its own,
+    // in ascending synchronization priority (what is referred to first, as a commit writes),
+    // and the root last finds their shadows made.
+    enum class Order { AsLoaded, RootLast };
+
+    explicit QBDatabaseManagerCopyTask(QBDatabaseManager& original, Order order = Order::RootLast);
     ~QBDatabaseManagerCopyTask();
     QBDatabaseManagerCopyTask(const QBDatabaseManagerCopyTask&) = delete;
     QBDatabaseManagerCopyTask& operator=(const QBDatabaseManagerCopyTask&) = delete;
@@ -49,6 +56,7 @@ private:
 
     QBDatabaseManager* original_;
     std::weak_ptr<const void> originalLifetime_;
+    Order order_;
     std::unique_ptr<QBDatabaseManager> copy_;
     QList<QBDatabaseObject*> objects_;
     qsizetype next_ = 0;
