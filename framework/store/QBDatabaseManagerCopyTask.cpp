@@ -17,6 +17,7 @@ namespace {
 // fresh huge pages of its registry, and each first write to one waits a millisecond or two
 // for the kernel to clear it.
 constexpr qsizetype objectsBetweenClockReadings = 4;
+constexpr qsizetype objectsBetweenRankingClockReadings = 256;
 
 } // namespace
 
@@ -35,22 +36,38 @@ void QBDatabaseManagerCopyTask::begin()
     copy_->setOriginalDatabaseManager(original_);
     copy_->setLoaded(false);
     objects_ = original_->allObjects();
-    if (order_ == Order::RootLast) {
-        // Copies look up what they refer to as they are made: what is referred to (lower
-        // priorities: currencies, categories, accounts) goes first, as in a commit.
-        QBDatabaseObject* root = original_->rootObject();
-        std::vector<std::pair<quint64, QBDatabaseObject*>> ranked;
-        ranked.reserve(size_t(objects_.size()));
-        for (QBDatabaseObject* object : std::as_const(objects_))
-            ranked.emplace_back(object == root ? std::numeric_limits<quint64>::max()
-                                               : object->synchronizationPriority(),
-                                object);
-        std::stable_sort(ranked.begin(), ranked.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (qsizetype i = 0; i < objects_.size(); ++i)
-            objects_[i] = ranked[size_t(i)].second;
-    }
+    ranking_ = order_ == Order::RootLast;
+    buckets_.clear();
     copy_->reserveObjects(objects_.size());
+    next_ = 0;
+}
+
+// Copies look up what they refer to as they are made: what is referred to (lower
+// priorities: currencies, categories, accounts) goes first, as in a commit, the root last.
+// Objects of one class come together: the bucket found last is asked for first.
+void QBDatabaseManagerCopyTask::rankObjectAt(qsizetype index, Bucket*& last)
+{
+    QBDatabaseObject* object = objects_.at(index);
+    const quint64 priority = object == original_->rootObject() ? std::numeric_limits<quint64>::max()
+                                                               : object->synchronizationPriority();
+    if (!last || last->first != priority) {
+        const auto found = std::find_if(buckets_.begin(), buckets_.end(),
+                                        [priority](const Bucket& bucket) { return bucket.first == priority; });
+        last = found != buckets_.end() ? &*found : &buckets_.emplace_back(priority, QList<QBDatabaseObject*>());
+    }
+    last->second.append(object);
+}
+
+void QBDatabaseManagerCopyTask::finishRanking()
+{
+    std::stable_sort(buckets_.begin(), buckets_.end(), [](const Bucket& a, const Bucket& b) { return a.first < b.first; });
+    qsizetype at = 0;
+    for (const Bucket& bucket : std::as_const(buckets_)) {
+        std::copy(bucket.second.cbegin(), bucket.second.cend(), objects_.begin() + at);
+        at += bucket.second.size();
+    }
+    buckets_.clear();
+    ranking_ = false;
     next_ = 0;
 }
 
@@ -104,7 +121,21 @@ bool QBDatabaseManagerCopyTask::advance(std::chrono::nanoseconds budget)
     clock.start();
     const qint64 budgetNanoseconds = budget.count();
     qsizetype sinceReading = 0;
-    while (next_ < objects_.size()) {
+    // Ranking is a pass of its own over the objects, sliced as the copy is.
+    Bucket* last = nullptr;
+    while (ranking_ && next_ < objects_.size()) {
+        rankObjectAt(next_++, last);
+        if (sliced && ++sinceReading == objectsBetweenRankingClockReadings) {
+            sinceReading = 0;
+            if (clock.nsecsElapsed() >= budgetNanoseconds)
+                break;
+        }
+    }
+    if (ranking_ && next_ == objects_.size()) {
+        finishRanking();
+        sinceReading = 0;
+    }
+    while (!ranking_ && next_ < objects_.size()) {
         copyObjectAt(next_++);
         if (sliced && ++sinceReading == objectsBetweenClockReadings) {
             sinceReading = 0;
@@ -112,7 +143,7 @@ bool QBDatabaseManagerCopyTask::advance(std::chrono::nanoseconds budget)
                 break;
         }
     }
-    if (next_ == objects_.size())
+    if (!ranking_ && next_ == objects_.size())
         finish();
     // The copy's own reads may touch the original's counters (lazily made values): only
     // what happens between two slices counts as a change.

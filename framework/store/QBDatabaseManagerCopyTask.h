@@ -3,7 +3,9 @@
 #include <QList>
 
 #include <chrono>
+#include <deque>
 #include <memory>
+#include <utility>
 
 class QBDatabaseManager;
 class QBDatabaseObject;
@@ -50,7 +52,11 @@ public:
     static constexpr int maximumSlicedRestarts = 2;
 
 private:
+    using Bucket = std::pair<quint64, QList<QBDatabaseObject*>>;
+
     void begin();
+    void rankObjectAt(qsizetype index, Bucket*& last);
+    void finishRanking();
     void finish();
     bool copyObjectAt(qsizetype index);
 
@@ -59,6 +65,9 @@ private:
     Order order_;
     std::unique_ptr<QBDatabaseManager> copy_;
     QList<QBDatabaseObject*> objects_;
+    // While ranking (RootLast), the objects by priority, in the order met.
+    bool ranking_ = false;
+    std::deque<Bucket> buckets_;
     qsizetype next_ = 0;
     quint64 mutationCount_ = 0;
     int restarts_ = 0;
