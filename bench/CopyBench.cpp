@@ -8,6 +8,7 @@
 #include "store/QBStoredClassBuilder.h"
 #include "store/QBDatabaseQuery.h"
 #include "store/QBDatabaseResultSet.h"
+#include "support/BenchMainThreadShare.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -187,6 +188,20 @@ void BM_InMemoryCopy(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+// An operation's copy as the program takes it: in slices over the main thread's event-loop
+// passes, until its block starts on a worker, then released. The time is the whole wait; the
+// counters are the main thread's share: its longest pass (the bound is 16 ms) and all passes.
+void BM_OperationCopyInSlices(benchmark::State& state)
+{
+    const qint64 count = state.range(0);
+    auto manager = Documents::shared().open(count);
+    BenchMainThreadShare share;
+    for (auto _ : state)
+        share.measureOperationStart(*manager);
+    share.report(state);
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
 // The commit visits every object of the copy; one in a hundred was changed there.
 void BM_CommitBack(benchmark::State& state)
 {
@@ -217,6 +232,7 @@ void BM_CommitBack(benchmark::State& state)
 
 BENCHMARK(BM_OpenDocument)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InMemoryCopy)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OperationCopyInSlices)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CommitBack)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)

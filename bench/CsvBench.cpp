@@ -159,6 +159,41 @@ void BM_ReadCsv(benchmark::State& state)
 }
 BENCHMARK(BM_ReadCsv)->Arg(0)->ArgName("header")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same rows kept flat, as the CSV panel keeps them (beside BM_PythonCsv keep 1).
+void BM_ReadCsvTable(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        const auto text = readText(state, f.path);
+        if (!text)
+            return;
+        const QBCSVTable table = QB::CSVTableWithSeparator(*text, QStringLiteral(","), state.range(0) != 0, false);
+        benchmark::DoNotOptimize(table.rowCount());
+    }
+    state.SetBytesProcessed(state.iterations() * f.bytes.size());
+}
+BENCHMARK(BM_ReadCsvTable)->Arg(0)->ArgName("header")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same straight from the file, as the panel reads a file with no line to skip.
+void BM_StreamCsvTable(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        QBCSVRowConverter converter(true, false);
+        QBCSVTable table;
+        table.setMapsRows(true);
+        const bool read = QBCSVStreamReader::readFile(f.path, utf8, u",", [&](std::span<const QStringView> fields) {
+            converter.appendRow(fields, &table);
+            return true;
+        });
+        if (!read)
+            state.SkipWithError("cannot read the file");
+        benchmark::DoNotOptimize(table.rowCount());
+    }
+    state.SetBytesProcessed(state.iterations() * f.bytes.size());
+}
+BENCHMARK(BM_StreamCsvTable)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Python 3 reads the same file, timing only its own loop over the rows
 // (interpreter start-up excluded): csv.reader for header 0, csv.DictReader for 1;
 // keep 0 drops each row (beside BM_StreamCsv*), keep 1 lists them all (beside BM_ReadCsv).

@@ -35,6 +35,7 @@
 #include "transactions/ZVTransaction.h"
 #include "support/BenchOpenedDocument.h"
 #include "support/BenchRows.h"
+#include "support/BenchMainThreadShare.h"
 #include "support/BenchMemory.h"
 
 using K = ZVStatisticsGroupingKeyPath;
@@ -256,6 +257,16 @@ void MainThreadCopy(benchmark::State& state)
     state.counters["peakMB"] = peakMegabytes();
 }
 
+// The copy a report computation starts with, as it is taken: in slices over event-loop passes.
+void MainThreadCopyInSlices(benchmark::State& state)
+{
+    Opened& document = opened(state.range(0));
+    BenchMainThreadShare share;
+    for (auto _ : state)
+        share.measureOperationStart(*document.manager);
+    share.report(state);
+}
+
 void MainThreadHandOver(benchmark::State& state)
 {
     Opened& document = opened(state.range(0));
@@ -299,6 +310,7 @@ BENCHMARK(WorkerTransaction)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchm
 BENCHMARK(WorkerTransactionPayee)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(FloorSqlGroupBy)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(MainThreadCopy)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(MainThreadCopyInSlices)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(MainThreadHandOver)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(CancellationLatency)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

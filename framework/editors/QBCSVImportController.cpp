@@ -381,10 +381,26 @@ bool QBCSVImportController::openFile(const QUrl& url, QBError* error)
     else if (start > 0)
         textRead.remove(0, start);
     const QBCharacterSeparator* separator = selectedSeparator();
-    header_.clear();
-    rows_ = QB::CSVRowsWithSeparator(textRead, separator ? separator->character() : QStringLiteral(";"),
-                                     hasHeaderButton_->isChecked(), true, &header_);
+    setTable(QB::CSVTableWithSeparator(textRead, separator ? separator->character() : QStringLiteral(";"),
+                                       hasHeaderButton_->isChecked(), true));
     return true;
+}
+
+void QBCSVImportController::setTable(QBCSVTable table)
+{
+    table_ = std::move(table);
+    header_ = table_.hasHeader() ? table_.header() : QStringList();
+    rows_.clear();
+    rowsMade_ = false;
+}
+
+const QVariantList& QBCSVImportController::rows() const
+{
+    if (!rowsMade_) {
+        rows_ = table_.rowValues();
+        rowsMade_ = true;
+    }
+    return rows_;
 }
 
 // No line to skip: the rows come straight from the file, a chunk at a time, as they would
@@ -393,20 +409,18 @@ bool QBCSVImportController::streamFile(const QString& path, qint64 encoding, QBE
 {
     const QBCharacterSeparator* separator = selectedSeparator();
     QBCSVRowConverter converter(hasHeaderButton_->isChecked(), true);
-    QVariantList rows;
-    QVariant row;
+    QBCSVTable table;
+    table.setMapsRows(converter.mapsRows());
     std::vector<QString> joinedLineEnds;
     std::vector<QStringView> joinedFields;
     const auto onRow = [&](std::span<const QStringView> fields) {
-        if (converter.row(QBCSVStreamReader::withUnixLineEnds(fields, joinedLineEnds, joinedFields), &row))
-            rows.append(std::move(row));
+        converter.appendRow(QBCSVStreamReader::withUnixLineEnds(fields, joinedLineEnds, joinedFields), &table);
         return true;
     };
     if (!QBCSVStreamReader::readFile(path, encoding, separator ? separator->character() : QStringLiteral(";"), onRow,
                                      error))
         return false;
-    header_ = converter.hasHeader() ? converter.header() : QStringList();
-    rows_ = std::move(rows);
+    setTable(std::move(table));
     return true;
 }
 
@@ -609,7 +623,7 @@ void QBCSVImportController::finishWithRows()
         numberFormatter.setGroupingSeparator(grouping->character());
     }
     if (block_)
-        block_(this, &rows_, &mapping_, &dateFormatter, &numberFormatter);
+        block_(this, &rows(), &mapping_, &dateFormatter, &numberFormatter);
 }
 
 void QBCSVImportController::finishEmpty()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/QBCSVTable.h"
+
 #include "platform/QBError.h"
 #include "window/QBEditViewController.h"
 
@@ -78,7 +80,8 @@ public:
     QString settingsProblem() const;
 
     const QStringList& header() const { return header_; }
-    const QVariantList& rows() const { return rows_; }
+    // The rows as lists or maps, made from the table read on first use.
+    const QVariantList& rows() const;
     const QVariantMap& mapping() const { return mapping_; }
     void setMapping(const QVariantMap& mapping) { mapping_ = mapping; }
 
@@ -107,6 +110,7 @@ protected:
 
 private:
     bool streamFile(const QString& path, qint64 encoding, QBError* error);
+    void setTable(QBCSVTable table);
     void buildSettingsView();
     void fillSeparatorFromLocale(QBPopUpButton* target, const QBCharacterSeparator* other, const QString& character);
     QDialog* makeOpenPanel(QWidget* window);
@@ -131,7 +135,10 @@ private:
     QBTextField* firstLineField_ = nullptr;
     QCheckBox* hasHeaderButton_ = nullptr;
     QStringList header_;
-    QVariantList rows_;
+    // What was read, kept flat; rows_ is made from it when asked for.
+    QBCSVTable table_;
+    mutable QVariantList rows_;
+    mutable bool rowsMade_ = true;
     QVariantMap mapping_;
     QPointer<QDialog> openPanel_;
     QPointer<QDialog> mappingAlert_;

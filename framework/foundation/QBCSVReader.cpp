@@ -90,4 +90,26 @@ QVariantList CSVRowsWithSeparator(const QString& text, const QString& separator,
         *header = converter.header();
     return rows;
 }
+
+QBCSVTable CSVTableWithSeparator(const QString& text, const QString& separator, bool hasHeader, bool createHeader)
+{
+    QBCSVStreamReader reader(text, separator);
+    QBCSVRowConverter converter(hasHeader, createHeader);
+    QBCSVTable table;
+    table.setMapsRows(converter.mapsRows());
+    qsizetype lineFeeds = text.count(QLatin1Char('\n'));
+    if (lineFeeds == 0)
+        lineFeeds = text.count(QLatin1Char('\r'));
+    table.reserve(lineFeeds + 1, 0);
+    bool firstRow = true;
+    while (reader.readRow()) {
+        // The first row tells the width of most: the fields are reserved once.
+        if (firstRow) {
+            firstRow = false;
+            table.reserve(lineFeeds + 1, (lineFeeds + 1) * qsizetype(reader.fields().size()));
+        }
+        converter.appendRow(reader.fields(), &table);
+    }
+    return table;
+}
 } // namespace QB

@@ -5,6 +5,7 @@
 #include <QVariantList>
 #include <optional>
 
+#include "foundation/QBCSVTable.h"
 #include "platform/QBError.h"
 
 inline const QString QBCSVReaderErrorDomain = QStringLiteral("QBCSVReaderErrorDomain");
@@ -42,4 +43,7 @@ std::optional<QString> CSVTextFromFile(const QString& path, qint64 encoding, QBE
 // The separator is one character; an empty separator splits no fields.
 QVariantList CSVRowsWithSeparator(const QString& text, const QString& separator, bool hasHeader, bool createHeader,
                                   QStringList* header = nullptr);
+// The same rows kept flat (see QBCSVTable): rowValues() is what CSVRowsWithSeparator
+// answers, header() what it sets.
+QBCSVTable CSVTableWithSeparator(const QString& text, const QString& separator, bool hasHeader, bool createHeader);
 } // namespace QB

@@ -2,6 +2,7 @@
 
 #include "foundation/QBArrayExtensions.h"
 #include "foundation/QBCSVStreamReader.h"
+#include "foundation/QBCSVTable.h"
 
 #include <algorithm>
 #include <map>
@@ -62,10 +63,10 @@ void QBCSVRowConverter::nameColumns(std::span<const QStringView> fields)
 }
 
 // Columns beyond the header get made names: the index, then the first field's text.
-void QBCSVRowConverter::extendHeader(std::span<const QStringView> fields)
+bool QBCSVRowConverter::extendHeader(std::span<const QStringView> fields)
 {
     if (qsizetype(fields.size()) <= names_.size())
-        return;
+        return false;
     for (qsizetype i = names_.size(); i < qsizetype(fields.size()); ++i) {
         QString name = QString::number(i);
         if (!fields[i].isEmpty())
@@ -73,6 +74,7 @@ void QBCSVRowConverter::extendHeader(std::span<const QStringView> fields)
         names_.append(QB::uniqueValue(names_, name, duplicateFormat));
     }
     sortNames();
+    return true;
 }
 
 bool QBCSVRowConverter::map(std::span<const QStringView> fields, QVariantMap* row)
@@ -126,6 +128,27 @@ bool QBCSVRowConverter::refill(std::span<const QStringView> fields, QVariantMap*
             value = text(i, fields[size_t(i)]);
         ++entry;
     }
+    return true;
+}
+
+bool QBCSVRowConverter::appendRow(std::span<const QStringView> fields, QBCSVTable* table)
+{
+    table->setMapsRows(mapsRows());
+    if (mapsRows()) {
+        if (!haveHeader_) {
+            haveHeader_ = true;
+            if (hasHeader_) {
+                nameColumns(fields);
+                table->setHeader(names_);
+                return false;
+            }
+        }
+        if (extendHeader(fields) || !table->hasHeader())
+            table->setHeader(names_);
+    }
+    for (size_t i = 0; i < fields.size(); ++i)
+        table->appendField(text(qsizetype(i), fields[i]));
+    table->endRow();
     return true;
 }
 

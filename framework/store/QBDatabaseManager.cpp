@@ -823,6 +823,7 @@ void QBDatabaseManager::registerObject(QBDatabaseObject* object, const QBObjectR
 {
     if (!object || object->ID().isEmpty())
         return;
+    ++mutationCount_;
     // A live object under a deleted ID (rebuilt rows keep their derived IDs)
     // must not be deleted by the other copy applying the tombstone.
     if (!deletedIDs_.isEmpty() && !object->isDeleted() && loaded_)
@@ -847,6 +848,7 @@ void QBDatabaseManager::registerObject(QBDatabaseObject* object, const QBObjectR
 void QBDatabaseManager::unregisterObject(QBDatabaseObject* object)
 {
     if (object && objects_.objectForKey(QStringView(object->ID())) == object) {
+        ++mutationCount_;
         objects_.removeObject(object);
         removeFromClassIndex(object);
     }
@@ -1239,6 +1241,7 @@ bool QBDatabaseManager::saveChangesAndCopyToURL(const QList<QBDatabaseChange>& c
 
 void QBDatabaseManager::registerUndo(const void* target, std::function<void()> action)
 {
+    ++mutationCount_;
     if (undoManager_)
         undoManager_->registerUndo(target, std::move(action));
 }
@@ -1268,6 +1271,7 @@ void QBDatabaseManager::enableUndoRegistration()
 void QBDatabaseManager::postObjectsDidChange()
 {
     contentChangeCount_.fetch_add(1, std::memory_order_relaxed);
+    ++mutationCount_;
     // Only the main thread announces changes. A copy edited by a background
     // operation is private to it: a notification posted from there would reach
     // the main thread after the copy may be gone, naming a dead sender.

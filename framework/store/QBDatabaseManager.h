@@ -242,6 +242,13 @@ public:
     // Every change announced through postObjectsDidChange, undone ones included:
     // equal counts mean nothing changed in between.
     quint64 contentChangeCount() const { return contentChangeCount_.load(std::memory_order_relaxed); }
+    // Every change a copy taken in slices must not miss: announced ones, undoable ones
+    // (counted as they are registered, before they are made), and objects registered or
+    // leaving the registry. Read and counted on the manager's own thread.
+    quint64 mutationCount() const { return mutationCount_; }
+    // Expires when the manager goes: work that outlives a call (a copy taken in slices)
+    // holds this instead of the manager.
+    std::weak_ptr<const void> lifetime() const { return lifetime_; }
 
     // Takes ownership of a new object (used by QBDatabaseObject's create functions).
     QBDatabaseObject* adoptObject(std::unique_ptr<QBDatabaseObject> object);
@@ -252,6 +259,8 @@ protected:
 
 private:
     std::atomic<quint64> contentChangeCount_{0};
+    quint64 mutationCount_ = 0;
+    std::shared_ptr<const void> lifetime_ = std::make_shared<char>(0);
     void reserveForStoredRows();
     void addToClassIndex(QBDatabaseObject* object);
     void removeFromClassIndex(QBDatabaseObject* object);

@@ -1,5 +1,7 @@
 #include "store/QBDatabaseManagerCopy.h"
 
+#include "store/QBDatabaseManagerCopyTask.h"
+
 #include "platform/QBLogging.h"
 
 #include <QHash>
@@ -22,7 +24,16 @@ Factories& factories()
     return instance;
 }
 
-std::unique_ptr<QBDatabaseManager> newManagerLike(const QBDatabaseManager& original)
+} // namespace
+
+void QBDatabaseManagerCopyDetail::registerFactory(std::type_index type, Factory factory)
+{
+    Factories& f = factories();
+    QMutexLocker lock(&f.mutex);
+    f.byType.insert(type, std::move(factory));
+}
+
+std::unique_ptr<QBDatabaseManager> QBDatabaseManagerCopyDetail::newManagerLike(const QBDatabaseManager& original)
 {
     Factories& f = factories();
     QMutexLocker lock(&f.mutex);
@@ -35,44 +46,14 @@ std::unique_ptr<QBDatabaseManager> newManagerLike(const QBDatabaseManager& origi
     return std::make_unique<QBDatabaseManager>();
 }
 
-} // namespace
-
-void QBDatabaseManagerCopyDetail::registerFactory(std::type_index type, Factory factory)
-{
-    Factories& f = factories();
-    QMutexLocker lock(&f.mutex);
-    f.byType.insert(type, std::move(factory));
-}
-
 namespace QB {
 std::unique_ptr<QBDatabaseManager> copyDatabaseManager(QBDatabaseManager& original)
 {
-    std::unique_ptr<QBDatabaseManager> copy = newManagerLike(original);
-    copy->setOriginalDatabaseManager(&original);
-    copy->setLoaded(false);
-
     // Every live object is copied, so the copy answers objectWithID for all of them;
     // references between the shadows resolve by ID once all are registered.
-    const QList<QBDatabaseObject*> objects = original.allObjects();
-    copy->reserveObjects(objects.size());
-    for (QBDatabaseObject* object : objects) {
-        if (object->isDeleted() || original.objects().objectForKey(object->ID()) != object)
-            continue;
-        // A holder copies its members as it is copied: they are there already.
-        if (copy->objects().objectForKey(object->ID()))
-            continue;
-        object->copyInDatabaseManager(copy.get());
-    }
-    copy->removeAllObjectRequests();
-    // The root's shadow is the copy's object under its ID, when the root was copied at all.
-    if (QBDatabaseObject* root = original.rootObject();
-        root && !root->isDeleted() && original.objects().objectForKey(root->ID()) == root)
-        copy->setRootObject(copy->objects().objectForKey(root->ID()));
-
-    const QHash<QString, QDateTime>& tombstones = original.deletedIDs();
-    for (auto it = tombstones.cbegin(); it != tombstones.cend(); ++it)
-        copy->addDeletedID(it.key(), it.value());
-    return copy;
+    QBDatabaseManagerCopyTask task(original, QBDatabaseManagerCopyTask::Order::AsLoaded);
+    task.advance(std::chrono::nanoseconds::zero());
+    return task.takeCopy();
 }
 
 void commitChangesToOriginalDatabaseManager(QBDatabaseManager& copy)

@@ -25,7 +25,8 @@ void registerDatabaseManagerClassForCopies();
 } // namespace QB
 
 namespace QB {
-// A new in-memory copy of the manager, taken on the calling thread.
+// A new in-memory copy of the manager, taken on the calling thread in one go
+// (QBDatabaseManagerCopyTask takes one in slices).
 std::unique_ptr<QBDatabaseManager> copyDatabaseManager(QBDatabaseManager& original);
 } // namespace QB
 namespace QB {
@@ -44,6 +45,8 @@ void commitChangesToOriginalDatabaseManager(QBDatabaseManager& copy);
 namespace QBDatabaseManagerCopyDetail {
 using Factory = std::function<std::unique_ptr<QBDatabaseManager>()>;
 void registerFactory(std::type_index type, Factory factory);
+// An empty manager of the original's registered class (a plain one otherwise).
+std::unique_ptr<QBDatabaseManager> newManagerLike(const QBDatabaseManager& original);
 } // namespace QBDatabaseManagerCopyDetail
 
 namespace QB {

@@ -576,6 +576,13 @@ QBDatabaseObject* QBDatabaseObject::createFromRow(const QBClass& cls, QBDatabase
 
 QBDatabaseObject* QBDatabaseObject::copyInDatabaseManager(QBDatabaseManager* manager)
 {
+    // A member copied before its holder: the holder takes the shadow made then, instead of
+    // a second one under the same ID.
+    if (manager && !ID_.isEmpty()) {
+        QBDatabaseObject* made = manager->objects().objectForKey(QStringView(ID_));
+        if (made && made->originalObject() == this)
+            return made;
+    }
     std::unique_ptr<QBDatabaseObject> made = counterpartIn(manager);
     if (!made)
         return nullptr;

@@ -2,14 +2,19 @@
 
 #include "store/QBDatabaseManager.h"
 #include "store/QBDatabaseManagerCopy.h"
+#include "store/QBDatabaseManagerCopyTask.h"
 
 #include <QCoreApplication>
 #include <QHash>
 #include <QMetaObject>
 #include <QMutex>
 #include <QRunnable>
+#include <QThread>
 #include <QThreadPool>
 
+#include <chrono>
+
+#include <algorithm>
 #include <deque>
 
 namespace {
@@ -44,6 +49,8 @@ Queues& queues()
     return instance;
 }
 
+std::atomic<qint64> sliceBudgetNanoseconds {6'000'000};
+
 QThreadPool& pool()
 {
     static QThreadPool* instance = [] {
@@ -75,6 +82,7 @@ void enqueue(const QBDatabaseManager* manager, const QBDatabaseOperationPtr& ope
 
 void SerialQueue::push(const QBDatabaseOperationPtr& operation)
 {
+    operation->setReadyHandler([self = shared_from_this()] { self->startNext(); });
     operation->setCompletion([self = shared_from_this()] {
         {
             QMutexLocker lock(&self->mutex_);
@@ -102,6 +110,9 @@ void SerialQueue::startNext()
                 q.byManager.erase(found);
             return;
         }
+        // The head waits for its copy; its ready handler comes back here.
+        if (!pending_.front()->isReadyToStart())
+            return;
         next = pending_.front();
         pending_.pop_front();
         running_ = true;
@@ -120,18 +131,94 @@ void SerialQueue::startNext()
 } // namespace
 
 QBDatabaseOperation::QBDatabaseOperation(QBDatabaseManager& manager, WorkBlock block)
-    : databaseManager_(QB::copyDatabaseManager(manager))
+    : ready_(true)
+    , databaseManager_(QB::copyDatabaseManager(manager))
+    , block_(std::move(block))
+{
+}
+
+QBDatabaseOperation::QBDatabaseOperation(QBDatabaseManager& manager, WorkBlock block, SlicedCopy)
+    : copyTask_(std::make_unique<QBDatabaseManagerCopyTask>(manager))
     , block_(std::move(block))
 {
 }
 
 QBDatabaseOperation::~QBDatabaseOperation() = default;
 
+std::chrono::nanoseconds QBDatabaseOperation::copySliceBudget()
+{
+    return std::chrono::nanoseconds(sliceBudgetNanoseconds.load(std::memory_order_relaxed));
+}
+
+void QBDatabaseOperation::setCopySliceBudget(std::chrono::nanoseconds budget)
+{
+    sliceBudgetNanoseconds.store(std::max<qint64>(1, budget.count()), std::memory_order_relaxed);
+}
+
 QBDatabaseOperationPtr QBDatabaseOperation::addOperationWithBlock(QBDatabaseManager& manager, WorkBlock block)
 {
-    auto operation = std::make_shared<QBDatabaseOperation>(manager, std::move(block));
+    auto operation = std::make_shared<QBDatabaseOperation>(manager, std::move(block), SlicedCopy {});
+    // The first slice is of this moment: a document it covers is copied before the caller
+    // can change it. Off the main thread there are no event-loop passes to slice over.
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (application && QThread::currentThread() == application->thread()) {
+        operation->copyNextSlice();
+    } else {
+        operation->copyTask_->advance(std::chrono::nanoseconds::zero());
+        operation->becomeReady();
+    }
     enqueue(&manager, operation);
     return operation;
+}
+
+// On the main thread, between other events: the user's changes come between two slices.
+void QBDatabaseOperation::copyNextSlice()
+{
+    if (!copyTask_)
+        return;
+    if (!isCancelled()
+        && !copyTask_->advance(copySliceBudget())) {
+        scheduleNextSlice();
+        return;
+    }
+    becomeReady();
+}
+
+void QBDatabaseOperation::scheduleNextSlice()
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [weak = weak_from_this()] {
+            if (const QBDatabaseOperationPtr self = weak.lock())
+                self->copyNextSlice();
+        },
+        Qt::QueuedConnection);
+}
+
+// A copy abandoned (the document went) or not finished (cancelled) runs no work block.
+void QBDatabaseOperation::becomeReady()
+{
+    if (copyTask_) {
+        databaseManager_ = copyTask_->takeCopy();
+        copyTask_.reset();
+        if (!databaseManager_)
+            cancel();
+    }
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(mutex_);
+        if (ready_.exchange(true))
+            return;
+        handler = std::move(readyHandler_);
+    }
+    if (handler)
+        handler();
+}
+
+void QBDatabaseOperation::setReadyHandler(std::function<void()> handler)
+{
+    std::lock_guard lock(mutex_);
+    readyHandler_ = std::move(handler);
 }
 
 bool QBDatabaseOperation::isExecuting() const
@@ -180,7 +267,7 @@ void QBDatabaseOperation::start()
         return;
     }
     setExecuting(true);
-    if (block_) {
+    if (block_ && databaseManager_) {
         // The block may capture what keeps this operation alive; drop it once it has run.
         WorkBlock block = std::move(block_);
         block_ = nullptr;

@@ -3,11 +3,13 @@
 #include <QObject>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 
 class QBDatabaseManager;
+class QBDatabaseManagerCopyTask;
 class QBDatabaseOperation;
 
 using QBDatabaseOperationPtr = std::shared_ptr<QBDatabaseOperation>;
@@ -15,8 +17,12 @@ using QBDatabaseOperationPtr = std::shared_ptr<QBDatabaseOperation>;
 // One long computation over a document (report statistics, graph points) that runs on the
 // manager's serial queue, on a background thread, and hands its result to the main thread.
 //
-// The operation works on its own in-memory copy of the manager, taken when it is created,
-// so later changes of the document are not seen. The work block calls finalizeWithBlock()
+// The operation works on its own in-memory copy of the manager, so later changes of the
+// document are not seen. The constructor takes the copy at once; addOperationWithBlock()
+// takes it in slices over the main thread's event-loop passes (QBDatabaseManagerCopyTask)
+// and the operation waits at the head of its queue until the copy is complete: a small
+// document is copied before addOperationWithBlock() returns, a large one is of the moment
+// its last slice was taken, no change of the document coming between two slices. The work block calls finalizeWithBlock()
 // with a block that shows the result; that block runs on the main thread unless the
 // operation was cancelled by then. A manager's operations run one at a time, in the order
 // they were added, and the next starts only after the previous result was delivered.
@@ -40,6 +46,12 @@ public:
     // Takes the copy of the manager now, on the calling thread. Not queued: use
     // addOperationWithBlock() to run it on the manager's queue.
     QBDatabaseOperation(QBDatabaseManager& manager, WorkBlock block);
+private:
+    struct SlicedCopy {};
+
+public:
+    // For addOperationWithBlock(): takes the first slice of the copy now, the rest later.
+    QBDatabaseOperation(QBDatabaseManager& manager, WorkBlock block, SlicedCopy);
     ~QBDatabaseOperation();
     QBDatabaseOperation(const QBDatabaseOperation&) = delete;
     QBDatabaseOperation& operator=(const QBDatabaseOperation&) = delete;
@@ -52,8 +64,15 @@ public:
     bool isFinished() const;
     bool isCancelled() const { return cancelled_.load(); }
     bool hasBeenFinalized() const { return finalized_; }
-    // The in-memory copy the work block reads.
+    // The in-memory copy the work block reads (none while it is being taken, or when the
+    // document went before it was complete).
     QBDatabaseManager* databaseManager() const { return databaseManager_.get(); }
+    // Whether the copy is complete (or will never be): the queue may start the operation.
+    bool isReadyToStart() const { return ready_.load(); }
+    // The longest the main thread spends on one slice of a copy (6 ms unless set: tests
+    // and benches take smaller slices to see a copy pending).
+    static std::chrono::nanoseconds copySliceBudget();
+    static void setCopySliceBudget(std::chrono::nanoseconds budget);
 
     // Asks the operation to stop: a queued one never runs its block, a finalized one does
     // not deliver its result. Safe from any thread.
@@ -69,8 +88,14 @@ public:
 
     // Runs once when the operation has finished (the queue starts the next one).
     void setCompletion(std::function<void()> completion);
+    // Runs once when the operation becomes ready to start, on the main thread (the queue
+    // starts it when it is next).
+    void setReadyHandler(std::function<void()> handler);
 
 private:
+    void copyNextSlice();
+    void scheduleNextSlice();
+    void becomeReady();
     void setExecuting(bool executing);
     void setFinished(bool finished);
 
@@ -79,6 +104,9 @@ private:
     bool finished_ = false;
     bool finalized_ = false;
     std::atomic<bool> cancelled_{false};
+    std::atomic<bool> ready_{false};
+    std::unique_ptr<QBDatabaseManagerCopyTask> copyTask_;
+    std::function<void()> readyHandler_;
     std::unique_ptr<QBDatabaseManager> databaseManager_;
     WorkBlock block_;
     std::function<void()> completion_;

@@ -7,12 +7,14 @@
 #include "foundation/QBClock.h"
 #include "platform/QBUndoManager.h"
 #include "store/QBDatabaseManagerCopy.h"
+#include "store/QBDatabaseManagerCopyTask.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionSplit.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 
 namespace {
@@ -243,6 +245,62 @@ TEST_F(ZVScratchCopyCommitTest, CommittingOnlyWhatChangedEqualsCommittingEveryOb
         save(*whole);
         save(*changed);
         expectSameRows(rowsOf(changed->URL().toLocalFile()), rowsOf(whole->URL().toLocalFile()));
+    }
+}
+
+// What the ledger's links make of a copy: the library's accounts in order, each account's
+// transactions, each transaction's splits in order.
+QStringList linksOf(ZVDatabaseManager& copy)
+{
+    QStringList links;
+    for (ZVAbstractAccount* account : copy.library()->accounts())
+        links.append(QStringLiteral("library ") + account->ID());
+    for (ZVAccount* account : liveByID<ZVAccount>(copy)) {
+        QStringList transactions;
+        for (ZVTransaction* transaction : account->transactions())
+            transactions.append(transaction->ID());
+        transactions.sort();
+        links.append(account->ID() + QStringLiteral(": ") + transactions.join(u','));
+    }
+    for (ZVTransaction* transaction : liveByID<ZVTransaction>(copy)) {
+        QStringList splits;
+        for (ZVAbstractTransactionSplit* split : transaction->splits())
+            splits.append(split->ID() + QStringLiteral("@") + QString::number(split->index()));
+        links.append(transaction->ID() + QStringLiteral(" in ")
+                     + (transaction->account() ? transaction->account()->ID() : QString()) + QStringLiteral(": ")
+                     + splits.join(u','));
+    }
+    return links;
+}
+
+// A copy in slices takes the root last (members first, each on its own): it holds the same
+// links, and its edits commit the same, as a copy in one go in the order of loading.
+TEST_F(ZVScratchCopyCommitTest, ACopyTakenInSlicesCommitsAsACopyTakenInOneGo)
+{
+    for (quint32 seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        std::unique_ptr<ZVDatabaseManager> whole = openCopyOfBase(QStringLiteral("whole.zdb"));
+        std::unique_ptr<ZVDatabaseManager> sliced = openCopyOfBase(QStringLiteral("sliced.zdb"));
+        ASSERT_TRUE(whole && sliced);
+        auto wholeCopy = QB::copyDatabaseManager(*whole);
+        QBDatabaseManagerCopyTask task(*sliced);
+        int slices = 1;
+        while (!task.advance(std::chrono::nanoseconds(1)))
+            ++slices;
+        EXPECT_GT(slices, 2);
+        std::unique_ptr<QBDatabaseManager> taken = task.takeCopy();
+        auto* slicedCopy = dynamic_cast<ZVDatabaseManager*>(taken.get());
+        ASSERT_NE(slicedCopy, nullptr);
+        EXPECT_EQ(slicedCopy->rootObject(), slicedCopy->library());
+        EXPECT_EQ(linksOf(*slicedCopy), linksOf(*wholeCopy));
+
+        edit(*wholeCopy, seed);
+        edit(*slicedCopy, seed);
+        committed(*whole, [&] { QB::commitChangesToOriginalDatabaseManager(*wholeCopy); });
+        committed(*sliced, [&] { QB::commitChangesToOriginalDatabaseManager(*slicedCopy); });
+        save(*whole);
+        save(*sliced);
+        expectSameRows(rowsOf(sliced->URL().toLocalFile()), rowsOf(whole->URL().toLocalFile()));
     }
 }
 

@@ -224,6 +224,32 @@ TEST(QBCSVStreamReader, ConvertedRowsMatchTheListedRows)
     }
 }
 
+// The flat table holds, row for row, what the whole-text reader lists, and the same
+// header: texts with no row, only a naming row, and rows that grow the header.
+TEST(QBCSVStreamReader, TheTableHoldsTheListedRows)
+{
+    const QStringList texts {QString(), QStringLiteral("Date,Payee\n"),
+                             QStringLiteral("Date,Payee,,Payee\n1/2,Rent,x,y,extra\n\n3/4,Rent\n5/6,Caf\u00e9,,,,more"),
+                             QStringLiteral("a\nb,c\n\"q,\nr\",d,e,f\n")};
+    for (const QString& text : texts) {
+        for (const auto& [hasHeader, createHeader] : {std::pair {false, false}, {true, false}, {false, true}}) {
+            SCOPED_TRACE(text.toStdString() + (hasHeader ? " header row" : createHeader ? " made header" : " lists"));
+            QStringList header {QStringLiteral("untouched")};
+            const QVariantList listed
+                = QB::CSVRowsWithSeparator(text, QStringLiteral(","), hasHeader, createHeader, &header);
+            const QBCSVTable table = QB::CSVTableWithSeparator(text, QStringLiteral(","), hasHeader, createHeader);
+            EXPECT_EQ(table.rowValues(), listed);
+            ASSERT_EQ(table.rowCount(), listed.size());
+            for (qsizetype i = 0; i < table.rowCount(); ++i) {
+                const std::span<const QString> row = table.row(i);
+                EXPECT_EQ(QStringList(row.begin(), row.end()).size(),
+                          table.mapsRows() ? listed.at(i).toMap().size() : listed.at(i).toStringList().size());
+            }
+            EXPECT_EQ(table.hasHeader() ? table.header() : QStringList {QStringLiteral("untouched")}, header);
+        }
+    }
+}
+
 // One map filled row after row holds what a new map per row holds; a map the
 // caller shares meanwhile keeps its values, and one with other keys is replaced.
 TEST(QBCSVStreamReader, ReusedMapsMatchNewMaps)

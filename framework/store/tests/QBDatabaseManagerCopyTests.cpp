@@ -2,8 +2,11 @@
 
 #include "platform/QBUndoManager.h"
 #include "store/QBDatabaseManagerCopy.h"
+#include "store/QBDatabaseManagerCopyTask.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace {
 
@@ -133,6 +136,105 @@ TEST_F(CopyTest, CommitImportsNewObjectsLowerPrioritiesFirstAndDeletes)
     undo->undo();
     EXPECT_EQ(document.manager->objectWithID(savings->ID()), nullptr);
     EXPECT_FALSE(euro->isDeleted());
+}
+
+// A copy in slices: the smallest budget copies one run of objects per slice, so a
+// document of a few hundred objects takes several.
+class SlicedCopyTest : public CopyTest {
+protected:
+    void SetUp() override
+    {
+        CopyTest::SetUp();
+        grouped([this] {
+            for (int i = 0; i < 300; ++i) {
+                auto* account = document.create<TestAccount>();
+                account->setName(QStringLiteral("Account %1").arg(i));
+                account->setCurrency(euro);
+                accounts.append(account);
+            }
+        });
+        undo->removeAllActions();
+    }
+
+    static constexpr std::chrono::nanoseconds tinyBudget {1};
+
+    QList<TestAccount*> accounts;
+};
+
+TEST_F(SlicedCopyTest, AChangeBetweenSlicesStartsTheCopyOverAndTheCopyIsOfOneMoment)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        int restarts;
+    };
+    const QList<Case> cases {
+        {"nothing", [] {}, 0},
+        {"rename one copied already", [this] { grouped([this] { accounts.first()->setName(QStringLiteral("Renamed")); }); }, 1},
+        {"delete one", [this] { grouped([this] { accounts.at(5)->deleteObject(); }); }, 1},
+        {"make one", [this] { grouped([this] { document.create<TestAccount>()->setName(QStringLiteral("New")); }); }, 1},
+        {"undo", [this] {
+             grouped([this] { accounts.last()->setName(QStringLiteral("Undone")); });
+             undo->undo();
+         }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QBDatabaseManagerCopyTask task(*document.manager);
+        ASSERT_FALSE(task.advance(tinyBudget));
+        c.change();
+        while (!task.advance(tinyBudget)) {
+        }
+        EXPECT_EQ(task.restartsCount(), c.restarts);
+        std::unique_ptr<QBDatabaseManager> sliced = task.takeCopy();
+        ASSERT_NE(sliced, nullptr);
+        EXPECT_EQ(task.takeCopy(), nullptr);
+        // Object for object what a copy in one go of the document as it is now holds.
+        std::unique_ptr<QBDatabaseManager> whole = QB::copyDatabaseManager(*document.manager);
+        ASSERT_EQ(sliced->allObjects().size(), whole->allObjects().size());
+        for (QBDatabaseObject* original : document.manager->allObjects()) {
+            auto* expected = whole->objectWithID<TestAccount>(original->ID());
+            auto* shadow = sliced->objectWithID<TestAccount>(original->ID());
+            ASSERT_EQ(shadow != nullptr, expected != nullptr) << original->ID().toStdString();
+            if (!shadow)
+                continue;
+            EXPECT_EQ(shadow->originalObject(), original);
+            EXPECT_EQ(shadow->name(), expected->name());
+            ASSERT_EQ(shadow->currency() != nullptr, expected->currency() != nullptr);
+            if (shadow->currency())
+                EXPECT_EQ(shadow->currency()->databaseManager(), sliced.get());
+        }
+        EXPECT_EQ(sliced->rootObject(), sliced->objectWithID(checking->ID()));
+        EXPECT_TRUE(sliced->isObjectDeleted(QStringLiteral("GONE")));
+    }
+}
+
+TEST_F(SlicedCopyTest, ADocumentChangedAtEverySliceIsCopiedInOneGoInTheEnd)
+{
+    QBDatabaseManagerCopyTask task(*document.manager);
+    int slices = 0;
+    while (!task.advance(tinyBudget)) {
+        grouped([&] { accounts.first()->setName(QStringLiteral("Edit %1").arg(++slices)); });
+        ASSERT_LE(slices, QBDatabaseManagerCopyTask::maximumSlicedRestarts + 1);
+    }
+    EXPECT_EQ(task.restartsCount(), QBDatabaseManagerCopyTask::maximumSlicedRestarts + 1);
+    std::unique_ptr<QBDatabaseManager> copy = task.takeCopy();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->objectWithID<TestAccount>(accounts.first()->ID())->name(), accounts.first()->name());
+}
+
+TEST_F(SlicedCopyTest, ACopyWhoseDocumentWentIsAbandoned)
+{
+    auto other = std::make_unique<TestDocument>();
+    for (int i = 0; i < 300; ++i)
+        QBDatabaseObject::create<TestAccount>(other->manager.get());
+    QBDatabaseManagerCopyTask task(*other->manager);
+    ASSERT_FALSE(task.advance(tinyBudget));
+    other.reset();
+    EXPECT_TRUE(task.advance(tinyBudget));
+    EXPECT_TRUE(task.isAbandoned());
+    EXPECT_FALSE(task.isComplete());
+    EXPECT_EQ(task.takeCopy(), nullptr);
 }
 
 } // namespace

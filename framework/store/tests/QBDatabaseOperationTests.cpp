@@ -11,6 +11,7 @@
 #include "platform/QBNotificationCenter.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 namespace {
@@ -208,6 +209,67 @@ TEST_F(OperationTest, TheCopyIsReleasedOnTheMainThread)
     });
     ASSERT_TRUE(waitUntil([] { return RecordingManager::destroyedOn.load() != nullptr; }));
     EXPECT_EQ(RecordingManager::destroyedOn.load(), QThread::currentThread());
+}
+
+// With the smallest slices a document of a few hundred objects is copied over several
+// event-loop passes: the operation waits for its copy at the head of the queue.
+class SlicedOperationTest : public OperationTest {
+protected:
+    void SetUp() override
+    {
+        OperationTest::SetUp();
+        for (int i = 0; i < 300; ++i)
+            document.create<TestAccount>()->setName(QStringLiteral("Account %1").arg(i));
+        QBDatabaseOperation::setCopySliceBudget(std::chrono::nanoseconds(1));
+    }
+    void TearDown() override { QBDatabaseOperation::setCopySliceBudget(std::chrono::milliseconds(6)); }
+};
+
+TEST_F(SlicedOperationTest, APendingCopyHoldsTheQueueAndSeesTheDocumentOfItsLastSlice)
+{
+    QStringList events;
+    QString seenName;
+    qsizetype seenAccounts = 0;
+    const QString ID = account->ID();
+    auto first = QBDatabaseOperation::addOperationWithBlock(
+        *document.manager, [&](QBDatabaseOperation& op, QBDatabaseManager& copy) {
+            seenName = copy.objectWithID<TestAccount>(ID)->name();
+            seenAccounts = copy.objectsOfClass(TestAccount::staticClass()).size();
+            op.finalizeWithBlock([&] { events.append(QStringLiteral("first")); });
+        });
+    auto cancelled = QBDatabaseOperation::addOperationWithBlock(
+        *document.manager, [&](QBDatabaseOperation& op, QBDatabaseManager&) {
+            op.finalizeWithBlock([&] { events.append(QStringLiteral("cancelled")); });
+        });
+    auto last = QBDatabaseOperation::addOperationWithBlock(
+        *document.manager, [&](QBDatabaseOperation& op, QBDatabaseManager&) {
+            op.finalizeWithBlock([&] { events.append(QStringLiteral("last")); });
+        });
+    EXPECT_FALSE(first->isReadyToStart());
+    EXPECT_EQ(first->databaseManager(), nullptr);
+    cancelled->cancel();
+    // A change before the copy is complete is in it: the copy is of one moment, after it.
+    account->setName(QStringLiteral("During the copy"));
+    ASSERT_TRUE(waitUntil([&] { return last->isFinished(); }));
+    EXPECT_TRUE(cancelled->isFinished());
+    EXPECT_EQ(events, (QStringList {QStringLiteral("first"), QStringLiteral("last")}));
+    EXPECT_EQ(seenName, QStringLiteral("During the copy"));
+    EXPECT_EQ(seenAccounts, 301);
+}
+
+TEST_F(SlicedOperationTest, AnOperationWhoseDocumentWentBeforeItsCopyRunsNoBlock)
+{
+    auto other = std::make_unique<TestDocument>();
+    for (int i = 0; i < 300; ++i)
+        QBDatabaseObject::create<TestAccount>(other->manager.get());
+    std::atomic<bool> worked {false};
+    auto operation = QBDatabaseOperation::addOperationWithBlock(
+        *other->manager, [&](QBDatabaseOperation&, QBDatabaseManager&) { worked = true; });
+    ASSERT_FALSE(operation->isReadyToStart());
+    other.reset();
+    ASSERT_TRUE(waitUntil([&] { return operation->isFinished(); }));
+    EXPECT_FALSE(worked.load());
+    EXPECT_TRUE(operation->isCancelled());
 }
 
 } // namespace

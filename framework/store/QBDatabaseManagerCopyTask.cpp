@@ -1,0 +1,159 @@
+#include "store/QBDatabaseManagerCopyTask.h"
+
+#include "store/QBDatabaseManager.h"
+#include "store/QBDatabaseManagerCopy.h"
+#include "store/QBDatabaseObject.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Objects copied between two looks at the clock. Few: the copy's first objects land on
+// fresh huge pages of its registry, and each first write to one waits a millisecond or two
+// for the kernel to clear it.
+constexpr qsizetype objectsBetweenClockReadings = 4;
+constexpr qsizetype objectsBetweenRankingClockReadings = 256;
+
+} // namespace
+
+QBDatabaseManagerCopyTask::QBDatabaseManagerCopyTask(QBDatabaseManager& original, Order order)
+    : original_(&original)
+    , originalLifetime_(original.lifetime())
+    , order_(order)
+{
+}
+
+QBDatabaseManagerCopyTask::~QBDatabaseManagerCopyTask() = default;
+
+void QBDatabaseManagerCopyTask::begin()
+{
+    copy_ = QBDatabaseManagerCopyDetail::newManagerLike(*original_);
+    copy_->setOriginalDatabaseManager(original_);
+    copy_->setLoaded(false);
+    objects_ = original_->allObjects();
+    ranking_ = order_ == Order::RootLast;
+    buckets_.clear();
+    copy_->reserveObjects(objects_.size());
+    next_ = 0;
+}
+
+// Copies look up what they refer to as they are made: what is referred to (lower
+// priorities: currencies, categories, accounts) goes first, as in a commit, the root last.
+// Objects of one class come together: the bucket found last is asked for first.
+void QBDatabaseManagerCopyTask::rankObjectAt(qsizetype index, Bucket*& last)
+{
+    QBDatabaseObject* object = objects_.at(index);
+    const quint64 priority = object == original_->rootObject() ? std::numeric_limits<quint64>::max()
+                                                               : object->synchronizationPriority();
+    if (!last || last->first != priority) {
+        const auto found = std::find_if(buckets_.begin(), buckets_.end(),
+                                        [priority](const Bucket& bucket) { return bucket.first == priority; });
+        last = found != buckets_.end() ? &*found : &buckets_.emplace_back(priority, QList<QBDatabaseObject*>());
+    }
+    last->second.append(object);
+}
+
+void QBDatabaseManagerCopyTask::finishRanking()
+{
+    std::stable_sort(buckets_.begin(), buckets_.end(), [](const Bucket& a, const Bucket& b) { return a.first < b.first; });
+    qsizetype at = 0;
+    for (const Bucket& bucket : std::as_const(buckets_)) {
+        std::copy(bucket.second.cbegin(), bucket.second.cend(), objects_.begin() + at);
+        at += bucket.second.size();
+    }
+    buckets_.clear();
+    ranking_ = false;
+    next_ = 0;
+}
+
+bool QBDatabaseManagerCopyTask::copyObjectAt(qsizetype index)
+{
+    QBDatabaseObject* object = objects_.at(index);
+    if (object->isDeleted() || original_->objects().objectForKey(object->ID()) != object)
+        return false;
+    // A holder copies its members as it is copied: they are there already.
+    if (copy_->objects().objectForKey(object->ID()))
+        return false;
+    object->copyInDatabaseManager(copy_.get());
+    return true;
+}
+
+// Done in the slice that copies the last object, with nothing changed since the first.
+void QBDatabaseManagerCopyTask::finish()
+{
+    copy_->removeAllObjectRequests();
+    // The root's shadow is the copy's object under its ID, when the root was copied at all.
+    if (QBDatabaseObject* root = original_->rootObject();
+        root && !root->isDeleted() && original_->objects().objectForKey(root->ID()) == root)
+        copy_->setRootObject(copy_->objects().objectForKey(root->ID()));
+
+    const QHash<QString, QDateTime>& tombstones = original_->deletedIDs();
+    for (auto it = tombstones.cbegin(); it != tombstones.cend(); ++it)
+        copy_->addDeletedID(it.key(), it.value());
+    objects_.clear();
+    complete_ = true;
+}
+
+bool QBDatabaseManagerCopyTask::advance(std::chrono::nanoseconds budget)
+{
+    if (complete_ || abandoned_)
+        return true;
+    if (originalLifetime_.expired()) {
+        abandoned_ = true;
+        copy_.reset();
+        objects_.clear();
+        return true;
+    }
+    if (copy_ && original_->mutationCount() != mutationCount_) {
+        // The slices so far hold values of before the change.
+        copy_.reset();
+        ++restarts_;
+    }
+    if (!copy_)
+        begin();
+    const bool sliced = budget.count() > 0 && restarts_ <= maximumSlicedRestarts;
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 budgetNanoseconds = budget.count();
+    qsizetype sinceReading = 0;
+    // Ranking is a pass of its own over the objects, sliced as the copy is.
+    Bucket* last = nullptr;
+    while (ranking_ && next_ < objects_.size()) {
+        rankObjectAt(next_++, last);
+        if (sliced && ++sinceReading == objectsBetweenRankingClockReadings) {
+            sinceReading = 0;
+            if (clock.nsecsElapsed() >= budgetNanoseconds)
+                break;
+        }
+    }
+    if (ranking_ && next_ == objects_.size()) {
+        finishRanking();
+        sinceReading = 0;
+    }
+    while (!ranking_ && next_ < objects_.size()) {
+        copyObjectAt(next_++);
+        if (sliced && ++sinceReading == objectsBetweenClockReadings) {
+            sinceReading = 0;
+            if (clock.nsecsElapsed() >= budgetNanoseconds)
+                break;
+        }
+    }
+    if (!ranking_ && next_ == objects_.size())
+        finish();
+    // The copy's own reads may touch the original's counters (lazily made values): only
+    // what happens between two slices counts as a change.
+    mutationCount_ = original_->mutationCount();
+    return complete_;
+}
+
+std::unique_ptr<QBDatabaseManager> QBDatabaseManagerCopyTask::takeCopy()
+{
+    if (!complete_)
+        return nullptr;
+    return std::move(copy_);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QList>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <utility>
+
+class QBDatabaseManager;
+class QBDatabaseObject;
+
+// An in-memory copy of a manager (see QBDatabaseManagerCopy.h) taken in slices on the
+// original's thread, so that a large document never holds that thread for the whole copy:
+// each advance() copies objects until its time is up.
+//
+// The copy is of one moment. The original's objects are the user's to change between two
+// slices; a change there (mutationCount) makes the slices taken so far stale, and the copy
+// starts over. After a few such restarts the rest is copied in one go, so a document edited
+// without pause still gets its copy. A copy that completes in the first slice (any small
+// document) is of the moment the task was made.
+//
+// The task holds the original only through its lifetime(): once the original is gone the
+// task is abandoned and hands out no copy.
+class QBDatabaseManagerCopyTask {
+public:
+    // The order objects are copied in. A holder copies its members as it is copied, and the
+    // root holds the document's collections: copied first, as loading reads it, it is one
+    // step as long as the whole copy. RootLast copies the members first, each on its own,
+    // in ascending synchronization priority (what is referred to first, as a commit writes),
+    // and the root last finds their shadows made.
+    enum class Order { AsLoaded, RootLast };
+
+    explicit QBDatabaseManagerCopyTask(QBDatabaseManager& original, Order order = Order::RootLast);
+    ~QBDatabaseManagerCopyTask();
+    QBDatabaseManagerCopyTask(const QBDatabaseManagerCopyTask&) = delete;
+    QBDatabaseManagerCopyTask& operator=(const QBDatabaseManagerCopyTask&) = delete;
+
+    // Copies until the budget is spent (a zero or negative budget copies everything);
+    // true once the copy is complete or the task abandoned.
+    bool advance(std::chrono::nanoseconds budget);
+    bool isComplete() const { return complete_; }
+    // The original went away before the copy was complete.
+    bool isAbandoned() const { return abandoned_; }
+    // How often the copy started over after the original changed.
+    int restartsCount() const { return restarts_; }
+
+    // The complete copy (nullptr before, after an abandon, or once taken).
+    std::unique_ptr<QBDatabaseManager> takeCopy();
+
+    // Restarts after which the rest of a copy is taken in one go.
+    static constexpr int maximumSlicedRestarts = 2;
+
+private:
+    using Bucket = std::pair<quint64, QList<QBDatabaseObject*>>;
+
+    void begin();
+    void rankObjectAt(qsizetype index, Bucket*& last);
+    void finishRanking();
+    void finish();
+    bool copyObjectAt(qsizetype index);
+
+    QBDatabaseManager* original_;
+    std::weak_ptr<const void> originalLifetime_;
+    Order order_;
+    std::unique_ptr<QBDatabaseManager> copy_;
+    QList<QBDatabaseObject*> objects_;
+    // While ranking (RootLast), the objects by priority, in the order met.
+    bool ranking_ = false;
+    std::deque<Bucket> buckets_;
+    qsizetype next_ = 0;
+    quint64 mutationCount_ = 0;
+    int restarts_ = 0;
+    bool complete_ = false;
+    bool abandoned_ = false;
+};
