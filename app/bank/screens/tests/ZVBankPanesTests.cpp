@@ -144,7 +144,11 @@ TEST_F(ZVBankPanesTest, TheListWaitsForItsFirstReplyAndReloadsOneRequestAtATime)
     EXPECT_TRUE(pane->addConnectionButton()->isEnabled());
     EXPECT_TRUE(pane->connectionsContainer()->isVisibleTo(window.get()));
     EXPECT_TRUE(pane->synchronizeConnectionsButton()->isVisibleTo(window.get()));
-    EXPECT_EQ(pane->view()->findChildren<ZVRequestIndicator*>().size(), 0);
+    // The spinner goes once the request has ended (deleted later).
+    EXPECT_TRUE(ZVWaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return pane->view()->findChildren<ZVRequestIndicator*>().isEmpty();
+    }));
     ZVLinxoConnectionView* healthy = pane->connectionViews().at(0);
     ZVLinxoConnectionView* waiting = pane->connectionViews().at(1);
     EXPECT_EQ(healthy->nameLabel()->stringValue(), "Bank One");
