@@ -76,7 +76,12 @@ void addProgramIcon(QBAlert* alert)
         return;
     auto* label = new QLabel(alert);
     label->setObjectName(QStringLiteral("alertIcon"));
-    label->setPixmap(icon.pixmap(ZVPeerPresenter::alertIconSize, ZVPeerPresenter::alertIconSize));
+    constexpr int side = ZVPeerPresenter::alertIconSize;
+    QPixmap pixmap = icon.pixmap(side, side);
+    // A stand-in drawn only small is shown at the size of the others.
+    if (!pixmap.isNull() && pixmap.width() < side)
+        pixmap = pixmap.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    label->setPixmap(pixmap);
     column->insertWidget(0, label, 0, Qt::AlignLeft);
 }
 

@@ -25,7 +25,7 @@ public:
     static constexpr int progressSteps = 1000;
     static constexpr int progressBarWidth = 180;
     // The program's icon at the head of every alert, in points.
-    static constexpr int alertIconSize = 48;
+    static constexpr int alertIconSize = 32;
 
     explicit ZVPeerPresenter(QWidget* parent = nullptr);
     ~ZVPeerPresenter() override;
