@@ -4,7 +4,8 @@
 // (both held on the main thread), and the comparison. Floors: the store's open of the
 // same file, and hash lookups of both ID lists. Peak RSS is reported as a counter.
 // The review list with 1k, 10k and 100k changes (two per group): filling and laying out
-// the shown rows, one flip, a column resize; its floor is a plain loop over the groups.
+// the shown rows, one flip, a column resize; and the comparison's own groups shown. Its
+// floor is a plain loop over the groups.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -243,6 +244,24 @@ void ReviewListColumnResize(benchmark::State& state)
     }
 }
 
+// The comparison's own groups (every tenth item changed) shown for review: the time
+// follows the changes found, not the size of the document.
+void ReviewOfComparison(benchmark::State& state)
+{
+    Fixture fixture(state.range(0), true);
+    fixture.session->createOtherDatabaseManager();
+    fixture.session->prepareSynchronization();
+    fixture.session->computeChanges();
+    const QList<QBSynchronizationChangesGroupPtr> groups = fixture.session->changes();
+    for (auto _ : state) {
+        ReviewList list;
+        list.show();
+        list.controller.setChanges(groups);
+        list.settle();
+    }
+    state.counters["groups"] = double(groups.size());
+}
+
 void ReviewGroupsLoopFloor(benchmark::State& state)
 {
     const QList<QBSynchronizationChangesGroupPtr> groups = reviewGroups(state.range(0));
@@ -259,6 +278,7 @@ void ReviewGroupsLoopFloor(benchmark::State& state)
 BENCHMARK(ReviewListShow)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ReviewListFlip)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(ReviewListColumnResize)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ReviewOfComparison)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ReviewGroupsLoopFloor)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(StoreOpenFloor)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(OpenOtherCopy)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -15,6 +16,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -51,6 +53,36 @@ QWidget* makeModeChooser(QButtonGroup* group, bool synchronizeEnabled)
     group->button(0)->setEnabled(synchronizeEnabled);
     chooser->adjustSize();
     return chooser;
+}
+
+// The program's own icon, as the desktop knows it; a computer where it knows none.
+QIcon programIcon()
+{
+    QIcon icon = QGuiApplication::windowIcon();
+    if (icon.isNull())
+        icon = QIcon::fromTheme(QStringLiteral("zelvano"));
+    if (icon.isNull())
+        icon = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
+    return icon;
+}
+
+// Every peer alert says whose it is: the program's icon heads it and names its window.
+void addProgramIcon(QBAlert* alert)
+{
+    const QIcon icon = programIcon();
+    alert->setWindowIcon(icon);
+    auto* column = qobject_cast<QBoxLayout*>(alert->layout());
+    if (!column)
+        return;
+    auto* label = new QLabel(alert);
+    label->setObjectName(QStringLiteral("alertIcon"));
+    constexpr int side = ZVPeerPresenter::alertIconSize;
+    QPixmap pixmap = icon.pixmap(side, side);
+    // A stand-in drawn only small is shown at the size of the others.
+    if (!pixmap.isNull() && pixmap.width() < side)
+        pixmap = pixmap.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    label->setPixmap(pixmap);
+    column->insertWidget(0, label, 0, Qt::AlignLeft);
 }
 
 } // namespace
@@ -160,6 +192,7 @@ void ZVPeerPresenter::dropAlert()
 void ZVPeerPresenter::present(QBAlert* alert, std::function<void(QBAlert*, qint64)> answered)
 {
     dropAlert();
+    addProgramIcon(alert);
     alert_ = alert;
     QPointer<ZVPeerPresenter> self(this);
     QWidget* window = window_ ? window_.data() : this->window();
@@ -204,6 +237,7 @@ void ZVPeerPresenter::showProgress(const QString& title, const QString& text, st
     bar->setRange(0, progressSteps);
     bar->setValue(0);
     bar->setTextVisible(false);
+    bar->setFixedWidth(progressBarWidth);
     alert->setAccessoryView(bar);
     present(alert, [cancel = std::move(cancel)](QBAlert*, qint64) {
         if (cancel)

@@ -23,6 +23,9 @@ class ZVPeerPresenter : public QWidget, public QBTCPClientControllerPresenter {
     Q_OBJECT
 public:
     static constexpr int progressSteps = 1000;
+    static constexpr int progressBarWidth = 180;
+    // The program's icon at the head of every alert, in points.
+    static constexpr int alertIconSize = 32;
 
     explicit ZVPeerPresenter(QWidget* parent = nullptr);
     ~ZVPeerPresenter() override;

@@ -54,6 +54,7 @@
 #include <QMutexLocker>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -710,6 +711,11 @@ void QBDocument::runSave(const SaveRequest& request) {
     result->keepVersion = writeFile && !versionKeptThisSession_ && request.url == fileURL_;
     result->synchronizationDate = QBClock::nowToTheSecond();
     const QList<QBDocumentSynchronizationHandler*>& handlers = manager->synchronizationHandlers();
+    // A handler handed the archive stores its new date, even when no handler changed otherwise.
+    if (process && !QBDatabaseManager::containsSynchronizationHandlerChanges(changes)
+        && std::any_of(handlers.cbegin(), handlers.cend(),
+                       [](const QBDocumentSynchronizationHandler* handler) { return handler->shouldProcess(); }))
+        changes.append(manager->synchronizationHandlerChanges());
     qsizetype handlerIndex = 0;
     for (QBDatabaseChange& change : changes) {
         if (!change.sql().startsWith(handlerRowStatement) || handlerIndex >= handlers.size())

@@ -3,14 +3,16 @@
 #include "document/QBSynchronizationChangeCell.h"
 #include "document/QBSynchronizationChangesDataSource.h"
 #include "foundation/QBBufferedCaller.h"
-#include "platform/QBSortDescriptor.h"
 #include "window/QBOutlineView.h"
 
+#include <QCollator>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 QBSynchronizationChangesController::QBSynchronizationChangesController(QObject* parent)
     : QBViewController(parent)
@@ -34,11 +36,23 @@ QBSynchronizationChangesController::~QBSynchronizationChangesController()
 QList<QBSynchronizationChangesGroupPtr>
 QBSynchronizationChangesController::sortedGroups(const QList<QBSynchronizationChangesGroupPtr>& groups)
 {
-    const QBSortDescriptor order = QBSortDescriptor::localizedStandardSortDescriptor(QStringLiteral("title"));
-    QList<QBSynchronizationChangesGroupPtr> sorted = groups;
-    std::stable_sort(sorted.begin(), sorted.end(), [&order](const auto& a, const auto& b) {
-        return order.compareValues(a->title(), b->title()) < 0;
-    });
+    // The file browser's order. One sort key per title, made once: comparing keys is a
+    // byte comparison, where the collator would redo each title at every comparison.
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size_t(groups.size()));
+    for (const QBSynchronizationChangesGroupPtr& group : groups)
+        keys.push_back(collator.sortKey(group->title()));
+    std::vector<qsizetype> order(size_t(groups.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&keys](qsizetype a, qsizetype b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+    QList<QBSynchronizationChangesGroupPtr> sorted;
+    sorted.reserve(groups.size());
+    for (const qsizetype index : order)
+        sorted.append(groups[index]);
     return sorted;
 }
 

@@ -147,5 +147,9 @@ Qt::ItemFlags QBSynchronizationChangesDataSource::flags(const QModelIndex& index
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
+    // Said of the leaves, so that opening every group does not also mark each change
+    // open: the view keeps one persistent index per open row.
+    if (index.internalId() != GroupRowsID)
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }

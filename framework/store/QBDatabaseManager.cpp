@@ -29,6 +29,13 @@
 
 namespace {
 
+// Opens the handlers' rows: a save holding it rewrites them.
+const QString& clearHandlersStatement()
+{
+    static const QString statement = QStringLiteral("DELETE FROM QBSynchronizationHandler");
+    return statement;
+}
+
 // Password verifiers: "pbkdf2-sha256$<iterations>$<salt>$<key>" (Base64).
 const QString VerifierPrefix = QStringLiteral("pbkdf2-sha256$");
 constexpr int VerifierIterations = 600000;
@@ -598,6 +605,8 @@ bool QBDatabaseManager::loadData(QBError* error)
             error);
         if (!query)
             return false;
+        // What the file holds, whatever the handlers make of it (one may refuse to be active).
+        QList<HandlerRow> stored;
         for (QBDocumentSynchronizationHandler* handler : std::as_const(handlerPointers_)) {
             query->reset();
             query->setString(handler->description(), QStringLiteral("description"));
@@ -605,15 +614,20 @@ bool QBDatabaseManager::loadData(QBError* error)
             if (!row)
                 return false;
             QBError failure;
+            HandlerRow held;
             if (row->next(&failure)) {
-                handler->setLastSynchronizationDate(row->dateTimeForColumn(QStringLiteral("lastSynchronizationDate")));
-                handler->setActive(row->boolForColumn(QStringLiteral("active")));
+                held = {row->boolForColumn(QStringLiteral("active")),
+                        row->dateTimeForColumn(QStringLiteral("lastSynchronizationDate"))};
+                handler->setLastSynchronizationDate(held.lastSynchronizationDate);
+                handler->setActive(held.active);
             } else if (!failure.isNull()) {
                 QBError::set(error, QBDatabaseErrorDomain, 3, queryFailure(lastExecutedQuery(), failure.message()).message());
                 return false;
             }
+            stored.append(held);
             query->reset();
         }
+        storedHandlerRows_ = std::move(stored);
     }
     return true;
 }
@@ -953,6 +967,44 @@ QBDatabaseObject* QBDatabaseManager::adoptObject(std::unique_ptr<QBDatabaseObjec
     return raw;
 }
 
+QList<QBDatabaseManager::HandlerRow> QBDatabaseManager::handlerRows() const
+{
+    QList<HandlerRow> rows;
+    rows.reserve(handlerPointers_.size());
+    for (const QBDocumentSynchronizationHandler* handler : handlerPointers_)
+        rows.append({handler->isActive(), handler->lastSynchronizationDate()});
+    return rows;
+}
+
+QList<QBDatabaseChange> QBDatabaseManager::synchronizationHandlerChanges() const
+{
+    QList<QBDatabaseChange> changes;
+    changes.append(QBDatabaseChange(clearHandlersStatement(), nullptr));
+    for (QBDocumentSynchronizationHandler* handler : handlerPointers_) {
+        // Read when bound: a save that processes handlers sets their dates first.
+        changes.append(QBDatabaseChange(
+            QStringLiteral("INSERT INTO QBSynchronizationHandler VALUES (:description, :identifier, :active, :lastSynchronizationDate)"),
+            [handler](QBDatabaseQuery& query) {
+                query.setString(handler->description(), QStringLiteral("description"));
+                query.setString(handler->identifier(), QStringLiteral("identifier"));
+                query.setBool(handler->isActive(), QStringLiteral("active"));
+                query.setDateTime(handler->lastSynchronizationDate(), QStringLiteral("lastSynchronizationDate"));
+            }));
+    }
+    return changes;
+}
+
+bool QBDatabaseManager::containsSynchronizationHandlerChanges(const QList<QBDatabaseChange>& changes)
+{
+    return std::any_of(changes.cbegin(), changes.cend(),
+                       [](const QBDatabaseChange& change) { return change.sql() == clearHandlersStatement(); });
+}
+
+void QBDatabaseManager::noteSynchronizationHandlersSaved()
+{
+    storedHandlerRows_ = handlerRows();
+}
+
 QList<QBDatabaseChange> QBDatabaseManager::computeChanges()
 {
     QList<QBDatabaseChange> changes;
@@ -976,17 +1028,11 @@ QList<QBDatabaseChange> QBDatabaseManager::computeChanges()
                                         }));
     }
 
-    changes.append(QBDatabaseChange(QStringLiteral("DELETE FROM QBSynchronizationHandler"), nullptr));
-    for (QBDocumentSynchronizationHandler* handler : std::as_const(handlerPointers_)) {
-        // Read when bound: a save that processes handlers sets their dates first.
-        changes.append(QBDatabaseChange(
-            QStringLiteral("INSERT INTO QBSynchronizationHandler VALUES (:description, :identifier, :active, :lastSynchronizationDate)"),
-            [handler](QBDatabaseQuery& query) {
-                query.setString(handler->description(), QStringLiteral("description"));
-                query.setString(handler->identifier(), QStringLiteral("identifier"));
-                query.setBool(handler->isActive(), QStringLiteral("active"));
-                query.setDateTime(handler->lastSynchronizationDate(), QStringLiteral("lastSynchronizationDate"));
-            }));
+    // Rewritten only when a handler changed: a save of objects alone leaves the table be.
+    if (QList<HandlerRow> rows = handlerRows(); storedHandlerRows_ != rows) {
+        changes.append(synchronizationHandlerChanges());
+        // Taken as written; a failed save forgets it (applySaveOutcome).
+        storedHandlerRows_ = std::move(rows);
     }
 
     // Only objects that will write something (or hold a count to clear) need
@@ -1157,6 +1203,7 @@ bool QBDatabaseManager::executeChanges(const QList<QBDatabaseChange>& changes, Q
 
     outcome->restores.clear();
     outcome->insertedRowIDs.clear();
+    outcome->handlerRowsUnknown = !messages.isEmpty();
     if (!messages.isEmpty()) {
         // Nothing of this save reached the file: every object gets back the
         // state that makes the next save write it again.
@@ -1173,6 +1220,8 @@ bool QBDatabaseManager::executeChanges(const QList<QBDatabaseChange>& changes, Q
 
 void QBDatabaseManager::applySaveOutcome(const QBDatabaseSaveOutcome& outcome)
 {
+    if (outcome.handlerRowsUnknown)
+        storedHandlerRows_.reset();
     for (const QBDatabaseSaveOutcome::Restore& restore : outcome.restores) {
         QBDatabaseObject* object = restore.object;
         object->setModificationsCount(object->modificationsCount() + restore.previousModificationsCount);
@@ -1197,8 +1246,14 @@ std::optional<QByteArray> QBDatabaseManager::saveChanges(const QList<QBDatabaseC
             }
         }
     }
-    if (!saveChanges(changes, error))
+    // Handed the archive, a handler has a new date to store even when nothing else changed.
+    QList<QBDatabaseChange> all = changes;
+    if (!remembered.isEmpty() && !containsSynchronizationHandlerChanges(all))
+        all.append(synchronizationHandlerChanges());
+    if (!saveChanges(all, error))
         return std::nullopt;
+    if (!remembered.isEmpty())
+        noteSynchronizationHandlersSaved();
 
     const QString path = url_.toLocalFile();
     QFile file(path);

@@ -43,6 +43,8 @@ struct QBDatabaseSaveOutcome {
     };
     std::vector<Restore> restores;
     std::vector<std::pair<QBDatabaseObject*, qint64>> insertedRowIDs;
+    // The save failed: what the file holds of the handlers is no longer known.
+    bool handlerRowsUnknown = false;
 };
 
 // What a manager knows of the document that owns it.
@@ -214,8 +216,13 @@ public:
         return typed;
     }
 
-    // Saving.
+    // Saving. The handlers' rows are among the changes only when a handler's state
+    // differs from what the file holds.
     QList<QBDatabaseChange> computeChanges();
+    // The handlers' rows (the table emptied, then one row per handler in their order,
+    // each read when bound), for a save that hands the archive to handlers.
+    QList<QBDatabaseChange> synchronizationHandlerChanges() const;
+    static bool containsSynchronizationHandlerChanges(const QList<QBDatabaseChange>& changes);
     // Runs the changes in one transaction: all of them, or (on any failure)
     // none, with every object's state restored so the next save writes it
     // again, and error 4 listing the failures.
@@ -295,6 +302,17 @@ private:
     QString password_;
     std::vector<std::unique_ptr<QBDocumentSynchronizationHandler>> handlers_;
     QList<QBDocumentSynchronizationHandler*> handlerPointers_;
+    struct HandlerRow {
+        bool active = false;
+        QDateTime lastSynchronizationDate;
+        friend bool operator==(const HandlerRow&, const HandlerRow&) = default;
+    };
+    QList<HandlerRow> handlerRows() const;
+    // The handlers' state as it stands now is what the file holds (a save wrote it).
+    void noteSynchronizationHandlersSaved();
+    // What the file holds of each handler, in their order; none while unknown, when the
+    // next save writes the rows.
+    std::optional<QList<HandlerRow>> storedHandlerRows_;
     std::vector<std::unique_ptr<QBDatabaseObject>> owned_;
     QBObjectRegistry objects_;
     // The registered objects by their exact class; each object knows its place

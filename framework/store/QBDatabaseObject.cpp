@@ -1457,14 +1457,10 @@ void QBDatabaseObject::initWithCoder(QBKeyedUnarchiver& coder)
             value = map.isEmpty() ? QVariant() : QVariant::fromValue(QBDuration::initWithCoder(map));
             break;
         }
-        case QBColumnEncoding::Image: {
-            QImage image;
-            const QByteArray png = coder.decodeData(key);
-            if (!png.isEmpty())
-                image.loadFromData(png, "PNG");
-            value = image;
+        case QBColumnEncoding::Image:
+            // Archives come from the clipboard and from peers: checked as a stored blob is.
+            value = QBDatabaseResultSet::imageFromData(coder.decodeData(key), "PNG");
             break;
-        }
         case QBColumnEncoding::JSON:
             value = coder.decodeObject(key);
             break;

@@ -607,18 +607,7 @@ std::optional<QBDuration> QBDatabaseResultSet::durationForColumn(const QString& 
 
 QImage QBDatabaseResultSet::imageForColumn(const QString& column)
 {
-    const QByteArray bytes = dataForColumn(column);
-    if (bytes.isEmpty())
-        return {};
-    // Documents come from outside: the declared size is checked before any pixel is decoded.
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize declared = reader.size();
-    if (!declared.isValid() || declared.width() > MaximumImageSide || declared.height() > MaximumImageSide)
-        return {};
-    QImage image = reader.read();
+    QImage image = imageFromData(dataForColumn(column));
     if (image.isNull())
         return {};
     int scale = intForColumn(column + QStringLiteral("Scale"));
@@ -626,6 +615,28 @@ QImage QBDatabaseResultSet::imageForColumn(const QString& column)
         scale = qGuiApp ? qMax(1, int(qGuiApp->devicePixelRatio())) : 1;
     image.setDevicePixelRatio(scale);
     return image;
+}
+
+namespace {
+constexpr int AllocationLimitMegabytes = 64;
+} // namespace
+
+QImage QBDatabaseResultSet::imageFromData(const QByteArray& bytes, const char* format)
+{
+    if (bytes.isEmpty())
+        return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    if (format)
+        reader.setAutoDetectImageFormat(false);
+    // Well above what MaximumImageSide squared takes: a bound for a decoder that misjudges.
+    reader.setAllocationLimit(AllocationLimitMegabytes);
+    const QSize declared = reader.size();
+    if (!declared.isValid() || declared.width() > MaximumImageSide || declared.height() > MaximumImageSide)
+        return {};
+    return reader.read();
 }
 
 QColor QBDatabaseResultSet::colorForColumn(const QString& column)

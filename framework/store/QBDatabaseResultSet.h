@@ -62,6 +62,10 @@ public:
     // None when the blob does not decode, or declares more than MaximumImageSide pixels either way.
     QImage imageForColumn(const QString& column);
     static constexpr int MaximumImageSide = 1024;
+    // Stored pictures come from outside (another copy, a peer, the clipboard): the declared
+    // size is checked before any pixel is decoded, under the reader's allocation limit. The
+    // format, when given, is the only one tried.
+    static QImage imageFromData(const QByteArray& bytes, const char* format = nullptr);
     QColor colorForColumn(const QString& column);
     QVariant JSONObjectForColumn(const QString& column);
 

@@ -1,6 +1,7 @@
 #include "store/QBLibraryObject.h"
 
 #include "foundation/QBImageExtensions.h"
+#include "store/QBDatabaseResultSet.h"
 #include "store/QBStoredClassBuilder.h"
 
 #include "platform/QBKeyedUnarchiver.h"
@@ -113,9 +114,9 @@ void QBLibraryObject::initWithCoder(QBKeyedUnarchiver& coder)
 {
     QBDatabaseObject::initWithCoder(coder);
     LoadingScope loading(this);
-    const QByteArray png = coder.decodeData(QStringLiteral("icon"));
-    QImage icon;
-    if (!png.isEmpty() && icon.loadFromData(png, "PNG")) {
+    // Checked as a stored blob is: archives come from the clipboard and from peers.
+    QImage icon = QBDatabaseResultSet::imageFromData(coder.decodeData(QStringLiteral("icon")), "PNG");
+    if (!icon.isNull()) {
         // The archive keeps pixels only: an icon larger than the largest size in points
         // was drawn at more pixels per point.
         const int largest = qMax(icon.width(), icon.height());

@@ -205,6 +205,10 @@ QBSynchronizationChangePtr QBSynchronizationChange::compareImage(const QImage& v
         const QImage second = b.value<QImage>();
         if (!first.isNull() && first.cacheKey() == second.cacheKey())
             return false;
+        // The same pixels encode to the same length: most pictures are unchanged, and
+        // comparing them costs far less than encoding both.
+        if (first == second)
+            return false;
         return jpegLength(first) != jpegLength(second);
     };
     return compareValue(boxed(value), object, boxed(otherValue), otherObject, localizationKey,

@@ -170,7 +170,7 @@ protected:
     QTemporaryDir settings;
 };
 
-TEST_F(ZVPeerPaneTest, TwoPanesPairThroughTheirAlertsThenGetReplacesTheDocument)
+TEST_F(ZVPeerPaneTest, TwoPanesPairThroughTheirAlertsThenEveryConversationShowsOnBothSides)
 {
     ZVDocument a;
     ZVDocument b;
@@ -204,6 +204,35 @@ TEST_F(ZVPeerPaneTest, TwoPanesPairThroughTheirAlertsThenGetReplacesTheDocument)
         EXPECT_EQ(paneA.alert(), nullptr) << "no error after the get";
         EXPECT_EQ(paneA.defaults.stringArrayForKey(QBTCPServer::AuthorizedIDsKey).size(), 1);
         EXPECT_EQ(paneB.defaults.stringArrayForKey(QBTCPServer::AuthorizedIDsKey).size(), 1);
+
+        // Paired now: later conversations ask no code, and the answering side shows each of
+        // them, also once its document was replaced by the peer's.
+        addPerson(a, QStringLiteral("Sent by A"));
+        const struct {
+            const char* name;
+            int row;
+        } turns[] = {{"send", 1}, {"after the replacement", 2}};
+        for (const auto& turn : turns) {
+            SCOPED_TRACE(turn.name);
+            paneA.presenter()->connectButton()->click();
+            ASSERT_TRUE(waitUntil([&] { return !modeRows(paneA.alert()).isEmpty(); }));
+            EXPECT_FALSE(showsPairing(paneB));
+            QBAlert* shown = paneB.alert();
+            ASSERT_NE(shown, nullptr) << "the answering side shows the conversation";
+            auto* bar = qobject_cast<QProgressBar*>(shown->accessoryView());
+            ASSERT_NE(bar, nullptr);
+            EXPECT_EQ(bar->width(), ZVPeerPresenter::progressBarWidth);
+            for (QBAlert* alert : {shown, paneA.alert()}) {
+                const auto* icon = alert->findChild<QLabel*>(QStringLiteral("alertIcon"));
+                ASSERT_NE(icon, nullptr) << "the program's icon heads every peer alert";
+                EXPECT_FALSE(icon->pixmap().isNull());
+            }
+            modeRows(paneA.alert())[turn.row]->setChecked(true);
+            press(paneA.alert(), QStringLiteral("OK"));
+            ASSERT_TRUE(waitUntil([&] { return paneA.idle() && paneB.idle(); }));
+        }
+        EXPECT_TRUE(holdsPerson(b, QStringLiteral("Sent by A")));
+        EXPECT_EQ(paneA.alert(), nullptr) << "no error in either conversation";
     }
     a.close();
     b.close();

@@ -271,6 +271,10 @@ TEST(ZVSynchronizationWalkTest, ACopySavedElsewhereIsReviewedFlippedAndMergedAsO
         EXPECT_EQ(read->amount(), QBDecimal::fromString(QStringLiteral("-25")));
         EXPECT_EQ(read->name(), QStringLiteral("Groceries"));
         EXPECT_NE(transactionWithID(reopened, addedID), nullptr);
+        // The save handed the folder its copy: the date of that hand-over was stored with it.
+        ASSERT_TRUE(handlerA->lastSynchronizationDate().isValid());
+        EXPECT_EQ(reopened.databaseManager()->synchronizationHandler("Folder")->lastSynchronizationDate(),
+                  handlerA->lastSynchronizationDate());
     }
 
     handlerA->setActive(false);

@@ -308,10 +308,9 @@ TEST_F(DatabaseManagerTest, ChangeListFollowsTheRowStates)
     EXPECT_GT(kept->sqlID(), 0);
     EXPECT_EQ(neverSaved->sqlID(), 0);
 
-    // Nothing changed: the framework rows only.
+    // Nothing changed: the framework rows only; the handlers' table is left as it is.
     EXPECT_EQ(sqlOf(manager->computeChanges()),
-              (QStringList{"UPDATE QBMetadata SET", "DELETE FROM QBDeletedID", "INSERT INTO QBDeletedID",
-                           "DELETE FROM QBSynchronizationHandler"}));
+              (QStringList{"UPDATE QBMetadata SET", "DELETE FROM QBDeletedID", "INSERT INTO QBDeletedID"}));
 
     kept->setName("changed");
     dropped->deleteObject();

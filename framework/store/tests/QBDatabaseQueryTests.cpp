@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -244,6 +245,46 @@ TEST_F(DatabaseQueryTest, ColorsJSONAndImagesUseTheirStoredForms)
                                   [](QBDatabaseResultSet& r) { return r.imageForColumn("v"); });
     EXPECT_EQ(read.deviceIndependentSize(), QSizeF(20, 10));
     EXPECT_EQ(read.pixelColor(3, 3), QColor(Qt::red));
+}
+
+namespace {
+
+QByteArray encodedImage(const char* format, QSize size = QSize(8, 4))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+} // namespace
+
+// Pictures of stored objects come from other copies, peers and the clipboard: nothing
+// larger than the stored pictures' bound is decoded, and a named format is the only one read.
+TEST(DatabaseImages, OnlyPicturesOfAllowedSizeAndFormatAreDecoded)
+{
+    const int side = QBDatabaseResultSet::MaximumImageSide;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* format;
+        bool decoded;
+    } cases[] = {
+        {"a small PNG", encodedImage("PNG"), "PNG", true},
+        {"the longest side allowed", encodedImage("PNG", QSize(side, 1)), "PNG", true},
+        {"a side too long", encodedImage("PNG", QSize(1, side + 1)), "PNG", false},
+        {"a JPEG where PNG is expected", encodedImage("JPEG"), "PNG", false},
+        {"a JPEG of any format", encodedImage("JPEG"), nullptr, true},
+        {"bytes of no picture", QByteArray("not a picture at all"), nullptr, false},
+        {"nothing", QByteArray(), nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(!QBDatabaseResultSet::imageFromData(c.bytes, c.format).isNull(), c.decoded);
+    }
 }
 
 TEST_F(DatabaseQueryTest, DecimalsAreStoredAsEnglishTextInAnyLocale)

@@ -188,6 +188,60 @@ TEST_F(HandlersTest, HandlerWithVersionsWaitingGetsNoDateAndNoArchiveAndStateIsS
     EXPECT_FALSE(handler(*manager, "Second")->lastSynchronizationDate().isValid());
 }
 
+// The handlers' table is rewritten only when a handler's state changed, when a save
+// hands one the archive, or after a save that failed; what each save leaves is reopened.
+TEST_F(HandlersTest, HandlerRowsAreWrittenOnlyWhenTheyChangedAndSurviveAFailedSave)
+{
+    auto manager = open();
+    ASSERT_TRUE(manager);
+    bool wroteRows = false;
+    const auto save = [&](bool process = false, bool fail = false) {
+        QList<QBDatabaseChange> changes = manager->computeChanges();
+        wroteRows = QBDatabaseManager::containsSynchronizationHandlerChanges(changes);
+        if (fail)
+            changes.append(QBDatabaseChange(QStringLiteral("INSERT INTO NoSuchTable VALUES (1)"), nullptr));
+        QBError error;
+        return manager->saveChanges(changes, process, QStringLiteral("doc.zdb"), &error).has_value();
+    };
+    const auto reopened = [&] {
+        manager.reset();
+        manager = open();
+        return manager ? handler(*manager, "First") : nullptr;
+    };
+
+    ASSERT_TRUE(save());
+    EXPECT_TRUE(wroteRows) << "a new file gets its rows";
+    QBDatabaseObject::create<TestItem>(manager.get())->setName(QStringLiteral("item"));
+    ASSERT_TRUE(save());
+    EXPECT_FALSE(wroteRows) << "objects alone leave the table be";
+
+    handler(*manager, "First")->setActive(true);
+    handler(*manager, "First")->versionsWaiting = true; // not handed the archive yet
+    ASSERT_TRUE(save(true));
+    EXPECT_TRUE(wroteRows);
+    ASSERT_TRUE(save(true));
+    EXPECT_FALSE(wroteRows) << "nothing changed";
+    RecordingHandler* first = reopened();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isActive());
+
+    first->setActive(false);
+    EXPECT_FALSE(save(false, true));
+    ASSERT_TRUE(save());
+    EXPECT_TRUE(wroteRows) << "the failed save wrote nothing";
+    first = reopened();
+    EXPECT_FALSE(first->isActive());
+
+    // Handed the archive: the new date is stored though nothing else changed.
+    first->setActive(true);
+    ASSERT_TRUE(save());
+    ASSERT_TRUE(save(true));
+    ASSERT_EQ(first->calls, 1);
+    const QDateTime handed = first->lastSynchronizationDate();
+    ASSERT_TRUE(handed.isValid());
+    EXPECT_EQ(reopened()->lastSynchronizationDate(), handed);
+}
+
 TEST_F(HandlersTest, SaveAndCopyWritesTheBytesAtTheDestination)
 {
     auto manager = open();

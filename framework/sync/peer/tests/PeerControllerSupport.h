@@ -185,7 +185,11 @@ public:
         progressTexts.append(text);
         cancelProgress = std::move(cancel);
     }
-    void setProgress(float value) override { lastProgress = value; }
+    void setProgress(float value) override
+    {
+        lastProgress = value;
+        ++progressReports;
+    }
     void dismissAlert() override { ++dismissals; }
     void confirmPairing(const QString&, const QString& code, std::function<void(bool)> answer) override
     {
@@ -202,6 +206,7 @@ public:
     QStringList errors, modeTitles, progressTexts, codes;
     std::vector<bool> synchronizeOffered;
     float lastProgress = -1;
+    int progressReports = 0;
     int dismissals = 0;
     int beeps = 0;
 };

@@ -68,9 +68,15 @@ TEST_F(QBTCPClientControllerTest, FirstConversationPairsByMatchingCodesThenSynch
     EXPECT_EQ(b->document.restores, 1);
 
     // Paired for good: the next conversation asks no code.
+    b->presenter.progressTexts.clear();
+    b->presenter.progressReports = 0;
     ASSERT_TRUE(converse(*a, *b));
     EXPECT_EQ(a->presenter.codes.size(), 1);
     EXPECT_EQ(a->presenter.errors, QStringList());
+    // The answering side shows this conversation too, with its transfers' progress.
+    EXPECT_FALSE(b->presenter.progressTexts.isEmpty());
+    EXPECT_GT(b->presenter.progressReports, 0);
+    EXPECT_EQ(b->presenter.lastProgress, 1.0F);
 }
 
 TEST_F(QBTCPClientControllerTest, TheKeyIsReadAtTheFirstConversationOnlyAndARefusalTalksToNoOne)
