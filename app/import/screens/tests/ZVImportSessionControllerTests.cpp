@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QTextDocument>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QSemaphore>
@@ -216,6 +217,71 @@ TEST_F(ZVImportSessionControllerTest, ALargeStatementReadsOnAWorkerAndCancelWhil
         QThreadPool::globalInstance()->waitForDone();
         settle();
         EXPECT_EQ(checking->transactions().size(), before + (cancel ? 0 : 1));
+    }
+}
+
+// An import past the inline limit creates and matches on a worker while the getting-data
+// page counts its lines; the copy is out of reach meanwhile. Cancel, or the sheet going,
+// while the worker creates commits nothing, and the providers hear of a cancel only once
+// the worker has let go of the session.
+TEST_F(ZVImportSessionControllerTest, ALargeImportCreatesOnAWorkerCountingLinesAndCancelWhileCreatingCommitsNothing)
+{
+    ZVAccount* checking = addAccount(QStringLiteral("Checking"));
+    const QByteArray threeLines = "!Account\nNChecking\nTBank\n^\n!Type:Bank\nD01/02/2024\nT-5.00\nPRent\n^\n"
+                                  "D01/03/2024\nT-6.00\nPFood\n^\nD01/04/2024\nT7.00\nPPay\n^\n";
+    enum class End { Created, Cancelled, SheetGone };
+    const struct {
+        End end;
+        const char* name;
+    } cases[] = {{End::Created, "created"}, {End::Cancelled, "cancelled"}, {End::SheetGone, "sheet gone"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = checking->transactions().size();
+        QSemaphore gate;
+        QList<bool> finalizations;
+        {
+            ZVImportSessionController controller;
+            controller.setDatabaseManager(manager.get());
+            controller.setInlineCreationLimit(2);
+            controller.setWorkerWillCreateHook([&gate] { gate.acquire(); });
+            ZVURLImportDataProvider* provider = addStatement(controller, QStringLiteral("%1.qif").arg(int(c.end)), threeLines);
+            provider->plugin()->setDateFormat(QStringLiteral("MM/dd/yyyy"));
+            provider->setFinalizationHandler([&finalizations](ZVImportDataProvider*, bool cancelled) { finalizations.append(cancelled); });
+            settle();
+            ASSERT_TRUE(controller.isCreatingTransactions());
+            EXPECT_EQ(controller.page(), ZVImportSessionController::Page::Loading);
+            ASSERT_NE(controller.progressBar(), nullptr);
+            EXPECT_EQ(controller.progressBar()->maximum(), 6) << "each line created, then matched";
+            EXPECT_EQ(controller.progressBar()->value(), 0);
+            EXPECT_EQ(controller.titleLabel()->text(), QStringLiteral("Creating the transactions : 0 / 3"));
+            EXPECT_EQ(controller.databaseManager(), nullptr) << "no one makes objects in the copy beside the worker";
+            switch (c.end) {
+            case End::Created:
+                gate.release();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return controller.page() == ZVImportSessionController::Page::Results; }));
+                EXPECT_FALSE(controller.isCreatingTransactions());
+                EXPECT_NE(controller.databaseManager(), nullptr);
+                ASSERT_EQ(controller.statusCells().size(), 1);
+                EXPECT_EQ(controller.statusCells().first()->countsLabel()->text(), QStringLiteral("3 new, 0 matched, 0 ignored"));
+                controller.validateButton()->click();
+                settle();
+                EXPECT_EQ(finalizations, QList<bool>({false}));
+                break;
+            case End::Cancelled:
+                controller.cancelButton()->click();
+                EXPECT_TRUE(controller.hasEnded());
+                EXPECT_TRUE(finalizations.isEmpty()) << "the worker still holds the session";
+                break;
+            case End::SheetGone:
+                break;
+            }
+        }
+        // The worker outlived the sheet: what it made goes nowhere, what it held is freed.
+        gate.release();
+        QThreadPool::globalInstance()->waitForDone();
+        settle();
+        EXPECT_EQ(checking->transactions().size(), before + (c.end == End::Created ? 3 : 0));
+        EXPECT_EQ(finalizations, c.end == End::Cancelled ? QList<bool>({true}) : c.end == End::Created ? QList<bool>({false}) : QList<bool>());
     }
 }
 
