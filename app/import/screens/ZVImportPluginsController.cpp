@@ -14,6 +14,7 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -102,9 +103,16 @@ void ZVImportPluginsController::loadView()
     pluginsView_ = new QBOutlineView(root);
     pluginsView_->setObjectName(QStringLiteral("importPluginsOutline"));
     layout->addWidget(pluginsView_, 1);
-    accessoryView_ = new QBAccessoryView(root);
+    // The pane scrolls in its half: a long pane would otherwise stretch the sheet past its window.
+    auto* paneArea = new QScrollArea(root);
+    paneArea->setObjectName(QStringLiteral("importPluginSettingsArea"));
+    paneArea->setWidgetResizable(true);
+    paneArea->setFrameShape(QFrame::NoFrame);
+    paneArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    accessoryView_ = new QBAccessoryView(paneArea);
     accessoryView_->setObjectName(QStringLiteral("importPluginSettingsView"));
-    layout->addWidget(accessoryView_, 1);
+    paneArea->setWidget(accessoryView_);
+    layout->addWidget(paneArea, 1);
 
     auto* buttons = new QHBoxLayout;
     addButton_ = new QToolButton(root);

@@ -4,6 +4,7 @@
 #include "import/plugins/ZVImportPlugin.h"
 #include "import/plugins/ZVImportPluginsList.h"
 #include "import/screens/ZVImportPluginSettingsController.h"
+#include "import/screens/ZVImportWheelGuard.h"
 #include "library/ZVLibrary.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUndoManager.h"
@@ -109,6 +110,9 @@ void ZVImportPluginsDataSource::setSettingsController(std::unique_ptr<ZVImportPl
     // its view back after its controller went).
     if (accessoryView_)
         accessoryView_->setContentView(controller ? controller->view() : nullptr, false);
+    // The pane scrolls below the list: the wheel moves it, not the pop-up under the pointer.
+    if (controller)
+        ZVImportWheelGuard::guard(controller->view());
     settingsController_ = std::move(controller);
     scrollViewMinimumHeight_ = settingsController_ ? MinimumListHeight : 0;
     if (scrollView_)

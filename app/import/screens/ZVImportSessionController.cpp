@@ -9,6 +9,7 @@
 #include "import/screens/ZVImportPluginSettingsController.h"
 #include "import/screens/ZVImportReviewLists.h"
 #include "import/screens/ZVUnmappedImportedValueCell.h"
+#include "import/screens/ZVImportWheelGuard.h"
 #include "import/session/ZVImportSession.h"
 #include "import/session/ZVImportedAccount.h"
 #include "import/session/ZVImportedTransaction.h"
@@ -213,6 +214,9 @@ void ZVImportSessionController::loadView()
 void ZVImportSessionController::showPage(Page page, const QString& title)
 {
     page_ = page;
+    // The pages scroll: the wheel moves the page, not the pop-up under the pointer.
+    if (QScrollArea* scroll = pageAreas_.value(int(page)))
+        ZVImportWheelGuard::guard(scroll->widget());
     showPageAt(int(page), title);
 }
 
@@ -405,11 +409,12 @@ void ZVImportSessionController::showCreationProgress()
         return;
     const ZVImportProgress& progress = createJob_->progress;
     const qint64 lines = progress.lines();
+    // Read once: the title and the bar tell the same step.
     const qint64 done = std::min(progress.done(), 2 * lines);
     const qint64 scale = 2 * lines / std::numeric_limits<int>::max() + 1;
     bar->setRange(0, int(2 * lines / scale));
     bar->setValue(int(done / scale));
-    const bool matching = progress.stage() == ZVImportProgress::Matching;
+    const bool matching = done >= lines;
     titleLabel()->setText(QStringLiteral("%1 : %2 / %3")
                               .arg(text(matching ? QStringLiteral("MatchingTransactions") : QStringLiteral("CreatingTransactions")))
                               .arg(matching ? done - lines : done)

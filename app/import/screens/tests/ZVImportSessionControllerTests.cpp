@@ -33,6 +33,7 @@
 #include <QTextBrowser>
 #include <QSemaphore>
 #include <QTest>
+#include <QWheelEvent>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -90,6 +91,13 @@ protected:
         ASSERT_GE(at, 0) << title.toStdString();
         button->setCurrentIndex(at);
         emit button->activated(at);
+    }
+    // The wheel over a control without the focus, as when scrolling the page past it.
+    static void scrollOver(QWidget* control)
+    {
+        QWheelEvent wheel(QPointF(5, 5), control->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(control, &wheel);
     }
     static QStringList titles(const QComboBox* button)
     {
@@ -330,6 +338,9 @@ TEST_F(ZVImportSessionControllerTest, ANewCSVConfigurationWalksSettingsAccountsF
     ASSERT_EQ(controller.page(), ZVImportSessionController::Page::Settings);
     ZVImportPluginSettingsController* pane = controller.settingsController();
     ASSERT_NE(pane, nullptr);
+    const int grouping = pane->groupingSeparatorButton()->currentIndex();
+    scrollOver(pane->groupingSeparatorButton());
+    EXPECT_EQ(pane->groupingSeparatorButton()->currentIndex(), grouping) << "scrolling the page changes no setting";
     pane->dateFormatField()->setText(QStringLiteral("dd/MM/yyyy"));
     emit pane->dateFormatField()->editingFinished();
     choose(pane->decimalSeparatorButton(), QBCharacterSeparator::commaSeparator()->description());
@@ -350,6 +361,9 @@ TEST_F(ZVImportSessionControllerTest, ANewCSVConfigurationWalksSettingsAccountsF
     EXPECT_EQ(titles(controller.mappingButton(QStringLiteral("T.date"))),
               (QStringList{QString(), QStringLiteral("Date"), QStringLiteral("Label"), QStringLiteral("Value"), QStringLiteral("Kind")}))
         << "the empty entry unmaps";
+    scrollOver(controller.mappingButton(QStringLiteral("T.comment")));
+    EXPECT_EQ(controller.mappingButton(QStringLiteral("T.comment"))->currentIndex(), 0) << "scrolling the page maps nothing";
+    EXPECT_TRUE(csv->transactionsField(QStringLiteral("comment")).isEmpty());
     choose(controller.mappingButton(QStringLiteral("T.date")), QStringLiteral("Date"));
     choose(controller.mappingButton(QStringLiteral("T.name")), QStringLiteral("Label"));
     choose(controller.mappingButton(QStringLiteral("T.amount")), QStringLiteral("Value"));
