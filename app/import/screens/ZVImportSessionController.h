@@ -35,7 +35,9 @@ class ZVUnmappedImportedValueCell;
 // any page leaves the document as it was. Providers may be added at any
 // moment: the next run takes them up. Holding Alt when a step is reached shows
 // the settings, account-mapping and field-mapping pages even when they would
-// be skipped (each once per sheet).
+// be skipped (each once per sheet). Large statements are read, and large
+// imports created and matched, on a worker behind the getting-data page, whose
+// bar then counts the lines; Cancel there commits nothing.
 class ZVImportSessionController : public ZVSessionSheetController {
     Q_OBJECT
 public:
