@@ -92,6 +92,23 @@ QString fieldTitle(const QString& format, const QString& part, const QString& fi
     return found == key ? field : found;
 }
 
+// The log beside the results holds the whole decoded statement: laid out whole, a large
+// one would hold the window for seconds. Its head and its tail show (what went wrong is
+// written last), cut after a line break so that no tag or entity is split; the whole log
+// is behind the cell's "Log…" button.
+QString shortenedLog(const QString& html, qsizetype half)
+{
+    if (html.size() <= 2 * half)
+        return html;
+    const QLatin1String lineBreak("<br>");
+    const qsizetype headEnd = html.lastIndexOf(lineBreak, half);
+    const qsizetype tailStart = html.indexOf(lineBreak, html.size() - half);
+    if (headEnd < 0 || tailStart < 0 || tailStart <= headEnd)
+        return html.left(html.lastIndexOf(QLatin1Char('<'), half)) + QStringLiteral("<br>…");
+    return html.left(headEnd + lineBreak.size()) + QStringLiteral("<br>") + text(QStringLiteral("LogShortened"))
+           + QStringLiteral("<br><br>") + html.mid(tailStart + lineBreak.size());
+}
+
 } // namespace
 
 // Statements read on a worker. The worker touches only the configurations and the bytes;
@@ -712,7 +729,8 @@ void ZVImportSessionController::showResults()
 void ZVImportSessionController::showLogOfRow(int row)
 {
     // The log is the provider's own HTML, its outside texts escaped when written.
-    logView()->setHtml(row >= 0 && row < resultsSnapshot_.size() ? resultsSnapshot_[row]->log() : QString());
+    logView()->setHtml(row >= 0 && row < resultsSnapshot_.size() ? shortenedLog(resultsSnapshot_[row]->log(), ShownLogHalf)
+                                                                 : QString());
 }
 
 void ZVImportSessionController::validateResults()

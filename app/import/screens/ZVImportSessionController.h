@@ -94,6 +94,9 @@ public:
     QListWidget* providersList() const { return resultsList(); }
     // One per provider of the results, in their order.
     QList<ZVImportDataProviderStatusCell*> statusCells() const { return statusCells_; }
+    // The log view beside the results shows this much of the start and of the end of a
+    // longer log (in characters of HTML); the cell's "Log…" shows it whole.
+    static constexpr qsizetype ShownLogHalf = 32 * 1024;
     // The cells' questions and logs; tests answer them.
     void setConfigurationNamePrompt(ZVImportDataProviderStatusCell::NamePrompt prompt) { namePrompt_ = std::move(prompt); }
     void setLogPresenter(ZVImportDataProviderStatusCell::LogPresenter presenter) { logPresenter_ = std::move(presenter); }

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -291,6 +292,39 @@ TEST_F(ZVImportSessionControllerTest, ALargeImportCreatesOnAWorkerCountingLinesA
         EXPECT_EQ(checking->transactions().size(), before + (c.end == End::Created ? 3 : 0));
         EXPECT_EQ(finalizations, c.end == End::Cancelled ? QList<bool>({true}) : c.end == End::Created ? QList<bool>({false}) : QList<bool>());
     }
+}
+
+// A large statement's log would hold the window while laid out whole: beside the results
+// its head and its tail show (the last lines say how the import went), and the cell's
+// "Log…" shows it whole.
+TEST_F(ZVImportSessionControllerTest, ALongLogShowsItsHeadAndTailBesideTheResultsAndWholeBehindTheLogButton)
+{
+    addAccount(QStringLiteral("Checking"));
+    QByteArray bytes = "!Account\nNChecking\nTBank\n^\n!Type:Bank\n";
+    for (int line = 0; line < 600; ++line)
+        bytes += "D01/02/2024\nT-5.00\nPLine " + QByteArray::number(line) + "\nM" + QByteArray(240, 'x') + "\n^\n";
+    ZVImportSessionController controller;
+    controller.setDatabaseManager(manager.get());
+    controller.setInlineCreationLimit(1000);
+    QString presented;
+    controller.setLogPresenter([&presented](const QString&, const QString&, const QString& html) { presented = html; });
+    ZVURLImportDataProvider* provider = addStatement(controller, QStringLiteral("long.qif"), bytes);
+    provider->plugin()->setDateFormat(QStringLiteral("MM/dd/yyyy"));
+    settle();
+    ASSERT_EQ(controller.page(), ZVImportSessionController::Page::Results);
+    const QString log = provider->log();
+    ASSERT_GT(log.size(), 2 * ZVImportSessionController::ShownLogHalf);
+    const QString shown = controller.logView()->toPlainText();
+    EXPECT_LT(shown.size(), QTextDocumentFragment::fromHtml(log).toPlainText().size() / 2);
+    EXPECT_TRUE(shown.contains(QStringLiteral("PLine 0"))) << "the head";
+    EXPECT_FALSE(shown.contains(QStringLiteral("PLine 300"))) << "the middle is left out";
+    EXPECT_TRUE(shown.contains(QStringLiteral("PLine 599"))) << "the tail";
+    EXPECT_TRUE(shown.contains(QStringLiteral("“Log…” shows it whole"))) << shown.right(300).toStdString();
+    EXPECT_TRUE(shown.trimmed().endsWith(QStringLiteral("Creating the transactions…"))) << "what follows the statement: "
+                                                                              << shown.right(100).toStdString();
+    ASSERT_EQ(controller.statusCells().size(), 1);
+    controller.statusCells().first()->logButton()->click();
+    EXPECT_EQ(presented, log);
 }
 
 // The document's manager replaced under an open sheet (revert, restore, a peer's copy):
