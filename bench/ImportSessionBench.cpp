@@ -1,4 +1,4 @@
-// A 50k-transaction statement (OFX in SGML form, and QIF) imported through
+// A 50k-transaction statement (OFX in SGML and XML form, and QIF) imported through
 // the whole import session into a saved document holding 0 or 100k
 // transactions: copy, fetch and parse, account mapping, unmapped values,
 // creation with rules off and on, matching with and without a date window,
@@ -10,17 +10,26 @@
 // case's alone. The floors are StatementReadersBench (parsing alone) and
 // StoreBench (saving new rows). The statements follow the readers' bench
 // generator (same days, amounts and identifiers); with a document, half the
-// statement's lines are already there.
+// statement's lines are already there. For OFX the floor beside it is libofx's
+// ofxdump on the very same file, when it is installed: "ofxdump_ms" and
+// "ofxdump_peak_MB" (its peak resident memory), "x_ofxdump" how many times faster
+// the whole import ran than ofxdump's parse alone, and "peak_per_ofxdump" the
+// import's peak over ofxdump's (both should be read from a release build).
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <sys/resource.h>
+
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "foundation/QBProcessMemory.h"
@@ -45,7 +54,9 @@ namespace {
 constexpr qint64 StatementLines = 50000;
 constexpr int Rules = 20;
 
-enum Format { OFX, QIF };
+// The indexes stay as they were: OFX in SGML form is 0, QIF 1.
+enum Format { OFX, QIF, OFXXML };
+const char* const FormatNames[] = {"OFX", "QIF", "OFX-XML"};
 
 class BenchDocument : public QBDatabaseManagerDocument {};
 
@@ -63,22 +74,37 @@ QByteArray amountOf(qint64 i)
     return (i % 5 ? "-" : "") + QByteArray::number(i % 9973) + "." + QByteArray::number(10 + i % 90);
 }
 
-QByteArray OFXStatement(qint64 count)
+// One element of the statement: closed in the XML form, the line end ends it in SGML.
+QByteArray leaf(bool xml, const char* name, const QByteArray& text)
 {
-    QByteArray out = "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nSECURITY:NONE\r\nENCODING:USASCII\r\nCHARSET:1252\r\n"
-                     "COMPRESSION:NONE\r\nOLDFILEUID:NONE\r\nNEWFILEUID:NONE\r\n\r\n<OFX>\n<SIGNONMSGSRSV1><SONRS><STATUS>"
-                     "<CODE>0\n<SEVERITY>INFO\n</STATUS><DTSERVER>20240131\n<LANGUAGE>ENG\n</SONRS></SIGNONMSGSRSV1>\n"
-                     "<BANKMSGSRSV1><STMTTRNRS><TRNUID>1\n<STATUS><CODE>0\n<SEVERITY>INFO\n</STATUS><STMTRS><CURDEF>USD\n"
-                     "<BANKACCTFROM><BANKID>021000021\n<ACCTID>123456789\n<ACCTTYPE>CHECKING\n</BANKACCTFROM>"
-                     "<BANKTRANLIST><DTSTART>20000101\n<DTEND>20291231\n";
-    out.reserve(count * 230 + 2000);
+    return QByteArray("<") + name + ">" + text + (xml ? QByteArray("</") + name + ">\n" : QByteArray("\n"));
+}
+
+QByteArray OFXStatement(qint64 count, bool xml)
+{
+    QByteArray out = xml ? "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n<?OFX OFXHEADER=\"200\" VERSION=\"211\" "
+                           "SECURITY=\"NONE\" OLDFILEUID=\"NONE\" NEWFILEUID=\"NONE\"?>\n"
+                         : "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nSECURITY:NONE\r\nENCODING:USASCII\r\nCHARSET:1252\r\n"
+                           "COMPRESSION:NONE\r\nOLDFILEUID:NONE\r\nNEWFILEUID:NONE\r\n\r\n";
+    out += "<OFX>\n<SIGNONMSGSRSV1><SONRS><STATUS>" + leaf(xml, "CODE", "0") + leaf(xml, "SEVERITY", "INFO") + "</STATUS>"
+           + leaf(xml, "DTSERVER", "20240131") + leaf(xml, "LANGUAGE", "ENG") + "</SONRS></SIGNONMSGSRSV1>\n"
+           + "<BANKMSGSRSV1><STMTTRNRS>" + leaf(xml, "TRNUID", "1") + "<STATUS>" + leaf(xml, "CODE", "0")
+           + leaf(xml, "SEVERITY", "INFO") + "</STATUS><STMTRS>" + leaf(xml, "CURDEF", "USD") + "<BANKACCTFROM>"
+           + leaf(xml, "BANKID", "021000021") + leaf(xml, "ACCTID", "123456789") + leaf(xml, "ACCTTYPE", "CHECKING")
+           + "</BANKACCTFROM><BANKTRANLIST>" + leaf(xml, "DTSTART", "20000101") + leaf(xml, "DTEND", "20291231");
+    out.reserve(count * (xml ? 330 : 230) + 2000);
     for (qint64 i = 0; i < count; ++i) {
-        out += "<STMTTRN>\n<TRNTYPE>" + QByteArray(i % 5 ? "DEBIT" : "CREDIT") + "\n<DTPOSTED>" + dayOf(i)
-               + "120000.000[-5:EST]\n<TRNAMT>" + amountOf(i) + "\n<FITID>FIT" + QByteArray::number(i) + "\n<NAME>PAYEE "
-               + QByteArray::number(i % 500) + "\n<MEMO>Memo of transaction " + QByteArray::number(i) + "\n</STMTTRN>\n";
+        out += "<STMTTRN>\n";
+        out += leaf(xml, "TRNTYPE", i % 5 ? "DEBIT" : "CREDIT");
+        out += leaf(xml, "DTPOSTED", dayOf(i) + "120000.000[-5:EST]");
+        out += leaf(xml, "TRNAMT", amountOf(i));
+        out += leaf(xml, "FITID", "FIT" + QByteArray::number(i));
+        out += leaf(xml, "NAME", "PAYEE " + QByteArray::number(i % 500));
+        out += leaf(xml, "MEMO", "Memo of transaction " + QByteArray::number(i));
+        out += "</STMTTRN>\n";
     }
-    out += "</BANKTRANLIST><LEDGERBAL><BALAMT>100.00\n<DTASOF>20291231\n</LEDGERBAL></STMTRS></STMTTRNRS>"
-           "</BANKMSGSRSV1>\n</OFX>\n";
+    out += "</BANKTRANLIST><LEDGERBAL>" + leaf(xml, "BALAMT", "100.00") + leaf(xml, "DTASOF", "20291231")
+           + "</LEDGERBAL></STMTRS></STMTTRNRS></BANKMSGSRSV1>\n</OFX>\n";
     return out;
 }
 
@@ -211,13 +237,45 @@ bool generate(const QString& path, qint64 existing)
 
 QString statementPath(Format format)
 {
-    const QString path = folder().filePath(format == OFX ? QStringLiteral("statement.ofx") : QStringLiteral("statement.qif"));
+    const QString path = folder().filePath(format == OFX      ? QStringLiteral("statement.ofx")
+                                           : format == OFXXML ? QStringLiteral("statement-xml.ofx")
+                                                              : QStringLiteral("statement.qif"));
     if (!QFile::exists(path)) {
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))
-            file.write(format == OFX ? OFXStatement(StatementLines) : QIFStatement(StatementLines));
+            file.write(format == QIF ? QIFStatement(StatementLines) : OFXStatement(StatementLines, format == OFXXML));
     }
     return path;
+}
+
+// libofx's ofxdump on the file: its time and its peak resident memory (kB), once per
+// file and process; none when it is not installed or fails.
+struct Floor {
+    double ms = 0;
+    qint64 peakKB = 0;
+};
+std::optional<Floor> ofxdumpFloor(const QString& path)
+{
+    static QMap<QString, std::optional<Floor>> measured;
+    if (measured.contains(path))
+        return measured.value(path);
+    std::optional<Floor> floor;
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("ofxdump"));
+    if (!program.isEmpty()) {
+        QProcess dump;
+        dump.setStandardOutputFile(QProcess::nullDevice());
+        dump.setStandardErrorFile(QProcess::nullDevice());
+        QElapsedTimer clock;
+        clock.start();
+        dump.start(program, {path});
+        if (dump.waitForFinished(-1) && dump.exitStatus() == QProcess::NormalExit) {
+            rusage children{};
+            getrusage(RUSAGE_CHILDREN, &children);
+            floor = Floor{double(clock.nsecsElapsed()) / 1e6, qint64(children.ru_maxrss)};
+        }
+    }
+    measured.insert(path, floor);
+    return floor;
 }
 
 // Arguments: format, existing transactions, rules on, date window on.
@@ -228,7 +286,7 @@ void Import(benchmark::State& state)
     const bool rules = state.range(2) != 0;
     const bool window = state.range(3) != 0;
     state.SetLabel(QStringLiteral("%1, %2 in the document, rules %3, window %4")
-                       .arg(format == OFX ? "OFX" : "QIF")
+                       .arg(QLatin1String(FormatNames[format]))
                        .arg(existing)
                        .arg(rules ? "on" : "off")
                        .arg(window ? "on" : "off")
@@ -271,7 +329,7 @@ void Import(benchmark::State& state)
         auto session = std::make_unique<ZVImportSession>(copy.get());
         session->setAnalyticsRecorder({});
         ZVURLImportDataProvider* provider = session->addStatementFile(
-            statement, format == OFX ? &ZVOFXImportPlugin::staticClass() : &ZVQIFImportPlugin::staticClass());
+            statement, format == QIF ? &ZVQIFImportPlugin::staticClass() : &ZVOFXImportPlugin::staticClass());
         if (format == QIF)
             provider->plugin()->setDateFormat(QStringLiteral("MM/dd/yyyy"));
         provider->plugin()->setApplyRules(rules);
@@ -312,10 +370,22 @@ void Import(benchmark::State& state)
         state.counters[it.key().toStdString() + "_MB"] = it.value();
     state.counters["peak_MB"] = double(peak - baseline) / 1024.0;
     state.counters["transactions"] = double(created);
+    if (format == QIF)
+        return;
+    // Measured after the import: the children's peak is ofxdump's alone.
+    if (const std::optional<Floor> floor = ofxdumpFloor(statement)) {
+        double total = 0;
+        for (const double ms : std::as_const(steps))
+            total += ms / double(state.iterations());
+        state.counters["ofxdump_ms"] = floor->ms;
+        state.counters["ofxdump_peak_MB"] = double(floor->peakKB) / 1024.0;
+        state.counters["x_ofxdump"] = total > 0 ? floor->ms / total : 0;
+        state.counters["peak_per_ofxdump"] = floor->peakKB > 0 ? double(peak - baseline) / double(floor->peakKB) : 0;
+    }
 }
 
 BENCHMARK(Import)
-    ->ArgsProduct({{OFX, QIF}, {0, 100000}, {0, 1}, {0, 1}})
+    ->ArgsProduct({{OFX, QIF, OFXXML}, {0, 100000}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -105,6 +105,8 @@ QB_DEFINE_STORED_CLASS(ZVImportPlugin, QBDatabaseObject, [](QBStoredClassBuilder
     c.property(QStringLiteral("canModifyNumberOfDays"), &P::canModifyNumberOfDays)
         .dependsOn({QStringLiteral("reconcile"), QStringLiteral("reconcileUsingDate")});
     c.property(QStringLiteral("title"), &P::title);
+    // The format name the configurations list sorts and groups by.
+    c.property(QStringLiteral("formatDescription"), &P::formatDescription);
     c.creatable();
 })
 

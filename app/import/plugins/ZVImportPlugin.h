@@ -20,6 +20,7 @@ class QBDatabaseManager;
 class QBStringEncoding;
 class ZVAbstractAccount;
 class ZVImportPluginsList;
+class ZVImportProgress;
 class ZVImportedAccount;
 class ZVTransaction;
 class ZVUnmappedImportedValue;
@@ -143,6 +144,9 @@ public:
     // One transaction per imported transaction, with its splits, in the
     // imported accounts' document accounts.
     QList<ZVTransaction*> createTransactions(const ZVImportedAccountList& accounts, QBDatabaseManager* manager);
+    // Advanced once per transaction created, and looked at between them: a cancelled
+    // creation stops at the next line. Transient, for the creation under way.
+    void setCreationProgress(ZVImportProgress* progress) { creationProgress_ = progress; }
 
     // The registered import plug-in class a stored class name names: a
     // subclass of ZVImportPlugin in the plug-in registry; none otherwise.
@@ -175,4 +179,5 @@ private:
     bool updateStatus_ = true;
 
     QMap<QString, std::shared_ptr<ZVUnmappedImportedValue>> unmappedValues_;
+    ZVImportProgress* creationProgress_ = nullptr;
 };

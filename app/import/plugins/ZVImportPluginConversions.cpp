@@ -19,6 +19,7 @@
 #include "foundation/QBStringExtensions.h"
 #include "import/plugins/ZVImportLogging.h"
 #include "import/plugins/ZVImportNumberText.h"
+#include "import/plugins/ZVImportProgress.h"
 #include "import/plugins/ZVUnmappedImportedValue.h"
 #include "import/session/ZVImportedAccount.h"
 #include "import/session/ZVImportedTransaction.h"
@@ -628,6 +629,10 @@ QList<ZVTransaction*> ZVImportPlugin::createTransactions(const ZVImportedAccount
         ZVAbstractAccount* account = importedAccount->account();
         const QBCurrencyProtocol* currency = account ? account->currency() : nullptr;
         for (const std::shared_ptr<ZVImportedTransaction>& imported : importedAccount->transactions()) {
+            if (creationProgress_ && creationProgress_->isCancelled())
+                return created;
+            if (creationProgress_)
+                creationProgress_->advance();
             auto* transaction = QBDatabaseObject::create<ZVTransaction>(manager);
             if (!transaction)
                 continue;

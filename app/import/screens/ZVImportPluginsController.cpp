@@ -1,230 +1,83 @@
 #include "import/screens/ZVImportPluginsController.h"
 
-#include "import/ZVLibraryImport.h"
 #include "import/plugins/ZVImportPlugin.h"
-#include "import/plugins/ZVImportPluginsList.h"
 #include "import/screens/ZVImportPluginSettingsController.h"
-#include "library/ZVLibrary.h"
+#include "import/screens/ZVImportPluginsDataSource.h"
 #include "platform/QBLocalizedString.h"
-#include "platform/QBUndoManager.h"
-#include "store/QBDatabaseManager.h"
-#include "store/QBPluginsManager.h"
+#include "window/QBAccessoryView.h"
+#include "window/QBAttachedWindow.h"
+#include "window/QBOutlineView.h"
+#include "window/QBTableColumn.h"
+#include "window/QBTreeNode.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSplitter>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
-namespace {
-
-QString text(const QString& key)
+ZVImportPluginsController::ZVImportPluginsController(QObject* parent)
+    : QBGroupsController(std::make_unique<ZVImportPluginsDataSource>(), parent)
 {
-    return QBLocalizedString(key, QStringLiteral("ZVImportSessionController"));
 }
-
-constexpr int PluginRole = Qt::UserRole + 1;
-
-ZVImportPlugin* pluginOf(const QTreeWidgetItem* item)
-{
-    return item ? reinterpret_cast<ZVImportPlugin*>(item->data(0, PluginRole).value<quintptr>()) : nullptr;
-}
-
-} // namespace
-
-ZVImportPluginsController::ZVImportPluginsController() = default;
 
 ZVImportPluginsController::~ZVImportPluginsController()
 {
-    settingsController_.reset();
+    // The pane goes with the data source; the accessory view must not hold its view.
+    if (accessoryView_)
+        accessoryView_->setContentView(nullptr, false);
 }
 
-void ZVImportPluginsController::setDatabaseManager(QBDatabaseManager* manager)
+ZVImportPluginsDataSource* ZVImportPluginsController::pluginsDataSource() const
 {
-    QBViewController::setDatabaseManager(manager);
-    if (isViewLoaded())
-        reloadPlugins();
+    return static_cast<ZVImportPluginsDataSource*>(masterDataSource());
+}
+
+ZVImportPluginSettingsController* ZVImportPluginsController::settingsController() const
+{
+    return pluginsDataSource()->settingsController();
 }
 
 QList<ZVImportPlugin*> ZVImportPluginsController::plugins() const
 {
+    ZVImportPluginsDataSource* list = pluginsDataSource();
+    list->observer()->makeUpdates();
     QList<ZVImportPlugin*> all;
-    ZVLibrary* root = library(databaseManager());
-    if (!root)
-        return all;
-    for (QBDatabaseObject* object : ZVLibraryImport::of(root).importPluginsLists())
-        if (auto* list = dynamic_cast<ZVImportPluginsList*>(object); list && !list->isDeleted())
-            for (ZVImportPlugin* plugin : list->plugins())
-                if (!plugin->isDeleted())
-                    all.append(plugin);
-    // By format, then by name as a reader sorts words.
-    std::sort(all.begin(), all.end(), [](const ZVImportPlugin* left, const ZVImportPlugin* right) {
-        if (const int byClass = QString::compare(left->formatDescription(), right->formatDescription()))
-            return byClass < 0;
-        return QString::localeAwareCompare(left->name(), right->name()) < 0;
-    });
+    for (QBTreeNode* node : list->rows())
+        if (auto* plugin = dynamic_cast<ZVImportPlugin*>(list->objectForItem(node)))
+            all.append(plugin);
     return all;
-}
-
-// The sheet ---------------------------------------------------------------------------------------
-
-void ZVImportPluginsController::loadView()
-{
-    auto* root = new QWidget;
-    root->setObjectName(QStringLiteral("ZVImportPluginsController"));
-    auto* layout = new QVBoxLayout(root);
-    auto* splitter = new QSplitter(Qt::Vertical, root);
-    pluginsView_ = new QTreeWidget(splitter);
-    pluginsView_->setObjectName(QStringLiteral("ImportPlugins"));
-    pluginsView_->setHeaderHidden(true);
-    pluginsView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    pluginsView_->setMinimumHeight(100);
-    auto* scroll = new QScrollArea(splitter);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* pane = new QWidget(scroll);
-    paneLayout_ = new QVBoxLayout(pane);
-    paneLayout_->setContentsMargins(0, 0, 0, 0);
-    scroll->setWidget(pane);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 2);
-    layout->addWidget(splitter, 1);
-
-    auto* buttons = new QHBoxLayout;
-    addButton_ = new QToolButton(root);
-    addButton_->setObjectName(QStringLiteral("addButton"));
-    addButton_->setText(QStringLiteral("+"));
-    addButton_->setPopupMode(QToolButton::InstantPopup);
-    auto* menu = new QMenu(addButton_);
-    for (const QBClass* cls :
-         QBPluginsManager::sharedManager().pluginsOfType(ZVImportPlugin::staticClass()).value_or(QList<const QBClass*>{})) {
-        QAction* item = menu->addAction(ZVImportPlugin::formatDescriptionOfClass(cls));
-        item->setData(QVariant::fromValue(reinterpret_cast<quintptr>(cls)));
-        connect(item, &QAction::triggered, this, [this, cls] { addPlugin(*cls); });
-    }
-    addButton_->setMenu(menu);
-    removeButton_ = new QToolButton(root);
-    removeButton_->setObjectName(QStringLiteral("removeButton"));
-    removeButton_->setText(QStringLiteral("−"));
-    connect(removeButton_, &QToolButton::clicked, this, [this] { removeSelectedPlugins(); });
-    buttons->addWidget(addButton_);
-    buttons->addWidget(removeButton_);
-    buttons->addStretch();
-    auto* close = new QPushButton(QBFrameworkLocalizedString(QStringLiteral("OK")), root);
-    close->setDefault(true);
-    connect(close, &QPushButton::clicked, this, [this] {
-        if (closeHandler_)
-            closeHandler_();
-    });
-    buttons->addWidget(close);
-    layout->addLayout(buttons);
-    root->resize(560, 560);
-    setView(root);
-    connect(pluginsView_, &QTreeWidget::itemSelectionChanged, this, [this] {
-        if (!reloading_)
-            selectionDidChange();
-    });
-    reloadPlugins();
-}
-
-void ZVImportPluginsController::reloadPlugins()
-{
-    view();
-    const QList<ZVImportPlugin*> kept = selectedPlugins();
-    reloading_ = true;
-    pluginsView_->clear();
-    QTreeWidgetItem* group = nullptr;
-    for (ZVImportPlugin* plugin : plugins()) {
-        const QString format = plugin->formatDescription();
-        if (!group || group->text(0) != format) {
-            group = new QTreeWidgetItem(pluginsView_, {format});
-            group->setFlags(Qt::ItemIsEnabled);
-            QFont bold = group->font(0);
-            bold.setBold(true);
-            group->setFont(0, bold);
-        }
-        auto* row = new QTreeWidgetItem(group, {plugin->name()});
-        row->setData(0, PluginRole, QVariant::fromValue(reinterpret_cast<quintptr>(plugin)));
-    }
-    pluginsView_->expandAll();
-    reloading_ = false;
-    setSelectedPlugins(kept);
 }
 
 QList<ZVImportPlugin*> ZVImportPluginsController::selectedPlugins() const
 {
-    QList<ZVImportPlugin*> selected;
-    if (!pluginsView_)
-        return selected;
-    // In list order, whatever the order of the clicks.
-    for (QTreeWidgetItemIterator it(pluginsView_); *it; ++it)
-        if ((*it)->isSelected())
-            if (ZVImportPlugin* plugin = pluginOf(*it))
-                selected.append(plugin);
+    const QList<QBRuntimeObject*> chosen = pluginsDataSource()->selectedObjects();
+    QList<ZVImportPlugin*> selected = plugins();
+    selected.removeIf([&chosen](ZVImportPlugin* plugin) { return !chosen.contains(plugin); });
     return selected;
 }
 
 void ZVImportPluginsController::setSelectedPlugins(const QList<ZVImportPlugin*>& chosen)
 {
     view();
-    reloading_ = true;
-    pluginsView_->clearSelection();
-    for (QTreeWidgetItemIterator it(pluginsView_); *it; ++it)
-        if (chosen.contains(pluginOf(*it)))
-            (*it)->setSelected(true);
-    reloading_ = false;
-    selectionDidChange();
-}
-
-// The first selected configuration's pane below the list; none without a selection.
-void ZVImportPluginsController::selectionDidChange()
-{
-    const QList<ZVImportPlugin*> selected = selectedPlugins();
-    ZVImportPlugin* first = selected.value(0);
-    removeButton_->setEnabled(!selected.isEmpty());
-    if (settingsController_ && settingsController_->plugin() == first)
-        return;
-    settingsController_.reset();
-    if (first) {
-        settingsController_ = std::make_unique<ZVImportPluginSettingsController>(first);
-        paneLayout_->addWidget(settingsController_->view());
-    }
-}
-
-// Editing ------------------------------------------------------------------------------------------
-
-void ZVImportPluginsController::undoStep(const QString& actionName, const std::function<void()>& block)
-{
-    QBUndoManager* undo = databaseManager() ? databaseManager()->undoManager() : nullptr;
-    if (undo)
-        undo->beginUndoGrouping();
-    block();
-    if (undo) {
-        undo->setActionName(actionName);
-        undo->endUndoGrouping();
-    }
+    pluginsDataSource()->observer()->makeUpdates();
+    // In the list's order: the pane is the first row's, whatever the order asked.
+    QList<QBRuntimeObject*> objects;
+    for (ZVImportPlugin* plugin : plugins())
+        if (chosen.contains(plugin))
+            objects.append(plugin);
+    pluginsDataSource()->setSelectedObjects(objects);
+    updateRemoveButton();
 }
 
 ZVImportPlugin* ZVImportPluginsController::addPlugin(const QBClass& pluginClass)
 {
-    ZVLibrary* root = library(databaseManager());
-    if (!root)
-        return nullptr;
-    ZVImportPlugin* made = nullptr;
-    undoStep(text(QStringLiteral("NewImportPlugin")), [&] {
-        made = dynamic_cast<ZVImportPlugin*>(QBDatabaseObject::create(pluginClass, databaseManager()));
-        if (ZVImportPluginsList* list = made ? ZVLibraryImport::of(root).importPluginsList(pluginClass) : nullptr)
-            list->addPlugins({made});
-    });
-    reloadPlugins();
-    if (made)
-        setSelectedPlugins({made});
+    ZVImportPlugin* made = pluginsDataSource()->addPluginOfClass(pluginClass);
+    updateRemoveButton();
     return made;
 }
 
@@ -233,13 +86,85 @@ void ZVImportPluginsController::removeSelectedPlugins()
     const QList<ZVImportPlugin*> selected = selectedPlugins();
     if (selected.isEmpty())
         return;
-    settingsController_.reset();
-    undoStep(text(QStringLiteral("DeleteImportPlugins")), [&selected] {
-        for (ZVImportPlugin* plugin : selected) {
-            if (ZVImportPluginsList* list = plugin->list())
-                list->removePlugins({plugin});
-            plugin->deleteObject();
-        }
+    pluginsDataSource()->removeObjects(QList<QBRuntimeObject*>(selected.cbegin(), selected.cend()), false);
+    pluginsDataSource()->observer()->makeUpdates();
+    updateRemoveButton();
+}
+
+// The sheet ---------------------------------------------------------------------------------------
+
+void ZVImportPluginsController::loadView()
+{
+    ZVImportPluginsDataSource* list = pluginsDataSource();
+    auto* root = new QWidget;
+    root->setObjectName(QStringLiteral("ZVImportPluginsController"));
+    auto* layout = new QVBoxLayout(root);
+    // The list and the pane share the height; the list keeps its least height while a pane shows.
+    pluginsView_ = new QBOutlineView(root);
+    pluginsView_->setObjectName(QStringLiteral("importPluginsOutline"));
+    layout->addWidget(pluginsView_, 1);
+    // The pane scrolls in its half: a long pane would otherwise stretch the sheet past its window.
+    auto* paneArea = new QScrollArea(root);
+    paneArea->setObjectName(QStringLiteral("importPluginSettingsArea"));
+    paneArea->setWidgetResizable(true);
+    paneArea->setFrameShape(QFrame::NoFrame);
+    paneArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    accessoryView_ = new QBAccessoryView(paneArea);
+    accessoryView_->setObjectName(QStringLiteral("importPluginSettingsView"));
+    paneArea->setWidget(accessoryView_);
+    layout->addWidget(paneArea, 1);
+
+    auto* buttons = new QHBoxLayout;
+    addButton_ = new QToolButton(root);
+    addButton_->setObjectName(QStringLiteral("addButton"));
+    addButton_->setText(QStringLiteral("+"));
+    addButton_->setToolTip(QBLocalizedString(QStringLiteral("NewImportPlugin"), QStringLiteral("ZVImportSessionController")));
+    addButton_->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(addButton_);
+    menu->setObjectName(QStringLiteral("addMenu"));
+    for (const QBClass* reader : ZVImportPluginsDataSource::readerClasses()) {
+        QAction* item = menu->addAction(ZVImportPlugin::formatDescriptionOfClass(reader));
+        item->setData(reader->name());
+        connect(item, &QAction::triggered, this, [this, reader] { addPlugin(*reader); });
+    }
+    addButton_->setMenu(menu);
+    removeButton_ = new QToolButton(root);
+    removeButton_->setObjectName(QStringLiteral("removeButton"));
+    removeButton_->setText(QStringLiteral("−"));
+    removeButton_->setToolTip(QBLocalizedString(QStringLiteral("DeleteImportPlugins"), QStringLiteral("ZVImportSessionController")));
+    connect(removeButton_, &QToolButton::clicked, this, [this] { removeSelectedPlugins(); });
+    buttons->addWidget(addButton_);
+    buttons->addWidget(removeButton_);
+    buttons->addStretch();
+    auto* close = new QPushButton(QBFrameworkLocalizedString(QStringLiteral("OK")), root);
+    close->setObjectName(QStringLiteral("validateButton"));
+    close->setDefault(true);
+    // Each edit is already its own step: closing only ends the sheet.
+    connect(close, &QPushButton::clicked, this, [this, root] {
+        if (closeHandler_)
+            closeHandler_();
+        else if (auto* sheet = qobject_cast<QBAttachedWindow*>(root->window()))
+            sheet->validateSheet();
     });
-    reloadPlugins();
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    root->resize(560, 560);
+
+    setTreeView(pluginsView_);
+    setTableColumns({std::make_shared<QBTableColumn>(QStringLiteral("name"),
+                                                     QBLocalizedString(QStringLiteral("ImportPlugin.name"),
+                                                                       QStringLiteral("Synchronization")))});
+    list->setScrollView(pluginsView_);
+    list->setAccessoryView(accessoryView_);
+    setView(root);
+    loadSections();
+    if (pluginsView_->selectionModel())
+        connect(pluginsView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateRemoveButton(); });
+    updateRemoveButton();
+}
+
+void ZVImportPluginsController::updateRemoveButton()
+{
+    if (removeButton_)
+        removeButton_->setEnabled(!pluginsDataSource()->selectedNodes().isEmpty());
 }

@@ -1,46 +1,48 @@
 #pragma once
 
-#include "window/QBViewController.h"
+#include "window/QBGroupsController.h"
 
 #include <QPointer>
+#include <QToolButton>
 
 #include <functional>
-#include <memory>
 
+class QBAccessoryView;
 class QBClass;
-class QTreeWidget;
-class QToolButton;
-class QVBoxLayout;
+class QBOutlineView;
 class ZVImportPlugin;
 class ZVImportPluginSettingsController;
+class ZVImportPluginsDataSource;
 
-// The import configurations sheet of a document: every stored configuration, grouped
-// by format and sorted by name, the settings pane of the first selected one below
-// the list, an add button whose menu offers each registered import format and a
-// remove button. It edits the document's own configurations: each creation, removal
-// and setting is one undo step of the document.
-class ZVImportPluginsController : public QBViewController {
+// The import configurations sheet of a document: the configurations list
+// (ZVImportPluginsDataSource, grouped by format and sorted by name) with the
+// settings pane of the first selected one below it, an add button whose menu
+// offers each registered import format and a remove button. It edits the
+// document's own configurations: each creation, removal and setting is one
+// undo step of the document.
+class ZVImportPluginsController : public QBGroupsController {
     Q_OBJECT
 public:
     static inline const QString FrameAutosaveName = QStringLiteral("Import Plugins");
 
-    ZVImportPluginsController();
+    explicit ZVImportPluginsController(QObject* parent = nullptr);
     ~ZVImportPluginsController() override;
 
-    void setDatabaseManager(QBDatabaseManager* manager) override;
-    // The rows again from the document's lists; the selection is kept where it can be.
-    void reloadPlugins();
+    ZVImportPluginsDataSource* pluginsDataSource() const;
+    // The configurations in the list's order.
     QList<ZVImportPlugin*> plugins() const;
+    // The selected ones in the list's order.
     QList<ZVImportPlugin*> selectedPlugins() const;
     void setSelectedPlugins(const QList<ZVImportPlugin*>& plugins);
-    ZVImportPluginSettingsController* settingsController() const { return settingsController_.get(); }
+    ZVImportPluginSettingsController* settingsController() const;
 
     // A new configuration of the format, in its list, selected: one undo step.
     ZVImportPlugin* addPlugin(const QBClass& pluginClass);
     // The selected configurations leave the document: one undo step.
     void removeSelectedPlugins();
 
-    QTreeWidget* pluginsView() const { return pluginsView_; }
+    QBOutlineView* pluginsView() const { return pluginsView_; }
+    QBAccessoryView* accessoryView() const { return accessoryView_; }
     QToolButton* addButton() const { return addButton_; }
     QToolButton* removeButton() const { return removeButton_; }
     // The sheet's close button, set by the window that shows it.
@@ -50,14 +52,11 @@ protected:
     void loadView() override;
 
 private:
-    void selectionDidChange();
-    void undoStep(const QString& actionName, const std::function<void()>& block);
+    void updateRemoveButton();
 
-    QTreeWidget* pluginsView_ = nullptr;
-    QVBoxLayout* paneLayout_ = nullptr;
-    QToolButton* addButton_ = nullptr;
-    QToolButton* removeButton_ = nullptr;
-    std::unique_ptr<ZVImportPluginSettingsController> settingsController_;
+    QPointer<QBOutlineView> pluginsView_;
+    QPointer<QBAccessoryView> accessoryView_;
+    QPointer<QToolButton> addButton_;
+    QPointer<QToolButton> removeButton_;
     std::function<void()> closeHandler_;
-    bool reloading_ = false;
 };

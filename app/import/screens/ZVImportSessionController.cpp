@@ -3,11 +3,13 @@
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountsGroup.h"
 #include "import/plugins/ZVImportPlugin.h"
+#include "import/plugins/ZVImportProgress.h"
 #include "import/plugins/ZVUnmappedImportedValue.h"
 #include "import/providers/ZVImportDataProvider.h"
 #include "import/screens/ZVImportPluginSettingsController.h"
 #include "import/screens/ZVImportReviewLists.h"
 #include "import/screens/ZVUnmappedImportedValueCell.h"
+#include "import/screens/ZVImportWheelGuard.h"
 #include "import/session/ZVImportSession.h"
 #include "import/session/ZVImportedAccount.h"
 #include "import/session/ZVImportedTransaction.h"
@@ -27,6 +29,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QStandardItemModel>
 #include <QScrollArea>
 #include <QSplitter>
@@ -34,10 +37,12 @@
 #include <QStyle>
 #include <QTextBrowser>
 #include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 
 namespace {
 
@@ -87,6 +92,23 @@ QString fieldTitle(const QString& format, const QString& part, const QString& fi
     return found == key ? field : found;
 }
 
+// The log beside the results holds the whole decoded statement: laid out whole, a large
+// one would hold the window for seconds. Its head and its tail show (what went wrong is
+// written last), cut after a line break so that no tag or entity is split; the whole log
+// is behind the cell's "Log…" button.
+QString shortenedLog(const QString& html, qsizetype half)
+{
+    if (html.size() <= 2 * half)
+        return html;
+    const QLatin1String lineBreak("<br>");
+    const qsizetype headEnd = html.lastIndexOf(lineBreak, half);
+    const qsizetype tailStart = html.indexOf(lineBreak, html.size() - half);
+    if (headEnd < 0 || tailStart < 0 || tailStart <= headEnd)
+        return html.left(html.lastIndexOf(QLatin1Char('<'), half)) + QStringLiteral("<br>…");
+    return html.left(headEnd + lineBreak.size()) + QStringLiteral("<br>") + text(QStringLiteral("LogShortened"))
+           + QStringLiteral("<br><br>") + html.mid(tailStart + lineBreak.size());
+}
+
 } // namespace
 
 // Statements read on a worker. The worker touches only the configurations and the bytes;
@@ -103,6 +125,22 @@ struct ZVImportSessionController::ReadJob {
     std::function<void()> willRead;
     std::atomic<bool> cancelled{false};
     QPointer<ZVImportSessionController> controller;
+    // Declared in this order so that the session goes before its copy.
+    std::unique_ptr<QBDatabaseManager> keptCopy;
+    std::unique_ptr<ZVImportSession> keptSession;
+};
+
+// Transactions created and matched on a worker over the scratch copy. While it runs the
+// worker alone touches the copy and the session: the sheet hides the copy from its callers
+// (no provider is made in it meanwhile) and runs no step. A sheet cancelled or gone before
+// the worker ends hands the session and the copy to the job; the worker stops at its next
+// line, and the job then tells the providers of the cancel and frees both on the main thread.
+struct ZVImportSessionController::CreateJob {
+    ZVImportProgress progress;
+    std::function<void()> willCreate;
+    QPointer<ZVImportSessionController> controller;
+    ZVImportSession* session = nullptr;
+    bool cancelWhenDone = false;
     // Declared in this order so that the session goes before its copy.
     std::unique_ptr<QBDatabaseManager> keptCopy;
     std::unique_ptr<ZVImportSession> keptSession;
@@ -128,7 +166,20 @@ ZVImportSessionController::~ZVImportSessionController()
         readJob_->keptSession = std::move(session_);
         readJob_.reset();
     }
+    if (createJob_)
+        handOverCreateJob(false);
     session_.reset();
+}
+
+void ZVImportSessionController::handOverCreateJob(bool cancelSession)
+{
+    const std::shared_ptr<CreateJob> job = std::move(createJob_);
+    job->progress.cancel();
+    job->cancelWhenDone = cancelSession;
+    job->keptCopy = releaseScratchCopy();
+    job->keptSession = std::exchange(session_, std::make_unique<ZVImportSession>(nullptr));
+    if (progressTimer_)
+        progressTimer_->stop();
 }
 
 void ZVImportSessionController::sessionManagerDidChange(QBDatabaseManager* copy)
@@ -180,6 +231,9 @@ void ZVImportSessionController::loadView()
 void ZVImportSessionController::showPage(Page page, const QString& title)
 {
     page_ = page;
+    // The pages scroll: the wheel moves the page, not the pop-up under the pointer.
+    if (QScrollArea* scroll = pageAreas_.value(int(page)))
+        ZVImportWheelGuard::guard(scroll->widget());
     showPageAt(int(page), title);
 }
 
@@ -211,7 +265,8 @@ void ZVImportSessionController::run()
         endSheet(true);
         return;
     }
-    if (waiting_ || running_ || readJob_)
+    // While a worker reads or creates, nothing else may touch the copy's objects: its end runs again.
+    if (waiting_ || running_ || readJob_ || createJob_)
         return;
     // A provider that finishes inside the call asks for a run after this one, never inside it:
     // an inner run would show a page the outer one then walks past.
@@ -228,7 +283,7 @@ void ZVImportSessionController::run()
         const auto ready = std::count_if(providers.cbegin(), providers.cend(), [](const ZVImportDataProvider* provider) {
             return provider->status() != ZVImportDataProvider::GettingData;
         });
-        showPage(Page::Loading, QStringLiteral("%1 : %2 / %3").arg(text(QStringLiteral("GettingData"))).arg(ready).arg(providers.size()));
+        showLoadingPage(QStringLiteral("%1 : %2 / %3").arg(text(QStringLiteral("GettingData"))).arg(ready).arg(providers.size()));
         configureButtons([] {}, {});
         return;
     }
@@ -248,7 +303,8 @@ void ZVImportSessionController::run()
     session_->checkUnmappedValues();
     if (showUnmappedValuesIfNeeded())
         return;
-    session_->createTransactions();
+    if (createTransactionsIfNeeded())
+        return;
     showResults();
     configureButtons(
         [this] {
@@ -276,7 +332,7 @@ bool ZVImportSessionController::readStatementsIfNeeded()
     job->willRead = workerWillRead_;
     job->controller = this;
     readJob_ = job;
-    showPage(Page::Loading, text(QStringLiteral("ReadingStatements")));
+    showLoadingPage(text(QStringLiteral("ReadingStatements")));
     configureButtons([] {}, {});
     QThreadPool::globalInstance()->start([job]() mutable {
         if (job->willRead)
@@ -306,6 +362,94 @@ void ZVImportSessionController::didReadStatements()
         if (session_->dataProviders().contains(entry.provider))
             entry.provider->takeParsedData(std::move(entry.parsed));
     run();
+}
+
+// Creating and matching -----------------------------------------------------------------------------
+
+bool ZVImportSessionController::createTransactionsIfNeeded()
+{
+    const qint64 lines = session_->linesToCreate();
+    if (lines <= inlineCreationLimit_) {
+        session_->createTransactions();
+        return false;
+    }
+    auto job = std::make_shared<CreateJob>();
+    job->progress.setLines(lines);
+    job->willCreate = workerWillCreate_;
+    job->controller = this;
+    job->session = session_.get();
+    createJob_ = job;
+    // The shell makes the providers of opened files in the sheet's manager: none while the worker makes objects there.
+    QBViewController::setDatabaseManager(nullptr);
+    view();
+    showPage(Page::Loading, QString());
+    showCreationProgress();
+    configureButtons([] {}, {});
+    if (!progressTimer_) {
+        progressTimer_ = new QTimer(this);
+        progressTimer_->setInterval(50);
+        connect(progressTimer_, &QTimer::timeout, this, [this] { showCreationProgress(); });
+    }
+    progressTimer_->start();
+    QThreadPool::globalInstance()->start([job]() mutable {
+        if (job->willCreate)
+            job->willCreate();
+        job->session->createTransactions(&job->progress);
+        // The worker keeps no hold on the job: what it kept alive goes on the main thread.
+        qbDispatchMain([held = std::move(job)]() mutable {
+            if (ZVImportSessionController* controller = held->controller.data(); controller && controller->createJob_ == held)
+                controller->didCreateTransactions();
+            else if (held->cancelWhenDone && held->keptSession)
+                held->keptSession->cancel();
+            held.reset();
+        });
+    });
+    return true;
+}
+
+void ZVImportSessionController::didCreateTransactions()
+{
+    createJob_.reset();
+    progressTimer_->stop();
+    QBViewController::setDatabaseManager(scratchCopy());
+    // The worker's changes were not announced: the copy's observers hear of them now.
+    if (QBDatabaseManager* copy = scratchCopy())
+        copy->postObjectsDidChange();
+    run();
+}
+
+// The lines created, then the lines matched, on the getting-data page.
+void ZVImportSessionController::showCreationProgress()
+{
+    QProgressBar* bar = progressBar();
+    if (!createJob_ || !bar)
+        return;
+    const ZVImportProgress& progress = createJob_->progress;
+    const qint64 lines = progress.lines();
+    // Read once: the title and the bar tell the same step.
+    const qint64 done = std::min(progress.done(), 2 * lines);
+    const qint64 scale = 2 * lines / std::numeric_limits<int>::max() + 1;
+    bar->setRange(0, int(2 * lines / scale));
+    bar->setValue(int(done / scale));
+    const bool matching = done >= lines;
+    titleLabel()->setText(QStringLiteral("%1 : %2 / %3")
+                              .arg(text(matching ? QStringLiteral("MatchingTransactions") : QStringLiteral("CreatingTransactions")))
+                              .arg(matching ? done - lines : done)
+                              .arg(lines));
+}
+
+void ZVImportSessionController::showLoadingPage(const QString& title)
+{
+    // Busy: what is fetched and read has no count of lines yet.
+    if (QProgressBar* bar = progressBar())
+        bar->setRange(0, 0);
+    showPage(Page::Loading, title);
+}
+
+QProgressBar* ZVImportSessionController::progressBar() const
+{
+    QWidget* busy = pages() ? pages()->widget(int(Page::Loading)) : nullptr;
+    return busy ? busy->findChild<QProgressBar*>() : nullptr;
 }
 
 // Settings -----------------------------------------------------------------------------------------
@@ -585,7 +729,8 @@ void ZVImportSessionController::showResults()
 void ZVImportSessionController::showLogOfRow(int row)
 {
     // The log is the provider's own HTML, its outside texts escaped when written.
-    logView()->setHtml(row >= 0 && row < resultsSnapshot_.size() ? resultsSnapshot_[row]->log() : QString());
+    logView()->setHtml(row >= 0 && row < resultsSnapshot_.size() ? shortenedLog(resultsSnapshot_[row]->log(), ShownLogHalf)
+                                                                 : QString());
 }
 
 void ZVImportSessionController::validateResults()
@@ -610,5 +755,10 @@ void ZVImportSessionController::cancelRunningSession()
     // What the worker reads never reaches the session.
     if (readJob_)
         readJob_->cancelled = true;
+    // The worker still holds the session: the providers hear of the cancel once it stops.
+    if (createJob_) {
+        handOverCreateJob(true);
+        return;
+    }
     session_->cancel();
 }

@@ -11,7 +11,9 @@
 class QCheckBox;
 class QComboBox;
 class QListWidget;
+class QProgressBar;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 class QWidget;
 class ZVImportDataProvider;
@@ -33,7 +35,9 @@ class ZVUnmappedImportedValueCell;
 // any page leaves the document as it was. Providers may be added at any
 // moment: the next run takes them up. Holding Alt when a step is reached shows
 // the settings, account-mapping and field-mapping pages even when they would
-// be skipped (each once per sheet).
+// be skipped (each once per sheet). Large statements are read, and large
+// imports created and matched, on a worker behind the getting-data page, whose
+// bar then counts the lines; Cancel there commits nothing.
 class ZVImportSessionController : public ZVSessionSheetController {
     Q_OBJECT
 public:
@@ -66,6 +70,18 @@ public:
     // Runs on the worker before it reads; tests hold the worker there.
     void setWorkerWillReadHook(std::function<void()> hook) { workerWillRead_ = std::move(hook); }
 
+    // Imports of more lines than this are created and matched on a worker over the scratch
+    // copy while the getting-data page counts the lines (a few lines go at once: no page
+    // flashes by); tests lower it.
+    static constexpr qint64 DefaultInlineCreationLimit = 250;
+    void setInlineCreationLimit(qint64 lines) { inlineCreationLimit_ = lines; }
+    bool isCreatingTransactions() const { return bool(createJob_); }
+    // Runs on the worker before it creates; tests hold the worker there.
+    void setWorkerWillCreateHook(std::function<void()> hook) { workerWillCreate_ = std::move(hook); }
+    // The getting-data page's bar: busy while providers fetch and statements are read,
+    // then the lines created and matched.
+    QProgressBar* progressBar() const;
+
     // The settings page's pane while it shows.
     ZVImportPluginSettingsController* settingsController() const { return settingsController_.get(); }
     // One pop-up per imported account: "CreateNewAccount", then the document's account tree.
@@ -78,6 +94,9 @@ public:
     QListWidget* providersList() const { return resultsList(); }
     // One per provider of the results, in their order.
     QList<ZVImportDataProviderStatusCell*> statusCells() const { return statusCells_; }
+    // The log view beside the results shows this much of the start and of the end of a
+    // longer log (in characters of HTML); the cell's "Log…" shows it whole.
+    static constexpr qsizetype ShownLogHalf = 32 * 1024;
     // The cells' questions and logs; tests answer them.
     void setConfigurationNamePrompt(ZVImportDataProviderStatusCell::NamePrompt prompt) { namePrompt_ = std::move(prompt); }
     void setLogPresenter(ZVImportDataProviderStatusCell::LogPresenter presenter) { logPresenter_ = std::move(presenter); }
@@ -103,6 +122,12 @@ private:
     bool showUnmappedValuesIfNeeded();
     bool readStatementsIfNeeded();
     void didReadStatements();
+    bool createTransactionsIfNeeded();
+    void didCreateTransactions();
+    void showCreationProgress();
+    void showLoadingPage(const QString& title);
+    // To the job: the worker's session and copy, told of the cancel once it stops.
+    void handOverCreateJob(bool cancelSession);
     void showPage(Page page, const QString& title);
     void continueAfterPage();
     QWidget* replacePageContent(Page page);
@@ -115,11 +140,16 @@ private:
     void validateResults();
 
     struct ReadJob;
+    struct CreateJob;
 
     std::unique_ptr<ZVImportSession> session_;
     std::shared_ptr<ReadJob> readJob_;
     qsizetype inlineReadingLimit_ = DefaultInlineReadingLimit;
     std::function<void()> workerWillRead_;
+    std::shared_ptr<CreateJob> createJob_;
+    qint64 inlineCreationLimit_ = DefaultInlineCreationLimit;
+    std::function<void()> workerWillCreate_;
+    QTimer* progressTimer_ = nullptr;
     Page page_ = Page::Loading;
     bool accountsMappingShown_ = false;
     OptionKeyQuery optionKeyQuery_;

@@ -13,6 +13,7 @@
 #include "foundation/QBClock.h"
 #include "import/ZVLibraryImport.h"
 #include "import/plugins/ZVImportPluginsList.h"
+#include "import/plugins/ZVImportProgress.h"
 #include "import/providers/ZVURLImportDataProvider.h"
 #include "import/session/ZVImportedAccount.h"
 #include "import/session/ZVImportedTransaction.h"
@@ -293,27 +294,46 @@ void ZVImportSession::checkUnmappedValues()
 
 // Creation and matching
 
-void ZVImportSession::createTransactions()
+qint64 ZVImportSession::linesToCreate() const
+{
+    qint64 lines = 0;
+    for (const ZVImportDataProvider* provider : dataProviders_) {
+        if (provider->status() != ZVImportDataProvider::UnmappedValuesChecked || !provider->accounts())
+            continue;
+        for (const std::shared_ptr<ZVImportedAccount>& account : *provider->accounts())
+            lines += account->transactions().size();
+    }
+    return lines;
+}
+
+void ZVImportSession::createTransactions(ZVImportProgress* progress)
 {
     if (databaseManager_)
         databaseManager_->disableUndoRegistration();
     ZVLibrary* root = library(databaseManager_);
-    for (ZVImportDataProvider* provider : std::as_const(dataProviders_)) {
+    const auto cancelled = [progress] { return progress && progress->isCancelled(); };
+    for (ZVImportDataProvider* provider : QList<ZVImportDataProvider*>(dataProviders_)) {
+        if (cancelled())
+            break;
         if (provider->status() != ZVImportDataProvider::UnmappedValuesChecked)
             continue;
-        const QList<ZVTransaction*> created = provider->createTransactionsInDatabaseManager(databaseManager_);
         ZVImportPlugin* plugin = provider->plugin();
-        if (!plugin || !provider->accounts())
+        if (plugin)
+            plugin->setCreationProgress(progress);
+        const QList<ZVTransaction*> created = provider->createTransactionsInDatabaseManager(databaseManager_);
+        if (plugin)
+            plugin->setCreationProgress(nullptr);
+        if (!plugin || !provider->accounts() || cancelled())
             continue;
         const QList<ZVAbstractTransaction*> transactions(created.cbegin(), created.cend());
         if (root && plugin->applyRules()) {
             root->applyRulesToTransactions(transactions, true);
             fileMovedTransactions(provider);
         }
-        if (root && plugin->categorize())
+        if (root && plugin->categorize() && !cancelled())
             root->categorizeTransactions(transactions);
         for (const std::shared_ptr<ZVImportedAccount>& imported : ZVImportedAccountList(*provider->accounts()))
-            matchAccount(imported.get(), *plugin);
+            matchAccount(imported.get(), *plugin, progress);
     }
     if (databaseManager_)
         databaseManager_->enableUndoRegistration();
@@ -349,7 +369,7 @@ void ZVImportSession::fileMovedTransactions(ZVImportDataProvider* provider)
     }
 }
 
-void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlugin& settings)
+void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlugin& settings, ZVImportProgress* progress)
 {
     QList<std::shared_ptr<ZVImportedTransaction>> lines = account->transactions();
     lines.removeIf([](const std::shared_ptr<ZVImportedTransaction>& line) { return !line->transaction(); });
@@ -371,6 +391,10 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
     const bool useName = settings.reconcileUsingName();
 
     for (const std::shared_ptr<ZVImportedTransaction>& line : lines) {
+        if (progress && progress->isCancelled())
+            return;
+        if (progress)
+            progress->advance();
         ZVTransaction* created = line->transaction();
         importedTransactionsMap_.insert(created, line);
         createdOrder_.append(created);

@@ -14,6 +14,7 @@
 class QBClass;
 class QBDatabaseManager;
 class ZVURLImportDataProvider;
+class ZVImportProgress;
 class ZVImportedAccount;
 class ZVImportedTransaction;
 class ZVTransaction;
@@ -66,8 +67,14 @@ public:
     // Creates the accounts asked for and remembers every mapping.
     void createAccounts();
     void checkUnmappedValues();
-    // Creates, files (after the rules), categorizes and matches.
-    void createTransactions();
+    // The statement lines createTransactions would create: those of the providers whose
+    // unmapped values are checked.
+    qint64 linesToCreate() const;
+    // Creates, files (after the rules), categorizes and matches. With a progress it
+    // counts each line created and matched, and a cancel stops it between lines (what
+    // is made stays in the scratch copy, which the cancelled session throws away). A
+    // worker may run it over a scratch copy no one else touches meanwhile.
+    void createTransactions(ZVImportProgress* progress = nullptr);
 
     // Every transaction the session created, in creation order.
     QList<ZVTransaction*> transactions() const;
@@ -95,7 +102,7 @@ private:
     class AccountIndex;
 
     void fileMovedTransactions(ZVImportDataProvider* provider);
-    void matchAccount(ZVImportedAccount* account, const ZVImportPlugin& settings);
+    void matchAccount(ZVImportedAccount* account, const ZVImportPlugin& settings, ZVImportProgress* progress);
     void deleteCreatedTransaction(ZVTransaction* transaction);
     void finalizeProvider(ZVImportDataProvider* provider);
     static ZVImportPlugin* settingsOf(const ZVImportedTransaction& imported);

@@ -10,6 +10,7 @@
 #include "import/readers/ZVOFXImportPlugin.h"
 #include "import/readers/ZVQIFImportPlugin.h"
 #include "import/session/ZVImportSession.h"
+#include "import/plugins/ZVImportProgress.h"
 #include "import/session/ZVImportedTransactionAction.h"
 #include "import/session/ZVTransactionsMatch.h"
 #include "library/ZVRuleApplication.h"
@@ -187,6 +188,47 @@ TEST_F(ZVImportSessionTest, OneUndoRemovesTheWholeImport)
     undo();
     EXPECT_EQ(library->accounts().size(), accountsBefore);
     EXPECT_TRUE(made->isDeleted());
+}
+
+// The sheet's worker counts each line twice, created then matched, and stops at its
+// cancel: a creation cancelled before its first line makes nothing in the copy.
+TEST_F(ZVImportSessionTest, CreationCountsEachLineCreatedAndMatchedAndStopsWhenCancelled)
+{
+    existing(QDate(2024, 3, 5), "-20", ZVTransactionStatus::createdStatus());
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "whole");
+        startSession();
+        addStatement(ZVTestOFXStatement("123", {{"20240305", "-20", "F1"}, {"20240306", "42", "F2"}, {"20240307", "3", "F3"}}));
+        bool again = true;
+        while (again) {
+            again = false;
+            session->getDataWithCompletionHandler([&again](ZVImportDataProvider*) { again = true; });
+            ASSERT_TRUE(ZVRunUntil([&] { return !session->isGettingData(); }));
+        }
+        session->parseData();
+        session->mapAccounts();
+        session->createAccounts();
+        session->checkUnmappedValues();
+        ASSERT_EQ(session->linesToCreate(), 3);
+        auto* copied = copy->objectWithID<ZVAccount>(checking->ID());
+        ASSERT_TRUE(copied);
+        const qsizetype before = copied->transactions().size();
+
+        ZVImportProgress progress;
+        progress.setLines(session->linesToCreate());
+        if (cancel)
+            progress.cancel();
+        session->createTransactions(&progress);
+        EXPECT_EQ(progress.done(), cancel ? 0 : 6);
+        EXPECT_EQ(progress.stage(), cancel ? ZVImportProgress::Creating : ZVImportProgress::Matching);
+        EXPECT_EQ(session->transactions().size(), cancel ? 0 : 3);
+        EXPECT_EQ(copied->transactions().size(), before + (cancel ? 0 : 3));
+        if (!cancel) {
+            EXPECT_EQ(actionOf("F1"), Action::reconcileAction()) << "matched as without a progress";
+            EXPECT_EQ(session->linesToCreate(), 0) << "created lines are not counted again";
+        }
+        session->cancel();
+    }
 }
 
 TEST_F(ZVImportSessionTest, AnAccountMappingIsRememberedForTheNextImport)

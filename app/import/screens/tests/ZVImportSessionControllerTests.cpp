@@ -28,10 +28,13 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QSemaphore>
 #include <QTest>
+#include <QWheelEvent>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -89,6 +92,13 @@ protected:
         ASSERT_GE(at, 0) << title.toStdString();
         button->setCurrentIndex(at);
         emit button->activated(at);
+    }
+    // The wheel over a control without the focus, as when scrolling the page past it.
+    static void scrollOver(QWidget* control)
+    {
+        QWheelEvent wheel(QPointF(5, 5), control->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(control, &wheel);
     }
     static QStringList titles(const QComboBox* button)
     {
@@ -219,6 +229,104 @@ TEST_F(ZVImportSessionControllerTest, ALargeStatementReadsOnAWorkerAndCancelWhil
     }
 }
 
+// An import past the inline limit creates and matches on a worker while the getting-data
+// page counts its lines; the copy is out of reach meanwhile. Cancel, or the sheet going,
+// while the worker creates commits nothing, and the providers hear of a cancel only once
+// the worker has let go of the session.
+TEST_F(ZVImportSessionControllerTest, ALargeImportCreatesOnAWorkerCountingLinesAndCancelWhileCreatingCommitsNothing)
+{
+    ZVAccount* checking = addAccount(QStringLiteral("Checking"));
+    const QByteArray threeLines = "!Account\nNChecking\nTBank\n^\n!Type:Bank\nD01/02/2024\nT-5.00\nPRent\n^\n"
+                                  "D01/03/2024\nT-6.00\nPFood\n^\nD01/04/2024\nT7.00\nPPay\n^\n";
+    enum class End { Created, Cancelled, SheetGone };
+    const struct {
+        End end;
+        const char* name;
+    } cases[] = {{End::Created, "created"}, {End::Cancelled, "cancelled"}, {End::SheetGone, "sheet gone"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = checking->transactions().size();
+        QSemaphore gate;
+        QList<bool> finalizations;
+        {
+            ZVImportSessionController controller;
+            controller.setDatabaseManager(manager.get());
+            controller.setInlineCreationLimit(2);
+            controller.setWorkerWillCreateHook([&gate] { gate.acquire(); });
+            ZVURLImportDataProvider* provider = addStatement(controller, QStringLiteral("%1.qif").arg(int(c.end)), threeLines);
+            provider->plugin()->setDateFormat(QStringLiteral("MM/dd/yyyy"));
+            provider->setFinalizationHandler([&finalizations](ZVImportDataProvider*, bool cancelled) { finalizations.append(cancelled); });
+            settle();
+            ASSERT_TRUE(controller.isCreatingTransactions());
+            EXPECT_EQ(controller.page(), ZVImportSessionController::Page::Loading);
+            ASSERT_NE(controller.progressBar(), nullptr);
+            EXPECT_EQ(controller.progressBar()->maximum(), 6) << "each line created, then matched";
+            EXPECT_EQ(controller.progressBar()->value(), 0);
+            EXPECT_EQ(controller.titleLabel()->text(), QStringLiteral("Creating the transactions : 0 / 3"));
+            EXPECT_EQ(controller.databaseManager(), nullptr) << "no one makes objects in the copy beside the worker";
+            switch (c.end) {
+            case End::Created:
+                gate.release();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return controller.page() == ZVImportSessionController::Page::Results; }));
+                EXPECT_FALSE(controller.isCreatingTransactions());
+                EXPECT_NE(controller.databaseManager(), nullptr);
+                ASSERT_EQ(controller.statusCells().size(), 1);
+                EXPECT_EQ(controller.statusCells().first()->countsLabel()->text(), QStringLiteral("3 new, 0 matched, 0 ignored"));
+                controller.validateButton()->click();
+                settle();
+                EXPECT_EQ(finalizations, QList<bool>({false}));
+                break;
+            case End::Cancelled:
+                controller.cancelButton()->click();
+                EXPECT_TRUE(controller.hasEnded());
+                EXPECT_TRUE(finalizations.isEmpty()) << "the worker still holds the session";
+                break;
+            case End::SheetGone:
+                break;
+            }
+        }
+        // The worker outlived the sheet: what it made goes nowhere, what it held is freed.
+        gate.release();
+        QThreadPool::globalInstance()->waitForDone();
+        settle();
+        EXPECT_EQ(checking->transactions().size(), before + (c.end == End::Created ? 3 : 0));
+        EXPECT_EQ(finalizations, c.end == End::Cancelled ? QList<bool>({true}) : c.end == End::Created ? QList<bool>({false}) : QList<bool>());
+    }
+}
+
+// A large statement's log would hold the window while laid out whole: beside the results
+// its head and its tail show (the last lines say how the import went), and the cell's
+// "Log…" shows it whole.
+TEST_F(ZVImportSessionControllerTest, ALongLogShowsItsHeadAndTailBesideTheResultsAndWholeBehindTheLogButton)
+{
+    addAccount(QStringLiteral("Checking"));
+    QByteArray bytes = "!Account\nNChecking\nTBank\n^\n!Type:Bank\n";
+    for (int line = 0; line < 600; ++line)
+        bytes += "D01/02/2024\nT-5.00\nPLine " + QByteArray::number(line) + "\nM" + QByteArray(240, 'x') + "\n^\n";
+    ZVImportSessionController controller;
+    controller.setDatabaseManager(manager.get());
+    controller.setInlineCreationLimit(1000);
+    QString presented;
+    controller.setLogPresenter([&presented](const QString&, const QString&, const QString& html) { presented = html; });
+    ZVURLImportDataProvider* provider = addStatement(controller, QStringLiteral("long.qif"), bytes);
+    provider->plugin()->setDateFormat(QStringLiteral("MM/dd/yyyy"));
+    settle();
+    ASSERT_EQ(controller.page(), ZVImportSessionController::Page::Results);
+    const QString log = provider->log();
+    ASSERT_GT(log.size(), 2 * ZVImportSessionController::ShownLogHalf);
+    const QString shown = controller.logView()->toPlainText();
+    EXPECT_LT(shown.size(), QTextDocumentFragment::fromHtml(log).toPlainText().size() / 2);
+    EXPECT_TRUE(shown.contains(QStringLiteral("PLine 0"))) << "the head";
+    EXPECT_FALSE(shown.contains(QStringLiteral("PLine 300"))) << "the middle is left out";
+    EXPECT_TRUE(shown.contains(QStringLiteral("PLine 599"))) << "the tail";
+    EXPECT_TRUE(shown.contains(QStringLiteral("“Log…” shows it whole"))) << shown.right(300).toStdString();
+    EXPECT_TRUE(shown.trimmed().endsWith(QStringLiteral("Creating the transactions…"))) << "what follows the statement: "
+                                                                              << shown.right(100).toStdString();
+    ASSERT_EQ(controller.statusCells().size(), 1);
+    controller.statusCells().first()->logButton()->click();
+    EXPECT_EQ(presented, log);
+}
+
 // The document's manager replaced under an open sheet (revert, restore, a peer's copy):
 // the copy must never commit into the old manager, nor into the new one.
 TEST_F(ZVImportSessionControllerTest, AReplacedManagerCancelsTheSheetCommitsNothingAndSaysSo)
@@ -264,6 +372,9 @@ TEST_F(ZVImportSessionControllerTest, ANewCSVConfigurationWalksSettingsAccountsF
     ASSERT_EQ(controller.page(), ZVImportSessionController::Page::Settings);
     ZVImportPluginSettingsController* pane = controller.settingsController();
     ASSERT_NE(pane, nullptr);
+    const int grouping = pane->groupingSeparatorButton()->currentIndex();
+    scrollOver(pane->groupingSeparatorButton());
+    EXPECT_EQ(pane->groupingSeparatorButton()->currentIndex(), grouping) << "scrolling the page changes no setting";
     pane->dateFormatField()->setText(QStringLiteral("dd/MM/yyyy"));
     emit pane->dateFormatField()->editingFinished();
     choose(pane->decimalSeparatorButton(), QBCharacterSeparator::commaSeparator()->description());
@@ -284,6 +395,9 @@ TEST_F(ZVImportSessionControllerTest, ANewCSVConfigurationWalksSettingsAccountsF
     EXPECT_EQ(titles(controller.mappingButton(QStringLiteral("T.date"))),
               (QStringList{QString(), QStringLiteral("Date"), QStringLiteral("Label"), QStringLiteral("Value"), QStringLiteral("Kind")}))
         << "the empty entry unmaps";
+    scrollOver(controller.mappingButton(QStringLiteral("T.comment")));
+    EXPECT_EQ(controller.mappingButton(QStringLiteral("T.comment"))->currentIndex(), 0) << "scrolling the page maps nothing";
+    EXPECT_TRUE(csv->transactionsField(QStringLiteral("comment")).isEmpty());
     choose(controller.mappingButton(QStringLiteral("T.date")), QStringLiteral("Date"));
     choose(controller.mappingButton(QStringLiteral("T.name")), QStringLiteral("Label"));
     choose(controller.mappingButton(QStringLiteral("T.amount")), QStringLiteral("Value"));
