@@ -34,6 +34,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QTimer>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -323,6 +324,16 @@ void ZVImportExportCommands::panelSelectionDidChange(const QStringList& paths)
 void ZVImportExportCommands::importURLs(const QList<QUrl>& urls)
 {
     ZVImportSessionController* controller = importSessionController();
+    // While the sheet creates the last statement's transactions on its worker, the copy is
+    // the worker's: the files join once it is done.
+    if (controller && controller->isCreatingTransactions()) {
+        QPointer<ZVImportExportCommands> self(this);
+        QTimer::singleShot(100, this, [self, urls] {
+            if (self)
+                self->importURLs(urls);
+        });
+        return;
+    }
     QBDatabaseManager* copy = controller ? controller->databaseManager() : nullptr;
     const QBClass* format = chosenFormat(Kind::Import);
     if (!copy || !format)
@@ -536,7 +547,9 @@ ZVImportBrowserDelegate* ZVImportExportCommands::browserDelegate()
         QPointer<ZVImportExportCommands> self(this);
         browserDelegate_ = std::make_unique<ZVImportBrowserDelegate>([self]() -> ZVImportSession* {
             ZVImportSessionController* controller = self ? self->importSessionController() : nullptr;
-            return controller ? controller->session() : nullptr;
+            // The session's copy is its worker's while it creates transactions: a download
+            // then stays in the downloads folder only.
+            return controller && !controller->isCreatingTransactions() ? controller->session() : nullptr;
         });
     }
     return browserDelegate_.get();
