@@ -12,9 +12,12 @@
 #include "reports/ZVStatisticsGroupingKeyPath.h"
 #include "reports/ZVStatisticsItem.h"
 
+#include "window/QBViewController.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <cmath>
@@ -422,4 +425,17 @@ void ZVBarChart::graphDoubleClickedAtPoint(const QPointF& point)
     const QSet<ZVTransaction*> transactions = transactionsAtPoint(point);
     if (!transactions.isEmpty() && showTransactions_)
         showTransactions_(transactions);
+}
+
+std::unique_ptr<QBViewController> ZVBarChart::previewViewControllerForPoint(const QPointF& point, QRectF* sourceRect)
+{
+    const ZVStatisticsItem* item = itemAtPoint(point);
+    if (!item)
+        return nullptr;
+    const QScrollArea* area = scrollView();
+    std::unique_ptr<QBViewController> preview
+        = ZVStatisticsDataSource::previewForTransactions(item->transactions(), databaseManager_, area ? area->width() : width());
+    if (preview && sourceRect)
+        *sourceRect = frameForItem(item);
+    return preview;
 }

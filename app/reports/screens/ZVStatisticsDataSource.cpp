@@ -7,6 +7,7 @@
 #include "reports/ZVReport.h"
 #include "reports/ZVStatistics.h"
 #include "reports/ZVStatisticsItem.h"
+#include "transaction-list/ZVTransactionsPreviewController.h"
 
 #include <QDir>
 #include <QFont>
@@ -271,4 +272,32 @@ QString ZVStatisticsDataSource::writeCSVFile(const QList<const ZVStatisticsItem*
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         return {};
     return file.fileName();
+}
+
+// Preview ---------------------------------------------------------------------------------------
+
+std::unique_ptr<QBViewController>
+ZVStatisticsDataSource::previewViewControllerForObjects(const QList<const ZVStatisticsItem*>& items) const
+{
+    QSet<ZVTransaction*> transactions;
+    for (const ZVStatisticsItem* item : items)
+        if (item)
+            transactions |= item->transactions();
+    return previewForTransactions(transactions, databaseManager_, tableView_ ? tableView_->width() : 0);
+}
+
+std::unique_ptr<QBViewController> ZVStatisticsDataSource::previewForTransactions(const QSet<ZVTransaction*>& transactions,
+                                                                                QBDatabaseManager* manager, int width)
+{
+    if (transactions.isEmpty())
+        return nullptr;
+    auto preview = std::make_unique<ZVTransactionsPreviewController>();
+    preview->setDatabaseManager(manager);
+    preview->setTransactions(transactions);
+    // The popover sizes itself to its content: a minimum width keeps it as wide as asked.
+    if (QWidget* view = preview->view(); view && width > 0) {
+        view->setMinimumWidth(width);
+        view->resize(width, view->height());
+    }
+    return preview;
 }
