@@ -2,6 +2,7 @@
 
 #include "ZVPieChartStatisticsDataSource.h"
 
+#include "ZVReportPreviews.h"
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
 #include "controls/QBColorExtensions.h"
@@ -230,11 +231,15 @@ QString ZVBarChart::selectionText(const ZVStatisticsItem* item)
 void ZVBarChart::reloadData()
 {
     collectKeys();
+    const QList<ZVStatisticsItem*> groups = topItems();
+    // The bars stand on the zero line, so it is always in range: expenses alone (or
+    // incomes alone) still make a chart. No group charts nothing.
     std::optional<QBDecimal> minimum;
     std::optional<QBDecimal> maximum;
+    if (!groups.isEmpty())
+        minimum = maximum = QBDecimal::zero();
     const auto lower = [&](const QBDecimal& value) { minimum = minimum ? std::min(*minimum, value) : value; };
     const auto raise = [&](const QBDecimal& value) { maximum = maximum ? std::max(*maximum, value) : value; };
-    const QList<ZVStatisticsItem*> groups = topItems();
     for (const ZVStatisticsItem* group : groups) {
         QList<ZVStatisticsItem*> visited = group->items();
         if (visited.isEmpty())
@@ -434,7 +439,7 @@ std::unique_ptr<QBViewController> ZVBarChart::previewViewControllerForPoint(cons
         return nullptr;
     const QScrollArea* area = scrollView();
     std::unique_ptr<QBViewController> preview
-        = ZVStatisticsDataSource::previewForTransactions(item->transactions(), databaseManager_, area ? area->width() : width());
+        = ZVReportPreviews::previewForTransactions(item->transactions(), databaseManager_, area ? area->width() : width());
     if (preview && sourceRect)
         *sourceRect = frameForItem(item);
     return preview;

@@ -1,5 +1,7 @@
 #include "ZVStatisticsDataSource.h"
 
+#include "ZVReportPreviews.h"
+
 #include "accounts/ZVCurrency.h"
 #include "foundation/QBCurrencyFormatter.h"
 #include "foundation/QBPercentageFormatter.h"
@@ -7,7 +9,7 @@
 #include "reports/ZVReport.h"
 #include "reports/ZVStatistics.h"
 #include "reports/ZVStatisticsItem.h"
-#include "transaction-list/ZVTransactionsPreviewController.h"
+#include "window/QBViewController.h"
 
 #include <QDir>
 #include <QFont>
@@ -51,13 +53,15 @@ void ZVStatisticsDataSource::setStatistics(std::shared_ptr<ZVStatistics> statist
 
 void ZVStatisticsDataSource::collectVisibleChildren(const ZVStatisticsItem* item, const ZVStatisticsGroupingKeyPath* hidden)
 {
-    QList<ZVStatisticsItem*>& shown = visibleChildren_[item];
+    // Filled before it is stored: the calls below grow the hash, which moves its values.
+    QList<ZVStatisticsItem*> shown;
     for (ZVStatisticsItem* child : item->items()) {
         if (child->groupingKeyPath() == hidden)
             continue;
         shown << child;
         collectVisibleChildren(child, hidden);
     }
+    visibleChildren_.insert(item, shown);
 }
 
 const QList<ZVStatisticsItem*>& ZVStatisticsDataSource::visibleChildren(const ZVStatisticsItem* item) const
@@ -283,21 +287,5 @@ ZVStatisticsDataSource::previewViewControllerForObjects(const QList<const ZVStat
     for (const ZVStatisticsItem* item : items)
         if (item)
             transactions |= item->transactions();
-    return previewForTransactions(transactions, databaseManager_, tableView_ ? tableView_->width() : 0);
-}
-
-std::unique_ptr<QBViewController> ZVStatisticsDataSource::previewForTransactions(const QSet<ZVTransaction*>& transactions,
-                                                                                QBDatabaseManager* manager, int width)
-{
-    if (transactions.isEmpty())
-        return nullptr;
-    auto preview = std::make_unique<ZVTransactionsPreviewController>();
-    preview->setDatabaseManager(manager);
-    preview->setTransactions(transactions);
-    // The popover sizes itself to its content: a minimum width keeps it as wide as asked.
-    if (QWidget* view = preview->view(); view && width > 0) {
-        view->setMinimumWidth(width);
-        view->resize(width, view->height());
-    }
-    return preview;
+    return ZVReportPreviews::previewForTransactions(transactions, databaseManager_, tableView_ ? tableView_->width() : 0);
 }

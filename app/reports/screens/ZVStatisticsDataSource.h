@@ -81,9 +81,6 @@ public:
     void setTableView(QWidget* view) { tableView_ = view; }
     // The transactions of the items together; none when they hold none.
     std::unique_ptr<QBViewController> previewViewControllerForObjects(const QList<const ZVStatisticsItem*>& items) const;
-    // A preview list of the transactions, width wide (its own width for 0); none for none.
-    static std::unique_ptr<QBViewController> previewForTransactions(const QSet<ZVTransaction*>& transactions,
-                                                                    QBDatabaseManager* manager, int width);
 
 protected:
     // The comparative table's columns follow its statistics.

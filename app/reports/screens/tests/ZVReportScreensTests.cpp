@@ -50,6 +50,7 @@
 #include <QPainter>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QScrollArea>
 #include <QItemSelectionModel>
 #include <QProgressBar>
 #include <QTreeView>
@@ -498,6 +499,68 @@ TEST_F(ZVReportScreensTest, ThePieChartTableHidesTheLastLevelAndItsPiesSplitTheS
     EXPECT_EQ(pies->numberOfItemsInPieView(screen->expensePieView()), 0u);
     EXPECT_EQ(pies->captionForTag(ZVPieChartStatisticsDataSource::ExpenseTag), QStringLiteral("Expense"));
     EXPECT_EQ(ZVPieChartStatisticsDataSource::palette().size(), 8);
+}
+
+TEST_F(ZVReportScreensTest, ManyHiddenLevelRowsAndExpenseOnlyChartsStillShow)
+{
+    ZVReport* report = reportOfType(ZVReportType::pieChart());
+    ASSERT_NE(report, nullptr);
+    const auto direct = [&] {
+        auto statistics = std::make_shared<ZVStatistics>(report);
+        report->enumerateMatchingSplits([&](const ZVReportSplit& split, bool&) { statistics->analyseSplit(split); },
+                                        ZVReportPlannedTransactions::fromDefaults(QBUserDefaults::standardUserDefaults()));
+        statistics->finalize();
+        return statistics;
+    };
+
+    // Months by category by transaction, the transactions hidden: more rows than the
+    // table's first index holds, each listing exactly its shown children.
+    report->setGroupingKeyPaths({ZVStatisticsGroupingKeyPath::periodKeyPath(), ZVStatisticsGroupingKeyPath::categoryKeyPath(),
+                                 ZVStatisticsGroupingKeyPath::transactionKeyPath()});
+    ZVPieChartStatisticsDataSource table;
+    table.setStatistics(direct());
+    int rows = 0;
+    const std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        const ZVStatisticsItem* item = parent.isValid() ? table.itemAtIndex(parent) : table.statistics()->rootItem();
+        QList<const ZVStatisticsItem*> shown;
+        for (const ZVStatisticsItem* child : item->items())
+            if (child->groupingKeyPath() != ZVStatisticsGroupingKeyPath::transactionKeyPath())
+                shown << child;
+        ASSERT_EQ(table.rowCount(parent), shown.size()) << item->title().toStdString();
+        for (int row = 0; row < table.rowCount(parent); ++row) {
+            ++rows;
+            EXPECT_EQ(table.itemAtIndex(table.index(row, 0, parent)), shown.at(row));
+            walk(table.index(row, 0, parent));
+        }
+    };
+    walk({});
+    EXPECT_GT(rows, 100);
+
+    // A bar chart of expenses alone still draws its pairs under the zero line.
+    QList<ZVTransaction*> expenses;
+    for (ZVTransaction* transaction : manager->objectsOfClass<ZVTransaction>())
+        if (transaction->amount().isNegative() && transaction->date().isValid())
+            expenses << transaction;
+    ASSERT_GT(expenses.size(), 2);
+    report->setType(ZVReportType::barChart());
+    report->setGroupingKeyPaths({ZVStatisticsGroupingKeyPath::periodKeyPath()});
+    report->setTransactions(expenses);
+    const std::shared_ptr<ZVStatistics> statistics = direct();
+    QScrollArea area;
+    area.resize(800, 400);
+    auto* chart = new ZVBarChart;
+    area.setWidget(chart);
+    chart->setScrollView(&area);
+    area.show();
+    QCoreApplication::processEvents();
+    chart->setStatistics(statistics);
+    chart->updateFrame();
+    ASSERT_FALSE(chart->size().isEmpty());
+    const ZVStatisticsItem* period = statistics->rootItem()->items().value(2);
+    ASSERT_NE(period, nullptr);
+    ASSERT_GT(period->expense(), QBDecimal::zero());
+    EXPECT_FALSE(chart->frameForItem(period).isEmpty());
+    EXPECT_EQ(chart->itemAtPoint(chart->frameForItem(period).center()), period);
 }
 
 } // namespace
