@@ -86,7 +86,10 @@ ZVReportComputation::~ZVReportComputation()
     }
     if (operation_)
         operation_->cancel();
-    stopWaiting();
+    // Out of the line without a word: nobody listens to a computation going away.
+    if (waiting_)
+        if (const auto found = gates().find(databaseManager_); found != gates().end())
+            found->waiting.removeAll(QPointer<ZVReportComputation>(this));
 }
 
 void ZVReportComputation::setDatabaseManager(QBDatabaseManager* manager)
