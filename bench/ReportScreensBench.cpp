@@ -8,7 +8,7 @@
 //   document) and the hand-over of the result;
 // - the table's rebuild from a result (model reset and every row expanded);
 // - the comparative grid of 24 months x 200 categories: columns and every cell;
-// - a bar chart of 120 months painted;
+// - a bar chart of 120 months painted (both at 10k and 1M splits);
 // - peak memory (maxrss), and the statistics' own peak, as counters.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -202,7 +202,7 @@ public:
 // 24 months x 200 categories: the columns made from a result and every cell's value.
 void ComparativeGrid(benchmark::State& state)
 {
-    Opened& document = ReportsBenchDocument::opened(1000000);
+    Opened& document = ReportsBenchDocument::opened(state.range(0));
     ZVReport* documentReport
         = reportOf(*document.manager, {K::categoryKeyPath(), K::periodKeyPath()}, false, ZVReportType::comparativeReport());
     auto copy = QB::copyDatabaseManager(*document.manager);
@@ -241,7 +241,7 @@ public:
 // 120 monthly pairs and the net line painted.
 void BarChartPaint(benchmark::State& state)
 {
-    Opened& document = ReportsBenchDocument::opened(1000000);
+    Opened& document = ReportsBenchDocument::opened(state.range(0));
     ZVReport* documentReport = reportOf(*document.manager, {K::periodKeyPath()}, false, ZVReportType::barChart());
     auto copy = QB::copyDatabaseManager(*document.manager);
     std::shared_ptr<ZVStatistics> statistics = compute(ZVLibraryReports::of(ZVLibrary::libraryOf(copy.get())).inlineReport());
@@ -274,8 +274,9 @@ BENCHMARK(FloorPlainLoop)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark
 BENCHMARK(MainThreadOperationCreation)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(MainThreadHandOver)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(TableRebuild)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(ComparativeGrid)->Unit(benchmark::kMillisecond);
-BENCHMARK(BarChartPaint)->Unit(benchmark::kMillisecond);
+// The grid and the chart keep their shape at any size: ten years of splits.
+BENCHMARK(ComparativeGrid)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BarChartPaint)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
