@@ -466,8 +466,9 @@ bool ZVStatistics::keyComesBefore(const ZVStatisticsGroupingKeyPath* keyPath, co
         return barChart_ ? order < 0 : order > 0;
     }
     if (keyPath == K::categoryKeyPath() || keyPath == K::ownerKeyPath() || keyPath == K::accountKeyPath()) {
-        const QList<qsizetype>& pa = indexPathOf(a);
-        const QList<qsizetype>& pb = indexPathOf(b);
+        // Copies (shared, so cheap): the second lookup may grow the cache and move the first.
+        const QList<qsizetype> pa = indexPathOf(a);
+        const QList<qsizetype> pb = indexPathOf(b);
         if (pa != pb)
             return std::lexicographical_compare(pa.begin(), pa.end(), pb.begin(), pb.end());
         return byID(a, b);
