@@ -8,7 +8,7 @@
 //   same rows, summing integer cents;
 // - the main thread's share: the copy the operation takes, and the hand-over;
 // - cancellation latency: from cancel() to the worker's return;
-// - peak memory (maxrss) as a counter.
+// - peak memory (maxrss) as a counter, and the statistics' own peak beside it.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -37,6 +37,7 @@
 #include "support/BenchRows.h"
 #include "support/BenchMainThreadShare.h"
 #include "support/BenchMemory.h"
+#include "ReportsBenchDocument.h"
 
 using K = ZVStatisticsGroupingKeyPath;
 
@@ -44,122 +45,12 @@ namespace {
 
 using BenchMemory::peakMegabytes;
 
-constexpr int Accounts = 20;
-constexpr int ParentCategories = 20;
-constexpr int ChildCategories = 9; // per parent: 200 categories in all
-constexpr int Payees = 50000;
-
-
-using BenchRows::bindText;
-using BenchRows::newID;
-
-// The tree through the model, the rows straight with SQLite: about two splits a transaction.
-bool generate(const QString& path, qint64 splits)
-{
-    QFile::remove(path);
-    QList<QByteArray> accountIDs;
-    QList<QByteArray> categoryIDs;
-    {
-        QBError error;
-        auto manager = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), nullptr, false, false, &error);
-        if (!manager)
-            return false;
-        ZVLibrary* library = manager->library();
-        QList<ZVCurrency*> currencies;
-        const char* codes[] = {"EUR", "USD", "CHF"};
-        const char* rates[] = {"1", "0.9", "1.05"};
-        for (int c = 0; c < 3; ++c) {
-            ZVCurrency* currency = c == 0 && library->firstCurrency() ? library->firstCurrency()
-                                                                      : QBDatabaseObject::create<ZVCurrency>(manager.get());
-            currency->setCode(QString::fromLatin1(codes[c]));
-            currency->setChangeRate(QBDecimal::fromString(QString::fromLatin1(rates[c])));
-            if (!library->currencies().contains(currency))
-                library->addCurrencies({currency});
-            currencies.append(currency);
-        }
-        for (int a = 0; a < Accounts; ++a) {
-            auto* account = QBDatabaseObject::create<ZVAccount>(manager.get());
-            library->addAccounts({account});
-            account->setName(QStringLiteral("Account %1").arg(a));
-            account->setCurrency(currencies[a % 3]);
-            accountIDs.append(account->ID().toUtf8());
-        }
-        for (int p = 0; p < ParentCategories; ++p) {
-            auto* parent = QBDatabaseObject::create<ZVCategory>(manager.get());
-            library->addCategories({parent});
-            parent->setName(QStringLiteral("Category %1").arg(p));
-            categoryIDs.append(parent->ID().toUtf8());
-            for (int c = 0; c < ChildCategories; ++c) {
-                auto* child = QBDatabaseObject::create<ZVCategory>(manager.get());
-                parent->addCategories({child});
-                child->setName(QStringLiteral("Category %1.%2").arg(p).arg(c));
-                categoryIDs.append(child->ID().toUtf8());
-            }
-        }
-        if (!manager->saveChanges(manager->computeChanges(), &error))
-            return false;
-    }
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        return false;
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* transaction = nullptr;
-    sqlite3_stmt* split = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO ZVTransaction (ID, lastModificationDate, account, date, \"index\", name, payee, "
-                       "useSumOfSplits, amount, occurrence, status) VALUES (?, '2026-01-01 00:00:00', ?, ?, ?, ?, ?, "
-                       "?, ?, -1, ?)",
-                       -1, &transaction, nullptr);
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO ZVTransactionSplit (ID, lastModificationDate, \"transaction\", \"index\", amount, "
-                       "ratio, category, ignoredInBudgets, ignoredInReports, ignoredInAverageBalance, refund, "
-                       "usesAccountOwners) VALUES (?, '2026-01-01 00:00:00', ?, ?, ?, ?, ?, 0, 0, 0, ?, 1)",
-                       -1, &split, nullptr);
-    const QDate first(2016, 1, 1);
-    qint64 written = 0;
-    for (qint64 i = 0; written < splits; ++i) {
-        const QByteArray ID = newID();
-        const bool proportional = i % 3 == 0;
-        const int count = i % 50 == 0 ? 0 : 2; // some transactions have no split at all
-        bindText(transaction, 1, ID);
-        bindText(transaction, 2, accountIDs[int(i % Accounts)]);
-        bindText(transaction, 3, first.addDays(i % 3650).toString(QStringLiteral("yyyy-MM-dd")).toUtf8());
-        sqlite3_bind_int64(transaction, 4, i);
-        bindText(transaction, 5, "Payment " + QByteArray::number(i % 1000));
-        bindText(transaction, 6, "Payee " + QByteArray::number(i % Payees));
-        sqlite3_bind_int(transaction, 7, proportional || count == 0 ? 0 : 1);
-        bindText(transaction, 8, "-" + QByteArray::number(i % 10000) + ".50");
-        bindText(transaction, 9, i % 20 == 0 ? "ZVTransactionStatus.PlannedStatus" : "ZVTransactionStatus.ClearedStatus");
-        if (sqlite3_step(transaction) != SQLITE_DONE)
-            return false;
-        sqlite3_reset(transaction);
-        written += count == 0 ? 1 : count;
-        for (int s = 0; s < count; ++s) {
-            bindText(split, 1, newID());
-            bindText(split, 2, ID);
-            sqlite3_bind_int64(split, 3, s);
-            bindText(split, 4, "-" + QByteArray::number((i + s) % 5000) + ".25");
-            bindText(split, 5, s == 0 ? "0.6" : "0.3"); // a proportional transaction leaves 0.1
-            bindText(split, 6, categoryIDs[int((i * 7 + s) % categoryIDs.size())]);
-            sqlite3_bind_int(split, 7, (i + s) % 13 == 0 ? 1 : 0);
-            if (sqlite3_step(split) != SQLITE_DONE)
-                return false;
-            sqlite3_reset(split);
-        }
-    }
-    sqlite3_finalize(transaction);
-    sqlite3_finalize(split);
-    const bool committed = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return committed;
-}
-
 using BenchOpenedDocument::Opened;
 using BenchOpenedDocument::current;
 
 Opened& opened(qint64 splits)
 {
-    return BenchOpenedDocument::opened(QStringLiteral("ReportsBench"), splits, generate);
+    return ReportsBenchDocument::opened(splits);
 }
 
 ZVStatisticsOptions options()
@@ -205,10 +96,20 @@ void runGrouping(benchmark::State& state, const ZVReport::GroupingKeyPaths& keyP
     Opened& document = opened(state.range(0));
     auto copy = QB::copyDatabaseManager(*document.manager);
     ZVReport* report = reportIn(*copy, keyPaths, extras);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(compute(report));
+    double own = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const double baseline = BenchMemory::resetPeakMegabytes();
+        state.ResumeTiming();
+        std::unique_ptr<ZVStatistics> statistics = compute(report);
+        state.PauseTiming();
+        own = std::max(own, BenchMemory::statusMegabytes("VmHWM") - baseline);
+        state.ResumeTiming();
+        statistics.reset(); // its release is part of the cost
+    }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.counters["peakMB"] = peakMegabytes();
+    state.counters["statisticsMB"] = own;
 }
 
 void WorkerPeriodMonthCategory(benchmark::State& state)

@@ -24,6 +24,11 @@ struct ZVReportSplit;
 // triggers came in it. The operation computes on its own copy of the document
 // and hands its result over on the main thread only when still not cancelled,
 // with the document's report and objects in the copy's places.
+//
+// The report computations of one document keep at most one operation unfinished:
+// a new one waits until the previous one (cancelled or not) has ended, so holding an
+// arrow key over a list of reports, or over transactions with the report pane open,
+// takes one copy of the document per finished computation, not one per step.
 class ZVReportComputation : public QObject {
     Q_OBJECT
 public:
@@ -41,7 +46,11 @@ public:
     const std::shared_ptr<ZVStatistics>& statistics() const { return statistics_; }
     // The computation in progress; none when idle.
     const QBDatabaseOperationPtr& operation() const { return operation_; }
-    bool isComputing() const { return operation_ != nullptr; }
+    // Computing, or waiting for the document's previous computation to end.
+    bool isComputing() const { return operation_ != nullptr || waiting_; }
+    bool isWaiting() const { return waiting_; }
+    // Operations added to the documents' queues by every computation so far (main thread).
+    static qint64 addedOperationCount();
 
     // Drops the result, cancels, and (while active) starts anew once this pass ends.
     void reloadData();
@@ -56,6 +65,12 @@ signals:
 
 private:
     void startPendingOperation();
+    // The manager's last operation has ended: its first waiting computation starts.
+    static void operationDidEnd(const QBDatabaseManager* manager);
+    void setWaiting(bool waiting);
+    // Should an end never be told: looks again while waiting.
+    void retryWaiting();
+    void stopWaiting();
     void setOperation(QBDatabaseOperationPtr operation);
     void setStatistics(std::shared_ptr<ZVStatistics> statistics);
     void deliver(const std::shared_ptr<ZVStatistics>& statistics, const QBDatabaseOperation* operation);
@@ -64,6 +79,7 @@ private:
     ZVReport* report_ = nullptr;
     bool active_ = false;
     bool startPending_ = false;
+    bool waiting_ = false;
     std::shared_ptr<ZVStatistics> statistics_;
     QBDatabaseOperationPtr operation_;
     QBObservation transactionsObservation_;

@@ -104,6 +104,8 @@ void ZVStatistics::finalize()
     const qsizetype groups = rootItem_->items().size();
     // The root's children are ordered by finalize; Total and Average go first after.
     rootItem_->finalize();
+    // Before Total and Average enter the root, while the sort caches hold.
+    collectTitleItems();
     if (groups > 0) {
         if (report_ && report_->addAveragePeriod()) {
             averageItem_->copyAnalysisOf(*totalItem_);
@@ -117,52 +119,74 @@ void ZVStatistics::finalize()
         if (report_ && report_->addAveragePeriod())
             averageItem_->divideAmountsBy(QBDecimal::decimalNumberWithInteger(groups));
     }
-    for (auto it = titles_.begin(); it != titles_.end(); ++it) {
-        const ZVStatisticsGroupingKeyPath* keyPath = it.key();
-        const QList<ZVStatisticsGroupKey>& keys = it->keys;
-        QList<const ZVStatisticsGroupKey*> ordering;
-        ordering.reserve(keys.size());
-        for (const ZVStatisticsGroupKey& key : keys)
-            ordering.append(&key);
-        QBOrderedMap<ZVStatisticsGroupKey, QString> ordered;
-        for (qsizetype position : orderOfKeys(keyPath, ordering))
-            ordered.addObject(it->byKey.value(keys[position]), keys[position]);
-        orderedTitles_.insert(keyPath, ordered);
-    }
-    titles_.clear();
     indexPaths_.clear();
     icons_.clear();
     categoryAncestors_.clear();
 }
 
+void ZVStatistics::collectTitleItems()
+{
+    titleItems_.clear();
+    if (!report_)
+        return;
+    const QList<const ZVStatisticsGroupingKeyPath*>& keyPaths = report_->groupingKeyPaths();
+    for (const ZVStatisticsGroupingKeyPath* keyPath : keyPaths) {
+        if (titleItems_.contains(keyPath))
+            continue;
+        const bool nested = report_->groupsByParent() && (keyPath == K::categoryKeyPath() || keyPath == K::ownerKeyPath());
+        if (keyPath == keyPaths.first() && keyPaths.count(keyPath) == 1 && !nested) {
+            // The first level's keys are the root's children, already in sibling order.
+            titleItems_.insert(keyPath, QList<const ZVStatisticsItem*>(rootItem_->items().cbegin(), rootItem_->items().cend()));
+            continue;
+        }
+        // Elsewhere a key may occur under many parents: each is kept once, then ordered.
+        QList<const ZVStatisticsItem*> met;
+        QSet<const void*> objects;
+        QSet<ZVStatisticsGroupKey> others;
+        const std::function<void(const ZVStatisticsItem*)> walk = [&](const ZVStatisticsItem* item) {
+            for (const ZVStatisticsItem* child : item->items()) {
+                if (child->groupingKeyPath() == keyPath) {
+                    const ZVStatisticsGroupKey& key = child->key();
+                    const bool added = key.kind() == ZVStatisticsGroupKey::Kind::Object
+                        ? !objects.contains(key.object()) && (objects.insert(key.object()), true)
+                        : !others.contains(key) && (others.insert(key), true);
+                    if (added)
+                        met << child;
+                }
+                walk(child);
+            }
+        };
+        walk(rootItem_.get());
+        walk(totalItem_.get());
+        QList<const ZVStatisticsGroupKey*> keys;
+        keys.reserve(met.size());
+        for (const ZVStatisticsItem* item : std::as_const(met))
+            keys.append(&item->key());
+        QList<const ZVStatisticsItem*> ordered;
+        ordered.reserve(met.size());
+        for (qsizetype position : orderOfKeys(keyPath, keys))
+            ordered.append(met[position]);
+        titleItems_.insert(keyPath, ordered);
+    }
+}
+
 QBOrderedMap<ZVStatisticsGroupKey, QString>
 ZVStatistics::titlesForGroupingKeyPath(const ZVStatisticsGroupingKeyPath* keyPath) const
 {
-    return orderedTitles_.value(keyPath);
+    // Made when asked (the comparative columns): items hold the keys and titles.
+    QBOrderedMap<ZVStatisticsGroupKey, QString> titles;
+    for (const ZVStatisticsItem* item : titleItems_.value(keyPath))
+        titles.addObject(item->title(), item->key());
+    return titles;
 }
 
 void ZVStatistics::adoptDocumentObjects(ZVReport* documentReport)
 {
     report_ = documentReport;
+    // Items adopt the children they own: Total and Average, even inside the root, are ours.
     rootItem_->adoptDocumentObjects();
-    // Total and Average sit in the root once inserted; otherwise on their own.
-    if (!rootItem_->items().contains(totalItem_.get()))
-        totalItem_->adoptDocumentObjects();
-    if (!rootItem_->items().contains(averageItem_.get()))
-        averageItem_->adoptDocumentObjects();
-    QHash<const ZVStatisticsGroupingKeyPath*, QBOrderedMap<ZVStatisticsGroupKey, QString>> adopted;
-    for (auto it = orderedTitles_.cbegin(); it != orderedTitles_.cend(); ++it) {
-        QBOrderedMap<ZVStatisticsGroupKey, QString> titles;
-        const QList<ZVStatisticsGroupKey>& keys = it->keys();
-        const QList<QString>& values = it->objects();
-        for (qsizetype i = 0; i < keys.size(); ++i) {
-            ZVStatisticsGroupKey key = keys[i];
-            key.adoptDocumentObject();
-            titles.addObject(values[i], key);
-        }
-        adopted.insert(it.key(), titles);
-    }
-    orderedTitles_ = adopted;
+    totalItem_->adoptDocumentObjects();
+    averageItem_->adoptDocumentObjects();
 }
 
 std::optional<QDateTime> ZVStatistics::periodStartForDate(const QDateTime& date)
@@ -205,7 +229,12 @@ std::optional<QDateTime> ZVStatistics::periodStartForDate(const QDateTime& date)
 
 QString ZVStatistics::shortDate(const QDateTime& date) const
 {
-    return options_.locale.toString(dayOf(date), QLocale::ShortFormat);
+    // A transaction-level report formats one date per transaction, most of them shared.
+    const QDate day = dayOf(date);
+    auto found = shortDates_.find(day.toJulianDay());
+    if (found == shortDates_.end())
+        found = shortDates_.insert(day.toJulianDay(), options_.locale.toString(day, QLocale::ShortFormat));
+    return *found;
 }
 
 QString ZVStatistics::periodTitle(const QDateTime& start)
@@ -220,16 +249,6 @@ QString ZVStatistics::periodTitle(const QDateTime& start)
             end = next.addSecs(-1);
     }
     return QStringLiteral("%1 - %2").arg(shortDate(start), end.isValid() ? shortDate(end) : QString());
-}
-
-void ZVStatistics::recordTitle(const ZVStatisticsGroupingKeyPath* keyPath, const ZVStatisticsGroupKey& key,
-                               const QString& title)
-{
-    Titles& titles = titles_[keyPath];
-    if (titles.byKey.contains(key))
-        return;
-    titles.byKey.insert(key, title);
-    titles.keys.append(key);
 }
 
 QBDecimal ZVStatistics::countable(const QBDecimal& value)
@@ -309,7 +328,8 @@ std::vector<qsizetype> ZVStatistics::orderOfKeys(const ZVStatisticsGroupingKeyPa
     return order;
 }
 
-// keyComesBefore's transaction rule over values read once per key.
+// keyComesBefore's transaction rule over values read once per key. The names are ranked
+// here, each distinct name collated once and each key's name looked up once.
 std::vector<qsizetype> ZVStatistics::orderOfTransactionKeys(const QList<const ZVStatisticsGroupKey*>& keys)
 {
     struct Facts {
@@ -317,25 +337,46 @@ std::vector<qsizetype> ZVStatistics::orderOfTransactionKeys(const QList<const ZV
         const ZVTransaction* transaction;
         qint64 date;
         bool hasDate;
-        QString name;
-        int rank; // of the name among the ranked texts; -1 without ranks
+        int name; // index into names: its rank once they are ranked
     };
     const bool valueDate = report_ && report_->usesValueDate();
     std::vector<Facts> facts;
     facts.reserve(size_t(keys.size()));
+    QHash<QString, int> nameIndexes;
+    QList<QString> names;
     for (const ZVStatisticsGroupKey* key : keys) {
-        Facts made{key, nullptr, 0, false, QString(), -1};
+        Facts made{key, nullptr, 0, false, -1};
         if (key->kind() == ZVStatisticsGroupKey::Kind::Object)
             made.transaction = dynamic_cast<const ZVTransaction*>(key->object());
         if (made.transaction) {
             const QDateTime date = valueDate ? made.transaction->valueDate() : made.transaction->date();
             made.hasDate = date.isValid();
             made.date = made.hasDate ? date.toMSecsSinceEpoch() : 0;
-            made.name = made.transaction->name();
-            made.rank = textRanks_.value(made.name, -1);
+            const QString& name = made.transaction->name();
+            auto found = nameIndexes.constFind(name);
+            if (found == nameIndexes.cend()) {
+                found = nameIndexes.insert(name, int(names.size()));
+                names.append(name);
+            }
+            made.name = *found;
         }
-        facts.push_back(std::move(made));
+        facts.push_back(made);
     }
+    // Ranks by the collation, ties by the raw text, as compareTexts orders them.
+    std::vector<std::pair<QCollatorSortKey, int>> sortKeys;
+    sortKeys.reserve(size_t(names.size()));
+    for (int i = 0; i < int(names.size()); ++i)
+        sortKeys.emplace_back(collator_.sortKey(names[i]), i);
+    std::sort(sortKeys.begin(), sortKeys.end(), [&](const auto& a, const auto& b) {
+        const int order = a.first.compare(b.first);
+        return order != 0 ? order < 0 : QString::compare(names[a.second], names[b.second], Qt::CaseSensitive) < 0;
+    });
+    std::vector<int> ranks(size_t(names.size()));
+    for (size_t i = 0; i < sortKeys.size(); ++i)
+        ranks[size_t(sortKeys[i].second)] = int(i);
+    for (Facts& made : facts)
+        if (made.name >= 0)
+            made.name = ranks[size_t(made.name)];
     std::vector<qsizetype> order(facts.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](qsizetype x, qsizetype y) {
@@ -348,8 +389,9 @@ std::vector<qsizetype> ZVStatistics::orderOfTransactionKeys(const QList<const ZV
             return a.hasDate;
         if (a.date != b.date)
             return a.date > b.date;
-        const int order = a.rank >= 0 && b.rank >= 0 ? a.rank - b.rank : compareTexts(a.name, b.name);
-        return order != 0 ? order < 0 : a.transaction->ID() < b.transaction->ID();
+        if (a.name != b.name)
+            return a.name < b.name;
+        return a.transaction->ID() < b.transaction->ID();
     });
     return order;
 }
@@ -359,16 +401,12 @@ void ZVStatistics::rankTexts(const ZVStatisticsGroupingKeyPath* keyPath, const Q
     textRanks_.clear();
     // A few keys compare as fast without ranks.
     constexpr qsizetype FewKeys = 32;
-    const bool transactions = keyPath == K::transactionKeyPath();
-    if (keys.size() < FewKeys || !(transactions || keyPath->isTextKeyPath()))
+    // Transactions rank their names themselves (orderOfTransactionKeys).
+    if (keys.size() < FewKeys || !keyPath->isTextKeyPath())
         return;
     QSet<QString> distinct;
-    for (const ZVStatisticsGroupKey* key : keys) {
-        if (!transactions)
-            distinct.insert(key->text());
-        else if (const auto* transaction = dynamic_cast<const ZVTransaction*>(key->object()))
-            distinct.insert(transaction->name());
-    }
+    for (const ZVStatisticsGroupKey* key : keys)
+        distinct.insert(key->text());
     std::vector<std::pair<QCollatorSortKey, QString>> ordered;
     ordered.reserve(size_t(distinct.size()));
     for (const QString& text : std::as_const(distinct))
@@ -428,8 +466,9 @@ bool ZVStatistics::keyComesBefore(const ZVStatisticsGroupingKeyPath* keyPath, co
         return barChart_ ? order < 0 : order > 0;
     }
     if (keyPath == K::categoryKeyPath() || keyPath == K::ownerKeyPath() || keyPath == K::accountKeyPath()) {
-        const QList<qsizetype>& pa = indexPathOf(a);
-        const QList<qsizetype>& pb = indexPathOf(b);
+        // Copies (shared, so cheap): the second lookup may grow the cache and move the first.
+        const QList<qsizetype> pa = indexPathOf(a);
+        const QList<qsizetype> pb = indexPathOf(b);
         if (pa != pb)
             return std::lexicographical_compare(pa.begin(), pa.end(), pb.begin(), pb.end());
         return byID(a, b);

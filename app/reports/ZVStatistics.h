@@ -85,10 +85,10 @@ public:
     // What the items ask.
     std::optional<QDateTime> periodStartForDate(const QDateTime& date);
     QString periodTitle(const QDateTime& start);
+    // Formatted once per day.
     QString shortDate(const QDateTime& date) const;
     QDate dayOf(const QDateTime& date) const { return date.toTimeZone(options_.timeZone).date(); }
     QDateTime startOfDay(const QDate& day) const { return day.startOfDay(options_.timeZone); }
-    void recordTitle(const ZVStatisticsGroupingKeyPath* keyPath, const ZVStatisticsGroupKey& key, const QString& title);
     // Positions into keys (of one level) in sibling order. The texts are ranked
     // once, through collation keys, and a transaction's date and name read once,
     // so each comparison compares plain values.
@@ -108,10 +108,8 @@ public:
     QImage iconOf(const QBDatabaseObject* object, const std::function<QImage()>& make);
 
 private:
-    struct Titles {
-        QHash<ZVStatisticsGroupKey, QString> byKey;
-        QList<ZVStatisticsGroupKey> keys;
-    };
+    // Per grouping level, one item of each key met, in sibling order: the titles' source.
+    void collectTitleItems();
     const QList<qsizetype>& indexPathOf(const ZVStatisticsGroupKey& key);
     int compareTexts(const QString& a, const QString& b) const;
     void rankTexts(const ZVStatisticsGroupingKeyPath* keyPath, const QList<const ZVStatisticsGroupKey*>& keys);
@@ -122,8 +120,8 @@ private:
     std::unique_ptr<ZVStatisticsItem> rootItem_;
     std::unique_ptr<ZVStatisticsItem> totalItem_;
     std::unique_ptr<ZVStatisticsItem> averageItem_;
-    QHash<const ZVStatisticsGroupingKeyPath*, Titles> titles_;
-    QHash<const ZVStatisticsGroupingKeyPath*, QBOrderedMap<ZVStatisticsGroupKey, QString>> orderedTitles_;
+    QHash<const ZVStatisticsGroupingKeyPath*, QList<const ZVStatisticsItem*>> titleItems_;
+    mutable QHash<qint64, QString> shortDates_; // by Julian day
     std::optional<QBDuration> period_;
     std::optional<QDateTime> anchor_;
     bool fixedAnchor_ = false;

@@ -116,8 +116,12 @@ QSet<ZVTransaction*> ZVStatisticsItem::transactions() const
 ZVStatisticsItem* ZVStatisticsItem::itemForKey(const ZVStatisticsGroupKey& key,
                                                const ZVStatisticsGroupingKeyPath* groupingKeyPath)
 {
-    if (ZVStatisticsItem* found = itemsByKey_.value(key))
-        return found;
+    // Splits come transaction by transaction: the child of the last split is often the one.
+    if (lastFound_ && lastFound_->key_ == key)
+        return lastFound_;
+    const bool byObject = key.kind() == ZVStatisticsGroupKey::Kind::Object;
+    if (ZVStatisticsItem* found = byObject ? itemsByObject_.value(key.object()) : itemsByKey_.value(key))
+        return lastFound_ = found;
     QString part;
     QString title;
     QImage icon;
@@ -169,10 +173,13 @@ ZVStatisticsItem* ZVStatisticsItem::itemForKey(const ZVStatisticsGroupKey& key,
     auto child = std::make_unique<ZVStatisticsItem>(statistics_, groupingKeyPath, this, childID, title, icon, key);
     ZVStatisticsItem* made = child.get();
     ownedItems_.push_back(std::move(child));
-    itemsByKey_.insert(key, made);
+    // An object key is identified by its object alone: a smaller table than of whole keys.
+    if (byObject)
+        itemsByObject_.insert(key.object(), made);
+    else
+        itemsByKey_.insert(key, made);
     items_.append(made);
-    statistics.recordTitle(groupingKeyPath, key, title);
-    return made;
+    return lastFound_ = made;
 }
 
 void ZVStatisticsItem::insertItemAtFront(ZVStatisticsItem* item)
@@ -367,7 +374,6 @@ void ZVStatisticsItem::copyAnalysisOf(const ZVStatisticsItem& source)
                                                         from->icon_, from->key_);
         ZVStatisticsItem* made = child.get();
         ownedItems_.push_back(std::move(child));
-        itemsByKey_.insert(made->key_, made);
         items_.append(made);
         made->copyAnalysisOf(*from);
     }
@@ -406,9 +412,15 @@ void ZVStatisticsItem::finalize()
     finalAmounts_ = final;
     buckets_.clear();
     buckets_.shrink_to_fit();
-    sortChildren();
-    for (ZVStatisticsItem* child : std::as_const(items_))
+    // Children are only looked up while splits are analysed.
+    itemsByKey_ = {};
+    itemsByObject_ = {};
+    lastFound_ = nullptr;
+    // In the order made, which is the order in memory: a large level is walked once
+    // through, not hopping in sibling order.
+    for (const std::unique_ptr<ZVStatisticsItem>& child : ownedItems_)
         child->finalize();
+    sortChildren();
 }
 
 void ZVStatisticsItem::divideAmountsBy(const QBDecimal& divisor)
@@ -511,10 +523,7 @@ void ZVStatisticsItem::adoptDocumentObjects()
     };
     dropDeleted(expenseTransactionsList_, expenseTransactions_);
     dropDeleted(incomeTransactionsList_, incomeTransactions_);
-    QHash<ZVStatisticsGroupKey, ZVStatisticsItem*> byKey;
-    for (ZVStatisticsItem* child : std::as_const(items_)) {
+    // Its own children, in the order made (Total and Average in the root are the statistics').
+    for (const std::unique_ptr<ZVStatisticsItem>& child : ownedItems_)
         child->adoptDocumentObjects();
-        byKey.insert(child->key_, child);
-    }
-    itemsByKey_ = byKey;
 }

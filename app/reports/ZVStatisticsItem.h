@@ -82,7 +82,7 @@ public:
 
     // The children in sibling order (Total and Average first in the root).
     const QList<ZVStatisticsItem*>& items() const { return items_; }
-    // The child of the key, made on first use.
+    // The child of the key, made on first use; only while splits are analysed.
     ZVStatisticsItem* itemForKey(const ZVStatisticsGroupKey& key, const ZVStatisticsGroupingKeyPath* groupingKeyPath);
     // For the statistics' finalize: Total and Average enter the root first.
     void insertItemAtFront(ZVStatisticsItem* item);
@@ -156,7 +156,10 @@ private:
     ZVTransaction* lastExpenseTransaction_ = nullptr;
     ZVTransaction* lastIncomeTransaction_ = nullptr;
     std::vector<std::unique_ptr<ZVStatisticsItem>> ownedItems_;
+    // Until finalized: the children by object, by any other key, and the last one found.
+    QHash<const void*, ZVStatisticsItem*> itemsByObject_;
     QHash<ZVStatisticsGroupKey, ZVStatisticsItem*> itemsByKey_;
+    ZVStatisticsItem* lastFound_ = nullptr;
     QList<ZVStatisticsItem*> items_; // creation order until finalize
     std::vector<Bucket> buckets_;
     std::optional<ZVStatisticsItemAmounts> finalAmounts_;

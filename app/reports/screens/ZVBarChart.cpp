@@ -2,6 +2,7 @@
 
 #include "ZVPieChartStatisticsDataSource.h"
 
+#include "ZVReportPreviews.h"
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
 #include "controls/QBColorExtensions.h"
@@ -12,9 +13,12 @@
 #include "reports/ZVStatisticsGroupingKeyPath.h"
 #include "reports/ZVStatisticsItem.h"
 
+#include "window/QBViewController.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <cmath>
@@ -227,11 +231,15 @@ QString ZVBarChart::selectionText(const ZVStatisticsItem* item)
 void ZVBarChart::reloadData()
 {
     collectKeys();
+    const QList<ZVStatisticsItem*> groups = topItems();
+    // The bars stand on the zero line, so it is always in range: expenses alone (or
+    // incomes alone) still make a chart. No group charts nothing.
     std::optional<QBDecimal> minimum;
     std::optional<QBDecimal> maximum;
+    if (!groups.isEmpty())
+        minimum = maximum = QBDecimal::zero();
     const auto lower = [&](const QBDecimal& value) { minimum = minimum ? std::min(*minimum, value) : value; };
     const auto raise = [&](const QBDecimal& value) { maximum = maximum ? std::max(*maximum, value) : value; };
-    const QList<ZVStatisticsItem*> groups = topItems();
     for (const ZVStatisticsItem* group : groups) {
         QList<ZVStatisticsItem*> visited = group->items();
         if (visited.isEmpty())
@@ -422,4 +430,17 @@ void ZVBarChart::graphDoubleClickedAtPoint(const QPointF& point)
     const QSet<ZVTransaction*> transactions = transactionsAtPoint(point);
     if (!transactions.isEmpty() && showTransactions_)
         showTransactions_(transactions);
+}
+
+std::unique_ptr<QBViewController> ZVBarChart::previewViewControllerForPoint(const QPointF& point, QRectF* sourceRect)
+{
+    const ZVStatisticsItem* item = itemAtPoint(point);
+    if (!item)
+        return nullptr;
+    const QScrollArea* area = scrollView();
+    std::unique_ptr<QBViewController> preview
+        = ZVReportPreviews::previewForTransactions(item->transactions(), databaseManager_, area ? area->width() : width());
+    if (preview && sourceRect)
+        *sourceRect = frameForItem(item);
+    return preview;
 }

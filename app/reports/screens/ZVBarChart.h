@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class QBDatabaseManager;
 class ZVStatistics;
 class ZVStatisticsItem;
 class ZVTransaction;
@@ -28,6 +29,8 @@ public:
     const std::shared_ptr<ZVStatistics>& statistics() const { return statistics_; }
     void setStatistics(const std::shared_ptr<ZVStatistics>& statistics);
     void setShowTransactions(ShowTransactions show) { showTransactions_ = std::move(show); }
+    // Previews list the document's transactions.
+    void setDatabaseManager(QBDatabaseManager* manager) { databaseManager_ = manager; }
 
     // Geometry of the pairs, in the view's coordinates.
     double barWidth() const;
@@ -52,6 +55,9 @@ public:
     void drawBottomLegend(QPainter* painter) override;
     void drawSelection(QPainter* painter) override;
     void graphDoubleClickedAtPoint(const QPointF& point) override;
+    // The pair's transactions, expense and income together, as wide as the scroll view;
+    // the pair's frame as the source.
+    std::unique_ptr<QBViewController> previewViewControllerForPoint(const QPointF& point, QRectF* sourceRect) override;
 
 private:
     const QList<ZVStatisticsItem*>& topItems() const;
@@ -65,5 +71,6 @@ private:
 
     std::shared_ptr<ZVStatistics> statistics_;
     ShowTransactions showTransactions_;
+    QBDatabaseManager* databaseManager_ = nullptr;
     QList<ZVStatisticsItem*> keys_;
 };

@@ -40,6 +40,7 @@ QWidget* ZVBarChartController::makeContentView()
     area->setWidget(barChart_);
     barChart_->setScrollView(area);
     barChart_->setShowTransactions(showTransactions_);
+    barChart_->setDatabaseManager(databaseManager());
     layout->addWidget(area, 1);
     return root;
 }
@@ -104,4 +105,11 @@ bool ZVBarChartController::print(QPagedPaintDevice* device)
     painter.translate(0, PrintHeaderHeight);
     chart.drawPass(&painter);
     return true;
+}
+
+void ZVBarChartController::setDatabaseManager(QBDatabaseManager* manager)
+{
+    ZVReportGraphController::setDatabaseManager(manager);
+    if (barChart_)
+        barChart_->setDatabaseManager(manager);
 }

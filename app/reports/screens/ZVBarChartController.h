@@ -24,6 +24,7 @@ public:
     // The chart alone on the page, under the report's name.
     bool print(QPagedPaintDevice* device) override;
     void setShowTransactions(std::function<void(const QSet<ZVTransaction*>&)> show) override;
+    void setDatabaseManager(QBDatabaseManager* manager) override;
 
 protected:
     QWidget* makeContentView() override;

@@ -1,5 +1,6 @@
 #include "ZVPieChartStatisticsDataSource.h"
 
+#include "ZVReportPreviews.h"
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
 #include "controls/QBPieView.h"
@@ -158,4 +159,15 @@ QString ZVPieChartStatisticsDataSource::titleForItem(QBPieView* pieView, std::ui
         return {};
     const ZVStatisticsItem* item = items->at(qsizetype(index));
     return amountCaption(item->title(), valueOf(item, tagOf(pieView)), item);
+}
+
+std::unique_ptr<QBViewController> ZVPieChartStatisticsDataSource::previewViewControllerForItem(QBPieView* pieView,
+                                                                                              std::uint64_t index)
+{
+    const QList<ZVStatisticsItem*>* items = itemsOf(pieView);
+    if (!items || index >= std::uint64_t(items->size()))
+        return nullptr;
+    const ZVStatisticsItem* item = items->at(qsizetype(index));
+    return ZVReportPreviews::previewForTransactions(tagOf(pieView) == ExpenseTag ? item->expenseTransactions() : item->incomeTransactions(),
+                                  databaseManager(), tableView() ? tableView()->width() : 0);
 }

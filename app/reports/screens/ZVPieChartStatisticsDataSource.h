@@ -46,6 +46,8 @@ public:
     std::uint64_t numberOfItemsInPieView(QBPieView* pieView) override;
     double percentageForItem(QBPieView* pieView, std::uint64_t item) override;
     QColor colorForItem(QBPieView* pieView, std::uint64_t item) override;
+    // The slice's transactions of the pie's side, as wide as the table.
+    std::unique_ptr<QBViewController> previewViewControllerForItem(QBPieView* pieView, std::uint64_t item) override;
 
 private:
     const QList<ZVStatisticsItem*>* itemsOf(const QBPieView* pieView) const;

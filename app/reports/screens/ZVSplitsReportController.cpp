@@ -46,3 +46,9 @@ void ZVSplitsReportController::setShowTransactions(std::function<void(const QSet
 {
     statisticsController_->setShowTransactions(std::move(show));
 }
+
+void ZVSplitsReportController::setDatabaseManager(QBDatabaseManager* manager)
+{
+    ZVReportGraphController::setDatabaseManager(manager);
+    statisticsController_->setDatabaseManager(manager);
+}

@@ -19,6 +19,7 @@ public:
     // The table, under the report's name.
     bool print(QPagedPaintDevice* device) override;
     void setShowTransactions(std::function<void(const QSet<ZVTransaction*>&)> show) override;
+    void setDatabaseManager(QBDatabaseManager* manager) override;
 
 protected:
     // The table's columns for this screen.

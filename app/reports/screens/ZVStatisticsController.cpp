@@ -2,6 +2,7 @@
 
 #include "ZVStatisticsDataSource.h"
 
+#include "controls/QBPopover.h"
 #include "reports/ZVStatistics.h"
 #include "reports/ZVStatisticsItem.h"
 
@@ -10,6 +11,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QTreeView>
@@ -20,7 +22,19 @@ ZVStatisticsController::ZVStatisticsController(std::unique_ptr<ZVStatisticsDataS
 {
 }
 
-ZVStatisticsController::~ZVStatisticsController() = default;
+ZVStatisticsController::~ZVStatisticsController()
+{
+    if (previewPopover_) {
+        previewPopover_->setBlock(nullptr);
+        previewPopover_->close();
+    }
+}
+
+void ZVStatisticsController::setDatabaseManager(QBDatabaseManager* manager)
+{
+    QBViewController::setDatabaseManager(manager);
+    dataSource_->setDatabaseManager(manager);
+}
 
 QTreeView* ZVStatisticsController::treeView()
 {
@@ -47,7 +61,54 @@ void ZVStatisticsController::loadView()
     copy->setShortcutContext(Qt::WidgetShortcut);
     connect(copy, &QAction::triggered, this, &ZVStatisticsController::copySelection);
     tree->addAction(copy);
+    tree->installEventFilter(this);
+    dataSource_->setTableView(tree);
     setView(tree);
+}
+
+bool ZVStatisticsController::eventFilter(QObject* watched, QEvent* event)
+{
+    // The tree would otherwise take Space to select the current row.
+    if (event->type() == QEvent::KeyPress && watched == view()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            togglePreviewPopover();
+            return true;
+        }
+    }
+    return QBViewController::eventFilter(watched, event);
+}
+
+void ZVStatisticsController::togglePreviewPopover()
+{
+    if (previewPopover_) {
+        QBPopover* popover = previewPopover_;
+        previewPopover_ = nullptr;
+        popover->close();
+        return;
+    }
+    QTreeView* tree = treeView();
+    QList<const ZVStatisticsItem*> items;
+    QRect anchor;
+    for (const QModelIndex& index : tree->selectionModel()->selectedRows()) {
+        if (const ZVStatisticsItem* item = dataSource_->itemAtIndex(index)) {
+            items << item;
+            QRect row = tree->visualRect(index);
+            row.setLeft(0);
+            row.setRight(tree->viewport()->width() - 1);
+            anchor = anchor.united(row);
+        }
+    }
+    std::unique_ptr<QBViewController> preview = dataSource_->previewViewControllerForObjects(items);
+    if (!preview)
+        return;
+    QBPopover* popover = QBPopover::popoverWithContentViewController(std::move(preview));
+    previewPopover_ = popover;
+    const QPointer<ZVStatisticsController> self(this);
+    popover->showRelativeToRect(anchor, tree->viewport(), QBPopover::MinYEdge, [self](QBPopover*) {
+        if (self)
+            self->previewPopover_ = nullptr;
+    });
 }
 
 void ZVStatisticsController::setStatistics(std::shared_ptr<ZVStatistics> statistics)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "controls/QBPopover.h"
 #include "window/QBViewController.h"
 
 #include <QList>
+#include <QPointer>
 #include <QSet>
 
 #include <functional>
@@ -39,9 +41,15 @@ public:
     bool print(QPagedPaintDevice* device) const;
     // The selected rows (all without a selection) as tab-separated text on the clipboard.
     void copySelection();
+    void setDatabaseManager(QBDatabaseManager* manager) override;
+
+    // Space shows the transactions of the selected rows in a popover, and hides it again.
+    void togglePreviewPopover();
+    QBPopover* previewPopover() const { return previewPopover_; }
 
 protected:
     void loadView() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct PrintedRow {
@@ -53,4 +61,5 @@ private:
 
     std::unique_ptr<ZVStatisticsDataSource> dataSource_;
     ShowTransactions showTransactions_;
+    QPointer<QBPopover> previewPopover_;
 };

@@ -1,5 +1,7 @@
 #include "ZVStatisticsDataSource.h"
 
+#include "ZVReportPreviews.h"
+
 #include "accounts/ZVCurrency.h"
 #include "foundation/QBCurrencyFormatter.h"
 #include "foundation/QBPercentageFormatter.h"
@@ -7,6 +9,7 @@
 #include "reports/ZVReport.h"
 #include "reports/ZVStatistics.h"
 #include "reports/ZVStatisticsItem.h"
+#include "window/QBViewController.h"
 
 #include <QDir>
 #include <QFont>
@@ -50,13 +53,15 @@ void ZVStatisticsDataSource::setStatistics(std::shared_ptr<ZVStatistics> statist
 
 void ZVStatisticsDataSource::collectVisibleChildren(const ZVStatisticsItem* item, const ZVStatisticsGroupingKeyPath* hidden)
 {
-    QList<ZVStatisticsItem*>& shown = visibleChildren_[item];
+    // Filled before it is stored: the calls below grow the hash, which moves its values.
+    QList<ZVStatisticsItem*> shown;
     for (ZVStatisticsItem* child : item->items()) {
         if (child->groupingKeyPath() == hidden)
             continue;
         shown << child;
         collectVisibleChildren(child, hidden);
     }
+    visibleChildren_.insert(item, shown);
 }
 
 const QList<ZVStatisticsItem*>& ZVStatisticsDataSource::visibleChildren(const ZVStatisticsItem* item) const
@@ -271,4 +276,16 @@ QString ZVStatisticsDataSource::writeCSVFile(const QList<const ZVStatisticsItem*
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         return {};
     return file.fileName();
+}
+
+// Preview ---------------------------------------------------------------------------------------
+
+std::unique_ptr<QBViewController>
+ZVStatisticsDataSource::previewViewControllerForObjects(const QList<const ZVStatisticsItem*>& items) const
+{
+    QSet<ZVTransaction*> transactions;
+    for (const ZVStatisticsItem* item : items)
+        if (item)
+            transactions |= item->transactions();
+    return ZVReportPreviews::previewForTransactions(transactions, databaseManager_, tableView_ ? tableView_->width() : 0);
 }

@@ -2,14 +2,20 @@
 
 #include <QAbstractItemModel>
 #include <QHash>
+#include <QPointer>
+#include <QSet>
 #include <QStringList>
+#include <QWidget>
 
 #include <memory>
 
+class QBDatabaseManager;
+class QBViewController;
 class ZVReport;
 class ZVStatistics;
 class ZVStatisticsGroupingKeyPath;
 class ZVStatisticsItem;
+class ZVTransaction;
 
 // The statistics tree as the report table's rows: the root item's children at
 // the top, each item's children below it, rebuilt whole from each result. A
@@ -68,6 +74,14 @@ public:
     // The file a drag of these rows writes, in a folder of its own; empty when it cannot.
     QString writeCSVFile(const QList<const ZVStatisticsItem*>& items) const;
 
+    // Previews list the document's transactions behind the rows, as wide as the table.
+    QBDatabaseManager* databaseManager() const { return databaseManager_; }
+    void setDatabaseManager(QBDatabaseManager* manager) { databaseManager_ = manager; }
+    QWidget* tableView() const { return tableView_; }
+    void setTableView(QWidget* view) { tableView_ = view; }
+    // The transactions of the items together; none when they hold none.
+    std::unique_ptr<QBViewController> previewViewControllerForObjects(const QList<const ZVStatisticsItem*>& items) const;
+
 protected:
     // The comparative table's columns follow its statistics.
     void setColumns(QStringList columns) { columns_ = std::move(columns); }
@@ -79,6 +93,8 @@ private:
 
     QStringList columns_;
     std::shared_ptr<ZVStatistics> statistics_;
+    QBDatabaseManager* databaseManager_ = nullptr;
+    QPointer<QWidget> tableView_;
     // Filled only while the last level is hidden.
     QHash<const ZVStatisticsItem*, QList<ZVStatisticsItem*>> visibleChildren_;
 };

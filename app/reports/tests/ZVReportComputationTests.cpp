@@ -147,7 +147,8 @@ TEST_F(ZVReportComputationTest, AnEditMidRunCancelsAndTheNextRunSeesIt)
         latch.enter();
     });
     computation->setActive(true);
-    ASSERT_TRUE(waitFor([&] { return computation->isComputing(); }));
+    // Its own operation, not a wait for an earlier one: the latch below holds the main thread.
+    ASSERT_TRUE(waitFor([&] { return computation->operation() != nullptr; }));
     ASSERT_TRUE(latch.waitUntilEntered());
     step([&] { report->setGroupingKeyPaths({K::categoryKeyPath()}); });
     // The edit's notification (posted when idle) cancels the running operation.
@@ -177,12 +178,52 @@ TEST_F(ZVReportComputationTest, AnOwnerGoneBeforeTheHandOverReceivesNothing)
     Latch latch;
     computation->setSplitHookForTesting([&](const ZVReportSplit&) { latch.enter(); });
     computation->setActive(true);
-    ASSERT_TRUE(waitFor([&] { return computation->isComputing(); }));
+    // Its own operation, not a wait for an earlier one: the latch below holds the main thread.
+    ASSERT_TRUE(waitFor([&] { return computation->operation() != nullptr; }));
     ASSERT_TRUE(latch.waitUntilEntered());
     computation.reset();
     latch.release();
     waitFor([] { return false; }, 200);
     SUCCEED();
+}
+
+TEST_F(ZVReportComputationTest, ADocumentsComputationsKeepOneOperationUnfinished)
+{
+    // Another operation holds the document's queue, as a long computation would.
+    Latch latch;
+    QBDatabaseOperation::addOperationWithBlock(*manager, [&latch](QBDatabaseOperation&, QBDatabaseManager&) { latch.enter(); });
+    ASSERT_TRUE(latch.waitUntilEntered());
+    const qint64 before = ZVReportComputation::addedOperationCount();
+    computation->setActive(true);
+    ASSERT_TRUE(waitFor([&] { return ZVReportComputation::addedOperationCount() == before + 1; }));
+
+    // An arrow key held over the list: each step hands the report other transactions and
+    // recomputes once its pass ends; a fresh screen on the same document waits as well.
+    const QList<ZVTransaction*> all = manager->objectsOfClass<ZVTransaction>();
+    ZVReportComputation other;
+    other.setDatabaseManager(manager.get());
+    other.setReport(report);
+    other.setActive(true);
+    for (int press = 0; press < 20; ++press) {
+        report->setTransactions(QList<ZVTransaction*>{all.at(press % all.size())});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ZVReportComputation::addedOperationCount(), before + 1) << press;
+        EXPECT_TRUE(computation->isComputing());
+    }
+    EXPECT_TRUE(computation->isWaiting());
+    EXPECT_TRUE(other.isWaiting());
+
+    // Released: the waiting ones compute in turn, each seeing the last selection.
+    report->setTransactions(QList<ZVTransaction*>{first});
+    latch.release();
+    ASSERT_TRUE(waitFor([&] { return computation->statistics() && other.statistics(); }));
+    EXPECT_EQ(ZVReportComputation::addedOperationCount(), before + 3);
+    for (const ZVReportComputation* each : {computation.get(), &other}) {
+        EXPECT_FALSE(each->isComputing());
+        const ZVStatisticsItem* root = each->statistics()->rootItem();
+        ASSERT_EQ(root->items().size(), 3); // Total, Average, May
+        EXPECT_EQ(root->items()[2]->transactions(), QSet<ZVTransaction*>({first}));
+    }
 }
 
 } // namespace

@@ -428,6 +428,29 @@ TEST_F(ZVStatisticsTest, ManySiblingsKeepTheirRuleWhenTheirTextsAreRanked)
     EXPECT_EQ(statistics->titlesForGroupingKeyPath(K::transactionNameKeyPath()).objects(), texts);
 }
 
+TEST_F(ZVStatisticsTest, ManyCategoriesFollowTheirTreeOrder)
+{
+    // More categories than the order's first cache holds: each comparison reads two paths.
+    QList<ZVCategory*> categories;
+    for (int i = 0; i < 150; ++i)
+        categories.append(addCategory(QStringLiteral("Category %1").arg(i)));
+    step([&] {
+        for (int i = 149; i >= 0; --i)
+            addSummed({"-1"}, day(2024, 5, 10), nullptr, {categories[i]});
+    });
+    groupBy({K::categoryKeyPath()});
+    auto statistics = compute();
+    QList<ZVCategory*> order;
+    for (const ZVStatisticsItem* item : statistics->rootItem()->items())
+        if (auto* category = qbUnwrap<ZVCategory>(item->representedObject()))
+            order.append(category);
+    QList<ZVCategory*> expected = categories;
+    std::sort(expected.begin(), expected.end(), [](const ZVCategory* a, const ZVCategory* b) {
+        return a->indexPath() < b->indexPath();
+    });
+    EXPECT_EQ(order, expected);
+}
+
 TEST_F(ZVStatisticsTest, WeeksAreAnchoredOnTheEarliestYearAndFarDatesCostNoTable)
 {
     ZVTestEnvironment::ScopedTimeZone zone("Europe/Paris");

@@ -33,6 +33,8 @@
 #include "reports/screens/ZVStatisticsDataSource.h"
 #include "reports/screens/ZVTaxesReportController.h"
 #include "sync/http/QBAnalytics.h"
+#include "controls/QBPopover.h"
+#include "transaction-list/ZVTransactionsPreviewController.h"
 
 #include <QFont>
 #include <QFile>
@@ -48,6 +50,7 @@
 #include <QPainter>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QScrollArea>
 #include <QItemSelectionModel>
 #include <QProgressBar>
 #include <QTreeView>
@@ -496,6 +499,168 @@ TEST_F(ZVReportScreensTest, ThePieChartTableHidesTheLastLevelAndItsPiesSplitTheS
     EXPECT_EQ(pies->numberOfItemsInPieView(screen->expensePieView()), 0u);
     EXPECT_EQ(pies->captionForTag(ZVPieChartStatisticsDataSource::ExpenseTag), QStringLiteral("Expense"));
     EXPECT_EQ(ZVPieChartStatisticsDataSource::palette().size(), 8);
+}
+
+TEST_F(ZVReportScreensTest, ManyHiddenLevelRowsAndExpenseOnlyChartsStillShow)
+{
+    ZVReport* report = reportOfType(ZVReportType::pieChart());
+    ASSERT_NE(report, nullptr);
+    const auto direct = [&] {
+        auto statistics = std::make_shared<ZVStatistics>(report);
+        report->enumerateMatchingSplits([&](const ZVReportSplit& split, bool&) { statistics->analyseSplit(split); },
+                                        ZVReportPlannedTransactions::fromDefaults(QBUserDefaults::standardUserDefaults()));
+        statistics->finalize();
+        return statistics;
+    };
+
+    // Months by category by transaction, the transactions hidden: more rows than the
+    // table's first index holds, each listing exactly its shown children.
+    report->setGroupingKeyPaths({ZVStatisticsGroupingKeyPath::periodKeyPath(), ZVStatisticsGroupingKeyPath::categoryKeyPath(),
+                                 ZVStatisticsGroupingKeyPath::transactionKeyPath()});
+    ZVPieChartStatisticsDataSource table;
+    table.setStatistics(direct());
+    int rows = 0;
+    const std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        const ZVStatisticsItem* item = parent.isValid() ? table.itemAtIndex(parent) : table.statistics()->rootItem();
+        QList<const ZVStatisticsItem*> shown;
+        for (const ZVStatisticsItem* child : item->items())
+            if (child->groupingKeyPath() != ZVStatisticsGroupingKeyPath::transactionKeyPath())
+                shown << child;
+        ASSERT_EQ(table.rowCount(parent), shown.size()) << item->title().toStdString();
+        for (int row = 0; row < table.rowCount(parent); ++row) {
+            ++rows;
+            EXPECT_EQ(table.itemAtIndex(table.index(row, 0, parent)), shown.at(row));
+            walk(table.index(row, 0, parent));
+        }
+    };
+    walk({});
+    EXPECT_GT(rows, 100);
+
+    // A bar chart of expenses alone still draws its pairs under the zero line.
+    QList<ZVTransaction*> expenses;
+    for (ZVTransaction* transaction : manager->objectsOfClass<ZVTransaction>())
+        if (transaction->amount().isNegative() && transaction->date().isValid())
+            expenses << transaction;
+    ASSERT_GT(expenses.size(), 2);
+    report->setType(ZVReportType::barChart());
+    report->setGroupingKeyPaths({ZVStatisticsGroupingKeyPath::periodKeyPath()});
+    report->setTransactions(expenses);
+    const std::shared_ptr<ZVStatistics> statistics = direct();
+    QScrollArea area;
+    area.resize(800, 400);
+    auto* chart = new ZVBarChart;
+    area.setWidget(chart);
+    chart->setScrollView(&area);
+    area.show();
+    QCoreApplication::processEvents();
+    chart->setStatistics(statistics);
+    chart->updateFrame();
+    ASSERT_FALSE(chart->size().isEmpty());
+    const ZVStatisticsItem* period = statistics->rootItem()->items().value(2);
+    ASSERT_NE(period, nullptr);
+    ASSERT_GT(period->expense(), QBDecimal::zero());
+    EXPECT_FALSE(chart->frameForItem(period).isEmpty());
+    EXPECT_EQ(chart->itemAtPoint(chart->frameForItem(period).center()), period);
+}
+
+} // namespace
+
+namespace {
+
+QSet<ZVTransaction*> previewed(const std::unique_ptr<QBViewController>& controller)
+{
+    const auto* preview = dynamic_cast<const ZVTransactionsPreviewController*>(controller.get());
+    return preview ? preview->transactions() : QSet<ZVTransaction*>();
+}
+
+TEST_F(ZVReportScreensTest, PreviewsListTheTransactionsBehindRowsSlicesAndPairs)
+{
+    // The table: Space shows the selected rows' transactions together, as wide as the table.
+    ZVReport* report = reportOfType(ZVReportType::splitsReport());
+    ASSERT_NE(report, nullptr);
+    report->setGroupingKeyPaths({ZVStatisticsGroupingKeyPath::categoryKeyPath()});
+    ZVSplitsReportController screen;
+    screen.setDatabaseManager(manager.get());
+    screen.setReport(report);
+    QWidget window;
+    window.resize(800, 500);
+    ASSERT_TRUE(computeShown(&screen, window));
+    ZVStatisticsController* table = screen.statisticsController();
+    ZVStatisticsDataSource* rows = table->dataSource();
+    QTreeView* tree = table->treeView();
+    QList<const ZVStatisticsItem*> picked;
+    QSet<ZVTransaction*> expected;
+    for (int row = 0; row < rows->rowCount() && picked.size() < 2; ++row) {
+        const ZVStatisticsItem* item = rows->itemAtIndex(rows->index(row, 0));
+        if (item == screen.statistics()->totalItem() || item == screen.statistics()->averageItem() || item->transactions().isEmpty())
+            continue;
+        tree->selectionModel()->select(rows->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        picked << item;
+        expected |= item->transactions();
+    }
+    ASSERT_EQ(picked.size(), 2);
+    ASSERT_FALSE(picked[0]->transactions().contains(picked[1]->transactions()));
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Space);
+    ASSERT_NE(table->previewPopover(), nullptr);
+    const auto* shown = dynamic_cast<ZVTransactionsPreviewController*>(table->previewPopover()->contentViewController());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->transactions(), expected);
+    EXPECT_EQ(shown->databaseManager(), manager.get());
+    EXPECT_GE(table->previewPopover()->contentViewController()->view()->width(), tree->width());
+    EXPECT_EQ(tree->selectionModel()->selectedRows().size(), 2) << "Space leaves the selection alone";
+    QTest::keyClick(tree, Qt::Key_Space);
+    EXPECT_EQ(table->previewPopover(), nullptr);
+    // Nothing selected: nothing to show.
+    tree->selectionModel()->clearSelection();
+    table->togglePreviewPopover();
+    EXPECT_EQ(table->previewPopover(), nullptr);
+
+    // A pie slice: that category's transactions of the pie's side.
+    ZVReport* pieReport = reportOfType(ZVReportType::pieChart());
+    ASSERT_NE(pieReport, nullptr);
+    pieReport->setGroupingKeyPaths({ZVStatisticsGroupingKeyPath::periodKeyPath(), ZVStatisticsGroupingKeyPath::categoryKeyPath()});
+    pieReport->setAddTotalPeriod(true);
+    ZVPieChartController pie;
+    pie.setDatabaseManager(manager.get());
+    pie.setReport(pieReport);
+    QWidget pieWindow;
+    pieWindow.resize(900, 600);
+    ASSERT_TRUE(computeShown(&pie, pieWindow));
+    ZVPieChartStatisticsDataSource* pies = pie.pieDataSource();
+    pies->setSelectedItem(pies->itemAtIndex(pies->index(0, 0)));
+    ASSERT_FALSE(pies->expenseItems().isEmpty());
+    ASSERT_FALSE(pies->incomeItems().isEmpty());
+    EXPECT_EQ(previewed(pies->previewViewControllerForItem(pie.expensePieView(), 0)), pies->expenseItems()[0]->expenseTransactions());
+    EXPECT_EQ(previewed(pies->previewViewControllerForItem(pie.incomePieView(), 0)), pies->incomeItems()[0]->incomeTransactions());
+    EXPECT_EQ(pies->previewViewControllerForItem(pie.expensePieView(), std::uint64_t(pies->expenseItems().size())), nullptr);
+
+    // A bar pair: its expense and income transactions, from the pair's frame.
+    ZVReport* barReport = reportOfType(ZVReportType::barChart());
+    ASSERT_NE(barReport, nullptr);
+    barReport->setGroupingKeyPaths({ZVStatisticsGroupingKeyPath::periodKeyPath()});
+    ZVBarChartController bars;
+    bars.setDatabaseManager(manager.get());
+    bars.setReport(barReport);
+    QWidget barWindow;
+    barWindow.resize(900, 500);
+    ASSERT_TRUE(computeShown(&bars, barWindow));
+    bars.view()->resize(barWindow.size());
+    QCoreApplication::processEvents();
+    ZVBarChart* chart = bars.barChart();
+    chart->updateFrame();
+    const ZVStatisticsItem* period = nullptr;
+    for (const ZVStatisticsItem* item : bars.statistics()->rootItem()->items())
+        if (!period && item->key().kind() == ZVStatisticsGroupKey::Kind::Date && !item->transactions().isEmpty())
+            period = item;
+    ASSERT_NE(period, nullptr);
+    const QRectF frame = chart->frameForItem(period);
+    QRectF source;
+    EXPECT_EQ(previewed(chart->previewViewControllerForPoint(frame.center(), &source)), period->transactions());
+    EXPECT_EQ(source, frame);
+    source = QRectF(1, 2, 3, 4);
+    EXPECT_EQ(chart->previewViewControllerForPoint(QPointF(chart->graphBounds().left() + 2, 100), &source), nullptr);
+    EXPECT_EQ(source, QRectF(1, 2, 3, 4)) << "no pair leaves the source alone";
 }
 
 } // namespace

@@ -29,12 +29,15 @@
 #include "window/QBFiltersBar.h"
 #include "window/QBMainViewController.h"
 #include "window/QBMainViewControllerButton.h"
+#include "window/QBOutlineView.h"
+#include "store/QBDatabaseOperation.h"
 #include "window/QBTreeNode.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QProgressBar>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -234,6 +237,32 @@ TEST_F(ZVReportsWalkTest, TheReportsMenuMakesEachTypeAndAGroupAndTheSearchKeepsM
         ASSERT_NE(report, nullptr) << each.command;
         EXPECT_EQ(report->type(), each.type) << each.command;
         EXPECT_NE(reports()->graphController(), nullptr) << each.command;
+    }
+
+    // The down arrow held over the list: a fresh screen per row, yet while the document's
+    // queue is held only the first of them adds a computation; once free, the row reached shows.
+    {
+        QSemaphore held;
+        QBDatabaseOperation::addOperationWithBlock(*document->zvDatabaseManager(),
+                                                   [&held](QBDatabaseOperation&, QBDatabaseManager&) { held.acquire(); });
+        QBOutlineView* sidebar = library()->treeView();
+        QBTreeNode* top = reports()->nodeWithID(QBTreeNodesDataSource::IDOfObject(listedReports().first()));
+        ASSERT_NE(top, nullptr);
+        sidebar->setFocus();
+        sidebar->setCurrentIndex(library()->indexForItem(top));
+        QCoreApplication::processEvents();
+        const qint64 added = ZVReportComputation::addedOperationCount();
+        for (qsizetype press = 1; press < listedReports().size(); ++press) {
+            QTest::keyClick(sidebar, Qt::Key_Down);
+            QCoreApplication::processEvents();
+            EXPECT_LE(ZVReportComputation::addedOperationCount(), added + 1) << press;
+        }
+        EXPECT_EQ(selectedReport(), listedReports().last()) << "each press went one row down";
+        held.release();
+        ZVReportGraphController* shown = reports()->graphController();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([shown] { return shown->statistics() != nullptr; }, 20000));
+        EXPECT_EQ(shown->report(), listedReports().last());
     }
     const qsizetype before = listedReports().size();
     choose(QStringLiteral("addReportsGroup:"));
