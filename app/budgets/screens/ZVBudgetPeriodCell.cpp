@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QPixmap>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -43,16 +44,10 @@ ZVBudgetPeriodCell::ZVBudgetPeriodCell(QWidget* parent)
     , periodsButton_(new QToolButton(this))
     , periodsMenu_(new QMenu(this))
     , modifyButton_(new QToolButton(this))
+    , layout_(new QGridLayout(this))
 {
-    auto* layout = new QGridLayout(this);
-    layout->setContentsMargins(6, 4, 6, 4);
-    layout->addWidget(image_, 0, 0, 2, 1);
-    layout->addWidget(title_, 0, 1, 1, 2);
-    layout->addWidget(gauge_, 1, 1, 1, 2);
-    layout->addWidget(balance_, 2, 1);
-    layout->addWidget(budgeted_, 2, 2, Qt::AlignRight);
-    layout->addWidget(periodsButton_, 3, 1, Qt::AlignLeft);
-    layout->addWidget(modifyButton_, 3, 2, Qt::AlignRight);
+    layout_->setContentsMargins(6, 4, 6, 4);
+    arrange();
     modifyButton_->setObjectName(QStringLiteral("modifyBudgetedBalance"));
     modifyButton_->setText(QBLocalizedString(QStringLiteral("EnterBudgetedBalance")));
     connect(modifyButton_, &QToolButton::clicked, this, &ZVBudgetPeriodCell::modifyBudgetedBalance);
@@ -65,7 +60,49 @@ ZVBudgetPeriodCell::ZVBudgetPeriodCell(QWidget* parent)
     title_->setFont(bold);
     gauge_->setMinimumHeight(10);
     image_->setFixedSize(32, 32);
-    setAcceptDrops(true);
+}
+
+void ZVBudgetPeriodCell::setPresentation(Presentation presentation)
+{
+    if (presentation_ == presentation)
+        return;
+    presentation_ = presentation;
+    arrange();
+}
+
+void ZVBudgetPeriodCell::arrange()
+{
+    for (QWidget* part : std::initializer_list<QWidget*>{image_, title_, gauge_, balance_, budgeted_, periodsButton_,
+                                                         modifyButton_})
+        layout_->removeWidget(part);
+    for (int column = 0; column < 8; ++column)
+        layout_->setColumnStretch(column, 0);
+    const bool tile = presentation_ == Presentation::Tile;
+    if (tile) {
+        layout_->addWidget(image_, 0, 0, 2, 1);
+        layout_->addWidget(title_, 0, 1, 1, 2);
+        layout_->addWidget(gauge_, 1, 1, 1, 2);
+        layout_->addWidget(balance_, 2, 1);
+        layout_->addWidget(budgeted_, 2, 2, Qt::AlignRight);
+        layout_->addWidget(periodsButton_, 3, 1, Qt::AlignLeft);
+        layout_->addWidget(modifyButton_, 3, 2, Qt::AlignRight);
+        layout_->setColumnStretch(1, 1);
+        setFixedWidth(280);
+    } else {
+        // One line per item: the name and the gauge take the spare width.
+        layout_->addWidget(image_, 0, 0);
+        layout_->addWidget(title_, 0, 1);
+        layout_->addWidget(periodsButton_, 0, 2);
+        layout_->addWidget(gauge_, 0, 3);
+        layout_->addWidget(balance_, 0, 4, Qt::AlignRight);
+        layout_->addWidget(budgeted_, 0, 5, Qt::AlignRight);
+        layout_->addWidget(modifyButton_, 0, 6);
+        layout_->setColumnStretch(1, 2);
+        layout_->setColumnStretch(3, 1);
+        setMinimumWidth(0);
+        setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    setAcceptDrops(tile);
 }
 
 ZVBudgetPeriodCell::~ZVBudgetPeriodCell()
@@ -180,6 +217,16 @@ QBDecimal ZVBudgetPeriodCell::proposedBudgetedAmount() const
     return shared ? shown.first()->amount() : item_->amount();
 }
 
+bool ZVBudgetPeriodCell::isReadableAmount(const QString& text)
+{
+    const QString typed = text.trimmed();
+    if (typed.isEmpty())
+        return true;
+    bool ok = false;
+    const QBDecimal amount = QBDecimal::fromString(typed, &ok);
+    return ok && !amount.isNaN();
+}
+
 bool ZVBudgetPeriodCell::applyBudgetedAmount(const QString& text)
 {
     const QString typed = text.trimmed();
@@ -221,6 +268,15 @@ void ZVBudgetPeriodCell::modifyBudgetedBalance()
     field->setObjectName(QStringLiteral("budgetedAmount"));
     field->setFixedSize(180, 20);
     alert->setAccessoryView(field);
+    // An unreadable amount marks the field and holds OK back until it reads again.
+    QPushButton* ok = alert->buttons().value(0);
+    connect(field, &QLineEdit::textChanged, field, [field, ok](const QString& text) {
+        const bool readable = isReadableAmount(text);
+        field->setProperty("unreadable", !readable);
+        field->setStyleSheet(readable ? QString() : QStringLiteral("QLineEdit { border: 1px solid red; }"));
+        if (ok)
+            ok->setEnabled(readable);
+    });
     // The item may go while the sheet is open: the guard and the lookup tell.
     QPointer<ZVBudgetPeriodCell> guarded(this);
     ZVBudgetItem* asked = item_;
@@ -297,7 +353,7 @@ QMimeData* ZVBudgetPeriodCell::makeDragData() const
 void ZVBudgetPeriodCell::mouseMoveEvent(QMouseEvent* event)
 {
     QWidget::mouseMoveEvent(event);
-    if (!pressed_ || !item_ || !(event->buttons() & Qt::LeftButton)
+    if (!pressed_ || !item_ || presentation_ != Presentation::Tile || !(event->buttons() & Qt::LeftButton)
         || (event->position().toPoint() - pressedAt_).manhattanLength() < QApplication::startDragDistance())
         return;
     pressed_ = false;
@@ -312,7 +368,8 @@ void ZVBudgetPeriodCell::mouseMoveEvent(QMouseEvent* event)
 bool ZVBudgetPeriodCell::acceptsDragFrom(const QObject* source, const QMimeData* data) const
 {
     const auto* tile = qobject_cast<const ZVBudgetPeriodCell*>(source);
-    return item_ && tile && tile != this && tile->window() == window() && data
+    return item_ && tile && tile != this && presentation_ == Presentation::Tile
+           && tile->presentation_ == Presentation::Tile && tile->window() == window() && data
            && data->hasFormat(ZVCreateAllocationController::MimeType);
 }
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QBProgressBar;
+class QGridLayout;
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -20,8 +21,15 @@ class ZVBudgetItem;
 class ZVBudgetPeriodCell : public QWidget {
     Q_OBJECT
 public:
+    // A row of the standard lists, or a tile of the allocations grids (the
+    // only ones that drag onto each other).
+    enum class Presentation { Row, Tile };
+
     explicit ZVBudgetPeriodCell(QWidget* parent = nullptr);
     ~ZVBudgetPeriodCell() override;
+
+    Presentation presentation() const { return presentation_; }
+    void setPresentation(Presentation presentation);
 
     ZVBudgetItem* item() const { return item_; }
     void setItem(ZVBudgetItem* item);
@@ -55,6 +63,8 @@ public:
     // Sets every displayed period's amount to the typed one, as one undo step.
     // An empty text changes nothing; an unreadable one neither, and answers false.
     bool applyBudgetedAmount(const QString& text);
+    // Whether the text reads as an amount (an empty one does: it changes nothing).
+    static bool isReadableAmount(const QString& text);
     // The "ModifyPeriod(s)" alert as a sheet on the cell's window.
     void modifyBudgetedBalance();
 
@@ -77,7 +87,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void arrange();
+
     ZVBudgetItem* item_ = nullptr;
+    Presentation presentation_ = Presentation::Row;
     QBProgressBar* gauge_;
     QLabel* image_;
     QLabel* title_;
@@ -86,6 +99,7 @@ private:
     QToolButton* periodsButton_;
     QMenu* periodsMenu_;
     QToolButton* modifyButton_;
+    QGridLayout* layout_;
     QString imageName_;
     void displayCheckedPeriods();
     QPoint pressedAt_;

@@ -20,6 +20,7 @@
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBLocalizedString.h"
+#include "platform/QBUserDefaults.h"
 #include "store/QBDatabaseManager.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionSplit.h"
@@ -27,7 +28,9 @@
 #include "window/QBTablePrintViewColumns.h"
 #include "window/QBTreeNodesDataSource.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
+#include <QGridLayout>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -69,24 +72,29 @@ QList<ZVBudgetItem*> itemsOf(const QList<ZVAbstractBudget*>& budgets, bool incom
     return items;
 }
 
-QVBoxLayout* addList(QHBoxLayout* row, const QString& titleKey, const QString& name)
+QLabel* boldTitle(const QString& key)
 {
-    auto* column = new QVBoxLayout;
-    auto* title = new QLabel(QBLocalizedString(titleKey));
+    auto* title = new QLabel(QBLocalizedString(key));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    column->addWidget(title);
+    return title;
+}
+
+QScrollArea* scrollArea(const QString& name, QWidget* content)
+{
     auto* scroll = new QScrollArea;
     scroll->setObjectName(name);
     scroll->setWidgetResizable(true);
-    auto* content = new QWidget;
-    auto* list = new QVBoxLayout(content);
-    list->addStretch();
     scroll->setWidget(content);
-    column->addWidget(scroll);
-    row->addLayout(column);
-    return list;
+    return scroll;
+}
+
+// Tiles per line of a grid: as many as its width holds.
+int tilesPerLine(const QScrollArea* grid)
+{
+    constexpr int TileWidth = 280 + 8;
+    return std::max(1, (grid ? grid->viewport()->width() : TileWidth) / TileWidth);
 }
 
 } // namespace
@@ -96,6 +104,8 @@ ZVBudgetPeriodsController::ZVBudgetPeriodsController(QObject* parent)
     , navigator_(std::make_unique<ZVBudgetPeriodsNavigator>())
     , midnight_(new QTimer(this))
 {
+    defaultsObserver_ = QBUserDefaults::standardUserDefaults()->addObserver(UsesAllocationsDefaultsKey,
+                                                                             [this](const QVariant&) { updateView(); });
     midnight_->setSingleShot(true);
     connect(midnight_, &QTimer::timeout, this, &ZVBudgetPeriodsController::dayDidChange);
     armMidnight();
@@ -125,6 +135,7 @@ void ZVBudgetPeriodsController::dayDidChange()
 ZVBudgetPeriodsController::~ZVBudgetPeriodsController()
 {
     QBBufferedCaller::clearInvocationsForTarget(this);
+    QBUserDefaults::standardUserDefaults()->removeObserver(defaultsObserver_);
     observations_.clear();
     delete view_.data();
     navigator_.reset();
@@ -147,6 +158,13 @@ QWidget* ZVBudgetPeriodsController::view()
     });
     bar->addWidget(dateEdit_);
     bar->addStretch();
+    allocationsSwitch_ = new QCheckBox(QBLocalizedString(QStringLiteral("BudgetUsesAllocations")));
+    allocationsSwitch_->setObjectName(QStringLiteral("usesAllocations"));
+    allocationsSwitch_->setToolTip(QBLocalizedString(QStringLiteral("BudgetUsesAllocationsHelp")));
+    connect(allocationsSwitch_, &QCheckBox::toggled, this, [](bool on) {
+        QBUserDefaults::standardUserDefaults()->setBool(on, UsesAllocationsDefaultsKey);
+    });
+    bar->addWidget(allocationsSwitch_);
     auto* exportButton = new QPushButton(QBLocalizedString(QStringLiteral("BudgetExportCSV")));
     exportButton->setObjectName(QStringLiteral("exportCSV"));
     connect(exportButton, &QPushButton::clicked, this, &ZVBudgetPeriodsController::exportCSV);
@@ -154,30 +172,93 @@ QWidget* ZVBudgetPeriodsController::view()
     layout->addLayout(bar);
     auto* split = new QSplitter;
     split->addWidget(navigator_->view());
+
+    // Above both presentations: each list's title and its all-periods row.
     auto* listsView = new QWidget;
-    auto* lists = new QHBoxLayout(listsView);
+    auto* lists = new QVBoxLayout(listsView);
     lists->setContentsMargins(0, 0, 0, 0);
-    expenseList_ = addList(lists, QStringLiteral("BudgetExpenses"), QStringLiteral("expenseList"));
-    incomeList_ = addList(lists, QStringLiteral("BudgetIncomes"), QStringLiteral("incomeList"));
+    auto* heads = new QHBoxLayout;
     expenseTotals_ = new QLabel;
     expenseTotals_->setObjectName(QStringLiteral("expenseAllPeriods"));
     incomeTotals_ = new QLabel;
     incomeTotals_->setObjectName(QStringLiteral("incomeAllPeriods"));
-    expenseTotals_->installEventFilter(this);
-    incomeTotals_->installEventFilter(this);
-    expenseList_->insertWidget(0, expenseTotals_);
-    incomeList_->insertWidget(0, incomeTotals_);
+    for (auto [key, totals] : {std::pair{QStringLiteral("BudgetExpenses"), expenseTotals_},
+                               std::pair{QStringLiteral("BudgetIncomes"), incomeTotals_}}) {
+        auto* head = new QVBoxLayout;
+        head->addWidget(boldTitle(key));
+        totals->installEventFilter(this);
+        head->addWidget(totals);
+        heads->addLayout(head, 1);
+    }
+    lists->addLayout(heads);
+
+    // The standard presentation: a row per item; the allocations one: grids of tiles.
+    standardView_ = new QWidget;
+    standardView_->setObjectName(QStringLiteral("standardView"));
+    auto* standard = new QHBoxLayout(standardView_);
+    standard->setContentsMargins(0, 0, 0, 0);
+    allocationsView_ = new QWidget;
+    allocationsView_->setObjectName(QStringLiteral("allocationsView"));
+    auto* grids = new QHBoxLayout(allocationsView_);
+    grids->setContentsMargins(0, 0, 0, 0);
+    for (auto [list, name] : {std::pair{&expenseList_, QStringLiteral("expense")}, std::pair{&incomeList_, QStringLiteral("income")}}) {
+        auto* rows = new QWidget;
+        list->rows = new QVBoxLayout(rows);
+        list->rows->addStretch();
+        standard->addWidget(scrollArea(name + QStringLiteral("List"), rows), 1);
+        auto* tiles = new QWidget;
+        list->tiles = new QGridLayout(tiles);
+        list->tiles->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        list->grid = scrollArea(name + QStringLiteral("Grid"), tiles);
+        list->grid->viewport()->installEventFilter(this);
+        grids->addWidget(list->grid, 1);
+    }
+    content_ = new QWidget;
+    auto* content = new QVBoxLayout(content_);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->addWidget(standardView_);
+    content->addWidget(allocationsView_);
+    lists->addWidget(content_, 1);
     split->addWidget(listsView);
     split->setStretchFactor(1, 3);
     layout->addWidget(split, 1);
+    updateView();
     reload();
     return view_;
+}
+
+bool ZVBudgetPeriodsController::usesAllocations() const
+{
+    return QBUserDefaults::standardUserDefaults()->boolForKey(UsesAllocationsDefaultsKey);
+}
+
+void ZVBudgetPeriodsController::updateView()
+{
+    if (!content_)
+        return;
+    const bool allocations = usesAllocations();
+    // Both stay in the content; the one not chosen is hidden, taking no room.
+    standardView_->setVisible(!allocations);
+    allocationsView_->setVisible(allocations);
+    {
+        const QSignalBlocker blocker(allocationsSwitch_);
+        allocationsSwitch_->setChecked(allocations);
+    }
+    place(expenseList_, expenseCells_);
+    place(incomeList_, incomeCells_);
 }
 
 bool ZVBudgetPeriodsController::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonDblClick && (watched == expenseTotals_ || watched == incomeTotals_))
         showTransactionsOfItems(watched == expenseTotals_ ? expenseItems() : incomeItems());
+    // A grid as wide again holds another number of tiles per line.
+    if (event->type() == QEvent::Resize && usesAllocations()) {
+        if (expenseList_.grid && watched == expenseList_.grid->viewport())
+            place(expenseList_, expenseCells_);
+        else if (incomeList_.grid && watched == incomeList_.grid->viewport())
+            place(incomeList_, incomeCells_);
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -318,7 +399,7 @@ void ZVBudgetPeriodsController::updateTotals()
     incomeTotals_->setText(totalsText(incomeItems()));
 }
 
-void ZVBudgetPeriodsController::fill(QVBoxLayout* list, QList<ZVBudgetPeriodCell*>& cells,
+void ZVBudgetPeriodsController::fill(const List& list, QList<ZVBudgetPeriodCell*>& cells,
                                      const QList<ZVBudgetItem*>& items)
 {
     while (cells.size() > items.size())
@@ -334,7 +415,6 @@ void ZVBudgetPeriodsController::fill(QVBoxLayout* list, QList<ZVBudgetPeriodCell
         });
         connect(cell, &ZVBudgetPeriodCell::allocationDropped, this,
                 [this](const QStringList& IDs, ZVBudgetItem* receiver) { openAllocation(IDs, receiver); });
-        list->insertWidget(int(cells.size()), cell);
         cells.append(cell);
     }
     for (qsizetype i = 0; i < items.size(); ++i) {
@@ -342,6 +422,26 @@ void ZVBudgetPeriodsController::fill(QVBoxLayout* list, QList<ZVBudgetPeriodCell
             cells[i]->setItem(items[i]);
         else
             cells[i]->refresh();
+    }
+    place(list, cells);
+}
+
+void ZVBudgetPeriodsController::place(const List& list, const QList<ZVBudgetPeriodCell*>& cells) const
+{
+    if (!list.rows)
+        return;
+    const bool tiles = usesAllocations();
+    const int perLine = tilesPerLine(list.grid);
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        ZVBudgetPeriodCell* cell = cells[i];
+        cell->setPresentation(tiles ? ZVBudgetPeriodCell::Presentation::Tile : ZVBudgetPeriodCell::Presentation::Row);
+        list.rows->removeWidget(cell);
+        list.tiles->removeWidget(cell);
+        if (tiles)
+            list.tiles->addWidget(cell, int(i) / perLine, int(i) % perLine);
+        else
+            list.rows->insertWidget(int(i), cell);
+        cell->show();
     }
 }
 

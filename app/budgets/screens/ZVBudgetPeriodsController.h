@@ -15,7 +15,10 @@
 #include <vector>
 
 class QBDatabaseManager;
+class QCheckBox;
+class QGridLayout;
 class QPagedPaintDevice;
+class QScrollArea;
 class QDateEdit;
 class QLabel;
 class QTimer;
@@ -37,6 +40,9 @@ class ZVBudgetPeriodsController : public QObject {
 public:
     static inline const QString ExpenseStateKey = QStringLiteral("expenseControllerState");
     static inline const QString IncomeStateKey = QStringLiteral("incomeControllerState");
+    // On: the items as tiles in grids, dragged onto each other to move budget;
+    // off (or unset): one row per item.
+    static inline const QString UsesAllocationsDefaultsKey = QStringLiteral("ZVBudgetPeriodsControllerUsesAllocations");
 
     explicit ZVBudgetPeriodsController(QObject* parent = nullptr);
     ~ZVBudgetPeriodsController() override;
@@ -53,6 +59,13 @@ public:
     QList<ZVBudgetItem*> incomeItems() const;
     const QList<ZVBudgetPeriodCell*>& expenseCells() const { return expenseCells_; }
     const QList<ZVBudgetPeriodCell*>& incomeCells() const { return incomeCells_; }
+
+    // The presentation follows the setting live; both keep the lists' items
+    // and their displayed periods.
+    bool usesAllocations() const;
+    QWidget* standardView() const { return standardView_; }
+    QWidget* allocationsView() const { return allocationsView_; }
+    void updateView();
 
     QDateTime defaultDate() const;
     // An invalid date follows today again.
@@ -115,15 +128,26 @@ signals:
     void itemDoubleClicked(ZVBudgetItem* item);
 
 private:
-    void fill(QVBoxLayout* list, QList<ZVBudgetPeriodCell*>& cells, const QList<ZVBudgetItem*>& items);
+    struct List {
+        QVBoxLayout* rows = nullptr;
+        QGridLayout* tiles = nullptr;
+        QScrollArea* grid = nullptr;
+    };
+    void fill(const List& list, QList<ZVBudgetPeriodCell*>& cells, const QList<ZVBudgetItem*>& items);
+    void place(const List& list, const QList<ZVBudgetPeriodCell*>& cells) const;
     void observeBudgets();
 
     std::unique_ptr<ZVBudgetPeriodsNavigator> navigator_;
     QPointer<QWidget> allocation_;
     QPointer<QWidget> view_;
     QDateEdit* dateEdit_ = nullptr;
-    QVBoxLayout* expenseList_ = nullptr;
-    QVBoxLayout* incomeList_ = nullptr;
+    List expenseList_;
+    List incomeList_;
+    QWidget* content_ = nullptr;
+    QWidget* standardView_ = nullptr;
+    QWidget* allocationsView_ = nullptr;
+    QCheckBox* allocationsSwitch_ = nullptr;
+    int defaultsObserver_ = -1;
     QLabel* expenseTotals_ = nullptr;
     QLabel* incomeTotals_ = nullptr;
     QBDatabaseManager* manager_ = nullptr;
