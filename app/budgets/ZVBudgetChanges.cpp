@@ -70,14 +70,16 @@ void ZVBudgetChanges::splitMayHaveMoved(ZVTransactionSplit* split)
     ZVLibrary* library = nullptr;
     if (!period || !of(split->databaseManager(), &library) || library->isComputingBudgets())
         return;
+    const ZVAbstractTransaction* transaction = split->transaction();
+    const bool arrived = transaction && period->isSplitUnplaced(split);
     // Out of its transaction or into another one: the period it counts in
     // shows what it now adds at once, not at the next computation.
     period->refreshSplitFigure(split);
-    // Into a transaction of a date outside the period: it leaves the period
-    // now (as a date change makes it) and the computation, asked for here,
-    // gives it the period of its new date.
-    const ZVAbstractTransaction* transaction = split->transaction();
-    if (!transaction || !transaction->date().isValid())
+    // Arrived in a transaction of a date outside the period: it leaves the
+    // period now (as a date change makes it) and the computation, asked for
+    // here, gives it the period of its new date. A period the user picked
+    // for the split's own transaction stays, whatever its dates.
+    if (!arrived || !transaction->date().isValid())
         return;
     const QDate date = transaction->date().date();
     if (date < period->startDate().date() || date > period->endDate().date()) {
