@@ -21,6 +21,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -60,6 +61,17 @@ ZVBudgetPeriodCell::ZVBudgetPeriodCell(QWidget* parent)
     title_->setFont(bold);
     gauge_->setMinimumHeight(10);
     image_->setFixedSize(32, 32);
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+void ZVBudgetPeriodCell::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space && item_) {
+        emit previewRequested(item_);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ZVBudgetPeriodCell::setPresentation(Presentation presentation)

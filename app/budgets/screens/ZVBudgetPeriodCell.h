@@ -75,6 +75,8 @@ public:
 
 signals:
     void doubleClicked(ZVBudgetItem* item);
+    // The space bar on a focused tile: a preview of its transactions.
+    void previewRequested(ZVBudgetItem* item);
     // IDs dragged onto this tile, to be looked up again.
     void allocationDropped(const QStringList& senderIDs, ZVBudgetItem* receiver);
     void refreshed();
@@ -82,6 +84,7 @@ signals:
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;

@@ -10,6 +10,7 @@
 #include "budgets/ZVBudget.h"
 #include "budgets/ZVBudgetItem.h"
 #include "budgets/ZVBudgetItemPeriod.h"
+#include "budgets/ZVLibraryBudgets.h"
 #include "controls/QBPopover.h"
 #include "controls/QBPrintOperation.h"
 #include "controls/QBTablePrintView.h"
@@ -17,6 +18,7 @@
 #include "foundation/QBCSVWriter.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBCurrencyFormatter.h"
+#include "foundation/QBDateExtensions.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBLocalizedString.h"
@@ -24,6 +26,8 @@
 #include "store/QBDatabaseManager.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionSplit.h"
+#include "accounts/ZVAbstractAccount.h"
+#include "foundation/QBDateFormatter.h"
 #include "window/QBGraphicsDrawing.h"
 #include "window/QBTablePrintViewColumns.h"
 #include "window/QBTreeNodesDataSource.h"
@@ -33,6 +37,7 @@
 #include <QGridLayout>
 #include <QDir>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -103,12 +108,24 @@ ZVBudgetPeriodsController::ZVBudgetPeriodsController(QObject* parent)
     : QObject(parent)
     , navigator_(std::make_unique<ZVBudgetPeriodsNavigator>())
     , midnight_(new QTimer(this))
+    , clockCheck_(new QTimer(this))
+    , lastDay_(QBClock::now().toLocalTime().date())
 {
     defaultsObserver_ = QBUserDefaults::standardUserDefaults()->addObserver(UsesAllocationsDefaultsKey,
                                                                              [this](const QVariant&) { updateView(); });
     midnight_->setSingleShot(true);
     connect(midnight_, &QTimer::timeout, this, &ZVBudgetPeriodsController::dayDidChange);
     armMidnight();
+    // A timer runs on the monotonic clock: a clock moved by hand is seen here.
+    clockCheck_->setInterval(60 * 1000);
+    connect(clockCheck_, &QTimer::timeout, this, &ZVBudgetPeriodsController::checkClock);
+    clockCheck_->start();
+}
+
+void ZVBudgetPeriodsController::checkClock()
+{
+    if (QBClock::now().toLocalTime().date() != lastDay_)
+        dayDidChange();
 }
 
 void ZVBudgetPeriodsController::armMidnight()
@@ -123,8 +140,22 @@ void ZVBudgetPeriodsController::armMidnight()
 void ZVBudgetPeriodsController::dayDidChange()
 {
     armMidnight();
-    if (userDate_.isValid())
+    lastDay_ = QBClock::now().toLocalTime().date();
+    QB::forgetCachedToday();
+    // Every budget, shown or not: the sidebar's badges read their current periods.
+    if (ZVLibrary* library = manager_ ? ZVLibrary::libraryOf(manager_) : nullptr)
+        for (ZVAbstractBudget* node : ZVLibraryBudgets::of(*library).flatBudgets(false))
+            if (auto* budget = dynamic_cast<ZVBudget*>(node); budget && !budget->isDeleted())
+                for (ZVBudgetItem* item : budget->itemList())
+                    if (item && !item->isDeleted())
+                        item->currentPeriod();
+    // Spans in progress end, the gauges' elapsed parts move.
+    navigator_->setNeedsReload();
+    if (userDate_.isValid()) {
+        for (ZVBudgetPeriodCell* cell : expenseCells_ + incomeCells_)
+            cell->refresh();
         return;
+    }
     if (dateEdit_ && dateEdit_->date() != defaultDate().date()) {
         const QSignalBlocker blocker(dateEdit_);
         dateEdit_->setDate(defaultDate().date());
@@ -187,6 +218,7 @@ QWidget* ZVBudgetPeriodsController::view()
         auto* head = new QVBoxLayout;
         head->addWidget(boldTitle(key));
         totals->installEventFilter(this);
+        totals->setFocusPolicy(Qt::ClickFocus);
         head->addWidget(totals);
         heads->addLayout(head, 1);
     }
@@ -252,6 +284,12 @@ bool ZVBudgetPeriodsController::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonDblClick && (watched == expenseTotals_ || watched == incomeTotals_))
         showTransactionsOfItems(watched == expenseTotals_ ? expenseItems() : incomeItems());
+    // The space bar on an all-periods row: the preview of every listed item.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space
+        && (watched == expenseTotals_ || watched == incomeTotals_)) {
+        togglePreview(watched == expenseTotals_ ? expenseItems() : incomeItems(), static_cast<QWidget*>(watched));
+        return true;
+    }
     // A grid as wide again holds another number of tiles per line.
     if (event->type() == QEvent::Resize && usesAllocations()) {
         if (expenseList_.grid && watched == expenseList_.grid->viewport())
@@ -413,6 +451,8 @@ void ZVBudgetPeriodsController::fill(const List& list, QList<ZVBudgetPeriodCell*
         connect(cell, &ZVBudgetPeriodCell::refreshed, this, [this] {
             QBBufferedCaller::forTarget(this).send(QStringLiteral("updateTotals"), [this] { updateTotals(); });
         });
+        connect(cell, &ZVBudgetPeriodCell::previewRequested, this,
+                [this, cell](ZVBudgetItem* item) { togglePreview({item}, cell); });
         connect(cell, &ZVBudgetPeriodCell::allocationDropped, this,
                 [this](const QStringList& IDs, ZVBudgetItem* receiver) { openAllocation(IDs, receiver); });
         cells.append(cell);
@@ -509,6 +549,55 @@ void ZVBudgetPeriodsController::showTransactionsOfItems(const QList<ZVBudgetItem
             periods += item->displayedPeriods();
     if (showTransactions_)
         showTransactions_(transactionsOfPeriods(periods));
+}
+
+QTreeWidget* ZVBudgetPeriodsController::togglePreview(const QList<ZVBudgetItem*>& items, QWidget* anchor)
+{
+    if (preview_) {
+        preview_->close();
+        preview_ = nullptr;
+        return nullptr;
+    }
+    QList<ZVBudgetItemPeriod*> periods;
+    for (const ZVBudgetItem* item : items)
+        if (item && !item->isDeleted())
+            periods += item->displayedPeriods();
+    const QSet<ZVTransaction*> found = transactionsOfPeriods(periods);
+    if (found.isEmpty() || !anchor)
+        return nullptr;
+    QList<ZVTransaction*> transactions(found.cbegin(), found.cend());
+    std::sort(transactions.begin(), transactions.end(), [](const ZVTransaction* a, const ZVTransaction* b) {
+        return a->date() != b->date() ? a->date() < b->date() : a->ID() < b->ID();
+    });
+    auto* list = new QTreeWidget;
+    list->setObjectName(QStringLiteral("budgetPreview"));
+    list->setRootIsDecorated(false);
+    list->setHeaderLabels({QBLocalizedString(QStringLiteral("BudgetPreviewDate")),
+                           QBLocalizedString(QStringLiteral("BudgetPreviewName")),
+                           QBLocalizedString(QStringLiteral("BudgetPreviewAccount")),
+                           QBLocalizedString(QStringLiteral("BudgetPreviewAmount"))});
+    for (const ZVTransaction* transaction : transactions) {
+        const ZVAbstractAccount* account = transaction->account();
+        auto* row = new QTreeWidgetItem(
+            {QBDateFormatter::formatDate(transaction->date(), QBDateFormatter::ShortStyle),
+             transaction->name().isEmpty() ? transaction->payee() : transaction->name(),
+             account ? account->name() : QString(),
+             QBCurrencyFormatter::formatValue(transaction->amount(), account ? account->currency() : nullptr)});
+        row->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+        list->addTopLevelItem(row);
+    }
+    // Twice the width of the list the request came from.
+    QWidget* from = anchor;
+    while (from->parentWidget() && !qobject_cast<QScrollArea*>(from))
+        from = from->parentWidget();
+    list->resize(2 * from->width(), 300);
+    list->setMinimumSize(list->size());
+    QBPopover* popover = QBPopover::popoverWithContentView(list);
+    popover->setObjectName(QStringLiteral("budgetPreviewPopover"));
+    popover->showRelativeToRect(anchor->rect(), anchor, QBPopover::MaxYEdge,
+                                [](QBPopover* closed) { closed->deleteLater(); });
+    preview_ = popover;
+    return list;
 }
 
 QString ZVBudgetPeriodsController::sheetName() const

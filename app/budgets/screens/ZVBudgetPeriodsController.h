@@ -30,6 +30,7 @@ class ZVBudgetItemPeriod;
 class ZVBudgetPeriodCell;
 class ZVBudgetPeriodsNavigator;
 class ZVCreateAllocationController;
+class QTreeWidget;
 class ZVTransaction;
 
 // The budgets screen: the items of the selected budgets in two lists,
@@ -82,9 +83,13 @@ public:
     // The items of the budgets again (buffered: once per turn of the loop).
     void setNeedsReload();
     void reload();
-    // A new day (local midnight, a clock or zone change): the lists follow
-    // today again unless the user chose the date.
+    // A new day (local midnight, or the clock moved to another day): every
+    // budget of the document drops the current period it kept, so that its
+    // totals are announced anew, and the lists follow today again unless the
+    // user chose the date.
     void dayDidChange();
+    // Run every minute: a clock set to another day counts as a new day.
+    void checkClock();
     // The all-periods row of each list: its items' displayed figures in one currency.
     QString expenseTotalsText() const;
     QString incomeTotalsText() const;
@@ -102,6 +107,12 @@ public:
     void showTransactionsOfItem(ZVBudgetItem* item) const;
     // The all-periods row double-clicked: the transactions of every listed item's displayed periods.
     void showTransactionsOfItems(const QList<ZVBudgetItem*>& items) const;
+
+    // The transactions behind the items' displayed periods, by date, in a
+    // popover beside the anchor, twice the list's width; none when there are
+    // none. A second request closes an open one. Answers the popover's list.
+    QTreeWidget* togglePreview(const QList<ZVBudgetItem*>& items, QWidget* anchor);
+    QWidget* previewPopover() const { return preview_; }
 
     // The budgets' names joined with ", ": the exported file's name and the printed header.
     QString sheetName() const;
@@ -139,6 +150,7 @@ private:
 
     std::unique_ptr<ZVBudgetPeriodsNavigator> navigator_;
     QPointer<QWidget> allocation_;
+    QPointer<QWidget> preview_;
     QPointer<QWidget> view_;
     QDateEdit* dateEdit_ = nullptr;
     List expenseList_;
@@ -156,6 +168,8 @@ private:
     QList<ZVBudgetPeriodCell*> incomeCells_;
     QDateTime userDate_;
     QTimer* midnight_ = nullptr;
+    QTimer* clockCheck_ = nullptr;
+    QDate lastDay_;
     void armMidnight();
     std::vector<QBObservation> observations_;
     ShowTransactions showTransactions_;
