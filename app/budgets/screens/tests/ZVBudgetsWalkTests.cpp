@@ -35,6 +35,7 @@
 #include "transaction-list/ZVTransactionsController.h"
 #include "transaction-list/ZVTransactionsDataSource.h"
 #include "transactions/ZVTransaction.h"
+#include "transactions/ZVTransactionSplit.h"
 #include "transactions/ZVTransactionStatus.h"
 #include "window/QBAttachedWindow.h"
 #include "window/QBOutlineView.h"
@@ -436,6 +437,69 @@ TEST_F(ZVBudgetsWalkTest, ASidebarBudgetShowsItsItemsAndTheNavigatorChoosesTheir
             EXPECT_EQ(period->amount().absoluteDecimalNumber(), QBDecimal::fromString(u"123"));
         undoStep(QStringLiteral("BudgetModifyPeriodsAction"));
         EXPECT_EQ(periods.first()->amount(), before);
+    }
+
+    // A split moved into a transaction of an earlier month: its tile's figure follows at once,
+    // and the undo brings it back.
+    {
+        ZVBudgetPeriodCell* cell = nullptr;
+        ZVTransactionSplit* split = nullptr;
+        for (ZVBudgetPeriodCell* each : screen->expenseCells() + screen->incomeCells())
+            for (ZVBudgetItemPeriod* period : each->item()->displayedPeriods())
+                for (ZVTransactionSplit* candidate : period->splits())
+                    if (!cell && candidate->transaction() && candidate->transaction()->account())
+                        cell = each, split = candidate;
+        ASSERT_TRUE(cell && split) << "a household item has a split in its displayed periods";
+        ZVBudgetItem* item = cell->item();
+        const QBDecimal before = item->displayedBalance();
+        const QString beforeText = cell->balanceText();
+        auto* from = split->transaction();
+        auto* account = dynamic_cast<ZVAccount*>(from->account());
+        ASSERT_TRUE(account);
+        undoManager()->beginUndoGrouping();
+        auto* earlier = QBDatabaseObject::create<ZVTransaction>(document->zvDatabaseManager());
+        account->addTransactions({earlier});
+        earlier->setDate(item->displayedPeriods().first()->startDate().addMonths(-3));
+        QList<ZVAbstractTransactionSplit*> left = from->splits();
+        left.removeAll(split);
+        from->setSplits(left);
+        earlier->setSplits({split});
+        undoManager()->setActionName(QStringLiteral("Move Split"));
+        undoManager()->endUndoGrouping();
+        EXPECT_EQ(split->budgetItemPeriod(), nullptr);
+        EXPECT_NE(item->displayedBalance(), before);
+        endEvent();
+        EXPECT_NE(cell->balanceText(), beforeText);
+        EXPECT_EQ(cell->balanceText(), QBCurrencyFormatter::formatValue(item->displayedBalance().absoluteDecimalNumber(),
+                                                                        item->budget()->currency()));
+        choose(QStringLiteral("undo:"));
+        endEvent();
+        EXPECT_EQ(item->displayedBalance(), before);
+        EXPECT_EQ(cell->balanceText(), beforeText);
+
+        // The space bar on the tile previews those transactions; again, it closes.
+        cell->setFocus();
+        QTest::keyClick(cell, Qt::Key_Space);
+        ASSERT_TRUE(screen->previewPopover());
+        EXPECT_TRUE(screen->previewPopover()->isVisible());
+        QTest::keyClick(cell, Qt::Key_Space);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(screen->previewPopover() && screen->previewPopover()->isVisible());
+    }
+
+    // The clock set to another month: every item's current period follows at the next check.
+    {
+        const QDateTime later = QB::startOfMonth(QBClock::now()).addMonths(1).addDays(1);
+        {
+            QBScopedClock clock(later);
+            screen->checkClock();
+            for (ZVBudgetItem* item : budget->items())
+                if (const ZVBudgetItemPeriod* current = item->currentPeriodIfCached())
+                    EXPECT_TRUE(current->startDate() <= later && later < current->endDate().addDays(1))
+                        << item->title().toStdString();
+            EXPECT_EQ(screen->defaultDate().date(), later.date());
+        }
+        screen->checkClock();
     }
 
     // File > Print reaches the screen's table.
