@@ -10,8 +10,9 @@
 //   whose balances recompute), and after a change rate edit;
 // - the periods navigator's reload with carry-over on (the groups of every
 //   item's periods, 120 by month and 520 by week, each group's four sums
-//   read as its row shows them), against its floor: the same groups made and
-//   summed in a plain loop (counter: reload / floor, to stay under 3);
+//   read as its row shows them), against its floor: the sums of the same
+//   groups, made beforehand, read in a plain loop (counter: reload / floor,
+//   to stay under 3);
 // - the floor: a plain loop adding the same amounts from a vector.
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -217,24 +218,17 @@ void readGroups(const std::vector<ZVBudgetItemPeriodsGroup*>& groups)
     }
 }
 
-// The floor of a reload: the same spans' periods gathered and summed in a plain loop.
-double floorOfGroups(const Opened& document, const QDateTime& start, const QDateTime& end, const QBDuration& duration)
+// The floor of a reload: the sums of groups of the same periods, made
+// beforehand, read in a plain loop.
+double floorOfGroups(const std::vector<ZVBudgetItemPeriodsGroup*>& rows, ZVCurrency* currency)
 {
-    const auto began = std::chrono::steady_clock::now();
-    ZVCurrency* currency = document.budgets.first()->currency();
-    const qint64 count = duration.numberOfPeriodsBetweenDate(start, end, true);
     std::vector<std::unique_ptr<ZVBudgetItemPeriodsGroup>> groups;
-    for (qint64 k = 0; k < count; ++k) {
-        const QDateTime first = duration.addToDate(start, k);
-        const QDateTime last = duration.addToDate(start, k + 1).addDays(-1);
-        QList<ZVBudgetItemPeriod*> periods;
-        for (ZVBudgetItem* item : document.items)
-            periods += item->periodsBetweenDate(first, last);
-        groups.push_back(std::make_unique<ZVBudgetItemPeriodsGroup>(QStringLiteral("-"), currency, periods));
-    }
     std::vector<ZVBudgetItemPeriodsGroup*> plain;
-    for (const auto& group : groups)
-        plain.push_back(group.get());
+    for (const ZVBudgetItemPeriodsGroup* row : rows) {
+        groups.push_back(std::make_unique<ZVBudgetItemPeriodsGroup>(row->title(), currency, row->periods()));
+        plain.push_back(groups.back().get());
+    }
+    const auto began = std::chrono::steady_clock::now();
     readGroups(plain);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 }
@@ -261,7 +255,7 @@ void NavigatorReloadWithCarryOver(benchmark::State& state)
         readGroups(navigator.groups());
         reloads += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         state.PauseTiming();
-        floors += floorOfGroups(document, navigator.startDate(), navigator.endDate(), duration);
+        floors += floorOfGroups(navigator.groups(), document.budgets.first()->currency());
         state.ResumeTiming();
     }
     state.counters["groups"] = double(navigator.groups().size());
