@@ -50,7 +50,8 @@ ZVBudgetPeriodCell::ZVBudgetPeriodCell(QWidget* parent)
     layout_->setContentsMargins(6, 4, 6, 4);
     arrange();
     modifyButton_->setObjectName(QStringLiteral("modifyBudgetedBalance"));
-    modifyButton_->setText(QBLocalizedString(QStringLiteral("EnterBudgetedBalance")));
+    modifyButton_->setText(QBLocalizedString(QStringLiteral("BudgetModifyBudgeted")));
+    modifyButton_->setToolTip(QBLocalizedString(QStringLiteral("EnterBudgetedBalance")));
     connect(modifyButton_, &QToolButton::clicked, this, &ZVBudgetPeriodCell::modifyBudgetedBalance);
     periodsButton_->setObjectName(QStringLiteral("periodsButton"));
     periodsButton_->setPopupMode(QToolButton::InstantPopup);
@@ -60,7 +61,12 @@ ZVBudgetPeriodCell::ZVBudgetPeriodCell(QWidget* parent)
     bold.setBold(true);
     title_->setFont(bold);
     gauge_->setMinimumHeight(10);
+    gauge_->setMinimumWidth(60);
     image_->setFixedSize(32, 32);
+    // A long category name gives way to the figures; the tool tip keeps it whole.
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title_->setMinimumWidth(80);
+    periodsButton_->setMaximumWidth(180);
     setFocusPolicy(Qt::ClickFocus);
 }
 
@@ -316,6 +322,7 @@ void ZVBudgetPeriodCell::refresh()
     const QBDecimal budgeted = item_->displayedBudgetedBalance();
     const ZVCurrency* currency = item_->periods().isEmpty() ? nullptr : item_->periods().first()->currency();
     title_->setText(item_->title());
+    title_->setToolTip(item_->title());
     balance_->setText(QBCurrencyFormatter::formatValue(balance.absoluteDecimalNumber(), currency));
     budgeted_->setText(QBCurrencyFormatter::formatValue(budgeted.absoluteDecimalNumber(), currency));
     const double share = usedShare(balance, budgeted);

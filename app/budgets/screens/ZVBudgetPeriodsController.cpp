@@ -252,7 +252,11 @@ QWidget* ZVBudgetPeriodsController::view()
     content->addWidget(allocationsView_);
     lists->addWidget(content_, 1);
     split->addWidget(listsView);
-    split->setStretchFactor(1, 3);
+    // The navigator's four figures need room to read.
+    navigator_->view()->setMinimumWidth(260);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 2);
+    split->setSizes({420, 840});
     layout->addWidget(split, 1);
     updateView();
     reload();
@@ -305,11 +309,23 @@ void ZVBudgetPeriodsController::setDatabaseManager(QBDatabaseManager* manager)
     if (manager_ == manager)
         return;
     manager_ = manager;
+    requestComputations();
     setBudgets({});
+}
+
+void ZVBudgetPeriodsController::requestComputations() const
+{
+    // Nothing asks for the assignment of splits to periods when a document
+    // opens: the figures of a document just read would stay at zero until
+    // its first edit. The library's first run is a whole pass.
+    if (ZVLibrary* library = manager_ ? ZVLibrary::libraryOf(manager_) : nullptr)
+        library->setNeedsComputeBudgets();
 }
 
 void ZVBudgetPeriodsController::setBudgets(const QList<ZVAbstractBudget*>& budgets)
 {
+    if (!budgets.isEmpty())
+        requestComputations();
     budgets_ = budgets;
     observeBudgets();
     reload();

@@ -147,6 +147,7 @@ private:
     void fill(const List& list, QList<ZVBudgetPeriodCell*>& cells, const QList<ZVBudgetItem*>& items);
     void place(const List& list, const QList<ZVBudgetPeriodCell*>& cells) const;
     void observeBudgets();
+    void requestComputations() const;
 
     std::unique_ptr<ZVBudgetPeriodsNavigator> navigator_;
     QPointer<QWidget> allocation_;
