@@ -61,12 +61,12 @@ ZVBudgetPeriodCell::ZVBudgetPeriodCell(QWidget* parent)
     bold.setBold(true);
     title_->setFont(bold);
     gauge_->setMinimumHeight(10);
-    gauge_->setMinimumWidth(60);
+    gauge_->setMinimumWidth(40);
     image_->setFixedSize(32, 32);
     // A long category name gives way to the figures; the tool tip keeps it whole.
     title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title_->setMinimumWidth(80);
-    periodsButton_->setMaximumWidth(180);
+    periodsButton_->setMaximumWidth(120);
     setFocusPolicy(Qt::ClickFocus);
 }
 
@@ -107,16 +107,17 @@ void ZVBudgetPeriodCell::arrange()
         layout_->setColumnStretch(1, 1);
         setFixedWidth(280);
     } else {
-        // One line per item: the name and the gauge take the spare width.
-        layout_->addWidget(image_, 0, 0);
+        // Two lines per item, as narrow as a list beside the navigator: the
+        // name and the amounts, then the periods, the gauge and the button.
+        layout_->addWidget(image_, 0, 0, 2, 1);
         layout_->addWidget(title_, 0, 1);
-        layout_->addWidget(periodsButton_, 0, 2);
-        layout_->addWidget(gauge_, 0, 3);
-        layout_->addWidget(balance_, 0, 4, Qt::AlignRight);
-        layout_->addWidget(budgeted_, 0, 5, Qt::AlignRight);
-        layout_->addWidget(modifyButton_, 0, 6);
-        layout_->setColumnStretch(1, 2);
-        layout_->setColumnStretch(3, 1);
+        layout_->addWidget(balance_, 0, 2, Qt::AlignRight);
+        layout_->addWidget(budgeted_, 0, 3, Qt::AlignRight);
+        layout_->addWidget(periodsButton_, 1, 1, Qt::AlignLeft);
+        layout_->addWidget(gauge_, 1, 2);
+        layout_->addWidget(modifyButton_, 1, 3, Qt::AlignRight);
+        layout_->setColumnStretch(1, 1);
+        layout_->setColumnStretch(2, 1);
         setMinimumWidth(0);
         setMaximumWidth(QWIDGETSIZE_MAX);
     }

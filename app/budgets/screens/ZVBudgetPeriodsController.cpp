@@ -237,7 +237,10 @@ QWidget* ZVBudgetPeriodsController::view()
         auto* rows = new QWidget;
         list->rows = new QVBoxLayout(rows);
         list->rows->addStretch();
-        standard->addWidget(scrollArea(name + QStringLiteral("List"), rows), 1);
+        QScrollArea* rowsArea = scrollArea(name + QStringLiteral("List"), rows);
+        // Rows take the list's width: their names give way rather than scroll.
+        rowsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        standard->addWidget(rowsArea, 1);
         auto* tiles = new QWidget;
         list->tiles = new QGridLayout(tiles);
         list->tiles->setAlignment(Qt::AlignTop | Qt::AlignLeft);
