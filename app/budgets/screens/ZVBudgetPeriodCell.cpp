@@ -12,6 +12,7 @@
 #include "foundation/QBBufferedCaller.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBCurrencyFormatter.h"
+#include "library/ZVApplicationResources.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUndoManager.h"
@@ -342,7 +343,7 @@ void ZVBudgetPeriodCell::refresh()
     gauge_->setColor(share > 1 ? (item_->isIncome() ? QColor(0x2e, 0x9e, 0x44) : QColor(0xd0, 0x3b, 0x2f)) : QColor());
     imageName_ = imageNameFor(item_->isIncome(), share);
     emit refreshed();
-    const QImage image = QB::imageNamed(imageName_);
+    const QImage image = ZVApplicationImageNamed(imageName_);
     image_->setPixmap(image.isNull() ? QPixmap()
                                      : QPixmap::fromImage(image).scaled(32, 32, Qt::KeepAspectRatio,
                                                                         Qt::SmoothTransformation));
@@ -379,7 +380,7 @@ void ZVBudgetPeriodCell::mouseMoveEvent(QMouseEvent* event)
     pressed_ = false;
     auto* drag = new QDrag(this);
     drag->setMimeData(makeDragData());
-    const QImage image = QB::imageNamed(QStringLiteral("BudgetDrag"));
+    const QImage image = ZVApplicationImageNamed(QStringLiteral("BudgetDrag"));
     if (!image.isNull())
         drag->setPixmap(QPixmap::fromImage(image));
     drag->exec(Qt::MoveAction);

@@ -40,6 +40,8 @@ public:
     QString budgetedText() const;
     // "BudgetExpense0".."3" or "BudgetIncome0".."3": the used share past 500%, 100%, 0%.
     QString imageName() const { return imageName_; }
+    // Shows the image of that name.
+    const QLabel* imageView() const { return image_; }
     // The used share of the budget (0 for a zero budget).
     static double usedShare(const QBDecimal& balance, const QBDecimal& budgeted);
     static QString imageNameFor(bool income, double share);

@@ -46,6 +46,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
@@ -202,6 +203,8 @@ TEST_F(ZVBudgetsWalkTest, NewBudgetItemsCellsSaveReopenAndUndo)
     }
     EXPECT_EQ(screen->expenseCells()[0]->budgetedText(),
               QBCurrencyFormatter::formatValue(QBDecimal::fromString(u"300"), currency));
+    EXPECT_FALSE(screen->expenseCells()[0]->imageView()->pixmap().isNull())
+        << screen->expenseCells()[0]->imageName().toStdString();
     // The row's badges.
     QBTreeNode* row = budgets()->nodeWithID(QBTreeNodesDataSource::IDOfObject(budget));
     ASSERT_TRUE(row);
