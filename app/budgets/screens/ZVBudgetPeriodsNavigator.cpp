@@ -18,6 +18,7 @@
 #include <QHeaderView>
 
 #include <algorithm>
+#include <utility>
 #include <QSet>
 #include <QTreeWidget>
 
@@ -54,6 +55,7 @@ ZVBudgetPeriodsNavigator::ZVBudgetPeriodsNavigator(QObject* parent)
 ZVBudgetPeriodsNavigator::~ZVBudgetPeriodsNavigator()
 {
     QBBufferedCaller::clearInvocationsForTarget(this);
+    rowObservations_.clear();
     observations_.clear();
     delete view_.data();
 }
@@ -227,6 +229,8 @@ private:
 void ZVBudgetPeriodsNavigator::reloadData()
 {
     QBBufferedCaller::clearInvocationsForTarget(this);
+    rowObservations_.clear();
+    changedRows_.clear();
     if (view_)
         view_->clear();
     groups_.clear();
@@ -262,7 +266,23 @@ void ZVBudgetPeriodsNavigator::reloadData()
     for (qsizetype row = 0; row < qsizetype(groups_.size()); ++row) {
         view_->addTopLevelItem(new QTreeWidgetItem);
         fillRow(row);
+        // A row's figures follow its group: an amount or a split changed in one of its periods.
+        rowObservations_.push_back(groups_[size_t(row)]->observe(
+            QStringLiteral("expense"), [this, row](QBRuntimeObject*, const QString&, const QBKeyValueChange&) {
+                changedRows_.insert(row);
+                QBBufferedCaller::forTarget(this).send(QStringLiteral("fillChangedRows"), [this] { fillChangedRows(); });
+            }));
     }
+}
+
+void ZVBudgetPeriodsNavigator::fillChangedRows()
+{
+    const QSet<qsizetype> rows = std::exchange(changedRows_, {});
+    if (!view_)
+        return;
+    for (qsizetype row : rows)
+        if (row >= 0 && row < qsizetype(groups_.size()) && row < view_->topLevelItemCount())
+            fillRow(row);
 }
 
 void ZVBudgetPeriodsNavigator::fillRow(qsizetype row)
@@ -288,8 +308,8 @@ void ZVBudgetPeriodsNavigator::fillRow(qsizetype row)
     for (int column = ExpenseColumn; column <= TotalColumn; ++column) {
         const Label& label = labels[column - ExpenseColumn];
         line->setText(column, label.text);
-        if (label.debit)
-            line->setForeground(column, QB::libraryColorNamed(QStringLiteral("Debit"), view_));
+        line->setForeground(column, label.debit ? QB::libraryColorNamed(QStringLiteral("Debit"), view_)
+                                                : view_->palette().text());
     }
     // An extra income is the good news of its column.
     if (missing < QBDecimal::zero())

@@ -115,6 +115,12 @@ TEST_F(ZVBudgetPeriodsNavigatorTest, SelectedRowsSetTheDisplayedPeriods)
     // Nothing selected leaves them as they are.
     list->clearSelection();
     EXPECT_EQ(food_->displayedPeriods().size(), 2);
+    // A row's figures follow an amount changed in one of its periods.
+    const QString april = list->topLevelItem(2)->text(ZVBudgetPeriodsNavigator::ExpenseColumn);
+    food_->periods().first()->setAmount(decimal(QStringLiteral("-130")));
+    QCoreApplication::processEvents();
+    EXPECT_NE(list->topLevelItem(2)->text(ZVBudgetPeriodsNavigator::ExpenseColumn), april);
+    EXPECT_TRUE(list->topLevelItem(2)->text(ZVBudgetPeriodsNavigator::ExpenseColumn).contains(u"130"));
 }
 
 } // namespace
