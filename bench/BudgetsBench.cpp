@@ -8,11 +8,17 @@
 // - the sums of 120 period groups, one per month over every item;
 // - everything read again after one split amount edit (counter: periods
 //   whose balances recompute), and after a change rate edit;
+// - the periods navigator's reload with carry-over on (the groups of every
+//   item's periods, 120 by month and 520 by week, each group's four sums
+//   read as its row shows them), against its floor: the sums of the same
+//   groups, made beforehand, read in a plain loop (counter: reload / floor,
+//   to stay under 3);
 // - the floor: a plain loop adding the same amounts from a vector.
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -23,6 +29,8 @@
 #include "budgets/ZVBudgetItem.h"
 #include "budgets/ZVBudgetItemPeriod.h"
 #include "budgets/ZVBudgetItemPeriodsGroup.h"
+#include "budgets/screens/ZVBudgetPeriodsNavigator.h"
+#include "foundation/QBDuration.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
 #include "platform/QBKeyValueObserving.h"
@@ -192,6 +200,69 @@ void PeriodGroupsOfEveryMonth(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * Months);
 }
 
+// The navigator's rows: every item's periods cut into spans of the duration,
+// newest first, each row's four sums read.
+QBDuration navigatorDuration(qint64 groups)
+{
+    return groups > Months ? QBDuration::durationWithDays(7) : QBDuration::durationWithMonths(1);
+}
+
+void readGroups(const std::vector<ZVBudgetItemPeriodsGroup*>& groups)
+{
+    for (ZVBudgetItemPeriodsGroup* group : groups) {
+        benchmark::DoNotOptimize(group->budgetedExpense());
+        benchmark::DoNotOptimize(group->expense());
+        benchmark::DoNotOptimize(group->budgetedIncome());
+        benchmark::DoNotOptimize(group->income());
+        benchmark::DoNotOptimize(group->isInProgress());
+    }
+}
+
+// The floor of a reload: the sums of groups of the same periods, made
+// beforehand, read in a plain loop.
+double floorOfGroups(const std::vector<ZVBudgetItemPeriodsGroup*>& rows, ZVCurrency* currency)
+{
+    std::vector<std::unique_ptr<ZVBudgetItemPeriodsGroup>> groups;
+    std::vector<ZVBudgetItemPeriodsGroup*> plain;
+    for (const ZVBudgetItemPeriodsGroup* row : rows) {
+        groups.push_back(std::make_unique<ZVBudgetItemPeriodsGroup>(row->title(), currency, row->periods()));
+        plain.push_back(groups.back().get());
+    }
+    const auto began = std::chrono::steady_clock::now();
+    readGroups(plain);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+}
+
+void NavigatorReloadWithCarryOver(benchmark::State& state)
+{
+    Opened& document = opened(state.range(0));
+    setCarryOver(true);
+    readEveryTotal(document);
+    ZVBudgetPeriodsNavigator navigator;
+    navigator.setItems(document.items);
+    const QBDuration duration = navigatorDuration(state.range(1));
+    navigator.setDuration(duration);
+    // The document's ten years, whatever today is.
+    navigator.setEndDate(navigator.startDate().addMonths(Months).addDays(-1));
+    navigator.reloadData();
+    if (qint64(navigator.groups().size()) < state.range(1))
+        qFatal("The navigator made %zu groups", navigator.groups().size());
+    double reloads = 0;
+    double floors = 0;
+    for (auto _ : state) {
+        const auto began = std::chrono::steady_clock::now();
+        navigator.reloadData();
+        readGroups(navigator.groups());
+        reloads += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        state.PauseTiming();
+        floors += floorOfGroups(navigator.groups(), document.budgets.first()->currency());
+        state.ResumeTiming();
+    }
+    state.counters["groups"] = double(navigator.groups().size());
+    state.counters["timesFloor"] = floors > 0 ? reloads / floors : 0;
+    setCarryOver(false);
+}
+
 void EverythingAfterOneSplitEdit(benchmark::State& state)
 {
     Opened& document = opened(state.range(0));
@@ -275,6 +346,12 @@ BENCHMARK(OneMonthDisplayedBalances)->Apply(sizes)->Unit(benchmark::kMillisecond
 BENCHMARK(PeriodGroupsOfEveryMonth)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(EverythingAfterOneSplitEdit)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(EverythingAfterARateChange)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(NavigatorReloadWithCarryOver)
+    ->Args({100000, 120})
+    ->Args({100000, 520})
+    ->Args({1000000, 120})
+    ->Args({1000000, 520})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(FloorPlainSum)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

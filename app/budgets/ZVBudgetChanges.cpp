@@ -3,10 +3,12 @@
 #include "budgets/ZVAbstractBudget.h"
 #include "budgets/ZVBudget.h"
 #include "budgets/ZVBudgetItem.h"
+#include "budgets/ZVBudgetItemPeriod.h"
 #include "budgets/ZVLibraryBudgets.h"
 #include "library/ZVLibrary.h"
 #include "transactions/ZVAbstractTransaction.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
+#include "transactions/ZVTransactionSplit.h"
 
 void ZVBudgetChanges::noteEverything()
 {
@@ -53,9 +55,37 @@ ZVBudgetChanges* ZVBudgetChanges::of(const QBDatabaseManager* manager, ZVLibrary
 void ZVBudgetChanges::splitDidChange(const QBDatabaseObject* split)
 {
     const auto* owned = dynamic_cast<const ZVAbstractTransactionSplit*>(split);
-    if (!owned || !owned->transaction())
+    if (!owned)
+        return;
+    if (const auto* counted = dynamic_cast<const ZVTransactionSplit*>(owned))
+        splitMayHaveMoved(const_cast<ZVTransactionSplit*>(counted));
+    if (!owned->transaction())
         return;
     transactionDidChange(owned->transaction());
+}
+
+void ZVBudgetChanges::splitMayHaveMoved(ZVTransactionSplit* split)
+{
+    auto* period = dynamic_cast<ZVBudgetItemPeriod*>(split->budgetItemPeriod());
+    ZVLibrary* library = nullptr;
+    if (!period || !of(split->databaseManager(), &library) || library->isComputingBudgets())
+        return;
+    const ZVAbstractTransaction* transaction = split->transaction();
+    const bool arrived = transaction && period->isSplitUnplaced(split);
+    // Out of its transaction or into another one: the period it counts in
+    // shows what it now adds at once, not at the next computation.
+    period->refreshSplitFigure(split);
+    // Arrived in a transaction of a date outside the period: it leaves the
+    // period now (as a date change makes it) and the computation, asked for
+    // here, gives it the period of its new date. A period the user picked
+    // for the split's own transaction stays, whatever its dates.
+    if (!arrived || !transaction->date().isValid())
+        return;
+    const QDate date = transaction->date().date();
+    if (date < period->startDate().date() || date > period->endDate().date()) {
+        split->setBudgetItemPeriod(nullptr);
+        library->setNeedsComputeBudgets();
+    }
 }
 
 void ZVBudgetChanges::transactionDidChange(ZVAbstractTransaction* transaction)

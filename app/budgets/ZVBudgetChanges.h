@@ -12,6 +12,7 @@ class ZVAbstractTransaction;
 class ZVBudget;
 class ZVBudgetItem;
 class ZVLibrary;
+class ZVTransactionSplit;
 
 // What changed since the last budget computations, so that a run after an
 // edit takes only what the edit touched. The model's setters note their
@@ -74,6 +75,8 @@ public:
     static void categoryNameDidChange(const QBDatabaseManager* manager);
 
 private:
+    // A split counted in a period moved out of its transaction or into another one.
+    static void splitMayHaveMoved(ZVTransactionSplit* split);
     static ZVBudgetChanges* of(const QBDatabaseManager* manager, ZVLibrary** library = nullptr);
 
     Assignments assignments_;

@@ -156,8 +156,9 @@ void ZVBudgetItem::setAmount(const QBDecimal& amount, bool futurePeriodsOnly)
         didChangeValueForKey(u"amount");
         return;
     }
-    const QBDecimal old = amount_;
-    registerUndo([this, old, futurePeriodsOnly] { setAmount(old, futurePeriodsOnly); });
+    // The periods register their own undo: the item's puts back its amount
+    // alone, or undoing a change of the future periods would reach the past ones.
+    registerUndo([this, old = amount_] { restoreAmount(old); });
     amount_ = value;
     didChangeValueForKey(u"amount");
     if (!value.isZero())
@@ -167,6 +168,16 @@ void ZVBudgetItem::setAmount(const QBDecimal& amount, bool futurePeriodsOnly)
         if (!futurePeriodsOnly || !(period->startDate() < now))
             period->setAmount(value);
     }
+    addModification();
+}
+
+void ZVBudgetItem::restoreAmount(const QBDecimal& amount)
+{
+    if (amount == amount_)
+        return;
+    registerUndo([this, old = amount_] { restoreAmount(old); });
+    amount_ = amount;
+    didChangeValueForKey(u"amount");
     addModification();
 }
 

@@ -144,6 +144,8 @@ private:
     QDateTime periodStart(qint64 n) const;
     QDateTime naturalPeriodEnd(qint64 n) const;
     void periodsDidChange();
+    // The undo of an amount change: the amount alone, the periods undo their own.
+    void restoreAmount(const QBDecimal& amount);
     void invalidateBudgetBalances();
     void requestBudgets();
     void loadPeriods();

@@ -190,6 +190,12 @@ void ZVBudgetItemPeriod::refreshSplitFigure(const ZVTransactionSplit* split)
     refreshFigure(split, false);
 }
 
+bool ZVBudgetItemPeriod::isSplitUnplaced(const ZVTransactionSplit* split) const
+{
+    const qsizetype slot = split ? slotOf(split) : -1;
+    return slot >= 0 && figures_[size_t(slot)].side == SplitFigure::Side::Unplaced;
+}
+
 void ZVBudgetItemPeriod::refreshFigure(const ZVTransactionSplit* split, bool amountMayHaveChanged)
 {
     const qsizetype slot = split ? slotOf(split) : -1;

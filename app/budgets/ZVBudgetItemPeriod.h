@@ -63,6 +63,9 @@ public:
     // budgets computation does so for every split it looks at (one may have
     // moved to another transaction).
     void refreshSplitFigure(const ZVTransactionSplit* split);
+    // Whether the split's figure was last read while it was out of every
+    // transaction (taken out of one, on its way into another).
+    bool isSplitUnplaced(const ZVTransactionSplit* split) const;
 
     // Real splits (created, imported, cleared, locked) and planned ones,
     // converted into the budget's currency; canceled ones count nowhere.

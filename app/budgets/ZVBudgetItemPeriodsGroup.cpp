@@ -1,5 +1,7 @@
 #include "budgets/ZVBudgetItemPeriodsGroup.h"
 
+#include <algorithm>
+
 #include <QHash>
 #include <QSet>
 
@@ -105,22 +107,31 @@ ZVBudgetItemPeriodsGroup::~ZVBudgetItemPeriodsGroup()
 
 void ZVBudgetItemPeriodsGroup::observePeriods()
 {
-    const auto invalidate = [this](QBRuntimeObject*, const QString&, const QBKeyValueChange&) { invalidateBalances(); };
-    for (ZVBudgetItemPeriod* period : std::as_const(periods_)) {
-        observations_.push_back(period->observe(QStringLiteral("totalBalance"), invalidate));
-        observations_.push_back(period->observe(QStringLiteral("amount"), invalidate));
-    }
-    // The carried periods through their item, one observation each rather
-    // than two per earlier period: a change after the row's last period of
-    // the item leaves the row alone.
+    // One observation per item rather than two per period: an item announces
+    // every change of its periods' amounts and balances (and of the periods
+    // themselves) as "carriedFigures", from the index of the changed period.
     for (ZVBudgetItem* item : itemsOf(periods_)) {
         observations_.push_back(item->observe(QStringLiteral("carriedFigures"), [this, item](QBRuntimeObject*, const QString&,
                                                                                           const QBKeyValueChange&) {
-            const qsizetype from = item->carriedFiguresChangedFrom();
-            if (ZVBudgetsSupport::propagatesBalances() && (from < 0 || from <= lastIndexOf(item)))
+            if (reaches(item, item->carriedFiguresChangedFrom()))
                 invalidateBalances();
         }));
     }
+}
+
+bool ZVBudgetItemPeriodsGroup::reaches(const ZVBudgetItem* item, qsizetype from) const
+{
+    if (from < 0)
+        return true;
+    const qsizetype last = lastIndexOf(item);
+    if (from > last)
+        return false;
+    // With carry-over every earlier period counts; one not among the item's periods any more, too.
+    if (ZVBudgetsSupport::propagatesBalances() || last >= item->periods().size())
+        return true;
+    return std::any_of(periods_.cbegin(), periods_.cend(), [item, from](const ZVBudgetItemPeriod* period) {
+        return period->item() == item && period->index() == from;
+    });
 }
 
 qsizetype ZVBudgetItemPeriodsGroup::lastIndexOf(const ZVBudgetItem* item) const

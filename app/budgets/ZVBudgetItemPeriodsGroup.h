@@ -58,6 +58,8 @@ private:
     void countCarried(const ZVBudgetItem* item, const QList<ZVBudgetItemPeriod*>& own, Sums& sums,
                       const std::function<void(ZVBudgetItemPeriod*)>& count) const;
     void observePeriods();
+    // Whether a change of the item's figures from that period index on changes this row.
+    bool reaches(const ZVBudgetItem* item, qsizetype from) const;
     // The index of the item's last period in this row (its period count when
     // one of them has left the item's list).
     qsizetype lastIndexOf(const ZVBudgetItem* item) const;

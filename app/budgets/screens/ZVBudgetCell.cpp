@@ -56,7 +56,10 @@ void ZVBudgetCell::setObjectValue(QBRuntimeObject* object)
             {QStringLiteral("budgetedExpense"), QStringLiteral("budgetedIncome"), QStringLiteral("currency.symbol"),
              QStringLiteral("currency.fractionDigits")},
             [this](QBRuntimeObject*, const QString&, const QBKeyValueChange&) {
-                QBBufferedCaller::forTarget(this).send(QStringLiteral("updateBadges"), [this] { updateBadges(); });
+                QBBufferedCaller::forTarget(this).send(QStringLiteral("updateBadges"), [this] {
+                    updateBadges();
+                    emit badgesChanged();
+                });
             });
     updateBadges();
 }

@@ -26,6 +26,10 @@ public:
     double rowHeight() const;
     void updateBadges();
 
+signals:
+    // The totals changed the badges: the list that draws the cell draws it again.
+    void badgesChanged();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

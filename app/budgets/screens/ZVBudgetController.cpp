@@ -4,7 +4,12 @@
 #include "accounts/ZVCategory.h"
 #include "budgets/ZVBudget.h"
 #include "budgets/ZVBudgetItem.h"
+#include "controls/QBAlert.h"
+#include "controls/QBDateField.h"
 #include "foundation/QBBufferedCaller.h"
+#include "foundation/QBClock.h"
+#include "foundation/QBDateExtensions.h"
+#include "foundation/QBDateFormatter.h"
 #include "library/ZVLibrary.h"
 #include "platform/QBLocalizedString.h"
 #include "store/QBDatabaseManager.h"
@@ -15,6 +20,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -73,16 +79,20 @@ void ZVBudgetController::addRows()
                });
     });
 
-    itemsTable_ = new QTableWidget(0, 3);
+    itemsTable_ = new QTableWidget(0, 5);
     itemsTable_->setObjectName(QStringLiteral("items"));
     itemsTable_->setHorizontalHeaderLabels({QBLocalizedString(QStringLiteral("BudgetItemCategory")),
                                             QBLocalizedString(QStringLiteral("BudgetItemAmount")),
-                                            QBLocalizedString(QStringLiteral("BudgetItemKind"))});
+                                            QBLocalizedString(QStringLiteral("BudgetItemKind")),
+                                            QBLocalizedString(QStringLiteral("BudgetItemStartDate")),
+                                            QBLocalizedString(QStringLiteral("BudgetItemEndDate"))});
     // The category names take the spare width; the amount and kind keep their titles whole.
     QHeaderView* header = itemsTable_->horizontalHeader();
     header->setSectionResizeMode(CategoryColumn, QHeaderView::Stretch);
     header->setSectionResizeMode(AmountColumn, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(KindColumn, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(StartColumn, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(EndColumn, QHeaderView::ResizeToContents);
     itemsTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
     form()->addRow(QBLocalizedString(QStringLiteral("BudgetItems")), itemsTable_);
     connect(itemsTable_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* cell) {
@@ -99,7 +109,12 @@ void ZVBudgetController::addRows()
     addIncomeButton_->setObjectName(QStringLiteral("addIncome"));
     removeItemButton_ = new QPushButton(QBLocalizedString(QStringLiteral("BudgetRemoveItem")));
     removeItemButton_->setObjectName(QStringLiteral("removeItem"));
-    for (QPushButton* button : {addExpenseButton_, addIncomeButton_, removeItemButton_}) {
+    modifyStartDateButton_ = new QPushButton(QBLocalizedString(QStringLiteral("ModifyStartDate")));
+    modifyStartDateButton_->setObjectName(QStringLiteral("modifyStartDate:"));
+    modifyEndDateButton_ = new QPushButton(QBLocalizedString(QStringLiteral("ModifyEndDate")));
+    modifyEndDateButton_->setObjectName(QStringLiteral("modifyEndDate:"));
+    for (QPushButton* button :
+         {addExpenseButton_, addIncomeButton_, removeItemButton_, modifyStartDateButton_, modifyEndDateButton_}) {
         button->setAutoDefault(false);
         buttons->addWidget(button);
     }
@@ -107,6 +122,10 @@ void ZVBudgetController::addRows()
     form()->addRow(buttons);
     connect(addExpenseButton_, &QPushButton::clicked, this, [this] { addItem(false); });
     connect(addIncomeButton_, &QPushButton::clicked, this, [this] { addItem(true); });
+    connect(modifyStartDateButton_, &QPushButton::clicked, this, &ZVBudgetController::modifyStartDate);
+    connect(modifyEndDateButton_, &QPushButton::clicked, this, &ZVBudgetController::modifyEndDate);
+    connect(itemsTable_, &QTableWidget::itemSelectionChanged, this, &ZVBudgetController::updateDateButtons);
+    updateDateButtons();
     connect(removeItemButton_, &QPushButton::clicked, this, [this] {
         const int row = itemsTable_->currentRow();
         if (row >= 0 && row < shown_.size())
@@ -189,8 +208,15 @@ void ZVBudgetController::refreshItems()
                                                                              : QStringLiteral("BudgetExpense")));
         kind->setFlags(kind->flags() & ~Qt::ItemIsEditable);
         itemsTable_->setItem(row, KindColumn, kind);
+        for (auto [column, date] : {std::pair{StartColumn, item->startDate()}, std::pair{EndColumn, item->endDate()}}) {
+            auto* shown = new QTableWidgetItem(date.isValid() ? QBDateFormatter::formatDate(date, QBDateFormatter::ShortStyle)
+                                                              : QString());
+            shown->setFlags(shown->flags() & ~Qt::ItemIsEditable);
+            itemsTable_->setItem(row, column, shown);
+        }
     }
     refreshing_ = false;
+    updateDateButtons();
 }
 
 QList<ZVBudgetItem*> ZVBudgetController::shownItems() const
@@ -211,6 +237,8 @@ ZVBudgetItem* ZVBudgetController::addItem(bool income)
         made->setIncome(income);
         node->addItems({made});
     });
+    if (made)
+        createdItems_.insert(made);
     refreshItems();
     return made;
 }
@@ -228,14 +256,130 @@ bool ZVBudgetController::setItemAmount(ZVBudgetItem* item, const QString& text)
         amount = -amount;
     if (amount == item->amount())
         return true;
+    if (createdItems_.contains(item)) {
+        applyAmount(item, amount, false);
+        return true;
+    }
+    // The past periods keep their amount unless the user says otherwise; no cancel: the edit was made.
+    auto* alert = new QBAlert(QString(), QBLocalizedString(QStringLiteral("ModifyBudgetItemAmount")), QString(),
+                              {QBLocalizedString(QStringLiteral("FuturePeriodsOnly")),
+                               QBLocalizedString(QStringLiteral("AllPeriods"))},
+                              view()->window());
+    alert->setObjectName(QStringLiteral("modifyItemAmountAlert"));
+    QPointer<ZVBudgetController> guarded(this);
+    const QString asked = item->ID();
+    alert->showInWindow(view()->window(), [guarded, asked, amount](QBAlert* shown, qint64 index) {
+        shown->deleteLater();
+        if (!guarded)
+            return;
+        // The item may have gone while the question was open: nothing is written then.
+        if (ZVBudgetItem* item = guarded->liveItem(asked); item && (index == 0 || index == 1))
+            guarded->applyAmount(item, amount, index == 0);
+        guarded->refreshItems();
+    });
+    return true;
+}
+
+ZVBudgetItem* ZVBudgetController::liveItem(const QString& ID) const
+{
+    const ZVBudget* node = budgetNode();
+    auto* item = databaseManager() ? databaseManager()->objectWithID<ZVBudgetItem>(ID) : nullptr;
+    return item && !item->isDeleted() && node && item->budget() == node ? item : nullptr;
+}
+
+QBAlert* ZVBudgetController::amountQuestion() const
+{
+    QWidget* window = itemsTable_ ? itemsTable_->window() : nullptr;
+    return window ? window->findChild<QBAlert*>(QStringLiteral("modifyItemAmountAlert")) : nullptr;
+}
+
+void ZVBudgetController::applyAmount(ZVBudgetItem* item, const QBDecimal& amount, bool futurePeriodsOnly)
+{
     // The kind stays as the item's: the amount's sign follows it.
     const bool income = item->isIncome();
     change(QStringLiteral("BudgetChangeAmountAction"), [&] {
-        item->setAmount(amount, false);
+        item->setAmount(amount, futurePeriodsOnly);
         if (item->isIncome() != income)
             item->setIncome(income);
     });
-    return true;
+}
+
+QList<ZVBudgetItem*> ZVBudgetController::selectedItems() const
+{
+    QList<ZVBudgetItem*> items;
+    if (!itemsTable_)
+        return items;
+    QList<int> rows;
+    for (const QModelIndex& index : itemsTable_->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    for (int row : rows)
+        if (row < shown_.size() && !shown_[row]->isDeleted())
+            items.append(shown_[row]);
+    return items;
+}
+
+void ZVBudgetController::updateDateButtons()
+{
+    const bool any = !selectedItems().isEmpty();
+    for (QPushButton* button : {modifyStartDateButton_, modifyEndDateButton_})
+        if (button)
+            button->setEnabled(any);
+}
+
+void ZVBudgetController::modifyStartDate()
+{
+    modifyDates(true);
+}
+
+void ZVBudgetController::modifyEndDate()
+{
+    modifyDates(false);
+}
+
+void ZVBudgetController::modifyDates(bool start)
+{
+    const QList<ZVBudgetItem*> items = selectedItems();
+    if (items.isEmpty())
+        return;
+    QString title = (start ? modifyStartDateButton_ : modifyEndDateButton_)->text();
+    while (title.endsWith(QChar(0x2026)) || title.endsWith(u'.'))
+        title.chop(1);
+    auto* alert = new QBAlert(title, QBLocalizedString(start ? QStringLiteral("ChooseStartDate") : QStringLiteral("ChooseEndDate")),
+                              QBFrameworkLocalizedString(QStringLiteral("Cancel")),
+                              {QBFrameworkLocalizedString(QStringLiteral("OK"))}, view()->window());
+    alert->setObjectName(QStringLiteral("modifyDatesAlert"));
+    auto* field = new QBDateField;
+    field->setObjectName(QStringLiteral("date"));
+    field->setFixedSize(180, 20);
+    const QDateTime now = QBClock::now();
+    field->setObjectValue(start ? QB::startOfMonth(now) : QB::endOfMonth(now));
+    alert->setAccessoryView(field);
+    QPointer<ZVBudgetController> guarded(this);
+    QStringList asked;
+    for (const ZVBudgetItem* item : items)
+        asked.append(item->ID());
+    alert->showInWindow(view()->window(), [guarded, asked, field, start](QBAlert* shown, qint64 index) {
+        shown->deleteLater();
+        if (!guarded || index != 0)
+            return;
+        const QDateTime date = field->text().trimmed().isEmpty() ? QDateTime() : field->objectValue().toDateTime();
+        // An empty start changes nothing; an empty end lets the items run on.
+        if (start && !date.isValid())
+            return;
+        guarded->change(start ? QStringLiteral("BudgetStartDateAction") : QStringLiteral("BudgetEndDateAction"), [&] {
+            for (const QString& ID : asked) {
+                ZVBudgetItem* item = guarded->liveItem(ID);
+                if (!item)
+                    continue;
+                if (start)
+                    item->setStartDate(date);
+                else
+                    item->setEndDate(date);
+            }
+        });
+        guarded->refreshItems();
+    });
 }
 
 void ZVBudgetController::setItemCategory(ZVBudgetItem* item, ZVCategory* category)

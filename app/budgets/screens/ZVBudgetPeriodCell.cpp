@@ -12,6 +12,7 @@
 #include "foundation/QBBufferedCaller.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBCurrencyFormatter.h"
+#include "library/ZVApplicationResources.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUndoManager.h"
@@ -21,6 +22,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -30,6 +32,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QPixmap>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -43,18 +46,13 @@ ZVBudgetPeriodCell::ZVBudgetPeriodCell(QWidget* parent)
     , periodsButton_(new QToolButton(this))
     , periodsMenu_(new QMenu(this))
     , modifyButton_(new QToolButton(this))
+    , layout_(new QGridLayout(this))
 {
-    auto* layout = new QGridLayout(this);
-    layout->setContentsMargins(6, 4, 6, 4);
-    layout->addWidget(image_, 0, 0, 2, 1);
-    layout->addWidget(title_, 0, 1, 1, 2);
-    layout->addWidget(gauge_, 1, 1, 1, 2);
-    layout->addWidget(balance_, 2, 1);
-    layout->addWidget(budgeted_, 2, 2, Qt::AlignRight);
-    layout->addWidget(periodsButton_, 3, 1, Qt::AlignLeft);
-    layout->addWidget(modifyButton_, 3, 2, Qt::AlignRight);
+    layout_->setContentsMargins(6, 4, 6, 4);
+    arrange();
     modifyButton_->setObjectName(QStringLiteral("modifyBudgetedBalance"));
-    modifyButton_->setText(QBLocalizedString(QStringLiteral("EnterBudgetedBalance")));
+    modifyButton_->setText(QBLocalizedString(QStringLiteral("BudgetModifyBudgeted")));
+    modifyButton_->setToolTip(QBLocalizedString(QStringLiteral("EnterBudgetedBalance")));
     connect(modifyButton_, &QToolButton::clicked, this, &ZVBudgetPeriodCell::modifyBudgetedBalance);
     periodsButton_->setObjectName(QStringLiteral("periodsButton"));
     periodsButton_->setPopupMode(QToolButton::InstantPopup);
@@ -64,8 +62,67 @@ ZVBudgetPeriodCell::ZVBudgetPeriodCell(QWidget* parent)
     bold.setBold(true);
     title_->setFont(bold);
     gauge_->setMinimumHeight(10);
+    gauge_->setMinimumWidth(40);
     image_->setFixedSize(32, 32);
-    setAcceptDrops(true);
+    // A long category name gives way to the figures; the tool tip keeps it whole.
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title_->setMinimumWidth(80);
+    periodsButton_->setMaximumWidth(120);
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+void ZVBudgetPeriodCell::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space && item_) {
+        emit previewRequested(item_);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ZVBudgetPeriodCell::setPresentation(Presentation presentation)
+{
+    if (presentation_ == presentation)
+        return;
+    presentation_ = presentation;
+    arrange();
+}
+
+void ZVBudgetPeriodCell::arrange()
+{
+    for (QWidget* part : std::initializer_list<QWidget*>{image_, title_, gauge_, balance_, budgeted_, periodsButton_,
+                                                         modifyButton_})
+        layout_->removeWidget(part);
+    for (int column = 0; column < 8; ++column)
+        layout_->setColumnStretch(column, 0);
+    const bool tile = presentation_ == Presentation::Tile;
+    if (tile) {
+        layout_->addWidget(image_, 0, 0, 2, 1);
+        layout_->addWidget(title_, 0, 1, 1, 2);
+        layout_->addWidget(gauge_, 1, 1, 1, 2);
+        layout_->addWidget(balance_, 2, 1);
+        layout_->addWidget(budgeted_, 2, 2, Qt::AlignRight);
+        layout_->addWidget(periodsButton_, 3, 1, Qt::AlignLeft);
+        layout_->addWidget(modifyButton_, 3, 2, Qt::AlignRight);
+        layout_->setColumnStretch(1, 1);
+        setFixedWidth(280);
+    } else {
+        // Two lines per item, as narrow as a list beside the navigator: the
+        // name and the amounts, then the periods, the gauge and the button.
+        layout_->addWidget(image_, 0, 0, 2, 1);
+        layout_->addWidget(title_, 0, 1);
+        layout_->addWidget(balance_, 0, 2, Qt::AlignRight);
+        layout_->addWidget(budgeted_, 0, 3, Qt::AlignRight);
+        layout_->addWidget(periodsButton_, 1, 1, Qt::AlignLeft);
+        layout_->addWidget(gauge_, 1, 2);
+        layout_->addWidget(modifyButton_, 1, 3, Qt::AlignRight);
+        layout_->setColumnStretch(1, 1);
+        layout_->setColumnStretch(2, 1);
+        setMinimumWidth(0);
+        setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    setAcceptDrops(tile);
 }
 
 ZVBudgetPeriodCell::~ZVBudgetPeriodCell()
@@ -180,6 +237,16 @@ QBDecimal ZVBudgetPeriodCell::proposedBudgetedAmount() const
     return shared ? shown.first()->amount() : item_->amount();
 }
 
+bool ZVBudgetPeriodCell::isReadableAmount(const QString& text)
+{
+    const QString typed = text.trimmed();
+    if (typed.isEmpty())
+        return true;
+    bool ok = false;
+    const QBDecimal amount = QBDecimal::fromString(typed, &ok);
+    return ok && !amount.isNaN();
+}
+
 bool ZVBudgetPeriodCell::applyBudgetedAmount(const QString& text)
 {
     const QString typed = text.trimmed();
@@ -221,6 +288,15 @@ void ZVBudgetPeriodCell::modifyBudgetedBalance()
     field->setObjectName(QStringLiteral("budgetedAmount"));
     field->setFixedSize(180, 20);
     alert->setAccessoryView(field);
+    // An unreadable amount marks the field and holds OK back until it reads again.
+    QPushButton* ok = alert->buttons().value(0);
+    connect(field, &QLineEdit::textChanged, field, [field, ok](const QString& text) {
+        const bool readable = isReadableAmount(text);
+        field->setProperty("unreadable", !readable);
+        field->setStyleSheet(readable ? QString() : QStringLiteral("QLineEdit { border: 1px solid red; }"));
+        if (ok)
+            ok->setEnabled(readable);
+    });
     // The item may go while the sheet is open: the guard and the lookup tell.
     QPointer<ZVBudgetPeriodCell> guarded(this);
     ZVBudgetItem* asked = item_;
@@ -248,6 +324,7 @@ void ZVBudgetPeriodCell::refresh()
     const QBDecimal budgeted = item_->displayedBudgetedBalance();
     const ZVCurrency* currency = item_->periods().isEmpty() ? nullptr : item_->periods().first()->currency();
     title_->setText(item_->title());
+    title_->setToolTip(item_->title());
     balance_->setText(QBCurrencyFormatter::formatValue(balance.absoluteDecimalNumber(), currency));
     budgeted_->setText(QBCurrencyFormatter::formatValue(budgeted.absoluteDecimalNumber(), currency));
     const double share = usedShare(balance, budgeted);
@@ -266,7 +343,7 @@ void ZVBudgetPeriodCell::refresh()
     gauge_->setColor(share > 1 ? (item_->isIncome() ? QColor(0x2e, 0x9e, 0x44) : QColor(0xd0, 0x3b, 0x2f)) : QColor());
     imageName_ = imageNameFor(item_->isIncome(), share);
     emit refreshed();
-    const QImage image = QB::imageNamed(imageName_);
+    const QImage image = ZVApplicationImageNamed(imageName_);
     image_->setPixmap(image.isNull() ? QPixmap()
                                      : QPixmap::fromImage(image).scaled(32, 32, Qt::KeepAspectRatio,
                                                                         Qt::SmoothTransformation));
@@ -297,13 +374,13 @@ QMimeData* ZVBudgetPeriodCell::makeDragData() const
 void ZVBudgetPeriodCell::mouseMoveEvent(QMouseEvent* event)
 {
     QWidget::mouseMoveEvent(event);
-    if (!pressed_ || !item_ || !(event->buttons() & Qt::LeftButton)
+    if (!pressed_ || !item_ || presentation_ != Presentation::Tile || !(event->buttons() & Qt::LeftButton)
         || (event->position().toPoint() - pressedAt_).manhattanLength() < QApplication::startDragDistance())
         return;
     pressed_ = false;
     auto* drag = new QDrag(this);
     drag->setMimeData(makeDragData());
-    const QImage image = QB::imageNamed(QStringLiteral("BudgetDrag"));
+    const QImage image = ZVApplicationImageNamed(QStringLiteral("BudgetDrag"));
     if (!image.isNull())
         drag->setPixmap(QPixmap::fromImage(image));
     drag->exec(Qt::MoveAction);
@@ -312,7 +389,8 @@ void ZVBudgetPeriodCell::mouseMoveEvent(QMouseEvent* event)
 bool ZVBudgetPeriodCell::acceptsDragFrom(const QObject* source, const QMimeData* data) const
 {
     const auto* tile = qobject_cast<const ZVBudgetPeriodCell*>(source);
-    return item_ && tile && tile != this && tile->window() == window() && data
+    return item_ && tile && tile != this && presentation_ == Presentation::Tile
+           && tile->presentation_ == Presentation::Tile && tile->window() == window() && data
            && data->hasFormat(ZVCreateAllocationController::MimeType);
 }
 

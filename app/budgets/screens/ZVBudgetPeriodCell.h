@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QBProgressBar;
+class QGridLayout;
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -20,8 +21,15 @@ class ZVBudgetItem;
 class ZVBudgetPeriodCell : public QWidget {
     Q_OBJECT
 public:
+    // A row of the standard lists, or a tile of the allocations grids (the
+    // only ones that drag onto each other).
+    enum class Presentation { Row, Tile };
+
     explicit ZVBudgetPeriodCell(QWidget* parent = nullptr);
     ~ZVBudgetPeriodCell() override;
+
+    Presentation presentation() const { return presentation_; }
+    void setPresentation(Presentation presentation);
 
     ZVBudgetItem* item() const { return item_; }
     void setItem(ZVBudgetItem* item);
@@ -32,6 +40,8 @@ public:
     QString budgetedText() const;
     // "BudgetExpense0".."3" or "BudgetIncome0".."3": the used share past 500%, 100%, 0%.
     QString imageName() const { return imageName_; }
+    // Shows the image of that name.
+    const QLabel* imageView() const { return image_; }
     // The used share of the budget (0 for a zero budget).
     static double usedShare(const QBDecimal& balance, const QBDecimal& budgeted);
     static QString imageNameFor(bool income, double share);
@@ -55,6 +65,8 @@ public:
     // Sets every displayed period's amount to the typed one, as one undo step.
     // An empty text changes nothing; an unreadable one neither, and answers false.
     bool applyBudgetedAmount(const QString& text);
+    // Whether the text reads as an amount (an empty one does: it changes nothing).
+    static bool isReadableAmount(const QString& text);
     // The "ModifyPeriod(s)" alert as a sheet on the cell's window.
     void modifyBudgetedBalance();
 
@@ -65,6 +77,8 @@ public:
 
 signals:
     void doubleClicked(ZVBudgetItem* item);
+    // The space bar on a focused tile: a preview of its transactions.
+    void previewRequested(ZVBudgetItem* item);
     // IDs dragged onto this tile, to be looked up again.
     void allocationDropped(const QStringList& senderIDs, ZVBudgetItem* receiver);
     void refreshed();
@@ -72,12 +86,16 @@ signals:
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void arrange();
+
     ZVBudgetItem* item_ = nullptr;
+    Presentation presentation_ = Presentation::Row;
     QBProgressBar* gauge_;
     QLabel* image_;
     QLabel* title_;
@@ -86,6 +104,7 @@ private:
     QToolButton* periodsButton_;
     QMenu* periodsMenu_;
     QToolButton* modifyButton_;
+    QGridLayout* layout_;
     QString imageName_;
     void displayCheckedPeriods();
     QPoint pressedAt_;

@@ -10,6 +10,7 @@
 #include "budgets/ZVBudget.h"
 #include "budgets/ZVBudgetItem.h"
 #include "budgets/ZVBudgetItemPeriod.h"
+#include "budgets/ZVLibraryBudgets.h"
 #include "controls/QBPopover.h"
 #include "controls/QBPrintOperation.h"
 #include "controls/QBTablePrintView.h"
@@ -17,19 +18,26 @@
 #include "foundation/QBCSVWriter.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBCurrencyFormatter.h"
+#include "foundation/QBDateExtensions.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
 #include "platform/QBLocalizedString.h"
+#include "platform/QBUserDefaults.h"
 #include "store/QBDatabaseManager.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionSplit.h"
+#include "accounts/ZVAbstractAccount.h"
+#include "foundation/QBDateFormatter.h"
 #include "window/QBGraphicsDrawing.h"
 #include "window/QBTablePrintViewColumns.h"
 #include "window/QBTreeNodesDataSource.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
+#include <QGridLayout>
 #include <QDir>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -69,24 +77,29 @@ QList<ZVBudgetItem*> itemsOf(const QList<ZVAbstractBudget*>& budgets, bool incom
     return items;
 }
 
-QVBoxLayout* addList(QHBoxLayout* row, const QString& titleKey, const QString& name)
+QLabel* boldTitle(const QString& key)
 {
-    auto* column = new QVBoxLayout;
-    auto* title = new QLabel(QBLocalizedString(titleKey));
+    auto* title = new QLabel(QBLocalizedString(key));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    column->addWidget(title);
+    return title;
+}
+
+QScrollArea* scrollArea(const QString& name, QWidget* content)
+{
     auto* scroll = new QScrollArea;
     scroll->setObjectName(name);
     scroll->setWidgetResizable(true);
-    auto* content = new QWidget;
-    auto* list = new QVBoxLayout(content);
-    list->addStretch();
     scroll->setWidget(content);
-    column->addWidget(scroll);
-    row->addLayout(column);
-    return list;
+    return scroll;
+}
+
+// Tiles per line of a grid: as many as its width holds.
+int tilesPerLine(const QScrollArea* grid)
+{
+    constexpr int TileWidth = 280 + 8;
+    return std::max(1, (grid ? grid->viewport()->width() : TileWidth) / TileWidth);
 }
 
 } // namespace
@@ -95,10 +108,24 @@ ZVBudgetPeriodsController::ZVBudgetPeriodsController(QObject* parent)
     : QObject(parent)
     , navigator_(std::make_unique<ZVBudgetPeriodsNavigator>())
     , midnight_(new QTimer(this))
+    , clockCheck_(new QTimer(this))
+    , lastDay_(QBClock::now().toLocalTime().date())
 {
+    defaultsObserver_ = QBUserDefaults::standardUserDefaults()->addObserver(UsesAllocationsDefaultsKey,
+                                                                             [this](const QVariant&) { updateView(); });
     midnight_->setSingleShot(true);
     connect(midnight_, &QTimer::timeout, this, &ZVBudgetPeriodsController::dayDidChange);
     armMidnight();
+    // A timer runs on the monotonic clock: a clock moved by hand is seen here.
+    clockCheck_->setInterval(60 * 1000);
+    connect(clockCheck_, &QTimer::timeout, this, &ZVBudgetPeriodsController::checkClock);
+    clockCheck_->start();
+}
+
+void ZVBudgetPeriodsController::checkClock()
+{
+    if (QBClock::now().toLocalTime().date() != lastDay_)
+        dayDidChange();
 }
 
 void ZVBudgetPeriodsController::armMidnight()
@@ -113,8 +140,22 @@ void ZVBudgetPeriodsController::armMidnight()
 void ZVBudgetPeriodsController::dayDidChange()
 {
     armMidnight();
-    if (userDate_.isValid())
+    lastDay_ = QBClock::now().toLocalTime().date();
+    QB::forgetCachedToday();
+    // Every budget, shown or not: the sidebar's badges read their current periods.
+    if (ZVLibrary* library = manager_ ? ZVLibrary::libraryOf(manager_) : nullptr)
+        for (ZVAbstractBudget* node : ZVLibraryBudgets::of(*library).flatBudgets(false))
+            if (auto* budget = dynamic_cast<ZVBudget*>(node); budget && !budget->isDeleted())
+                for (ZVBudgetItem* item : budget->itemList())
+                    if (item && !item->isDeleted())
+                        item->currentPeriod();
+    // Spans in progress end, the gauges' elapsed parts move.
+    navigator_->setNeedsReload();
+    if (userDate_.isValid()) {
+        for (ZVBudgetPeriodCell* cell : expenseCells_ + incomeCells_)
+            cell->refresh();
         return;
+    }
     if (dateEdit_ && dateEdit_->date() != defaultDate().date()) {
         const QSignalBlocker blocker(dateEdit_);
         dateEdit_->setDate(defaultDate().date());
@@ -125,6 +166,7 @@ void ZVBudgetPeriodsController::dayDidChange()
 ZVBudgetPeriodsController::~ZVBudgetPeriodsController()
 {
     QBBufferedCaller::clearInvocationsForTarget(this);
+    QBUserDefaults::standardUserDefaults()->removeObserver(defaultsObserver_);
     observations_.clear();
     delete view_.data();
     navigator_.reset();
@@ -147,6 +189,13 @@ QWidget* ZVBudgetPeriodsController::view()
     });
     bar->addWidget(dateEdit_);
     bar->addStretch();
+    allocationsSwitch_ = new QCheckBox(QBLocalizedString(QStringLiteral("BudgetUsesAllocations")));
+    allocationsSwitch_->setObjectName(QStringLiteral("usesAllocations"));
+    allocationsSwitch_->setToolTip(QBLocalizedString(QStringLiteral("BudgetUsesAllocationsHelp")));
+    connect(allocationsSwitch_, &QCheckBox::toggled, this, [](bool on) {
+        QBUserDefaults::standardUserDefaults()->setBool(on, UsesAllocationsDefaultsKey);
+    });
+    bar->addWidget(allocationsSwitch_);
     auto* exportButton = new QPushButton(QBLocalizedString(QStringLiteral("BudgetExportCSV")));
     exportButton->setObjectName(QStringLiteral("exportCSV"));
     connect(exportButton, &QPushButton::clicked, this, &ZVBudgetPeriodsController::exportCSV);
@@ -154,30 +203,107 @@ QWidget* ZVBudgetPeriodsController::view()
     layout->addLayout(bar);
     auto* split = new QSplitter;
     split->addWidget(navigator_->view());
+
+    // Above both presentations: each list's title and its all-periods row.
     auto* listsView = new QWidget;
-    auto* lists = new QHBoxLayout(listsView);
+    auto* lists = new QVBoxLayout(listsView);
     lists->setContentsMargins(0, 0, 0, 0);
-    expenseList_ = addList(lists, QStringLiteral("BudgetExpenses"), QStringLiteral("expenseList"));
-    incomeList_ = addList(lists, QStringLiteral("BudgetIncomes"), QStringLiteral("incomeList"));
+    auto* heads = new QHBoxLayout;
     expenseTotals_ = new QLabel;
     expenseTotals_->setObjectName(QStringLiteral("expenseAllPeriods"));
     incomeTotals_ = new QLabel;
     incomeTotals_->setObjectName(QStringLiteral("incomeAllPeriods"));
-    expenseTotals_->installEventFilter(this);
-    incomeTotals_->installEventFilter(this);
-    expenseList_->insertWidget(0, expenseTotals_);
-    incomeList_->insertWidget(0, incomeTotals_);
+    for (auto [key, totals] : {std::pair{QStringLiteral("BudgetExpenses"), expenseTotals_},
+                               std::pair{QStringLiteral("BudgetIncomes"), incomeTotals_}}) {
+        auto* head = new QVBoxLayout;
+        head->addWidget(boldTitle(key));
+        totals->installEventFilter(this);
+        totals->setFocusPolicy(Qt::ClickFocus);
+        head->addWidget(totals);
+        heads->addLayout(head, 1);
+    }
+    lists->addLayout(heads);
+
+    // The standard presentation: a row per item; the allocations one: grids of tiles.
+    standardView_ = new QWidget;
+    standardView_->setObjectName(QStringLiteral("standardView"));
+    auto* standard = new QHBoxLayout(standardView_);
+    standard->setContentsMargins(0, 0, 0, 0);
+    allocationsView_ = new QWidget;
+    allocationsView_->setObjectName(QStringLiteral("allocationsView"));
+    auto* grids = new QHBoxLayout(allocationsView_);
+    grids->setContentsMargins(0, 0, 0, 0);
+    for (auto [list, name] : {std::pair{&expenseList_, QStringLiteral("expense")}, std::pair{&incomeList_, QStringLiteral("income")}}) {
+        auto* rows = new QWidget;
+        list->rows = new QVBoxLayout(rows);
+        list->rows->addStretch();
+        QScrollArea* rowsArea = scrollArea(name + QStringLiteral("List"), rows);
+        // Rows take the list's width: their names give way rather than scroll.
+        rowsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        standard->addWidget(rowsArea, 1);
+        auto* tiles = new QWidget;
+        list->tiles = new QGridLayout(tiles);
+        list->tiles->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        list->grid = scrollArea(name + QStringLiteral("Grid"), tiles);
+        list->grid->viewport()->installEventFilter(this);
+        grids->addWidget(list->grid, 1);
+    }
+    content_ = new QWidget;
+    auto* content = new QVBoxLayout(content_);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->addWidget(standardView_);
+    content->addWidget(allocationsView_);
+    lists->addWidget(content_, 1);
     split->addWidget(listsView);
-    split->setStretchFactor(1, 3);
+    // The navigator's four figures need room to read.
+    navigator_->view()->setMinimumWidth(260);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 2);
+    split->setSizes({420, 840});
     layout->addWidget(split, 1);
+    updateView();
     reload();
     return view_;
+}
+
+bool ZVBudgetPeriodsController::usesAllocations() const
+{
+    return QBUserDefaults::standardUserDefaults()->boolForKey(UsesAllocationsDefaultsKey);
+}
+
+void ZVBudgetPeriodsController::updateView()
+{
+    if (!content_)
+        return;
+    const bool allocations = usesAllocations();
+    // Both stay in the content; the one not chosen is hidden, taking no room.
+    standardView_->setVisible(!allocations);
+    allocationsView_->setVisible(allocations);
+    {
+        const QSignalBlocker blocker(allocationsSwitch_);
+        allocationsSwitch_->setChecked(allocations);
+    }
+    place(expenseList_, expenseCells_);
+    place(incomeList_, incomeCells_);
 }
 
 bool ZVBudgetPeriodsController::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonDblClick && (watched == expenseTotals_ || watched == incomeTotals_))
         showTransactionsOfItems(watched == expenseTotals_ ? expenseItems() : incomeItems());
+    // The space bar on an all-periods row: the preview of every listed item.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space
+        && (watched == expenseTotals_ || watched == incomeTotals_)) {
+        togglePreview(watched == expenseTotals_ ? expenseItems() : incomeItems(), static_cast<QWidget*>(watched));
+        return true;
+    }
+    // A grid as wide again holds another number of tiles per line.
+    if (event->type() == QEvent::Resize && usesAllocations()) {
+        if (expenseList_.grid && watched == expenseList_.grid->viewport())
+            place(expenseList_, expenseCells_);
+        else if (incomeList_.grid && watched == incomeList_.grid->viewport())
+            place(incomeList_, incomeCells_);
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -186,11 +312,23 @@ void ZVBudgetPeriodsController::setDatabaseManager(QBDatabaseManager* manager)
     if (manager_ == manager)
         return;
     manager_ = manager;
+    requestComputations();
     setBudgets({});
+}
+
+void ZVBudgetPeriodsController::requestComputations() const
+{
+    // Nothing asks for the assignment of splits to periods when a document
+    // opens: the figures of a document just read would stay at zero until
+    // its first edit. The library's first run is a whole pass.
+    if (ZVLibrary* library = manager_ ? ZVLibrary::libraryOf(manager_) : nullptr)
+        library->setNeedsComputeBudgets();
 }
 
 void ZVBudgetPeriodsController::setBudgets(const QList<ZVAbstractBudget*>& budgets)
 {
+    if (!budgets.isEmpty())
+        requestComputations();
     budgets_ = budgets;
     observeBudgets();
     reload();
@@ -318,7 +456,7 @@ void ZVBudgetPeriodsController::updateTotals()
     incomeTotals_->setText(totalsText(incomeItems()));
 }
 
-void ZVBudgetPeriodsController::fill(QVBoxLayout* list, QList<ZVBudgetPeriodCell*>& cells,
+void ZVBudgetPeriodsController::fill(const List& list, QList<ZVBudgetPeriodCell*>& cells,
                                      const QList<ZVBudgetItem*>& items)
 {
     while (cells.size() > items.size())
@@ -332,9 +470,10 @@ void ZVBudgetPeriodsController::fill(QVBoxLayout* list, QList<ZVBudgetPeriodCell
         connect(cell, &ZVBudgetPeriodCell::refreshed, this, [this] {
             QBBufferedCaller::forTarget(this).send(QStringLiteral("updateTotals"), [this] { updateTotals(); });
         });
+        connect(cell, &ZVBudgetPeriodCell::previewRequested, this,
+                [this, cell](ZVBudgetItem* item) { togglePreview({item}, cell); });
         connect(cell, &ZVBudgetPeriodCell::allocationDropped, this,
                 [this](const QStringList& IDs, ZVBudgetItem* receiver) { openAllocation(IDs, receiver); });
-        list->insertWidget(int(cells.size()), cell);
         cells.append(cell);
     }
     for (qsizetype i = 0; i < items.size(); ++i) {
@@ -342,6 +481,26 @@ void ZVBudgetPeriodsController::fill(QVBoxLayout* list, QList<ZVBudgetPeriodCell
             cells[i]->setItem(items[i]);
         else
             cells[i]->refresh();
+    }
+    place(list, cells);
+}
+
+void ZVBudgetPeriodsController::place(const List& list, const QList<ZVBudgetPeriodCell*>& cells) const
+{
+    if (!list.rows)
+        return;
+    const bool tiles = usesAllocations();
+    const int perLine = tilesPerLine(list.grid);
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        ZVBudgetPeriodCell* cell = cells[i];
+        cell->setPresentation(tiles ? ZVBudgetPeriodCell::Presentation::Tile : ZVBudgetPeriodCell::Presentation::Row);
+        list.rows->removeWidget(cell);
+        list.tiles->removeWidget(cell);
+        if (tiles)
+            list.tiles->addWidget(cell, int(i) / perLine, int(i) % perLine);
+        else
+            list.rows->insertWidget(int(i), cell);
+        cell->show();
     }
 }
 
@@ -409,6 +568,55 @@ void ZVBudgetPeriodsController::showTransactionsOfItems(const QList<ZVBudgetItem
             periods += item->displayedPeriods();
     if (showTransactions_)
         showTransactions_(transactionsOfPeriods(periods));
+}
+
+QTreeWidget* ZVBudgetPeriodsController::togglePreview(const QList<ZVBudgetItem*>& items, QWidget* anchor)
+{
+    if (preview_) {
+        preview_->close();
+        preview_ = nullptr;
+        return nullptr;
+    }
+    QList<ZVBudgetItemPeriod*> periods;
+    for (const ZVBudgetItem* item : items)
+        if (item && !item->isDeleted())
+            periods += item->displayedPeriods();
+    const QSet<ZVTransaction*> found = transactionsOfPeriods(periods);
+    if (found.isEmpty() || !anchor)
+        return nullptr;
+    QList<ZVTransaction*> transactions(found.cbegin(), found.cend());
+    std::sort(transactions.begin(), transactions.end(), [](const ZVTransaction* a, const ZVTransaction* b) {
+        return a->date() != b->date() ? a->date() < b->date() : a->ID() < b->ID();
+    });
+    auto* list = new QTreeWidget;
+    list->setObjectName(QStringLiteral("budgetPreview"));
+    list->setRootIsDecorated(false);
+    list->setHeaderLabels({QBLocalizedString(QStringLiteral("BudgetPreviewDate")),
+                           QBLocalizedString(QStringLiteral("BudgetPreviewName")),
+                           QBLocalizedString(QStringLiteral("BudgetPreviewAccount")),
+                           QBLocalizedString(QStringLiteral("BudgetPreviewAmount"))});
+    for (const ZVTransaction* transaction : transactions) {
+        const ZVAbstractAccount* account = transaction->account();
+        auto* row = new QTreeWidgetItem(
+            {QBDateFormatter::formatDate(transaction->date(), QBDateFormatter::ShortStyle),
+             transaction->name().isEmpty() ? transaction->payee() : transaction->name(),
+             account ? account->name() : QString(),
+             QBCurrencyFormatter::formatValue(transaction->amount(), account ? account->currency() : nullptr)});
+        row->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+        list->addTopLevelItem(row);
+    }
+    // Twice the width of the list the request came from.
+    QWidget* from = anchor;
+    while (from->parentWidget() && !qobject_cast<QScrollArea*>(from))
+        from = from->parentWidget();
+    list->resize(2 * from->width(), 300);
+    list->setMinimumSize(list->size());
+    QBPopover* popover = QBPopover::popoverWithContentView(list);
+    popover->setObjectName(QStringLiteral("budgetPreviewPopover"));
+    popover->showRelativeToRect(anchor->rect(), anchor, QBPopover::MaxYEdge,
+                                [](QBPopover* closed) { closed->deleteLater(); });
+    preview_ = popover;
+    return list;
 }
 
 QString ZVBudgetPeriodsController::sheetName() const

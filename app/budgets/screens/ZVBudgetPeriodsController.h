@@ -15,7 +15,10 @@
 #include <vector>
 
 class QBDatabaseManager;
+class QCheckBox;
+class QGridLayout;
 class QPagedPaintDevice;
+class QScrollArea;
 class QDateEdit;
 class QLabel;
 class QTimer;
@@ -27,6 +30,7 @@ class ZVBudgetItemPeriod;
 class ZVBudgetPeriodCell;
 class ZVBudgetPeriodsNavigator;
 class ZVCreateAllocationController;
+class QTreeWidget;
 class ZVTransaction;
 
 // The budgets screen: the items of the selected budgets in two lists,
@@ -37,6 +41,9 @@ class ZVBudgetPeriodsController : public QObject {
 public:
     static inline const QString ExpenseStateKey = QStringLiteral("expenseControllerState");
     static inline const QString IncomeStateKey = QStringLiteral("incomeControllerState");
+    // On: the items as tiles in grids, dragged onto each other to move budget;
+    // off (or unset): one row per item.
+    static inline const QString UsesAllocationsDefaultsKey = QStringLiteral("ZVBudgetPeriodsControllerUsesAllocations");
 
     explicit ZVBudgetPeriodsController(QObject* parent = nullptr);
     ~ZVBudgetPeriodsController() override;
@@ -54,6 +61,13 @@ public:
     const QList<ZVBudgetPeriodCell*>& expenseCells() const { return expenseCells_; }
     const QList<ZVBudgetPeriodCell*>& incomeCells() const { return incomeCells_; }
 
+    // The presentation follows the setting live; both keep the lists' items
+    // and their displayed periods.
+    bool usesAllocations() const;
+    QWidget* standardView() const { return standardView_; }
+    QWidget* allocationsView() const { return allocationsView_; }
+    void updateView();
+
     QDateTime defaultDate() const;
     // An invalid date follows today again.
     void setDefaultDate(const QDateTime& date);
@@ -69,9 +83,13 @@ public:
     // The items of the budgets again (buffered: once per turn of the loop).
     void setNeedsReload();
     void reload();
-    // A new day (local midnight, a clock or zone change): the lists follow
-    // today again unless the user chose the date.
+    // A new day (local midnight, or the clock moved to another day): every
+    // budget of the document drops the current period it kept, so that its
+    // totals are announced anew, and the lists follow today again unless the
+    // user chose the date.
     void dayDidChange();
+    // Run every minute: a clock set to another day counts as a new day.
+    void checkClock();
     // The all-periods row of each list: its items' displayed figures in one currency.
     QString expenseTotalsText() const;
     QString incomeTotalsText() const;
@@ -89,6 +107,12 @@ public:
     void showTransactionsOfItem(ZVBudgetItem* item) const;
     // The all-periods row double-clicked: the transactions of every listed item's displayed periods.
     void showTransactionsOfItems(const QList<ZVBudgetItem*>& items) const;
+
+    // The transactions behind the items' displayed periods, by date, in a
+    // popover beside the anchor, twice the list's width; none when there are
+    // none. A second request closes an open one. Answers the popover's list.
+    QTreeWidget* togglePreview(const QList<ZVBudgetItem*>& items, QWidget* anchor);
+    QWidget* previewPopover() const { return preview_; }
 
     // The budgets' names joined with ", ": the exported file's name and the printed header.
     QString sheetName() const;
@@ -115,15 +139,28 @@ signals:
     void itemDoubleClicked(ZVBudgetItem* item);
 
 private:
-    void fill(QVBoxLayout* list, QList<ZVBudgetPeriodCell*>& cells, const QList<ZVBudgetItem*>& items);
+    struct List {
+        QVBoxLayout* rows = nullptr;
+        QGridLayout* tiles = nullptr;
+        QScrollArea* grid = nullptr;
+    };
+    void fill(const List& list, QList<ZVBudgetPeriodCell*>& cells, const QList<ZVBudgetItem*>& items);
+    void place(const List& list, const QList<ZVBudgetPeriodCell*>& cells) const;
     void observeBudgets();
+    void requestComputations() const;
 
     std::unique_ptr<ZVBudgetPeriodsNavigator> navigator_;
     QPointer<QWidget> allocation_;
+    QPointer<QWidget> preview_;
     QPointer<QWidget> view_;
     QDateEdit* dateEdit_ = nullptr;
-    QVBoxLayout* expenseList_ = nullptr;
-    QVBoxLayout* incomeList_ = nullptr;
+    List expenseList_;
+    List incomeList_;
+    QWidget* content_ = nullptr;
+    QWidget* standardView_ = nullptr;
+    QWidget* allocationsView_ = nullptr;
+    QCheckBox* allocationsSwitch_ = nullptr;
+    int defaultsObserver_ = -1;
     QLabel* expenseTotals_ = nullptr;
     QLabel* incomeTotals_ = nullptr;
     QBDatabaseManager* manager_ = nullptr;
@@ -132,6 +169,8 @@ private:
     QList<ZVBudgetPeriodCell*> incomeCells_;
     QDateTime userDate_;
     QTimer* midnight_ = nullptr;
+    QTimer* clockCheck_ = nullptr;
+    QDate lastDay_;
     void armMidnight();
     std::vector<QBObservation> observations_;
     ShowTransactions showTransactions_;

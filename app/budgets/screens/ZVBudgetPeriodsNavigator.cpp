@@ -16,6 +16,9 @@
 #include "transactions/ZVAmountArithmetic.h"
 
 #include <QHeaderView>
+
+#include <algorithm>
+#include <utility>
 #include <QSet>
 #include <QTreeWidget>
 
@@ -52,6 +55,7 @@ ZVBudgetPeriodsNavigator::ZVBudgetPeriodsNavigator(QObject* parent)
 ZVBudgetPeriodsNavigator::~ZVBudgetPeriodsNavigator()
 {
     QBBufferedCaller::clearInvocationsForTarget(this);
+    rowObservations_.clear();
     observations_.clear();
     delete view_.data();
 }
@@ -151,9 +155,82 @@ ZVCurrency* ZVBudgetPeriodsNavigator::sharedCurrency() const
     return shared;
 }
 
+namespace {
+
+// An item's periods as instants, so that cutting them into the navigator's
+// spans compares numbers instead of converting dates for every span and item.
+class PeriodSpans {
+public:
+    PeriodSpans(ZVBudgetItem* item, const QDateTime& lastDate)
+        : item_(item)
+    {
+        // The spans' periods are made on first need (without undo), as a read of the item does.
+        const QDateTime made = item->endDate().isValid() && item->endDate() < lastDate ? item->endDate() : lastDate;
+        item->periodForDate(made, true);
+        const QList<ZVBudgetItemPeriod*>& periods = item->periods();
+        const QBDuration duration = item->periodDuration();
+        const bool counted = duration.years() > 0 || duration.months() > 0 || duration.weeks() > 0 || duration.days() > 0;
+        if (!counted || periods.isEmpty() || !item->startDate().isValid())
+            return;
+        starts_.reserve(size_t(periods.size()));
+        for (const ZVBudgetItemPeriod* period : periods) {
+            const qint64 start = period->startDate().toMSecsSinceEpoch();
+            if (!starts_.empty() && start <= starts_.back()) {
+                starts_.clear();
+                return;
+            }
+            starts_.push_back(start);
+        }
+        if (starts_.front() != item->startDate().toMSecsSinceEpoch()) {
+            starts_.clear();
+            return;
+        }
+        beyond_ = duration.addToDate(item->startDate(), periods.size()).toMSecsSinceEpoch();
+        usable_ = true;
+    }
+
+    // The item's periodsBetweenDate for the span, by the numbers when they are known.
+    // A span that ends before the item starts holds none of its periods (the
+    // item's own answer would be its first one, counted again in a later row).
+    QList<ZVBudgetItemPeriod*> between(const QDateTime& first, const QDateTime& last) const
+    {
+        if (!usable_)
+            return last < item_->startDate() ? QList<ZVBudgetItemPeriod*>() : item_->periodsBetweenDate(first, last);
+        if (last.toMSecsSinceEpoch() < starts_.front())
+            return {};
+        const qsizetype count = qsizetype(starts_.size());
+        const qsizetype from = std::max<qsizetype>(number(first.toMSecsSinceEpoch()), 0);
+        const qsizetype to = std::clamp<qsizetype>(number(last.toMSecsSinceEpoch()), 0, count - 1);
+        if (from < count && to >= from)
+            return item_->periods().mid(from, to - from + 1);
+        return {};
+    }
+
+private:
+    // The number of the period that would hold the instant: -1 before the
+    // first, the count past the last.
+    qsizetype number(qint64 instant) const
+    {
+        if (instant < starts_.front())
+            return -1;
+        if (instant >= beyond_)
+            return qsizetype(starts_.size());
+        return qsizetype(std::upper_bound(starts_.cbegin(), starts_.cend(), instant) - starts_.cbegin()) - 1;
+    }
+
+    ZVBudgetItem* item_;
+    std::vector<qint64> starts_;
+    qint64 beyond_ = 0;
+    bool usable_ = false;
+};
+
+} // namespace
+
 void ZVBudgetPeriodsNavigator::reloadData()
 {
     QBBufferedCaller::clearInvocationsForTarget(this);
+    rowObservations_.clear();
+    changedRows_.clear();
     if (view_)
         view_->clear();
     groups_.clear();
@@ -164,27 +241,48 @@ void ZVBudgetPeriodsNavigator::reloadData()
         if (const ZVLibrary* library = ZVLibrary::libraryOf(items_.first()->databaseManager()))
             currency = library->firstCurrency();
     const qint64 count = duration_.numberOfPeriodsBetweenDate(startDate_, endDate_, true);
-    for (qint64 k = 0; k < count; ++k) {
+    if (count <= 0)
+        return;
+    const QDateTime lastDate = duration_.addToDate(startDate_, count).addDays(-1);
+    std::vector<PeriodSpans> spans;
+    spans.reserve(size_t(items_.size()));
+    for (ZVBudgetItem* item : std::as_const(items_))
+        spans.emplace_back(item, lastDate);
+    groups_.reserve(size_t(count));
+    for (qint64 k = count - 1; k >= 0; --k) {
         const QDateTime start = duration_.addToDate(startDate_, k);
         const QDateTime end = duration_.addToDate(startDate_, k + 1).addDays(-1);
         QList<ZVBudgetItemPeriod*> periods;
-        for (ZVBudgetItem* item : std::as_const(items_)) {
-            // A span's periods are made on first need (without undo), as a read of the item does.
-            item->periodForDate(start, true);
-            item->periodForDate(end, true);
-            periods += item->periodsBetweenDate(start, end);
-        }
+        for (const PeriodSpans& item : spans)
+            periods += item.between(start, end);
         const QString title = ZVModelSupport::fillFormat(
             QStringLiteral("%@ - %@"), {QBDateFormatter::formatDate(start, QBDateFormatter::ShortStyle),
                                         QBDateFormatter::formatDate(end, QBDateFormatter::ShortStyle)});
-        groups_.insert(groups_.begin(), std::make_unique<ZVBudgetItemPeriodsGroup>(title, currency, periods));
+        // Newest first.
+        groups_.push_back(std::make_unique<ZVBudgetItemPeriodsGroup>(title, currency, periods));
     }
     if (!view_)
         return;
     for (qsizetype row = 0; row < qsizetype(groups_.size()); ++row) {
         view_->addTopLevelItem(new QTreeWidgetItem);
         fillRow(row);
+        // A row's figures follow its group: an amount or a split changed in one of its periods.
+        rowObservations_.push_back(groups_[size_t(row)]->observe(
+            QStringLiteral("expense"), [this, row](QBRuntimeObject*, const QString&, const QBKeyValueChange&) {
+                changedRows_.insert(row);
+                QBBufferedCaller::forTarget(this).send(QStringLiteral("fillChangedRows"), [this] { fillChangedRows(); });
+            }));
     }
+}
+
+void ZVBudgetPeriodsNavigator::fillChangedRows()
+{
+    const QSet<qsizetype> rows = std::exchange(changedRows_, {});
+    if (!view_)
+        return;
+    for (qsizetype row : rows)
+        if (row >= 0 && row < qsizetype(groups_.size()) && row < view_->topLevelItemCount())
+            fillRow(row);
 }
 
 void ZVBudgetPeriodsNavigator::fillRow(qsizetype row)
@@ -210,8 +308,8 @@ void ZVBudgetPeriodsNavigator::fillRow(qsizetype row)
     for (int column = ExpenseColumn; column <= TotalColumn; ++column) {
         const Label& label = labels[column - ExpenseColumn];
         line->setText(column, label.text);
-        if (label.debit)
-            line->setForeground(column, QB::libraryColorNamed(QStringLiteral("Debit"), view_));
+        line->setForeground(column, label.debit ? QB::libraryColorNamed(QStringLiteral("Debit"), view_)
+                                                : view_->palette().text());
     }
     // An extra income is the good news of its column.
     if (missing < QBDecimal::zero())

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <memory>
 #include <vector>
@@ -51,6 +52,7 @@ public:
 private:
     ZVCurrency* sharedCurrency() const;
     void fillRow(qsizetype row);
+    void fillChangedRows();
 
     QPointer<QTreeWidget> view_;
     QList<ZVBudgetItem*> items_;
@@ -59,4 +61,6 @@ private:
     QBDuration duration_ = QBDuration::durationWithMonths(1);
     std::vector<std::unique_ptr<ZVBudgetItemPeriodsGroup>> groups_;
     std::vector<QBObservation> observations_;
+    std::vector<QBObservation> rowObservations_;
+    QSet<qsizetype> changedRows_;
 };

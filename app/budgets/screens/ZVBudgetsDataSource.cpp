@@ -2,6 +2,8 @@
 
 #include "ZVAbstractBudgetController.h"
 #include "ZVBudgetCell.h"
+#include "window/QBOutlineView.h"
+#include "window/QBSectionsController.h"
 #include "ZVBudgetPeriodsController.h"
 #include "budgets/ZVAbstractBudget.h"
 #include "budgets/ZVBudget.h"
@@ -118,6 +120,11 @@ QWidget* ZVBudgetsDataSource::viewForItem(QBTreeNode* node, const QString& colum
     if (!cell) {
         cell = new ZVBudgetCell(cellsOwner_.get());
         cells_.insert(node->ID(), cell);
+        // The list paints its rows from the cells: a cell's new badges need a new paint.
+        QObject::connect(cell, &ZVBudgetCell::badgesChanged, cell, [this] {
+            if (auto* sections = dynamic_cast<QBSectionsController*>(controller()); sections && sections->treeView())
+                sections->treeView()->viewport()->update();
+        });
     }
     if (cell->objectValue() != node->representedObject())
         cell->setObjectValue(node->representedObject());

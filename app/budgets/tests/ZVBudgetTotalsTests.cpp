@@ -289,6 +289,40 @@ TEST_F(ZVBudgetTotalsTest, WithCarryOverAnEditReachesTheRowsFromItsPeriodOnOnly)
     EXPECT_EQ(heard, (std::vector<int>{2, 3, 4}));
 }
 
+// Without carry-over a row hears only of its own periods, through their item.
+TEST_F(ZVBudgetTotalsTest, WithoutCarryOverAnEditReachesItsOwnRowOnly)
+{
+    ZVBudgetItem* rent = addItem(budget, "-100");
+    rent->periodForDate(QB::dateWithYear(2026, 12, 1), true);
+    std::vector<std::unique_ptr<ZVBudgetItemPeriodsGroup>> months;
+    std::vector<int> heard(3, 0);
+    std::vector<QBObservation> tokens;
+    for (int month = 0; month < 3; ++month) {
+        months.push_back(std::make_unique<ZVBudgetItemPeriodsGroup>("Month", euro,
+                                                                     QList<ZVBudgetItemPeriod*>{rent->periods()[month]}));
+        tokens.push_back(months.back()->observe(QStringLiteral("expense"),
+                                                [&heard, month](QBRuntimeObject*, const QString&,
+                                                                const QBKeyValueChange&) { ++heard[month]; }));
+    }
+    const auto readAll = [&] {
+        for (const auto& group : months)
+            (void)group->expense();
+    };
+    const std::vector<std::pair<std::function<void()>, std::vector<int>>> edits{
+        {[&] { rent->periods()[1]->setAmount(decimal("-90")); }, {0, 1, 0}},
+        {[&] { spend(rent->periods()[2], "-20"); }, {0, 1, 1}},
+        {[&] { spend(rent->periods()[0], "-5"); }, {1, 1, 1}},
+    };
+    readAll();
+    for (const auto& [apply, expected] : edits) {
+        apply();
+        EXPECT_EQ(heard, expected);
+        readAll();
+    }
+    EXPECT_EQ(months[1]->budgetedExpense(), decimal("-90"));
+    EXPECT_EQ(months[2]->expense(), decimal("-20"));
+}
+
 TEST_F(ZVBudgetTotalsTest, APeriodGroupConvertsIntoItsCurrencyAndEndsWithItsLastDay)
 {
     ZVCurrency* pound = addCurrency("GBP", "2");

@@ -209,6 +209,54 @@ TEST_F(ZVBudgetsComputationTest, RemainingTransactionsAreLeftAlone)
     EXPECT_EQ(split->category(), food);
 }
 
+// A split moved to another transaction: the period it counts in shows what
+// it now adds at once; moved to another month it leaves that period at once
+// and the computation gives it the new month's. The undo takes it back.
+TEST_F(ZVBudgetsComputationTest, ASplitMovedToAnotherTransactionReachesItsPeriodsAtOnce)
+{
+    ZVBudget* home = addBudget(QStringLiteral("Home"), {account});
+    ZVBudgetItem* foodItem = addItem(home, food, QStringLiteral("-100"));
+    ZVTransactionSplit* moved = book(day(2026, 6, 3), QStringLiteral("-30"), food);
+    ZVTransactionSplit* planned = book(day(2026, 6, 10), QStringLiteral("-5"), food, nullptr,
+                                       ZVTransactionStatus::plannedStatus());
+    ZVTransactionSplit* july = book(day(2026, 7, 5), QStringLiteral("-1"), food);
+    library->computeBudgets();
+    ZVBudgetItemPeriod* june = periodOf(foodItem, day(2026, 6, 1));
+    ZVBudgetItemPeriod* julyPeriod = periodOf(foodItem, day(2026, 7, 1));
+    ASSERT_EQ(periodOfSplit(moved), june);
+    EXPECT_EQ(june->balance(), decimal(QStringLiteral("-30")));
+    EXPECT_EQ(june->plannedBalance(), decimal(QStringLiteral("-5")));
+
+    const auto move = [this](ZVTransactionSplit* split, ZVAbstractTransaction* into) {
+        step([&] {
+            ZVAbstractTransaction* from = split->transaction();
+            QList<ZVAbstractTransactionSplit*> left = from->splits();
+            left.removeAll(split);
+            from->setSplits(left);
+            into->setSplits(into->splits() + QList<ZVAbstractTransactionSplit*>{split});
+        });
+    };
+    // Into the planned transaction of the same month: planned now, before any computation.
+    move(moved, planned->transaction());
+    EXPECT_EQ(periodOfSplit(moved), june);
+    EXPECT_TRUE(june->balance().isZero());
+    EXPECT_EQ(june->plannedBalance(), decimal(QStringLiteral("-35")));
+
+    // Into July's transaction: out of June at once, into July by the computation it asked for.
+    move(moved, july->transaction());
+    EXPECT_EQ(periodOfSplit(moved), nullptr);
+    EXPECT_EQ(june->plannedBalance(), decimal(QStringLiteral("-5")));
+    settle();
+    EXPECT_EQ(periodOfSplit(moved), julyPeriod);
+    EXPECT_EQ(julyPeriod->balance(), decimal(QStringLiteral("-31")));
+
+    undo();
+    settle();
+    EXPECT_EQ(periodOfSplit(moved), june);
+    EXPECT_EQ(june->plannedBalance(), decimal(QStringLiteral("-35")));
+    EXPECT_EQ(julyPeriod->balance(), decimal(QStringLiteral("-1")));
+}
+
 struct EditorCase {
     const char* name;
     QList<QDateTime> dates;

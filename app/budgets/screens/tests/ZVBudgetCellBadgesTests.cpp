@@ -126,3 +126,20 @@ TEST_F(ZVBudgetCellBadgesTest, NoBadgesBeforeStartOrOnceEnded)
 }
 
 } // namespace
+
+namespace {
+
+// A budgeted amount changed in the current period reaches the row's badge.
+TEST_F(ZVBudgetCellBadgesTest, FollowsACurrentPeriodsNewAmount)
+{
+    ZVBudgetItem* food_ = addItem(budget, food, QStringLiteral("-100"));
+    ZVBudgetCell cell;
+    cell.resize(WideCell, 24);
+    cell.setObjectValue(budget);
+    EXPECT_EQ(cell.expenseView()->text(), text("BudgetRemainingToSpend", "100"));
+    periodOf(food_, day(2026, 6, 1))->setAmount(decimal(QStringLiteral("-150")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cell.expenseView()->text(), text("BudgetRemainingToSpend", "150"));
+}
+
+} // namespace

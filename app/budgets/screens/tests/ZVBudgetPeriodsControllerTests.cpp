@@ -15,6 +15,7 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -240,6 +241,84 @@ TEST_F(ZVBudgetPeriodsControllerTest, ModifiedBudgetedAmountGoesIntoEveryDisplay
     item->setDisplayedPeriods({});
     cell->refresh();
     EXPECT_FALSE(cell->modifyButton()->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// A new day, by midnight or by a clock set forward: every budget of the
+// document, shown or not, drops its current period and announces its totals;
+// a date the user chose stays. The same day again announces nothing.
+TEST_F(ZVBudgetPeriodsControllerTest, ANewDayAnnouncesEveryBudgetsTotals)
+{
+    ZVBudget* shown = addBudget(QStringLiteral("Home"), {account});
+    ZVBudgetItem* groceries = addItem(shown, food, QStringLiteral("-100"));
+    ZVBudget* hidden = addBudget(QStringLiteral("Trip"), {account});
+    ZVBudgetItem* dining = addItem(hidden, restaurant, QStringLiteral("-40"));
+    book(day(2026, 6, 3), QStringLiteral("-30"), food)->setBudgetItemPeriod(periodOf(groceries, day(2026, 6, 3)));
+    ZVBudgetPeriodsController screen;
+    screen.setDatabaseManager(manager.get());
+    screen.view();
+    screen.setBudgets({shown});
+    screen.setDefaultDate(day(2026, 5, 10));
+    EXPECT_EQ(shown->expense(), decimal(QStringLiteral("-30")));
+    EXPECT_EQ(hidden->budgetedExpense(), decimal(QStringLiteral("-40")));
+    int announced = 0;
+    const auto count = [&announced](QBRuntimeObject*, const QString&, const QBKeyValueChange&) { ++announced; };
+    QBObservation first = shown->observe(QStringLiteral("expense"), count);
+    QBObservation second = hidden->observe(QStringLiteral("budgetedExpense"), count);
+
+    screen.checkClock();
+    EXPECT_EQ(announced, 0);
+    QBClock::setFixedNow(day(2026, 7, 2));
+    screen.checkClock();
+    EXPECT_GE(announced, 2);
+    ASSERT_TRUE(groceries->currentPeriodIfCached());
+    EXPECT_EQ(groceries->currentPeriodIfCached()->startDate(), day(2026, 7, 1));
+    ASSERT_TRUE(dining->currentPeriodIfCached());
+    EXPECT_EQ(dining->currentPeriodIfCached()->startDate(), day(2026, 7, 1));
+    EXPECT_TRUE(shown->expense().isZero());
+    EXPECT_EQ(shownStart(groceries), day(2026, 5, 1));
+    const int before = announced;
+    screen.checkClock();
+    EXPECT_EQ(announced, before);
+}
+
+// The preview lists the transactions behind the displayed periods by date;
+// none behind them gives no preview; asking again closes it.
+TEST_F(ZVBudgetPeriodsControllerTest, PreviewListsTheDisplayedPeriodsTransactions)
+{
+    ZVBudget* budget = addBudget(QStringLiteral("Home"), {account});
+    ZVBudgetItem* item = addItem(budget, food, QStringLiteral("-100"));
+    ZVBudgetItem* other = addItem(budget, restaurant, QStringLiteral("-50"));
+    ZVTransactionSplit* late = book(day(2026, 6, 9), QStringLiteral("-30"), food);
+    late->transaction()->setName(QStringLiteral("Market"));
+    late->setBudgetItemPeriod(periodOf(item, day(2026, 6, 9)));
+    ZVTransactionSplit* early = book(day(2026, 6, 2), QStringLiteral("-12"), food);
+    early->transaction()->setName(QStringLiteral("Bakery"));
+    early->setBudgetItemPeriod(periodOf(item, day(2026, 6, 2)));
+    ZVBudgetPeriodsController screen;
+    screen.setDatabaseManager(manager.get());
+    QWidget* view = screen.view();
+    view->resize(900, 600);
+    view->show();
+    screen.setBudgets({budget});
+    ASSERT_EQ(screen.expenseCells().size(), 2);
+
+    EXPECT_FALSE(screen.togglePreview({other}, screen.expenseCells()[1]));
+    EXPECT_FALSE(screen.previewPopover());
+    QTest::keyClick(screen.expenseCells()[0], Qt::Key_Space);
+    ASSERT_TRUE(screen.previewPopover());
+    auto* list = screen.previewPopover()->findChild<QTreeWidget*>(QStringLiteral("budgetPreview"));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("Bakery"));
+    EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("Market"));
+    EXPECT_GT(list->width(), screen.expenseCells()[0]->width());
+    EXPECT_FALSE(screen.togglePreview({item}, screen.expenseCells()[0]));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(screen.previewPopover() && screen.previewPopover()->isVisible());
 }
 
 } // namespace

@@ -66,6 +66,38 @@ TEST_F(ZVBudgetPeriodsNavigatorTest, StartIsTheEarliestAmongTheItems)
     EXPECT_TRUE(navigator.groups().empty());
 }
 
+// Whatever the items' durations, starts and ends, each row holds every item's
+// periods of its span as the item itself cuts them, and none of an item not
+// started by the span's end.
+TEST_F(ZVBudgetPeriodsNavigatorTest, EachRowHoldsEveryItemsPeriodsOfItsSpan)
+{
+    ZVBudgetItem* monthly = addItem(budget, food, QStringLiteral("-100"), day(2026, 1, 1));
+    ZVBudgetItem* shortOne = addItem(budget, restaurant, QStringLiteral("-50"), day(2026, 3, 15));
+    shortOne->setEndDate(day(2026, 5, 20));
+    ZVBudgetItem* weekly = addItem(budget, nullptr, QStringLiteral("-10"), day(2026, 2, 2));
+    weekly->setDuration(QBDuration::durationWithWeeks(1));
+    ZVBudgetItem* yearly = addItem(budget, food, QStringLiteral("300"), day(2025, 7, 1));
+    yearly->setDuration(QBDuration::durationWithYears(1));
+    for (const QBDuration& duration : {QBDuration::durationWithMonths(1), QBDuration::durationWithWeeks(1)}) {
+        navigator.setItems({monthly, shortOne, weekly, yearly});
+        navigator.setDuration(duration);
+        navigator.reloadData();
+        const std::vector<ZVBudgetItemPeriodsGroup*> rows = navigator.groups();
+        const qint64 count = duration.numberOfPeriodsBetweenDate(navigator.startDate(), navigator.endDate(), true);
+        ASSERT_EQ(qint64(rows.size()), count);
+        for (qint64 k = 0; k < count; ++k) {
+            const QDateTime start = duration.addToDate(navigator.startDate(), k);
+            const QDateTime end = duration.addToDate(navigator.startDate(), k + 1).addDays(-1);
+            QList<ZVBudgetItemPeriod*> expected;
+            for (ZVBudgetItem* item : {monthly, shortOne, weekly, yearly})
+                if (!(end < item->startDate()))
+                    expected += item->periodsBetweenDate(start, end);
+            EXPECT_EQ(rows[size_t(count - 1 - k)]->periods(), expected) << start.toString().toStdString();
+        }
+        navigator.setItems({});
+    }
+}
+
 TEST_F(ZVBudgetPeriodsNavigatorTest, SelectedRowsSetTheDisplayedPeriods)
 {
     ZVBudgetItem* food_ = addItem(budget, food, QStringLiteral("-100"), day(2026, 4, 1));
@@ -83,6 +115,12 @@ TEST_F(ZVBudgetPeriodsNavigatorTest, SelectedRowsSetTheDisplayedPeriods)
     // Nothing selected leaves them as they are.
     list->clearSelection();
     EXPECT_EQ(food_->displayedPeriods().size(), 2);
+    // A row's figures follow an amount changed in one of its periods.
+    const QString april = list->topLevelItem(2)->text(ZVBudgetPeriodsNavigator::ExpenseColumn);
+    food_->periods().first()->setAmount(decimal(QStringLiteral("-130")));
+    QCoreApplication::processEvents();
+    EXPECT_NE(list->topLevelItem(2)->text(ZVBudgetPeriodsNavigator::ExpenseColumn), april);
+    EXPECT_TRUE(list->topLevelItem(2)->text(ZVBudgetPeriodsNavigator::ExpenseColumn).contains(u"130"));
 }
 
 } // namespace

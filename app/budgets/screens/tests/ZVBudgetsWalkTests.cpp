@@ -20,7 +20,9 @@
 #include "controls/QBBadgeView.h"
 #include "controls/QBProgressBar.h"
 #include "document/QBDocumentController.h"
+#include "foundation/QBClock.h"
 #include "foundation/QBCurrencyFormatter.h"
+#include "foundation/QBDateExtensions.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
 #include "platform/QBLocalizedString.h"
@@ -33,15 +35,18 @@
 #include "transaction-list/ZVTransactionsController.h"
 #include "transaction-list/ZVTransactionsDataSource.h"
 #include "transactions/ZVTransaction.h"
+#include "transactions/ZVTransactionSplit.h"
 #include "transactions/ZVTransactionStatus.h"
 #include "window/QBAttachedWindow.h"
 #include "window/QBOutlineView.h"
 #include "window/QBTreeNode.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
@@ -198,6 +203,8 @@ TEST_F(ZVBudgetsWalkTest, NewBudgetItemsCellsSaveReopenAndUndo)
     }
     EXPECT_EQ(screen->expenseCells()[0]->budgetedText(),
               QBCurrencyFormatter::formatValue(QBDecimal::fromString(u"300"), currency));
+    EXPECT_FALSE(screen->expenseCells()[0]->imageView()->pixmap().isNull())
+        << screen->expenseCells()[0]->imageName().toStdString();
     // The row's badges.
     QBTreeNode* row = budgets()->nodeWithID(QBTreeNodesDataSource::IDOfObject(budget));
     ASSERT_TRUE(row);
@@ -224,8 +231,34 @@ TEST_F(ZVBudgetsWalkTest, NewBudgetItemsCellsSaveReopenAndUndo)
     endEvent();
     editor = openEditor();
     ASSERT_TRUE(editor);
+    // An item the sheet did not add asks whether the past periods change too.
     typeAmount(editor, 0, QStringLiteral("350"));
+    EXPECT_EQ(expense->amount(), QBDecimal::fromString(u"-300"));
+    {
+        QBAlert* question = editor->amountQuestion();
+        ASSERT_TRUE(question) << "no question for an existing item's amount";
+        ASSERT_EQ(question->buttons().size(), 2);
+        EXPECT_EQ(question->buttons()[1]->text(), QBLocalizedString(QStringLiteral("AllPeriods")));
+        QTest::mouseClick(question->buttons()[1], Qt::LeftButton);
+        endEvent();
+    }
     EXPECT_EQ(expense->amount(), QBDecimal::fromString(u"-350"));
+    EXPECT_EQ(expense->displayedPeriods().value(0)->amount(), QBDecimal::fromString(u"-350"));
+    // The end-date command over the selected item: the end of this month, one step.
+    EXPECT_FALSE(editor->modifyEndDateButton()->isEnabled());
+    editor->itemsTable()->selectRow(0);
+    ASSERT_TRUE(editor->modifyEndDateButton()->isEnabled());
+    QTest::mouseClick(editor->modifyEndDateButton(), Qt::LeftButton);
+    endEvent();
+    {
+        auto* alert = document->window()->findChild<QBAlert*>(QStringLiteral("modifyDatesAlert"));
+        ASSERT_TRUE(alert);
+        QTest::mouseClick(alert->buttons().first(), Qt::LeftButton);
+        endEvent();
+    }
+    ASSERT_TRUE(expense->endDate().isValid());
+    EXPECT_EQ(expense->endDate().date(), QB::endOfMonth(QBClock::now()).date());
+    EXPECT_FALSE(income->endDate().isValid());
     ASSERT_TRUE(qobject_cast<QBAttachedWindow*>(editor->view()->window())->validateSheet());
     endEvent();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -233,11 +266,28 @@ TEST_F(ZVBudgetsWalkTest, NewBudgetItemsCellsSaveReopenAndUndo)
     EXPECT_EQ(screen->expenseCells()[0]->budgetedText(),
               QBCurrencyFormatter::formatValue(QBDecimal::fromString(u"350"), currency));
 
-    // The income tile dragged onto the expense tile: only this window's tiles
-    // count, the IDs are looked up again, and the popover moves the typed amount.
+    // The standard rows drag nowhere; the bar's switch turns them into tiles at once,
+    // the same items showing the same periods.
     ZVBudgetPeriodCell* expenseTile = screen->expenseCells()[0];
     ZVBudgetPeriodCell* incomeTile = screen->incomeCells()[0];
     std::unique_ptr<QMimeData> dragged(incomeTile->makeDragData());
+    EXPECT_FALSE(expenseTile->acceptsDragFrom(incomeTile, dragged.get()));
+    EXPECT_TRUE(screen->standardView()->isVisible());
+    const QList<ZVBudgetItemPeriod*> shownBefore = expense->displayedPeriods();
+    auto* allocationsSwitch = screen->view()->findChild<QCheckBox*>(QStringLiteral("usesAllocations"));
+    ASSERT_TRUE(allocationsSwitch);
+    QTest::mouseClick(allocationsSwitch, Qt::LeftButton);
+    endEvent();
+    EXPECT_TRUE(QBUserDefaults::standardUserDefaults()->boolForKey(ZVBudgetPeriodsController::UsesAllocationsDefaultsKey));
+    EXPECT_TRUE(screen->allocationsView()->isVisible());
+    EXPECT_FALSE(screen->standardView()->isVisible());
+    ASSERT_EQ(screen->expenseCells().value(0), expenseTile);
+    EXPECT_EQ(expenseTile->presentation(), ZVBudgetPeriodCell::Presentation::Tile);
+    EXPECT_TRUE(screen->allocationsView()->isAncestorOf(expenseTile));
+    EXPECT_EQ(expense->displayedPeriods(), shownBefore);
+
+    // The income tile dragged onto the expense tile: only this window's tiles
+    // count, the IDs are looked up again, and the popover moves the typed amount.
     EXPECT_TRUE(expenseTile->acceptsDragFrom(incomeTile, dragged.get()));
     EXPECT_FALSE(expenseTile->acceptsDragFrom(expenseTile, dragged.get()));
     ZVBudgetPeriodCell stranger;
@@ -289,9 +339,17 @@ TEST_F(ZVBudgetsWalkTest, NewBudgetItemsCellsSaveReopenAndUndo)
         EXPECT_TRUE(stored->items()[1]->isIncome());
     }
 
+    // Back to rows, set by the setting itself.
+    QBUserDefaults::standardUserDefaults()->removeObjectForKey(ZVBudgetPeriodsController::UsesAllocationsDefaultsKey);
+    EXPECT_TRUE(screen->standardView()->isVisible());
+    EXPECT_FALSE(allocationsSwitch->isChecked());
+    EXPECT_EQ(expenseTile->presentation(), ZVBudgetPeriodCell::Presentation::Row);
+
     // Every step undone, last first.
     undoStep(QStringLiteral("BudgetMoveAction"));
     EXPECT_TRUE(expense->displayedPeriods().first()->receivedAllocations().isEmpty());
+    undoStep(QStringLiteral("BudgetEndDateAction"));
+    EXPECT_FALSE(expense->endDate().isValid());
     undoStep(QStringLiteral("BudgetChangeAmountAction"));
     EXPECT_EQ(expense->amount(), QBDecimal::fromString(u"-300"));
     undoStep(QStringLiteral("BudgetChangeAmountAction"));
@@ -365,13 +423,86 @@ TEST_F(ZVBudgetsWalkTest, ASidebarBudgetShowsItsItemsAndTheNavigatorChoosesTheir
         ASSERT_TRUE(alert);
         auto* field = alert->findChild<QLineEdit*>(QStringLiteral("budgetedAmount"));
         ASSERT_TRUE(field);
+        // An unreadable amount marks the field and holds OK back; it reads again once mended.
+        QTest::keyClicks(field, QStringLiteral("x"));
+        EXPECT_TRUE(field->property("unreadable").toBool());
+        EXPECT_FALSE(alert->buttons().first()->isEnabled());
+        QTest::mouseClick(alert->buttons().first(), Qt::LeftButton);
+        endEvent();
+        EXPECT_TRUE(alert->isVisible());
+        EXPECT_EQ(periods.first()->amount(), before);
         field->setText(cell->item()->isIncome() ? QStringLiteral("123") : QStringLiteral("-123"));
+        EXPECT_FALSE(field->property("unreadable").toBool());
+        ASSERT_TRUE(alert->buttons().first()->isEnabled());
         QTest::mouseClick(alert->buttons().first(), Qt::LeftButton);
         endEvent();
         for (const ZVBudgetItemPeriod* period : periods)
             EXPECT_EQ(period->amount().absoluteDecimalNumber(), QBDecimal::fromString(u"123"));
         undoStep(QStringLiteral("BudgetModifyPeriodsAction"));
         EXPECT_EQ(periods.first()->amount(), before);
+    }
+
+    // A split moved into a transaction of an earlier month: its tile's figure follows at once,
+    // and the undo brings it back.
+    {
+        ZVBudgetPeriodCell* cell = nullptr;
+        ZVTransactionSplit* split = nullptr;
+        for (ZVBudgetPeriodCell* each : screen->expenseCells() + screen->incomeCells())
+            for (ZVBudgetItemPeriod* period : each->item()->displayedPeriods())
+                for (ZVTransactionSplit* candidate : period->splits())
+                    if (!cell && candidate->transaction() && candidate->transaction()->account())
+                        cell = each, split = candidate;
+        ASSERT_TRUE(cell && split) << "a household item has a split in its displayed periods";
+        ZVBudgetItem* item = cell->item();
+        const QBDecimal before = item->displayedBalance();
+        const QString beforeText = cell->balanceText();
+        auto* from = split->transaction();
+        auto* account = dynamic_cast<ZVAccount*>(from->account());
+        ASSERT_TRUE(account);
+        undoManager()->beginUndoGrouping();
+        auto* earlier = QBDatabaseObject::create<ZVTransaction>(document->zvDatabaseManager());
+        account->addTransactions({earlier});
+        earlier->setDate(item->displayedPeriods().first()->startDate().addMonths(-3));
+        QList<ZVAbstractTransactionSplit*> left = from->splits();
+        left.removeAll(split);
+        from->setSplits(left);
+        earlier->setSplits({split});
+        undoManager()->setActionName(QStringLiteral("Move Split"));
+        undoManager()->endUndoGrouping();
+        EXPECT_EQ(split->budgetItemPeriod(), nullptr);
+        EXPECT_NE(item->displayedBalance(), before);
+        endEvent();
+        EXPECT_NE(cell->balanceText(), beforeText);
+        EXPECT_EQ(cell->balanceText(), QBCurrencyFormatter::formatValue(item->displayedBalance().absoluteDecimalNumber(),
+                                                                        item->budget()->currency()));
+        choose(QStringLiteral("undo:"));
+        endEvent();
+        EXPECT_EQ(item->displayedBalance(), before);
+        EXPECT_EQ(cell->balanceText(), beforeText);
+
+        // The space bar on the tile previews those transactions; again, it closes.
+        cell->setFocus();
+        QTest::keyClick(cell, Qt::Key_Space);
+        ASSERT_TRUE(screen->previewPopover());
+        EXPECT_TRUE(screen->previewPopover()->isVisible());
+        QTest::keyClick(cell, Qt::Key_Space);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(screen->previewPopover() && screen->previewPopover()->isVisible());
+    }
+
+    // The clock set to another month: every item's current period follows at the next check.
+    {
+        const QDateTime later = QB::startOfMonth(QBClock::now()).addMonths(1).addDays(1);
+        {
+            QBScopedClock clock(later);
+            screen->checkClock();
+            for (ZVBudgetItem* item : budget->items())
+                if (const ZVBudgetItemPeriod* current = item->currentPeriodIfCached())
+                    EXPECT_TRUE(current->startDate() <= later && later < current->endDate().addDays(1))
+                        << item->title().toStdString();
+            EXPECT_EQ(screen->defaultDate().date(), later.date());
+        }
+        screen->checkClock();
     }
 
     // File > Print reaches the screen's table.
