@@ -45,8 +45,10 @@
 #include "sync/http/QBAnalytics.h"
 #include "window/QBMainViewController.h"
 #include "window/QBMainViewControllerButton.h"
+#include "library/screens/ZVTransactionsPreviews.h"
 #include "transaction-list/ZVTransactionsController.h"
 #include "transaction-list/ZVTransactionsDataSource.h"
+#include "transaction-list/ZVTransactionsPreviewController.h"
 #include "transaction-list/ZVTransactionsScreenProtocols.h"
 #include "window/QBSection.h"
 #include "window/QBSingleDataSourceSectionsController.h"
@@ -61,6 +63,16 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The screens below the transactions screen's library (reports, budgets, invoices) preview
+// with its list of transactions, made here where both are in reach.
+const int previewsRegistered = ZVTransactionsPreviews::setFactory([](QBDatabaseManager* manager,
+                                                                     const QSet<ZVTransaction*>& transactions) {
+    auto preview = std::make_unique<ZVTransactionsPreviewController>();
+    preview->setDatabaseManager(manager);
+    preview->setTransactions(transactions);
+    return std::unique_ptr<QBViewController>(std::move(preview));
+});
 
 const QString UnclassifiedTransactions = QStringLiteral("UnclassifiedTransactions");
 const QString Scheduler = QStringLiteral("Scheduler");

@@ -13,8 +13,6 @@
 #include "reports/ZVReportType.h"
 #include "reports/ZVStatisticsGroupingKeyPath.h"
 #include "reports/ZVStatisticsItem.h"
-#include "reports/screens/ZVReportPreviews.h"
-#include "transaction-list/ZVTransactionsPreviewController.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
 #include "transactions/ZVTransaction.h"
 
@@ -37,15 +35,6 @@ constexpr int GroupingHeight = 90;
 
 using K = ZVStatisticsGroupingKeyPath;
 
-// The report screens sit below the transactions screen's library: their previews are
-// its lists of transactions, made here where both are in reach.
-const int previewsRegistered = ZVReportPreviews::setFactory([](QBDatabaseManager* manager,
-                                                               const QSet<ZVTransaction*>& transactions) {
-    auto preview = std::make_unique<ZVTransactionsPreviewController>();
-    preview->setDatabaseManager(manager);
-    preview->setTransactions(transactions);
-    return std::unique_ptr<QBViewController>(std::move(preview));
-});
 
 } // namespace
 

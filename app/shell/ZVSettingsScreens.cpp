@@ -11,7 +11,6 @@
 #include "accounts/ZVAccount.h"
 #include "platform/QBUserDefaults.h"
 #include "transaction-list/ZVAbstractTransactionsDataSource.h"
-#include "transaction-list/ZVTransactionsPreviewController.h"
 #include "invoicing/screens/ZVClientController.h"
 #include "invoicing/screens/ZVClientsDataSource.h"
 #include "invoicing/screens/ZVCompaniesDataSource.h"
@@ -28,7 +27,6 @@
 #include "window/QBSingleDataSourceSectionsController.h"
 
 #include <QMenu>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -178,19 +176,6 @@ ZVLibraryController::Screen invoicesScreen(ZVLibraryController* library)
         tree->showOnly(transactions);
         tree->setSelectedObjects(QList<QBRuntimeObject*>(accounts.cbegin(), accounts.cend()));
         tree->showOnly(transactions);
-    });
-    // The preview's list lives in a box that owns it, so it goes with the popover.
-    invoices->setPreviewMaker([](QBDatabaseManager* manager, const QList<ZVTransaction*>& transactions) -> QWidget* {
-        auto* box = new QWidget;
-        box->setObjectName(QStringLiteral("ZVInvoicePaymentsPreview"));
-        auto* preview = new ZVTransactionsPreviewController(box);
-        preview->setDatabaseManager(manager);
-        preview->setTransactions(transactions);
-        auto* layout = new QVBoxLayout(box);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(preview->view());
-        box->resize(box->width(), 240);
-        return box;
     });
     ZVLibraryController::Screen made = controllerScreen(screen, ZVInvoicesController::StateKey);
     made.barView = [screen] { return screen->barView(); };

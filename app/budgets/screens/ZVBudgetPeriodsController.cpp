@@ -1,5 +1,7 @@
 #include "ZVBudgetPeriodsController.h"
 
+#include "library/screens/ZVTransactionsPreviews.h"
+
 #include "ZVBudgetAllPeriodsTotals.h"
 #include "ZVBudgetPeriodCell.h"
 #include "ZVBudgetPeriodsNavigator.h"
@@ -49,7 +51,6 @@
 #include <QSet>
 #include <QSplitter>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -570,7 +571,7 @@ void ZVBudgetPeriodsController::showTransactionsOfItems(const QList<ZVBudgetItem
         showTransactions_(transactionsOfPeriods(periods));
 }
 
-QTreeWidget* ZVBudgetPeriodsController::togglePreview(const QList<ZVBudgetItem*>& items, QWidget* anchor)
+QWidget* ZVBudgetPeriodsController::togglePreview(const QList<ZVBudgetItem*>& items, QWidget* anchor)
 {
     if (preview_) {
         preview_->close();
@@ -584,32 +585,13 @@ QTreeWidget* ZVBudgetPeriodsController::togglePreview(const QList<ZVBudgetItem*>
     const QSet<ZVTransaction*> found = transactionsOfPeriods(periods);
     if (found.isEmpty() || !anchor)
         return nullptr;
-    QList<ZVTransaction*> transactions(found.cbegin(), found.cend());
-    std::sort(transactions.begin(), transactions.end(), [](const ZVTransaction* a, const ZVTransaction* b) {
-        return a->date() != b->date() ? a->date() < b->date() : a->ID() < b->ID();
-    });
-    auto* list = new QTreeWidget;
-    list->setObjectName(QStringLiteral("budgetPreview"));
-    list->setRootIsDecorated(false);
-    list->setHeaderLabels({QBLocalizedString(QStringLiteral("BudgetPreviewDate")),
-                           QBLocalizedString(QStringLiteral("BudgetPreviewName")),
-                           QBLocalizedString(QStringLiteral("BudgetPreviewAccount")),
-                           QBLocalizedString(QStringLiteral("BudgetPreviewAmount"))});
-    for (const ZVTransaction* transaction : transactions) {
-        const ZVAbstractAccount* account = transaction->account();
-        auto* row = new QTreeWidgetItem(
-            {QBDateFormatter::formatDate(transaction->date(), QBDateFormatter::ShortStyle),
-             transaction->name().isEmpty() ? transaction->payee() : transaction->name(),
-             account ? account->name() : QString(),
-             QBCurrencyFormatter::formatValue(transaction->amount(), account ? account->currency() : nullptr)});
-        row->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
-        list->addTopLevelItem(row);
-    }
     // Twice the width of the list the request came from.
     QWidget* from = anchor;
     while (from->parentWidget() && !qobject_cast<QScrollArea*>(from))
         from = from->parentWidget();
-    list->resize(2 * from->width(), 300);
+    QWidget* list = ZVTransactionsPreviews::previewViewForTransactions(found, databaseManager(), 2 * from->width());
+    if (!list)
+        return nullptr;
     list->setMinimumSize(list->size());
     QBPopover* popover = QBPopover::popoverWithContentView(list);
     popover->setObjectName(QStringLiteral("budgetPreviewPopover"));

@@ -111,7 +111,7 @@ public:
     // The transactions behind the items' displayed periods, by date, in a
     // popover beside the anchor, twice the list's width; none when there are
     // none. A second request closes an open one. Answers the popover's list.
-    QTreeWidget* togglePreview(const QList<ZVBudgetItem*>& items, QWidget* anchor);
+    QWidget* togglePreview(const QList<ZVBudgetItem*>& items, QWidget* anchor);
     QWidget* previewPopover() const { return preview_; }
 
     // The budgets' names joined with ", ": the exported file's name and the printed header.

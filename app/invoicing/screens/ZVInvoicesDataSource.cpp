@@ -1,5 +1,7 @@
 #include "ZVInvoicesDataSource.h"
 
+#include "library/screens/ZVTransactionsPreviews.h"
+
 #include "ZVInvoiceAmountCell.h"
 #include "ZVInvoiceClientCell.h"
 #include "ZVInvoiceCompanyCell.h"
@@ -909,13 +911,10 @@ void ZVInvoicesDataSource::showPayments(ZVInvoice* invoice)
 QWidget* ZVInvoicesDataSource::previewViewControllerForObjects(const QList<QBRuntimeObject*>& objects) const
 {
     const QList<ZVTransaction*> transactions = paymentsOf(qbObjectsOfType<ZVInvoice>(objects));
-    if (transactions.isEmpty() || !makePreview_)
-        return nullptr;
-    QWidget* view = makePreview_(databaseManager(), transactions);
     auto* controller = dynamic_cast<QBSectionsController*>(this->controller());
-    if (view && controller && controller->treeView())
-        view->resize(controller->treeView()->width(), view->height());
-    return view;
+    const int width = controller && controller->treeView() ? controller->treeView()->width() : 0;
+    return ZVTransactionsPreviews::previewViewForTransactions(QSet<ZVTransaction*>(transactions.cbegin(), transactions.cend()),
+                                                              databaseManager(), width);
 }
 
 void ZVInvoicesDataSource::import()

@@ -55,8 +55,6 @@ public:
     void setLibraryController(QBSectionsController* library) { libraryController_ = library; }
     void setTransactionsPresenter(TransactionsPresenter presenter) { presentTransactions_ = std::move(presenter); }
     // The view that previews given transactions (the transaction list lives in a layer above).
-    using PreviewMaker = std::function<QWidget*(QBDatabaseManager* manager, const QList<ZVTransaction*>& transactions)>;
-    void setPreviewMaker(PreviewMaker maker) { makePreview_ = std::move(maker); }
 
     void setDatabaseManager(QBDatabaseManager* manager) override;
     // The amount, date, progress, company, type, currency and client columns draw with their cells.
@@ -136,7 +134,6 @@ private:
     QPointer<QBMainViewControllerButton> templatesButton_;
     QPointer<QBSectionsController> libraryController_;
     TransactionsPresenter presentTransactions_;
-    PreviewMaker makePreview_;
     std::unique_ptr<QBCSVImportController> importController_;
     std::unique_ptr<QBObserver> companiesMenuObserver_;
     std::unique_ptr<QBObserver> clientsMenuObserver_;

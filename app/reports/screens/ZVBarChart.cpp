@@ -2,7 +2,7 @@
 
 #include "ZVPieChartStatisticsDataSource.h"
 
-#include "ZVReportPreviews.h"
+#include "library/screens/ZVTransactionsPreviews.h"
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
 #include "controls/QBColorExtensions.h"
@@ -439,7 +439,7 @@ std::unique_ptr<QBViewController> ZVBarChart::previewViewControllerForPoint(cons
         return nullptr;
     const QScrollArea* area = scrollView();
     std::unique_ptr<QBViewController> preview
-        = ZVReportPreviews::previewForTransactions(item->transactions(), databaseManager_, area ? area->width() : width());
+        = ZVTransactionsPreviews::previewForTransactions(item->transactions(), databaseManager_, area ? area->width() : width());
     if (preview && sourceRect)
         *sourceRect = frameForItem(item);
     return preview;

@@ -1,6 +1,6 @@
 #include "ZVPieChartStatisticsDataSource.h"
 
-#include "ZVReportPreviews.h"
+#include "library/screens/ZVTransactionsPreviews.h"
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
 #include "controls/QBPieView.h"
@@ -168,6 +168,6 @@ std::unique_ptr<QBViewController> ZVPieChartStatisticsDataSource::previewViewCon
     if (!items || index >= std::uint64_t(items->size()))
         return nullptr;
     const ZVStatisticsItem* item = items->at(qsizetype(index));
-    return ZVReportPreviews::previewForTransactions(tagOf(pieView) == ExpenseTag ? item->expenseTransactions() : item->incomeTransactions(),
+    return ZVTransactionsPreviews::previewForTransactions(tagOf(pieView) == ExpenseTag ? item->expenseTransactions() : item->incomeTransactions(),
                                   databaseManager(), tableView() ? tableView()->width() : 0);
 }

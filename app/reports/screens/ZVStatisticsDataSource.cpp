@@ -1,6 +1,6 @@
 #include "ZVStatisticsDataSource.h"
 
-#include "ZVReportPreviews.h"
+#include "library/screens/ZVTransactionsPreviews.h"
 
 #include "accounts/ZVCurrency.h"
 #include "foundation/QBCurrencyFormatter.h"
@@ -287,5 +287,5 @@ ZVStatisticsDataSource::previewViewControllerForObjects(const QList<const ZVStat
     for (const ZVStatisticsItem* item : items)
         if (item)
             transactions |= item->transactions();
-    return ZVReportPreviews::previewForTransactions(transactions, databaseManager_, tableView_ ? tableView_->width() : 0);
+    return ZVTransactionsPreviews::previewForTransactions(transactions, databaseManager_, tableView_ ? tableView_->width() : 0);
 }

@@ -2,6 +2,8 @@
 
 #include "budgets/screens/ZVBudgetPeriodCell.h"
 #include "budgets/screens/ZVBudgetPeriodsController.h"
+#include "library/screens/ZVTransactionsPreviews.h"
+#include "window/QBViewController.h"
 #include "foundation/QBCurrencyFormatter.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUndoManager.h"
@@ -306,19 +308,25 @@ TEST_F(ZVBudgetPeriodsControllerTest, PreviewListsTheDisplayedPeriodsTransaction
     screen.setBudgets({budget});
     ASSERT_EQ(screen.expenseCells().size(), 2);
 
+    // The transactions screen's list stands above the screens: a stand-in records what it is given.
+    const ZVTransactionsPreviews::Factory registered = ZVTransactionsPreviews::currentFactory();
+    QSet<ZVTransaction*> previewed;
+    ZVTransactionsPreviews::setFactory([&previewed](QBDatabaseManager*, const QSet<ZVTransaction*>& transactions) {
+        previewed = transactions;
+        return std::make_unique<QBViewController>();
+    });
     EXPECT_FALSE(screen.togglePreview({other}, screen.expenseCells()[1]));
     EXPECT_FALSE(screen.previewPopover());
     QTest::keyClick(screen.expenseCells()[0], Qt::Key_Space);
     ASSERT_TRUE(screen.previewPopover());
-    auto* list = screen.previewPopover()->findChild<QTreeWidget*>(QStringLiteral("budgetPreview"));
+    EXPECT_EQ(previewed, (QSet<ZVTransaction*>{dynamic_cast<ZVTransaction*>(late->transaction()), dynamic_cast<ZVTransaction*>(early->transaction())}));
+    auto* list = screen.previewPopover()->findChild<QWidget*>(QStringLiteral("ZVTransactionsPreview"));
     ASSERT_TRUE(list);
-    ASSERT_EQ(list->topLevelItemCount(), 2);
-    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("Bakery"));
-    EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("Market"));
     EXPECT_GT(list->width(), screen.expenseCells()[0]->width());
     EXPECT_FALSE(screen.togglePreview({item}, screen.expenseCells()[0]));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(screen.previewPopover() && screen.previewPopover()->isVisible());
+    ZVTransactionsPreviews::setFactory(registered);
 }
 
 } // namespace

@@ -21,6 +21,8 @@
 #include "invoicing/screens/ZVInvoiceItemTaxCell.h"
 #include "invoicing/screens/ZVInvoiceProgressCell.h"
 #include "invoicing/screens/ZVInvoicesDataSource.h"
+#include "library/screens/ZVTransactionsPreviews.h"
+#include "window/QBViewController.h"
 #include "invoicing/screens/ZVInvoicingChoiceCell.h"
 #include "invoicing/screens/ZVInvoicePDFProgress.h"
 #include "invoicing/screens/ZVInvoicingPrinting.h"
@@ -652,11 +654,13 @@ TEST_F(ZVInvoicesScreenTest, PaymentsShowInTheirAccountsAndBookingsAreOneStep)
     // The preview shows the union of the payments; none without one.
     QList<ZVTransaction*> previewed;
     int previews = 0;
-    invoices.setPreviewMaker([&](QBDatabaseManager* shownIn, const QList<ZVTransaction*>& transactions) -> QWidget* {
+    // The transactions screen's list stands above the screens: a stand-in records what it is given.
+    const ZVTransactionsPreviews::Factory registered = ZVTransactionsPreviews::currentFactory();
+    ZVTransactionsPreviews::setFactory([&](QBDatabaseManager* shownIn, const QSet<ZVTransaction*>& transactions) {
         EXPECT_EQ(shownIn, manager.get());
         ++previews;
-        previewed = transactions;
-        return new QWidget;
+        previewed = QList<ZVTransaction*>(transactions.cbegin(), transactions.cend());
+        return std::make_unique<QBViewController>();
     });
     EXPECT_EQ(invoices.previewViewControllerForObjects({unpaid}), nullptr);
     EXPECT_EQ(previews, 0);
@@ -664,6 +668,7 @@ TEST_F(ZVInvoicesScreenTest, PaymentsShowInTheirAccountsAndBookingsAreOneStep)
     EXPECT_TRUE(preview);
     EXPECT_EQ(QSet<ZVTransaction*>(previewed.cbegin(), previewed.cend()), QSet<ZVTransaction*>({a, b}));
     EXPECT_EQ(previewed.size(), 2);
+    ZVTransactionsPreviews::setFactory(registered);
 
     // Two invoices booked into one account: two planned transactions, one step.
     ZVInvoice* other = addInvoice();
