@@ -4,19 +4,28 @@
 // open of a window's document does: collections, references, usage counts and
 // the post-load steps (computation bodies empty); and the usage counts alone.
 // Compare the open with StoreBench's OpenAndLoad of the same number of rows.
+// OpenAsTheProgram opens the same documents as the program does: the rows read on
+// a worker, then on the main thread the hand-over, the post-load steps under the
+// program's settings, the planned-status pass of a document becoming active and
+// the sidebar's first read of every account's balances (counter: that main-thread
+// part in ms). Compare it with OpenDocument.
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QUuid>
 #include <benchmark/benchmark.h>
 #include <map>
 #include <sqlite3.h>
+#include <thread>
 
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVCategory.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVDocumentUsage.h"
 #include "library/ZVLibrary.h"
+#include "platform/QBUserDefaults.h"
+#include "store/QBMainThreadHandOver.h"
 #include "support/BenchRows.h"
 
 namespace {
@@ -153,6 +162,63 @@ void OpenDocument(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The settings the program registers that the open's computations read.
+void registerProgramDefaults()
+{
+    const QDate today = QDate::currentDate();
+    const QDate nextMonth = QDate(today.year(), today.month(), 1).addMonths(1);
+    QBUserDefaults::standardUserDefaults()->registerDefaults({
+        {ZVLibrary::ChangePlannedTransactionsStatusDefaultsKey, true},
+        {ZVLibrary::PlannedTransactionsMaxDateDefaultsKey, nextMonth.startOfDay()},
+    });
+}
+
+void readSidebarBalances(const ZVLibrary& library)
+{
+    for (ZVAbstractAccount* node : library.flatAccounts(true)) {
+        benchmark::DoNotOptimize(node->balance());
+        benchmark::DoNotOptimize(node->taxesBalance());
+        benchmark::DoNotOptimize(node->clearedBalance());
+        benchmark::DoNotOptimize(node->securitiesBalance());
+        benchmark::DoNotOptimize(node->securitiesClearedBalance());
+        benchmark::DoNotOptimize(node->situationsBalance());
+        benchmark::DoNotOptimize(node->ownedAccountsBalance());
+    }
+}
+
+void OpenAsTheProgram(benchmark::State& state)
+{
+    const QString path = documentFor(state.range(0));
+    registerProgramDefaults();
+    BenchDocument document;
+    ZVDatabaseManager::setUsageReporter([](const QString&, const QVariantMap&, const QVariant&) {});
+    double mainThreadMs = 0;
+    for (auto _ : state) {
+        std::unique_ptr<ZVDatabaseManager> manager;
+        std::thread worker([&] {
+            QBError error;
+            manager = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), &document, false, false, &error);
+        });
+        worker.join();
+        if (!manager || qint64(manager->allObjects().size()) < state.range(0) * 2) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        QElapsedTimer mainThread;
+        mainThread.start();
+        QBMainThreadHandOver::handOver(manager.get());
+        drainPostedEvents();
+        manager->library()->updatePlannedTransactionsStatusIfNeeded();
+        readSidebarBalances(*manager->library());
+        mainThreadMs += double(mainThread.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        manager.reset();
+        state.ResumeTiming();
+    }
+    state.counters["mainThreadMs"] = mainThreadMs / double(std::max<qint64>(1, state.iterations()));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void UsageCounts(benchmark::State& state)
 {
     const QString path = documentFor(state.range(0));
@@ -171,6 +237,7 @@ void UsageCounts(benchmark::State& state)
 
 BENCHMARK(CreateDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenDocument)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(OpenAsTheProgram)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(UsageCounts)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

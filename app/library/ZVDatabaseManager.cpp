@@ -1,7 +1,9 @@
 #include "library/ZVDatabaseManager.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
+#include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVCurrency.h"
 #include "foundation/QBStringExtensions.h"
 #include "library/ZVApplicationResources.h"
@@ -14,6 +16,21 @@
 #include "sync/http/QBAnalytics.h"
 
 namespace {
+
+bool isOnWorker()
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application && QThread::currentThread() != application->thread();
+}
+
+// The window's first read of the balances walks every transaction: a load on a worker
+// does it there, before the main thread takes the document. Leaves only: a group converts
+// its children's figures at the change rates the main thread updates after the load.
+void computeLeafBalances(const ZVLibrary& library)
+{
+    for (const ZVAbstractAccount* node : library.flatAccounts(false))
+        node->balance();
+}
 
 ZVDatabaseManager::UsageReporter& usageReporter()
 {
@@ -189,6 +206,8 @@ bool ZVDatabaseManager::loadData(QBError* error)
     root->loadCollections();
     // Never for copies, the other side of a synchronization or a read-only view.
     if (document() && !isReadOnly()) {
+        if (isOnWorker())
+            computeLeafBalances(*root);
         const QVariantMap properties = ZVDocumentUsage::properties(*this);
         const QVariant documentID = root->ID();
         QMetaObject::invokeMethod(

@@ -421,7 +421,15 @@ void ZVScheduledTransactionsComputation::updatePlannedTransactionsStatus(ZVLibra
     const ZVTransactionStatus* planned = ZVTransactionStatus::plannedStatus();
     manager->performBlockWithoutModifyingLastModificationDates([&] {
         for (ZVAbstractAccount* node : library.flatAccounts(false)) {
-            for (ZVTransaction* transaction : ZVComputationOrder::sortedTransactions(*node)) {
+            // Only planned transactions change: sorting the few of them, not the whole account,
+            // keeps this pass off the open of a large document. A change only ever turns a
+            // planned transaction (a transfer's other side) into a created one, so none is missed.
+            QSet<ZVTransaction*> plannedOnes;
+            for (ZVTransaction* transaction : node->transactions()) {
+                if (transaction->status() == planned)
+                    plannedOnes.insert(transaction);
+            }
+            for (ZVTransaction* transaction : ZVComputationOrder::sortedTransactions(plannedOnes)) {
                 // A transfer's other side may have changed with an earlier one.
                 if (transaction->status() != planned || transaction->budgetItemPeriod())
                     continue;

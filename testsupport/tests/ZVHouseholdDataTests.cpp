@@ -1,9 +1,12 @@
 #include "ZVHouseholdData.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QSet>
 
 #include <algorithm>
+#include <thread>
 
 #include "StoredFieldText.h"
 #include "ZVModelTestSupport.h"
@@ -13,14 +16,17 @@
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
 #include "budgets/ZVBudget.h"
+#include "foundation/QBClock.h"
 #include "budgets/ZVBudgetItem.h"
 #include "invoicing/QBZVClient.h"
 #include "invoicing/ZVCompany.h"
 #include "invoicing/ZVInvoice.h"
 #include "invoicing/ZVInvoiceTemplate.h"
+#include "platform/QBUserDefaults.h"
 #include "reports/ZVReport.h"
 #include "securities/ZVQuote.h"
 #include "securities/ZVSecurity.h"
+#include "store/QBMainThreadHandOver.h"
 #include "transactions/ZVInvestmentTransactionInfo.h"
 #include "transactions/ZVInvestmentTransactionType.h"
 #include "transactions/ZVScheduledTransaction.h"
@@ -199,6 +205,61 @@ TEST_F(ZVHouseholdDataTest, TheProgramsDocumentReopensWithTheSameObjects)
     const auto fromFile = reopened(QStringLiteral("written.zdb"));
     ASSERT_TRUE(inMemory && fromFile);
     EXPECT_EQ(firstDifference(canonicalDump(*inMemory), canonicalDump(*fromFile)), QString());
+}
+
+// A document read on a worker (the program's open) brings its accounts' balances along;
+// after the post-load steps (planned occurrences made, due ones booked) they are what
+// an open on the main thread computes when first asked.
+TEST_F(ZVHouseholdDataTest, AnOpenOnAWorkerBringsTheBalancesAMainThreadOpenComputes)
+{
+    const QBScopedClock clock(ZVHouseholdData::lastDay().addMonths(2));
+    QBUserDefaults* defaults = QBUserDefaults::standardUserDefaults();
+    defaults->setBool(true, ZVLibrary::ChangePlannedTransactionsStatusDefaultsKey);
+    defaults->setObject(ZVHouseholdData::lastDay().addMonths(3), ZVLibrary::PlannedTransactionsMaxDateDefaultsKey);
+    const QString onWorker = folder.filePath(QStringLiteral("worker.zdb"));
+    const QString onMain = folder.filePath(QStringLiteral("main.zdb"));
+    QBError error;
+    ASSERT_TRUE(ZVHouseholdData::write(onWorker, {2, 1}, &error)) << error.message().toStdString();
+    ASSERT_TRUE(QFile::copy(onWorker, onMain));
+
+    ZVTestDocument workerDocument, mainDocument;
+    std::unique_ptr<ZVDatabaseManager> background;
+    bool cachedOnWorker = true;
+    std::thread worker([&] {
+        background = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(onWorker), &workerDocument,
+                                                                false, false, &error);
+        for (const ZVAbstractAccount* node : background ? background->library()->flatAccounts(false)
+                                                        : QList<ZVAbstractAccount*>())
+            cachedOnWorker = cachedOnWorker && node->hasCachedBalances();
+    });
+    worker.join();
+    ASSERT_TRUE(background) << error.message().toStdString();
+    EXPECT_TRUE(cachedOnWorker);
+    QBMainThreadHandOver::handOver(background.get());
+    auto foreground = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(onMain), &mainDocument, false,
+                                                                 false, &error);
+    ASSERT_TRUE(foreground) << error.message().toStdString();
+    // Both post-load steps, queued to the main thread, then the booking of a document coming forward.
+    QCoreApplication::sendPostedEvents();
+    background->library()->updatePlannedTransactionsStatusIfNeeded();
+    foreground->library()->updatePlannedTransactionsStatusIfNeeded();
+
+    const QList<ZVAbstractAccount*> nodes = background->library()->flatAccounts(true);
+    ASSERT_EQ(nodes.size(), foreground->library()->flatAccounts(true).size());
+    int booked = 0;
+    for (const ZVTransaction* transaction : live<ZVTransaction>(*foreground))
+        booked += transaction->date() > ZVHouseholdData::lastDay()
+                  && transaction->status() != ZVTransactionStatus::plannedStatus();
+    EXPECT_GT(booked, 0) << "the due occurrences count in the balances";
+    for (const ZVAbstractAccount* node : nodes) {
+        const auto* same = foreground->objectWithID<ZVAbstractAccount>(node->ID());
+        ASSERT_TRUE(same) << node->name().toStdString();
+        EXPECT_EQ(node->balance(), same->balance()) << node->name().toStdString();
+        EXPECT_EQ(node->taxesBalance(), same->taxesBalance()) << node->name().toStdString();
+        EXPECT_EQ(node->clearedBalance(), same->clearedBalance()) << node->name().toStdString();
+    }
+    defaults->setObject(QVariant(), ZVLibrary::ChangePlannedTransactionsStatusDefaultsKey);
+    defaults->setObject(QVariant(), ZVLibrary::PlannedTransactionsMaxDateDefaultsKey);
 }
 
 TEST_F(ZVHouseholdDataTest, TheProgramAnswersBadArgumentsWithItsUsage)
