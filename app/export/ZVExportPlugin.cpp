@@ -422,17 +422,10 @@ QString ZVExportPlugin::valueKey(const QString& field, const QVariant& value)
 
 // Formatting
 
-ZVExportTransformers ZVExportPlugin::transformers() const
+ZVExportTransformer ZVExportPlugin::cachedDateTransformer(std::shared_ptr<QBDateFormatter> formatter)
 {
-    ZVExportTransformers table;
-    auto date = std::make_shared<QBDateFormatter>();
-    date->setDateFormat(dateFormat());
-    auto amount = std::make_shared<DecimalText>(decimalSeparator_, groupingSeparator_);
-    auto ratio = std::make_shared<DecimalText>(decimalSeparator_, groupingSeparator_);
-    // Transactions share few days: each instant is turned into the user's calendar
-    // (a time-zone look-up in the C library) once per run, within a bound.
     auto days = std::make_shared<QHash<qint64, QString>>();
-    const ZVExportTransformer dateText = [date, days](const QVariant& raw, const ZVAbstractAccount*) -> QVariant {
+    return [date = std::move(formatter), days](const QVariant& raw, const ZVAbstractAccount*) -> QVariant {
         if (raw.metaType() != QMetaType::fromType<QDateTime>())
             return QVariant();
         const QDateTime instant = raw.toDateTime();
@@ -446,6 +439,16 @@ ZVExportTransformers ZVExportPlugin::transformers() const
             days->clear();
         return QVariant(*days->insert(key, date->stringFromDate(instant)));
     };
+}
+
+ZVExportTransformers ZVExportPlugin::transformers() const
+{
+    ZVExportTransformers table;
+    auto date = std::make_shared<QBDateFormatter>();
+    date->setDateFormat(dateFormat());
+    auto amount = std::make_shared<DecimalText>(decimalSeparator_, groupingSeparator_);
+    auto ratio = std::make_shared<DecimalText>(decimalSeparator_, groupingSeparator_);
+    const ZVExportTransformer dateText = cachedDateTransformer(date);
     const ZVExportTransformer amountText = [amount](const QVariant& raw, const ZVAbstractAccount* account) -> QVariant {
         const std::optional<QBDecimal> value = decimalOf(raw);
         if (!value)

@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <memory>
+
+class QBDateFormatter;
 #include <optional>
 
 #include "export/ZVExportedAccount.h"
@@ -152,6 +154,9 @@ public:
     static const QBClass* pluginClassNamed(const QString& className);
 
 protected:
+    // Dates as the formatter writes them. Transactions share few days: each instant is turned
+    // into the user's calendar (a time-zone look-up in the C library) once per run, within a bound.
+    static ZVExportTransformer cachedDateTransformer(std::shared_ptr<QBDateFormatter> formatter);
     // The writer: writes everything into the sink; false when it writes nothing (the base).
     virtual bool writeAccounts(const ZVExportedAccountList& accounts, ZVExportTextSink& sink);
     // The record's values as the writer needs them now.

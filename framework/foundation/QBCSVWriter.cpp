@@ -78,6 +78,11 @@ bool needsQuotes(const QString& text, const QString& separator)
 } // namespace
 
 namespace QB {
+bool CSVFieldNeedsQuotes(const QString& text, const QString& separator)
+{
+    return needsQuotes(text, separator);
+}
+
 QString CSVLineWithSeparator(const QVariantList& values, const QString& separator)
 {
     QString line;

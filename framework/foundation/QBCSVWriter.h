@@ -11,4 +11,6 @@ namespace QB {
 // double quotes (inner quotes doubled) when it holds the separator, a line break
 // or a quote, or begins with white space the reader would drop.
 QString CSVLineWithSeparator(const QVariantList& values, const QString& separator);
+// Whether CSVLineWithSeparator puts the text in double quotes.
+bool CSVFieldNeedsQuotes(const QString& text, const QString& separator);
 } // namespace QB

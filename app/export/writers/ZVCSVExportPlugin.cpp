@@ -75,34 +75,12 @@ void ZVCSVExportPlugin::setAccountNumberColumn(const QString& title)
 
 namespace {
 
-bool isLeadingSpace(QChar c)
-{
-    if (c.unicode() < 0x80)
-        return c == QLatin1Char(' ') || c == QLatin1Char('\t');
-    return c.category() == QChar::Separator_Space;
-}
-
-// The quoting of QB::CSVLineWithSeparator, cell by cell into one reused line.
-bool needsQuotes(const QString& text, const QString& separator)
-{
-    if (text.isEmpty())
-        return false;
-    if (isLeadingSpace(text.at(0)))
-        return true;
-    const char16_t single = separator.size() == 1 ? separator.at(0).unicode() : 0;
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == '"' || (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029 || (single && u == single))
-            return true;
-    }
-    return separator.size() > 1 && text.contains(separator);
-}
-
+// A cell quoted as QB::CSVLineWithSeparator quotes it, into one reused line.
 void appendCell(QString& line, const QString& text, const QString& separator, bool first)
 {
     if (!first)
         line += separator;
-    if (!needsQuotes(text, separator)) {
+    if (!QB::CSVFieldNeedsQuotes(text, separator)) {
         line += text;
         return;
     }

@@ -128,22 +128,7 @@ ZVExportTransformers ZVOFXExportPlugin::transformers() const
     // OFX reads only its own date forms, and a grouping separator cuts an amount short.
     auto date = std::make_shared<QBDateFormatter>();
     date->setDateFormat(OFXDateFormat());
-    // As the base's dates: each instant through the time zone once per run, within a bound.
-    auto days = std::make_shared<QHash<qint64, QVariant>>();
-    const ZVExportTransformer dateText = [date, days](const QVariant& raw, const ZVAbstractAccount*) -> QVariant {
-        if (raw.metaType() != QMetaType::fromType<QDateTime>())
-            return QVariant();
-        const QDateTime instant = raw.toDateTime();
-        if (!instant.isValid())
-            return QVariant(date->stringFromDate(instant));
-        const qint64 key = instant.toMSecsSinceEpoch();
-        const auto found = days->constFind(key);
-        if (found != days->cend())
-            return found.value();
-        if (days->size() >= 65536)
-            days->clear();
-        return *days->insert(key, QVariant(date->stringFromDate(instant)));
-    };
+    const ZVExportTransformer dateText = cachedDateTransformer(date);
     table.insert(QStringLiteral("date"), dateText);
     table.insert(QStringLiteral("valueDate"), dateText);
     const QString grouping = groupingSeparator() ? groupingSeparator()->character() : QString();
