@@ -1,4 +1,5 @@
 #include "store/QBDatabaseManager.h"
+#include "store/QBFileReplacement.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -1181,57 +1182,72 @@ void QBDatabaseManager::applySaveOutcome(const QBDatabaseSaveOutcome& outcome)
         object->setSqlID(rowID);
 }
 
+QList<QBDocumentSynchronizationHandler*> QBDatabaseManager::stampHandlersToProcess(bool processSynchronizationHandlers)
+{
+    QList<QBDocumentSynchronizationHandler*> remembered;
+    if (!processSynchronizationHandlers)
+        return remembered;
+    const QDateTime now = QBClock::nowToTheSecond();
+    for (QBDocumentSynchronizationHandler* handler : std::as_const(handlerPointers_)) {
+        if (handler->shouldProcess()) {
+            handler->setLastSynchronizationDate(now);
+            remembered.append(handler);
+        }
+    }
+    return remembered;
+}
+
+void QBDatabaseManager::handArchiveToHandlers(const QList<QBDocumentSynchronizationHandler*>& handlers,
+                                              const QString& displayName, QBError* error)
+{
+    if (handlers.isEmpty())
+        return;
+    const QString path = url_.toLocalFile();
+    const QString archive = path + QStringLiteral(".zip");
+    const bool cleared = !QFileInfo::exists(archive) || QFile::remove(archive);
+    if (cleared && QBFileManager::zipFiles({path}, archive, QString(), displayName, error)) {
+        for (QBDocumentSynchronizationHandler* handler : handlers) {
+            if (!handler->handleArchiveURL(QUrl::fromLocalFile(archive), error))
+                break;
+        }
+    }
+    QFile::remove(archive);
+}
+
 std::optional<QByteArray> QBDatabaseManager::saveChanges(const QList<QBDatabaseChange>& changes,
                                                          bool processSynchronizationHandlers, const QString& displayName,
                                                          QBError* error)
 {
-    QList<QBDocumentSynchronizationHandler*> remembered;
-    if (processSynchronizationHandlers) {
-        const QDateTime now = QBClock::nowToTheSecond();
-        for (QBDocumentSynchronizationHandler* handler : std::as_const(handlerPointers_)) {
-            if (handler->shouldProcess()) {
-                handler->setLastSynchronizationDate(now);
-                remembered.append(handler);
-            }
-        }
-    }
+    const QList<QBDocumentSynchronizationHandler*> remembered = stampHandlersToProcess(processSynchronizationHandlers);
     if (!saveChanges(changes, error))
         return std::nullopt;
 
-    const QString path = url_.toLocalFile();
-    QFile file(path);
+    QFile file(url_.toLocalFile());
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         QBError::set(error, QBDatabaseErrorDomain, 1, QStringLiteral("Could not read database at URL : %1").arg(fileDisplayURL()));
         return std::nullopt;
     }
     const QByteArray bytes = file.readAll();
     file.close();
-
-    if (!remembered.isEmpty()) {
-        const QString archive = path + QStringLiteral(".zip");
-        const bool cleared = !QFileInfo::exists(archive) || QFile::remove(archive);
-        if (cleared && QBFileManager::zipFiles({path}, archive, QString(), displayName, error)) {
-            for (QBDocumentSynchronizationHandler* handler : std::as_const(remembered)) {
-                if (!handler->handleArchiveURL(QUrl::fromLocalFile(archive), error))
-                    break;
-            }
-        }
-        QFile::remove(archive);
-    }
+    handArchiveToHandlers(remembered, displayName, error);
     return bytes;
 }
 
 bool QBDatabaseManager::saveChangesAndCopyToURL(const QList<QBDatabaseChange>& changes, const QUrl& destination,
                                                 bool processSynchronizationHandlers, QBError* error)
 {
-    const std::optional<QByteArray> bytes
-        = saveChanges(changes, processSynchronizationHandlers, QFileInfo(destination.toLocalFile()).fileName(), error);
-    if (!bytes)
+    const QList<QBDocumentSynchronizationHandler*> remembered = stampHandlersToProcess(processSynchronizationHandlers);
+    if (!saveChanges(changes, error))
         return false;
-    QSaveFile file(destination.toLocalFile());
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
-        QBError::set(error, QBDatabaseErrorDomain, 1,
-                     QStringLiteral("Could not write database to URL : %1\n%2").arg(destination.toString(), file.errorString()));
+    handArchiveToHandlers(remembered, QFileInfo(destination.toLocalFile()).fileName(), error);
+    // Straight from the file: the document's bytes never pass through memory.
+    QBFileReplacement file(destination.toLocalFile());
+    if (!file.copyFrom(url_.toLocalFile())) {
+        if (file.sourceFailed())
+            QBError::set(error, QBDatabaseErrorDomain, 1, QStringLiteral("Could not read database at URL : %1").arg(fileDisplayURL()));
+        else
+            QBError::set(error, QBDatabaseErrorDomain, 1,
+                         QStringLiteral("Could not write database to URL : %1\n%2").arg(destination.toString(), file.errorString()));
         return false;
     }
     return true;

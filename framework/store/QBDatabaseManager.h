@@ -256,6 +256,10 @@ private:
     void addToClassIndex(QBDatabaseObject* object);
     void removeFromClassIndex(QBDatabaseObject* object);
     std::vector<QBDatabaseObject*>& classIndexOf(const QBClass& cls);
+    // A save that processes the handlers dates them first, then hands them the saved file zipped.
+    QList<QBDocumentSynchronizationHandler*> stampHandlersToProcess(bool processSynchronizationHandlers);
+    void handArchiveToHandlers(const QList<QBDocumentSynchronizationHandler*>& handlers, const QString& displayName,
+                               QBError* error);
     bool openWithURL(const QUrl& url, QBDatabaseManagerDocument* document, bool readOnly, bool deleteOnDealloc,
                      QBError* error);
     bool openExisting(QBError* error);
