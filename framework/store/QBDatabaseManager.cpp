@@ -949,7 +949,18 @@ QBDatabaseObject* QBDatabaseManager::adoptObject(std::unique_ptr<QBDatabaseObjec
 {
     QBDatabaseObject* raw = object.get();
     owned_.push_back(std::move(object));
+    raw->adopted_ = true;
+    if (raw->hasPendingSave())
+        addSaveCandidate(raw);
     return raw;
+}
+
+void QBDatabaseManager::addSaveCandidate(QBDatabaseObject* object)
+{
+    if (object->saveCandidate_ || object->databaseManager() != this)
+        return;
+    object->saveCandidate_ = true;
+    saveCandidates_.push_back(object);
 }
 
 QList<QBDatabaseChange> QBDatabaseManager::computeChanges()
@@ -989,16 +1000,21 @@ QList<QBDatabaseChange> QBDatabaseManager::computeChanges()
     }
 
     // Only objects that will write something (or hold a count to clear) need
-    // visiting; the others would produce nothing.
-    // The cheap test first: a save after a few changes looks up only their objects by ID.
+    // visiting; the others would produce nothing. They are the listed ones (in
+    // the order they were listed: a new object when it was adopted), so a save
+    // after a few changes costs those, not the document.
+    std::vector<QBDatabaseObject*> candidates;
+    candidates.swap(saveCandidates_);
+    for (QBDatabaseObject* object : candidates)
+        object->saveCandidate_ = false;
     std::vector<QBDatabaseObject*> pending;
-    for (const auto& owned : owned_) {
-        QBDatabaseObject* object = owned.get();
-        const bool deleted = object->isDeleted();
-        if (!((deleted && object->sqlID() > 0) || (!deleted && object->sqlID() < 1) || object->modificationsCount() != 0))
+    for (QBDatabaseObject* object : candidates) {
+        if (!object->hasPendingSave())
             continue;
         if (objects_.objectForKey(QStringView(object->ID())) == object)
             pending.push_back(object);
+        else
+            addSaveCandidate(object); // not registered under its ID: looked at again next time
     }
     std::stable_sort(pending.begin(), pending.end(), [](const QBDatabaseObject* a, const QBDatabaseObject* b) {
         if (a->isDeleted() != b->isDeleted())
@@ -1019,6 +1035,8 @@ QList<QBDatabaseChange> QBDatabaseManager::computeChanges()
             change.setRestoreState(object, previousCount, previousSqlID);
             changes.append(std::move(change));
         }
+        if (object->hasPendingSave())
+            addSaveCandidate(object);
     }
     return changes;
 }

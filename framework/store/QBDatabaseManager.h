@@ -256,6 +256,8 @@ private:
     void addToClassIndex(QBDatabaseObject* object);
     void removeFromClassIndex(QBDatabaseObject* object);
     std::vector<QBDatabaseObject*>& classIndexOf(const QBClass& cls);
+    friend class QBDatabaseObject;
+    void addSaveCandidate(QBDatabaseObject* object);
     // A save that processes the handlers dates them first, then hands them the saved file zipped.
     QList<QBDocumentSynchronizationHandler*> stampHandlersToProcess(bool processSynchronizationHandlers);
     void handArchiveToHandlers(const QList<QBDocumentSynchronizationHandler*>& handlers, const QString& displayName,
@@ -292,6 +294,9 @@ private:
     QList<QBDocumentSynchronizationHandler*> handlerPointers_;
     std::vector<std::unique_ptr<QBDatabaseObject>> owned_;
     QBObjectRegistry objects_;
+    // The owned objects that may have something to save, each once (see
+    // QBDatabaseObject::saveCandidate_); owned objects live as long as the manager.
+    std::vector<QBDatabaseObject*> saveCandidates_;
     // The registered objects by their exact class; each object knows its place
     // in its class's list, so that leaving it costs no search.
     QHash<const QBClass*, std::vector<QBDatabaseObject*>> objectsByClass_;

@@ -668,6 +668,12 @@ void QBDatabaseObject::setLastModificationDate(const QDateTime& date)
     didChangeValueForKey("lastModificationDate");
 }
 
+void QBDatabaseObject::noteSaveCandidate()
+{
+    if (adopted_ && !saveCandidate_ && databaseManager_)
+        databaseManager_->addSaveCandidate(this);
+}
+
 void QBDatabaseObject::setDeleted(bool deleted)
 {
     if (deleted == deleted_)
@@ -675,6 +681,7 @@ void QBDatabaseObject::setDeleted(bool deleted)
     const bool old = deleted_;
     registerUndo([this, old]() { setDeleted(old); });
     deleted_ = deleted;
+    noteSaveCandidate();
     didChangeValueForKey("deleted");
 }
 
@@ -708,6 +715,7 @@ void QBDatabaseObject::addModification()
     // At a limit the count stays: it says the object has changes until a save.
     if (modificationsCount_ != maximumModificationsCount && modificationsCount_ != -maximumModificationsCount)
         modificationsCount_ += undoing ? -1 : 1;
+    noteSaveCandidate();
     if (sqlID_ != 0 && databaseManager_ && databaseManager_->shouldModifyLastModificationDates() && !undoing
         && !redoing)
         setLastModificationDate(QBClock::nowToTheSecond());
