@@ -569,8 +569,10 @@ QBDatabaseObject* QBDatabaseObject::createFromRow(const QBClass& cls, QBDatabase
         LoadingScope loading(object);
         object->readColumns(row);
     }
-    if (missingID)
+    if (missingID) {
         ++object->modificationsCount_; // the row gets its new ID at the next save
+        object->noteSaveCandidate();
+    }
     return object;
 }
 

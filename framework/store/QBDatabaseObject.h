@@ -127,7 +127,7 @@ public:
     // Re-registers the object under the new ID, with undo, counting a modification.
     virtual void setID(const QString& ID);
     qint64 modificationsCount() const { return modificationsCount_; }
-    // A count beyond the range kept (some 16 million either way) stays at its limit
+    // A count beyond the range kept (some 67 million either way) stays at its limit
     // until the next save clears it: never zero while changes wait.
     void setModificationsCount(qint64 count)
     {
@@ -317,20 +317,21 @@ private:
     // Every loaded row is one of these: the fields are packed (a million objects,
     // 8 bytes each a megabyte, and each 16 bytes saved a smaller heap block),
     // what few objects use is made on first use.
-    static constexpr qint32 maximumModificationsCount = (1 << 24) - 1;
-    qint32 modificationsCount_ : 25 = 0;
+    static constexpr qint32 maximumModificationsCount = (1 << 26) - 1;
+    qint32 modificationsCount_ : 27 = 0;
     bool deleted_ : 1 = false;
     bool beingImported_ : 1 = false;
     bool loadingValues_ : 1 = false;
     bool beingDeleted_ : 1 = false;
     bool hasRare_ : 1 = false;
+    // The object's place in its manager's list of its class (-1 while not registered).
+    // (Some 500 million places: two bits go to the flags below.)
+    qint32 classIndexPosition_ : 30 = -1;
     // Owned by its manager, which then lists it for the next save whenever it may
     // have something to write (saveCandidate_ while listed): a save looks at those,
     // not at every object.
     bool adopted_ : 1 = false;
     bool saveCandidate_ : 1 = false;
-    // The object's place in its manager's list of its class (-1 while not registered).
-    qint32 classIndexPosition_ = -1;
     QBDatabaseManager* databaseManager_ = nullptr;
     qint64 sqlID_ = 0;
     QString ID_;
