@@ -2,8 +2,9 @@
 // through the generic document (working copy, saving thread, the file's atomic
 // replacement), beside a plain file copy and the store's own save-and-copy (the
 // floors). A save or revert reports the main thread's hold (the call, then the
-// longest event delivered while it runs) apart from its total time; peak memory
-// is the process's high-water mark after the benchmark.
+// longest event delivered while it runs) apart from its total time, a save also
+// the changes' computation alone; peak memory is the process's high-water mark
+// after the benchmark.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
@@ -18,8 +19,9 @@ namespace {
 constexpr qint64 chunkBytes = qint64(8) << 20;
 
 #ifdef Q_OS_LINUX
-// Copies in the kernel; -1 when this pair of files cannot be copied that way
-// (nothing written yet), -2 on a failure after some bytes went.
+// Copies in the kernel; -1 when nothing could be copied that way (the caller
+// copies through memory, which meets a real fault again and names it), -2 on
+// a failure after some bytes went.
 qint64 copyInKernel(int from, int to, qint64 size) {
     qint64 copied = 0;
     bool useSendfile = false;
@@ -35,7 +37,7 @@ qint64 copyInKernel(int from, int to, qint64 size) {
             continue;
         }
         if (moved < 0)
-            return copied == 0 && (errno == EINVAL || errno == ENOSYS) ? -1 : -2;
+            return copied == 0 ? -1 : -2;
         if (moved == 0)
             break; // the source ended early: what it holds is what gets written
         // Start the disk on this chunk now rather than all of it at the sync.
