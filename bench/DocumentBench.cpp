@@ -1,12 +1,15 @@
-// Opening and saving a document of 10k, 100k and 1M stored rows through the
-// generic document (working copy, saving thread, QSaveFile), beside a plain
-// file copy and the store's own save-and-copy (the floors). A save reports the
-// main thread's hold (computing the changes) apart from its total time; peak
-// memory is the process's high-water mark after the benchmark.
-#include <QCoreApplication>
+// Opening, saving and reverting a document of 10k, 100k and 1M stored rows
+// through the generic document (working copy, saving thread, the file's atomic
+// replacement), beside a plain file copy and the store's own save-and-copy (the
+// floors). A save or revert reports the main thread's hold (the call, then the
+// longest event delivered while it runs) apart from its total time, a save also
+// the changes' computation alone; peak memory is the process's high-water mark
+// after the benchmark.
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -91,6 +94,26 @@ std::unique_ptr<BenchDocument> openedCopy(qint64 rows, const QString& name) {
     return document;
 }
 
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Delivers events until done, returning the longest single delivery: what the
+// user would feel as the main thread being held.
+double longestDeliveryUntil(const bool& done) {
+    double longest = 0;
+    while (!done) {
+        const auto start = Clock::now();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        longest = std::max(longest, secondsSince(start));
+        if (!done)
+            QThread::usleep(100);
+    }
+    return longest;
+}
+
 void changeItems(QBDatabaseManager& manager, double fraction, int round) {
     const QList<BenchItem*> items = manager.objectsOfClass<BenchItem>();
     const qint64 changed = std::max<qint64>(1, qint64(double(items.size()) * fraction));
@@ -105,26 +128,28 @@ void DocumentSave(benchmark::State& state, double fraction) {
         return;
     }
     double holdSeconds = 0;
+    double callSeconds = 0;
     int round = 0;
     for (auto _ : state) {
         changeItems(*document->databaseManager(), fraction, ++round);
         bool done = false;
         QBError failure;
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Clock::now();
         document->saveToURL(document->fileURL(), QBDocument::SaveOperation::Save, [&](const QBError& error) {
             failure = error;
             done = true;
         });
-        holdSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const double call = secondsSince(start);
+        callSeconds += call;
+        holdSeconds += std::max(call, longestDeliveryUntil(done));
+        state.SetIterationTime(secondsSince(start));
         if (!failure.isNull()) {
             state.SkipWithError("save failed");
             break;
         }
     }
     state.counters["mainThreadHold_ms"] = benchmark::Counter(holdSeconds * 1000.0, benchmark::Counter::kAvgIterations);
+    state.counters["changesOnMain_ms"] = benchmark::Counter(callSeconds * 1000.0, benchmark::Counter::kAvgIterations);
     state.counters["peakRSS_MB"] = peakResidentMegabytes();
 }
 
@@ -147,6 +172,36 @@ void StoreSaveAndCopy(benchmark::State& state, double fraction) {
     }
 }
 
+void DocumentRevert(benchmark::State& state) {
+    std::unique_ptr<BenchDocument> document = openedCopy(state.range(0), QStringLiteral("revert.zdb"));
+    if (!document) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    double holdSeconds = 0;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        changeItems(*document->databaseManager(), 0.0, ++round);
+        state.ResumeTiming();
+        bool done = false;
+        QBError failure;
+        const auto start = Clock::now();
+        document->revertDocumentToSavedInBackground([&](const QBError& error) {
+            failure = error;
+            done = true;
+        });
+        const double call = secondsSince(start);
+        holdSeconds += std::max(call, longestDeliveryUntil(done));
+        state.SetIterationTime(secondsSince(start));
+        if (!failure.isNull()) {
+            state.SkipWithError("revert failed");
+            break;
+        }
+    }
+    state.counters["mainThreadHold_ms"] = benchmark::Counter(holdSeconds * 1000.0, benchmark::Counter::kAvgIterations);
+}
+
 void DocumentSaveOne(benchmark::State& state) { DocumentSave(state, 0.0); }
 void DocumentSaveTenPercent(benchmark::State& state) { DocumentSave(state, 0.10); }
 void StoreSaveOne(benchmark::State& state) { StoreSaveAndCopy(state, 0.0); }
@@ -159,11 +214,15 @@ BENCHMARK(PlainFileCopy)->DOCUMENT_SIZES;
 BENCHMARK(DocumentOpen)->DOCUMENT_SIZES->Iterations(3);
 BENCHMARK(DocumentSaveOne)->DOCUMENT_SIZES->Iterations(3)->UseManualTime();
 BENCHMARK(StoreSaveOne)->DOCUMENT_SIZES->Iterations(3)->UseManualTime();
+BENCHMARK(DocumentRevert)->DOCUMENT_SIZES->Iterations(3)->UseManualTime();
 BENCHMARK(DocumentSaveTenPercent)->DOCUMENT_SIZES->Iterations(3)->UseManualTime();
 BENCHMARK(StoreSaveTenPercent)->DOCUMENT_SIZES->Iterations(3)->UseManualTime();
 
 int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
+    // Revert shows its progress in a window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

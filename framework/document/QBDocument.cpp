@@ -29,6 +29,7 @@
 #include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
 #include "store/QBDocumentSynchronizationHandler.h"
+#include "store/QBFileReplacement.h"
 #include "store/QBMainThreadHandOver.h"
 #include "sync/session/QBDatabaseSynchronizationSessionController.h"
 
@@ -121,6 +122,7 @@ struct QBDocument::SaveResult {
     int startChangeCount = 0;
     QDateTime synchronizationDate;
     QList<QBDocumentSynchronizationHandler*> processedHandlers;
+    std::shared_ptr<QBFileReplacement> replacement;
 };
 
 struct QBDocument::BackgroundLoad {
@@ -734,11 +736,14 @@ void QBDocument::runSave(const SaveRequest& request) {
     savingThread_.start([this, result = std::shared_ptr<SaveResult>(result.release()), changes = std::move(changes),
                          workingCopy, target, displayName]() mutable {
         runSaveOnSavingThread(*result, changes, workingCopy, target, displayName);
+        const std::shared_ptr<QBFileReplacement> replacement = std::move(result->replacement);
         {
             QMutexLocker locker(&resultMutex_);
             saveResult_ = std::make_unique<SaveResult>(std::move(*result));
         }
         QMetaObject::invokeMethod(this, [this] { finishSave(); }, Qt::QueuedConnection);
+        if (replacement)
+            replacement->releaseReplacedFile();
     });
 }
 
@@ -751,24 +756,22 @@ void QBDocument::runSaveOnSavingThread(SaveResult& result, const QList<QBDatabas
         result.error = QBDocumentMessages::saveFailure(QUrl::fromLocalFile(target), result.error);
     if (!result.saved || !result.wroteFile)
         return;
-    QFile copy(workingCopy);
-    if (!copy.open(QIODevice::ReadOnly)) {
-        result.saved = false;
-        result.error = documentError(QBDocumentErrorWriteFailed, localizedFormat("The working copy could not be read: %1", copy.errorString()));
-        return;
-    }
-    const QByteArray bytes = copy.readAll();
-    copy.close();
-
     QBError versionError;
     if (result.keepVersion && QFileInfo::exists(target) && !QBDocumentVersions::keepVersionOfFile(target, &versionError))
         logError("Could not keep a version of a document:", versionError);
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // The saving thread frees the replaced file after it has answered.
+    result.replacement = std::make_shared<QBFileReplacement>(target);
+    if (!result.replacement->copyFrom(workingCopy)) {
         result.saved = false;
+        if (result.replacement->sourceFailed()) {
+            result.error = documentError(QBDocumentErrorWriteFailed,
+                                         localizedFormat("The working copy could not be read: %1", result.replacement->errorString()));
+            return;
+        }
+        const QString reason = result.replacement->errorString();
         const QString cause = QBDocumentMessages::writeFailureCause(
-            QBDocumentMessages::writeConditions(target, bytes.size(), file.errorString()));
-        logError("Could not write a document:", documentError(QBDocumentErrorWriteFailed, target + QStringLiteral(": ") + file.errorString()));
+            QBDocumentMessages::writeConditions(target, result.replacement->size(), reason));
+        logError("Could not write a document:", documentError(QBDocumentErrorWriteFailed, target + QStringLiteral(": ") + reason));
         result.error = documentError(QBDocumentErrorWriteFailed,
                                      QBFrameworkLocalizedString(QStringLiteral("The document “%1” could not be saved: %2"))
                                          .arg(QFileInfo(target).fileName(), cause));
@@ -915,7 +918,14 @@ void QBDocument::writeRecoveryRecord() {
     QBDatabaseManager* manager = databaseManager();
     if (!manager || manager->isReadOnly())
         return;
-    QBDocumentRecovery::writeRecord({manager->URL().toLocalFile(), fileURL_, displayName(), committedUnwritten_});
+    const QBDocumentRecovery::Record record{manager->URL().toLocalFile(), fileURL_, displayName(), committedUnwritten_};
+    const QString written = QStringList{record.copyPath, record.origin.toString(), record.displayName,
+                                        record.unwrittenChanges ? QStringLiteral("1") : QStringLiteral("0")}
+                                .join(QChar(0));
+    if (written == writtenRecoveryRecord_ && QFileInfo::exists(QBDocumentRecovery::recordPath(record.copyPath)))
+        return;
+    QBDocumentRecovery::writeRecord(record);
+    writtenRecoveryRecord_ = written;
 }
 
 // Versions, restore and backups

@@ -400,6 +400,9 @@ private:
     int autosaveDelayMs_ = defaultAutosaveDelayMs;
     bool handoverFailureShown_ = false;
     bool committedUnwritten_ = false;
+    // What the recovery record on disk says: a save that changes none of it
+    // does not write (and sync) it again on the main thread.
+    QString writtenRecoveryRecord_;
     bool versionKeptThisSession_ = false;
     QString recoveredName_;
     QBPrintInfo ownPrintInfo_;

@@ -1,4 +1,5 @@
 #include "store/QBDatabaseManager.h"
+#include "store/QBFileReplacement.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -964,6 +965,9 @@ QBDatabaseObject* QBDatabaseManager::adoptObject(std::unique_ptr<QBDatabaseObjec
 {
     QBDatabaseObject* raw = object.get();
     owned_.push_back(std::move(object));
+    raw->adopted_ = true;
+    if (raw->hasPendingSave())
+        addSaveCandidate(raw);
     return raw;
 }
 
@@ -1005,6 +1009,14 @@ void QBDatabaseManager::noteSynchronizationHandlersSaved()
     storedHandlerRows_ = handlerRows();
 }
 
+void QBDatabaseManager::addSaveCandidate(QBDatabaseObject* object)
+{
+    if (object->saveCandidate_ || object->databaseManager() != this)
+        return;
+    object->saveCandidate_ = true;
+    saveCandidates_.push_back(object);
+}
+
 QList<QBDatabaseChange> QBDatabaseManager::computeChanges()
 {
     QList<QBDatabaseChange> changes;
@@ -1036,16 +1048,21 @@ QList<QBDatabaseChange> QBDatabaseManager::computeChanges()
     }
 
     // Only objects that will write something (or hold a count to clear) need
-    // visiting; the others would produce nothing.
-    // The cheap test first: a save after a few changes looks up only their objects by ID.
+    // visiting; the others would produce nothing. They are the listed ones (in
+    // the order they were listed: a new object when it was adopted), so a save
+    // after a few changes costs those, not the document.
+    std::vector<QBDatabaseObject*> candidates;
+    candidates.swap(saveCandidates_);
+    for (QBDatabaseObject* object : candidates)
+        object->saveCandidate_ = false;
     std::vector<QBDatabaseObject*> pending;
-    for (const auto& owned : owned_) {
-        QBDatabaseObject* object = owned.get();
-        const bool deleted = object->isDeleted();
-        if (!((deleted && object->sqlID() > 0) || (!deleted && object->sqlID() < 1) || object->modificationsCount() != 0))
+    for (QBDatabaseObject* object : candidates) {
+        if (!object->hasPendingSave())
             continue;
         if (objects_.objectForKey(QStringView(object->ID())) == object)
             pending.push_back(object);
+        else
+            addSaveCandidate(object); // not registered under its ID: looked at again next time
     }
     std::stable_sort(pending.begin(), pending.end(), [](const QBDatabaseObject* a, const QBDatabaseObject* b) {
         if (a->isDeleted() != b->isDeleted())
@@ -1066,6 +1083,8 @@ QList<QBDatabaseChange> QBDatabaseManager::computeChanges()
             change.setRestoreState(object, previousCount, previousSqlID);
             changes.append(std::move(change));
         }
+        if (object->hasPendingSave())
+            addSaveCandidate(object);
     }
     return changes;
 }
@@ -1232,63 +1251,86 @@ void QBDatabaseManager::applySaveOutcome(const QBDatabaseSaveOutcome& outcome)
         object->setSqlID(rowID);
 }
 
+QList<QBDocumentSynchronizationHandler*> QBDatabaseManager::stampHandlersToProcess(bool processSynchronizationHandlers)
+{
+    QList<QBDocumentSynchronizationHandler*> remembered;
+    if (!processSynchronizationHandlers)
+        return remembered;
+    const QDateTime now = QBClock::nowToTheSecond();
+    for (QBDocumentSynchronizationHandler* handler : std::as_const(handlerPointers_)) {
+        if (handler->shouldProcess()) {
+            handler->setLastSynchronizationDate(now);
+            remembered.append(handler);
+        }
+    }
+    return remembered;
+}
+
+bool QBDatabaseManager::saveChangesWithHandlers(const QList<QBDatabaseChange>& changes,
+                                                const QList<QBDocumentSynchronizationHandler*>& stamped, QBError* error)
+{
+    // Handed the archive, a handler has a new date to store even when nothing else changed.
+    QList<QBDatabaseChange> all = changes;
+    if (!stamped.isEmpty() && !containsSynchronizationHandlerChanges(all))
+        all.append(synchronizationHandlerChanges());
+    if (!saveChanges(all, error))
+        return false;
+    if (!stamped.isEmpty())
+        noteSynchronizationHandlersSaved();
+    return true;
+}
+
+void QBDatabaseManager::handArchiveToHandlers(const QList<QBDocumentSynchronizationHandler*>& handlers,
+                                              const QString& displayName, QBError* error)
+{
+    if (handlers.isEmpty())
+        return;
+    const QString path = url_.toLocalFile();
+    const QString archive = path + QStringLiteral(".zip");
+    const bool cleared = !QFileInfo::exists(archive) || QFile::remove(archive);
+    if (cleared && QBFileManager::zipFiles({path}, archive, QString(), displayName, error)) {
+        for (QBDocumentSynchronizationHandler* handler : handlers) {
+            if (!handler->handleArchiveURL(QUrl::fromLocalFile(archive), error))
+                break;
+        }
+    }
+    QFile::remove(archive);
+}
+
 std::optional<QByteArray> QBDatabaseManager::saveChanges(const QList<QBDatabaseChange>& changes,
                                                          bool processSynchronizationHandlers, const QString& displayName,
                                                          QBError* error)
 {
-    QList<QBDocumentSynchronizationHandler*> remembered;
-    if (processSynchronizationHandlers) {
-        const QDateTime now = QBClock::nowToTheSecond();
-        for (QBDocumentSynchronizationHandler* handler : std::as_const(handlerPointers_)) {
-            if (handler->shouldProcess()) {
-                handler->setLastSynchronizationDate(now);
-                remembered.append(handler);
-            }
-        }
-    }
-    // Handed the archive, a handler has a new date to store even when nothing else changed.
-    QList<QBDatabaseChange> all = changes;
-    if (!remembered.isEmpty() && !containsSynchronizationHandlerChanges(all))
-        all.append(synchronizationHandlerChanges());
-    if (!saveChanges(all, error))
+    const QList<QBDocumentSynchronizationHandler*> remembered = stampHandlersToProcess(processSynchronizationHandlers);
+    if (!saveChangesWithHandlers(changes, remembered, error))
         return std::nullopt;
-    if (!remembered.isEmpty())
-        noteSynchronizationHandlersSaved();
 
-    const QString path = url_.toLocalFile();
-    QFile file(path);
+    QFile file(url_.toLocalFile());
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         QBError::set(error, QBDatabaseErrorDomain, 1, QStringLiteral("Could not read database at URL : %1").arg(fileDisplayURL()));
         return std::nullopt;
     }
     const QByteArray bytes = file.readAll();
     file.close();
-
-    if (!remembered.isEmpty()) {
-        const QString archive = path + QStringLiteral(".zip");
-        const bool cleared = !QFileInfo::exists(archive) || QFile::remove(archive);
-        if (cleared && QBFileManager::zipFiles({path}, archive, QString(), displayName, error)) {
-            for (QBDocumentSynchronizationHandler* handler : std::as_const(remembered)) {
-                if (!handler->handleArchiveURL(QUrl::fromLocalFile(archive), error))
-                    break;
-            }
-        }
-        QFile::remove(archive);
-    }
+    handArchiveToHandlers(remembered, displayName, error);
     return bytes;
 }
 
 bool QBDatabaseManager::saveChangesAndCopyToURL(const QList<QBDatabaseChange>& changes, const QUrl& destination,
                                                 bool processSynchronizationHandlers, QBError* error)
 {
-    const std::optional<QByteArray> bytes
-        = saveChanges(changes, processSynchronizationHandlers, QFileInfo(destination.toLocalFile()).fileName(), error);
-    if (!bytes)
+    const QList<QBDocumentSynchronizationHandler*> remembered = stampHandlersToProcess(processSynchronizationHandlers);
+    if (!saveChangesWithHandlers(changes, remembered, error))
         return false;
-    QSaveFile file(destination.toLocalFile());
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
-        QBError::set(error, QBDatabaseErrorDomain, 1,
-                     QStringLiteral("Could not write database to URL : %1\n%2").arg(destination.toString(), file.errorString()));
+    handArchiveToHandlers(remembered, QFileInfo(destination.toLocalFile()).fileName(), error);
+    // Straight from the file: the document's bytes never pass through memory.
+    QBFileReplacement file(destination.toLocalFile());
+    if (!file.copyFrom(url_.toLocalFile())) {
+        if (file.sourceFailed())
+            QBError::set(error, QBDatabaseErrorDomain, 1, QStringLiteral("Could not read database at URL : %1").arg(fileDisplayURL()));
+        else
+            QBError::set(error, QBDatabaseErrorDomain, 1,
+                         QStringLiteral("Could not write database to URL : %1\n%2").arg(destination.toString(), file.errorString()));
         return false;
     }
     return true;

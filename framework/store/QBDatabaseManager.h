@@ -272,6 +272,15 @@ private:
     void addToClassIndex(QBDatabaseObject* object);
     void removeFromClassIndex(QBDatabaseObject* object);
     std::vector<QBDatabaseObject*>& classIndexOf(const QBClass& cls);
+    friend class QBDatabaseObject;
+    void addSaveCandidate(QBDatabaseObject* object);
+    // A save that processes the handlers dates them first, then hands them the saved file zipped.
+    QList<QBDocumentSynchronizationHandler*> stampHandlersToProcess(bool processSynchronizationHandlers);
+    // Saves the changes, with the handlers' table when a stamped handler has a new date.
+    bool saveChangesWithHandlers(const QList<QBDatabaseChange>& changes,
+                                 const QList<QBDocumentSynchronizationHandler*>& stamped, QBError* error);
+    void handArchiveToHandlers(const QList<QBDocumentSynchronizationHandler*>& handlers, const QString& displayName,
+                               QBError* error);
     bool openWithURL(const QUrl& url, QBDatabaseManagerDocument* document, bool readOnly, bool deleteOnDealloc,
                      QBError* error);
     bool openExisting(QBError* error);
@@ -315,6 +324,9 @@ private:
     std::optional<QList<HandlerRow>> storedHandlerRows_;
     std::vector<std::unique_ptr<QBDatabaseObject>> owned_;
     QBObjectRegistry objects_;
+    // The owned objects that may have something to save, each once (see
+    // QBDatabaseObject::saveCandidate_); owned objects live as long as the manager.
+    std::vector<QBDatabaseObject*> saveCandidates_;
     // The registered objects by their exact class; each object knows its place
     // in its class's list, so that leaving it costs no search.
     QHash<const QBClass*, std::vector<QBDatabaseObject*>> objectsByClass_;

@@ -569,8 +569,10 @@ QBDatabaseObject* QBDatabaseObject::createFromRow(const QBClass& cls, QBDatabase
         LoadingScope loading(object);
         object->readColumns(row);
     }
-    if (missingID)
+    if (missingID) {
         ++object->modificationsCount_; // the row gets its new ID at the next save
+        object->noteSaveCandidate();
+    }
     return object;
 }
 
@@ -675,6 +677,12 @@ void QBDatabaseObject::setLastModificationDate(const QDateTime& date)
     didChangeValueForKey("lastModificationDate");
 }
 
+void QBDatabaseObject::noteSaveCandidate()
+{
+    if (adopted_ && !saveCandidate_ && databaseManager_)
+        databaseManager_->addSaveCandidate(this);
+}
+
 void QBDatabaseObject::setDeleted(bool deleted)
 {
     if (deleted == deleted_)
@@ -682,6 +690,7 @@ void QBDatabaseObject::setDeleted(bool deleted)
     const bool old = deleted_;
     registerUndo([this, old]() { setDeleted(old); });
     deleted_ = deleted;
+    noteSaveCandidate();
     didChangeValueForKey("deleted");
 }
 
@@ -715,6 +724,7 @@ void QBDatabaseObject::addModification()
     // At a limit the count stays: it says the object has changes until a save.
     if (modificationsCount_ != maximumModificationsCount && modificationsCount_ != -maximumModificationsCount)
         modificationsCount_ += undoing ? -1 : 1;
+    noteSaveCandidate();
     if (sqlID_ != 0 && databaseManager_ && databaseManager_->shouldModifyLastModificationDates() && !undoing
         && !redoing)
         setLastModificationDate(QBClock::nowToTheSecond());

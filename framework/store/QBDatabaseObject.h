@@ -118,7 +118,11 @@ public:
     QBDatabaseManager* databaseManager() const { return databaseManager_; }
     void setDatabaseManager(QBDatabaseManager* manager) { databaseManager_ = manager; }
     qint64 sqlID() const { return sqlID_; }
-    void setSqlID(qint64 sqlID) { sqlID_ = sqlID; }
+    void setSqlID(qint64 sqlID)
+    {
+        sqlID_ = sqlID;
+        noteSaveCandidate();
+    }
     const QString& ID() const { return ID_; }
     // Re-registers the object under the new ID, with undo, counting a modification.
     virtual void setID(const QString& ID);
@@ -128,6 +132,8 @@ public:
     void setModificationsCount(qint64 count)
     {
         modificationsCount_ = qint32(std::clamp<qint64>(count, -maximumModificationsCount, maximumModificationsCount));
+        if (modificationsCount_ != 0)
+            noteSaveCandidate();
     }
     const QDateTime& lastModificationDate() const { return lastModificationDate_; }
     // With undo; counts no modification.
@@ -277,6 +283,12 @@ protected:
 
 private:
     friend class QBDatabaseManager;
+    void noteSaveCandidate();
+    // What a save would write or clear for this object.
+    bool hasPendingSave() const
+    {
+        return (deleted_ && sqlID_ > 0) || (!deleted_ && sqlID_ < 1) || modificationsCount_ != 0;
+    }
     static std::unique_ptr<QBDatabaseObject> instantiate(const QBClass& cls);
     // An empty instance of cls bound to manager; not yet adopted or registered.
     static std::unique_ptr<QBDatabaseObject> instantiateIn(const QBClass& cls, QBDatabaseManager* manager);
@@ -313,7 +325,13 @@ private:
     bool beingDeleted_ : 1 = false;
     bool hasRare_ : 1 = false;
     // The object's place in its manager's list of its class (-1 while not registered).
-    qint32 classIndexPosition_ = -1;
+    // (Some 500 million places: two bits go to the flags below.)
+    qint32 classIndexPosition_ : 30 = -1;
+    // Owned by its manager, which then lists it for the next save whenever it may
+    // have something to write (saveCandidate_ while listed): a save looks at those,
+    // not at every object.
+    bool adopted_ : 1 = false;
+    bool saveCandidate_ : 1 = false;
     QBDatabaseManager* databaseManager_ = nullptr;
     qint64 sqlID_ = 0;
     QString ID_;

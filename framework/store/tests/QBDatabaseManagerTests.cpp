@@ -322,6 +322,65 @@ TEST_F(DatabaseManagerTest, ChangeListFollowsTheRowStates)
     EXPECT_EQ(fresh->sqlID(), 0);
 }
 
+// A save looks only at the objects changed since the one before: each round
+// of edits on a loaded document must write exactly its rows, whatever route
+// (setter, deletion, undo, a restored count) made them due.
+TEST_F(DatabaseManagerTest, EachSaveWritesTheRowsChangedSinceTheLastOne)
+{
+    makeDocument();
+    auto manager = openTest();
+    ASSERT_TRUE(manager);
+    QBUndoManager* undo = manager->undoManager();
+    undo->setGroupsByEvent(false);
+    TestItem* a = named(*manager, "A");
+    TestItem* b = named(*manager, "B");
+    TestItem* c = named(*manager, "C");
+    ASSERT_TRUE(a && b && c);
+    TestItem* fresh = nullptr;
+    auto undone = [&](const std::function<void()>& edit) {
+        undo->beginUndoGrouping();
+        edit();
+        undo->endUndoGrouping();
+        undo->undo();
+    };
+    struct Round {
+        const char* what;
+        std::function<void()> edit;
+        QStringList written; // the object rows' statements, in order
+    };
+    const QList<Round> rounds{
+        {"nothing after the load", [] {}, {}},
+        {"one loaded object", [&] { b->setName("B2"); }, {"UPDATE TestItem SET"}},
+        {"the same again, nothing new", [] {}, {}},
+        {"the same object once more", [&] { b->setName("B3"); }, {"UPDATE TestItem SET"}},
+        {"an edit undone", [&] { undone([&] { c->setName("C2"); }); }, {}},
+        {"a deletion", [&] {
+             undo->beginUndoGrouping();
+             c->deleteObject();
+             undo->endUndoGrouping();
+         }, {"DELETE FROM TestItem"}},
+        {"the deletion undone after its save: the row comes back", [&] { undo->undo(); }, {"INSERT INTO TestItem"}},
+        {"a new object", [&] { fresh = QBDatabaseObject::create<TestItem>(manager.get()); }, {"INSERT INTO TestItem"}},
+        {"the new object after its first save", [&] { fresh->setName("F"); }, {"UPDATE TestItem SET"}},
+        {"a count given back by hand", [&] { a->setModificationsCount(1); }, {"UPDATE TestItem SET"}},
+        {"a new object deleted before any save", [&] { QBDatabaseObject::create<TestItem>(manager.get())->deleteObject(); }, {}},
+    };
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.what);
+        round.edit();
+        const QList<QBDatabaseChange> changes = manager->computeChanges();
+        QStringList written;
+        for (const QBDatabaseChange& change : changes) {
+            if (change.sql().contains("TestItem"))
+                written.append(change.sql().section(' ', 0, 2));
+        }
+        EXPECT_EQ(written, round.written);
+        QBError error;
+        ASSERT_TRUE(manager->saveChanges(changes, &error)) << error.message().toStdString();
+    }
+    EXPECT_EQ(scalar("SELECT group_concat(name, '|') FROM (SELECT name FROM TestItem ORDER BY name)"), "A|B3|C|F");
+}
+
 TEST_F(DatabaseManagerTest, FailedStatementRollsTheWholeSaveBackAndTheNextSaveWritesEverything)
 {
     makeDocument();
