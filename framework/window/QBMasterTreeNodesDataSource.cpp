@@ -47,7 +47,7 @@ std::vector<QBMasterTreeNodesDataSource::GroupRun> QBMasterTreeNodesDataSource::
         QBRuntimeObject* object = all.at(i)->representedObject();
         QVariant value = grouper_->valueForObject(object);
         if (i == 0 || !sameGroupValue(value, current)) {
-            runs.push_back({i, grouper_->titleForObject(object)});
+            runs.push_back({i, grouper_->titleForObject(object), value});
             current = std::move(value);
         }
     }
@@ -126,6 +126,37 @@ void QBMasterTreeNodesDataSource::createGroups()
         ownedGroups_.push_back(std::move(group));
     }
     fillGroups(runs);
+    rememberGroupValues(runs);
+}
+
+void QBMasterTreeNodesDataSource::rememberGroupValues(const std::vector<GroupRun>& runs)
+{
+    groupValues_.clear();
+    groupValues_.reserve(runs.size());
+    for (const GroupRun& run : runs)
+        groupValues_.push_back(run.value);
+    groupValuesKnown_ = grouper_.has_value() && qsizetype(runs.size()) == groups_.size();
+    groupedPass_ = observer() ? observer()->passCount() : 0;
+}
+
+bool QBMasterTreeNodesDataSource::groupsHoldAfterChangesInPlace() const
+{
+    const QBObserver* watched = observer();
+    if (!grouper_ || !groupValuesKnown_ || !watched || watched->passCount() != groupedPass_ + 1
+        || qsizetype(groupValues_.size()) != groups_.size() || groupStarts_.size() != groups_.size())
+        return false;
+    for (QBRuntimeObject* object : watched->lastPassChangedObjects()) {
+        const QBObserverObject* node = watched->objectsMap().objectForKey(object);
+        if (!node || node->isHidden())
+            continue; // in no group before or after: a row that left would have been a removal
+        if (node->parent())
+            return false;
+        const qsizetype group = groupAndRow(groupStarts_, node->index()).first;
+        if (group < 0 || !sameGroupValue(grouper_->valueForObject(object), groupValues_[size_t(group)])
+            || grouper_->titleForObject(object) != groups_.at(group)->title())
+            return false;
+    }
+    return true;
 }
 
 void QBMasterTreeNodesDataSource::sortDescriptorsDidChange()
@@ -201,7 +232,9 @@ void QBMasterTreeNodesDataSource::observerWillBeginUpdates(QBObserver* observer)
         keptBurst_ = {};
         keptBurst_.active = observer->batchIsIncremental();
         applyingKeptBurst_ = keptBurst_.active;
-        invalidateRows();
+        // Kept rows change only with a step, which invalidates them.
+        if (!keptBurst_.active)
+            invalidateRows();
         // Kept nodes stay in their groups, as shown, until the burst ends.
         if (!keptBurst_.active)
             forgetGroupNodes();
@@ -425,15 +458,24 @@ void QBMasterTreeNodesDataSource::endKeptBurst()
     finishPendingChanges();
     applyingKeptBurst_ = false;
     QBSectionsControllerProtocol* shown = controller();
+    const auto finishWithGroups = [&] {
+        QBTreeNodesDataSource::observerDidEndUpdates(observer());
+        announceValuesChanged();
+        if (shown)
+            setSelectedObjects(std::exchange(selectedBeforeBurst_, {}), false);
+    };
+    if (keptBurst_.changes == 0 && shouldUpdateTreeView() && groupsHoldAfterChangesInPlace()) {
+        groupedPass_ = observer()->passCount();
+        finishWithGroups();
+        return;
+    }
     const std::vector<GroupRun> runs = groupRuns();
     if (keptBurst_.changes == 0 && !(sameGroups(runs) && groupStarts_ == groupStartsOf(runs)))
         findRowChangingGroupInPlace(runs);
     const bool oneMove = keptBurst_.moves == 1 && keptBurst_.changes == 1;
     const auto finish = [&] {
-        QBTreeNodesDataSource::observerDidEndUpdates(observer());
-        announceValuesChanged();
-        if (shown)
-            setSelectedObjects(std::exchange(selectedBeforeBurst_, {}), false);
+        rememberGroupValues(runs);
+        finishWithGroups();
     };
     // While the view's updates are suspended it hears the reload a rebuild would give.
     if ((keptBurst_.changes == 0 || oneMove) && shouldUpdateTreeView()) {
