@@ -119,6 +119,9 @@ private:
     // every changed shown row still has its group's value (read for those rows only).
     bool groupsHoldAfterChangesInPlace() const;
     void rememberGroupValues(const std::vector<GroupRun>& runs);
+    // After a burst of one move and no other change, the runs from the groups and the
+    // moved row's value alone; none when they cannot tell (a group split or two joined).
+    std::optional<std::vector<GroupRun>> runsAfterOneMove() const;
     void announceValuesChanged();
 
     std::optional<QBGrouper> grouper_;

@@ -401,10 +401,11 @@ TEST_F(ZVTransactionsDataSourceTest, AddedAndRemovedRowsKeepTheOtherNodes)
     }
 }
 
-// Rows edited in place (no row moves) keep the months when they stay in theirs and
-// cut them again when one crosses into a neighbour month, opening or emptying one:
+// Rows edited in place keep the months when they stay in theirs and cut them again when
+// one crosses into a neighbour month, opening or emptying one; a row moved by its date
+// joins the month before or after it, or opens its own, and may empty the one it left:
 // each step shows what a list built afresh shows.
-TEST_F(ZVTransactionsDataSourceTest, EditsInPlaceKeepOrRecutTheMonths)
+TEST_F(ZVTransactionsDataSourceTest, EditedRowsKeepOrRecutTheMonths)
 {
     const QList<std::pair<const char*, QDateTime>> booked{
         {"T0", day(2026, 1, 10)}, {"T1", day(2026, 1, 20)}, {"T2", day(2026, 2, 5)},
@@ -440,6 +441,11 @@ TEST_F(ZVTransactionsDataSourceTest, EditsInPlaceKeepOrRecutTheMonths)
              rows[2]->setAmount(decimal("-3"));
              rows[3]->setDate(day(2026, 3, 1));
          }, 4},
+        {"moved among another month's rows, emptying its own", [&] { rows[0]->setDate(day(2026, 3, 15)); }, 3},
+        {"moved into a month not shown yet", [&] { rows[1]->setDate(day(2026, 5, 5)); }, 4},
+        {"moved to the end of the month before, emptying its own", [&] { rows[5]->setDate(day(2026, 2, 20)); }, 3},
+        {"moved within its month", [&] { rows[4]->setDate(day(2026, 3, 10)); }, 3},
+        {"moved to the front of a later month", [&] { rows[2]->setDate(day(2026, 5, 1)); }, 3},
     };
     for (const auto& step : steps) {
         step.edit();
