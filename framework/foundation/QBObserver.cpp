@@ -586,6 +586,7 @@ void QBObserver::makeUpdates()
     topLevelChanged_ = false;
     std::vector<char> ties;
     bool tiesKnown = false;
+    sortFoundNoTies_ = false;
     const QList<QBRuntimeObject*> sortedTopLevelObjects = sortedTopLevel(topLevel, changed, ties, tiesKnown);
 
     auto tree = std::make_shared<Tree>();
@@ -604,6 +605,8 @@ void QBObserver::makeUpdates()
     orderHasTies_.reset();
     if (orderTiesKnown_)
         orderHasTies_ = std::any_of(orderTies_.cbegin(), orderTies_.cend(), [](char tie) { return tie != 0; });
+    else if (sortFoundNoTies_ && childrenKeyPath_.isEmpty())
+        orderHasTies_ = false;
 
     const std::shared_ptr<Tree> old = tree_;
     const QStringList observed = representedKeyPaths();
@@ -1181,9 +1184,35 @@ void QBObserver::forgetOrder()
     orderTiesKnown_ = false;
 }
 
-int QBObserver::compareObjects(QBRuntimeObject* a, QBRuntimeObject* b) const
+QList<QBRuntimeObject*> QBObserver::fullySorted(const QList<QBRuntimeObject*>& objects)
 {
-    for (qsizetype i = 0; i < sortingDescriptors_.size(); ++i)
+    sortFoundNoTies_ = false;
+    const qsizetype keys = sortDescriptors_.size();
+    if (sortingDescriptors_.size() == keys)
+        return qbSortedArrayUsingDescriptors(objects, sortingDescriptors_);
+    QList<QBRuntimeObject*> sorted = qbSortedArrayUsingDescriptors(objects, sortDescriptors_);
+    const QList<QBSortDescriptor> tieBreak{sortingDescriptors_.last()};
+    bool ties = false;
+    for (qsizetype start = 0; start < sorted.size();) {
+        qsizetype end = start + 1;
+        while (end < sorted.size() && compareObjects(sorted.at(end - 1), sorted.at(end), keys) == 0)
+            ++end;
+        if (end - start > 1) {
+            const QList<QBRuntimeObject*> run = qbSortedArrayUsingDescriptors(sorted.mid(start, end - start), tieBreak);
+            std::copy(run.cbegin(), run.cend(), sorted.begin() + start);
+            for (qsizetype k = start; !ties && k + 1 < end; ++k)
+                ties = compareObjects(sorted.at(k), sorted.at(k + 1)) == 0;
+        }
+        start = end;
+    }
+    sortFoundNoTies_ = !ties;
+    return sorted;
+}
+
+int QBObserver::compareObjects(QBRuntimeObject* a, QBRuntimeObject* b, qsizetype descriptors) const
+{
+    const qsizetype count = descriptors < 0 ? sortingDescriptors_.size() : std::min(descriptors, sortingDescriptors_.size());
+    for (qsizetype i = 0; i < count; ++i)
         if (const int order = sortingDescriptors_.at(i).compareValues(sortKey(a, i), sortKey(b, i)))
             return order;
     return 0;
@@ -1211,7 +1240,7 @@ QList<QBRuntimeObject*> QBObserver::sortedTopLevel(const QList<QBRuntimeObject*>
     // Placing m objects by binary search beats a full sort while m stays small.
     const qsizetype placedAtMost = std::max<qsizetype>(16, topLevel.size() / 8);
     if (!canReuseOrder() || old.order().empty() || changed.size() > placedAtMost)
-        return qbSortedArrayUsingDescriptors(topLevel, sortingDescriptors_);
+        return fullySorted(topLevel);
     const std::vector<QBObserverObject*>& oldOrder = old.order();
     if (!orderTiesKnown_) {
         orderTies_.assign(oldOrder.size(), 0);
@@ -1220,7 +1249,7 @@ QList<QBRuntimeObject*> QBObserver::sortedTopLevel(const QList<QBRuntimeObject*>
         orderTiesKnown_ = true;
     }
     if (orderTies_.size() != oldOrder.size())
-        return qbSortedArrayUsingDescriptors(topLevel, sortingDescriptors_);
+        return fullySorted(topLevel);
 
     // Unchanged objects of the last pass keep their relative order; the others are placed.
     std::vector<OrderEntry> placed;
@@ -1254,7 +1283,7 @@ QList<QBRuntimeObject*> QBObserver::sortedTopLevel(const QList<QBRuntimeObject*>
         node.inputIndex_ = -1;
     }
     if (qsizetype(placed.size()) > placedAtMost)
-        return qbSortedArrayUsingDescriptors(topLevel, sortingDescriptors_);
+        return fullySorted(topLevel);
 
     const auto before = [this](const OrderEntry& a, const OrderEntry& b) { return compareObjects(a.object, b.object) < 0; };
     std::stable_sort(placed.begin(), placed.end(), before);

@@ -339,7 +339,13 @@ private:
     bool canReuseOrder() const;
     void forgetOrder();
     void updateSortingDescriptors();
-    int compareObjects(QBRuntimeObject* a, QBRuntimeObject* b) const;
+    // By the first `descriptors` sorting descriptors (all of them when negative).
+    int compareObjects(QBRuntimeObject* a, QBRuntimeObject* b, qsizetype descriptors = -1) const;
+    // The stable sort by the sorting descriptors. With a tie-break, by the sort descriptors
+    // first and then by the tie-break within runs they find equal only: ranking every
+    // object's tie-break text would cost more than the runs (a full pass's biggest cost).
+    // Tells whether the order is known to have no ties.
+    QList<QBRuntimeObject*> fullySorted(const QList<QBRuntimeObject*>& objects);
     QVariant sortKey(QBRuntimeObject* object, qsizetype descriptor) const;
 
     QList<QBRuntimeObject*> observedObjects_;
@@ -379,6 +385,7 @@ private:
     bool lastShapeKnown_ = false;
     // Whether neighbours of the tree's order compare equal: unknown after a full pass.
     std::optional<bool> orderHasTies_;
+    bool sortFoundNoTies_ = false; // the last fullySorted found no equal neighbours
     // Counts passes and clearings, so that a batch notices one made by a delegate call.
     quint64 treeGeneration_ = 0;
     quint64 stamp_ = 0;

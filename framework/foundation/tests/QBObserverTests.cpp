@@ -929,6 +929,7 @@ struct IncrementalCase {
     bool filtered;        // a predicate on a recorded key path, changed now and then
     bool rebuilding;      // the delegate takes batches of at most 3 steps, else hears a rebuild
     int collectionWeight; // of 10 changes, how many add or remove objects
+    QString tieBreak = {};
 };
 
 class TakingMirror : public Mirror {
@@ -949,6 +950,7 @@ TEST_F(ObserverTest, IncrementalPassesMatchAFullRebuild)
         {"additions and removals, descending", {QBSortDescriptor("rank", false), QBSortDescriptor("name")}, false, false, 6},
         {"everything, filtered", {QBSortDescriptor("rank"), QBSortDescriptor("name", false)}, true, false, 3},
         {"everything, filtered, rebuilding delegate", {QBSortDescriptor("rank"), QBSortDescriptor("name")}, true, true, 3},
+        {"everything, equal ranks broken by the name", {QBSortDescriptor("rank", false)}, true, false, 3, "name"},
     };
     for (const IncrementalCase& test : cases) {
         pool.clear();
@@ -966,8 +968,12 @@ TEST_F(ObserverTest, IncrementalPassesMatchAFullRebuild)
         observer.setProvidesIncrementalUpdates(!test.rebuilding);
         observer.setUpdateKeyPaths({"rank", "name"});
         observer.setSortDescriptors(test.sort);
+        observer.setTieBreakKeyPath(test.tieBreak);
         observer.setObservedObject(root);
         observer.setDelegate(&mirror);
+        QList<QBSortDescriptor> order = test.sort;
+        if (!test.tieBreak.isEmpty())
+            order << QBSortDescriptor(test.tieBreak);
         int threshold = -1;
         const auto setFilter = [&](int value) {
             threshold = value;
@@ -1007,7 +1013,7 @@ TEST_F(ObserverTest, IncrementalPassesMatchAFullRebuild)
             QList<QBRuntimeObject*> expected;
             QList<QBRuntimeObject*> expectedShown;
             QSet<Item*> seen;
-            for (Item* item : qbSortedArrayUsingDescriptors(root->items(), test.sort)) {
+            for (Item* item : qbSortedArrayUsingDescriptors(root->items(), order)) {
                 if (seen.contains(item))
                     continue;
                 seen.insert(item);
