@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/QBOrderedMap.h" // kept for the files that reach it through this header
 #include "platform/QBClass.h"
 #include "platform/QBKeyPathReader.h"
 #include "platform/QBKeyValueObserving.h"
