@@ -5,6 +5,7 @@
 #include "platform/QBKeyDeclarations.h"
 #include "platform/QBKeyPathReader.h"
 #include "platform/QBClass.h"
+#include "platform/QBExpression.h"
 #include "platform/QBKeyValueCoding.h"
 
 #include <algorithm>
@@ -23,9 +24,43 @@ QB_DEFINE_RUNTIME_CLASS(QBObserver, QBRuntimeObject, [](QBClassBuilder<QBObserve
 })
 
 struct QBObserver::Tree {
-    std::deque<QBObserverObject> nodes; // stable addresses, in map order
+    // Stable addresses; an incremental pass reuses the slots of departed nodes.
+    std::deque<QBObserverObject> nodes;
+    std::vector<QBObserverObject*> free;
     ObjectsMap map;
+
+    std::vector<QBObserverObject*>& order() { return map.order_; }
+    void add(QBObserverObject& node)
+    {
+        node.position_ = qsizetype(map.order_.size());
+        map.order_.push_back(&node);
+        map.map_.insert(node.representedObject_, &node);
+    }
 };
+
+void QBObserverObject::reuse(QBRuntimeObject* representedObject, QBObserverObject* parent, qint64 index)
+{
+    representedObject_ = representedObject;
+    associatedObject_ = QVariant();
+    parent_ = parent;
+    index_ = index;
+    leaf_ = true;
+    filtered_ = false;
+    matched_ = false;
+    inputIndex_ = -1;
+    position_ = -1;
+    stamp_ = 0;
+    observations_.clear();
+}
+
+QList<QBRuntimeObject*> QBObserverObjectsMap::keys() const
+{
+    QList<QBRuntimeObject*> keys;
+    keys.reserve(qsizetype(order_.size()));
+    for (const QBObserverObject* node : order_)
+        keys.append(node->representedObject());
+    return keys;
+}
 
 // The filter of one pass: a predicate is prepared once per class of the objects it
 // meets (its key paths resolved to properties), instead of once per object.
@@ -269,8 +304,8 @@ QBObserver::~QBObserver()
 {
     *alive_ = false;
     observedObjectsObservations_.clear();
-    for (QBObserverObject& node : tree_->nodes)
-        node.observations_.clear();
+    for (QBObserverObject* node : tree_->order())
+        node->observations_.clear();
 }
 
 // Configuration ------------------------------------------------------------
@@ -281,6 +316,7 @@ void QBObserver::setObservedObjects(const QList<QBRuntimeObject*>& objects)
         return;
     stopObservingObservedObjects();
     observedObjects_ = objects;
+    topLevelChanged_ = true;
     didChangeValueForKey(u"observedObjects");
     observeObservedObjects();
     if (shouldUpdate())
@@ -308,6 +344,7 @@ void QBObserver::setChildren(const QList<QBRuntimeObject*>& children)
     if (children.isSharedWith(children_) && children.size() == children_.size())
         return;
     children_ = children;
+    topLevelChanged_ = true;
     didChangeValueForKey(u"children");
     if (shouldUpdate())
         makeUpdates();
@@ -320,9 +357,9 @@ void QBObserver::setUpdateKeyPaths(const QSet<QString>& keyPaths)
     updateKeyPaths_ = keyPaths;
     forgetOrder(); // changes of the new key paths went unrecorded
     const QStringList observed = representedKeyPaths();
-    for (QBObserverObject& node : tree_->nodes) {
-        node.observations_.clear();
-        observeRepresentedObject(node, observed);
+    for (QBObserverObject* node : tree_->order()) {
+        node->observations_.clear();
+        observeRepresentedObject(*node, observed);
     }
 }
 
@@ -332,9 +369,9 @@ void QBObserver::setDelegateKeyPaths(const QSet<QString>& keyPaths)
         return;
     delegateKeyPaths_ = keyPaths;
     const QStringList observed = representedKeyPaths();
-    for (QBObserverObject& node : tree_->nodes) {
-        node.observations_.clear();
-        observeRepresentedObject(node, observed);
+    for (QBObserverObject* node : tree_->order()) {
+        node->observations_.clear();
+        observeRepresentedObject(*node, observed);
     }
 }
 
@@ -456,6 +493,8 @@ void QBObserver::observeRepresentedObject(QBObserverObject& node, const QStringL
 
 void QBObserver::observedObjectChanged(QBRuntimeObject* object, const QString& keyPath)
 {
+    if (keyPath == observedObjectsChildrenKeyPath_)
+        topLevelChanged_ = true;
     if (keyPath == observedObjectsChildrenKeyPath_ && shouldUpdate())
         scheduleUpdates();
     if (delegate_ && observedObjectsDelegateKeyPaths_.contains(keyPath))
@@ -493,6 +532,7 @@ void QBObserver::addObjects(const QList<QBRuntimeObject*>& objects, QBObserverOb
         if (!object || tree.map.contains(object))
             continue;
         QBObserverObject& node = tree.nodes.emplace_back(object, parent, qint64(shown.size()));
+        tree.add(node);
         QVariant children;
         if (!leafPath.isEmpty()) {
             node.leaf_ = qbValueForKeyPath(object, leafPath).toBool();
@@ -501,7 +541,6 @@ void QBObserver::addObjects(const QList<QBRuntimeObject*>& objects, QBObserverOb
             node.leaf_ = children.isNull();
         }
         node.filtered_ = !filter.evaluate(object);
-        tree.map.addObject(&node, object);
 
         bool hidden = node.filtered_;
         if (!node.leaf_ && !childrenPath.isEmpty()) {
@@ -520,23 +559,34 @@ void QBObserver::addObjects(const QList<QBRuntimeObject*>& objects, QBObserverOb
     }
 }
 
+QList<QBRuntimeObject*> QBObserver::topLevelObjects() const
+{
+    if (observedObjectsChildrenKeyPath_.isEmpty())
+        return children_;
+    QList<QBRuntimeObject*> topLevel;
+    const QBKeyPath path(observedObjectsChildrenKeyPath_);
+    for (QBRuntimeObject* observed : std::as_const(observedObjects_))
+        if (observed)
+            topLevel += objectsOfCollection(qbValueForKeyPath(observed, path));
+    return topLevel;
+}
+
 void QBObserver::makeUpdates()
 {
-    QList<QBRuntimeObject*> topLevel;
-    if (!observedObjectsChildrenKeyPath_.isEmpty()) {
-        const QBKeyPath path(observedObjectsChildrenKeyPath_);
-        for (QBRuntimeObject* observed : std::as_const(observedObjects_))
-            if (observed)
-                topLevel += objectsOfCollection(qbValueForKeyPath(observed, path));
-    } else {
-        topLevel = children_;
-    }
-
     const QSet<QBRuntimeObject*> changed = std::exchange(changedObjects_, {});
     lastPassChangedObjects_ = changed;
     ++passCount_;
+    ++treeGeneration_;
+    // A pass started directly replaces the one a change scheduled.
+    cancelScheduledUpdates();
+    if (passIncrementally(changed))
+        return;
+
+    const QList<QBRuntimeObject*> topLevel = topLevelObjects();
+    topLevelChanged_ = false;
     std::vector<char> ties;
     bool tiesKnown = false;
+    sortFoundNoTies_ = false;
     const QList<QBRuntimeObject*> sortedTopLevelObjects = sortedTopLevel(topLevel, changed, ties, tiesKnown);
 
     auto tree = std::make_shared<Tree>();
@@ -550,9 +600,13 @@ void QBObserver::makeUpdates()
     } else {
         forgetOrder();
     }
-
-    // A pass started directly replaces the one a change scheduled.
-    cancelScheduledUpdates();
+    lastShape_ = currentShape();
+    lastShapeKnown_ = true;
+    orderHasTies_.reset();
+    if (orderTiesKnown_)
+        orderHasTies_ = std::any_of(orderTies_.cbegin(), orderTies_.cend(), [](char tie) { return tie != 0; });
+    else if (sortFoundNoTies_ && childrenKeyPath_.isEmpty())
+        orderHasTies_ = false;
 
     const std::shared_ptr<Tree> old = tree_;
     const QStringList observed = representedKeyPaths();
@@ -577,11 +631,11 @@ void QBObserver::makeUpdates()
             updates.push_back({&node, nullptr, notFound, node.parent_, node.index_, false});
         }
     }
-    for (QBObserverObject& previous : old->nodes) {
-        if (previous.matched_)
+    for (QBObserverObject* previous : old->order()) {
+        if (previous->matched_)
             continue;
-        previous.observations_.clear();
-        updates.push_back({&previous, previous.parent_, previous.index_, nullptr, notFound, false});
+        previous->observations_.clear();
+        updates.push_back({previous, previous->parent_, previous->index_, nullptr, notFound, false});
     }
 
     tree_ = tree;
@@ -592,9 +646,10 @@ void QBObserver::makeUpdates()
         return;
 
     const std::shared_ptr<bool> alive = alive_;
+    const quint64 generation = treeGeneration_;
     // Stops the batch when a delegate call destroyed the observer, changed its
     // delegate or ran another pass (which has told the delegate what it needs).
-    const auto interrupted = [&] { return !*alive || delegate_ != delegate || tree_ != tree; };
+    const auto interrupted = [&] { return !*alive || delegate_ != delegate || treeGeneration_ != generation; };
 
     const std::optional<std::vector<Move>> moves = childrenKeyPath_.isEmpty()
         ? movesOfChangedObjects(updates, changed)
@@ -693,11 +748,412 @@ void QBObserver::makeUpdates()
     delegate->observerDidEndUpdates(this);
 }
 
+// Incremental passes -------------------------------------------------------
+
+namespace {
+
+// Whether every key path the predicate reads is among the key paths: then every
+// change of its result comes with an update notice.
+bool expressionIsRecorded(const QBExpression& expression, const QSet<QString>& keyPaths)
+{
+    switch (expression.expressionType()) {
+    case QBExpression::KeyPathExpressionType:
+        return keyPaths.contains(expression.keyPath());
+    case QBExpression::AggregateExpressionType:
+        return std::all_of(expression.collection().cbegin(), expression.collection().cend(),
+                           [&](const QBExpression& element) { return expressionIsRecorded(element, keyPaths); });
+    default:
+        return true;
+    }
+}
+
+bool predicateIsRecorded(const QBPredicate& predicate, const QSet<QString>& keyPaths)
+{
+    switch (predicate.kind()) {
+    case QBPredicate::Kind::Compound:
+        return std::all_of(predicate.subpredicates().cbegin(), predicate.subpredicates().cend(),
+                           [&](const QBPredicate& sub) { return predicateIsRecorded(sub, keyPaths); });
+    case QBPredicate::Kind::Comparison:
+        return expressionIsRecorded(predicate.leftExpression(), keyPaths)
+            && expressionIsRecorded(predicate.rightExpression(), keyPaths);
+    default:
+        return true;
+    }
+}
+
+// The position of a move's object after the move, for any other position before it.
+qint64 afterMove(qint64 position, const Move& move)
+{
+    if (position > move.from)
+        --position;
+    if (position >= move.to)
+        ++position;
+    return position;
+}
+
+} // namespace
+
+// What an incremental pass changes: the departing nodes, the nodes placed again
+// (changed objects out of place, then new objects), the nodes whose filter result
+// flipped in place, and what the delegate hears.
+struct QBObserver::IncrementalPlan {
+    struct Placed {
+        QBRuntimeObject* object;
+        QBObserverObject* node; // none for a new object until it is made
+        bool filtered;
+        qsizetype at = 0;       // where it goes among the kept nodes
+    };
+    std::vector<QBObserverObject*> removed;
+    std::vector<Placed> placed;
+    std::vector<std::pair<QBObserverObject*, bool>> flipped; // node, filtered now
+    std::vector<qint64> removals;                            // old indexes, descending
+    std::vector<Move> moves;
+    std::vector<QBObserverObject*> additions;                // ascending new index
+};
+
+QBObserver::Shape QBObserver::currentShape() const
+{
+    return {sortingDescriptors_, filterPredicate_, observedObjectsChildrenKeyPath_, childrenKeyPath_, leafKeyPath_,
+            updateKeyPaths_};
+}
+
+bool QBObserver::filterIsRecorded() const
+{
+    if (filterPredicate_.isNull())
+        return true;
+    // A test function may read anything.
+    return filterPredicate_.predicate() && predicateIsRecorded(*filterPredicate_.predicate(), updateKeyPaths_);
+}
+
+bool QBObserver::canPassIncrementally() const
+{
+    // A flat sorted list made under the same shape, whose order and filter results
+    // change only with a notice.
+    return lastShapeKnown_ && !tree_->order().empty() && childrenKeyPath_.isEmpty() && leafKeyPath_.isEmpty()
+        && !sortDescriptors_.isEmpty() && lastShape_ == currentShape() && orderHasTies_ != true
+        && std::all_of(sortDescriptors_.cbegin(), sortDescriptors_.cend(),
+                       [this](const QBSortDescriptor& descriptor) { return updateKeyPaths_.contains(descriptor.key()); })
+        && filterIsRecorded();
+}
+
+bool QBObserver::orderHasNoTies()
+{
+    if (!orderHasTies_) {
+        const std::vector<QBObserverObject*>& order = tree_->order();
+        bool ties = false;
+        for (size_t k = 0; !ties && k + 1 < order.size(); ++k)
+            ties = compareObjects(order[k]->representedObject_, order[k + 1]->representedObject_) == 0;
+        orderHasTies_ = ties;
+    }
+    return !*orderHasTies_;
+}
+
+QBObserverObject& QBObserver::newNode(Tree& tree, QBRuntimeObject* object)
+{
+    if (tree.free.empty())
+        return tree.nodes.emplace_back(object, nullptr, notFound);
+    QBObserverObject* node = tree.free.back();
+    tree.free.pop_back();
+    node->reuse(object, nullptr, notFound);
+    return *node;
+}
+
+bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
+{
+    if (!canPassIncrementally())
+        return false;
+    Tree& tree = *tree_;
+    std::vector<QBObserverObject*>& order = tree.order();
+    const qsizetype mostPlaced = std::max<qsizetype>(64, qsizetype(order.size()) / 16);
+    IncrementalPlan plan;
+    PassFilter filter(filterPredicate_);
+
+    // What joined and left the top-level list.
+    const bool readTopLevel = topLevelChanged_;
+    const quint64 stamp = ++stamp_;
+    if (readTopLevel) {
+        QSet<QBRuntimeObject*> joined;
+        qsizetype found = 0;
+        for (QBRuntimeObject* object : topLevelObjects()) {
+            if (!object)
+                continue;
+            if (QBObserverObject* node = tree.map.objectForKey(object)) {
+                if (node->stamp_ != stamp) {
+                    node->stamp_ = stamp;
+                    ++found;
+                }
+            } else if (!joined.contains(object)) {
+                joined.insert(object);
+                plan.placed.push_back({object, nullptr, !filter.evaluate(object)});
+                if (qsizetype(plan.placed.size()) > mostPlaced)
+                    return false;
+            }
+        }
+        if (found != qsizetype(order.size()))
+            for (QBObserverObject* node : order)
+                if (node->stamp_ != stamp) {
+                    plan.removed.push_back(node);
+                    if (qsizetype(plan.removed.size()) > mostPlaced)
+                        return false;
+                }
+    }
+    if (!orderHasNoTies())
+        return false;
+
+    // Changed objects in place stay (at most their filter result flips); the others
+    // are placed again. A changed neighbour (departing or not) proves nothing.
+    const auto isChanged = [&](const QBObserverObject* node) { return changed.contains(node->representedObject_); };
+    for (QBRuntimeObject* object : changed) {
+        QBObserverObject* node = tree.map.objectForKey(object);
+        if (!node || (readTopLevel && node->stamp_ != stamp))
+            continue;
+        const bool filtered = !filter.evaluate(object);
+        const size_t at = size_t(node->position_);
+        const bool inPlace =
+            (at == 0 || (!isChanged(order[at - 1]) && compareObjects(order[at - 1]->representedObject_, object) < 0))
+            && (at + 1 == order.size()
+                || (!isChanged(order[at + 1]) && compareObjects(object, order[at + 1]->representedObject_) < 0));
+        if (!inPlace)
+            plan.placed.push_back({object, node, filtered});
+        else if (filtered != node->filtered_)
+            plan.flipped.emplace_back(node, filtered);
+        if (qsizetype(plan.placed.size()) > mostPlaced)
+            return false;
+    }
+    if (plan.placed.empty() && plan.removed.empty() && plan.flipped.empty()) {
+        topLevelChanged_ = false;
+        announceObjectsChanged();
+        announceIncrementalBatch(plan);
+        return true;
+    }
+
+    // The kept order: without the departing and re-placed nodes.
+    std::vector<qsizetype> gone; // positions, ascending
+    gone.reserve(plan.removed.size() + plan.placed.size());
+    for (const QBObserverObject* node : plan.removed)
+        gone.push_back(node->position_);
+    for (const IncrementalPlan::Placed& entry : plan.placed)
+        if (entry.node)
+            gone.push_back(entry.node->position_);
+    std::sort(gone.begin(), gone.end());
+    std::vector<QBObserverObject*> kept;
+    kept.reserve(order.size() - gone.size());
+    qsizetype from = 0;
+    for (const qsizetype position : gone) {
+        kept.insert(kept.end(), order.begin() + from, order.begin() + position);
+        from = position + 1;
+    }
+    kept.insert(kept.end(), order.begin() + from, order.end());
+
+    // Each placed object after the kept ones before it; an equal neighbour is a tie,
+    // whose order a full pass takes from the unsorted list.
+    const auto before = [this](const IncrementalPlan::Placed& a, const IncrementalPlan::Placed& b) {
+        return compareObjects(a.object, b.object) < 0;
+    };
+    std::sort(plan.placed.begin(), plan.placed.end(), before);
+    for (size_t k = 0; k < plan.placed.size(); ++k) {
+        IncrementalPlan::Placed& entry = plan.placed[k];
+        if (k > 0 && compareObjects(plan.placed[k - 1].object, entry.object) == 0)
+            return false;
+        const auto at = std::upper_bound(kept.begin(), kept.end(), entry.object,
+                                         [this](QBRuntimeObject* object, const QBObserverObject* node) {
+                                             return compareObjects(object, node->representedObject_) < 0;
+                                         });
+        if (at != kept.begin() && compareObjects((*(at - 1))->representedObject_, entry.object) == 0)
+            return false;
+        entry.at = at - kept.begin();
+    }
+
+    // From here on the tree changes. The removals, from the end of the old list.
+    topLevelChanged_ = false;
+    const QStringList observed = representedKeyPaths();
+    for (QBObserverObject* node : plan.removed)
+        if (!node->isHidden())
+            plan.removals.push_back(node->index_);
+    for (const IncrementalPlan::Placed& entry : plan.placed)
+        if (entry.node && !entry.node->isHidden() && entry.filtered)
+            plan.removals.push_back(entry.node->index_);
+    for (const auto& [node, filtered] : plan.flipped)
+        if (filtered)
+            plan.removals.push_back(node->index_);
+    std::sort(plan.removals.begin(), plan.removals.end(), std::greater<>());
+
+    // Moves: shown before and after. Old indexes still hold until the renumbering.
+    struct Moving {
+        QBObserverObject* node;
+        qint64 listIndex; // in the old list less the removals
+    };
+    const auto removedBelow = [&](qint64 index) {
+        return qint64(plan.removals.end() - std::upper_bound(plan.removals.begin(), plan.removals.end(), index,
+                                                             std::greater<>()));
+    };
+    std::vector<Moving> moving;
+    for (const IncrementalPlan::Placed& entry : plan.placed)
+        if (entry.node && !entry.node->isHidden() && !entry.filtered)
+            moving.push_back({entry.node, entry.node->index_ - removedBelow(entry.node->index_)});
+
+    // The new order, the new nodes made and observed, the filter results set.
+    std::vector<QBObserverObject*> merged;
+    merged.reserve(kept.size() + plan.placed.size());
+    qsizetype lowest = gone.empty() ? qsizetype(order.size()) : gone.front();
+    qsizetype next = 0;
+    for (IncrementalPlan::Placed& entry : plan.placed) {
+        merged.insert(merged.end(), kept.begin() + next, kept.begin() + entry.at);
+        next = entry.at;
+        if (!entry.node) {
+            entry.node = &newNode(tree, entry.object);
+            tree.map.map_.insert(entry.object, entry.node);
+            observeRepresentedObject(*entry.node, observed);
+        }
+        entry.node->filtered_ = entry.filtered;
+        lowest = std::min(lowest, qsizetype(merged.size()));
+        entry.node->inputIndex_ = qsizetype(merged.size()); // its new position, until the renumbering
+        merged.push_back(entry.node);
+    }
+    merged.insert(merged.end(), kept.begin() + next, kept.end());
+    for (const auto& [node, filtered] : plan.flipped) {
+        node->filtered_ = filtered;
+        lowest = std::min(lowest, node->position_);
+    }
+
+    // The moves, in new order: each object right after the one before it in the new
+    // list (itself in place by then), from where it stands in the delegate's list.
+    std::sort(moving.begin(), moving.end(),
+              [](const Moving& a, const Moving& b) { return a.node->inputIndex_ < b.node->inputIndex_; });
+    QHash<const QBObserverObject*, std::pair<qint64, size_t>> movedTo; // its place after the moves before that one
+    const auto standing = [&](qint64 position, size_t fromMove) {
+        for (size_t m = fromMove; m < plan.moves.size(); ++m)
+            position = afterMove(position, plan.moves[m]);
+        return position;
+    };
+    QSet<const QBObserverObject*> movingSet;
+    for (const Moving& entry : moving)
+        movingSet.insert(entry.node);
+    for (const Moving& entry : moving) {
+        const qint64 source = standing(entry.listIndex, 0);
+        qint64 predecessor = -1;
+        for (qsizetype k = entry.node->inputIndex_ - 1; k >= 0; --k) {
+            const QBObserverObject* node = merged[size_t(k)];
+            if (node->filtered_)
+                continue;
+            if (const auto done = movedTo.constFind(node); done != movedTo.cend()) {
+                predecessor = standing(done->first, done->second);
+                break;
+            }
+            // A node shown before and after, not moving: its old index still holds.
+            if (node->position_ >= 0 && !node->isHidden() && !movingSet.contains(node)) {
+                predecessor = standing(node->index_ - removedBelow(node->index_), 0);
+                break;
+            }
+        }
+        const qint64 target = predecessor < 0 ? 0 : (predecessor > source ? predecessor : predecessor + 1);
+        if (target != source)
+            plan.moves.push_back({source, target});
+        movedTo.insert(entry.node, {target, plan.moves.size()});
+    }
+
+    // Departed nodes free their slots; the rest is renumbered from the first change on.
+    for (QBObserverObject* node : plan.removed) {
+        tree.map.map_.remove(node->representedObject_);
+        node->reuse(nullptr, nullptr, notFound);
+        tree.free.push_back(node);
+    }
+    order = std::move(merged);
+    qint64 shown = 0;
+    for (qsizetype k = lowest - 1; k >= 0; --k)
+        if (!order[size_t(k)]->filtered_) {
+            shown = order[size_t(k)]->index_ + 1;
+            break;
+        }
+    // Past the last change every position and index is off by the same amount: once
+    // one is right, the rest are.
+    const qsizetype shift = qsizetype(plan.placed.size());
+    qsizetype lastChange = std::max<qsizetype>(lowest, gone.empty() ? 0 : gone.back() + shift);
+    for (const IncrementalPlan::Placed& entry : plan.placed)
+        lastChange = std::max(lastChange, entry.node->inputIndex_);
+    for (const auto& [node, filtered] : plan.flipped)
+        lastChange = std::max(lastChange, node->position_ + shift);
+    for (qsizetype k = lowest; k < qsizetype(order.size()); ++k) {
+        QBObserverObject* node = order[size_t(k)];
+        const qint64 index = node->filtered_ ? notFound : shown++;
+        const bool wasNew = node->position_ < 0;
+        const bool wasShown = !wasNew && !node->isHidden();
+        if (k > lastChange && node->position_ == k && node->index_ == index && node->inputIndex_ < 0)
+            break;
+        if (!node->filtered_ && (wasNew || !wasShown))
+            plan.additions.push_back(node);
+        node->position_ = k;
+        node->index_ = index;
+        node->inputIndex_ = -1;
+    }
+    std::sort(plan.additions.begin(), plan.additions.end(),
+              [](const QBObserverObject* a, const QBObserverObject* b) { return a->index_ < b->index_; });
+    orderTies_.assign(order.size(), 0);
+    orderTiesKnown_ = true;
+    announceObjectsChanged();
+    announceIncrementalBatch(plan);
+    return true;
+}
+
+void QBObserver::announceIncrementalBatch(const IncrementalPlan& plan)
+{
+    QBObserverDelegate* const delegate = delegate_;
+    if (!delegate)
+        return;
+    const std::shared_ptr<bool> alive = alive_;
+    const quint64 generation = treeGeneration_;
+    const auto interrupted = [&] { return !*alive || delegate_ != delegate || treeGeneration_ != generation; };
+    const qsizetype steps = qsizetype(plan.removals.size() + plan.moves.size() + plan.additions.size());
+    batchIsIncremental_ = providesIncrementalUpdates_ || delegate->observerTakesIncrementalBatch(this, steps);
+    if (interrupted())
+        return;
+    delegate->observerWillBeginUpdates(this);
+    if (interrupted())
+        return;
+    QList<QBRuntimeObject*> addedChild(1);
+    QList<qint64> addedIndex(1);
+    const auto add = [&](QBObserverObject* node) {
+        addedChild.first() = node->representedObject_;
+        addedIndex.first() = node->index_;
+        const QVariantList associated = delegate->observerDidAddChildren(this, nullptr, QVariant(), addedChild, addedIndex);
+        if (!*alive)
+            return false;
+        node->associatedObject_ = associated.value(0);
+        return !interrupted();
+    };
+    if (!batchIsIncremental_) {
+        // A rebuilding delegate hears every shown object.
+        for (QBObserverObject* node : tree_->order())
+            if (!node->isHidden() && !add(node))
+                return;
+        delegate->observerDidEndUpdates(this);
+        return;
+    }
+    for (const qint64 index : plan.removals) {
+        delegate->observerDidRemoveChildren(this, nullptr, QVariant(), {index});
+        if (interrupted())
+            return;
+    }
+    for (const Move& move : plan.moves) {
+        delegate->observerDidMoveChild(this, move.from, nullptr, QVariant(), move.to, nullptr, QVariant());
+        if (interrupted())
+            return;
+    }
+    for (QBObserverObject* node : plan.additions)
+        if (!add(node))
+            return;
+    delegate->observerDidEndUpdates(this);
+}
+
 void QBObserver::clearMap()
 {
-    for (QBObserverObject& node : tree_->nodes)
-        node.observations_.clear();
+    for (QBObserverObject* node : tree_->order())
+        node->observations_.clear();
     tree_ = std::make_shared<Tree>();
+    ++treeGeneration_;
+    lastShapeKnown_ = false;
+    orderHasTies_.reset();
+    topLevelChanged_ = true;
     forgetOrder();
     changedObjects_.clear();
     announceObjectsChanged();
@@ -728,9 +1184,35 @@ void QBObserver::forgetOrder()
     orderTiesKnown_ = false;
 }
 
-int QBObserver::compareObjects(QBRuntimeObject* a, QBRuntimeObject* b) const
+QList<QBRuntimeObject*> QBObserver::fullySorted(const QList<QBRuntimeObject*>& objects)
 {
-    for (qsizetype i = 0; i < sortingDescriptors_.size(); ++i)
+    sortFoundNoTies_ = false;
+    const qsizetype keys = sortDescriptors_.size();
+    if (sortingDescriptors_.size() == keys)
+        return qbSortedArrayUsingDescriptors(objects, sortingDescriptors_);
+    QList<QBRuntimeObject*> sorted = qbSortedArrayUsingDescriptors(objects, sortDescriptors_);
+    const QList<QBSortDescriptor> tieBreak{sortingDescriptors_.last()};
+    bool ties = false;
+    for (qsizetype start = 0; start < sorted.size();) {
+        qsizetype end = start + 1;
+        while (end < sorted.size() && compareObjects(sorted.at(end - 1), sorted.at(end), keys) == 0)
+            ++end;
+        if (end - start > 1) {
+            const QList<QBRuntimeObject*> run = qbSortedArrayUsingDescriptors(sorted.mid(start, end - start), tieBreak);
+            std::copy(run.cbegin(), run.cend(), sorted.begin() + start);
+            for (qsizetype k = start; !ties && k + 1 < end; ++k)
+                ties = compareObjects(sorted.at(k), sorted.at(k + 1)) == 0;
+        }
+        start = end;
+    }
+    sortFoundNoTies_ = !ties;
+    return sorted;
+}
+
+int QBObserver::compareObjects(QBRuntimeObject* a, QBRuntimeObject* b, qsizetype descriptors) const
+{
+    const qsizetype count = descriptors < 0 ? sortingDescriptors_.size() : std::min(descriptors, sortingDescriptors_.size());
+    for (qsizetype i = 0; i < count; ++i)
         if (const int order = sortingDescriptors_.at(i).compareValues(sortKey(a, i), sortKey(b, i)))
             return order;
     return 0;
@@ -757,16 +1239,17 @@ QList<QBRuntimeObject*> QBObserver::sortedTopLevel(const QList<QBRuntimeObject*>
     Tree& old = *tree_;
     // Placing m objects by binary search beats a full sort while m stays small.
     const qsizetype placedAtMost = std::max<qsizetype>(16, topLevel.size() / 8);
-    if (!canReuseOrder() || old.nodes.empty() || changed.size() > placedAtMost)
-        return qbSortedArrayUsingDescriptors(topLevel, sortingDescriptors_);
+    if (!canReuseOrder() || old.order().empty() || changed.size() > placedAtMost)
+        return fullySorted(topLevel);
+    const std::vector<QBObserverObject*>& oldOrder = old.order();
     if (!orderTiesKnown_) {
-        orderTies_.assign(old.nodes.size(), 0);
-        for (size_t k = 0; k + 1 < old.nodes.size(); ++k)
-            orderTies_[k] = compareObjects(old.nodes[k].representedObject_, old.nodes[k + 1].representedObject_) == 0;
+        orderTies_.assign(oldOrder.size(), 0);
+        for (size_t k = 0; k + 1 < oldOrder.size(); ++k)
+            orderTies_[k] = compareObjects(oldOrder[k]->representedObject_, oldOrder[k + 1]->representedObject_) == 0;
         orderTiesKnown_ = true;
     }
-    if (orderTies_.size() != old.nodes.size())
-        return qbSortedArrayUsingDescriptors(topLevel, sortingDescriptors_);
+    if (orderTies_.size() != oldOrder.size())
+        return fullySorted(topLevel);
 
     // Unchanged objects of the last pass keep their relative order; the others are placed.
     std::vector<OrderEntry> placed;
@@ -785,10 +1268,10 @@ QList<QBRuntimeObject*> QBObserver::sortedTopLevel(const QList<QBRuntimeObject*>
         }
     }
     std::vector<OrderEntry> kept;
-    kept.reserve(old.nodes.size());
+    kept.reserve(oldOrder.size());
     bool tiedSinceKept = false; // every neighbour since the last kept object was equal
-    for (size_t k = 0; k < old.nodes.size(); ++k) {
-        QBObserverObject& node = old.nodes[k];
+    for (size_t k = 0; k < oldOrder.size(); ++k) {
+        QBObserverObject& node = *oldOrder[k];
         if (node.inputIndex_ < 0) {
             tiedSinceKept = tiedSinceKept && orderTies_[k];
             continue;
@@ -800,7 +1283,7 @@ QList<QBRuntimeObject*> QBObserver::sortedTopLevel(const QList<QBRuntimeObject*>
         node.inputIndex_ = -1;
     }
     if (qsizetype(placed.size()) > placedAtMost)
-        return qbSortedArrayUsingDescriptors(topLevel, sortingDescriptors_);
+        return fullySorted(topLevel);
 
     const auto before = [this](const OrderEntry& a, const OrderEntry& b) { return compareObjects(a.object, b.object) < 0; };
     std::stable_sort(placed.begin(), placed.end(), before);
@@ -860,18 +1343,18 @@ QBObserverObject* QBObserver::node(const QBRuntimeObject* object) const
 QList<QBRuntimeObject*> QBObserver::objects() const
 {
     QList<QBRuntimeObject*> result;
-    for (const QBObserverObject& node : tree_->nodes)
-        if (!node.isHidden())
-            result.append(node.representedObject_);
+    for (const QBObserverObject* node : tree_->order())
+        if (!node->isHidden())
+            result.append(node->representedObject_);
     return result;
 }
 
 QList<QBRuntimeObject*> QBObserver::filteredObjects() const
 {
     QList<QBRuntimeObject*> result;
-    for (const QBObserverObject& node : tree_->nodes)
-        if (node.isHidden())
-            result.append(node.representedObject_);
+    for (const QBObserverObject* node : tree_->order())
+        if (node->isHidden())
+            result.append(node->representedObject_);
     return result;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/QBOrderedMap.h"
+#include "foundation/QBOrderedMap.h" // kept for the files that reach it through this header
 #include "platform/QBClass.h"
 #include "platform/QBKeyPathReader.h"
 #include "platform/QBKeyValueObserving.h"
@@ -8,6 +8,7 @@
 #include "platform/QBRuntimeObject.h"
 #include "platform/QBSortDescriptor.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QStringList>
@@ -52,6 +53,9 @@ public:
 private:
     friend class QBObserver;
 
+    // Makes a free slot of the tree hold another object.
+    void reuse(QBRuntimeObject* representedObject, QBObserverObject* parent, qint64 index);
+
     QBRuntimeObject* representedObject_;
     QVariant associatedObject_;
     QBObserverObject* parent_;
@@ -62,9 +66,34 @@ private:
     // Its place in the pass's unsorted top-level list (during a pass that reuses
     // the last order); -1 otherwise.
     qint64 inputIndex_ = -1;
+    // Its place in the tree's depth-first order, hidden nodes included.
+    qsizetype position_ = -1;
+    // The pass that last found it in the top-level list (during an incremental pass).
+    quint64 stamp_ = 0;
     // The observer's registrations on the represented object, carried from
     // node to node while the object stays in the tree.
     std::vector<QBObservation> observations_;
+};
+
+// The observer's tree by represented object: its nodes in depth-first order,
+// hidden nodes included, and the node of each object.
+class QBObserverObjectsMap {
+public:
+    qsizetype count() const { return qsizetype(order_.size()); }
+    bool contains(const QBRuntimeObject* object) const { return map_.contains(const_cast<QBRuntimeObject*>(object)); }
+    // None for an object not in the tree.
+    QBObserverObject* objectForKey(const QBRuntimeObject* object) const
+    {
+        return map_.value(const_cast<QBRuntimeObject*>(object), nullptr);
+    }
+    QList<QBRuntimeObject*> keys() const;
+    const std::vector<QBObserverObject*>& objects() const { return order_; }
+
+private:
+    friend class QBObserver;
+
+    QHash<QBRuntimeObject*, QBObserverObject*> map_;
+    std::vector<QBObserverObject*> order_;
 };
 
 // What decides whether a represented object passes: a predicate or a test
@@ -156,8 +185,16 @@ public:
 // order every list of siblings. A represented object occurs once in the tree:
 // a repeat (or a cycle) is left out after its first place in depth-first order.
 //
-// A pass rebuilds the whole tree and reports one step per object, in the new
-// tree's depth-first order, followed by the removals of departed objects.
+// A full pass rebuilds the whole tree and reports one step per object, in the
+// new tree's depth-first order, followed by the removals of departed objects.
+// A flat sorted list whose sort order, filter and key paths are those of the last
+// pass, and whose every sort and filter key is an update key path, is passed
+// incrementally instead: only the objects added, removed or changed since are
+// placed (by binary search), and the delegate hears the removals (from the end),
+// then the moves, then the additions (in list order). Sorting ties fall back to a
+// full pass, as their order follows the unsorted collection's. The top-level list
+// is read again only after its key path (or the observed objects or children)
+// announced a change.
 // Changes of the shaping key paths and of updateKeyPaths schedule one pass
 // through the buffered caller, so a burst of changes in one event gives one
 // batch. Represented objects are not owned: they must outlive their place in
@@ -168,7 +205,7 @@ class QBObserver : public QBRuntimeObject {
     QB_RUNTIME_CLASS(QBObserver)
 public:
     static constexpr qint64 notFound = QBObserverObject::notFound;
-    using ObjectsMap = QBOrderedMap<QBRuntimeObject*, QBObserverObject*>;
+    using ObjectsMap = QBObserverObjectsMap;
 
     // Neither builds the tree; each key path may be empty.
     QBObserver(const QString& observedObjectsChildrenKeyPath, const QString& childrenKeyPath,
@@ -185,7 +222,11 @@ public:
     QBRuntimeObject* observedObject() const { return observedObjects_.value(0, nullptr); }
     void setObservedObject(QBRuntimeObject* object);
     const QString& observedObjectsChildrenKeyPath() const { return observedObjectsChildrenKeyPath_; }
-    void setObservedObjectsChildrenKeyPath(const QString& keyPath) { observedObjectsChildrenKeyPath_ = keyPath; }
+    void setObservedObjectsChildrenKeyPath(const QString& keyPath)
+    {
+        observedObjectsChildrenKeyPath_ = keyPath;
+        topLevelChanged_ = true;
+    }
     const QSet<QString>& observedObjectsDelegateKeyPaths() const { return observedObjectsDelegateKeyPaths_; }
     void setObservedObjectsDelegateKeyPaths(const QSet<QString>& keyPaths);
     const QList<QBRuntimeObject*>& children() const { return children_; }
@@ -256,6 +297,17 @@ private:
     struct Tree;
     class PassFilter;
     struct OrderEntry;
+    struct IncrementalPlan;
+    // What a pass was made under: the next one may be incremental only under the same.
+    struct Shape {
+        QList<QBSortDescriptor> sorting;
+        QBObserverFilter filter;
+        QString observedObjectsChildrenKeyPath;
+        QString childrenKeyPath;
+        QString leafKeyPath;
+        QSet<QString> updateKeyPaths;
+        friend bool operator==(const Shape&, const Shape&) = default;
+    };
 
     void scheduleUpdates();
     void cancelScheduledUpdates();
@@ -268,6 +320,16 @@ private:
     void addObjects(const QList<QBRuntimeObject*>& objects, QBObserverObject* parent, Tree& tree,
                     std::vector<QBObserverObject*>& shown, PassFilter& filter, bool sorted = false);
     QBObserverObject* node(const QBRuntimeObject* object) const;
+    QList<QBRuntimeObject*> topLevelObjects() const;
+    Shape currentShape() const;
+    bool canPassIncrementally() const;
+    bool filterIsRecorded() const;
+    bool orderHasNoTies();
+    // Applies the changes since the last pass to the tree and tells the delegate; false
+    // (and nothing changed) when only a full pass gives the right tree.
+    bool passIncrementally(const QSet<QBRuntimeObject*>& changed);
+    void announceIncrementalBatch(const IncrementalPlan& plan);
+    QBObserverObject& newNode(Tree& tree, QBRuntimeObject* object);
     void announceObjectsChanged();
     // The top-level list in sort order: the last pass's order with the changed and
     // new objects placed by binary search when that gives what a full sort gives,
@@ -278,7 +340,13 @@ private:
     bool canReuseOrder() const;
     void forgetOrder();
     void updateSortingDescriptors();
-    int compareObjects(QBRuntimeObject* a, QBRuntimeObject* b) const;
+    // By the first `descriptors` sorting descriptors (all of them when negative).
+    int compareObjects(QBRuntimeObject* a, QBRuntimeObject* b, qsizetype descriptors = -1) const;
+    // The stable sort by the sorting descriptors. With a tie-break, by the sort descriptors
+    // first and then by the tie-break within runs they find equal only: ranking every
+    // object's tie-break text would cost more than the runs (a full pass's biggest cost).
+    // Tells whether the order is known to have no ties.
+    QList<QBRuntimeObject*> fullySorted(const QList<QBRuntimeObject*>& objects);
     QVariant sortKey(QBRuntimeObject* object, qsizetype descriptor) const;
 
     QList<QBRuntimeObject*> observedObjects_;
@@ -312,6 +380,16 @@ private:
     std::vector<char> orderTies_;
     bool orderTiesKnown_ = false;
     mutable std::vector<QBKeyPathReader> sortKeyReaders_; // one per sort descriptor
+    // The top-level list may differ from the tree's (a pass must read it).
+    bool topLevelChanged_ = true;
+    Shape lastShape_;
+    bool lastShapeKnown_ = false;
+    // Whether neighbours of the tree's order compare equal: unknown after a full pass.
+    std::optional<bool> orderHasTies_;
+    bool sortFoundNoTies_ = false; // the last fullySorted found no equal neighbours
+    // Counts passes and clearings, so that a batch notices one made by a delegate call.
+    quint64 treeGeneration_ = 0;
+    quint64 stamp_ = 0;
     // Cleared on destruction, so that a pass notices when a delegate call destroyed the observer.
     std::shared_ptr<bool> alive_;
 };

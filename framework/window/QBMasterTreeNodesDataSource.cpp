@@ -47,7 +47,7 @@ std::vector<QBMasterTreeNodesDataSource::GroupRun> QBMasterTreeNodesDataSource::
         QBRuntimeObject* object = all.at(i)->representedObject();
         QVariant value = grouper_->valueForObject(object);
         if (i == 0 || !sameGroupValue(value, current)) {
-            runs.push_back({i, grouper_->titleForObject(object)});
+            runs.push_back({i, grouper_->titleForObject(object), value});
             current = std::move(value);
         }
     }
@@ -126,6 +126,37 @@ void QBMasterTreeNodesDataSource::createGroups()
         ownedGroups_.push_back(std::move(group));
     }
     fillGroups(runs);
+    rememberGroupValues(runs);
+}
+
+void QBMasterTreeNodesDataSource::rememberGroupValues(const std::vector<GroupRun>& runs)
+{
+    groupValues_.clear();
+    groupValues_.reserve(runs.size());
+    for (const GroupRun& run : runs)
+        groupValues_.push_back(run.value);
+    groupValuesKnown_ = grouper_.has_value() && qsizetype(runs.size()) == groups_.size();
+    groupedPass_ = observer() ? observer()->passCount() : 0;
+}
+
+bool QBMasterTreeNodesDataSource::groupsHoldAfterChangesInPlace() const
+{
+    const QBObserver* watched = observer();
+    if (!grouper_ || !groupValuesKnown_ || !watched || watched->passCount() != groupedPass_ + 1
+        || qsizetype(groupValues_.size()) != groups_.size() || groupStarts_.size() != groups_.size())
+        return false;
+    for (QBRuntimeObject* object : watched->lastPassChangedObjects()) {
+        const QBObserverObject* node = watched->objectsMap().objectForKey(object);
+        if (!node || node->isHidden())
+            continue; // in no group before or after: a row that left would have been a removal
+        if (node->parent())
+            return false;
+        const qsizetype group = groupAndRow(groupStarts_, node->index()).first;
+        if (group < 0 || !sameGroupValue(grouper_->valueForObject(object), groupValues_[size_t(group)])
+            || grouper_->titleForObject(object) != groups_.at(group)->title())
+            return false;
+    }
+    return true;
 }
 
 void QBMasterTreeNodesDataSource::sortDescriptorsDidChange()
@@ -201,7 +232,9 @@ void QBMasterTreeNodesDataSource::observerWillBeginUpdates(QBObserver* observer)
         keptBurst_ = {};
         keptBurst_.active = observer->batchIsIncremental();
         applyingKeptBurst_ = keptBurst_.active;
-        invalidateRows();
+        // Kept rows change only with a step, which invalidates them.
+        if (!keptBurst_.active)
+            invalidateRows();
         // Kept nodes stay in their groups, as shown, until the burst ends.
         if (!keptBurst_.active)
             forgetGroupNodes();
@@ -420,20 +453,99 @@ void QBMasterTreeNodesDataSource::findRowChangingGroupInPlace(const std::vector<
     keptBurst_.movedFrom = keptBurst_.movedTo = -1;
 }
 
+std::optional<std::vector<QBMasterTreeNodesDataSource::GroupRun>> QBMasterTreeNodesDataSource::runsAfterOneMove() const
+{
+    const QBObserver* watched = observer();
+    const qsizetype count = groups_.size();
+    if (!grouper_ || !groupValuesKnown_ || !watched || watched->passCount() != groupedPass_ + 1
+        || keptBurst_.moves != 1 || keptBurst_.changes != 1 || qsizetype(groupValues_.size()) != count
+        || groupStarts_.size() != count)
+        return std::nullopt;
+    const QList<QBTreeNode*>& all = nodes();
+    const qsizetype total = all.size();
+    const qsizetype from = keptBurst_.movedFrom;
+    const qsizetype to = keptBurst_.movedTo;
+    if (from < 0 || from >= total || to < 0 || to >= total)
+        return std::nullopt;
+    QBRuntimeObject* moved = all.at(to)->representedObject();
+    const QSet<QBRuntimeObject*>& changed = watched->lastPassChangedObjects();
+    if (changed.size() != 1 || !changed.contains(moved))
+        return std::nullopt;
+
+    // The groups without the moved row.
+    std::vector<GroupRun> runs;
+    runs.reserve(size_t(count) + 1);
+    for (qsizetype g = 0; g < count; ++g)
+        runs.push_back({groupStarts_.at(g), groups_.at(g)->title(), groupValues_[size_t(g)]});
+    const qsizetype left = groupAndRow(groupStarts_, from).first;
+    if (left < 0 || groups_.at(left)->name() != groups_.at(left)->title())
+        return std::nullopt;
+    const qsizetype leftSize = (left + 1 < count ? groupStarts_.at(left + 1) : total) - groupStarts_.at(left);
+    for (size_t g = size_t(left) + 1; g < runs.size(); ++g)
+        --runs[g].start;
+    if (leftSize == 1) {
+        if (left > 0 && left + 1 < count && sameGroupValue(runs[size_t(left) - 1].value, runs[size_t(left) + 1].value))
+            return std::nullopt; // its neighbours would join
+        runs.erase(runs.begin() + left);
+    }
+
+    // The moved row joins the group before or after it, or opens its own between them.
+    const auto groupOfRow = [&](qsizetype row) {
+        const auto after = std::upper_bound(runs.cbegin(), runs.cend(), row,
+                                            [](qsizetype r, const GroupRun& run) { return r < run.start; });
+        return qsizetype(after - runs.cbegin()) - 1;
+    };
+    const QVariant value = grouper_->valueForObject(moved);
+    const QString title = grouper_->titleForObject(moved);
+    const qsizetype before = to > 0 ? groupOfRow(to - 1) : -1;
+    const qsizetype after = to < total - 1 ? groupOfRow(to) : -1;
+    const auto joins = [&](qsizetype g) { return g >= 0 && sameGroupValue(value, runs[size_t(g)].value); };
+    qsizetype shiftedFrom = 0;
+    if (before >= 0 && before == after) {
+        if (!joins(before) || title != runs[size_t(before)].title)
+            return std::nullopt; // it cuts a group in two
+        shiftedFrom = before + 1;
+    } else if (joins(before)) {
+        if (title != runs[size_t(before)].title)
+            return std::nullopt;
+        shiftedFrom = before + 1;
+    } else if (joins(after)) {
+        if (title != runs[size_t(after)].title)
+            return std::nullopt;
+        shiftedFrom = after + 1; // it is that group's first row now
+    } else {
+        runs.insert(runs.begin() + (before + 1), GroupRun{to, title, value});
+        shiftedFrom = before + 2;
+    }
+    for (size_t g = size_t(shiftedFrom); g < runs.size(); ++g)
+        ++runs[g].start;
+    return runs;
+}
+
 void QBMasterTreeNodesDataSource::endKeptBurst()
 {
     finishPendingChanges();
     applyingKeptBurst_ = false;
     QBSectionsControllerProtocol* shown = controller();
-    const std::vector<GroupRun> runs = groupRuns();
-    if (keptBurst_.changes == 0 && !(sameGroups(runs) && groupStarts_ == groupStartsOf(runs)))
-        findRowChangingGroupInPlace(runs);
-    const bool oneMove = keptBurst_.moves == 1 && keptBurst_.changes == 1;
-    const auto finish = [&] {
+    const auto finishWithGroups = [&] {
         QBTreeNodesDataSource::observerDidEndUpdates(observer());
         announceValuesChanged();
         if (shown)
             setSelectedObjects(std::exchange(selectedBeforeBurst_, {}), false);
+    };
+    if (keptBurst_.changes == 0 && shouldUpdateTreeView() && groupsHoldAfterChangesInPlace()) {
+        groupedPass_ = observer()->passCount();
+        finishWithGroups();
+        return;
+    }
+    std::optional<std::vector<GroupRun>> afterOneMove = runsAfterOneMove();
+    const std::vector<GroupRun> runs = afterOneMove ? std::move(*afterOneMove) : groupRuns();
+    if (keptBurst_.changes == 0 && !(sameGroups(runs) && groupStarts_ == groupStartsOf(runs)))
+        findRowChangingGroupInPlace(runs);
+    const bool oneMove = keptBurst_.moves == 1 && keptBurst_.changes == 1;
+    const auto finish = [&] {
+        rememberGroupValues(runs);
+        finishWithGroups();
     };
     // While the view's updates are suspended it hears the reload a rebuild would give.
     if ((keptBurst_.changes == 0 || oneMove) && shouldUpdateTreeView()) {

@@ -88,6 +88,7 @@ private:
     struct GroupRun {
         qsizetype start;
         QString title;
+        QVariant value;
     };
     void forgetGroupNodes();
     std::vector<GroupRun> groupRuns() const;
@@ -114,6 +115,13 @@ private:
     // Where a master index is shown: the group and the row in it.
     std::pair<qsizetype, qsizetype> groupAndRow(const QList<qsizetype>& starts, qsizetype masterIndex) const;
     void endKeptBurst();
+    // A burst without additions, removals or moves leaves the groups as they are when
+    // every changed shown row still has its group's value (read for those rows only).
+    bool groupsHoldAfterChangesInPlace() const;
+    void rememberGroupValues(const std::vector<GroupRun>& runs);
+    // After a burst of one move and no other change, the runs from the groups and the
+    // moved row's value alone; none when they cannot tell (a group split or two joined).
+    std::optional<std::vector<GroupRun>> runsAfterOneMove() const;
     void announceValuesChanged();
 
     std::optional<QBGrouper> grouper_;
@@ -124,6 +132,11 @@ private:
     // The first master index of every group, ascending.
     QList<qsizetype> groupStarts_;
     QSet<QString> collapsedGroups_;
+    // The grouping value of every group, when known, and the observer's pass they were
+    // known after.
+    std::vector<QVariant> groupValues_;
+    bool groupValuesKnown_ = false;
+    quint64 groupedPass_ = 0;
     QList<QBRuntimeObject*> selectedBeforeBurst_;
     quint64 grouperGeneration_ = 0;
     // What the last burst was made under: a batch under anything else rebuilds.

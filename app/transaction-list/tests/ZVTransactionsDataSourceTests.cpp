@@ -401,6 +401,64 @@ TEST_F(ZVTransactionsDataSourceTest, AddedAndRemovedRowsKeepTheOtherNodes)
     }
 }
 
+// Rows edited in place keep the months when they stay in theirs and cut them again when
+// one crosses into a neighbour month, opening or emptying one; a row moved by its date
+// joins the month before or after it, or opens its own, and may empty the one it left:
+// each step shows what a list built afresh shows.
+TEST_F(ZVTransactionsDataSourceTest, EditedRowsKeepOrRecutTheMonths)
+{
+    const QList<std::pair<const char*, QDateTime>> booked{
+        {"T0", day(2026, 1, 10)}, {"T1", day(2026, 1, 20)}, {"T2", day(2026, 2, 5)},
+        {"T3", day(2026, 2, 15)}, {"T4", day(2026, 3, 1)},  {"T5", day(2026, 4, 10)},
+    };
+    QList<ZVTransaction*> rows;
+    for (const auto& [name, date] : booked)
+        rows << book(current, name, "-10", date);
+    show({current});
+    const auto rendered = [](ZVTransactionsDataSource& shown) {
+        QStringList lines;
+        for (const QBSection* group : shown.groups()) {
+            QStringList names;
+            for (qsizetype i = 0; i < group->numberOfNodes(); ++i)
+                names << static_cast<ZVTransaction*>(group->nodeAtIndex(i)->representedObject())->name();
+            lines << group->title() + ":" + names.join(',');
+        }
+        for (ZVTransaction* transaction : shown.transactions())
+            lines << transaction->name() + "=" + shown.runningBalance(transaction).value_or(QBDecimal::zero()).toString();
+        return lines;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+        qsizetype groups;
+    } steps[] = {
+        {"an amount", [&] { rows[1]->setAmount(decimal("25")); }, 4},
+        {"a date within its month", [&] { rows[0]->setDate(day(2026, 1, 12)); }, 4},
+        {"the last of January into February", [&] { rows[1]->setDate(day(2026, 2, 1)); }, 4},
+        {"the only row of March into April", [&] { rows[4]->setDate(day(2026, 4, 1)); }, 3},
+        {"back into March", [&] { rows[4]->setDate(day(2026, 3, 31)); }, 4},
+        {"two at once, one crossing", [&] {
+             rows[2]->setAmount(decimal("-3"));
+             rows[3]->setDate(day(2026, 3, 1));
+         }, 4},
+        {"moved among another month's rows, emptying its own", [&] { rows[0]->setDate(day(2026, 3, 15)); }, 3},
+        {"moved into a month not shown yet", [&] { rows[1]->setDate(day(2026, 5, 5)); }, 4},
+        {"moved to the end of the month before, emptying its own", [&] { rows[5]->setDate(day(2026, 2, 20)); }, 3},
+        {"moved within its month", [&] { rows[4]->setDate(day(2026, 3, 10)); }, 3},
+        {"moved to the front of a later month", [&] { rows[2]->setDate(day(2026, 5, 1)); }, 3},
+    };
+    for (const auto& step : steps) {
+        step.edit();
+        list->observer()->makeUpdates();
+        EXPECT_EQ(list->groups().size(), step.groups) << step.what;
+        ZVTransactionsDataSource fresh;
+        fresh.setDatabaseManager(manager.get());
+        fresh.setAccounts({current});
+        fresh.observer()->makeUpdates();
+        EXPECT_EQ(rendered(*list), rendered(fresh)) << step.what;
+    }
+}
+
 TEST_F(ZVTransactionsDataSourceTest, PlannedTransactionsOnlyWhileShown)
 {
     book(current, "Booked", "1", day(2026, 1, 1));

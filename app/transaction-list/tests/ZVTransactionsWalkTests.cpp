@@ -18,6 +18,9 @@
 #include "controls/QBCurrencyField.h"
 #include "controls/QBDateField.h"
 #include "controls/QBTextField.h"
+#include "foundation/QBDateExtensions.h"
+#include "transaction-list/ZVBalanceGraphView.h"
+#include "transactions/ZVAbstractTransactionSplit.h"
 #include "platform/QBExpression.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUndoManager.h"
@@ -595,6 +598,82 @@ TEST_F(ZVTransactionsWalkTest, CleanUpReplacesTheOldSettledRowsInOneUndoStep)
     EXPECT_EQ(listed().size(), 3);
 }
 
+// The balance graph's model, apart from the graph: an account's counted rows (never
+// canceled ones, planned ones while shown) summed before a date; the booked rows
+// (neither planned nor canceled) behind the forecast.
+QList<ZVTransaction*> countedRows(const ZVAccount* account, bool planned, bool booked)
+{
+    QList<ZVTransaction*> rows;
+    for (ZVTransaction* row : account->transactions()) {
+        const ZVTransactionStatus* status = row->status();
+        if (row->isDeleted() || status == ZVTransactionStatus::canceledStatus() || !row->date().isValid()
+            || row->amount().isNaN())
+            continue;
+        if (status == ZVTransactionStatus::plannedStatus() && (booked || !planned))
+            continue;
+        rows << row;
+    }
+    return rows;
+}
+
+QBDecimal balanceBefore(const QList<ZVTransaction*>& rows, const QDateTime& date)
+{
+    QBDecimal sum = QBDecimal::zero();
+    for (const ZVTransaction* row : rows)
+        if (row->date() < date)
+            sum += row->amount();
+    return sum;
+}
+
+// A forecast month's movement: that calendar month's booked rows (less their splits kept
+// out of averages) over each of the last three years from the earliest booked row on, on
+// average; else the monthly average of the last twelve whole months; none without either.
+std::optional<std::pair<double, ZVBalanceGraphComputation::ForecastSource>> forecastMovement(
+    const QList<ZVTransaction*>& booked, int month)
+{
+    if (booked.isEmpty())
+        return std::nullopt;
+    QDateTime earliest = booked.first()->date();
+    for (const ZVTransaction* row : booked)
+        earliest = std::min(earliest, row->date());
+    const auto averageOver = [&](const QList<QDateTime>& starts, int years, int months) -> std::optional<double> {
+        double total = 0;
+        qsizetype counted = 0;
+        for (const QDateTime& start : starts) {
+            if (start < earliest)
+                break;
+            ++counted;
+            const QDateTime end = QB::dateByAddingYears(start, years, months, 0);
+            for (const ZVTransaction* row : booked) {
+                if (row->date() < start || row->date() >= end)
+                    continue;
+                QBDecimal net = row->amount();
+                for (const ZVAbstractTransactionSplit* split : row->splits())
+                    if (split->isIgnoredInAverageBalance())
+                        net -= split->amount();
+                total += net.toDouble();
+            }
+        }
+        return counted ? std::optional<double>(total / double(counted)) : std::nullopt;
+    };
+    QList<QDateTime> yearStarts;
+    const QDateTime reference = QB::dateWithYear(QB::yearOfCommonEra(QB::today()), month, 1);
+    for (int u = 1; u <= ZVBalanceGraphComputation::ForecastYears; ++u)
+        yearStarts << QB::dateByAddingYears(reference, -u, 0, 0);
+    if (const std::optional<double> years = averageOver(yearStarts, 0, 1))
+        return std::pair(*years, ZVBalanceGraphComputation::ForecastSource::LastYears);
+    // The whole months, as one period of twelve when the earliest row is older, else fewer.
+    QList<QDateTime> monthStarts;
+    for (int u = ZVBalanceGraphComputation::ForecastMonths; u >= 1; --u)
+        monthStarts << QB::dateByAddingYears(QB::startOfMonth(QB::today()), 0, -u, 0);
+    while (!monthStarts.isEmpty() && monthStarts.first() < earliest)
+        monthStarts.removeFirst();
+    if (monthStarts.isEmpty())
+        return std::nullopt;
+    const std::optional<double> total = averageOver({monthStarts.first()}, 0, int(monthStarts.size()));
+    return std::pair(*total / double(monthStarts.size()), ZVBalanceGraphComputation::ForecastSource::LastMonths);
+}
+
 // The household document in its own window, reached from the sidebar, with no quote download.
 class ZVTransactionsWindowWalkTest : public ZVWindowWalkTest {
 protected:
@@ -735,6 +814,43 @@ TEST_F(ZVTransactionsWindowWalkTest, FilterStatementReconcilePrintSaveAndReopenT
             EXPECT_TRUE(printed.contains(transaction->name().normalized(QString::NormalizationForm_KC)))
                 << transaction->name().toStdString();
     }
+
+    // The graph over three months back and four ahead, one point a week: three of its points
+    // and its first forecast month against the model.
+    screen->graphButton()->click();
+    QCoreApplication::processEvents();
+    QWidget* graph = screen->graphPaneContainer()->findChild<QWidget*>(QStringLiteral("BalanceGraph"));
+    ASSERT_TRUE(graph);
+    auto* graphView = graph->findChild<ZVBalanceGraphView*>();
+    const QList<QBDateField*> period = graph->findChildren<QBDateField*>();
+    ASSERT_TRUE(graphView);
+    ASSERT_EQ(period.size(), 2);
+    const QDateTime thisMonth = QB::startOfMonth(QB::today());
+    const QDateTime graphStart = QB::dateByAddingYears(thisMonth, 0, -3, 0);
+    period.at(0)->setObjectValue(graphStart);
+    period.at(0)->sendAction();
+    period.at(1)->setObjectValue(QB::dateByAddingYears(thisMonth, 0, 4, 0));
+    period.at(1)->sendAction();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const ZVBalanceGraphComputation::Result& shown = graphView->result();
+        return !shown.points.isEmpty() && shown.points.first().date == graphStart
+            && (!shown.forecast.isEmpty() || shown.forecastUnavailable);
+    }, 20000));
+    const ZVBalanceGraphComputation::Result& drawn = graphView->result();
+    const bool planned = QBUserDefaults::standardUserDefaults()->boolForKey(ZVAbstractTransactionsDataSource::ZVShowPlannedTransactions);
+    const QList<ZVTransaction*> counted = countedRows(account, planned, false);
+    ASSERT_GE(drawn.points.size(), 3);
+    for (const qsizetype k : {qsizetype(0), drawn.points.size() / 2, drawn.points.size() - 1})
+        EXPECT_EQ(drawn.points.at(k).balance, balanceBefore(counted, drawn.points.at(k).date))
+            << "point " << k << " on " << drawn.points.at(k).date.toString(Qt::ISODate).toStdString();
+    const auto movement = forecastMovement(countedRows(account, planned, true), QB::monthOfYear(drawn.points.last().date));
+    ASSERT_TRUE(movement);
+    ASSERT_GE(drawn.forecast.size(), 2);
+    EXPECT_EQ(drawn.forecast.first(), drawn.points.last());
+    EXPECT_EQ(drawn.forecast.at(1).date, QB::dateByAddingYears(QB::startOfMonth(drawn.points.last().date), 0, 1, 0));
+    EXPECT_EQ(drawn.forecastSources.first(), movement->second);
+    EXPECT_NEAR((drawn.forecast.at(1).balance - drawn.forecast.first().balance).toDouble(), movement->first, 0.006);
+    screen->graphButton()->click();
 
     // A minimum amount kept in the document: saved, reopened, still filtering.
     document->undoManager()->beginUndoGrouping();

@@ -918,3 +918,122 @@ TEST(ObserverIndexTracker, MatchesThePlainRule)
             ASSERT_EQ(tracker.advance(), plain[i]) << "round " << round << " step " << i;
     }
 }
+
+// A flat sorted list passed incrementally must end each pass as a full rebuild would:
+// the same order (hidden objects included), the same shown list, indexes and hidden
+// flags, and a delegate applying the steps (or hearing a rebuild when it refuses the
+// batch) must hold that list. Unchanged objects keep their nodes: nothing was rebuilt.
+struct IncrementalCase {
+    const char* name;
+    QList<QBSortDescriptor> sort;
+    bool filtered;        // a predicate on a recorded key path, changed now and then
+    bool rebuilding;      // the delegate takes batches of at most 3 steps, else hears a rebuild
+    int collectionWeight; // of 10 changes, how many add or remove objects
+    QString tieBreak = {};
+};
+
+class TakingMirror : public Mirror {
+public:
+    qsizetype mostSteps = 3;
+    void observerWillBeginUpdates(QBObserver* observer) override
+    {
+        if (!observer->batchIsIncremental())
+            root.children.clear();
+    }
+    bool observerTakesIncrementalBatch(QBObserver*, qsizetype steps) override { return steps <= mostSteps; }
+};
+
+TEST_F(ObserverTest, IncrementalPassesMatchAFullRebuild)
+{
+    const QList<IncrementalCase> cases{
+        {"rank edits", {QBSortDescriptor("rank"), QBSortDescriptor("name")}, false, false, 0},
+        {"additions and removals, descending", {QBSortDescriptor("rank", false), QBSortDescriptor("name")}, false, false, 6},
+        {"everything, filtered", {QBSortDescriptor("rank"), QBSortDescriptor("name", false)}, true, false, 3},
+        {"everything, filtered, rebuilding delegate", {QBSortDescriptor("rank"), QBSortDescriptor("name")}, true, true, 3},
+        {"everything, equal ranks broken by the name", {QBSortDescriptor("rank", false)}, true, false, 3, "name"},
+    };
+    for (const IncrementalCase& test : cases) {
+        pool.clear();
+        QRandomGenerator random(23);
+        Item* root = make("root", true);
+        QList<Item*> all;
+        for (int i = 0; i < 120; ++i) {
+            all << make(QStringLiteral("n%1").arg(i, 3, 10, QChar('0'))); // unique: no ties
+            all.last()->setRank(int(random.bounded(30)));
+            if (i < 80)
+                root->append(all.last());
+        }
+        TakingMirror mirror;
+        QBObserver observer("items", QString(), QString());
+        observer.setProvidesIncrementalUpdates(!test.rebuilding);
+        observer.setUpdateKeyPaths({"rank", "name"});
+        observer.setSortDescriptors(test.sort);
+        observer.setTieBreakKeyPath(test.tieBreak);
+        observer.setObservedObject(root);
+        observer.setDelegate(&mirror);
+        QList<QBSortDescriptor> order = test.sort;
+        if (!test.tieBreak.isEmpty())
+            order << QBSortDescriptor(test.tieBreak);
+        int threshold = -1;
+        const auto setFilter = [&](int value) {
+            threshold = value;
+            observer.setFilterPredicate(value < 0 ? QBObserverFilter()
+                                                  : QBObserverFilter(*QBPredicate::comparisonPredicate(
+                                                        QStringLiteral("rank"), QStringLiteral(">="), value)));
+        };
+        if (test.filtered)
+            setFilter(10);
+        observer.makeUpdates();
+
+        for (int round = 0; round < 200; ++round) {
+            const int changes = round % 40 == 39 ? 30 : 1 + int(random.bounded(3)); // now and then many
+            bool filterChanged = false;
+            QSet<Item*> touched;
+            for (int k = 0; k < changes; ++k) {
+                Item* item = all[random.bounded(int(all.size()))];
+                touched.insert(item);
+                if (int(random.bounded(10)) < test.collectionWeight) {
+                    if (root->items().contains(item))
+                        root->remove(item);
+                    else
+                        root->insertItem(item, random.bounded(int(root->items().size()) + 1));
+                } else if (test.filtered && random.bounded(20) == 0) {
+                    setFilter(random.bounded(3) == 0 ? -1 : int(random.bounded(30)));
+                    filterChanged = true;
+                } else {
+                    item->setRank(int(random.bounded(30)));
+                }
+            }
+            QHash<QBRuntimeObject*, const QBObserverObject*> nodesBefore;
+            for (QBRuntimeObject* object : observer.allObjects())
+                nodesBefore.insert(object, observer.objectsMap().objectForKey(object));
+            observer.makeUpdates();
+            const QString where = QStringLiteral("%1, round %2").arg(test.name).arg(round);
+
+            QList<QBRuntimeObject*> expected;
+            QList<QBRuntimeObject*> expectedShown;
+            QSet<Item*> seen;
+            for (Item* item : qbSortedArrayUsingDescriptors(root->items(), order)) {
+                if (seen.contains(item))
+                    continue;
+                seen.insert(item);
+                expected << item;
+                if (threshold < 0 || item->rank() >= threshold)
+                    expectedShown << item;
+            }
+            ASSERT_EQ(observer.allObjects(), expected) << qPrintable(where);
+            ASSERT_EQ(observer.objects(), expectedShown) << qPrintable(where);
+            for (qsizetype i = 0; i < expectedShown.size(); ++i)
+                ASSERT_EQ(observer.objectsMap().objectForKey(expectedShown[i])->index(), i) << qPrintable(where);
+            ASSERT_EQ(observer.filteredObjects().size(), expected.size() - expectedShown.size()) << qPrintable(where);
+            ASSERT_FALSE(mirror.failed) << qPrintable(where);
+            ASSERT_EQ(mirror.render(), renderShown(observer)) << qPrintable(where);
+            if (filterChanged || changes > 8)
+                continue;
+            for (QBRuntimeObject* object : expected)
+                if (!touched.contains(static_cast<Item*>(object)) && nodesBefore.contains(object))
+                    ASSERT_EQ(observer.objectsMap().objectForKey(object), nodesBefore.value(object))
+                        << qPrintable(where) << ": an unchanged object got a new node";
+        }
+    }
+}
