@@ -1,5 +1,7 @@
 #include "ZVWindowWalkTest.h"
 
+#include "store/QBDatabaseOperation.h"
+
 #include "ZVHouseholdData.h"
 #include "platform/QBError.h"
 #include "platform/QBUserDefaults.h"
@@ -65,5 +67,8 @@ void ZVWindowWalkTest::closeAll()
     for (QBDocument* open : controller.documents())
         open->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A background computation still taking its copy in slices ends once the event loop
+    // serves it again (its document gone, it runs nothing).
+    static_cast<void>(QTest::qWaitFor([] { return QBDatabaseOperation::numberOfQueuedOperations() == 0; }, 5000));
     document = nullptr;
 }

@@ -28,6 +28,11 @@ public:
 
     // Called with the map of queues locked.
     void push(const QBDatabaseOperationPtr& operation);
+    qsizetype count()
+    {
+        QMutexLocker lock(&mutex_);
+        return qsizetype(pending_.size()) + (running_ ? 1 : 0);
+    }
     void startNext();
 
 private:
@@ -153,6 +158,16 @@ std::chrono::nanoseconds QBDatabaseOperation::copySliceBudget()
 void QBDatabaseOperation::setCopySliceBudget(std::chrono::nanoseconds budget)
 {
     sliceBudgetNanoseconds.store(std::max<qint64>(1, budget.count()), std::memory_order_relaxed);
+}
+
+qsizetype QBDatabaseOperation::numberOfQueuedOperations()
+{
+    Queues& q = queues();
+    QMutexLocker lock(&q.mutex);
+    qsizetype count = 0;
+    for (const std::shared_ptr<SerialQueue>& queue : std::as_const(q.byManager))
+        count += queue->count();
+    return count;
 }
 
 QBDatabaseOperationPtr QBDatabaseOperation::addOperationWithBlock(QBDatabaseManager& manager, WorkBlock block)

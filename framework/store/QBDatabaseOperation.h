@@ -58,6 +58,9 @@ public:
 
     // A new operation on the manager's serial queue.
     static QBDatabaseOperationPtr addOperationWithBlock(QBDatabaseManager& manager, WorkBlock block);
+    // The operations of every manager still queued or running (an operation waiting for its
+    // copy included): what the event loop must still serve.
+    static qsizetype numberOfQueuedOperations();
 
     bool isAsynchronous() const { return true; }
     bool isExecuting() const;
