@@ -8,94 +8,37 @@
 #include "library/ZVLibrary.h"
 #include "platform/QBLocalizedString.h"
 #include "store/QBPluginsManager.h"
-#include "window/QBAccessoryView.h"
-#include "window/QBTreeNode.h"
 
-#include <QWidget>
-
-QB_DEFINE_RUNTIME_CLASS(ZVExportPluginsDataSource, QBMasterTreeNodesDataSource,
+QB_DEFINE_RUNTIME_CLASS(ZVExportPluginsDataSource, ZVConfiguredPluginsDataSource,
                         [](QBClassBuilder<ZVExportPluginsDataSource>&) {})
 
-namespace {
-
-const QString ListsKey = QStringLiteral("exportPluginsLists");
-
-} // namespace
-
 ZVExportPluginsDataSource::ZVExportPluginsDataSource()
-    : QBMasterTreeNodesDataSource(Name)
+    : ZVConfiguredPluginsDataSource(Name, ZVExportPlugin::staticClass(), QStringLiteral("exportPluginsLists"))
 {
-    setObjectsClass(&ZVExportPlugin::staticClass());
-    setCanSelectMultipleNodes(true);
-    setCanEdit(true);
-    setDeleteObjectsOnRemove(true);
-    // The lists are the observed objects: their plug-ins are the rows, the lists are not shown.
-    auto observer = std::make_unique<QBObserver>(QStringLiteral("plugins"), QString(), QString());
-    observer->setUpdateKeyPaths({QStringLiteral("name")});
-    observer->setSortDescriptors({QBSortDescriptor(QStringLiteral("formatDescription")),
-                                  QBSortDescriptor::localizedStandardSortDescriptor(QStringLiteral("name"))});
-    setObserver(std::move(observer));
-    updateGrouper();
 }
 
-ZVExportPluginsDataSource::~ZVExportPluginsDataSource()
+ZVExportPluginsDataSource::~ZVExportPluginsDataSource() = default;
+
+QList<QBDatabaseObject*> ZVExportPluginsDataSource::pluginsLists(ZVLibrary* library) const
 {
-    listsObservation_.reset();
-    settingsController_.reset();
+    return ZVLibraryExport::of(library).exportPluginsLists();
 }
 
-void ZVExportPluginsDataSource::setDatabaseManager(QBDatabaseManager* manager)
+std::unique_ptr<QBViewController> ZVExportPluginsDataSource::makePane(QBDatabaseObject* plugin) const
 {
-    listsObservation_.reset();
-    QBMasterTreeNodesDataSource::setDatabaseManager(manager);
-    if (ZVLibrary* library = manager ? ZVLibrary::libraryOf(manager) : nullptr)
-        listsObservation_ = library->observe(ListsKey, [this](QBRuntimeObject*, const QString&, const QBKeyValueChange&) {
-            updateRootObjects();
-        });
-    updateRootObjects();
+    auto* writer = dynamic_cast<ZVExportPlugin*>(plugin);
+    return writer ? std::make_unique<ZVExportPluginSettingsController>(writer) : nullptr;
 }
 
-void ZVExportPluginsDataSource::updateRootObjects()
+ZVExportPluginSettingsController* ZVExportPluginsDataSource::settingsController() const
 {
-    QList<QBRuntimeObject*> lists;
-    if (ZVLibrary* library = databaseManager() ? ZVLibrary::libraryOf(databaseManager()) : nullptr)
-        for (QBDatabaseObject* list : ZVLibraryExport::of(library).exportPluginsLists())
-            lists.append(list);
-    observer()->setObservedObjects(lists);
-}
-
-void ZVExportPluginsDataSource::updateGrouper()
-{
-    setGrouper(QBGrouper(
-        [](QBRuntimeObject* object) {
-            const auto* plugin = dynamic_cast<const ZVExportPlugin*>(object);
-            return plugin ? QVariant(plugin->formatDescription()) : QVariant();
-        },
-        nullptr));
-}
-
-void ZVExportPluginsDataSource::setSelectedNodes(const QList<QBTreeNode*>& nodes)
-{
-    QBMasterTreeNodesDataSource::setSelectedNodes(nodes);
-    auto* first = selectedNodes().isEmpty() ? nullptr
-                                            : dynamic_cast<ZVExportPlugin*>(objectForItem(selectedNodes().first()));
-    if (settingsController_ && first == settingsController_->plugin())
-        return;
-    setSettingsController(first ? std::make_unique<ZVExportPluginSettingsController>(first) : nullptr);
+    return static_cast<ZVExportPluginSettingsController*>(pane());
 }
 
 void ZVExportPluginsDataSource::setSettingsController(std::unique_ptr<ZVExportPluginSettingsController> controller)
 {
-    if (controller == settingsController_)
-        return;
-    // The old pane leaves the accessory view before it goes (at once: a fade would
-    // hand its view back after its controller went).
-    if (accessoryView_)
-        accessoryView_->setContentView(controller ? controller->view() : nullptr, false);
-    settingsController_ = std::move(controller);
-    scrollViewMinimumHeight_ = settingsController_ ? MinimumListHeight : 0;
-    if (scrollView_)
-        scrollView_->setMinimumHeight(scrollViewMinimumHeight_);
+    ZVExportPlugin* plugin = controller ? controller->plugin() : nullptr;
+    setPane(std::move(controller), plugin);
 }
 
 QList<const QBClass*> ZVExportPluginsDataSource::writerClasses()

@@ -12,14 +12,10 @@
 #include "store/QBPluginsManager.h"
 #include "window/QBTreeNode.h"
 
-#include <QWidget>
-
-QB_DEFINE_RUNTIME_CLASS(ZVImportPluginsDataSource, QBMasterTreeNodesDataSource,
+QB_DEFINE_RUNTIME_CLASS(ZVImportPluginsDataSource, ZVConfiguredPluginsDataSource,
                         [](QBClassBuilder<ZVImportPluginsDataSource>&) {})
 
 namespace {
-
-const QString ListsKey = QStringLiteral("importPluginsLists");
 
 QString text(const QString& key)
 {
@@ -29,94 +25,38 @@ QString text(const QString& key)
 } // namespace
 
 ZVImportPluginsDataSource::ZVImportPluginsDataSource()
-    : QBMasterTreeNodesDataSource(Name)
+    : ZVConfiguredPluginsDataSource(Name, ZVImportPlugin::staticClass(), QStringLiteral("importPluginsLists"))
 {
-    setObjectsClass(&ZVImportPlugin::staticClass());
-    setCanSelectMultipleNodes(true);
-    setCanEdit(true);
-    setDeleteObjectsOnRemove(true);
-    // The lists are the observed objects: their configurations are the rows, the lists are not shown.
-    auto observer = std::make_unique<QBObserver>(QStringLiteral("plugins"), QString(), QString());
-    observer->setUpdateKeyPaths({QStringLiteral("name")});
-    observer->setSortDescriptors({QBSortDescriptor(QStringLiteral("formatDescription")),
-                                  QBSortDescriptor::localizedStandardSortDescriptor(QStringLiteral("name"))});
-    setObserver(std::move(observer));
-    updateGrouper();
 }
 
-ZVImportPluginsDataSource::~ZVImportPluginsDataSource()
+ZVImportPluginsDataSource::~ZVImportPluginsDataSource() = default;
+
+QList<QBDatabaseObject*> ZVImportPluginsDataSource::pluginsLists(ZVLibrary* library) const
 {
-    listsObservation_.reset();
-    if (accessoryView_)
-        accessoryView_->setContentView(nullptr, false);
-    settingsController_.reset();
+    return ZVLibraryImport::of(library).importPluginsLists();
 }
 
-void ZVImportPluginsDataSource::setDatabaseManager(QBDatabaseManager* manager)
+std::unique_ptr<QBViewController> ZVImportPluginsDataSource::makePane(QBDatabaseObject* plugin) const
 {
-    listsObservation_.reset();
-    QBMasterTreeNodesDataSource::setDatabaseManager(manager);
-    if (ZVLibrary* library = manager ? ZVLibrary::libraryOf(manager) : nullptr)
-        listsObservation_ = library->observe(ListsKey, [this](QBRuntimeObject*, const QString&, const QBKeyValueChange&) {
-            updateRootObjects();
-        });
-    updateRootObjects();
+    auto* reader = dynamic_cast<ZVImportPlugin*>(plugin);
+    return reader ? std::make_unique<ZVImportPluginSettingsController>(reader) : nullptr;
 }
 
-void ZVImportPluginsDataSource::updateRootObjects()
+// The pane scrolls below the list: the wheel moves it, not the pop-up under the pointer.
+void ZVImportPluginsDataSource::paneWillShow(QBViewController* pane)
 {
-    QList<QBRuntimeObject*> lists;
-    if (ZVLibrary* library = databaseManager() ? ZVLibrary::libraryOf(databaseManager()) : nullptr)
-        for (QBDatabaseObject* list : ZVLibraryImport::of(library).importPluginsLists())
-            if (!list->isDeleted())
-                lists.append(list);
-    observer()->setObservedObjects(lists);
+    ZVImportWheelGuard::guard(pane->view());
 }
 
-// One group per format: every QIF configuration under one title, every CSV one under another.
-void ZVImportPluginsDataSource::updateGrouper()
+ZVImportPluginSettingsController* ZVImportPluginsDataSource::settingsController() const
 {
-    setGrouper(QBGrouper(
-        [](QBRuntimeObject* object) {
-            const auto* plugin = dynamic_cast<const ZVImportPlugin*>(object);
-            return plugin ? QVariant(plugin->formatDescription()) : QVariant();
-        },
-        nullptr));
-}
-
-void ZVImportPluginsDataSource::setSelectedNodes(const QList<QBTreeNode*>& nodes)
-{
-    QBMasterTreeNodesDataSource::setSelectedNodes(nodes);
-    // The first in the list's order, whatever the order of the clicks.
-    ZVImportPlugin* first = nullptr;
-    if (!selectedNodes().isEmpty()) {
-        const QSet<QBTreeNode*> selected(selectedNodes().cbegin(), selectedNodes().cend());
-        for (QBTreeNode* node : rows())
-            if (selected.contains(node)) {
-                first = dynamic_cast<ZVImportPlugin*>(objectForItem(node));
-                break;
-            }
-    }
-    if (settingsController_ && first == settingsController_->plugin())
-        return;
-    setSettingsController(first ? std::make_unique<ZVImportPluginSettingsController>(first) : nullptr);
+    return static_cast<ZVImportPluginSettingsController*>(pane());
 }
 
 void ZVImportPluginsDataSource::setSettingsController(std::unique_ptr<ZVImportPluginSettingsController> controller)
 {
-    if (controller == settingsController_)
-        return;
-    // The old pane leaves the accessory view before it goes (at once: a fade would hand
-    // its view back after its controller went).
-    if (accessoryView_)
-        accessoryView_->setContentView(controller ? controller->view() : nullptr, false);
-    // The pane scrolls below the list: the wheel moves it, not the pop-up under the pointer.
-    if (controller)
-        ZVImportWheelGuard::guard(controller->view());
-    settingsController_ = std::move(controller);
-    scrollViewMinimumHeight_ = settingsController_ ? MinimumListHeight : 0;
-    if (scrollView_)
-        scrollView_->setMinimumHeight(scrollViewMinimumHeight_);
+    ZVImportPlugin* plugin = controller ? controller->plugin() : nullptr;
+    setPane(std::move(controller), plugin);
 }
 
 // A configuration leaves its list before the document: the list would otherwise keep
@@ -129,7 +69,7 @@ void ZVImportPluginsDataSource::removeObjects(const QList<QBRuntimeObject*>& obj
             plugins.append(plugin);
     if (plugins.isEmpty())
         return;
-    if (settingsController_ && plugins.contains(settingsController_->plugin()))
+    if (settingsController() && plugins.contains(settingsController()->plugin()))
         setSettingsController(nullptr);
     QBUndoManager* undo = databaseManager() ? databaseManager()->undoManager() : nullptr;
     if (undo)
