@@ -92,6 +92,9 @@ TEST_F(ZVTransactionsDataSourceTest, RowsOfOneDayAndIndexFollowTheirIDsNotTheSet
     QList<ZVTransaction*> tied;
     for (int i = 0; i < 24; ++i)
         tied << book(current, QStringLiteral("T%1").arg(i), "-1", day(2026, 3, 5));
+    // A booking's index comes from the clock: rows booked across a second's end would not tie.
+    for (ZVTransaction* transaction : std::as_const(tied))
+        transaction->setIndex(tied.first()->index());
     ZVTransaction* earlier = book(current, QStringLiteral("Earlier"), "-1", day(2026, 3, 4));
     show({current});
     QList<ZVTransaction*> byID = tied;
