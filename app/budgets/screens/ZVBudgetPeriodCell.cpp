@@ -33,6 +33,7 @@
 #include <QToolButton>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -64,10 +65,14 @@ ZVBudgetPeriodCell::ZVBudgetPeriodCell(QWidget* parent)
     gauge_->setMinimumHeight(10);
     gauge_->setMinimumWidth(40);
     image_->setFixedSize(32, 32);
-    // A long category name gives way to the figures; the tool tip keeps it whole.
-    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A long name wraps onto more lines rather than push the figures and the
+    // button out of a narrow list; it never sets the cell's width.
+    title_->setObjectName(QStringLiteral("title"));
+    title_->setWordWrap(true);
+    QSizePolicy titlePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    titlePolicy.setHeightForWidth(true);
+    title_->setSizePolicy(titlePolicy);
     title_->setMinimumWidth(80);
-    periodsButton_->setMaximumWidth(120);
     setFocusPolicy(Qt::ClickFocus);
 }
 
@@ -101,28 +106,36 @@ void ZVBudgetPeriodCell::arrange()
         layout_->addWidget(image_, 0, 0, 2, 1);
         layout_->addWidget(title_, 0, 1, 1, 2);
         layout_->addWidget(gauge_, 1, 1, 1, 2);
-        layout_->addWidget(balance_, 2, 1);
+        // The lower lines start under the image: both buttons fit the tile's width.
+        layout_->addWidget(balance_, 2, 0, 1, 2, Qt::AlignLeft);
         layout_->addWidget(budgeted_, 2, 2, Qt::AlignRight);
-        layout_->addWidget(periodsButton_, 3, 1, Qt::AlignLeft);
+        layout_->addWidget(periodsButton_, 3, 0, 1, 2, Qt::AlignLeft);
         layout_->addWidget(modifyButton_, 3, 2, Qt::AlignRight);
         layout_->setColumnStretch(1, 1);
-        setFixedWidth(280);
+        setFixedWidth(TileWidth);
     } else {
-        // Two lines per item, as narrow as a list beside the navigator: the
-        // name and the amounts, then the periods, the gauge and the button.
-        layout_->addWidget(image_, 0, 0, 2, 1);
-        layout_->addWidget(title_, 0, 1);
-        layout_->addWidget(balance_, 0, 2, Qt::AlignRight);
-        layout_->addWidget(budgeted_, 0, 3, Qt::AlignRight);
-        layout_->addWidget(periodsButton_, 1, 1, Qt::AlignLeft);
+        // Three lines per item, as narrow as a list beside the navigator: the
+        // image and the whole name, the amounts either side of the gauge, then
+        // the periods and the button. The lower lines start under the image.
+        layout_->addWidget(image_, 0, 0, Qt::AlignTop);
+        layout_->addWidget(title_, 0, 1, 1, 3);
+        layout_->addWidget(balance_, 1, 0, 1, 2, Qt::AlignLeft);
         layout_->addWidget(gauge_, 1, 2);
-        layout_->addWidget(modifyButton_, 1, 3, Qt::AlignRight);
-        layout_->setColumnStretch(1, 1);
+        layout_->addWidget(budgeted_, 1, 3, Qt::AlignRight);
+        layout_->addWidget(periodsButton_, 2, 0, 1, 3, Qt::AlignLeft);
+        layout_->addWidget(modifyButton_, 2, 3, Qt::AlignRight);
         layout_->setColumnStretch(2, 1);
         setMinimumWidth(0);
         setMaximumWidth(QWIDGETSIZE_MAX);
     }
     setAcceptDrops(tile);
+    fitTileHeight();
+}
+
+void ZVBudgetPeriodCell::fitTileHeight()
+{
+    // A grid asks its tiles for their size hint only: a wrapped name needs its height set.
+    setMinimumHeight(presentation_ == Presentation::Tile ? heightForWidth(TileWidth) : 0);
 }
 
 ZVBudgetPeriodCell::~ZVBudgetPeriodCell()
@@ -312,6 +325,9 @@ void ZVBudgetPeriodCell::refresh()
 {
     modifyButton_->setEnabled(item_ && !item_->displayedPeriods().isEmpty());
     periodsButton_->setText(periodsTitle());
+    // The menu arrow is drawn over the button's corner: room for it keeps the title whole.
+    periodsButton_->setMinimumWidth(periodsButton_->sizeHint().width()
+                                    + periodsButton_->style()->pixelMetric(QStyle::PM_MenuButtonIndicator));
     periodsButton_->setEnabled(item_ && !item_->periods().isEmpty());
     if (!item_) {
         title_->clear();
@@ -325,6 +341,7 @@ void ZVBudgetPeriodCell::refresh()
     const ZVCurrency* currency = item_->periods().isEmpty() ? nullptr : item_->periods().first()->currency();
     title_->setText(item_->title());
     title_->setToolTip(item_->title());
+    fitTileHeight();
     balance_->setText(QBCurrencyFormatter::formatValue(balance.absoluteDecimalNumber(), currency));
     budgeted_->setText(QBCurrencyFormatter::formatValue(budgeted.absoluteDecimalNumber(), currency));
     const double share = usedShare(balance, budgeted);

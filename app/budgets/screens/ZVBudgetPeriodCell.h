@@ -24,6 +24,7 @@ public:
     // A row of the standard lists, or a tile of the allocations grids (the
     // only ones that drag onto each other).
     enum class Presentation { Row, Tile };
+    static constexpr int TileWidth = 280;
 
     explicit ZVBudgetPeriodCell(QWidget* parent = nullptr);
     ~ZVBudgetPeriodCell() override;
@@ -93,6 +94,7 @@ protected:
 
 private:
     void arrange();
+    void fitTileHeight();
 
     ZVBudgetItem* item_ = nullptr;
     Presentation presentation_ = Presentation::Row;

@@ -99,7 +99,7 @@ QScrollArea* scrollArea(const QString& name, QWidget* content)
 // Tiles per line of a grid: as many as its width holds.
 int tilesPerLine(const QScrollArea* grid)
 {
-    constexpr int TileWidth = 280 + 8;
+    constexpr int TileWidth = ZVBudgetPeriodCell::TileWidth + 8;
     return std::max(1, (grid ? grid->viewport()->width() : TileWidth) / TileWidth);
 }
 

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QFile>
+#include <QLayout>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -327,6 +328,46 @@ TEST_F(ZVBudgetPeriodsControllerTest, PreviewListsTheDisplayedPeriodsTransaction
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(screen.previewPopover() && screen.previewPopover()->isVisible());
     ZVTransactionsPreviews::setFactory(registered);
+}
+
+// In a list barely wider than the navigator, and in a tile, an item with a long
+// name keeps the whole name (wrapped) and the whole button within its cell.
+TEST_F(ZVBudgetPeriodsControllerTest, NarrowCellsKeepTheirWholeNameAndButton)
+{
+    ZVCategory* insurance = addCategory(QStringLiteral("Home and contents insurance"), food);
+    ZVBudget* budget = addBudget(QStringLiteral("Home"), {account});
+    addItem(budget, insurance, QStringLiteral("-1234567.89"));
+    for (const bool tiles : {false, true}) {
+        SCOPED_TRACE(tiles ? "tile" : "row");
+        setDefault(ZVBudgetPeriodsController::UsesAllocationsDefaultsKey, tiles);
+        ZVBudgetPeriodsController screen;
+        screen.setDatabaseManager(manager.get());
+        screen.view()->resize(900, 600);
+        screen.view()->show();
+        screen.setBudgets({budget});
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.view()));
+        ZVBudgetPeriodCell* cell = screen.expenseCells().value(0);
+        ASSERT_TRUE(cell);
+        ASSERT_EQ(cell->presentation(), tiles ? ZVBudgetPeriodCell::Presentation::Tile : ZVBudgetPeriodCell::Presentation::Row);
+        cell->window()->layout()->activate();
+        QCoreApplication::processEvents();
+        // Rows take the list's width (the grid of tiles scrolls sideways instead).
+        auto* list = cell->parentWidget()->parentWidget();
+        ASSERT_TRUE(list);
+        if (!tiles)
+            EXPECT_LE(cell->mapTo(list, QPoint(cell->width(), 0)).x(), list->width()) << "the row leaves its list";
+        const auto* title = cell->findChild<QLabel*>(QStringLiteral("title"));
+        ASSERT_TRUE(title);
+        const QRect needed = title->fontMetrics().boundingRect(QRect(0, 0, title->width(), 10000), Qt::TextWordWrap,
+                                                               title->text());
+        EXPECT_GE(title->height(), needed.height()) << title->text().toStdString();
+        EXPECT_GE(title->width(), needed.width());
+        for (const QWidget* button : {static_cast<QWidget*>(cell->modifyButton()), static_cast<QWidget*>(cell->periodsButton())}) {
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->objectName().toStdString();
+            EXPECT_TRUE(cell->rect().contains(button->geometry())) << button->objectName().toStdString();
+        }
+    }
+    setDefault(ZVBudgetPeriodsController::UsesAllocationsDefaultsKey, QVariant());
 }
 
 } // namespace
