@@ -119,11 +119,16 @@ void QBPiePart::drawWithAlpha(QPainter* painter, double alpha)
     painter->restore();
 }
 
+bool QBPiePart::hasPercentageBadge() const
+{
+    return percentage_ > 0.01 && std::isfinite(percentage_);
+}
+
 QPointF QBPiePart::percentageOrigin() const
 {
     QPointF o = pieCenter_ + QPointF(-21, -10);
     if (!isWhole()) {
-        const double k = offset_ + 0.75 * pieRadius_;
+        const double k = offset_ + 0.75 * pieRadius_ + percentageShift_;
         const double mid = middleAngle();
         o += QPointF(std::round(k * std::cos(mid)), std::round(k * std::sin(mid)));
     }
@@ -167,7 +172,7 @@ void QBPiePart::drawPercentageContent(QPainter* painter) const
 
 void QBPiePart::drawPercentageWithAlpha(QPainter* painter, double alpha)
 {
-    if (!(percentage_ > 0.01) || !std::isfinite(percentage_))
+    if (!hasPercentageBadge() || !showsPercentage_)
         return;
     const QPointF o = percentageOrigin();
     if (!usesCache_) {

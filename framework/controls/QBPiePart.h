@@ -58,6 +58,14 @@ public:
     // The slice's undisplaced bounds on whole points, with room for the stroke.
     QRectF sliceBoundingRect() const;
 
+    // Badges are shown above 1 %; the view moves a badge out along the slice's
+    // middle, or hides it, where it would cover a larger slice's badge.
+    bool hasPercentageBadge() const;
+    double percentageShift() const { return percentageShift_; }
+    void setPercentageShift(double shift) { percentageShift_ = shift; }
+    bool showsPercentage() const { return showsPercentage_; }
+    void setShowsPercentage(bool shows) { showsPercentage_ = shows; }
+
     void drawWithAlpha(QPainter* painter, double alpha);
     void drawPercentageWithAlpha(QPainter* painter, double alpha);
     QRectF percentageFrame() const;
@@ -79,6 +87,8 @@ private:
     double pieRadius_ = 0;
     bool usesCache_ = true;
     bool cachesSlice_ = true;
+    double percentageShift_ = 0;
+    bool showsPercentage_ = true;
     QImage cache_;
     QPointF cacheOrigin_;
     QImage percentageCache_;

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -127,31 +128,48 @@ void QBPieView::layoutCaptions(double w, double h)
         }
         if (!usesCache_)
             captionFont_.setPointSizeF(std::max(MinimumCaptionFontSize, captionFont_.pointSizeF() - 2));
-
-        captionWidth_ = 0;
-        for (const auto& part : parts_)
-            if (!part->title().isEmpty())
-                captionWidth_ = std::max(captionWidth_, std::ceil(QB::singleLineSizeWithFont(part->title(), captionFont_).width()));
-        captionWidth_ = std::max(0.0, std::min(captionWidth_, w - 24));
-
-        captions_.clear();
-        double rowWidth = 0;
-        const double itemWidth = captionWidth_ + 24;
-        for (const auto& part : parts_) {
-            if (part->title().isEmpty())
-                continue;
-            if (captions_.isEmpty() || rowWidth + 8 + itemWidth > w) {
-                captions_.append(QList<QBPiePart*>());
-                rowWidth = 0;
-            }
-            captions_.last().append(part.get());
-            rowWidth = rowWidth > 0 ? itemWidth + rowWidth + 8 : itemWidth;
-        }
+        fillCaptionRows(w);
         if (captions_.size() <= maxRows || captionFont_.pointSizeF() <= MinimumCaptionFontSize)
             break;
     }
+    naturalCaptionPointSize_ = captionFont_.pointSizeF();
+    if (captionPointSizeLimit_ > 0 && captionPointSizeLimit_ < naturalCaptionPointSize_) {
+        captionFont_.setPointSizeF(captionPointSizeLimit_);
+        fillCaptionRows(w);
+    }
     while (captions_.size() > maxRows)
         captions_.removeLast();
+}
+
+void QBPieView::fillCaptionRows(double w)
+{
+    captionWidth_ = 0;
+    for (const auto& part : parts_)
+        if (!part->title().isEmpty())
+            captionWidth_ = std::max(captionWidth_, std::ceil(QB::singleLineSizeWithFont(part->title(), captionFont_).width()));
+    captionWidth_ = std::max(0.0, std::min(captionWidth_, w - 24));
+
+    captions_.clear();
+    double rowWidth = 0;
+    const double itemWidth = captionWidth_ + 24;
+    for (const auto& part : parts_) {
+        if (part->title().isEmpty())
+            continue;
+        if (captions_.isEmpty() || rowWidth + 8 + itemWidth > w) {
+            captions_.append(QList<QBPiePart*>());
+            rowWidth = 0;
+        }
+        captions_.last().append(part.get());
+        rowWidth = rowWidth > 0 ? itemWidth + rowWidth + 8 : itemWidth;
+    }
+}
+
+void QBPieView::setCaptionPointSizeLimit(double pointSize)
+{
+    if (pointSize == captionPointSizeLimit_)
+        return;
+    captionPointSizeLimit_ = pointSize;
+    updateUI();
 }
 
 void QBPieView::updateUI()
@@ -177,7 +195,50 @@ void QBPieView::updateUI()
         cachedPixels += box.width() * box.height() * scale * scale;
         part->setCachesSlice(cachedPixels <= budget);
     }
+    placePercentages();
     update();
+    emit captionsDidLayOut();
+}
+
+void QBPieView::placePercentages()
+{
+    // Larger slices keep the usual place; a smaller one's badge that would cover a
+    // placed one moves outwards along its middle, up to just past the rim, and is
+    // left out when no place there is free (its share stays in its caption).
+    std::vector<QBPiePart*> order;
+    for (const auto& part : parts_) {
+        part->setPercentageShift(0);
+        part->setShowsPercentage(true);
+        if (part->hasPercentageBadge())
+            order.push_back(part.get());
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const QBPiePart* a, const QBPiePart* b) { return a->percentage() > b->percentage(); });
+    constexpr double Gap = 2;
+    constexpr double Step = 4;
+    const double maxShift = 0.25 * pieRadius_ + 12;
+    const QRectF bounds = rect();
+    std::vector<QRectF> placed;
+    for (QBPiePart* part : order) {
+        // Placed as if not pulled out: the pull-out moves a badge with its slice.
+        const double offset = part->offset();
+        part->setOffset(0);
+        bool free = false;
+        for (double shift = 0; shift <= maxShift && !free; shift += Step) {
+            part->setPercentageShift(shift);
+            const QRectF frame = part->percentageFrame().adjusted(-Gap, -Gap, Gap, Gap);
+            // A badge moved out stays in the view; one in its usual place is drawn as ever.
+            free = (shift == 0 || bounds.contains(part->percentageFrame()))
+                   && std::none_of(placed.begin(), placed.end(), [&](const QRectF& other) { return other.intersects(frame); });
+        }
+        if (free) {
+            placed.push_back(part->percentageFrame());
+        } else {
+            part->setPercentageShift(0);
+            part->setShowsPercentage(false);
+        }
+        part->setOffset(offset);
+    }
 }
 
 // MARK: - Drawing

@@ -42,6 +42,12 @@ public:
     const QList<QList<QBPiePart*>>& captions() const { return captions_; }
     QFont captionFont() const { return captionFont_; }
     double captionWidth() const { return captionWidth_; }
+    // The caption size this view's own layout picks, before any limit.
+    double naturalCaptionPointSize() const { return naturalCaptionPointSize_; }
+    // Captions no larger than this (0: no limit), so that pies side by side can
+    // share one size.
+    double captionPointSizeLimit() const { return captionPointSizeLimit_; }
+    void setCaptionPointSizeLimit(double pointSize);
     QPointF pieCenter() const { return pieCenter_; }
     double pieRadius() const { return pieRadius_; }
     QBPopover* previewPopover() const { return previewPopover_; }
@@ -54,6 +60,9 @@ public:
     void togglePreviewPopover();
     void drawInPainter(QPainter* painter);
 
+signals:
+    void captionsDidLayOut();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -65,6 +74,8 @@ protected:
 
 private:
     void layoutCaptions(double width, double height);
+    void fillCaptionRows(double width);
+    void placePercentages();
     void drawCaptions(QPainter* painter);
     void sendDidSelect();
 
@@ -75,6 +86,8 @@ private:
     QFont captionFont_;
     bool hasCaptionFont_ = false;
     double captionWidth_ = 0;
+    double naturalCaptionPointSize_ = 0;
+    double captionPointSizeLimit_ = 0;
     QPointF pieCenter_;
     double pieRadius_ = 0;
     bool usesCache_ = true;

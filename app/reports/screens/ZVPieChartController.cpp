@@ -10,6 +10,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 ZVPieChartController::ZVPieChartController(QObject* parent)
     : ZVSplitsReportController(std::make_unique<ZVPieChartStatisticsDataSource>(), parent)
 {
@@ -39,6 +41,9 @@ QWidget* ZVPieChartController::makeContentView()
     }
     expensePieView_ = views[0];
     incomePieView_ = views[1];
+    // Side by side, the two legends read in one size: the smaller of the two the pies would pick.
+    for (QBPieView* pie : views)
+        connect(pie, &QBPieView::captionsDidLayOut, this, [this] { shareCaptionSize(); });
     pieDataSource()->setLabels(labels[0], labels[1]);
     pieDataSource()->setPieViews(expensePieView_, incomePieView_);
     splitter->addWidget(pies);
@@ -52,6 +57,15 @@ void ZVPieChartController::selectionDidChange()
 {
     const QModelIndexList rows = statisticsController()->treeView()->selectionModel()->selectedRows();
     pieDataSource()->setSelectedItem(rows.isEmpty() ? nullptr : pieDataSource()->itemAtIndex(rows.first()));
+}
+
+void ZVPieChartController::shareCaptionSize()
+{
+    if (!expensePieView_ || !incomePieView_)
+        return;
+    const double shared = std::min(expensePieView_->naturalCaptionPointSize(), incomePieView_->naturalCaptionPointSize());
+    expensePieView_->setCaptionPointSizeLimit(shared);
+    incomePieView_->setCaptionPointSizeLimit(shared);
 }
 
 void ZVPieChartController::selectFirstRow()

@@ -23,6 +23,7 @@ protected:
 private:
     void selectionDidChange();
     void selectFirstRow();
+    void shareCaptionSize();
 
     QBPieView* expensePieView_ = nullptr;
     QBPieView* incomePieView_ = nullptr;

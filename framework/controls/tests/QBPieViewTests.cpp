@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -187,6 +188,68 @@ TEST_F(PieViewTest, PercentageBadgesAboveOnePercentAndWholeDiscAtTheCentre)
     QBImageCanvas other(QSizeF(400, 400), 1);
     tiny.drawPercentageWithAlpha(other.painter(), 1);
     EXPECT_TRUE(tiny.percentageCache().isNull()); // no badge at 1 % or less
+}
+
+// Runs of small slices: no two shown badges touch, the largest slices keep the
+// usual place, and a moved badge stays on its slice's middle inside the view.
+TEST_F(PieViewTest, SmallSlicesBadgesNeverCoverEachOther)
+{
+    const std::vector<std::vector<double>> pies = {
+        {0.49, 0.16, 0.1, 0.06, 0.05, 0.03, 0.03, 0.02, 0.02, 0.02, 0.01, 0.01},
+        {0.5, 0.02, 0.02, 0.02, 0.02, 0.02, 0.02, 0.02, 0.02, 0.02, 0.02, 0.02, 0.3},
+    };
+    for (const QSize size : {QSize(400, 400), QSize(180, 160)})
+        for (const std::vector<double>& shares : pies) {
+            load(shares, {}, size);
+            std::vector<const QBPiePart*> shown;
+            for (const auto& part : view.parts()) {
+                if (!part->hasPercentageBadge() || !part->showsPercentage())
+                    continue;
+                for (const QBPiePart* other : shown)
+                    EXPECT_FALSE(part->percentageFrame().intersects(other->percentageFrame()))
+                        << part->index() << " covers " << other->index() << " at " << size.width();
+                if (part->percentageShift() > 0)
+                    EXPECT_TRUE(QRectF(view.rect()).contains(part->percentageFrame())) << part->index();
+                shown.push_back(part.get());
+            }
+            EXPECT_EQ(view.parts()[0]->percentageShift(), 0);
+            EXPECT_TRUE(view.parts()[0]->showsPercentage());
+        }
+    // Drawn badges are the shown ones only.
+    load(pies[1], {}, QSize(180, 160));
+    const auto hidden = std::find_if(view.parts().begin(), view.parts().end(),
+                                     [](const auto& part) { return !part->showsPercentage(); });
+    ASSERT_NE(hidden, view.parts().end());
+    QBImageCanvas canvas(QSizeF(180, 160), 1);
+    (*hidden)->drawPercentageWithAlpha(canvas.painter(), 1);
+    EXPECT_TRUE((*hidden)->percentageCache().isNull());
+    // A pulled-out slice takes its badge along; the others stay put.
+    QBPiePart* first = view.parts()[0].get();
+    const QPointF before = first->percentageFrame().topLeft();
+    view.setSelectedPart(first);
+    EXPECT_NE(first->percentageFrame().topLeft(), before);
+}
+
+// A limit lowers the caption size and brings the rows along; the view's own
+// choice stays readable so that two views can share the smaller.
+TEST_F(PieViewTest, CaptionSizeLimitLowersTheCaptions)
+{
+    load({0.5, 0.5}, {QStringLiteral("Left"), QStringLiteral("Right")}, QSize(400, 400));
+    ASSERT_EQ(view.naturalCaptionPointSize(), 12);
+    const double wide = view.captionWidth();
+    int layouts = 0;
+    QObject::connect(&view, &QBPieView::captionsDidLayOut, [&layouts] { ++layouts; });
+    view.setCaptionPointSizeLimit(9);
+    EXPECT_EQ(layouts, 1);
+    EXPECT_EQ(view.captionFont().pointSizeF(), 9);
+    EXPECT_EQ(view.naturalCaptionPointSize(), 12);
+    EXPECT_LT(view.captionWidth(), wide);
+    view.setCaptionPointSizeLimit(9);
+    EXPECT_EQ(layouts, 1) << "an unchanged limit lays nothing out";
+    view.setCaptionPointSizeLimit(20); // above the view's own: no effect
+    EXPECT_EQ(view.captionFont().pointSizeF(), 12);
+    view.setCaptionPointSizeLimit(0);
+    EXPECT_EQ(view.captionFont().pointSizeF(), 12);
 }
 
 TEST_F(PieViewTest, SliceCachesCoverTheirOwnBoxAndDrawTheSamePixels)

@@ -466,6 +466,7 @@ TEST_F(ZVReportScreensTest, ThePieChartTableHidesTheLastLevelAndItsPiesSplitTheS
 
     // Each pie: the row's categories with transactions of its side, shares of the positive
     // values adding up to the whole, the category's colour, the caption with the row's amount.
+    bool sizesDiffered = false;
     for (int row = 0; row < pies->rowCount(); ++row) {
         ZVStatisticsItem* period = pies->itemAtIndex(pies->index(row, 0));
         pies->setSelectedItem(period);
@@ -495,6 +496,20 @@ TEST_F(ZVReportScreensTest, ThePieChartTableHidesTheLastLevelAndItsPiesSplitTheS
                             .contains(QStringLiteral(" : ")));
         }
     }
+    // The two legends share one size, the smaller one either pie would pick alone,
+    // also where the many expense captions must shrink to fit and the income ones need not.
+    pies->setSelectedItem(pies->itemAtIndex(pies->index(0, 0)));
+    for (const int height : {600, 900}) {
+        screen->view()->resize(900, height);
+        QCoreApplication::processEvents();
+        const QBPieView* expensePie = screen->expensePieView();
+        const QBPieView* incomePie = screen->incomePieView();
+        EXPECT_EQ(expensePie->captionFont().pointSizeF(), incomePie->captionFont().pointSizeF()) << height;
+        EXPECT_EQ(expensePie->captionFont().pointSizeF(),
+                  std::min(expensePie->naturalCaptionPointSize(), incomePie->naturalCaptionPointSize()));
+        sizesDiffered = sizesDiffered || expensePie->naturalCaptionPointSize() != incomePie->naturalCaptionPointSize();
+    }
+    EXPECT_TRUE(sizesDiffered) << "the pies would pick different sizes alone";
     pies->setSelectedItem(nullptr);
     EXPECT_EQ(pies->numberOfItemsInPieView(screen->expensePieView()), 0u);
     EXPECT_EQ(pies->captionForTag(ZVPieChartStatisticsDataSource::ExpenseTag), QStringLiteral("Expense"));
