@@ -10,9 +10,11 @@
 #include "window/QBFiltersBar.h"
 #include "window/QBMainViewControllerButton.h"
 #include "window/QBOutlineView.h"
+#include "window/QBStandardTableCellView.h"
 #include "window/QBTableColumn.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,6 +31,23 @@ std::shared_ptr<QBTableColumn> column(const QString& identifier, const QString& 
     auto made = std::make_shared<QBTableColumn>(identifier, QBLocalizedString(titleKey));
     made->setEditable(editable);
     return made;
+}
+
+// Columns without a cell of their own (number, title) are drawn in the list's font:
+// at the cells' size a row reads in one size. The header keeps its own font.
+void useCellFontSize(QBOutlineView* outline)
+{
+    QFont font = outline->font();
+    font.setPointSizeF(QBStandardTableCellView::fontSize());
+    outline->setFont(font);
+}
+
+void drawTextColumnsInCellFont(QBOutlineView* outline)
+{
+    QFont header = outline->header()->font();
+    header.setPointSizeF(header.pointSizeF()); // set, not inherited: the list's size stays out
+    outline->header()->setFont(header);
+    useCellFontSize(outline);
 }
 
 QBMainViewControllerButton* paneButton(QWidget* bar, const QString& name, const QString& titleKey)
@@ -156,6 +175,7 @@ QWidget* ZVInvoicesController::makeItemsPane(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     auto* outline = new QBOutlineView(pane);
     outline->setObjectName(QStringLiteral("ZVInvoiceItemsList"));
+    drawTextColumnsInCellFont(outline);
     layout->addWidget(outline, 1);
     itemsController->setTreeView(outline);
     itemsController->setView(pane);
@@ -276,6 +296,14 @@ void ZVInvoicesController::loadView()
     listLayout->addWidget(filtersBar_);
     auto* outline = new QBOutlineView(listPane);
     outline->setObjectName(QStringLiteral("ZVInvoicesList"));
+    drawTextColumnsInCellFont(outline);
+    // Invoices never nest: the number column keeps the room of a branch.
+    outline->setRootIsDecorated(false);
+    sizeToken_ = QBNotificationCenter::defaultCenter().addObserver(
+        QBUserInterfaceSizeDidChangeNotification, nullptr, [this](const QBNotification&) {
+            for (auto* list : view()->findChildren<QBOutlineView*>())
+                useCellFontSize(list);
+        });
     listLayout->addWidget(outline, 1);
     splitter->addWidget(listPane);
     splitter->addWidget(makeItemsPane(splitter));

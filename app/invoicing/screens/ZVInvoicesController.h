@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/QBNotificationCenter.h"
 #include "window/QBFiltersBar.h"
 #include "window/QBSingleDataSourceSectionsController.h"
 
@@ -64,4 +65,5 @@ private:
     QPointer<QBMainViewControllerButton> invoiceControllerButton_;
     QPointer<QBMainViewControllerButton> itemControllerButton_;
     QPointer<QBMainViewControllerButton> templatesButton_;
+    QBNotificationToken sizeToken_;
 };

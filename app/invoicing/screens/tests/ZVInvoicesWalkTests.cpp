@@ -6,6 +6,7 @@
 #include "accounts/ZVTax.h"
 #include "controls/QBAlert.h"
 #include "controls/QBHTMLPrinter.h"
+#include "controls/QBVCardReader.h"
 #include "foundation/QBCurrencyFormatter.h"
 #include "invoicing/QBZVClient.h"
 #include "invoicing/ZVCompany.h"
@@ -38,6 +39,7 @@
 #include "window/QBMainViewControllerButton.h"
 #include "window/QBOutlineView.h"
 #include "window/QBSectionsController.h"
+#include "window/QBStandardTableCellView.h"
 #include "window/QBTableColumn.h"
 #include "window/QBTreeNode.h"
 
@@ -45,8 +47,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
@@ -267,10 +271,81 @@ TEST_F(ZVInvoicesWalkTest, ACompanyClientAndInvoicePrintMailBookSaveAndUndo)
     ASSERT_TRUE(QTest::qWaitFor([&] { return clientsData->rowHeights()->notedCount() > notedBefore; }, 5000));
     EXPECT_GT(clientRowHeight(), withoutAddress * 2.5);
 
+    // With no contacts folder set, the actions menu's contact-card item asks for a vCard
+    // file through the file dialog and adds the picked card as one step.
+    QBUserDefaults* defaults = QBUserDefaults::standardUserDefaults();
+    const QVariant savedFolder = defaults->objectForKey(QBVCardContactsSource::FolderKey);
+    defaults->setObject(QVariant(), QBVCardContactsSource::FolderKey);
+    const QString cards = folder.filePath(QStringLiteral("people.vcf"));
+    {
+        QFile file(cards);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Roux;L\xc3\xa9\x61;;;\r\nFN:L\xc3\xa9\x61 Roux\r\n"
+                   "EMAIL:lea@roux.example\r\nEND:VCARD\r\n");
+    }
+    QAction* fromContacts = nullptr;
+    emit clientsRow->commands()->actionsMenu()->aboutToShow();
+    for (QAction* action : clientsRow->commands()->actionsMenu()->actions())
+        if (action->text() == QBLocalizedString(QStringLiteral("NewClientFromAddressBook")))
+            fromContacts = action;
+    ASSERT_TRUE(fromContacts && fromContacts->isEnabled());
+    fromContacts->trigger();
+    endEvent();
+    QPushButton* chooseFile = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* found = top->isVisible() ? top->findChild<QPushButton*>(QStringLiteral("chooseFolder:")) : nullptr)
+            chooseFile = found;
+    ASSERT_TRUE(chooseFile);
+    EXPECT_EQ(chooseFile->text(), QBLocalizedString(QStringLiteral("ChooseContactsFile")));
+    bool answered = false;
+    QTimer dialogWatch;
+    dialogWatch.setInterval(10);
+    QObject::connect(&dialogWatch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || answered)
+            return;
+        answered = true;
+        dialog->selectFile(cards);
+        static_cast<QDialog*>(dialog)->accept(); // the file dialog's own accept reads the chosen file
+    });
+    dialogWatch.start();
+    QTest::mouseClick(chooseFile, Qt::LeftButton);
+    dialogWatch.stop();
+    EXPECT_TRUE(answered) << "no file dialog";
+    auto* pickerList = chooseFile->parentWidget()->findChild<QListWidget*>();
+    ASSERT_TRUE(pickerList);
+    ASSERT_EQ(pickerList->count(), 1);
+    auto* pickerSearch = chooseFile->parentWidget()->findChild<QLineEdit*>();
+    ASSERT_TRUE(pickerSearch);
+    const qsizetype clientsBefore = invoicing.clients().size();
+    QTest::keyClick(pickerSearch, Qt::Key_Return);
+    endEvent();
+    ASSERT_EQ(invoicing.clients().size(), clientsBefore + 1);
+    const QList<ZVAbstractClient*> clientsAfter = invoicing.clients();
+    const auto carded = std::find_if(clientsAfter.cbegin(), clientsAfter.cend(),
+                                     [](const ZVAbstractClient* each) { return each->name() == QStringLiteral("Léa Roux"); });
+    ASSERT_NE(carded, clientsAfter.cend());
+    EXPECT_EQ(dynamic_cast<QBZVClient*>(*carded)->mail(), QStringLiteral("lea@roux.example"));
+    EXPECT_EQ(document->zvDatabaseManager()->undoManager()->undoActionName(), QBLocalizedString(QStringLiteral("NewClient")));
+    EXPECT_TRUE(defaults->stringForKey(QBVCardContactsSource::FolderKey).isEmpty()) << "the chosen file is no folder";
+    defaults->setObject(savedFolder, QBVCardContactsSource::FolderKey);
+
     // New Invoice from the company menu of the add button.
     auto* screen = qobject_cast<ZVInvoicesController*>(showRow(QStringLiteral("Invoices")));
     ASSERT_TRUE(screen);
     ZVInvoicesDataSource* invoices = screen->invoicesDataSource();
+    // Number and title have no cell of their own: the list draws them in the cells' size.
+    QBOutlineView* invoicesList = screen->treeView();
+    ASSERT_TRUE(invoicesList);
+    ASSERT_GT(invoicesList->model()->rowCount(), 0);
+    const QModelIndex firstRow = invoicesList->model()->index(0, 0);
+    for (int column = 0; column < invoicesList->model()->columnCount(); ++column) {
+        const QString identifier = screen->tableColumns().at(column)->identifier();
+        QBTableCellView* cell = invoicesList->cellViewForIndex(firstRow.siblingAtColumn(column));
+        const QFont font = cell ? cell->textField()->font() : invoicesList->font();
+        EXPECT_EQ(font.pointSizeF(), QBStandardTableCellView::fontSize()) << identifier.toStdString();
+    }
+    EXPECT_FALSE(invoicesList->rootIsDecorated()) << "invoices never nest";
     QMenu* menu = screen->addButton()->menu();
     ASSERT_TRUE(menu);
     emit menu->aboutToShow();
