@@ -5,6 +5,7 @@
 #include "shell/ZVDocumentsMenu.h"
 #include "shell/ZVLibraryController.h"
 #include "legacy/screens/ZVLegacyDocumentWriters.h"
+#include "shell/ZVImportExportCommands.h"
 
 #include "ZVHouseholdData.h"
 
@@ -16,6 +17,12 @@
 #include "document/QBDocumentUnlockView.h"
 #include "document/QBHelpWindow.h"
 #include "document/QBPreferencesWindow.h"
+#include "import/ZVLibraryImport.h"
+#include "import/plugins/ZVImportPlugin.h"
+#include "import/plugins/ZVImportPluginsList.h"
+#include "import/readers/ZVCSVImportPlugin.h"
+#include "import/screens/ZVImportPluginsController.h"
+#include "window/QBAccessoryView.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
 #include "platform/QBLocalizedString.h"
@@ -23,10 +30,12 @@
 #include "platform/QBUserDefaults.h"
 #include "transaction-list/ZVAbstractTransactionsDataSource.h"
 #include "transactions/ZVTransaction.h"
+#include "window/QBAttachedWindow.h"
 #include "window/QBBottomPanel.h"
 #include "window/QBBottomPanelLabel.h"
 #include "window/QBMainViewController.h"
 #include "window/QBMainViewControllerButton.h"
+#include "window/QBOutlineView.h"
 #include "window/QBSection.h"
 #include "window/QBTreeNodesDataSource.h"
 
@@ -39,11 +48,14 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QSpinBox>
 #include <QTimeZone>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -873,6 +885,63 @@ TEST_F(ZVMenuWalkTest, HelpShowsThePagesOrSaysThereAreNone)
     for (const char* address : {"https://example.com/a.png", "file:///etc/hostname", "ftp://example.com/x"})
         EXPECT_FALSE(help->browser()->loadResource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(address))).isValid())
             << address;
+}
+
+// File > Import Plugins…: "+" adds a CSV configuration under the CSV group, selected; the
+// sheet closes, the document is saved and reopened, and the configuration is still there.
+TEST_F(ZVMenuWalkTest, ImportPluginsSheetAddsAConfigurationThatOutlivesTheReopening)
+{
+    ZVImportExportCommands* commands = document->importExportCommands();
+    ASSERT_NE(commands, nullptr);
+    openMenusQuietly();
+    document->updateValidatedActions();
+    QAction* item = window()->action(QStringLiteral("manageImportPlugins:"));
+    ASSERT_TRUE(item && item->isEnabled());
+    item->trigger();
+    settle();
+    QBAttachedWindow* sheet = commands->showImportPluginsSheet(); // the one shown
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    auto* plugins = dynamic_cast<ZVImportPluginsController*>(sheet->rootViewController());
+    ASSERT_NE(plugins, nullptr);
+    const qsizetype before = plugins->plugins().size();
+    QAction* csv = nullptr;
+    for (QAction* format : plugins->addButton()->menu()->actions())
+        if (format->data().toString() == ZVCSVImportPlugin::staticClass().name())
+            csv = format;
+    ASSERT_NE(csv, nullptr);
+    csv->trigger();
+    settle();
+    ASSERT_EQ(plugins->plugins().size(), before + 1);
+    ASSERT_EQ(plugins->selectedPlugins().size(), 1);
+    ZVImportPlugin* made = plugins->selectedPlugins().first();
+    ASSERT_NE(dynamic_cast<ZVCSVImportPlugin*>(made), nullptr);
+    const QString madeID = made->ID();
+    const QModelIndexList rows = plugins->pluginsView()->selectionModel()->selectedRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().parent().data().toString(), ZVImportPlugin::formatDescriptionOfClass(&ZVCSVImportPlugin::staticClass()))
+        << "under its format's group";
+
+    auto* ok = sheet->findChild<QPushButton*>(QStringLiteral("validateButton"));
+    ASSERT_NE(ok, nullptr);
+    QPointer<QBAttachedWindow> shown(sheet);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, 5000)) << "OK closes the sheet";
+    document->updateValidatedActions();
+    window()->action(QStringLiteral("saveDocument:"))->trigger();
+    document->waitForSaving();
+    settle();
+    document->close();
+    settle();
+    controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(household), true, {});
+    ASSERT_EQ(controller.documents().size(), 1);
+    document = static_cast<WalkDocument*>(controller.documents().first());
+    settle();
+    auto* kept = document->zvDatabaseManager()->objectWithID<ZVImportPlugin>(madeID);
+    ASSERT_NE(kept, nullptr) << "saved with the document";
+    ZVImportPluginsList* list = ZVLibraryImport::of(document->zvDatabaseManager()->library())
+                                    .importPluginsList(ZVCSVImportPlugin::staticClass());
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->plugins().contains(kept));
 }
 
 } // namespace
