@@ -30,6 +30,7 @@
 #include "window/QBFiltersBar.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -40,6 +41,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +165,20 @@ TEST_F(ZVImportWalkTest, ABankCSVThroughEveryPageSavedReopenedUndoneAndAgainStra
     validate(sheet);
 
     ASSERT_EQ(sheet->page(), Page::FieldMapping);
+    // The wheel over a pop-up the user has not clicked scrolls the page: its value stays.
+    QComboBox* unfocused = sheet->mappingButton(QStringLiteral("T.name"));
+    ASSERT_NE(unfocused, nullptr);
+    ASSERT_GT(unfocused->count(), 2);
+    unfocused->setCurrentIndex(1);
+    sheet->validateButton()->setFocus();
+    ASSERT_FALSE(unfocused->hasFocus());
+    for (const int notches : {-120, 120}) {
+        const QPointF inside = QRectF(unfocused->rect()).center();
+        QWheelEvent wheel(inside, unfocused->mapToGlobal(inside), QPoint(), QPoint(0, notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(unfocused, &wheel);
+        EXPECT_EQ(unfocused->currentIndex(), 1) << notches;
+    }
     pick(sheet->mappingButton(QStringLiteral("T.date")), QStringLiteral("Date"));
     pick(sheet->mappingButton(QStringLiteral("T.name")), QStringLiteral("Label"));
     pick(sheet->mappingButton(QStringLiteral("T.amount")), QStringLiteral("Value"));
