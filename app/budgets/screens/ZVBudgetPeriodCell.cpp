@@ -135,7 +135,7 @@ void ZVBudgetPeriodCell::arrange()
 void ZVBudgetPeriodCell::fitTileHeight()
 {
     // A grid asks its tiles for their size hint only: a wrapped name needs its height set.
-    setMinimumHeight(presentation_ == Presentation::Tile ? heightForWidth(TileWidth) : 0);
+    setMinimumHeight(presentation_ == Presentation::Tile ? std::max(0, heightForWidth(TileWidth)) : 0);
 }
 
 ZVBudgetPeriodCell::~ZVBudgetPeriodCell()
