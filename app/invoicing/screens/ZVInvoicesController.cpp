@@ -176,6 +176,7 @@ QWidget* ZVInvoicesController::makeItemsPane(QWidget* parent)
     auto* outline = new QBOutlineView(pane);
     outline->setObjectName(QStringLiteral("ZVInvoiceItemsList"));
     drawTextColumnsInCellFont(outline);
+    outline->setRootIsDecorated(false); // lines never nest
     layout->addWidget(outline, 1);
     itemsController->setTreeView(outline);
     itemsController->setView(pane);

@@ -346,6 +346,10 @@ TEST_F(ZVInvoicesWalkTest, ACompanyClientAndInvoicePrintMailBookSaveAndUndo)
         EXPECT_EQ(font.pointSizeF(), QBStandardTableCellView::fontSize()) << identifier.toStdString();
     }
     EXPECT_FALSE(invoicesList->rootIsDecorated()) << "invoices never nest";
+    QBOutlineView* linesList = invoices->itemsController()->treeView();
+    ASSERT_TRUE(linesList);
+    EXPECT_EQ(linesList->font().pointSizeF(), QBStandardTableCellView::fontSize());
+    EXPECT_FALSE(linesList->rootIsDecorated()) << "lines never nest";
     QMenu* menu = screen->addButton()->menu();
     ASSERT_TRUE(menu);
     emit menu->aboutToShow();
