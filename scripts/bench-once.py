@@ -64,6 +64,9 @@ def run_environment(scratch):
     environment["XDG_CONFIG_HOME"] = os.path.join(scratch, "config")
     environment["XDG_DATA_HOME"] = os.path.join(scratch, "data")
     environment["XDG_CACHE_HOME"] = os.path.join(scratch, "cache")
+    # Chromium refuses to start its sandbox as root (CI runs as root), as the web tests know.
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        environment.setdefault("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox")
     return environment
 
 

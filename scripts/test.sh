@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds from scratch with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs every test, then the fuzz targets. Every step runs even when an earlier
-# one failed, so one red run shows all that is wrong; exits non-zero on any failure.
+# runs every test, then the fuzz targets, then every bench once on a release
+# build. Every step runs even when an earlier one failed, so one red run shows
+# all that is wrong; exits non-zero on any failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-test"
@@ -36,5 +37,18 @@ status=0
 
 if [ -x "$root/fuzz/run.sh" ]; then
   "$root/fuzz/run.sh" 20 || status=1
+fi
+
+# Every benchmark once at its smallest size, built for release as benches are
+# meant to run: a bench that crashes, hangs or reports an error fails the run.
+bench_build="$root/build-bench"
+rm -rf "$bench_build"
+if cmake -S "$root" -B "$bench_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+     -DZV_BUILD_TESTS=OFF -DZV_BUILD_BENCH=ON > /dev/null &&
+   cmake --build "$bench_build" --parallel "$(nproc)"; then
+  "${runner[@]}" python3 "$root/scripts/bench-once.py" "$bench_build" || status=1
+else
+  echo "bench: the benches do not build" >&2
+  status=1
 fi
 exit "$status"
