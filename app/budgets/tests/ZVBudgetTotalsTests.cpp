@@ -22,6 +22,30 @@
 
 namespace {
 
+// One row per period of an item, each counting how often it announces "expense".
+struct MonthRows {
+    MonthRows(ZVBudgetItem* item, ZVCurrency* currency, int count)
+        : heard(count, 0)
+    {
+        for (int month = 0; month < count; ++month) {
+            months.push_back(std::make_unique<ZVBudgetItemPeriodsGroup>(
+                "Month", currency, QList<ZVBudgetItemPeriod*>{item->periods()[month]}));
+            tokens.push_back(months.back()->observe(
+                QStringLiteral("expense"),
+                [this, month](QBRuntimeObject*, const QString&, const QBKeyValueChange&) { ++heard[month]; }));
+        }
+    }
+    void readAll() const
+    {
+        for (const auto& group : months)
+            (void)group->expense();
+    }
+
+    std::vector<std::unique_ptr<ZVBudgetItemPeriodsGroup>> months;
+    std::vector<int> heard;
+    std::vector<QBObservation> tokens;
+};
+
 class ZVBudgetTotalsTest : public ZVModelTest {
 protected:
     void SetUp() override
@@ -252,20 +276,10 @@ TEST_F(ZVBudgetTotalsTest, WithCarryOverAnEditReachesTheRowsFromItsPeriodOnOnly)
     setCarryOver(true);
     ZVBudgetItem* rent = addItem(budget, "-100");
     rent->periodForDate(QB::dateWithYear(2026, 12, 1), true);
-    std::vector<std::unique_ptr<ZVBudgetItemPeriodsGroup>> months;
-    std::vector<int> heard(3, 0);
-    std::vector<QBObservation> tokens;
-    for (int month = 0; month < 3; ++month) {
-        months.push_back(std::make_unique<ZVBudgetItemPeriodsGroup>("Month", euro,
-                                                                     QList<ZVBudgetItemPeriod*>{rent->periods()[month]}));
-        tokens.push_back(months.back()->observe(QStringLiteral("expense"),
-                                                [&heard, month](QBRuntimeObject*, const QString&,
-                                                                const QBKeyValueChange&) { ++heard[month]; }));
-    }
-    const auto readAll = [&] {
-        for (const auto& group : months)
-            (void)group->expense();
-    };
+    MonthRows rows(rent, euro, 3);
+    const auto& months = rows.months;
+    const auto& heard = rows.heard;
+    const auto readAll = [&] { rows.readAll(); };
     struct Edit {
         const char* what;
         std::function<void()> apply;
@@ -294,20 +308,10 @@ TEST_F(ZVBudgetTotalsTest, WithoutCarryOverAnEditReachesItsOwnRowOnly)
 {
     ZVBudgetItem* rent = addItem(budget, "-100");
     rent->periodForDate(QB::dateWithYear(2026, 12, 1), true);
-    std::vector<std::unique_ptr<ZVBudgetItemPeriodsGroup>> months;
-    std::vector<int> heard(3, 0);
-    std::vector<QBObservation> tokens;
-    for (int month = 0; month < 3; ++month) {
-        months.push_back(std::make_unique<ZVBudgetItemPeriodsGroup>("Month", euro,
-                                                                     QList<ZVBudgetItemPeriod*>{rent->periods()[month]}));
-        tokens.push_back(months.back()->observe(QStringLiteral("expense"),
-                                                [&heard, month](QBRuntimeObject*, const QString&,
-                                                                const QBKeyValueChange&) { ++heard[month]; }));
-    }
-    const auto readAll = [&] {
-        for (const auto& group : months)
-            (void)group->expense();
-    };
+    MonthRows rows(rent, euro, 3);
+    const auto& months = rows.months;
+    const auto& heard = rows.heard;
+    const auto readAll = [&] { rows.readAll(); };
     const std::vector<std::pair<std::function<void()>, std::vector<int>>> edits{
         {[&] { rent->periods()[1]->setAmount(decimal("-90")); }, {0, 1, 0}},
         {[&] { spend(rent->periods()[2], "-20"); }, {0, 1, 1}},

@@ -101,6 +101,13 @@ protected:
         window.show();
         return QTest::qWaitFor([screen] { return screen->statistics() != nullptr; }, 20000);
     }
+    // The same, for a screen of this document showing the given report.
+    bool computeShown(ZVReportGraphController* screen, ZVReport* report, QWidget& window)
+    {
+        screen->setDatabaseManager(manager.get());
+        screen->setReport(report);
+        return computeShown(screen, window);
+    }
 
     QTemporaryDir folder;
     QBDatabaseManagerDocument document;
@@ -213,10 +220,8 @@ TEST_F(ZVReportScreensTest, RatioCellsOfTotalAndAverageAreEmptyAndTopRowsBoldOnl
         report->setAddTotalPeriod(true);
         report->setAddAveragePeriod(true);
         ZVSplitsReportController screen;
-        screen.setDatabaseManager(manager.get());
-        screen.setReport(report);
         QWidget window;
-        ASSERT_TRUE(computeShown(&screen, window));
+        ASSERT_TRUE(computeShown(&screen, report, window));
         ZVStatisticsDataSource* table = screen.statisticsController()->dataSource();
         const ZVStatistics& statistics = *screen.statistics();
         const int ratio = int(table->columns().indexOf(QStringLiteral("expenseRatio")));
@@ -411,10 +416,8 @@ TEST_F(ZVReportScreensTest, RowsExportAsCSVNamedAfterTheReportAndCopyAsTabText)
     ASSERT_NE(report, nullptr);
     report->setName(QStringLiteral("Spending/2026"));
     ZVSplitsReportController screen;
-    screen.setDatabaseManager(manager.get());
-    screen.setReport(report);
     QWidget window;
-    ASSERT_TRUE(computeShown(&screen, window));
+    ASSERT_TRUE(computeShown(&screen, report, window));
     ZVStatisticsDataSource* table = screen.statisticsController()->dataSource();
     const QStringList lines = table->CSVData({}, QStringLiteral(";")).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), table->allRows().size() + 1);
@@ -595,11 +598,9 @@ TEST_F(ZVReportScreensTest, PreviewsListTheTransactionsBehindRowsSlicesAndPairs)
     ASSERT_NE(report, nullptr);
     report->setGroupingKeyPaths({ZVStatisticsGroupingKeyPath::categoryKeyPath()});
     ZVSplitsReportController screen;
-    screen.setDatabaseManager(manager.get());
-    screen.setReport(report);
     QWidget window;
     window.resize(800, 500);
-    ASSERT_TRUE(computeShown(&screen, window));
+    ASSERT_TRUE(computeShown(&screen, report, window));
     ZVStatisticsController* table = screen.statisticsController();
     ZVStatisticsDataSource* rows = table->dataSource();
     QTreeView* tree = table->treeView();
@@ -637,11 +638,9 @@ TEST_F(ZVReportScreensTest, PreviewsListTheTransactionsBehindRowsSlicesAndPairs)
     pieReport->setGroupingKeyPaths({ZVStatisticsGroupingKeyPath::periodKeyPath(), ZVStatisticsGroupingKeyPath::categoryKeyPath()});
     pieReport->setAddTotalPeriod(true);
     ZVPieChartController pie;
-    pie.setDatabaseManager(manager.get());
-    pie.setReport(pieReport);
     QWidget pieWindow;
     pieWindow.resize(900, 600);
-    ASSERT_TRUE(computeShown(&pie, pieWindow));
+    ASSERT_TRUE(computeShown(&pie, pieReport, pieWindow));
     ZVPieChartStatisticsDataSource* pies = pie.pieDataSource();
     pies->setSelectedItem(pies->itemAtIndex(pies->index(0, 0)));
     ASSERT_FALSE(pies->expenseItems().isEmpty());
@@ -655,11 +654,9 @@ TEST_F(ZVReportScreensTest, PreviewsListTheTransactionsBehindRowsSlicesAndPairs)
     ASSERT_NE(barReport, nullptr);
     barReport->setGroupingKeyPaths({ZVStatisticsGroupingKeyPath::periodKeyPath()});
     ZVBarChartController bars;
-    bars.setDatabaseManager(manager.get());
-    bars.setReport(barReport);
     QWidget barWindow;
     barWindow.resize(900, 500);
-    ASSERT_TRUE(computeShown(&bars, barWindow));
+    ASSERT_TRUE(computeShown(&bars, barReport, barWindow));
     bars.view()->resize(barWindow.size());
     QCoreApplication::processEvents();
     ZVBarChart* chart = bars.barChart();
