@@ -18,6 +18,7 @@
 #include "foundation/QBStringEncoding.h"
 #include "library/ZVConfiguredPluginFields.h"
 #include "library/ZVModelSupport.h"
+#include "platform/QBClass.h"
 #include "platform/QBKeyDeclarations.h"
 #include "platform/QBKeyPathReader.h"
 #include "platform/QBLocalizedString.h"
@@ -118,10 +119,7 @@ public:
             return QStringLiteral("NaN");
         const int digits = std::clamp(maximumFractionDigits, 0, 100);
         // Canonical values without more fraction digits than kept need no rounding.
-        const QBDecimal number
-            = value.exponent() >= -digits
-                  ? value
-                  : value.decimalNumberByRoundingAccordingToBehavior({QBDecimalBehavior::Bankers, static_cast<std::int16_t>(digits)});
+        const QBDecimal number = value.exponent() >= -digits ? value : rounded(value, digits);
         if (number.isNaN())
             return QStringLiteral("NaN");
         QString plain = number.toString();
@@ -148,6 +146,24 @@ public:
     }
 
 private:
+    // Banker's rounding to the fraction digits, as decimalNumberByRoundingAccordingToBehavior
+    // rounds, in one division of the mantissa: ratios come with every digit a quotient has.
+    static QBDecimal rounded(const QBDecimal& value, int digits)
+    {
+        const int dropped = -digits - value.exponent();
+        if (dropped > QBDecimal::MaxDigits)
+            return value.decimalNumberByRoundingAccordingToBehavior({QBDecimalBehavior::Bankers, static_cast<std::int16_t>(digits)});
+        QBDecimal::Mantissa power = 1;
+        for (int i = 0; i < dropped; ++i)
+            power *= 10;
+        QBDecimal::Mantissa kept = value.mantissa() / power;
+        const QBDecimal::Mantissa rest = value.mantissa() % power;
+        const QBDecimal::Mantissa half = power / 2;
+        if (rest > half || (rest == half && (kept & 1) != 0))
+            ++kept;
+        return QBDecimal::fromParts(kept, -digits, value.isNegative());
+    }
+
     QString decimal_;
     QString grouping_;
     // The dot and no grouping: the plain text as it is.
@@ -171,6 +187,9 @@ std::optional<QBDecimal> decimalOf(const QVariant& raw)
 struct ZVExportPlugin::PreparedField {
     QString field;
     QBKeyPathReader reader;
+    // A one-key path's property in the reader's class: an object of exactly that class reads it
+    // through the getter alone, as the reader would.
+    const QBProperty* property = nullptr;
     const ZVExportTransformer* transformer = nullptr;
     std::optional<QVariantList> possibleValues;
     // A field of few values decides each once per run: the value written for
@@ -512,6 +531,9 @@ std::unique_ptr<ZVExportPlugin::Preparation> ZVExportPlugin::prepare() const
             PreparedField field;
             field.field = it.key();
             field.reader = QBKeyPathReader(QBKeyPath(keyPath), &cls);
+            const QBKeyPath& path = field.reader.path();
+            if (path.keys().size() == 1)
+                field.property = cls.property(path.keys().first(), path.hashes().first());
             const auto found = preparation->transformers.constFind(keyPath);
             field.transformer = found == preparation->transformers.cend() ? nullptr : &found.value();
             field.possibleValues = splits ? possibleValuesForSplitsField(it.key())
@@ -545,15 +567,21 @@ void ZVExportPlugin::noteSkippedFields(const Preparation& preparation)
 
 namespace {
 
+// Step 3 of a field's value: the raw value transformed.
+QVariant transformedValue(const QVariant& raw, const ZVExportTransformer* transformer, const ZVAbstractAccount* account)
+{
+    // A text never set (null, not merely empty) is no value, like nil.
+    if (!raw.isValid() || raw.isNull()
+        || (raw.metaType() == QMetaType::fromType<QString>() && static_cast<const QString*>(raw.constData())->isNull()))
+        return {};
+    return transformer ? (*transformer)(raw, account) : raw;
+}
+
 // Steps 2-3 of a field's value: the raw value, transformed.
 QVariant readValue(const QBKeyPathReader& reader, const ZVExportTransformer* transformer, const QBRuntimeObject* source,
                    const ZVAbstractAccount* account)
 {
-    const QVariant raw = reader.read(source);
-    // A text never set (null, not merely empty) is no value, like nil.
-    if (!raw.isValid() || raw.isNull() || (raw.metaType() == QMetaType::fromType<QString>() && raw.toString().isNull()))
-        return {};
-    return transformer ? (*transformer)(raw, account) : raw;
+    return transformedValue(reader.read(source), transformer, account);
 }
 
 bool accepts(const std::optional<QVariantList>& possible, const QVariant& value)
@@ -683,8 +711,15 @@ void ZVExportPlugin::formatRecord(ZVExportedTransaction& record, const Preparati
         return;
     const ZVAbstractAccount* account = record.account() ? record.account()->account() : nullptr;
     auto fill = [&](const QList<PreparedField>& fields, const QBRuntimeObject* source, ZVExportedValues& into) {
+        if (fields.isEmpty())
+            return;
+        // Every field of the list reads the same class: the source is checked once for all.
+        const bool byGetters = source && &source->objectClass() == fields.first().reader.objectClass()
+                               && source->valuesComeFromProperties();
         for (const PreparedField& prepared : fields) {
-            QVariant value = readValue(prepared.reader, prepared.transformer, source, account);
+            QVariant value = byGetters && prepared.property
+                                 ? transformedValue(prepared.property->get(*source), prepared.transformer, account)
+                                 : readValue(prepared.reader, prepared.transformer, source, account);
             if (!value.isValid() || value.isNull())
                 continue;
             if (prepared.possibleValues) {
@@ -706,12 +741,16 @@ void ZVExportPlugin::formatRecord(ZVExportedTransaction& record, const Preparati
                 value = found.value();
             }
             // The fields come in the mapping's (sorted) order: each goes at the end.
-            into.insert(into.cend(), prepared.field, std::move(value));
+            into.append(prepared.field, std::move(value));
         }
     };
+    record.values().reserve(preparation.transactionFields.size());
     fill(preparation.transactionFields, transaction, record.values());
-    for (const ZVAbstractTransactionSplit* split : transaction->splits()) {
+    const QList<ZVAbstractTransactionSplit*>& splits = transaction->splits();
+    record.splits().reserve(splits.size());
+    for (const ZVAbstractTransactionSplit* split : splits) {
         ZVExportedValues values;
+        values.reserve(preparation.splitFields.size());
         fill(preparation.splitFields, split, values);
         record.splits().append(std::move(values));
     }
