@@ -173,7 +173,7 @@ private:
 // Not-a-number stands for no value (an amount without taxes that was never set).
 std::optional<QBDecimal> decimalOf(const QVariant& raw)
 {
-    if (!raw.isValid() || raw.isNull())
+    if (raw.isNull())
         return std::nullopt;
     const QBDecimal value = raw.metaType() == QMetaType::fromType<QBDecimal>() ? raw.value<QBDecimal>()
                                                                                : QBDecimal::decimalNumber(raw);
@@ -427,7 +427,7 @@ void ZVExportPlugin::mapKeyPathWithSplitsField(const QString& keyPath, const QSt
 void ZVExportPlugin::mapValue(const QVariant& value, const QString& key)
 {
     QVariantMap mapping = mappedValues_;
-    if (!value.isValid() || value.isNull())
+    if (value.isNull())
         mapping.remove(key);
     else
         mapping.insert(key, textOfValue(value));
@@ -571,7 +571,7 @@ namespace {
 QVariant transformedValue(const QVariant& raw, const ZVExportTransformer* transformer, const ZVAbstractAccount* account)
 {
     // A text never set (null, not merely empty) is no value, like nil.
-    if (!raw.isValid() || raw.isNull()
+    if (raw.isNull()
         || (raw.metaType() == QMetaType::fromType<QString>() && static_cast<const QString*>(raw.constData())->isNull()))
         return {};
     return transformer ? (*transformer)(raw, account) : raw;
@@ -599,7 +599,7 @@ std::optional<QVariant> ZVExportPlugin::valueOfTransactionsField(const QString& 
         if (prepared.field != field)
             continue;
         const QVariant value = readValue(prepared.reader, prepared.transformer, source, account);
-        if (!value.isValid() || value.isNull())
+        if (value.isNull())
             return std::nullopt;
         if (accepts(prepared.possibleValues, value))
             return value;
@@ -617,7 +617,7 @@ std::optional<QVariant> ZVExportPlugin::valueOfSplitsField(const QString& field,
         if (prepared.field != field)
             continue;
         const QVariant value = readValue(prepared.reader, prepared.transformer, source, account);
-        if (!value.isValid() || value.isNull())
+        if (value.isNull())
             return std::nullopt;
         if (accepts(prepared.possibleValues, value))
             return value;
@@ -658,7 +658,7 @@ void ZVExportPlugin::checkRecord(const ZVExportedTransaction& record, const Prep
     auto check = [&](const QList<const PreparedField*>& fields, const QBRuntimeObject* source, const QString& titleFormat) {
         for (const PreparedField* prepared : fields) {
             const QVariant value = readValue(prepared->reader, prepared->transformer, source, account);
-            if (!value.isValid() || value.isNull())
+            if (value.isNull())
                 continue;
             // Accepted, mapped or listed already: the same text decides the same way.
             const QString text = textOfValue(value);
@@ -720,7 +720,7 @@ void ZVExportPlugin::formatRecord(ZVExportedTransaction& record, const Preparati
             QVariant value = byGetters && prepared.property
                                  ? transformedValue(prepared.property->get(*source), prepared.transformer, account)
                                  : readValue(prepared.reader, prepared.transformer, source, account);
-            if (!value.isValid() || value.isNull())
+            if (value.isNull())
                 continue;
             if (prepared.possibleValues) {
                 const QString text = textOfValue(value);
