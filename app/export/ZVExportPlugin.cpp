@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVCategory.h"
@@ -707,8 +708,11 @@ void ZVExportPlugin::collectUnmappedValues(const ZVExportedAccountList& accounts
 void ZVExportPlugin::formatRecord(ZVExportedTransaction& record, const Preparation& preparation) const
 {
     const ZVAbstractTransaction* transaction = record.transaction();
-    if (!transaction)
+    if (!transaction) {
+        record.values().clear();
+        record.splits().clear();
         return;
+    }
     const ZVAbstractAccount* account = record.account() ? record.account()->account() : nullptr;
     auto fill = [&](const QList<PreparedField>& fields, const QBRuntimeObject* source, ZVExportedValues& into) {
         if (fields.isEmpty())
@@ -744,15 +748,18 @@ void ZVExportPlugin::formatRecord(ZVExportedTransaction& record, const Preparati
             into.append(prepared.field, std::move(value));
         }
     };
+    // Formatted anew, into the room the record already has (a run hands each record the last one's).
+    record.values().clear();
     record.values().reserve(preparation.transactionFields.size());
     fill(preparation.transactionFields, transaction, record.values());
     const QList<ZVAbstractTransactionSplit*>& splits = transaction->splits();
-    record.splits().reserve(splits.size());
-    for (const ZVAbstractTransactionSplit* split : splits) {
-        ZVExportedValues values;
+    QList<ZVExportedValues>& splitValues = record.splits();
+    splitValues.resize(splits.size());
+    for (qsizetype i = 0; i < splits.size(); ++i) {
+        ZVExportedValues& values = splitValues[i];
+        values.clear();
         values.reserve(preparation.splitFields.size());
-        fill(preparation.splitFields, split, values);
-        record.splits().append(std::move(values));
+        fill(preparation.splitFields, splits[i], values);
     }
 }
 
@@ -775,16 +782,19 @@ const ZVExportedTransaction& ZVExportPlugin::formatted(ZVExportedTransaction& re
     const std::shared_ptr<ZVExportedTransaction> previous = lastFormatted_.lock();
     if (previous.get() == &record)
         return record;
+    // The last record's values go, and their room passes to this one.
     if (previous) {
-        previous->values().clear();
-        previous->splits().clear();
+        record.values() = std::exchange(previous->values(), {});
+        record.splits() = std::exchange(previous->splits(), {});
     }
     record.values().clear();
-    record.splits().clear();
+    for (ZVExportedValues& split : record.splits())
+        split.clear();
     if (progress_) {
         // A cancelled run reads on without formatting into a stopped sink: the writer ends soon.
         if (progress_->isCancelled()) {
             onDemandSink_->stop();
+            record.splits().clear();
             return record;
         }
         progress_->advance();
