@@ -191,6 +191,8 @@ struct ZVExportPlugin::PreparedField {
     // A one-key path's property in the reader's class: an object of exactly that class reads it
     // through the getter alone, as the reader would.
     const QBProperty* property = nullptr;
+    // A transaction field the writer does not read for a transaction with splits.
+    bool unreadWithSplits = false;
     const ZVExportTransformer* transformer = nullptr;
     std::optional<QVariantList> possibleValues;
     // A field of few values decides each once per run: the value written for
@@ -521,6 +523,7 @@ std::unique_ptr<ZVExportPlugin::Preparation> ZVExportPlugin::prepare() const
 {
     auto preparation = std::make_unique<Preparation>();
     preparation->transformers = transformers();
+    const QSet<QString> fromSplits = fieldsTakenFromSplits();
     auto prepareFields = [&](const QVariantMap& mapping, const QStringList& allowed, const QBClass& cls, bool splits,
                              QList<PreparedField>& out) {
         for (auto it = mapping.cbegin(); it != mapping.cend(); ++it) {
@@ -539,6 +542,7 @@ std::unique_ptr<ZVExportPlugin::Preparation> ZVExportPlugin::prepare() const
             field.transformer = found == preparation->transformers.cend() ? nullptr : &found.value();
             field.possibleValues = splits ? possibleValuesForSplitsField(it.key())
                                           : possibleValuesForTransactionsField(it.key());
+            field.unreadWithSplits = !splits && fromSplits.contains(it.key());
             out.append(std::move(field));
         }
     };
@@ -714,13 +718,17 @@ void ZVExportPlugin::formatRecord(ZVExportedTransaction& record, const Preparati
         return;
     }
     const ZVAbstractAccount* account = record.account() ? record.account()->account() : nullptr;
+    const QList<ZVAbstractTransactionSplit*>& splits = transaction->splits();
     auto fill = [&](const QList<PreparedField>& fields, const QBRuntimeObject* source, ZVExportedValues& into) {
         if (fields.isEmpty())
             return;
+        const bool skipsUnread = source == transaction && !splits.isEmpty();
         // Every field of the list reads the same class: the source is checked once for all.
         const bool byGetters = source && &source->objectClass() == fields.first().reader.objectClass()
                                && source->valuesComeFromProperties();
         for (const PreparedField& prepared : fields) {
+            if (skipsUnread && prepared.unreadWithSplits)
+                continue;
             QVariant value = byGetters && prepared.property
                                  ? transformedValue(prepared.property->get(*source), prepared.transformer, account)
                                  : readValue(prepared.reader, prepared.transformer, source, account);
@@ -752,7 +760,6 @@ void ZVExportPlugin::formatRecord(ZVExportedTransaction& record, const Preparati
     record.values().clear();
     record.values().reserve(preparation.transactionFields.size());
     fill(preparation.transactionFields, transaction, record.values());
-    const QList<ZVAbstractTransactionSplit*>& splits = transaction->splits();
     QList<ZVExportedValues>& splitValues = record.splits();
     splitValues.resize(splits.size());
     for (qsizetype i = 0; i < splits.size(); ++i) {
