@@ -785,10 +785,11 @@ const ZVExportedTransaction& ZVExportPlugin::formatted(ZVExportedTransaction& re
 {
     if (!onDemand_)
         return record;
-    // Held weakly: records made on reading are gone by the next one, and another may take the address.
-    const std::shared_ptr<ZVExportedTransaction> previous = lastFormatted_.lock();
-    if (previous.get() == &record)
+    // Held until the next one, though the writer has let it go: no other record takes its address
+    // meanwhile, and its room passes on.
+    if (lastFormatted_.get() == &record)
         return record;
+    const std::shared_ptr<ZVExportedTransaction> previous = std::move(lastFormatted_);
     // The last record's values go, and their room passes to this one.
     if (previous) {
         record.values() = std::exchange(previous->values(), {});
@@ -807,7 +808,7 @@ const ZVExportedTransaction& ZVExportPlugin::formatted(ZVExportedTransaction& re
         progress_->advance();
     }
     formatRecord(record, *onDemand_);
-    lastFormatted_ = record.weak_from_this();
+    lastFormatted_ = record.weak_from_this().lock();
     return record;
 }
 
@@ -861,7 +862,7 @@ bool ZVExportPlugin::writeAccountsFormattingOnDemand(const ZVExportedAccountList
     lastFormatted_.reset();
     writerNotes_.clear();
     const bool wrote = writeAccounts(accounts, sink);
-    if (const std::shared_ptr<ZVExportedTransaction> last = lastFormatted_.lock()) {
+    if (const std::shared_ptr<ZVExportedTransaction> last = std::move(lastFormatted_)) {
         last->values().clear();
         last->splits().clear();
     }

@@ -196,7 +196,7 @@ private:
     QStringList writerNotes_;
     // While a run formats on demand: the table and the record formatted last.
     std::unique_ptr<Preparation> onDemand_;
-    std::weak_ptr<ZVExportedTransaction> lastFormatted_;
+    std::shared_ptr<ZVExportedTransaction> lastFormatted_;
     ZVExportTextSink* onDemandSink_ = nullptr;
     ZVExportProgress* progress_ = nullptr;
 };

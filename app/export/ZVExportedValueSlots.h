@@ -24,6 +24,15 @@ public:
     // The value of the column in the last filled record; none when it has none.
     const QVariant* value(qsizetype column) const { return slots_[size_t(column)]; }
     QString text(qsizetype column) const { return slots_[size_t(column)] ? slots_[size_t(column)]->toString() : QString(); }
+    // The same without a copy when the value is a text; other values are made into scratch.
+    const QString& text(qsizetype column, QString& scratch) const
+    {
+        const QVariant* value = slots_[size_t(column)];
+        if (value && value->metaType() == QMetaType::fromType<QString>())
+            return *static_cast<const QString*>(value->constData());
+        scratch = value ? value->toString() : QString();
+        return scratch;
+    }
 
 private:
     // The key at one place of the last record and its columns in sorted_. The

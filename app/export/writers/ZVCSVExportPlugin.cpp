@@ -152,6 +152,8 @@ bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
     ZVExportedValueSlots transactionSlots(fields);
     ZVExportedValueSlots splitSlots(fields + splitOnly);
     QString line;
+    // A cell whose value is not a text is made here.
+    QString scratch;
     for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
         QString accountCells;
         const ZVAbstractAccount* owner = account->account();
@@ -169,7 +171,7 @@ bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
             if (values.splits().isEmpty() || splitsFields().isEmpty()) {
                 line += accountCells;
                 for (qsizetype i = 0; i < fields.size(); ++i)
-                    appendCell(line, transactionSlots.text(i), separator, noAccountCells && i == 0);
+                    appendCell(line, transactionSlots.text(i, scratch), separator, noAccountCells && i == 0);
                 line += u'\n';
                 sink << line;
                 continue;
@@ -178,18 +180,19 @@ bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
                 splitSlots.fill(split);
                 line += accountCells;
                 for (qsizetype i = 0; i < fields.size(); ++i) {
-                    QString cell;
+                    const QString* cell = nullptr;
                     if (fromSplit[i]) {
-                        cell = splitSlots.text(i);
-                        if (cell.isEmpty() && comment[i])
-                            cell = transactionSlots.text(i);
+                        cell = &splitSlots.text(i, scratch);
+                        if (cell->isEmpty() && comment[i])
+                            cell = &transactionSlots.text(i, scratch);
                     } else {
-                        cell = transactionSlots.text(i);
+                        cell = &transactionSlots.text(i, scratch);
                     }
-                    appendCell(line, cell, separator, noAccountCells && i == 0);
+                    appendCell(line, *cell, separator, noAccountCells && i == 0);
                 }
                 for (qsizetype i = 0; i < splitOnly.size(); ++i)
-                    appendCell(line, splitSlots.text(fields.size() + i), separator, noAccountCells && fields.isEmpty() && i == 0);
+                    appendCell(line, splitSlots.text(fields.size() + i, scratch), separator,
+                               noAccountCells && fields.isEmpty() && i == 0);
                 line += u'\n';
             }
             sink << line;
