@@ -573,13 +573,18 @@ void ZVExportPlugin::noteSkippedFields(const Preparation& preparation)
 namespace {
 
 // Step 3 of a field's value: the raw value transformed.
-QVariant transformedValue(const QVariant& raw, const ZVExportTransformer* transformer, const ZVAbstractAccount* account)
+// A text never set (null, not merely empty) is no value, like nil.
+bool isNoValue(const QVariant& raw)
 {
-    // A text never set (null, not merely empty) is no value, like nil.
-    if (raw.isNull()
-        || (raw.metaType() == QMetaType::fromType<QString>() && static_cast<const QString*>(raw.constData())->isNull()))
+    return raw.isNull()
+           || (raw.metaType() == QMetaType::fromType<QString>() && static_cast<const QString*>(raw.constData())->isNull());
+}
+
+QVariant transformedValue(QVariant raw, const ZVExportTransformer* transformer, const ZVAbstractAccount* account)
+{
+    if (isNoValue(raw))
         return {};
-    return transformer ? (*transformer)(raw, account) : raw;
+    return transformer ? (*transformer)(raw, account) : std::move(raw);
 }
 
 // Steps 2-3 of a field's value: the raw value, transformed.
@@ -729,10 +734,11 @@ void ZVExportPlugin::formatRecord(ZVExportedTransaction& record, const Preparati
         for (const PreparedField& prepared : fields) {
             if (skipsUnread && prepared.unreadWithSplits)
                 continue;
-            QVariant value = byGetters && prepared.property
-                                 ? transformedValue(prepared.property->get(*source), prepared.transformer, account)
-                                 : readValue(prepared.reader, prepared.transformer, source, account);
-            if (value.isNull())
+            QVariant raw = byGetters && prepared.property ? prepared.property->get(*source) : prepared.reader.read(source);
+            if (isNoValue(raw))
+                continue;
+            QVariant value = prepared.transformer ? (*prepared.transformer)(raw, account) : std::move(raw);
+            if (prepared.transformer && value.isNull())
                 continue;
             if (prepared.possibleValues) {
                 const QString text = textOfValue(value);
