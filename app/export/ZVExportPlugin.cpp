@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVCategory.h"
@@ -18,6 +19,7 @@
 #include "foundation/QBStringEncoding.h"
 #include "library/ZVConfiguredPluginFields.h"
 #include "library/ZVModelSupport.h"
+#include "platform/QBClass.h"
 #include "platform/QBKeyDeclarations.h"
 #include "platform/QBKeyPathReader.h"
 #include "platform/QBLocalizedString.h"
@@ -118,10 +120,7 @@ public:
             return QStringLiteral("NaN");
         const int digits = std::clamp(maximumFractionDigits, 0, 100);
         // Canonical values without more fraction digits than kept need no rounding.
-        const QBDecimal number
-            = value.exponent() >= -digits
-                  ? value
-                  : value.decimalNumberByRoundingAccordingToBehavior({QBDecimalBehavior::Bankers, static_cast<std::int16_t>(digits)});
+        const QBDecimal number = value.exponent() >= -digits ? value : rounded(value, digits);
         if (number.isNaN())
             return QStringLiteral("NaN");
         QString plain = number.toString();
@@ -148,6 +147,24 @@ public:
     }
 
 private:
+    // Banker's rounding to the fraction digits, as decimalNumberByRoundingAccordingToBehavior
+    // rounds, in one division of the mantissa: ratios come with every digit a quotient has.
+    static QBDecimal rounded(const QBDecimal& value, int digits)
+    {
+        const int dropped = -digits - value.exponent();
+        if (dropped > QBDecimal::MaxDigits)
+            return value.decimalNumberByRoundingAccordingToBehavior({QBDecimalBehavior::Bankers, static_cast<std::int16_t>(digits)});
+        QBDecimal::Mantissa power = 1;
+        for (int i = 0; i < dropped; ++i)
+            power *= 10;
+        QBDecimal::Mantissa kept = value.mantissa() / power;
+        const QBDecimal::Mantissa rest = value.mantissa() % power;
+        const QBDecimal::Mantissa half = power / 2;
+        if (rest > half || (rest == half && (kept & 1) != 0))
+            ++kept;
+        return QBDecimal::fromParts(kept, -digits, value.isNegative());
+    }
+
     QString decimal_;
     QString grouping_;
     // The dot and no grouping: the plain text as it is.
@@ -157,7 +174,7 @@ private:
 // Not-a-number stands for no value (an amount without taxes that was never set).
 std::optional<QBDecimal> decimalOf(const QVariant& raw)
 {
-    if (!raw.isValid() || raw.isNull())
+    if (raw.isNull())
         return std::nullopt;
     const QBDecimal value = raw.metaType() == QMetaType::fromType<QBDecimal>() ? raw.value<QBDecimal>()
                                                                                : QBDecimal::decimalNumber(raw);
@@ -171,6 +188,11 @@ std::optional<QBDecimal> decimalOf(const QVariant& raw)
 struct ZVExportPlugin::PreparedField {
     QString field;
     QBKeyPathReader reader;
+    // A one-key path's property in the reader's class: an object of exactly that class reads it
+    // through the getter alone, as the reader would.
+    const QBProperty* property = nullptr;
+    // A transaction field the writer does not read for a transaction with splits.
+    bool unreadWithSplits = false;
     const ZVExportTransformer* transformer = nullptr;
     std::optional<QVariantList> possibleValues;
     // A field of few values decides each once per run: the value written for
@@ -408,7 +430,7 @@ void ZVExportPlugin::mapKeyPathWithSplitsField(const QString& keyPath, const QSt
 void ZVExportPlugin::mapValue(const QVariant& value, const QString& key)
 {
     QVariantMap mapping = mappedValues_;
-    if (!value.isValid() || value.isNull())
+    if (value.isNull())
         mapping.remove(key);
     else
         mapping.insert(key, textOfValue(value));
@@ -501,6 +523,7 @@ std::unique_ptr<ZVExportPlugin::Preparation> ZVExportPlugin::prepare() const
 {
     auto preparation = std::make_unique<Preparation>();
     preparation->transformers = transformers();
+    const QSet<QString> fromSplits = fieldsTakenFromSplits();
     auto prepareFields = [&](const QVariantMap& mapping, const QStringList& allowed, const QBClass& cls, bool splits,
                              QList<PreparedField>& out) {
         for (auto it = mapping.cbegin(); it != mapping.cend(); ++it) {
@@ -512,10 +535,14 @@ std::unique_ptr<ZVExportPlugin::Preparation> ZVExportPlugin::prepare() const
             PreparedField field;
             field.field = it.key();
             field.reader = QBKeyPathReader(QBKeyPath(keyPath), &cls);
+            const QBKeyPath& path = field.reader.path();
+            if (path.keys().size() == 1)
+                field.property = cls.property(path.keys().first(), path.hashes().first());
             const auto found = preparation->transformers.constFind(keyPath);
             field.transformer = found == preparation->transformers.cend() ? nullptr : &found.value();
             field.possibleValues = splits ? possibleValuesForSplitsField(it.key())
                                           : possibleValuesForTransactionsField(it.key());
+            field.unreadWithSplits = !splits && fromSplits.contains(it.key());
             out.append(std::move(field));
         }
     };
@@ -545,15 +572,26 @@ void ZVExportPlugin::noteSkippedFields(const Preparation& preparation)
 
 namespace {
 
+// Step 3 of a field's value: the raw value transformed.
+// A text never set (null, not merely empty) is no value, like nil.
+bool isNoValue(const QVariant& raw)
+{
+    return raw.isNull()
+           || (raw.metaType() == QMetaType::fromType<QString>() && static_cast<const QString*>(raw.constData())->isNull());
+}
+
+QVariant transformedValue(QVariant raw, const ZVExportTransformer* transformer, const ZVAbstractAccount* account)
+{
+    if (isNoValue(raw))
+        return {};
+    return transformer ? (*transformer)(raw, account) : std::move(raw);
+}
+
 // Steps 2-3 of a field's value: the raw value, transformed.
 QVariant readValue(const QBKeyPathReader& reader, const ZVExportTransformer* transformer, const QBRuntimeObject* source,
                    const ZVAbstractAccount* account)
 {
-    const QVariant raw = reader.read(source);
-    // A text never set (null, not merely empty) is no value, like nil.
-    if (!raw.isValid() || raw.isNull() || (raw.metaType() == QMetaType::fromType<QString>() && raw.toString().isNull()))
-        return {};
-    return transformer ? (*transformer)(raw, account) : raw;
+    return transformedValue(reader.read(source), transformer, account);
 }
 
 bool accepts(const std::optional<QVariantList>& possible, const QVariant& value)
@@ -571,7 +609,7 @@ std::optional<QVariant> ZVExportPlugin::valueOfTransactionsField(const QString& 
         if (prepared.field != field)
             continue;
         const QVariant value = readValue(prepared.reader, prepared.transformer, source, account);
-        if (!value.isValid() || value.isNull())
+        if (value.isNull())
             return std::nullopt;
         if (accepts(prepared.possibleValues, value))
             return value;
@@ -589,7 +627,7 @@ std::optional<QVariant> ZVExportPlugin::valueOfSplitsField(const QString& field,
         if (prepared.field != field)
             continue;
         const QVariant value = readValue(prepared.reader, prepared.transformer, source, account);
-        if (!value.isValid() || value.isNull())
+        if (value.isNull())
             return std::nullopt;
         if (accepts(prepared.possibleValues, value))
             return value;
@@ -630,7 +668,7 @@ void ZVExportPlugin::checkRecord(const ZVExportedTransaction& record, const Prep
     auto check = [&](const QList<const PreparedField*>& fields, const QBRuntimeObject* source, const QString& titleFormat) {
         for (const PreparedField* prepared : fields) {
             const QVariant value = readValue(prepared->reader, prepared->transformer, source, account);
-            if (!value.isValid() || value.isNull())
+            if (value.isNull())
                 continue;
             // Accepted, mapped or listed already: the same text decides the same way.
             const QString text = textOfValue(value);
@@ -679,13 +717,28 @@ void ZVExportPlugin::collectUnmappedValues(const ZVExportedAccountList& accounts
 void ZVExportPlugin::formatRecord(ZVExportedTransaction& record, const Preparation& preparation) const
 {
     const ZVAbstractTransaction* transaction = record.transaction();
-    if (!transaction)
+    if (!transaction) {
+        record.values().clear();
+        record.splits().clear();
         return;
+    }
     const ZVAbstractAccount* account = record.account() ? record.account()->account() : nullptr;
+    const QList<ZVAbstractTransactionSplit*>& splits = transaction->splits();
     auto fill = [&](const QList<PreparedField>& fields, const QBRuntimeObject* source, ZVExportedValues& into) {
+        if (fields.isEmpty())
+            return;
+        const bool skipsUnread = source == transaction && !splits.isEmpty();
+        // Every field of the list reads the same class: the source is checked once for all.
+        const bool byGetters = source && &source->objectClass() == fields.first().reader.objectClass()
+                               && source->valuesComeFromProperties();
         for (const PreparedField& prepared : fields) {
-            QVariant value = readValue(prepared.reader, prepared.transformer, source, account);
-            if (!value.isValid() || value.isNull())
+            if (skipsUnread && prepared.unreadWithSplits)
+                continue;
+            QVariant raw = byGetters && prepared.property ? prepared.property->get(*source) : prepared.reader.read(source);
+            if (isNoValue(raw))
+                continue;
+            QVariant value = prepared.transformer ? (*prepared.transformer)(raw, account) : std::move(raw);
+            if (prepared.transformer && value.isNull())
                 continue;
             if (prepared.possibleValues) {
                 const QString text = textOfValue(value);
@@ -706,14 +759,20 @@ void ZVExportPlugin::formatRecord(ZVExportedTransaction& record, const Preparati
                 value = found.value();
             }
             // The fields come in the mapping's (sorted) order: each goes at the end.
-            into.insert(into.cend(), prepared.field, std::move(value));
+            into.append(prepared.field, std::move(value));
         }
     };
+    // Formatted anew, into the room the record already has (a run hands each record the last one's).
+    record.values().clear();
+    record.values().reserve(preparation.transactionFields.size());
     fill(preparation.transactionFields, transaction, record.values());
-    for (const ZVAbstractTransactionSplit* split : transaction->splits()) {
-        ZVExportedValues values;
-        fill(preparation.splitFields, split, values);
-        record.splits().append(std::move(values));
+    QList<ZVExportedValues>& splitValues = record.splits();
+    splitValues.resize(splits.size());
+    for (qsizetype i = 0; i < splits.size(); ++i) {
+        ZVExportedValues& values = splitValues[i];
+        values.clear();
+        values.reserve(preparation.splitFields.size());
+        fill(preparation.splitFields, splits[i], values);
     }
 }
 
@@ -732,26 +791,30 @@ const ZVExportedTransaction& ZVExportPlugin::formatted(ZVExportedTransaction& re
 {
     if (!onDemand_)
         return record;
-    // Held weakly: records made on reading are gone by the next one, and another may take the address.
-    const std::shared_ptr<ZVExportedTransaction> previous = lastFormatted_.lock();
-    if (previous.get() == &record)
+    // Held until the next one, though the writer has let it go: no other record takes its address
+    // meanwhile, and its room passes on.
+    if (lastFormatted_.get() == &record)
         return record;
+    const std::shared_ptr<ZVExportedTransaction> previous = std::move(lastFormatted_);
+    // The last record's values go, and their room passes to this one.
     if (previous) {
-        previous->values().clear();
-        previous->splits().clear();
+        record.values() = std::exchange(previous->values(), {});
+        record.splits() = std::exchange(previous->splits(), {});
     }
     record.values().clear();
-    record.splits().clear();
+    for (ZVExportedValues& split : record.splits())
+        split.clear();
     if (progress_) {
         // A cancelled run reads on without formatting into a stopped sink: the writer ends soon.
         if (progress_->isCancelled()) {
             onDemandSink_->stop();
+            record.splits().clear();
             return record;
         }
         progress_->advance();
     }
     formatRecord(record, *onDemand_);
-    lastFormatted_ = record.weak_from_this();
+    lastFormatted_ = record.weak_from_this().lock();
     return record;
 }
 
@@ -805,7 +868,7 @@ bool ZVExportPlugin::writeAccountsFormattingOnDemand(const ZVExportedAccountList
     lastFormatted_.reset();
     writerNotes_.clear();
     const bool wrote = writeAccounts(accounts, sink);
-    if (const std::shared_ptr<ZVExportedTransaction> last = lastFormatted_.lock()) {
+    if (const std::shared_ptr<ZVExportedTransaction> last = std::move(lastFormatted_)) {
         last->values().clear();
         last->splits().clear();
     }

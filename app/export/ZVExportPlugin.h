@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -161,6 +162,9 @@ protected:
     virtual bool writeAccounts(const ZVExportedAccountList& accounts, ZVExportTextSink& sink);
     // The record's values as the writer needs them now.
     const ZVExportedTransaction& formatted(ZVExportedTransaction& record);
+    // The transaction fields the writer takes from each split instead when the
+    // transaction has splits: formatted only for a transaction without any.
+    virtual QSet<QString> fieldsTakenFromSplits() const { return {}; }
     void addWriterNote(const QString& note) { writerNotes_.append(note); }
 
     void readColumns(QBDatabaseResultSet& row) override;
@@ -192,7 +196,7 @@ private:
     QStringList writerNotes_;
     // While a run formats on demand: the table and the record formatted last.
     std::unique_ptr<Preparation> onDemand_;
-    std::weak_ptr<ZVExportedTransaction> lastFormatted_;
+    std::shared_ptr<ZVExportedTransaction> lastFormatted_;
     ZVExportTextSink* onDemandSink_ = nullptr;
     ZVExportProgress* progress_ = nullptr;
 };

@@ -1,15 +1,13 @@
 #pragma once
 
 #include <QList>
-#include <QVariantMap>
 
 #include <memory>
 
+#include "export/ZVExportedValues.h"
+
 class ZVAbstractTransaction;
 class ZVExportedAccount;
-
-// Field name to formatted value.
-using ZVExportedValues = QVariantMap;
 
 // One transaction of an export run with its formatted values and, per split
 // in the transaction's order, the split's formatted values. Never stored.

@@ -80,7 +80,7 @@ TEST_F(ZVCSVExportPluginTest, RowsFollowTheHeaderAndSplitRowsRepeatTheTransactio
     rent->addSplit()->setAmount(decimal("-25"));
     ZVTransaction* coffee = book(cash, "Coffee \"large\"", "-3.5");
     const QVariantMap mapping{{"Name", "name"}, {"Memo", "comment"}, {"Amount", "amount"}};
-    const QVariantMap splitMapping{{"Memo", "comment"}, {"Part", "amount"}};
+    const QVariantMap splitMapping{{"Memo", "comment"}, {"Part", "amount"}, {"Amount", "amount"}};
 
     struct Case {
         const char* what;
@@ -101,6 +101,13 @@ TEST_F(ZVCSVExportPluginTest, RowsFollowTheHeaderAndSplitRowsRepeatTheTransactio
          "FR76 1234,Rent; March,Flat,-775,-50\n"
          "FR76 1234,Rent; March,Flat,-775,-25\n"
          ",\"Coffee \"\"large\"\"\",,-3.5,-3.5\n"},
+        // A column fed by the transaction and by its splits shows the split's cell.
+        {"split rows of a shared column", {"Memo", "Amount"}, "", "", S::semicolonSeparator(),
+         "Name;Memo;Amount\n"
+         "\"Rent; March\";Part one;-700\n"
+         "\"Rent; March\";Flat;-50\n"
+         "\"Rent; March\";Flat;-25\n"
+         "\"Coffee \"\"large\"\"\";;-3.5\n"},
     };
     for (const Case& c : cases) {
         QVariantMap splits;

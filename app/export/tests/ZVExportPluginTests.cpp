@@ -1,8 +1,12 @@
 #include "ZVExportTestSupport.h"
 
 #include "ZVTestEnvironment.h"
+
+#include <random>
+
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVCurrency.h"
+#include "export/ZVExportedValueSlots.h"
 #include "export/ZVLibraryExport.h"
 #include "export/ZVUnmappedExportedValue.h"
 #include "foundation/QBCharacterSeparator.h"
@@ -207,6 +211,97 @@ TEST_F(ZVExportPluginTest, NumbersAreWrittenExactlyWithTheChosenSeparators)
     EXPECT_EQ(table.value("refund")(true, current).toString(), QStringLiteral("1"));
     EXPECT_EQ(table.value("ignoredInReports")(false, current).toString(), QStringLiteral("0"));
     EXPECT_FALSE(table.contains("name"));
+}
+
+// Ratios and amounts with more digits than written are rounded by the writer's own
+// path: it must give the decimal's banker's rounding and text, ties and signs included.
+TEST_F(ZVExportPluginTest, RoundedNumbersAreTheDecimalsBankersRounding)
+{
+    struct Case {
+        const char* keyPath;
+        const char* value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"ratio", "0.487804878048780487804878048780487805", "48.78"},
+        {"ratio", "0.12345", "12.345"},
+        {"ratio", "0.123455", "12.346"},
+        {"ratio", "0.123445", "12.344"},
+        {"ratio", "0.12344500000000000001", "12.345"},
+        {"ratio", "-0.0000004", "0"},
+        {"ratio", "-0.000005", "0"},
+        {"ratio", "-0.0000051", "-0.001"},
+        {"ratio", "0.99999995", "100"},
+        {"ratio", "0.00000000000000000000000000000000000001", "0"},
+        {"amount", "-200.205", "-200.2"},
+        {"amount", "-200.215", "-200.22"},
+        {"amount", "0.005", "0"},
+        {"amount", "-0.0051", "-0.01"},
+        {"amount", "99999999999999999999999999999999999.999", "100000000000000000000000000000000000"},
+        {"amount", "12345678901234567890123456.7890123456789", "12345678901234567890123456.79"},
+    };
+    ZVTestExportPlugin* plugin = listedPlugin();
+    const ZVExportTransformers table = plugin->transformers();
+    for (const Case& c : cases)
+        EXPECT_EQ(table.value(c.keyPath)(QVariant::fromValue(decimal(c.value)), nullptr).toString(), QString::fromUtf8(c.expected))
+            << c.keyPath << " " << c.value;
+
+    // Quotients with every digit, against the decimal's own rounding.
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 2000; ++i) {
+        const QBDecimal numerator(qint64(random() % 2000001) - 1000000);
+        const QBDecimal denominator(qint64(random() % 999983) + 1);
+        const QBDecimal quotient = numerator / denominator;
+        const QBDecimal expected = quotient.decimalNumberByMultiplyingByPowerOf10(2).decimalNumberByRoundingAccordingToBehavior(
+            {QBDecimalBehavior::Bankers, 3});
+        ASSERT_EQ(table.value("ratio")(QVariant::fromValue(quotient), nullptr).toString(), expected.toString()) << qPrintable(quotient.toString());
+    }
+}
+
+// A writer's columns take a record's values by name: a column named twice takes
+// the value at both places, and records naming their fields with other texts, or
+// other fields at the same places, find their own columns.
+TEST(ZVExportedValuesTest, ColumnsFindTheirValuesWhateverTheRecordsTexts)
+{
+    ZVExportedValues values;
+    values.insert(QStringLiteral("b"), 2);
+    values.insert(QStringLiteral("a"), 1);
+    values.insert(QStringLiteral("c"), 3);
+    values.insert(QStringLiteral("b"), 20);
+    EXPECT_EQ(values.size(), 3);
+    EXPECT_EQ(values.cbegin().key(), QStringLiteral("a"));
+    EXPECT_EQ(values.value(QStringLiteral("b")).toInt(), 20);
+    EXPECT_FALSE(values.contains(QStringLiteral("d")));
+    values.remove(QStringLiteral("a"));
+    EXPECT_EQ(values.cbegin().key(), QStringLiteral("b"));
+
+    ZVExportedValueSlots columns({"c", "b", "x", "b"});
+    const QString b = QStringLiteral("b");
+    const QString c = QStringLiteral("c");
+    struct Record {
+        QList<std::pair<QString, int>> values;
+        QList<int> expected; // per column, 0 for none
+    };
+    const Record records[] = {
+        {{{b, 2}, {c, 3}}, {3, 2, 0, 2}},
+        {{{b, 4}, {c, 5}}, {5, 4, 0, 4}},
+        // The same places, other texts of the same fields, then other fields.
+        {{{QString("b"), 6}, {QString("c"), 7}}, {7, 6, 0, 6}},
+        {{{QString("a"), 8}, {c, 9}}, {9, 0, 0, 0}},
+        {{{c, 10}, {QString("x"), 11}}, {10, 0, 11, 0}},
+        {{{b, 12}}, {0, 12, 0, 12}},
+        {{}, {0, 0, 0, 0}},
+    };
+    for (const Record& record : records) {
+        ZVExportedValues filled;
+        for (const auto& [key, value] : record.values)
+            filled.append(key, value);
+        columns.fill(filled);
+        for (qsizetype column = 0; column < record.expected.size(); ++column) {
+            const QVariant* value = columns.value(column);
+            EXPECT_EQ(value ? value->toInt() : 0, record.expected[column]) << "column " << column;
+        }
+    }
 }
 
 TEST_F(ZVExportPluginTest, FormattingFillsValuesAndOneMapPerSplitInTheAccountsCurrency)

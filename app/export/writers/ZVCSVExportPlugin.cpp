@@ -95,6 +95,32 @@ void appendCell(QString& line, const QString& text, const QString& separator, bo
 
 } // namespace
 
+namespace {
+
+// The fields fed by a split's comment: a split row without one shows the transaction's.
+QSet<QString> commentFields(const QVariantMap& splitsMapping)
+{
+    QSet<QString> fields;
+    for (auto it = splitsMapping.cbegin(); it != splitsMapping.cend(); ++it) {
+        if (it.value().toString() == u"comment")
+            fields.insert(it.key());
+    }
+    return fields;
+}
+
+} // namespace
+
+// A transaction with splits is written as its split rows, whose split columns show the split's cells.
+QSet<QString> ZVCSVExportPlugin::fieldsTakenFromSplits() const
+{
+    if (splitsFields().isEmpty())
+        return {};
+    QSet<QString> fields(splitsFields().cbegin(), splitsFields().cend());
+    for (const QString& comment : commentFields(splitsMapping()))
+        fields.remove(comment);
+    return fields;
+}
+
 bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVExportTextSink& sink)
 {
     const QString separator = separator_ ? separator_->character() : QStringLiteral(";");
@@ -116,20 +142,18 @@ bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
     sink << QB::CSVLineWithSeparator(header, separator);
 
     QSet<QString> splitFieldSet(splitsFields().cbegin(), splitsFields().cend());
-    QSet<QString> commentFields;
-    for (auto it = splitsMapping().cbegin(); it != splitsMapping().cend(); ++it) {
-        if (it.value().toString() == u"comment")
-            commentFields.insert(it.key());
-    }
+    const QSet<QString> comments = commentFields(splitsMapping());
     std::vector<bool> fromSplit(fields.size());
     std::vector<bool> comment(fields.size());
     for (qsizetype i = 0; i < fields.size(); ++i) {
         fromSplit[i] = splitFieldSet.contains(fields[i]);
-        comment[i] = commentFields.contains(fields[i]);
+        comment[i] = comments.contains(fields[i]);
     }
     ZVExportedValueSlots transactionSlots(fields);
     ZVExportedValueSlots splitSlots(fields + splitOnly);
     QString line;
+    // A cell whose value is not a text is made here.
+    QString scratch;
     for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
         QString accountCells;
         const ZVAbstractAccount* owner = account->account();
@@ -147,7 +171,7 @@ bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
             if (values.splits().isEmpty() || splitsFields().isEmpty()) {
                 line += accountCells;
                 for (qsizetype i = 0; i < fields.size(); ++i)
-                    appendCell(line, transactionSlots.text(i), separator, noAccountCells && i == 0);
+                    appendCell(line, transactionSlots.text(i, scratch), separator, noAccountCells && i == 0);
                 line += u'\n';
                 sink << line;
                 continue;
@@ -156,18 +180,19 @@ bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
                 splitSlots.fill(split);
                 line += accountCells;
                 for (qsizetype i = 0; i < fields.size(); ++i) {
-                    QString cell;
+                    const QString* cell = nullptr;
                     if (fromSplit[i]) {
-                        cell = splitSlots.text(i);
-                        if (cell.isEmpty() && comment[i])
-                            cell = transactionSlots.text(i);
+                        cell = &splitSlots.text(i, scratch);
+                        if (cell->isEmpty() && comment[i])
+                            cell = &transactionSlots.text(i, scratch);
                     } else {
-                        cell = transactionSlots.text(i);
+                        cell = &transactionSlots.text(i, scratch);
                     }
-                    appendCell(line, cell, separator, noAccountCells && i == 0);
+                    appendCell(line, *cell, separator, noAccountCells && i == 0);
                 }
                 for (qsizetype i = 0; i < splitOnly.size(); ++i)
-                    appendCell(line, splitSlots.text(fields.size() + i), separator, noAccountCells && fields.isEmpty() && i == 0);
+                    appendCell(line, splitSlots.text(fields.size() + i, scratch), separator,
+                               noAccountCells && fields.isEmpty() && i == 0);
                 line += u'\n';
             }
             sink << line;

@@ -30,6 +30,7 @@ public:
 
 protected:
     bool writeAccounts(const ZVExportedAccountList& accounts, ZVExportTextSink& sink) override;
+    QSet<QString> fieldsTakenFromSplits() const override;
     void awakeFromCreation() override;
 
 private:

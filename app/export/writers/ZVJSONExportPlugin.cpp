@@ -328,18 +328,18 @@ ZVJSONExportPlugin::Paths ZVJSONExportPlugin::paths() const
 
 void ZVJSONExportPlugin::writePlainTransaction(QString& out, const ZVExportedTransaction& values, const Paths& paths)
 {
-    auto members = [&out](ZVExportedValueSlots& columns, const ZVExportedValues& from, const QStringList& keys) {
+    QString scratch;
+    auto members = [&out, &scratch](ZVExportedValueSlots& columns, const ZVExportedValues& from, const QStringList& keys) {
         columns.fill(from);
         bool first = true;
         for (qsizetype i = 0; i < keys.size(); ++i) {
-            const QVariant* value = columns.value(i);
-            if (!value)
+            if (!columns.value(i))
                 continue;
             if (!first)
                 out += u',';
             first = false;
             out += keys[i];
-            appendQuoted(out, value->toString());
+            appendQuoted(out, columns.text(i, scratch));
         }
         return !first;
     };

@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 #include <unicode/uloc.h>
 
 #include "accounts/ZVAccount.h"
@@ -153,6 +155,10 @@ QString ZVOFXExportPlugin::countryCode(const QLocale& locale)
 
 QString ZVOFXExportPlugin::escaped(const QString& text)
 {
+    // Nearly every value has nothing to escape: it is shared as it is, not copied.
+    const auto special = [](QChar c) { return c == u'&' || c == u'<' || c == u'>' || c == u'\r' || c == u'\n'; };
+    if (std::none_of(text.cbegin(), text.cend(), special))
+        return text;
     QString result;
     result.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -205,6 +211,12 @@ bool ZVOFXExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
     balanceFormatter.setDecimalSeparator(decimalSeparator() ? decimalSeparator()->character() : QStringLiteral("."));
     balanceFormatter.setUsesGroupingSeparator(false);
 
+    const QStringList& fields = transactionsFields();
+    QStringList tags;
+    for (const QString& field : fields)
+        tags.append(u'<' + field + u'>');
+    // One transaction's lines, written at once.
+    QString out;
     for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
         const ZVAbstractAccount* owner = account->account();
         const AccountWords words = wordsOf(owner);
@@ -253,13 +265,18 @@ bool ZVOFXExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
                                                                                              : QStringLiteral("CREDIT"));
                 if (values.values().value(QStringLiteral("FITID")).toString().isEmpty() && transaction)
                     values.values().insert(QStringLiteral("FITID"), transaction->ID());
-                sink << u"<STMTTRN>\n";
-                for (const QString& field : transactionsFields()) {
-                    const auto found = values.values().constFind(field);
-                    if (found != values.values().cend())
-                        sink << u"<" << field << u">" << escaped(found.value().toString()) << u"\n";
+                out.resize(0);
+                out += QLatin1String("<STMTTRN>\n");
+                for (qsizetype i = 0; i < fields.size(); ++i) {
+                    const auto found = values.values().constFind(fields[i]);
+                    if (found == values.values().cend())
+                        continue;
+                    out += tags[i];
+                    out += escaped(found.value().toString());
+                    out += u'\n';
                 }
-                sink << u"</STMTTRN>\n";
+                out += QLatin1String("</STMTTRN>\n");
+                sink << out;
             }
             balanceFormatter.setMaximumFractionDigits(currency ? currency->fractionDigits() : 2);
             sink << u"</BANKTRANLIST>\n<LEDGERBAL>\n<BALAMT>"

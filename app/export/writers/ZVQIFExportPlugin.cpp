@@ -66,18 +66,37 @@ QSet<QString> categoryFields(const QVariantMap& mapping)
     return fields;
 }
 
-void writeFields(ZVExportTextSink& sink, const QStringList& fields, const ZVExportedValues& values, bool codes,
-                 const QSet<QString>& transferFields, const QString& transfer)
+// A list of output fields as one run writes them: each field's line code and
+// whether a transfer's bracketed account stands in its value, decided once.
+struct LineFields {
+    LineFields(const QStringList& fields, bool codes, const QSet<QString>& transferFields)
+        : fields(fields)
+    {
+        for (const QString& field : fields) {
+            this->codes.append(codes ? lineCode(field) : field);
+            transfers.append(transferFields.contains(field));
+        }
+    }
+    const QStringList& fields;
+    QStringList codes;
+    QList<bool> transfers;
+};
+
+void appendFields(QString& out, const LineFields& lines, const ZVExportedValues& values, const QString& transfer)
 {
-    for (const QString& field : fields) {
-        if (!transfer.isNull() && transferFields.contains(field)) {
-            sink << (codes ? lineCode(field) : field) << transfer << u"\n";
+    for (qsizetype i = 0; i < lines.fields.size(); ++i) {
+        if (!transfer.isNull() && lines.transfers[i]) {
+            out += lines.codes[i];
+            out += transfer;
+            out += u'\n';
             continue;
         }
-        const auto found = values.constFind(field);
+        const auto found = values.constFind(lines.fields[i]);
         if (found == values.cend())
             continue;
-        sink << (codes ? lineCode(field) : field) << oneLine(found.value().toString()) << u"\n";
+        out += lines.codes[i];
+        out += oneLine(found.value().toString());
+        out += u'\n';
     }
 }
 
@@ -175,8 +194,15 @@ QString ZVQIFExportPlugin::typeWord(const ZVAbstractAccount* account)
 
 bool ZVQIFExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVExportTextSink& sink)
 {
-    const QSet<QString> transactionTransferFields = categoryFields(transactionsMapping());
     const QSet<QString> splitTransferFields = categoryFields(splitsMapping());
+    const LineFields transactionLines(transactionsFields(), true, categoryFields(transactionsMapping()));
+    const LineFields splitLines(splitsFields(), false, splitTransferFields);
+    const QString startField = QStringLiteral("S");
+    const QString commentField = QStringLiteral("E");
+    const bool writesStart = splitsFields().contains(startField);
+    const bool startTakesTransfers = splitTransferFields.contains(startField);
+    // One transaction's lines, written at once.
+    QString out;
     for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
         const ZVAbstractAccount* owner = account->account();
         const QString type = typeWord(owner);
@@ -185,10 +211,10 @@ bool ZVQIFExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
         for (const std::shared_ptr<ZVExportedTransaction>& record : account->transactions()) {
             const ZVExportedTransaction& values = formatted(*record);
             const ZVAbstractTransaction* transaction = values.transaction();
-            writeFields(sink, transactionsFields(), values.values(), true, transactionTransferFields,
-                        transferText(commonLinkedAccount(transaction)));
+            out.resize(0);
+            appendFields(out, transactionLines, values.values(), transferText(commonLinkedAccount(transaction)));
             const QList<ZVExportedValues>& splits = values.splits();
-            if (splits.size() >= 2 || (splits.size() == 1 && !splits.first().value("E").toString().isEmpty())) {
+            if (splits.size() >= 2 || (splits.size() == 1 && !splits.first().value(commentField).toString().isEmpty())) {
                 const QList<ZVAbstractTransactionSplit*> objects
                     = transaction ? transaction->splits() : QList<ZVAbstractTransactionSplit*>();
                 for (qsizetype i = 0; i < splits.size(); ++i) {
@@ -196,14 +222,14 @@ bool ZVQIFExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
                     const QString transfer = transferText(i < objects.size() ? objects[i]->linkedAccount() : nullptr);
                     // Readers start a split at its "S" line: without one, a split
                     // without category would merge into the one before.
-                    const bool startsItself
-                        = split.contains(QStringLiteral("S")) || (!transfer.isNull() && splitTransferFields.contains(QStringLiteral("S")));
-                    if (splitsFields().contains(QStringLiteral("S")) && !startsItself)
-                        sink << u"S\n";
-                    writeFields(sink, splitsFields(), split, false, splitTransferFields, transfer);
+                    const bool startsItself = split.contains(startField) || (!transfer.isNull() && startTakesTransfers);
+                    if (writesStart && !startsItself)
+                        out += QLatin1String("S\n");
+                    appendFields(out, splitLines, split, transfer);
                 }
             }
-            sink << u"^\n";
+            out += QLatin1String("^\n");
+            sink << out;
         }
     }
     return true;
