@@ -100,7 +100,13 @@ private:
     // A statement uses a few dozen names over and over: a name is looked for
     // in this small table before the hash (NoElement: a slot still free).
     static constexpr size_t NameSlots = 256;
-    std::array<int, NameSlots> nameSlots_;
+    static constexpr std::array<int, NameSlots> freeSlots()
+    {
+        std::array<int, NameSlots> table{};
+        table.fill(NoElement);
+        return table;
+    }
+    std::array<int, NameSlots> nameSlots_ = freeSlots();
     mutable std::vector<QString> nameTexts_;
     int root_ = NoElement;
     QString charset_;
