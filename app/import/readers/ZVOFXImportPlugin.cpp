@@ -106,7 +106,9 @@ void readBankTransactions(const ZVOFXDocument& document, int statement, ZVImport
                 characters += document.nameText(child).size() + document.textBytes(child);
             }
         }
-        values.reserve(fields, characters);
+        // A bank's record is a handful of fields; a hostile one of many is capped as it is read.
+        if (fields <= ZVImportedValues::IndexedFields)
+            values.reserve(fields, characters);
         for (int child = document.firstChild(entry); child != None; child = document.nextSibling(child)) {
             if (!document.hasText(child))
                 continue;
