@@ -232,13 +232,24 @@ bool isASCII(const QByteArray& data)
     return true;
 }
 
-// The statement as text for the log, in the charset it declares, else fallback.
-std::optional<QString> logText(const QByteArray& data, const QString& fallback)
+// The charset the statement declares, else fallback.
+QString charsetOf(const QByteArray& data, const QString& fallback)
 {
     const QString declared = ZVOFXDocument::declaredCharset(data);
-    const QString charset = declared.isEmpty() ? fallback : declared;
+    return declared.isEmpty() ? fallback : declared;
+}
+
+bool readsAsASCII(const QByteArray& data, const QString& charset)
+{
+    return !data.isEmpty() && keepsASCII(charset) && isASCII(data);
+}
+
+// The statement as text for the log.
+std::optional<QString> logText(const QByteArray& data, const QString& fallback)
+{
+    const QString charset = charsetOf(data, fallback);
     // ASCII bytes read alike in every such charset; the general decoder would take twice the room.
-    if (!data.isEmpty() && keepsASCII(charset) && isASCII(data))
+    if (readsAsASCII(data, charset))
         return QString::fromLatin1(data);
     return QBStringFromDataInCharset(data, charset);
 }
@@ -352,6 +363,11 @@ std::optional<ZVImportedAccountList> ZVOFXImportPlugin::parseData(const QByteArr
         return std::nullopt;
     }
     return accounts;
+}
+
+bool ZVOFXImportPlugin::dataIsItsOwnText(const QByteArray& data) const
+{
+    return readsAsASCII(data, charsetOf(data, fallbackCharset(encoding())));
 }
 
 std::optional<ZVImportedAccountList> ZVOFXImportPlugin::parseText(const std::optional<QString>& text)

@@ -239,22 +239,31 @@ TEST_F(ZVOFXImportPluginTest, TheLogCopyIsTheStatementDecodedInItsCharset)
         const char* what;
         QByteArray data;
         QString charset;
+        bool ownText; // the bytes are their own Latin-1 text
     } cases[] = {
         {"ASCII in windows-1252", SGMLHeader("1252") + "<OFX>" + bankStatement(Form::SGML, {entry}) + "</OFX>",
-         QStringLiteral("windows-1252")},
+         QStringLiteral("windows-1252"), true},
         {"windows-1252", SGMLHeader("1252") + "<OFX>" + bankStatement(Form::SGML, {accented}) + "</OFX>",
-         QStringLiteral("windows-1252")},
-        {"ASCII in UTF-8", XMLHeader() + "<OFX>" + bankStatement(Form::XML, {entry}) + "</OFX>", QStringLiteral("UTF-8")},
-        {"UTF-8", XMLHeader() + "<OFX>" + bankStatement(Form::XML, {utf8}) + "</OFX>", QStringLiteral("UTF-8")},
+         QStringLiteral("windows-1252"), false},
+        {"ASCII in UTF-8", XMLHeader() + "<OFX>" + bankStatement(Form::XML, {entry}) + "</OFX>", QStringLiteral("UTF-8"),
+         true},
+        {"UTF-8", XMLHeader() + "<OFX>" + bankStatement(Form::XML, {utf8}) + "</OFX>", QStringLiteral("UTF-8"), false},
         {"ASCII in EBCDIC", SGMLHeader("037") + "<OFX>" + bankStatement(Form::SGML, {entry}) + "</OFX>",
-         QStringLiteral("CP037")},
-        {"ASCII without a declaration", "<OFX>" + bankStatement(Form::SGML, {entry}) + "</OFX>", QStringLiteral("UTF-8")},
+         QStringLiteral("CP037"), false},
+        {"ASCII without a declaration", "<OFX>" + bankStatement(Form::SGML, {entry}) + "</OFX>", QStringLiteral("UTF-8"),
+         true},
+        {"empty", QByteArray(), QStringLiteral("UTF-8"), false},
     };
     for (const auto& c : cases) {
         std::optional<QString> text;
         const auto accounts = plugin->parseData(c.data, &text, nullptr);
         ASSERT_TRUE(text) << c.what;
-        EXPECT_EQ(*text, QBStringFromDataInCharset(c.data, c.charset).value_or(QString())) << c.what;
+        const QString decoded = QBStringFromDataInCharset(c.data, c.charset).value_or(QString());
+        EXPECT_EQ(*text, decoded) << c.what;
+        EXPECT_EQ(plugin->dataIsItsOwnText(c.data), c.ownText) << c.what;
+        if (c.ownText) {
+            EXPECT_EQ(QString::fromLatin1(c.data), decoded) << c.what;
+        }
     }
     std::optional<QString> refused;
     EXPECT_FALSE(plugin->parseData("<OFX><NAME>" + QByteArray(2 * 1024 * 1024, 'x') + "</OFX>", &refused, nullptr));
