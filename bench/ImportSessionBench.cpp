@@ -7,7 +7,8 @@
 // peak resident memory above the baseline taken once the document is open;
 // "<step>_MB" is the resident memory above that baseline once the step is over.
 // Run one case per process (--benchmark_filter) so that the peak is that
-// case's alone. The floors are StatementReadersBench (parsing alone) and
+// case's alone. ReadLargeStatement reads a 100 MB statement up to its parsed lines
+// for the peak per input byte. The floors are StatementReadersBench (parsing alone) and
 // StoreBench (saving new rows). The statements follow the readers' bench
 // generator (same days, amounts and identifiers); with a document, half the
 // statement's lines are already there. For OFX the floor beside it is libofx's
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -39,6 +41,7 @@
 #include "import/readers/ZVOFXImportPlugin.h"
 #include "import/readers/ZVQIFImportPlugin.h"
 #include "import/session/ZVImportSession.h"
+#include "import/session/ZVImportedAccount.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
 #include "rules/QBAction.h"
@@ -386,6 +389,81 @@ void Import(benchmark::State& state)
 
 BENCHMARK(Import)
     ->ArgsProduct({{OFX, QIF, OFXXML}, {0, 100000}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// A statement of about 100 MB (OFX in SGML or XML form) read through the session, up to
+// its parsed lines and the log's copy: "peak_per_input_byte" is the peak resident memory
+// above the open document's over the file's size. Run one case per process.
+void ReadLargeStatement(benchmark::State& state)
+{
+    const auto format = Format(state.range(0));
+    const qint64 megabytes = state.range(1);
+    const bool xml = format == OFXXML;
+    state.SetLabel(QStringLiteral("%1, %2 MB").arg(QLatin1String(FormatNames[format])).arg(megabytes).toStdString());
+    const QString statement = folder().filePath(QStringLiteral("large-%1-%2.ofx").arg(int(format)).arg(megabytes));
+    if (!QFile::exists(statement)) {
+        // The generator's lines take about 153 bytes in SGML and 205 in XML.
+        const qint64 count = megabytes * 1000 * 1000 / (xml ? 205 : 153);
+        QFile file(statement);
+        if (!file.open(QIODevice::WriteOnly) || file.write(OFXStatement(count, xml)) < 0) {
+            state.SkipWithError("cannot write the statement");
+            return;
+        }
+    }
+    const qint64 inputBytes = QFileInfo(statement).size();
+    const QString source = folder().filePath(QStringLiteral("document-0.zdb"));
+    if (!QFile::exists(source) && !generate(source, 0)) {
+        state.SkipWithError("cannot generate the document");
+        return;
+    }
+    qint64 peak = 0;
+    qint64 baseline = 0;
+    qint64 lines = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = folder().filePath(QStringLiteral("run.zdb"));
+        QFile::remove(path);
+        QFile::copy(source, path);
+        BenchDocument owner;
+        QBError error;
+        auto document = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), &owner, false, false, &error);
+        if (!document) {
+            state.SkipWithError("cannot open the document");
+            return;
+        }
+        resetPeak();
+        baseline = statusField("VmRSS");
+        state.ResumeTiming();
+        auto copy = QB::copyDatabaseManager(*document);
+        auto session = std::make_unique<ZVImportSession>(copy.get());
+        session->setAnalyticsRecorder({});
+        ZVURLImportDataProvider* provider = session->addStatementFile(statement, &ZVOFXImportPlugin::staticClass());
+        session->getDataWithCompletionHandler({});
+        session->parseData();
+        peak = std::max(peak, statusField("VmHWM"));
+        lines = 0;
+        if (provider->accounts()) {
+            for (const auto& account : *provider->accounts())
+                lines += account->transactions().size();
+        }
+        state.PauseTiming();
+        session.reset();
+        copy.reset();
+        document.reset();
+        state.ResumeTiming();
+    }
+    if (lines == 0)
+        state.SkipWithError("the statement did not read");
+    state.counters["input_MB"] = double(inputBytes) / (1024.0 * 1024.0);
+    state.counters["peak_MB"] = double(peak - baseline) / 1024.0;
+    state.counters["peak_per_input_byte"] = double(peak - baseline) * 1024.0 / double(std::max<qint64>(inputBytes, 1));
+    state.counters["transactions"] = double(lines);
+}
+
+BENCHMARK(ReadLargeStatement)
+    ->ArgsProduct({{OFX, OFXXML}, {100}})
+    ->ArgNames({"format", "MB"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -152,6 +152,11 @@ std::optional<ZVImportedAccountList> ZVImportPlugin::parseData(const QByteArray&
     return parseText(decoded);
 }
 
+bool ZVImportPlugin::dataIsItsOwnText(const QByteArray&) const
+{
+    return false;
+}
+
 std::optional<ZVImportedAccountList> ZVImportPlugin::parseText(const std::optional<QString>& text)
 {
     Q_UNUSED(text);

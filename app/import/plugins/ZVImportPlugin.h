@@ -54,6 +54,10 @@ public:
     // the bytes are not text in it, with the decoder's error), then reads it.
     virtual std::optional<ZVImportedAccountList> parseData(const QByteArray& data, std::optional<QString>* text,
                                                            QBError* error = nullptr);
+    // Whether the bytes read as their own Latin-1 text (ASCII in a charset that keeps it), so
+    // that the log shows them as they stand and parseData need not hand a decoded copy back;
+    // false in the base.
+    virtual bool dataIsItsOwnText(const QByteArray& data) const;
     // Reads a statement; none when the text is not one of the format.
     virtual std::optional<ZVImportedAccountList> parseText(const std::optional<QString>& text);
     virtual std::optional<QStringList> possibleTransactionsFieldsForKeyPath(const QString& keyPath) const;

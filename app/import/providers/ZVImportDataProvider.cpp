@@ -244,8 +244,10 @@ void ZVImportDataProvider::getAccounts()
 ZVImportDataProvider::ParsedData ZVImportDataProvider::parseData(ZVImportPlugin* plugin, const QByteArray& data)
 {
     ParsedData parsed;
-    if (plugin)
-        parsed.accounts = plugin->parseData(data, &parsed.text, &parsed.error);
+    if (plugin) {
+        parsed.textIsData = plugin->dataIsItsOwnText(data);
+        parsed.accounts = plugin->parseData(data, parsed.textIsData ? nullptr : &parsed.text, &parsed.error);
+    }
     return parsed;
 }
 
@@ -255,11 +257,15 @@ void ZVImportDataProvider::takeParsedData(ParsedData parsed)
         return;
     appendLogBlock(QStringLiteral("ParsingData"));
     const std::optional<QString>& text = parsed.text;
+    const bool decoded = text || parsed.textIsData;
     const QBError& error = parsed.error;
     setAccounts(parsed.accounts);
-    if (text) {
+    if (decoded) {
         // Shown escaped, held once: the log shares the statement's bytes where it can.
-        log_.appendStatement(*text, data_);
+        if (parsed.textIsData)
+            log_.appendLatin1Statement(data_);
+        else
+            log_.appendStatement(*text, data_);
         appendLogLine(QString());
     } else {
         const QBStringEncoding* encoding = plugin() && plugin()->encoding() ? plugin()->encoding()
@@ -274,7 +280,7 @@ void ZVImportDataProvider::takeParsedData(ParsedData parsed)
     appendLogLine(QBLocalizedString(QStringLiteral("ErrorParsingData")));
     // The reader's own words say where the statement went wrong; a text that
     // did not decode has its line above already.
-    if (text && !error.message().isEmpty())
+    if (decoded && !error.message().isEmpty())
         appendLogLine(QB::stringForEmbeddingInHTML(error.message()));
 }
 

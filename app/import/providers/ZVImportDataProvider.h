@@ -91,6 +91,8 @@ public:
     struct ParsedData {
         std::optional<ZVImportedAccountList> accounts;
         std::optional<QString> text;
+        // The bytes are the text (the plug-in's dataIsItsOwnText): no copy was made.
+        bool textIsData = false;
         QBError error;
     };
     static ParsedData parseData(ZVImportPlugin* plugin, const QByteArray& data);

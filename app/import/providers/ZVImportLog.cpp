@@ -88,6 +88,15 @@ void ZVImportLog::append(const QString& html)
     (hasStatement_ ? tail_ : head_) += html;
 }
 
+void ZVImportLog::appendLatin1Statement(const QByteArray& bytes)
+{
+    if (hasStatement_)
+        setText(this->text());
+    hasStatement_ = true;
+    statementIsLatin1_ = true;
+    statementLatin1_ = bytes;
+}
+
 void ZVImportLog::appendStatement(const QString& text, const QByteArray& bytes)
 {
     if (hasStatement_)

@@ -21,6 +21,8 @@ public:
     void append(const QString& html);
     // Appends the statement decoded from the bytes, escaped for HTML.
     void appendStatement(const QString& text, const QByteArray& bytes);
+    // The same for bytes that are their own Latin-1 text, without decoding them.
+    void appendLatin1Statement(const QByteArray& bytes);
 
 private:
     // The HTML before the statement (all of it when there is none), the

@@ -25,6 +25,21 @@ qsizetype find(const QByteArray& data, char c, qsizetype from)
     return found ? static_cast<const char*>(found) - data.constData() : -1;
 }
 
+// The next c from from on, or -1. Tags and leaf texts are short: a few bytes
+// are looked at in place before memchr, whose call costs more than they do.
+qsizetype findNear(const char* bytes, qsizetype size, char c, qsizetype from)
+{
+    const qsizetype near = std::min(size, from + 16);
+    for (; from < near; ++from) {
+        if (bytes[from] == c)
+            return from;
+    }
+    if (from >= size)
+        return -1;
+    const void* found = std::memchr(bytes + from, c, size_t(size - from));
+    return found ? static_cast<const char*>(found) - bytes : -1;
+}
+
 QString headerValue(QByteArrayView header, QByteArrayView key)
 {
     static const QRegularExpression line(QStringLiteral("^\\s*([A-Za-z]+)\\s*:\\s*(\\S*)\\s*$"),
@@ -98,14 +113,37 @@ std::optional<ZVOFXDocument> ZVOFXDocument::documentWithData(const QByteArray& d
     return document;
 }
 
+size_t ZVOFXDocument::nameSlot(QByteArrayView name)
+{
+    if (name.isEmpty())
+        return 0;
+    const auto at = [&name](qsizetype i) { return size_t(uchar(name[i])); };
+    return (size_t(name.size()) * 31 + at(0) * 7 + at(name.size() / 2) * 3 + at(name.size() - 1)) % NameSlots;
+}
+
+int ZVOFXDocument::knownName(QByteArrayView name) const
+{
+    const int slotted = nameSlots_[nameSlot(name)];
+    if (slotted != NoElement && names_[size_t(slotted)] == name)
+        return slotted;
+    const auto found = nameIDs_.constFind(name);
+    return found != nameIDs_.cend() ? *found : NoElement;
+}
+
 int ZVOFXDocument::internName(QByteArrayView name)
 {
+    int& slot = nameSlots_[nameSlot(name)];
+    if (slot != NoElement && names_[size_t(slot)] == name)
+        return slot;
     const auto found = nameIDs_.constFind(name);
-    if (found != nameIDs_.cend())
-        return *found;
+    if (found != nameIDs_.cend()) {
+        slot = *found;
+        return slot;
+    }
     const int ID = int(names_.size());
     names_.push_back(name);
     nameIDs_.insert(name, ID);
+    slot = ID;
     return ID;
 }
 
@@ -141,23 +179,24 @@ void ZVOFXDocument::read()
     // Grown as elements are read: room for one per "<" would let a run of "<"
     // take sixteen times its size. A statement's leaves take 16 bytes or more.
     elements_.reserve(size_t(size / 16) + 1);
+    nameSlots_.fill(NoElement);
     // Element 0 holds what is attached to no aggregate.
     elements_.push_back({0, 0, NoElement, quint32(internName({}))});
     std::vector<Open> open{Open{0}};
     std::vector<int> openCount;
     qsizetype position = find(data_, '<', 0);
     while (position >= 0) {
-        const qsizetype close = find(data_, '>', position + 1);
+        const qsizetype close = findNear(bytes, size, '>', position + 1);
         if (close < 0)
             break;
-        const qsizetype next = find(data_, '<', close + 1);
+        const qsizetype next = findNear(bytes, size, '<', close + 1);
         const QByteArrayView tag(bytes + position + 1, close - position - 1);
         // A "<>" names nothing, and element 0 bears the empty name.
         const bool ignored = tag.isEmpty() || (tag.size() >= 2 && tag.front() == '?' && tag.back() == '?');
-        if (!ignored && tag.startsWith('/')) {
-            const auto found = nameIDs_.constFind(tag.sliced(1));
-            if (found != nameIDs_.cend() && size_t(*found) < openCount.size() && openCount[size_t(*found)] > 0) {
-                while (elements_[size_t(open.back().element)].name() != *found) {
+        if (!ignored && tag.front() == '/') {
+            const int found = knownName(tag.sliced(1));
+            if (found != NoElement && size_t(found) < openCount.size() && openCount[size_t(found)] > 0) {
+                while (elements_[size_t(open.back().element)].name() != found) {
                     const Open element = open.back();
                     open.pop_back();
                     --openCount[size_t(elements_[size_t(element.element)].name())];
@@ -165,7 +204,7 @@ void ZVOFXDocument::read()
                 }
                 const int aggregate = open.back().element;
                 open.pop_back();
-                --openCount[size_t(*found)];
+                --openCount[size_t(found)];
                 if (root_ == NoElement || aggregate < root_)
                     root_ = aggregate;
             }
@@ -234,6 +273,16 @@ int ZVOFXDocument::elementAtPath(int element, QByteArrayView path) const
     return element;
 }
 
+void ZVOFXDocument::noteAmpersandBytes()
+{
+    // An EBCDIC page writes "&" as 0x50.
+    ampersandIsASCII_ = true;
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte != '&' && singleByte_[size_t(byte)] == u'&')
+            ampersandIsASCII_ = false;
+    }
+}
+
 void ZVOFXDocument::prepareDecoding(const QString& charset)
 {
     charset_ = charset.isEmpty() ? QStringLiteral("UTF-8") : charset;
@@ -251,6 +300,7 @@ void ZVOFXDocument::prepareDecoding(const QString& charset)
         decoding_ = Decoding::SingleByte;
         for (int byte = 0; byte < 256; ++byte)
             singleByte_[size_t(byte)] = decoded->at(byte).unicode();
+        noteAmpersandBytes();
         return;
     }
     // Single-byte charsets with holes (windows-1252 has five) decode byte by byte.
@@ -268,6 +318,7 @@ void ZVOFXDocument::prepareDecoding(const QString& charset)
     }
     if (singleByte) {
         decoding_ = Decoding::SingleByte;
+        noteAmpersandBytes();
         return;
     }
     if (QBStringFromDataInCharset(QByteArray("a"), charset_)) {
@@ -297,7 +348,10 @@ QString ZVOFXDocument::decode(QByteArrayView bytes) const
         text = QBStringFromDataInCharset(bytes.toByteArray(), charset_).value_or(QString::fromLatin1(bytes));
         break;
     }
-    return text.contains(u'&') ? ZVOFX::decodeEntities(text) : text;
+    // Most leaves hold no "&": their bytes say so without a look at the text.
+    const bool mayHoldEntities = decoding_ == Decoding::Other || !ampersandIsASCII_
+                                 || std::memchr(bytes.data(), '&', size_t(bytes.size())) != nullptr;
+    return mayHoldEntities && text.contains(u'&') ? ZVOFX::decodeEntities(text) : text;
 }
 
 QString ZVOFXDocument::text(int element) const

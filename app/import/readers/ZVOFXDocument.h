@@ -44,6 +44,9 @@ public:
     int nameID(int element) const { return elements_[size_t(element)].name(); }
     int nameCount() const { return int(names_.size()); }
     bool hasText(int element) const { return elements_[size_t(element)].textLength > 0; }
+    // The leaf text's length in bytes, at least its decoded length in the charsets that read
+    // one character from one byte or more.
+    qsizetype textBytes(int element) const { return qsizetype(elements_[size_t(element)].textLength); }
     // The leaf text decoded, entities resolved; empty for an aggregate.
     QString text(int element) const;
     // Elements are kept in document order: a first child follows its parent.
@@ -81,20 +84,36 @@ private:
 
     void read();
     int internName(QByteArrayView name);
+    // The name's ID when it was met already, else NoElement.
+    int knownName(QByteArrayView name) const;
+    static size_t nameSlot(QByteArrayView name);
     int appendElement(Open& parent, int name, qsizetype textStart, qsizetype textLength);
     void collapse(const Open& element, Open& parent);
     void prepareDecoding(const QString& charset);
+    void noteAmpersandBytes();
     QString decode(QByteArrayView bytes) const;
 
     QByteArray data_;
     std::vector<Element> elements_;
     QHash<QByteArrayView, int> nameIDs_;
     std::vector<QByteArrayView> names_;
+    // A statement uses a few dozen names over and over: a name is looked for
+    // in this small table before the hash (NoElement: a slot still free).
+    static constexpr size_t NameSlots = 256;
+    static constexpr std::array<int, NameSlots> freeSlots()
+    {
+        std::array<int, NameSlots> table{};
+        table.fill(NoElement);
+        return table;
+    }
+    std::array<int, NameSlots> nameSlots_ = freeSlots();
     mutable std::vector<QString> nameTexts_;
     int root_ = NoElement;
     QString charset_;
     enum class Decoding { UTF8, SingleByte, Other } decoding_ = Decoding::UTF8;
     std::array<char16_t, 256> singleByte_{};
+    // Whether "&" comes only from the byte 0x26, so that a leaf without that byte has no entity.
+    bool ampersandIsASCII_ = true;
 };
 
 namespace ZVOFX {

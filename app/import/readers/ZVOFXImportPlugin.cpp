@@ -1,6 +1,8 @@
 #include "import/readers/ZVOFXImportPlugin.h"
 
-#include <QSet>
+#include <QRegularExpression>
+
+#include <cstring>
 
 #include "accounts/ZVAccountType.h"
 #include "foundation/QBTextEncoding.h"
@@ -89,63 +91,29 @@ std::shared_ptr<ZVImportedTransaction> transactionWith(ZVImportedValues values)
     return transaction;
 }
 
-// The texts of one field across a statement's transactions: a repeat of the
-// previous one (types, dates of one day) or of one met before (payees, types)
-// shares that text instead of holding its own copy. A field whose texts rarely
-// repeat (identifiers, amounts, memos) stops being looked up.
-class FieldTexts {
-public:
-    QString shared(QString text)
-    {
-        if (text == last_)
-            return last_;
-        // A field met once (a record of many distinct fields) makes no pool.
-        if (pooling_ && !last_.isNull()) {
-            if (pool_.isEmpty())
-                pool_.insert(last_);
-            ++lookups_;
-            if (const auto found = pool_.constFind(text); found != pool_.cend()) {
-                ++hits_;
-                last_ = *found;
-                return last_;
-            }
-            if (pool_.size() < PoolSize)
-                pool_.insert(text);
-            else if (hits_ * 2 < lookups_)
-                stopPooling();
-        }
-        last_ = text;
-        return text;
-    }
-
-private:
-    static constexpr qsizetype PoolSize = 1024;
-    void stopPooling()
-    {
-        pooling_ = false;
-        pool_ = QSet<QString>();
-    }
-
-    QString last_;
-    QSet<QString> pool_;
-    qint64 lookups_ = 0;
-    qint64 hits_ = 0;
-    bool pooling_ = true;
-};
-
 void readBankTransactions(const ZVOFXDocument& document, int statement, ZVImportedAccount& account,
                           qsizetype accountPosition)
 {
-    std::vector<FieldTexts> fieldTexts(size_t(document.nameCount()));
     qsizetype position = 0;
     eachChildNamed(document, document.childNamed(statement, "BANKTRANLIST"), "STMTTRN", [&](int entry) {
         ZVImportedValues values;
         ++position;
+        qsizetype fields = 0;
+        qsizetype characters = 0;
+        for (int child = document.firstChild(entry); child != None; child = document.nextSibling(child)) {
+            if (document.hasText(child)) {
+                ++fields;
+                characters += document.nameText(child).size() + document.textBytes(child);
+            }
+        }
+        // A bank's record is a handful of fields; a hostile one of many is capped as it is read.
+        if (fields <= ZVImportedValues::IndexedFields)
+            values.reserve(fields, characters);
         for (int child = document.firstChild(entry); child != None; child = document.nextSibling(child)) {
             if (!document.hasText(child))
                 continue;
-            values.insert(document.nameText(child),
-                          fieldTexts[size_t(document.nameID(child))].shared(document.text(child)));
+            // The record keeps its own copy of each text.
+            values.insert(document.nameText(child), document.text(child));
         }
         if (values.droppedFields() > 0)
             values.logDroppedFields(QStringLiteral("OFX transaction %1 of account %2").arg(position).arg(accountPosition));
@@ -234,6 +202,56 @@ std::shared_ptr<ZVImportedAccount> statementAccount(const ZVOFXDocument& documen
     else
         readBankTransactions(document, statement, *account, position);
     return account;
+}
+
+// Charsets that write every ASCII character as its own byte, as UTF-8 does.
+bool keepsASCII(const QString& charset)
+{
+    static const QRegularExpression names(
+        QStringLiteral("^(?:UTF-8|US-ASCII|WINDOWS-125[0-8]|ISO-8859-(?:[1-9]|1[0-6]))$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return names.match(charset).hasMatch();
+}
+
+bool isASCII(const QByteArray& data)
+{
+    const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
+    const qsizetype size = data.size();
+    qsizetype i = 0;
+    // Eight bytes at a time: a statement is megabytes of tags and digits.
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; i < size; ++i) {
+        if (bytes[i] & 0x80)
+            return false;
+    }
+    return true;
+}
+
+// The charset the statement declares, else fallback.
+QString charsetOf(const QByteArray& data, const QString& fallback)
+{
+    const QString declared = ZVOFXDocument::declaredCharset(data);
+    return declared.isEmpty() ? fallback : declared;
+}
+
+bool readsAsASCII(const QByteArray& data, const QString& charset)
+{
+    return !data.isEmpty() && keepsASCII(charset) && isASCII(data);
+}
+
+// The statement as text for the log.
+std::optional<QString> logText(const QByteArray& data, const QString& fallback)
+{
+    const QString charset = charsetOf(data, fallback);
+    // ASCII bytes read alike in every such charset; the general decoder would take twice the room.
+    if (readsAsASCII(data, charset))
+        return QString::fromLatin1(data);
+    return QBStringFromDataInCharset(data, charset);
 }
 
 QString fallbackCharset(const QBStringEncoding* encoding)
@@ -328,21 +346,28 @@ std::optional<ZVImportedAccountList> ZVOFXImportPlugin::accountsOfDocument(const
 std::optional<ZVImportedAccountList> ZVOFXImportPlugin::parseData(const QByteArray& data, std::optional<QString>* text,
                                                                  QBError* error)
 {
-    // A log copy that does not decode is no failure of the parse.
     const QString fallback = fallbackCharset(encoding());
-    if (text) {
-        const QString declared = ZVOFXDocument::declaredCharset(data);
-        *text = QBStringFromDataInCharset(data, declared.isEmpty() ? fallback : declared);
-    }
+    std::optional<ZVImportedAccountList> accounts;
     // A leaf's text runs from its tag's "<" to the next one.
-    if (const qsizetype line = ZVStatementLimits::lineOfLongRun(data, '<')) {
-        ZVStatementLimits::refuseLongField("OFX", line, error);
+    const qsizetype longRunLine = ZVStatementLimits::lineOfLongRun(data, '<');
+    if (!longRunLine) {
+        // The element tree goes before the log copy is made: the two are never held at once.
+        if (const std::optional<ZVOFXDocument> document = ZVOFXDocument::documentWithData(data, fallback))
+            accounts = accountsOfDocument(*document);
+    }
+    // A log copy that does not decode is no failure of the parse.
+    if (text)
+        *text = logText(data, fallback);
+    if (longRunLine) {
+        ZVStatementLimits::refuseLongField("OFX", longRunLine, error);
         return std::nullopt;
     }
-    const std::optional<ZVOFXDocument> document = ZVOFXDocument::documentWithData(data, fallback);
-    if (!document)
-        return std::nullopt;
-    return accountsOfDocument(*document);
+    return accounts;
+}
+
+bool ZVOFXImportPlugin::dataIsItsOwnText(const QByteArray& data) const
+{
+    return readsAsASCII(data, charsetOf(data, fallbackCharset(encoding())));
 }
 
 std::optional<ZVImportedAccountList> ZVOFXImportPlugin::parseText(const std::optional<QString>& text)

@@ -18,6 +18,7 @@ public:
     std::optional<ZVImportedAccountList> parseData(const QByteArray& data, std::optional<QString>* text,
                                                    QBError* error = nullptr) override;
     std::optional<ZVImportedAccountList> parseText(const std::optional<QString>& text) override;
+    bool dataIsItsOwnText(const QByteArray& data) const override;
     std::optional<QStringList> possibleTransactionsFieldsForKeyPath(const QString& keyPath) const override;
 
     // The statements of a read document; none without any.

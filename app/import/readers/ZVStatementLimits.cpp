@@ -13,6 +13,9 @@ constexpr qsizetype Maximum = ZVStatementLimits::MaximumFieldLength;
 
 const char* nextOf(const char* from, const char* end, char c)
 {
+    // A null statement has no bytes to search (memchr may not be given null).
+    if (from == end)
+        return end;
     const void* found = std::memchr(from, c, size_t(end - from));
     return found ? static_cast<const char*>(found) : end;
 }

@@ -194,6 +194,11 @@ void ZVImportedValues::squeeze()
     units_.squeeze();
 }
 
+void ZVImportedValues::reserve(qsizetype fields, qsizetype characters)
+{
+    units_.reserve(units_.size() + fields * LengthUnits + characters);
+}
+
 qsizetype ZVImportedValues::size() const
 {
     if (index_)

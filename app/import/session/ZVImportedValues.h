@@ -61,6 +61,9 @@ public:
     bool remove(const QString& key);
     // Gives back the room kept for further fields and left by replaced ones.
     void squeeze();
+    // Room for that many more fields whose keys and values hold about characters in all, so
+    // that a record read field by field grows once.
+    void reserve(qsizetype fields, qsizetype characters);
     qsizetype size() const;
     bool isEmpty() const { return index_ ? index_->fields == 0 : units_.isEmpty(); }
     QStringList keys() const;

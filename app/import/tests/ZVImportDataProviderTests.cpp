@@ -17,6 +17,7 @@
 #include "ZVTestEnvironment.h"
 #include "accounts/ZVAccountType.h"
 #include "foundation/QBStringEncoding.h"
+#include "foundation/QBStringExtensions.h"
 
 namespace {
 
@@ -130,6 +131,37 @@ TEST_F(ZVImportDataProviderTest, StepsActOnlyAtTheirEntryStatus)
     EXPECT_EQ(fetch(empty), 1);
     EXPECT_EQ(empty->status(), ZVImportDataProvider::Failed);
     EXPECT_TRUE(empty->log().isEmpty());
+}
+
+// An ASCII statement is logged from its bytes without a decoded copy; others through their charset.
+TEST_F(ZVImportDataProviderTest, AnOFXStatementIsLoggedAsItReadsInItsCharset)
+{
+    const QByteArray body = "<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><BANKACCTFROM><ACCTID>1</BANKACCTFROM><BANKTRANLIST>"
+                            "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240115<TRNAMT>-1<FITID>A<NAME>";
+    const QByteArray end = "</STMTTRN></BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>";
+    const struct {
+        const char* what;
+        QByteArray data;
+        QString logged;
+    } cases[] = {
+        {"ASCII", "OFXHEADER:100\r\nCHARSET:1252\r\n\r\n" + body + "A & B" + end, QStringLiteral("A & B")},
+        {"windows-1252", "OFXHEADER:100\r\nCHARSET:1252\r\n\r\n" + body + "Caf\xe9 \x80" + end,
+         QStringLiteral("Caf\u00e9 \u20ac")},
+        {"UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + body + "Caf\xc3\xa9" + end, QStringLiteral("Caf\u00e9")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* provider = newProvider();
+        step([&] { provider->setPlugin(QBDatabaseObject::create<ZVOFXImportPlugin>(manager.get())); });
+        provider->setData(c.data);
+        EXPECT_EQ(fetch(provider), 1);
+        provider->getAccounts();
+        EXPECT_EQ(provider->status(), ZVImportDataProvider::Parsed);
+        EXPECT_TRUE(provider->log().contains(QB::stringForEmbeddingInHTML(c.logged + QStringLiteral("</STMTTRN>"))))
+            << provider->log().toStdString();
+        EXPECT_TRUE(provider->log().contains(QB::stringForEmbeddingInHTML(QStringLiteral("<OFX><BANKMSGSRSV1>"))))
+            << provider->log().toStdString();
+    }
 }
 
 // A date that does not read with the configured format fails the provider, never dating

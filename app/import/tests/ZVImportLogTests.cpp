@@ -58,6 +58,17 @@ TEST(ZVImportLog, ReadsAsTheStatementEscapedAndAppendedAtOnce)
         EXPECT_EQ(log.text(), generalForm("Reading<br>", test.statement, "<br><br>Next<br>")) << test.statement.toStdString();
     }
 
+    // Bytes that are their own Latin-1 text log alike without the decoded copy.
+    for (const Case& test : cases) {
+        if (QString::fromLatin1(test.bytes) != test.statement)
+            continue;
+        ZVImportLog log;
+        log.append(QStringLiteral("Reading<br>"));
+        log.appendLatin1Statement(test.bytes);
+        log.append(QStringLiteral("<br>"));
+        EXPECT_EQ(log.text(), generalForm("Reading<br>", test.statement, "<br>")) << test.statement.toStdString();
+    }
+
     QRandomGenerator random(53);
     for (int round = 0; round < 500; ++round) {
         const QString statement = randomText(random);

@@ -3,6 +3,7 @@
 
 #include "accounts/ZVAccountType.h"
 #include "foundation/QBStringEncoding.h"
+#include "foundation/QBTextEncoding.h"
 #include "import/readers/ZVOFXDocument.h"
 #include "import/readers/ZVOFXImportPlugin.h"
 #include "import/readers/ZVQIFImportPluginAdditions.h"
@@ -213,6 +214,62 @@ TEST_F(ZVOFXImportPluginTest, TextsDecodeWithTheDeclaredCharsetAndTheirEntities)
     EXPECT_EQ(values(*configured, 0, 0).value(QStringLiteral("NAME")), QStringLiteral("Café"));
 }
 
+TEST_F(ZVOFXImportPluginTest, EntitiesDecodeInACharsetThatWritesTheAmpersandAsAnotherByte)
+{
+    auto* plugin = newPlugin<ZVOFXImportPlugin>();
+    Entry entry;
+    entry.fitid = "E1";
+    entry.name = "\xc1\x50\x81\x94\x97\x5e\xc2"; // "A&amp;B" in EBCDIC (code page 037)
+    const auto accounts = read(*plugin, SGMLHeader("037") + "<OFX>" + bankStatement(Form::SGML, {entry}) + "</OFX>");
+    ASSERT_TRUE(accounts);
+    EXPECT_EQ(values(*accounts, 0, 0).value(QStringLiteral("NAME")), QStringLiteral("A&B"));
+}
+
+TEST_F(ZVOFXImportPluginTest, TheLogCopyIsTheStatementDecodedInItsCharset)
+{
+    auto* plugin = newPlugin<ZVOFXImportPlugin>();
+    Entry entry;
+    entry.fitid = "L1";
+    entry.name = "PLAIN & SIMPLE";
+    Entry accented = entry;
+    accented.name = "Caf\xe9";
+    Entry utf8 = entry;
+    utf8.name = "Caf\xc3\xa9";
+    const struct {
+        const char* what;
+        QByteArray data;
+        QString charset;
+        bool ownText; // the bytes are their own Latin-1 text
+    } cases[] = {
+        {"ASCII in windows-1252", SGMLHeader("1252") + "<OFX>" + bankStatement(Form::SGML, {entry}) + "</OFX>",
+         QStringLiteral("windows-1252"), true},
+        {"windows-1252", SGMLHeader("1252") + "<OFX>" + bankStatement(Form::SGML, {accented}) + "</OFX>",
+         QStringLiteral("windows-1252"), false},
+        {"ASCII in UTF-8", XMLHeader() + "<OFX>" + bankStatement(Form::XML, {entry}) + "</OFX>", QStringLiteral("UTF-8"),
+         true},
+        {"UTF-8", XMLHeader() + "<OFX>" + bankStatement(Form::XML, {utf8}) + "</OFX>", QStringLiteral("UTF-8"), false},
+        {"ASCII in EBCDIC", SGMLHeader("037") + "<OFX>" + bankStatement(Form::SGML, {entry}) + "</OFX>",
+         QStringLiteral("CP037"), false},
+        {"ASCII without a declaration", "<OFX>" + bankStatement(Form::SGML, {entry}) + "</OFX>", QStringLiteral("UTF-8"),
+         true},
+        {"empty", QByteArray(), QStringLiteral("UTF-8"), false},
+    };
+    for (const auto& c : cases) {
+        std::optional<QString> text;
+        const auto accounts = plugin->parseData(c.data, &text, nullptr);
+        ASSERT_TRUE(text) << c.what;
+        const QString decoded = QBStringFromDataInCharset(c.data, c.charset).value_or(QString());
+        EXPECT_EQ(*text, decoded) << c.what;
+        EXPECT_EQ(plugin->dataIsItsOwnText(c.data), c.ownText) << c.what;
+        if (c.ownText) {
+            EXPECT_EQ(QString::fromLatin1(c.data), decoded) << c.what;
+        }
+    }
+    std::optional<QString> refused;
+    EXPECT_FALSE(plugin->parseData("<OFX><NAME>" + QByteArray(2 * 1024 * 1024, 'x') + "</OFX>", &refused, nullptr));
+    EXPECT_TRUE(refused) << "a statement refused for its length still has its log copy";
+}
+
 TEST_F(ZVOFXImportPluginTest, BadInputGivesNoneOrTheStatementsThatRead)
 {
     auto* plugin = newPlugin<ZVOFXImportPlugin>();
@@ -276,6 +333,33 @@ TEST(ZVOFXDocumentTest, AnElementClosedByAnOuterEndTagBecomesAnEmptyLeafFollowed
     EXPECT_EQ(children, (QList<QByteArray>{"B", "C", "D", "E"}));
     EXPECT_EQ(document->text(document->childNamed(a, "E")), QStringLiteral("2"));
     EXPECT_EQ(document->elementAtPath(a, "B/C"), ZVOFXDocument::NoElement);
+}
+
+TEST(ZVOFXDocumentTest, ManyNamesAndSameNamedAggregatesReadBackWhereTheyStand)
+{
+    // More names than the reader keeps at hand, so that they meet in its table.
+    QByteArray data = "<ROOT><A><A>inner</A><B>1</A>";
+    for (int i = 0; i < 600; ++i)
+        data += "<N" + QByteArray::number(i) + ">" + QByteArray::number(i) + "</N" + QByteArray::number(i) + ">";
+    for (int i = 0; i < 600; ++i)
+        data += "<G" + QByteArray::number(i) + "><L" + QByteArray::number(i) + ">x</G" + QByteArray::number(i) + ">";
+    data += "</ROOT>";
+    const auto document = ZVOFXDocument::documentWithData(data, QStringLiteral("UTF-8"));
+    ASSERT_TRUE(document);
+    const int root = document->root();
+    const int a = document->childNamed(root, "A");
+    ASSERT_NE(a, ZVOFXDocument::NoElement);
+    // The inner A holds text, so it is no open element: the first end tag of that name closes the outer one.
+    EXPECT_EQ(document->text(document->childNamed(a, "A")), QStringLiteral("inner"));
+    EXPECT_EQ(document->childNamed(a, "B"), ZVOFXDocument::NoElement);
+    EXPECT_EQ(document->text(document->childNamed(root, "B")), QStringLiteral("1"));
+    for (int i = 0; i < 600; i += 37) {
+        const QByteArray n = "N" + QByteArray::number(i);
+        EXPECT_EQ(document->text(document->childNamed(root, n)), QString::number(i)) << n.constData();
+        const QByteArray g = "G" + QByteArray::number(i);
+        EXPECT_EQ(document->text(document->elementAtPath(root, g + "/L" + QByteArray::number(i))), QStringLiteral("x"))
+            << g.constData();
+    }
 }
 
 } // namespace
