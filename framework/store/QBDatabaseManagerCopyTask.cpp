@@ -13,10 +13,11 @@
 
 namespace {
 
-// Objects copied between two looks at the clock. Few: the copy's first objects land on
+// Objects copied between two looks at the clock. One: the copy's first objects land on
 // fresh huge pages of its registry, and each first write to one waits a millisecond or two
-// for the kernel to clear it.
-constexpr qsizetype objectsBetweenClockReadings = 4;
+// for the kernel to clear it; a holder's step walks its members. A look costs far less
+// than any object's copy.
+constexpr qsizetype objectsBetweenClockReadings = 1;
 constexpr qsizetype objectsBetweenRankingClockReadings = 256;
 
 // The copy a task is filling on this thread with each object on its own: a task advances
