@@ -40,6 +40,8 @@ class TestShelf : public QBDatabaseObject {
 
 public:
     const QSet<TestBook*>& books() const { return books_; }
+    // Made in a shelf's own step.
+    static inline int booksCopiedByShelves = 0;
     void adoptCopiedBook(TestBook* book) { books_.insert(book); }
 
 protected:
@@ -51,8 +53,10 @@ protected:
             if (QB::copyTaskReaches(*manager, *book))
                 continue;
             auto* copy = manager->objectWithID<TestBook>(book->ID());
-            if (!copy)
+            if (!copy) {
                 copy = static_cast<TestBook*>(book->copyInDatabaseManager(manager));
+                ++booksCopiedByShelves;
+            }
             books_.insert(copy);
         }
     }
@@ -93,8 +97,9 @@ void TestBook::takeValuesFrom(const QBDatabaseObject& source)
     });
 }
 
-// The shelf before its books, as an account before its transactions.
-QB_DEFINE_RUNTIME_CLASS_AS(QBStoredClass, (QStringLiteral("TestShelf"), QList<QBStoredColumn>{}, 30), TestShelf,
+// The shelf after its books: each book's copy waits for the shelf's and joins it then (an
+// account comes before its transactions, which find its copy made).
+QB_DEFINE_RUNTIME_CLASS_AS(QBStoredClass, (QStringLiteral("TestShelf"), QList<QBStoredColumn>{}, 50), TestShelf,
                            QBDatabaseObject, [](QBClassBuilder<TestShelf>& c) { c.creatable(); })
 QB_DEFINE_RUNTIME_CLASS_AS(QBStoredClass,
                            (QStringLiteral("TestBook"),
@@ -380,6 +385,7 @@ protected:
 TEST_F(SlicedHoldersCopyTest, AHolderCopiedInTinySlicesHoldsWhatACopyInOneGoHolds)
 {
     const std::chrono::nanoseconds tiny {1};
+    TestShelf::booksCopiedByShelves = 0;
     {
         QBDatabaseManagerCopyTask task(*document.manager);
         int slices = 1;
@@ -388,7 +394,11 @@ TEST_F(SlicedHoldersCopyTest, AHolderCopiedInTinySlicesHoldsWhatACopyInOneGoHold
         EXPECT_GT(slices, 10);
         std::unique_ptr<QBDatabaseManager> sliced = task.takeCopy();
         ASSERT_NE(sliced, nullptr);
-        EXPECT_EQ(shelvesOf(*sliced), shelvesOf(*QB::copyDatabaseManager(*document.manager)));
+        EXPECT_EQ(TestShelf::booksCopiedByShelves, 0) << "each book in a step of its own";
+        const QStringList whole = shelvesOf(*QB::copyDatabaseManager(*document.manager));
+        // In one go, in the order of loading, each shelf copies its books.
+        EXPECT_EQ(TestShelf::booksCopiedByShelves, books.size());
+        EXPECT_EQ(shelvesOf(*sliced), whole);
         EXPECT_FALSE(QB::copiesMembersOnTheirOwn(*sliced)); // only while a task fills it
     }
 
