@@ -21,6 +21,7 @@
 #include "platform/QBKeyedUnarchiver.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBWeakPointer.h"
+#include "store/QBDatabaseManagerCopy.h"
 #include "store/QBDatabaseQuery.h"
 #include "store/QBDatabaseResultSet.h"
 #include "store/QBStoredClassBuilder.h"
@@ -561,7 +562,11 @@ void ZVAbstractAccount::takeValuesFrom(const QBDatabaseObject& source)
     if (!isBeingImported()) {
         parent_ = node->parent_ ? manager->objectWithID(node->parent_->ID()) : nullptr;
         transactions_.reserve(transactions_.size() + node->transactions_.size());
+        // A copy task copies each transaction in a step of its own, where it joins this shadow.
+        const bool apart = QB::copiesMembersOnTheirOwn(*manager);
         for (ZVTransaction* transaction : node->transactions_) {
+            if (apart && QB::copyTaskReaches(*manager, *transaction))
+                continue;
             auto* copy = manager->objectWithID<ZVTransaction>(transaction->ID());
             if (!copy)
                 copy = dynamic_cast<ZVTransaction*>(transaction->copyInDatabaseManager(manager));

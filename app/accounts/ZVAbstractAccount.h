@@ -166,6 +166,9 @@ public:
 
     // For the loading holder: takes the holder as parent, as read.
     void adoptLoadedParent(QBDatabaseObject* parent) { parent_ = parent; }
+    // For a transaction copied on its own after this node's copy: joins it as the node's
+    // copy would have taken it.
+    void adoptCopiedTransaction(ZVTransaction* transaction) { transactions_.insert(transaction); }
 
     // While one lives, nodes read from rows leave their transactions to it, and
     // it reads the transaction table in one pass, giving each waiting node the

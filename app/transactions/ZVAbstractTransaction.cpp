@@ -55,6 +55,7 @@
 #include "rules/QBStringConditionTemplate.h"
 #include "rules/QBStringReplacementActionTemplate.h"
 #include "rules/QBSwapActionTemplate.h"
+#include "store/QBDatabaseManagerCopy.h"
 #include "store/QBDatabaseResultSet.h"
 #include "store/QBStoredClassBuilder.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
@@ -65,6 +66,7 @@
 #include "transactions/ZVInvestmentTransactionInfo.h"
 #include "transactions/ZVInvestmentTransactionType.h"
 #include "transactions/ZVLTransaction.h"
+#include "transactions/ZVTransaction.h"
 
 using T = ZVAbstractTransaction;
 
@@ -2062,16 +2064,22 @@ void ZVAbstractTransaction::takeValuesFrom(const QBDatabaseObject& source)
         return;
     QBDatabaseManager* manager = databaseManager();
     if (!isBeingImported() && transaction->account_) {
+        // Copied on its own by a copy task, it joins its account's shadow, which left it out.
+        const bool joins = QB::copiesMembersOnTheirOwn(*manager) && transaction->isHeldByItsAccount();
         // A copy made by its account's copy finds the account there: no request to queue.
         if (QBDatabaseObject* found = manager->objects().objectForKey(QStringView(transaction->account_->ID()))) {
             LoadingScope loading(this);
             setAccount(dynamic_cast<ZVAbstractAccount*>(found));
+            if (joins)
+                joinAccount();
         } else {
             QBWeakPointer<ZVAbstractTransaction> self(this);
-            manager->requestObjectWithID(transaction->account_->ID(), [self](QBDatabaseObject* found) {
+            manager->requestObjectWithID(transaction->account_->ID(), [self, joins](QBDatabaseObject* found) {
                 if (ZVAbstractTransaction* copy = self.get()) {
                     LoadingScope loading(copy);
                     copy->setAccount(dynamic_cast<ZVAbstractAccount*>(found));
+                    if (joins)
+                        copy->joinAccount();
                 }
             });
         }
@@ -2102,6 +2110,18 @@ void ZVAbstractTransaction::takeValuesFrom(const QBDatabaseObject& source)
     }
     // The setters count texts only outside loading: copies and imports count them here.
     addCompletions();
+}
+
+bool ZVAbstractTransaction::isHeldByItsAccount() const
+{
+    const auto* row = dynamic_cast<const ZVTransaction*>(this);
+    return row && account_ && account_->rawTransactions().contains(const_cast<ZVTransaction*>(row));
+}
+
+void ZVAbstractTransaction::joinAccount()
+{
+    if (auto* row = dynamic_cast<ZVTransaction*>(this); row && account_)
+        account_->adoptCopiedTransaction(row);
 }
 
 void ZVAbstractTransaction::deleteOwnedObjects(bool recordTombstone)

@@ -382,6 +382,10 @@ protected:
     void removeCompletions();
 
 private:
+    // A booked row its account's set holds (a copy of it joins the account's copy).
+    bool isHeldByItsAccount() const;
+    // Into the set of the account taken, for a copy its account's copy left out.
+    void joinAccount();
     // The texts of a row just read, deferred to the live loading batch.
     void addLoadedCompletions();
     void updateCompletion(const QString& key, const QString& oldText, const QString& newText,

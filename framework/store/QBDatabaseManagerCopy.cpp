@@ -1,6 +1,7 @@
 #include "store/QBDatabaseManagerCopy.h"
 
 #include "store/QBDatabaseManagerCopyTask.h"
+#include "store/QBDatabaseObject.h"
 
 #include "platform/QBLogging.h"
 
@@ -47,6 +48,22 @@ std::unique_ptr<QBDatabaseManager> QBDatabaseManagerCopyDetail::newManagerLike(c
 }
 
 namespace QB {
+bool copiesMembersOnTheirOwn(const QBDatabaseManager& copy)
+{
+    return QBDatabaseManagerCopyTask::isFillingMembersApart(copy);
+}
+
+bool copyTaskReaches(const QBDatabaseManager& copy, const QBDatabaseObject& member)
+{
+    if (!copiesMembersOnTheirOwn(copy) || member.isDeleted() || member.ID().isEmpty())
+        return false;
+    // An object with an ID is registered under it (setID registers it again): no lookup,
+    // which a holder of many members would pay for each.
+    const QBDatabaseManager* original = member.databaseManager();
+    Q_ASSERT(!original || original->objects().objectForKey(QStringView(member.ID())) == &member);
+    return original && original == copy.originalDatabaseManager();
+}
+
 std::unique_ptr<QBDatabaseManager> copyDatabaseManager(QBDatabaseManager& original)
 {
     // Every live object is copied, so the copy answers objectWithID for all of them;

@@ -35,6 +35,18 @@ std::unique_ptr<M> copyDatabaseManager(M& original);
 } // namespace QB
 
 namespace QB {
+// True while a copy task fills the copy with every object on its own (in its RootLast order).
+// A holder of an unordered set of members then leaves out the members the task reaches, and
+// each of those joins its holder's shadow in its own step: as it is made when the holder's
+// shadow is there, else when that shadow is made (a request for it). So a holder costs no
+// step as long as its members, however many it holds.
+bool copiesMembersOnTheirOwn(const QBDatabaseManager& copy);
+// Whether the task filling the copy reaches the original's member on its own: a live object
+// of the original (the task copies every one).
+bool copyTaskReaches(const QBDatabaseManager& copy, const QBDatabaseObject& member);
+} // namespace QB
+
+namespace QB {
 // Writes the copy's objects back into its original manager, in ascending synchronization
 // priority of their classes: deleted objects delete their counterparts, modified ones
 // write their values, new ones are imported (unless the original has a live object with

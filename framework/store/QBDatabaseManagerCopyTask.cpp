@@ -13,11 +13,28 @@
 
 namespace {
 
-// Objects copied between two looks at the clock. Few: the copy's first objects land on
+// Objects copied between two looks at the clock. One: the copy's first objects land on
 // fresh huge pages of its registry, and each first write to one waits a millisecond or two
-// for the kernel to clear it.
-constexpr qsizetype objectsBetweenClockReadings = 4;
+// for the kernel to clear it; a holder's step walks its members. A look costs far less
+// than any object's copy.
+constexpr qsizetype objectsBetweenClockReadings = 1;
 constexpr qsizetype objectsBetweenRankingClockReadings = 256;
+
+// The copy a task is filling on this thread with each object on its own: a task advances
+// on one thread, and a slice fills one copy.
+thread_local const QBDatabaseManager* copyFilledMembersApart = nullptr;
+
+struct FillingMembersApart {
+    explicit FillingMembersApart(const QBDatabaseManager* copy)
+        : previous(std::exchange(copyFilledMembersApart, copy))
+    {
+    }
+    ~FillingMembersApart() { copyFilledMembersApart = previous; }
+    FillingMembersApart(const FillingMembersApart&) = delete;
+    FillingMembersApart& operator=(const FillingMembersApart&) = delete;
+
+    const QBDatabaseManager* previous;
+};
 
 } // namespace
 
@@ -114,12 +131,18 @@ bool QBDatabaseManagerCopyTask::advance(std::chrono::nanoseconds budget)
         copy_.reset();
         ++restarts_;
     }
-    if (!copy_)
-        begin();
     const bool sliced = budget.count() > 0 && restarts_ <= maximumSlicedRestarts;
     QElapsedTimer clock;
     clock.start();
     const qint64 budgetNanoseconds = budget.count();
+    // Listing a large document's objects and sizing the copy's registry may spend a slice alone.
+    if (!copy_) {
+        begin();
+        if (sliced && clock.nsecsElapsed() >= budgetNanoseconds) {
+            mutationCount_ = original_->mutationCount();
+            return false;
+        }
+    }
     qsizetype sinceReading = 0;
     // Ranking is a pass of its own over the objects, sliced as the copy is.
     Bucket* last = nullptr;
@@ -135,6 +158,8 @@ bool QBDatabaseManagerCopyTask::advance(std::chrono::nanoseconds budget)
         finishRanking();
         sinceReading = 0;
     }
+    // Each object in a step of its own: a holder leaves out the members the task reaches.
+    const FillingMembersApart membersApart(order_ == Order::RootLast ? copy_.get() : nullptr);
     while (!ranking_ && next_ < objects_.size()) {
         copyObjectAt(next_++);
         if (sliced && ++sinceReading == objectsBetweenClockReadings) {
@@ -149,6 +174,11 @@ bool QBDatabaseManagerCopyTask::advance(std::chrono::nanoseconds budget)
     // what happens between two slices counts as a change.
     mutationCount_ = original_->mutationCount();
     return complete_;
+}
+
+bool QBDatabaseManagerCopyTask::isFillingMembersApart(const QBDatabaseManager& copy)
+{
+    return copyFilledMembersApart == &copy;
 }
 
 std::unique_ptr<QBDatabaseManager> QBDatabaseManagerCopyTask::takeCopy()

@@ -26,8 +26,9 @@ class QBDatabaseManagerCopyTask {
 public:
     // The order objects are copied in. A holder copies its members as it is copied, and the
     // root holds the document's collections: copied first, as loading reads it, it is one
-    // step as long as the whole copy. RootLast copies the members first, each on its own,
-    // in ascending synchronization priority (what is referred to first, as a commit writes),
+    // step as long as the whole copy. RootLast copies every object on its own, in ascending
+    // synchronization priority (what is referred to first, as a commit writes): a holder
+    // copied before its members leaves them to their own steps (QB::copiesMembersOnTheirOwn),
     // and the root last finds their shadows made.
     enum class Order { AsLoaded, RootLast };
 
@@ -50,6 +51,10 @@ public:
 
     // Restarts after which the rest of a copy is taken in one go.
     static constexpr int maximumSlicedRestarts = 2;
+
+    // Whether a task of the RootLast order is copying objects into the copy on this thread
+    // (QB::copiesMembersOnTheirOwn).
+    static bool isFillingMembersApart(const QBDatabaseManager& copy);
 
 private:
     using Bucket = std::pair<quint64, QList<QBDatabaseObject*>>;

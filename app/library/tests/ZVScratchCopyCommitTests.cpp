@@ -304,4 +304,29 @@ TEST_F(ZVScratchCopyCommitTest, ACopyTakenInSlicesCommitsAsACopyTakenInOneGo)
     }
 }
 
+// The document edited between slices (moves, deletions, new transactions and accounts): the
+// copy starts over each time and, in slices again, holds the links a copy in one go of the
+// edited document holds.
+TEST_F(ZVScratchCopyCommitTest, ACopyInSlicesOfADocumentEditedBetweenSlicesHoldsItsLinks)
+{
+    for (quint32 seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        std::unique_ptr<ZVDatabaseManager> document = openCopyOfBase(QStringLiteral("edited.zdb"));
+        ASSERT_TRUE(document);
+        QBDatabaseManagerCopyTask task(*document);
+        const int firstEdit = 1 + int(seed % 5);
+        int slice = 0;
+        while (!task.advance(std::chrono::nanoseconds(1))) {
+            ++slice;
+            if (slice == firstEdit || slice == 3 * firstEdit)
+                committed(*document, [&] { edit(*document, seed * 100 + quint32(slice)); });
+        }
+        EXPECT_EQ(task.restartsCount(), 2);
+        std::unique_ptr<QBDatabaseManager> taken = task.takeCopy();
+        auto* sliced = dynamic_cast<ZVDatabaseManager*>(taken.get());
+        ASSERT_NE(sliced, nullptr);
+        EXPECT_EQ(linksOf(*sliced), linksOf(*QB::copyDatabaseManager(*document)));
+    }
+}
+
 } // namespace

@@ -1,12 +1,114 @@
 #include "LibraryTestSupport.h"
 
 #include "platform/QBUndoManager.h"
+#include "platform/QBWeakPointer.h"
 #include "store/QBDatabaseManagerCopy.h"
 #include "store/QBDatabaseManagerCopyTask.h"
 
+#include "store/QBStoredClassBuilder.h"
+
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <chrono>
+#include <random>
+
+class TestShelf;
+
+// A member held in an unordered set by its holder, as a transaction is by its account.
+class TestBook : public QBDatabaseObject {
+    QB_RUNTIME_CLASS(TestBook)
+
+public:
+    const QString& title() const { return title_; }
+    void setTitle(const QString& title) { setStoredValue<&TestBook::setTitle>(title_, title); }
+    TestShelf* shelf() const { return shelf_; }
+    void setShelf(TestShelf* shelf);
+
+protected:
+    void takeValuesFrom(const QBDatabaseObject& source) override;
+
+private:
+    QString title_;
+    TestShelf* shelf_ = nullptr;
+};
+
+// A holder that copies its members as it is copied, unless a copy task copies them on their own.
+class TestShelf : public QBDatabaseObject {
+    QB_RUNTIME_CLASS(TestShelf)
+
+public:
+    const QSet<TestBook*>& books() const { return books_; }
+    // Made in a shelf's own step.
+    static inline int booksCopiedByShelves = 0;
+    void adoptCopiedBook(TestBook* book) { books_.insert(book); }
+
+protected:
+    void takeValuesFrom(const QBDatabaseObject& source) override
+    {
+        QBDatabaseObject::takeValuesFrom(source);
+        QBDatabaseManager* manager = databaseManager();
+        for (TestBook* book : static_cast<const TestShelf&>(source).books_) {
+            if (QB::copyTaskReaches(*manager, *book))
+                continue;
+            auto* copy = manager->objectWithID<TestBook>(book->ID());
+            if (!copy) {
+                copy = static_cast<TestBook*>(book->copyInDatabaseManager(manager));
+                ++booksCopiedByShelves;
+            }
+            books_.insert(copy);
+        }
+    }
+
+private:
+    friend class TestBook;
+    QSet<TestBook*> books_;
+};
+
+void TestBook::setShelf(TestShelf* shelf)
+{
+    TestShelf* old = shelf_;
+    if (!setStoredValue<&TestBook::setShelf>(shelf_, shelf))
+        return;
+    if (old)
+        old->books_.remove(this);
+    if (shelf_)
+        shelf_->books_.insert(this);
+}
+
+void TestBook::takeValuesFrom(const QBDatabaseObject& source)
+{
+    QBDatabaseObject::takeValuesFrom(source);
+    const auto& book = static_cast<const TestBook&>(source);
+    title_ = book.title_;
+    if (!book.shelf_)
+        return;
+    const bool joins = QB::copiesMembersOnTheirOwn(*databaseManager())
+        && book.shelf_->books_.contains(const_cast<TestBook*>(&book));
+    QBWeakPointer<TestBook> self(this);
+    databaseManager()->requestObjectWithID(book.shelf_->ID(), [self, joins](QBDatabaseObject* found) {
+        TestBook* copy = self.get();
+        if (!copy)
+            return;
+        copy->shelf_ = dynamic_cast<TestShelf*>(found);
+        if (copy->shelf_ && joins)
+            copy->shelf_->adoptCopiedBook(copy);
+    });
+}
+
+// The shelf after its books: each book's copy waits for the shelf's and joins it then (an
+// account comes before its transactions, which find its copy made).
+QB_DEFINE_RUNTIME_CLASS_AS(QBStoredClass, (QStringLiteral("TestShelf"), QList<QBStoredColumn>{}, 50), TestShelf,
+                           QBDatabaseObject, [](QBClassBuilder<TestShelf>& c) { c.creatable(); })
+QB_DEFINE_RUNTIME_CLASS_AS(QBStoredClass,
+                           (QStringLiteral("TestBook"),
+                            QList<QBStoredColumn>{{QStringLiteral("title"), QBColumnEncoding::String}}, 40),
+                           TestBook, QBDatabaseObject, [](QBClassBuilder<TestBook>& c) {
+                               c.property(QStringLiteral("title"), &TestBook::title, &TestBook::setTitle);
+                               c.property(QStringLiteral("shelf"), &TestBook::shelf, &TestBook::setShelf);
+                               c.creatable();
+                           })
 
 namespace {
 
@@ -235,6 +337,127 @@ TEST_F(SlicedCopyTest, ACopyWhoseDocumentWentIsAbandoned)
     EXPECT_TRUE(task.isAbandoned());
     EXPECT_FALSE(task.isComplete());
     EXPECT_EQ(task.takeCopy(), nullptr);
+}
+
+// Shelves of books: each shelf is one object of the copy, its books each another.
+class SlicedHoldersCopyTest : public CopyTest {
+protected:
+    void SetUp() override
+    {
+        CopyTest::SetUp();
+        grouped([this] {
+            for (int s = 0; s < 3; ++s)
+                shelves.append(document.create<TestShelf>());
+            for (int b = 0; b < 120; ++b) {
+                auto* book = document.create<TestBook>();
+                book->setTitle(QStringLiteral("Book %1").arg(b));
+                book->setShelf(shelves.at(b % 3));
+                books.append(book);
+            }
+        });
+        undo->removeAllActions();
+    }
+
+    // Each shelf's books in the copy, by ID, and each book's shelf and title.
+    static QStringList shelvesOf(const QBDatabaseManager& copy)
+    {
+        QStringList lines;
+        for (TestShelf* shelf : copy.objectsOfClass<TestShelf>()) {
+            QStringList held;
+            for (TestBook* book : shelf->books()) {
+                EXPECT_EQ(book->databaseManager(), &copy);
+                held.append(book->ID());
+            }
+            held.sort();
+            lines.append(shelf->ID() + QStringLiteral(": ") + held.join(u','));
+        }
+        for (TestBook* book : copy.objectsOfClass<TestBook>())
+            lines.append(book->ID() + QStringLiteral(" on ") + (book->shelf() ? book->shelf()->ID() : QString())
+                         + QStringLiteral(" ") + book->title());
+        lines.sort();
+        return lines;
+    }
+
+    QList<TestShelf*> shelves;
+    QList<TestBook*> books;
+};
+
+TEST_F(SlicedHoldersCopyTest, AHolderCopiedInTinySlicesHoldsWhatACopyInOneGoHolds)
+{
+    const std::chrono::nanoseconds tiny {1};
+    TestShelf::booksCopiedByShelves = 0;
+    {
+        QBDatabaseManagerCopyTask task(*document.manager);
+        int slices = 1;
+        while (!task.advance(tiny))
+            ++slices;
+        EXPECT_GT(slices, 10);
+        std::unique_ptr<QBDatabaseManager> sliced = task.takeCopy();
+        ASSERT_NE(sliced, nullptr);
+        EXPECT_EQ(TestShelf::booksCopiedByShelves, 0) << "each book in a step of its own";
+        const QStringList whole = shelvesOf(*QB::copyDatabaseManager(*document.manager));
+        // In one go, in the order of loading, each shelf copies its books.
+        EXPECT_EQ(TestShelf::booksCopiedByShelves, books.size());
+        EXPECT_EQ(shelvesOf(*sliced), whole);
+        EXPECT_FALSE(QB::copiesMembersOnTheirOwn(*sliced)); // only while a task fills it
+    }
+
+    // Edits between slices, at random points of the copy.
+    std::mt19937 random(7);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        QBDatabaseManagerCopyTask task(*document.manager);
+        int slice = 0;
+        const int editAt = int(random() % 40);
+        while (!task.advance(tiny)) {
+            if (++slice != editAt)
+                continue;
+            TestBook* book = books.at(qsizetype(random() % quint32(books.size())));
+            grouped([&] {
+                switch (round % 4) {
+                case 0:
+                    book->setShelf(shelves.at(qsizetype(random() % 3)));
+                    break;
+                case 1:
+                    book->setTitle(book->title() + QStringLiteral("+"));
+                    break;
+                case 2: {
+                    auto* added = document.create<TestBook>();
+                    added->setShelf(book->shelf());
+                    books.append(added);
+                    break;
+                }
+                default:
+                    book->setShelf(nullptr);
+                    book->deleteObject();
+                    books.removeOne(book);
+                }
+            });
+        }
+        std::unique_ptr<QBDatabaseManager> sliced = task.takeCopy();
+        ASSERT_NE(sliced, nullptr);
+        EXPECT_EQ(shelvesOf(*sliced), shelvesOf(*QB::copyDatabaseManager(*document.manager)));
+    }
+}
+
+// Members the task does not reach on their own (gone from the document's registry, or held
+// while deleted) are copied by their holder, as in a copy in one go.
+TEST_F(SlicedHoldersCopyTest, AHolderCopiesTheMembersTheTaskDoesNotReach)
+{
+    TestBook* deleted = books.first();
+    grouped([deleted] { deleted->deleteObject(); });
+    ASSERT_TRUE(shelves.first()->books().contains(deleted));
+    QBDatabaseManagerCopyTask task(*document.manager);
+    while (!task.advance(std::chrono::nanoseconds(1))) {
+    }
+    std::unique_ptr<QBDatabaseManager> sliced = task.takeCopy();
+    std::unique_ptr<QBDatabaseManager> whole = QB::copyDatabaseManager(*document.manager);
+    ASSERT_NE(sliced, nullptr);
+    const auto heldOnFirstShelf = [this](const QBDatabaseManager& copy) {
+        return copy.objectWithID<TestShelf>(shelves.first()->ID())->books().size();
+    };
+    EXPECT_EQ(heldOnFirstShelf(*sliced), heldOnFirstShelf(*whole));
+    EXPECT_EQ(heldOnFirstShelf(*sliced), shelves.first()->books().size());
 }
 
 } // namespace
