@@ -324,6 +324,15 @@ void ZVImportExportCommands::panelSelectionDidChange(const QStringList& paths)
 void ZVImportExportCommands::importURLs(const QList<QUrl>& urls)
 {
     ZVImportSessionController* controller = importSessionController();
+    // The files are made in the sheet's copy: they join once it is taken.
+    if (controller && controller->isCopyingDocument()) {
+        QPointer<ZVImportExportCommands> self(this);
+        controller->performWhenCopied([self, urls] {
+            if (self)
+                self->importURLs(urls);
+        });
+        return;
+    }
     // While the sheet creates the last statement's transactions on its worker, the copy is
     // the worker's: the files join once it is done.
     if (controller && controller->isCreatingTransactions()) {
@@ -357,6 +366,14 @@ bool ZVImportExportCommands::importStatementFile(const QString& path, const QBCl
     if (!pluginClass)
         return false;
     ZVImportSessionController* controller = importSessionController();
+    if (controller && controller->isCopyingDocument()) {
+        QPointer<ZVImportExportCommands> self(this);
+        controller->performWhenCopied([self, path, pluginClass, configurationID] {
+            if (self)
+                self->importStatementFile(path, pluginClass, configurationID);
+        });
+        return true;
+    }
     QBDatabaseManager* copy = controller ? controller->databaseManager() : nullptr;
     if (!copy)
         return false;
@@ -406,6 +423,14 @@ void ZVImportExportCommands::exportTransactions()
 void ZVImportExportCommands::exportToURL(const QUrl& url)
 {
     ZVExportSessionController* controller = exportSessionController();
+    if (controller && controller->isCopyingDocument()) {
+        QPointer<ZVImportExportCommands> self(this);
+        controller->performWhenCopied([self, url] {
+            if (self)
+                self->exportToURL(url);
+        });
+        return;
+    }
     QBDatabaseManager* copy = controller ? controller->databaseManager() : nullptr;
     const QBClass* format = chosenFormat(Kind::Export);
     if (!copy || !format)
@@ -549,7 +574,20 @@ ZVImportBrowserDelegate* ZVImportExportCommands::browserDelegate()
             ZVImportSessionController* controller = self ? self->importSessionController() : nullptr;
             // The session's copy is its worker's while it creates transactions: a download
             // then stays in the downloads folder only.
-            return controller && !controller->isCreatingTransactions() ? controller->session() : nullptr;
+            return controller && !controller->isCreatingTransactions() && !controller->isCopyingDocument()
+                       ? controller->session()
+                       : nullptr;
+        });
+        // A file downloaded while the sheet's copy is taken joins once it is there.
+        browserDelegate_->setDeferral([self](const QString& path) {
+            ZVImportSessionController* controller = self ? self->importSessionController() : nullptr;
+            if (!controller || !controller->isCopyingDocument())
+                return false;
+            controller->performWhenCopied([self, path] {
+                if (self)
+                    self->browserDelegate()->webViewDidDownloadFile(path);
+            });
+            return true;
         });
     }
     return browserDelegate_.get();
@@ -578,17 +616,12 @@ void ZVImportExportCommands::launchImportDataProviders()
     QPointer<ZVImportExportCommands> self(this);
     std::function<void()> step = [self] {
         ZVImportSessionController* controller = self ? self->importSessionController() : nullptr;
-        ZVLibrary* copied = controller ? library(controller->databaseManager()) : nullptr;
-        if (!copied)
-            return;
-        for (QBDatabaseObject* object : ZVLibraryImport::of(copied).importDataProviders()) {
-            auto* provider = dynamic_cast<ZVImportDataProvider*>(object);
-            if (!provider || provider->isDeleted())
-                continue;
-            if (!provider->plugin())
-                provider->createPlugin();
-            controller->addDataProvider(provider);
-        }
+        // The stored providers are the copy's: they join once it is taken.
+        if (controller)
+            controller->performWhenCopied([self] {
+                if (self)
+                    self->addStoredProviders();
+            });
     };
     const QList<QBDatabaseObject*>& providers = ZVLibraryImport::of(root).importDataProviders();
     const bool relayed = std::any_of(providers.cbegin(), providers.cend(), [](const QBDatabaseObject* provider) {
@@ -598,6 +631,22 @@ void ZVImportExportCommands::launchImportDataProviders()
         verifyThenRun(std::move(step));
     else
         step();
+}
+
+void ZVImportExportCommands::addStoredProviders()
+{
+    ZVImportSessionController* controller = importSessionController();
+    ZVLibrary* copied = controller ? library(controller->databaseManager()) : nullptr;
+    if (!copied)
+        return;
+    for (QBDatabaseObject* object : ZVLibraryImport::of(copied).importDataProviders()) {
+        auto* provider = dynamic_cast<ZVImportDataProvider*>(object);
+        if (!provider || provider->isDeleted())
+            continue;
+        if (!provider->plugin())
+            provider->createPlugin();
+        controller->addDataProvider(provider);
+    }
 }
 
 // Relayed bank data is only for a verified account-service user.

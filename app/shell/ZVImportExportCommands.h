@@ -116,6 +116,8 @@ private:
                                  std::function<void()> ended);
     QBDatabaseObject* configurationIn(QBDatabaseManager* manager, Kind kind) const;
     void verifyThenRun(std::function<void()> step);
+    // The stored providers of the import sheet's copy join its session.
+    void addStoredProviders();
 
     ZVDocument* document_;
     std::unique_ptr<PopUps> import_;

@@ -415,6 +415,45 @@ TEST_F(ZVImportExportCommandsTest, WhileTheExportSheetRunsItsCopyKeepsTheDocumen
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("out.csv"))));
 }
 
+// A document copied in several slices: the files chosen for an import or an export join
+// the sheet once its copy is there, made in that copy.
+TEST_F(ZVImportExportCommandsTest, FilesChosenWhileTheSheetCopiesTheDocumentJoinOnceTheCopyIsThere)
+{
+    struct SliceBudget {
+        std::chrono::nanoseconds kept = ZVSessionSheetController::copySliceBudget();
+        SliceBudget() { ZVSessionSheetController::setCopySliceBudget(std::chrono::nanoseconds(1)); }
+        ~SliceBudget() { ZVSessionSheetController::setCopySliceBudget(kept); }
+    } smallest;
+    for (int at = 0; at < 40; ++at)
+        addAccount(QStringLiteral("Account %1").arg(at));
+    commands->chooseFormat(Kind::Import, qif);
+    commands->importURLs({QUrl::fromLocalFile(statement(QStringLiteral("copied.qif")))});
+    ZVImportSessionController* importer = commands->importSessionController();
+    ASSERT_TRUE(importer->isCopyingDocument());
+    EXPECT_TRUE(importer->session()->dataProviders().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([importer] { return !importer->isCopyingDocument(); }, 5000));
+    ASSERT_EQ(importer->session()->dataProviders().size(), 1);
+    EXPECT_EQ(importer->session()->dataProviders().first()->databaseManager(), importer->databaseManager());
+    importer->cancelButton()->click();
+    settle();
+    EXPECT_FALSE(commands->hasImportSessionController());
+
+    const QBClass* csv = pluginClassNamed(Kind::Export, QStringLiteral("ZVCSVExportPlugin"));
+    ASSERT_NE(csv, nullptr);
+    commands->chooseFormat(Kind::Export, csv);
+    commands->exportToURL(QUrl::fromLocalFile(folder.filePath(QStringLiteral("copied.csv"))));
+    ZVExportSessionController* exporter = commands->exportSessionController();
+    ASSERT_TRUE(exporter->isCopyingDocument());
+    EXPECT_TRUE(exporter->session()->dataHandlers().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([exporter] { return !exporter->isCopyingDocument(); }, 5000));
+    ASSERT_EQ(exporter->session()->dataHandlers().size(), 1);
+    EXPECT_EQ(exporter->session()->dataHandlers().first()->databaseManager(), exporter->databaseManager());
+    exporter->cancelButton()->click();
+    settle();
+    EXPECT_FALSE(commands->hasExportSessionController());
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("copied.csv"))));
+}
+
 TEST_F(ZVImportExportCommandsTest, StoredProvidersLaunchThroughTheVerificationGateWhenOneIsRelayed)
 {
     int gates = 0;
