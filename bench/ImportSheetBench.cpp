@@ -1,9 +1,10 @@
 // The import sheet over a statement of 1k, 10k or 100k QIF lines into a saved document
-// of 100k or 1M transactions in the statement's account: the scratch copy (taken in
+// of none, 100k or 1M transactions in the statement's account: the scratch copy (taken in
 // slices over the event loop's passes: its whole time and its longest pass, beside the
-// same copy taken in one go, what one pass held before), the run up to the results page (the review lists filled), a selection change in the created
-// list (the existing list follows), a Choice change on 1 and on 1,000 lines, and the
-// longest of these main-thread stretches. Counters are in ms. The floors: the
+// same copy taken in one go, what one pass held before), the run up to the results page
+// (the review lists filled), a selection change in the created list (the existing list
+// follows), a Choice change on 1 and on 1,000 lines, and the longest of these main-thread
+// stretches. Counters are in ms. The floors: the
 // session's createTransactions alone (fetch, parse and map done first, untimed) and a
 // plain loop over the statement's lines. Each step should grow linearly in the lines
 // (plus the list's sort), the copy and the existing list's filter in the document.
@@ -279,7 +280,8 @@ void BM_FloorLoopOverLines(benchmark::State& state)
 
 } // namespace
 
-#define SIZES ->ArgsProduct({{1000, 10000, 100000}, {100000, 1000000}})->ArgNames({"lines", "existing"})->Unit(benchmark::kMillisecond)
+// An empty document is the floor of the others: the same import with nothing to copy or match.
+#define SIZES ->ArgsProduct({{1000, 10000, 100000}, {0, 100000, 1000000}})->ArgNames({"lines", "existing"})->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_ImportSheet) SIZES->Iterations(1);
 BENCHMARK(BM_FloorCreateTransactions) SIZES->Iterations(1);
 BENCHMARK(BM_FloorLoopOverLines)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
