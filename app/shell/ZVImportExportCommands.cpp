@@ -27,6 +27,7 @@
 #include "library/ZVLibrary.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBSortDescriptor.h"
+#include "store/QBDatabaseManagerCopyTask.h"
 #include "store/QBPluginsManager.h"
 #include "transactions/ZVAbstractTransaction.h"
 #include "window/QBAttachedWindow.h"
@@ -198,6 +199,9 @@ QBRuntimeObject* ZVImportExportCommands::lastSelectedOf(QBDatabaseObject* list, 
 
 void ZVImportExportCommands::setDatabaseManager(QBDatabaseManager* manager)
 {
+    // A copy taken ahead is of the manager going.
+    importCopyAhead_.reset();
+    importCopyAheadOf_ = nullptr;
     // An open sheet's scratch copy commits into the manager it was made from: never into another.
     for (QBAttachedWindow* sheet : {importSheet_.data(), exportSheet_.data()}) {
         auto* controller = sheet ? dynamic_cast<ZVSessionSheetController*>(sheet->rootViewController()) : nullptr;
@@ -297,12 +301,39 @@ void ZVImportExportCommands::importStatements()
         };
         connect(&panel, &QFileDialog::currentChanged, self.data(), follow);
         connect(&panel, &QFileDialog::filesSelected, self.data(), follow);
+        // The user picks the files in about the time a large document's copy takes.
+        self->startImportCopyAhead();
         const bool confirmed = self->runPanel(panel, Kind::Import);
         const QList<QUrl> urls = panel.selectedUrls();
         done();
-        if (self && confirmed && !urls.isEmpty())
+        if (!self)
+            return;
+        if (confirmed && !urls.isEmpty())
             self->importURLs(urls);
+        self->importCopyAhead_.reset();
     });
+}
+
+void ZVImportExportCommands::startImportCopyAhead()
+{
+    importCopyAhead_.reset();
+    importCopyAheadOf_ = document_->databaseManager();
+    if (importSheet_ || !importCopyAheadOf_)
+        return;
+    importCopyAhead_ = std::make_unique<QBDatabaseManagerCopyTask>(*importCopyAheadOf_);
+    copyAheadNextSlice();
+}
+
+// One slice per event-loop pass, as the sheet takes its own; the sheet goes on from there.
+void ZVImportExportCommands::copyAheadNextSlice()
+{
+    if (!importCopyAhead_ || importCopyAhead_->advance(ZVSessionSheetController::copySliceBudget()))
+        return;
+    QPointer<ZVImportExportCommands> self(this);
+    QMetaObject::invokeMethod(this, [self] {
+        if (self)
+            self->copyAheadNextSlice();
+    }, Qt::QueuedConnection);
 }
 
 void ZVImportExportCommands::panelSelectionDidChange(const QStringList& paths)
@@ -530,7 +561,11 @@ ZVImportSessionController* ZVImportExportCommands::importSessionController()
     auto controller = std::make_unique<ZVImportSessionController>();
     controller->setReviewListsMaker([] { return std::make_unique<ZVImportedTransactionsController>(); });
     ZVImportSessionController* made = controller.get();
-    made->setDatabaseManager(document_->databaseManager());
+    // A copy taken ahead is of the document's manager as it is now (a change restarted it).
+    std::unique_ptr<QBDatabaseManagerCopyTask> ahead = std::move(importCopyAhead_);
+    if (importCopyAheadOf_ != document_->databaseManager())
+        ahead.reset();
+    made->setDatabaseManager(document_->databaseManager(), std::move(ahead));
     importSheet_ = beginSheet(std::move(controller), ZVImportSessionController::FrameAutosaveName,
                               [made] { made->sheetDidEnd(); });
     made->setAttachedWindow(importSheet_);

@@ -54,6 +54,12 @@ void ZVSessionSheetController::setCopySliceBudget(std::chrono::nanoseconds budge
 
 void ZVSessionSheetController::setDatabaseManager(QBDatabaseManager* manager)
 {
+    setDatabaseManager(manager, nullptr);
+}
+
+void ZVSessionSheetController::setDatabaseManager(QBDatabaseManager* manager,
+                                                  std::unique_ptr<QBDatabaseManagerCopyTask> started)
+{
     stopCopying();
     QBViewController::setDatabaseManager(nullptr);
     if (scratchCopy_) {
@@ -68,7 +74,9 @@ void ZVSessionSheetController::setDatabaseManager(QBDatabaseManager* manager)
     if (dynamic_cast<ZVDatabaseManager*>(manager))
         QB::registerDatabaseManagerClassForCopies<ZVDatabaseManager>();
     copiedManager_ = manager;
-    copyTask_ = std::make_unique<QBDatabaseManagerCopyTask>(*manager);
+    if (started && started->isAbandoned())
+        started.reset();
+    copyTask_ = started ? std::move(started) : std::make_unique<QBDatabaseManagerCopyTask>(*manager);
     if (manager->objects().count() <= copySliceBudget() / copyCostPerObject)
         copyTask_->advance(std::chrono::nanoseconds::zero());
     copyNextSlice();

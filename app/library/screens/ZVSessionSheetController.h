@@ -40,6 +40,9 @@ public:
     // Takes a copy of the manager (the session never writes the document's own until it
     // commits) and hands it to sessionManagerDidChange once complete.
     void setDatabaseManager(QBDatabaseManager* manager) override;
+    // The same with a copy of that very manager already under way (started while a panel
+    // showed): the sheet goes on with it.
+    void setDatabaseManager(QBDatabaseManager* manager, std::unique_ptr<QBDatabaseManagerCopyTask> started);
     // The copy is still being taken: databaseManager() is none until it arrives.
     bool isCopyingDocument() const { return bool(copyTask_); }
     // Runs the step once the copy is there: at once when it is; never once the sheet ended.

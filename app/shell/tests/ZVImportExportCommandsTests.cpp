@@ -59,6 +59,13 @@ void validatePagesBeforeResults(ZVExportSessionController* controller)
 
 using Kind = ZVImportExportCommands::Kind;
 
+// Copies in slices of a few objects each, for the test's length.
+struct SmallestCopySlices {
+    std::chrono::nanoseconds kept = ZVSessionSheetController::copySliceBudget();
+    SmallestCopySlices() { ZVSessionSheetController::setCopySliceBudget(std::chrono::nanoseconds(1)); }
+    ~SmallestCopySlices() { ZVSessionSheetController::setCopySliceBudget(kept); }
+};
+
 const QBClass* pluginClassNamed(Kind kind, const QString& name)
 {
     for (const QBClass* pluginClass : ZVImportExportCommands::pluginClasses(kind))
@@ -419,11 +426,7 @@ TEST_F(ZVImportExportCommandsTest, WhileTheExportSheetRunsItsCopyKeepsTheDocumen
 // the sheet once its copy is there, made in that copy.
 TEST_F(ZVImportExportCommandsTest, FilesChosenWhileTheSheetCopiesTheDocumentJoinOnceTheCopyIsThere)
 {
-    struct SliceBudget {
-        std::chrono::nanoseconds kept = ZVSessionSheetController::copySliceBudget();
-        SliceBudget() { ZVSessionSheetController::setCopySliceBudget(std::chrono::nanoseconds(1)); }
-        ~SliceBudget() { ZVSessionSheetController::setCopySliceBudget(kept); }
-    } smallest;
+    const SmallestCopySlices smallest;
     for (int at = 0; at < 40; ++at)
         addAccount(QStringLiteral("Account %1").arg(at));
     commands->chooseFormat(Kind::Import, qif);
@@ -452,6 +455,40 @@ TEST_F(ZVImportExportCommandsTest, FilesChosenWhileTheSheetCopiesTheDocumentJoin
     settle();
     EXPECT_FALSE(commands->hasExportSessionController());
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("copied.csv"))));
+}
+
+// The import sheet's copy is taken while the open panel shows, of the document as the
+// panel leaves it: the sheet that follows has it at once.
+TEST_F(ZVImportExportCommandsTest, TheImportSheetsCopyIsTakenWhileTheOpenPanelShows)
+{
+    const SmallestCopySlices smallest;
+    for (int at = 0; at < 40; ++at)
+        addAccount(QStringLiteral("Account %1").arg(at));
+    commands->chooseFormat(Kind::Import, qif);
+    const QString file = statement(QStringLiteral("ahead.qif"));
+    ZVAccount* late = nullptr;
+    commands->setPanelRunner([&](QFileDialog& panel) {
+        // A slice per pass, four objects each at this budget.
+        const qsizetype passes = document.databaseManager()->objects().count();
+        for (qsizetype pass = 0; pass < passes; ++pass) {
+            QCoreApplication::processEvents();
+            if (pass == 2)
+                late = addAccount(QStringLiteral("Late"));
+        }
+        panel.selectFile(file);
+        return true;
+    });
+    commands->importStatements();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return commands->hasImportSessionController(); }, 5000));
+    ZVImportSessionController* importer = commands->importSessionController();
+    EXPECT_FALSE(importer->isCopyingDocument());
+    ASSERT_NE(importer->databaseManager(), nullptr);
+    ASSERT_NE(late, nullptr);
+    EXPECT_NE(importer->databaseManager()->objectWithID<ZVAccount>(late->ID()), nullptr);
+    EXPECT_EQ(importer->session()->dataProviders().size(), 1);
+    importer->cancelButton()->click();
+    settle();
+    EXPECT_FALSE(commands->hasImportSessionController());
 }
 
 TEST_F(ZVImportExportCommandsTest, StoredProvidersLaunchThroughTheVerificationGateWhenOneIsRelayed)
