@@ -4,9 +4,10 @@
 // writer alone (ExportWritersBench) and a plain loop formatting the same
 // values into a buffer. "stallMs" is the longest single pass of the event
 // loop on the way, the results page's own passes included (the main thread's
-// longest stall); "copyMs" the scratch
-// copy of the document the sheet works on. The mapping page is timed for a
-// configuration of 200 fields.
+// longest stall); "copyMs" the scratch copy of the document the sheet works on,
+// taken in slices over the event loop's passes ("copyPassMs" the longest of them),
+// beside "copyInOneGoMs", the same copy taken in one go (what a single pass held
+// before). The mapping page is timed for a configuration of 200 fields.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@
 #include "export/writers/ZVJSONExportPlugin.h"
 #include "export/writers/ZVXMLExportPlugin.h"
 #include "foundation/QBDateFormatter.h"
+#include "store/QBDatabaseManagerCopy.h"
 #include "support/ExportBenchDocument.h"
 
 namespace {
@@ -52,13 +54,30 @@ void SheetToResults(benchmark::State& state)
     ExportBenchDocument::Opened& f = fixture(state.range(0));
     double stall = 0;
     double copy = 0;
+    double copyPass = 0;
+    double copyInOneGo = 0;
     qint64 bytes = 0;
     for (auto _ : state) {
+        {
+            QElapsedTimer timer;
+            timer.start();
+            const std::unique_ptr<QBDatabaseManager> whole = QB::copyDatabaseManager(*f.document);
+            copyInOneGo = double(timer.nsecsElapsed()) / 1e6;
+        }
         ZVExportSessionController sheet;
         QElapsedTimer timer;
         timer.start();
+        QElapsedTimer pass;
+        pass.start();
         sheet.setDatabaseManager(f.document.get());
+        copyPass = double(pass.nsecsElapsed()) / 1e6;
+        while (sheet.isCopyingDocument()) {
+            pass.restart();
+            QCoreApplication::processEvents();
+            copyPass = std::max(copyPass, double(pass.nsecsElapsed()) / 1e6);
+        }
         copy = double(timer.nsecsElapsed()) / 1e6;
+        stall = copyPass;
         auto* plugin = static_cast<ZVExportPlugin*>(QBDatabaseObject::create(*writerClass(int(state.range(1))), sheet.databaseManager()));
         plugin->setShowSettings(false);
         plugin->setShowMapping(false);
@@ -81,6 +100,8 @@ void SheetToResults(benchmark::State& state)
     state.SetLabel(writerClass(int(state.range(1)))->name().toStdString());
     state.counters["stallMs"] = stall;
     state.counters["copyMs"] = copy;
+    state.counters["copyPassMs"] = copyPass;
+    state.counters["copyInOneGoMs"] = copyInOneGo;
     state.counters["MB/s"] = benchmark::Counter(double(bytes) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 

@@ -1,8 +1,10 @@
 // The import sheet over a statement of 1k, 10k or 100k QIF lines into a saved document
-// of 100k or 1M transactions in the statement's account: the scratch copy, the run up
-// to the results page (the review lists filled), a selection change in the created
-// list (the existing list follows), a Choice change on 1 and on 1,000 lines, and the
-// longest of these main-thread stretches. Counters are in ms. The floors: the
+// of none, 100k or 1M transactions in the statement's account: the scratch copy (taken in
+// slices over the event loop's passes: its whole time and its longest pass, beside the
+// same copy taken in one go, what one pass held before), the run up to the results page
+// (the review lists filled), a selection change in the created list (the existing list
+// follows), a Choice change on 1 and on 1,000 lines, and the longest of these main-thread
+// stretches. Counters are in ms. The floors: the
 // session's createTransactions alone (fetch, parse and map done first, untimed) and a
 // plain loop over the statement's lines. Each step should grow linearly in the lines
 // (plus the list's sort), the copy and the existing list's filter in the document.
@@ -157,14 +159,24 @@ void BM_ImportSheet(benchmark::State& state)
         state.SkipWithError("no document");
         return;
     }
-    double copy = 0, results = 0, resultsPass = 0, selection = 0, choice1 = 0, choice1000 = 0, stall = 0;
+    double copy = 0, copyPass = 0, copyInOneGo = 0, results = 0, resultsPass = 0, selection = 0, choice1 = 0,
+           choice1000 = 0, stall = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        QB::copyDatabaseManager(*manager).reset();
+        copyInOneGo = since(timer);
         ZVImportSessionController sheet;
         sheet.setOptionKeyQuery([] { return false; });
         sheet.setReviewListsMaker([] { return std::make_unique<ZVImportedTransactionsController>(); });
+        QElapsedTimer pass;
+        pass.start();
         sheet.setDatabaseManager(manager.get());
+        copyPass = since(pass);
+        while (sheet.isCopyingDocument()) {
+            QCoreApplication::processEvents();
+            copyPass = std::max(copyPass, since(pass));
+        }
         copy = since(timer);
         auto* provider = QBDatabaseObject::create<ZVURLImportDataProvider>(sheet.databaseManager());
         provider->setPluginClass(&ZVQIFImportPlugin::staticClass());
@@ -205,10 +217,12 @@ void BM_ImportSheet(benchmark::State& state)
         settle();
         choice1000 = since(timer);
         resultsPass = longestPass;
-        stall = std::max({copy, longestPass, selection, choice1, choice1000});
+        stall = std::max({copyPass, longestPass, selection, choice1, choice1000});
         sheet.cancelButton()->click();
     }
     state.counters["copy_ms"] = copy;
+    state.counters["copy_longest_pass_ms"] = copyPass;
+    state.counters["copy_in_one_go_ms"] = copyInOneGo;
     state.counters["results_ms"] = results;
     state.counters["results_longest_pass_ms"] = resultsPass;
     state.counters["selection_ms"] = selection;
@@ -266,7 +280,8 @@ void BM_FloorLoopOverLines(benchmark::State& state)
 
 } // namespace
 
-#define SIZES ->ArgsProduct({{1000, 10000, 100000}, {100000, 1000000}})->ArgNames({"lines", "existing"})->Unit(benchmark::kMillisecond)
+// An empty document is the floor of the others: the same import with nothing to copy or match.
+#define SIZES ->ArgsProduct({{1000, 10000, 100000}, {0, 100000, 1000000}})->ArgNames({"lines", "existing"})->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_ImportSheet) SIZES->Iterations(1);
 BENCHMARK(BM_FloorCreateTransactions) SIZES->Iterations(1);
 BENCHMARK(BM_FloorLoopOverLines)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

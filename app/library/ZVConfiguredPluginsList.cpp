@@ -144,8 +144,12 @@ void ZVConfiguredPluginsList::takeValuesFrom(const QBDatabaseObject& source)
         auto* copy = databaseManager()->objectWithID<ZVConfiguredPlugin>(plugin->ID());
         if (!copy)
             copy = dynamic_cast<ZVConfiguredPlugin*>(plugin->copyInDatabaseManager(databaseManager()));
-        if (copy)
-            plugins_.insert(copy);
+        if (!copy)
+            continue;
+        plugins_.insert(copy);
+        // A configuration copied before its list (a copy taken members first) found no list
+        // of that ID then.
+        copy->list_ = this;
     }
 }
 

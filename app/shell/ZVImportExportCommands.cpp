@@ -27,6 +27,7 @@
 #include "library/ZVLibrary.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBSortDescriptor.h"
+#include "store/QBDatabaseManagerCopyTask.h"
 #include "store/QBPluginsManager.h"
 #include "transactions/ZVAbstractTransaction.h"
 #include "window/QBAttachedWindow.h"
@@ -198,6 +199,9 @@ QBRuntimeObject* ZVImportExportCommands::lastSelectedOf(QBDatabaseObject* list, 
 
 void ZVImportExportCommands::setDatabaseManager(QBDatabaseManager* manager)
 {
+    // A copy taken ahead is of the manager going.
+    importCopyAhead_.reset();
+    importCopyAheadOf_ = nullptr;
     // An open sheet's scratch copy commits into the manager it was made from: never into another.
     for (QBAttachedWindow* sheet : {importSheet_.data(), exportSheet_.data()}) {
         auto* controller = sheet ? dynamic_cast<ZVSessionSheetController*>(sheet->rootViewController()) : nullptr;
@@ -297,12 +301,39 @@ void ZVImportExportCommands::importStatements()
         };
         connect(&panel, &QFileDialog::currentChanged, self.data(), follow);
         connect(&panel, &QFileDialog::filesSelected, self.data(), follow);
+        // The user picks the files in about the time a large document's copy takes.
+        self->startImportCopyAhead();
         const bool confirmed = self->runPanel(panel, Kind::Import);
         const QList<QUrl> urls = panel.selectedUrls();
         done();
-        if (self && confirmed && !urls.isEmpty())
+        if (!self)
+            return;
+        if (confirmed && !urls.isEmpty())
             self->importURLs(urls);
+        self->importCopyAhead_.reset();
     });
+}
+
+void ZVImportExportCommands::startImportCopyAhead()
+{
+    importCopyAhead_.reset();
+    importCopyAheadOf_ = document_->databaseManager();
+    if (importSheet_ || !importCopyAheadOf_)
+        return;
+    importCopyAhead_ = std::make_unique<QBDatabaseManagerCopyTask>(*importCopyAheadOf_);
+    copyAheadNextSlice();
+}
+
+// One slice per event-loop pass, as the sheet takes its own; the sheet goes on from there.
+void ZVImportExportCommands::copyAheadNextSlice()
+{
+    if (!importCopyAhead_ || importCopyAhead_->advance(ZVSessionSheetController::copySliceBudget()))
+        return;
+    QPointer<ZVImportExportCommands> self(this);
+    QMetaObject::invokeMethod(this, [self] {
+        if (self)
+            self->copyAheadNextSlice();
+    }, Qt::QueuedConnection);
 }
 
 void ZVImportExportCommands::panelSelectionDidChange(const QStringList& paths)
@@ -324,6 +355,15 @@ void ZVImportExportCommands::panelSelectionDidChange(const QStringList& paths)
 void ZVImportExportCommands::importURLs(const QList<QUrl>& urls)
 {
     ZVImportSessionController* controller = importSessionController();
+    // The files are made in the sheet's copy: they join once it is taken.
+    if (controller && controller->isCopyingDocument()) {
+        QPointer<ZVImportExportCommands> self(this);
+        controller->performWhenCopied([self, urls] {
+            if (self)
+                self->importURLs(urls);
+        });
+        return;
+    }
     // While the sheet creates the last statement's transactions on its worker, the copy is
     // the worker's: the files join once it is done.
     if (controller && controller->isCreatingTransactions()) {
@@ -357,6 +397,14 @@ bool ZVImportExportCommands::importStatementFile(const QString& path, const QBCl
     if (!pluginClass)
         return false;
     ZVImportSessionController* controller = importSessionController();
+    if (controller && controller->isCopyingDocument()) {
+        QPointer<ZVImportExportCommands> self(this);
+        controller->performWhenCopied([self, path, pluginClass, configurationID] {
+            if (self)
+                self->importStatementFile(path, pluginClass, configurationID);
+        });
+        return true;
+    }
     QBDatabaseManager* copy = controller ? controller->databaseManager() : nullptr;
     if (!copy)
         return false;
@@ -406,6 +454,14 @@ void ZVImportExportCommands::exportTransactions()
 void ZVImportExportCommands::exportToURL(const QUrl& url)
 {
     ZVExportSessionController* controller = exportSessionController();
+    if (controller && controller->isCopyingDocument()) {
+        QPointer<ZVImportExportCommands> self(this);
+        controller->performWhenCopied([self, url] {
+            if (self)
+                self->exportToURL(url);
+        });
+        return;
+    }
     QBDatabaseManager* copy = controller ? controller->databaseManager() : nullptr;
     const QBClass* format = chosenFormat(Kind::Export);
     if (!copy || !format)
@@ -505,7 +561,11 @@ ZVImportSessionController* ZVImportExportCommands::importSessionController()
     auto controller = std::make_unique<ZVImportSessionController>();
     controller->setReviewListsMaker([] { return std::make_unique<ZVImportedTransactionsController>(); });
     ZVImportSessionController* made = controller.get();
-    made->setDatabaseManager(document_->databaseManager());
+    // A copy taken ahead is of the document's manager as it is now (a change restarted it).
+    std::unique_ptr<QBDatabaseManagerCopyTask> ahead = std::move(importCopyAhead_);
+    if (importCopyAheadOf_ != document_->databaseManager())
+        ahead.reset();
+    made->setDatabaseManager(document_->databaseManager(), std::move(ahead));
     importSheet_ = beginSheet(std::move(controller), ZVImportSessionController::FrameAutosaveName,
                               [made] { made->sheetDidEnd(); });
     made->setAttachedWindow(importSheet_);
@@ -549,7 +609,20 @@ ZVImportBrowserDelegate* ZVImportExportCommands::browserDelegate()
             ZVImportSessionController* controller = self ? self->importSessionController() : nullptr;
             // The session's copy is its worker's while it creates transactions: a download
             // then stays in the downloads folder only.
-            return controller && !controller->isCreatingTransactions() ? controller->session() : nullptr;
+            return controller && !controller->isCreatingTransactions() && !controller->isCopyingDocument()
+                       ? controller->session()
+                       : nullptr;
+        });
+        // A file downloaded while the sheet's copy is taken joins once it is there.
+        browserDelegate_->setDeferral([self](const QString& path) {
+            ZVImportSessionController* controller = self ? self->importSessionController() : nullptr;
+            if (!controller || !controller->isCopyingDocument())
+                return false;
+            controller->performWhenCopied([self, path] {
+                if (self)
+                    self->browserDelegate()->webViewDidDownloadFile(path);
+            });
+            return true;
         });
     }
     return browserDelegate_.get();
@@ -578,17 +651,12 @@ void ZVImportExportCommands::launchImportDataProviders()
     QPointer<ZVImportExportCommands> self(this);
     std::function<void()> step = [self] {
         ZVImportSessionController* controller = self ? self->importSessionController() : nullptr;
-        ZVLibrary* copied = controller ? library(controller->databaseManager()) : nullptr;
-        if (!copied)
-            return;
-        for (QBDatabaseObject* object : ZVLibraryImport::of(copied).importDataProviders()) {
-            auto* provider = dynamic_cast<ZVImportDataProvider*>(object);
-            if (!provider || provider->isDeleted())
-                continue;
-            if (!provider->plugin())
-                provider->createPlugin();
-            controller->addDataProvider(provider);
-        }
+        // The stored providers are the copy's: they join once it is taken.
+        if (controller)
+            controller->performWhenCopied([self] {
+                if (self)
+                    self->addStoredProviders();
+            });
     };
     const QList<QBDatabaseObject*>& providers = ZVLibraryImport::of(root).importDataProviders();
     const bool relayed = std::any_of(providers.cbegin(), providers.cend(), [](const QBDatabaseObject* provider) {
@@ -598,6 +666,22 @@ void ZVImportExportCommands::launchImportDataProviders()
         verifyThenRun(std::move(step));
     else
         step();
+}
+
+void ZVImportExportCommands::addStoredProviders()
+{
+    ZVImportSessionController* controller = importSessionController();
+    ZVLibrary* copied = controller ? library(controller->databaseManager()) : nullptr;
+    if (!copied)
+        return;
+    for (QBDatabaseObject* object : ZVLibraryImport::of(copied).importDataProviders()) {
+        auto* provider = dynamic_cast<ZVImportDataProvider*>(object);
+        if (!provider || provider->isDeleted())
+            continue;
+        if (!provider->plugin())
+            provider->createPlugin();
+        controller->addDataProvider(provider);
+    }
 }
 
 // Relayed bank data is only for a verified account-service user.

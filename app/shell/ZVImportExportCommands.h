@@ -15,6 +15,7 @@
 
 class QBClass;
 class QBDatabaseManager;
+class QBDatabaseManagerCopyTask;
 class QBObserver;
 class QBObserverPopUpButton;
 class QComboBox;
@@ -116,8 +117,16 @@ private:
                                  std::function<void()> ended);
     QBDatabaseObject* configurationIn(QBDatabaseManager* manager, Kind kind) const;
     void verifyThenRun(std::function<void()> step);
+    // The stored providers of the import sheet's copy join its session.
+    void addStoredProviders();
+    // While the open panel shows, the import sheet's copy is taken ahead, in slices.
+    void startImportCopyAhead();
+    void copyAheadNextSlice();
 
     ZVDocument* document_;
+    // The import sheet's copy taken ahead, and the manager it is of.
+    std::unique_ptr<QBDatabaseManagerCopyTask> importCopyAhead_;
+    QBDatabaseManager* importCopyAheadOf_ = nullptr;
     std::unique_ptr<PopUps> import_;
     std::unique_ptr<PopUps> export_;
     QPointer<QBAttachedWindow> importSheet_;

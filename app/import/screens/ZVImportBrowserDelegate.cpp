@@ -9,6 +9,8 @@
 
 void ZVImportBrowserDelegate::webViewDidDownloadFile(const QString& path)
 {
+    if (deferral_ && deferral_(path))
+        return;
     ZVImportSession* session = sessionProvider_ ? sessionProvider_() : nullptr;
     if (!session)
         return;

@@ -21,6 +21,11 @@ public:
     {
     }
 
+    // Asked first with a downloaded file: true when it took the file to hand over later
+    // (the session's manager is not there yet).
+    using Deferral = std::function<bool(const QString& path)>;
+    void setDeferral(Deferral deferral) { deferral_ = std::move(deferral); }
+
     void webViewDidDownloadFile(const QString& path) override;
     // Only a response of an import format (by MIME type, parameters left out, or by the
     // URL's extension) is downloaded, to reach the import sheet; anything else is refused
@@ -31,4 +36,5 @@ public:
 private:
     SessionProvider sessionProvider_;
     Handler handler_;
+    Deferral deferral_;
 };

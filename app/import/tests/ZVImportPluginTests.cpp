@@ -13,6 +13,7 @@
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUndoManager.h"
 #include "store/QBDatabaseManagerCopy.h"
+#include "store/QBDatabaseManagerCopyTask.h"
 #include "store/QBDatabaseQuery.h"
 
 namespace {
@@ -357,14 +358,27 @@ TEST_F(ZVImportPluginTest, ACopyOfTheManagerKeepsListsAndConfigurationsTogether)
     ZVTestImportPlugin* plugin = newPlugin();
     list->addPlugins({plugin});
     plugin->mapValue(QStringLiteral("Debit"), QStringLiteral("ZVAmountSign.-"));
-    std::unique_ptr<QBDatabaseManager> copy = QB::copyDatabaseManager(*manager);
-    auto* copiedList = copy->objectWithID<ZVImportPluginsList>(list->ID());
-    auto* copied = copy->objectWithID<ZVTestImportPlugin>(plugin->ID());
-    ASSERT_TRUE(copiedList && copied);
-    EXPECT_EQ(copied->list(), copiedList);
-    EXPECT_TRUE(copiedList->plugins().contains(copied));
-    EXPECT_EQ(copied->mappedValues(), plugin->mappedValues());
-    EXPECT_TRUE(copied->unmappedValues().isEmpty());
+    // In one go the list copies its configurations; in slices they come first, on their own.
+    for (const bool sliced : {false, true}) {
+        SCOPED_TRACE(sliced ? "in slices" : "in one go");
+        std::unique_ptr<QBDatabaseManager> copy;
+        if (sliced) {
+            QBDatabaseManagerCopyTask task(*manager);
+            while (!task.advance(std::chrono::nanoseconds(1))) {
+            }
+            copy = task.takeCopy();
+        } else {
+            copy = QB::copyDatabaseManager(*manager);
+        }
+        ASSERT_TRUE(copy);
+        auto* copiedList = copy->objectWithID<ZVImportPluginsList>(list->ID());
+        auto* copied = copy->objectWithID<ZVTestImportPlugin>(plugin->ID());
+        ASSERT_TRUE(copiedList && copied);
+        EXPECT_EQ(copied->list(), copiedList);
+        EXPECT_TRUE(copiedList->plugins().contains(copied));
+        EXPECT_EQ(copied->mappedValues(), plugin->mappedValues());
+        EXPECT_TRUE(copied->unmappedValues().isEmpty());
+    }
 }
 
 } // namespace

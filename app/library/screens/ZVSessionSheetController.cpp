@@ -8,6 +8,7 @@
 #include "library/screens/ZVSessionLogView.h"
 #include "platform/QBLocalizedString.h"
 #include "store/QBDatabaseManagerCopy.h"
+#include "store/QBDatabaseManagerCopyTask.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +20,21 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <atomic>
+#include <utility>
+
+namespace {
+
+// About a third of a 60 Hz frame: the sheet's own drawing fits beside a slice.
+std::atomic<qint64> sliceBudgetNanoseconds {6'000'000};
+// What one object's copy costs at most on a slow machine: a document whose copy fits in a
+// slice at that cost is copied in one go, whatever the clock says (so a small document's
+// sheet never depends on the machine's load).
+constexpr std::chrono::nanoseconds copyCostPerObject = std::chrono::microseconds(3);
+
+} // namespace
+
 ZVSessionSheetController::ZVSessionSheetController() = default;
 
 ZVSessionSheetController::~ZVSessionSheetController()
@@ -26,17 +42,98 @@ ZVSessionSheetController::~ZVSessionSheetController()
     QBBufferedCaller::clearInvocationsForTarget(this);
 }
 
+std::chrono::nanoseconds ZVSessionSheetController::copySliceBudget()
+{
+    return std::chrono::nanoseconds(sliceBudgetNanoseconds.load(std::memory_order_relaxed));
+}
+
+void ZVSessionSheetController::setCopySliceBudget(std::chrono::nanoseconds budget)
+{
+    sliceBudgetNanoseconds.store(std::max<qint64>(1, budget.count()), std::memory_order_relaxed);
+}
+
 void ZVSessionSheetController::setDatabaseManager(QBDatabaseManager* manager)
 {
-    if (!manager) {
+    setDatabaseManager(manager, nullptr);
+}
+
+void ZVSessionSheetController::setDatabaseManager(QBDatabaseManager* manager,
+                                                  std::unique_ptr<QBDatabaseManagerCopyTask> started)
+{
+    stopCopying();
+    QBViewController::setDatabaseManager(nullptr);
+    if (scratchCopy_) {
+        // The session holds the copy's objects: it goes before them.
+        sessionManagerDidChange(nullptr);
         scratchCopy_.reset();
-    } else if (auto* ledger = dynamic_cast<ZVDatabaseManager*>(manager)) {
-        scratchCopy_ = QB::copyDatabaseManager(*ledger);
-    } else {
-        scratchCopy_ = QB::copyDatabaseManager(*manager);
+    }
+    if (!manager) {
+        sessionManagerDidChange(nullptr);
+        return;
+    }
+    if (dynamic_cast<ZVDatabaseManager*>(manager))
+        QB::registerDatabaseManagerClassForCopies<ZVDatabaseManager>();
+    copiedManager_ = manager;
+    if (started && started->isAbandoned())
+        started.reset();
+    copyTask_ = started ? std::move(started) : std::make_unique<QBDatabaseManagerCopyTask>(*manager);
+    if (manager->objects().count() <= copySliceBudget() / copyCostPerObject)
+        copyTask_->advance(std::chrono::nanoseconds::zero());
+    copyNextSlice();
+    // A copy that takes more passes can be given up on the busy page.
+    if (copyTask_)
+        configureButtons([] {}, {});
+}
+
+// On the main thread, between other events: the user's changes come between two slices
+// (the task starts over after one).
+void ZVSessionSheetController::copyNextSlice()
+{
+    if (!copyTask_)
+        return;
+    if (!copyTask_->advance(copySliceBudget())) {
+        QMetaObject::invokeMethod(this, [this] { copyNextSlice(); }, Qt::QueuedConnection);
+        return;
+    }
+    didCopy();
+}
+
+void ZVSessionSheetController::didCopy()
+{
+    const std::unique_ptr<QBDatabaseManagerCopyTask> task = std::move(copyTask_);
+    copiedManager_ = nullptr;
+    scratchCopy_ = task->takeCopy();
+    if (!scratchCopy_) {
+        // The document went before its copy was complete: there is nothing to import into.
+        whenCopied_.clear();
+        sessionManagerDidChange(nullptr);
+        cancelSession();
+        return;
     }
     QBViewController::setDatabaseManager(scratchCopy_.get());
     sessionManagerDidChange(scratchCopy_.get());
+    for (std::function<void()>& step : std::exchange(whenCopied_, {})) {
+        if (ended_)
+            break;
+        step();
+    }
+}
+
+void ZVSessionSheetController::stopCopying()
+{
+    copyTask_.reset();
+    copiedManager_ = nullptr;
+    whenCopied_.clear();
+}
+
+void ZVSessionSheetController::performWhenCopied(std::function<void()> step)
+{
+    if (ended_ || !step)
+        return;
+    if (copyTask_)
+        whenCopied_.append(std::move(step));
+    else
+        step();
 }
 
 std::unique_ptr<QBDatabaseManager> ZVSessionSheetController::releaseScratchCopy()
@@ -135,6 +232,7 @@ void ZVSessionSheetController::cancelSession()
 void ZVSessionSheetController::endSheet(bool validated)
 {
     ended_ = true;
+    stopCopying();
     QBBufferedCaller::clearInvocationsForTarget(this);
     if (!attachedWindow_)
         return;
@@ -153,20 +251,26 @@ void ZVSessionSheetController::sheetDidEnd()
         cancelRunningSession();
         ended_ = true;
     }
+    stopCopying();
     QBBufferedCaller::clearInvocationsForTarget(this);
 }
 
 QBDatabaseManager* ZVSessionSheetController::originalDatabaseManager() const
 {
+    if (copyTask_)
+        return copiedManager_;
     return scratchCopy_ ? scratchCopy_->originalDatabaseManager() : nullptr;
 }
 
 void ZVSessionSheetController::databaseManagerWillBeReplaced()
 {
-    if (!scratchCopy_ || ended_)
+    if ((!scratchCopy_ && !copyTask_) || ended_)
         return;
-    // No path from here may reach the old manager: a late commit finds no original.
-    scratchCopy_->setOriginalDatabaseManager(nullptr);
+    // No path from here may reach the old manager: a late commit finds no original, a
+    // copy being taken is dropped.
+    stopCopying();
+    if (scratchCopy_)
+        scratchCopy_->setOriginalDatabaseManager(nullptr);
     QWidget* window = attachedWindow_ ? attachedWindow_->parentWidget() : nullptr;
     cancelSession();
     ended_ = true;

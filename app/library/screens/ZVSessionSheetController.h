@@ -4,10 +4,14 @@
 #include "window/QBAttachedWindow.h"
 #include "window/QBViewController.h"
 
+#include <QList>
 #include <QPointer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+
+class QBDatabaseManagerCopyTask;
 
 class QListWidget;
 class QPushButton;
@@ -23,14 +27,30 @@ class QWidget;
 // the selected one's log) and a cancel and a validate button, whose actions
 // each page sets. Cancelling, from the button or by the sheet closing, cancels
 // the session and leaves the document as it was.
+//
+// The scratch copy is taken in slices on the main thread, one per event-loop pass, while
+// the busy page shows: until it arrives the controller has no manager, and what needs the
+// copy waits for it (performWhenCopied). A small document's copy completes in the first
+// slice, before setDatabaseManager returns.
 class ZVSessionSheetController : public QBViewController {
 public:
     ZVSessionSheetController();
     ~ZVSessionSheetController() override;
 
-    // Keeps a copy of the manager (the session never writes the document's own
-    // until it commits) and hands the copy to sessionManagerDidChange.
+    // Takes a copy of the manager (the session never writes the document's own until it
+    // commits) and hands it to sessionManagerDidChange once complete.
     void setDatabaseManager(QBDatabaseManager* manager) override;
+    // The same with a copy of that very manager already under way (started while a panel
+    // showed): the sheet goes on with it.
+    void setDatabaseManager(QBDatabaseManager* manager, std::unique_ptr<QBDatabaseManagerCopyTask> started);
+    // The copy is still being taken: databaseManager() is none until it arrives.
+    bool isCopyingDocument() const { return bool(copyTask_); }
+    // Runs the step once the copy is there: at once when it is; never once the sheet ended.
+    void performWhenCopied(std::function<void()> step);
+    // The longest one slice of the copy holds the main thread (6 ms unless set: tests take
+    // less to see a copy pending).
+    static std::chrono::nanoseconds copySliceBudget();
+    static void setCopySliceBudget(std::chrono::nanoseconds budget);
 
     // The sheet the controller runs in: its end is validated or cancelled from here.
     void setAttachedWindow(QBAttachedWindow* window) { attachedWindow_ = window; }
@@ -92,7 +112,15 @@ protected:
     bool ended_ = false;
 
 private:
+    void copyNextSlice();
+    void didCopy();
+    void stopCopying();
+
     std::unique_ptr<QBDatabaseManager> scratchCopy_;
+    std::unique_ptr<QBDatabaseManagerCopyTask> copyTask_;
+    // The manager being copied, while it is.
+    QBDatabaseManager* copiedManager_ = nullptr;
+    QList<std::function<void()>> whenCopied_;
     QPointer<QBAttachedWindow> attachedWindow_;
     Block cancelBlock_;
     Block validateBlock_;

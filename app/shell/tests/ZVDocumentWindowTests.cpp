@@ -191,6 +191,9 @@ TEST_F(ZVDocumentWindowTest, NewAccountTransactionSaveReopenAndUndoThroughTheWin
     QCoreApplication::processEvents();
     ASSERT_TRUE(commands->hasImportSessionController());
     ZVImportSessionController* importSheet = commands->importSessionController();
+    // The sheet's copy may take more than one pass; its run comes on the pass after.
+    ASSERT_TRUE(QTest::qWaitFor([importSheet] { return !importSheet->isCopyingDocument(); }, 5000));
+    QCoreApplication::processEvents();
     // A new configuration shows its settings (and the fields it offers) first.
     for (int page = 0; page < 4 && (importSheet->page() == ZVImportSessionController::Page::Settings
                                     || importSheet->page() == ZVImportSessionController::Page::FieldMapping);
@@ -225,6 +228,7 @@ TEST_F(ZVDocumentWindowTest, NewAccountTransactionSaveReopenAndUndoThroughTheWin
     QCoreApplication::processEvents();
     ASSERT_TRUE(commands->hasExportSessionController());
     ZVExportSessionController* exportSheet = commands->exportSessionController();
+    ASSERT_TRUE(QTest::qWaitFor([exportSheet] { return !exportSheet->isCopyingDocument(); }, 5000));
     validatePagesBeforeResults(exportSheet);
     ASSERT_EQ(exportSheet->page(), ZVExportSessionController::Page::Results);
     exportSheet->validateButton()->click();

@@ -59,6 +59,13 @@ void validatePagesBeforeResults(ZVExportSessionController* controller)
 
 using Kind = ZVImportExportCommands::Kind;
 
+// Copies in slices of a few objects each, for the test's length.
+struct SmallestCopySlices {
+    std::chrono::nanoseconds kept = ZVSessionSheetController::copySliceBudget();
+    SmallestCopySlices() { ZVSessionSheetController::setCopySliceBudget(std::chrono::nanoseconds(1)); }
+    ~SmallestCopySlices() { ZVSessionSheetController::setCopySliceBudget(kept); }
+};
+
 const QBClass* pluginClassNamed(Kind kind, const QString& name)
 {
     for (const QBClass* pluginClass : ZVImportExportCommands::pluginClasses(kind))
@@ -413,6 +420,75 @@ TEST_F(ZVImportExportCommandsTest, WhileTheExportSheetRunsItsCopyKeepsTheDocumen
     EXPECT_FALSE(commands->hasExportSessionController());
     EXPECT_TRUE(document.validateCommand(QStringLiteral("duplicateDocument:")));
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("out.csv"))));
+}
+
+// A document copied in several slices: the files chosen for an import or an export join
+// the sheet once its copy is there, made in that copy.
+TEST_F(ZVImportExportCommandsTest, FilesChosenWhileTheSheetCopiesTheDocumentJoinOnceTheCopyIsThere)
+{
+    const SmallestCopySlices smallest;
+    for (int at = 0; at < 40; ++at)
+        addAccount(QStringLiteral("Account %1").arg(at));
+    commands->chooseFormat(Kind::Import, qif);
+    commands->importURLs({QUrl::fromLocalFile(statement(QStringLiteral("copied.qif")))});
+    ZVImportSessionController* importer = commands->importSessionController();
+    ASSERT_TRUE(importer->isCopyingDocument());
+    EXPECT_TRUE(importer->session()->dataProviders().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([importer] { return !importer->isCopyingDocument(); }, 5000));
+    ASSERT_EQ(importer->session()->dataProviders().size(), 1);
+    EXPECT_EQ(importer->session()->dataProviders().first()->databaseManager(), importer->databaseManager());
+    importer->cancelButton()->click();
+    settle();
+    EXPECT_FALSE(commands->hasImportSessionController());
+
+    const QBClass* csv = pluginClassNamed(Kind::Export, QStringLiteral("ZVCSVExportPlugin"));
+    ASSERT_NE(csv, nullptr);
+    commands->chooseFormat(Kind::Export, csv);
+    commands->exportToURL(QUrl::fromLocalFile(folder.filePath(QStringLiteral("copied.csv"))));
+    ZVExportSessionController* exporter = commands->exportSessionController();
+    ASSERT_TRUE(exporter->isCopyingDocument());
+    EXPECT_TRUE(exporter->session()->dataHandlers().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([exporter] { return !exporter->isCopyingDocument(); }, 5000));
+    ASSERT_EQ(exporter->session()->dataHandlers().size(), 1);
+    EXPECT_EQ(exporter->session()->dataHandlers().first()->databaseManager(), exporter->databaseManager());
+    exporter->cancelButton()->click();
+    settle();
+    EXPECT_FALSE(commands->hasExportSessionController());
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("copied.csv"))));
+}
+
+// The import sheet's copy is taken while the open panel shows, of the document as the
+// panel leaves it: the sheet that follows has it at once.
+TEST_F(ZVImportExportCommandsTest, TheImportSheetsCopyIsTakenWhileTheOpenPanelShows)
+{
+    const SmallestCopySlices smallest;
+    for (int at = 0; at < 40; ++at)
+        addAccount(QStringLiteral("Account %1").arg(at));
+    commands->chooseFormat(Kind::Import, qif);
+    const QString file = statement(QStringLiteral("ahead.qif"));
+    ZVAccount* late = nullptr;
+    commands->setPanelRunner([&](QFileDialog& panel) {
+        // A slice per pass, four objects each at this budget.
+        const qsizetype passes = document.databaseManager()->objects().count();
+        for (qsizetype pass = 0; pass < passes; ++pass) {
+            QCoreApplication::processEvents();
+            if (pass == 2)
+                late = addAccount(QStringLiteral("Late"));
+        }
+        panel.selectFile(file);
+        return true;
+    });
+    commands->importStatements();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return commands->hasImportSessionController(); }, 5000));
+    ZVImportSessionController* importer = commands->importSessionController();
+    EXPECT_FALSE(importer->isCopyingDocument());
+    ASSERT_NE(importer->databaseManager(), nullptr);
+    ASSERT_NE(late, nullptr);
+    EXPECT_NE(importer->databaseManager()->objectWithID<ZVAccount>(late->ID()), nullptr);
+    EXPECT_EQ(importer->session()->dataProviders().size(), 1);
+    importer->cancelButton()->click();
+    settle();
+    EXPECT_FALSE(commands->hasImportSessionController());
 }
 
 TEST_F(ZVImportExportCommandsTest, StoredProvidersLaunchThroughTheVerificationGateWhenOneIsRelayed)

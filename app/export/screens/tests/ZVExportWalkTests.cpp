@@ -62,6 +62,12 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
         QCoreApplication::processEvents();
     }
+    // A household's copy may take more than one pass; the sheet's run comes on the pass after.
+    static void awaitCopy(ZVExportSessionController* sheet)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([sheet] { return !sheet->isCopyingDocument(); }, 5000));
+        QCoreApplication::processEvents();
+    }
     // The writers run on a worker: their end comes through the event loop.
     static void awaitWriting(ZVExportSessionController* sheet)
     {
@@ -130,6 +136,7 @@ TEST_F(ZVExportWalkTest, AnAccountExportedAsCSVWithANewConfigurationThatIsSavedA
     QCoreApplication::processEvents();
     ZVExportSessionController* sheet = commands->exportSessionController();
     ASSERT_NE(sheet, nullptr);
+    awaitCopy(sheet);
 
     // Settings: decimal comma, day first, the account column.
     ASSERT_EQ(sheet->page(), ZVExportSessionController::Page::Settings);
@@ -255,6 +262,7 @@ TEST_F(ZVExportWalkTest, AnAccountExportedAsCSVWithANewConfigurationThatIsSavedA
     QCoreApplication::processEvents();
     ZVExportSessionController* qifSheet = reopened->exportSessionController();
     ASSERT_NE(qifSheet, nullptr);
+    awaitCopy(qifSheet);
     if (qifSheet->page() == ZVExportSessionController::Page::Settings)
         click(qifSheet->validateButton());
     awaitWriting(qifSheet);

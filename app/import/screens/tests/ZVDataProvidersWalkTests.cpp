@@ -216,6 +216,8 @@ TEST_F(ZVDataProvidersWalkTest, ProvidersAreSetUpFromTheBankListLaunchedAndKept)
     ZVImportSessionController* import = nullptr;
     ASSERT_TRUE(waitFor([&] { return (import = sheetController<ZVImportSessionController>()) != nullptr; }));
     EXPECT_EQ(sheetController<ZVImportDataProvidersController>(), nullptr);
+    // They join once the sheet's copy of the document is there.
+    ASSERT_TRUE(waitFor([&] { return !import->isCopyingDocument(); }));
     ASSERT_NE(import->session(), nullptr);
     EXPECT_EQ(import->session()->dataProviders().size(), 2);
     qobject_cast<QBAttachedWindow*>(import->view()->window())->cancelSheet();

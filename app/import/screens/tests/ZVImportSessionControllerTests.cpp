@@ -353,6 +353,72 @@ TEST_F(ZVImportSessionControllerTest, AReplacedManagerCancelsTheSheetCommitsNoth
     EXPECT_EQ(alerts.size(), 1) << "said once";
 }
 
+// A document copied in several slices: the sheet waits on its busy page with Cancel, what
+// needs the copy waits for it, and the copy is of the document as last changed. Given up
+// or its manager replaced meanwhile, the sheet ends and nothing waiting runs.
+TEST_F(ZVImportSessionControllerTest, ACopyTakenInSlicesWaitsOnTheBusyPageAndCanBeGivenUp)
+{
+    struct SliceBudget {
+        std::chrono::nanoseconds kept = ZVSessionSheetController::copySliceBudget();
+        SliceBudget() { ZVSessionSheetController::setCopySliceBudget(std::chrono::nanoseconds(1)); }
+        ~SliceBudget() { ZVSessionSheetController::setCopySliceBudget(kept); }
+    } smallest;
+    ZVAccount* checking = addAccount(QStringLiteral("Checking"));
+    for (int at = 0; at < 40; ++at)
+        addCategory(QStringLiteral("Category %1").arg(at));
+    enum class End { Validate, Cancel, Replace };
+    const struct {
+        End end;
+        const char* name;
+    } cases[] = {{End::Validate, "validated"}, {End::Cancel, "cancelled while copying"}, {End::Replace, "replaced while copying"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = checking->transactions().size();
+        ZVImportSessionController controller;
+        QStringList alerts;
+        controller.setAlertPresenter([&alerts](const QString&, const QString& message) { alerts.append(message); });
+        controller.setDatabaseManager(manager.get());
+        ASSERT_TRUE(controller.isCopyingDocument());
+        EXPECT_EQ(controller.databaseManager(), nullptr);
+        EXPECT_EQ(controller.originalDatabaseManager(), manager.get());
+        EXPECT_EQ(controller.page(), ZVImportSessionController::Page::Loading);
+        EXPECT_TRUE(controller.cancelButton()->isVisibleTo(controller.view()));
+        bool joined = false;
+        controller.performWhenCopied([&] {
+            joined = true;
+            addStatement(controller, QStringLiteral("%1.qif").arg(QString::fromLatin1(c.name)));
+        });
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(controller.isCopyingDocument());
+        ZVAccount* late = addAccount(QStringLiteral("Late"));
+        if (c.end == End::Cancel)
+            controller.cancelButton()->click();
+        if (c.end == End::Replace)
+            controller.databaseManagerWillBeReplaced();
+        if (c.end != End::Validate) {
+            EXPECT_TRUE(controller.hasEnded());
+            EXPECT_FALSE(controller.isCopyingDocument());
+            settle();
+            EXPECT_FALSE(joined);
+            EXPECT_EQ(controller.databaseManager(), nullptr);
+            EXPECT_EQ(alerts.size(), c.end == End::Replace ? 1 : 0);
+            EXPECT_EQ(checking->transactions().size(), before);
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isCopyingDocument(); }, 5000));
+        EXPECT_TRUE(joined);
+        ASSERT_NE(controller.databaseManager(), nullptr);
+        EXPECT_NE(controller.databaseManager()->objectWithID<ZVAccount>(late->ID()), nullptr)
+            << "a change between two slices is in the copy";
+        settle();
+        ASSERT_EQ(controller.page(), ZVImportSessionController::Page::Results);
+        controller.validateButton()->click();
+        settle();
+        EXPECT_EQ(checking->transactions().size(), before + 1);
+        EXPECT_TRUE(alerts.isEmpty());
+    }
+}
+
 // A new CSV configuration maps no column: every page that asks comes, in order, and what
 // is chosen on each reaches the document.
 TEST_F(ZVImportSessionControllerTest, ANewCSVConfigurationWalksSettingsAccountsFieldsAndValuesPages)
