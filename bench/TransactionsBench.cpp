@@ -2,13 +2,15 @@
 // splits each, over 50 accounts and 300 categories, beside a raw
 // sqlite3_step scan of every column of both tables (the floor); saving after
 // one edit and after adding 10k transactions. Reports the statements the
-// open ran, the peak resident memory and the size of a transaction and a split. ZV_KEEP_BENCH_FILES=1 keeps the
-// generated documents for later runs (generating 1M takes minutes).
+// open ran, the peak resident memory and the size of a transaction and a split. LoadedBytes reports the heap a
+// loaded row holds beside its bytes on disk (the pages of its table, without indexes). ZV_KEEP_BENCH_FILES=1 keeps
+// the generated documents for later runs (generating 1M takes minutes).
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QUuid>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <map>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -198,6 +200,60 @@ void Open(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+double heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks) + double(info.hblkhd);
+}
+
+// The bytes of the pages that hold a table's rows (its indexes apart).
+double tableBytes(const QString& path, const char* table)
+{
+    sqlite3* db = nullptr;
+    double bytes = 0;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT SUM(pgsize) FROM dbstat WHERE name = ?", -1, &statement, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(statement, 1, table, -1, SQLITE_STATIC);
+            if (sqlite3_step(statement) == SQLITE_ROW)
+                bytes = sqlite3_column_double(statement, 0);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return bytes;
+}
+
+// The heap the open leaves in use per loaded transaction and split, beside the
+// bytes of their tables' pages per row (the floor): texts, lists, the registry
+// and the class lists included.
+void LoadedBytes(benchmark::State& state)
+{
+    const QString path = workingCopy(state.range(0));
+    const double rows = double(state.range(0)) * 3;
+    const double diskBytes = tableBytes(path, "ZVTransaction") + tableBytes(path, "ZVTransactionSplit");
+    BenchDocument document;
+    double heapBytes = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        const double before = heapInUse();
+        auto manager = openDocument(path, &document);
+        if (!manager || qint64(manager->allObjects().size()) < state.range(0) * 3) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        heapBytes += heapInUse() - before;
+        state.PauseTiming();
+        manager.reset();
+        state.ResumeTiming();
+    }
+    const double iterations = double(std::max<qint64>(1, state.iterations()));
+    state.counters["heapBytesPerRow"] = heapBytes / iterations / rows;
+    state.counters["diskBytesPerRow"] = diskBytes / rows;
+    state.counters["heapOverDisk"] = diskBytes > 0 ? heapBytes / iterations / diskBytes : 0;
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void SaveAfterOneEdit(benchmark::State& state)
 {
     const QString path = workingCopy(state.range(0));
@@ -258,6 +314,7 @@ void SaveAfterAddingTenThousand(benchmark::State& state)
 
 BENCHMARK(RawScan)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Open)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(LoadedBytes)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(SaveAfterOneEdit)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SaveAfterAddingTenThousand)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 

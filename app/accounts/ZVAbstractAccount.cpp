@@ -323,7 +323,7 @@ struct BytesHash {
 // row: the lookup and the registration share one hash and one registry walk.
 ZVTransaction* transactionOfRow(QBDatabaseManager* manager, QBDatabaseResultSet& row, int IDColumn)
 {
-    QString ID = IDColumn >= 0 ? row.stringAt(IDColumn) : row.stringForColumn(QStringLiteral("ID"));
+    QString ID = IDColumn >= 0 ? row.stringToKeepAt(IDColumn) : row.stringForColumn(QStringLiteral("ID"));
     QBObjectRegistry::Place place;
     QBDatabaseObject* found = manager->objects().objectForKey(QStringView(ID), place);
     if (found && !found->isDeleted()) {

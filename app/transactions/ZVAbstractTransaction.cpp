@@ -1845,7 +1845,7 @@ struct RowSplit {
 RowSplit lookUpSplit(QBDatabaseManager* manager, QBDatabaseResultSet& row, const SplitRowColumns& columns)
 {
     RowSplit found;
-    found.ID = columns.ID >= 0 ? row.stringAt(columns.ID) : row.stringForColumn(QStringLiteral("ID"));
+    found.ID = columns.ID >= 0 ? row.stringToKeepAt(columns.ID) : row.stringForColumn(QStringLiteral("ID"));
     QBDatabaseObject* object = manager->objects().objectForKey(QStringView(found.ID), found.place);
     if (object && !object->isDeleted())
         found.registered = dynamic_cast<ZVAbstractTransactionSplit*>(object);

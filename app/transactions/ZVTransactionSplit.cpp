@@ -23,18 +23,36 @@ QB_DEFINE_STORED_CLASS(ZVTransactionSplit, ZVAbstractTransactionSplit, [](QBStor
     c.creatable();
 })
 
+const ZVTransactionSplit::Links ZVTransactionSplit::noLinks_;
+
 ZVTransactionSplit::ZVTransactionSplit() = default;
 ZVTransactionSplit::~ZVTransactionSplit() = default;
 
+ZVTransactionSplit::Links& ZVTransactionSplit::linksForWriting()
+{
+    if (!links_)
+        links_ = std::make_unique<Links>();
+    return *links_;
+}
+
 void ZVTransactionSplit::setScheduledSplitID(const QString& ID)
 {
-    setStoredValue<&ZVTransactionSplit::setScheduledSplitID>(scheduledSplitID_, ID);
+    if (scheduledSplitID() == ID)
+        return;
+    setStoredValue<&ZVTransactionSplit::setScheduledSplitID>(linksForWriting().scheduledSplitID, ID);
+}
+
+void ZVTransactionSplit::setBudgetItemPeriodSlot(qsizetype slot)
+{
+    if (slot != budgetItemPeriodSlot())
+        linksForWriting().budgetItemPeriodSlot = slot;
 }
 
 ZVScheduledTransactionSplit* ZVTransactionSplit::scheduledSplit() const
 {
     const QBDatabaseManager* manager = databaseManager();
-    return manager && !scheduledSplitID_.isEmpty() ? manager->objectWithID<ZVScheduledTransactionSplit>(scheduledSplitID_)
+    const QString& ID = scheduledSplitID();
+    return manager && !ID.isEmpty() ? manager->objectWithID<ZVScheduledTransactionSplit>(ID)
                                                    : nullptr;
 }
 
@@ -45,7 +63,7 @@ QBSynchronizationChangeList ZVTransactionSplit::compareWithObject(QBDatabaseObje
     if (!split)
         return changes;
     QB::addChange(changes, QBSynchronizationChange::compareReference(
-                               budgetItemPeriod_, this, split->budgetItemPeriod_, other,
+                               budgetItemPeriod(), this, split->budgetItemPeriod(), other,
                            QStringLiteral("TransactionSplit.budgetItemPeriod"),
                            [](QBDatabaseObject* target, QBDatabaseObject* value) {
                                if (auto* item = dynamic_cast<ZVTransactionSplit*>(target))
@@ -63,30 +81,34 @@ bool ZVTransactionSplit::shouldCreateIfMissing() const
 
 void ZVTransactionSplit::setBudgetItemPeriodID(const QString& ID)
 {
-    if (!setStoredValue<&ZVTransactionSplit::setBudgetItemPeriodID>(budgetItemPeriodID_, ID))
+    if (budgetItemPeriodID() == ID)
+        return;
+    Links& links = linksForWriting();
+    if (!setStoredValue<&ZVTransactionSplit::setBudgetItemPeriodID>(links.budgetItemPeriodID, ID))
         return;
     const QBDatabaseManager* manager = databaseManager();
-    if (budgetItemPeriod_)
-        budgetItemPeriod_->removeSplit(this);
-    budgetItemPeriod_ = manager && !ID.isEmpty() ? dynamic_cast<ZVSplitBudgetPeriod*>(manager->objectWithID(ID)) : nullptr;
+    if (links.budgetItemPeriod)
+        links.budgetItemPeriod->removeSplit(this);
+    links.budgetItemPeriod = manager && !ID.isEmpty() ? dynamic_cast<ZVSplitBudgetPeriod*>(manager->objectWithID(ID)) : nullptr;
     // Read, copied or imported: the period counts the split at once.
-    if (budgetItemPeriod_)
-        budgetItemPeriod_->addSplit(this);
+    if (links.budgetItemPeriod)
+        links.budgetItemPeriod->addSplit(this);
 }
 
 void ZVTransactionSplit::setBudgetItemPeriod(ZVSplitBudgetPeriod* period)
 {
-    if (period == budgetItemPeriod_)
+    if (period == budgetItemPeriod())
         return;
-    ZVSplitBudgetPeriod* old = budgetItemPeriod_;
+    Links& links = linksForWriting();
+    ZVSplitBudgetPeriod* old = links.budgetItemPeriod;
     registerUndo([this, old] { setBudgetItemPeriod(old); });
     if (old)
         old->removeSplit(this);
-    budgetItemPeriod_ = period;
+    links.budgetItemPeriod = period;
     if (period)
         period->addSplit(this);
     // The stored ID follows without an undo of its own.
-    budgetItemPeriodID_ = period ? period->ID() : QString();
+    links.budgetItemPeriodID = period ? period->ID() : QString();
     didChangeValueForKey(u"budgetItemPeriodID");
     addModification();
     askForRecomputation(false);
@@ -99,8 +121,8 @@ void ZVTransactionSplit::amountDidChange()
         row->amountDidChange();
     if (linkedSplit() && row && row->account())
         row->account()->invalidateOwnersSituations();
-    if (budgetItemPeriod_)
-        budgetItemPeriod_->splitDidChange(this);
+    if (ZVSplitBudgetPeriod* period = budgetItemPeriod())
+        period->splitDidChange(this);
     if (ZVSplitInvoice* paid = invoice())
         paid->invalidateAmounts();
     askForRecomputation(true);
@@ -112,8 +134,8 @@ void ZVTransactionSplit::storedAmountDidChange(bool ratio)
     if (row)
         row->splitAmountsWillChange();
     // Read again or copied in place: the period's figure follows.
-    if (isLoadingValues() && budgetItemPeriod_)
-        budgetItemPeriod_->splitDidChange(this);
+    if (ZVSplitBudgetPeriod* period = budgetItemPeriod(); isLoadingValues() && period)
+        period->splitDidChange(this);
     if (!row || isLoadingValues())
         return;
     if (ratio != row->useSumOfSplits())

@@ -18,20 +18,20 @@ public:
     ZVTransactionSplit();
     ~ZVTransactionSplit() override;
 
-    const QString& scheduledSplitID() const { return scheduledSplitID_; }
+    const QString& scheduledSplitID() const { return links().scheduledSplitID; }
     void setScheduledSplitID(const QString& ID);
     // The template named by scheduledSplitID, when the document holds it.
     ZVScheduledTransactionSplit* scheduledSplit() const;
-    const QString& budgetItemPeriodID() const { return budgetItemPeriodID_; }
+    const QString& budgetItemPeriodID() const { return links().budgetItemPeriodID; }
     // The stored ID; the period follows when the document holds it.
     void setBudgetItemPeriodID(const QString& ID);
-    ZVSplitBudgetPeriod* budgetItemPeriod() const { return budgetItemPeriod_; }
+    ZVSplitBudgetPeriod* budgetItemPeriod() const { return links().budgetItemPeriod; }
     // With undo; asks for a budget recomputation.
     void setBudgetItemPeriod(ZVSplitBudgetPeriod* period);
     // The split's place in its period's list (-1 outside one), kept by the
     // period so that leaving it costs no search.
-    qsizetype budgetItemPeriodSlot() const { return budgetItemPeriodSlot_; }
-    void setBudgetItemPeriodSlot(qsizetype slot) { budgetItemPeriodSlot_ = slot; }
+    qsizetype budgetItemPeriodSlot() const { return links().budgetItemPeriodSlot; }
+    void setBudgetItemPeriodSlot(qsizetype slot);
 
     // After an amount that counts changed: the transaction's own effects when
     // summed, the budget period's balances, the invoice's amounts, then the
@@ -57,8 +57,18 @@ protected:
 private:
     void askForRecomputation(bool scheduledTransactions) const;
 
-    QString scheduledSplitID_;
-    QString budgetItemPeriodID_;
-    ZVSplitBudgetPeriod* budgetItemPeriod_ = nullptr;
-    qsizetype budgetItemPeriodSlot_ = -1;
+    // What only some splits have: the schedule's template that made them and the
+    // budget period they count in. Made when one is first set and kept while the
+    // split lives (the getters hand out references); without it every value reads
+    // as its default (noLinks_). A split in a document of a million saves its room.
+    struct Links {
+        QString scheduledSplitID;
+        QString budgetItemPeriodID;
+        ZVSplitBudgetPeriod* budgetItemPeriod = nullptr;
+        qsizetype budgetItemPeriodSlot = -1;
+    };
+    static const Links noLinks_;
+    const Links& links() const { return links_ ? *links_ : noLinks_; }
+    Links& linksForWriting();
+    std::unique_ptr<Links> links_;
 };

@@ -541,7 +541,7 @@ QBDatabaseObject* QBDatabaseObject::createFromRow(const QBClass& cls, QBDatabase
     const QBObjectRegistry::Place place = manager && base[1] >= 0
                                               ? manager->objects().prefetch(row.textViewAt(base[1]))
                                               : QBObjectRegistry::Place();
-    QString ID = base[1] >= 0 ? row.stringAt(base[1]) : row.stringForColumn(QStringLiteral("ID"));
+    QString ID = base[1] >= 0 ? row.stringToKeepAt(base[1]) : row.stringForColumn(QStringLiteral("ID"));
     return createFromRow(cls, manager, row, std::move(ID), place);
 }
 
@@ -1044,7 +1044,7 @@ void QBDatabaseObject::readColumns(QBDatabaseResultSet& row)
             setExactValue(index >= 0 ? row.doubleAt(index) : row.doubleForColumn(name));
             break;
         case QBColumnEncoding::String:
-            setExactValue(index >= 0 ? row.stringAt(index) : row.stringForColumn(name));
+            setExactValue(index >= 0 ? row.stringToKeepAt(index) : row.stringForColumn(name));
             break;
         case QBColumnEncoding::Data:
             setExactValue(index >= 0 ? row.dataAt(index) : row.dataForColumn(name));

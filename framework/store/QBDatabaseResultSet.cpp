@@ -225,23 +225,43 @@ QString QBDatabaseResultSet::stringAt(int index)
     if (text.isEmpty())
         return QString(QLatin1String(""));
     if (text.size() <= SharedTexts::MaximumSize && index >= 0)
-        return sharedText(index, text);
+        return sharedText(index, text, false);
     return QString::fromUtf8(text.data(), text.size());
 }
 
-QString QBDatabaseResultSet::sharedText(int index, QUtf8StringView bytes)
+QString QBDatabaseResultSet::stringToKeepAt(int index)
+{
+    const QUtf8StringView text = textViewAt(index);
+    if (text.isNull())
+        return {};
+    if (text.isEmpty())
+        return QString(QLatin1String(""));
+    if (text.size() <= SharedTexts::MaximumSize && index >= 0)
+        return sharedText(index, text, true);
+    return newText(text, true);
+}
+
+// A small query keeps no block: one text kept from it would hold a whole block.
+QString QBDatabaseResultSet::newText(QUtf8StringView bytes, bool kept)
+{
+    if (kept && rowsStepped_ >= RowsBeforeCapture)
+        return keptTexts_.fromUtf8(bytes);
+    return QString::fromUtf8(bytes.data(), bytes.size());
+}
+
+QString QBDatabaseResultSet::sharedText(int index, QUtf8StringView bytes, bool kept)
 {
     if (size_t(index) >= textColumns_.size())
         textColumns_.resize(size_t(index) + 1);
     TextColumn& column = textColumns_[size_t(index)];
     if (!column.texts) {
         if (++column.reads < RowsBeforeSharing)
-            return QString::fromUtf8(bytes.data(), bytes.size());
+            return newText(bytes, kept);
         column.texts = std::make_unique<SharedTexts>();
     }
     SharedTexts* texts = column.texts.get();
     if (texts->off)
-        return QString::fromUtf8(bytes.data(), bytes.size());
+        return newText(bytes, kept);
     // The length and the first and last eight bytes tell most short texts apart.
     const auto size = size_t(bytes.size());
     quint64 head = 0, tail = 0;
@@ -259,12 +279,12 @@ QString QBDatabaseResultSet::sharedText(int index, QUtf8StringView bytes)
         texts->off = true;
         texts->entries = {};
     } else {
-        entry.text = QString::fromUtf8(bytes.data(), bytes.size());
+        entry.text = newText(bytes, kept);
         entry.size = quint8(size);
         std::memcpy(entry.bytes, bytes.data(), size);
         return entry.text;
     }
-    return QString::fromUtf8(bytes.data(), bytes.size());
+    return newText(bytes, kept);
 }
 
 QByteArray QBDatabaseResultSet::dataForColumn(const QString& column)

@@ -22,6 +22,7 @@ class QBClass;
 class QBConstant;
 
 #include "store/QBSQLiteDatabase.h"
+#include "store/QBTextBlocks.h"
 
 // Reads typed values from the current row of a stepped query, by column name.
 // A column the result lacks is logged and reads as its default (0, false or
@@ -79,6 +80,10 @@ public:
     // A short text that repeats down the column (a payee, a type, a status)
     // comes back as one shared QString instead of a new copy per row.
     QString stringAt(int index);
+    // The same for a text the caller keeps (an ID, a property's value): past the
+    // first few dozen rows, a text not shared with other rows is made in blocks
+    // shared with this result's other kept texts (QBTextBlocks).
+    QString stringToKeepAt(int index);
     QByteArray dataAt(int index);
     // Dates and decimals are read from SQLite's own bytes, with no text made for them.
     QDateTime dateAt(int index);
@@ -157,7 +162,9 @@ private:
         quint32 reads = 0;
         std::unique_ptr<SharedTexts> texts;
     };
-    QString sharedText(int index, QUtf8StringView bytes);
+    QString sharedText(int index, QUtf8StringView bytes, bool kept);
+    QString newText(QUtf8StringView bytes, bool kept);
+    QBTextBlocks keptTexts_;
     std::vector<TextColumn> textColumns_;
 
     // The current row's values as SQLite holds them, taken under one lock of the

@@ -456,14 +456,25 @@ TEST_F(DatabaseQueryTest, RepeatedTextsAndInstantsReadAsTheirOwnRows)
     }
     exec("COMMIT");
     auto rows = connection->executeQuery(connection->prepareQuery("SELECT v, substr(w, 1, 19) AS w FROM T ORDER BY sqlID"));
+    std::vector<QString> kept;
     for (const auto& [text, instant] : written) {
         ASSERT_TRUE(rows->next());
         const QString read = rows->stringAt(0);
         ASSERT_EQ(read, text);
         ASSERT_EQ(read.isNull(), text.isNull());
         ASSERT_EQ(rows->dateTimeAt(1), QBDatabaseResultSet::dateTimeFromText(instant, false)) << instant.toStdString();
+        kept.push_back(rows->stringToKeepAt(0));
     }
     EXPECT_FALSE(rows->next());
+    // Texts kept from the rows outlive the result and change one at a time.
+    rows.reset();
+    for (size_t i = 0; i < kept.size(); i += 2)
+        kept[i].append(QStringLiteral("!"));
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const QString& text = written[i].first;
+        ASSERT_EQ(kept[i], i % 2 == 0 ? text + QStringLiteral("!") : text) << i;
+        ASSERT_EQ(kept[i].isNull(), text.isNull() && i % 2 == 1) << i;
+    }
 }
 
 // Long queries read their rows through one lock per row: every reader must
