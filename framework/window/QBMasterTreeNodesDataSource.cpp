@@ -117,7 +117,7 @@ void QBMasterTreeNodesDataSource::createGroups()
     groupSet_.clear();
     ownedGroups_.clear();
     groupStarts_.clear();
-    const std::vector<GroupRun> runs = groupRuns();
+    const std::vector<GroupRun> runs = knownRuns_ ? std::move(*std::exchange(knownRuns_, std::nullopt)) : groupRuns();
     for (const GroupRun& run : runs) {
         std::unique_ptr<QBSection> group = makeGroup(run.title, run.title);
         group->addDataSource(std::make_unique<QBChildTreeNodesDataSource>());
@@ -288,8 +288,11 @@ std::pair<qsizetype, qsizetype> QBMasterTreeNodesDataSource::groupAndRow(const Q
 
 void QBMasterTreeNodesDataSource::announceValuesChanged()
 {
-    // The moved row and the rows whose derived values (running totals) follow it.
+    // The moved row and the rows whose derived values (running totals) follow it; a burst
+    // that moved and changed nothing changed no shown value.
     QBSectionsControllerProtocol* shown = controller();
+    if (!shown || (keptBurst_.changes == 0 && (!observer() || observer()->lastPassChangedObjects().isEmpty())))
+        return;
     for (QBSection* group : std::as_const(groups_))
         if (const qsizetype count = group->numberOfNodes(); shown && count > 0)
             shown->reloadItems(group, 0, count - 1);
@@ -575,10 +578,13 @@ void QBMasterTreeNodesDataSource::endKeptBurst()
             return;
         }
     }
-    // Anything else: the groups are cut again inside one reload, as after a rebuild.
+    // Anything else: the groups are cut again inside one reload, as after a rebuild (from the
+    // runs just read: reading every row's group twice would double the burst's cost).
     if (shown)
         shown->willReloadData();
+    knownRuns_ = runs;
     createGroups();
+    knownRuns_.reset();
     if (shown)
         shown->groupsDidChange(this);
     QBTreeNodesDataSource::observerDidEndUpdates(observer());

@@ -155,4 +155,6 @@ private:
         qint64 movedTo = -1;
     } keptBurst_;
     bool applyingKeptBurst_ = false;
+    // The runs of the current nodes, when the burst has just read them for createGroups.
+    std::optional<std::vector<GroupRun>> knownRuns_;
 };
