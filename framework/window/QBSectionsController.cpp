@@ -581,7 +581,9 @@ void QBSectionsController::reloadItems(void* parent, qint64 first, qint64 last)
 std::optional<std::pair<qint64, qint64>> QBSectionsController::shownChildRows(const QModelIndex& parent) const
 {
     // Only for the two levels this outline has: the top level, or the rows of a top-level item.
-    if (!treeView_ || (parent.isValid() && parent.parent().isValid()))
+    // Finding the rows on screen would lay out every row ahead of the view's own layout,
+    // which reads every value anyway.
+    if (!treeView_ || treeView_->layoutMayBePending() || (parent.isValid() && parent.parent().isValid()))
         return std::nullopt;
     QWidget* viewport = treeView_->viewport();
     const QModelIndex top = treeView_->indexAt(QPoint(0, 0));
