@@ -117,7 +117,7 @@ void QBMasterTreeNodesDataSource::createGroups()
     groupSet_.clear();
     ownedGroups_.clear();
     groupStarts_.clear();
-    const std::vector<GroupRun> runs = groupRuns();
+    const std::vector<GroupRun> runs = knownRuns_ ? std::move(*std::exchange(knownRuns_, std::nullopt)) : groupRuns();
     for (const GroupRun& run : runs) {
         std::unique_ptr<QBSection> group = makeGroup(run.title, run.title);
         group->addDataSource(std::make_unique<QBChildTreeNodesDataSource>());
@@ -247,8 +247,12 @@ QVariantList QBMasterTreeNodesDataSource::observerDidAddChildren(QBObserver* obs
                                                                  const QList<QBRuntimeObject*>& children,
                                                                  const QList<qint64>& indexes)
 {
-    if (observer == this->observer() && keptBurst_.active)
+    if (observer == this->observer() && keptBurst_.active) {
         keptBurst_.changes += children.size();
+        keptBurst_.splicesKnown = keptBurst_.splicesKnown && !parent && children.size() == indexes.size();
+        for (const qint64 index : indexes)
+            keptBurst_.splices.push_back(index);
+    }
     return QBTreeNodesDataSource::observerDidAddChildren(observer, parent, parentAssociatedObject, children, indexes);
 }
 
@@ -256,8 +260,13 @@ void QBMasterTreeNodesDataSource::observerDidRemoveChildren(QBObserver* observer
                                                             const QVariant& parentAssociatedObject,
                                                             const QList<qint64>& indexes)
 {
-    if (observer == this->observer() && keptBurst_.active)
+    if (observer == this->observer() && keptBurst_.active) {
         keptBurst_.changes += indexes.size();
+        keptBurst_.splicesKnown = keptBurst_.splicesKnown && !parent;
+        // Several at once are removed from the last.
+        for (auto index = indexes.crbegin(); index != indexes.crend(); ++index)
+            keptBurst_.splices.push_back(-1 - *index);
+    }
     QBTreeNodesDataSource::observerDidRemoveChildren(observer, parent, parentAssociatedObject, indexes);
 }
 
@@ -288,8 +297,11 @@ std::pair<qsizetype, qsizetype> QBMasterTreeNodesDataSource::groupAndRow(const Q
 
 void QBMasterTreeNodesDataSource::announceValuesChanged()
 {
-    // The moved row and the rows whose derived values (running totals) follow it.
+    // The moved row and the rows whose derived values (running totals) follow it; a burst
+    // that moved and changed nothing changed no shown value.
     QBSectionsControllerProtocol* shown = controller();
+    if (!shown || (keptBurst_.changes == 0 && (!observer() || observer()->lastPassChangedObjects().isEmpty())))
+        return;
     for (QBSection* group : std::as_const(groups_))
         if (const qsizetype count = group->numberOfNodes(); shown && count > 0)
             shown->reloadItems(group, 0, count - 1);
@@ -522,6 +534,101 @@ std::optional<std::vector<QBMasterTreeNodesDataSource::GroupRun>> QBMasterTreeNo
     return runs;
 }
 
+std::optional<std::vector<QBMasterTreeNodesDataSource::GroupRun>> QBMasterTreeNodesDataSource::runsAfterSplices() const
+{
+    const QBObserver* watched = observer();
+    const qsizetype count = groups_.size();
+    if (!grouper_ || !groupValuesKnown_ || !watched || watched->passCount() != groupedPass_ + 1 || keptBurst_.moves != 0
+        || !keptBurst_.splicesKnown || keptBurst_.splices.empty() || qsizetype(keptBurst_.splices.size()) != keptBurst_.changes
+        || qsizetype(groupValues_.size()) != count || groupStarts_.size() != count)
+        return std::nullopt;
+    const QList<QBTreeNode*>& all = nodes();
+    std::vector<GroupRun> runs;
+    runs.reserve(size_t(count) + keptBurst_.splices.size());
+    for (qsizetype g = 0; g < count; ++g) {
+        if (groups_.at(g)->name() != groups_.at(g)->title())
+            return std::nullopt;
+        runs.push_back({groupStarts_.at(g), groups_.at(g)->title(), groupValues_[size_t(g)]});
+    }
+    qsizetype total = all.size();
+    for (const qint64 step : keptBurst_.splices)
+        total += step < 0 ? 1 : -1;
+    const auto groupOfRow = [&](qsizetype row) {
+        const auto after = std::upper_bound(runs.cbegin(), runs.cend(), row,
+                                            [](qsizetype r, const GroupRun& run) { return r < run.start; });
+        return qsizetype(after - runs.cbegin()) - 1;
+    };
+    bool adding = false;
+    qint64 lastAdded = -1;
+    for (const qint64 step : keptBurst_.splices) {
+        if (step < 0) {
+            // Removals come first: a later addition's index would then not be its final place.
+            const qsizetype at = qsizetype(-1 - step);
+            if (adding || at >= total)
+                return std::nullopt;
+            const qsizetype g = groupOfRow(at);
+            if (g < 0)
+                return std::nullopt;
+            const qsizetype size = (size_t(g) + 1 < runs.size() ? runs[size_t(g) + 1].start : total) - runs[size_t(g)].start;
+            for (size_t k = size_t(g) + 1; k < runs.size(); ++k)
+                --runs[k].start;
+            if (size == 1) {
+                if (g > 0 && size_t(g) + 1 < runs.size() && sameGroupValue(runs[size_t(g) - 1].value, runs[size_t(g) + 1].value))
+                    return std::nullopt; // its neighbours would join
+                runs.erase(runs.begin() + g);
+            }
+            --total;
+            continue;
+        }
+        // Additions in ascending order: each one's index is its place in the final list.
+        if (step <= lastAdded || step > total || step >= all.size())
+            return std::nullopt;
+        adding = true;
+        lastAdded = step;
+        const qsizetype at = qsizetype(step);
+        QBRuntimeObject* added = all.at(at)->representedObject();
+        const QVariant value = grouper_->valueForObject(added);
+        const QString title = grouper_->titleForObject(added);
+        const qsizetype before = at > 0 ? groupOfRow(at - 1) : -1;
+        const qsizetype after = at < total ? groupOfRow(at) : -1;
+        const auto joins = [&](qsizetype g) {
+            return g >= 0 && sameGroupValue(value, runs[size_t(g)].value) && title == runs[size_t(g)].title;
+        };
+        size_t shiftedFrom = 0;
+        if (before >= 0 && before == after) {
+            if (!joins(before))
+                return std::nullopt; // it cuts a group in two
+            shiftedFrom = size_t(before) + 1;
+        } else if (joins(before)) {
+            shiftedFrom = size_t(before) + 1;
+        } else if (joins(after)) {
+            shiftedFrom = size_t(after) + 1; // it is that group's first row now
+        } else {
+            runs.insert(runs.begin() + (before + 1), GroupRun{at, title, value});
+            shiftedFrom = size_t(before) + 2;
+        }
+        for (size_t k = shiftedFrom; k < runs.size(); ++k)
+            ++runs[k].start;
+        ++total;
+    }
+    if (total != all.size())
+        return std::nullopt;
+    // Rows changed in place keep these runs only when they still have their run's value.
+    QList<qsizetype> starts = groupStartsOf(runs);
+    for (QBRuntimeObject* object : watched->lastPassChangedObjects()) {
+        const QBObserverObject* node = watched->objectsMap().objectForKey(object);
+        if (!node || node->isHidden())
+            continue;
+        if (node->parent())
+            return std::nullopt;
+        const qsizetype g = groupAndRow(starts, node->index()).first;
+        if (g < 0 || !sameGroupValue(grouper_->valueForObject(object), runs[size_t(g)].value)
+            || grouper_->titleForObject(object) != runs[size_t(g)].title)
+            return std::nullopt;
+    }
+    return runs;
+}
+
 void QBMasterTreeNodesDataSource::endKeptBurst()
 {
     finishPendingChanges();
@@ -539,6 +646,8 @@ void QBMasterTreeNodesDataSource::endKeptBurst()
         return;
     }
     std::optional<std::vector<GroupRun>> afterOneMove = runsAfterOneMove();
+    if (!afterOneMove)
+        afterOneMove = runsAfterSplices();
     const std::vector<GroupRun> runs = afterOneMove ? std::move(*afterOneMove) : groupRuns();
     if (keptBurst_.changes == 0 && !(sameGroups(runs) && groupStarts_ == groupStartsOf(runs)))
         findRowChangingGroupInPlace(runs);
@@ -575,10 +684,13 @@ void QBMasterTreeNodesDataSource::endKeptBurst()
             return;
         }
     }
-    // Anything else: the groups are cut again inside one reload, as after a rebuild.
+    // Anything else: the groups are cut again inside one reload, as after a rebuild (from the
+    // runs just read: reading every row's group twice would double the burst's cost).
     if (shown)
         shown->willReloadData();
+    knownRuns_ = runs;
     createGroups();
+    knownRuns_.reset();
     if (shown)
         shown->groupsDidChange(this);
     QBTreeNodesDataSource::observerDidEndUpdates(observer());

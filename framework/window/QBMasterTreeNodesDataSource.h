@@ -122,6 +122,9 @@ private:
     // After a burst of one move and no other change, the runs from the groups and the
     // moved row's value alone; none when they cannot tell (a group split or two joined).
     std::optional<std::vector<GroupRun>> runsAfterOneMove() const;
+    // The same after a burst of removals then additions (in list order) of top-level rows:
+    // the groups edited at those rows alone; none when they cannot tell.
+    std::optional<std::vector<GroupRun>> runsAfterSplices() const;
     void announceValuesChanged();
 
     std::optional<QBGrouper> grouper_;
@@ -153,6 +156,12 @@ private:
         qsizetype moves = 0;
         qint64 movedFrom = -1;
         qint64 movedTo = -1;
+        // The top-level rows removed and added, in the order heard (an index each: -1 - i
+        // for a removal at i); cleared for good by anything else.
+        std::vector<qint64> splices;
+        bool splicesKnown = true;
     } keptBurst_;
     bool applyingKeptBurst_ = false;
+    // The runs of the current nodes, when the burst has just read them for createGroups.
+    std::optional<std::vector<GroupRun>> knownRuns_;
 };

@@ -73,6 +73,8 @@ void QBOutlineView::connectModel()
         return;
     const auto changed = [this] {
         invalidateRows();
+        // Qt lays the rows out again later for each of these.
+        layoutMayBePending_ = true;
         updateAutomaticHeight();
     };
     modelConnections_ << connect(m, &QAbstractItemModel::rowsInserted, this, changed);
@@ -80,6 +82,12 @@ void QBOutlineView::connectModel()
     modelConnections_ << connect(m, &QAbstractItemModel::rowsMoved, this, changed);
     modelConnections_ << connect(m, &QAbstractItemModel::layoutChanged, this, changed);
     modelConnections_ << connect(m, &QAbstractItemModel::modelReset, this, changed);
+}
+
+void QBOutlineView::doItemsLayout()
+{
+    layoutMayBePending_ = false;
+    QTreeView::doItemsLayout();
 }
 
 std::unique_ptr<QBTableCellView> QBOutlineView::makeViewWithIdentifier(const QString& identifier) const

@@ -49,6 +49,11 @@ public:
     void setOutlineDelegate(QBOutlineViewDelegate* delegate) { delegate_ = delegate; }
     void setModel(QAbstractItemModel* model) override;
     void setSelectionModel(QItemSelectionModel* selectionModel) override;
+    void doItemsLayout() override;
+    // Whether the rows may wait for a layout (a change of the rows came since the last one):
+    // a question about places then lays out every row first, and changed values are read by
+    // the layout anyway.
+    bool layoutMayBePending() const { return layoutMayBePending_; }
 
     // Cells ------------------------------------------------------------------
     using CellFactory = std::function<std::unique_ptr<QBTableCellView>()>;
@@ -181,6 +186,7 @@ private:
     void handleDropEvent(Event* event, Base base);
     QList<QBSortDescriptor> sortDescriptors_;
     const QObject* currentDropSource_ = nullptr;
+    bool layoutMayBePending_ = true;
     Qt::DropActions currentDropActions_ = Qt::IgnoreAction;
 
     void invalidateRows() { rows_.reset(); }

@@ -11,6 +11,7 @@
 #include "window/QBTreeNodesDataSource.h"
 
 #include <QAction>
+#include <QModelIndex>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -19,6 +20,9 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+
+#include <algorithm>
+#include <limits>
 #include <QSet>
 
 namespace {
@@ -564,8 +568,45 @@ void QBSectionsController::reloadItems(void* parent, qint64 first, qint64 last)
     if (resetting_ || first > last || !isShown(parent))
         return;
     const QModelIndex under = indexForItem(parent);
+    if (const std::optional<std::pair<qint64, qint64>> shown = shownChildRows(under)) {
+        first = std::max(first, shown->first);
+        last = std::min(last, shown->second);
+        if (first > last)
+            return;
+    }
     emit model_->dataChanged(model_->index(int(first), 0, under),
                              model_->index(int(last), model_->columnCount() - 1, under));
+}
+
+std::optional<std::pair<qint64, qint64>> QBSectionsController::shownChildRows(const QModelIndex& parent) const
+{
+    // Only for the two levels this outline has: the top level, or the rows of a top-level item.
+    // Finding the rows on screen would lay out every row ahead of the view's own layout,
+    // which reads every value anyway.
+    if (!treeView_ || treeView_->layoutMayBePending() || (parent.isValid() && parent.parent().isValid()))
+        return std::nullopt;
+    QWidget* viewport = treeView_->viewport();
+    const QModelIndex top = treeView_->indexAt(QPoint(0, 0));
+    const QModelIndex bottom = treeView_->indexAt(QPoint(0, std::max(0, viewport->height() - 1)));
+    const auto deep = [](const QModelIndex& index) { return index.parent().isValid() && index.parent().parent().isValid(); };
+    if (!top.isValid() || deep(top) || deep(bottom))
+        return std::nullopt;
+    constexpr qint64 end = std::numeric_limits<qint64>::max();
+    // A shown index as {its top-level row, its row under that item (-1: the item itself)}.
+    const auto place = [](const QModelIndex& index) -> std::pair<qint64, qint64> {
+        if (!index.parent().isValid())
+            return {index.row(), -1};
+        return {index.parent().row(), index.row()};
+    };
+    const auto [topItem, topRow] = place(top);
+    const auto [bottomItem, bottomRow] = bottom.isValid() ? place(bottom) : std::pair<qint64, qint64>{end, end};
+    if (!parent.isValid())
+        return std::pair<qint64, qint64>{topItem, bottomItem};
+    const qint64 item = parent.row();
+    if (item < topItem || item > bottomItem)
+        return std::pair<qint64, qint64>{0, -1};
+    return std::pair<qint64, qint64>{item == topItem ? std::max<qint64>(topRow, 0) : 0,
+                                     item == bottomItem ? bottomRow : end};
 }
 
 void QBSectionsController::restoreExpandedItems()

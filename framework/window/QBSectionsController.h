@@ -159,6 +159,7 @@ public:
     void reloadItem(QBTreeNode* node) override;
     bool moveItem(void* oldParent, qint64 oldIndex, void* newParent, qint64 newIndex,
                   const std::function<void()>& apply) override;
+    // Only the rows the viewport shows hear it: the others are read when they are shown.
     void reloadItems(void* parent, qint64 first, qint64 last) override;
     void restoreExpandedItems() override;
     qint64 rowForItem(QBTreeNode* node) override;
@@ -229,6 +230,9 @@ protected:
     void setRegisteredDraggedTypes(const QStringList& types) { draggedTypes_ = types; }
 
 private:
+    // The rows under a parent (the top level: invalid) that the viewport shows, as a range;
+    // none when it cannot tell.
+    std::optional<std::pair<qint64, qint64>> shownChildRows(const QModelIndex& parent) const;
     friend class Model;
     bool isShown(const void* parent) const;
     bool isAttached(const QBTreeNode* node) const;

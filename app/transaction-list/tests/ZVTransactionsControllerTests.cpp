@@ -297,6 +297,47 @@ TEST_F(ZVTransactionsControllerTest, KeptRowsMatchAListBuiltAfreshWhileMonthsCom
     EXPECT_GT(rounds.withoutReload, 20) << "groups that come and go need no reload";
 }
 
+// Bursts of several rows booked and removed at once, opening, filling and emptying months
+// (next to each other, at both ends, between two months that would join): the groups match
+// a list built afresh.
+TEST_F(ZVTransactionsControllerTest, RowsBookedAndRemovedTogetherKeepTheGroupsOfAFreshList)
+{
+    QList<ZVTransaction*> booked;
+    for (const int month : {2, 2, 4, 6, 6})
+        booked << book(QStringLiteral("M%1.%2").arg(month).arg(booked.size()), 10, day(month, 3 + int(booked.size())));
+    ASSERT_TRUE(controller.view());
+    controller.setAccounts({current});
+    controller.masterDataSource()->observer()->makeUpdates();
+    const struct {
+        const char* what;
+        QList<int> bookedMonths; // a new row each
+        QList<int> removed;      // places in `booked`, taken before the new rows join it
+    } bursts[] = {
+        {"into shown months", {2, 6}, {}},
+        {"new months first, between and last", {1, 3, 3, 8}, {}},
+        {"a month emptied, one filled", {4}, {2}},
+        {"both ends emptied", {}, {0, 8}},
+        {"rows of one month removed, others booked", {5, 7}, {1, 2}},
+        {"a month between equal ones emptied, one opened", {9}, {3}},
+        {"every row removed but one, then more booked", {1, 12}, {0, 1, 2, 3, 4, 5}},
+    };
+    for (const auto& burst : bursts) {
+        SCOPED_TRACE(burst.what);
+        QList<ZVTransaction*> leaving;
+        for (const int place : burst.removed)
+            if (place < booked.size())
+                leaving << booked.at(place);
+        for (ZVTransaction* transaction : std::as_const(leaving)) {
+            current->removeTransactions({transaction});
+            booked.removeOne(transaction);
+        }
+        for (const int month : burst.bookedMonths)
+            booked << book(QStringLiteral("N%1.%2").arg(month).arg(booked.size()), -5, day(month, 1 + int(booked.size()) % 20));
+        controller.masterDataSource()->observer()->makeUpdates();
+        EXPECT_EQ(shownRows(), freshRows());
+    }
+}
+
 TEST_F(ZVTransactionsControllerTest, ShowsTheTransactionsOfTheLiveAccountsAndTellsTheReconciliationSlot)
 {
     addTransaction(current, QStringLiteral("Bakery"));

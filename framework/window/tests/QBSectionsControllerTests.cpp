@@ -478,4 +478,52 @@ TEST_F(SectionsControllerTest, TheEditedRowIsEditedAgainAfterAReload)
     EXPECT_EQ(view->selectedRowIndexes(), (QList<qint64>{rowOf("c1")}));
 }
 
+// A run of changed values reaches the view for the rows it shows: every row on screen
+// hears it, and rows far off screen do not (they are read when they are shown).
+TEST_F(SectionsControllerTest, ReloadedRunsReachTheRowsOnScreen)
+{
+    load({{QStringLiteral("first"), {{"a", 60}}}, {QStringLiteral("second"), {{"b", 60}}}});
+    view->expandAll();
+    view->doItemsLayout();
+    QList<std::pair<const void*, std::pair<int, int>>> heard;
+    QObject::connect(controller->model(), &QAbstractItemModel::dataChanged, view,
+                     [&](const QModelIndex& from, const QModelIndex& to) {
+                         heard.append({from.parent().internalPointer(), {from.row(), to.row()}});
+                     });
+    const struct {
+        const char* where;
+        std::function<void()> scroll;
+    } cases[] = {
+        {"top", [&] { view->scrollToTop(); }},
+        {"across both", [&] { view->scrollTo(view->indexForRow(rowOf("b0")), QAbstractItemView::PositionAtCenter); }},
+        {"bottom", [&] { view->scrollToBottom(); }},
+    };
+    for (const auto& scrolled : cases) {
+        SCOPED_TRACE(scrolled.where);
+        scrolled.scroll();
+        qint64 shown = 0;
+        qint64 reached = 0;
+        for (const QString& name : {QStringLiteral("first"), QStringLiteral("second")}) {
+            QBSection* section = controller->sectionNamed(name);
+            heard.clear();
+            controller->reloadItems(section, 0, section->numberOfNodes() - 1);
+            for (const auto& [parent, rows] : heard)
+                reached += rows.second - rows.first + 1;
+            const QModelIndex under = controller->indexForItem(section);
+            for (int row = 0; row < controller->model()->rowCount(under); ++row) {
+                if (!view->visualRect(controller->model()->index(row, 0, under)).intersects(view->viewport()->rect()))
+                    continue;
+                ++shown;
+                const bool covered = std::any_of(heard.cbegin(), heard.cend(), [&](const auto& run) {
+                    return run.first == controller->indexForItem(section).internalPointer() && run.second.first <= row
+                        && row <= run.second.second;
+                });
+                EXPECT_TRUE(covered) << qPrintable(name) << " row " << row;
+            }
+        }
+        EXPECT_GT(shown, 0);
+        EXPECT_LE(reached, shown + 2) << "rows off screen heard the run";
+    }
+}
+
 } // namespace
