@@ -468,8 +468,9 @@ TEST_F(ZVImportExportCommandsTest, TheImportSheetsCopyIsTakenWhileTheOpenPanelSh
     const QString file = statement(QStringLiteral("ahead.qif"));
     ZVAccount* late = nullptr;
     commands->setPanelRunner([&](QFileDialog& panel) {
-        // A slice per pass, four objects each at this budget.
-        const qsizetype passes = document.databaseManager()->objects().count();
+        // A slice per pass, an object or the listing of them each at this budget; the
+        // change in the third pass starts the copy over. Enough passes for both copies.
+        const qsizetype passes = 4 * document.databaseManager()->objects().count();
         for (qsizetype pass = 0; pass < passes; ++pass) {
             QCoreApplication::processEvents();
             if (pass == 2)
