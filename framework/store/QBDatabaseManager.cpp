@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -103,14 +104,67 @@ QBDatabaseManager::QBDatabaseManager() = default;
 
 QBDatabaseManager::~QBDatabaseManager()
 {
-    QBNotificationQueue::defaultQueue().dequeueNotificationsMatching(
-        QBNotification{QBDatabaseManagerObjectsDidChangeNotification, this, {}},
-        QBNotificationQueue::CoalesceOnName | QBNotificationQueue::CoalesceOnSender);
-    if (undoManager_)
-        undoManager_->removeAllActions();
+    if (!tearingDown_) {
+        QBNotificationQueue::defaultQueue().dequeueNotificationsMatching(
+            QBNotification{QBDatabaseManagerObjectsDidChangeNotification, this, {}},
+            QBNotificationQueue::CoalesceOnName | QBNotificationQueue::CoalesceOnSender);
+        if (undoManager_)
+            undoManager_->removeAllActions();
+    }
+    closeAndRemoveFile();
+}
+
+void QBDatabaseManager::closeAndRemoveFile()
+{
+    // Made by new without a class's own allocation: the global delete gives the storage back.
+    for (void* storage : freedStorage_)
+        ::operator delete(storage);
+    freedStorage_.clear();
+    freedStorage_.shrink_to_fit();
     closeDatabase();
     if (deleteOnDealloc_ && url_.isLocalFile())
         QFile::remove(url_.toLocalFile());
+    deleteOnDealloc_ = false;
+}
+
+void QBDatabaseManager::beginTeardown()
+{
+    if (tearingDown_)
+        return;
+    tearingDown_ = true;
+    QBNotificationQueue::defaultQueue().dequeueNotificationsMatching(
+        QBNotification{QBDatabaseManagerObjectsDidChangeNotification, this, {}},
+        QBNotificationQueue::CoalesceOnName | QBNotificationQueue::CoalesceOnSender);
+    // A copy being taken in slices stops at its next slice.
+    lifetime_.reset();
+    if (undoManager_)
+        undoManager_->removeAllActions();
+    // The lists a destructor drops before the objects forget them now. The registry keeps
+    // its slots until the destructor: the manager is no one's any more, so no one looks.
+    saveCandidates_.clear();
+    objectsByClass_.clear();
+    lastIndexedClass_ = nullptr;
+    lastIndexedList_ = nullptr;
+}
+
+bool QBDatabaseManager::freeObjects(std::chrono::nanoseconds budget)
+{
+    beginTeardown();
+    // In the order the destructor would free them, reading the clock every few objects.
+    constexpr size_t objectsBetweenClockReadings = 64;
+    QElapsedTimer clock;
+    clock.start();
+    while (freedObjectsCount_ < owned_.size()) {
+        // Ended here, where their observers live; their storage is given back with the file
+        // (closeAndRemoveFile), since one free can hand the system hundreds of megabytes.
+        QBDatabaseObject* object = owned_[freedObjectsCount_++].release();
+        void* storage = dynamic_cast<void*>(object);
+        object->~QBDatabaseObject();
+        freedStorage_.push_back(storage);
+        if (freedObjectsCount_ % objectsBetweenClockReadings == 0 && clock.nsecsElapsed() >= budget.count())
+            break;
+    }
+    return freedObjectsCount_ == owned_.size();
 }
 
 QStringList QBDatabaseManager::updateStatementsFilesForVersion(const QString&) const

@@ -2,10 +2,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <thread>
 
 #include "StoreTestSupport.h"
 #include "platform/QBUndoManager.h"
 #include "store/QBDatabaseConnection.h"
+#include "store/QBDatabaseManagerCopyTask.h"
 #include "store/QBStoredClassBuilder.h"
 
 // The filters bar's record, as the window layer declares it, reduced to what
@@ -205,6 +208,38 @@ TEST_F(ManagerEdgeTest, FiltersBarRecordsAreMadeOnceLoadedByNameAndKeepTheirIDs)
     ASSERT_TRUE(record);
     EXPECT_EQ(manager->objectsOfClass<QBFiltersBarData>().size(), 1);
     EXPECT_EQ(record->name(), QStringLiteral("Transactions"));
+}
+
+TEST_F(ManagerEdgeTest, ATeardownInSlicesEndsCopiesBeingTakenThenFreesTheObjectsAndTheFileElsewhere)
+{
+    auto manager = QBDatabaseManager::open<TestManager>(url(), nullptr, false, true, nullptr);
+    ASSERT_TRUE(manager);
+    QList<TestItem*> items;
+    for (int i = 0; i < 300; ++i) {
+        items.append(QBDatabaseObject::create<TestItem>(manager.get()));
+        items.last()->setName(QStringLiteral("item %1").arg(i));
+    }
+    int observed = 0;
+    QBObservation watch = items.last()->observe(QStringLiteral("name"),
+                                                [&](QBRuntimeObject*, const QString&, const QBKeyValueChange&) { ++observed; });
+    constexpr std::chrono::nanoseconds tinyBudget{1};
+    QBDatabaseManagerCopyTask copy(*manager);
+    ASSERT_FALSE(copy.advance(tinyBudget));
+
+    manager->beginTeardown();
+    // The copy's next slice reads nothing more of the manager.
+    EXPECT_TRUE(copy.advance(tinyBudget));
+    EXPECT_TRUE(copy.isAbandoned());
+    int slices = 1;
+    while (!manager->freeObjects(tinyBudget))
+        ++slices;
+    EXPECT_GT(slices, 1);
+    EXPECT_TRUE(manager->freeObjects(tinyBudget));
+    EXPECT_EQ(observed, 0);
+    watch = QBObservation();
+    std::thread([&] { manager->closeAndRemoveFile(); }).join();
+    EXPECT_FALSE(QFile::exists(url().toLocalFile()));
+    manager.reset();
 }
 
 } // namespace
