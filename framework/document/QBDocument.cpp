@@ -28,6 +28,7 @@
 #include "platform/QBLogging.h"
 #include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
+#include "store/QBDatabaseChangesSnapshot.h"
 #include "store/QBDatabaseOperation.h"
 #include "store/QBDocumentSynchronizationHandler.h"
 #include "store/QBFileReplacement.h"
@@ -166,6 +167,8 @@ QBDocument::~QBDocument() {
         forgetUnadoptedLoad(*load);
     unfinishedLoads_.clear();
     hideLoadingProgress();
+    // A save still taking its snapshot goes on as one already on the saving thread does.
+    continueChangesSnapshot(std::chrono::nanoseconds::zero());
     savingThread_.waitForDone();
     undoObservers_.clear();
     handlerObservations_.clear();
@@ -777,11 +780,30 @@ void QBDocument::runSave(const SaveRequest& request) {
         return;
     }
     runningSave_ = std::make_unique<SaveRequest>(request);
-    const bool writeFile = !request.url.isEmpty();
+    // Main thread: the changes, each holding a snapshot of its values, in slices
+    // between events when there are many.
+    changesSnapshot_ = std::make_unique<QBDatabaseChangesSnapshot>(*manager);
+    snapshotManager_ = std::move(manager);
+    continueChangesSnapshot(QBDatabaseOperation::copySliceBudget());
+}
 
-    // Main thread: the changes, each holding a snapshot of its values, and the
-    // handlers' rows as they stand now.
-    QList<QBDatabaseChange> changes = manager->computeChanges();
+void QBDocument::continueChangesSnapshot(std::chrono::nanoseconds budget) {
+    if (!changesSnapshot_)
+        return;
+    if (!changesSnapshot_->advance(budget)) {
+        QTimer::singleShot(0, this, [this] { continueChangesSnapshot(QBDatabaseOperation::copySliceBudget()); });
+        return;
+    }
+    QList<QBDatabaseChange> changes = changesSnapshot_->takeChanges();
+    changesSnapshot_.reset();
+    std::shared_ptr<QBDatabaseManager> manager = std::move(snapshotManager_);
+    startSavingThread(*runningSave_, std::move(manager), std::move(changes));
+}
+
+void QBDocument::startSavingThread(const SaveRequest& request, std::shared_ptr<QBDatabaseManager> manager,
+                                   QList<QBDatabaseChange> changes) {
+    const bool writeFile = !request.url.isEmpty();
+    // The handlers' rows as they stand at the snapshot's moment.
     const bool process = writeFile
         && (request.processHandlers || QBUserDefaults::standardUserDefaults()->boolForKey(AlwaysProcessSynchronizationHandlersKey));
 
@@ -814,6 +836,9 @@ void QBDocument::runSave(const SaveRequest& request) {
     savingThread_.start([this, result = std::shared_ptr<SaveResult>(result.release()), changes = std::move(changes),
                          workingCopy, target, displayName]() mutable {
         runSaveOnSavingThread(*result, changes, workingCopy, target, displayName);
+        // Freed before the save answers: a hundred thousand snapshots freed here while the
+        // main thread takes the next save's would make it wait on the allocator.
+        changes = QList<QBDatabaseChange>();
         const std::shared_ptr<QBFileReplacement> replacement = std::move(result->replacement);
         {
             QMutexLocker locker(&resultMutex_);
@@ -938,6 +963,7 @@ void QBDocument::startNextSave() {
 
 void QBDocument::waitForSaving() {
     while (runningSave_) {
+        continueChangesSnapshot(std::chrono::nanoseconds::zero());
         savingThread_.waitForDone();
         finishSave();
     }

@@ -35,6 +35,7 @@ class QBDocumentLockView;
 class QBDocumentUnlockView;
 class QLockFile;
 class QProgressDialog;
+class QBDatabaseChangesSnapshot;
 class QWidget;
 class QBUndoManager;
 class QBUserDefaults;
@@ -376,6 +377,9 @@ private:
 
     void startSave(const SaveRequest& request);
     void runSave(const SaveRequest& request);
+    void continueChangesSnapshot(std::chrono::nanoseconds budget);
+    void startSavingThread(const SaveRequest& request, std::shared_ptr<QBDatabaseManager> manager,
+                           QList<QBDatabaseChange> changes);
     void runSaveOnSavingThread(SaveResult& result, const QList<QBDatabaseChange>& changes, const QString& workingCopy,
                                const QString& target, const QString& displayName);
     void finishSave();
@@ -431,6 +435,9 @@ private:
     bool saving_ = false;
     std::vector<SaveRequest> pendingSaves_;
     std::unique_ptr<SaveRequest> runningSave_;
+    // The running save's changes while they are taken, and the manager they are of.
+    std::unique_ptr<QBDatabaseChangesSnapshot> changesSnapshot_;
+    std::shared_ptr<QBDatabaseManager> snapshotManager_;
     QMutex resultMutex_;
     std::unique_ptr<SaveResult> saveResult_;
     QThreadPool savingThread_;

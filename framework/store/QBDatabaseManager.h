@@ -232,6 +232,20 @@ public:
     // Saving. The handlers' rows are among the changes only when a handler's state
     // differs from what the file holds.
     QList<QBDatabaseChange> computeChanges();
+    // The steps of computeChanges, for a computation taken in slices
+    // (QBDatabaseChangesSnapshot): the metadata, tombstones and handler rows; the listed
+    // objects, each still marked listed until sorted; the sorting of one (unmarked, true
+    // when it has something to write; one not registered under its ID is listed again);
+    // one object's statements.
+    QList<QBDatabaseChange> headChanges();
+    std::vector<QBDatabaseObject*> takeSaveCandidates();
+    bool sortSaveCandidate(QBDatabaseObject* object);
+    void appendObjectChanges(QBDatabaseObject* object, QList<QBDatabaseChange>& changes);
+    // Undoes an unfinished computation: the taken objects (from unsortedFrom on still
+    // marked) are listed again, and those whose statements were made get back the state
+    // that makes them written again.
+    void giveBackChanges(const QList<QBDatabaseChange>& changes, const std::vector<QBDatabaseObject*>& taken,
+                         size_t unsortedFrom);
     // The handlers' rows (the table emptied, then one row per handler in their order,
     // each read when bound), for a save that hands the archive to handlers.
     QList<QBDatabaseChange> synchronizationHandlerChanges() const;
