@@ -36,6 +36,7 @@
 #include "sync/session/QBDatabaseSynchronizationSessionController.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -387,6 +388,9 @@ void QBDocument::freeRetiredManagersSlice() {
 void QBDocument::freeRetiredManagers() {
     retiredManagers_->closed = true;
     teardownThread_.waitForDone();
+    // The calls still queued to the document hold managers the teardown thread closed:
+    // they go now, while the document is whole, rather than with its last base.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     retiredManagers_->managers.clear();
 }
 
