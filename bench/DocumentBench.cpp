@@ -2,7 +2,8 @@
 // through the generic document (working copy, saving thread, the file's atomic
 // replacement), beside a plain file copy and the store's own save-and-copy (the
 // floors). A save or revert reports the main thread's hold (the call, then the
-// longest event delivered while it runs) apart from its total time, a save also
+// longest event delivered while it runs; for a revert until the replaced manager is
+// freed) apart from its total time, a save also
 // the changes' computation alone; peak memory is the process's high-water mark
 // after the benchmark.
 #include <QApplication>
@@ -94,6 +95,25 @@ std::unique_ptr<BenchDocument> openedCopy(qint64 rows, const QString& name) {
     return document;
 }
 
+// Opened as the program opens a document: its manager made on the loading thread.
+std::unique_ptr<BenchDocument> openedCopyInBackground(qint64 rows, const QString& name) {
+    const QString path = scratch(name);
+    QFile::remove(path);
+    QFile::copy(documentFor(rows), path);
+    auto document = std::make_unique<BenchDocument>();
+    bool done = false;
+    QBError failure;
+    document->readFromURLInBackground(QUrl::fromLocalFile(path), [&](const QBError& error) {
+        failure = error;
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    if (!failure.isNull())
+        return nullptr;
+    return document;
+}
+
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) {
@@ -173,7 +193,7 @@ void StoreSaveAndCopy(benchmark::State& state, double fraction) {
 }
 
 void DocumentRevert(benchmark::State& state) {
-    std::unique_ptr<BenchDocument> document = openedCopy(state.range(0), QStringLiteral("revert.zdb"));
+    std::unique_ptr<BenchDocument> document = openedCopyInBackground(state.range(0), QStringLiteral("revert.zdb"));
     if (!document) {
         state.SkipWithError("open failed");
         return;
@@ -186,18 +206,27 @@ void DocumentRevert(benchmark::State& state) {
         state.ResumeTiming();
         bool done = false;
         QBError failure;
+        const QString replacedCopy = document->databaseManager()->URL().toLocalFile();
         const auto start = Clock::now();
         document->revertDocumentToSavedInBackground([&](const QBError& error) {
             failure = error;
             done = true;
         });
         const double call = secondsSince(start);
-        holdSeconds += std::max(call, longestDeliveryUntil(done));
+        double longest = std::max(call, longestDeliveryUntil(done));
         state.SetIterationTime(secondsSince(start));
         if (!failure.isNull()) {
             state.SkipWithError("revert failed");
             break;
         }
+        // The replaced manager is freed after the revert: its working copy goes last.
+        while (QFile::exists(replacedCopy)) {
+            const auto delivery = Clock::now();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            longest = std::max(longest, secondsSince(delivery));
+            QThread::usleep(100);
+        }
+        holdSeconds += longest;
     }
     state.counters["mainThreadHold_ms"] = benchmark::Counter(holdSeconds * 1000.0, benchmark::Counter::kAvgIterations);
 }

@@ -28,12 +28,15 @@
 #include "platform/QBLogging.h"
 #include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
+#include "store/QBDatabaseChangesSnapshot.h"
+#include "store/QBDatabaseOperation.h"
 #include "store/QBDocumentSynchronizationHandler.h"
 #include "store/QBFileReplacement.h"
 #include "store/QBMainThreadHandOver.h"
 #include "sync/session/QBDatabaseSynchronizationSessionController.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -54,6 +57,7 @@
 #include <QLockFile>
 #include <QMutexLocker>
 #include <QSaveFile>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -133,6 +137,10 @@ struct QBDocument::BackgroundLoad {
     std::function<void(const QBError&)> completion;
     QBDocumentFileIdentity identity;
     LoadedManager loaded;
+    // A revert's name for the recovery record, which the loading thread writes (it syncs
+    // the file) as the document will have it; what it wrote, to take or to take back.
+    QString displayName;
+    QString writtenRecord;
 };
 
 QBDocument::QBDocument(QObject* parent)
@@ -140,6 +148,7 @@ QBDocument::QBDocument(QObject* parent)
     purgeWorkingCopiesOnce();
     savingThread_.setMaxThreadCount(1);
     loadingThread_.setMaxThreadCount(1);
+    teardownThread_.setMaxThreadCount(1);
     autosaveTimer_.setSingleShot(true);
     connect(&autosaveTimer_, &QTimer::timeout, this, [this] {
         if (isDocumentEdited() && !viewingMode_)
@@ -152,11 +161,15 @@ QBDocument::QBDocument(QObject* parent)
 
 QBDocument::~QBDocument() {
     loadingThread_.waitForDone();
+    // From here on a manager let go of is freed at once, while the document is whole.
+    freeRetiredManagers();
     // Managers the loading thread made but never handed back go while the document is whole.
     for (const std::shared_ptr<BackgroundLoad>& load : unfinishedLoads_)
-        load->loaded = LoadedManager();
+        forgetUnadoptedLoad(*load);
     unfinishedLoads_.clear();
     hideLoadingProgress();
+    // A save still taking its snapshot goes on as one already on the saving thread does.
+    continueChangesSnapshot(std::chrono::nanoseconds::zero());
     savingThread_.waitForDone();
     undoObservers_.clear();
     handlerObservations_.clear();
@@ -320,10 +333,65 @@ QBDocument::LoadedManager QBDocument::makeWorkingCopyManager(const QByteArray* d
     return loaded;
 }
 
-void QBDocument::adoptManager(LoadedManager loaded) {
-    setDatabaseManager(std::shared_ptr<QBDatabaseManager>(loaded.manager.release()));
-    workingCopyLock_ = std::move(loaded.lock);
+void QBDocument::adoptManager(LoadedManager loaded, bool replaceInBackground) {
+    // A manager replaced by a background load is freed in slices once its last holder (the
+    // document, or screens that let go later) lets go: a million objects would take the
+    // main thread for a quarter second. Any other goes at once, as the replacing load did.
+    if (QBDatabaseManager* replaced = databaseManager(); replaced && replaceInBackground)
+        retiredManagers_->replacedInBackground.insert(replaced);
+    setDatabaseManager(std::shared_ptr<QBDatabaseManager>(
+        loaded.manager.release(), [this, retired = std::weak_ptr<RetiredManagers>(retiredManagers_)](QBDatabaseManager* manager) {
+            const std::shared_ptr<RetiredManagers> alive = retired.lock();
+            const QCoreApplication* application = QCoreApplication::instance();
+            if (!alive || alive->closed || !alive->replacedInBackground.remove(manager) || !application
+                || QThread::currentThread() != application->thread()) {
+                delete manager;
+                return;
+            }
+            retireManager(manager);
+        }));
+    std::unique_ptr<QLockFile> replacedLock = std::exchange(workingCopyLock_, std::move(loaded.lock));
+    // Unlocking removes a file: the replaced copy's lock goes on the teardown thread then.
+    if (replaceInBackground && replacedLock)
+        teardownThread_.start([replaced = std::shared_ptr<QLockFile>(std::move(replacedLock))]() mutable { replaced.reset(); });
+    replacedLock.reset();
     writeRecoveryRecord();
+}
+
+void QBDocument::retireManager(QBDatabaseManager* manager) {
+    // Its transports' timers and watchers would read objects freed by then.
+    stopTransports(*manager);
+    manager->beginTeardown();
+    retiredManagers_->managers.emplace_back(manager);
+    if (retiredManagers_->managers.size() == 1)
+        QTimer::singleShot(0, this, [this] { freeRetiredManagersSlice(); });
+}
+
+void QBDocument::freeRetiredManagersSlice() {
+    std::vector<std::unique_ptr<QBDatabaseManager>>& managers = retiredManagers_->managers;
+    if (managers.empty())
+        return;
+    if (managers.front()->freeObjects(QBDatabaseOperation::copySliceBudget())) {
+        // Closing a large file takes long, and no thread but this one uses it any more;
+        // the manager then ends here, where its handlers were made.
+        std::shared_ptr<QBDatabaseManager> closing(managers.front().release());
+        managers.erase(managers.begin());
+        teardownThread_.start([this, closing]() mutable {
+            closing->closeAndRemoveFile();
+            QMetaObject::invokeMethod(this, [closed = std::move(closing)] {}, Qt::QueuedConnection);
+        });
+    }
+    if (!managers.empty())
+        QTimer::singleShot(0, this, [this] { freeRetiredManagersSlice(); });
+}
+
+void QBDocument::freeRetiredManagers() {
+    retiredManagers_->closed = true;
+    teardownThread_.waitForDone();
+    // The calls still queued to the document hold managers the teardown thread closed:
+    // they go now, while the document is whole, rather than with its last base.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    retiredManagers_->managers.clear();
 }
 
 // Loading on a worker
@@ -368,6 +436,8 @@ void QBDocument::startBackgroundLoad(const QUrl& url, bool revert, const QString
     load->url = url;
     load->revert = revert;
     load->completion = std::move(completion);
+    if (revert)
+        load->displayName = displayName();
     runningLoad_ = load;
     unfinishedLoads_.push_back(load);
     loading_ = true;
@@ -383,10 +453,22 @@ void QBDocument::startBackgroundLoad(const QUrl& url, bool revert, const QString
             load->loaded = makeWorkingCopyManager(&bytes);
             if (load->loaded.manager)
                 stopTransports(*load->loaded.manager);
+            if (load->loaded.manager && load->revert && !load->loaded.manager->isReadOnly()) {
+                const QBDocumentRecovery::Record record{load->loaded.manager->URL().toLocalFile(), load->url,
+                                                        load->displayName, false};
+                QBDocumentRecovery::writeRecord(record);
+                load->writtenRecord = recoveryRecordText(record);
+            }
         }
         // The document waits for this thread before it goes, so it is still there.
         QMetaObject::invokeMethod(this, [this, load] { finishBackgroundLoad(load); }, Qt::QueuedConnection);
     });
+}
+
+void QBDocument::forgetUnadoptedLoad(BackgroundLoad& load) {
+    if (load.loaded.manager && !load.writtenRecord.isEmpty())
+        QFile::remove(QBDocumentRecovery::recordPath(load.loaded.manager->URL().toLocalFile()));
+    load.loaded = LoadedManager();
 }
 
 void QBDocument::cancelLoading() {
@@ -404,9 +486,9 @@ void QBDocument::cancelLoading() {
 void QBDocument::finishBackgroundLoad(const std::shared_ptr<BackgroundLoad>& load) {
     std::erase(unfinishedLoads_, load);
     if (load->cancelled) {
-        // Nothing of it was the document's: the manager goes with its working copy and lock
-        // (its objects withdraw the work they kept for the main thread).
-        load->loaded = LoadedManager();
+        // Nothing of it was the document's: the manager goes with its working copy, record
+        // and lock (its objects withdraw the work they kept for the main thread).
+        forgetUnadoptedLoad(*load);
         return;
     }
     runningLoad_.reset();
@@ -426,8 +508,11 @@ void QBDocument::adoptBackgroundLoad(BackgroundLoad& load) {
         waitForSaving();
         cancelPendingSynchronizations();
     }
+    // The record the loading thread wrote is the one the document would write now.
+    if (!load.writtenRecord.isEmpty())
+        writtenRecoveryRecord_ = load.writtenRecord;
     startTransports(*load.loaded.manager);
-    adoptManager(std::move(load.loaded));
+    adoptManager(std::move(load.loaded), true);
     // Its objects made on the worker take up their main-thread work before the document reads them.
     QBMainThreadHandOver::handOver(databaseManager());
     didLoadData();
@@ -699,11 +784,30 @@ void QBDocument::runSave(const SaveRequest& request) {
         return;
     }
     runningSave_ = std::make_unique<SaveRequest>(request);
-    const bool writeFile = !request.url.isEmpty();
+    // Main thread: the changes, each holding a snapshot of its values, in slices
+    // between events when there are many.
+    changesSnapshot_ = std::make_unique<QBDatabaseChangesSnapshot>(*manager);
+    snapshotManager_ = std::move(manager);
+    continueChangesSnapshot(QBDatabaseOperation::copySliceBudget());
+}
 
-    // Main thread: the changes, each holding a snapshot of its values, and the
-    // handlers' rows as they stand now.
-    QList<QBDatabaseChange> changes = manager->computeChanges();
+void QBDocument::continueChangesSnapshot(std::chrono::nanoseconds budget) {
+    if (!changesSnapshot_)
+        return;
+    if (!changesSnapshot_->advance(budget)) {
+        QTimer::singleShot(0, this, [this] { continueChangesSnapshot(QBDatabaseOperation::copySliceBudget()); });
+        return;
+    }
+    QList<QBDatabaseChange> changes = changesSnapshot_->takeChanges();
+    changesSnapshot_.reset();
+    std::shared_ptr<QBDatabaseManager> manager = std::move(snapshotManager_);
+    startSavingThread(*runningSave_, std::move(manager), std::move(changes));
+}
+
+void QBDocument::startSavingThread(const SaveRequest& request, std::shared_ptr<QBDatabaseManager> manager,
+                                   QList<QBDatabaseChange> changes) {
+    const bool writeFile = !request.url.isEmpty();
+    // The handlers' rows as they stand at the snapshot's moment.
     const bool process = writeFile
         && (request.processHandlers || QBUserDefaults::standardUserDefaults()->boolForKey(AlwaysProcessSynchronizationHandlersKey));
 
@@ -736,6 +840,9 @@ void QBDocument::runSave(const SaveRequest& request) {
     savingThread_.start([this, result = std::shared_ptr<SaveResult>(result.release()), changes = std::move(changes),
                          workingCopy, target, displayName]() mutable {
         runSaveOnSavingThread(*result, changes, workingCopy, target, displayName);
+        // Freed before the save answers: a hundred thousand snapshots freed here while the
+        // main thread takes the next save's would make it wait on the allocator.
+        changes = QList<QBDatabaseChange>();
         const std::shared_ptr<QBFileReplacement> replacement = std::move(result->replacement);
         {
             QMutexLocker locker(&resultMutex_);
@@ -860,6 +967,7 @@ void QBDocument::startNextSave() {
 
 void QBDocument::waitForSaving() {
     while (runningSave_) {
+        continueChangesSnapshot(std::chrono::nanoseconds::zero());
         savingThread_.waitForDone();
         finishSave();
     }
@@ -914,14 +1022,18 @@ void QBDocument::becomeDuplicate() {
     updateChangeCount(ChangeType::Done);
 }
 
+QString QBDocument::recoveryRecordText(const QBDocumentRecovery::Record& record) {
+    return QStringList{record.copyPath, record.origin.toString(), record.displayName,
+                       record.unwrittenChanges ? QStringLiteral("1") : QStringLiteral("0")}
+        .join(QChar(0));
+}
+
 void QBDocument::writeRecoveryRecord() {
     QBDatabaseManager* manager = databaseManager();
     if (!manager || manager->isReadOnly())
         return;
     const QBDocumentRecovery::Record record{manager->URL().toLocalFile(), fileURL_, displayName(), committedUnwritten_};
-    const QString written = QStringList{record.copyPath, record.origin.toString(), record.displayName,
-                                        record.unwrittenChanges ? QStringLiteral("1") : QStringLiteral("0")}
-                                .join(QChar(0));
+    const QString written = recoveryRecordText(record);
     if (written == writtenRecoveryRecord_ && QFileInfo::exists(QBDocumentRecovery::recordPath(record.copyPath)))
         return;
     QBDocumentRecovery::writeRecord(record);

@@ -3,6 +3,7 @@
 #include "controls/QBPrintInfo.h"
 #include "document/QBDocumentFileIdentity.h"
 #include "document/QBDocumentPrintSettings.h"
+#include "document/QBDocumentRecovery.h"
 #include "document/QBDocumentVersions.h"
 #include "platform/QBActivityQueue.h"
 #include "platform/QBError.h"
@@ -16,6 +17,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QSet>
 #include <QString>
 #include <QThreadPool>
 #include <QTimer>
@@ -33,6 +35,7 @@ class QBDocumentLockView;
 class QBDocumentUnlockView;
 class QLockFile;
 class QProgressDialog;
+class QBDatabaseChangesSnapshot;
 class QWidget;
 class QBUndoManager;
 class QBUserDefaults;
@@ -342,6 +345,13 @@ private:
         QBError error;
     };
     struct BackgroundLoad;
+    // Managers the document let go of (a revert), freed a slice at a time between events.
+    struct RetiredManagers {
+        std::vector<std::unique_ptr<QBDatabaseManager>> managers;
+        // Replaced by a background load, not yet let go of by every holder.
+        QSet<const QBDatabaseManager*> replacedInBackground;
+        bool closed = false;
+    };
 
     // Thread-agnostic steps of a load (they touch nothing of the document's state).
     static bool readFileForLoading(const QUrl& url, QByteArray* bytes, QBDocumentFileIdentity* identity,
@@ -349,18 +359,27 @@ private:
     static bool checkDocumentData(const QByteArray& data, QBError* error);
     LoadedManager makeWorkingCopyManager(const QByteArray* data);
     // Main-thread steps.
-    void adoptManager(LoadedManager loaded);
+    void adoptManager(LoadedManager loaded, bool replaceInBackground = false);
+    // The document's managers go through here when their last holder lets go.
+    void retireManager(QBDatabaseManager* manager);
+    void freeRetiredManagersSlice();
+    void freeRetiredManagers();
     void didLoadData();
     void didReadURL(const QUrl& url, const QBDocumentFileIdentity& identity);
     void startBackgroundLoad(const QUrl& url, bool revert, const QString& progressText,
                              std::function<void(const QBError&)> completion);
     void finishBackgroundLoad(const std::shared_ptr<BackgroundLoad>& load);
     void adoptBackgroundLoad(BackgroundLoad& load);
+    void forgetUnadoptedLoad(BackgroundLoad& load);
+    static QString recoveryRecordText(const QBDocumentRecovery::Record& record);
     static void stopTransports(QBDatabaseManager& manager);
     static void startTransports(QBDatabaseManager& manager);
 
     void startSave(const SaveRequest& request);
     void runSave(const SaveRequest& request);
+    void continueChangesSnapshot(std::chrono::nanoseconds budget);
+    void startSavingThread(const SaveRequest& request, std::shared_ptr<QBDatabaseManager> manager,
+                           QList<QBDatabaseChange> changes);
     void runSaveOnSavingThread(SaveResult& result, const QList<QBDatabaseChange>& changes, const QString& workingCopy,
                                const QString& target, const QString& displayName);
     void finishSave();
@@ -416,6 +435,9 @@ private:
     bool saving_ = false;
     std::vector<SaveRequest> pendingSaves_;
     std::unique_ptr<SaveRequest> runningSave_;
+    // The running save's changes while they are taken, and the manager they are of.
+    std::unique_ptr<QBDatabaseChangesSnapshot> changesSnapshot_;
+    std::shared_ptr<QBDatabaseManager> snapshotManager_;
     QMutex resultMutex_;
     std::unique_ptr<SaveResult> saveResult_;
     QThreadPool savingThread_;
@@ -427,5 +449,7 @@ private:
     // has not yet handed back (a cancelled one's manager is dropped there).
     std::shared_ptr<BackgroundLoad> runningLoad_;
     std::vector<std::shared_ptr<BackgroundLoad>> unfinishedLoads_;
+    std::shared_ptr<RetiredManagers> retiredManagers_ = std::make_shared<RetiredManagers>();
+    QThreadPool teardownThread_;
     QBActivityQueue activities_;
 };

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -24,6 +25,7 @@
 #include "platform/QBLogging.h"
 #include "platform/QBNotificationQueue.h"
 #include "platform/QBUndoManager.h"
+#include "store/QBDatabaseChangesSnapshot.h"
 #include "store/QBDatabaseSchema.h"
 #include "store/QBDocumentSynchronizationHandler.h"
 #include "store/QBPluginsManager.h"
@@ -103,14 +105,67 @@ QBDatabaseManager::QBDatabaseManager() = default;
 
 QBDatabaseManager::~QBDatabaseManager()
 {
-    QBNotificationQueue::defaultQueue().dequeueNotificationsMatching(
-        QBNotification{QBDatabaseManagerObjectsDidChangeNotification, this, {}},
-        QBNotificationQueue::CoalesceOnName | QBNotificationQueue::CoalesceOnSender);
-    if (undoManager_)
-        undoManager_->removeAllActions();
+    if (!tearingDown_) {
+        QBNotificationQueue::defaultQueue().dequeueNotificationsMatching(
+            QBNotification{QBDatabaseManagerObjectsDidChangeNotification, this, {}},
+            QBNotificationQueue::CoalesceOnName | QBNotificationQueue::CoalesceOnSender);
+        if (undoManager_)
+            undoManager_->removeAllActions();
+    }
+    closeAndRemoveFile();
+}
+
+void QBDatabaseManager::closeAndRemoveFile()
+{
+    // Made by new without a class's own allocation: the global delete gives the storage back.
+    for (void* storage : freedStorage_)
+        ::operator delete(storage);
+    freedStorage_.clear();
+    freedStorage_.shrink_to_fit();
     closeDatabase();
     if (deleteOnDealloc_ && url_.isLocalFile())
         QFile::remove(url_.toLocalFile());
+    deleteOnDealloc_ = false;
+}
+
+void QBDatabaseManager::beginTeardown()
+{
+    if (tearingDown_)
+        return;
+    tearingDown_ = true;
+    QBNotificationQueue::defaultQueue().dequeueNotificationsMatching(
+        QBNotification{QBDatabaseManagerObjectsDidChangeNotification, this, {}},
+        QBNotificationQueue::CoalesceOnName | QBNotificationQueue::CoalesceOnSender);
+    // A copy being taken in slices stops at its next slice.
+    lifetime_.reset();
+    if (undoManager_)
+        undoManager_->removeAllActions();
+    // The lists a destructor drops before the objects forget them now. The registry keeps
+    // its slots until the destructor: the manager is no one's any more, so no one looks.
+    saveCandidates_.clear();
+    objectsByClass_.clear();
+    lastIndexedClass_ = nullptr;
+    lastIndexedList_ = nullptr;
+}
+
+bool QBDatabaseManager::freeObjects(std::chrono::nanoseconds budget)
+{
+    beginTeardown();
+    // In the order the destructor would free them, reading the clock every few objects.
+    constexpr size_t objectsBetweenClockReadings = 64;
+    QElapsedTimer clock;
+    clock.start();
+    while (freedObjectsCount_ < owned_.size()) {
+        // Ended here, where their observers live; their storage is given back with the file
+        // (closeAndRemoveFile), since one free can hand the system hundreds of megabytes.
+        QBDatabaseObject* object = owned_[freedObjectsCount_++].release();
+        void* storage = dynamic_cast<void*>(object);
+        object->~QBDatabaseObject();
+        freedStorage_.push_back(storage);
+        if (freedObjectsCount_ % objectsBetweenClockReadings == 0 && clock.nsecsElapsed() >= budget.count())
+            break;
+    }
+    return freedObjectsCount_ == owned_.size();
 }
 
 QStringList QBDatabaseManager::updateStatementsFilesForVersion(const QString&) const
@@ -1019,6 +1074,13 @@ void QBDatabaseManager::addSaveCandidate(QBDatabaseObject* object)
 
 QList<QBDatabaseChange> QBDatabaseManager::computeChanges()
 {
+    QBDatabaseChangesSnapshot snapshot(*this);
+    snapshot.advance(std::chrono::nanoseconds::zero());
+    return snapshot.takeChanges();
+}
+
+QList<QBDatabaseChange> QBDatabaseManager::headChanges()
+{
     QList<QBDatabaseChange> changes;
 
     const QString password = password_;
@@ -1046,47 +1108,72 @@ QList<QBDatabaseChange> QBDatabaseManager::computeChanges()
         // Taken as written; a failed save forgets it (applySaveOutcome).
         storedHandlerRows_ = std::move(rows);
     }
+    return changes;
+}
 
+std::vector<QBDatabaseObject*> QBDatabaseManager::takeSaveCandidates()
+{
     // Only objects that will write something (or hold a count to clear) need
     // visiting; the others would produce nothing. They are the listed ones (in
     // the order they were listed: a new object when it was adopted), so a save
     // after a few changes costs those, not the document.
     std::vector<QBDatabaseObject*> candidates;
     candidates.swap(saveCandidates_);
-    for (QBDatabaseObject* object : candidates)
+    return candidates;
+}
+
+bool QBDatabaseManager::sortSaveCandidate(QBDatabaseObject* object)
+{
+    object->saveCandidate_ = false;
+    if (!object->hasPendingSave())
+        return false;
+    if (objects_.objectForKey(QStringView(object->ID())) == object)
+        return true;
+    addSaveCandidate(object); // not registered under its ID: looked at again next time
+    return false;
+}
+
+void QBDatabaseManager::appendObjectChanges(QBDatabaseObject* object, QList<QBDatabaseChange>& changes)
+{
+    if (object->table().isEmpty()) {
+        // A class without a table is never stored by itself.
+        object->setModificationsCount(0);
+        return;
+    }
+    const qint64 previousCount = object->modificationsCount();
+    const qint64 previousSqlID = object->sqlID();
+    QList<QBDatabaseChange> produced = object->computeChanges();
+    for (QBDatabaseChange& change : produced) {
+        change.setRestoreState(object, previousCount, previousSqlID);
+        changes.append(std::move(change));
+    }
+    if (object->hasPendingSave())
+        addSaveCandidate(object);
+}
+
+void QBDatabaseManager::giveBackChanges(const QList<QBDatabaseChange>& changes,
+                                        const std::vector<QBDatabaseObject*>& taken, size_t unsortedFrom)
+{
+    // The taken objects come first again, in their order, then those listed since.
+    for (size_t i = unsortedFrom; i < taken.size(); ++i)
+        taken[i]->saveCandidate_ = false;
+    std::vector<QBDatabaseObject*> listedSince;
+    listedSince.swap(saveCandidates_);
+    for (QBDatabaseObject* object : listedSince)
         object->saveCandidate_ = false;
-    std::vector<QBDatabaseObject*> pending;
-    for (QBDatabaseObject* object : candidates) {
-        if (!object->hasPendingSave())
+    for (QBDatabaseObject* object : taken)
+        addSaveCandidate(object);
+    for (QBDatabaseObject* object : listedSince)
+        addSaveCandidate(object);
+    // What a failed save gives back: the next computation writes these objects again.
+    for (const QBDatabaseChange& change : changes) {
+        QBDatabaseObject* object = change.restoreObject();
+        if (!object)
             continue;
-        if (objects_.objectForKey(QStringView(object->ID())) == object)
-            pending.push_back(object);
-        else
-            addSaveCandidate(object); // not registered under its ID: looked at again next time
+        object->setModificationsCount(object->modificationsCount() + change.previousModificationsCount());
+        if (object->sqlID() == -1 && change.previousSqlID() > 0)
+            object->setSqlID(change.previousSqlID());
     }
-    std::stable_sort(pending.begin(), pending.end(), [](const QBDatabaseObject* a, const QBDatabaseObject* b) {
-        if (a->isDeleted() != b->isDeleted())
-            return a->isDeleted();
-        return a->sqlID() > b->sqlID();
-    });
-    changes.reserve(changes.size() + qsizetype(pending.size())); // most objects bring one statement
-    for (QBDatabaseObject* object : pending) {
-        if (object->table().isEmpty()) {
-            // A class without a table is never stored by itself.
-            object->setModificationsCount(0);
-            continue;
-        }
-        const qint64 previousCount = object->modificationsCount();
-        const qint64 previousSqlID = object->sqlID();
-        QList<QBDatabaseChange> produced = object->computeChanges();
-        for (QBDatabaseChange& change : produced) {
-            change.setRestoreState(object, previousCount, previousSqlID);
-            changes.append(std::move(change));
-        }
-        if (object->hasPendingSave())
-            addSaveCandidate(object);
-    }
-    return changes;
 }
 
 namespace {

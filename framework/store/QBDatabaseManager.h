@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QVariantMap>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -88,6 +89,18 @@ public:
 
     QBDatabaseManager();
     ~QBDatabaseManager() override;
+
+    // Ending in slices, for a manager no one uses any more (a reverted document's): first
+    // what outside work could still reach goes (queued notices, copies being taken, undo
+    // actions), then the objects a budget at a time; the destructor does the rest.
+    void beginTeardown();
+    // Frees objects until the budget is spent; true once all are freed.
+    bool freeObjects(std::chrono::nanoseconds budget);
+    // Gives back the freed objects' storage, closes the connection and removes the working
+    // copy it owns: the slow end of a large file (memory handed back to the system, SQLite's
+    // cache freed, the file's blocks released). Any thread may run it once the objects are
+    // freed, while no other thread uses the manager.
+    void closeAndRemoveFile();
 
     // Hooks.
     virtual QString version() const { return QStringLiteral("1.0"); }
@@ -219,6 +232,20 @@ public:
     // Saving. The handlers' rows are among the changes only when a handler's state
     // differs from what the file holds.
     QList<QBDatabaseChange> computeChanges();
+    // The steps of computeChanges, for a computation taken in slices
+    // (QBDatabaseChangesSnapshot): the metadata, tombstones and handler rows; the listed
+    // objects, each still marked listed until sorted; the sorting of one (unmarked, true
+    // when it has something to write; one not registered under its ID is listed again);
+    // one object's statements.
+    QList<QBDatabaseChange> headChanges();
+    std::vector<QBDatabaseObject*> takeSaveCandidates();
+    bool sortSaveCandidate(QBDatabaseObject* object);
+    void appendObjectChanges(QBDatabaseObject* object, QList<QBDatabaseChange>& changes);
+    // Undoes an unfinished computation: the taken objects (from unsortedFrom on still
+    // marked) are listed again, and those whose statements were made get back the state
+    // that makes them written again.
+    void giveBackChanges(const QList<QBDatabaseChange>& changes, const std::vector<QBDatabaseObject*>& taken,
+                         size_t unsortedFrom);
     // The handlers' rows (the table emptied, then one row per handler in their order,
     // each read when bound), for a save that hands the archive to handlers.
     QList<QBDatabaseChange> synchronizationHandlerChanges() const;
@@ -344,4 +371,7 @@ private:
     bool openBudgetExhausted_ = false;
     // Alive while an open loads its rows.
     std::unique_ptr<QBPagePrefaulter> loadPrefaulter_;
+    bool tearingDown_ = false;
+    size_t freedObjectsCount_ = 0;
+    std::vector<void*> freedStorage_;
 };

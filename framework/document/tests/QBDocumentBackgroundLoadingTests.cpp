@@ -3,6 +3,7 @@
 #include "document/QBDocumentController.h"
 #include "document/QBDocumentWorkingCopy.h"
 #include "platform/QBUndoManager.h"
+#include "store/QBDatabaseOperation.h"
 #include "store/QBDocumentSynchronizationHandler.h"
 #include "store/QBPluginsManager.h"
 
@@ -383,6 +384,58 @@ TEST_F(QBDocumentBackgroundLoadingTest, TheProgressWindowsCancelLeavesTheDocumen
     QCoreApplication::processEvents();
     EXPECT_EQ(opening.databaseManager(), nullptr);
     EXPECT_TRUE(opening.fileURL().isEmpty());
+}
+
+// Slices of a few objects each, as a large document's would be of many.
+struct SmallSlices {
+    const std::chrono::nanoseconds kept = QBDatabaseOperation::copySliceBudget();
+    SmallSlices() { QBDatabaseOperation::setCopySliceBudget(std::chrono::nanoseconds(1)); }
+    ~SmallSlices() { QBDatabaseOperation::setCopySliceBudget(kept); }
+};
+
+TEST_F(QBDocumentBackgroundLoadingTest, TheReplacedManagerIsFreedBetweenEventsOrAtOnceWhenTheDocumentCloses) {
+    SmallSlices slices;
+    QStringList items;
+    for (int i = 0; i < 400; ++i)
+        items.append(QStringLiteral("item %1").arg(i));
+    const QUrl file = savedDocument(QStringLiteral("Large.zdb"), items);
+    // Each case ends another way: the teardown runs out, or the document closes during it.
+    for (const bool closeDuringTeardown : {false, true}) {
+        SCOPED_TRACE(closeDuringTeardown ? "closed during the teardown" : "teardown run out");
+        auto document = std::make_unique<TestDocument>();
+        ASSERT_TRUE(loadInBackground(*document, file).isNull());
+        DocumentTestManager* replaced = document->manager();
+        const QStringList saved = replaced->itemNames();
+        replaced->addItem(QStringLiteral("unsaved"));
+        const QString replacedCopy = replaced->URL().toLocalFile();
+        // A screen's observation outlives the objects.
+        int observed = 0;
+        QBObservation watch = replaced->objectsOfClass<DocumentTestItem>().first()->observe(
+            QStringLiteral("name"), [&](QBRuntimeObject*, const QString&, const QBKeyValueChange&) { ++observed; });
+
+        std::optional<QBError> result;
+        bool copyKeptAtAdoption = false;
+        document->revertDocumentToSavedInBackground([&](const QBError& error) {
+            result = error;
+            copyKeptAtAdoption = QFile::exists(replacedCopy);
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 10000));
+        ASSERT_TRUE(result->isNull()) << result->message().toStdString();
+        EXPECT_TRUE(copyKeptAtAdoption);
+        EXPECT_EQ(document->manager()->itemNames(), saved);
+        if (closeDuringTeardown)
+            document.reset();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(replacedCopy); }, 10000));
+        EXPECT_FALSE(QFile::exists(QBDocumentRecovery::recordPath(replacedCopy)));
+        // The observation is inert and goes safely.
+        EXPECT_EQ(observed, 0);
+        watch = QBObservation();
+        if (document) {
+            // The document goes on as any: it changes, saves and closes.
+            document->manager()->addItem(QStringLiteral("after"));
+            EXPECT_TRUE(saveAndWait(*document, file, QBDocument::SaveOperation::Save).isNull());
+        }
+    }
 }
 
 } // namespace

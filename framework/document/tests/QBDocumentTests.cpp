@@ -6,6 +6,7 @@
 #include "foundation/QBClock.h"
 #include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
+#include "store/QBDatabaseOperation.h"
 #include "store/QBDocumentSynchronizationHandler.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <linux/capability.h>
 #include <csignal>
@@ -476,6 +479,44 @@ TEST_F(QBDocumentTest, MinutesInBackgroundRoundHalvesAway) {
         EXPECT_EQ(document.numberOfMinutesInBackground(), minutes) << seconds;
     }
     QBClock::restore(clock);
+}
+
+TEST_F(QBDocumentTest, ALargeSaveIsTakenBetweenEventsAndWritesTheDocumentAsItIsWhenTheSnapshotEnds) {
+    // Slices of a few objects each, as a large document's would be of many.
+    struct SmallSlices {
+        const std::chrono::nanoseconds kept = QBDatabaseOperation::copySliceBudget();
+        SmallSlices() { QBDatabaseOperation::setCopySliceBudget(std::chrono::nanoseconds(1)); }
+        ~SmallSlices() { QBDatabaseOperation::setCopySliceBudget(kept); }
+    } slices;
+    QStringList items;
+    for (int i = 0; i < 400; ++i)
+        items.append(QStringLiteral("item %1").arg(i));
+    const QUrl file = savedDocument(QStringLiteral("large.zdb"), items);
+    // The save ends on its own, or the document closes while it is being taken.
+    for (const bool closeDuringTheSave : {false, true}) {
+        SCOPED_TRACE(closeDuringTheSave ? "closed during the save" : "save ran out");
+        auto document = open(file);
+        edit([&] {
+            for (DocumentTestItem* item : document->manager()->objectsOfClass<DocumentTestItem>())
+                item->setName(item->name() + QStringLiteral(" paid"));
+        });
+        std::optional<QBError> result;
+        document->saveToURL(file, QBDocument::SaveOperation::Save, [&](const QBError& error) { result = error; });
+        EXPECT_FALSE(result.has_value());
+        // Made while the save's snapshot is taken: the save starts over and holds it too.
+        const QString late = QStringLiteral("late %1").arg(closeDuringTheSave);
+        document->manager()->addItem(late);
+        if (closeDuringTheSave) {
+            document.reset();
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 10000));
+            EXPECT_TRUE(result->isNull()) << result->message().toStdString();
+        }
+        const QStringList saved = open(file)->manager()->itemNames();
+        EXPECT_TRUE(saved.contains(late));
+        EXPECT_EQ(saved.size(), items.size() + 1 + (closeDuringTheSave ? 1 : 0));
+        EXPECT_EQ(saved.filter(QStringLiteral(" paid")).size(), items.size() + (closeDuringTheSave ? 1 : 0));
+    }
 }
 
 } // namespace

@@ -1,11 +1,17 @@
 #include <QFile>
+#include <QMap>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "StoreTestSupport.h"
 #include "platform/QBUndoManager.h"
+#include "store/QBDatabaseChangesSnapshot.h"
 #include "store/QBDatabaseConnection.h"
+#include "store/QBDatabaseManagerCopyTask.h"
 #include "store/QBStoredClassBuilder.h"
 
 // The filters bar's record, as the window layer declares it, reduced to what
@@ -205,6 +211,141 @@ TEST_F(ManagerEdgeTest, FiltersBarRecordsAreMadeOnceLoadedByNameAndKeepTheirIDs)
     ASSERT_TRUE(record);
     EXPECT_EQ(manager->objectsOfClass<QBFiltersBarData>().size(), 1);
     EXPECT_EQ(record->name(), QStringLiteral("Transactions"));
+}
+
+TEST_F(ManagerEdgeTest, ATeardownInSlicesEndsCopiesBeingTakenThenFreesTheObjectsAndTheFileElsewhere)
+{
+    auto manager = QBDatabaseManager::open<TestManager>(url(), nullptr, false, true, nullptr);
+    ASSERT_TRUE(manager);
+    QList<TestItem*> items;
+    for (int i = 0; i < 300; ++i) {
+        items.append(QBDatabaseObject::create<TestItem>(manager.get()));
+        items.last()->setName(QStringLiteral("item %1").arg(i));
+    }
+    int observed = 0;
+    QBObservation watch = items.last()->observe(QStringLiteral("name"),
+                                                [&](QBRuntimeObject*, const QString&, const QBKeyValueChange&) { ++observed; });
+    constexpr std::chrono::nanoseconds tinyBudget{1};
+    QBDatabaseManagerCopyTask copy(*manager);
+    ASSERT_FALSE(copy.advance(tinyBudget));
+
+    manager->beginTeardown();
+    // The copy's next slice reads nothing more of the manager.
+    EXPECT_TRUE(copy.advance(tinyBudget));
+    EXPECT_TRUE(copy.isAbandoned());
+    int slices = 1;
+    while (!manager->freeObjects(tinyBudget))
+        ++slices;
+    EXPECT_GT(slices, 1);
+    EXPECT_TRUE(manager->freeObjects(tinyBudget));
+    EXPECT_EQ(observed, 0);
+    watch = QBObservation();
+    std::thread([&] { manager->closeAndRemoveFile(); }).join();
+    EXPECT_FALSE(QFile::exists(url().toLocalFile()));
+    manager.reset();
+}
+
+// A save's changes taken in slices: 300 items changed since the last save take several
+// slices to sort and several to snapshot at the smallest budget.
+class ChangesSnapshotTest : public ManagerEdgeTest {
+protected:
+    void SetUp() override
+    {
+        manager = open();
+        ASSERT_TRUE(manager);
+        for (int i = 0; i < 300; ++i)
+            items.append(QBDatabaseObject::create<TestItem>(manager.get()));
+        ASSERT_TRUE(saveAll(*manager));
+        manager->undoManager()->setGroupsByEvent(false);
+        for (TestItem* item : std::as_const(items))
+            item->setName(QStringLiteral("changed"));
+    }
+    void grouped(const std::function<void()>& block)
+    {
+        manager->undoManager()->beginUndoGrouping();
+        block();
+        manager->undoManager()->endUndoGrouping();
+    }
+    // Each item's name as the file holds it.
+    QMap<QString, QString> savedNames()
+    {
+        std::unique_ptr<TestManager> reopened = open();
+        QMap<QString, QString> names;
+        for (TestItem* item : reopened->items())
+            names.insert(item->ID(), item->name());
+        return names;
+    }
+    QMap<QString, QString> liveNames() const
+    {
+        QMap<QString, QString> names;
+        for (TestItem* item : manager->items())
+            if (!item->isDeleted())
+                names.insert(item->ID(), item->name());
+        return names;
+    }
+
+    static constexpr std::chrono::nanoseconds tinyBudget{1};
+    std::unique_ptr<TestManager> manager;
+    QList<TestItem*> items;
+};
+
+TEST_F(ChangesSnapshotTest, AChangeBetweenSlicesStartsTheSnapshotOverAndTheSaveIsOfOneMoment)
+{
+    struct Case {
+        const char* name;
+        int slicesBeforeTheChange;
+        std::function<void()> change;
+        int restarts;
+    };
+    const QList<Case> cases{
+        {"nothing", 1, [] {}, 0},
+        {"rename one while sorting", 1, [this] { grouped([this] { items.first()->setName(QStringLiteral("Renamed")); }); }, 1},
+        {"rename one snapshotted already", 8, [this] { grouped([this] { items.first()->setName(QStringLiteral("Again")); }); }, 1},
+        {"delete one", 8, [this] { grouped([this] { items.at(5)->deleteObject(); }); }, 1},
+        {"make one", 8, [this] { grouped([this] { QBDatabaseObject::create<TestItem>(manager.get())->setName(QStringLiteral("New")); }); }, 1},
+        {"undo", 8, [this] {
+             grouped([this] { items.last()->setName(QStringLiteral("Undone")); });
+             manager->undoManager()->undo();
+         }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (TestItem* item : std::as_const(items))
+            item->setName(QStringLiteral("round %1").arg(c.name));
+        QBDatabaseChangesSnapshot snapshot(*manager);
+        for (int slice = 0; slice < c.slicesBeforeTheChange; ++slice)
+            ASSERT_FALSE(snapshot.advance(tinyBudget));
+        c.change();
+        while (!snapshot.advance(tinyBudget)) {
+        }
+        EXPECT_EQ(snapshot.restartsCount(), c.restarts);
+        QBError error;
+        ASSERT_TRUE(manager->saveChanges(snapshot.takeChanges(), &error)) << error.message().toStdString();
+        // The file holds the document as it was when the snapshot completed, and nothing waits.
+        EXPECT_EQ(savedNames(), liveNames());
+        const QList<QBDatabaseChange> left = manager->computeChanges();
+        EXPECT_FALSE(std::any_of(left.cbegin(), left.cend(), [](const QBDatabaseChange& change) {
+            return change.sql().contains(QLatin1String("TestItem"));
+        }));
+    }
+}
+
+TEST_F(ChangesSnapshotTest, AnUnfinishedSnapshotGivesItsObjectsBackForTheNextSave)
+{
+    for (const int slices : {1, 8}) {
+        SCOPED_TRACE(slices);
+        const QString name = QStringLiteral("round %1").arg(slices);
+        for (TestItem* item : std::as_const(items))
+            item->setName(name);
+        {
+            QBDatabaseChangesSnapshot snapshot(*manager);
+            for (int slice = 0; slice < slices; ++slice)
+                ASSERT_FALSE(snapshot.advance(tinyBudget));
+        }
+        ASSERT_TRUE(saveAll(*manager));
+        EXPECT_EQ(savedNames(), liveNames());
+        EXPECT_EQ(savedNames().value(items.first()->ID()), name);
+    }
 }
 
 } // namespace
