@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/QBDatabaseManagerRelease.h"
 #include "store/QBDatabaseOperation.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,7 @@
 // The main thread's share of an operation's start: its copy is taken in slices over the
 // event-loop passes until the block starts on a worker. Each pass is timed, the call that
 // adds the operation being the first. The copy's release, on the main thread once the
-// operation is over, is timed apart.
+// operation is over and a slice at a time, is timed apart (its longest pass).
 struct BenchMainThreadShare {
     double longestPassMs = 0;
     double totalMs = 0;
@@ -41,7 +42,8 @@ struct BenchMainThreadShare {
             QCoreApplication::processEvents();
         const std::weak_ptr<QBDatabaseOperation> released = operation;
         operation.reset();
-        while (!released.expired()) {
+        // Then until its copy, freed between events, is gone too.
+        while (!released.expired() || QB::releasingDatabaseManagersCount() > 0) {
             pass.restart();
             QCoreApplication::processEvents();
             longestReleaseMs = std::max(longestReleaseMs, double(pass.nsecsElapsed()) / 1e6);

@@ -3,6 +3,7 @@
 #include "store/QBDatabaseManager.h"
 #include "store/QBDatabaseManagerCopy.h"
 #include "store/QBDatabaseManagerCopyTask.h"
+#include "store/QBDatabaseManagerRelease.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -148,7 +149,11 @@ QBDatabaseOperation::QBDatabaseOperation(QBDatabaseManager& manager, WorkBlock b
 {
 }
 
-QBDatabaseOperation::~QBDatabaseOperation() = default;
+QBDatabaseOperation::~QBDatabaseOperation()
+{
+    // A large copy takes longer to free than to use: it goes between the main thread's events.
+    QB::releaseDatabaseManagerBetweenEvents(std::move(databaseManager_));
+}
 
 std::chrono::nanoseconds QBDatabaseOperation::copySliceBudget()
 {

@@ -1,6 +1,7 @@
 #include "LibraryTestSupport.h"
 
 #include "store/QBDatabaseManagerCopy.h"
+#include "store/QBDatabaseManagerRelease.h"
 #include "store/QBDatabaseOperation.h"
 
 #include <gtest/gtest.h>
@@ -270,6 +271,30 @@ TEST_F(SlicedOperationTest, AnOperationWhoseDocumentWentBeforeItsCopyRunsNoBlock
     ASSERT_TRUE(waitUntil([&] { return operation->isFinished(); }));
     EXPECT_FALSE(worked.load());
     EXPECT_TRUE(operation->isCancelled());
+}
+
+// A copy too large for one slice outlives its operation while its objects go a slice per
+// pass; the manager still ends on the main thread, and nothing of it is left.
+TEST_F(SlicedOperationTest, ALargeCopyIsFreedBetweenEventsAndEndsOnTheMainThread)
+{
+    QB::registerDatabaseManagerClassForCopies<RecordingManager>();
+    QBError error;
+    auto manager = QBDatabaseManager::open<RecordingManager>(
+        QUrl::fromLocalFile(document.folder.filePath(QStringLiteral("large.zdb"))), nullptr, false, true, &error);
+    ASSERT_NE(manager, nullptr) << error.message().toStdString();
+    for (int i = 0; i < 300; ++i)
+        QBDatabaseObject::create<TestAccount>(manager.get())->setName(QStringLiteral("Account %1").arg(i));
+    RecordingManager::destroyedOn = nullptr;
+    std::weak_ptr<QBDatabaseOperation> released;
+    {
+        auto operation = QBDatabaseOperation::addOperationWithBlock(*manager, [](QBDatabaseOperation&, QBDatabaseManager&) {});
+        released = operation;
+    }
+    ASSERT_TRUE(waitUntil([&] { return released.expired(); }));
+    EXPECT_EQ(RecordingManager::destroyedOn.load(), nullptr) << "the copy went in one pass";
+    EXPECT_EQ(QB::releasingDatabaseManagersCount(), 1);
+    ASSERT_TRUE(waitUntil([] { return QB::releasingDatabaseManagersCount() == 0; }));
+    EXPECT_EQ(RecordingManager::destroyedOn.load(), QThread::currentThread());
 }
 
 } // namespace
