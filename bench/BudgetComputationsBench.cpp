@@ -9,13 +9,23 @@
 // - sendAmount from 50 senders to one receiver;
 // - the floors: a plain loop reading each split's account, category, amount
 //   and refund; a plain loop over the periods' cached totals.
+// - the household document (10k and 100k transactions) opened as the program
+//   opens it, rows read on a worker, then the main thread's first budgets
+//   pass (counter budgetsMs), beside the floor reading each of its splits
+//   (floorMs).
 // Goals: the whole pass within 3x its floor and linear; a run after one edit
 // independent of the document's size.
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
+#include <QFile>
+
 #include <memory>
+#include <thread>
 #include <vector>
+
+#include "ZVHouseholdData.h"
 
 #include "budgets/ZVBudget.h"
 #include "budgets/ZVBudgetItem.h"
@@ -27,6 +37,7 @@
 #include "library/ZVLibrary.h"
 #include "platform/QBUndoManager.h"
 #include "platform/QBUserDefaults.h"
+#include "store/QBMainThreadHandOver.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionSplit.h"
 #include "support/BudgetBenchDocument.h"
@@ -236,8 +247,67 @@ void SendAmountFromFiftySenders(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * fifty.size());
 }
 
+// The household document of that scale (2,500 transactions each), written
+// when missing, read on a worker and handed to the main thread.
+std::unique_ptr<ZVDatabaseManager> openHousehold(int scale, BudgetBenchDocument::Owner* owner)
+{
+    const QString path = BudgetBenchDocument::pathOf(QStringLiteral("BudgetComputationsBench-household"), scale);
+    QBError error;
+    if (!QFile::exists(path) && !ZVHouseholdData::write(path, {1, scale}, &error))
+        qFatal("Could not write the household document");
+    std::unique_ptr<ZVDatabaseManager> manager;
+    std::thread worker([&] {
+        manager = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), owner, false, false, &error);
+    });
+    worker.join();
+    if (!manager)
+        qFatal("Could not open the household document");
+    QBMainThreadHandOver::handOver(manager.get());
+    return manager;
+}
+
+void HouseholdOpenBudgetsPass(benchmark::State& state)
+{
+    QBClock::setFixedNow(Now);
+    currentDocument.reset();
+    const int scale = int(state.range(0) / ZVHouseholdData::TransactionsPerScale);
+    double budgetsMs = 0;
+    double floorMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        BudgetBenchDocument::Owner owner;
+        std::unique_ptr<ZVDatabaseManager> manager = openHousehold(scale, &owner);
+        state.ResumeTiming();
+        QElapsedTimer pass;
+        pass.start();
+        manager->library()->computeBudgets();
+        budgetsMs += double(pass.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        QElapsedTimer floor;
+        floor.start();
+        for (ZVAbstractAccount* account : manager->library()->flatAccounts(false)) {
+            for (const ZVTransaction* transaction : account->rawTransactions()) {
+                for (const ZVAbstractTransactionSplit* split : transaction->splits()) {
+                    benchmark::DoNotOptimize(transaction->account());
+                    benchmark::DoNotOptimize(split->category());
+                    benchmark::DoNotOptimize(split->amount());
+                    benchmark::DoNotOptimize(split->isRefund());
+                }
+            }
+        }
+        floorMs += double(floor.nsecsElapsed()) / 1e6;
+        manager.reset();
+        state.ResumeTiming();
+    }
+    const double runs = double(std::max<qint64>(1, state.iterations()));
+    state.counters["budgetsMs"] = budgetsMs / runs;
+    state.counters["floorMs"] = floorMs / runs;
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 } // namespace
 
+BENCHMARK(HouseholdOpenBudgetsPass)->Arg(10000)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(AssignFreshDocument)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(WholePassOverAssigned)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(FloorReadEverySplit)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

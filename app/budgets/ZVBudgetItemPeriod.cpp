@@ -1,5 +1,7 @@
 #include "budgets/ZVBudgetItemPeriod.h"
 
+#include <atomic>
+
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
@@ -160,7 +162,12 @@ void ZVBudgetItemPeriod::addSplit(ZVTransactionSplit* split)
     // comes later reaches the figure through the hooks.
     figures_.push_back(figureOf(split));
     didChangeValueForKey(u"splits");
-    invalidateBalances();
+    // The budgets pass reads the balances between placements: extending
+    // them keeps its cost linear in the period's splits.
+    if (extendBalances(figures_.back(), split))
+        balancesDidChange();
+    else
+        invalidateBalances();
 }
 
 void ZVBudgetItemPeriod::removeSplit(ZVTransactionSplit* split)
@@ -280,8 +287,48 @@ ZVBudgetItemPeriod::SplitFigure ZVBudgetItemPeriod::figureOf(const ZVTransaction
     return figure;
 }
 
+namespace {
+
+std::atomic<quint64> sweepCount{0};
+
+} // namespace
+
+quint64 ZVBudgetItemPeriod::balanceSweepCount()
+{
+    return sweepCount.load(std::memory_order_relaxed);
+}
+
+bool ZVBudgetItemPeriod::extendBalances(const SplitFigure& figure, const ZVTransactionSplit* split)
+{
+    if (!balances_)
+        return false;
+    if (figure.side == SplitFigure::Side::Unplaced)
+        return false;
+    if (figure.side == SplitFigure::Side::None)
+        return true;
+    const ZVCurrency* target = currency();
+    if (target != balances_->currency)
+        return false;
+    const ZVBudgetAmountSum::Unit unit(target);
+    const ZVCurrency* source = figure.account ? figure.account->currency() : nullptr;
+    ZVBudgetAmountSum& sum = figure.side == SplitFigure::Side::Planned ? balances_->plannedSum : balances_->realSum;
+    if (figure.readsSplit)
+        sum.add(ZVBudgetsSupport::Converter(target)(split->amount(), source), unit);
+    else if (source == target || !source)
+        sum.add(figure.amount, unit);
+    else
+        sum.add(ZVBudgetsSupport::Converter(target)(figure.amount, source), unit);
+    ZVBudgetAmountSum total = balances_->realSum;
+    total.add(balances_->plannedSum, unit);
+    balances_->real = balances_->realSum.value();
+    balances_->planned = balances_->plannedSum.value();
+    balances_->total = total.value();
+    return true;
+}
+
 void ZVBudgetItemPeriod::computeBalances() const
 {
+    sweepCount.fetch_add(1, std::memory_order_relaxed);
     const ZVCurrency* target = currency();
     const ZVBudgetAmountSum::Unit unit(target);
     ZVBudgetsSupport::Converter convert(target);
@@ -313,9 +360,9 @@ void ZVBudgetItemPeriod::computeBalances() const
         else
             sum.add(convert(figure.amount, source), unit);
     }
-    const QBDecimal balance = real.value();
-    real.add(plannedSum, unit);
-    balances_ = Balances{balance, plannedSum.value(), real.value()};
+    ZVBudgetAmountSum total = real;
+    total.add(plannedSum, unit);
+    balances_ = Balances{real.value(), plannedSum.value(), total.value(), real, plannedSum, target};
 }
 
 const ZVBudgetItemPeriod* ZVBudgetItemPeriod::nextPeriod() const
@@ -333,6 +380,11 @@ void ZVBudgetItemPeriod::invalidateBalances()
     if (!balances_)
         return;
     balances_.reset();
+    balancesDidChange();
+}
+
+void ZVBudgetItemPeriod::balancesDidChange()
+{
     didChangeValueForKey(u"balance");
     didChangeValueForKey(u"plannedBalance");
     carriedFiguresDidChange();

@@ -76,6 +76,9 @@ public:
     bool isExceeded() const;
     // Drops the cached balances; nothing while none is cached.
     void invalidateBalances();
+    // How many sweeps of a period's splits have summed balances, in every
+    // period of the process (a split appended extends them instead).
+    static quint64 balanceSweepCount();
     // Balance plus received minus sent allocations, and with carry-over the
     // same of every earlier period of the item. Never cached.
     QBDecimal remainingBalance() const;
@@ -139,6 +142,10 @@ private:
     void refreshFigure(const ZVTransactionSplit* split, bool amountMayHaveChanged);
 
     void computeBalances() const;
+    // Adds the figure to the cached balances; false when only a sweep can.
+    bool extendBalances(const SplitFigure& figure, const ZVTransactionSplit* split);
+    // What follows any change of the balances (the cache already updated).
+    void balancesDidChange();
     qsizetype slotOf(const ZVTransactionSplit* split) const;
     const ZVBudgetItemPeriod* nextPeriod() const;
     // A figure the item's running sums hold changed.
@@ -152,6 +159,10 @@ private:
     qint64 index_ = -1;
     struct Balances {
         QBDecimal real, planned, total;
+        // The sums they were read from, in slot order, so that a split
+        // appended extends them as a sweep from the start would.
+        ZVBudgetAmountSum realSum, plannedSum;
+        const ZVCurrency* currency = nullptr;
     };
     // Total kept too: read by every carry-over sum.
     mutable std::optional<Balances> balances_;

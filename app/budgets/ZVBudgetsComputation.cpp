@@ -1,6 +1,8 @@
 #include "budgets/ZVBudgetsComputation.h"
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVCategory.h"
@@ -183,13 +185,7 @@ void ZVBudgetsComputation::assign(const QList<ZVTransaction*>& transactions)
         if (!settled)
             open.append(transaction);
     }
-    std::sort(open.begin(), open.end(), [this](const ZVTransaction* a, const ZVTransaction* b) {
-        const qsizetype accountA = accountPositions_.value(a->account());
-        const qsizetype accountB = accountPositions_.value(b->account());
-        if (accountA != accountB)
-            return accountA < accountB;
-        return ZVComputationOrder::precedes(a, b);
-    });
+    sortInPassOrder(open);
     for (qsizetype i = 0; i < open.size(); ++i) {
         prefetchAhead(open, i);
         ZVTransaction* transaction = open[i];
@@ -200,6 +196,38 @@ void ZVBudgetsComputation::assign(const QList<ZVTransaction*>& transactions)
     }
     if (unreadable_ > 0)
         qCWarning(lcZVModel) << "Budgets:" << unreadable_ << "splits without a readable amount fit no budget item";
+}
+
+void ZVBudgetsComputation::sortInPassOrder(QList<ZVTransaction*>& transactions) const
+{
+    // Accounts in tree order, then ZVComputationOrder::precedes, with each
+    // key read once: hash lookups and QDateTime comparisons inside the sort
+    // cost more than the sort itself.
+    struct Keyed {
+        qsizetype account;
+        qint64 time;
+        qint64 index;
+        ZVTransaction* transaction;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(transactions.size()));
+    for (ZVTransaction* transaction : std::as_const(transactions)) {
+        const QDateTime& date = transaction->date();
+        keyed.push_back({accountPositions_.value(transaction->account()),
+                         date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(),
+                         transaction->index(), transaction});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.account != b.account)
+            return a.account < b.account;
+        if (a.time != b.time)
+            return a.time < b.time;
+        if (a.index != b.index)
+            return a.index < b.index;
+        return a.transaction->ID() < b.transaction->ID();
+    });
+    for (qsizetype i = 0; i < transactions.size(); ++i)
+        transactions[i] = keyed[size_t(i)].transaction;
 }
 
 bool ZVBudgetsComputation::keepsPeriod(const ZVTransactionSplit* split, Sign sign, const ZVBudgetItemPeriod* period,
@@ -216,6 +244,17 @@ bool ZVBudgetsComputation::keepsPeriod(const ZVTransactionSplit* split, Sign sig
             return false;
     }
     return fitsItem(sign, item);
+}
+
+ZVBudgetItemPeriod* ZVBudgetsComputation::periodOf(ZVBudgetItem* item, const QDateTime& date)
+{
+    // Many splits share an item and a date: the calendar's arithmetic runs once for them.
+    const QPair<const ZVBudgetItem*, qint64> key(item, date.isValid() ? date.toMSecsSinceEpoch()
+                                                                      : std::numeric_limits<qint64>::min());
+    auto found = periods_.find(key);
+    if (found == periods_.end())
+        found = periods_.insert(key, item->periodForDate(date, true));
+    return *found;
 }
 
 const QList<ZVBudgetItem*>& ZVBudgetsComputation::possibleItems(ZVBudget* budget, const ZVCategory* category)
@@ -252,7 +291,7 @@ bool ZVBudgetsComputation::settle(ZVTransactionSplit* split, ZVAbstractAccount* 
     const QDateTime& date = split->transaction()->date();
     for (ZVBudget* budget : watchers_.value(account)) {
         for (ZVBudgetItem* item : possibleItems(budget, split->category())) {
-            if (!fitsItem(sign, item) || !item->periodForDate(date, true))
+            if (!fitsItem(sign, item) || !periodOf(item, date))
                 continue;
             if (item->category() || !period)
                 return false;
@@ -282,7 +321,7 @@ void ZVBudgetsComputation::place(ZVTransactionSplit* split, ZVAbstractAccount* a
         for (ZVBudgetItem* item : possibleItems(budget, split->category())) {
             if (!fitsItem(sign, item))
                 continue;
-            ZVBudgetItemPeriod* candidate = item->periodForDate(date, true);
+            ZVBudgetItemPeriod* candidate = periodOf(item, date);
             if (!candidate)
                 continue;
             candidates.all.append(candidate);

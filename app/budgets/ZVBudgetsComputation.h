@@ -60,12 +60,15 @@ private:
     void prepare();
     void makeCurrentPeriods();
     void assign(const QList<ZVTransaction*>& transactions);
+    void sortInPassOrder(QList<ZVTransaction*>& transactions) const;
     // Whether nothing the pass does can change the split (checks applied first).
     bool settle(ZVTransactionSplit* split, ZVAbstractAccount* account);
     void place(ZVTransactionSplit* split, ZVAbstractAccount* account);
     bool keepsPeriod(const ZVTransactionSplit* split, Sign sign, const ZVBudgetItemPeriod* period,
                      const ZVAbstractAccount* account) const;
     const QList<ZVBudgetItem*>& possibleItems(ZVBudget* budget, const ZVCategory* category);
+    // The item's period at that date, made when missing.
+    ZVBudgetItemPeriod* periodOf(ZVBudgetItem* item, const QDateTime& date);
     QList<ZVTransaction*> transactionsOf(const ZVBudgetChanges::Assignments& changes) const;
 
     ZVLibrary& library_;
@@ -76,5 +79,6 @@ private:
     // The leaf budgets watching each account, in budget order.
     QHash<const ZVAbstractAccount*, QList<ZVBudget*>> watchers_;
     QHash<QPair<const ZVBudget*, const ZVCategory*>, QList<ZVBudgetItem*>> possibleItems_;
+    QHash<QPair<const ZVBudgetItem*, qint64>, ZVBudgetItemPeriod*> periods_;
     qsizetype unreadable_ = 0;
 };

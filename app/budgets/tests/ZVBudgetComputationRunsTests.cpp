@@ -77,9 +77,54 @@ protected:
         EXPECT_EQ(QBNotificationQueue::defaultQueue().pendingCount(), 0) << "nothing requested";
     }
 
+    // Every period's balance, planned balance and total by ID, swept afresh
+    // when asked (a copy's periods have no cached balances to keep).
+    static QMap<QString, QString> periodBalances(const ZVLibrary& of, bool sweep)
+    {
+        QMap<QString, QString> found;
+        for (ZVAbstractBudget* node : ZVLibraryBudgets::of(const_cast<ZVLibrary&>(of)).flatBudgets(false)) {
+            for (const ZVBudgetItem* item : node->items()) {
+                for (ZVBudgetItemPeriod* period : item->periods()) {
+                    if (sweep)
+                        period->invalidateBalances();
+                    found.insert(period->ID(), period->balance().toString() + u' ' + period->plannedBalance().toString()
+                                                   + u' ' + period->totalBalance().toString());
+                }
+            }
+        }
+        return found;
+    }
+
     int budgetRuns = 0;
     int remainingRuns = 0;
 };
+
+// Two budgets' items compete for the same splits: each placement reads
+// whether the first is exceeded, which the splits placed before decide.
+// The balances follow the placements without a sweep per split, and agree
+// with a sweep afterwards.
+TEST_F(ZVBudgetComputationRunsTest, APassSweepsAPeriodOnceWhateverItsSplits)
+{
+    ZVBudget* first = addBudget(QStringLiteral("Home"), {account});
+    ZVBudget* second = addBudget(QStringLiteral("Reserve"), {account});
+    ZVBudgetItem* firstFood = addItem(first, food, QStringLiteral("-100"));
+    ZVBudgetItem* secondFood = addItem(second, food, QStringLiteral("-1000"));
+    settle();
+    for (int dayOfMonth = 1; dayOfMonth <= 20; ++dayOfMonth)
+        book(day(2026, 6, dayOfMonth), QStringLiteral("-20"), dayOfMonth % 3 ? food : restaurant, nullptr,
+             dayOfMonth % 4 ? nullptr : ZVTransactionStatus::plannedStatus());
+    const quint64 sweepsBefore = ZVBudgetItemPeriod::balanceSweepCount();
+    settle();
+    EXPECT_LE(ZVBudgetItemPeriod::balanceSweepCount() - sweepsBefore, 4u);
+    const ZVBudgetItemPeriod* firstJune = periodOf(firstFood, day(2026, 6, 1));
+    const ZVBudgetItemPeriod* secondJune = periodOf(secondFood, day(2026, 6, 1));
+    // -100 is not exceeded yet: the sixth split still goes to the first budget.
+    EXPECT_EQ(firstJune->splits().size(), 6);
+    EXPECT_EQ(secondJune->splits().size(), 14);
+    EXPECT_EQ(firstJune->totalBalance(), decimal(QStringLiteral("-120")));
+    const QMap<QString, QString> kept = periodBalances(*library, false);
+    EXPECT_EQ(kept, periodBalances(*library, true));
+}
 
 TEST_F(ZVBudgetComputationRunsTest, ABurstOfEditsRunsEachOnceAndTheChainSettles)
 {
@@ -240,6 +285,10 @@ TEST_F(ZVBudgetComputationRunsTest, RunsAfterEditsAgreeWithAWholePass)
         settle();
         library->computeBudgets();
         ASSERT_EQ(assignments(*library), assignments(*copied)) << "round " << round;
+        // The balances the runs kept up to date, against a sweep of every period.
+        const QMap<QString, QString> kept = periodBalances(*library, false);
+        ASSERT_EQ(kept, periodBalances(*library, true)) << "round " << round;
+        settle();
     }
     expectSettledRunsChangeNothing();
 }
