@@ -129,6 +129,16 @@ QTemporaryDir& folder()
     return dir;
 }
 
+// A fresh copy of a generated document, opened: each run imports into the same rows.
+std::unique_ptr<ZVDatabaseManager> openRunCopy(const QString& source, QBDatabaseManagerDocument& owner)
+{
+    const QString path = folder().filePath(QStringLiteral("run.zdb"));
+    QFile::remove(path);
+    QFile::copy(source, path);
+    QBError error;
+    return QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), &owner, false, false, &error);
+}
+
 qint64 statusField(const char* name)
 {
     std::ifstream status("/proc/self/status");
@@ -307,12 +317,8 @@ void Import(benchmark::State& state)
     qint64 created = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const QString path = folder().filePath(QStringLiteral("run.zdb"));
-        QFile::remove(path);
-        QFile::copy(source, path);
         BenchDocument owner;
-        QBError error;
-        auto document = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), &owner, false, false, &error);
+        auto document = openRunCopy(source, owner);
         if (!document) {
             state.SkipWithError("cannot open the document");
             return;
@@ -355,6 +361,7 @@ void Import(benchmark::State& state)
         session.reset();
         copy.reset();
         lap("6 release");
+        QBError error;
         if (!document->saveChanges(document->computeChanges(), &error)) {
             state.SkipWithError("cannot save");
             return;
@@ -422,12 +429,8 @@ void ReadLargeStatement(benchmark::State& state)
     qint64 lines = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const QString path = folder().filePath(QStringLiteral("run.zdb"));
-        QFile::remove(path);
-        QFile::copy(source, path);
         BenchDocument owner;
-        QBError error;
-        auto document = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), &owner, false, false, &error);
+        auto document = openRunCopy(source, owner);
         if (!document) {
             state.SkipWithError("cannot open the document");
             return;

@@ -352,18 +352,25 @@ void ZVImportExportCommands::panelSelectionDidChange(const QStringList& paths)
     }
 }
 
+bool ZVImportExportCommands::deferredUntilCopied(ZVSessionSheetController* controller,
+                                                 std::function<void(ZVImportExportCommands&)> step)
+{
+    if (!controller || !controller->isCopyingDocument())
+        return false;
+    QPointer<ZVImportExportCommands> self(this);
+    controller->performWhenCopied([self, step = std::move(step)] {
+        if (self)
+            step(*self);
+    });
+    return true;
+}
+
 void ZVImportExportCommands::importURLs(const QList<QUrl>& urls)
 {
     ZVImportSessionController* controller = importSessionController();
     // The files are made in the sheet's copy: they join once it is taken.
-    if (controller && controller->isCopyingDocument()) {
-        QPointer<ZVImportExportCommands> self(this);
-        controller->performWhenCopied([self, urls] {
-            if (self)
-                self->importURLs(urls);
-        });
+    if (deferredUntilCopied(controller, [urls](ZVImportExportCommands& commands) { commands.importURLs(urls); }))
         return;
-    }
     // While the sheet creates the last statement's transactions on its worker, the copy is
     // the worker's: the files join once it is done.
     if (controller && controller->isCreatingTransactions()) {
@@ -397,14 +404,10 @@ bool ZVImportExportCommands::importStatementFile(const QString& path, const QBCl
     if (!pluginClass)
         return false;
     ZVImportSessionController* controller = importSessionController();
-    if (controller && controller->isCopyingDocument()) {
-        QPointer<ZVImportExportCommands> self(this);
-        controller->performWhenCopied([self, path, pluginClass, configurationID] {
-            if (self)
-                self->importStatementFile(path, pluginClass, configurationID);
-        });
+    if (deferredUntilCopied(controller, [path, pluginClass, configurationID](ZVImportExportCommands& commands) {
+            commands.importStatementFile(path, pluginClass, configurationID);
+        }))
         return true;
-    }
     QBDatabaseManager* copy = controller ? controller->databaseManager() : nullptr;
     if (!copy)
         return false;
@@ -454,14 +457,8 @@ void ZVImportExportCommands::exportTransactions()
 void ZVImportExportCommands::exportToURL(const QUrl& url)
 {
     ZVExportSessionController* controller = exportSessionController();
-    if (controller && controller->isCopyingDocument()) {
-        QPointer<ZVImportExportCommands> self(this);
-        controller->performWhenCopied([self, url] {
-            if (self)
-                self->exportToURL(url);
-        });
+    if (deferredUntilCopied(controller, [url](ZVImportExportCommands& commands) { commands.exportToURL(url); }))
         return;
-    }
     QBDatabaseManager* copy = controller ? controller->databaseManager() : nullptr;
     const QBClass* format = chosenFormat(Kind::Export);
     if (!copy || !format)
@@ -615,14 +612,9 @@ ZVImportBrowserDelegate* ZVImportExportCommands::browserDelegate()
         });
         // A file downloaded while the sheet's copy is taken joins once it is there.
         browserDelegate_->setDeferral([self](const QString& path) {
-            ZVImportSessionController* controller = self ? self->importSessionController() : nullptr;
-            if (!controller || !controller->isCopyingDocument())
-                return false;
-            controller->performWhenCopied([self, path] {
-                if (self)
-                    self->browserDelegate()->webViewDidDownloadFile(path);
+            return self && self->deferredUntilCopied(self->importSessionController(), [path](ZVImportExportCommands& commands) {
+                commands.browserDelegate()->webViewDidDownloadFile(path);
             });
-            return true;
         });
     }
     return browserDelegate_.get();

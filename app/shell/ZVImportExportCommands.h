@@ -25,6 +25,7 @@ class ZVDocument;
 class ZVExportSessionController;
 class ZVImportBrowserDelegate;
 class ZVImportSessionController;
+class ZVSessionSheetController;
 
 // The document's import and export commands: the open and save panels with
 // their format and configuration pop-ups, the import and export sheets (made
@@ -117,6 +118,9 @@ private:
                                  std::function<void()> ended);
     QBDatabaseObject* configurationIn(QBDatabaseManager* manager, Kind kind) const;
     void verifyThenRun(std::function<void()> step);
+    // While the sheet takes its copy, a step that needs it runs once the copy is there (if
+    // these commands are still): true when it was put off.
+    bool deferredUntilCopied(ZVSessionSheetController* controller, std::function<void(ZVImportExportCommands&)> step);
     // The stored providers of the import sheet's copy join its session.
     void addStoredProviders();
     // While the open panel shows, the import sheet's copy is taken ahead, in slices.

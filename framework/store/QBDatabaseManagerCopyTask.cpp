@@ -187,3 +187,9 @@ std::unique_ptr<QBDatabaseManager> QBDatabaseManagerCopyTask::takeCopy()
         return nullptr;
     return std::move(copy_);
 }
+
+bool QBDatabaseManagerCopyTask::fitsInOneSlice(const QBDatabaseManager& original, std::chrono::nanoseconds budget)
+{
+    constexpr std::chrono::nanoseconds slowestCopyPerObject = std::chrono::microseconds(3);
+    return original.objects().count() <= budget / slowestCopyPerObject;
+}

@@ -51,6 +51,10 @@ public:
 
     // Restarts after which the rest of a copy is taken in one go.
     static constexpr int maximumSlicedRestarts = 2;
+    // Whether a copy of the original is best taken in one go within a slice of the budget:
+    // counted at what one object's copy costs at most on a slow machine, so that a small
+    // document's copy never depends on the machine's load.
+    static bool fitsInOneSlice(const QBDatabaseManager& original, std::chrono::nanoseconds budget);
 
     // Whether a task of the RootLast order is copying objects into the copy on this thread
     // (QB::copiesMembersOnTheirOwn).

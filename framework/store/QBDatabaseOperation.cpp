@@ -182,6 +182,8 @@ QBDatabaseOperationPtr QBDatabaseOperation::addOperationWithBlock(QBDatabaseMana
     // can change it. Off the main thread there are no event-loop passes to slice over.
     const QCoreApplication* application = QCoreApplication::instance();
     if (application && QThread::currentThread() == application->thread()) {
+        if (QBDatabaseManagerCopyTask::fitsInOneSlice(manager, copySliceBudget()))
+            operation->copyTask_->advance(std::chrono::nanoseconds::zero());
         operation->copyNextSlice();
     } else {
         operation->copyTask_->advance(std::chrono::nanoseconds::zero());

@@ -219,17 +219,15 @@ QString QBDatabaseResultSet::stringForColumn(const QString& column)
 
 QString QBDatabaseResultSet::stringAt(int index)
 {
-    const QUtf8StringView text = textViewAt(index);
-    if (text.isNull())
-        return {};
-    if (text.isEmpty())
-        return QString(QLatin1String(""));
-    if (text.size() <= SharedTexts::MaximumSize && index >= 0)
-        return sharedText(index, text, false);
-    return QString::fromUtf8(text.data(), text.size());
+    return textAt(index, false);
 }
 
 QString QBDatabaseResultSet::stringToKeepAt(int index)
+{
+    return textAt(index, true);
+}
+
+QString QBDatabaseResultSet::textAt(int index, bool kept)
 {
     const QUtf8StringView text = textViewAt(index);
     if (text.isNull())
@@ -237,8 +235,8 @@ QString QBDatabaseResultSet::stringToKeepAt(int index)
     if (text.isEmpty())
         return QString(QLatin1String(""));
     if (text.size() <= SharedTexts::MaximumSize && index >= 0)
-        return sharedText(index, text, true);
-    return newText(text, true);
+        return sharedText(index, text, kept);
+    return newText(text, kept);
 }
 
 // A small query keeps no block: one text kept from it would hold a whole block.

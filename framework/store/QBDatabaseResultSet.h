@@ -163,6 +163,7 @@ private:
         std::unique_ptr<SharedTexts> texts;
     };
     QString sharedText(int index, QUtf8StringView bytes, bool kept);
+    QString textAt(int index, bool kept);
     QString newText(QUtf8StringView bytes, bool kept);
     QBTextBlocks keptTexts_;
     std::vector<TextColumn> textColumns_;

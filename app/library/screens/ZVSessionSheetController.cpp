@@ -28,10 +28,6 @@ namespace {
 
 // About a third of a 60 Hz frame: the sheet's own drawing fits beside a slice.
 std::atomic<qint64> sliceBudgetNanoseconds {6'000'000};
-// What one object's copy costs at most on a slow machine: a document whose copy fits in a
-// slice at that cost is copied in one go, whatever the clock says (so a small document's
-// sheet never depends on the machine's load).
-constexpr std::chrono::nanoseconds copyCostPerObject = std::chrono::microseconds(3);
 
 } // namespace
 
@@ -77,7 +73,8 @@ void ZVSessionSheetController::setDatabaseManager(QBDatabaseManager* manager,
     if (started && started->isAbandoned())
         started.reset();
     copyTask_ = started ? std::move(started) : std::make_unique<QBDatabaseManagerCopyTask>(*manager);
-    if (manager->objects().count() <= copySliceBudget() / copyCostPerObject)
+    // A small document's sheet has its copy at once.
+    if (QBDatabaseManagerCopyTask::fitsInOneSlice(*manager, copySliceBudget()))
         copyTask_->advance(std::chrono::nanoseconds::zero());
     copyNextSlice();
     // A copy that takes more passes can be given up on the busy page.
