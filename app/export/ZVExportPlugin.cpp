@@ -181,6 +181,47 @@ std::optional<QBDecimal> decimalOf(const QVariant& raw)
     return value.isNaN() ? std::nullopt : std::optional<QBDecimal>(value);
 }
 
+// A ratio as a percentage with the decimal style's own three fraction digits.
+struct RatioText {
+    std::shared_ptr<DecimalText> text;
+
+    QVariant operator()(const QVariant& raw, const ZVAbstractAccount*) const
+    {
+        const std::optional<QBDecimal> value = decimalOf(raw);
+        return value ? QVariant((*text)(value->decimalNumberByMultiplyingByPowerOf10(2), 3)) : QVariant();
+    }
+
+    // The same text for the quotient of a split's amount by its transaction's, without the
+    // 38-digit division: the exact quotient rounded once. Both round alike while the scaled
+    // dividend stays under 10^30, for the 38-digit quotient then lies nearer the exact one
+    // than any tie between two kept digits; none otherwise (or for no quotient at all).
+    std::optional<QString> ofQuotient(const QBDecimal& amount, const QBDecimal& total) const
+    {
+        using M = QBDecimal::Mantissa;
+        constexpr M Limit = M(1000000000000000ULL) * M(1000000000000000ULL); // 10^30
+        if (amount.isNaN() || total.isNaN() || amount.mantissa() == 0 || total.mantissa() == 0
+            || (amount.mantissa() >> 64) != 0 || (total.mantissa() >> 64) != 0)
+            return std::nullopt;
+        // amount / total * 10^5, kept as a whole number of thousandths of a percent.
+        const int shift = amount.exponent() - total.exponent() + 5;
+        if (shift > 30 || shift < -18)
+            return std::nullopt;
+        M numerator = amount.mantissa();
+        M denominator = total.mantissa();
+        for (int i = 0; i < shift && numerator < Limit; ++i)
+            numerator *= 10;
+        for (int i = 0; i > shift; --i)
+            denominator *= 10;
+        if (numerator >= Limit)
+            return std::nullopt;
+        M kept = numerator / denominator;
+        const M rest = numerator % denominator;
+        if (2 * rest > denominator || (2 * rest == denominator && (kept & 1) != 0))
+            ++kept;
+        return (*text)(QBDecimal::fromParts(kept, -3, amount.isNegative() != total.isNegative()), 3);
+    }
+};
+
 } // namespace
 
 // One mapped field of a run: its key path read through the property tables
@@ -193,6 +234,9 @@ struct ZVExportPlugin::PreparedField {
     const QBProperty* property = nullptr;
     // A transaction field the writer does not read for a transaction with splits.
     bool unreadWithSplits = false;
+    // A split's ratio through the stock transformer: a summed transaction's splits take it
+    // from their amounts and the total read once.
+    const RatioText* ratio = nullptr;
     const ZVExportTransformer* transformer = nullptr;
     std::optional<QVariantList> possibleValues;
     // A field of few values decides each once per run: the value written for
@@ -478,11 +522,7 @@ ZVExportTransformers ZVExportPlugin::transformers() const
         const ZVCurrency* currency = account ? account->currency() : nullptr;
         return (*amount)(*value, currency ? currency->fractionDigits() : 2);
     };
-    // Times 100, the decimal style's own fraction digits.
-    const ZVExportTransformer ratioText = [ratio](const QVariant& raw, const ZVAbstractAccount*) -> QVariant {
-        const std::optional<QBDecimal> value = decimalOf(raw);
-        return value ? QVariant((*ratio)(value->decimalNumberByMultiplyingByPowerOf10(2), 3)) : QVariant();
-    };
+    const ZVExportTransformer ratioText = RatioText{ratio};
     // A description is a string-table look-up: once per constant and run.
     auto descriptions = std::make_shared<QHash<const QBConstant*, QVariant>>();
     const ZVExportTransformer constantText = [descriptions](const QVariant& raw, const ZVAbstractAccount*) -> QVariant {
@@ -543,6 +583,8 @@ std::unique_ptr<ZVExportPlugin::Preparation> ZVExportPlugin::prepare() const
             field.possibleValues = splits ? possibleValuesForSplitsField(it.key())
                                           : possibleValuesForTransactionsField(it.key());
             field.unreadWithSplits = !splits && fromSplits.contains(it.key());
+            if (splits && keyPath == u"ratio" && field.property && field.transformer)
+                field.ratio = field.transformer->target<RatioText>();
             out.append(std::move(field));
         }
     };
@@ -724,6 +766,16 @@ void ZVExportPlugin::formatRecord(ZVExportedTransaction& record, const Preparati
     }
     const ZVAbstractAccount* account = record.account() ? record.account()->account() : nullptr;
     const QList<ZVAbstractTransactionSplit*>& splits = transaction->splits();
+    // A summed transaction's total, for its splits' ratios: read once.
+    std::optional<QBDecimal> total;
+    auto quickRatio = [&](const PreparedField& prepared, const QBRuntimeObject* source) -> std::optional<QString> {
+        const auto* split = static_cast<const ZVAbstractTransactionSplit*>(source);
+        if (split->transaction() != transaction || !transaction->useSumOfSplits())
+            return std::nullopt;
+        if (!total)
+            total = transaction->amount();
+        return prepared.ratio->ofQuotient(split->amount(), *total);
+    };
     auto fill = [&](const QList<PreparedField>& fields, const QBRuntimeObject* source, ZVExportedValues& into) {
         if (fields.isEmpty())
             return;
@@ -734,6 +786,12 @@ void ZVExportPlugin::formatRecord(ZVExportedTransaction& record, const Preparati
         for (const PreparedField& prepared : fields) {
             if (skipsUnread && prepared.unreadWithSplits)
                 continue;
+            if (prepared.ratio && byGetters && !prepared.possibleValues) {
+                if (std::optional<QString> text = quickRatio(prepared, source)) {
+                    into.append(prepared.field, QVariant(std::move(*text)));
+                    continue;
+                }
+            }
             QVariant raw = byGetters && prepared.property ? prepared.property->get(*source) : prepared.reader.read(source);
             if (isNoValue(raw))
                 continue;

@@ -27,12 +27,55 @@ QString characterName(QStringView character)
         .arg(character.toString(), QString::number(uint(code), 16).toUpper().rightJustified(4, QLatin1Char('0')));
 }
 
+// UTF-8 of whole characters, written by hand: the converter's generality costs more
+// than the text's own bytes. Counts the line feeds on the way; false at the first
+// surrogate without its other half, for the converter to name it.
+bool appendUTF8(QStringView text, QByteArray& out, qint64& lineFeeds)
+{
+    const qsizetype start = out.size();
+    out.resize(start + text.size() * 3);
+    char* at = out.data() + start;
+    const char16_t* units = text.utf16();
+    const qsizetype size = text.size();
+    qint64 feeds = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char32_t u = units[i];
+        if (u < 0x80) {
+            feeds += u == u'\n';
+            *at++ = char(u);
+        } else if (u < 0x800) {
+            *at++ = char(0xC0 | (u >> 6));
+            *at++ = char(0x80 | (u & 0x3F));
+        } else if (u < 0xD800 || u > 0xDFFF) {
+            *at++ = char(0xE0 | (u >> 12));
+            *at++ = char(0x80 | ((u >> 6) & 0x3F));
+            *at++ = char(0x80 | (u & 0x3F));
+        } else {
+            if (u > 0xDBFF || i + 1 >= size || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF) {
+                out.resize(start);
+                return false;
+            }
+            const char32_t code = QChar::surrogateToUcs4(char16_t(u), units[++i]);
+            *at++ = char(0xF0 | (code >> 18));
+            *at++ = char(0x80 | ((code >> 12) & 0x3F));
+            *at++ = char(0x80 | ((code >> 6) & 0x3F));
+            *at++ = char(0x80 | (code & 0x3F));
+        }
+    }
+    out.resize(at - out.data());
+    lineFeeds += feeds;
+    return true;
+}
+
 } // namespace
 
 struct ZVExportTextSink::Converter {
     std::unique_ptr<UConverter, IcuCloser> icu;
     qint64 encoding = QBStringEncodingValue::UTF8;
     QString charset;
+    // UTF-8 itself: encoded by hand while the text holds only whole characters.
+    bool plainUTF8 = false;
+    QByteArray bytes;
 };
 
 ZVExportTextSink::ZVExportTextSink(const QBStringEncoding* encoding, QIODevice* device)
@@ -52,6 +95,7 @@ ZVExportTextSink::ZVExportTextSink(const QBStringEncoding* encoding, QIODevice* 
         return; // converted chunk by chunk by the foundation below
     }
     ucnv_setFromUCallBack(converter_->icu.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    converter_->plainUTF8 = converter_->encoding == QBStringEncodingValue::UTF8 && U_SUCCESS(status);
 }
 
 ZVExportTextSink::~ZVExportTextSink() = default;
@@ -114,6 +158,18 @@ void ZVExportTextSink::fail(const QString& message, int code)
 void ZVExportTextSink::encodePending(bool flush)
 {
     QStringView chunk(pending_);
+    if (converter_->plainUTF8) {
+        // A pair's first half at the end waits for the second in the next chunk.
+        const qsizetype usable = !flush && !chunk.isEmpty() && chunk.back().isHighSurrogate() ? chunk.size() - 1 : chunk.size();
+        converter_->bytes.resize(0);
+        if (appendUTF8(chunk.left(usable), converter_->bytes, linesBefore_)) {
+            emitBytes(converter_->bytes.constData(), converter_->bytes.size());
+            pending_.remove(0, usable);
+            return;
+        }
+        // The converter takes the chunk from its start and names the broken character.
+        converter_->plainUTF8 = false;
+    }
     if (converter_->icu) {
         const UChar* source = reinterpret_cast<const UChar*>(chunk.data());
         const UChar* const start = source;

@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "accounts/ZVAbstractAccount.h"
@@ -75,20 +76,29 @@ void ZVCSVExportPlugin::setAccountNumberColumn(const QString& title)
 
 namespace {
 
-// A cell quoted as QB::CSVLineWithSeparator quotes it, into one reused line.
-void appendCell(QString& line, const QString& text, const QString& separator, bool first)
+// One reused line: appending to it is a plain copy, where a QString's append checks its sharing
+// and its room each time.
+using Line = std::u16string;
+
+void append(Line& line, QStringView text)
+{
+    line.append(text.utf16(), size_t(text.size()));
+}
+
+// A cell quoted as QB::CSVLineWithSeparator quotes it.
+void appendCell(Line& line, const QString& text, const QString& separator, bool first)
 {
     if (!first)
-        line += separator;
+        append(line, separator);
     if (!QB::CSVFieldNeedsQuotes(text, separator)) {
-        line += text;
+        append(line, text);
         return;
     }
     line += u'"';
     for (QChar c : text) {
         if (c == u'"')
             line += u'"';
-        line += c;
+        line += c.unicode();
     }
     line += u'"';
 }
@@ -151,11 +161,11 @@ bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
     }
     ZVExportedValueSlots transactionSlots(fields);
     ZVExportedValueSlots splitSlots(fields + splitOnly);
-    QString line;
+    Line line;
     // A cell whose value is not a text is made here.
     QString scratch;
     for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
-        QString accountCells;
+        Line accountCells;
         const ZVAbstractAccount* owner = account->account();
         if (withName)
             appendCell(accountCells, owner ? owner->fullName() : QString(), separator, true);
@@ -173,7 +183,7 @@ bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
                 for (qsizetype i = 0; i < fields.size(); ++i)
                     appendCell(line, transactionSlots.text(i, scratch), separator, noAccountCells && i == 0);
                 line += u'\n';
-                sink << line;
+                sink << QStringView(line.data(), qsizetype(line.size()));
                 continue;
             }
             for (const ZVExportedValues& split : values.splits()) {
@@ -195,7 +205,7 @@ bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
                                noAccountCells && fields.isEmpty() && i == 0);
                 line += u'\n';
             }
-            sink << line;
+            sink << QStringView(line.data(), qsizetype(line.size()));
         }
     }
     return true;

@@ -5,6 +5,7 @@
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountType.h"
 #include "export/ZVExportTextSink.h"
+#include "export/ZVExportedValueSlots.h"
 #include "store/QBStoredClassBuilder.h"
 #include "transactions/ZVAbstractTransaction.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
@@ -82,8 +83,12 @@ struct LineFields {
     QList<bool> transfers;
 };
 
-void appendFields(QString& out, const LineFields& lines, const ZVExportedValues& values, const QString& transfer)
+// The values found through the lines' own slots, filled for this record.
+void appendFields(QString& out, const LineFields& lines, ZVExportedValueSlots& columns, const ZVExportedValues& values,
+                  const QString& transfer)
 {
+    columns.fill(values);
+    QString scratch;
     for (qsizetype i = 0; i < lines.fields.size(); ++i) {
         if (!transfer.isNull() && lines.transfers[i]) {
             out += lines.codes[i];
@@ -91,11 +96,10 @@ void appendFields(QString& out, const LineFields& lines, const ZVExportedValues&
             out += u'\n';
             continue;
         }
-        const auto found = values.constFind(lines.fields[i]);
-        if (found == values.cend())
+        if (!columns.value(i))
             continue;
         out += lines.codes[i];
-        out += oneLine(found.value().toString());
+        out += oneLine(columns.text(i, scratch));
         out += u'\n';
     }
 }
@@ -201,6 +205,8 @@ bool ZVQIFExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
     const QString commentField = QStringLiteral("E");
     const bool writesStart = splitsFields().contains(startField);
     const bool startTakesTransfers = splitTransferFields.contains(startField);
+    ZVExportedValueSlots transactionSlots(transactionsFields());
+    ZVExportedValueSlots splitSlots(splitsFields());
     // One transaction's lines, written at once.
     QString out;
     for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
@@ -212,7 +218,7 @@ bool ZVQIFExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
             const ZVExportedTransaction& values = formatted(*record);
             const ZVAbstractTransaction* transaction = values.transaction();
             out.resize(0);
-            appendFields(out, transactionLines, values.values(), transferText(commonLinkedAccount(transaction)));
+            appendFields(out, transactionLines, transactionSlots, values.values(), transferText(commonLinkedAccount(transaction)));
             const QList<ZVExportedValues>& splits = values.splits();
             if (splits.size() >= 2 || (splits.size() == 1 && !splits.first().value(commentField).toString().isEmpty())) {
                 const QList<ZVAbstractTransactionSplit*> objects
@@ -225,7 +231,7 @@ bool ZVQIFExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
                     const bool startsItself = split.contains(startField) || (!transfer.isNull() && startTakesTransfers);
                     if (writesStart && !startsItself)
                         out += QLatin1String("S\n");
-                    appendFields(out, splitLines, split, transfer);
+                    appendFields(out, splitLines, splitSlots, split, transfer);
                 }
             }
             out += QLatin1String("^\n");
