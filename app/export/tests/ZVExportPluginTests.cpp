@@ -258,6 +258,60 @@ TEST_F(ZVExportPluginTest, RoundedNumbersAreTheDecimalsBankersRounding)
     }
 }
 
+// A summed transaction's split ratios come from the amounts in one exact division: each
+// must be the text the split's own ratio gives through the transformer, in either style.
+TEST_F(ZVExportPluginTest, SplitRatiosOfASummedTransactionAreTheTextsOfTheirOwnRatios)
+{
+    const QList<QStringList> splitAmounts{
+        {"0.2", "0.21"},
+        {"-600.2", "-600.21"},
+        {"1", "2"},
+        {"1", "1", "1"},
+        {"1", "7999"},                 // a tie in the last written digit, to the even one
+        {"3", "7997"},                 // a tie, up to the even one
+        {"-0.01", "100000"},           // a negative share too small to write
+        {"0.0000001", "-3.3333333"},   // more fraction digits than the currency keeps
+        {"1", "-1"},                   // no total: no quotient
+        {"0", "5"},
+        {"123456789012345.67", "0.01"},
+    };
+    std::mt19937_64 random(11);
+    QList<QStringList> cases = splitAmounts;
+    for (int i = 0; i < 200; ++i) {
+        QStringList amounts;
+        for (std::uint64_t n = 2 + random() % 2; n > 0; --n)
+            amounts.append(QString::number(qint64(random() % 2000001) - 1000000) + "." + QString::number(random() % 100));
+        cases.append(amounts);
+    }
+    QList<ZVTransaction*> transactions;
+    for (const QStringList& amounts : cases) {
+        ZVTransaction* transaction = book(current, "Split", amounts.first());
+        for (qsizetype i = 1; i < amounts.size(); ++i)
+            transaction->addSplit()->setAmount(decimal(amounts[i]));
+        ASSERT_TRUE(transaction->useSumOfSplits());
+        transactions.append(transaction);
+    }
+    ZVTestExportPlugin* plugin = listedPlugin();
+    for (const auto& [decimalSeparator, groupingSeparator] : {std::pair{S::dotSeparator(), S::noSeparator()},
+                                                               std::pair{S::commaSeparator(), S::spaceSeparator()}}) {
+        plugin->setDecimalSeparator(decimalSeparator);
+        plugin->setGroupingSeparator(groupingSeparator);
+        const ZVExportTransformer ratioText = plugin->transformers().value("ratio");
+        ZVExportedAccountList accounts = group(transactions);
+        plugin->formatTransactions(accounts);
+        const QList<std::shared_ptr<ZVExportedTransaction>>& records = accounts.first()->keptTransactions();
+        ASSERT_EQ(records.size(), transactions.size());
+        for (const std::shared_ptr<ZVExportedTransaction>& record : records) {
+            const QList<ZVAbstractTransactionSplit*> splits = record->transaction()->splits();
+            ASSERT_EQ(record->splits().size(), splits.size());
+            for (qsizetype i = 0; i < splits.size(); ++i)
+                EXPECT_EQ(record->splits()[i].value(QBLocalizedString("ratio")).toString(),
+                          ratioText(QVariant::fromValue(splits[i]->ratio()), current).toString())
+                    << qPrintable(splits[i]->amount().toString()) << " of " << qPrintable(record->transaction()->amount().toString());
+        }
+    }
+}
+
 // A writer's columns take a record's values by name: a column named twice takes
 // the value at both places, and records naming their fields with other texts, or
 // other fields at the same places, find their own columns.

@@ -35,6 +35,11 @@ TEST(ZVExportTextSinkTest, EncodesAsItGoesKeepingCharactersWhole)
         {QBStringEncoding::UTF16LittleEndianStringEncoding(), {QString(emoji[0]), QString(emoji[1])},
          QByteArray("\x3d\xd8\x00\xde", 4)},
         {QBStringEncoding::UTF8StringEncoding(), {}, ""},
+        {QBStringEncoding::UTF8StringEncoding(), {"Ünïcødé ", "€ 日本 ", emoji, "\n"},
+         "\xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9 \xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80\n"},
+        // The pair split where a chunk ends.
+        {QBStringEncoding::UTF8StringEncoding(), {QString(16383, u'a') + emoji[0], emoji[1] + QString("é")},
+         QByteArray(16383, 'a') + "\xF0\x9F\x98\x80\xC3\xA9"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(encoded(c.encoding, c.writes), c.expected) << c.encoding->name().toStdString();
@@ -74,6 +79,9 @@ TEST(ZVExportTextSinkTest, TextTheEncodingCannotHoldFailsNamingTheCharacterAndIt
         {QBStringEncoding::ISOLatin1StringEncoding(), {"first\nsecond €"}, "U+20AC", "line 2"},
         {QBStringEncoding::ASCIIStringEncoding(), {padding, "x\ny é"}, "U+00E9", "line 3002"},
         {QBStringEncoding::UTF8StringEncoding(), {"lone ", QString(QChar(0xD800)), " half"}, "U+D800", "line 1"},
+        // Chunks encoded before the broken one count their lines.
+        {QBStringEncoding::UTF8StringEncoding(), {padding, "x\ny ", QString(QChar(0xDC00))}, "U+DC00", "line 3002"},
+        {QBStringEncoding::UTF8StringEncoding(), {"é\nends with half ", QString(QChar(0xD83D))}, "U+D83D", "line 2"},
     };
     for (const Case& c : cases) {
         QBError error;
