@@ -11,6 +11,7 @@
 #include "accounts/ZVCurrency.h"
 #include "export/ZVExportLogging.h"
 #include "export/ZVExportTextSink.h"
+#include "export/ZVExportedValueSlots.h"
 #include "foundation/QBCharacterSeparator.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBDateFormatter.h"
@@ -215,6 +216,8 @@ bool ZVOFXExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
     QStringList tags;
     for (const QString& field : fields)
         tags.append(u'<' + field + u'>');
+    ZVExportedValueSlots columns(fields);
+    QString scratch;
     // One transaction's lines, written at once.
     QString out;
     for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
@@ -267,12 +270,12 @@ bool ZVOFXExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
                     values.values().insert(QStringLiteral("FITID"), transaction->ID());
                 out.resize(0);
                 out += QLatin1String("<STMTTRN>\n");
+                columns.fill(values.values());
                 for (qsizetype i = 0; i < fields.size(); ++i) {
-                    const auto found = values.values().constFind(fields[i]);
-                    if (found == values.values().cend())
+                    if (!columns.value(i))
                         continue;
                     out += tags[i];
-                    out += escaped(found.value().toString());
+                    out += escaped(columns.text(i, scratch));
                     out += u'\n';
                 }
                 out += QLatin1String("</STMTTRN>\n");
