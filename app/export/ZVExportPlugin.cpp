@@ -1,5 +1,6 @@
 #include "export/ZVExportPlugin.h"
 
+#include <QDateTime>
 #include <QSet>
 
 #include <algorithm>
@@ -181,6 +182,61 @@ std::optional<QBDecimal> decimalOf(const QVariant& raw)
     return value.isNaN() ? std::nullopt : std::optional<QBDecimal>(value);
 }
 
+// An amount in its account's currency digits; no value for not-a-number.
+struct AmountText {
+    std::shared_ptr<DecimalText> text;
+
+    std::optional<QString> of(const QBDecimal& value, const ZVAbstractAccount* account) const
+    {
+        if (value.isNaN())
+            return std::nullopt;
+        const ZVCurrency* currency = account ? account->currency() : nullptr;
+        return (*text)(value, currency ? currency->fractionDigits() : 2);
+    }
+    QVariant operator()(const QVariant& raw, const ZVAbstractAccount* account) const
+    {
+        const std::optional<QBDecimal> value = decimalOf(raw);
+        if (!value)
+            return {};
+        const std::optional<QString> written = of(*value, account);
+        return written ? QVariant(*written) : QVariant();
+    }
+};
+
+// Truth values as "1" and "0", anything else as its text.
+struct PlainText {
+    QVariant operator()(const QVariant& raw, const ZVAbstractAccount*) const
+    {
+        return raw.isValid() && !raw.isNull() ? QVariant(textOfValue(raw)) : QVariant();
+    }
+};
+
+// Dates as the formatter writes them. Transactions share few days: each instant is turned
+// into the user's calendar (a time-zone look-up in the C library) once per run, within a bound.
+struct DateText {
+    std::shared_ptr<QBDateFormatter> formatter;
+    std::shared_ptr<QHash<qint64, QString>> days = std::make_shared<QHash<qint64, QString>>();
+
+    QString of(const QDateTime& instant) const
+    {
+        if (!instant.isValid())
+            return formatter->stringFromDate(instant);
+        const qint64 key = instant.toMSecsSinceEpoch();
+        const auto found = days->constFind(key);
+        if (found != days->cend())
+            return found.value();
+        if (days->size() >= 65536)
+            days->clear();
+        return *days->insert(key, formatter->stringFromDate(instant));
+    }
+    QVariant operator()(const QVariant& raw, const ZVAbstractAccount*) const
+    {
+        if (raw.metaType() != QMetaType::fromType<QDateTime>())
+            return QVariant();
+        return QVariant(of(*static_cast<const QDateTime*>(raw.constData())));
+    }
+};
+
 // A ratio as a percentage with the decimal style's own three fraction digits.
 struct RatioText {
     std::shared_ptr<DecimalText> text;
@@ -222,6 +278,11 @@ struct RatioText {
     }
 };
 
+// How a field's value is read: through the getter's variant, or, for a getter of a known
+// type through no transformer or a stock one, as its type and written straight with no
+// variant between, to the same value as the variant's way.
+enum class Reading { Variant, Text, Truth, Amount, Date };
+
 } // namespace
 
 // One mapped field of a run: its key path read through the property tables
@@ -237,6 +298,7 @@ struct ZVExportPlugin::PreparedField {
     // A split's ratio through the stock transformer: a summed transaction's splits take it
     // from their amounts and the total read once.
     const RatioText* ratio = nullptr;
+    Reading reading = Reading::Variant;
     const ZVExportTransformer* transformer = nullptr;
     std::optional<QVariantList> possibleValues;
     // A field of few values decides each once per run: the value written for
@@ -490,21 +552,7 @@ QString ZVExportPlugin::valueKey(const QString& field, const QVariant& value)
 
 ZVExportTransformer ZVExportPlugin::cachedDateTransformer(std::shared_ptr<QBDateFormatter> formatter)
 {
-    auto days = std::make_shared<QHash<qint64, QString>>();
-    return [date = std::move(formatter), days](const QVariant& raw, const ZVAbstractAccount*) -> QVariant {
-        if (raw.metaType() != QMetaType::fromType<QDateTime>())
-            return QVariant();
-        const QDateTime instant = raw.toDateTime();
-        if (!instant.isValid())
-            return QVariant(date->stringFromDate(instant));
-        const qint64 key = instant.toMSecsSinceEpoch();
-        const auto found = days->constFind(key);
-        if (found != days->cend())
-            return QVariant(found.value());
-        if (days->size() >= 65536)
-            days->clear();
-        return QVariant(*days->insert(key, date->stringFromDate(instant)));
-    };
+    return DateText{std::move(formatter)};
 }
 
 ZVExportTransformers ZVExportPlugin::transformers() const
@@ -515,13 +563,7 @@ ZVExportTransformers ZVExportPlugin::transformers() const
     auto amount = std::make_shared<DecimalText>(decimalSeparator_, groupingSeparator_);
     auto ratio = std::make_shared<DecimalText>(decimalSeparator_, groupingSeparator_);
     const ZVExportTransformer dateText = cachedDateTransformer(date);
-    const ZVExportTransformer amountText = [amount](const QVariant& raw, const ZVAbstractAccount* account) -> QVariant {
-        const std::optional<QBDecimal> value = decimalOf(raw);
-        if (!value)
-            return {};
-        const ZVCurrency* currency = account ? account->currency() : nullptr;
-        return (*amount)(*value, currency ? currency->fractionDigits() : 2);
-    };
+    const ZVExportTransformer amountText = AmountText{amount};
     const ZVExportTransformer ratioText = RatioText{ratio};
     // A description is a string-table look-up: once per constant and run.
     auto descriptions = std::make_shared<QHash<const QBConstant*, QVariant>>();
@@ -534,9 +576,7 @@ ZVExportTransformers ZVExportPlugin::transformers() const
             found = descriptions->insert(constant, QVariant(constant->description()));
         return found.value();
     };
-    const ZVExportTransformer plainText = [](const QVariant& raw, const ZVAbstractAccount*) -> QVariant {
-        return raw.isValid() && !raw.isNull() ? QVariant(textOfValue(raw)) : QVariant();
-    };
+    const ZVExportTransformer plainText = PlainText{};
     for (const char* key : {"date", "valueDate"})
         table.insert(QLatin1String(key), dateText);
     for (const char* key : {"amount", "debit", "credit", "amountWithoutTaxes", "taxes", "investmentTransactionInfo.commission"})
@@ -558,6 +598,28 @@ ZVExportTransformers ZVExportPlugin::transformers() const
                  [](const QVariant& raw, const ZVAbstractAccount*) { return objectText(raw, "number"); });
     return table;
 }
+
+namespace {
+
+Reading readingOf(const QBProperty* property, const ZVExportTransformer* transformer, bool hasPossibleValues)
+{
+    using R = Reading;
+    if (!property || !property->getExact || hasPossibleValues)
+        return R::Variant;
+    if (property->type == QMetaType::fromType<QString>())
+        return transformer ? R::Variant : R::Text;
+    if (!transformer)
+        return R::Variant;
+    if (property->type == QMetaType::fromType<bool>() && transformer->target<PlainText>())
+        return R::Truth;
+    if (property->type == QMetaType::fromType<QBDecimal>() && transformer->target<AmountText>())
+        return R::Amount;
+    if (property->type == QMetaType::fromType<QDateTime>() && transformer->target<DateText>())
+        return R::Date;
+    return R::Variant;
+}
+
+} // namespace
 
 std::unique_ptr<ZVExportPlugin::Preparation> ZVExportPlugin::prepare() const
 {
@@ -585,6 +647,7 @@ std::unique_ptr<ZVExportPlugin::Preparation> ZVExportPlugin::prepare() const
             field.unreadWithSplits = !splits && fromSplits.contains(it.key());
             if (splits && keyPath == u"ratio" && field.property && field.transformer)
                 field.ratio = field.transformer->target<RatioText>();
+            field.reading = readingOf(field.property, field.transformer, field.possibleValues.has_value());
             out.append(std::move(field));
         }
     };
@@ -776,6 +839,44 @@ void ZVExportPlugin::formatRecord(ZVExportedTransaction& record, const Preparati
             total = transaction->amount();
         return prepared.ratio->ofQuotient(split->amount(), *total);
     };
+    // A known type's value as the variant's way would give it; false for no value.
+    auto readTyped = [&](const PreparedField& prepared, const QBRuntimeObject& source, QVariant& value) {
+        using R = Reading;
+        switch (prepared.reading) {
+        case R::Text: {
+            QString text;
+            prepared.property->readExact(source, &text);
+            if (text.isNull())
+                return false;
+            value = QVariant(std::move(text));
+            return true;
+        }
+        case R::Truth: {
+            bool truth = false;
+            prepared.property->readExact(source, &truth);
+            value = QVariant(truth ? QStringLiteral("1") : QStringLiteral("0"));
+            return true;
+        }
+        case R::Amount: {
+            QBDecimal amount;
+            prepared.property->readExact(source, &amount);
+            std::optional<QString> text = prepared.transformer->target<AmountText>()->of(amount, account);
+            if (!text)
+                return false;
+            value = QVariant(std::move(*text));
+            return true;
+        }
+        case R::Date: {
+            QDateTime date;
+            prepared.property->readExact(source, &date);
+            value = QVariant(prepared.transformer->target<DateText>()->of(date));
+            return true;
+        }
+        case R::Variant:
+            break;
+        }
+        return false;
+    };
     auto fill = [&](const QList<PreparedField>& fields, const QBRuntimeObject* source, ZVExportedValues& into) {
         if (fields.isEmpty())
             return;
@@ -791,6 +892,12 @@ void ZVExportPlugin::formatRecord(ZVExportedTransaction& record, const Preparati
                     into.append(prepared.field, QVariant(std::move(*text)));
                     continue;
                 }
+            }
+            if (byGetters && prepared.reading != Reading::Variant) {
+                QVariant value;
+                if (readTyped(prepared, *source, value))
+                    into.append(prepared.field, std::move(value));
+                continue;
             }
             QVariant raw = byGetters && prepared.property ? prepared.property->get(*source) : prepared.reader.read(source);
             if (isNoValue(raw))
