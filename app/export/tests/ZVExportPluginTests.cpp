@@ -312,6 +312,58 @@ TEST_F(ZVExportPluginTest, SplitRatiosOfASummedTransactionAreTheTextsOfTheirOwnR
     }
 }
 
+// Formatting reads most fields as their types, not through the getter's variant: each
+// record's values must be those every field reads alone, texts never set included.
+TEST_F(ZVExportPluginTest, FormattedValuesAreThoseEachFieldReadsAlone)
+{
+    ZVCurrency* yen = addCurrency("JPY");
+    yen->setFractionDigits(0);
+    ZVAccount* tokyo = addAccount("Tōkyō 東京");
+    tokyo->setCurrency(yen);
+    ZVTransaction* cafe = book(current, "Café ☕ 日本 \U0001F600", "-0.004"); // rounds to a negative zero
+    cafe->setDate(QDateTime(QDate(1999, 12, 31), QTime(23, 30), Qt::UTC));
+    cafe->setValueDate(QDateTime(QDate(2000, 1, 1), QTime(0, 30), Qt::UTC));
+    cafe->setComment("");
+    ZVAbstractTransactionSplit* second = cafe->addSplit();
+    second->setAmount(decimal("12.3456789"));
+    second->setComment("Ünï \"quoted\"; line\nbreak");
+    second->setRefund(true);
+    second->setIgnoredInBudgets(true);
+    ZVTransaction* rent = book(tokyo, "Rent", "-1500.5");
+    rent->setDate(QDateTime(QDate(2024, 2, 29), QTime(12, 0), Qt::UTC));
+    ZVTransaction* plain = book(current, "", "0");
+    plain->setDate(QDateTime(QDate(2038, 1, 19), QTime(3, 14), Qt::UTC));
+
+    ZVTestExportPlugin* plugin = listedPlugin();
+    plugin->setDateFormat("yyyy-MM-dd HH:mm");
+    ZVExportedAccountList accounts = group({cafe, rent, plain});
+    plugin->formatTransactions(accounts);
+    auto expectSame = [](const ZVExportedValues& values, const QString& field, const std::optional<QVariant>& alone) {
+        const bool found = values.contains(field);
+        EXPECT_EQ(found, alone.has_value()) << qPrintable(field);
+        if (found && alone)
+            EXPECT_EQ(values.value(field).toString(), alone->toString()) << qPrintable(field);
+    };
+    int compared = 0;
+    for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
+        for (const std::shared_ptr<ZVExportedTransaction>& record : account->keptTransactions()) {
+            const ZVAbstractTransaction* transaction = record->transaction();
+            for (auto it = plugin->transactionsMapping().cbegin(); it != plugin->transactionsMapping().cend(); ++it, ++compared)
+                expectSame(record->values(), it.key(), plugin->valueOfTransactionsField(it.key(), transaction, account->account()));
+            const QList<ZVAbstractTransactionSplit*> splits = transaction->splits();
+            ASSERT_EQ(record->splits().size(), splits.size());
+            for (qsizetype i = 0; i < splits.size(); ++i) {
+                for (auto it = plugin->splitsMapping().cbegin(); it != plugin->splitsMapping().cend(); ++it, ++compared)
+                    expectSame(record->splits()[i], it.key(), plugin->valueOfSplitsField(it.key(), splits[i], account->account()));
+            }
+        }
+    }
+    EXPECT_GT(compared, 80);
+    const ZVExportedValues& first = accounts[0]->keptTransactions()[0]->values();
+    EXPECT_EQ(first.value(QBLocalizedString("date")).toString(), QStringLiteral("1999-12-31 23:30"));
+    EXPECT_EQ(first.value(QBLocalizedString("name")).toString(), QString::fromUtf8("Café ☕ 日本 \U0001F600"));
+}
+
 // A writer's columns take a record's values by name: a column named twice takes
 // the value at both places, and records naming their fields with other texts, or
 // other fields at the same places, find their own columns.
