@@ -98,6 +98,23 @@ TEST_F(ZVQIFExportPluginTest, RecordsFollowTheAccountHeaderAndSplitGroupsOnlyWhe
     EXPECT_EQ(records.count("payee="), 3) << records.toStdString();
 }
 
+// A value's line breaks become one space each, a CR LF pair one in all.
+TEST_F(ZVQIFExportPluginTest, LineBreaksInAValueBecomeOneSpaceEach)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"a\r\n\r\nb", "a  b"},
+        {"\r\r\nx", "  x"},
+        {"x\n\r\n", "x  "},
+        {"x\ry\nz", "x y z"},
+        {"é\n日本 \U0001F600\r\n", "é 日本 \U0001F600 "},
+        {"plain", "plain"},
+    };
+    for (const auto& [name, expected] : cases) {
+        const QString written = text(qif(), {book(current, QString::fromUtf8(name), "-1")});
+        EXPECT_TRUE(written.contains("\nP" + QString::fromUtf8(expected) + "\nT-1\n")) << written.toStdString();
+    }
+}
+
 TEST_F(ZVQIFExportPluginTest, ACanceledStatusIsAskedForAndNoAccountWritesNothing)
 {
     ZVTransaction* canceled = book(current, "Refused", "-1");

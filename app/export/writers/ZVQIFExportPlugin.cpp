@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <string>
+
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountType.h"
 #include "export/ZVExportTextSink.h"
@@ -83,23 +85,49 @@ struct LineFields {
     QList<bool> transfers;
 };
 
+// One transaction's lines, reused: appending to it is a plain copy, where a QString's
+// append checks its sharing and its room each time.
+using Lines = std::u16string;
+
+void append(Lines& out, QStringView text)
+{
+    out.append(text.utf16(), size_t(text.size()));
+}
+
+// The value as oneLine() makes it, in one pass.
+void appendOneLine(Lines& out, QStringView value)
+{
+    const char16_t* units = value.utf16();
+    const qsizetype size = value.size();
+    qsizetype plain = 0;
+    while (plain < size && units[plain] != u'\n' && units[plain] != u'\r')
+        ++plain;
+    out.append(units, size_t(plain));
+    for (qsizetype i = plain; i < size; ++i) {
+        const char16_t c = units[i];
+        if (c == u'\r' && i + 1 < size && units[i + 1] == u'\n')
+            ++i;
+        out += c == u'\r' || c == u'\n' ? u' ' : c;
+    }
+}
+
 // The values found through the lines' own slots, filled for this record.
-void appendFields(QString& out, const LineFields& lines, ZVExportedValueSlots& columns, const ZVExportedValues& values,
+void appendFields(Lines& out, const LineFields& lines, ZVExportedValueSlots& columns, const ZVExportedValues& values,
                   const QString& transfer)
 {
     columns.fill(values);
     QString scratch;
     for (qsizetype i = 0; i < lines.fields.size(); ++i) {
         if (!transfer.isNull() && lines.transfers[i]) {
-            out += lines.codes[i];
-            out += transfer;
+            append(out, lines.codes[i]);
+            append(out, transfer);
             out += u'\n';
             continue;
         }
         if (!columns.value(i))
             continue;
-        out += lines.codes[i];
-        out += oneLine(columns.text(i, scratch));
+        append(out, lines.codes[i]);
+        appendOneLine(out, columns.text(i, scratch));
         out += u'\n';
     }
 }
@@ -207,8 +235,7 @@ bool ZVQIFExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
     const bool startTakesTransfers = splitTransferFields.contains(startField);
     ZVExportedValueSlots transactionSlots(transactionsFields());
     ZVExportedValueSlots splitSlots(splitsFields());
-    // One transaction's lines, written at once.
-    QString out;
+    Lines out;
     for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
         const ZVAbstractAccount* owner = account->account();
         const QString type = typeWord(owner);
@@ -230,12 +257,12 @@ bool ZVQIFExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
                     // without category would merge into the one before.
                     const bool startsItself = split.contains(startField) || (!transfer.isNull() && startTakesTransfers);
                     if (writesStart && !startsItself)
-                        out += QLatin1String("S\n");
+                        out += u"S\n";
                     appendFields(out, splitLines, splitSlots, split, transfer);
                 }
             }
-            out += QLatin1String("^\n");
-            sink << out;
+            out += u"^\n";
+            sink << QStringView(out.data(), qsizetype(out.size()));
         }
     }
     return true;
