@@ -299,6 +299,9 @@ struct ZVExportPlugin::PreparedField {
     // from their amounts and the total read once.
     const RatioText* ratio = nullptr;
     Reading reading = Reading::Variant;
+    // The stock transformer an amount or a date is read through.
+    const AmountText* amountText = nullptr;
+    const DateText* dateText = nullptr;
     const ZVExportTransformer* transformer = nullptr;
     std::optional<QVariantList> possibleValues;
     // A field of few values decides each once per run: the value written for
@@ -648,6 +651,10 @@ std::unique_ptr<ZVExportPlugin::Preparation> ZVExportPlugin::prepare() const
             if (splits && keyPath == u"ratio" && field.property && field.transformer)
                 field.ratio = field.transformer->target<RatioText>();
             field.reading = readingOf(field.property, field.transformer, field.possibleValues.has_value());
+            if (field.reading == Reading::Amount)
+                field.amountText = field.transformer->target<AmountText>();
+            else if (field.reading == Reading::Date)
+                field.dateText = field.transformer->target<DateText>();
             out.append(std::move(field));
         }
     };
@@ -860,7 +867,7 @@ void ZVExportPlugin::formatRecord(ZVExportedTransaction& record, const Preparati
         case R::Amount: {
             QBDecimal amount;
             prepared.property->readExact(source, &amount);
-            std::optional<QString> text = prepared.transformer->target<AmountText>()->of(amount, account);
+            std::optional<QString> text = prepared.amountText->of(amount, account);
             if (!text)
                 return false;
             value = QVariant(std::move(*text));
@@ -869,7 +876,7 @@ void ZVExportPlugin::formatRecord(ZVExportedTransaction& record, const Preparati
         case R::Date: {
             QDateTime date;
             prepared.property->readExact(source, &date);
-            value = QVariant(prepared.transformer->target<DateText>()->of(date));
+            value = QVariant(prepared.dateText->of(date));
             return true;
         }
         case R::Variant:
