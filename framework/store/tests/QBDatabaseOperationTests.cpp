@@ -297,4 +297,31 @@ TEST_F(SlicedOperationTest, ALargeCopyIsFreedBetweenEventsAndEndsOnTheMainThread
     EXPECT_EQ(RecordingManager::destroyedOn.load(), QThread::currentThread());
 }
 
+// Its holder may end a release at whatever pass it has reached (a closing document): the
+// manager has ended when the call returns, on the calling thread, and nothing is left pending.
+TEST_F(SlicedOperationTest, AReleaseFinishedAtAnyPassEndsAtOnceOnTheCallingThread)
+{
+    QB::registerDatabaseManagerClassForCopies<RecordingManager>();
+    QBError error;
+    auto manager = QBDatabaseManager::open<RecordingManager>(
+        QUrl::fromLocalFile(document.folder.filePath(QStringLiteral("finished.zdb"))), nullptr, false, true, &error);
+    ASSERT_NE(manager, nullptr) << error.message().toStdString();
+    for (int i = 0; i < 300; ++i)
+        QBDatabaseObject::create<TestAccount>(manager.get())->setName(QStringLiteral("Account %1").arg(i));
+    // Before any slice, while objects go, about when they are all gone (closing), and after.
+    for (const int passes : {0, 2, 5, 6, 7, 1000}) {
+        SCOPED_TRACE(passes);
+        RecordingManager::destroyedOn = nullptr;
+        QBDatabaseManagerRelease release = QB::releaseDatabaseManagerBetweenEvents(
+            QB::copyDatabaseManager(*manager), QB::FirstReleaseSlice::AtTheNextPass);
+        EXPECT_FALSE(release.isFinished()) << "the first slice waits for the next pass";
+        for (int pass = 0; pass < passes && !release.isFinished(); ++pass)
+            QCoreApplication::processEvents();
+        release.finishNow();
+        EXPECT_TRUE(release.isFinished());
+        EXPECT_EQ(RecordingManager::destroyedOn.load(), QThread::currentThread());
+        EXPECT_EQ(QB::releasingDatabaseManagersCount(), 0);
+    }
+}
+
 } // namespace
