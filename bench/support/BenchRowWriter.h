@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <sqlite3.h>
+
+#include "BenchRows.h"
+
+// Writes a generated document's transactions and splits straight with SQLite, all in one
+// SQL transaction: through the model a million rows would take minutes. The library (accounts,
+// categories) is made through the model first; rows refer to it by ID. A value left empty is
+// stored as NULL, as the model stores an unset one.
+class BenchRowWriter {
+public:
+    struct Transaction {
+        QByteArray ID;
+        QByteArray account;
+        QByteArray date; // yyyy-MM-dd
+        qint64 index = 0;
+        QByteArray name;
+        QByteArray payee;
+        bool useSumOfSplits = true;
+        QByteArray amount;
+        QByteArray status = "ZVTransactionStatus.ClearedStatus";
+    };
+    struct Split {
+        QByteArray ID;
+        QByteArray transaction;
+        qint64 index = 0;
+        QByteArray amount;
+        QByteArray amountWithoutTaxes;
+        QByteArray ratio;
+        QByteArray category;
+        QByteArray linkedSplit;
+        bool refund = false;
+    };
+
+    explicit BenchRowWriter(const QString& path)
+    {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            return;
+        ok_ = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK
+              && sqlite3_prepare_v2(db_,
+                                    "INSERT INTO ZVTransaction (ID, lastModificationDate, account, date, \"index\", "
+                                    "name, payee, useSumOfSplits, amount, occurrence, status) VALUES (?, "
+                                    "'2026-01-01 00:00:00', ?, ?, ?, ?, ?, ?, ?, -1, ?)",
+                                    -1, &transaction_, nullptr) == SQLITE_OK
+              && sqlite3_prepare_v2(db_,
+                                    "INSERT INTO ZVTransactionSplit (ID, lastModificationDate, \"transaction\", "
+                                    "\"index\", amount, amountWithoutTaxes, ratio, category, linkedSplit, "
+                                    "ignoredInBudgets, ignoredInReports, ignoredInAverageBalance, refund, "
+                                    "usesAccountOwners) VALUES (?, '2026-01-01 00:00:00', ?, ?, ?, ?, ?, ?, ?, 0, 0, "
+                                    "0, ?, 1)",
+                                    -1, &split_, nullptr) == SQLITE_OK;
+    }
+    // Without a commit nothing is written.
+    ~BenchRowWriter()
+    {
+        sqlite3_finalize(transaction_);
+        sqlite3_finalize(split_);
+        sqlite3_close(db_);
+    }
+    BenchRowWriter(const BenchRowWriter&) = delete;
+    BenchRowWriter& operator=(const BenchRowWriter&) = delete;
+
+    // False once anything failed: the rest writes nothing.
+    bool isGood() const { return ok_; }
+
+    bool add(const Transaction& row)
+    {
+        bind(transaction_, 1, row.ID);
+        bind(transaction_, 2, row.account);
+        bind(transaction_, 3, row.date);
+        sqlite3_bind_int64(transaction_, 4, row.index);
+        bind(transaction_, 5, row.name);
+        bind(transaction_, 6, row.payee);
+        sqlite3_bind_int(transaction_, 7, row.useSumOfSplits ? 1 : 0);
+        bind(transaction_, 8, row.amount);
+        bind(transaction_, 9, row.status);
+        return step(transaction_);
+    }
+
+    bool add(const Split& row)
+    {
+        bind(split_, 1, row.ID);
+        bind(split_, 2, row.transaction);
+        sqlite3_bind_int64(split_, 3, row.index);
+        bind(split_, 4, row.amount);
+        bind(split_, 5, row.amountWithoutTaxes);
+        bind(split_, 6, row.ratio);
+        bind(split_, 7, row.category);
+        bind(split_, 8, row.linkedSplit);
+        sqlite3_bind_int(split_, 9, row.refund ? 1 : 0);
+        return step(split_);
+    }
+
+    bool commit()
+    {
+        ok_ = ok_ && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        return ok_;
+    }
+
+private:
+    static void bind(sqlite3_stmt* statement, int index, const QByteArray& text)
+    {
+        if (text.isEmpty())
+            sqlite3_bind_null(statement, index);
+        else
+            BenchRows::bindText(statement, index, text);
+    }
+
+    bool step(sqlite3_stmt* statement)
+    {
+        ok_ = ok_ && sqlite3_step(statement) == SQLITE_DONE;
+        sqlite3_reset(statement);
+        return ok_;
+    }
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* transaction_ = nullptr;
+    sqlite3_stmt* split_ = nullptr;
+    bool ok_ = false;
+};
