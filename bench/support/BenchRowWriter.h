@@ -4,6 +4,9 @@
 #include <QString>
 #include <sqlite3.h>
 
+#include <initializer_list>
+#include <variant>
+
 #include "BenchRows.h"
 
 // Writes a generated document's transactions and splits straight with SQLite, all in one
@@ -13,25 +16,25 @@
 class BenchRowWriter {
 public:
     struct Transaction {
-        QByteArray ID;
-        QByteArray account;
-        QByteArray date; // yyyy-MM-dd
+        QByteArray ID{};
+        QByteArray account{};
+        QByteArray date{}; // yyyy-MM-dd
         qint64 index = 0;
-        QByteArray name;
-        QByteArray payee;
+        QByteArray name{};
+        QByteArray payee{};
         bool useSumOfSplits = true;
-        QByteArray amount;
+        QByteArray amount{};
         QByteArray status = "ZVTransactionStatus.ClearedStatus";
     };
     struct Split {
-        QByteArray ID;
-        QByteArray transaction;
+        QByteArray ID{};
+        QByteArray transaction{};
         qint64 index = 0;
-        QByteArray amount;
-        QByteArray amountWithoutTaxes;
-        QByteArray ratio;
-        QByteArray category;
-        QByteArray linkedSplit;
+        QByteArray amount{};
+        QByteArray amountWithoutTaxes{};
+        QByteArray ratio{};
+        QByteArray category{};
+        QByteArray linkedSplit{};
         bool refund = false;
     };
 
@@ -68,30 +71,14 @@ public:
 
     bool add(const Transaction& row)
     {
-        bind(transaction_, 1, row.ID);
-        bind(transaction_, 2, row.account);
-        bind(transaction_, 3, row.date);
-        sqlite3_bind_int64(transaction_, 4, row.index);
-        bind(transaction_, 5, row.name);
-        bind(transaction_, 6, row.payee);
-        sqlite3_bind_int(transaction_, 7, row.useSumOfSplits ? 1 : 0);
-        bind(transaction_, 8, row.amount);
-        bind(transaction_, 9, row.status);
-        return step(transaction_);
+        return insert(transaction_, {row.ID, row.account, row.date, row.index, row.name, row.payee,
+                                     qint64(row.useSumOfSplits), row.amount, row.status});
     }
 
     bool add(const Split& row)
     {
-        bind(split_, 1, row.ID);
-        bind(split_, 2, row.transaction);
-        sqlite3_bind_int64(split_, 3, row.index);
-        bind(split_, 4, row.amount);
-        bind(split_, 5, row.amountWithoutTaxes);
-        bind(split_, 6, row.ratio);
-        bind(split_, 7, row.category);
-        bind(split_, 8, row.linkedSplit);
-        sqlite3_bind_int(split_, 9, row.refund ? 1 : 0);
-        return step(split_);
+        return insert(split_, {row.ID, row.transaction, row.index, row.amount, row.amountWithoutTaxes, row.ratio,
+                               row.category, row.linkedSplit, qint64(row.refund)});
     }
 
     bool commit()
@@ -101,16 +88,21 @@ public:
     }
 
 private:
-    static void bind(sqlite3_stmt* statement, int index, const QByteArray& text)
-    {
-        if (text.isEmpty())
-            sqlite3_bind_null(statement, index);
-        else
-            BenchRows::bindText(statement, index, text);
-    }
+    using Value = std::variant<QByteArray, qint64>;
 
-    bool step(sqlite3_stmt* statement)
+    // Binds the values in the statement's order and runs it.
+    bool insert(sqlite3_stmt* statement, std::initializer_list<Value> values)
     {
+        int index = 0;
+        for (const Value& value : values) {
+            ++index;
+            if (const qint64* number = std::get_if<qint64>(&value))
+                sqlite3_bind_int64(statement, index, *number);
+            else if (const QByteArray& text = std::get<QByteArray>(value); text.isEmpty())
+                sqlite3_bind_null(statement, index);
+            else
+                BenchRows::bindText(statement, index, text);
+        }
         ok_ = ok_ && sqlite3_step(statement) == SQLITE_DONE;
         sqlite3_reset(statement);
         return ok_;
