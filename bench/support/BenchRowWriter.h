@@ -35,6 +35,7 @@ public:
         QByteArray ratio{};
         QByteArray category{};
         QByteArray linkedSplit{};
+        QByteArray budgetItemPeriod{};
         bool refund = false;
     };
 
@@ -51,9 +52,9 @@ public:
               && sqlite3_prepare_v2(db_,
                                     "INSERT INTO ZVTransactionSplit (ID, lastModificationDate, \"transaction\", "
                                     "\"index\", amount, amountWithoutTaxes, ratio, category, linkedSplit, "
-                                    "ignoredInBudgets, ignoredInReports, ignoredInAverageBalance, refund, "
-                                    "usesAccountOwners) VALUES (?, '2026-01-01 00:00:00', ?, ?, ?, ?, ?, ?, ?, 0, 0, "
-                                    "0, ?, 1)",
+                                    "budgetItemPeriod, ignoredInBudgets, ignoredInReports, ignoredInAverageBalance, "
+                                    "refund, usesAccountOwners) VALUES (?, '2026-01-01 00:00:00', ?, ?, ?, ?, ?, ?, "
+                                    "?, ?, 0, 0, 0, ?, 1)",
                                     -1, &split_, nullptr) == SQLITE_OK;
     }
     // Without a commit nothing is written.
@@ -78,7 +79,7 @@ public:
     bool add(const Split& row)
     {
         return insert(split_, {row.ID, row.transaction, row.index, row.amount, row.amountWithoutTaxes, row.ratio,
-                               row.category, row.linkedSplit, qint64(row.refund)});
+                               row.category, row.linkedSplit, row.budgetItemPeriod, qint64(row.refund)});
     }
 
     bool commit()
