@@ -12,10 +12,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QUuid>
 #include <benchmark/benchmark.h>
 #include <map>
-#include <sqlite3.h>
 
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountsGroup.h"
@@ -26,6 +24,7 @@
 #include "transactions/ZVTransactionSplit.h"
 #include "transactions/ZVTransactionStatus.h"
 #include "support/BenchOpenedDocument.h"
+#include "support/BenchRowWriter.h"
 
 namespace {
 
@@ -34,15 +33,7 @@ constexpr int Accounts = 50;
 
 using BenchDocument = BenchOpenedDocument::Document;
 
-QString newID()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-}
-
-void bindText(sqlite3_stmt* statement, int index, const QByteArray& text)
-{
-    sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-}
+using BenchRows::newID;
 
 // The account of the i-th transaction: every tenth goes to the first account.
 int accountOf(qint64 i)
@@ -61,7 +52,7 @@ const char* statusOf(qint64 i)
 bool generate(const QString& path, qint64 transactions)
 {
     QFile::remove(path);
-    QStringList accountIDs;
+    QList<QByteArray> accountIDs;
     {
         QBError error;
         auto manager = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), nullptr, false, false, &error);
@@ -79,59 +70,35 @@ bool generate(const QString& path, qint64 transactions)
                 auto* account = QBDatabaseObject::create<ZVAccount>(manager.get());
                 group->addAccounts({account});
                 account->setName(QStringLiteral("Account %1").arg(accountIDs.size()));
-                accountIDs.append(account->ID());
+                accountIDs.append(account->ID().toUtf8());
             }
         }
         if (!manager->saveChanges(manager->computeChanges(), &error))
             return false;
     }
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        return false;
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* transaction = nullptr;
-    sqlite3_stmt* split = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO ZVTransaction (ID, lastModificationDate, account, date, \"index\", name, "
-                       "useSumOfSplits, occurrence, status) VALUES (?, '2026-01-01 00:00:00', ?, ?, ?, 'Payment', 1, "
-                       "-1, ?)",
-                       -1, &transaction, nullptr);
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO ZVTransactionSplit (ID, lastModificationDate, \"transaction\", \"index\", amount, "
-                       "amountWithoutTaxes, ignoredInBudgets, ignoredInReports, ignoredInAverageBalance, refund, "
-                       "usesAccountOwners) VALUES (?, '2026-01-01 00:00:00', ?, ?, ?, ?, 0, 0, 0, 0, 1)",
-                       -1, &split, nullptr);
+    BenchRowWriter rows(path);
     const QDate first(2015, 1, 1);
-    for (qint64 i = 0; i < transactions; ++i) {
-        const QByteArray ID = newID().toUtf8();
-        bindText(transaction, 1, ID);
-        bindText(transaction, 2, accountIDs[accountOf(i)].toUtf8());
-        bindText(transaction, 3, first.addDays(i % 4000).toString(QStringLiteral("yyyy-MM-dd")).toUtf8());
-        sqlite3_bind_int64(transaction, 4, 500000000 + i);
-        bindText(transaction, 5, statusOf(i));
-        if (sqlite3_step(transaction) != SQLITE_DONE)
-            return false;
-        sqlite3_reset(transaction);
-        for (int s = 0; s < 2; ++s) {
-            bindText(split, 1, newID().toUtf8());
-            bindText(split, 2, ID);
-            sqlite3_bind_int64(split, 3, s);
-            bindText(split, 4, QByteArray::number(-(i % 10000)) + (s ? ".25" : ".60"));
-            // Every third split carries taxes.
-            if (i % 3 == 0)
-                bindText(split, 5, QByteArray::number(-(i % 10000)) + ".10");
-            else
-                sqlite3_bind_null(split, 5);
-            if (sqlite3_step(split) != SQLITE_DONE)
-                return false;
-            sqlite3_reset(split);
-        }
+    for (qint64 i = 0; i < transactions && rows.isGood(); ++i) {
+        const QByteArray ID = newID();
+        rows.add(BenchRowWriter::Transaction{
+            .ID = ID,
+            .account = accountIDs[accountOf(i)],
+            .date = first.addDays(i % 4000).toString(QStringLiteral("yyyy-MM-dd")).toUtf8(),
+            .index = 500000000 + i,
+            .name = "Payment",
+            .status = statusOf(i),
+        });
+        for (int s = 0; s < 2; ++s)
+            rows.add(BenchRowWriter::Split{
+                .ID = newID(),
+                .transaction = ID,
+                .index = s,
+                .amount = QByteArray::number(-(i % 10000)) + (s ? ".25" : ".60"),
+                // Every third split carries taxes.
+                .amountWithoutTaxes = i % 3 == 0 ? QByteArray::number(-(i % 10000)) + ".10" : QByteArray(),
+            });
     }
-    sqlite3_finalize(transaction);
-    sqlite3_finalize(split);
-    const bool committed = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return committed;
+    return rows.commit();
 }
 
 using BenchOpenedDocument::Opened;

@@ -5,9 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QUuid>
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVCategory.h"
@@ -22,6 +20,7 @@
 #include "transactions/ZVAbstractTransactionSplit.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionStatus.h"
+#include "support/BenchRowWriter.h"
 #include "support/BenchRows.h"
 
 namespace {
@@ -31,7 +30,6 @@ constexpr int Categories = 50;
 
 class BenchDocument : public QBDatabaseManagerDocument {};
 
-using BenchRows::bindText;
 using BenchRows::newID;
 
 // The model makes the library; the rows are written straight with SQLite.
@@ -59,43 +57,24 @@ bool generate(const QString& path)
         if (!manager->saveChanges(manager->computeChanges(), &error))
             return false;
     }
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        return false;
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* transaction = nullptr;
-    sqlite3_stmt* split = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO ZVTransaction (ID, lastModificationDate, account, date, \"index\", name, "
-                       "useSumOfSplits, occurrence, status) VALUES (?, '2026-01-01 00:00:00', ?, ?, ?, ?, 1, -1, "
-                       "'ZVTransactionStatus.ClearedStatus')",
-                       -1, &transaction, nullptr);
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO ZVTransactionSplit (ID, lastModificationDate, \"transaction\", \"index\", amount, "
-                       "ignoredInBudgets, ignoredInReports, ignoredInAverageBalance, refund, usesAccountOwners) "
-                       "VALUES (?, '2026-01-01 00:00:00', ?, 0, ?, 0, 0, 0, 0, 1)",
-                       -1, &split, nullptr);
+    BenchRowWriter rows(path);
     const QDate first(2015, 1, 1);
-    for (qint64 i = 0; i < DocumentTransactions; ++i) {
+    for (qint64 i = 0; i < DocumentTransactions && rows.isGood(); ++i) {
         const QByteArray ID = newID();
-        bindText(transaction, 1, ID);
-        bindText(transaction, 2, accountID);
-        bindText(transaction, 3, first.addDays(i % 4000).toString(QStringLiteral("yyyy-MM-dd")).toUtf8());
-        sqlite3_bind_int64(transaction, 4, i);
-        bindText(transaction, 5, QStringLiteral("Payment %1").arg(i % 2000).toUtf8());
-        sqlite3_step(transaction);
-        sqlite3_reset(transaction);
-        bindText(split, 1, newID());
-        bindText(split, 2, ID);
-        bindText(split, 3, QByteArray::number(-(i % 10000)) + ".25");
-        sqlite3_step(split);
-        sqlite3_reset(split);
+        rows.add(BenchRowWriter::Transaction{
+            .ID = ID,
+            .account = accountID,
+            .date = first.addDays(i % 4000).toString(QStringLiteral("yyyy-MM-dd")).toUtf8(),
+            .index = i,
+            .name = QStringLiteral("Payment %1").arg(i % 2000).toUtf8(),
+        });
+        rows.add(BenchRowWriter::Split{
+            .ID = newID(),
+            .transaction = ID,
+            .amount = QByteArray::number(-(i % 10000)) + ".25",
+        });
     }
-    sqlite3_finalize(transaction);
-    sqlite3_finalize(split);
-    const bool committed = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return committed;
+    return rows.commit();
 }
 
 QString documentPath()

@@ -13,10 +13,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QUuid>
 #include <benchmark/benchmark.h>
 #include <map>
-#include <sqlite3.h>
 #include <thread>
 
 #include "accounts/ZVAccount.h"
@@ -26,6 +24,7 @@
 #include "library/ZVLibrary.h"
 #include "platform/QBUserDefaults.h"
 #include "store/QBMainThreadHandOver.h"
+#include "support/BenchRowWriter.h"
 #include "support/BenchRows.h"
 
 namespace {
@@ -35,7 +34,6 @@ constexpr int Categories = 300;
 
 class BenchDocument : public QBDatabaseManagerDocument {};
 
-using BenchRows::bindText;
 using BenchRows::newID;
 
 // The rows are written straight with SQLite: the model would spend minutes on 1M.
@@ -63,46 +61,26 @@ bool generate(const QString& path, qint64 transactions)
         if (!manager->saveChanges(manager->computeChanges(), &error))
             return false;
     }
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        return false;
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* transaction = nullptr;
-    sqlite3_stmt* split = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO ZVTransaction (ID, lastModificationDate, account, date, \"index\", name, "
-                       "useSumOfSplits, payee, occurrence, status) VALUES (?, '2026-01-01 00:00:00', ?, ?, ?, ?, 1, ?, "
-                       "-1, 'ZVTransactionStatus.ClearedStatus')",
-                       -1, &transaction, nullptr);
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO ZVTransactionSplit (ID, lastModificationDate, \"transaction\", \"index\", amount, "
-                       "category, ignoredInBudgets, ignoredInReports, ignoredInAverageBalance, refund, usesAccountOwners) "
-                       "VALUES (?, '2026-01-01 00:00:00', ?, 0, ?, ?, 0, 0, 0, 0, 1)",
-                       -1, &split, nullptr);
+    BenchRowWriter rows(path);
     const QDate first(2015, 1, 1);
-    bool written = true;
-    for (qint64 i = 0; i < transactions && written; ++i) {
+    for (qint64 i = 0; i < transactions && rows.isGood(); ++i) {
         const QByteArray ID = newID();
-        bindText(transaction, 1, ID);
-        bindText(transaction, 2, accountIDs[int(i % Accounts)]);
-        bindText(transaction, 3, first.addDays(i % 4000).toString(QStringLiteral("yyyy-MM-dd")).toUtf8());
-        sqlite3_bind_int64(transaction, 4, 500000000 + i);
-        bindText(transaction, 5, QStringLiteral("Payment %1").arg(i % 2000).toUtf8());
-        bindText(transaction, 6, QStringLiteral("Payee %1").arg(i % 500).toUtf8());
-        written = sqlite3_step(transaction) == SQLITE_DONE;
-        sqlite3_reset(transaction);
-        bindText(split, 1, newID());
-        bindText(split, 2, ID);
-        bindText(split, 3, QByteArray::number(-(i % 10000)) + ".25");
-        bindText(split, 4, categoryIDs[int(i % Categories)]);
-        written = written && sqlite3_step(split) == SQLITE_DONE;
-        sqlite3_reset(split);
+        rows.add(BenchRowWriter::Transaction{
+            .ID = ID,
+            .account = accountIDs[int(i % Accounts)],
+            .date = first.addDays(i % 4000).toString(QStringLiteral("yyyy-MM-dd")).toUtf8(),
+            .index = 500000000 + i,
+            .name = QStringLiteral("Payment %1").arg(i % 2000).toUtf8(),
+            .payee = QStringLiteral("Payee %1").arg(i % 500).toUtf8(),
+        });
+        rows.add(BenchRowWriter::Split{
+            .ID = newID(),
+            .transaction = ID,
+            .amount = QByteArray::number(-(i % 10000)) + ".25",
+            .category = categoryIDs[int(i % Categories)],
+        });
     }
-    sqlite3_finalize(transaction);
-    sqlite3_finalize(split);
-    written = written && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return written;
+    return rows.commit();
 }
 
 QString documentFor(qint64 transactions)

@@ -10,9 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QUuid>
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountOwner.h"
@@ -23,6 +21,7 @@
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionSplit.h"
 #include "support/BenchOpenedDocument.h"
+#include "support/BenchRowWriter.h"
 #include "support/BenchRows.h"
 
 namespace {
@@ -30,36 +29,21 @@ namespace {
 constexpr int Persons = 10;
 constexpr int Accounts = 500;
 
-
-using BenchRows::bindText;
 using BenchRows::newID;
 
-struct Rows {
-    sqlite3_stmt* transaction = nullptr;
-    sqlite3_stmt* split = nullptr;
-
-    bool add(const QByteArray& ID, const QByteArray& account, qint64 i, const QByteArray& splitID,
-             const QByteArray& amount, const QByteArray& linkedSplit)
-    {
-        bindText(transaction, 1, ID);
-        bindText(transaction, 2, account);
-        sqlite3_bind_int64(transaction, 3, 500000000 + i);
-        if (sqlite3_step(transaction) != SQLITE_DONE)
-            return false;
-        sqlite3_reset(transaction);
-        bindText(split, 1, splitID);
-        bindText(split, 2, ID);
-        bindText(split, 3, amount);
-        if (linkedSplit.isEmpty())
-            sqlite3_bind_null(split, 4);
-        else
-            bindText(split, 4, linkedSplit);
-        if (sqlite3_step(split) != SQLITE_DONE)
-            return false;
-        sqlite3_reset(split);
-        return true;
-    }
-};
+// A transaction of one split in the account, dated and named as all the others.
+bool addRow(BenchRowWriter& rows, const QByteArray& account, qint64 i, const QByteArray& splitID,
+            const QByteArray& amount, const QByteArray& linkedSplit)
+{
+    const QByteArray ID = newID();
+    return rows.add(BenchRowWriter::Transaction{.ID = ID,
+                                                .account = account,
+                                                .date = "2025-01-01",
+                                                .index = 500000000 + i,
+                                                .name = "Payment",
+                                                .status = "ZVTransactionStatus.CreatedStatus"})
+           && rows.add(BenchRowWriter::Split{.ID = splitID, .transaction = ID, .amount = amount, .linkedSplit = linkedSplit});
+}
 
 // The persons and accounts through the model, the rows straight with SQLite.
 bool generate(const QString& path, qint64 transactions)
@@ -101,44 +85,26 @@ bool generate(const QString& path, qint64 transactions)
         if (!manager->saveChanges(manager->computeChanges(), &error))
             return false;
     }
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        return false;
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    Rows rows;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO ZVTransaction (ID, lastModificationDate, account, date, \"index\", name, "
-                       "useSumOfSplits, occurrence, status) VALUES (?, '2026-01-01 00:00:00', ?, '2025-01-01', ?, "
-                       "'Payment', 1, -1, 'ZVTransactionStatus.CreatedStatus')",
-                       -1, &rows.transaction, nullptr);
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO ZVTransactionSplit (ID, lastModificationDate, \"transaction\", \"index\", amount, "
-                       "linkedSplit, ignoredInBudgets, ignoredInReports, ignoredInAverageBalance, refund, "
-                       "usesAccountOwners) VALUES (?, '2026-01-01 00:00:00', ?, 0, ?, ?, 0, 0, 0, 0, 1)",
-                       -1, &rows.split, nullptr);
+    BenchRowWriter rows(path);
     // One transfer is two transactions: one side in an account, one in a person's account.
     for (qint64 i = 0; i < transactions;) {
         const QByteArray account = accountIDs[int(i % Accounts)];
         const QByteArray amount = QByteArray::number(-(i % 10000)) + ".25";
         if (i % 10 < 8 || i + 1 >= transactions) {
-            if (!rows.add(newID(), account, i, newID(), amount, {}))
+            if (!addRow(rows, account, i, newID(), amount, {}))
                 return false;
             ++i;
             continue;
         }
         const QByteArray first = newID();
         const QByteArray second = newID();
-        if (!rows.add(newID(), account, i, first, amount, second)
-            || !rows.add(newID(), personIDs[int((i / 10) % Persons)], i + 1, second,
-                         QByteArray::number(i % 10000) + ".25", first))
+        if (!addRow(rows, account, i, first, amount, second)
+            || !addRow(rows, personIDs[int((i / 10) % Persons)], i + 1, second, QByteArray::number(i % 10000) + ".25",
+                      first))
             return false;
         i += 2;
     }
-    sqlite3_finalize(rows.transaction);
-    sqlite3_finalize(rows.split);
-    const bool committed = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return committed;
+    return rows.commit();
 }
 
 using BenchOpenedDocument::Opened;

@@ -31,6 +31,9 @@
 #include "reports/ZVReportType.h"
 #include "reports/ZVStatistics.h"
 #include "reports/ZVStatisticsGroupingKeyPath.h"
+#include "securities/ZVLibrarySecurities.h"
+#include "securities/ZVQuote.h"
+#include "securities/ZVSecurity.h"
 #include "store/QBDatabaseManagerCopy.h"
 #include "transactions/ZVTransaction.h"
 #include "support/BenchOpenedDocument.h"
@@ -168,6 +171,45 @@ void MainThreadCopyInSlices(benchmark::State& state)
     share.report(state);
 }
 
+// The same for a document whose securities hold long price histories: 20 securities of
+// as many daily quotes each, made through the model. A security's copy copies its quotes
+// in its own step, so that step is the pass to watch.
+void MainThreadCopyInSlicesOfQuotes(benchmark::State& state)
+{
+    constexpr int Securities = 20;
+    const QString path = QDir::temp().filePath(QStringLiteral("ReportsBench-quotes-%1.zdb").arg(state.range(0)));
+    QFile::remove(path);
+    BenchOpenedDocument::Document owner;
+    QBError error;
+    auto manager = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), &owner, false, true, &error);
+    if (!manager) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    manager->disableUndoRegistration();
+    const QDateTime first(QDate(2000, 1, 3), QTime(0, 0), Qt::UTC);
+    QList<ZVSecurity*> securities;
+    for (int s = 0; s < Securities; ++s) {
+        auto* security = QBDatabaseObject::create<ZVSecurity>(manager.get());
+        security->setName(QStringLiteral("Security %1").arg(s));
+        QList<ZVQuote*> quotes;
+        for (qint64 q = 0; q < state.range(0); ++q) {
+            auto* quote = QBDatabaseObject::create<ZVQuote>(manager.get());
+            quote->setDate(first.addDays(q));
+            quote->setValue(QBDecimal(100 + q % 50));
+            quotes.append(quote);
+        }
+        security->addQuotes(quotes);
+        securities.append(security);
+    }
+    ZVLibrarySecurities::of(manager->library()).addSecurities(securities);
+    manager->enableUndoRegistration();
+    BenchMainThreadShare share;
+    for (auto _ : state)
+        share.measureOperationStart(*manager);
+    share.report(state);
+}
+
 void MainThreadHandOver(benchmark::State& state)
 {
     Opened& document = opened(state.range(0));
@@ -212,6 +254,7 @@ BENCHMARK(WorkerTransactionPayee)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(b
 BENCHMARK(FloorSqlGroupBy)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(MainThreadCopy)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(MainThreadCopyInSlices)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(MainThreadCopyInSlicesOfQuotes)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(MainThreadHandOver)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(CancellationLatency)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QList>
 #include <QString>
-#include <sqlite3.h>
 
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVCategory.h"
@@ -16,6 +15,7 @@
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
 #include "support/BenchOpenedDocument.h"
+#include "support/BenchRowWriter.h"
 #include "support/BenchRows.h"
 
 namespace ReportsBenchDocument {
@@ -25,8 +25,6 @@ constexpr int ParentCategories = 20;
 constexpr int ChildCategories = 9; // per parent: 200 categories in all
 constexpr int Payees = 50000;
 
-
-using BenchRows::bindText;
 using BenchRows::newID;
 
 // The tree through the model, the rows straight with SQLite.
@@ -75,59 +73,37 @@ inline bool generate(const QString& path, qint64 splits)
         if (!manager->saveChanges(manager->computeChanges(), &error))
             return false;
     }
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        return false;
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* transaction = nullptr;
-    sqlite3_stmt* split = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO ZVTransaction (ID, lastModificationDate, account, date, \"index\", name, payee, "
-                       "useSumOfSplits, amount, occurrence, status) VALUES (?, '2026-01-01 00:00:00', ?, ?, ?, ?, ?, "
-                       "?, ?, -1, ?)",
-                       -1, &transaction, nullptr);
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO ZVTransactionSplit (ID, lastModificationDate, \"transaction\", \"index\", amount, "
-                       "ratio, category, ignoredInBudgets, ignoredInReports, ignoredInAverageBalance, refund, "
-                       "usesAccountOwners) VALUES (?, '2026-01-01 00:00:00', ?, ?, ?, ?, ?, 0, 0, 0, ?, 1)",
-                       -1, &split, nullptr);
+    BenchRowWriter rows(path);
     const QDate first(2016, 1, 1);
     qint64 written = 0;
-    for (qint64 i = 0; written < splits; ++i) {
+    for (qint64 i = 0; written < splits && rows.isGood(); ++i) {
         const QByteArray ID = newID();
         const bool proportional = i % 3 == 0;
         const int count = i % 50 == 0 ? 0 : 2; // some transactions have no split at all
-        bindText(transaction, 1, ID);
-        bindText(transaction, 2, accountIDs[int(i % Accounts)]);
-        bindText(transaction, 3, first.addDays(i % 3650).toString(QStringLiteral("yyyy-MM-dd")).toUtf8());
-        sqlite3_bind_int64(transaction, 4, i);
-        bindText(transaction, 5, "Payment " + QByteArray::number(i % 1000));
-        bindText(transaction, 6, "Payee " + QByteArray::number(i % Payees));
-        sqlite3_bind_int(transaction, 7, proportional || count == 0 ? 0 : 1);
-        bindText(transaction, 8, "-" + QByteArray::number(i % 10000) + ".50");
-        bindText(transaction, 9, i % 20 == 0 ? "ZVTransactionStatus.PlannedStatus" : "ZVTransactionStatus.ClearedStatus");
-        if (sqlite3_step(transaction) != SQLITE_DONE)
-            return false;
-        sqlite3_reset(transaction);
+        rows.add(BenchRowWriter::Transaction{
+            .ID = ID,
+            .account = accountIDs[int(i % Accounts)],
+            .date = first.addDays(i % 3650).toString(QStringLiteral("yyyy-MM-dd")).toUtf8(),
+            .index = i,
+            .name = "Payment " + QByteArray::number(i % 1000),
+            .payee = "Payee " + QByteArray::number(i % Payees),
+            .useSumOfSplits = !proportional && count != 0,
+            .amount = "-" + QByteArray::number(i % 10000) + ".50",
+            .status = i % 20 == 0 ? "ZVTransactionStatus.PlannedStatus" : "ZVTransactionStatus.ClearedStatus",
+        });
         written += count == 0 ? 1 : count;
-        for (int s = 0; s < count; ++s) {
-            bindText(split, 1, newID());
-            bindText(split, 2, ID);
-            sqlite3_bind_int64(split, 3, s);
-            bindText(split, 4, "-" + QByteArray::number((i + s) % 5000) + ".25");
-            bindText(split, 5, s == 0 ? "0.6" : "0.3"); // a proportional transaction leaves 0.1
-            bindText(split, 6, categoryIDs[int((i * 7 + s) % categoryIDs.size())]);
-            sqlite3_bind_int(split, 7, (i + s) % 13 == 0 ? 1 : 0);
-            if (sqlite3_step(split) != SQLITE_DONE)
-                return false;
-            sqlite3_reset(split);
-        }
+        for (int s = 0; s < count; ++s)
+            rows.add(BenchRowWriter::Split{
+                .ID = newID(),
+                .transaction = ID,
+                .index = s,
+                .amount = "-" + QByteArray::number((i + s) % 5000) + ".25",
+                .ratio = s == 0 ? "0.6" : "0.3", // a proportional transaction leaves 0.1
+                .category = categoryIDs[int((i * 7 + s) % categoryIDs.size())],
+                .refund = (i + s) % 13 == 0,
+            });
     }
-    sqlite3_finalize(transaction);
-    sqlite3_finalize(split);
-    const bool committed = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return committed;
+    return rows.commit();
 }
 
 inline BenchOpenedDocument::Opened& opened(qint64 splits)

@@ -333,6 +333,9 @@ public:
         makeReports();
         makeInvoicing();
         settleIdentifiers();
+        // What the program's first open would do, and store: the document opens as saved.
+        library_->computeBudgets();
+        settleIdentifiers();
     }
 
 private:

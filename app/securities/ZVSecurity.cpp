@@ -411,11 +411,15 @@ void ZVSecurity::takeValuesFrom(const QBDatabaseObject& source)
         return;
     QBDatabaseManager* manager = databaseManager();
     if (!isBeingImported()) {
+        // Looked up in a set: a long price history would cost the square of its length.
+        QSet<const ZVQuote*> held(quotes_.cbegin(), quotes_.cend());
+        quotes_.reserve(quotes_.size() + security->quotes_.size());
         for (ZVQuote* quote : security->quotes_) {
             auto* copy = manager->objectWithID<ZVQuote>(quote->ID());
             if (!copy)
                 copy = dynamic_cast<ZVQuote*>(quote->copyInDatabaseManager(manager));
-            if (copy && !quotes_.contains(copy)) {
+            if (copy && !held.contains(copy)) {
+                held.insert(copy);
                 quotes_.append(copy);
                 LoadingScope loading(copy);
                 copy->setSecurity(this);

@@ -869,12 +869,12 @@ QBDocument* ZVDocument::duplicateFromMenu()
     return copy;
 }
 
-void ZVDocument::registerSheet(const QString& command, SheetMaker maker)
+ZVDocument::SheetMaker ZVDocument::registerSheet(const QString& command, SheetMaker maker)
 {
+    SheetMaker replaced = sheetMakers().take(command);
     if (maker)
         sheetMakers().insert(command, std::move(maker));
-    else
-        sheetMakers().remove(command);
+    return replaced;
 }
 
 void ZVDocument::checkUserIsVerifiedInWindow(QWidget* window, const std::function<void()>& action)

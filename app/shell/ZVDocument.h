@@ -131,7 +131,8 @@ public:
     // account-service user) come with their subsystems, which register a maker under the
     // command; a command without a maker stays disabled.
     using SheetMaker = std::function<void(ZVDocument* document)>;
-    static void registerSheet(const QString& command, SheetMaker maker);
+    // Gives back the maker it replaces (empty when none), for whoever must put it back.
+    static SheetMaker registerSheet(const QString& command, SheetMaker maker);
     static bool hasSheet(const QString& command);
     // The verified-user gate: the action runs at once for a verified account-service user;
     // otherwise the user is led to the account (after the current activity) and it is dropped.

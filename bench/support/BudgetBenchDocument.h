@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
-#include <sqlite3.h>
 
 #include <functional>
 #include <memory>
@@ -12,6 +11,7 @@
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
+#include "BenchRowWriter.h"
 #include "BenchRows.h"
 #include "budgets/ZVBudget.h"
 #include "budgets/ZVBudgetItem.h"
@@ -117,45 +117,24 @@ inline bool makeBudgets(const QString& path, const Layout& layout, Made* made)
 inline bool writeRows(const QString& path, qint64 count, const char* splitColumn,
                       const std::function<Row(qint64)>& rowAt)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        return false;
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* transaction = nullptr;
-    sqlite3_stmt* split = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO ZVTransaction (ID, lastModificationDate, account, date, \"index\", name, "
-                       "useSumOfSplits, occurrence, status) VALUES (?, '2026-01-01 00:00:00', ?, ?, ?, "
-                       "'Payment', 1, -1, 'ZVTransactionStatus.CreatedStatus')",
-                       -1, &transaction, nullptr);
-    const QByteArray splitInsert = "INSERT INTO ZVTransactionSplit (ID, lastModificationDate, \"transaction\", "
-                                   "\"index\", amount, "
-                                   + QByteArray(splitColumn)
-                                   + ", ignoredInBudgets, ignoredInReports, ignoredInAverageBalance, refund, "
-                                     "usesAccountOwners) VALUES (?, '2026-01-01 00:00:00', ?, 0, ?, ?, 0, 0, 0, 0, 1)";
-    sqlite3_prepare_v2(db, splitInsert.constData(), -1, &split, nullptr);
-    bool written = transaction && split;
-    for (qint64 i = 0; written && i < count; ++i) {
+    const bool byPeriod = qstrcmp(splitColumn, "budgetItemPeriod") == 0;
+    BenchRowWriter rows(path);
+    for (qint64 i = 0; rows.isGood() && i < count; ++i) {
         const Row row = rowAt(i);
         const QByteArray ID = BenchRows::newID();
-        BenchRows::bindText(transaction, 1, ID);
-        BenchRows::bindText(transaction, 2, row.account);
-        BenchRows::bindText(transaction, 3, row.date.toString(Qt::ISODate).toUtf8());
-        sqlite3_bind_int64(transaction, 4, row.index);
-        written = sqlite3_step(transaction) == SQLITE_DONE;
-        sqlite3_reset(transaction);
-        BenchRows::bindText(split, 1, BenchRows::newID());
-        BenchRows::bindText(split, 2, ID);
-        BenchRows::bindText(split, 3, row.amount);
-        BenchRows::bindText(split, 4, row.reference);
-        written = written && sqlite3_step(split) == SQLITE_DONE;
-        sqlite3_reset(split);
+        rows.add(BenchRowWriter::Transaction{.ID = ID,
+                                             .account = row.account,
+                                             .date = row.date.toString(Qt::ISODate).toUtf8(),
+                                             .index = row.index,
+                                             .name = "Payment",
+                                             .status = "ZVTransactionStatus.CreatedStatus"});
+        rows.add(BenchRowWriter::Split{.ID = BenchRows::newID(),
+                                       .transaction = ID,
+                                       .amount = row.amount,
+                                       .category = byPeriod ? QByteArray() : row.reference,
+                                       .budgetItemPeriod = byPeriod ? row.reference : QByteArray()});
     }
-    sqlite3_finalize(transaction);
-    sqlite3_finalize(split);
-    const bool committed = written && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return committed;
+    return rows.commit();
 }
 
 // Generated when missing; fatal when it cannot be made or opened.

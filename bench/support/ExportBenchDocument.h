@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
-#include <sqlite3.h>
 
 #include <memory>
 
@@ -12,6 +11,7 @@
 #include "accounts/ZVCurrency.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
+#include "BenchRowWriter.h"
 #include "BenchRows.h"
 #include "transactions/ZVTransaction.h"
 
@@ -46,46 +46,26 @@ inline bool generate(const QString& path, qint64 transactions)
         if (!manager->saveChanges(manager->computeChanges(), &error))
             return false;
     }
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        return false;
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* transaction = nullptr;
-    sqlite3_stmt* split = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO ZVTransaction (ID, lastModificationDate, account, date, \"index\", name, "
-                       "useSumOfSplits, occurrence, status) VALUES (?, '2026-01-01 00:00:00', ?, ?, ?, ?, 1, -1, "
-                       "'ZVTransactionStatus.ClearedStatus')",
-                       -1, &transaction, nullptr);
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO ZVTransactionSplit (ID, lastModificationDate, \"transaction\", \"index\", amount, "
-                       "ignoredInBudgets, ignoredInReports, ignoredInAverageBalance, refund, usesAccountOwners) "
-                       "VALUES (?, '2026-01-01 00:00:00', ?, ?, ?, 0, 0, 0, 0, 1)",
-                       -1, &split, nullptr);
+    BenchRowWriter rows(path);
     const QDate first(2015, 1, 1);
-    for (qint64 i = 0; i < transactions; ++i) {
+    for (qint64 i = 0; i < transactions && rows.isGood(); ++i) {
         const QByteArray ID = BenchRows::newID();
-        BenchRows::bindText(transaction, 1, ID);
-        BenchRows::bindText(transaction, 2, accountIDs[int(i % Accounts)]);
-        BenchRows::bindText(transaction, 3, first.addDays(i % 4000).toString(QStringLiteral("yyyy-MM-dd")).toUtf8());
-        sqlite3_bind_int64(transaction, 4, i);
-        BenchRows::bindText(transaction, 5, QStringLiteral("Payment %1").arg(i % 2000).toUtf8());
-        sqlite3_step(transaction);
-        sqlite3_reset(transaction);
-        for (int s = 0; s < 2; ++s) {
-            BenchRows::bindText(split, 1, BenchRows::newID());
-            BenchRows::bindText(split, 2, ID);
-            sqlite3_bind_int(split, 3, s);
-            BenchRows::bindText(split, 4, QByteArray::number(-(i % 10000)) + ".2" + QByteArray::number(s));
-            sqlite3_step(split);
-            sqlite3_reset(split);
-        }
+        rows.add(BenchRowWriter::Transaction{
+            .ID = ID,
+            .account = accountIDs[int(i % Accounts)],
+            .date = first.addDays(i % 4000).toString(QStringLiteral("yyyy-MM-dd")).toUtf8(),
+            .index = i,
+            .name = QStringLiteral("Payment %1").arg(i % 2000).toUtf8(),
+        });
+        for (int s = 0; s < 2; ++s)
+            rows.add(BenchRowWriter::Split{
+                .ID = BenchRows::newID(),
+                .transaction = ID,
+                .index = s,
+                .amount = QByteArray::number(-(i % 10000)) + ".2" + QByteArray::number(s),
+            });
     }
-    sqlite3_finalize(transaction);
-    sqlite3_finalize(split);
-    const bool committed = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return committed;
+    return rows.commit();
 }
 
 // A generated document of count transactions, made once per size in the

@@ -362,36 +362,25 @@ void QBDocument::retireManager(QBDatabaseManager* manager) {
     // Its transports' timers and watchers would read objects freed by then.
     stopTransports(*manager);
     manager->beginTeardown();
-    retiredManagers_->managers.emplace_back(manager);
-    if (retiredManagers_->managers.size() == 1)
-        QTimer::singleShot(0, this, [this] { freeRetiredManagersSlice(); });
-}
-
-void QBDocument::freeRetiredManagersSlice() {
-    std::vector<std::unique_ptr<QBDatabaseManager>>& managers = retiredManagers_->managers;
-    if (managers.empty())
-        return;
-    if (managers.front()->freeObjects(QBDatabaseOperation::copySliceBudget())) {
-        // Closing a large file takes long, and no thread but this one uses it any more;
-        // the manager then ends here, where its handlers were made.
-        std::shared_ptr<QBDatabaseManager> closing(managers.front().release());
-        managers.erase(managers.begin());
-        teardownThread_.start([this, closing]() mutable {
-            closing->closeAndRemoveFile();
-            QMetaObject::invokeMethod(this, [closed = std::move(closing)] {}, Qt::QueuedConnection);
-        });
-    }
-    if (!managers.empty())
-        QTimer::singleShot(0, this, [this] { freeRetiredManagersSlice(); });
+    std::vector<QBDatabaseManagerRelease>& releases = retiredManagers_->releases;
+    releases.erase(std::remove_if(releases.begin(), releases.end(),
+                                  [](const QBDatabaseManagerRelease& release) { return release.isFinished(); }),
+                   releases.end());
+    // The revert's own pass is long enough: the first slice waits for the next.
+    releases.push_back(QB::releaseDatabaseManagerBetweenEvents(std::unique_ptr<QBDatabaseManager>(manager),
+                                                               QB::FirstReleaseSlice::AtTheNextPass));
 }
 
 void QBDocument::freeRetiredManagers() {
     retiredManagers_->closed = true;
+    // Their objects may refer to the document: they end now, while it is whole.
+    for (QBDatabaseManagerRelease& release : retiredManagers_->releases)
+        release.finishNow();
+    retiredManagers_->releases.clear();
     teardownThread_.waitForDone();
-    // The calls still queued to the document hold managers the teardown thread closed:
-    // they go now, while the document is whole, rather than with its last base.
+    // The calls still queued to the document go now, while the document is whole, rather
+    // than with its last base.
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
-    retiredManagers_->managers.clear();
 }
 
 // Loading on a worker

@@ -10,6 +10,7 @@
 #include "platform/QBKeyValueObserving.h"
 #include "platform/QBNotificationCenter.h"
 #include "store/QBDatabaseManager.h"
+#include "store/QBDatabaseManagerRelease.h"
 #include "sync/QBDatabaseManagerSynchronization.h"
 
 #include <QDateTime>
@@ -347,7 +348,7 @@ private:
     struct BackgroundLoad;
     // Managers the document let go of (a revert), freed a slice at a time between events.
     struct RetiredManagers {
-        std::vector<std::unique_ptr<QBDatabaseManager>> managers;
+        std::vector<QBDatabaseManagerRelease> releases;
         // Replaced by a background load, not yet let go of by every holder.
         QSet<const QBDatabaseManager*> replacedInBackground;
         bool closed = false;
@@ -362,7 +363,6 @@ private:
     void adoptManager(LoadedManager loaded, bool replaceInBackground = false);
     // The document's managers go through here when their last holder lets go.
     void retireManager(QBDatabaseManager* manager);
-    void freeRetiredManagersSlice();
     void freeRetiredManagers();
     void didLoadData();
     void didReadURL(const QUrl& url, const QBDocumentFileIdentity& identity);

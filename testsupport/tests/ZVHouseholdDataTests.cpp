@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "invoicing/ZVCompany.h"
 #include "invoicing/ZVInvoice.h"
 #include "invoicing/ZVInvoiceTemplate.h"
+#include "platform/QBNotificationQueue.h"
 #include "platform/QBUserDefaults.h"
 #include "reports/ZVReport.h"
 #include "securities/ZVQuote.h"
@@ -260,6 +262,39 @@ TEST_F(ZVHouseholdDataTest, AnOpenOnAWorkerBringsTheBalancesAMainThreadOpenCompu
     }
     defaults->setObject(QVariant(), ZVLibrary::ChangePlannedTransactionsStatusDefaultsKey);
     defaults->setObject(QVariant(), ZVLibrary::PlannedTransactionsMaxDateDefaultsKey);
+}
+
+// A generated document is as its first open leaves it: the computations that run then
+// (splits placed in their budget periods) store nothing, so it opens unedited.
+TEST_F(ZVHouseholdDataTest, AGeneratedDocumentsFirstOpenChangesNothing)
+{
+    const QBScopedClock clock(ZVHouseholdData::lastDay());
+    // A horizon as the program sets one; no planned occurrence is due by then.
+    QBUserDefaults* defaults = QBUserDefaults::standardUserDefaults();
+    const QVariant horizon = defaults->objectForKey(ZVLibrary::PlannedTransactionsMaxDateDefaultsKey);
+    const auto restore = qScopeGuard([&] { defaults->setObject(horizon, ZVLibrary::PlannedTransactionsMaxDateDefaultsKey); });
+    defaults->setObject(ZVHouseholdData::lastDay(), ZVLibrary::PlannedTransactionsMaxDateDefaultsKey);
+    const QString path = folder.filePath(QStringLiteral("generated.zdb"));
+    QBError error;
+    ASSERT_TRUE(ZVHouseholdData::write(path, {3, 1}, &error)) << error.message().toStdString();
+    ZVTestDocument document;
+    auto opened = QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), &document, false, false, &error);
+    ASSERT_TRUE(opened) << error.message().toStdString();
+    // The steps after a load are queued; the computations they ask for wait for an idle pass.
+    QCoreApplication::sendPostedEvents();
+    for (int pass = 0; pass < 100 && QBNotificationQueue::defaultQueue().pendingCount() > 0; ++pass)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(QBNotificationQueue::defaultQueue().pendingCount(), 0);
+    QStringList changed;
+    for (const QBDatabaseChange& change : opened->computeChanges()) {
+        if (const QBDatabaseObject* object = change.object())
+            changed.append(QString::fromUtf8(typeid(*object).name()) + QLatin1Char(' ') + object->ID());
+    }
+    qsizetype placed = 0;
+    for (const ZVTransactionSplit* split : live<ZVTransactionSplit>(*opened))
+        placed += split->budgetItemPeriod() != nullptr;
+    EXPECT_GT(placed, 0);
+    EXPECT_EQ(changed.size(), 0) << changed.mid(0, 5).join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ZVHouseholdDataTest, TheProgramAnswersBadArgumentsWithItsUsage)

@@ -25,6 +25,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -328,7 +329,12 @@ TEST_F(ZVDocumentTest, TheWindowSetUpFillsThePanesTheToolbarAndThePrintSettings)
 TEST_F(ZVDocumentTest, ADirectBankProviderWithChosenAccountsWarnsOnceWithTheWayToTheProviders)
 {
     int sheets = 0;
-    ZVDocument::registerSheet(QStringLiteral("manageImportDataProviders:"), [&sheets](ZVDocument*) { ++sheets; });
+    const QString command = QStringLiteral("manageImportDataProviders:");
+    // The program's own sheet comes back for the tests after this one.
+    const auto restore = qScopeGuard(
+        [&, program = ZVDocument::registerSheet(command, [&sheets](ZVDocument*) { ++sheets; })] {
+            ZVDocument::registerSheet(command, program);
+        });
     struct Case {
         bool direct;
         bool accounts;
@@ -360,7 +366,6 @@ TEST_F(ZVDocumentTest, ADirectBankProviderWithChosenAccountsWarnsOnceWithTheWayT
         QCoreApplication::processEvents();
         EXPECT_EQ(sheets, 1) << "the second button shows the providers";
     }
-    ZVDocument::registerSheet(QStringLiteral("manageImportDataProviders:"), {});
 }
 
 TEST_F(ZVDocumentTest, ActivationRunsAtOnceAndTwoSecondsLaterButNotAfterAShortAbsence)

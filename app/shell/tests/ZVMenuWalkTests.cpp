@@ -49,6 +49,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTimeZone>
 #include <QLineEdit>
@@ -758,13 +759,17 @@ TEST_F(ZVMenuWalkTest, EditItemsGoToTheFocusedListsCommands)
 TEST_F(ZVMenuWalkTest, SheetsAndCopyServicesJoinTheFileMenuWhenRegistered)
 {
     int shown = 0;
-    ZVDocument::registerSheet(QStringLiteral("manageImportPlugins:"), [&shown](ZVDocument*) { ++shown; });
+    const QString command = QStringLiteral("manageImportPlugins:");
+    const auto restore = qScopeGuard(
+        [&, program = ZVDocument::registerSheet(command, [&shown](ZVDocument*) { ++shown; })] {
+            ZVDocument::registerSheet(command, program);
+        });
     openMenusQuietly();
     QAction* item = window()->action(QStringLiteral("manageImportPlugins:"));
     EXPECT_TRUE(item->isEnabled());
     item->trigger();
     EXPECT_EQ(shown, 1);
-    ZVDocument::registerSheet(QStringLiteral("manageImportPlugins:"), {});
+    ZVDocument::registerSheet(command, {});
     openMenusQuietly();
     EXPECT_FALSE(item->isEnabled());
 }

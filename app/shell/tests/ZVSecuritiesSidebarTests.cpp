@@ -36,6 +36,8 @@ protected:
     {
         ZVModelTest::SetUp();
         addCurrency(QStringLiteral("EUR"));
+        // The sidebar seeds its expanded sections in the defaults: later tests find them as they were.
+        expandedSections = QBUserDefaults::standardUserDefaults()->objectForKey(expandedSectionsKey());
         QBUserDefaults::standardUserDefaults()->setBool(true, ZVLibraryController::ZVEnableSecurities);
         sharedData = std::make_unique<ZVSharedDataManager>(folder.filePath(QStringLiteral("group/ZVUnclassifiedTransactions.plist")));
         controller = std::make_unique<ZVLibraryController>(QBUserDefaults::standardUserDefaults(), sharedData.get(),
@@ -48,13 +50,19 @@ protected:
         controller.reset();
         sharedData.reset();
         QBUserDefaults::standardUserDefaults()->setObject(QVariant(), ZVLibraryController::ZVEnableSecurities);
+        QBUserDefaults::standardUserDefaults()->setObject(expandedSections, expandedSectionsKey());
         ZVModelTest::TearDown();
+    }
+    static QString expandedSectionsKey()
+    {
+        return QStringLiteral("NSOutlineView Items %1").arg(ZVLibraryController::AutosaveName);
     }
     QBTreeNodesDataSource* row() const { return controller->dataSourceNamed(QStringLiteral("Securities")); }
     QBTreeNodesDataSource* list() const { return controller->screenNamed(QStringLiteral("Securities"))->searchedList(); }
 
     std::unique_ptr<ZVSharedDataManager> sharedData;
     std::unique_ptr<ZVLibraryController> controller;
+    QVariant expandedSections;
 };
 
 TEST_F(ZVSecuritiesSidebarTest, ASearchOrAnOpenedSecurityBringsTheScreenForward)

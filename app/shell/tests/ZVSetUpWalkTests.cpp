@@ -66,7 +66,12 @@ protected:
     {
         saveTarget = folder.filePath(QStringLiteral("SetUp.zdb"));
         QBUserDefaults* defaults = QBUserDefaults::standardUserDefaults();
+        proFeatures = defaults->objectForKey(ZVLibraryController::ZVEnableProFeatures);
         defaults->setBool(true, ZVLibraryController::ZVEnableProFeatures);
+        // A sidebar of an earlier test seeds its expanded sections without the pro ones: a new
+        // user's sidebar seeds its own.
+        expandedSections = defaults->objectForKey(expandedSectionsKey());
+        defaults->removeObjectForKey(expandedSectionsKey());
         // A horizon left by an earlier test would be in the past: the library sets it anew.
         defaults->removeObjectForKey(ZVPlannedTransactionsDataSource::ZVPlannedTransactionsMaxDate);
         previous = QBDocumentController::sharedDocumentController();
@@ -79,6 +84,12 @@ protected:
             document->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QBDocumentController::setSharedDocumentController(previous);
+        QBUserDefaults::standardUserDefaults()->setObject(proFeatures, ZVLibraryController::ZVEnableProFeatures);
+        QBUserDefaults::standardUserDefaults()->setObject(expandedSections, expandedSectionsKey());
+    }
+    static QString expandedSectionsKey()
+    {
+        return QStringLiteral("NSOutlineView Items %1").arg(ZVLibraryController::AutosaveName);
     }
     ZVDocument* only() const
     {
@@ -181,6 +192,8 @@ protected:
     QTemporaryDir folder;
     QBDocumentController controller;
     QBDocumentController* previous = nullptr;
+    QVariant proFeatures;
+    QVariant expandedSections;
     ZVDocument* document = nullptr;
     QStringList steps;
 };

@@ -224,6 +224,19 @@ protected:
         QBDatabaseOperation::setCopySliceBudget(std::chrono::nanoseconds(1));
     }
     void TearDown() override { QBDatabaseOperation::setCopySliceBudget(std::chrono::milliseconds(6)); }
+
+    // A document too large for one slice, whose copies record where they end.
+    std::unique_ptr<RecordingManager> recordingManager(const QString& name)
+    {
+        QB::registerDatabaseManagerClassForCopies<RecordingManager>();
+        QBError error;
+        auto manager = QBDatabaseManager::open<RecordingManager>(QUrl::fromLocalFile(document.folder.filePath(name)),
+                                                                 nullptr, false, true, &error);
+        EXPECT_NE(manager, nullptr) << error.message().toStdString();
+        for (int i = 0; manager && i < 300; ++i)
+            QBDatabaseObject::create<TestAccount>(manager.get())->setName(QStringLiteral("Account %1").arg(i));
+        return manager;
+    }
 };
 
 TEST_F(SlicedOperationTest, APendingCopyHoldsTheQueueAndSeesTheDocumentOfItsLastSlice)
@@ -277,13 +290,8 @@ TEST_F(SlicedOperationTest, AnOperationWhoseDocumentWentBeforeItsCopyRunsNoBlock
 // pass; the manager still ends on the main thread, and nothing of it is left.
 TEST_F(SlicedOperationTest, ALargeCopyIsFreedBetweenEventsAndEndsOnTheMainThread)
 {
-    QB::registerDatabaseManagerClassForCopies<RecordingManager>();
-    QBError error;
-    auto manager = QBDatabaseManager::open<RecordingManager>(
-        QUrl::fromLocalFile(document.folder.filePath(QStringLiteral("large.zdb"))), nullptr, false, true, &error);
-    ASSERT_NE(manager, nullptr) << error.message().toStdString();
-    for (int i = 0; i < 300; ++i)
-        QBDatabaseObject::create<TestAccount>(manager.get())->setName(QStringLiteral("Account %1").arg(i));
+    const std::unique_ptr<RecordingManager> manager = recordingManager(QStringLiteral("large.zdb"));
+    ASSERT_NE(manager, nullptr);
     RecordingManager::destroyedOn = nullptr;
     std::weak_ptr<QBDatabaseOperation> released;
     {
@@ -295,6 +303,28 @@ TEST_F(SlicedOperationTest, ALargeCopyIsFreedBetweenEventsAndEndsOnTheMainThread
     EXPECT_EQ(QB::releasingDatabaseManagersCount(), 1);
     ASSERT_TRUE(waitUntil([] { return QB::releasingDatabaseManagersCount() == 0; }));
     EXPECT_EQ(RecordingManager::destroyedOn.load(), QThread::currentThread());
+}
+
+// Its holder may end a release at whatever pass it has reached (a closing document): the
+// manager has ended when the call returns, on the calling thread, and nothing is left pending.
+TEST_F(SlicedOperationTest, AReleaseFinishedAtAnyPassEndsAtOnceOnTheCallingThread)
+{
+    const std::unique_ptr<RecordingManager> manager = recordingManager(QStringLiteral("finished.zdb"));
+    ASSERT_NE(manager, nullptr);
+    // Before any slice, while objects go, about when they are all gone (closing), and after.
+    for (const int passes : {0, 2, 5, 6, 7, 1000}) {
+        SCOPED_TRACE(passes);
+        RecordingManager::destroyedOn = nullptr;
+        QBDatabaseManagerRelease release = QB::releaseDatabaseManagerBetweenEvents(
+            QB::copyDatabaseManager(*manager), QB::FirstReleaseSlice::AtTheNextPass);
+        EXPECT_FALSE(release.isFinished()) << "the first slice waits for the next pass";
+        for (int pass = 0; pass < passes && !release.isFinished(); ++pass)
+            QCoreApplication::processEvents();
+        release.finishNow();
+        EXPECT_TRUE(release.isFinished());
+        EXPECT_EQ(RecordingManager::destroyedOn.load(), QThread::currentThread());
+        EXPECT_EQ(QB::releasingDatabaseManagersCount(), 0);
+    }
 }
 
 } // namespace
