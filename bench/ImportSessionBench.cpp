@@ -16,6 +16,9 @@
 // "ofxdump_peak_MB" (its peak resident memory), "x_ofxdump" how many times faster
 // the whole import ran than ofxdump's parse alone, and "peak_per_ofxdump" the
 // import's peak over ofxdump's (both should be read from a release build).
+// The save's own floor is "insert_floor_ms": the rows the save added, inserted
+// again with plain sqlite3 (one prepared statement a table, one transaction) into
+// the document as it was, beside "7 save_ms" (its "7a changes" and "7b write" parts).
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -261,6 +264,71 @@ QString statementPath(Format format)
     return path;
 }
 
+// The rows of the table that the saved document holds beyond the source's, inserted
+// again into a copy of the source with one prepared statement; the inserts' time is
+// added to elapsed.
+void insertTableFloorMs(sqlite3* db, const char* table, QElapsedTimer& clock, qint64& elapsed)
+{
+    const QByteArray from = QByteArray("SELECT * FROM saved.") + table + " WHERE sqlID > (SELECT ifnull(max(sqlID), 0) FROM main."
+                            + table + ")";
+    sqlite3_stmt* select = nullptr;
+    if (sqlite3_prepare_v2(db, from.constData(), -1, &select, nullptr) != SQLITE_OK)
+        return;
+    const int columns = sqlite3_column_count(select);
+    std::vector<sqlite3_value*> values;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        // The row id is the table's to give, as in the save.
+        values.push_back(nullptr);
+        for (int i = 1; i < columns; ++i)
+            values.push_back(sqlite3_value_dup(sqlite3_column_value(select, i)));
+    }
+    sqlite3_finalize(select);
+    QByteArray insert = QByteArray("INSERT INTO main.") + table + " VALUES (?";
+    for (int i = 1; i < columns; ++i)
+        insert += ", ?";
+    insert += ")";
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, insert.constData(), -1, &statement, nullptr);
+    const qint64 start = clock.nsecsElapsed();
+    for (size_t row = 0; statement && row < values.size(); row += size_t(columns)) {
+        for (int i = 1; i < columns; ++i)
+            sqlite3_bind_value(statement, i + 1, values[row + size_t(i)]);
+        sqlite3_step(statement);
+        sqlite3_reset(statement);
+    }
+    elapsed += clock.nsecsElapsed() - start;
+    sqlite3_finalize(statement);
+    for (sqlite3_value* value : values)
+        sqlite3_value_free(value);
+}
+
+double insertFloorMs(const QString& saved, const QString& source)
+{
+    const QString path = folder().filePath(QStringLiteral("floor.zdb"));
+    QFile::remove(path);
+    QFile::copy(source, path);
+    sqlite3* db = nullptr;
+    qint64 elapsed = 0;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        const QByteArray attach = "ATTACH DATABASE '" + saved.toUtf8().replace('\'', "''") + "' AS saved";
+        QElapsedTimer clock;
+        clock.start();
+        if (sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+            qint64 begin = clock.nsecsElapsed();
+            sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+            elapsed += clock.nsecsElapsed() - begin;
+            insertTableFloorMs(db, "ZVTransaction", clock, elapsed);
+            insertTableFloorMs(db, "ZVTransactionSplit", clock, elapsed);
+            begin = clock.nsecsElapsed();
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            elapsed += clock.nsecsElapsed() - begin;
+        }
+    }
+    sqlite3_close(db);
+    QFile::remove(path);
+    return double(elapsed) / 1e6;
+}
+
 // libofx's ofxdump on the file: its time and its peak resident memory (kB), once per
 // file and process; none when it is not installed or fails.
 struct Floor {
@@ -305,6 +373,9 @@ void Import(benchmark::State& state)
                        .arg(window ? "on" : "off")
                        .toStdString());
     const QString statement = statementPath(format);
+    // Before anything grows: a child's peak includes what it shared of this process
+    // before its exec.
+    const Floor floor = format == QIF ? Floor{} : ofxdumpFloor(statement).value_or(Floor{});
     const QString source = folder().filePath(QStringLiteral("document-%1.zdb").arg(existing));
     if (!QFile::exists(source) && !generate(source, existing)) {
         state.SkipWithError("cannot generate the document");
@@ -315,6 +386,7 @@ void Import(benchmark::State& state)
     qint64 peak = 0;
     qint64 baseline = 0;
     qint64 created = 0;
+    double floorMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         BenchDocument owner;
@@ -362,35 +434,42 @@ void Import(benchmark::State& state)
         copy.reset();
         lap("6 release");
         QBError error;
-        if (!document->saveChanges(document->computeChanges(), &error)) {
+        const QList<QBDatabaseChange> changes = document->computeChanges();
+        const double changesMs = double(clock.nsecsElapsed()) / 1e6;
+        if (!document->saveChanges(changes, &error)) {
             state.SkipWithError("cannot save");
             return;
         }
+        steps["7a changes"] += changesMs;
+        steps["7b write"] += double(clock.nsecsElapsed()) / 1e6 - changesMs;
         lap("7 save");
         peak = std::max(peak, statusField("VmHWM"));
+        state.PauseTiming();
+        floorMs += insertFloorMs(folder().filePath(QStringLiteral("run.zdb")), source);
+        state.ResumeTiming();
         state.PauseTiming();
         document.reset();
         state.ResumeTiming();
     }
     if (created != StatementLines)
         state.SkipWithError("the statement was not read whole");
-    for (auto it = steps.cbegin(); it != steps.cend(); ++it)
+    double total = 0;
+    for (auto it = steps.cbegin(); it != steps.cend(); ++it) {
         state.counters[it.key().toStdString() + "_ms"] = it.value() / double(state.iterations());
+        // "7a" and "7b" are parts of "7".
+        if (it.key().at(1) == QLatin1Char(' '))
+            total += it.value() / double(state.iterations());
+    }
+    state.counters["insert_floor_ms"] = floorMs / double(state.iterations());
     for (auto it = resident.cbegin(); it != resident.cend(); ++it)
         state.counters[it.key().toStdString() + "_MB"] = it.value();
     state.counters["peak_MB"] = double(peak - baseline) / 1024.0;
     state.counters["transactions"] = double(created);
-    if (format == QIF)
-        return;
-    // Measured after the import: the children's peak is ofxdump's alone.
-    if (const std::optional<Floor> floor = ofxdumpFloor(statement)) {
-        double total = 0;
-        for (const double ms : std::as_const(steps))
-            total += ms / double(state.iterations());
-        state.counters["ofxdump_ms"] = floor->ms;
-        state.counters["ofxdump_peak_MB"] = double(floor->peakKB) / 1024.0;
-        state.counters["x_ofxdump"] = total > 0 ? floor->ms / total : 0;
-        state.counters["peak_per_ofxdump"] = floor->peakKB > 0 ? double(peak - baseline) / double(floor->peakKB) : 0;
+    if (floor.ms > 0) {
+        state.counters["ofxdump_ms"] = floor.ms;
+        state.counters["ofxdump_peak_MB"] = double(floor.peakKB) / 1024.0;
+        state.counters["x_ofxdump"] = total > 0 ? floor.ms / total : 0;
+        state.counters["peak_per_ofxdump"] = floor.peakKB > 0 ? double(peak - baseline) / double(floor.peakKB) : 0;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <iterator>
 
 QBUndoManager::QBUndoManager()
 {
@@ -49,8 +50,10 @@ void QBUndoManager::closeTopGroup()
     if (!open_.empty()) {
         // A nested group becomes part of its parent.
         Group& parent = open_.back();
-        for (Action& action : group.actions)
-            parent.actions.push_back(std::move(action));
+        if (parent.actions.empty())
+            parent.actions = std::move(group.actions);
+        else
+            std::move(group.actions.begin(), group.actions.end(), std::back_inserter(parent.actions));
         if (parent.name.isEmpty())
             parent.name = group.name;
         return;
@@ -158,7 +161,7 @@ void QBUndoManager::runStep(std::vector<Group>& from, bool asUndo)
     Group step = std::move(from.back());
     from.pop_back();
     (asUndo ? undoing_ : redoing_) = true;
-    open_.push_back(Group{{}, step.name}); // collects the opposite step
+    open_.push_back(Group(step.name)); // collects the opposite step
     automaticOpen_ = false;
     running_ = &step.actions;
     for (auto i = qsizetype(step.actions.size()) - 1; i >= 0; --i) {
@@ -211,7 +214,7 @@ void QBUndoManager::removeAllActions()
             action.run = nullptr;
 }
 
-void QBUndoManager::removeTarget(std::vector<Action>& actions, const void* target)
+void QBUndoManager::removeTarget(Actions& actions, const void* target)
 {
     std::erase_if(actions, [&](const Action& action) { return action.target == target; });
 }

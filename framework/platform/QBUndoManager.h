@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -69,8 +70,23 @@ private:
         const void* target;
         std::function<void()> run;
     };
+    // In blocks, not one array: a step of many objects (an import's) never holds its
+    // actions twice while the list grows.
+    using Actions = std::deque<Action>;
     struct Group {
-        std::vector<Action> actions;
+        Group() = default;
+        explicit Group(QString title)
+            : name(std::move(title))
+        {
+        }
+        // Moved, never copied, when the stacks grow.
+        Group(Group&&) noexcept = default;
+        Group& operator=(Group&&) noexcept = default;
+        Group(const Group&) = delete;
+        Group& operator=(const Group&) = delete;
+        ~Group() = default;
+
+        Actions actions;
         QString name;
     };
 
@@ -79,7 +95,7 @@ private:
     void closeAutomaticGroup();
     void runStep(std::vector<Group>& from, bool asUndo);
     void trim();
-    static void removeTarget(std::vector<Action>& actions, const void* target);
+    static void removeTarget(Actions& actions, const void* target);
     std::vector<Group>& targetStack() { return undoing_ ? redoStack_ : undoStack_; }
 
     std::vector<Group> undoStack_;
@@ -87,7 +103,7 @@ private:
     std::vector<Group> open_;      // the groups being recorded, outermost first
     bool automaticOpen_ = false;   // open_[0] was opened by a registration and closes with the event
     bool closeScheduled_ = false;
-    std::vector<Action>* running_ = nullptr; // the step being undone or redone
+    Actions* running_ = nullptr; // the step being undone or redone
     bool groupsByEvent_ = true;
     bool undoing_ = false;
     bool redoing_ = false;

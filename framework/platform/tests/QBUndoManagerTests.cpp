@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -135,6 +136,29 @@ TEST(UndoManager, ExplicitGroupsNestInsideTheEventGroup)
     undo.endUndoGrouping();
     undo.undo();
     EXPECT_EQ(counter.value, 9);
+}
+
+// A large explicit step first in its event (an import's), then more in the same
+// event: one step, undone in reverse order and redone in order.
+TEST(UndoManager, ALargeStepFirstInItsEventKeepsItsOrder)
+{
+    QBUndoManager undo;
+    std::vector<int> undone;
+    const auto record = [&undo, &undone](int i) {
+        undo.registerUndo(&undone, [&undone, i] { undone.push_back(i); });
+    };
+    constexpr int count = 5000;
+    undo.beginUndoGrouping();
+    for (int i = 0; i < count; ++i)
+        record(i);
+    undo.endUndoGrouping();
+    record(count);
+    turnEventLoop();
+    ASSERT_EQ(undo.undoCount(), 1);
+    undo.undo();
+    ASSERT_EQ(undone.size(), size_t(count + 1));
+    for (int i = 0; i <= count; ++i)
+        ASSERT_EQ(undone[size_t(i)], count - i) << i;
 }
 
 TEST(UndoManager, DisablingIsNestedAndTargetsCanBeRemoved)
