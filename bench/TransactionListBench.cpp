@@ -11,6 +11,10 @@
 //   removed rows, layout changes, resets);
 // - adding and removing 1 and 1,000 transactions (each pair one iteration, undo off);
 // - a filter change of the screen's filters bar (a minimum amount typed, then cleared);
+// - the import review's list of existing transactions on a copy of the document, at a
+//   selection change: its window (the selection's amount, its date widened by 4 days)
+//   moved between two places of the account, beside the floor of finding the window's
+//   rows in the rows by date and testing their amounts;
 // counters: resident memory after the list is built, beside the floor of the document
 // open without a list or a screen (and the difference per row), and the heap the list
 // itself holds (bytes, in all and per row: resident memory hides heap reused from the
@@ -23,6 +27,7 @@
 #include <malloc.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "support/BenchLedger.h"
@@ -32,6 +37,9 @@
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVLibrary.h"
 #include "platform/QBUndoManager.h"
+#include "store/QBDatabaseManagerCopy.h"
+#include "transaction-list/ZVExistingTransactionsController.h"
+#include "transaction-list/ZVExistingTransactionsDataSource.h"
 #include "transaction-list/ZVTransactionsController.h"
 #include "transaction-list/ZVTransactionsDataSource.h"
 #include "controls/QBTextField.h"
@@ -306,6 +314,63 @@ void BM_DateEditInTheView(benchmark::State& state)
     controller.setDatabaseManager(nullptr);
 }
 
+// The two windows the selection changes between, around a quarter and three quarters down.
+constexpr int reviewWindowDays = 4;
+
+QList<const ZVTransaction*> reviewAnchors(const Fixture& fixture)
+{
+    const qsizetype size = fixture.transactions.size();
+    return {fixture.transactions.at(size / 4), fixture.transactions.at(3 * size / 4)};
+}
+
+void BM_ImportReviewSelectionChange(benchmark::State& state)
+{
+    Fixture& fixture = fixtureOfSize(state.range(0));
+    const std::unique_ptr<QBDatabaseManager> copy = QB::copyDatabaseManager(*fixture.manager);
+    auto* account = copy->objectWithID<ZVAccount>(fixture.account->ID());
+    if (!account)
+        qFatal("no copied account");
+    ZVExistingTransactionsController controller;
+    if (!controller.view())
+        qFatal("no existing transactions view");
+    ZVExistingTransactionsDataSource* list = controller.existingDataSource();
+    QList<ZVExistingTransactionsDataSource::Window> windows;
+    for (const ZVTransaction* anchor : reviewAnchors(fixture)) {
+        ZVExistingTransactionsDataSource::Window window;
+        window.account = account;
+        window.amount = anchor->amount();
+        window.startDate = anchor->date().addDays(-reviewWindowDays);
+        window.endDate = anchor->date().addDays(reviewWindowDays);
+        windows << window;
+    }
+    qsizetype step = 0;
+    for (auto _ : state) {
+        list->setSelectedImportedTransactions({}, windows.at(++step % 2));
+        list->observer()->makeUpdates();
+    }
+    if (list->transactions().size() != 1)
+        state.SkipWithError("the window should show its anchor only");
+    list->setSelectedImportedTransactions({}, std::nullopt);
+}
+
+void BM_FloorImportReviewWindow(benchmark::State& state)
+{
+    Fixture& fixture = fixtureOfSize(state.range(0));
+    const QList<const ZVTransaction*> anchors = reviewAnchors(fixture);
+    const auto byDate = [](const ZVTransaction* transaction, const QDateTime& date) { return transaction->date() < date; };
+    qsizetype step = 0;
+    for (auto _ : state) {
+        const ZVTransaction* anchor = anchors.at(++step % 2);
+        const QDateTime end = anchor->date().addDays(reviewWindowDays);
+        auto row = std::lower_bound(fixture.transactions.cbegin(), fixture.transactions.cend(),
+                                    anchor->date().addDays(-reviewWindowDays), byDate);
+        qsizetype matching = 0;
+        for (; row != fixture.transactions.cend() && (*row)->date() <= end; ++row)
+            matching += (*row)->amount() == anchor->amount() ? 1 : 0;
+        benchmark::DoNotOptimize(matching);
+    }
+}
+
 void BM_FloorSQLiteScan(benchmark::State& state)
 {
     Fixture& fixture = fixtureOfSize(state.range(0));
@@ -353,6 +418,8 @@ BENCHMARK(BM_AddAndRemoveTransactions)
     ->ArgNames({"rows", "added"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterChange) SIZES;
+BENCHMARK(BM_ImportReviewSelectionChange) SIZES;
+BENCHMARK(BM_FloorImportReviewWindow) SIZES;
 BENCHMARK(BM_FloorSQLiteScan) SIZES;
 BENCHMARK(BM_FloorSumAmounts) SIZES;
 

@@ -4,9 +4,77 @@
 #include "import/session/ZVImportSession.h"
 #include "import/session/ZVTransactionsMatch.h"
 #include "platform/QBUserDefaults.h"
+#include "store/QBDatabaseManager.h"
 #include "window/QBFiltersBar.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionStatus.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// The bounds a filter sets on the date: its top-level conjunction's comparisons of the
+// date with a constant. Anything else leaves the bounds as they are (a superset).
+struct DateBounds {
+    qint64 lower = std::numeric_limits<qint64>::min();
+    qint64 upper = std::numeric_limits<qint64>::max();
+
+    void narrow(const std::optional<QDateTime>& start, const std::optional<QDateTime>& end)
+    {
+        if (start && start->isValid())
+            lower = std::max(lower, start->toMSecsSinceEpoch());
+        if (end && end->isValid())
+            upper = std::min(upper, end->toMSecsSinceEpoch());
+    }
+    void narrow(const QBPredicate& predicate)
+    {
+        if (predicate.isCompound()) {
+            if (predicate.compoundPredicateType() == QBPredicate::AndPredicateType)
+                for (const QBPredicate& part : predicate.subpredicates())
+                    narrow(part);
+            return;
+        }
+        if (!predicate.isComparison() || predicate.comparisonPredicateModifier() != QBPredicate::DirectPredicateModifier
+            || predicate.leftExpression().expressionType() != QBExpression::KeyPathExpressionType
+            || predicate.leftExpression().keyPath() != u"date"
+            || predicate.rightExpression().expressionType() != QBExpression::ConstantValueExpressionType)
+            return;
+        const QVariant& value = predicate.rightExpression().constantValue();
+        switch (predicate.predicateOperatorType()) {
+        case QBPredicate::GreaterThanPredicateOperatorType:
+        case QBPredicate::GreaterThanOrEqualToPredicateOperatorType:
+            narrow(dateOf(value), std::nullopt);
+            break;
+        case QBPredicate::LessThanPredicateOperatorType:
+        case QBPredicate::LessThanOrEqualToPredicateOperatorType:
+            narrow(std::nullopt, dateOf(value));
+            break;
+        case QBPredicate::EqualToPredicateOperatorType:
+            narrow(dateOf(value), dateOf(value));
+            break;
+        case QBPredicate::BetweenPredicateOperatorType:
+            if (const QVariantList ends = value.toList(); ends.size() == 2)
+                narrow(dateOf(ends.at(0)), dateOf(ends.at(1)));
+            break;
+        default:
+            break;
+        }
+    }
+    static std::optional<QDateTime> dateOf(const QVariant& value)
+    {
+        if (value.metaType().id() == QMetaType::QDateTime)
+            return value.toDateTime();
+        if (value.metaType().id() == QMetaType::QDate)
+            return value.toDate().startOfDay();
+        return std::nullopt;
+    }
+};
+
+// Wider than any time zone or day-boundary reading of a bound: the filter decides exactly.
+constexpr qint64 boundsSlack = 2 * 24 * 3600 * qint64(1000);
+
+} // namespace
 
 QB_DEFINE_RUNTIME_CLASS(ZVExistingTransactionsDataSource, ZVAbstractTransactionsDataSource,
                         [](QBClassBuilder<ZVExistingTransactionsDataSource>&) {})
@@ -17,7 +85,8 @@ ZVExistingTransactionsDataSource::ZVExistingTransactionsDataSource(QBUserDefault
 {
     setCanEdit(false);
     setCanSelectMultipleNodes(true);
-    setObserver(std::make_unique<QBObserver>(QStringLiteral("transactions"), QString(), QString()));
+    // Fed its top-level list (candidates()), not the account's whole set.
+    setObserver(std::make_unique<QBObserver>(QString(), QString(), QString()));
     observer()->setUpdateKeyPaths({"date", "valueDate", "index", "name", "payee", "comment", "amount", "status", "type",
                                    "number", "category", "account"});
     observer()->setSortDescriptors({QBSortDescriptor(QStringLiteral("date")), QBSortDescriptor(QStringLiteral("index"))});
@@ -91,8 +160,6 @@ void ZVExistingTransactionsDataSource::setSelectedImportedTransactions(const QLi
     if (filtersBar())
         showWindowInFiltersBar();
     updateFilterPredicate();
-    ZVAbstractAccount* account = window ? window->account : nullptr;
-    observer()->setObservedObjects(account ? QList<QBRuntimeObject*>{account} : QList<QBRuntimeObject*>{});
 }
 
 std::optional<QBPredicate> ZVExistingTransactionsDataSource::filterPredicate() const
@@ -132,6 +199,83 @@ void ZVExistingTransactionsDataSource::updateFilterPredicate()
             return false;
         return window->name.isEmpty() || transaction->name().contains(window->name, Qt::CaseInsensitive);
     }));
+    updateCandidates(listPredicate);
+}
+
+void ZVExistingTransactionsDataSource::updateCandidates(const std::optional<QBPredicate>& listPredicate)
+{
+    ZVAbstractAccount* account = window_ ? window_->account : nullptr;
+    observeChanges(account);
+    indexAccount(account);
+    observer()->setChildren(candidates(listPredicate));
+}
+
+QList<QBRuntimeObject*> ZVExistingTransactionsDataSource::candidates(const std::optional<QBPredicate>& filter)
+{
+    if (!window_ || !indexedAccount_)
+        return {};
+    DateBounds bounds;
+    if (filter)
+        bounds.narrow(*filter);
+    if (!filtersBar())
+        bounds.narrow(window_->startDate, window_->endDate);
+    const auto byMsecs = [](const DatedTransaction& entry, qint64 msecs) { return entry.msecs < msecs; };
+    const auto first = bounds.lower == std::numeric_limits<qint64>::min()
+        ? byDate_.cbegin()
+        : std::lower_bound(byDate_.cbegin(), byDate_.cend(), bounds.lower - boundsSlack, byMsecs);
+    const auto last = bounds.upper == std::numeric_limits<qint64>::max()
+        ? byDate_.cend()
+        : std::lower_bound(first, byDate_.cend(), bounds.upper + boundsSlack, byMsecs);
+    QList<QBRuntimeObject*> found;
+    found.reserve(qsizetype(last - first) + undated_.size());
+    for (auto entry = first; entry != last; ++entry)
+        found.append(entry->transaction);
+    for (ZVTransaction* transaction : std::as_const(undated_))
+        found.append(transaction);
+    return found;
+}
+
+// Any stored change may add or remove the account's transactions or move one's date.
+void ZVExistingTransactionsDataSource::indexAccount(ZVAbstractAccount* account)
+{
+    const QBDatabaseManager* manager = account ? account->databaseManager() : nullptr;
+    const quint64 changes = manager ? manager->contentChangeCount() : 0;
+    if (account == indexedAccount_ && changes == indexedChangeCount_)
+        return;
+    indexedAccount_ = account;
+    indexedChangeCount_ = changes;
+    byDate_.clear();
+    undated_.clear();
+    if (!account)
+        return;
+    const QSet<ZVTransaction*> transactions = account->transactions();
+    byDate_.reserve(size_t(transactions.size()));
+    for (ZVTransaction* transaction : transactions) {
+        const QDateTime date = transaction->date();
+        if (date.isValid())
+            byDate_.push_back({date.toMSecsSinceEpoch(), transaction});
+        else
+            undated_.append(transaction);
+    }
+    std::sort(byDate_.begin(), byDate_.end(),
+              [](const DatedTransaction& a, const DatedTransaction& b) { return a.msecs < b.msecs; });
+}
+
+// A change while the window stays may bring a transaction into it (a new one, a moved date).
+void ZVExistingTransactionsDataSource::observeChanges(ZVAbstractAccount* account)
+{
+    const QBDatabaseManager* manager = account ? account->databaseManager() : nullptr;
+    if (manager == observedManager_)
+        return;
+    observedManager_ = manager;
+    changesToken_.reset();
+    if (manager)
+        changesToken_ = QBNotificationCenter::defaultCenter().addObserver(
+            QBDatabaseManagerObjectsDidChangeNotification, manager, [this](const QBNotification&) {
+                const QBDatabaseManager* current = window_ && window_->account ? window_->account->databaseManager() : nullptr;
+                if (current && current == observedManager_ && current->contentChangeCount() != indexedChangeCount_)
+                    updateCandidates(filterPredicate());
+            });
 }
 
 bool ZVExistingTransactionsDataSource::isMatched(const ZVTransaction* transaction) const

@@ -3,10 +3,12 @@
 #include "transaction-list/ZVAbstractTransactionsDataSource.h"
 
 #include "platform/QBDecimal.h"
+#include "platform/QBNotificationCenter.h"
 
 #include <QDateTime>
 
 #include <optional>
+#include <vector>
 
 class QBUserDefaults;
 class ZVImportSession;
@@ -17,6 +19,9 @@ class ZVImportSession;
 // configuration's days, its common name). Read-only. Never lists what the import
 // created (those have no counterpart in the document) nor planned transactions past
 // the planning horizon (or at all, when the planned transactions are not shown).
+// The list is fed only the account's transactions within the dates the filter allows,
+// found by binary search in the account's transactions by date, so that a selection
+// change costs what its window holds rather than the account.
 class ZVExistingTransactionsDataSource : public ZVAbstractTransactionsDataSource {
     QB_RUNTIME_CLASS(ZVExistingTransactionsDataSource)
 public:
@@ -54,11 +59,29 @@ protected:
     QList<ColumnDeclaration> columnsOfSet(const QString& setName) const override;
 
 private:
+    struct DatedTransaction {
+        qint64 msecs;
+        ZVTransaction* transaction;
+    };
     void showWindowInFiltersBar();
+    // The account's transactions that the filter may let pass: those within its date bounds
+    // (a day wider on each side), and any without a date.
+    QList<QBRuntimeObject*> candidates(const std::optional<QBPredicate>& filter);
+    void updateCandidates(const std::optional<QBPredicate>& listPredicate);
+    void indexAccount(ZVAbstractAccount* account);
+    void observeChanges(ZVAbstractAccount* account);
 
     QBUserDefaults* defaults_;
     QList<int> defaultsTokens_;
     ZVImportSession* session_ = nullptr;
     QList<ZVTransaction*> selectedImported_;
     std::optional<Window> window_;
+    // The indexed account's transactions by date, valid while its manager's content change
+    // count stays the one it was built at.
+    std::vector<DatedTransaction> byDate_;
+    QList<ZVTransaction*> undated_;
+    ZVAbstractAccount* indexedAccount_ = nullptr;
+    quint64 indexedChangeCount_ = 0;
+    const void* observedManager_ = nullptr;
+    QBNotificationToken changesToken_;
 };

@@ -86,9 +86,12 @@ void ZVTransactionsController::updateRowOffset()
     if (!outline || !header || !isViewLoaded())
         return;
     // Where a transaction row starts, measured from the header's start: the cells draw
-    // their columns that far left, under the header's titles.
-    for (int row = 0; row < outline->numberOfRows(); ++row) {
-        const QModelIndex index = outline->indexForRow(row);
+    // their columns that far left, under the header's titles. Every transaction row starts
+    // there: the first one from the top of the screen down is measured, as a row far from
+    // the shown ones costs the heights of every row between.
+    const QModelIndex top = outline->indexAt(QPoint(0, 0));
+    for (QModelIndex index = top.isValid() ? top.siblingAtColumn(0) : outline->model()->index(0, 0); index.isValid();
+         index = outline->indexBelow(index)) {
         QBTreeNode* node = nodeForIndex(index);
         if (!node || !dynamic_cast<ZVTransaction*>(node->representedObject()))
             continue;

@@ -296,12 +296,13 @@ void QBSectionsController::loadSections()
     model_->endResetModel();
     if (!treeView_)
         return;
-    for (int row = 0; row < model_->rowCount(); ++row)
-        if (isSection(itemForIndex(model_->index(row, 0))))
-            treeView_->setFirstColumnSpanned(row, QModelIndex(), true);
+    // Expanded before the rows are spanned, which lays the view out (see didReloadData).
     if (!treeView_->hasSavedExpandedItems())
         treeView_->expandEverything();
     treeView_->restoreExpandedItems();
+    for (int row = 0; row < model_->rowCount(); ++row)
+        if (isSection(itemForIndex(model_->index(row, 0))))
+            treeView_->setFirstColumnSpanned(row, QModelIndex(), true);
     validateActions();
 }
 
@@ -329,6 +330,9 @@ bool QBSectionsController::isSection(const void* item) const
 {
     if (!item)
         return false;
+    // Asked for every row the view lays out: a few sections are compared faster than hashed.
+    if (sections_.size() <= 8)
+        return std::any_of(sections_.cbegin(), sections_.cend(), [item](const auto& section) { return section.get() == item; });
     if (!sectionSet_) {
         sectionSet_.emplace();
         sectionSet_->reserve(qsizetype(sections_.size()));
@@ -517,12 +521,16 @@ void QBSectionsController::didReloadData(bool keepVisibleRect)
     model_->endResetModel();
     if (!treeView_)
         return;
-    // The reset forgot the view's expansion: sections and nodes remember theirs.
+    // The reset forgot the view's expansion: sections and nodes remember theirs. Expanding
+    // comes first, while the view's full layout is still pending, so each expansion is only
+    // noted: spanning a row lays the view out, after which each expansion would shift every
+    // row below it (a grouped list of many rows paid its groups times its rows).
     treeView_->beginExpansionChanges();
+    QList<int> sectionRows;
     for (int row = 0; row < model_->rowCount(); ++row) {
         const QModelIndex index = model_->index(row, 0);
         if (QBSection* section = sectionForIndex(index)) {
-            treeView_->setFirstColumnSpanned(row, QModelIndex(), true);
+            sectionRows.append(row);
             if (isSectionExpandedAfterReload(section, expandedBeforeReset_.contains(section->name())))
                 treeView_->expand(index);
         }
@@ -532,6 +540,8 @@ void QBSectionsController::didReloadData(bool keepVisibleRect)
             for (QBTreeNode* node : dataSource->rows())
                 if (node->isExpanded() && !node->isLeaf())
                     treeView_->expand(indexForItem(node));
+    for (const int row : std::as_const(sectionRows))
+        treeView_->setFirstColumnSpanned(row, QModelIndex(), true);
     treeView_->endExpansionChanges();
     if (keepVisibleRect)
         treeView_->verticalScrollBar()->setValue(scrollY_);

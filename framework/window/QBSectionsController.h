@@ -46,6 +46,8 @@ public:
 
     // Sections ------------------------------------------------------------------
     QList<QBSection*> sections() const;
+    // None without sections; asked per row by the model, so it copies nothing.
+    QBSection* firstSection() const { return sections_.empty() ? nullptr : sections_.front().get(); }
     // Replaces the sections by none; subclasses call it first, then add theirs.
     virtual void createSections();
     // Builds the sections and shows them (reload, expansion, double click).

@@ -18,7 +18,7 @@ void QBSingleDataSourceSectionsController::setDataSource(std::unique_ptr<QBTreeN
 
 QBSection* QBSingleDataSourceSectionsController::rootSection() const
 {
-    return sections().value(0, nullptr);
+    return firstSection();
 }
 
 void QBSingleDataSourceSectionsController::createSections()

@@ -192,7 +192,9 @@ QString QBTreeNodesDataSource::IDOfObject(const QBRuntimeObject* object)
 
 std::unique_ptr<QBTreeNode> QBTreeNodesDataSource::createNodeWithRepresentedObject(QBRuntimeObject* object)
 {
-    const bool leaf = observer_ ? observer_->isLeaf(object) : true;
+    // A flat list's objects are all leaves: no lookup in the observer's tree per row.
+    const bool flat = observer_ && observer_->childrenKeyPath().isEmpty() && observer_->leafKeyPath().isEmpty();
+    const bool leaf = !observer_ || flat || observer_->isLeaf(object);
     return std::make_unique<QBTreeNode>(leaf, object, IDOfObject(object), name_);
 }
 

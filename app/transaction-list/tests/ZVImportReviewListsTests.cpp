@@ -21,6 +21,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <random>
 
 namespace {
 
@@ -233,6 +234,74 @@ TEST_F(ZVImportReviewListsTest, TheAccountFilterKeepsTheChosenAccountsLines)
     bar->setValues({{QStringLiteral("Account"), QStringList{QStringLiteral("Current"), QStringLiteral("Savings")}}});
     QCoreApplication::processEvents();
     EXPECT_EQ(imported->transactions().size(), 3);
+}
+
+// The existing list reads only the account's transactions near its window's dates. After
+// random windows, date and amount edits, removals and additions it shows exactly what its
+// filter passes among all of the account's transactions, with and without the filters bar.
+TEST_F(ZVImportReviewListsTest, TheWindowShowsWhatTheFilterPassesAmongAllTheAccountsTransactions)
+{
+    std::mt19937 random(7);
+    const auto pick = [&random](int count) { return int(std::uniform_int_distribution<int>(0, count - 1)(random)); };
+    const char* const amounts[] = {"-5", "-10"};
+    for (int i = 0; i < 60; ++i)
+        book(current, QStringLiteral("Row %1").arg(i), amounts[i % 2], day(2026, 1, 1).addDays(pick(60)));
+    const std::unique_ptr<QBDatabaseManager> reviewed = QB::copyDatabaseManager(*manager);
+    auto* account = reviewed->objectWithID<ZVAccount>(current->ID());
+    ASSERT_NE(account, nullptr);
+
+    for (const bool withBar : {false, true}) {
+        SCOPED_TRACE(withBar ? "with the filters bar" : "without a bar");
+        ZVExistingTransactionsController controller;
+        std::unique_ptr<ZVExistingTransactionsDataSource> alone;
+        if (withBar)
+            controller.view();
+        else
+            alone = std::make_unique<ZVExistingTransactionsDataSource>();
+        ZVExistingTransactionsDataSource* list = withBar ? controller.existingDataSource() : alone.get();
+        const auto expected = [&] {
+            QSet<ZVTransaction*> passing;
+            for (ZVTransaction* transaction : account->transactions())
+                if (list->observer()->filterPredicate().evaluate(transaction))
+                    passing.insert(transaction);
+            return passing;
+        };
+        const auto shown = [&] {
+            const QList<ZVTransaction*> rows = list->transactions();
+            return QSet<ZVTransaction*>(rows.cbegin(), rows.cend());
+        };
+        int roundsWithRows = 0;
+        for (int round = 0; round < 80; ++round) {
+            const QList<ZVTransaction*> all = account->transactions().values();
+            ZVTransaction* some = all.at(pick(int(all.size())));
+            switch (round == 0 ? 0 : pick(5)) {
+            case 0: {
+                ZVExistingTransactionsDataSource::Window window;
+                window.account = account;
+                window.amount = decimal(QString::fromLatin1(amounts[pick(2)]));
+                window.startDate = some->date().addDays(-3);
+                window.endDate = some->date().addDays(3);
+                list->setSelectedImportedTransactions({}, window);
+                break;
+            }
+            case 1: some->setDate(day(2026, 1, 1).addDays(pick(60)), false); break;
+            case 2: some->setAmount(decimal(QString::fromLatin1(amounts[pick(2)])), false); break;
+            case 3: if (all.size() > 20) account->removeTransactions({some}); break;
+            default: {
+                auto* created = QBDatabaseObject::create<ZVTransaction>(reviewed.get());
+                created->setDate(some->date());
+                created->setAmount(some->amount());
+                account->addTransactions({created}); // no counterpart in the document: never listed
+            }
+            }
+            for (int pass = 0; pass < 20 && shown() != expected(); ++pass)
+                QCoreApplication::processEvents();
+            ASSERT_EQ(shown(), expected()) << "round " << round;
+            roundsWithRows += shown().isEmpty() ? 0 : 1;
+        }
+        EXPECT_GT(roundsWithRows, 20) << "the windows found rows";
+        list->setSelectedImportedTransactions({}, std::nullopt);
+    }
 }
 
 } // namespace
