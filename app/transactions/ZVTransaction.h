@@ -21,10 +21,10 @@ public:
     ZVTransaction();
     ~ZVTransaction() override;
 
-    QBDatabaseObject* scheduledTransaction() const { return links().scheduledTransaction; }
+    QBDatabaseObject* scheduledTransaction() const { return connections().scheduledTransaction; }
     // No undo: the schedule's own operations carry it.
     void setScheduledTransaction(QBDatabaseObject* schedule);
-    qint64 occurrence() const { return links().occurrence; }
+    qint64 occurrence() const { return connections().occurrence; }
     void setOccurrence(qint64 occurrence);
     const ZVTransactionStatus* status() const { return status_; }
     // None means Created; the same status does nothing at all. The undo
@@ -51,15 +51,15 @@ public:
     // totals (proportional), the statement's sum, and the library's
     // recomputations of schedules and budgets.
     void amountDidChange();
-    ZVSplitBudgetPeriod* budgetItemPeriod() const { return links().budgetItemPeriod; }
+    ZVSplitBudgetPeriod* budgetItemPeriod() const { return connections().budgetItemPeriod; }
     // No undo: the period's remaining-transaction operations carry it.
     void setBudgetItemPeriod(ZVSplitBudgetPeriod* period);
-    QBDatabaseObject* statement() const { return links().statement; }
+    QBDatabaseObject* statement() const { return connections().statement; }
     // Keeps both statements' transaction index and empties their sums.
     void setStatement(QBDatabaseObject* statement);
     ZVBankStatement* bankStatement() const;
     void setDeleted(bool deleted) override;
-    const QString& externalID() const { return links().externalID; }
+    const QString& externalID() const { return connections().externalID; }
     void setExternalID(const QString& externalID);
 
     void setNumber(const QString& number) override;
@@ -124,18 +124,18 @@ private:
     // period they remain in, the statement that reconciles them and the import
     // source's identifier. Made when one is first set and kept while the
     // transaction lives (the getters hand out references); without it every value
-    // reads as its default (noLinks_). A document holds transactions by the million.
-    struct Links {
+    // reads as its default (noConnections_). A document holds transactions by the million.
+    struct Connections {
         QBDatabaseObject* scheduledTransaction = nullptr;
         qint64 occurrence = -1;
         ZVSplitBudgetPeriod* budgetItemPeriod = nullptr;
         QBDatabaseObject* statement = nullptr;
         QString externalID;
     };
-    static const Links noLinks_;
-    const Links& links() const { return links_ ? *links_ : noLinks_; }
-    Links& linksForWriting();
+    static const Connections noConnections_;
+    const Connections& connections() const { return connections_ ? *connections_ : noConnections_; }
+    Connections& connectionsForWriting();
 
     const ZVTransactionStatus* status_;
-    std::unique_ptr<Links> links_;
+    std::unique_ptr<Connections> connections_;
 };

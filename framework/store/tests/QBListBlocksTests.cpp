@@ -10,7 +10,7 @@ namespace {
 
 std::vector<int> numbers(int first, qsizetype count)
 {
-    std::vector<int> values(size_t(count));
+    std::vector<int> values(static_cast<size_t>(count));
     std::iota(values.begin(), values.end(), first);
     return values;
 }
