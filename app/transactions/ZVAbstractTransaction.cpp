@@ -57,6 +57,7 @@
 #include "rules/QBSwapActionTemplate.h"
 #include "store/QBDatabaseManagerCopy.h"
 #include "store/QBDatabaseResultSet.h"
+#include "store/QBListBlocks.h"
 #include "store/QBStoredClassBuilder.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
 #include "transactions/ZVAmountArithmetic.h"
@@ -423,16 +424,16 @@ void ZVAbstractTransaction::setRawDate(const QDateTime& date)
 
 void ZVAbstractTransaction::setValueDate(const QDateTime& date, bool updateLinkedTransactions)
 {
-    if (date == rawValueDate_)
+    if (date == rawValueDate())
         return;
     if (isLoadingValues()) {
-        rawValueDate_ = date;
+        rareForWriting().rawValueDate = date;
         didChangeValueForKey(u"rawValueDate");
         return;
     }
-    const QDateTime old = rawValueDate_;
+    const QDateTime old = rawValueDate();
     registerUndo([this, old] { setValueDate(old, false); });
-    rawValueDate_ = date;
+    rareForWriting().rawValueDate = date;
     didChangeValueForKey(u"rawValueDate");
     if (updateLinkedTransactions) {
         for (ZVAbstractTransaction* linked : linkedTransactions())
@@ -2025,16 +2026,25 @@ void ZVAbstractTransaction::SplitsLoadingBatch::loadAllSplits(QBDatabaseManager*
     rows.reset();
     if (!grouped)
         std::sort(found.begin(), found.end(), before);
-    for (size_t i = 0; i < found.size(); ++i) {
-        ZVAbstractTransaction* owner = waiting[found[i].position];
-        // Each list grown once to its number of rows.
-        if (i == 0 || found[i].position != found[i - 1].position) {
-            size_t run = 1;
-            while (i + run < found.size() && found[i + run].position == found[i].position)
-                ++run;
-            owner->splits_.reserve(owner->splits_.size() + qsizetype(run));
+    // A transaction's few splits go into lists that share blocks; one that has splits already grows once.
+    QBListBlocks<ZVAbstractTransactionSplit*> lists;
+    std::vector<ZVAbstractTransactionSplit*> run;
+    for (size_t i = 0; i < found.size();) {
+        const quint32 position = found[i].position;
+        ZVAbstractTransaction* owner = waiting[position];
+        run.clear();
+        for (; i < found.size() && found[i].position == position; ++i) {
+            if (std::find(run.begin(), run.end(), found[i].split) == run.end())
+                run.push_back(found[i].split);
         }
-        owner->adoptLoadedSplit(found[i].split);
+        if (owner->splits_.isEmpty()) {
+            owner->splits_ = lists.listOf(run.data(), qsizetype(run.size()));
+            owner->hasSummedAmount_ = false;
+            continue;
+        }
+        owner->splits_.reserve(owner->splits_.size() + qsizetype(run.size()));
+        for (ZVAbstractTransactionSplit* split : run)
+            owner->adoptLoadedSplit(split);
     }
 }
 

@@ -81,8 +81,8 @@ public:
     // The stored date: no today rule, no propagation.
     void setRawDate(const QDateTime& date);
     // The stored value date, or the date when none is stored.
-    QDateTime valueDate() const { return rawValueDate_.isValid() ? rawValueDate_ : date_; }
-    const QDateTime& rawValueDate() const { return rawValueDate_; }
+    QDateTime valueDate() const { return rawValueDate().isValid() ? rawValueDate() : date_; }
+    const QDateTime& rawValueDate() const { return rare().rawValueDate; }
     void setValueDate(const QDateTime& date) { setValueDate(date, true); }
     // None lets the value date follow the date.
     virtual void setValueDate(const QDateTime& date, bool updateLinkedTransactions);
@@ -425,6 +425,8 @@ private:
         QVariant longitude;
         QString investmentTransactionInfoID;
         ZVInvestmentTransactionInfo* investmentTransactionInfo = nullptr;
+        // Set only where the value date differs from the booking date.
+        QDateTime rawValueDate;
     };
     static const Rare noRare_;
     const Rare& rare() const { return rare_ ? *rare_ : noRare_; }
@@ -447,7 +449,6 @@ private:
 
     ZVAbstractAccount* account_ = nullptr;
     QDateTime date_;
-    QDateTime rawValueDate_;
     qint64 index_ = 0;
     QString name_;
     QString comment_;

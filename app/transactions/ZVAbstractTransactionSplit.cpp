@@ -221,9 +221,14 @@ void ZVAbstractTransactionSplit::setTransaction(ZVAbstractTransaction* transacti
 
 void ZVAbstractTransactionSplit::setIndex(qint64 index)
 {
-    if (index_ == index)
+    if (this->index() == index)
         return;
-    index_ = index;
+    if (index > WideIndex && index <= std::numeric_limits<qint32>::max()) {
+        index_ = qint32(index);
+    } else {
+        rareForWriting().wideIndex = index;
+        index_ = WideIndex;
+    }
     didChangeValueForKey(u"index");
     if (!isLoadingValues())
         addModification();
@@ -914,29 +919,45 @@ void ZVAbstractTransactionSplit::setInvoice(ZVSplitInvoice* invoice)
         addModification();
 }
 
+template <auto Setter>
+bool ZVAbstractTransactionSplit::setStoredFlag(Flag flag, bool value)
+{
+    static const QString key = keyOfSetter(staticClass(), qbSetterIdentity(Setter));
+    if (hasFlag(flag) == value)
+        return false;
+    const bool loading = isLoadingValues();
+    if (!loading)
+        registerUndo([this, value]() { std::invoke(Setter, this, !value); });
+    flags_ = value ? quint8(flags_ | flag) : quint8(flags_ & ~flag);
+    didChangeValueForKey(key);
+    if (!loading)
+        addModification();
+    return true;
+}
+
 void ZVAbstractTransactionSplit::setIgnoredInBudgets(bool ignored)
 {
-    setStoredValue<&S::setIgnoredInBudgets>(ignoredInBudgets_, ignored);
+    setStoredFlag<&S::setIgnoredInBudgets>(IgnoredInBudgets, ignored);
 }
 
 void ZVAbstractTransactionSplit::setIgnoredInReports(bool ignored)
 {
-    setStoredValue<&S::setIgnoredInReports>(ignoredInReports_, ignored);
+    setStoredFlag<&S::setIgnoredInReports>(IgnoredInReports, ignored);
 }
 
 void ZVAbstractTransactionSplit::setIgnoredInAverageBalance(bool ignored)
 {
-    setStoredValue<&S::setIgnoredInAverageBalance>(ignoredInAverageBalance_, ignored);
+    setStoredFlag<&S::setIgnoredInAverageBalance>(IgnoredInAverageBalance, ignored);
 }
 
 void ZVAbstractTransactionSplit::setRefund(bool refund)
 {
-    setStoredValue<&S::setRefund>(refund_, refund);
+    setStoredFlag<&S::setRefund>(Refund, refund);
 }
 
 void ZVAbstractTransactionSplit::setUsesAccountOwners(bool uses)
 {
-    if (!setStoredValue<&S::setUsesAccountOwners>(usesAccountOwners_, uses) || isLoadingValues()
+    if (!setStoredFlag<&S::setUsesAccountOwners>(UsesAccountOwners, uses) || isLoadingValues()
         || isUndoingOrRedoing())
         return;
     // The rows' own undo entries restore them when the switch is undone.
@@ -1128,7 +1149,7 @@ void ZVAbstractTransactionSplit::readColumns(QBDatabaseResultSet& row)
             setInvoice(invoice);
     }
     // Rows kept under a split that takes its account's owners are not read.
-    if (!usesAccountOwners_)
+    if (!usesAccountOwners())
         loadOwners();
 }
 
@@ -1290,7 +1311,7 @@ const QBClass& ZVAbstractTransactionSplit::ownersClass()
 
 QList<ZVOwner*> ZVAbstractTransactionSplit::owners() const
 {
-    if (!usesAccountOwners_)
+    if (!usesAccountOwners())
         return rawOwners();
     const ZVAbstractAccount* account = transaction_ ? transaction_->account() : nullptr;
     return account ? account->owners() : QList<ZVOwner*>();
@@ -1332,7 +1353,7 @@ void ZVAbstractTransactionSplit::updateOwners()
 
 QVariantList ZVAbstractTransactionSplit::ownersHash() const
 {
-    QVariantList hash{QVariant(int(usesAccountOwners_))};
+    QVariantList hash{QVariant(int(usesAccountOwners()))};
     hash.append(hashOfOwners(rawOwners()));
     return hash;
 }
@@ -1342,7 +1363,7 @@ void ZVAbstractTransactionSplit::copyOwnersFromObject(ZVOwnerParent* source)
     if (!source || source == this)
         return;
     const auto* split = dynamic_cast<const ZVAbstractTransactionSplit*>(source);
-    setUsesAccountOwners(split ? split->usesAccountOwners_ : false);
+    setUsesAccountOwners(split ? split->usesAccountOwners() : false);
     const QList<ZVOwner*> from = split ? split->rawOwners() : source->owners();
     deleteOwners(rawOwners());
     setOwners(copiesOfOwners(from, ownersClass(), databaseManager()));

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -55,7 +56,7 @@ public:
     // Tells the old transaction of a "splitsData" change; no undo (the
     // transaction's list operations carry it).
     void setTransaction(ZVAbstractTransaction* transaction);
-    qint64 index() const { return index_; }
+    qint64 index() const { return index_ != WideIndex ? index_ : rare().wideIndex; }
     // No undo.
     void setIndex(qint64 index);
 
@@ -149,15 +150,15 @@ public:
     ZVSplitInvoice* invoice() const { return rare().invoice; }
     virtual void setInvoice(ZVSplitInvoice* invoice);
 
-    bool isIgnoredInBudgets() const { return ignoredInBudgets_; }
+    bool isIgnoredInBudgets() const { return hasFlag(IgnoredInBudgets); }
     virtual void setIgnoredInBudgets(bool ignored);
-    bool isIgnoredInReports() const { return ignoredInReports_; }
+    bool isIgnoredInReports() const { return hasFlag(IgnoredInReports); }
     virtual void setIgnoredInReports(bool ignored);
-    bool isIgnoredInAverageBalance() const { return ignoredInAverageBalance_; }
+    bool isIgnoredInAverageBalance() const { return hasFlag(IgnoredInAverageBalance); }
     virtual void setIgnoredInAverageBalance(bool ignored);
-    bool isRefund() const { return refund_; }
+    bool isRefund() const { return hasFlag(Refund); }
     virtual void setRefund(bool refund);
-    bool usesAccountOwners() const { return usesAccountOwners_; }
+    bool usesAccountOwners() const { return hasFlag(UsesAccountOwners); }
     // Switching to the account's owners deletes the own rows; switching away
     // builds them from the account's owners (neither while undoing or redoing).
     void setUsesAccountOwners(bool uses);
@@ -283,12 +284,25 @@ private:
         QString project;
         ZVSplitInvoice* invoice = nullptr;
         QList<ZVOwner*> rawOwners;
+        // An index beyond the 32 bits kept in the split (index_ is WideIndex then).
+        qint64 wideIndex = 0;
     };
     static const Rare noRare_;
     const Rare& rare() const { return rare_ ? *rare_ : noRare_; }
     Rare& rareForWriting();
     // The own owner rows, to change.
     QList<ZVOwner*>& ownRows() { return rareForWriting().rawOwners; }
+    enum Flag : quint8 {
+        IgnoredInBudgets = 1 << 0,
+        IgnoredInReports = 1 << 1,
+        IgnoredInAverageBalance = 1 << 2,
+        Refund = 1 << 3,
+        UsesAccountOwners = 1 << 4,
+    };
+    bool hasFlag(Flag flag) const { return (flags_ & flag) != 0; }
+    // As setStoredValue, for one of the flags.
+    template <auto Setter>
+    bool setStoredFlag(Flag flag, bool value);
     enum SparseDecimal { RawAmountWithoutTaxes, RawTaxesRate, RawRatio };
     const QBDecimal& sparseDecimal(SparseDecimal which, QBDecimal Rare::*member) const
     {
@@ -304,16 +318,15 @@ private:
 
     ZVAbstractTransaction* transaction_ = nullptr;
     QBDecimal rawAmount_ = QBDecimal::notANumber();
-    qint64 index_ = 0;
     QString comment_;
     ZVCategory* category_ = nullptr;
     ZVAbstractTransactionSplit* linkedSplit_ = nullptr;
     std::unique_ptr<Rare> rare_;
-    bool ignoredInBudgets_ = false;
-    bool ignoredInReports_ = false;
-    bool ignoredInAverageBalance_ = false;
-    bool refund_ = false;
-    bool usesAccountOwners_ = true;
+    // The index and the stored truth values share one word: a document holds splits
+    // by the million, and eight bytes less each puts them in a smaller heap block.
+    static constexpr qint32 WideIndex = std::numeric_limits<qint32>::min();
+    qint32 index_ = 0;
+    quint8 flags_ = UsesAccountOwners;
     bool newlyCreated_ = false;
     ZVSparseDecimals decimals_;
 };

@@ -124,6 +124,15 @@ ZVAbstractTransaction::TemplatesMap inserted(ZVAbstractTransaction::TemplatesMap
 ZVTransaction::ZVTransaction() : status_(ZVTransactionStatus::createdStatus()) {}
 ZVTransaction::~ZVTransaction() = default;
 
+const ZVTransaction::Connections ZVTransaction::noConnections_;
+
+ZVTransaction::Connections& ZVTransaction::connectionsForWriting()
+{
+    if (!connections_)
+        connections_ = std::make_unique<Connections>();
+    return *connections_;
+}
+
 void ZVTransaction::awakeFromCreation()
 {
     ZVAbstractTransaction::awakeFromCreation();
@@ -139,9 +148,9 @@ const QBClass& ZVTransaction::splitsClass() const
 
 void ZVTransaction::setScheduledTransaction(QBDatabaseObject* schedule)
 {
-    if (scheduledTransaction_ == schedule)
+    if (connections().scheduledTransaction == schedule)
         return;
-    scheduledTransaction_ = schedule;
+    connectionsForWriting().scheduledTransaction = schedule;
     didChangeValueForKey(u"scheduledTransaction");
     if (!isLoadingValues())
         addModification();
@@ -149,10 +158,10 @@ void ZVTransaction::setScheduledTransaction(QBDatabaseObject* schedule)
 
 void ZVTransaction::setOccurrence(qint64 occurrence)
 {
-    const qint64 previous = occurrence_;
-    if (!setStoredValue<&Row::setOccurrence>(occurrence_, occurrence))
+    const qint64 previous = connections().occurrence;
+    if (occurrence == previous || !setStoredValue<&Row::setOccurrence>(connectionsForWriting().occurrence, occurrence))
         return;
-    if (auto* schedule = dynamic_cast<ZVScheduledTransaction*>(scheduledTransaction_))
+    if (auto* schedule = dynamic_cast<ZVScheduledTransaction*>(connections().scheduledTransaction))
         schedule->occurrenceDidChange(this, previous);
 }
 
@@ -189,19 +198,19 @@ void ZVTransaction::setStatus(const ZVTransactionStatus* status, bool updateLink
     addModification();
     if (value == ZVTransactionStatus::plannedStatus())
         return;
-    if (scheduledTransaction_)
+    if (connections().scheduledTransaction)
         realisePlannedOccurrence(value);
-    if (budgetItemPeriod_)
+    if (connections().budgetItemPeriod)
         realiseRemainingTransaction();
 }
 
 void ZVTransaction::realisePlannedOccurrence(const ZVTransactionStatus* status)
 {
     // The schedule's and templates' own operations carry the undo.
-    if (auto* schedule = dynamic_cast<ZVScheduledTransaction*>(scheduledTransaction_)) {
+    if (auto* schedule = dynamic_cast<ZVScheduledTransaction*>(connections().scheduledTransaction)) {
         schedule->removeTransactions({this});
     } else {
-        QBDatabaseObject* former = scheduledTransaction_;
+        QBDatabaseObject* former = connections().scheduledTransaction;
         registerUndo([this, former] { setScheduledTransaction(former); });
         setScheduledTransaction(nullptr);
     }
@@ -220,14 +229,14 @@ void ZVTransaction::realisePlannedOccurrence(const ZVTransactionStatus* status)
                                                   : ZVTransactionStatus::createdStatus();
     for (ZVAbstractTransaction* linked : linkedTransactions()) {
         auto* row = dynamic_cast<ZVTransaction*>(linked);
-        if (row && row->scheduledTransaction_ && row->status_ == ZVTransactionStatus::plannedStatus())
+        if (row && row->connections().scheduledTransaction && row->status_ == ZVTransactionStatus::plannedStatus())
             row->setStatus(linkedStatus, false);
     }
 }
 
 void ZVTransaction::realiseRemainingTransaction()
 {
-    ZVSplitBudgetPeriod* period = budgetItemPeriod_;
+    ZVSplitBudgetPeriod* period = connections().budgetItemPeriod;
     for (ZVAbstractTransactionSplit* split : splits()) {
         if (auto* counted = dynamic_cast<ZVTransactionSplit*>(split))
             counted->setBudgetItemPeriod(period);
@@ -286,12 +295,12 @@ void ZVTransaction::setAccount(ZVAbstractAccount* account)
     invalidateSplitTotals();
     // A statement reconciles the transactions of its own account only: a row
     // placed for the first time (copy, import) keeps it.
-    if (statement_ && old)
+    if (connections().statement && old)
         setStatement(nullptr);
     if (ZVLibrary* library = ZVLibrary::libraryOf(databaseManager())) {
         library->setNeedsComputeScheduledTransactions();
         // A remaining transaction's splits are never assigned (see amountDidChange).
-        if (!budgetItemPeriod_) {
+        if (!connections().budgetItemPeriod) {
             ZVLedgerDependents::transactionDidChange(this);
             library->setNeedsComputeBudgets();
         }
@@ -361,7 +370,7 @@ void ZVTransaction::amountDidChange()
         library->setNeedsComputeScheduledTransactions();
         // The splits of a remaining transaction are never assigned: its
         // updates do not start the budgets again.
-        if (!budgetItemPeriod_)
+        if (!connections().budgetItemPeriod)
             library->setNeedsComputeBudgets();
     }
 }
@@ -380,10 +389,10 @@ ZVAbstractTransaction* ZVTransaction::makeLinkedTransaction(ZVAbstractAccount* a
 
 void ZVTransaction::setBudgetItemPeriod(ZVSplitBudgetPeriod* period)
 {
-    if (budgetItemPeriod_ == period)
+    if (connections().budgetItemPeriod == period)
         return;
-    ZVSplitBudgetPeriod* old = budgetItemPeriod_;
-    budgetItemPeriod_ = period;
+    ZVSplitBudgetPeriod* old = connections().budgetItemPeriod;
+    connectionsForWriting().budgetItemPeriod = period;
     // A remaining transaction set from outside (read, synchronized) joins its
     // period's set, so that the period sees every one it holds.
     if (old)
@@ -397,8 +406,8 @@ void ZVTransaction::setBudgetItemPeriod(ZVSplitBudgetPeriod* period)
 
 void ZVTransaction::setStatement(QBDatabaseObject* statement)
 {
-    auto* old = dynamic_cast<ZVBankStatement*>(statement_);
-    if (!setStoredValue<&Row::setStatement>(statement_, statement))
+    auto* old = dynamic_cast<ZVBankStatement*>(connections().statement);
+    if (statement == connections().statement || !setStoredValue<&Row::setStatement>(connectionsForWriting().statement, statement))
         return;
     if (old) {
         old->transactionDidUnlink(this);
@@ -412,7 +421,7 @@ void ZVTransaction::setStatement(QBDatabaseObject* statement)
 
 ZVBankStatement* ZVTransaction::bankStatement() const
 {
-    return dynamic_cast<ZVBankStatement*>(statement_);
+    return dynamic_cast<ZVBankStatement*>(connections().statement);
 }
 
 void ZVTransaction::invalidateStatementSum() const
@@ -431,9 +440,10 @@ void ZVTransaction::setDeleted(bool deleted)
 
 void ZVTransaction::setExternalID(const QString& externalID)
 {
-    if (externalID == externalID_ && externalID.isNull() == externalID_.isNull())
+    const QString& current = connections().externalID;
+    if (externalID == current && externalID.isNull() == current.isNull())
         return;
-    setStoredValue<&Row::setExternalID>(externalID_, externalID);
+    setStoredValue<&Row::setExternalID>(connectionsForWriting().externalID, externalID);
 }
 
 void ZVTransaction::setNumber(const QString& number)
@@ -469,8 +479,8 @@ void ZVTransaction::updateNumberIfNeeded()
 
 bool ZVTransaction::isReadOnly() const
 {
-    const auto* schedule = dynamic_cast<const ZVScheduledTransaction*>(scheduledTransaction_);
-    return budgetItemPeriod_ != nullptr || (schedule && schedule->accountInfo());
+    const auto* schedule = dynamic_cast<const ZVScheduledTransaction*>(connections().scheduledTransaction);
+    return connections().budgetItemPeriod != nullptr || (schedule && schedule->accountInfo());
 }
 
 bool ZVTransaction::canCompareExternalID(const QString& ID, const QString& otherID)
@@ -528,12 +538,12 @@ QString ZVTransaction::synchronizationDescription() const
 
 QString ZVTransaction::synchronizationParentID() const
 {
-    return IDOf(scheduledTransaction_);
+    return IDOf(connections().scheduledTransaction);
 }
 
 bool ZVTransaction::shouldCreateIfMissing() const
 {
-    return budgetItemPeriod_ == nullptr;
+    return connections().budgetItemPeriod == nullptr;
 }
 
 QBSynchronizationChangeList ZVTransaction::compareWithObject(QBDatabaseObject* other)
@@ -571,14 +581,14 @@ QBSynchronizationChangeList ZVTransaction::compareWithObject(QBDatabaseObject* o
                                return status ? status->description() : QString();
                            }));
     addChange(changes, QBSynchronizationChange::compareReference(
-                           statement_, this, row->statement_, other, QStringLiteral("Transaction.statement"),
+                           connections().statement, this, row->connections().statement, other, QStringLiteral("Transaction.statement"),
                            [](QBDatabaseObject* target, QBDatabaseObject* value) {
                                if (ZVTransaction* item = asRow(target))
                                    item->setStatement(value);
                            }));
     const auto text = [](const QString& value) { return value.isEmpty() ? QVariant() : QVariant(value); };
     addChange(changes, QBSynchronizationChange::compareValue(
-                           text(externalID_), this, text(row->externalID_), other, QStringLiteral("Transaction.externalID"),
+                           text(connections().externalID), this, text(row->connections().externalID), other, QStringLiteral("Transaction.externalID"),
                            [](QBDatabaseObject* target, const QVariant& value) {
                                if (ZVTransaction* item = asRow(target))
                                    item->setExternalID(value.toString());
@@ -615,19 +625,19 @@ void ZVTransaction::takeValuesFrom(const QBDatabaseObject& source)
         return object ? manager->objectWithID(object->ID()) : nullptr;
     };
     if (!isBeingImported()) {
-        if (row->scheduledTransaction_) {
+        if (row->connections().scheduledTransaction) {
             QBWeakPointer<ZVTransaction> self(this);
-            manager->requestObjectWithID(row->scheduledTransaction_->ID(), [self](QBDatabaseObject* found) {
+            manager->requestObjectWithID(row->connections().scheduledTransaction->ID(), [self](QBDatabaseObject* found) {
                 if (ZVTransaction* copy = self.get()) {
                     LoadingScope loading(copy);
                     copy->setScheduledTransaction(found);
                 }
             });
         }
-        setBudgetItemPeriod(dynamic_cast<ZVSplitBudgetPeriod*>(lookUp(row->budgetItemPeriod_)));
+        setBudgetItemPeriod(dynamic_cast<ZVSplitBudgetPeriod*>(lookUp(row->connections().budgetItemPeriod)));
         return;
     }
-    setScheduledTransaction(lookUp(row->scheduledTransaction_));
+    setScheduledTransaction(lookUp(row->connections().scheduledTransaction));
     QBWeakPointer<ZVTransaction> self(this);
     manager->requestObjectWithID(IDOf(row->account()), [self](QBDatabaseObject* found) {
         ZVTransaction* imported = self.get();
@@ -645,10 +655,10 @@ void ZVTransaction::deleteOwnedObjects(bool recordTombstone)
 {
     if (ZVAbstractAccount* owner = account())
         owner->removeTransactions({this});
-    if (auto* schedule = dynamic_cast<ZVScheduledTransaction*>(scheduledTransaction_))
+    if (auto* schedule = dynamic_cast<ZVScheduledTransaction*>(connections().scheduledTransaction))
         schedule->removeTransactions({this});
     // A remaining transaction leaves its period's set; undo brings it back.
-    if (ZVSplitBudgetPeriod* period = budgetItemPeriod_) {
+    if (ZVSplitBudgetPeriod* period = connections().budgetItemPeriod) {
         registerUndo([this, period] { period->addRemainingTransaction(this); });
         period->removeRemainingTransaction(this);
     }

@@ -21,10 +21,10 @@ public:
     ZVTransaction();
     ~ZVTransaction() override;
 
-    QBDatabaseObject* scheduledTransaction() const { return scheduledTransaction_; }
+    QBDatabaseObject* scheduledTransaction() const { return connections().scheduledTransaction; }
     // No undo: the schedule's own operations carry it.
     void setScheduledTransaction(QBDatabaseObject* schedule);
-    qint64 occurrence() const { return occurrence_; }
+    qint64 occurrence() const { return connections().occurrence; }
     void setOccurrence(qint64 occurrence);
     const ZVTransactionStatus* status() const { return status_; }
     // None means Created; the same status does nothing at all. The undo
@@ -51,15 +51,15 @@ public:
     // totals (proportional), the statement's sum, and the library's
     // recomputations of schedules and budgets.
     void amountDidChange();
-    ZVSplitBudgetPeriod* budgetItemPeriod() const { return budgetItemPeriod_; }
+    ZVSplitBudgetPeriod* budgetItemPeriod() const { return connections().budgetItemPeriod; }
     // No undo: the period's remaining-transaction operations carry it.
     void setBudgetItemPeriod(ZVSplitBudgetPeriod* period);
-    QBDatabaseObject* statement() const { return statement_; }
+    QBDatabaseObject* statement() const { return connections().statement; }
     // Keeps both statements' transaction index and empties their sums.
     void setStatement(QBDatabaseObject* statement);
     ZVBankStatement* bankStatement() const;
     void setDeleted(bool deleted) override;
-    const QString& externalID() const { return externalID_; }
+    const QString& externalID() const { return connections().externalID; }
     void setExternalID(const QString& externalID);
 
     void setNumber(const QString& number) override;
@@ -120,10 +120,22 @@ private:
     void mergeIntoSummary(ZVCategory* category, ZVAbstractTransactionSplit* linkedSplit, const QBDecimal& amount,
                           const QBDecimal& amountWithoutTaxes, const QBCurrencyProtocol* currency);
 
-    QBDatabaseObject* scheduledTransaction_ = nullptr;
-    qint64 occurrence_ = -1;
+    // What only some transactions have: the schedule that made them, the budget
+    // period they remain in, the statement that reconciles them and the import
+    // source's identifier. Made when one is first set and kept while the
+    // transaction lives (the getters hand out references); without it every value
+    // reads as its default (noConnections_). A document holds transactions by the million.
+    struct Connections {
+        QBDatabaseObject* scheduledTransaction = nullptr;
+        qint64 occurrence = -1;
+        ZVSplitBudgetPeriod* budgetItemPeriod = nullptr;
+        QBDatabaseObject* statement = nullptr;
+        QString externalID;
+    };
+    static const Connections noConnections_;
+    const Connections& connections() const { return connections_ ? *connections_ : noConnections_; }
+    Connections& connectionsForWriting();
+
     const ZVTransactionStatus* status_;
-    ZVSplitBudgetPeriod* budgetItemPeriod_ = nullptr;
-    QBDatabaseObject* statement_ = nullptr;
-    QString externalID_;
+    std::unique_ptr<Connections> connections_;
 };

@@ -2,6 +2,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <limits>
 
 #include "StoredFieldText.h"
 #include "ZVModelTestSupport.h"
@@ -821,6 +822,13 @@ TEST_F(ZVTransactionTest, FieldsMostRowsLeaveEmptySetUndoCopyAndReopen)
         {"split ratio", [](auto*, ZVAbstractTransactionSplit* s) { s->setRawRatio(QBDecimal::fromString(u"0.5")); }, true},
         {"split taxes category", [](auto*, ZVAbstractTransactionSplit* s) { s->setTaxesCategory(QStringLiteral("VAT")); }},
         {"split project", [](auto*, ZVAbstractTransactionSplit* s) { s->setProject(QStringLiteral("Roof")); }},
+        {"value date", [](ZVTransaction* t, auto*) { t->setValueDate(t->date().addDays(3)); }},
+        {"occurrence", [](ZVTransaction* t, auto*) { t->setOccurrence(4); }},
+        {"external ID", [](ZVTransaction* t, auto*) { t->setExternalID(QStringLiteral("OFX_1042")); }},
+        {"split refund", [](auto*, ZVAbstractTransactionSplit* s) { s->setRefund(true); }},
+        {"split ignored in budgets", [](auto*, ZVAbstractTransactionSplit* s) { s->setIgnoredInBudgets(true); }},
+        {"split ignored in reports", [](auto*, ZVAbstractTransactionSplit* s) { s->setIgnoredInReports(true); }},
+        {"split ignored in average balance", [](auto*, ZVAbstractTransactionSplit* s) { s->setIgnoredInAverageBalance(true); }},
     };
     std::vector<std::pair<QString, QStringList>> expected;
     for (const Case& c : cases) {
@@ -846,6 +854,37 @@ TEST_F(ZVTransactionTest, FieldsMostRowsLeaveEmptySetUndoCopyAndReopen)
         const auto* reloaded = manager->objectWithID<ZVTransaction>(expected[i].first);
         ASSERT_TRUE(reloaded) << cases[qsizetype(i)].field;
         EXPECT_EQ(valuesOf(reloaded), expected[i].second) << cases[qsizetype(i)].field;
+    }
+}
+
+// A split keeps 32 bits of its index; any other index reads back as it was
+// set, through a save and reopen, and the splits keep their order.
+TEST_F(ZVTransactionTest, SplitIndexesBeyondThirtyTwoBitsReadBackAsSet)
+{
+    constexpr qint64 low = std::numeric_limits<qint32>::min();
+    constexpr qint64 high = std::numeric_limits<qint32>::max();
+    const QList<qint64> indexes{low - 5'000'000'000, low, low + 1, -1, 0, high, high + 1, 5'000'000'000};
+    ZVTransaction* transaction = addTransaction(QStringLiteral("wide"));
+    while (transaction->splits().size() < indexes.size())
+        addSplit(transaction, QStringLiteral("split %1").arg(transaction->splits().size()));
+    QStringList IDs;
+    for (qsizetype i = 0; i < indexes.size(); ++i) {
+        ZVAbstractTransactionSplit* split = transaction->splits().at(i);
+        step([&] { split->setIndex(indexes[i]); });
+        EXPECT_EQ(split->index(), indexes[i]);
+        IDs.append(split->ID());
+    }
+    // Back to 32 bits after a wide one.
+    step([&] { transaction->splits().first()->setIndex(low - 1); });
+    step([&] { transaction->splits().first()->setIndex(indexes.first()); });
+    const QString ID = transaction->ID();
+    saveAndReopen();
+    const auto* reloaded = manager->objectWithID<ZVTransaction>(ID);
+    ASSERT_TRUE(reloaded);
+    ASSERT_EQ(reloaded->splits().size(), indexes.size());
+    for (qsizetype i = 0; i < indexes.size(); ++i) {
+        EXPECT_EQ(reloaded->splits().at(i)->ID(), IDs[i]) << i;
+        EXPECT_EQ(reloaded->splits().at(i)->index(), indexes[i]) << i;
     }
 }
 
