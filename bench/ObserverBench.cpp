@@ -2,7 +2,9 @@
 // changes, in a flat list of 50k and 500k rows and in a tree of 10k groups.
 // Each pass rebuilds the tree, matches it with the old one and reports the
 // steps to a delegate that applies them, so the figures include the
-// delegate's bookkeeping of a plain list data source.
+// delegate's bookkeeping of a plain list data source. Also the heap a flat list's
+// tree holds per row with its rows observed on several keys, beside the same tree
+// with no row observed.
 #include "foundation/QBObserver.h"
 #include "foundation/QBObserverIndexTracker.h"
 #include "platform/QBClass.h"
@@ -11,6 +13,7 @@
 #include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <deque>
 #include <memory>
@@ -25,6 +28,8 @@ public:
     bool isGroup() const { return group_; }
     int rank() const { return rank_; }
     void setRank(int rank) { setAndNotify(rank_, rank, u"rank"); }
+    // Made from the rank: a dependent key, as most shown columns are.
+    QString label() const { return QString::number(rank_); }
     QVariant items() const { return group_ ? qbWrapList(items_) : QVariant(); }
     qsizetype count() const { return items_.size(); }
     void insertItem(BenchItem* item, qsizetype index)
@@ -143,6 +148,45 @@ void BM_TreeOf10kGroupsBurstOf1000(benchmark::State& state)
     runPasses(state, state.range(0), 10000, 1000);
 }
 
+double heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks) + double(info.hblkhd);
+}
+
+// The tree of a flat list, its rows observed on the given keys: heap per row.
+double treeHeapPerRow(const QList<BenchItem*>& rows, BenchItem* root, const QSet<QString>& keys)
+{
+    CountingDelegate delegate;
+    const double before = heapInUse();
+    QBObserver observer("items", QString(), QString());
+    observer.setUpdateKeyPaths(keys);
+    observer.setSortDescriptors({QBSortDescriptor(QStringLiteral("rank"))});
+    observer.setDelegate(&delegate);
+    observer.setObservedObject(root);
+    return (heapInUse() - before) / double(rows.size());
+}
+
+void BM_FlatListHeapPerRow(benchmark::State& state)
+{
+    std::deque<BenchItem> items;
+    BenchItem* root = &items.emplace_back(true);
+    QList<BenchItem*> rows;
+    for (qsizetype r = 0; r < state.range(0); ++r) {
+        rows << &items.emplace_back(false);
+        rows.last()->setRank(int(r));
+        root->insertItem(rows.last(), r);
+    }
+    double observed = 0, unobserved = 0;
+    for (auto _ : state) {
+        observed = treeHeapPerRow(rows, root, {"rank", "label", "items", "isGroup"});
+        unobserved = treeHeapPerRow(rows, root, {});
+    }
+    state.counters["heapPerRow"] = observed;
+    state.counters["unobservedHeapPerRow"] = unobserved;
+    state.counters["observationPerRow"] = observed - unobserved;
+}
+
 // The index bookkeeping alone, for a batch of n steps of one parent in which
 // 1,000 objects moved: the part that a step-by-step adjustment makes quadratic.
 std::vector<QBObserverIndexTracker::Step> shuffledSteps(qint64 n)
@@ -200,6 +244,8 @@ void BM_IndexBookkeeping(benchmark::State& state)
 
 QB_DEFINE_RUNTIME_CLASS(BenchItem, QBRuntimeObject, [](QBClassBuilder<BenchItem>& c) {
     c.property("rank", &BenchItem::rank, &BenchItem::setRank);
+    c.property("label", &BenchItem::label).dependsOn({"rank"});
+    c.property("isGroup", &BenchItem::isGroup);
     c.list("items", &BenchItem::items).insert(&BenchItem::insertItem);
 })
 
@@ -208,6 +254,7 @@ BENCHMARK(BM_FlatListBurstOf1000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMil
 // 10k groups holding 50k and 500k rows in all.
 BENCHMARK(BM_TreeOf10kGroupsOneChange)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeOf10kGroupsBurstOf1000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatListHeapPerRow)->Arg(50000)->Arg(500000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexBookkeepingStepByStep)->Arg(5000)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexBookkeeping)->RangeMultiplier(10)->Range(50000, 5000000)->Unit(benchmark::kMillisecond)->Complexity();
 
