@@ -2,7 +2,11 @@
 // changes, in a flat list of 50k and 500k rows and in a tree of 10k groups.
 // Each pass rebuilds the tree, matches it with the old one and reports the
 // steps to a delegate that applies them, so the figures include the
-// delegate's bookkeeping of a plain list data source.
+// delegate's bookkeeping of a plain list data source. A sorted set's additions and
+// removals (1 and 1,000 rows into 50k and 500k): the set's changes name the rows,
+// so a pass costs what it places, not the set. Also the heap a flat list's
+// tree holds per row with its rows observed on several keys, beside the same tree
+// with no row observed.
 #include "foundation/QBObserver.h"
 #include "foundation/QBObserverIndexTracker.h"
 #include "platform/QBClass.h"
@@ -11,6 +15,7 @@
 #include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <deque>
 #include <memory>
@@ -25,6 +30,8 @@ public:
     bool isGroup() const { return group_; }
     int rank() const { return rank_; }
     void setRank(int rank) { setAndNotify(rank_, rank, u"rank"); }
+    // Made from the rank: a dependent key, as most shown columns are.
+    QString label() const { return QString::number(rank_); }
     QVariant items() const { return group_ ? qbWrapList(items_) : QVariant(); }
     qsizetype count() const { return items_.size(); }
     void insertItem(BenchItem* item, qsizetype index)
@@ -38,11 +45,25 @@ public:
         didChangeValueForKey(u"items", QBKeyValueChange::removal({index}));
         return item;
     }
+    QSet<BenchItem*> members() const { return members_; }
+    void addMembers(const QList<BenchItem*>& added)
+    {
+        for (BenchItem* item : added)
+            members_.insert(item);
+        didChangeValueForKey(u"members", QBKeyValueChange::insertionOfObjects(qbWrapList(added)));
+    }
+    void removeMembers(const QList<BenchItem*>& removed)
+    {
+        for (BenchItem* item : removed)
+            members_.remove(item);
+        didChangeValueForKey(u"members", QBKeyValueChange::removalOfObjects(qbWrapList(removed)));
+    }
 
 private:
     bool group_;
     int rank_ = 0;
     QList<BenchItem*> items_;
+    QSet<BenchItem*> members_;
 };
 
 // Keeps a count of rows per parent, as a list data source keeps its nodes.
@@ -143,6 +164,77 @@ void BM_TreeOf10kGroupsBurstOf1000(benchmark::State& state)
     runPasses(state, state.range(0), 10000, 1000);
 }
 
+double heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks) + double(info.hblkhd);
+}
+
+// The tree of a flat list, its rows observed on the given keys: heap per row.
+double treeHeapPerRow(const QList<BenchItem*>& rows, BenchItem* root, const QSet<QString>& keys)
+{
+    CountingDelegate delegate;
+    const double before = heapInUse();
+    QBObserver observer("items", QString(), QString());
+    observer.setUpdateKeyPaths(keys);
+    observer.setSortDescriptors({QBSortDescriptor(QStringLiteral("rank"))});
+    observer.setDelegate(&delegate);
+    observer.setObservedObject(root);
+    return (heapInUse() - before) / double(rows.size());
+}
+
+void BM_FlatListHeapPerRow(benchmark::State& state)
+{
+    std::deque<BenchItem> items;
+    BenchItem* root = &items.emplace_back(true);
+    QList<BenchItem*> rows;
+    for (qsizetype r = 0; r < state.range(0); ++r) {
+        rows << &items.emplace_back(false);
+        rows.last()->setRank(int(r));
+        root->insertItem(rows.last(), r);
+    }
+    double observed = 0, unobserved = 0;
+    for (auto _ : state) {
+        observed = treeHeapPerRow(rows, root, {"rank", "label", "items", "isGroup"});
+        unobserved = treeHeapPerRow(rows, root, {});
+    }
+    state.counters["heapPerRow"] = observed;
+    state.counters["unobservedHeapPerRow"] = unobserved;
+    state.counters["observationPerRow"] = observed - unobserved;
+}
+
+// Arguments: the set's rows, then how many are added and removed (a pass after each).
+void BM_SortedSetAddAndRemove(benchmark::State& state)
+{
+    std::deque<BenchItem> items;
+    BenchItem* root = &items.emplace_back(true);
+    QList<BenchItem*> rows;
+    for (qsizetype r = 0; r < state.range(0); ++r) {
+        rows << &items.emplace_back(false);
+        rows.last()->setRank(int(r * 2));
+    }
+    root->addMembers(rows);
+    QList<BenchItem*> added;
+    for (qsizetype r = 0; r < state.range(1); ++r) {
+        added << &items.emplace_back(false);
+        added.last()->setRank(int((r * 7919) % state.range(0)) * 2 + 1); // between two rows, no ties
+    }
+    CountingDelegate delegate;
+    QBObserver observer("members", QString(), QString());
+    observer.setUpdateKeyPaths({"rank", "label"});
+    observer.setSortDescriptors({QBSortDescriptor(QStringLiteral("rank"))});
+    observer.setDelegate(&delegate);
+    observer.setObservedObject(root);
+    delegate.calls = 0;
+    for (auto _ : state) {
+        root->addMembers(added);
+        observer.makeUpdates();
+        root->removeMembers(added);
+        observer.makeUpdates();
+    }
+    state.counters["calls/iteration"] = benchmark::Counter(double(delegate.calls), benchmark::Counter::kAvgIterations);
+}
+
 // The index bookkeeping alone, for a batch of n steps of one parent in which
 // 1,000 objects moved: the part that a step-by-step adjustment makes quadratic.
 std::vector<QBObserverIndexTracker::Step> shuffledSteps(qint64 n)
@@ -200,7 +292,10 @@ void BM_IndexBookkeeping(benchmark::State& state)
 
 QB_DEFINE_RUNTIME_CLASS(BenchItem, QBRuntimeObject, [](QBClassBuilder<BenchItem>& c) {
     c.property("rank", &BenchItem::rank, &BenchItem::setRank);
+    c.property("label", &BenchItem::label).dependsOn({"rank"});
+    c.property("isGroup", &BenchItem::isGroup);
     c.list("items", &BenchItem::items).insert(&BenchItem::insertItem);
+    c.set("members", &BenchItem::members);
 })
 
 BENCHMARK(BM_FlatListOneChange)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
@@ -208,6 +303,11 @@ BENCHMARK(BM_FlatListBurstOf1000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMil
 // 10k groups holding 50k and 500k rows in all.
 BENCHMARK(BM_TreeOf10kGroupsOneChange)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeOf10kGroupsBurstOf1000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortedSetAddAndRemove)
+    ->ArgsProduct({{50000, 500000}, {1, 1000}})
+    ->ArgNames({"rows", "added"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatListHeapPerRow)->Arg(50000)->Arg(500000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexBookkeepingStepByStep)->Arg(5000)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexBookkeeping)->RangeMultiplier(10)->Range(50000, 5000000)->Unit(benchmark::kMillisecond)->Complexity();
 

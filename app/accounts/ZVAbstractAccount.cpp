@@ -257,7 +257,8 @@ void ZVAbstractAccount::addNewTransactions(const QList<ZVTransaction*>& added)
         transactions_.insert(transaction);
     for (ZVTransaction* transaction : added)
         transaction->setAccount(this);
-    didChangeValueForKey(u"transactions", QBKeyValueChange::setting());
+    if (isObserved()) // the list view places just these
+        didChangeValueForKey(u"transactions", QBKeyValueChange::insertionOfObjects(qbWrapList(added)));
     invalidateBalances();
 }
 
@@ -279,7 +280,8 @@ void ZVAbstractAccount::removeTransactions(const QSet<ZVTransaction*>& transacti
         if (transaction->account() == this)
             transaction->setAccount(nullptr);
     }
-    didChangeValueForKey(u"transactions", QBKeyValueChange::setting());
+    if (isObserved())
+        didChangeValueForKey(u"transactions", QBKeyValueChange::removalOfObjects(qbWrapList(removed)));
     invalidateBalances();
 }
 

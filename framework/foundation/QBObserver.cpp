@@ -50,7 +50,6 @@ void QBObserverObject::reuse(QBRuntimeObject* representedObject, QBObserverObjec
     inputIndex_ = -1;
     position_ = -1;
     stamp_ = 0;
-    observations_.clear();
 }
 
 QList<QBRuntimeObject*> QBObserverObjectsMap::keys() const
@@ -304,8 +303,7 @@ QBObserver::~QBObserver()
 {
     *alive_ = false;
     observedObjectsObservations_.clear();
-    for (QBObserverObject* node : tree_->order())
-        node->observations_.clear();
+    representedObservations_.clear();
 }
 
 // Configuration ------------------------------------------------------------
@@ -356,11 +354,7 @@ void QBObserver::setUpdateKeyPaths(const QSet<QString>& keyPaths)
         return;
     updateKeyPaths_ = keyPaths;
     forgetOrder(); // changes of the new key paths went unrecorded
-    const QStringList observed = representedKeyPaths();
-    for (QBObserverObject* node : tree_->order()) {
-        node->observations_.clear();
-        observeRepresentedObject(*node, observed);
-    }
+    observeRepresentedObjectsAgain();
 }
 
 void QBObserver::setDelegateKeyPaths(const QSet<QString>& keyPaths)
@@ -368,11 +362,7 @@ void QBObserver::setDelegateKeyPaths(const QSet<QString>& keyPaths)
     if (keyPaths == delegateKeyPaths_)
         return;
     delegateKeyPaths_ = keyPaths;
-    const QStringList observed = representedKeyPaths();
-    for (QBObserverObject* node : tree_->order()) {
-        node->observations_.clear();
-        observeRepresentedObject(*node, observed);
-    }
+    observeRepresentedObjectsAgain();
 }
 
 void QBObserver::setFilterPredicate(const QBObserverFilter& filter)
@@ -443,8 +433,8 @@ void QBObserver::observeObservedObjects()
     for (QBRuntimeObject* object : std::as_const(observedObjects_)) {
         if (!object)
             continue;
-        auto callback = [this](QBRuntimeObject* changed, const QString& keyPath, const QBKeyValueChange&) {
-            observedObjectChanged(changed, keyPath);
+        auto callback = [this](QBRuntimeObject* changed, const QString& keyPath, const QBKeyValueChange& change) {
+            observedObjectChanged(changed, keyPath, change);
         };
         if (!observedObjectsChildrenKeyPath_.isEmpty())
             observedObjectsObservations_.push_back(object->observe(observedObjectsChildrenKeyPath_, callback));
@@ -478,36 +468,90 @@ QStringList QBObserver::representedKeyPaths() const
 void QBObserver::observeRepresentedObject(QBObserverObject& node, const QStringList& keyPaths)
 {
     QBRuntimeObject* object = node.representedObject_;
-    const auto callback = [this](QBRuntimeObject* changed, const QString& path, const QBKeyValueChange&) {
-        representedObjectChanged(changed, path);
-    };
-    // One registration for every key path of the node; the children key path
-    // only on objects that have it.
-    QStringList paths = keyPaths;
-    if (!childrenKeyPath_.isEmpty() && !object->objectClass().hasProperty(firstKey(childrenKeyPath_)))
-        paths.removeAll(childrenKeyPath_);
-    QBObservation observation = object->observeKeyPaths(paths, callback);
-    if (observation.isActive())
-        node.observations_.push_back(std::move(observation));
+    const QBClass* cls = &object->objectClass();
+    if (!keyPaths.isSharedWith(lastObservedKeyPaths_) || cls != lastObservedClass_
+        || lastObservationSet_ >= representedObservations_.size()) {
+        // Every key path of the node in one registration; the children key path
+        // only on objects that have it.
+        QStringList paths = keyPaths;
+        if (!childrenKeyPath_.isEmpty() && !cls->hasProperty(firstKey(childrenKeyPath_)))
+            paths.removeAll(childrenKeyPath_);
+        const auto same = std::find_if(representedObservations_.cbegin(), representedObservations_.cend(),
+                                       [&](const QBObservationSet& set) { return set.keyPaths() == paths; });
+        lastObservationSet_ = size_t(same - representedObservations_.cbegin());
+        if (same == representedObservations_.cend())
+            representedObservations_.emplace_back(
+                paths, [this](QBRuntimeObject* changed, const QString& path, const QBKeyValueChange& change) {
+                    representedObjectChanged(changed, path, change);
+                });
+        lastObservedKeyPaths_ = keyPaths;
+        lastObservedClass_ = cls;
+    }
+    representedObservations_[lastObservationSet_].add(object);
 }
 
-void QBObserver::observedObjectChanged(QBRuntimeObject* object, const QString& keyPath)
+void QBObserver::stopObservingRepresentedObject(QBRuntimeObject* object)
 {
-    if (keyPath == observedObjectsChildrenKeyPath_)
+    for (QBObservationSet& set : representedObservations_)
+        set.remove(object);
+}
+
+void QBObserver::observeRepresentedObjectsAgain()
+{
+    // The new registrations are made before the old ones go, so that an object's
+    // observation state is not freed and made again.
+    std::vector<QBObservationSet> old = std::exchange(representedObservations_, {});
+    lastObservedKeyPaths_.clear();
+    lastObservedClass_ = nullptr;
+    const QStringList observed = representedKeyPaths();
+    for (QBObserverObject* node : tree_->order())
+        observeRepresentedObject(*node, observed);
+}
+
+void QBObserver::observedObjectChanged(QBRuntimeObject* object, const QString& keyPath,
+                                       const QBKeyValueChange& change)
+{
+    if (keyPath == observedObjectsChildrenKeyPath_ && !recordTopLevelEdit(change)) {
         topLevelChanged_ = true;
+        topLevelEdits_.clear();
+    }
     if (keyPath == observedObjectsChildrenKeyPath_ && shouldUpdate())
         scheduleUpdates();
     if (delegate_ && observedObjectsDelegateKeyPaths_.contains(keyPath))
         delegate_->observerObservedObjectDidChangeValue(this, object, keyPath);
 }
 
-void QBObserver::representedObjectChanged(QBRuntimeObject* object, const QString& keyPath)
+bool QBObserver::recordTopLevelEdit(const QBKeyValueChange& change)
+{
+    // Only an unordered collection's change names its objects; with two observed
+    // objects, one leaving one collection may stay in the other.
+    if (topLevelChanged_ || observedObjects_.size() != 1 || !change.indexes.isEmpty())
+        return false;
+    const bool joined = change.kind == QBKeyValueChange::Insertion;
+    if (!joined && change.kind != QBKeyValueChange::Removal)
+        return false;
+    const QVariant& objects = joined ? change.newValue : change.oldValue;
+    if (objects.metaType().id() != QMetaType::QVariantList)
+        return false;
+    // Past what an incremental pass places, reading the list again costs less.
+    const qsizetype most = std::max<qsizetype>(64, qsizetype(tree_->order().size()) / 16);
+    const QVariantList& list = *static_cast<const QVariantList*>(objects.constData());
+    if (topLevelEdits_.size() + list.size() > most)
+        return false;
+    for (const QVariant& element : list)
+        if (QBRuntimeObject* object = qbUnwrap(element))
+            topLevelEdits_.insert(object, joined);
+    return true;
+}
+
+void QBObserver::representedObjectChanged(QBRuntimeObject* object, const QString& keyPath,
+                                          const QBKeyValueChange& change)
 {
     if (updateKeyPaths_.contains(keyPath))
         changedObjects_.insert(object);
     // An object that is also an observed object follows the observed objects' rules.
     if (observedObjects_.contains(object)) {
-        observedObjectChanged(object, keyPath);
+        observedObjectChanged(object, keyPath, change);
         return;
     }
     if ((keyPath == childrenKeyPath_ || keyPath == leafKeyPath_ || updateKeyPaths_.contains(keyPath))
@@ -584,6 +628,7 @@ void QBObserver::makeUpdates()
 
     const QList<QBRuntimeObject*> topLevel = topLevelObjects();
     topLevelChanged_ = false;
+    topLevelEdits_.clear();
     std::vector<char> ties;
     bool tiesKnown = false;
     sortFoundNoTies_ = false;
@@ -617,7 +662,6 @@ void QBObserver::makeUpdates()
         if (previous) {
             previous->matched_ = true;
             node.associatedObject_ = previous->associatedObject_;
-            node.observations_ = std::move(previous->observations_);
             if (previous->leaf_ == node.leaf_) {
                 updates.push_back({&node, previous->parent_, previous->index_, node.parent_, node.index_,
                                    previous->filtered_ != node.filtered_});
@@ -634,7 +678,7 @@ void QBObserver::makeUpdates()
     for (QBObserverObject* previous : old->order()) {
         if (previous->matched_)
             continue;
-        previous->observations_.clear();
+        stopObservingRepresentedObject(previous->representedObject_);
         updates.push_back({previous, previous->parent_, previous->index_, nullptr, notFound, false});
     }
 
@@ -896,7 +940,23 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
                     if (qsizetype(plan.removed.size()) > mostPlaced)
                         return false;
                 }
+    } else {
+        // What the collection's changes said, against the tree: a departing node is stamped.
+        for (auto it = topLevelEdits_.cbegin(); it != topLevelEdits_.cend(); ++it) {
+            QBObserverObject* node = tree.map.objectForKey(it.key());
+            if (it.value() && !node)
+                plan.placed.push_back({it.key(), nullptr, !filter.evaluate(it.key())});
+            else if (!it.value() && node) {
+                node->stamp_ = stamp;
+                plan.removed.push_back(node);
+            }
+        }
+        if (qsizetype(plan.placed.size()) > mostPlaced || qsizetype(plan.removed.size()) > mostPlaced)
+            return false;
     }
+    const auto departing = [&](const QBObserverObject* node) {
+        return readTopLevel ? node->stamp_ != stamp : node->stamp_ == stamp;
+    };
     if (!orderHasNoTies())
         return false;
 
@@ -905,7 +965,7 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
     const auto isChanged = [&](const QBObserverObject* node) { return changed.contains(node->representedObject_); };
     for (QBRuntimeObject* object : changed) {
         QBObserverObject* node = tree.map.objectForKey(object);
-        if (!node || (readTopLevel && node->stamp_ != stamp))
+        if (!node || departing(node))
             continue;
         const bool filtered = !filter.evaluate(object);
         const size_t at = size_t(node->position_);
@@ -922,6 +982,7 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
     }
     if (plan.placed.empty() && plan.removed.empty() && plan.flipped.empty()) {
         topLevelChanged_ = false;
+        topLevelEdits_.clear();
         announceObjectsChanged();
         announceIncrementalBatch(plan);
         return true;
@@ -966,6 +1027,7 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
 
     // From here on the tree changes. The removals, from the end of the old list.
     topLevelChanged_ = false;
+    topLevelEdits_.clear();
     const QStringList observed = representedKeyPaths();
     for (QBObserverObject* node : plan.removed)
         if (!node->isHidden())
@@ -1054,6 +1116,7 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
 
     // Departed nodes free their slots; the rest is renumbered from the first change on.
     for (QBObserverObject* node : plan.removed) {
+        stopObservingRepresentedObject(node->representedObject_);
         tree.map.map_.remove(node->representedObject_);
         node->reuse(nullptr, nullptr, notFound);
         tree.free.push_back(node);
@@ -1147,8 +1210,9 @@ void QBObserver::announceIncrementalBatch(const IncrementalPlan& plan)
 
 void QBObserver::clearMap()
 {
-    for (QBObserverObject* node : tree_->order())
-        node->observations_.clear();
+    representedObservations_.clear();
+    lastObservedKeyPaths_.clear();
+    lastObservedClass_ = nullptr;
     tree_ = std::make_shared<Tree>();
     ++treeGeneration_;
     lastShapeKnown_ = false;

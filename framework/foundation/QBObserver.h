@@ -70,9 +70,6 @@ private:
     qsizetype position_ = -1;
     // The pass that last found it in the top-level list (during an incremental pass).
     quint64 stamp_ = 0;
-    // The observer's registrations on the represented object, carried from
-    // node to node while the object stays in the tree.
-    std::vector<QBObservation> observations_;
 };
 
 // The observer's tree by represented object: its nodes in depth-first order,
@@ -194,7 +191,8 @@ public:
 // then the moves, then the additions (in list order). Sorting ties fall back to a
 // full pass, as their order follows the unsorted collection's. The top-level list
 // is read again only after its key path (or the observed objects or children)
-// announced a change.
+// announced a change, unless the change of one observed object's set named the
+// objects that joined or left it: then the pass places just those.
 // Changes of the shaping key paths and of updateKeyPaths schedule one pass
 // through the buffered caller, so a burst of changes in one event gives one
 // batch. Represented objects are not owned: they must outlive their place in
@@ -315,8 +313,14 @@ private:
     void stopObservingObservedObjects();
     QStringList representedKeyPaths() const;
     void observeRepresentedObject(QBObserverObject& node, const QStringList& keyPaths);
-    void observedObjectChanged(QBRuntimeObject* object, const QString& keyPath);
-    void representedObjectChanged(QBRuntimeObject* object, const QString& keyPath);
+    void stopObservingRepresentedObject(QBRuntimeObject* object);
+    // Registers every node again under the current key paths.
+    void observeRepresentedObjectsAgain();
+    void observedObjectChanged(QBRuntimeObject* object, const QString& keyPath, const QBKeyValueChange& change);
+    void representedObjectChanged(QBRuntimeObject* object, const QString& keyPath, const QBKeyValueChange& change);
+    // Keeps what a change of the top-level collection says joined or left it, while
+    // that is all that changed since the list was last read; false when it says not.
+    bool recordTopLevelEdit(const QBKeyValueChange& change);
     void addObjects(const QList<QBRuntimeObject*>& objects, QBObserverObject* parent, Tree& tree,
                     std::vector<QBObserverObject*>& shown, PassFilter& filter, bool sorted = false);
     QBObserverObject* node(const QBRuntimeObject* object) const;
@@ -370,6 +374,15 @@ private:
     // while a delegate call replaces it.
     std::shared_ptr<Tree> tree_;
     std::vector<QBObservation> observedObjectsObservations_;
+    // The represented objects' registrations, one set per list of key paths (a
+    // class without the children key path has its own): a row costs an entry in
+    // a set, not a registration of its own. An object stays registered from
+    // node to node while it stays in the tree.
+    std::vector<QBObservationSet> representedObservations_;
+    // The set the last registration went to, for the same key paths and class.
+    QStringList lastObservedKeyPaths_;
+    const QBClass* lastObservedClass_ = nullptr;
+    size_t lastObservationSet_ = 0;
     // What a pass needs to re-sort from the last order: the objects whose update
     // key paths changed since, the sort of the tree's flat top-level list (empty
     // when it cannot be reused) and which neighbours in it compare equal.
@@ -382,6 +395,8 @@ private:
     mutable std::vector<QBKeyPathReader> sortKeyReaders_; // one per sort descriptor
     // The top-level list may differ from the tree's (a pass must read it).
     bool topLevelChanged_ = true;
+    // Else what joined (true) and left (false) it since, as its changes told.
+    QHash<QBRuntimeObject*, bool> topLevelEdits_;
     Shape lastShape_;
     bool lastShapeKnown_ = false;
     // Whether neighbours of the tree's order compare equal: unknown after a full pass.

@@ -5,8 +5,11 @@
 #include "platform/QBLogging.h"
 #include "platform/QBRuntimeObject.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 // How it fits together. A token owns a tree of Bindings: one per key path (or
@@ -22,11 +25,18 @@
 // dispatch returns. So a callback may remove any observation, including its
 // own, or destroy the object it observes, and releasing many observers of one
 // object stays linear.
+//
+// A QBObservationSet serves many objects with one plan per class: the keys its
+// paths and their plain dependents name, made once. A member's list holds one
+// entry pointing at the set and the plan; a dispatch runs the plan's keys at
+// that entry's place. A class whose paths reach other objects gives each member
+// a Binding of its own instead. A set dropped during a dispatch is parked too.
 
 namespace {
 
 thread_local int tDispatchDepth = 0;
 thread_local std::vector<std::unique_ptr<QBObservation::Binding>>* tParked = nullptr;
+thread_local std::vector<std::unique_ptr<QBObservationSet::Members>>* tParkedSets = nullptr;
 
 constexpr int maximumDependencyDepth = 16;
 
@@ -80,15 +90,55 @@ struct QBObservation::Binding {
     bool isRegistered() const;
 };
 
+namespace {
+
+// One key a set's member listens to: its own or one its paths depend on.
+struct PlannedKey {
+    const QChar* key; // lives in the set's paths or in the class table
+    quint32 keySize;
+    quint16 pathIndex;
+    bool dependent;
+};
+
+} // namespace
+
+struct QBObservationSet::Members {
+    struct Plan {
+        std::vector<PlannedKey> keys; // in the order one binding's entries would have
+        bool throughOthers = false;   // some path or dependent reaches another object
+    };
+
+    QStringList paths;
+    QBObserverCallback callback;
+    std::unordered_map<const QBClass*, std::unique_ptr<Plan>> plans;
+    const QBClass* lastClass = nullptr;
+    const Plan* lastPlan = nullptr;
+    QSet<QBRuntimeObject*> shared; // registered through a plan
+    // With a binding of their own.
+    std::unordered_map<QBRuntimeObject*, std::unique_ptr<QBObservation::Binding>> bound;
+
+    const Plan& planFor(const QBClass& cls);
+    bool add(QBRuntimeObject* object);
+    void remove(QBRuntimeObject* object);
+    void clear();
+};
+
 class QBObservationState {
 public:
     using Binding = QBObservation::Binding;
+    using Members = QBObservationSet::Members;
 
-    enum SlotFlag : quint8 { Dead = 1, First = 2, Dependent = 4, Destruction = 8 };
+    enum SlotFlag : quint8 { Dead = 1, First = 2, Dependent = 4, Destruction = 8, Member = 16 };
 
     struct Slot {
-        Binding* binding;
-        const QChar* key; // lives in the binding or in the object's class table
+        union {
+            Binding* binding;
+            Members* members; // a Member entry
+        };
+        union {
+            const QChar* key; // lives in the binding or in the object's class table
+            const Members::Plan* plan; // a Member entry
+        };
         quint32 keySize;
         quint16 pathIndex;
         quint8 flags;
@@ -115,6 +165,36 @@ public:
         list[binding->slot].flags |= First;
     }
 
+    // One entry for a set's member, after the object's other entries.
+    static void addMember(QBRuntimeObject* object, Members* members, const Members::Plan* plan)
+    {
+        if (!object->observation_)
+            object->observation_ = new QBObservationState(object);
+        std::vector<Slot>& list = object->observation_->slots_;
+        if (list.capacity() == list.size())
+            list.reserve(std::max<size_t>(1, list.capacity() * 2));
+        Slot slot{};
+        slot.members = members;
+        slot.plan = plan;
+        slot.flags = First | Member;
+        list.push_back(slot);
+    }
+
+    static void removeMember(QBRuntimeObject* object, const Members* members)
+    {
+        QBObservationState* state = object->observation_;
+        if (!state)
+            return;
+        for (Slot& slot : state->slots_)
+            if ((slot.flags & (Member | Dead)) == Member && slot.members == members) {
+                slot.flags |= Dead;
+                ++state->dead_;
+                if (state->dispatching_ == 0)
+                    state->tidy();
+                return;
+            }
+    }
+
     static void remove(Binding* binding)
     {
         QBObservationState* state = binding->state;
@@ -137,8 +217,13 @@ public:
         const size_t count = state->slots_.size();
         for (size_t i = 0; i < count && !state->gone_; ++i) {
             const Slot slot = state->slots_[i];
-            if ((slot.flags & (Dead | Destruction))
-                || !QAnyStringView::equal(QStringView(slot.key, qsizetype(slot.keySize)), key))
+            if (slot.flags & (Dead | Destruction))
+                continue;
+            if (slot.flags & Member) {
+                state->dispatchToMember(i, key, change);
+                continue;
+            }
+            if (!QAnyStringView::equal(QStringView(slot.key, qsizetype(slot.keySize)), key))
                 continue;
             if (slot.flags & Dependent)
                 slot.binding->changed({}, false, slot.pathIndex);
@@ -162,11 +247,16 @@ public:
         object->observation_ = nullptr;
         state->gone_ = true;
         std::vector<Binding*> living;
-        for (const Slot& slot : state->slots_)
-            if ((slot.flags & (Dead | First)) == First) {
-                slot.binding->state = nullptr;
-                living.push_back(slot.binding);
+        for (const Slot& slot : state->slots_) {
+            if ((slot.flags & (Dead | First)) != First)
+                continue;
+            if (slot.flags & Member) {
+                slot.members->shared.remove(object);
+                continue;
             }
+            slot.binding->state = nullptr;
+            living.push_back(slot.binding);
+        }
         if (state->dispatching_ == 0)
             delete state;
         // Bindings dropped by these calls are parked, so every pointer stays valid.
@@ -186,7 +276,32 @@ public:
         tParked->push_back(std::move(binding));
     }
 
+    static void park(std::unique_ptr<Members> members)
+    {
+        if (!members || tDispatchDepth == 0)
+            return;
+        if (!tParkedSets)
+            tParkedSets = new std::vector<std::unique_ptr<Members>>();
+        tParkedSets->push_back(std::move(members));
+    }
+
 private:
+    // The plan's keys at entry i; stops once a callback removed the member or
+    // destroyed the object (the set itself stays parked until the dispatch ends).
+    void dispatchToMember(size_t i, QAnyStringView key, const QBKeyValueChange& change)
+    {
+        const Slot slot = slots_[i];
+        for (const PlannedKey& planned : slot.plan->keys) {
+            if (!QAnyStringView::equal(QStringView(planned.key, qsizetype(planned.keySize)), key))
+                continue;
+            const QBKeyValueChange none;
+            slot.members->callback(object_, slot.members->paths.at(planned.pathIndex),
+                                   planned.dependent ? none : change);
+            if (gone_ || (slots_[i].flags & Dead))
+                return;
+        }
+    }
+
     // Compacts once half the list is dead; frees the state with the last binding.
     void tidy()
     {
@@ -201,7 +316,7 @@ private:
         for (const Slot& slot : slots_) {
             if (slot.flags & Dead)
                 continue;
-            if (slot.flags & First)
+            if ((slot.flags & (First | Member)) == First)
                 slot.binding->slot = quint32(kept);
             slots_[kept++] = slot;
         }
@@ -211,10 +326,15 @@ private:
 
     static void releaseParked()
     {
-        while (tParked && !tParked->empty()) {
+        while ((tParked && !tParked->empty()) || (tParkedSets && !tParkedSets->empty())) {
             std::vector<std::unique_ptr<Binding>> batch;
-            batch.swap(*tParked);
+            std::vector<std::unique_ptr<Members>> sets;
+            if (tParked)
+                batch.swap(*tParked);
+            if (tParkedSets)
+                sets.swap(*tParkedSets);
             batch.clear();
+            sets.clear();
         }
     }
 
@@ -516,4 +636,146 @@ QBObservation QBRuntimeObject::observeDestruction(std::function<void()> callback
                             {QBObservationState::Slot{binding.get(), none.constData(), 0, 0,
                                                       QBObservationState::Destruction}});
     return QBObservation(std::move(binding));
+}
+
+// Sets -----------------------------------------------------------------------
+
+const QBObservationSet::Members::Plan& QBObservationSet::Members::planFor(const QBClass& cls)
+{
+    if (&cls == lastClass)
+        return *lastPlan;
+    std::unique_ptr<Plan>& plan = plans[&cls];
+    if (!plan) {
+        plan = std::make_unique<Plan>();
+        // The entries and deferred paths one observeKeyPaths binding of this class would have.
+        SlotCollector collector{nullptr, {}, {}};
+        for (qsizetype i = 0; i < paths.size() && i <= std::numeric_limits<quint16>::max(); ++i) {
+            const QString& path = paths.at(i);
+            if (isPlainKey(path)) {
+                collector.addKey(path, quint16(i), 0);
+                collector.addDependents(cls, path, quint16(i), 1);
+            } else if (!withoutSelfSteps(path).isEmpty()) {
+                collector.deferred.push_back({path, 0, quint16(i)});
+            }
+        }
+        plan->throughOthers = !collector.deferred.empty();
+        plan->keys.reserve(collector.entries.size());
+        for (const Slot& entry : collector.entries)
+            plan->keys.push_back({entry.key, entry.keySize, entry.pathIndex,
+                                  (entry.flags & QBObservationState::Dependent) != 0});
+    }
+    lastClass = &cls;
+    lastPlan = plan.get();
+    return *plan;
+}
+
+bool QBObservationSet::Members::add(QBRuntimeObject* object)
+{
+    if (!object)
+        return false;
+    if (shared.contains(object))
+        return true;
+    const Plan& plan = planFor(object->objectClass());
+    if (!plan.throughOthers) {
+        if (plan.keys.empty())
+            return false;
+        shared.insert(object);
+        QBObservationState::addMember(object, this, &plan);
+        return true;
+    }
+    auto found = bound.find(object);
+    if (found != bound.end()) {
+        if (!found->second->inactive && found->second->isRegistered())
+            return true;
+        // An object that died at this address: its binding went quiet.
+        QBObservationState::park(std::move(found->second));
+        bound.erase(found);
+    }
+    auto binding = QBObservation::Binding::makeForKeyPaths(object, paths);
+    if (!binding)
+        return false;
+    binding->callback = callback;
+    bound.emplace(object, std::move(binding));
+    return true;
+}
+
+void QBObservationSet::Members::remove(QBRuntimeObject* object)
+{
+    if (shared.remove(object)) {
+        QBObservationState::removeMember(object, this);
+        return;
+    }
+    auto found = bound.find(object);
+    if (found == bound.end())
+        return;
+    found->second->deactivate();
+    QBObservationState::park(std::move(found->second));
+    bound.erase(found);
+}
+
+void QBObservationSet::Members::clear()
+{
+    const QSet<QBRuntimeObject*> members = std::exchange(shared, {});
+    for (QBRuntimeObject* object : members)
+        QBObservationState::removeMember(object, this);
+    auto bindings = std::exchange(bound, {});
+    for (auto& [object, binding] : bindings) {
+        binding->deactivate();
+        QBObservationState::park(std::move(binding));
+    }
+}
+
+QBObservationSet::QBObservationSet() noexcept = default;
+
+QBObservationSet::QBObservationSet(const QStringList& keyPaths, QBObserverCallback callback)
+    : members_(std::make_unique<Members>())
+{
+    members_->paths = keyPaths;
+    members_->callback = std::move(callback);
+}
+
+QBObservationSet::QBObservationSet(QBObservationSet&& other) noexcept = default;
+
+QBObservationSet& QBObservationSet::operator=(QBObservationSet&& other) noexcept
+{
+    if (this != &other) {
+        clear();
+        QBObservationState::park(std::move(members_));
+        members_ = std::move(other.members_);
+    }
+    return *this;
+}
+
+QBObservationSet::~QBObservationSet()
+{
+    clear();
+    QBObservationState::park(std::move(members_));
+}
+
+const QStringList& QBObservationSet::keyPaths() const
+{
+    static const QStringList none;
+    return members_ ? members_->paths : none;
+}
+
+bool QBObservationSet::add(QBRuntimeObject* object)
+{
+    return members_ && members_->add(object);
+}
+
+void QBObservationSet::remove(QBRuntimeObject* object)
+{
+    if (members_)
+        members_->remove(object);
+}
+
+void QBObservationSet::clear()
+{
+    if (members_)
+        members_->clear();
+}
+
+qsizetype QBObservationSet::count() const
+{
+    return members_ ? members_->shared.size() + qsizetype(members_->bound.size()) : 0;
 }

@@ -43,12 +43,30 @@ public:
     }
     void append(Item* item) { insertItem(item, items_.size()); }
     void remove(Item* item) { removeItemAt(items_.indexOf(item)); }
+    // An unordered collection: its changes name the objects.
+    const QSet<Item*>& members() const { return members_; }
+    void setMembers(const QSet<Item*>& members)
+    {
+        members_ = members;
+        didChangeValueForKey(u"members");
+    }
+    void addMember(Item* item)
+    {
+        members_.insert(item);
+        didChangeValueForKey(u"members", QBKeyValueChange::insertionOfObjects({qbWrap(item)}));
+    }
+    void removeMember(Item* item)
+    {
+        members_.remove(item);
+        didChangeValueForKey(u"members", QBKeyValueChange::removalOfObjects({qbWrap(item)}));
+    }
 
 private:
     QString name_;
     bool group_ = false;
     int rank_ = 0;
     QList<Item*> items_;
+    QSet<Item*> members_;
 };
 
 QString nameOf(const QBRuntimeObject* object)
@@ -241,6 +259,7 @@ QB_DEFINE_RUNTIME_CLASS(Item, QBRuntimeObject, [](QBClassBuilder<Item>& c) {
         .insert(&Item::insertItem)
         .removeAt(&Item::removeItemAt)
         .dependsOn({"isGroup"});
+    c.set("members", &Item::members);
 })
 
 TEST_F(ObserverTest, FirstPassAddsParentsBeforeChildren)
@@ -930,6 +949,7 @@ struct IncrementalCase {
     bool rebuilding;      // the delegate takes batches of at most 3 steps, else hears a rebuild
     int collectionWeight; // of 10 changes, how many add or remove objects
     QString tieBreak = {};
+    bool unordered = false; // the collection is a set, now and then replaced whole
 };
 
 class TakingMirror : public Mirror {
@@ -951,6 +971,9 @@ TEST_F(ObserverTest, IncrementalPassesMatchAFullRebuild)
         {"everything, filtered", {QBSortDescriptor("rank"), QBSortDescriptor("name", false)}, true, false, 3},
         {"everything, filtered, rebuilding delegate", {QBSortDescriptor("rank"), QBSortDescriptor("name")}, true, true, 3},
         {"everything, equal ranks broken by the name", {QBSortDescriptor("rank", false)}, true, false, 3, "name"},
+        {"a set's additions and removals", {QBSortDescriptor("rank"), QBSortDescriptor("name")}, false, false, 6, {}, true},
+        {"a set, everything, filtered", {QBSortDescriptor("rank", false), QBSortDescriptor("name")}, true, false, 4, {},
+         true},
     };
     for (const IncrementalCase& test : cases) {
         pool.clear();
@@ -960,11 +983,16 @@ TEST_F(ObserverTest, IncrementalPassesMatchAFullRebuild)
         for (int i = 0; i < 120; ++i) {
             all << make(QStringLiteral("n%1").arg(i, 3, 10, QChar('0'))); // unique: no ties
             all.last()->setRank(int(random.bounded(30)));
-            if (i < 80)
+            if (i < 80 && test.unordered)
+                root->addMember(all.last());
+            else if (i < 80)
                 root->append(all.last());
         }
+        const auto listed = [&] {
+            return test.unordered ? QList<Item*>(root->members().cbegin(), root->members().cend()) : root->items();
+        };
         TakingMirror mirror;
-        QBObserver observer("items", QString(), QString());
+        QBObserver observer(test.unordered ? "members" : "items", QString(), QString());
         observer.setProvidesIncrementalUpdates(!test.rebuilding);
         observer.setUpdateKeyPaths({"rank", "name"});
         observer.setSortDescriptors(test.sort);
@@ -992,7 +1020,17 @@ TEST_F(ObserverTest, IncrementalPassesMatchAFullRebuild)
             for (int k = 0; k < changes; ++k) {
                 Item* item = all[random.bounded(int(all.size()))];
                 touched.insert(item);
-                if (int(random.bounded(10)) < test.collectionWeight) {
+                if (test.unordered && random.bounded(40) == 0) {
+                    QSet<Item*> members = root->members();
+                    members.remove(item);
+                    members.insert(all[random.bounded(int(all.size()))]);
+                    root->setMembers(members); // no objects named: the list is read again
+                } else if (int(random.bounded(10)) < test.collectionWeight && test.unordered) {
+                    if (root->members().contains(item))
+                        root->removeMember(item);
+                    else
+                        root->addMember(item);
+                } else if (int(random.bounded(10)) < test.collectionWeight) {
                     if (root->items().contains(item))
                         root->remove(item);
                     else
@@ -1013,7 +1051,7 @@ TEST_F(ObserverTest, IncrementalPassesMatchAFullRebuild)
             QList<QBRuntimeObject*> expected;
             QList<QBRuntimeObject*> expectedShown;
             QSet<Item*> seen;
-            for (Item* item : qbSortedArrayUsingDescriptors(root->items(), order)) {
+            for (Item* item : qbSortedArrayUsingDescriptors(listed(), order)) {
                 if (seen.contains(item))
                     continue;
                 seen.insert(item);

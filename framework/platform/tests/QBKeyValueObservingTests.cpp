@@ -2,6 +2,8 @@
 #include "platform/QBRuntimeObject.h"
 #include "platform/QBWeakPointer.h"
 
+#include <QRandomGenerator>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -347,4 +349,145 @@ TEST(KeyValueObserving, ReplacedMiddleObjectIsQuietAtOnce)
     EXPECT_EQ(heard.paths, QStringList{"next.name"});
     newNext.setName("b*");
     EXPECT_EQ(heard.paths.size(), 2);
+}
+
+namespace {
+
+// One notice as a recorder saw it.
+struct Notice {
+    const QBRuntimeObject* object;
+    QString keyPath;
+    QBKeyValueChange::Kind kind;
+    QList<qsizetype> indexes;
+    friend bool operator==(const Notice&, const Notice&) = default;
+};
+
+} // namespace
+
+TEST(KeyValueObserving, SetHearsWhatEachObjectsOwnRegistrationHears)
+{
+    // Random observing, unobserving, edits and deaths (an address may come back as a
+    // new object) against one observeKeyPaths token per object: plain keys with
+    // dependents (one plan per class), and paths through other objects (a binding per
+    // member).
+    const std::vector<QStringList> pathLists{{"name", "title", "children"},
+                                             {"title", "next.name", "nextTitle", "amount"}};
+    for (const QStringList& paths : pathLists) {
+        QRandomGenerator random(11);
+        std::vector<std::unique_ptr<KvoNode>> nodes;
+        for (int i = 0; i < 8; ++i)
+            nodes.push_back(std::make_unique<KvoNode>(QString::number(i)));
+        std::vector<Notice> bySet, byTokens;
+        const auto recorder = [](std::vector<Notice>& notices) {
+            return [&notices](QBRuntimeObject* object, const QString& keyPath, const QBKeyValueChange& change) {
+                notices.push_back({object, keyPath, change.kind, change.indexes});
+            };
+        };
+        QBObservationSet set(paths, recorder(bySet));
+        std::vector<QBObservation> tokens(nodes.size());
+        for (int step = 0; step < 2000; ++step) {
+            const size_t k = random.bounded(quint32(nodes.size()));
+            KvoNode& node = *nodes[k];
+            switch (random.bounded(8)) {
+            case 0:
+                EXPECT_EQ(set.add(&node), true);
+                if (!tokens[k].isActive())
+                    tokens[k] = node.observeKeyPaths(paths, recorder(byTokens));
+                break;
+            case 1:
+                set.remove(&node);
+                tokens[k].reset();
+                break;
+            case 2:
+                node.setName(QString::number(random.bounded(3)));
+                break;
+            case 3:
+                node.setAmount(int(random.bounded(3)));
+                break;
+            case 4:
+                node.setNext(random.bounded(3) == 0 ? nullptr : nodes[random.bounded(quint32(nodes.size()))].get());
+                break;
+            case 5:
+                node.insertChild(nodes[random.bounded(quint32(nodes.size()))].get(), 0);
+                break;
+            case 6:
+                if (!node.children().isEmpty())
+                    node.removeChildAt(node.children().size() - 1);
+                break;
+            case 7:
+                // Others forget it first, as owners of a dying object's neighbours do.
+                for (auto& other : nodes) {
+                    if (other->next() == &node)
+                        other->setNext(nullptr);
+                    while (other->children().contains(&node))
+                        other->removeChildAt(other->children().indexOf(&node));
+                }
+                nodes[k] = std::make_unique<KvoNode>(QStringLiteral("new"));
+                break;
+            }
+            ASSERT_EQ(bySet, byTokens) << "step " << step;
+        }
+        EXPECT_FALSE(bySet.empty());
+        set.clear();
+        tokens.clear();
+        for (const auto& node : nodes)
+            EXPECT_FALSE(node->isObserved());
+    }
+}
+
+TEST(KeyValueObserving, SetChangedDuringItsOwnCallback)
+{
+    // "name" reaches the set twice (itself and through "title"); each way of ending
+    // the registration inside the first notice leaves it at one, and an observer
+    // registered after the set still hears the change.
+    enum class Ending { RemoveMember, Clear, ReplaceSet, DestroyObject };
+    for (const Ending ending : {Ending::RemoveMember, Ending::Clear, Ending::ReplaceSet, Ending::DestroyObject}) {
+        auto node = std::make_unique<KvoNode>();
+        KvoNode* observed = node.get();
+        int heard = 0, later = 0;
+        auto set = std::make_unique<QBObservationSet>();
+        *set = QBObservationSet({"name", "title"}, [&](QBRuntimeObject*, const QString&, const QBKeyValueChange&) {
+            ++heard;
+            switch (ending) {
+            case Ending::RemoveMember:
+                set->remove(observed);
+                break;
+            case Ending::Clear:
+                set->clear();
+                break;
+            case Ending::ReplaceSet:
+                *set = QBObservationSet({"name"}, {});
+                break;
+            case Ending::DestroyObject:
+                node.reset();
+                break;
+            }
+        });
+        ASSERT_TRUE(set->add(observed));
+        QBObservation after = observed->observe("name", [&](QBRuntimeObject*, const QString&, const QBKeyValueChange&) {
+            ++later;
+        });
+        observed->setName("a");
+        EXPECT_EQ(heard, 1) << int(ending);
+        EXPECT_EQ(later, ending == Ending::DestroyObject ? 0 : 1) << int(ending);
+        if (node) {
+            node->setName("b");
+            EXPECT_EQ(heard, 1) << int(ending);
+        }
+        set.reset();
+        after.reset();
+        EXPECT_TRUE(!node || !node->isObserved()) << int(ending);
+    }
+
+    // A set outlives its members and can take new ones at their addresses.
+    QBObservationSet set({"name"}, [](QBRuntimeObject*, const QString&, const QBKeyValueChange&) {});
+    {
+        KvoNode gone;
+        EXPECT_TRUE(set.add(&gone));
+        EXPECT_EQ(set.count(), 1);
+    }
+    EXPECT_EQ(set.count(), 0);
+    KvoNode quiet;
+    EXPECT_FALSE(QBObservationSet({"self", ""}, {}).add(&quiet));
+    EXPECT_FALSE(quiet.isObserved());
 }
