@@ -74,6 +74,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <sqlite3.h>
 
@@ -197,8 +198,14 @@ std::unique_ptr<ZV5ManagedObjectContext> ZV5DocumentImporter::managedObjectConte
     const QString support = QBFileManager::supportDirectory().toLocalFile();
     if (!QDir().mkpath(support))
         return fail(QStringLiteral("the folder %1 cannot be made.").arg(support));
-    const WorkingCopy working(
-        QBFileManager::validPathForCreatingNewFileAtPath(QDir(support).filePath(QStringLiteral("persistentStore"))));
+    // The name is claimed by creating the file: two openings at once (two windows, or two
+    // programs sharing the folder) never convert into one working copy.
+    QTemporaryFile claimed(QDir(support).filePath(QStringLiteral("persistentStore-XXXXXX")));
+    claimed.setAutoRemove(false);
+    if (!claimed.open())
+        return fail(QStringLiteral("the folder %1 cannot be written.").arg(support));
+    const WorkingCopy working(claimed.fileName());
+    claimed.close();
     QString reason;
     if (!backUpStore(copy, working.path(), &reason))
         return fail(reason);
