@@ -93,11 +93,13 @@ QBDecimal ZVTransactionsDataSource::amountAdded(const ZVTransaction* transaction
 
 std::vector<const ZVTransaction*> ZVTransactionsDataSource::rowsOldestFirst() const
 {
-    const QList<QBRuntimeObject*> objects = observer()->objects();
+    // Read from the observer's order in place: a copy of the list first would double the walk.
+    const std::vector<QBObserverObject*>& order = observer()->objectsMap().objects();
     std::vector<const ZVTransaction*> rows;
-    rows.reserve(size_t(objects.size()));
-    for (QBRuntimeObject* object : objects)
-        rows.push_back(static_cast<const ZVTransaction*>(object));
+    rows.reserve(order.size());
+    for (const QBObserverObject* node : order)
+        if (!node->isHidden())
+            rows.push_back(static_cast<const ZVTransaction*>(node->representedObject()));
     if (!observer()->sortDescriptors().first().ascending())
         std::reverse(rows.begin(), rows.end());
     return rows;

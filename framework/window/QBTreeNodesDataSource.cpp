@@ -240,9 +240,63 @@ void QBTreeNodesDataSource::unregisterNodes(const QList<QBTreeNode*>& nodes)
 void QBTreeNodesDataSource::insertNodes(const QList<QBTreeNode*>& nodes, const QList<qint64>& indexes)
 {
     const qsizetype count = std::min(nodes.size(), indexes.size());
-    for (qsizetype i = 0; i < count; ++i)
-        nodes_.insert(std::clamp<qsizetype>(indexes[i], 0, nodes_.size()), nodes[i]);
-    invalidateRows();
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype at = std::clamp<qsizetype>(indexes[i], 0, nodes_.size());
+        nodes_.insert(at, nodes[i]);
+        if (!insertTopLevelRow(at, nodes[i]))
+            invalidateRows();
+    }
+}
+
+namespace {
+
+bool showsNoDescendants(const QBTreeNode* node)
+{
+    return node->isLeaf() || !node->isExpanded() || node->numberOfNodes() == 0;
+}
+
+} // namespace
+
+// While the rows are exactly the top-level nodes, a top-level node without visible
+// descendants is also a row at its own index: patching the rows there costs one move of
+// the list, where recomputing them walks every node.
+bool QBTreeNodesDataSource::insertTopLevelRow(qsizetype at, QBTreeNode* node)
+{
+    if (!rows_ || !rowsAreTopLevel_ || at > rows_->size() || rows_->size() + 1 != nodes_.size()
+        || !showsNoDescendants(node))
+        return false;
+    rows_->insert(at, node);
+    ++rowsGeneration_;
+    if (updatesSiblings()) {
+        QBTreeNode* previous = at > 0 ? rows_->at(at - 1) : nullptr;
+        QBTreeNode* next = at + 1 < rows_->size() ? rows_->at(at + 1) : nullptr;
+        node->previousNode_ = previous;
+        node->nextNode_ = next;
+        if (previous)
+            previous->nextNode_ = node;
+        if (next)
+            next->previousNode_ = node;
+    }
+    return true;
+}
+
+bool QBTreeNodesDataSource::removeTopLevelRow(qsizetype at, QBTreeNode* node)
+{
+    if (!rows_ || !rowsAreTopLevel_ || at >= rows_->size() || rows_->at(at) != node || !showsNoDescendants(node))
+        return false;
+    rows_->removeAt(at);
+    ++rowsGeneration_;
+    if (updatesSiblings()) {
+        QBTreeNode* previous = at > 0 ? rows_->at(at - 1) : nullptr;
+        QBTreeNode* next = at < rows_->size() ? rows_->at(at) : nullptr;
+        if (previous)
+            previous->nextNode_ = next;
+        if (next)
+            next->previousNode_ = previous;
+        node->previousNode_ = nullptr;
+        node->nextNode_ = nullptr;
+    }
+    return true;
 }
 
 void QBTreeNodesDataSource::forgetTopLevelNodes()
@@ -257,9 +311,11 @@ void QBTreeNodesDataSource::forgetTopLevelNodes()
 void QBTreeNodesDataSource::removeNodesAtIndexes(const QList<qint64>& indexes)
 {
     for (qsizetype i = indexes.size() - 1; i >= 0; --i)
-        if (indexes[i] >= 0 && indexes[i] < nodes_.size())
-            nodes_.removeAt(indexes[i]);
-    invalidateRows();
+        if (indexes[i] >= 0 && indexes[i] < nodes_.size()) {
+            QBTreeNode* removed = nodes_.takeAt(indexes[i]);
+            if (!removeTopLevelRow(indexes[i], removed))
+                invalidateRows();
+        }
 }
 
 void QBTreeNodesDataSource::destroyNode(QBTreeNode* node)
@@ -344,7 +400,9 @@ void QBTreeNodesDataSource::computeRows()
         rows.append(node);
         node->appendVisibleDescendantNodes(rows);
     }
+    const bool topLevel = rows.size() == nodes_.size();
     setRows(rows);
+    rowsAreTopLevel_ = topLevel;
 }
 
 bool QBTreeNodesDataSource::invalidateRows()
@@ -368,6 +426,7 @@ void QBTreeNodesDataSource::setRows(const std::optional<QList<QBTreeNode*>>& row
             node->nextNode_ = nullptr;
         }
     rows_ = rows;
+    rowsAreTopLevel_ = false;
     ++rowsGeneration_;
     if (siblings && rows_) {
         QBTreeNode* previous = nullptr;

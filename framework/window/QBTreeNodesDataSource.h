@@ -339,6 +339,8 @@ private:
     void removeNodesAnnounced(QBTreeNode* parentNode, const QList<qint64>& indexes);
     bool announcesChanges() const { return controller_ && burst_ == Burst::Incremental; }
     void noteUnannouncedChange();
+    bool insertTopLevelRow(qsizetype at, QBTreeNode* node);
+    bool removeTopLevelRow(qsizetype at, QBTreeNode* node);
     void destroyNode(QBTreeNode* node);
     void destroyRemovedNodes();
     void destroyAllNodes();
@@ -372,6 +374,7 @@ private:
     QHash<QString, QBTreeNode*> map_;
     qint64 disableTreeViewUpdatesCount_ = 0;
     quint64 rowsGeneration_ = 0;
+    bool rowsAreTopLevel_ = false; // the rows are nodes_, as computed and patched since
 
     // Every node this data source made or adopted; a node knows its slot.
     std::vector<std::unique_ptr<QBTreeNode>> ownedNodes_;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 // Nodes ------------------------------------------------------------------------
@@ -199,6 +201,43 @@ TEST_F(DataSourceTest, ABlockOfRemovalsIsOneRun)
     EXPECT_EQ(controller.take(), (QStringList{"begin", "remove root/1-3", "removed", "end"}));
     EXPECT_EQ(namesOf(dataSource->rows()), (QStringList{"a", "e"}));
     EXPECT_EQ(dataSource->registeredNodes().size(), 2);
+}
+
+// Rows patched one insertion or removal at a time must be the rows computed afresh,
+// linked the same way, whether the list is flat or shows a parent's children.
+TEST_F(DataSourceTest, PatchedRowsMatchRecomputedRowsOnRandomEdits)
+{
+    for (const bool withExpandedParent : {false, true}) {
+        SCOPED_TRACE(withExpandedParent);
+        ListFixture edited;
+        QStringList names;
+        for (int i = 0; i < 40; ++i)
+            names << QStringLiteral("n%1").arg(i, 2, 10, QLatin1Char('0'));
+        for (const QString& name : std::as_const(names))
+            edited.add(name);
+        ListItem* parent = edited.add(QStringLiteral("p"));
+        edited.add(QStringLiteral("p1"), parent)->setLeaf(true);
+        names << QStringLiteral("p") << QStringLiteral("p1");
+        auto dataSource = edited.makeDataSource();
+        if (withExpandedParent)
+            dataSource->nodeWithID(parent->ID())->setExpanded(true);
+        std::mt19937 random(7);
+        for (int round = 0; round < 30; ++round) {
+            QStringList shown;
+            for (const QString& name : std::as_const(names))
+                if (random() % 4 != 0)
+                    shown << name;
+            dataSource->observer()->setFilterPredicate(*QBPredicate::comparisonPredicate("name", "IN", shown));
+            dataSource->observer()->makeUpdates();
+            const QList<QBTreeNode*> patched = dataSource->rows();
+            for (qsizetype k = 0; k < patched.size(); ++k) {
+                ASSERT_EQ(patched[k]->previousNode(), k > 0 ? patched[k - 1] : nullptr);
+                ASSERT_EQ(patched[k]->nextNode(), k + 1 < patched.size() ? patched[k + 1] : nullptr);
+            }
+            dataSource->invalidateRows();
+            ASSERT_EQ(namesOf(dataSource->rows()), namesOf(patched)) << "round " << round;
+        }
+    }
 }
 
 TEST_F(DataSourceTest, RebuildModeReloadsOnceKeepingTheVisibleRectangle)
