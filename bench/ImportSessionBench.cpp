@@ -436,6 +436,7 @@ void Import(benchmark::State& state)
         QBError error;
         const QList<QBDatabaseChange> changes = document->computeChanges();
         const double changesMs = double(clock.nsecsElapsed()) / 1e6;
+        resident["7a changes"] = std::max(resident.value("7a changes"), double(statusField("VmRSS") - baseline) / 1024.0);
         if (!document->saveChanges(changes, &error)) {
             state.SkipWithError("cannot save");
             return;

@@ -18,6 +18,44 @@ QBUndoManager::QBUndoManager()
 }
 QBUndoManager::~QBUndoManager() = default;
 
+void QBUndoManager::Actions::push_back(Action action)
+{
+    if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) {
+        std::vector<Action> block;
+        block.reserve(BlockCapacity);
+        blocks_.push_back(std::move(block));
+    }
+    blocks_.back().push_back(std::move(action));
+    ++size_;
+}
+
+void QBUndoManager::Actions::append(Actions&& other)
+{
+    if (other.empty())
+        return;
+    if (empty()) {
+        *this = std::move(other);
+        return;
+    }
+    // Only the block pointers move, into room made first: a failure to make it leaves
+    // both lists as they were.
+    blocks_.reserve(blocks_.size() + other.blocks_.size());
+    std::move(other.blocks_.begin(), other.blocks_.end(), std::back_inserter(blocks_));
+    size_ += other.size_;
+    other.clear();
+}
+
+template <class Predicate>
+void QBUndoManager::Actions::eraseIf(Predicate&& predicate)
+{
+    size_ = 0;
+    for (std::vector<Action>& block : blocks_) {
+        std::erase_if(block, predicate);
+        size_ += block.size();
+    }
+    std::erase_if(blocks_, [](const std::vector<Action>& block) { return block.empty(); });
+}
+
 void QBUndoManager::openGroup(bool automatic)
 {
     if (open_.empty())
@@ -50,10 +88,7 @@ void QBUndoManager::closeTopGroup()
     if (!open_.empty()) {
         // A nested group becomes part of its parent.
         Group& parent = open_.back();
-        if (parent.actions.empty())
-            parent.actions = std::move(group.actions);
-        else
-            std::move(group.actions.begin(), group.actions.end(), std::back_inserter(parent.actions));
+        parent.actions.append(std::move(group.actions));
         if (parent.name.isEmpty())
             parent.name = group.name;
         return;
@@ -164,13 +199,13 @@ void QBUndoManager::runStep(std::vector<Group>& from, bool asUndo)
     open_.push_back(Group(step.name)); // collects the opposite step
     automaticOpen_ = false;
     running_ = &step.actions;
-    for (auto i = qsizetype(step.actions.size()) - 1; i >= 0; --i) {
+    step.actions.forEachReversed([](Action& action) {
         // Taken out first: the closure may remove its own target's actions.
-        std::function<void()> run = std::move(step.actions[size_t(i)].run);
-        step.actions[size_t(i)].target = nullptr;
+        std::function<void()> run = std::move(action.run);
+        action.target = nullptr;
         if (run)
             run();
-    }
+    });
     running_ = nullptr;
     Group opposite = std::move(open_.back());
     open_.pop_back();
@@ -210,31 +245,27 @@ void QBUndoManager::removeAllActions()
     for (Group& group : open_)
         group.actions.clear();
     if (running_)
-        for (Action& action : *running_)
-            action.run = nullptr;
-}
-
-void QBUndoManager::removeTarget(Actions& actions, const void* target)
-{
-    std::erase_if(actions, [&](const Action& action) { return action.target == target; });
+        running_->forEach([](Action& action) { action.run = nullptr; });
 }
 
 void QBUndoManager::removeAllActionsWithTarget(const void* target)
 {
+    const auto aimsAtTarget = [target](const Action& action) { return action.target == target; };
     for (auto* stack : {&undoStack_, &redoStack_}) {
         for (Group& group : *stack)
-            removeTarget(group.actions, target);
+            group.actions.eraseIf(aimsAtTarget);
         std::erase_if(*stack, [](const Group& group) { return group.actions.empty(); });
     }
     for (Group& group : open_)
-        removeTarget(group.actions, target);
+        group.actions.eraseIf(aimsAtTarget);
     if (running_) {
-        // Not erased: the running loop walks this list by position.
-        for (Action& action : *running_)
+        // Not erased: the running loop walks these blocks.
+        running_->forEach([target](Action& action) {
             if (action.target == target) {
                 action.run = nullptr;
                 action.target = nullptr;
             }
+        });
     }
 }
 

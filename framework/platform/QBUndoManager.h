@@ -3,8 +3,8 @@
 #include <QObject>
 #include <QString>
 
-#include <deque>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 // Records closures that undo changes, in groups, as the desktop's undo
@@ -70,9 +70,44 @@ private:
         const void* target;
         std::function<void()> run;
     };
-    // In blocks, not one array: a step of many objects (an import's) never holds its
-    // actions twice while the list grows.
-    using Actions = std::deque<Action>;
+    // In blocks of a fixed capacity: appending never moves the actions held, a nested
+    // step joins its parent by moving whole blocks, and an empty list holds no memory,
+    // so moving one never allocates or throws.
+    class Actions {
+    public:
+        bool empty() const { return size_ == 0; }
+        size_t size() const { return size_; }
+        void push_back(Action action);
+        // Appends the other's actions after these, in their order, and empties it.
+        void append(Actions&& other);
+        void clear() noexcept
+        {
+            blocks_.clear();
+            size_ = 0;
+        }
+        template <class Predicate>
+        void eraseIf(Predicate&& predicate);
+        template <class Visit>
+        void forEach(Visit&& visit)
+        {
+            for (std::vector<Action>& block : blocks_)
+                for (Action& action : block)
+                    visit(action);
+        }
+        // Latest first. The blocks must not change while it runs; actions may be cleared.
+        template <class Visit>
+        void forEachReversed(Visit&& visit)
+        {
+            for (auto block = blocks_.rbegin(); block != blocks_.rend(); ++block)
+                for (auto action = block->rbegin(); action != block->rend(); ++action)
+                    visit(*action);
+        }
+
+    private:
+        static constexpr size_t BlockCapacity = 256;
+        std::vector<std::vector<Action>> blocks_;
+        size_t size_ = 0;
+    };
     struct Group {
         Group() = default;
         explicit Group(QString title)
@@ -89,13 +124,13 @@ private:
         Actions actions;
         QString name;
     };
+    static_assert(std::is_nothrow_move_constructible_v<Actions> && std::is_nothrow_move_assignable_v<Actions>);
 
     void openGroup(bool automatic);
     void closeTopGroup();
     void closeAutomaticGroup();
     void runStep(std::vector<Group>& from, bool asUndo);
     void trim();
-    static void removeTarget(Actions& actions, const void* target);
     std::vector<Group>& targetStack() { return undoing_ ? redoStack_ : undoStack_; }
 
     std::vector<Group> undoStack_;

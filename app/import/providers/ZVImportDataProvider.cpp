@@ -84,6 +84,16 @@ void ZVImportDataProvider::clearData()
     hasData_ = false;
 }
 
+void ZVImportDataProvider::releaseStatement()
+{
+    clearData();
+    if (log_.isEmpty())
+        return;
+    // Not through setLog: that would first build the whole log's text.
+    log_.removeStatement();
+    didChangeValueForKey(u"log");
+}
+
 void ZVImportDataProvider::setAccounts(const std::optional<ZVImportedAccountList>& accounts)
 {
     if (accounts_ == accounts && accounts_.has_value() == accounts.has_value())

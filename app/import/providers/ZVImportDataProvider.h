@@ -56,6 +56,9 @@ public:
     bool hasData() const { return hasData_; }
     void setData(const QByteArray& data);
     void clearData();
+    // Once the import is finished: the bytes go, and the log keeps its lines without
+    // the statement, so the commit never holds them beside the document's new objects.
+    void releaseStatement();
     const std::optional<ZVImportedAccountList>& accounts() const { return accounts_; }
     // Moves the provider's ownership from the old accounts to the new ones.
     void setAccounts(const std::optional<ZVImportedAccountList>& accounts);

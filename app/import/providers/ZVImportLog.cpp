@@ -97,6 +97,15 @@ void ZVImportLog::appendLatin1Statement(const QByteArray& bytes)
     statementLatin1_ = bytes;
 }
 
+void ZVImportLog::removeStatement()
+{
+    if (!hasStatement_)
+        return;
+    QString lines = head_ + tail_;
+    *this = ZVImportLog();
+    head_ = std::move(lines);
+}
+
 void ZVImportLog::appendStatement(const QString& text, const QByteArray& bytes)
 {
     if (hasStatement_)

@@ -23,6 +23,8 @@ public:
     void appendStatement(const QString& text, const QByteArray& bytes);
     // The same for bytes that are their own Latin-1 text, without decoding them.
     void appendLatin1Statement(const QByteArray& bytes);
+    // Drops the statement and keeps the lines around it.
+    void removeStatement();
 
 private:
     // The HTML before the statement (all of it when there is none), the

@@ -581,10 +581,13 @@ bool ZVImportSession::finalizeDataProviders(const QList<ZVImportDataProvider*>& 
     ignoredCounterparts_.clear();
     createdOrder_.clear();
     // Their handlers have run: the finished providers let go of the imported
-    // records before the commit makes the document's copies beside them.
+    // records and the statement before the commit makes the document's copies
+    // beside them.
     for (ZVImportDataProvider* provider : providers) {
-        if (provider)
+        if (provider) {
             provider->setAccounts(std::nullopt);
+            provider->releaseStatement();
+        }
     }
     if (databaseManager_) {
         // One step in the document, named for what it was.

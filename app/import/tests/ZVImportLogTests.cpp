@@ -56,6 +56,10 @@ TEST(ZVImportLog, ReadsAsTheStatementEscapedAndAppendedAtOnce)
         log.append(QStringLiteral("<br>"));
         log.append(QStringLiteral("<br>Next<br>"));
         EXPECT_EQ(log.text(), generalForm("Reading<br>", test.statement, "<br><br>Next<br>")) << test.statement.toStdString();
+        // Without the statement the lines around it stay, and later lines follow them.
+        log.removeStatement();
+        log.append(QStringLiteral("Done"));
+        EXPECT_EQ(log.text(), QStringLiteral("Reading<br><br><br>Next<br>Done")) << test.statement.toStdString();
     }
 
     // Bytes that are their own Latin-1 text log alike without the decoded copy.

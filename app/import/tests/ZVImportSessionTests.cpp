@@ -150,6 +150,8 @@ TEST_F(ZVImportSessionTest, AStatementFileGoesIntoTheDocumentAndOneUndoTakesItOu
     EXPECT_EQ(actionOf("F3"), Action::importAction());
     EXPECT_EQ(amountsOf(checking), QStringList({"-20", "-7.5"})) << "the document is untouched until finalization";
 
+    const QString shownLog = provider->log();
+    ASSERT_TRUE(shownLog.contains("&lt;FITID&gt;F3"));
     step([&] { ASSERT_TRUE(session->finalizeDataProviders(session->dataProviders())); });
     EXPECT_EQ(amountsOf(checking), QStringList({"-20", "-7.5", "42"}));
     EXPECT_EQ(finalizations, QList<bool>({false}));
@@ -157,7 +159,15 @@ TEST_F(ZVImportSessionTest, AStatementFileGoesIntoTheDocumentAndOneUndoTakesItOu
     EXPECT_TRUE(ZVLibraryImport::of(library).importDataProviders().isEmpty()) << "the one-off provider never reaches the document";
     EXPECT_TRUE(session->dataProviders().isEmpty());
     EXPECT_FALSE(provider->accounts()) << "a finished provider lets go of its imported records";
-    EXPECT_TRUE(provider->log().contains("&lt;FITID&gt;F3")) << "and keeps its log";
+    // The log keeps its lines: what was shown, less the statement's one run.
+    const QString keptLog = provider->log();
+    qsizetype same = 0;
+    while (same < keptLog.size() && keptLog[same] == shownLog[same])
+        ++same;
+    EXPECT_FALSE(keptLog.isEmpty());
+    EXPECT_FALSE(keptLog.contains("FITID")) << "nor the statement's bytes";
+    EXPECT_TRUE(shownLog.endsWith(keptLog.mid(same))) << "but keeps its log lines";
+    EXPECT_FALSE(provider->hasData());
 
     const QString accountID = checking->ID();
     ASSERT_NO_FATAL_FAILURE(saveAndReopen());

@@ -161,6 +161,45 @@ TEST(UndoManager, ALargeStepFirstInItsEventKeepsItsOrder)
         ASSERT_EQ(undone[size_t(i)], count - i) << i;
 }
 
+// Steps of several hundred actions, nested inside each other, with one target's
+// actions removed from the middle of them: what is left undoes in exact reverse order.
+TEST(UndoManager, NestedLargeStepsKeepTheirOrderAfterATargetGoes)
+{
+    QBUndoManager undo;
+    std::vector<int> undone;
+    std::vector<int> expected;
+    int kept = 0;
+    int removed = 0;
+    int next = 0;
+    const auto record = [&](int times) {
+        for (int k = 0; k < times; ++k, ++next) {
+            const int i = next;
+            const bool goes = i % 3 == 1;
+            undo.registerUndo(goes ? static_cast<const void*>(&removed) : &kept, [&undone, i] { undone.push_back(i); });
+            if (!goes)
+                expected.insert(expected.begin(), i);
+        }
+    };
+    undo.beginUndoGrouping();
+    record(300);
+    undo.beginUndoGrouping();
+    record(700);
+    undo.beginUndoGrouping(); // an empty one joins too
+    undo.endUndoGrouping();
+    undo.endUndoGrouping();
+    record(10);
+    undo.endUndoGrouping();
+    undo.beginUndoGrouping();
+    record(1); // a step of its own in the same event
+    undo.endUndoGrouping();
+    turnEventLoop();
+    undo.removeAllActionsWithTarget(&removed);
+    ASSERT_EQ(undo.undoCount(), 1);
+    undo.undo();
+    EXPECT_EQ(undone, expected);
+    EXPECT_FALSE(undo.canUndo());
+}
+
 TEST(UndoManager, DisablingIsNestedAndTargetsCanBeRemoved)
 {
     QBUndoManager undo;
