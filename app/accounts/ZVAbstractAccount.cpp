@@ -252,7 +252,11 @@ void ZVAbstractAccount::addNewTransactions(const QList<ZVTransaction*>& added)
 {
     if (added.isEmpty())
         return;
-    registerUndo([this, added] { removeTransactions(QSet<ZVTransaction*>(added.cbegin(), added.cend())); });
+    // One transaction (each of an import's) is undone by a closure small enough to need no allocation.
+    if (ZVTransaction* only = added.size() == 1 ? added.first() : nullptr)
+        registerUndo([this, only] { removeTransactions({only}); });
+    else
+        registerUndo([this, added] { removeTransactions(QSet<ZVTransaction*>(added.cbegin(), added.cend())); });
     for (ZVTransaction* transaction : added)
         transactions_.insert(transaction);
     for (ZVTransaction* transaction : added)

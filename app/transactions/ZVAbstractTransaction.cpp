@@ -2118,8 +2118,9 @@ void ZVAbstractTransaction::takeValuesFrom(const QBDatabaseObject& source)
             adoptLoadedSplit(counterpart);
         }
     }
-    // The setters count texts only outside loading: copies and imports count them here.
-    addCompletions();
+    // The setters count texts only outside loading: copies and imports count them here. The
+    // object is its manager's already, which destroys its completion sets first: no watch.
+    addCompletions(QBCountedSet::Represented::OutlivesSet);
 }
 
 bool ZVAbstractTransaction::isHeldByItsAccount() const

@@ -108,31 +108,35 @@ std::optional<QBDuration> durationIn(const QVariant& value)
 }
 
 // The values of one row in their bound forms, packed into one buffer: a kind
-// byte each, then 8 bytes of number or a 4-byte length and the bytes of a text
-// or blob. Images and durations take two parameters each and keep their value
-// to bind by name. A save holds one per written object until it has run, and
-// SQLite reads the texts and blobs in place from it.
-// A row is written into a per-thread buffer (begin) and copied once into one
-// of its exact size (finish).
+// byte each, then 8 bytes of number (1 for a small integer) or a 4-byte length
+// and the bytes of a text or blob. Images and durations take two parameters each and keep their value
+// to bind by name. A row is written into a per-thread buffer (begin) and packed
+// once into a QBPackedRow of its exact size.
 class QBBoundRow {
 public:
-    enum Kind : char { Null, Integer, Real, Text, Blob, ByName };
+    // SmallInteger: one byte of value, for the many flags and small counts.
+    enum Kind : char { Null, Integer, SmallInteger, Real, Text, Blob, ByName };
 
     void begin()
     {
         bytes_.swap(scratch());
         bytes_.clear();
     }
-    void finish()
-    {
-        std::vector<char> exact(bytes_.cbegin(), bytes_.cend());
-        scratch().swap(bytes_);
-        bytes_.swap(exact);
-        byName_.shrink_to_fit();
-    }
+    // Gives the buffer back for the next row.
+    void end() { scratch().swap(bytes_); }
+    const std::vector<char>& bytes() const { return bytes_; }
+    std::vector<std::pair<const QBStoredColumn*, QVariant>>& byName() { return byName_; }
 
     void appendNull() { bytes_.push_back(Null); }
-    void appendInteger(qint64 value) { appendNumber(Integer, value); }
+    void appendInteger(qint64 value)
+    {
+        if (value < -128 || value > 127) {
+            appendNumber(Integer, value);
+            return;
+        }
+        bytes_.push_back(SmallInteger);
+        bytes_.push_back(char(qint8(value)));
+    }
     void appendReal(double value) { appendNumber(Real, value); }
     void appendText(const QString& value)
     {
@@ -172,57 +176,6 @@ public:
         bytes_.push_back(ByName);
         byName_.emplace_back(column, std::move(value));
     }
-    // Binds the values in order, the i-th to indexes[i]. The bytes must stay
-    // until the statement has run. A statement with no bindings yet holds
-    // NULL everywhere, so its nulls are not bound again.
-    void bind(QBDatabaseQuery& query, const std::vector<int>& indexes) const
-    {
-        const char* at = bytes_.data();
-        size_t byName = 0;
-        const bool allNull = query.hasNoBindings();
-        for (int index : indexes) {
-            const char kind = *at++;
-            switch (kind) {
-            case Null:
-                if (!allNull)
-                    query.setNull(index);
-                break;
-            case Integer:
-            case Real: {
-                char raw[8];
-                std::memcpy(raw, at, 8);
-                at += 8;
-                if (kind == Integer)
-                    query.setInt64(std::bit_cast<qint64>(raw), index);
-                else
-                    query.setDouble(std::bit_cast<double>(raw), index);
-                break;
-            }
-            case Text:
-            case Blob: {
-                quint32 length = 0;
-                std::memcpy(&length, at, 4);
-                at += 4;
-                const QByteArrayView value(at, qsizetype(length));
-                at += length;
-                if (kind == Text)
-                    query.setUTF8TextInPlace(value, index);
-                else
-                    query.setBlobInPlace(value, index);
-                break;
-            }
-            case ByName: {
-                const auto& [column, value] = byName_[byName++];
-                if (column->encoding == QBColumnEncoding::Image)
-                    query.setImage(value.value<QImage>(), column->name);
-                else
-                    query.setDuration(durationIn(value), column->name);
-                break;
-            }
-            }
-        }
-    }
-
 private:
     static std::vector<char>& scratch()
     {
@@ -234,17 +187,17 @@ private:
     {
         const size_t start = bytes_.size();
         const qsizetype length = value.size();
-        bytes_.resize(start + size_t(length));
         const QChar* units = value.constData();
-        char* out = bytes_.data() + start;
         char16_t high = 0;
-        for (qsizetype i = 0; i < length; ++i) {
+        for (qsizetype i = 0; i < length; ++i)
             high |= units[i].unicode();
-            out[i] = char(units[i].unicode());
-        }
-        if (high < 0x80)
+        if (high < 0x80) {
+            bytes_.resize(start + size_t(length));
+            char* out = bytes_.data() + start;
+            for (qsizetype i = 0; i < length; ++i)
+                out[i] = char(units[i].unicode());
             return;
-        bytes_.resize(start);
+        }
         const QByteArray utf8 = value.toUtf8();
         bytes_.insert(bytes_.end(), utf8.cbegin(), utf8.cend());
     }
@@ -270,6 +223,173 @@ private:
 
     std::vector<char> bytes_;
     std::vector<std::pair<const QBStoredColumn*, QVariant>> byName_;
+};
+
+// A bound row held by every copy of its binder: one block, the bytes right after
+// its header, freed with the last copy. A save holds one per written object until
+// it has run, and SQLite reads the texts and blobs in place from it.
+class QBPackedRow {
+public:
+    QBPackedRow(const QBStoredClass* cls, QBBoundRow& row)
+    {
+        std::unique_ptr<ByName> byName = row.byName().empty() ? nullptr : std::make_unique<ByName>(std::move(row.byName()));
+        const std::vector<char>& bytes = row.bytes();
+        void* block = ::operator new(sizeof(Header) + packedSize(bytes));
+        header_ = new (block) Header{{1}, cls, byName.release()};
+        pack(bytes, static_cast<char*>(block) + sizeof(Header));
+    }
+    QBPackedRow(const QBPackedRow& other) noexcept
+        : header_(other.header_)
+    {
+        header_->references.fetch_add(1, std::memory_order_relaxed);
+    }
+    QBPackedRow& operator=(const QBPackedRow&) = delete;
+    ~QBPackedRow()
+    {
+        if (header_->references.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return;
+        delete header_->byName;
+        header_->~Header();
+        ::operator delete(header_);
+    }
+
+    const QBStoredClass* storedClass() const { return header_->cls; }
+
+    // Binds the values in order, the i-th to indexes[i]. A statement with no
+    // bindings yet holds NULL everywhere, so its nulls are not bound again.
+    void bind(QBDatabaseQuery& query, const std::vector<int>& indexes) const
+    {
+        const char* at = reinterpret_cast<const char*>(header_) + sizeof(Header);
+        size_t byName = 0;
+        const bool allNull = query.hasNoBindings();
+        for (int index : indexes) {
+            const char kind = *at++;
+            switch (kind) {
+            case QBBoundRow::Null:
+                if (!allNull)
+                    query.setNull(index);
+                break;
+            case QBBoundRow::SmallInteger:
+                query.setInt64(qint8(*at++), index);
+                break;
+            case QBBoundRow::Integer:
+            case QBBoundRow::Real: {
+                char raw[8];
+                std::memcpy(raw, at, 8);
+                at += 8;
+                if (kind == QBBoundRow::Integer)
+                    query.setInt64(std::bit_cast<qint64>(raw), index);
+                else
+                    query.setDouble(std::bit_cast<double>(raw), index);
+                break;
+            }
+            case QBBoundRow::Text:
+            case QBBoundRow::Blob: {
+                const quint32 length = readLength(at);
+                const QByteArrayView value(at, qsizetype(length));
+                at += length;
+                if (kind == QBBoundRow::Text)
+                    query.setUTF8TextInPlace(value, index);
+                else
+                    query.setBlobInPlace(value, index);
+                break;
+            }
+            case QBBoundRow::ByName: {
+                const auto& [column, value] = (*header_->byName)[byName++];
+                if (column->encoding == QBColumnEncoding::Image)
+                    query.setImage(value.value<QImage>(), column->name);
+                else
+                    query.setDuration(durationIn(value), column->name);
+                break;
+            }
+            }
+        }
+    }
+
+private:
+    using ByName = std::vector<std::pair<const QBStoredColumn*, QVariant>>;
+
+    // The lengths of texts and blobs, 4 bytes in the row being written, take 7 bits a
+    // byte here, the high bit set on all but the last: most texts need one.
+    static size_t lengthSize(quint32 length)
+    {
+        size_t size = 1;
+        for (; length >= 0x80; length >>= 7)
+            ++size;
+        return size;
+    }
+    // Walks the row written by QBBoundRow, handing each length to `length` and each
+    // span of bytes kept as it is to `keep`.
+    template <class Length, class Keep>
+    static void walk(const std::vector<char>& bytes, Length&& length, Keep&& keep)
+    {
+        const char* at = bytes.data();
+        const char* end = at + bytes.size();
+        while (at < end) {
+            const char kind = *at;
+            keep(at, 1);
+            ++at;
+            switch (kind) {
+            case QBBoundRow::SmallInteger:
+                keep(at, 1);
+                ++at;
+                break;
+            case QBBoundRow::Integer:
+            case QBBoundRow::Real:
+                keep(at, 8);
+                at += 8;
+                break;
+            case QBBoundRow::Text:
+            case QBBoundRow::Blob: {
+                quint32 count = 0;
+                std::memcpy(&count, at, 4);
+                at += 4;
+                length(count);
+                keep(at, count);
+                at += count;
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+    static size_t packedSize(const std::vector<char>& bytes)
+    {
+        size_t size = 0;
+        walk(bytes, [&size](quint32 length) { size += lengthSize(length); }, [&size](const char*, size_t count) { size += count; });
+        return size;
+    }
+    static void pack(const std::vector<char>& bytes, char* out)
+    {
+        walk(
+            bytes,
+            [&out](quint32 length) {
+                for (; length >= 0x80; length >>= 7)
+                    *out++ = char(0x80 | (length & 0x7f));
+                *out++ = char(length);
+            },
+            [&out](const char* from, size_t count) {
+                std::memcpy(out, from, count);
+                out += count;
+            });
+    }
+    static quint32 readLength(const char*& at)
+    {
+        quint32 length = 0;
+        for (int shift = 0;; shift += 7) {
+            const auto byte = quint8(*at++);
+            length |= quint32(byte & 0x7f) << shift;
+            if (byte < 0x80)
+                return length;
+        }
+    }
+    struct Header {
+        std::atomic<int> references;
+        const QBStoredClass* cls;
+        ByName* byName; // images and durations, rarely any
+    };
+    Header* header_;
 };
 
 // The column's value in the form its binder of QBDatabaseQuery stores.
@@ -857,16 +977,11 @@ void QBDatabaseObject::setValueForColumn(const QBStoredColumn& column, const QBP
 
 QBDatabaseBinder QBDatabaseObject::prepareBlock() const
 {
-    struct Snapshot {
-        const QBStoredClass* cls = nullptr;
-        QBBoundRow row;
-    };
-    auto snapshot = std::make_shared<Snapshot>();
     const QBStoredClass& cls = storedClass();
-    snapshot->cls = &cls;
-    snapshot->row.begin();
-    snapshot->row.appendText(ID_);
-    snapshot->row.appendText(QBDatabaseQuery::dateTimeText(lastModificationDate_));
+    QBBoundRow row;
+    row.begin();
+    row.appendText(ID_);
+    row.appendText(QBDatabaseQuery::dateTimeText(lastModificationDate_));
     const QList<QBStoredColumn>& columns = cls.storedColumns();
     const std::vector<const QBProperty*>& properties = cls.columnProperties();
     for (qsizetype i = 0; i < columns.size(); ++i) {
@@ -874,23 +989,25 @@ QBDatabaseBinder QBDatabaseObject::prepareBlock() const
         if (!column.isGeneric(QBStoredAspect::Bind) || column.encoding == QBColumnEncoding::Custom)
             continue;
         const QBProperty* property = properties[size_t(i)];
-        if (property && appendExactColumn(snapshot->row, column, *property, *this))
+        if (property && appendExactColumn(row, column, *property, *this))
             continue;
-        appendColumn(snapshot->row, column, valueForColumn(column, property));
+        appendColumn(row, column, valueForColumn(column, property));
     }
-    snapshot->row.finish();
-    return [snapshot](QBDatabaseQuery& query) {
+    const QBPackedRow packed(&cls, row);
+    row.end();
+    return [packed](QBDatabaseQuery& query) {
         // The same columns in the same order for every object of the class:
         // their parameter indexes are looked up once per statement.
-        const std::vector<int>& indexes = query.indexesForParameters(snapshot->cls, [&snapshot] {
+        const QBStoredClass* stored = packed.storedClass();
+        const std::vector<int>& indexes = query.indexesForParameters(stored, [stored] {
             QStringList names{QStringLiteral("ID"), QStringLiteral("lastModificationDate")};
-            for (const QBStoredColumn& column : snapshot->cls->storedColumns()) {
+            for (const QBStoredColumn& column : stored->storedColumns()) {
                 if (column.isGeneric(QBStoredAspect::Bind) && column.encoding != QBColumnEncoding::Custom)
                     names.append(column.name);
             }
             return names;
         });
-        snapshot->row.bind(query, indexes);
+        packed.bind(query, indexes);
     };
 }
 

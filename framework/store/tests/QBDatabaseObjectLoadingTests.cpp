@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "StoreTestSupport.h"
 #include "StoredFieldText.h"
 #include "foundation/QBBoolean.h"
@@ -223,6 +225,54 @@ TEST_F(QBDatabaseObjectLoading, EveryColumnReadsBackInItsPropertysOwnType)
     EXPECT_EQ(first->modificationsCount(), 0);
     EXPECT_EQ(second->modificationsCount(), 0);
     EXPECT_FALSE(manager->undoManager()->canUndo());
+}
+
+// A save packs each row before it writes it (small integers in one byte, lengths in
+// as few as they need): values at the edges of those forms read back as they were.
+TEST_F(QBDatabaseObjectLoading, ValuesAtThePackedFormsEdgesReadBack)
+{
+    struct Row {
+        qint32 count;
+        qint64 total;
+        QString name;
+        QByteArray bytes;
+    };
+    const auto text = [](qsizetype length, QChar unit) { return QString(length, unit); };
+    const std::vector<Row> rows = {
+        {-128, 127, QString(""), QByteArray("", 0)},
+        {127, -128, text(127, u'a'), QByteArray(127, '\x80')},
+        {128, -129, text(128, u'b'), QByteArray(128, '\0')},
+        {-129, std::numeric_limits<qint64>::min(), text(16383, u'c'), QByteArray(16384, 'x')},
+        {std::numeric_limits<qint32>::max(), std::numeric_limits<qint64>::max(), text(16384, u'd'), QByteArray(200000, 'y')},
+        // Not ASCII: the lengths count UTF-8 bytes (two per unit here, three for the euro).
+        {0, 255, text(64, QChar(0xe9)), QByteArray(1, '\xff')},
+        {1, 256, text(70000, QChar(0x20ac)), QByteArray()},
+    };
+    QStringList IDs;
+    {
+        auto manager = open();
+        ASSERT_TRUE(manager);
+        for (const Row& row : rows) {
+            auto* item = QBDatabaseObject::create<EveryColumnItem>(manager.get());
+            item->setCount(row.count);
+            item->setTotal(row.total);
+            item->setName(row.name);
+            item->setBytes(row.bytes);
+            IDs.append(item->ID());
+        }
+        QBError error;
+        ASSERT_TRUE(saveAll(*manager, &error)) << error.message().toStdString();
+    }
+    auto manager = open();
+    ASSERT_TRUE(manager);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto* item = manager->objectWithID<EveryColumnItem>(IDs[qsizetype(i)]);
+        ASSERT_TRUE(item) << i;
+        EXPECT_EQ(item->count(), rows[i].count) << i;
+        EXPECT_EQ(item->total(), rows[i].total) << i;
+        EXPECT_EQ(item->name(), rows[i].name) << i;
+        EXPECT_EQ(item->bytes(), rows[i].bytes) << i;
+    }
 }
 
 TEST_F(QBDatabaseObjectLoading, ALoadedObjectChangesUndoesAndSavesAsAnyOther)
