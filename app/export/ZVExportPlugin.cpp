@@ -363,7 +363,7 @@ struct RatioText {
 // How a field's value is read: through the getter's variant, or, for a getter of a known
 // type through no transformer or a stock one, as its type and written straight with no
 // variant between, to the same value as the variant's way.
-enum class Reading { Variant, Text, Truth, Amount, Date, Category };
+enum class Reading { Variant, Text, Choice, Truth, Amount, Date, Category };
 
 } // namespace
 
@@ -391,6 +391,21 @@ struct ZVExportPlugin::PreparedField {
     // a value's text (none when unmapped), and the texts the check has seen.
     mutable QHash<QString, QVariant> resolved;
     mutable QSet<QString> checked;
+    // A getter of an object (a constant, an invoice) read through a transformer: nothing changes
+    // while a run reads, so one object gives one value, decided once per run (none when invalid),
+    // and is checked once.
+    bool byObject = false;
+    // A longer path's first property, when it gives an object: without one there is no value.
+    const QBProperty* firstObject = nullptr;
+    // The transaction's amount: also the total its splits' ratios divide by.
+    bool isTotal = false;
+    struct Decided {
+        QVariant value;
+        QString text;
+    };
+    mutable QMetaType objectType;
+    mutable QHash<const void*, Decided> decided;
+    mutable QSet<const void*> checkedObjects;
 };
 
 struct ZVExportPlugin::Preparation {
@@ -687,10 +702,14 @@ namespace {
 Reading readingOf(const QBProperty* property, const ZVExportTransformer* transformer, bool hasPossibleValues)
 {
     using R = Reading;
-    if (!property || !property->getExact || hasPossibleValues)
+    if (!property || !property->getExact)
+        return R::Variant;
+    if (property->type == QMetaType::fromType<QString>() && !transformer)
+        return hasPossibleValues ? R::Choice : R::Text;
+    if (hasPossibleValues)
         return R::Variant;
     if (property->type == QMetaType::fromType<QString>())
-        return transformer ? R::Variant : R::Text;
+        return R::Variant;
     if (!transformer)
         return R::Variant;
     if (property->type == QMetaType::fromType<bool>() && transformer->target<PlainText>())
@@ -723,8 +742,13 @@ std::unique_ptr<ZVExportPlugin::Preparation> ZVExportPlugin::prepare() const
             field.field = it.key();
             field.reader = QBKeyPathReader(QBKeyPath(keyPath), &cls);
             const QBKeyPath& path = field.reader.path();
-            if (path.keys().size() == 1)
+            if (path.keys().size() == 1) {
                 field.property = cls.property(path.keys().first(), path.hashes().first());
+            } else if (const QBProperty* first = cls.property(path.keys().first(), path.hashes().first());
+                       first && first->type.flags().testFlag(QMetaType::IsPointer)) {
+                field.firstObject = first;
+            }
+            field.isTotal = !splits && keyPath == u"amount";
             const auto found = preparation->transformers.constFind(keyPath);
             field.transformer = found == preparation->transformers.cend() ? nullptr : &found.value();
             field.possibleValues = splits ? possibleValuesForSplitsField(it.key())
@@ -733,6 +757,8 @@ std::unique_ptr<ZVExportPlugin::Preparation> ZVExportPlugin::prepare() const
             if (splits && keyPath == u"ratio" && field.property && field.transformer)
                 field.ratio = field.transformer->target<RatioText>();
             field.reading = readingOf(field.property, field.transformer, field.possibleValues.has_value());
+            field.byObject = field.property && field.transformer && field.reading == Reading::Variant && !field.ratio
+                             && field.property->type.flags().testFlag(QMetaType::IsPointer);
             if (field.reading == Reading::Amount)
                 field.amountText = field.transformer->target<AmountText>();
             else if (field.reading == Reading::Date)
@@ -774,6 +800,26 @@ bool isNoValue(const QVariant& raw)
 {
     return raw.isNull()
            || (raw.metaType() == QMetaType::fromType<QString>() && static_cast<const QString*>(raw.constData())->isNull());
+}
+
+// Where an object field's raw value holds its object's address; none for any other value.
+// The getter's variant may hold another pointer type than it declares: a field's
+// addresses are compared only within the first type it gave.
+template <typename Field>
+const void* const* objectIn(const Field& prepared, const QVariant& raw)
+{
+    if (!prepared.byObject || !raw.metaType().flags().testFlag(QMetaType::IsPointer))
+        return nullptr;
+    if (!prepared.objectType.isValid())
+        prepared.objectType = raw.metaType();
+    return raw.metaType() == prepared.objectType ? static_cast<const void* const*>(raw.constData()) : nullptr;
+}
+
+// A getter of objects that gave none.
+bool holdsNoObject(const QBProperty& property, const QVariant& value)
+{
+    return value.isNull()
+           || (value.metaType() == property.type && *static_cast<const void* const*>(value.constData()) == nullptr);
 }
 
 QVariant transformedValue(QVariant raw, const ZVExportTransformer* transformer, const ZVAbstractAccount* account)
@@ -863,7 +909,17 @@ void ZVExportPlugin::checkRecord(const ZVExportedTransaction& record, const Prep
     const ZVAbstractAccount* account = record.account() ? record.account()->account() : nullptr;
     auto check = [&](const QList<const PreparedField*>& fields, const QBRuntimeObject* source, const QString& titleFormat) {
         for (const PreparedField* prepared : fields) {
-            const QVariant value = readValue(prepared->reader, prepared->transformer, source, account);
+            QVariant raw = prepared->property && &source->objectClass() == prepared->reader.objectClass()
+                                   && source->valuesComeFromProperties()
+                               ? prepared->property->get(*source)
+                               : prepared->reader.read(source);
+            // An object decides the same way each time.
+            if (const void* const* object = objectIn(*prepared, raw)) {
+                if (prepared->checkedObjects.contains(*object))
+                    continue;
+                prepared->checkedObjects.insert(*object);
+            }
+            const QVariant value = transformedValue(std::move(raw), prepared->transformer, account);
             if (value.isNull())
                 continue;
             // Accepted, mapped or listed already: the same text decides the same way.
@@ -944,6 +1000,7 @@ struct ValuesOut {
         into->append(field, QVariant(style(value, digits)));
     }
     void variant(const QString& field, qsizetype, QVariant value) { into->append(field, std::move(value)); }
+    void decided(const QString& field, qsizetype, const QVariant& value, const QString&) { into->append(field, value); }
 };
 
 } // namespace
@@ -1000,6 +1057,7 @@ struct CellsOut {
     }
     // The text a writer reads from a value.
     void variant(const QString& name, qsizetype field, const QVariant& value) { text(name, field, value.toString()); }
+    void decided(const QString& name, qsizetype field, const QVariant&, const QString& text) { this->text(name, field, text); }
 };
 
 } // namespace
@@ -1024,7 +1082,34 @@ void ZVExportPlugin::formatFields(const ZVExportedTransaction& record, const Pre
             total = transaction->amount();
         return prepared.ratio->ofQuotient(split->amount(), *total);
     };
-    // A known type's value as the variant's way would give it; false for no value.
+    // A value of a field of few values as written: itself when accepted, else its mapping;
+    // invalid for none.
+    auto resolve = [&](const PreparedField& prepared, const QVariant& value) -> QVariant {
+        const QString text = textOfValue(value);
+        auto found = prepared.resolved.constFind(text);
+        if (found == prepared.resolved.cend()) {
+            QVariant written;
+            if (accepts(prepared.possibleValues, value)) {
+                written = value;
+            } else {
+                const auto mapped = mappedValues_.constFind(valueKey(prepared.field, value));
+                if (mapped != mappedValues_.cend())
+                    written = mapped.value();
+            }
+            found = prepared.resolved.insert(text, written);
+        }
+        return found.value();
+    };
+    // The value written for a raw value; invalid for none.
+    auto decide = [&](const PreparedField& prepared, QVariant raw) -> QVariant {
+        if (isNoValue(raw))
+            return {};
+        QVariant value = prepared.transformer ? (*prepared.transformer)(raw, account) : std::move(raw);
+        if (prepared.transformer && value.isNull())
+            return {};
+        return prepared.possibleValues ? resolve(prepared, value) : value;
+    };
+    // A known type's value, as the variant's way would give it, when it has one.
     auto readTyped = [&](const PreparedField& prepared, qsizetype index, const QBRuntimeObject& source) {
         using R = Reading;
         switch (prepared.reading) {
@@ -1047,6 +1132,8 @@ void ZVExportPlugin::formatFields(const ZVExportedTransaction& record, const Pre
         case R::Amount: {
             QBDecimal amount;
             prepared.property->readExact(source, &amount);
+            if (prepared.isTotal && &source == transaction)
+                total = amount;
             if (!amount.isNaN())
                 out.amount(prepared.field, index, *prepared.amountText->text, amount, prepared.amountText->digitsFor(account));
             return;
@@ -1062,6 +1149,16 @@ void ZVExportPlugin::formatFields(const ZVExportedTransaction& record, const Pre
             prepared.property->readExact(source, &category);
             if (category)
                 out.text(prepared.field, index, prepared.categoryText->of(category));
+            return;
+        }
+        case R::Choice: {
+            QString text;
+            prepared.property->readExact(source, &text);
+            if (text.isNull())
+                return;
+            const QVariant value = resolve(prepared, QVariant(std::move(text)));
+            if (value.isValid())
+                out.variant(prepared.field, index, value);
             return;
         }
         case R::Variant:
@@ -1089,31 +1186,23 @@ void ZVExportPlugin::formatFields(const ZVExportedTransaction& record, const Pre
                 readTyped(prepared, index, *source);
                 continue;
             }
+            if (byGetters && prepared.firstObject && holdsNoObject(*prepared.firstObject, prepared.firstObject->get(*source)))
+                continue;
             QVariant raw = byGetters && prepared.property ? prepared.property->get(*source) : prepared.reader.read(source);
-            if (isNoValue(raw))
-                continue;
-            QVariant value = prepared.transformer ? (*prepared.transformer)(raw, account) : std::move(raw);
-            if (prepared.transformer && value.isNull())
-                continue;
-            if (prepared.possibleValues) {
-                const QString text = textOfValue(value);
-                auto found = prepared.resolved.constFind(text);
-                if (found == prepared.resolved.cend()) {
-                    QVariant written;
-                    if (accepts(prepared.possibleValues, value)) {
-                        written = value;
-                    } else {
-                        const auto mapped = mappedValues_.constFind(valueKey(prepared.field, value));
-                        if (mapped != mappedValues_.cend())
-                            written = mapped.value();
-                    }
-                    found = prepared.resolved.insert(text, written);
+            if (const void* const* object = byGetters ? objectIn(prepared, raw) : nullptr) {
+                auto found = prepared.decided.constFind(*object);
+                if (found == prepared.decided.cend()) {
+                    QVariant value = decide(prepared, std::move(raw));
+                    const QString text = value.toString();
+                    found = prepared.decided.insert(*object, {std::move(value), text});
                 }
-                if (!found.value().isValid())
-                    continue;
-                value = found.value();
+                if (found->value.isValid())
+                    out.decided(prepared.field, index, found->value, found->text);
+                continue;
             }
-            out.variant(prepared.field, index, std::move(value));
+            QVariant value = decide(prepared, std::move(raw));
+            if (value.isValid())
+                out.variant(prepared.field, index, std::move(value));
         }
     };
     out.begin(preparation.transactionFields.size(), preparation.splitFields.size(), splits.size());

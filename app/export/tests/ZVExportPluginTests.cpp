@@ -26,14 +26,31 @@
 #include "store/QBDatabaseQuery.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
 #include "transactions/ZVInvestmentTransactionInfo.h"
+#include "transactions/ZVInvestmentTransactionType.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionStatus.h"
 
 namespace {
 
 using ZVTestEnvironment::ScopedLocale;
-using ZVExportPluginTest = ZVExportTest;
 using S = QBCharacterSeparator;
+
+class ZVExportPluginTest : public ZVExportTest {
+protected:
+    // An investment operation on a new security of that name.
+    ZVInvestmentTransactionInfo* investment(const ZVInvestmentTransactionType* type, const QString& securityName,
+                                            const QString& shares, const QString& commission)
+    {
+        auto* security = QBDatabaseObject::create<ZVSecurity>(manager.get());
+        security->setName(securityName);
+        auto* info = QBDatabaseObject::create<ZVInvestmentTransactionInfo>(manager.get());
+        info->setType(type);
+        info->setSecurity(security);
+        info->setShares(decimal(shares));
+        info->setCommission(decimal(commission));
+        return info;
+    }
+};
 
 TEST_F(ZVExportPluginTest, ANewCustomFieldConfigurationHasItsDefaultsAndReadsThemBack)
 {
@@ -341,10 +358,16 @@ TEST_F(ZVExportPluginTest, FormattedValuesAreThoseEachFieldReadsAlone)
     rent->setDate(QDateTime(QDate(2024, 2, 29), QTime(12, 0), Qt::UTC));
     ZVTransaction* plain = book(current, "", "0");
     plain->setDate(QDateTime(QDate(2038, 1, 19), QTime(3, 14), Qt::UTC));
+    // Objects read through transformers, each decided once: different ones must not mix.
+    rent->setStatus(ZVTransactionStatus::clearedStatus());
+    plain->setStatus(ZVTransactionStatus::lockedStatus());
+    ZVTransaction* buy = book(current, "Buy", "-105");
+    buy->setStatus(ZVTransactionStatus::clearedStatus());
+    buy->setInvestmentTransactionInfo(investment(ZVInvestmentTransactionType::buyTransaction(), "ACME", "10", "5"));
 
     ZVTestExportPlugin* plugin = listedPlugin();
     plugin->setDateFormat("yyyy-MM-dd HH:mm");
-    ZVExportedAccountList accounts = group({cafe, rent, plain});
+    ZVExportedAccountList accounts = group({cafe, rent, plain, buy});
     plugin->formatTransactions(accounts);
     auto expectSame = [](const ZVExportedValues& values, const QString& field, const std::optional<QVariant>& alone) {
         const bool found = values.contains(field);
@@ -409,7 +432,10 @@ TEST_F(ZVExportPluginTest, EveryWriterWritesTheSameFormattingAsItGoesAsFormatted
     ZVTransaction* three = book(current, "Three", "-0.3");
     for (const char* amount : {"-0.10", "-0.005"})
         three->addSplit()->setAmount(decimal(amount));
-    const QList<ZVTransaction*> transactions{cafe, huge, rent, payment, three};
+    three->setStatus(ZVTransactionStatus::lockedStatus());
+    ZVTransaction* buy = book(current, "Buy", "-105");
+    buy->setInvestmentTransactionInfo(investment(ZVInvestmentTransactionType::sellTransaction(), "ACME & Co", "0.00000001", "5.5"));
+    const QList<ZVTransaction*> transactions{cafe, huge, rent, payment, three, buy};
 
     const QList<const QBClass*> writers{&ZVCSVExportPlugin::staticClass(), &ZVOFXExportPlugin::staticClass(),
                                         &ZVQIFExportPlugin::staticClass(), &ZVXMLExportPlugin::staticClass(),
