@@ -329,11 +329,12 @@ struct RatioText {
         return value ? QVariant((*text)(value->decimalNumberByMultiplyingByPowerOf10(2), 3)) : QVariant();
     }
 
-    // The same text for the quotient of a split's amount by its transaction's, without the
-    // 38-digit division: the exact quotient rounded once. Both round alike while the scaled
-    // dividend stays under 10^30, for the 38-digit quotient then lies nearer the exact one
-    // than any tie between two kept digits; none otherwise (or for no quotient at all).
-    std::optional<QString> ofQuotient(const QBDecimal& amount, const QBDecimal& total) const
+    // The percentage to write, to three fraction digits, for the quotient of a split's amount
+    // by its transaction's, without the 38-digit division: the exact quotient rounded once.
+    // Both round alike while the scaled dividend stays under 10^30, for the 38-digit quotient
+    // then lies nearer the exact one than any tie between two kept digits; none otherwise (or
+    // for no quotient at all).
+    static std::optional<QBDecimal> percentOfQuotient(const QBDecimal& amount, const QBDecimal& total)
     {
         using M = QBDecimal::Mantissa;
         constexpr M Limit = M(1000000000000000ULL) * M(1000000000000000ULL); // 10^30
@@ -356,7 +357,7 @@ struct RatioText {
         const M rest = numerator % denominator;
         if (2 * rest > denominator || (2 * rest == denominator && (kept & 1) != 0))
             ++kept;
-        return (*text)(QBDecimal::fromParts(kept, -3, amount.isNegative() != total.isNegative()), 3);
+        return QBDecimal::fromParts(kept, -3, amount.isNegative() != total.isNegative());
     }
 };
 
@@ -1074,13 +1075,13 @@ void ZVExportPlugin::formatFields(const ZVExportedTransaction& record, const Pre
     const QList<ZVAbstractTransactionSplit*>& splits = transaction->splits();
     // A summed transaction's total, for its splits' ratios: read once.
     std::optional<QBDecimal> total;
-    auto quickRatio = [&](const PreparedField& prepared, const QBRuntimeObject* source) -> std::optional<QString> {
+    auto quickRatio = [&](const QBRuntimeObject* source) -> std::optional<QBDecimal> {
         const auto* split = static_cast<const ZVAbstractTransactionSplit*>(source);
         if (split->transaction() != transaction || !transaction->useSumOfSplits())
             return std::nullopt;
         if (!total)
             total = transaction->amount();
-        return prepared.ratio->ofQuotient(split->amount(), *total);
+        return RatioText::percentOfQuotient(split->amount(), *total);
     };
     // A value of a field of few values as written: itself when accepted, else its mapping;
     // invalid for none.
@@ -1177,8 +1178,8 @@ void ZVExportPlugin::formatFields(const ZVExportedTransaction& record, const Pre
             if ((skipsUnread && prepared.unreadWithSplits) || !out.takes(index))
                 continue;
             if (prepared.ratio && byGetters && !prepared.possibleValues) {
-                if (std::optional<QString> text = quickRatio(prepared, source)) {
-                    out.text(prepared.field, index, std::move(*text));
+                if (const std::optional<QBDecimal> percent = quickRatio(source)) {
+                    out.amount(prepared.field, index, *prepared.ratio->text, *percent, 3);
                     continue;
                 }
             }
