@@ -910,10 +910,10 @@ void ZVExportPlugin::checkRecord(const ZVExportedTransaction& record, const Prep
     const ZVAbstractAccount* account = record.account() ? record.account()->account() : nullptr;
     auto check = [&](const QList<const PreparedField*>& fields, const QBRuntimeObject* source, const QString& titleFormat) {
         for (const PreparedField* prepared : fields) {
-            QVariant raw = prepared->property && &source->objectClass() == prepared->reader.objectClass()
-                                   && source->valuesComeFromProperties()
-                               ? prepared->property->get(*source)
-                               : prepared->reader.read(source);
+            const bool byGetters = &source->objectClass() == prepared->reader.objectClass() && source->valuesComeFromProperties();
+            if (byGetters && prepared->firstObject && holdsNoObject(*prepared->firstObject, prepared->firstObject->get(*source)))
+                continue;
+            QVariant raw = byGetters && prepared->property ? prepared->property->get(*source) : prepared->reader.read(source);
             // An object decides the same way each time.
             if (const void* const* object = objectIn(*prepared, raw)) {
                 if (prepared->checkedObjects.contains(*object))

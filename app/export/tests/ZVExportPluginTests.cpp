@@ -537,6 +537,33 @@ TEST_F(ZVExportPluginTest, FormattingFillsValuesAndOneMapPerSplitInTheAccountsCu
     EXPECT_EQ(accounts[1]->transactions()[0]->values().value(QBLocalizedString("amount")).toString(), QStringLiteral("-1500"));
 }
 
+// The check reads objects (a status, an investment operation's type) once each: every
+// object without a mapping is still asked for, whatever came before it, and a transaction
+// without an operation asks nothing.
+TEST_F(ZVExportPluginTest, EveryUnmappedObjectIsAskedForOnce)
+{
+    using St = ZVTransactionStatus;
+    using I = ZVInvestmentTransactionType;
+    for (const St* status : {St::createdStatus(), St::clearedStatus(), St::createdStatus(), St::lockedStatus()})
+        book(current, "Shop", "-5")->setStatus(status);
+    for (const I* type : {I::buyTransaction(), I::incomeTransaction(), I::buyTransaction()})
+        book(current, "Trade", "-5")->setInvestmentTransactionInfo(investment(type, "ACME", "1", "0"));
+    auto* plugin = newPlugin<ZVQIFExportPlugin>();
+    ZVLibraryExport::of(library).exportPluginsList(ZVQIFExportPlugin::staticClass())->addPlugins({plugin});
+    QVariantMap mapped = plugin->mappedValues();
+    for (const QString& key : {ZVExportPlugin::valueKey("C", St::clearedStatus()->description()),
+                               ZVExportPlugin::valueKey("C", St::lockedStatus()->description()),
+                               ZVExportPlugin::valueKey("Invst:N", I::incomeTransaction()->description())})
+        ASSERT_EQ(mapped.remove(key), 1) << qPrintable(key);
+    plugin->setMappedValues(mapped);
+
+    plugin->checkUnmappedValues(group(current->transactions().values()));
+    EXPECT_EQ(QStringList(plugin->unmappedValues().keyBegin(), plugin->unmappedValues().keyEnd()),
+              QStringList({ZVExportPlugin::valueKey("C", St::clearedStatus()->description()),
+                           ZVExportPlugin::valueKey("C", St::lockedStatus()->description()),
+                           ZVExportPlugin::valueKey("Invst:N", I::incomeTransaction()->description())}));
+}
+
 TEST_F(ZVExportPluginTest, AValueTheWriterRefusesIsAskedForOnceAndItsMappingIsUsed)
 {
     for (const char* type : {"XYZ", "CASH", "XYZ"})
