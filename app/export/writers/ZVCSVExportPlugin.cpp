@@ -104,6 +104,8 @@ void appendCell(Line& line, QStringView text, const QString& separator, bool fir
 {
     if (!first)
         append(line, separator);
+    if (text.isEmpty())
+        return;
     // Anything else is looked at by the rule itself, in place.
     if (isPlainCell(text, separator)
         || !QB::CSVFieldNeedsQuotes(QString::fromRawData(text.data(), text.size()), separator)) {
