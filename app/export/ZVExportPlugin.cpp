@@ -364,7 +364,7 @@ struct RatioText {
 // How a field's value is read: through the getter's variant, or, for a getter of a known
 // type through no transformer or a stock one, as its type and written straight with no
 // variant between, to the same value as the variant's way.
-enum class Reading { Variant, Text, Choice, Truth, Amount, Date, Category };
+enum class Reading { Variant, Text, Choice, Truth, Amount, Percent, Date, Category };
 
 } // namespace
 
@@ -386,6 +386,7 @@ struct ZVExportPlugin::PreparedField {
     const AmountText* amountText = nullptr;
     const DateText* dateText = nullptr;
     const CategoryText* categoryText = nullptr;
+    const RatioText* percentText = nullptr;
     const ZVExportTransformer* transformer = nullptr;
     std::optional<QVariantList> possibleValues;
     // A field of few values decides each once per run: the value written for
@@ -717,6 +718,8 @@ Reading readingOf(const QBProperty* property, const ZVExportTransformer* transfo
         return R::Truth;
     if (property->type == QMetaType::fromType<QBDecimal>() && transformer->target<AmountText>())
         return R::Amount;
+    if (property->type == QMetaType::fromType<QBDecimal>() && transformer->target<RatioText>())
+        return R::Percent;
     if (property->type == QMetaType::fromType<QDateTime>() && transformer->target<DateText>())
         return R::Date;
     if (property->type == QMetaType::fromType<ZVCategory*>() && transformer->target<CategoryText>())
@@ -766,6 +769,8 @@ std::unique_ptr<ZVExportPlugin::Preparation> ZVExportPlugin::prepare() const
                 field.dateText = field.transformer->target<DateText>();
             else if (field.reading == Reading::Category)
                 field.categoryText = field.transformer->target<CategoryText>();
+            else if (field.reading == Reading::Percent)
+                field.percentText = field.transformer->target<RatioText>();
             out.append(std::move(field));
         }
     };
@@ -1137,6 +1142,13 @@ void ZVExportPlugin::formatFields(const ZVExportedTransaction& record, const Pre
                 total = amount;
             if (!amount.isNaN())
                 out.amount(prepared.field, index, *prepared.amountText->text, amount, prepared.amountText->digitsFor(account));
+            return;
+        }
+        case R::Percent: {
+            QBDecimal ratio;
+            prepared.property->readExact(source, &ratio);
+            if (!ratio.isNaN())
+                out.amount(prepared.field, index, *prepared.percentText->text, ratio.decimalNumberByMultiplyingByPowerOf10(2), 3);
             return;
         }
         case R::Date: {

@@ -354,6 +354,7 @@ TEST_F(ZVExportPluginTest, FormattedValuesAreThoseEachFieldReadsAlone)
     second->setComment("Ünï \"quoted\"; line\nbreak");
     second->setRefund(true);
     second->setIgnoredInBudgets(true);
+    second->setTaxesRate(decimal("0.1234567"), false);
     ZVTransaction* rent = book(tokyo, "Rent", "-1500.5");
     rent->setDate(QDateTime(QDate(2024, 2, 29), QTime(12, 0), Qt::UTC));
     ZVTransaction* plain = book(current, "", "0");
@@ -420,6 +421,7 @@ TEST_F(ZVExportPluginTest, EveryWriterWritesTheSameFormattingAsItGoesAsFormatted
     second->setComment(" Ünï \"quoted\"; line\r\nbreak & <tag>");
     second->setCategory(food);
     second->setRefund(true);
+    second->setTaxesRate(decimal("-0.000004"), false);
     ZVTransaction* huge = book(current, "Huge", "99999999999999999999999999999999999.995");
     huge->setNumber("0042");
     huge->setStatus(ZVTransactionStatus::clearedStatus());
