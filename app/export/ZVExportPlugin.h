@@ -46,7 +46,8 @@ using ZVExportTransformers = QHash<QString, ZVExportTransformer>;
 // A writer writes its whole output once, in order, into a ZVExportTextSink
 // (writeAccounts); textForAccounts and dataForAccounts are that sink kept in
 // memory. A writer reads each transaction through formatted(), which formats
-// it just before use when the run defers formatting.
+// it just before use when the run defers formatting, or, when it writes texts
+// only, through cells(), the same values as texts for its columns.
 class ZVExportPlugin : public ZVConfiguredPlugin {
     QB_RUNTIME_CLASS(ZVExportPlugin)
 public:
