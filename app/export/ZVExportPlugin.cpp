@@ -4,6 +4,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
+#include <string>
 #include <utility>
 
 #include "accounts/ZVAbstractAccount.h"
@@ -13,6 +15,7 @@
 #include "export/ZVExportPluginsList.h"
 #include "export/ZVExportProgress.h"
 #include "export/ZVExportTextSink.h"
+#include "export/ZVExportedValueSlots.h"
 #include "export/ZVUnmappedExportedValue.h"
 #include "foundation/QBCharacterSeparator.h"
 #include "foundation/QBConstant.h"
@@ -147,7 +150,62 @@ public:
         return out;
     }
 
+    // The same text at the end of out.
+    void append(std::u16string& out, const QBDecimal& value, int maximumFractionDigits) const
+    {
+        const int digits = std::clamp(maximumFractionDigits, 0, 100);
+        if (!plainStyle_ || value.isNaN()) {
+            const QString text = (*this)(value, maximumFractionDigits);
+            out.append(QStringView(text).utf16(), size_t(text.size()));
+            return;
+        }
+        const QBDecimal number = value.exponent() >= -digits ? value : rounded(value, digits);
+        if (number.isNaN())
+            out.append(u"NaN");
+        else
+            appendPlain(out, number);
+    }
+
 private:
+    // QBDecimal::toString's text, written in place.
+    static void appendPlain(std::u16string& out, const QBDecimal& number)
+    {
+        const QBDecimal::Mantissa mantissa = number.mantissa();
+        if (mantissa == 0) {
+            out += u'0';
+            return;
+        }
+        char digits[40];
+        int count = 0;
+        if (mantissa <= std::numeric_limits<std::uint64_t>::max()) {
+            for (auto m = static_cast<std::uint64_t>(mantissa); m != 0; m /= 10)
+                digits[count++] = static_cast<char>('0' + static_cast<int>(m % 10));
+        } else {
+            for (QBDecimal::Mantissa m = mantissa; m != 0; m /= 10)
+                digits[count++] = static_cast<char>('0' + static_cast<int>(m % 10));
+        }
+        const int exponent = number.exponent();
+        const int fraction = exponent < 0 ? -exponent : 0;
+        if (number.isNegative())
+            out += u'-';
+        if (fraction == 0) {
+            for (int k = count - 1; k >= 0; --k)
+                out += char16_t(digits[k]);
+            out.append(size_t(exponent > 0 ? exponent : 0), u'0');
+        } else if (count <= fraction) {
+            out += u"0.";
+            out.append(size_t(fraction - count), u'0');
+            for (int k = count - 1; k >= 0; --k)
+                out += char16_t(digits[k]);
+        } else {
+            for (int k = count - 1; k >= 0; --k) {
+                if (k == fraction - 1)
+                    out += u'.';
+                out += char16_t(digits[k]);
+            }
+        }
+    }
+
     // Banker's rounding to the fraction digits, as decimalNumberByRoundingAccordingToBehavior
     // rounds, in one division of the mantissa: ratios come with every digit a quotient has.
     static QBDecimal rounded(const QBDecimal& value, int digits)
@@ -186,12 +244,16 @@ std::optional<QBDecimal> decimalOf(const QVariant& raw)
 struct AmountText {
     std::shared_ptr<DecimalText> text;
 
+    static int digitsFor(const ZVAbstractAccount* account)
+    {
+        const ZVCurrency* currency = account ? account->currency() : nullptr;
+        return currency ? currency->fractionDigits() : 2;
+    }
     std::optional<QString> of(const QBDecimal& value, const ZVAbstractAccount* account) const
     {
         if (value.isNaN())
             return std::nullopt;
-        const ZVCurrency* currency = account ? account->currency() : nullptr;
-        return (*text)(value, currency ? currency->fractionDigits() : 2);
+        return (*text)(value, digitsFor(account));
     }
     QVariant operator()(const QVariant& raw, const ZVAbstractAccount* account) const
     {
@@ -237,6 +299,26 @@ struct DateText {
     }
 };
 
+// A category as its full name: joined once per category and run, not per value.
+struct CategoryText {
+    std::shared_ptr<QHash<const ZVCategory*, QString>> names = std::make_shared<QHash<const ZVCategory*, QString>>();
+
+    QString of(const ZVCategory* category) const
+    {
+        const auto found = names->constFind(category);
+        if (found != names->cend())
+            return found.value();
+        if (names->size() >= 65536)
+            names->clear();
+        return *names->insert(category, category->fullName());
+    }
+    QVariant operator()(const QVariant& raw, const ZVAbstractAccount*) const
+    {
+        const auto* category = qbUnwrap<ZVCategory>(raw);
+        return category ? QVariant(of(category)) : QVariant();
+    }
+};
+
 // A ratio as a percentage with the decimal style's own three fraction digits.
 struct RatioText {
     std::shared_ptr<DecimalText> text;
@@ -247,11 +329,12 @@ struct RatioText {
         return value ? QVariant((*text)(value->decimalNumberByMultiplyingByPowerOf10(2), 3)) : QVariant();
     }
 
-    // The same text for the quotient of a split's amount by its transaction's, without the
-    // 38-digit division: the exact quotient rounded once. Both round alike while the scaled
-    // dividend stays under 10^30, for the 38-digit quotient then lies nearer the exact one
-    // than any tie between two kept digits; none otherwise (or for no quotient at all).
-    std::optional<QString> ofQuotient(const QBDecimal& amount, const QBDecimal& total) const
+    // The percentage to write, to three fraction digits, for the quotient of a split's amount
+    // by its transaction's, without the 38-digit division: the exact quotient rounded once.
+    // Both round alike while the scaled dividend stays under 10^30, for the 38-digit quotient
+    // then lies nearer the exact one than any tie between two kept digits; none otherwise (or
+    // for no quotient at all).
+    static std::optional<QBDecimal> percentOfQuotient(const QBDecimal& amount, const QBDecimal& total)
     {
         using M = QBDecimal::Mantissa;
         constexpr M Limit = M(1000000000000000ULL) * M(1000000000000000ULL); // 10^30
@@ -274,14 +357,14 @@ struct RatioText {
         const M rest = numerator % denominator;
         if (2 * rest > denominator || (2 * rest == denominator && (kept & 1) != 0))
             ++kept;
-        return (*text)(QBDecimal::fromParts(kept, -3, amount.isNegative() != total.isNegative()), 3);
+        return QBDecimal::fromParts(kept, -3, amount.isNegative() != total.isNegative());
     }
 };
 
 // How a field's value is read: through the getter's variant, or, for a getter of a known
 // type through no transformer or a stock one, as its type and written straight with no
 // variant between, to the same value as the variant's way.
-enum class Reading { Variant, Text, Truth, Amount, Date };
+enum class Reading { Variant, Text, Choice, Truth, Amount, Percent, Date, Category };
 
 } // namespace
 
@@ -302,12 +385,29 @@ struct ZVExportPlugin::PreparedField {
     // The stock transformer an amount or a date is read through.
     const AmountText* amountText = nullptr;
     const DateText* dateText = nullptr;
+    const CategoryText* categoryText = nullptr;
+    const RatioText* percentText = nullptr;
     const ZVExportTransformer* transformer = nullptr;
     std::optional<QVariantList> possibleValues;
     // A field of few values decides each once per run: the value written for
     // a value's text (none when unmapped), and the texts the check has seen.
     mutable QHash<QString, QVariant> resolved;
     mutable QSet<QString> checked;
+    // A getter of an object (a constant, an invoice) read through a transformer: nothing changes
+    // while a run reads, so one object gives one value, decided once per run (none when invalid),
+    // and is checked once.
+    bool byObject = false;
+    // A longer path's first property, when it gives an object: without one there is no value.
+    const QBProperty* firstObject = nullptr;
+    // The transaction's amount: also the total its splits' ratios divide by.
+    bool isTotal = false;
+    struct Decided {
+        QVariant value;
+        QString text;
+    };
+    mutable QMetaType objectType;
+    mutable QHash<const void*, Decided> decided;
+    mutable QSet<const void*> checkedObjects;
 };
 
 struct ZVExportPlugin::Preparation {
@@ -588,10 +688,7 @@ ZVExportTransformers ZVExportPlugin::transformers() const
         table.insert(QLatin1String(key), ratioText);
     for (const char* key : {"amountSign", "status", "investmentTransactionInfo.type"})
         table.insert(QLatin1String(key), constantText);
-    table.insert(QStringLiteral("category"), [](const QVariant& raw, const ZVAbstractAccount*) -> QVariant {
-        const auto* category = qbUnwrap<ZVCategory>(raw);
-        return category ? QVariant(category->fullName()) : QVariant();
-    });
+    table.insert(QStringLiteral("category"), CategoryText{});
     table.insert(QStringLiteral("investmentTransactionInfo.security"),
                  [](const QVariant& raw, const ZVAbstractAccount*) { return objectText(raw, "name"); });
     for (const char* key : {"investmentTransactionInfo.shares", "ignoredInBudgets", "ignoredInReports",
@@ -607,18 +704,26 @@ namespace {
 Reading readingOf(const QBProperty* property, const ZVExportTransformer* transformer, bool hasPossibleValues)
 {
     using R = Reading;
-    if (!property || !property->getExact || hasPossibleValues)
+    if (!property || !property->getExact)
+        return R::Variant;
+    if (property->type == QMetaType::fromType<QString>() && !transformer)
+        return hasPossibleValues ? R::Choice : R::Text;
+    if (hasPossibleValues)
         return R::Variant;
     if (property->type == QMetaType::fromType<QString>())
-        return transformer ? R::Variant : R::Text;
+        return R::Variant;
     if (!transformer)
         return R::Variant;
     if (property->type == QMetaType::fromType<bool>() && transformer->target<PlainText>())
         return R::Truth;
     if (property->type == QMetaType::fromType<QBDecimal>() && transformer->target<AmountText>())
         return R::Amount;
+    if (property->type == QMetaType::fromType<QBDecimal>() && transformer->target<RatioText>())
+        return R::Percent;
     if (property->type == QMetaType::fromType<QDateTime>() && transformer->target<DateText>())
         return R::Date;
+    if (property->type == QMetaType::fromType<ZVCategory*>() && transformer->target<CategoryText>())
+        return R::Category;
     return R::Variant;
 }
 
@@ -641,8 +746,13 @@ std::unique_ptr<ZVExportPlugin::Preparation> ZVExportPlugin::prepare() const
             field.field = it.key();
             field.reader = QBKeyPathReader(QBKeyPath(keyPath), &cls);
             const QBKeyPath& path = field.reader.path();
-            if (path.keys().size() == 1)
+            if (path.keys().size() == 1) {
                 field.property = cls.property(path.keys().first(), path.hashes().first());
+            } else if (const QBProperty* first = cls.property(path.keys().first(), path.hashes().first());
+                       first && first->type.flags().testFlag(QMetaType::IsPointer)) {
+                field.firstObject = first;
+            }
+            field.isTotal = !splits && keyPath == u"amount";
             const auto found = preparation->transformers.constFind(keyPath);
             field.transformer = found == preparation->transformers.cend() ? nullptr : &found.value();
             field.possibleValues = splits ? possibleValuesForSplitsField(it.key())
@@ -651,10 +761,16 @@ std::unique_ptr<ZVExportPlugin::Preparation> ZVExportPlugin::prepare() const
             if (splits && keyPath == u"ratio" && field.property && field.transformer)
                 field.ratio = field.transformer->target<RatioText>();
             field.reading = readingOf(field.property, field.transformer, field.possibleValues.has_value());
+            field.byObject = field.property && field.transformer && field.reading == Reading::Variant && !field.ratio
+                             && field.property->type.flags().testFlag(QMetaType::IsPointer);
             if (field.reading == Reading::Amount)
                 field.amountText = field.transformer->target<AmountText>();
             else if (field.reading == Reading::Date)
                 field.dateText = field.transformer->target<DateText>();
+            else if (field.reading == Reading::Category)
+                field.categoryText = field.transformer->target<CategoryText>();
+            else if (field.reading == Reading::Percent)
+                field.percentText = field.transformer->target<RatioText>();
             out.append(std::move(field));
         }
     };
@@ -690,6 +806,26 @@ bool isNoValue(const QVariant& raw)
 {
     return raw.isNull()
            || (raw.metaType() == QMetaType::fromType<QString>() && static_cast<const QString*>(raw.constData())->isNull());
+}
+
+// Where an object field's raw value holds its object's address; none for any other value.
+// The getter's variant may hold another pointer type than it declares: a field's
+// addresses are compared only within the first type it gave.
+template <typename Field>
+const void* const* objectIn(const Field& prepared, const QVariant& raw)
+{
+    if (!prepared.byObject || !raw.metaType().flags().testFlag(QMetaType::IsPointer))
+        return nullptr;
+    if (!prepared.objectType.isValid())
+        prepared.objectType = raw.metaType();
+    return raw.metaType() == prepared.objectType ? static_cast<const void* const*>(raw.constData()) : nullptr;
+}
+
+// A getter of objects that gave none.
+bool holdsNoObject(const QBProperty& property, const QVariant& value)
+{
+    return value.isNull()
+           || (value.metaType() == property.type && *static_cast<const void* const*>(value.constData()) == nullptr);
 }
 
 QVariant transformedValue(QVariant raw, const ZVExportTransformer* transformer, const ZVAbstractAccount* account)
@@ -779,7 +915,17 @@ void ZVExportPlugin::checkRecord(const ZVExportedTransaction& record, const Prep
     const ZVAbstractAccount* account = record.account() ? record.account()->account() : nullptr;
     auto check = [&](const QList<const PreparedField*>& fields, const QBRuntimeObject* source, const QString& titleFormat) {
         for (const PreparedField* prepared : fields) {
-            const QVariant value = readValue(prepared->reader, prepared->transformer, source, account);
+            const bool byGetters = &source->objectClass() == prepared->reader.objectClass() && source->valuesComeFromProperties();
+            if (byGetters && prepared->firstObject && holdsNoObject(*prepared->firstObject, prepared->firstObject->get(*source)))
+                continue;
+            QVariant raw = byGetters && prepared->property ? prepared->property->get(*source) : prepared->reader.read(source);
+            // An object decides the same way each time.
+            if (const void* const* object = objectIn(*prepared, raw)) {
+                if (prepared->checkedObjects.contains(*object))
+                    continue;
+                prepared->checkedObjects.insert(*object);
+            }
+            const QVariant value = transformedValue(std::move(raw), prepared->transformer, account);
             if (value.isNull())
                 continue;
             // Accepted, mapped or listed already: the same text decides the same way.
@@ -826,126 +972,265 @@ void ZVExportPlugin::collectUnmappedValues(const ZVExportedAccountList& accounts
     }
 }
 
-void ZVExportPlugin::formatRecord(ZVExportedTransaction& record, const Preparation& preparation) const
+namespace {
+
+// Where formatting puts a record's values: each output gets a field's value as the
+// cheapest form it has, and says which fields it takes at all.
+struct ValuesOut {
+    ZVExportedTransaction& record;
+    ZVExportedValues* into = nullptr;
+
+    void begin(qsizetype transactionFields, qsizetype splitFields, qsizetype splits)
+    {
+        // Formatted anew, into the room the record already has (a run hands each record the last one's).
+        record.values().clear();
+        record.values().reserve(transactionFields);
+        record.splits().resize(splits);
+        for (ZVExportedValues& values : record.splits()) {
+            values.clear();
+            values.reserve(splitFields);
+        }
+    }
+    void none()
+    {
+        record.values().clear();
+        record.splits().clear();
+    }
+    void transaction() { into = &record.values(); }
+    void split(qsizetype index) { into = &record.splits()[index]; }
+    bool takes(qsizetype) const { return true; }
+    // The fields come in the mapping's (sorted) order: each goes at the end.
+    void text(const QString& field, qsizetype, QString text) { into->append(field, QVariant(std::move(text))); }
+    void amount(const QString& field, qsizetype, const DecimalText& style, const QBDecimal& value, int digits)
+    {
+        into->append(field, QVariant(style(value, digits)));
+    }
+    void variant(const QString& field, qsizetype, QVariant value) { into->append(field, std::move(value)); }
+    void decided(const QString& field, qsizetype, const QVariant& value, const QString&) { into->append(field, value); }
+};
+
+} // namespace
+
+// A writer's columns for cells(): the columns each prepared field feeds.
+struct ZVExportPlugin::CellColumns {
+    QStringList transactionColumns;
+    QStringList splitColumns;
+    std::vector<std::vector<qsizetype>> ofTransactionField;
+    std::vector<std::vector<qsizetype>> ofSplitField;
+    ZVExportedCells cells;
+};
+
+namespace {
+
+struct CellsOut {
+    ZVExportedCells& cells;
+    const std::vector<std::vector<qsizetype>>& ofTransactionField;
+    const std::vector<std::vector<qsizetype>>& ofSplitField;
+    qsizetype transactionColumns;
+    qsizetype splitColumns;
+    const std::vector<std::vector<qsizetype>>* columns = nullptr;
+    qsizetype splitIndex = -1;
+
+    void begin(qsizetype, qsizetype, qsizetype splits) { cells.reset(transactionColumns, splitColumns, splits); }
+    void none() { cells.reset(transactionColumns, splitColumns, 0); }
+    void transaction()
+    {
+        columns = &ofTransactionField;
+        splitIndex = -1;
+    }
+    void split(qsizetype index)
+    {
+        columns = &ofSplitField;
+        splitIndex = index;
+    }
+    bool takes(qsizetype field) const { return !(*columns)[size_t(field)].empty(); }
+    void place(qsizetype field, size_t begin)
+    {
+        for (const qsizetype column : (*columns)[size_t(field)])
+            cells.setSlot(splitIndex < 0 ? column : cells.splitSlot(splitIndex, column), begin);
+    }
+    void text(const QString&, qsizetype field, const QString& text)
+    {
+        const size_t begin = cells.buffer().size();
+        cells.buffer().append(QStringView(text).utf16(), size_t(text.size()));
+        place(field, begin);
+    }
+    void amount(const QString&, qsizetype field, const DecimalText& style, const QBDecimal& value, int digits)
+    {
+        const size_t begin = cells.buffer().size();
+        style.append(cells.buffer(), value, digits);
+        place(field, begin);
+    }
+    // The text a writer reads from a value.
+    void variant(const QString& name, qsizetype field, const QVariant& value) { text(name, field, value.toString()); }
+    void decided(const QString& name, qsizetype field, const QVariant&, const QString& text) { this->text(name, field, text); }
+};
+
+} // namespace
+
+template <typename Out>
+void ZVExportPlugin::formatFields(const ZVExportedTransaction& record, const Preparation& preparation, Out& out) const
 {
     const ZVAbstractTransaction* transaction = record.transaction();
     if (!transaction) {
-        record.values().clear();
-        record.splits().clear();
+        out.none();
         return;
     }
     const ZVAbstractAccount* account = record.account() ? record.account()->account() : nullptr;
     const QList<ZVAbstractTransactionSplit*>& splits = transaction->splits();
     // A summed transaction's total, for its splits' ratios: read once.
     std::optional<QBDecimal> total;
-    auto quickRatio = [&](const PreparedField& prepared, const QBRuntimeObject* source) -> std::optional<QString> {
+    auto quickRatio = [&](const QBRuntimeObject* source) -> std::optional<QBDecimal> {
         const auto* split = static_cast<const ZVAbstractTransactionSplit*>(source);
         if (split->transaction() != transaction || !transaction->useSumOfSplits())
             return std::nullopt;
         if (!total)
             total = transaction->amount();
-        return prepared.ratio->ofQuotient(split->amount(), *total);
+        return RatioText::percentOfQuotient(split->amount(), *total);
     };
-    // A known type's value as the variant's way would give it; false for no value.
-    auto readTyped = [&](const PreparedField& prepared, const QBRuntimeObject& source, QVariant& value) {
+    // A value of a field of few values as written: itself when accepted, else its mapping;
+    // invalid for none.
+    auto resolve = [&](const PreparedField& prepared, const QVariant& value) -> QVariant {
+        const QString text = textOfValue(value);
+        auto found = prepared.resolved.constFind(text);
+        if (found == prepared.resolved.cend()) {
+            QVariant written;
+            if (accepts(prepared.possibleValues, value)) {
+                written = value;
+            } else {
+                const auto mapped = mappedValues_.constFind(valueKey(prepared.field, value));
+                if (mapped != mappedValues_.cend())
+                    written = mapped.value();
+            }
+            found = prepared.resolved.insert(text, written);
+        }
+        return found.value();
+    };
+    // The value written for a raw value; invalid for none.
+    auto decide = [&](const PreparedField& prepared, QVariant raw) -> QVariant {
+        if (isNoValue(raw))
+            return {};
+        QVariant value = prepared.transformer ? (*prepared.transformer)(raw, account) : std::move(raw);
+        if (prepared.transformer && value.isNull())
+            return {};
+        return prepared.possibleValues ? resolve(prepared, value) : value;
+    };
+    // A known type's value, as the variant's way would give it, when it has one.
+    auto readTyped = [&](const PreparedField& prepared, qsizetype index, const QBRuntimeObject& source) {
         using R = Reading;
         switch (prepared.reading) {
         case R::Text: {
             QString text;
             prepared.property->readExact(source, &text);
             if (text.isNull())
-                return false;
-            value = QVariant(std::move(text));
-            return true;
+                return;
+            out.text(prepared.field, index, std::move(text));
+            return;
         }
         case R::Truth: {
             bool truth = false;
             prepared.property->readExact(source, &truth);
-            value = QVariant(truth ? QStringLiteral("1") : QStringLiteral("0"));
-            return true;
+            static const QString one = QStringLiteral("1");
+            static const QString zero = QStringLiteral("0");
+            out.text(prepared.field, index, truth ? one : zero);
+            return;
         }
         case R::Amount: {
             QBDecimal amount;
             prepared.property->readExact(source, &amount);
-            std::optional<QString> text = prepared.amountText->of(amount, account);
-            if (!text)
-                return false;
-            value = QVariant(std::move(*text));
-            return true;
+            if (prepared.isTotal && &source == transaction)
+                total = amount;
+            if (!amount.isNaN())
+                out.amount(prepared.field, index, *prepared.amountText->text, amount, prepared.amountText->digitsFor(account));
+            return;
+        }
+        case R::Percent: {
+            QBDecimal ratio;
+            prepared.property->readExact(source, &ratio);
+            if (!ratio.isNaN())
+                out.amount(prepared.field, index, *prepared.percentText->text, ratio.decimalNumberByMultiplyingByPowerOf10(2), 3);
+            return;
         }
         case R::Date: {
             QDateTime date;
             prepared.property->readExact(source, &date);
-            value = QVariant(prepared.dateText->of(date));
-            return true;
+            out.text(prepared.field, index, prepared.dateText->of(date));
+            return;
+        }
+        case R::Category: {
+            ZVCategory* category = nullptr;
+            prepared.property->readExact(source, &category);
+            if (category)
+                out.text(prepared.field, index, prepared.categoryText->of(category));
+            return;
+        }
+        case R::Choice: {
+            QString text;
+            prepared.property->readExact(source, &text);
+            if (text.isNull())
+                return;
+            const QVariant value = resolve(prepared, QVariant(std::move(text)));
+            if (value.isValid())
+                out.variant(prepared.field, index, value);
+            return;
         }
         case R::Variant:
             break;
         }
-        return false;
     };
-    auto fill = [&](const QList<PreparedField>& fields, const QBRuntimeObject* source, ZVExportedValues& into) {
+    auto fill = [&](const QList<PreparedField>& fields, const QBRuntimeObject* source) {
         if (fields.isEmpty())
             return;
         const bool skipsUnread = source == transaction && !splits.isEmpty();
         // Every field of the list reads the same class: the source is checked once for all.
         const bool byGetters = source && &source->objectClass() == fields.first().reader.objectClass()
                                && source->valuesComeFromProperties();
-        for (const PreparedField& prepared : fields) {
-            if (skipsUnread && prepared.unreadWithSplits)
+        for (qsizetype index = 0; index < fields.size(); ++index) {
+            const PreparedField& prepared = fields[index];
+            if ((skipsUnread && prepared.unreadWithSplits) || !out.takes(index))
                 continue;
             if (prepared.ratio && byGetters && !prepared.possibleValues) {
-                if (std::optional<QString> text = quickRatio(prepared, source)) {
-                    into.append(prepared.field, QVariant(std::move(*text)));
+                if (const std::optional<QBDecimal> percent = quickRatio(source)) {
+                    out.amount(prepared.field, index, *prepared.ratio->text, *percent, 3);
                     continue;
                 }
             }
             if (byGetters && prepared.reading != Reading::Variant) {
-                QVariant value;
-                if (readTyped(prepared, *source, value))
-                    into.append(prepared.field, std::move(value));
+                readTyped(prepared, index, *source);
                 continue;
             }
+            if (byGetters && prepared.firstObject && holdsNoObject(*prepared.firstObject, prepared.firstObject->get(*source)))
+                continue;
             QVariant raw = byGetters && prepared.property ? prepared.property->get(*source) : prepared.reader.read(source);
-            if (isNoValue(raw))
-                continue;
-            QVariant value = prepared.transformer ? (*prepared.transformer)(raw, account) : std::move(raw);
-            if (prepared.transformer && value.isNull())
-                continue;
-            if (prepared.possibleValues) {
-                const QString text = textOfValue(value);
-                auto found = prepared.resolved.constFind(text);
-                if (found == prepared.resolved.cend()) {
-                    QVariant written;
-                    if (accepts(prepared.possibleValues, value)) {
-                        written = value;
-                    } else {
-                        const auto mapped = mappedValues_.constFind(valueKey(prepared.field, value));
-                        if (mapped != mappedValues_.cend())
-                            written = mapped.value();
-                    }
-                    found = prepared.resolved.insert(text, written);
+            if (const void* const* object = byGetters ? objectIn(prepared, raw) : nullptr) {
+                auto found = prepared.decided.constFind(*object);
+                if (found == prepared.decided.cend()) {
+                    QVariant value = decide(prepared, std::move(raw));
+                    const QString text = value.toString();
+                    found = prepared.decided.insert(*object, {std::move(value), text});
                 }
-                if (!found.value().isValid())
-                    continue;
-                value = found.value();
+                if (found->value.isValid())
+                    out.decided(prepared.field, index, found->value, found->text);
+                continue;
             }
-            // The fields come in the mapping's (sorted) order: each goes at the end.
-            into.append(prepared.field, std::move(value));
+            QVariant value = decide(prepared, std::move(raw));
+            if (value.isValid())
+                out.variant(prepared.field, index, std::move(value));
         }
     };
-    // Formatted anew, into the room the record already has (a run hands each record the last one's).
-    record.values().clear();
-    record.values().reserve(preparation.transactionFields.size());
-    fill(preparation.transactionFields, transaction, record.values());
-    QList<ZVExportedValues>& splitValues = record.splits();
-    splitValues.resize(splits.size());
+    out.begin(preparation.transactionFields.size(), preparation.splitFields.size(), splits.size());
+    out.transaction();
+    fill(preparation.transactionFields, transaction);
     for (qsizetype i = 0; i < splits.size(); ++i) {
-        ZVExportedValues& values = splitValues[i];
-        values.clear();
-        values.reserve(preparation.splitFields.size());
-        fill(preparation.splitFields, splits[i], values);
+        out.split(i);
+        fill(preparation.splitFields, splits[i]);
     }
+}
+
+void ZVExportPlugin::formatRecord(ZVExportedTransaction& record, const Preparation& preparation) const
+{
+    ValuesOut out{record};
+    formatFields(record, preparation, out);
 }
 
 void ZVExportPlugin::formatTransactions(const ZVExportedAccountList& accounts)
@@ -988,6 +1273,69 @@ const ZVExportedTransaction& ZVExportPlugin::formatted(ZVExportedTransaction& re
     formatRecord(record, *onDemand_);
     lastFormatted_ = record.weak_from_this().lock();
     return record;
+}
+
+void ZVExportPlugin::setCellColumns(const QStringList& transactionColumns, const QStringList& splitColumns)
+{
+    cellColumns_ = std::make_unique<CellColumns>();
+    cellColumns_->transactionColumns = transactionColumns;
+    cellColumns_->splitColumns = splitColumns;
+    if (!onDemand_)
+        return;
+    auto columnsOf = [](const QList<PreparedField>& fields, const QStringList& columns) {
+        std::vector<std::vector<qsizetype>> of(size_t(fields.size()));
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            for (qsizetype column = 0; column < columns.size(); ++column) {
+                if (columns[column] == fields[i].field)
+                    of[size_t(i)].push_back(column);
+            }
+        }
+        return of;
+    };
+    cellColumns_->ofTransactionField = columnsOf(onDemand_->transactionFields, transactionColumns);
+    cellColumns_->ofSplitField = columnsOf(onDemand_->splitFields, splitColumns);
+}
+
+const ZVExportedCells& ZVExportPlugin::cells(ZVExportedTransaction& record)
+{
+    Q_ASSERT(cellColumns_);
+    CellColumns& columns = *cellColumns_;
+    ZVExportedCells& cells = columns.cells;
+    const qsizetype transactionColumns = columns.transactionColumns.size();
+    const qsizetype splitColumns = columns.splitColumns.size();
+    if (!onDemand_) {
+        // Formatted beforehand: the kept values' texts.
+        cells.reset(transactionColumns, splitColumns, record.splits().size());
+        auto copy = [&](const QStringList& names, const ZVExportedValues& values, auto slotOf) {
+            ZVExportedValueSlots found(names);
+            found.fill(values);
+            for (qsizetype column = 0; column < names.size(); ++column) {
+                if (const QVariant* value = found.value(column)) {
+                    const size_t begin = cells.buffer().size();
+                    const QString text = value->toString();
+                    cells.buffer().append(QStringView(text).utf16(), size_t(text.size()));
+                    cells.setSlot(slotOf(column), begin);
+                }
+            }
+        };
+        copy(columns.transactionColumns, record.values(), [](qsizetype column) { return column; });
+        for (qsizetype split = 0; split < record.splits().size(); ++split)
+            copy(columns.splitColumns, record.splits()[split],
+                 [&](qsizetype column) { return cells.splitSlot(split, column); });
+        return cells;
+    }
+    if (progress_) {
+        // A cancelled run reads on without formatting into a stopped sink: the writer ends soon.
+        if (progress_->isCancelled()) {
+            onDemandSink_->stop();
+            cells.reset(transactionColumns, splitColumns, 0);
+            return cells;
+        }
+        progress_->advance();
+    }
+    CellsOut out{cells, columns.ofTransactionField, columns.ofSplitField, transactionColumns, splitColumns};
+    formatFields(record, *onDemand_, out);
+    return cells;
 }
 
 // Text and bytes
@@ -1045,6 +1393,7 @@ bool ZVExportPlugin::writeAccountsFormattingOnDemand(const ZVExportedAccountList
         last->splits().clear();
     }
     lastFormatted_.reset();
+    cellColumns_.reset();
     onDemand_.reset();
     onDemandSink_ = nullptr;
     progress_ = nullptr;

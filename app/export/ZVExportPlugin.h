@@ -13,15 +13,16 @@
 #include <functional>
 #include <memory>
 
-class QBDateFormatter;
 #include <optional>
 
 #include "export/ZVExportedAccount.h"
+#include "export/ZVExportedCells.h"
 #include "export/ZVExportedTransaction.h"
 #include "library/ZVConfiguredPlugin.h"
 #include "platform/QBError.h"
 
 class QBCharacterSeparator;
+class QBDateFormatter;
 class QBStringEncoding;
 class ZVAbstractAccount;
 class ZVExportPluginsList;
@@ -45,7 +46,8 @@ using ZVExportTransformers = QHash<QString, ZVExportTransformer>;
 // A writer writes its whole output once, in order, into a ZVExportTextSink
 // (writeAccounts); textForAccounts and dataForAccounts are that sink kept in
 // memory. A writer reads each transaction through formatted(), which formats
-// it just before use when the run defers formatting.
+// it just before use when the run defers formatting, or, when it writes texts
+// only, through cells(), the same values as texts for its columns.
 class ZVExportPlugin : public ZVConfiguredPlugin {
     QB_RUNTIME_CLASS(ZVExportPlugin)
 public:
@@ -162,6 +164,10 @@ protected:
     virtual bool writeAccounts(const ZVExportedAccountList& accounts, ZVExportTextSink& sink);
     // The record's values as the writer needs them now.
     const ZVExportedTransaction& formatted(ZVExportedTransaction& record);
+    // A writer of texts only names its columns once per run, then reads each record's
+    // texts for them through cells() instead of formatted(): no value is made on the way.
+    void setCellColumns(const QStringList& transactionColumns, const QStringList& splitColumns);
+    const ZVExportedCells& cells(ZVExportedTransaction& record);
     // The transaction fields the writer takes from each split instead when the
     // transaction has splits: formatted only for a transaction without any.
     virtual QSet<QString> fieldsTakenFromSplits() const { return {}; }
@@ -175,9 +181,12 @@ protected:
 private:
     struct PreparedField;
     struct Preparation;
+    struct CellColumns;
     std::unique_ptr<Preparation> prepare() const;
     void noteSkippedFields(const Preparation& preparation);
     void formatRecord(ZVExportedTransaction& record, const Preparation& preparation) const;
+    template <typename Out>
+    void formatFields(const ZVExportedTransaction& record, const Preparation& preparation, Out& out) const;
     void checkRecord(const ZVExportedTransaction& record, const Preparation& preparation);
     std::shared_ptr<ZVUnmappedExportedValue> makeUnmappedValue(const QString& key, const QVariant& value,
                                                                const QString& titleFormat, const QString& field,
@@ -199,4 +208,5 @@ private:
     std::shared_ptr<ZVExportedTransaction> lastFormatted_;
     ZVExportTextSink* onDemandSink_ = nullptr;
     ZVExportProgress* progress_ = nullptr;
+    std::unique_ptr<CellColumns> cellColumns_;
 };

@@ -5,10 +5,18 @@
 #include <random>
 
 #include "accounts/ZVAccount.h"
+#include "accounts/ZVAccountsGroup.h"
+#include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
 #include "export/ZVExportedValueSlots.h"
 #include "export/ZVLibraryExport.h"
 #include "export/ZVUnmappedExportedValue.h"
+#include "export/writers/ZVCSVExportPlugin.h"
+#include "export/writers/ZVJSONExportPlugin.h"
+#include "export/writers/ZVOFXExportPlugin.h"
+#include "export/writers/ZVQIFExportPlugin.h"
+#include "export/writers/ZVXMLExportPlugin.h"
+#include "foundation/QBClock.h"
 #include "foundation/QBCharacterSeparator.h"
 #include "invoicing/ZVInvoice.h"
 #include "securities/ZVSecurity.h"
@@ -18,14 +26,31 @@
 #include "store/QBDatabaseQuery.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
 #include "transactions/ZVInvestmentTransactionInfo.h"
+#include "transactions/ZVInvestmentTransactionType.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionStatus.h"
 
 namespace {
 
 using ZVTestEnvironment::ScopedLocale;
-using ZVExportPluginTest = ZVExportTest;
 using S = QBCharacterSeparator;
+
+class ZVExportPluginTest : public ZVExportTest {
+protected:
+    // An investment operation on a new security of that name.
+    ZVInvestmentTransactionInfo* investment(const ZVInvestmentTransactionType* type, const QString& securityName,
+                                            const QString& shares, const QString& commission)
+    {
+        auto* security = QBDatabaseObject::create<ZVSecurity>(manager.get());
+        security->setName(securityName);
+        auto* info = QBDatabaseObject::create<ZVInvestmentTransactionInfo>(manager.get());
+        info->setType(type);
+        info->setSecurity(security);
+        info->setShares(decimal(shares));
+        info->setCommission(decimal(commission));
+        return info;
+    }
+};
 
 TEST_F(ZVExportPluginTest, ANewCustomFieldConfigurationHasItsDefaultsAndReadsThemBack)
 {
@@ -329,14 +354,21 @@ TEST_F(ZVExportPluginTest, FormattedValuesAreThoseEachFieldReadsAlone)
     second->setComment("Ünï \"quoted\"; line\nbreak");
     second->setRefund(true);
     second->setIgnoredInBudgets(true);
+    second->setTaxesRate(decimal("0.1234567"), false);
     ZVTransaction* rent = book(tokyo, "Rent", "-1500.5");
     rent->setDate(QDateTime(QDate(2024, 2, 29), QTime(12, 0), Qt::UTC));
     ZVTransaction* plain = book(current, "", "0");
     plain->setDate(QDateTime(QDate(2038, 1, 19), QTime(3, 14), Qt::UTC));
+    // Objects read through transformers, each decided once: different ones must not mix.
+    rent->setStatus(ZVTransactionStatus::clearedStatus());
+    plain->setStatus(ZVTransactionStatus::lockedStatus());
+    ZVTransaction* buy = book(current, "Buy", "-105");
+    buy->setStatus(ZVTransactionStatus::clearedStatus());
+    buy->setInvestmentTransactionInfo(investment(ZVInvestmentTransactionType::buyTransaction(), "ACME", "10", "5"));
 
     ZVTestExportPlugin* plugin = listedPlugin();
     plugin->setDateFormat("yyyy-MM-dd HH:mm");
-    ZVExportedAccountList accounts = group({cafe, rent, plain});
+    ZVExportedAccountList accounts = group({cafe, rent, plain, buy});
     plugin->formatTransactions(accounts);
     auto expectSame = [](const ZVExportedValues& values, const QString& field, const std::optional<QVariant>& alone) {
         const bool found = values.contains(field);
@@ -362,6 +394,73 @@ TEST_F(ZVExportPluginTest, FormattedValuesAreThoseEachFieldReadsAlone)
     const ZVExportedValues& first = accounts[0]->keptTransactions()[0]->values();
     EXPECT_EQ(first.value(QBLocalizedString("date")).toString(), QStringLiteral("1999-12-31 23:30"));
     EXPECT_EQ(first.value(QBLocalizedString("name")).toString(), QString::fromUtf8("Café ☕ 日本 \U0001F600"));
+}
+
+// The writers of texts read each record's cells as they go: what they write must be what
+// they write from values formatted beforehand, in either decimal style, for every edge a
+// cell made in place could get wrong (rounding, negative zero, digits beyond 64 bits, no
+// fraction digits, dates across years, non-ASCII, quotes and line breaks, empty and unset
+// texts, nested categories, transfers, a summed transaction).
+TEST_F(ZVExportPluginTest, EveryWriterWritesTheSameFormattingAsItGoesAsFormattedBeforehand)
+{
+    QBScopedClock clock(QDateTime(QDate(2024, 4, 1), QTime(9, 0), Qt::UTC));
+    ZVCurrency* yen = addCurrency("JPY");
+    yen->setFractionDigits(0);
+    ZVAccount* tokyo = addAccount("Tōkyō 東京", addGroup("Asia"));
+    tokyo->setCurrency(yen);
+    ZVAccount* card = addAccount("Card");
+    ZVCategory* food = addCategory("Food");
+    ZVCategory* lunch = addCategory("Lunch ☕", food);
+    ZVTransaction* cafe = book(current, "Café ☕ 日本 \U0001F600", "-0.004");
+    cafe->setDate(QDateTime(QDate(1999, 12, 31), QTime(23, 30), Qt::UTC));
+    cafe->setValueDate(QDateTime(QDate(2000, 1, 1), QTime(0, 30), Qt::UTC));
+    cafe->setComment("");
+    cafe->splits().first()->setCategory(lunch);
+    ZVAbstractTransactionSplit* second = cafe->addSplit();
+    second->setAmount(decimal("12.3456789"));
+    second->setComment(" Ünï \"quoted\"; line\r\nbreak & <tag>");
+    second->setCategory(food);
+    second->setRefund(true);
+    second->setTaxesRate(decimal("-0.000004"), false);
+    ZVTransaction* huge = book(current, "Huge", "99999999999999999999999999999999999.995");
+    huge->setNumber("0042");
+    huge->setStatus(ZVTransactionStatus::clearedStatus());
+    ZVTransaction* rent = book(tokyo, "Rent", "-1500.5");
+    rent->setDate(QDateTime(QDate(2024, 2, 29), QTime(12, 0), Qt::UTC));
+    rent->splits().first()->setComment("one split, with a comment");
+    ZVTransaction* payment = book(current, "", "0");
+    payment->setDate(QDateTime(QDate(2038, 1, 19), QTime(3, 14), Qt::UTC));
+    payment->splits().first()->setLinkedAccount(card);
+    ZVTransaction* three = book(current, "Three", "-0.3");
+    for (const char* amount : {"-0.10", "-0.005"})
+        three->addSplit()->setAmount(decimal(amount));
+    three->setStatus(ZVTransactionStatus::lockedStatus());
+    ZVTransaction* buy = book(current, "Buy", "-105");
+    buy->setInvestmentTransactionInfo(investment(ZVInvestmentTransactionType::sellTransaction(), "ACME & Co", "0.00000001", "5.5"));
+    const QList<ZVTransaction*> transactions{cafe, huge, rent, payment, three, buy};
+
+    const QList<const QBClass*> writers{&ZVCSVExportPlugin::staticClass(), &ZVOFXExportPlugin::staticClass(),
+                                        &ZVQIFExportPlugin::staticClass(), &ZVXMLExportPlugin::staticClass(),
+                                        &ZVJSONExportPlugin::staticClass()};
+    for (const QBClass* writer : writers) {
+        for (const auto& [decimalSeparator, groupingSeparator] : {std::pair{S::dotSeparator(), S::noSeparator()},
+                                                                   std::pair{S::commaSeparator(), S::spaceSeparator()}}) {
+            auto* plugin = dynamic_cast<ZVExportPlugin*>(QBDatabaseObject::create(*writer, manager.get()));
+            ASSERT_TRUE(plugin);
+            plugin->setDateFormat("yyyy-MM-dd HH:mm");
+            plugin->setDecimalSeparator(decimalSeparator);
+            plugin->setGroupingSeparator(groupingSeparator);
+            ZVExportedAccountList beforehand = group(transactions);
+            plugin->formatTransactions(beforehand);
+            const std::optional<QString> expected = plugin->textForAccounts(beforehand);
+            ASSERT_TRUE(expected);
+            ZVExportTextSink sink(QBStringEncoding::UTF8StringEncoding());
+            sink.setKeepsWholeText(true);
+            ASSERT_TRUE(plugin->writeAccountsFormattingOnDemand(group(transactions), sink));
+            EXPECT_EQ(sink.text(), *expected) << qPrintable(plugin->formatDescription()) << " "
+                                              << qPrintable(decimalSeparator->character());
+        }
+    }
 }
 
 // A writer's columns take a record's values by name: a column named twice takes
@@ -438,6 +537,33 @@ TEST_F(ZVExportPluginTest, FormattingFillsValuesAndOneMapPerSplitInTheAccountsCu
     EXPECT_EQ(first.splits()[0].value(QBLocalizedString("amount")).toString(), QStringLiteral("-1234.56"));
     EXPECT_EQ(first.splits()[1].value(QBLocalizedString("refund")).toString(), QStringLiteral("1"));
     EXPECT_EQ(accounts[1]->transactions()[0]->values().value(QBLocalizedString("amount")).toString(), QStringLiteral("-1500"));
+}
+
+// The check reads objects (a status, an investment operation's type) once each: every
+// object without a mapping is still asked for, whatever came before it, and a transaction
+// without an operation asks nothing.
+TEST_F(ZVExportPluginTest, EveryUnmappedObjectIsAskedForOnce)
+{
+    using St = ZVTransactionStatus;
+    using I = ZVInvestmentTransactionType;
+    for (const St* status : {St::createdStatus(), St::clearedStatus(), St::createdStatus(), St::lockedStatus()})
+        book(current, "Shop", "-5")->setStatus(status);
+    for (const I* type : {I::buyTransaction(), I::incomeTransaction(), I::buyTransaction()})
+        book(current, "Trade", "-5")->setInvestmentTransactionInfo(investment(type, "ACME", "1", "0"));
+    auto* plugin = newPlugin<ZVQIFExportPlugin>();
+    ZVLibraryExport::of(library).exportPluginsList(ZVQIFExportPlugin::staticClass())->addPlugins({plugin});
+    QVariantMap mapped = plugin->mappedValues();
+    for (const QString& key : {ZVExportPlugin::valueKey("C", St::clearedStatus()->description()),
+                               ZVExportPlugin::valueKey("C", St::lockedStatus()->description()),
+                               ZVExportPlugin::valueKey("Invst:N", I::incomeTransaction()->description())})
+        ASSERT_EQ(mapped.remove(key), 1) << qPrintable(key);
+    plugin->setMappedValues(mapped);
+
+    plugin->checkUnmappedValues(group(current->transactions().values()));
+    EXPECT_EQ(QStringList(plugin->unmappedValues().keyBegin(), plugin->unmappedValues().keyEnd()),
+              QStringList({ZVExportPlugin::valueKey("C", St::clearedStatus()->description()),
+                           ZVExportPlugin::valueKey("C", St::lockedStatus()->description()),
+                           ZVExportPlugin::valueKey("Invst:N", I::incomeTransaction()->description())}));
 }
 
 TEST_F(ZVExportPluginTest, AValueTheWriterRefusesIsAskedForOnceAndItsMappingIsUsed)

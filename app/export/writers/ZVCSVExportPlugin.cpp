@@ -9,7 +9,6 @@
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVAccount.h"
 #include "export/ZVExportTextSink.h"
-#include "export/ZVExportedValueSlots.h"
 #include "foundation/QBCSVWriter.h"
 #include "foundation/QBCharacterSeparator.h"
 #include "platform/QBLocalizedString.h"
@@ -85,12 +84,31 @@ void append(Line& line, QStringView text)
     line.append(text.utf16(), size_t(text.size()));
 }
 
+// Printable ASCII other than the quote and a one-character separator, not starting with a
+// space: a text the quoting rule leaves as it is, found in one pass over the common case.
+bool isPlainCell(QStringView text, const QString& separator)
+{
+    if (separator.size() != 1 || text.isEmpty() || text.front() == u' ')
+        return text.isEmpty();
+    const char16_t single = separator.front().unicode();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u >= 0x7F || u == u'"' || u == single)
+            return false;
+    }
+    return true;
+}
+
 // A cell quoted as QB::CSVLineWithSeparator quotes it.
-void appendCell(Line& line, const QString& text, const QString& separator, bool first)
+void appendCell(Line& line, QStringView text, const QString& separator, bool first)
 {
     if (!first)
         append(line, separator);
-    if (!QB::CSVFieldNeedsQuotes(text, separator)) {
+    if (text.isEmpty())
+        return;
+    // Anything else is looked at by the rule itself, in place.
+    if (isPlainCell(text, separator)
+        || !QB::CSVFieldNeedsQuotes(QString::fromRawData(text.data(), text.size()), separator)) {
         append(line, text);
         return;
     }
@@ -159,11 +177,8 @@ bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
         fromSplit[i] = splitFieldSet.contains(fields[i]);
         comment[i] = comments.contains(fields[i]);
     }
-    ZVExportedValueSlots transactionSlots(fields);
-    ZVExportedValueSlots splitSlots(fields + splitOnly);
+    setCellColumns(fields, fields + splitOnly);
     Line line;
-    // A cell whose value is not a text is made here.
-    QString scratch;
     for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
         Line accountCells;
         const ZVAbstractAccount* owner = account->account();
@@ -175,33 +190,31 @@ bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
         }
         const bool noAccountCells = !withName && !withNumber;
         for (const std::shared_ptr<ZVExportedTransaction>& record : account->transactions()) {
-            const ZVExportedTransaction& values = formatted(*record);
-            transactionSlots.fill(values.values());
+            const ZVExportedCells& values = cells(*record);
             line.resize(0);
-            if (values.splits().isEmpty() || splitsFields().isEmpty()) {
+            if (values.splitCount() == 0 || splitsFields().isEmpty()) {
                 line += accountCells;
                 for (qsizetype i = 0; i < fields.size(); ++i)
-                    appendCell(line, transactionSlots.text(i, scratch), separator, noAccountCells && i == 0);
+                    appendCell(line, values.text(i), separator, noAccountCells && i == 0);
                 line += u'\n';
                 sink << QStringView(line.data(), qsizetype(line.size()));
                 continue;
             }
-            for (const ZVExportedValues& split : values.splits()) {
-                splitSlots.fill(split);
+            for (qsizetype split = 0; split < values.splitCount(); ++split) {
                 line += accountCells;
                 for (qsizetype i = 0; i < fields.size(); ++i) {
-                    const QString* cell = nullptr;
+                    QStringView cell;
                     if (fromSplit[i]) {
-                        cell = &splitSlots.text(i, scratch);
-                        if (cell->isEmpty() && comment[i])
-                            cell = &transactionSlots.text(i, scratch);
+                        cell = values.splitText(split, i);
+                        if (cell.isEmpty() && comment[i])
+                            cell = values.text(i);
                     } else {
-                        cell = &transactionSlots.text(i, scratch);
+                        cell = values.text(i);
                     }
-                    appendCell(line, *cell, separator, noAccountCells && i == 0);
+                    appendCell(line, cell, separator, noAccountCells && i == 0);
                 }
                 for (qsizetype i = 0; i < splitOnly.size(); ++i)
-                    appendCell(line, splitSlots.text(fields.size() + i, scratch), separator,
+                    appendCell(line, values.splitText(split, fields.size() + i), separator,
                                noAccountCells && fields.isEmpty() && i == 0);
                 line += u'\n';
             }

@@ -3,6 +3,8 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include <unicode/uloc.h>
 
@@ -11,7 +13,6 @@
 #include "accounts/ZVCurrency.h"
 #include "export/ZVExportLogging.h"
 #include "export/ZVExportTextSink.h"
-#include "export/ZVExportedValueSlots.h"
 #include "foundation/QBCharacterSeparator.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBDateFormatter.h"
@@ -154,30 +155,54 @@ QString ZVOFXExportPlugin::countryCode(const QLocale& locale)
     return locale.territory() == QLocale::AnyTerritory ? QString() : isoCode(locale, true);
 }
 
+namespace {
+
+bool isSpecial(char16_t c)
+{
+    return c == u'&' || c == u'<' || c == u'>' || c == u'\r' || c == u'\n';
+}
+
+// The text as escaped() makes it, at the end of out.
+void appendEscaped(std::u16string& out, QStringView text)
+{
+    const char16_t* units = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype plain = 0;
+    while (plain < size && !isSpecial(units[plain]))
+        ++plain;
+    out.append(units, size_t(plain));
+    for (qsizetype i = plain; i < size; ++i) {
+        const char16_t c = units[i];
+        if (c == u'&')
+            out += u"&amp;";
+        else if (c == u'<')
+            out += u"&lt;";
+        else if (c == u'>')
+            out += u"&gt;";
+        else if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < size && units[i + 1] == u'\n')
+                ++i;
+            out += u' ';
+        } else
+            out += c;
+    }
+}
+
+void append(std::u16string& out, QStringView text)
+{
+    out.append(text.utf16(), size_t(text.size()));
+}
+
+} // namespace
+
 QString ZVOFXExportPlugin::escaped(const QString& text)
 {
     // Nearly every value has nothing to escape: it is shared as it is, not copied.
-    const auto special = [](QChar c) { return c == u'&' || c == u'<' || c == u'>' || c == u'\r' || c == u'\n'; };
-    if (std::none_of(text.cbegin(), text.cend(), special))
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return isSpecial(c.unicode()); }))
         return text;
-    QString result;
-    result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'&')
-            result += QLatin1String("&amp;");
-        else if (c == u'<')
-            result += QLatin1String("&lt;");
-        else if (c == u'>')
-            result += QLatin1String("&gt;");
-        else if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-            result += u' ';
-        } else
-            result += c;
-    }
-    return result;
+    std::u16string out;
+    appendEscaped(out, text);
+    return QString::fromUtf16(out.data(), qsizetype(out.size()));
 }
 
 bool ZVOFXExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVExportTextSink& sink)
@@ -216,10 +241,20 @@ bool ZVOFXExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
     QStringList tags;
     for (const QString& field : fields)
         tags.append(u'<' + field + u'>');
-    ZVExportedValueSlots columns(fields);
-    QString scratch;
+    // A transaction without a type or an ID takes one made here: both are read
+    // beyond the written columns.
+    const qsizetype typeColumn = fields.size();
+    const qsizetype idColumn = fields.size() + 1;
+    const QString typeField = QStringLiteral("TRNTYPE");
+    const QString idField = QStringLiteral("FITID");
+    setCellColumns(fields + QStringList{typeField, idField}, {});
+    std::vector<char> kinds; // 't' the type, 'i' the ID, none otherwise
+    for (const QString& field : fields)
+        kinds.push_back(field == typeField ? 't' : field == idField ? 'i' : 0);
+    const QString debit = QStringLiteral("DEBIT");
+    const QString credit = QStringLiteral("CREDIT");
     // One transaction's lines, written at once.
-    QString out;
+    std::u16string out;
     for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
         const ZVAbstractAccount* owner = account->account();
         const AccountWords words = wordsOf(owner);
@@ -259,27 +294,31 @@ bool ZVOFXExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
             sink << u"<BANKTRANLIST>\n<DTSTART>" << dates.stringFromDate(first.isValid() ? first : QBClock::now())
                  << u"\n<DTEND>" << dates.stringFromDate(last.isValid() ? last : QBClock::now()) << u"\n";
             for (const std::shared_ptr<ZVExportedTransaction>& record : account->transactions()) {
-                formatted(*record);
-                ZVExportedTransaction& values = *record;
+                const ZVExportedCells& values = cells(*record);
                 const ZVAbstractTransaction* transaction = record->transaction();
-                if (values.values().value(QStringLiteral("TRNTYPE")).toString().isEmpty())
-                    values.values().insert(QStringLiteral("TRNTYPE"),
-                                           transaction && transaction->amount().isNegative() ? QStringLiteral("DEBIT")
-                                                                                             : QStringLiteral("CREDIT"));
-                if (values.values().value(QStringLiteral("FITID")).toString().isEmpty() && transaction)
-                    values.values().insert(QStringLiteral("FITID"), transaction->ID());
+                QStringView type = values.text(typeColumn);
+                if (type.isEmpty())
+                    type = transaction && transaction->amount().isNegative() ? debit : credit;
+                QString madeID;
+                QStringView identifier = values.text(idColumn);
+                const bool hasID = values.has(idColumn) || (identifier.isEmpty() && transaction);
+                if (identifier.isEmpty() && transaction) {
+                    madeID = transaction->ID();
+                    identifier = madeID;
+                }
                 out.resize(0);
-                out += QLatin1String("<STMTTRN>\n");
-                columns.fill(values.values());
+                out += u"<STMTTRN>\n";
                 for (qsizetype i = 0; i < fields.size(); ++i) {
-                    if (!columns.value(i))
+                    const bool isType = kinds[size_t(i)] == 't';
+                    const bool isID = kinds[size_t(i)] == 'i';
+                    if (!isType && !(isID && hasID) && !values.has(i))
                         continue;
-                    out += tags[i];
-                    out += escaped(columns.text(i, scratch));
+                    append(out, tags[i]);
+                    appendEscaped(out, isType ? type : isID ? identifier : values.text(i));
                     out += u'\n';
                 }
-                out += QLatin1String("</STMTTRN>\n");
-                sink << out;
+                out += u"</STMTTRN>\n";
+                sink << QStringView(out.data(), qsizetype(out.size()));
             }
             balanceFormatter.setMaximumFractionDigits(currency ? currency->fractionDigits() : 2);
             sink << u"</BANKTRANLIST>\n<LEDGERBAL>\n<BALAMT>"

@@ -7,7 +7,6 @@
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountType.h"
 #include "export/ZVExportTextSink.h"
-#include "export/ZVExportedValueSlots.h"
 #include "store/QBStoredClassBuilder.h"
 #include "transactions/ZVAbstractTransaction.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
@@ -111,12 +110,10 @@ void appendOneLine(Lines& out, QStringView value)
     }
 }
 
-// The values found through the lines' own slots, filled for this record.
-void appendFields(Lines& out, const LineFields& lines, ZVExportedValueSlots& columns, const ZVExportedValues& values,
+// The values of one record's transaction (split -1) or split, from its cells.
+void appendFields(Lines& out, const LineFields& lines, const ZVExportedCells& cells, qsizetype split,
                   const QString& transfer)
 {
-    columns.fill(values);
-    QString scratch;
     for (qsizetype i = 0; i < lines.fields.size(); ++i) {
         if (!transfer.isNull() && lines.transfers[i]) {
             append(out, lines.codes[i]);
@@ -124,10 +121,10 @@ void appendFields(Lines& out, const LineFields& lines, ZVExportedValueSlots& col
             out += u'\n';
             continue;
         }
-        if (!columns.value(i))
+        if (split < 0 ? !cells.has(i) : !cells.hasSplit(split, i))
             continue;
         append(out, lines.codes[i]);
-        appendOneLine(out, columns.text(i, scratch));
+        appendOneLine(out, split < 0 ? cells.text(i) : cells.splitText(split, i));
         out += u'\n';
     }
 }
@@ -233,8 +230,10 @@ bool ZVQIFExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
     const QString commentField = QStringLiteral("E");
     const bool writesStart = splitsFields().contains(startField);
     const bool startTakesTransfers = splitTransferFields.contains(startField);
-    ZVExportedValueSlots transactionSlots(transactionsFields());
-    ZVExportedValueSlots splitSlots(splitsFields());
+    // A split's comment and start are read beyond the written columns.
+    const qsizetype commentColumn = splitsFields().size();
+    const qsizetype startColumn = commentColumn + 1;
+    setCellColumns(transactionsFields(), splitsFields() + QStringList{commentField, startField});
     Lines out;
     for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
         const ZVAbstractAccount* owner = account->account();
@@ -242,23 +241,22 @@ bool ZVQIFExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
         sink << u"!Account\nN" << oneLine(owner ? owner->fullName() : QString()) << u"\nT" << type << u"\n^\n!Type:"
              << type << u"\n";
         for (const std::shared_ptr<ZVExportedTransaction>& record : account->transactions()) {
-            const ZVExportedTransaction& values = formatted(*record);
-            const ZVAbstractTransaction* transaction = values.transaction();
+            const ZVExportedCells& values = cells(*record);
+            const ZVAbstractTransaction* transaction = record->transaction();
             out.resize(0);
-            appendFields(out, transactionLines, transactionSlots, values.values(), transferText(commonLinkedAccount(transaction)));
-            const QList<ZVExportedValues>& splits = values.splits();
-            if (splits.size() >= 2 || (splits.size() == 1 && !splits.first().value(commentField).toString().isEmpty())) {
+            appendFields(out, transactionLines, values, -1, transferText(commonLinkedAccount(transaction)));
+            const qsizetype splits = values.splitCount();
+            if (splits >= 2 || (splits == 1 && !values.splitText(0, commentColumn).isEmpty())) {
                 const QList<ZVAbstractTransactionSplit*> objects
                     = transaction ? transaction->splits() : QList<ZVAbstractTransactionSplit*>();
-                for (qsizetype i = 0; i < splits.size(); ++i) {
-                    const ZVExportedValues& split = splits[i];
+                for (qsizetype i = 0; i < splits; ++i) {
                     const QString transfer = transferText(i < objects.size() ? objects[i]->linkedAccount() : nullptr);
                     // Readers start a split at its "S" line: without one, a split
                     // without category would merge into the one before.
-                    const bool startsItself = split.contains(startField) || (!transfer.isNull() && startTakesTransfers);
+                    const bool startsItself = values.hasSplit(i, startColumn) || (!transfer.isNull() && startTakesTransfers);
                     if (writesStart && !startsItself)
                         out += u"S\n";
-                    appendFields(out, splitLines, splitSlots, split, transfer);
+                    appendFields(out, splitLines, values, i, transfer);
                 }
             }
             out += u"^\n";
