@@ -182,12 +182,21 @@ int QBOutlineView::rowForIndex(const QModelIndex& index) const
         return -1;
     const QModelIndex first = index.siblingAtColumn(0);
     const std::vector<QModelIndex>& all = rows();
-    // Shown rows are ordered by their place on screen.
-    const int y = visualRect(first).top() + verticalOffset();
-    const int height = std::max(1, rowHeight(first));
-    const int guess = y / height;
-    if (guess >= 0 && guess < int(all.size()) && all[size_t(guess)] == first)
-        return guess;
+    const auto isRow = [&](qsizetype row) { return row >= 0 && row < qsizetype(all.size()) && all[size_t(row)] == first; };
+    // Shown rows are ordered by their place on screen. Rows of one height give their number
+    // by their place. Rows of several heights scrolled by rows are counted from the top one
+    // shown: their offset in pixels would measure every row above the screen.
+    if (uniformRowHeights() || verticalScrollMode() == QAbstractItemView::ScrollPerPixel) {
+        const int guess = (visualRect(first).top() + verticalOffset()) / std::max(1, rowHeight(first));
+        if (isRow(guess))
+            return guess;
+    } else if (const QRect rect = visualRect(first); rect.isValid() && rect.bottom() >= 0
+                                                     && rect.top() < viewport()->height()) {
+        const qsizetype top = verticalScrollBar()->value();
+        for (qsizetype row = top; row < qsizetype(all.size()) && row - top <= viewport()->height(); ++row)
+            if (isRow(row))
+                return int(row);
+    }
     const auto found = std::find(all.begin(), all.end(), first);
     return found == all.end() ? -1 : int(found - all.begin());
 }

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSet>
+#include <QStyledItemDelegate>
 #include <QStandardItemModel>
 #include <QTest>
 
@@ -260,6 +262,71 @@ TEST_F(OutlineViewTest, ScrollingShowsTheEndsOfTheRowsOnlyWhenOutside)
     view.scrollRowIndexesToVisible({qint64(firstHidden)});
     EXPECT_GT(view.verticalScrollBar()->value(), start);
     EXPECT_TRUE(view.viewport()->rect().intersects(view.rectOfRow(firstHidden)));
+}
+
+// Records the rows whose height the view measures.
+class MeasuringDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        measured.insert(index.row());
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+    mutable QSet<int> measured;
+};
+
+TEST_F(OutlineViewTest, ARowsNumberIsItsPlaceAndOneOnScreenMeasuresNoRowAboveTheScreen)
+{
+    QStandardItemModel rows;
+    for (int row = 0; row < 600; ++row)
+        rows.appendRow({new QStandardItem(QStringLiteral("r%1").arg(row)), new QStandardItem(QStringLiteral("1"))});
+    rows.item(3)->setSizeHint(QSize(10, 45)); // rows of two heights
+    view.setModel(&rows);
+    view.setRowHidden(5, QModelIndex(), true);
+    MeasuringDelegate measuring;
+    view.setItemDelegate(&measuring);
+    struct Case {
+        bool uniform;
+        QAbstractItemView::ScrollMode mode;
+    };
+    for (const Case& c : {Case{true, QAbstractItemView::ScrollPerItem}, Case{false, QAbstractItemView::ScrollPerItem},
+                          Case{false, QAbstractItemView::ScrollPerPixel}}) {
+        SCOPED_TRACE(testing::Message() << "uniform " << c.uniform << ", per pixel " << (c.mode == QAbstractItemView::ScrollPerPixel));
+        view.setUniformRowHeights(c.uniform);
+        view.setVerticalScrollMode(c.mode);
+        view.scrollToTop();
+        view.noteHeightOfRowsChanged();
+        QApplication::processEvents();
+        ASSERT_EQ(view.numberOfRows(), 599);
+        EXPECT_EQ(view.rowForIndex(rows.index(5, 0)), -1) << "a hidden row";
+        EXPECT_EQ(view.rowForIndex(QModelIndex()), -1);
+        for (const int scroll : {0, 300, 598}) {
+            view.scrollTo(view.indexForRow(scroll));
+            for (int row = 0; row < view.numberOfRows(); row += row < scroll - 30 || row > scroll + 30 ? 37 : 1) {
+                ASSERT_EQ(view.rowForIndex(view.indexForRow(row)), row) << row << " scrolled to " << scroll;
+                ASSERT_EQ(view.rowForIndex(view.indexForRow(row).siblingAtColumn(1)), row);
+            }
+        }
+    }
+    // At the end of rows of several heights, rows far above the screen are never measured.
+    view.setUniformRowHeights(false);
+    view.setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    view.scrollToBottom();
+    view.noteHeightOfRowsChanged();
+    QApplication::processEvents();
+    measuring.measured.clear();
+    view.scrollToBottom();
+    QApplication::processEvents();
+    const QModelIndex shown = view.indexAt(QPoint(1, 1));
+    ASSERT_TRUE(shown.isValid());
+    EXPECT_EQ(view.rowForIndex(shown), shown.row() - 1);
+    view.selectionModel()->select(shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(view.selectedRowIndexes(), QList<qint64>{shown.row() - 1});
+    const auto lowest = std::min_element(measuring.measured.cbegin(), measuring.measured.cend());
+    EXPECT_TRUE(lowest == measuring.measured.cend() || *lowest > 500) << "measured far above the screen";
+    view.setItemDelegate(nullptr);
+    view.setModel(&model);
 }
 
 TEST_F(OutlineViewTest, AutomaticHeightAnimatesOnlyWhenItDiffers)
