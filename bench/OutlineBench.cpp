@@ -152,7 +152,8 @@ void BM_PageScrollPaint(benchmark::State& state)
 }
 
 // A click on a row at the end of the list, and a selection made there by a call: what is
-// asked of rows off screen, the view laid out again before each (nothing measured yet).
+// asked of rows off screen, the view laid out again before each (nothing measured yet; a
+// few iterations, as each layout is paused out of the figure).
 void clickRow(QAbstractItemView* view, int round)
 {
     const QPoint at(20, 30 + 20 * (round % 2));
@@ -270,9 +271,9 @@ BENCHMARK(BM_OneEditedRow)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisec
 BENCHMARK(BM_OneResortedRow)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageScrollPaint)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorPageScrollPaint)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SelectRowAtTheEnd)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ClickRowAtTheEnd)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FloorClickRowAtTheEnd)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectRowAtTheEnd)->Arg(100000)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClickRowAtTheEnd)->Arg(100000)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorClickRowAtTheEnd)->Arg(100000)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Expand10kGroups)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

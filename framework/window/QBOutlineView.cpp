@@ -686,6 +686,34 @@ void QBOutlineView::restoreEditedItem()
         }
 }
 
+// Scrolling ---------------------------------------------------------------------------------------
+
+int QBOutlineView::verticalOffset() const
+{
+    // Rows of several heights scrolled by rows: Qt's offset measures every row above the screen,
+    // the first time each. The item views only compare offsets (where a press started against
+    // the moves after it), so the offset is carried from the last one over the rows scrolled
+    // since, each measured; a jump of more than a screen's rows counts the top row's height.
+    if (uniformRowHeights() || verticalScrollMode() != QAbstractItemView::ScrollPerItem)
+        return QTreeView::verticalOffset();
+    const int top = verticalScrollBar()->value();
+    const int scrolled = top - std::exchange(offsetTopRow_, top);
+    QModelIndex row = indexAt(QPoint(0, 0));
+    if (!row.isValid() || scrolled == 0)
+        return offsetPixels_;
+    if (std::abs(scrolled) > std::max(1, viewport()->height()))
+        return offsetPixels_ += scrolled * rowHeight(row);
+    // Down: the rows just above the top one went by; up: the top one and those below it.
+    for (int step = 0; step < std::abs(scrolled) && row.isValid(); ++step) {
+        if (scrolled > 0)
+            row = indexAbove(row);
+        offsetPixels_ += (scrolled > 0 ? 1 : -1) * rowHeight(row);
+        if (scrolled < 0)
+            row = indexBelow(row);
+    }
+    return offsetPixels_;
+}
+
 // Drawing ----------------------------------------------------------------------------------------
 
 QColor QBOutlineView::backgroundColorForIndex(const QModelIndex& index) const

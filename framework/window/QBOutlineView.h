@@ -170,6 +170,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    int verticalOffset() const override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -225,6 +226,10 @@ private:
     QList<QPersistentModelIndex> acceptedSelection_;
     bool applyingSelection_ = false;
     mutable std::optional<std::vector<QModelIndex>> rows_;
+    // The last offset answered for rows of several heights scrolled by rows: the top row
+    // shown then, and the offset in pixels.
+    mutable int offsetTopRow_ = 0;
+    mutable int offsetPixels_ = 0;
     mutable QBTableRowView rowView_;
     QList<QMetaObject::Connection> modelConnections_;
     QMetaObject::Connection selectionConnection_;

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSet>
 #include <QStyledItemDelegate>
@@ -327,6 +328,63 @@ TEST_F(OutlineViewTest, ARowsNumberIsItsPlaceAndOneOnScreenMeasuresNoRowAboveThe
     EXPECT_TRUE(lowest == measuring.measured.cend() || *lowest > 500) << "measured far above the screen";
     view.setItemDelegate(nullptr);
     view.setModel(&model);
+}
+
+// Answers both offsets: the view's, and Qt's own that measures every row above the screen.
+class OffsetsView : public QBOutlineView {
+public:
+    int offset() const { return verticalOffset(); }
+    int measuredOffset() const { return QTreeView::verticalOffset(); }
+};
+
+TEST_F(OutlineViewTest, OverRowsOfSeveralHeightsTheOffsetMovesByTheRowsScrolledAndADragKeepsItsStart)
+{
+    QStandardItemModel rows;
+    for (int row = 0; row < 400; ++row) {
+        rows.appendRow(new QStandardItem(QStringLiteral("r%1").arg(row)));
+        if (row % 7 == 0)
+            rows.item(row)->setSizeHint(QSize(10, 20 + row % 30));
+    }
+    OffsetsView tall;
+    tall.setModel(&rows);
+    tall.setUniformRowHeights(false);
+    tall.setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    tall.resize(300, 200);
+    tall.show();
+    QApplication::processEvents();
+    QScrollBar* bar = tall.verticalScrollBar();
+    // Steps of a few rows either way move it exactly as Qt's measured offset moves.
+    int offset = tall.offset();
+    int measured = tall.measuredOffset();
+    for (const int step : {1, 3, 8, -2, 5, -9, 12, 1, -1}) {
+        bar->setValue(bar->value() + step);
+        EXPECT_EQ(tall.offset() - offset, tall.measuredOffset() - measured) << "after " << step;
+        offset = tall.offset();
+        measured = tall.measuredOffset();
+    }
+    // A jump to the end measures no row far above the screen.
+    MeasuringDelegate measuring;
+    tall.setItemDelegate(&measuring);
+    tall.doItemsLayout();
+    measuring.measured.clear();
+    tall.scrollToBottom();
+    tall.offset();
+    EXPECT_LT(measuring.measured.size(), 30) << "rows measured for the offset";
+    // A drag from a row, the list scrolled under it by a few rows, selects from that row on.
+    bar->setValue(bar->maximum() - 20);
+    QApplication::processEvents();
+    const QModelIndex start = tall.indexAt(QPoint(5, 5));
+    QTest::mousePress(tall.viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    bar->setValue(bar->value() + 4);
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 60), tall.viewport()->mapToGlobal(QPointF(5, 60)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tall.viewport(), &move);
+    QTest::mouseRelease(tall.viewport(), Qt::LeftButton, {}, QPoint(5, 60));
+    const QModelIndexList selected = tall.selectionModel()->selectedRows();
+    ASSERT_FALSE(selected.isEmpty());
+    EXPECT_EQ(std::min_element(selected.cbegin(), selected.cend())->row(), start.row());
+    EXPECT_EQ(std::max_element(selected.cbegin(), selected.cend())->row(), tall.indexAt(QPoint(5, 60)).row());
+    tall.setItemDelegate(nullptr);
 }
 
 TEST_F(OutlineViewTest, AutomaticHeightAnimatesOnlyWhenItDiffers)
