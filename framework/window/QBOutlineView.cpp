@@ -181,28 +181,52 @@ int QBOutlineView::rowForIndex(const QModelIndex& index) const
     if (!index.isValid())
         return -1;
     const QModelIndex first = index.siblingAtColumn(0);
+    // A row on screen needs neither the list of every row nor, for rows of several heights,
+    // the offset in pixels, which measures every row above the screen.
+    if (const int onScreen = rowOnScreen(first);
+        onScreen >= 0 && (!rows_ || (onScreen < int(rows_->size()) && (*rows_)[size_t(onScreen)] == first)))
+        return onScreen;
     const std::vector<QModelIndex>& all = rows();
-    const auto isRow = [&](qsizetype row) { return row >= 0 && row < qsizetype(all.size()) && all[size_t(row)] == first; };
-    // Shown rows are ordered by their place on screen. Rows of one height give their number
-    // by their place. Rows of several heights scrolled by rows are counted from the top one
-    // shown: their offset in pixels would measure every row above the screen.
-    if (uniformRowHeights() || verticalScrollMode() == QAbstractItemView::ScrollPerPixel) {
+    // Shown rows are ordered by their place on screen: rows of one height give their number by it.
+    if (uniformRowHeights()) {
         const int guess = (visualRect(first).top() + verticalOffset()) / std::max(1, rowHeight(first));
-        if (isRow(guess))
+        if (guess >= 0 && guess < int(all.size()) && all[size_t(guess)] == first)
             return guess;
-    } else if (const QRect rect = visualRect(first); rect.isValid() && rect.bottom() >= 0
-                                                     && rect.top() < viewport()->height()) {
-        const qsizetype top = verticalScrollBar()->value();
-        for (qsizetype row = top; row < qsizetype(all.size()) && row - top <= viewport()->height(); ++row)
-            if (isRow(row))
-                return int(row);
     }
     const auto found = std::find(all.begin(), all.end(), first);
     return found == all.end() ? -1 : int(found - all.begin());
 }
 
+int QBOutlineView::rowOnScreen(const QModelIndex& first) const
+{
+    // Scrolled by rows, the top row shown is the scroll bar's number; the rows between it and
+    // this one are counted.
+    if (verticalScrollMode() != QAbstractItemView::ScrollPerItem)
+        return -1;
+    QRect rect = visualRect(first);
+    if (!rect.isValid() || rect.bottom() < 0 || rect.top() >= viewport()->height())
+        return -1;
+    int above = 0;
+    for (QModelIndex row = first; rect.top() > 0; ++above) {
+        row = indexAbove(row);
+        rect = row.isValid() ? visualRect(row) : QRect();
+        if (!rect.isValid())
+            return -1;
+    }
+    return verticalScrollBar()->value() + above;
+}
+
 QModelIndex QBOutlineView::indexForRow(int row) const
 {
+    // A row on screen is walked to from the top row shown, without the list of every row.
+    if (const int top = verticalScrollBar()->value();
+        !rows_ && verticalScrollMode() == QAbstractItemView::ScrollPerItem && row >= top && row - top <= viewport()->height()) {
+        QModelIndex index = indexAt(QPoint(0, 0)).siblingAtColumn(0);
+        for (int at = top; at < row && index.isValid(); ++at)
+            index = indexBelow(index);
+        if (index.isValid() && rowOnScreen(index) == row)
+            return index;
+    }
     const std::vector<QModelIndex>& all = rows();
     return row >= 0 && row < int(all.size()) ? all[size_t(row)] : QModelIndex();
 }

@@ -194,6 +194,8 @@ private:
     // Dropped at every change of the rows, so plain indexes do (persistent ones would cost every model change).
     const std::vector<QModelIndex>& rows() const;
     void appendRows(const QModelIndex& parent, std::vector<QModelIndex>& out) const;
+    // The number of a row on screen found without the list of rows; -1 when it cannot be.
+    int rowOnScreen(const QModelIndex& first) const;
     void connectModel();
     void selectionDidChange();
     void itemExpansionDidChange();

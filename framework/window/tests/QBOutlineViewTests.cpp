@@ -304,9 +304,22 @@ TEST_F(OutlineViewTest, ARowsNumberIsItsPlaceAndOneOnScreenMeasuresNoRowAboveThe
         EXPECT_EQ(view.rowForIndex(QModelIndex()), -1);
         for (const int scroll : {0, 300, 598}) {
             view.scrollTo(view.indexForRow(scroll));
-            for (int row = 0; row < view.numberOfRows(); row += row < scroll - 30 || row > scroll + 30 ? 37 : 1) {
-                ASSERT_EQ(view.rowForIndex(view.indexForRow(row)), row) << row << " scrolled to " << scroll;
-                ASSERT_EQ(view.rowForIndex(view.indexForRow(row).siblingAtColumn(1)), row);
+            // Asked with and without the list of rows built.
+            for (const bool listed : {false, true}) {
+                if (!listed)
+                    view.noteHeightOfRowsChanged();
+                QList<int> asked; // the rows around the screen first, before any other builds the list
+                for (int row = std::max(0, scroll - 30); row < std::min(600, scroll + 30); ++row)
+                    asked << row;
+                for (int row = 0; row < 600; row += 37)
+                    asked << row;
+                for (const int row : std::as_const(asked)) {
+                    const int shown = row < 5 ? row : row == 5 ? -1 : row - 1;
+                    ASSERT_EQ(view.rowForIndex(rows.index(row, 0)), shown) << row << " scrolled to " << scroll;
+                    ASSERT_EQ(view.rowForIndex(rows.index(row, 1)), shown);
+                    if (!listed && shown >= 0)
+                        ASSERT_EQ(view.indexForRow(shown), rows.index(row, 0)) << row << " scrolled to " << scroll;
+                }
             }
         }
     }
