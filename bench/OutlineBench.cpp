@@ -1,7 +1,8 @@
 // The outline view of the lists, offscreen, over 100k and 1M rows: a model
 // reset with the first paint, one edited row, one re-sorted row, painting a
-// screen of rows after a page scroll, and expanding 10k groups. The floor is
-// the same view over a minimal flat item model.
+// screen of rows after a page scroll, a click and a selection at the end of
+// the rows, and expanding 10k groups. The floor is the same view over a
+// minimal flat item model.
 #include "foundation/QBObserver.h"
 #include "platform/QBClass.h"
 #include "platform/QBSortDescriptor.h"
@@ -11,6 +12,7 @@
 
 #include <QAbstractListModel>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QScrollBar>
 
@@ -149,6 +151,52 @@ void BM_PageScrollPaint(benchmark::State& state)
     }
 }
 
+// A click on a row at the end of the list, and a selection made there by a call: what is
+// asked of rows off screen, the view laid out again before each (nothing measured yet; a
+// few iterations, as each layout is paused out of the figure).
+void clickRow(QAbstractItemView* view, int round)
+{
+    const QPoint at(20, 30 + 20 * (round % 2));
+    const QPoint global = view->viewport()->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &release);
+}
+
+void BM_ClickRowAtTheEnd(benchmark::State& state)
+{
+    Outline outline(int(state.range(0)), 0);
+    outline.controller.loadSections();
+    outline.view->scrollToBottom();
+    outline.paint();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        outline.view->doItemsLayout();
+        state.ResumeTiming();
+        clickRow(outline.view, ++round);
+    }
+}
+
+void BM_SelectRowAtTheEnd(benchmark::State& state)
+{
+    Outline outline(int(state.range(0)), 0);
+    outline.controller.loadSections();
+    outline.view->scrollToBottom();
+    outline.paint();
+    QAbstractItemModel* model = outline.view->model();
+    const QModelIndex rows[] = {model->index(model->rowCount() - 1, 0), model->index(model->rowCount() - 2, 0)};
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        outline.view->doItemsLayout();
+        state.ResumeTiming();
+        outline.view->selectionModel()->select(rows[++round % 2], QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        benchmark::DoNotOptimize(outline.view->selectedRowIndexes());
+    }
+}
+
 void BM_Expand10kGroups(benchmark::State& state)
 {
     Outline outline(int(state.range(0)), 10000);
@@ -172,6 +220,24 @@ void BM_FloorResetAndFirstPaint(benchmark::State& state)
     for (auto _ : state) {
         model.reset();
         view.viewport()->grab();
+    }
+}
+
+void BM_FloorClickRowAtTheEnd(benchmark::State& state)
+{
+    FlatModel model(int(state.range(0)));
+    QTreeView view;
+    view.setUniformRowHeights(true);
+    view.resize(600, 800);
+    view.setModel(&model);
+    view.scrollToBottom();
+    view.viewport()->grab();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        view.doItemsLayout();
+        state.ResumeTiming();
+        clickRow(&view, ++round);
     }
 }
 
@@ -205,6 +271,9 @@ BENCHMARK(BM_OneEditedRow)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisec
 BENCHMARK(BM_OneResortedRow)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageScrollPaint)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorPageScrollPaint)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectRowAtTheEnd)->Arg(100000)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClickRowAtTheEnd)->Arg(100000)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorClickRowAtTheEnd)->Arg(100000)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Expand10kGroups)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

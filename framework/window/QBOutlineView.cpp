@@ -181,19 +181,52 @@ int QBOutlineView::rowForIndex(const QModelIndex& index) const
     if (!index.isValid())
         return -1;
     const QModelIndex first = index.siblingAtColumn(0);
+    // A row on screen needs neither the list of every row nor, for rows of several heights,
+    // the offset in pixels, which measures every row above the screen.
+    if (const int onScreen = rowOnScreen(first);
+        onScreen >= 0 && (!rows_ || (onScreen < int(rows_->size()) && (*rows_)[size_t(onScreen)] == first)))
+        return onScreen;
     const std::vector<QModelIndex>& all = rows();
-    // Shown rows are ordered by their place on screen.
-    const int y = visualRect(first).top() + verticalOffset();
-    const int height = std::max(1, rowHeight(first));
-    const int guess = y / height;
-    if (guess >= 0 && guess < int(all.size()) && all[size_t(guess)] == first)
-        return guess;
+    // Shown rows are ordered by their place on screen: rows of one height give their number by it.
+    if (uniformRowHeights()) {
+        const int guess = (visualRect(first).top() + verticalOffset()) / std::max(1, rowHeight(first));
+        if (guess >= 0 && guess < int(all.size()) && all[size_t(guess)] == first)
+            return guess;
+    }
     const auto found = std::find(all.begin(), all.end(), first);
     return found == all.end() ? -1 : int(found - all.begin());
 }
 
+int QBOutlineView::rowOnScreen(const QModelIndex& first) const
+{
+    // Scrolled by rows, the top row shown is the scroll bar's number; the rows between it and
+    // this one are counted.
+    if (verticalScrollMode() != QAbstractItemView::ScrollPerItem)
+        return -1;
+    QRect rect = visualRect(first);
+    if (!rect.isValid() || rect.bottom() < 0 || rect.top() >= viewport()->height())
+        return -1;
+    int above = 0;
+    for (QModelIndex row = first; rect.top() > 0; ++above) {
+        row = indexAbove(row);
+        rect = row.isValid() ? visualRect(row) : QRect();
+        if (!rect.isValid())
+            return -1;
+    }
+    return verticalScrollBar()->value() + above;
+}
+
 QModelIndex QBOutlineView::indexForRow(int row) const
 {
+    // A row on screen is walked to from the top row shown, without the list of every row.
+    if (const int top = verticalScrollBar()->value();
+        !rows_ && verticalScrollMode() == QAbstractItemView::ScrollPerItem && row >= top && row - top <= viewport()->height()) {
+        QModelIndex index = indexAt(QPoint(0, 0)).siblingAtColumn(0);
+        for (int at = top; at < row && index.isValid(); ++at)
+            index = indexBelow(index);
+        if (index.isValid() && rowOnScreen(index) == row)
+            return index;
+    }
     const std::vector<QModelIndex>& all = rows();
     return row >= 0 && row < int(all.size()) ? all[size_t(row)] : QModelIndex();
 }
@@ -675,6 +708,34 @@ void QBOutlineView::restoreEditedItem()
             child->setFocus(Qt::OtherFocusReason);
             return;
         }
+}
+
+// Scrolling ---------------------------------------------------------------------------------------
+
+int QBOutlineView::verticalOffset() const
+{
+    // Rows of several heights scrolled by rows: Qt's offset measures every row above the screen,
+    // the first time each. The item views only compare offsets (where a press started against
+    // the moves after it), so the offset is carried from the last one over the rows scrolled
+    // since, each measured; a jump of more than a screen's rows counts the top row's height.
+    if (uniformRowHeights() || verticalScrollMode() != QAbstractItemView::ScrollPerItem)
+        return QTreeView::verticalOffset();
+    const int top = verticalScrollBar()->value();
+    const int scrolled = top - std::exchange(offsetTopRow_, top);
+    QModelIndex row = indexAt(QPoint(0, 0));
+    if (!row.isValid() || scrolled == 0)
+        return offsetPixels_;
+    if (std::abs(scrolled) > std::max(1, viewport()->height()))
+        return offsetPixels_ += scrolled * rowHeight(row);
+    // Down: the rows just above the top one went by; up: the top one and those below it.
+    for (int step = 0; step < std::abs(scrolled) && row.isValid(); ++step) {
+        if (scrolled > 0)
+            row = indexAbove(row);
+        offsetPixels_ += (scrolled > 0 ? 1 : -1) * rowHeight(row);
+        if (scrolled < 0)
+            row = indexBelow(row);
+    }
+    return offsetPixels_;
 }
 
 // Drawing ----------------------------------------------------------------------------------------

@@ -170,6 +170,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    int verticalOffset() const override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -193,6 +194,8 @@ private:
     // Dropped at every change of the rows, so plain indexes do (persistent ones would cost every model change).
     const std::vector<QModelIndex>& rows() const;
     void appendRows(const QModelIndex& parent, std::vector<QModelIndex>& out) const;
+    // The number of a row on screen found without the list of rows; -1 when it cannot be.
+    int rowOnScreen(const QModelIndex& first) const;
     void connectModel();
     void selectionDidChange();
     void itemExpansionDidChange();
@@ -225,6 +228,10 @@ private:
     QList<QPersistentModelIndex> acceptedSelection_;
     bool applyingSelection_ = false;
     mutable std::optional<std::vector<QModelIndex>> rows_;
+    // The last offset answered for rows of several heights scrolled by rows: the top row
+    // shown then, and the offset in pixels.
+    mutable int offsetTopRow_ = 0;
+    mutable int offsetPixels_ = 0;
     mutable QBTableRowView rowView_;
     QList<QMetaObject::Connection> modelConnections_;
     QMetaObject::Connection selectionConnection_;

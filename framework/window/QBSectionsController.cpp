@@ -300,7 +300,8 @@ void QBSectionsController::loadSections()
     if (!treeView_->hasSavedExpandedItems())
         treeView_->expandEverything();
     treeView_->restoreExpandedItems();
-    for (int row = 0; row < model_->rowCount(); ++row)
+    // Under a root section every row is a node.
+    for (int row = 0, rows = rootSection() ? 0 : model_->rowCount(); row < rows; ++row)
         if (isSection(itemForIndex(model_->index(row, 0))))
             treeView_->setFirstColumnSpanned(row, QModelIndex(), true);
     validateActions();
@@ -1238,16 +1239,26 @@ QBSectionsController::Model::Model(QBSectionsController* controller) : controlle
 
 QModelIndex QBSectionsController::Model::index(int row, int column, const QModelIndex& parent) const
 {
-    if (row < 0 || column < 0 || column >= columnCount(parent) || row >= rowCount(parent))
+    if (row < 0 || column < 0 || column >= columnCount(parent) || parent.column() > 0)
         return {};
     void* item = controller_->itemForIndex(parent);
-    if (!item && !controller_->rootSection())
-        return createIndex(row, column, controller_->visibleSections().at(row));
-    if (!item)
+    if (!item) {
         item = controller_->rootSection();
-    if (controller_->isSection(item))
-        return createIndex(row, column, static_cast<QBSection*>(item)->nodeAtIndex(row));
-    return createIndex(row, column, static_cast<QBTreeNode*>(item)->nodeAtIndex(row));
+        if (!item) {
+            const QList<QBSection*>& sections = controller_->visibleSections();
+            return row < sections.size() ? createIndex(row, column, sections.at(row)) : QModelIndex();
+        }
+    }
+    // Asked for every row Qt lays out: each look-up is made once, and a single section is
+    // compared in place.
+    const auto& sections = controller_->sections_;
+    if (sections.size() == 1 ? item == sections.front().get() : controller_->isSection(item)) {
+        const auto* section = static_cast<QBSection*>(item);
+        return row < section->numberOfNodes() ? createIndex(row, column, section->nodeAtIndex(row)) : QModelIndex();
+    }
+    const auto* node = static_cast<QBTreeNode*>(item);
+    return !node->isLeaf() && row < node->numberOfNodes() ? createIndex(row, column, node->nodeAtIndex(row))
+                                                          : QModelIndex();
 }
 
 QModelIndex QBSectionsController::Model::parent(const QModelIndex& child) const
@@ -1366,10 +1377,15 @@ QVariant QBSectionsController::Model::headerData(int section, Qt::Orientation or
 
 Qt::ItemFlags QBSectionsController::Model::flags(const QModelIndex& index) const
 {
-    if (controller_->sectionForIndex(index))
+    // Asked for every row Qt lays out, as index() is.
+    void* item = controller_->itemForIndex(index);
+    if (!item)
+        return Qt::ItemIsDropEnabled;
+    const auto& sections = controller_->sections_;
+    if (sections.size() == 1 ? item == sections.front().get() : controller_->isSection(item))
         return Qt::ItemIsEnabled | Qt::ItemIsDropEnabled;
-    QBTreeNode* node = controller_->nodeForIndex(index);
-    QBTreeNodesDataSource* dataSource = node ? node->parentDataSource() : nullptr;
+    auto* node = static_cast<QBTreeNode*>(item);
+    QBTreeNodesDataSource* dataSource = node->parentDataSource();
     if (!dataSource)
         return Qt::ItemIsDropEnabled;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;

@@ -9,7 +9,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QSet>
+#include <QStyledItemDelegate>
 #include <QStandardItemModel>
 #include <QTest>
 
@@ -260,6 +263,141 @@ TEST_F(OutlineViewTest, ScrollingShowsTheEndsOfTheRowsOnlyWhenOutside)
     view.scrollRowIndexesToVisible({qint64(firstHidden)});
     EXPECT_GT(view.verticalScrollBar()->value(), start);
     EXPECT_TRUE(view.viewport()->rect().intersects(view.rectOfRow(firstHidden)));
+}
+
+// Records the rows whose height the view measures.
+class MeasuringDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        measured.insert(index.row());
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+    mutable QSet<int> measured;
+};
+
+TEST_F(OutlineViewTest, ARowsNumberIsItsPlaceAndOneOnScreenMeasuresNoRowAboveTheScreen)
+{
+    QStandardItemModel rows;
+    for (int row = 0; row < 600; ++row)
+        rows.appendRow({new QStandardItem(QStringLiteral("r%1").arg(row)), new QStandardItem(QStringLiteral("1"))});
+    rows.item(3)->setSizeHint(QSize(10, 45)); // rows of two heights
+    view.setModel(&rows);
+    view.setRowHidden(5, QModelIndex(), true);
+    MeasuringDelegate measuring;
+    view.setItemDelegate(&measuring);
+    struct Case {
+        bool uniform;
+        QAbstractItemView::ScrollMode mode;
+    };
+    for (const Case& c : {Case{true, QAbstractItemView::ScrollPerItem}, Case{false, QAbstractItemView::ScrollPerItem},
+                          Case{false, QAbstractItemView::ScrollPerPixel}}) {
+        SCOPED_TRACE(testing::Message() << "uniform " << c.uniform << ", per pixel " << (c.mode == QAbstractItemView::ScrollPerPixel));
+        view.setUniformRowHeights(c.uniform);
+        view.setVerticalScrollMode(c.mode);
+        view.scrollToTop();
+        view.noteHeightOfRowsChanged();
+        QApplication::processEvents();
+        ASSERT_EQ(view.numberOfRows(), 599);
+        EXPECT_EQ(view.rowForIndex(rows.index(5, 0)), -1) << "a hidden row";
+        EXPECT_EQ(view.rowForIndex(QModelIndex()), -1);
+        for (const int scroll : {0, 300, 598}) {
+            view.scrollTo(view.indexForRow(scroll));
+            // Asked with and without the list of rows built.
+            for (const bool listed : {false, true}) {
+                if (!listed)
+                    view.noteHeightOfRowsChanged();
+                QList<int> asked; // the rows around the screen first, before any other builds the list
+                for (int row = std::max(0, scroll - 30); row < std::min(600, scroll + 30); ++row)
+                    asked << row;
+                for (int row = 0; row < 600; row += 37)
+                    asked << row;
+                for (const int row : std::as_const(asked)) {
+                    const int shown = row < 5 ? row : row == 5 ? -1 : row - 1;
+                    ASSERT_EQ(view.rowForIndex(rows.index(row, 0)), shown) << row << " scrolled to " << scroll;
+                    ASSERT_EQ(view.rowForIndex(rows.index(row, 1)), shown);
+                    if (!listed && shown >= 0)
+                        ASSERT_EQ(view.indexForRow(shown), rows.index(row, 0)) << row << " scrolled to " << scroll;
+                }
+            }
+        }
+    }
+    // At the end of rows of several heights, rows far above the screen are never measured.
+    view.setUniformRowHeights(false);
+    view.setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    view.scrollToBottom();
+    view.noteHeightOfRowsChanged();
+    QApplication::processEvents();
+    measuring.measured.clear();
+    view.scrollToBottom();
+    QApplication::processEvents();
+    const QModelIndex shown = view.indexAt(QPoint(1, 1));
+    ASSERT_TRUE(shown.isValid());
+    EXPECT_EQ(view.rowForIndex(shown), shown.row() - 1);
+    view.selectionModel()->select(shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(view.selectedRowIndexes(), QList<qint64>{shown.row() - 1});
+    const auto lowest = std::min_element(measuring.measured.cbegin(), measuring.measured.cend());
+    EXPECT_TRUE(lowest == measuring.measured.cend() || *lowest > 500) << "measured far above the screen";
+    view.setItemDelegate(nullptr);
+    view.setModel(&model);
+}
+
+// Answers both offsets: the view's, and Qt's own that measures every row above the screen.
+class OffsetsView : public QBOutlineView {
+public:
+    int offset() const { return verticalOffset(); }
+    int measuredOffset() const { return QTreeView::verticalOffset(); }
+};
+
+TEST_F(OutlineViewTest, OverRowsOfSeveralHeightsTheOffsetMovesByTheRowsScrolledAndADragKeepsItsStart)
+{
+    QStandardItemModel rows;
+    for (int row = 0; row < 400; ++row) {
+        rows.appendRow(new QStandardItem(QStringLiteral("r%1").arg(row)));
+        if (row % 7 == 0)
+            rows.item(row)->setSizeHint(QSize(10, 20 + row % 30));
+    }
+    OffsetsView tall;
+    tall.setModel(&rows);
+    tall.setUniformRowHeights(false);
+    tall.setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    tall.resize(300, 200);
+    tall.show();
+    QApplication::processEvents();
+    QScrollBar* bar = tall.verticalScrollBar();
+    // Steps of a few rows either way move it exactly as Qt's measured offset moves.
+    int offset = tall.offset();
+    int measured = tall.measuredOffset();
+    for (const int step : {1, 3, 8, -2, 5, -9, 12, 1, -1}) {
+        bar->setValue(bar->value() + step);
+        EXPECT_EQ(tall.offset() - offset, tall.measuredOffset() - measured) << "after " << step;
+        offset = tall.offset();
+        measured = tall.measuredOffset();
+    }
+    // A jump to the end measures no row far above the screen.
+    MeasuringDelegate measuring;
+    tall.setItemDelegate(&measuring);
+    tall.doItemsLayout();
+    measuring.measured.clear();
+    tall.scrollToBottom();
+    tall.offset();
+    EXPECT_LT(measuring.measured.size(), 30) << "rows measured for the offset";
+    // A drag from a row, the list scrolled under it by a few rows, selects from that row on.
+    bar->setValue(bar->maximum() - 20);
+    QApplication::processEvents();
+    const QModelIndex start = tall.indexAt(QPoint(5, 5));
+    QTest::mousePress(tall.viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    bar->setValue(bar->value() + 4);
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 60), tall.viewport()->mapToGlobal(QPointF(5, 60)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tall.viewport(), &move);
+    QTest::mouseRelease(tall.viewport(), Qt::LeftButton, {}, QPoint(5, 60));
+    const QModelIndexList selected = tall.selectionModel()->selectedRows();
+    ASSERT_FALSE(selected.isEmpty());
+    EXPECT_EQ(std::min_element(selected.cbegin(), selected.cend())->row(), start.row());
+    EXPECT_EQ(std::max_element(selected.cbegin(), selected.cend())->row(), tall.indexAt(QPoint(5, 60)).row());
+    tall.setItemDelegate(nullptr);
 }
 
 TEST_F(OutlineViewTest, AutomaticHeightAnimatesOnlyWhenItDiffers)
