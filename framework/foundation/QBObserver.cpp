@@ -28,6 +28,9 @@ struct QBObserver::Tree {
     std::deque<QBObserverObject> nodes;
     std::vector<QBObserverObject*> free;
     ObjectsMap map;
+    // What a pass that keeps the tree needs to know of it (kept by full passes only).
+    bool hasRepeats = false; // an object was left out after its first place
+    qsizetype hidden = 0;
 
     std::vector<QBObserverObject*>& order() { return map.order_; }
     void add(QBObserverObject& node)
@@ -314,7 +317,7 @@ void QBObserver::setObservedObjects(const QList<QBRuntimeObject*>& objects)
         return;
     stopObservingObservedObjects();
     observedObjects_ = objects;
-    topLevelChanged_ = true;
+    markTopLevel(true);
     didChangeValueForKey(u"observedObjects");
     observeObservedObjects();
     if (shouldUpdate())
@@ -342,7 +345,7 @@ void QBObserver::setChildren(const QList<QBRuntimeObject*>& children)
     if (children.isSharedWith(children_) && children.size() == children_.size())
         return;
     children_ = children;
-    topLevelChanged_ = true;
+    markTopLevel(true);
     didChangeValueForKey(u"children");
     if (shouldUpdate())
         makeUpdates();
@@ -512,8 +515,7 @@ void QBObserver::observedObjectChanged(QBRuntimeObject* object, const QString& k
                                        const QBKeyValueChange& change)
 {
     if (keyPath == observedObjectsChildrenKeyPath_ && !recordTopLevelEdit(change)) {
-        topLevelChanged_ = true;
-        topLevelEdits_.clear();
+        markTopLevel(true);
     }
     if (keyPath == observedObjectsChildrenKeyPath_ && shouldUpdate())
         scheduleUpdates();
@@ -547,6 +549,8 @@ bool QBObserver::recordTopLevelEdit(const QBKeyValueChange& change)
 void QBObserver::representedObjectChanged(QBRuntimeObject* object, const QString& keyPath,
                                           const QBKeyValueChange& change)
 {
+    if (!keyPath.isEmpty() && (keyPath == childrenKeyPath_ || keyPath == leafKeyPath_))
+        structureChanged_ = true;
     if (updateKeyPaths_.contains(keyPath))
         changedObjects_.insert(object);
     // An object that is also an observed object follows the observed objects' rules.
@@ -573,8 +577,12 @@ void QBObserver::addObjects(const QList<QBRuntimeObject*>& objects, QBObserverOb
     shown.reserve(size_t(ordered.size()));
     for (QBRuntimeObject* object : ordered) {
         // A repeat, or an object that is its own ancestor, keeps its first place.
-        if (!object || tree.map.contains(object))
+        if (!object)
             continue;
+        if (tree.map.contains(object)) {
+            tree.hasRepeats = true;
+            continue;
+        }
         QBObserverObject& node = tree.nodes.emplace_back(object, parent, qint64(shown.size()));
         tree.add(node);
         QVariant children;
@@ -597,6 +605,7 @@ void QBObserver::addObjects(const QList<QBRuntimeObject*>& objects, QBObserverOb
         if (hidden) {
             node.parent_ = nullptr;
             node.index_ = notFound;
+            ++tree.hidden;
         } else {
             shown.push_back(&node);
         }
@@ -623,12 +632,12 @@ void QBObserver::makeUpdates()
     ++treeGeneration_;
     // A pass started directly replaces the one a change scheduled.
     cancelScheduledUpdates();
-    if (passIncrementally(changed))
+    if (passIncrementally(changed) || passKeepingTree(changed))
         return;
 
     const QList<QBRuntimeObject*> topLevel = topLevelObjects();
-    topLevelChanged_ = false;
-    topLevelEdits_.clear();
+    markTopLevel(false);
+    structureChanged_ = false;
     std::vector<char> ties;
     bool tiesKnown = false;
     sortFoundNoTies_ = false;
@@ -981,8 +990,7 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
             return false;
     }
     if (plan.placed.empty() && plan.removed.empty() && plan.flipped.empty()) {
-        topLevelChanged_ = false;
-        topLevelEdits_.clear();
+        markTopLevel(false);
         announceObjectsChanged();
         announceIncrementalBatch(plan);
         return true;
@@ -1026,8 +1034,7 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
     }
 
     // From here on the tree changes. The removals, from the end of the old list.
-    topLevelChanged_ = false;
-    topLevelEdits_.clear();
+    markTopLevel(false);
     const QStringList observed = representedKeyPaths();
     for (QBObserverObject* node : plan.removed)
         if (!node->isHidden())
@@ -1158,6 +1165,77 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
     return true;
 }
 
+namespace {
+
+bool isWithin(const QBObserverObject* node, const QBObserverObject* ancestor)
+{
+    for (; node; node = node->parent())
+        if (node == ancestor)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// Siblings in a tree with no hidden node, where every node but the top-level ones
+// has its parent: the one before is an ancestor of the node before in depth-first
+// order, the one after is the first node past the node's descendants.
+QBObserverObject* QBObserver::previousSibling(const QBObserverObject& node) const
+{
+    if (node.index_ == 0 || node.position_ <= 0)
+        return nullptr;
+    QBObserverObject* before = tree_->order()[size_t(node.position_ - 1)];
+    while (before && before->parent_ != node.parent_)
+        before = before->parent_;
+    return before;
+}
+
+QBObserverObject* QBObserver::nextSibling(const QBObserverObject& node) const
+{
+    const std::vector<QBObserverObject*>& order = tree_->order();
+    const auto past = std::partition_point(order.begin() + node.position_ + 1, order.end(),
+                                           [&](const QBObserverObject* other) { return isWithin(other, &node); });
+    return past != order.end() && (*past)->parent_ == node.parent_ ? *past : nullptr;
+}
+
+bool QBObserver::passKeepingTree(const QSet<QBRuntimeObject*>& changed)
+{
+    // Only values changed, each recorded: no list was announced changed, no object
+    // is left out or hidden, and every changed object keeps its filter result and
+    // lies strictly between its siblings. Then a full pass would build this tree.
+    const Tree& tree = *tree_;
+    constexpr qsizetype mostChanged = 64;
+    if ((childrenKeyPath_.isEmpty() && leafKeyPath_.isEmpty()) || !lastShapeKnown_ || lastShape_ != currentShape()
+        || topLevelChanged_ || !topLevelEdits_.isEmpty() || structureChanged_ || tree.map.order_.empty()
+        || tree.hasRepeats || tree.hidden != 0 || changed.size() > mostChanged || !filterIsRecorded()
+        || !std::all_of(sortDescriptors_.cbegin(), sortDescriptors_.cend(), [this](const QBSortDescriptor& descriptor) {
+               return updateKeyPaths_.contains(descriptor.key());
+           }))
+        return false;
+    PassFilter filter(filterPredicate_);
+    // A changed neighbour proves nothing; an equal one is a tie, ordered by the collection.
+    const auto inOrder = [&](const QBObserverObject* first, const QBObserverObject* second) {
+        return compareObjects(first->representedObject_, second->representedObject_) < 0;
+    };
+    for (QBRuntimeObject* object : changed) {
+        const QBObserverObject* node = tree.map.objectForKey(object);
+        if (!node)
+            continue;
+        if (filter.evaluate(object) == node->filtered_)
+            return false;
+        if (sortDescriptors_.isEmpty())
+            continue;
+        const QBObserverObject* before = previousSibling(*node);
+        const QBObserverObject* after = nextSibling(*node);
+        if ((before && (changed.contains(before->representedObject_) || !inOrder(before, node)))
+            || (after && (changed.contains(after->representedObject_) || !inOrder(node, after))))
+            return false;
+    }
+    announceObjectsChanged();
+    announceIncrementalBatch(IncrementalPlan());
+    return true;
+}
+
 void QBObserver::announceIncrementalBatch(const IncrementalPlan& plan)
 {
     QBObserverDelegate* const delegate = delegate_;
@@ -1178,7 +1256,8 @@ void QBObserver::announceIncrementalBatch(const IncrementalPlan& plan)
     const auto add = [&](QBObserverObject* node) {
         addedChild.first() = node->representedObject_;
         addedIndex.first() = node->index_;
-        const QVariantList associated = delegate->observerDidAddChildren(this, nullptr, QVariant(), addedChild, addedIndex);
+        const QVariantList associated = delegate->observerDidAddChildren(
+            this, representedObjectOf(node->parent_), associatedObjectOf(node->parent_), addedChild, addedIndex);
         if (!*alive)
             return false;
         node->associatedObject_ = associated.value(0);
@@ -1217,7 +1296,8 @@ void QBObserver::clearMap()
     ++treeGeneration_;
     lastShapeKnown_ = false;
     orderHasTies_.reset();
-    topLevelChanged_ = true;
+    markTopLevel(true);
+    structureChanged_ = true;
     forgetOrder();
     changedObjects_.clear();
     announceObjectsChanged();

@@ -223,7 +223,7 @@ public:
     void setObservedObjectsChildrenKeyPath(const QString& keyPath)
     {
         observedObjectsChildrenKeyPath_ = keyPath;
-        topLevelChanged_ = true;
+        markTopLevel(true);
     }
     const QSet<QString>& observedObjectsDelegateKeyPaths() const { return observedObjectsDelegateKeyPaths_; }
     void setObservedObjectsDelegateKeyPaths(const QSet<QString>& keyPaths);
@@ -321,6 +321,13 @@ private:
     // Keeps what a change of the top-level collection says joined or left it, while
     // that is all that changed since the list was last read; false when it says not.
     bool recordTopLevelEdit(const QBKeyValueChange& change);
+    // Whether a pass must read the top-level list again; either way the edits recorded
+    // so far are spent.
+    void markTopLevel(bool changed)
+    {
+        topLevelChanged_ = changed;
+        topLevelEdits_.clear();
+    }
     void addObjects(const QList<QBRuntimeObject*>& objects, QBObserverObject* parent, Tree& tree,
                     std::vector<QBObserverObject*>& shown, PassFilter& filter, bool sorted = false);
     QBObserverObject* node(const QBRuntimeObject* object) const;
@@ -333,6 +340,11 @@ private:
     // (and nothing changed) when only a full pass gives the right tree.
     bool passIncrementally(const QSet<QBRuntimeObject*>& changed);
     void announceIncrementalBatch(const IncrementalPlan& plan);
+    // A pass of a tree in which only values changed and nothing moves: the delegate
+    // hears an empty batch; false (and nothing changed) when it cannot tell.
+    bool passKeepingTree(const QSet<QBRuntimeObject*>& changed);
+    QBObserverObject* previousSibling(const QBObserverObject& node) const;
+    QBObserverObject* nextSibling(const QBObserverObject& node) const;
     QBObserverObject& newNode(Tree& tree, QBRuntimeObject* object);
     void announceObjectsChanged();
     // The top-level list in sort order: the last pass's order with the changed and
@@ -395,6 +407,8 @@ private:
     mutable std::vector<QBKeyPathReader> sortKeyReaders_; // one per sort descriptor
     // The top-level list may differ from the tree's (a pass must read it).
     bool topLevelChanged_ = true;
+    // A children or leaf key path announced a change since the last full pass.
+    bool structureChanged_ = true;
     // Else what joined (true) and left (false) it since, as its changes told.
     QHash<QBRuntimeObject*, bool> topLevelEdits_;
     Shape lastShape_;
