@@ -8,6 +8,8 @@
 #include "platform/QBExpression.h"
 #include "platform/QBKeyValueCoding.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <deque>
 #include <functional>
@@ -35,7 +37,7 @@ struct QBObserver::Tree {
     std::vector<QBObserverObject*>& order() { return map.order_; }
     void add(QBObserverObject& node)
     {
-        node.position_ = qsizetype(map.order_.size());
+        node.position_ = qint32(map.order_.size());
         map.order_.push_back(&node);
         map.map_.insert(node.representedObject_, &node);
     }
@@ -52,8 +54,9 @@ void QBObserverObject::reuse(QBRuntimeObject* representedObject, QBObserverObjec
     matched_ = false;
     inputIndex_ = -1;
     position_ = -1;
-    stamp_ = 0;
 }
+
+static_assert(sizeof(void*) != 8 || sizeof(QBObserverObject) <= 64, "a node of the tree is one cache line");
 
 QList<QBRuntimeObject*> QBObserverObjectsMap::keys() const
 {
@@ -923,7 +926,16 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
 
     // What joined and left the top-level list.
     const bool readTopLevel = topLevelChanged_;
-    const quint64 stamp = ++stamp_;
+    // Marks the nodes found in the list read again, or those its changes said left;
+    // cleared on the way out, whichever pass follows.
+    const auto clearMarks = qScopeGuard([&] {
+        if (readTopLevel)
+            for (QBObserverObject* node : tree.order())
+                node->matched_ = false;
+        else
+            for (QBObserverObject* node : plan.removed)
+                node->matched_ = false;
+    });
     if (readTopLevel) {
         QSet<QBRuntimeObject*> joined;
         qsizetype found = 0;
@@ -931,8 +943,8 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
             if (!object)
                 continue;
             if (QBObserverObject* node = tree.map.objectForKey(object)) {
-                if (node->stamp_ != stamp) {
-                    node->stamp_ = stamp;
+                if (!node->matched_) {
+                    node->matched_ = true;
                     ++found;
                 }
             } else if (!joined.contains(object)) {
@@ -944,19 +956,19 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
         }
         if (found != qsizetype(order.size()))
             for (QBObserverObject* node : order)
-                if (node->stamp_ != stamp) {
+                if (!node->matched_) {
                     plan.removed.push_back(node);
                     if (qsizetype(plan.removed.size()) > mostPlaced)
                         return false;
                 }
     } else {
-        // What the collection's changes said, against the tree: a departing node is stamped.
+        // What the collection's changes said, against the tree: a departing node is marked.
         for (auto it = topLevelEdits_.cbegin(); it != topLevelEdits_.cend(); ++it) {
             QBObserverObject* node = tree.map.objectForKey(it.key());
             if (it.value() && !node)
                 plan.placed.push_back({it.key(), nullptr, !filter.evaluate(it.key())});
             else if (!it.value() && node) {
-                node->stamp_ = stamp;
+                node->matched_ = true;
                 plan.removed.push_back(node);
             }
         }
@@ -964,7 +976,7 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
             return false;
     }
     const auto departing = [&](const QBObserverObject* node) {
-        return readTopLevel ? node->stamp_ != stamp : node->stamp_ == stamp;
+        return readTopLevel ? !node->matched_ : node->matched_;
     };
     if (!orderHasNoTies())
         return false;
@@ -1076,13 +1088,13 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
         }
         entry.node->filtered_ = entry.filtered;
         lowest = std::min(lowest, qsizetype(merged.size()));
-        entry.node->inputIndex_ = qsizetype(merged.size()); // its new position, until the renumbering
+        entry.node->inputIndex_ = qint32(merged.size()); // its new position, until the renumbering
         merged.push_back(entry.node);
     }
     merged.insert(merged.end(), kept.begin() + next, kept.end());
     for (const auto& [node, filtered] : plan.flipped) {
         node->filtered_ = filtered;
-        lowest = std::min(lowest, node->position_);
+        lowest = std::min<qsizetype>(lowest, node->position_);
     }
 
     // The moves, in new order: each object right after the one before it in the new
@@ -1140,7 +1152,7 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
     const qsizetype shift = qsizetype(plan.placed.size());
     qsizetype lastChange = std::max<qsizetype>(lowest, gone.empty() ? 0 : gone.back() + shift);
     for (const IncrementalPlan::Placed& entry : plan.placed)
-        lastChange = std::max(lastChange, entry.node->inputIndex_);
+        lastChange = std::max<qsizetype>(lastChange, entry.node->inputIndex_);
     for (const auto& [node, filtered] : plan.flipped)
         lastChange = std::max(lastChange, node->position_ + shift);
     for (qsizetype k = lowest; k < qsizetype(order.size()); ++k) {
@@ -1152,7 +1164,7 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
             break;
         if (!node->filtered_ && (wasNew || !wasShown))
             plan.additions.push_back(node);
-        node->position_ = k;
+        node->position_ = qint32(k);
         node->index_ = index;
         node->inputIndex_ = -1;
     }
@@ -1405,7 +1417,7 @@ QList<QBRuntimeObject*> QBObserver::sortedTopLevel(const QList<QBRuntimeObject*>
         QBObserverObject* previous = changed.contains(object) ? nullptr : old.map.objectForKey(object);
         if (previous) {
             if (previous->inputIndex_ < 0)
-                previous->inputIndex_ = i;
+                previous->inputIndex_ = qint32(i);
         } else if (!placedSet.contains(object)) {
             placedSet.insert(object);
             placed.push_back({object, i, false});

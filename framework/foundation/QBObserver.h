@@ -53,23 +53,39 @@ public:
 private:
     friend class QBObserver;
 
+    // A shown index in 32 bits, hidden as notFound: a node is one cache line, and a tree
+    // of 2^31 nodes would not fit in memory anyway.
+    class ShownIndex {
+    public:
+        ShownIndex(qint64 index) { *this = index; }
+        ShownIndex& operator=(qint64 index)
+        {
+            value_ = index == notFound ? -1 : qint32(index);
+            return *this;
+        }
+        operator qint64() const { return value_ < 0 ? notFound : qint64(value_); }
+
+    private:
+        qint32 value_;
+    };
+
     // Makes a free slot of the tree hold another object.
     void reuse(QBRuntimeObject* representedObject, QBObserverObject* parent, qint64 index);
 
     QBRuntimeObject* representedObject_;
     QVariant associatedObject_;
     QBObserverObject* parent_;
-    qint64 index_;
-    bool leaf_ = true;
-    bool filtered_ = false;
-    bool matched_ = false; // an old node whose object is in the new tree (during a pass)
+    ShownIndex index_;
+    // Its place in the tree's depth-first order, hidden nodes included.
+    qint32 position_ = -1;
     // Its place in the pass's unsorted top-level list (during a pass that reuses
     // the last order); -1 otherwise.
-    qint64 inputIndex_ = -1;
-    // Its place in the tree's depth-first order, hidden nodes included.
-    qsizetype position_ = -1;
-    // The pass that last found it in the top-level list (during an incremental pass).
-    quint64 stamp_ = 0;
+    qint32 inputIndex_ = -1;
+    bool leaf_ = true;
+    bool filtered_ = false;
+    // During a full pass, an old node whose object is in the new tree; during an
+    // incremental one, a node found in (or told gone from) the top-level list.
+    bool matched_ = false;
 };
 
 // The observer's tree by represented object: its nodes in depth-first order,
@@ -418,7 +434,6 @@ private:
     bool sortFoundNoTies_ = false; // the last fullySorted found no equal neighbours
     // Counts passes and clearings, so that a batch notices one made by a delegate call.
     quint64 treeGeneration_ = 0;
-    quint64 stamp_ = 0;
     // Cleared on destruction, so that a pass notices when a delegate call destroyed the observer.
     std::shared_ptr<bool> alive_;
 };
