@@ -1343,15 +1343,45 @@ void QBObserver::forgetOrder()
 QList<QBRuntimeObject*> QBObserver::fullySorted(const QList<QBRuntimeObject*>& objects)
 {
     sortFoundNoTies_ = false;
+    // A list that comes in its order (rows read in it) needs a check, not a sort: a
+    // stable sort keeps it as it is. The check stops at the first pair out of order.
+    bool inOrder = !objects.isEmpty() && objects.first();
+    bool equalNeighbours = false;
+    for (qsizetype k = 1; inOrder && k < objects.size(); ++k) {
+        const int order = objects.at(k) ? compareObjects(objects.at(k - 1), objects.at(k)) : 1;
+        inOrder = order <= 0;
+        equalNeighbours = equalNeighbours || order == 0;
+    }
+    if (inOrder) {
+        sortFoundNoTies_ = !equalNeighbours;
+        return objects;
+    }
     const qsizetype keys = sortDescriptors_.size();
     if (sortingDescriptors_.size() == keys)
         return qbSortedArrayUsingDescriptors(objects, sortingDescriptors_);
     QList<QBRuntimeObject*> sorted = qbSortedArrayUsingDescriptors(objects, sortDescriptors_);
     const QList<QBSortDescriptor> tieBreak{sortingDescriptors_.last()};
     bool ties = false;
+    // The runs of equal neighbours, each key of each object read at most once.
+    std::vector<QVariant> before(static_cast<size_t>(keys));
+    std::vector<QVariant> after(static_cast<size_t>(keys));
+    qsizetype beforeRead = 0;
+    const auto equalsPrevious = [&](qsizetype k) {
+        qsizetype afterRead = 0;
+        int order = 0;
+        for (qsizetype d = 0; order == 0 && d < keys; ++d) {
+            if (beforeRead <= d)
+                before[size_t(beforeRead++)] = sortKey(sorted.at(k - 1), d);
+            after[size_t(afterRead++)] = sortKey(sorted.at(k), d);
+            order = sortingDescriptors_.at(d).compareValues(before[size_t(d)], after[size_t(d)]);
+        }
+        std::swap(before, after);
+        beforeRead = afterRead;
+        return order == 0;
+    };
     for (qsizetype start = 0; start < sorted.size();) {
         qsizetype end = start + 1;
-        while (end < sorted.size() && compareObjects(sorted.at(end - 1), sorted.at(end), keys) == 0)
+        while (end < sorted.size() && equalsPrevious(end))
             ++end;
         if (end - start > 1) {
             const QList<QBRuntimeObject*> run = qbSortedArrayUsingDescriptors(sorted.mid(start, end - start), tieBreak);

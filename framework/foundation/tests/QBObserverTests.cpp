@@ -950,6 +950,7 @@ struct IncrementalCase {
     int collectionWeight; // of 10 changes, how many add or remove objects
     QString tieBreak = {};
     bool unordered = false; // the collection is a set, now and then replaced whole
+    bool listedInOrder = false; // the first list comes in sort order, ties included
 };
 
 class TakingMirror : public Mirror {
@@ -974,6 +975,8 @@ TEST_F(ObserverTest, IncrementalPassesMatchAFullRebuild)
         {"a set's additions and removals", {QBSortDescriptor("rank"), QBSortDescriptor("name")}, false, false, 6, {}, true},
         {"a set, everything, filtered", {QBSortDescriptor("rank", false), QBSortDescriptor("name")}, true, false, 4, {},
          true},
+        {"listed in order", {QBSortDescriptor("rank"), QBSortDescriptor("name")}, false, false, 3, {}, false, true},
+        {"listed in order, equal ranks broken by the name", {QBSortDescriptor("rank")}, true, false, 3, "name", false, true},
     };
     for (const IncrementalCase& test : cases) {
         pool.clear();
@@ -985,8 +988,15 @@ TEST_F(ObserverTest, IncrementalPassesMatchAFullRebuild)
             all.last()->setRank(int(random.bounded(30)));
             if (i < 80 && test.unordered)
                 root->addMember(all.last());
-            else if (i < 80)
+            else if (i < 80 && !test.listedInOrder)
                 root->append(all.last());
+        }
+        if (test.listedInOrder) {
+            QList<QBSortDescriptor> order = test.sort;
+            if (!test.tieBreak.isEmpty())
+                order << QBSortDescriptor(test.tieBreak);
+            for (Item* item : qbSortedArrayUsingDescriptors(all.mid(0, 80), order))
+                root->append(item);
         }
         const auto listed = [&] {
             return test.unordered ? QList<Item*>(root->members().cbegin(), root->members().cend()) : root->items();
