@@ -205,10 +205,14 @@ public:
 // incrementally instead: only the objects added, removed or changed since are
 // placed (by binary search), and the delegate hears the removals (from the end),
 // then the moves, then the additions (in list order). Sorting ties fall back to a
-// full pass, as their order follows the unsorted collection's. The top-level list
-// is read again only after its key path (or the observed objects or children)
-// announced a change, unless the change of one observed object's set named the
-// objects that joined or left it: then the pass places just those.
+// full pass, as their order follows the unsorted collection's. A tree in which only
+// update key paths changed since (its lists and leaves change with a notice), with
+// no object hidden or repeated, keeps its nodes when every changed object keeps its
+// filter result and lies strictly between its siblings: its delegate hears the empty
+// batch a full pass would give. The top-level list is read again only after its key
+// path (or the observed objects or children) announced a change, unless the change
+// of one observed object's set named the objects that joined or left it: then the
+// pass places just those.
 // Changes of the shaping key paths and of updateKeyPaths schedule one pass
 // through the buffered caller, so a burst of changes in one event gives one
 // batch. Represented objects are not owned: they must outlive their place in
