@@ -164,6 +164,28 @@ void BM_TreeOf10kGroupsBurstOf1000(benchmark::State& state)
     runPasses(state, state.range(0), 10000, 1000);
 }
 
+// One row's rank edited where it stays between its siblings: the pass keeps the tree.
+// Its floor is the full pass of a tree after one row moved (TreeOf10kGroupsOneChange).
+void BM_TreeOf10kGroupsOneEdit(benchmark::State& state)
+{
+    Model model(state.range(0), 10000);
+    QList<BenchItem*> rows;
+    for (BenchItem& item : model.items)
+        if (!item.isGroup())
+            rows << &item;
+    for (qsizetype r = 0; r < rows.size(); ++r)
+        rows[r]->setRank(int(r * 4));
+    model.observer->setSortDescriptors({QBSortDescriptor(QStringLiteral("rank"))});
+    model.observer->makeUpdates();
+    int step = 1;
+    for (auto _ : state) {
+        BenchItem* row = rows[model.random.bounded(int(rows.size()))];
+        row->setRank(row->rank() + step);
+        step = -step;
+        model.observer->makeUpdates();
+    }
+}
+
 double heapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
@@ -303,6 +325,7 @@ BENCHMARK(BM_FlatListBurstOf1000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMil
 // 10k groups holding 50k and 500k rows in all.
 BENCHMARK(BM_TreeOf10kGroupsOneChange)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeOf10kGroupsBurstOf1000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeOf10kGroupsOneEdit)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortedSetAddAndRemove)
     ->ArgsProduct({{50000, 500000}, {1, 1000}})
     ->ArgNames({"rows", "added"})

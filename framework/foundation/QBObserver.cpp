@@ -8,6 +8,8 @@
 #include "platform/QBExpression.h"
 #include "platform/QBKeyValueCoding.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <deque>
 #include <functional>
@@ -28,11 +30,14 @@ struct QBObserver::Tree {
     std::deque<QBObserverObject> nodes;
     std::vector<QBObserverObject*> free;
     ObjectsMap map;
+    // What a pass that keeps the tree needs to know of it (kept by full passes only).
+    bool hasRepeats = false; // an object was left out after its first place
+    qsizetype hidden = 0;
 
     std::vector<QBObserverObject*>& order() { return map.order_; }
     void add(QBObserverObject& node)
     {
-        node.position_ = qsizetype(map.order_.size());
+        node.position_ = qint32(map.order_.size());
         map.order_.push_back(&node);
         map.map_.insert(node.representedObject_, &node);
     }
@@ -49,8 +54,9 @@ void QBObserverObject::reuse(QBRuntimeObject* representedObject, QBObserverObjec
     matched_ = false;
     inputIndex_ = -1;
     position_ = -1;
-    stamp_ = 0;
 }
+
+static_assert(sizeof(void*) != 8 || sizeof(QBObserverObject) <= 64, "a node of the tree is one cache line");
 
 QList<QBRuntimeObject*> QBObserverObjectsMap::keys() const
 {
@@ -314,7 +320,7 @@ void QBObserver::setObservedObjects(const QList<QBRuntimeObject*>& objects)
         return;
     stopObservingObservedObjects();
     observedObjects_ = objects;
-    topLevelChanged_ = true;
+    markTopLevel(true);
     didChangeValueForKey(u"observedObjects");
     observeObservedObjects();
     if (shouldUpdate())
@@ -342,7 +348,7 @@ void QBObserver::setChildren(const QList<QBRuntimeObject*>& children)
     if (children.isSharedWith(children_) && children.size() == children_.size())
         return;
     children_ = children;
-    topLevelChanged_ = true;
+    markTopLevel(true);
     didChangeValueForKey(u"children");
     if (shouldUpdate())
         makeUpdates();
@@ -512,8 +518,7 @@ void QBObserver::observedObjectChanged(QBRuntimeObject* object, const QString& k
                                        const QBKeyValueChange& change)
 {
     if (keyPath == observedObjectsChildrenKeyPath_ && !recordTopLevelEdit(change)) {
-        topLevelChanged_ = true;
-        topLevelEdits_.clear();
+        markTopLevel(true);
     }
     if (keyPath == observedObjectsChildrenKeyPath_ && shouldUpdate())
         scheduleUpdates();
@@ -547,6 +552,8 @@ bool QBObserver::recordTopLevelEdit(const QBKeyValueChange& change)
 void QBObserver::representedObjectChanged(QBRuntimeObject* object, const QString& keyPath,
                                           const QBKeyValueChange& change)
 {
+    if (!keyPath.isEmpty() && (keyPath == childrenKeyPath_ || keyPath == leafKeyPath_))
+        structureChanged_ = true;
     if (updateKeyPaths_.contains(keyPath))
         changedObjects_.insert(object);
     // An object that is also an observed object follows the observed objects' rules.
@@ -573,8 +580,12 @@ void QBObserver::addObjects(const QList<QBRuntimeObject*>& objects, QBObserverOb
     shown.reserve(size_t(ordered.size()));
     for (QBRuntimeObject* object : ordered) {
         // A repeat, or an object that is its own ancestor, keeps its first place.
-        if (!object || tree.map.contains(object))
+        if (!object)
             continue;
+        if (tree.map.contains(object)) {
+            tree.hasRepeats = true;
+            continue;
+        }
         QBObserverObject& node = tree.nodes.emplace_back(object, parent, qint64(shown.size()));
         tree.add(node);
         QVariant children;
@@ -597,6 +608,7 @@ void QBObserver::addObjects(const QList<QBRuntimeObject*>& objects, QBObserverOb
         if (hidden) {
             node.parent_ = nullptr;
             node.index_ = notFound;
+            ++tree.hidden;
         } else {
             shown.push_back(&node);
         }
@@ -623,12 +635,12 @@ void QBObserver::makeUpdates()
     ++treeGeneration_;
     // A pass started directly replaces the one a change scheduled.
     cancelScheduledUpdates();
-    if (passIncrementally(changed))
+    if (passIncrementally(changed) || passKeepingTree(changed))
         return;
 
     const QList<QBRuntimeObject*> topLevel = topLevelObjects();
-    topLevelChanged_ = false;
-    topLevelEdits_.clear();
+    markTopLevel(false);
+    structureChanged_ = false;
     std::vector<char> ties;
     bool tiesKnown = false;
     sortFoundNoTies_ = false;
@@ -914,7 +926,16 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
 
     // What joined and left the top-level list.
     const bool readTopLevel = topLevelChanged_;
-    const quint64 stamp = ++stamp_;
+    // Marks the nodes found in the list read again, or those its changes said left;
+    // cleared on the way out, whichever pass follows.
+    const auto clearMarks = qScopeGuard([&] {
+        if (readTopLevel)
+            for (QBObserverObject* node : tree.order())
+                node->matched_ = false;
+        else
+            for (QBObserverObject* node : plan.removed)
+                node->matched_ = false;
+    });
     if (readTopLevel) {
         QSet<QBRuntimeObject*> joined;
         qsizetype found = 0;
@@ -922,8 +943,8 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
             if (!object)
                 continue;
             if (QBObserverObject* node = tree.map.objectForKey(object)) {
-                if (node->stamp_ != stamp) {
-                    node->stamp_ = stamp;
+                if (!node->matched_) {
+                    node->matched_ = true;
                     ++found;
                 }
             } else if (!joined.contains(object)) {
@@ -935,19 +956,19 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
         }
         if (found != qsizetype(order.size()))
             for (QBObserverObject* node : order)
-                if (node->stamp_ != stamp) {
+                if (!node->matched_) {
                     plan.removed.push_back(node);
                     if (qsizetype(plan.removed.size()) > mostPlaced)
                         return false;
                 }
     } else {
-        // What the collection's changes said, against the tree: a departing node is stamped.
+        // What the collection's changes said, against the tree: a departing node is marked.
         for (auto it = topLevelEdits_.cbegin(); it != topLevelEdits_.cend(); ++it) {
             QBObserverObject* node = tree.map.objectForKey(it.key());
             if (it.value() && !node)
                 plan.placed.push_back({it.key(), nullptr, !filter.evaluate(it.key())});
             else if (!it.value() && node) {
-                node->stamp_ = stamp;
+                node->matched_ = true;
                 plan.removed.push_back(node);
             }
         }
@@ -955,7 +976,7 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
             return false;
     }
     const auto departing = [&](const QBObserverObject* node) {
-        return readTopLevel ? node->stamp_ != stamp : node->stamp_ == stamp;
+        return readTopLevel ? !node->matched_ : node->matched_;
     };
     if (!orderHasNoTies())
         return false;
@@ -981,8 +1002,7 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
             return false;
     }
     if (plan.placed.empty() && plan.removed.empty() && plan.flipped.empty()) {
-        topLevelChanged_ = false;
-        topLevelEdits_.clear();
+        markTopLevel(false);
         announceObjectsChanged();
         announceIncrementalBatch(plan);
         return true;
@@ -1026,8 +1046,7 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
     }
 
     // From here on the tree changes. The removals, from the end of the old list.
-    topLevelChanged_ = false;
-    topLevelEdits_.clear();
+    markTopLevel(false);
     const QStringList observed = representedKeyPaths();
     for (QBObserverObject* node : plan.removed)
         if (!node->isHidden())
@@ -1069,13 +1088,13 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
         }
         entry.node->filtered_ = entry.filtered;
         lowest = std::min(lowest, qsizetype(merged.size()));
-        entry.node->inputIndex_ = qsizetype(merged.size()); // its new position, until the renumbering
+        entry.node->inputIndex_ = qint32(merged.size()); // its new position, until the renumbering
         merged.push_back(entry.node);
     }
     merged.insert(merged.end(), kept.begin() + next, kept.end());
     for (const auto& [node, filtered] : plan.flipped) {
         node->filtered_ = filtered;
-        lowest = std::min(lowest, node->position_);
+        lowest = std::min<qsizetype>(lowest, node->position_);
     }
 
     // The moves, in new order: each object right after the one before it in the new
@@ -1133,7 +1152,7 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
     const qsizetype shift = qsizetype(plan.placed.size());
     qsizetype lastChange = std::max<qsizetype>(lowest, gone.empty() ? 0 : gone.back() + shift);
     for (const IncrementalPlan::Placed& entry : plan.placed)
-        lastChange = std::max(lastChange, entry.node->inputIndex_);
+        lastChange = std::max<qsizetype>(lastChange, entry.node->inputIndex_);
     for (const auto& [node, filtered] : plan.flipped)
         lastChange = std::max(lastChange, node->position_ + shift);
     for (qsizetype k = lowest; k < qsizetype(order.size()); ++k) {
@@ -1145,7 +1164,7 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
             break;
         if (!node->filtered_ && (wasNew || !wasShown))
             plan.additions.push_back(node);
-        node->position_ = k;
+        node->position_ = qint32(k);
         node->index_ = index;
         node->inputIndex_ = -1;
     }
@@ -1155,6 +1174,77 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
     orderTiesKnown_ = true;
     announceObjectsChanged();
     announceIncrementalBatch(plan);
+    return true;
+}
+
+namespace {
+
+bool isWithin(const QBObserverObject* node, const QBObserverObject* ancestor)
+{
+    for (; node; node = node->parent())
+        if (node == ancestor)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// Siblings in a tree with no hidden node, where every node but the top-level ones
+// has its parent: the one before is an ancestor of the node before in depth-first
+// order, the one after is the first node past the node's descendants.
+QBObserverObject* QBObserver::previousSibling(const QBObserverObject& node) const
+{
+    if (node.index_ == 0 || node.position_ <= 0)
+        return nullptr;
+    QBObserverObject* before = tree_->order()[size_t(node.position_ - 1)];
+    while (before && before->parent_ != node.parent_)
+        before = before->parent_;
+    return before;
+}
+
+QBObserverObject* QBObserver::nextSibling(const QBObserverObject& node) const
+{
+    const std::vector<QBObserverObject*>& order = tree_->order();
+    const auto past = std::partition_point(order.begin() + node.position_ + 1, order.end(),
+                                           [&](const QBObserverObject* other) { return isWithin(other, &node); });
+    return past != order.end() && (*past)->parent_ == node.parent_ ? *past : nullptr;
+}
+
+bool QBObserver::passKeepingTree(const QSet<QBRuntimeObject*>& changed)
+{
+    // Only values changed, each recorded: no list was announced changed, no object
+    // is left out or hidden, and every changed object keeps its filter result and
+    // lies strictly between its siblings. Then a full pass would build this tree.
+    const Tree& tree = *tree_;
+    constexpr qsizetype mostChanged = 64;
+    if ((childrenKeyPath_.isEmpty() && leafKeyPath_.isEmpty()) || !lastShapeKnown_ || lastShape_ != currentShape()
+        || topLevelChanged_ || !topLevelEdits_.isEmpty() || structureChanged_ || tree.map.order_.empty()
+        || tree.hasRepeats || tree.hidden != 0 || changed.size() > mostChanged || !filterIsRecorded()
+        || !std::all_of(sortDescriptors_.cbegin(), sortDescriptors_.cend(), [this](const QBSortDescriptor& descriptor) {
+               return updateKeyPaths_.contains(descriptor.key());
+           }))
+        return false;
+    PassFilter filter(filterPredicate_);
+    // A changed neighbour proves nothing; an equal one is a tie, ordered by the collection.
+    const auto inOrder = [&](const QBObserverObject* first, const QBObserverObject* second) {
+        return compareObjects(first->representedObject_, second->representedObject_) < 0;
+    };
+    for (QBRuntimeObject* object : changed) {
+        const QBObserverObject* node = tree.map.objectForKey(object);
+        if (!node)
+            continue;
+        if (filter.evaluate(object) == node->filtered_)
+            return false;
+        if (sortDescriptors_.isEmpty())
+            continue;
+        const QBObserverObject* before = previousSibling(*node);
+        const QBObserverObject* after = nextSibling(*node);
+        if ((before && (changed.contains(before->representedObject_) || !inOrder(before, node)))
+            || (after && (changed.contains(after->representedObject_) || !inOrder(node, after))))
+            return false;
+    }
+    announceObjectsChanged();
+    announceIncrementalBatch(IncrementalPlan());
     return true;
 }
 
@@ -1178,7 +1268,8 @@ void QBObserver::announceIncrementalBatch(const IncrementalPlan& plan)
     const auto add = [&](QBObserverObject* node) {
         addedChild.first() = node->representedObject_;
         addedIndex.first() = node->index_;
-        const QVariantList associated = delegate->observerDidAddChildren(this, nullptr, QVariant(), addedChild, addedIndex);
+        const QVariantList associated = delegate->observerDidAddChildren(
+            this, representedObjectOf(node->parent_), associatedObjectOf(node->parent_), addedChild, addedIndex);
         if (!*alive)
             return false;
         node->associatedObject_ = associated.value(0);
@@ -1217,7 +1308,8 @@ void QBObserver::clearMap()
     ++treeGeneration_;
     lastShapeKnown_ = false;
     orderHasTies_.reset();
-    topLevelChanged_ = true;
+    markTopLevel(true);
+    structureChanged_ = true;
     forgetOrder();
     changedObjects_.clear();
     announceObjectsChanged();
@@ -1251,15 +1343,45 @@ void QBObserver::forgetOrder()
 QList<QBRuntimeObject*> QBObserver::fullySorted(const QList<QBRuntimeObject*>& objects)
 {
     sortFoundNoTies_ = false;
+    // A list that comes in its order (rows read in it) needs a check, not a sort: a
+    // stable sort keeps it as it is. The check stops at the first pair out of order.
+    bool inOrder = !objects.isEmpty() && objects.first();
+    bool equalNeighbours = false;
+    for (qsizetype k = 1; inOrder && k < objects.size(); ++k) {
+        const int order = objects.at(k) ? compareObjects(objects.at(k - 1), objects.at(k)) : 1;
+        inOrder = order <= 0;
+        equalNeighbours = equalNeighbours || order == 0;
+    }
+    if (inOrder) {
+        sortFoundNoTies_ = !equalNeighbours;
+        return objects;
+    }
     const qsizetype keys = sortDescriptors_.size();
     if (sortingDescriptors_.size() == keys)
         return qbSortedArrayUsingDescriptors(objects, sortingDescriptors_);
     QList<QBRuntimeObject*> sorted = qbSortedArrayUsingDescriptors(objects, sortDescriptors_);
     const QList<QBSortDescriptor> tieBreak{sortingDescriptors_.last()};
     bool ties = false;
+    // The runs of equal neighbours, each key of each object read at most once.
+    std::vector<QVariant> before(static_cast<size_t>(keys));
+    std::vector<QVariant> after(static_cast<size_t>(keys));
+    qsizetype beforeRead = 0;
+    const auto equalsPrevious = [&](qsizetype k) {
+        qsizetype afterRead = 0;
+        int order = 0;
+        for (qsizetype d = 0; order == 0 && d < keys; ++d) {
+            if (beforeRead <= d)
+                before[size_t(beforeRead++)] = sortKey(sorted.at(k - 1), d);
+            after[size_t(afterRead++)] = sortKey(sorted.at(k), d);
+            order = sortingDescriptors_.at(d).compareValues(before[size_t(d)], after[size_t(d)]);
+        }
+        std::swap(before, after);
+        beforeRead = afterRead;
+        return order == 0;
+    };
     for (qsizetype start = 0; start < sorted.size();) {
         qsizetype end = start + 1;
-        while (end < sorted.size() && compareObjects(sorted.at(end - 1), sorted.at(end), keys) == 0)
+        while (end < sorted.size() && equalsPrevious(end))
             ++end;
         if (end - start > 1) {
             const QList<QBRuntimeObject*> run = qbSortedArrayUsingDescriptors(sorted.mid(start, end - start), tieBreak);
@@ -1325,7 +1447,7 @@ QList<QBRuntimeObject*> QBObserver::sortedTopLevel(const QList<QBRuntimeObject*>
         QBObserverObject* previous = changed.contains(object) ? nullptr : old.map.objectForKey(object);
         if (previous) {
             if (previous->inputIndex_ < 0)
-                previous->inputIndex_ = i;
+                previous->inputIndex_ = qint32(i);
         } else if (!placedSet.contains(object)) {
             placedSet.insert(object);
             placed.push_back({object, i, false});

@@ -53,23 +53,39 @@ public:
 private:
     friend class QBObserver;
 
+    // A shown index in 32 bits, hidden as notFound: a node is one cache line, and a tree
+    // of 2^31 nodes would not fit in memory anyway.
+    class ShownIndex {
+    public:
+        ShownIndex(qint64 index) { *this = index; }
+        ShownIndex& operator=(qint64 index)
+        {
+            value_ = index == notFound ? -1 : qint32(index);
+            return *this;
+        }
+        operator qint64() const { return value_ < 0 ? notFound : qint64(value_); }
+
+    private:
+        qint32 value_;
+    };
+
     // Makes a free slot of the tree hold another object.
     void reuse(QBRuntimeObject* representedObject, QBObserverObject* parent, qint64 index);
 
     QBRuntimeObject* representedObject_;
     QVariant associatedObject_;
     QBObserverObject* parent_;
-    qint64 index_;
-    bool leaf_ = true;
-    bool filtered_ = false;
-    bool matched_ = false; // an old node whose object is in the new tree (during a pass)
+    ShownIndex index_;
+    // Its place in the tree's depth-first order, hidden nodes included.
+    qint32 position_ = -1;
     // Its place in the pass's unsorted top-level list (during a pass that reuses
     // the last order); -1 otherwise.
-    qint64 inputIndex_ = -1;
-    // Its place in the tree's depth-first order, hidden nodes included.
-    qsizetype position_ = -1;
-    // The pass that last found it in the top-level list (during an incremental pass).
-    quint64 stamp_ = 0;
+    qint32 inputIndex_ = -1;
+    bool leaf_ = true;
+    bool filtered_ = false;
+    // During a full pass, an old node whose object is in the new tree; during an
+    // incremental one, a node found in (or told gone from) the top-level list.
+    bool matched_ = false;
 };
 
 // The observer's tree by represented object: its nodes in depth-first order,
@@ -189,10 +205,14 @@ public:
 // incrementally instead: only the objects added, removed or changed since are
 // placed (by binary search), and the delegate hears the removals (from the end),
 // then the moves, then the additions (in list order). Sorting ties fall back to a
-// full pass, as their order follows the unsorted collection's. The top-level list
-// is read again only after its key path (or the observed objects or children)
-// announced a change, unless the change of one observed object's set named the
-// objects that joined or left it: then the pass places just those.
+// full pass, as their order follows the unsorted collection's. A tree in which only
+// update key paths changed since (its lists and leaves change with a notice), with
+// no object hidden or repeated, keeps its nodes when every changed object keeps its
+// filter result and lies strictly between its siblings: its delegate hears the empty
+// batch a full pass would give. The top-level list is read again only after its key
+// path (or the observed objects or children) announced a change, unless the change
+// of one observed object's set named the objects that joined or left it: then the
+// pass places just those.
 // Changes of the shaping key paths and of updateKeyPaths schedule one pass
 // through the buffered caller, so a burst of changes in one event gives one
 // batch. Represented objects are not owned: they must outlive their place in
@@ -223,7 +243,7 @@ public:
     void setObservedObjectsChildrenKeyPath(const QString& keyPath)
     {
         observedObjectsChildrenKeyPath_ = keyPath;
-        topLevelChanged_ = true;
+        markTopLevel(true);
     }
     const QSet<QString>& observedObjectsDelegateKeyPaths() const { return observedObjectsDelegateKeyPaths_; }
     void setObservedObjectsDelegateKeyPaths(const QSet<QString>& keyPaths);
@@ -321,6 +341,13 @@ private:
     // Keeps what a change of the top-level collection says joined or left it, while
     // that is all that changed since the list was last read; false when it says not.
     bool recordTopLevelEdit(const QBKeyValueChange& change);
+    // Whether a pass must read the top-level list again; either way the edits recorded
+    // so far are spent.
+    void markTopLevel(bool changed)
+    {
+        topLevelChanged_ = changed;
+        topLevelEdits_.clear();
+    }
     void addObjects(const QList<QBRuntimeObject*>& objects, QBObserverObject* parent, Tree& tree,
                     std::vector<QBObserverObject*>& shown, PassFilter& filter, bool sorted = false);
     QBObserverObject* node(const QBRuntimeObject* object) const;
@@ -333,6 +360,11 @@ private:
     // (and nothing changed) when only a full pass gives the right tree.
     bool passIncrementally(const QSet<QBRuntimeObject*>& changed);
     void announceIncrementalBatch(const IncrementalPlan& plan);
+    // A pass of a tree in which only values changed and nothing moves: the delegate
+    // hears an empty batch; false (and nothing changed) when it cannot tell.
+    bool passKeepingTree(const QSet<QBRuntimeObject*>& changed);
+    QBObserverObject* previousSibling(const QBObserverObject& node) const;
+    QBObserverObject* nextSibling(const QBObserverObject& node) const;
     QBObserverObject& newNode(Tree& tree, QBRuntimeObject* object);
     void announceObjectsChanged();
     // The top-level list in sort order: the last pass's order with the changed and
@@ -395,6 +427,8 @@ private:
     mutable std::vector<QBKeyPathReader> sortKeyReaders_; // one per sort descriptor
     // The top-level list may differ from the tree's (a pass must read it).
     bool topLevelChanged_ = true;
+    // A children or leaf key path announced a change since the last full pass.
+    bool structureChanged_ = true;
     // Else what joined (true) and left (false) it since, as its changes told.
     QHash<QBRuntimeObject*, bool> topLevelEdits_;
     Shape lastShape_;
@@ -404,7 +438,6 @@ private:
     bool sortFoundNoTies_ = false; // the last fullySorted found no equal neighbours
     // Counts passes and clearings, so that a batch notices one made by a delegate call.
     quint64 treeGeneration_ = 0;
-    quint64 stamp_ = 0;
     // Cleared on destruction, so that a pass notices when a delegate call destroyed the observer.
     std::shared_ptr<bool> alive_;
 };

@@ -113,7 +113,8 @@ struct QBObservationSet::Members {
     std::unordered_map<const QBClass*, std::unique_ptr<Plan>> plans;
     const QBClass* lastClass = nullptr;
     const Plan* lastPlan = nullptr;
-    QSet<QBRuntimeObject*> shared; // registered through a plan
+    // Registered through a plan; each member's entry holds its place here.
+    std::vector<QBRuntimeObject*> shared;
     // With a binding of their own.
     std::unordered_map<QBRuntimeObject*, std::unique_ptr<QBObservation::Binding>> bound;
 
@@ -121,6 +122,8 @@ struct QBObservationSet::Members {
     bool add(QBRuntimeObject* object);
     void remove(QBRuntimeObject* object);
     void clear();
+    // Drops the member at that place; the last member takes it.
+    void removeSharedAt(size_t place);
 };
 
 class QBObservationState {
@@ -165,8 +168,21 @@ public:
         list[binding->slot].flags |= First;
     }
 
+    // The live entry of a set's member, none when it is not one; an entry's keySize
+    // holds the member's place in the set.
+    static Slot* memberSlot(const QBRuntimeObject* object, const Members* members)
+    {
+        QBObservationState* state = object->observation_;
+        if (!state)
+            return nullptr;
+        for (Slot& slot : state->slots_)
+            if ((slot.flags & (Member | Dead)) == Member && slot.members == members)
+                return &slot;
+        return nullptr;
+    }
+
     // One entry for a set's member, after the object's other entries.
-    static void addMember(QBRuntimeObject* object, Members* members, const Members::Plan* plan)
+    static void addMember(QBRuntimeObject* object, Members* members, const Members::Plan* plan, size_t place)
     {
         if (!object->observation_)
             object->observation_ = new QBObservationState(object);
@@ -177,6 +193,7 @@ public:
         slot.members = members;
         slot.plan = plan;
         slot.flags = First | Member;
+        slot.keySize = quint32(place);
         list.push_back(slot);
     }
 
@@ -251,7 +268,7 @@ public:
             if ((slot.flags & (Dead | First)) != First)
                 continue;
             if (slot.flags & Member) {
-                slot.members->shared.remove(object);
+                slot.members->removeSharedAt(slot.keySize);
                 continue;
             }
             slot.binding->state = nullptr;
@@ -673,14 +690,14 @@ bool QBObservationSet::Members::add(QBRuntimeObject* object)
 {
     if (!object)
         return false;
-    if (shared.contains(object))
+    if (QBObservationState::memberSlot(object, this))
         return true;
     const Plan& plan = planFor(object->objectClass());
     if (!plan.throughOthers) {
-        if (plan.keys.empty())
+        if (plan.keys.empty() || shared.size() >= std::numeric_limits<quint32>::max())
             return false;
-        shared.insert(object);
-        QBObservationState::addMember(object, this, &plan);
+        QBObservationState::addMember(object, this, &plan, shared.size());
+        shared.push_back(object);
         return true;
     }
     auto found = bound.find(object);
@@ -701,7 +718,8 @@ bool QBObservationSet::Members::add(QBRuntimeObject* object)
 
 void QBObservationSet::Members::remove(QBRuntimeObject* object)
 {
-    if (shared.remove(object)) {
+    if (const QBObservationState::Slot* slot = QBObservationState::memberSlot(object, this)) {
+        removeSharedAt(slot->keySize);
         QBObservationState::removeMember(object, this);
         return;
     }
@@ -713,9 +731,22 @@ void QBObservationSet::Members::remove(QBRuntimeObject* object)
     bound.erase(found);
 }
 
+void QBObservationSet::Members::removeSharedAt(size_t place)
+{
+    if (place >= shared.size())
+        return;
+    QBRuntimeObject* last = shared.back();
+    shared.pop_back();
+    if (place == shared.size())
+        return;
+    shared[place] = last;
+    if (QBObservationState::Slot* slot = QBObservationState::memberSlot(last, this))
+        slot->keySize = quint32(place);
+}
+
 void QBObservationSet::Members::clear()
 {
-    const QSet<QBRuntimeObject*> members = std::exchange(shared, {});
+    const std::vector<QBRuntimeObject*> members = std::exchange(shared, {});
     for (QBRuntimeObject* object : members)
         QBObservationState::removeMember(object, this);
     auto bindings = std::exchange(bound, {});
@@ -777,5 +808,5 @@ void QBObservationSet::clear()
 
 qsizetype QBObservationSet::count() const
 {
-    return members_ ? members_->shared.size() + qsizetype(members_->bound.size()) : 0;
+    return members_ ? qsizetype(members_->shared.size() + members_->bound.size()) : 0;
 }

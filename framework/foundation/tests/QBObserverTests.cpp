@@ -950,6 +950,7 @@ struct IncrementalCase {
     int collectionWeight; // of 10 changes, how many add or remove objects
     QString tieBreak = {};
     bool unordered = false; // the collection is a set, now and then replaced whole
+    bool listedInOrder = false; // the first list comes in sort order, ties included
 };
 
 class TakingMirror : public Mirror {
@@ -974,6 +975,8 @@ TEST_F(ObserverTest, IncrementalPassesMatchAFullRebuild)
         {"a set's additions and removals", {QBSortDescriptor("rank"), QBSortDescriptor("name")}, false, false, 6, {}, true},
         {"a set, everything, filtered", {QBSortDescriptor("rank", false), QBSortDescriptor("name")}, true, false, 4, {},
          true},
+        {"listed in order", {QBSortDescriptor("rank"), QBSortDescriptor("name")}, false, false, 3, {}, false, true},
+        {"listed in order, equal ranks broken by the name", {QBSortDescriptor("rank")}, true, false, 3, "name", false, true},
     };
     for (const IncrementalCase& test : cases) {
         pool.clear();
@@ -985,8 +988,15 @@ TEST_F(ObserverTest, IncrementalPassesMatchAFullRebuild)
             all.last()->setRank(int(random.bounded(30)));
             if (i < 80 && test.unordered)
                 root->addMember(all.last());
-            else if (i < 80)
+            else if (i < 80 && !test.listedInOrder)
                 root->append(all.last());
+        }
+        if (test.listedInOrder) {
+            QList<QBSortDescriptor> order = test.sort;
+            if (!test.tieBreak.isEmpty())
+                order << QBSortDescriptor(test.tieBreak);
+            for (Item* item : qbSortedArrayUsingDescriptors(all.mid(0, 80), order))
+                root->append(item);
         }
         const auto listed = [&] {
             return test.unordered ? QList<Item*>(root->members().cbegin(), root->members().cend()) : root->items();
@@ -1073,5 +1083,107 @@ TEST_F(ObserverTest, IncrementalPassesMatchAFullRebuild)
                     ASSERT_EQ(observer.objectsMap().objectForKey(object), nodesBefore.value(object))
                         << qPrintable(where) << ": an unchanged object got a new node";
         }
+    }
+}
+
+// A tree whose values change and whose objects now and then move between groups, flip
+// between leaf and group or are filtered out: a pass that keeps the tree must leave it
+// as a full rebuild leaves its twin (whose function filter always rebuilds), and both
+// delegates must hear the same calls.
+TEST_F(ObserverTest, PassesKeepingTheTreeMatchAFullRebuild)
+{
+    struct Case {
+        const char* name;
+        QList<QBSortDescriptor> sort;
+        int filterAbove; // ranks above it are filtered out; -1: no filter
+        bool rebuilding;
+    };
+    const QList<Case> cases{
+        {"by rank", {QBSortDescriptor("rank")}, -1, false},
+        {"by rank descending, then name", {QBSortDescriptor("rank", false), QBSortDescriptor("name")}, -1, false},
+        {"unsorted", {}, -1, false},
+        {"filtered now and then", {QBSortDescriptor("rank")}, 1500, false},
+        {"by rank, rebuilding delegates", {QBSortDescriptor("rank")}, -1, true},
+    };
+    for (const Case& test : cases) {
+        pool.clear();
+        QRandomGenerator random(31);
+        Item* root = tree("A,B,C(D,E,F),G(H,I(J,K)),L,M()");
+        for (int i = 0; i < 40; ++i)
+            root->append(make(QStringLiteral("n%1").arg(i), i % 5 == 0));
+        QList<Item*> all;
+        for (Item& item : pool)
+            if (&item != root) {
+                item.setRank(int(random.bounded(1000)));
+                all << &item;
+            }
+        const auto holder = [&](Item* item) -> Item* {
+            for (Item& group : pool)
+                if (group.isGroup() && group.items().contains(item))
+                    return &group;
+            return nullptr;
+        };
+        Recorder kept;
+        Recorder rebuilt;
+        QBObserver observer("items", "items", QString());
+        QBObserver twin("items", "items", QString());
+        for (auto [one, recorder] : {std::pair{&observer, &kept}, std::pair{&twin, &rebuilt}}) {
+            one->setProvidesIncrementalUpdates(!test.rebuilding);
+            one->setUpdateKeyPaths({"rank", "name"});
+            one->setSortDescriptors(test.sort);
+            one->setObservedObject(root);
+            one->setDelegate(recorder);
+        }
+        const int above = test.filterAbove;
+        if (above >= 0)
+            observer.setFilterPredicate(*QBPredicate::comparisonPredicate(QStringLiteral("rank"), QStringLiteral("<="), above));
+        twin.setFilterPredicate(QBObserverFilter([above](const QBRuntimeObject* o) {
+            return above < 0 || static_cast<const Item*>(o)->rank() <= above;
+        }));
+        observer.makeUpdates();
+        twin.makeUpdates();
+        kept.take();
+        rebuilt.take();
+
+        int treesKept = 0;
+        for (int round = 0; round < 300; ++round) {
+            const int changes = round % 50 == 49 ? 70 : 1 + int(random.bounded(3)); // now and then past the limit
+            for (int k = 0; k < changes; ++k) {
+                Item* item = all[random.bounded(int(all.size()))];
+                const quint32 kind = random.bounded(20);
+                if (kind == 0) {
+                    Item* from = holder(item);
+                    Item* into = random.bounded(2) ? root : from;
+                    if (from && into) {
+                        from->remove(item);
+                        into->insertItem(item, random.bounded(int(into->items().size()) + 1));
+                    }
+                } else if (kind == 1 && item->items().isEmpty()) {
+                    item->setGroup(!item->isGroup());
+                } else if (kind < 8) {
+                    item->setName(QStringLiteral("e%1").arg(random.bounded(1000)));
+                } else if (kind < 12) {
+                    // A small step: mostly still between its siblings, now and then tied or past one.
+                    item->setRank(item->rank() + int(random.bounded(7)) - 3);
+                } else {
+                    item->setRank(int(random.bounded(1000)) + (random.bounded(200) == 0 ? 1000 : 0));
+                }
+            }
+            const QBObserverObject* nodeBefore = observer.objectsMap().objectForKey(all.first());
+            observer.makeUpdates();
+            twin.makeUpdates();
+            treesKept += nodeBefore && observer.objectsMap().objectForKey(all.first()) == nodeBefore;
+            const QString where = QStringLiteral("%1, round %2").arg(test.name).arg(round);
+            ASSERT_EQ(observer.allObjects(), twin.allObjects()) << qPrintable(where);
+            ASSERT_EQ(observer.objects(), twin.objects()) << qPrintable(where);
+            for (QBRuntimeObject* object : twin.allObjects()) {
+                ASSERT_EQ(observer.parent(object), twin.parent(object)) << qPrintable(where);
+                ASSERT_EQ(observer.objectsMap().objectForKey(object)->index(), twin.objectsMap().objectForKey(object)->index())
+                    << qPrintable(where);
+                ASSERT_EQ(observer.isFiltered(object), twin.isFiltered(object)) << qPrintable(where);
+            }
+            ASSERT_EQ(kept.take(), rebuilt.take()) << qPrintable(where);
+        }
+        EXPECT_GT(treesKept, 30) << test.name << ": the tree was never kept";
     }
 }
