@@ -3,7 +3,8 @@
 // sqlite3_step scan of every column of both tables (the floor); saving after
 // one edit and after adding 10k transactions. Reports the statements the
 // open ran, the peak resident memory and the size of a transaction and a split. LoadedBytes reports the heap a
-// loaded row holds beside its bytes on disk (the pages of its table, without indexes). ZV_KEEP_BENCH_FILES=1 keeps
+// loaded row holds beside its bytes on disk (the pages of its table, without indexes), and apart the registry's
+// table, which a large document maps outside the heap (mappedBytesPerRow). ZV_KEEP_BENCH_FILES=1 keeps
 // the generated documents for later runs (generating 1M takes minutes).
 #include <QCoreApplication>
 #include <QDir>
@@ -234,6 +235,7 @@ void LoadedBytes(benchmark::State& state)
     const double diskBytes = tableBytes(path, "ZVTransaction") + tableBytes(path, "ZVTransactionSplit");
     BenchDocument document;
     double heapBytes = 0;
+    double mappedBytes = 0;
     for (auto _ : state) {
         malloc_trim(0);
         const double before = heapInUse();
@@ -243,6 +245,7 @@ void LoadedBytes(benchmark::State& state)
             break;
         }
         heapBytes += heapInUse() - before;
+        mappedBytes += double(manager->objects().mappedBytes());
         state.PauseTiming();
         manager.reset();
         state.ResumeTiming();
@@ -251,6 +254,8 @@ void LoadedBytes(benchmark::State& state)
     state.counters["heapBytesPerRow"] = heapBytes / iterations / rows;
     state.counters["diskBytesPerRow"] = diskBytes / rows;
     state.counters["heapOverDisk"] = diskBytes > 0 ? heapBytes / iterations / diskBytes : 0;
+    state.counters["mappedBytesPerRow"] = mappedBytes / iterations / rows;
+    state.counters["withMappedOverDisk"] = diskBytes > 0 ? (heapBytes + mappedBytes) / iterations / diskBytes : 0;
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

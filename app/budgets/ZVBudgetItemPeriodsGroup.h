@@ -23,7 +23,7 @@ class ZVCurrency;
 // periods of the same items before and between the row's periods. The sums
 // follow every period that enters them: its total balance and its amount
 // (those carried through their item's announcement).
-class ZVBudgetItemPeriodsGroup : public QBRuntimeObject, public QBObject {
+class ZVBudgetItemPeriodsGroup : public QBObject {
     QB_RUNTIME_CLASS(ZVBudgetItemPeriodsGroup)
 public:
     ZVBudgetItemPeriodsGroup(const QString& title, ZVCurrency* currency, const QList<ZVBudgetItemPeriod*>& periods);

@@ -444,9 +444,16 @@ void ZVAbstractTransaction::setValueDate(const QDateTime& date, bool updateLinke
 
 void ZVAbstractTransaction::setIndex(qint64 index)
 {
-    if (index_ == index)
+    if (this->index() == index)
         return;
-    index_ = index;
+    if (index > WideIndex && index <= std::numeric_limits<qint32>::max()) {
+        index_ = qint32(index);
+        if (rare_)
+            rare_->wideIndex = 0;
+    } else {
+        rareForWriting().wideIndex = index;
+        index_ = WideIndex;
+    }
     didChangeValueForKey(u"index");
     if (!isLoadingValues())
         addModification();

@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <array>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -88,7 +89,7 @@ public:
     virtual void setValueDate(const QDateTime& date, bool updateLinkedTransactions);
     void setRawValueDate(const QDateTime& date) { setValueDate(date, false); }
 
-    qint64 index() const { return index_; }
+    qint64 index() const { return index_ != WideIndex ? index_ : rare().wideIndex; }
     // Counts a modification; no undo.
     void setIndex(qint64 index);
 
@@ -427,6 +428,8 @@ private:
         ZVInvestmentTransactionInfo* investmentTransactionInfo = nullptr;
         // Set only where the value date differs from the booking date.
         QDateTime rawValueDate;
+        // An index beyond the 32 bits kept in the transaction (index_ is WideIndex then).
+        qint64 wideIndex = 0;
     };
     static const Rare noRare_;
     const Rare& rare() const { return rare_ ? *rare_ : noRare_; }
@@ -449,7 +452,6 @@ private:
 
     ZVAbstractAccount* account_ = nullptr;
     QDateTime date_;
-    qint64 index_ = 0;
     QString name_;
     QString comment_;
     QString payee_;
@@ -459,10 +461,16 @@ private:
     std::unique_ptr<Rare> rare_;
     // The summed amount of two or more splits, kept for the currency it was rounded in.
     mutable const QBCurrencyProtocol* summedCurrency_ = nullptr;
+    // The small fields share the words of the summed amount (a decimal is four-byte
+    // aligned): a document holds transactions by the million, and eight bytes less
+    // each puts them in a smaller heap block. Indexes are seconds since 2001 and fit
+    // in 32 bits; a larger one is kept aside.
+    mutable QBDecimal summedAmount_;
+    static constexpr qint32 WideIndex = std::numeric_limits<qint32>::min();
+    qint32 index_ = 0;
     mutable qint16 summedDigits_ = 0;
     mutable bool hasSummedAmount_ = false;
     bool newlyCreated_ = false;
     bool useSumOfSplits_ = true;
     ZVSparseDecimals decimals_;
-    mutable QBDecimal summedAmount_;
 };

@@ -193,7 +193,7 @@ ZVAbstractTransactionSplit* ZVAbstractTransactionSplit::duplicateSplit(QBError* 
     auto* copy = dynamic_cast<ZVAbstractTransactionSplit*>(manager->unarchiveObjectWithData(
         archive, {&objectClass(), &ZVTransactionSplitOwner::staticClass()}, error));
     if (copy)
-        copy->setNewlyCreated(newlyCreated_);
+        copy->setNewlyCreated(isNewlyCreated());
     return copy;
 }
 
@@ -223,8 +223,10 @@ void ZVAbstractTransactionSplit::setIndex(qint64 index)
 {
     if (this->index() == index)
         return;
-    if (index > WideIndex && index <= std::numeric_limits<qint32>::max()) {
-        index_ = qint32(index);
+    if (index > WideIndex && index <= std::numeric_limits<qint16>::max()) {
+        index_ = qint16(index);
+        if (rare_)
+            rare_->wideIndex = 0;
     } else {
         rareForWriting().wideIndex = index;
         index_ = WideIndex;
@@ -779,7 +781,7 @@ void ZVAbstractTransactionSplit::setLinkedAccount(ZVAbstractAccount* account)
         copyAmountsToCounterpart(counterpart, account);
         setLinkedSplit(counterpart);
     }
-    if (newlyCreated_ && former && former != linkedSplit_ && !isUndoingOrRedoing())
+    if (isNewlyCreated() && former && former != linkedSplit_ && !isUndoingOrRedoing())
         deleteFormerCounterpart(former);
 }
 

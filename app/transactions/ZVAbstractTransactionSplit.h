@@ -183,8 +183,11 @@ public:
     // Then the own rows are written again with the new parent ID.
     void setID(const QString& ID) override;
 
-    bool isNewlyCreated() const { return newlyCreated_; }
-    void setNewlyCreated(bool newlyCreated) { newlyCreated_ = newlyCreated; }
+    bool isNewlyCreated() const { return hasFlag(NewlyCreated); }
+    void setNewlyCreated(bool newlyCreated)
+    {
+        flags_ = newlyCreated ? quint8(flags_ | NewlyCreated) : quint8(flags_ & ~NewlyCreated);
+    }
 
     // "Category : Sub | Account | 12.00 €": category, transfer account, amount.
     QString title() const;
@@ -284,7 +287,7 @@ private:
         QString project;
         ZVSplitInvoice* invoice = nullptr;
         QList<ZVOwner*> rawOwners;
-        // An index beyond the 32 bits kept in the split (index_ is WideIndex then).
+        // An index beyond the 16 bits kept in the split (index_ is WideIndex then).
         qint64 wideIndex = 0;
     };
     static const Rare noRare_;
@@ -298,6 +301,8 @@ private:
         IgnoredInAverageBalance = 1 << 2,
         Refund = 1 << 3,
         UsesAccountOwners = 1 << 4,
+        // Not stored: a split made in this session (see isNewlyCreated).
+        NewlyCreated = 1 << 5,
     };
     bool hasFlag(Flag flag) const { return (flags_ & flag) != 0; }
     // As setStoredValue, for one of the flags.
@@ -317,16 +322,17 @@ private:
     void setSparseDecimal(SparseDecimal which, QBDecimal Rare::*member, const QBDecimal& value);
 
     ZVAbstractTransaction* transaction_ = nullptr;
+    // The index, the truth values and the decimals' tags share the words of the
+    // amount (a decimal is four-byte aligned): a document holds splits by the
+    // million, and eight bytes less each puts them in a smaller heap block. A
+    // split's index is its place among its transaction's few splits.
     QBDecimal rawAmount_ = QBDecimal::notANumber();
+    static constexpr qint16 WideIndex = std::numeric_limits<qint16>::min();
+    qint16 index_ = 0;
+    quint8 flags_ = UsesAccountOwners;
+    ZVSparseDecimals decimals_;
     QString comment_;
     ZVCategory* category_ = nullptr;
     ZVAbstractTransactionSplit* linkedSplit_ = nullptr;
     std::unique_ptr<Rare> rare_;
-    // The index and the stored truth values share one word: a document holds splits
-    // by the million, and eight bytes less each puts them in a smaller heap block.
-    static constexpr qint32 WideIndex = std::numeric_limits<qint32>::min();
-    qint32 index_ = 0;
-    quint8 flags_ = UsesAccountOwners;
-    bool newlyCreated_ = false;
-    ZVSparseDecimals decimals_;
 };

@@ -121,6 +121,10 @@ ZVAbstractTransaction::TemplatesMap inserted(ZVAbstractTransaction::TemplatesMap
 
 } // namespace
 
+// The heap blocks of a loaded document's rows: 320 bytes for a transaction's
+// object (the allocator adds eight bytes and rounds to sixteen).
+static_assert(sizeof(ZVTransaction) <= 312);
+
 ZVTransaction::ZVTransaction() : status_(ZVTransactionStatus::createdStatus()) {}
 ZVTransaction::~ZVTransaction() = default;
 

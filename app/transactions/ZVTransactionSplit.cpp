@@ -25,6 +25,10 @@ QB_DEFINE_STORED_CLASS(ZVTransactionSplit, ZVAbstractTransactionSplit, [](QBStor
 
 const ZVTransactionSplit::Links ZVTransactionSplit::noLinks_;
 
+// The heap blocks of a loaded document's rows: 192 bytes for a split's object
+// (the allocator adds eight bytes and rounds to sixteen).
+static_assert(sizeof(ZVTransactionSplit) <= 184);
+
 ZVTransactionSplit::ZVTransactionSplit() = default;
 ZVTransactionSplit::~ZVTransactionSplit() = default;
 

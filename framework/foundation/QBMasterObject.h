@@ -33,7 +33,7 @@
 //
 // The proxy's own class stays QBMasterObject (its property table is its own);
 // commonClass() is the class its objects share. Main thread only.
-class QBMasterObject : public QBRuntimeObject, public QBObject {
+class QBMasterObject : public QBObject {
     QB_RUNTIME_CLASS(QBMasterObject)
 public:
     // Merges the values of one key (in the order of the objects).

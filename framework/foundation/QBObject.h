@@ -2,15 +2,17 @@
 
 #include <QString>
 
-class QBRuntimeObject;
+#include "platform/QBRuntimeObject.h"
 
 // The interface of identified model objects: stored objects, named
 // constants, templates and the multi-object proxy. Code that copies or
 // deletes objects it does not know (the multi-object proxy) treats an object
-// as a model object when it derives from this.
-class QBObject {
+// as a model object when it derives from this. It extends the runtime object
+// rather than standing beside it, so that a model object carries one table
+// pointer for both (a document holds stored objects by the million).
+class QBObject : public QBRuntimeObject {
 public:
-    virtual ~QBObject() = default;
+    ~QBObject() override = default;
 
     // The object's identifier (for stored objects, their ID).
     virtual QString objectID() const = 0;

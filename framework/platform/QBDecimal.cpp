@@ -15,7 +15,7 @@
 // Objects of many rows hold decimals, and sorting and key-value paths carry
 // them in QVariants: both depend on the packed size.
 // (A QVariant keeps a relocatable value of at most 24 bytes, aligned as a double, inline.)
-static_assert(sizeof(QBDecimal) == 24 && alignof(QBDecimal) <= alignof(double));
+static_assert(sizeof(QBDecimal) == 20 && alignof(QBDecimal) == 4);
 static_assert(std::is_trivially_copyable_v<QBDecimal>);
 
 namespace {

@@ -9,6 +9,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iosfwd>
 #include <optional>
@@ -177,18 +178,23 @@ public:
 private:
     static QBDecimal fromUnsigned(std::uint64_t value);
 
-    // The mantissa in two words: eight-byte aligned, a decimal takes 24 bytes
-    // rather than 32 (padding a 16-byte alignment), so every object holding
-    // decimals is smaller and a QVariant keeps one without allocating.
+    // The mantissa in four words: four-byte aligned, a decimal takes 20 bytes
+    // rather than 32 (padding a 16-byte alignment) or 24 (an eight-byte one), so
+    // every object holding decimals is smaller (a row can pack its small fields
+    // beside one) and a QVariant keeps one without allocating.
     class PackedMantissa {
     public:
         PackedMantissa() = default;
-        PackedMantissa(Mantissa value) : low_(std::uint64_t(value)), high_(std::uint64_t(value >> 64)) {}
-        operator Mantissa() const { return (Mantissa(high_) << 64) | low_; }
+        PackedMantissa(Mantissa value) { std::memcpy(words_, &value, sizeof(words_)); }
+        operator Mantissa() const
+        {
+            Mantissa value;
+            std::memcpy(&value, words_, sizeof(value));
+            return value;
+        }
 
     private:
-        std::uint64_t low_ = 0;
-        std::uint64_t high_ = 0;
+        std::uint32_t words_[4] = {};
     };
 
     PackedMantissa mantissa_;

@@ -315,6 +315,9 @@ bool QBDatabaseManager::openExisting(QBError* error)
     stopBoundedReading();
     if (!opened)
         return false;
+    // Every row now lives in its object: the pages the load read would sit in
+    // SQLite's cache (some 2 MB) until a save, which reads back the few it needs.
+    sqlite3_db_release_memory(database());
 
     if (QCoreApplication* application = QCoreApplication::instance()) {
         std::weak_ptr<void> alive = lifeToken();

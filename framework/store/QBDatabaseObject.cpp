@@ -515,7 +515,7 @@ bool appendExactColumn(QBBoundRow& row, const QBStoredColumn& column, const QBPr
 
 // A loaded row's object must stay in the smallest heap block it can: every
 // class of many rows adds its fields to these.
-static_assert(sizeof(QBDatabaseObject) <= 96);
+static_assert(sizeof(QBDatabaseObject) <= 88);
 
 QBDatabaseObject::QBDatabaseObject() = default;
 

@@ -47,7 +47,7 @@ struct MemberOf<R (C::*)(A...)> {
 // setStoredValue<&Class::setter>(field, value): when the value changes,
 // register the inverse with the manager's undo manager, store the value,
 // announce the property's key, and count a modification (addModification).
-class QBDatabaseObject : public QBRuntimeObject, public QBCoding, public QBObject {
+class QBDatabaseObject : public QBObject, public QBCoding {
     QB_RUNTIME_CLASS(QBDatabaseObject)
 public:
     QBDatabaseObject();

@@ -28,6 +28,8 @@ public:
 
     qsizetype count() const { return count_; }
     void reserve(qsizetype size);
+    // The bytes of a large table, mapped apart from the heap (0 for a table in the heap).
+    size_t mappedBytes() const { return slots_.mappedBytes(); }
 
     QBDatabaseObject* objectForKey(QStringView ID) const;
     QBDatabaseObject* objectForKey(const QString& ID) const { return objectForKey(QStringView(ID)); }
@@ -130,6 +132,7 @@ private:
         const Slot& operator[](size_t index) const { return data_[index]; }
         const Slot* data() const { return data_; }
         size_t size() const { return size_; }
+        size_t mappedBytes() const { return mapped_; }
         bool empty() const { return size_ == 0; }
         Slot* begin() { return data_; }
         Slot* end() { return data_ + size_; }

@@ -857,13 +857,16 @@ TEST_F(ZVTransactionTest, FieldsMostRowsLeaveEmptySetUndoCopyAndReopen)
     }
 }
 
-// A split keeps 32 bits of its index; any other index reads back as it was
+// A split keeps 16 bits of its index; any other index reads back as it was
 // set, through a save and reopen, and the splits keep their order.
 TEST_F(ZVTransactionTest, SplitIndexesBeyondThirtyTwoBitsReadBackAsSet)
 {
     constexpr qint64 low = std::numeric_limits<qint32>::min();
     constexpr qint64 high = std::numeric_limits<qint32>::max();
-    const QList<qint64> indexes{low - 5'000'000'000, low, low + 1, -1, 0, high, high + 1, 5'000'000'000};
+    constexpr qint64 low16 = std::numeric_limits<qint16>::min();
+    constexpr qint64 high16 = std::numeric_limits<qint16>::max();
+    const QList<qint64> indexes{low - 5'000'000'000, low, low + 1, low16 - 1, low16, low16 + 1, -1, 0,
+                                high16, high16 + 1, high, high + 1, 5'000'000'000};
     ZVTransaction* transaction = addTransaction(QStringLiteral("wide"));
     while (transaction->splits().size() < indexes.size())
         addSplit(transaction, QStringLiteral("split %1").arg(transaction->splits().size()));
@@ -885,6 +888,79 @@ TEST_F(ZVTransactionTest, SplitIndexesBeyondThirtyTwoBitsReadBackAsSet)
     for (qsizetype i = 0; i < indexes.size(); ++i) {
         EXPECT_EQ(reloaded->splits().at(i)->ID(), IDs[i]) << i;
         EXPECT_EQ(reloaded->splits().at(i)->index(), indexes[i]) << i;
+    }
+}
+
+// A split's session mark (newly created) shares a byte with its stored truth
+// values: each setter, its undo and the mark leave the others as they were.
+TEST_F(ZVTransactionTest, SplitTruthValuesAndNewlyCreatedMarkStayApart)
+{
+    using Read = std::function<bool(const ZVAbstractTransactionSplit*)>;
+    using Write = std::function<void(ZVAbstractTransactionSplit*, bool)>;
+    struct Value {
+        const char* name;
+        Read read;
+        Write write;
+    };
+    const QList<Value> values{
+        {"newly created", [](auto* s) { return s->isNewlyCreated(); }, [](auto* s, bool v) { s->setNewlyCreated(v); }},
+        {"refund", [](auto* s) { return s->isRefund(); }, [](auto* s, bool v) { s->setRefund(v); }},
+        {"ignored in budgets", [](auto* s) { return s->isIgnoredInBudgets(); }, [](auto* s, bool v) { s->setIgnoredInBudgets(v); }},
+        {"ignored in reports", [](auto* s) { return s->isIgnoredInReports(); }, [](auto* s, bool v) { s->setIgnoredInReports(v); }},
+        {"ignored in average balance", [](auto* s) { return s->isIgnoredInAverageBalance(); },
+         [](auto* s, bool v) { s->setIgnoredInAverageBalance(v); }},
+        {"uses account owners", [](auto* s) { return s->usesAccountOwners(); }, [](auto* s, bool v) { s->setUsesAccountOwners(v); }},
+    };
+    ZVAbstractTransactionSplit* split = addTransaction(QStringLiteral("flags"))->splits().first();
+    const auto state = [&] {
+        QList<bool> read;
+        for (const Value& value : values)
+            read.append(value.read(split));
+        return read;
+    };
+    for (bool mark : {false, true}) {
+        split->setNewlyCreated(mark);
+        for (qsizetype i = 1; i < values.size(); ++i) {
+            const QList<bool> before = state();
+            QList<bool> after = before;
+            after[i] = !before[i];
+            step([&] { values[i].write(split, after[i]); });
+            EXPECT_EQ(state(), after) << values[i].name << " mark " << mark;
+            undo();
+            EXPECT_EQ(state(), before) << values[i].name << " mark " << mark;
+        }
+    }
+}
+
+// A transaction keeps 32 bits of its index (seconds since 2001); any other
+// index reads back as it was set, in a copy and through a save and reopen,
+// also after it went wide and came back.
+TEST_F(ZVTransactionTest, TransactionIndexesBeyondThirtyTwoBitsReadBackAsSet)
+{
+    constexpr qint64 low = std::numeric_limits<qint32>::min();
+    constexpr qint64 high = std::numeric_limits<qint32>::max();
+    const QList<qint64> indexes{low - 5'000'000'000, low, low + 1, -1, 0, high, high + 1, 5'000'000'000};
+    QStringList IDs;
+    for (qsizetype i = 0; i < indexes.size(); ++i) {
+        ZVTransaction* transaction = addTransaction(QStringLiteral("index %1").arg(i));
+        // Every other one goes wide first, then takes its index.
+        if (i % 2 == 0)
+            step([&] { transaction->setIndex(low - 1); });
+        step([&] { transaction->setIndex(indexes[i]); });
+        EXPECT_EQ(transaction->index(), indexes[i]) << i;
+        IDs.append(transaction->ID());
+    }
+    auto copy = QB::copyDatabaseManager(*manager);
+    for (qsizetype i = 0; i < indexes.size(); ++i) {
+        const auto* copied = copy->objectWithID<ZVTransaction>(IDs[i]);
+        ASSERT_TRUE(copied) << i;
+        EXPECT_EQ(copied->index(), indexes[i]) << i;
+    }
+    saveAndReopen();
+    for (qsizetype i = 0; i < indexes.size(); ++i) {
+        const auto* reloaded = manager->objectWithID<ZVTransaction>(IDs[i]);
+        ASSERT_TRUE(reloaded) << i;
+        EXPECT_EQ(reloaded->index(), indexes[i]) << i;
     }
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-class ProxySplit : public QBRuntimeObject, public QBObject {
+class ProxySplit : public QBObject {
     QB_RUNTIME_CLASS(ProxySplit)
 public:
     ProxySplit(std::deque<ProxySplit>* pool, int amount) : pool_(pool), amount_(amount) {}
@@ -26,7 +26,7 @@ private:
     bool deleted_ = false;
 };
 
-class ProxyTransaction : public QBRuntimeObject, public QBObject {
+class ProxyTransaction : public QBObject {
     QB_RUNTIME_CLASS(ProxyTransaction)
 public:
     explicit ProxyTransaction(QString name = {}, QStringList* log = nullptr) : name_(std::move(name)), log_(log) {}
