@@ -506,6 +506,9 @@ void QBSectionsController::willReloadData()
         // A reset closes the editor: the edited row and control come back afterwards.
         treeView_->saveEditedItem();
         scrollY_ = treeView_->verticalScrollBar()->value();
+        // The row at the top is found again by what it shows: a row number would land
+        // elsewhere once rows came or went above it.
+        topItem_ = persistentObjectForItem(treeView_, treeView_->indexAt(QPoint(0, 0)).siblingAtColumn(0));
         for (QBSection* section : visibleSections())
             if (treeView_->isExpanded(indexForItem(section)))
                 expandedBeforeReset_.insert(section->name());
@@ -545,8 +548,22 @@ void QBSectionsController::didReloadData(bool keepVisibleRect)
         treeView_->setFirstColumnSpanned(row, QModelIndex(), true);
     treeView_->endExpansionChanges();
     if (keepVisibleRect)
-        treeView_->verticalScrollBar()->setValue(scrollY_);
+        scrollToTopItem();
     treeView_->restoreEditedItem();
+}
+
+void QBSectionsController::scrollToTopItem()
+{
+    // Scrolling to a row expands what holds it: a row whose group closed meanwhile keeps the
+    // number instead.
+    const QModelIndex top = itemForPersistentObject(treeView_, std::exchange(topItem_, QVariant()));
+    bool shown = top.isValid();
+    for (QModelIndex parent = top.parent(); shown && parent.isValid(); parent = parent.parent())
+        shown = treeView_->isExpanded(parent);
+    if (shown)
+        treeView_->scrollTo(top, QAbstractItemView::PositionAtTop);
+    else
+        treeView_->verticalScrollBar()->setValue(scrollY_);
 }
 
 void QBSectionsController::reloadItem(QBTreeNode* node)

@@ -252,6 +252,9 @@ private:
     mutable std::optional<QSet<const void*>> sectionSet_;
     // Row of each visible section: grouped lists have thousands of sections.
     mutable std::optional<QHash<const QBSection*, qsizetype>> visibleSectionRows_;
+    // After a reload that keeps the visible rows: the row that was at the top goes back there.
+    void scrollToTopItem();
+
     std::unique_ptr<Model> model_;
     QPointer<QBOutlineView> treeView_;
     QBTableColumnList tableColumns_;
@@ -266,6 +269,7 @@ private:
     bool resetting_ = false;
     QSet<QString> expandedBeforeReset_;
     int scrollY_ = 0;
+    QVariant topItem_;
     QList<QMetaObject::Connection> viewConnections_;
 };
 

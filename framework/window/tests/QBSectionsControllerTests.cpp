@@ -1,5 +1,7 @@
 #include "WindowTestSupport.h"
 
+#include "foundation/QBObserver.h"
+#include "platform/QBPredicate.h"
 #include "platform/QBUserDefaults.h"
 #include "window/QBOutlineModel.h"
 #include "window/QBOutlineView.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -476,6 +479,43 @@ TEST_F(SectionsControllerTest, TheEditedRowIsEditedAgainAfterAReload)
     EXPECT_TRUE(view->isEditing());
     EXPECT_EQ(view->rowForIndex(view->currentIndex()), rowOf("c1"));
     EXPECT_EQ(view->selectedRowIndexes(), (QList<qint64>{rowOf("c1")}));
+}
+
+// A filter that narrows the list and widens it again leaves the user on the rows they were
+// reading: the row at the top stays at the top, not the row with its number.
+TEST_F(SectionsControllerTest, AFilterAndBackKeepTheTopRow)
+{
+    load({{QStringLiteral("s"), {{"a", 300}}}});
+    view->resize(300, 100);
+    view->show();
+    view->doItemsLayout();
+    const auto topRow = [&] {
+        view->doItemsLayout();
+        return view->indexAt(QPoint(2, 2)).data().toString();
+    };
+    view->scrollTo(view->indexForRow(rowOf("a257")), QAbstractItemView::PositionAtTop);
+    ASSERT_EQ(topRow(), QStringLiteral("a257"));
+    // A filter change reaches the list as one reload, as in a grouped list.
+    QBObserver* observer = controller->source("a")->observer();
+    observer->setProvidesIncrementalUpdates(false);
+
+    observer->setFilterPredicate(*QBPredicate::comparisonPredicate("name", "ENDSWITH", QStringLiteral("7")));
+    observer->makeUpdates();
+    ASSERT_EQ(view->numberOfRows(), 31);
+    EXPECT_EQ(topRow(), QStringLiteral("a257"));
+
+    observer->setFilterPredicate(QBObserverFilter());
+    observer->makeUpdates();
+    ASSERT_EQ(view->numberOfRows(), 301);
+    EXPECT_EQ(topRow(), QStringLiteral("a257"));
+
+    // A top row the filter hides leaves the scroll at its number, as far as the list reaches.
+    view->scrollTo(view->indexForRow(rowOf("a120")), QAbstractItemView::PositionAtTop);
+    ASSERT_EQ(topRow(), QStringLiteral("a120"));
+    observer->setFilterPredicate(*QBPredicate::comparisonPredicate("name", "ENDSWITH", QStringLiteral("7")));
+    observer->makeUpdates();
+    view->doItemsLayout();
+    EXPECT_EQ(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
 }
 
 // A run of changed values reaches the view for the rows it shows: every row on screen
