@@ -240,10 +240,13 @@ TEST_F(GroupsControllerTest, ABurstKeepsTheScrollPosition)
     QScrollBar* bar = view->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 120);
     bar->setValue(120);
+    const QString top = view->indexAt(QPoint(2, 2)).data().toString();
+    ASSERT_FALSE(top.isEmpty());
+    // The edited row moves and the groups above the screen change: the rows shown stay.
     fixture.root->items().at(100)->setName(QStringLiteral("edited"));
     master->observer()->makeUpdates();
     QApplication::processEvents();
-    EXPECT_EQ(bar->value(), 120);
+    EXPECT_EQ(view->indexAt(QPoint(2, 2)).data().toString(), top);
     EXPECT_EQ(master->groups().size(), 13);
 }
 
