@@ -58,14 +58,24 @@ constexpr size_t blockRows = 512;
 
 } // namespace
 
+std::optional<size_t> ZVTransactionsDataSource::summedPosition(const ZVTransaction* transaction, size_t count) const
+{
+    // The list's own node places the row: its index among the shown rows is kept exact.
+    const QBTreeNode* node = transaction ? nodeWithID(transaction->ID()) : nullptr;
+    if (!node || node->representedObject() != transaction || node->parentNode())
+        return std::nullopt;
+    const qsizetype index = node->indexInParent();
+    if (index < 0 || size_t(index) >= count)
+        return std::nullopt;
+    return balancesAscending_ ? size_t(index) : count - 1 - size_t(index);
+}
+
 std::optional<QBDecimal> ZVTransactionsDataSource::runningBalance(const ZVTransaction* transaction) const
 {
-    const QBObserverObject* node =
-        transaction ? observer()->objectsMap().objectForKey(const_cast<ZVTransaction*>(transaction)) : nullptr;
-    const size_t count = summedRows_;
-    if (!node || node->isHidden() || node->parent() || size_t(node->index()) >= count)
+    const std::optional<size_t> position = summedPosition(transaction, summedRows_);
+    if (!position)
         return std::nullopt;
-    const size_t at = balancesAscending_ ? size_t(node->index()) : count - 1 - size_t(node->index());
+    const size_t at = *position;
     const size_t b = blockOfRow(at);
     const BalanceBlock& block = blocks_[b];
     const size_t local = at - blockFirstRows_[b];
@@ -222,8 +232,11 @@ QVariantList ZVTransactionsDataSource::observerDidAddChildren(QBObserver* observ
 {
     if (observer == this->observer() && splicesKnown_) {
         splicesKnown_ = !parent && children.size() == indexes.size();
+        // The n-th child goes to the n-th index in ascending order, as the nodes do.
+        QList<qint64> ascending = indexes;
+        std::sort(ascending.begin(), ascending.end());
         for (qsizetype i = 0; splicesKnown_ && i < children.size(); ++i)
-            splices_.push_back({-1, indexes.at(i), static_cast<const ZVTransaction*>(children.at(i))});
+            splices_.push_back({-1, ascending.at(i), static_cast<const ZVTransaction*>(children.at(i))});
     }
     return ZVAbstractTransactionsDataSource::observerDidAddChildren(observer, parent, parentAssociatedObject, children,
                                                                     indexes);
@@ -279,17 +292,14 @@ bool ZVTransactionsDataSource::applyBalanceSplices()
         return false;
     // Rows changed in place read their amounts again; each must be where the observer has it.
     for (QBRuntimeObject* changed : observer()->lastPassChangedObjects()) {
-        const QBObserverObject* node = observer()->objectsMap().objectForKey(changed);
-        if (!node || node->isHidden() || node->parent())
-            continue;
-        const size_t index = size_t(node->index());
-        if (index >= summedRows_)
+        const auto* transaction = static_cast<const ZVTransaction*>(changed);
+        const std::optional<size_t> at = summedPosition(transaction, summedRows_);
+        if (!at)
+            continue; // not shown
+        const size_t b = blockOfRow(*at);
+        if (b >= blocks_.size() || blocks_[b].rows[*at - blockFirstRows_[b]] != transaction)
             return false;
-        const size_t at = ascending ? index : summedRows_ - 1 - index;
-        const size_t b = blockOfRow(at);
-        if (b >= blocks_.size() || blocks_[b].rows[at - blockFirstRows_[b]] != changed)
-            return false;
-        refreshBalanceRow(at);
+        refreshBalanceRow(*at);
     }
     return true;
 }
@@ -353,12 +363,9 @@ void ZVTransactionsDataSource::computeRunningBalances()
             freshFrom = freshTo = 0;
     }
     for (QBRuntimeObject* changed : observer()->lastPassChangedObjects()) {
-        const QBObserverObject* node = observer()->objectsMap().objectForKey(changed);
-        if (!node || node->isHidden() || node->parent() || size_t(node->index()) >= count)
-            continue;
-        const size_t at = ascending ? size_t(node->index()) : count - 1 - size_t(node->index());
-        if (at < freshFrom || at >= freshTo)
-            refreshBalanceRow(at);
+        const std::optional<size_t> at = summedPosition(static_cast<const ZVTransaction*>(changed), count);
+        if (at && (*at < freshFrom || *at >= freshTo))
+            refreshBalanceRow(*at);
     }
 }
 

@@ -81,6 +81,8 @@ private:
     bool moveOneBalanceRow(size_t from, size_t to, std::span<const ZVTransaction* const> rows);
     // Reads the row's amount again; true when it changed.
     bool refreshBalanceRow(size_t position);
+    // The row's position among `count` rows summed oldest first; none unless it is a shown row.
+    std::optional<size_t> summedPosition(const ZVTransaction* transaction, size_t count) const;
     // The block holding the row at a position (of the rows summed), or blocks_.size().
     size_t blockOfRow(size_t position) const;
     void renumberBlocksFrom(size_t block);

@@ -340,6 +340,8 @@ private:
     bool announcesChanges() const { return controller_ && burst_ == Burst::Incremental; }
     void noteUnannouncedChange();
     bool insertTopLevelRow(qsizetype at, QBTreeNode* node);
+    void linkInsertedRow(qsizetype at);
+    bool releaseRowsSharedWithNodes();
     bool removeTopLevelRow(qsizetype at, QBTreeNode* node);
     void destroyNode(QBTreeNode* node);
     void destroyRemovedNodes();
