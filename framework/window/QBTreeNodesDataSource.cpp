@@ -221,7 +221,7 @@ QBTreeNode* QBTreeNodesDataSource::adoptTopLevelNode(std::unique_ptr<QBTreeNode>
 void QBTreeNodesDataSource::registerNodes(const QList<QBTreeNode*>& nodes)
 {
     for (QBTreeNode* node : nodes) {
-        map_.insert(node->ID(), node);
+        map_.insert(node);
         node->parentDataSource_ = this;
     }
 }
@@ -231,9 +231,7 @@ void QBTreeNodesDataSource::unregisterNodes(const QList<QBTreeNode*>& nodes)
     for (QBTreeNode* node : nodes) {
         node->parentDataSource_ = nullptr;
         // A node that a later one replaced under its ID leaves that one registered.
-        const auto found = map_.constFind(node->ID());
-        if (found != map_.cend() && found.value() == node)
-            map_.erase(found);
+        map_.remove(node);
     }
 }
 
@@ -363,9 +361,7 @@ void QBTreeNodesDataSource::destroyNode(QBTreeNode* node)
     const qsizetype slot = node->ownerSlot_;
     if (slot < 0 || slot >= qsizetype(ownedNodes_.size()) || ownedNodes_[size_t(slot)].get() != node)
         return;
-    const auto found = map_.constFind(node->ID());
-    if (found != map_.cend() && found.value() == node)
-        map_.erase(found);
+    map_.remove(node);
     std::unique_ptr<QBTreeNode> last = std::move(ownedNodes_.back());
     ownedNodes_.pop_back();
     if (last.get() != node) {
@@ -1016,7 +1012,7 @@ void QBTreeNodesDataSource::selectAllNodes()
         return;
     controller_->expandDataSource(this);
     QList<qint64> rows;
-    for (QBTreeNode* node : std::as_const(map_)) {
+    for (QBTreeNode* node : map_.values()) {
         const qint64 row = controller_->rowForItem(node);
         if (row >= 0)
             rows.append(row);
