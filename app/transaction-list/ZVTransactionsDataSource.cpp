@@ -58,14 +58,24 @@ constexpr size_t blockRows = 512;
 
 } // namespace
 
+std::optional<size_t> ZVTransactionsDataSource::summedPosition(const ZVTransaction* transaction, size_t count) const
+{
+    // The list's own node places the row: its index among the shown rows is kept exact.
+    const QBTreeNode* node = transaction ? nodeWithID(transaction->ID()) : nullptr;
+    if (!node || node->representedObject() != transaction || node->parentNode())
+        return std::nullopt;
+    const qsizetype index = node->indexInParent();
+    if (index < 0 || size_t(index) >= count)
+        return std::nullopt;
+    return balancesAscending_ ? size_t(index) : count - 1 - size_t(index);
+}
+
 std::optional<QBDecimal> ZVTransactionsDataSource::runningBalance(const ZVTransaction* transaction) const
 {
-    const QBObserverObject* node =
-        transaction ? observer()->objectsMap().objectForKey(const_cast<ZVTransaction*>(transaction)) : nullptr;
-    const size_t count = summedRows_;
-    if (!node || node->isHidden() || node->parent() || size_t(node->index()) >= count)
+    const std::optional<size_t> position = summedPosition(transaction, summedRows_);
+    if (!position)
         return std::nullopt;
-    const size_t at = balancesAscending_ ? size_t(node->index()) : count - 1 - size_t(node->index());
+    const size_t at = *position;
     const size_t b = blockOfRow(at);
     const BalanceBlock& block = blocks_[b];
     const size_t local = at - blockFirstRows_[b];
@@ -205,12 +215,113 @@ bool ZVTransactionsDataSource::refreshBalanceRow(size_t position)
     return true;
 }
 
+void ZVTransactionsDataSource::observerWillBeginUpdates(QBObserver* observer)
+{
+    ZVAbstractTransactionsDataSource::observerWillBeginUpdates(observer);
+    if (observer != this->observer())
+        return;
+    splices_.clear();
+    splicesPass_ = observer->passCount();
+    splicesKnown_ = observer->batchIsIncremental();
+}
+
+QVariantList ZVTransactionsDataSource::observerDidAddChildren(QBObserver* observer, QBRuntimeObject* parent,
+                                                              const QVariant& parentAssociatedObject,
+                                                              const QList<QBRuntimeObject*>& children,
+                                                              const QList<qint64>& indexes)
+{
+    if (observer == this->observer() && splicesKnown_) {
+        splicesKnown_ = !parent && children.size() == indexes.size();
+        // The n-th child goes to the n-th index in ascending order, as the nodes do.
+        QList<qint64> ascending = indexes;
+        std::sort(ascending.begin(), ascending.end());
+        for (qsizetype i = 0; splicesKnown_ && i < children.size(); ++i)
+            splices_.push_back({-1, ascending.at(i), static_cast<const ZVTransaction*>(children.at(i))});
+    }
+    return ZVAbstractTransactionsDataSource::observerDidAddChildren(observer, parent, parentAssociatedObject, children,
+                                                                    indexes);
+}
+
+void ZVTransactionsDataSource::observerDidRemoveChildren(QBObserver* observer, QBRuntimeObject* parent,
+                                                         const QVariant& parentAssociatedObject,
+                                                         const QList<qint64>& indexes)
+{
+    if (observer == this->observer() && splicesKnown_) {
+        splicesKnown_ = !parent;
+        // Several at once go from the last, so that each index holds when it is removed.
+        for (auto index = indexes.crbegin(); splicesKnown_ && index != indexes.crend(); ++index)
+            splices_.push_back({*index, -1, nullptr});
+    }
+    ZVAbstractTransactionsDataSource::observerDidRemoveChildren(observer, parent, parentAssociatedObject, indexes);
+}
+
+void ZVTransactionsDataSource::observerDidMoveChild(QBObserver* observer, qint64 oldIndex, QBRuntimeObject* oldParent,
+                                                    const QVariant& oldParentAssociatedObject, qint64 newIndex,
+                                                    QBRuntimeObject* newParent, const QVariant& newParentAssociatedObject)
+{
+    if (observer == this->observer() && splicesKnown_) {
+        splicesKnown_ = !oldParent && !newParent;
+        splices_.push_back({oldIndex, newIndex, nullptr});
+    }
+    ZVAbstractTransactionsDataSource::observerDidMoveChild(observer, oldIndex, oldParent, oldParentAssociatedObject,
+                                                           newIndex, newParent, newParentAssociatedObject);
+}
+
+bool ZVTransactionsDataSource::applyBalanceSplices()
+{
+    // Positions count from the oldest row: in a list newest first, index i of n rows is n - 1 - i.
+    const bool ascending = balancesAscending_;
+    for (const Splice& splice : splices_) {
+        const ZVTransaction* row = splice.row;
+        if (splice.removed >= 0) {
+            if (size_t(splice.removed) >= summedRows_)
+                return false;
+            const size_t at = ascending ? size_t(splice.removed) : summedRows_ - 1 - size_t(splice.removed);
+            const size_t b = blockOfRow(at);
+            row = blocks_[b].rows[at - blockFirstRows_[b]];
+            replaceBalanceRows(at, at + 1, {});
+        }
+        if (splice.added < 0)
+            continue;
+        if (size_t(splice.added) > summedRows_ || !row)
+            return false;
+        const size_t at = ascending ? size_t(splice.added) : summedRows_ - size_t(splice.added);
+        replaceBalanceRows(at, at, std::span(&row, 1));
+    }
+    if (summedRows_ != size_t(nodes().size()))
+        return false;
+    // Rows changed in place read their amounts again; each must be where the observer has it.
+    for (QBRuntimeObject* changed : observer()->lastPassChangedObjects()) {
+        const auto* transaction = static_cast<const ZVTransaction*>(changed);
+        const std::optional<size_t> at = summedPosition(transaction, summedRows_);
+        if (!at)
+            continue; // not shown
+        const size_t b = blockOfRow(*at);
+        if (b >= blocks_.size() || blocks_[b].rows[*at - blockFirstRows_[b]] != transaction)
+            return false;
+        refreshBalanceRow(*at);
+    }
+    return true;
+}
+
 void ZVTransactionsDataSource::computeRunningBalances()
 {
     if (!showsRunningBalance()) {
         clearRunningBalances();
         return;
     }
+    const quint64 splicedPass = observer()->passCount();
+    const bool ascendingNow = observer()->sortDescriptors().first().ascending();
+    // A burst of a few changes after the one summed: its splices, not a walk of every row.
+    if (splicesKnown_ && splicesPass_ == splicedPass && splicedPass == balancesPass_ + 1
+        && ascendingNow == balancesAscending_ && !blocks_.empty()) {
+        splicesKnown_ = false;
+        balancesPass_ = splicedPass;
+        if (applyBalanceSplices())
+            return;
+        clearRunningBalances();
+    }
+    splicesKnown_ = false;
     // Summed from the oldest, whatever the direction of the list, in blocks: the rows alike
     // at both ends of the last sum keep their blocks, the run between them is summed anew,
     // and a row edited in place re-sums its block only.
@@ -252,12 +363,9 @@ void ZVTransactionsDataSource::computeRunningBalances()
             freshFrom = freshTo = 0;
     }
     for (QBRuntimeObject* changed : observer()->lastPassChangedObjects()) {
-        const QBObserverObject* node = observer()->objectsMap().objectForKey(changed);
-        if (!node || node->isHidden() || node->parent() || size_t(node->index()) >= count)
-            continue;
-        const size_t at = ascending ? size_t(node->index()) : count - 1 - size_t(node->index());
-        if (at < freshFrom || at >= freshTo)
-            refreshBalanceRow(at);
+        const std::optional<size_t> at = summedPosition(static_cast<const ZVTransaction*>(changed), count);
+        if (at && (*at < freshFrom || *at >= freshTo))
+            refreshBalanceRow(*at);
     }
 }
 

@@ -36,6 +36,16 @@ public:
     std::optional<QBPredicate> filterPredicate() const override;
     void listDidUpdate() override;
 
+    void observerWillBeginUpdates(QBObserver* observer) override;
+    QVariantList observerDidAddChildren(QBObserver* observer, QBRuntimeObject* parent,
+                                        const QVariant& parentAssociatedObject, const QList<QBRuntimeObject*>& children,
+                                        const QList<qint64>& indexes) override;
+    void observerDidRemoveChildren(QBObserver* observer, QBRuntimeObject* parent,
+                                   const QVariant& parentAssociatedObject, const QList<qint64>& indexes) override;
+    void observerDidMoveChild(QBObserver* observer, qint64 oldIndex, QBRuntimeObject* oldParent,
+                              const QVariant& oldParentAssociatedObject, qint64 newIndex, QBRuntimeObject* newParent,
+                              const QVariant& newParentAssociatedObject) override;
+
 private:
     // A run of consecutive rows, oldest first, with what each adds to the balance and
     // their sum; the balances inside the run are summed only when one of its rows is asked.
@@ -46,7 +56,19 @@ private:
         mutable std::vector<QBDecimal> balances; // empty until asked
     };
 
+    // One row added to, removed from or moved in the shown rows, as the observer told it:
+    // indexes in the list as it was at that step (for an addition, its place once added).
+    // A move removes, then adds the row removed.
+    struct Splice {
+        qint64 removed = -1;
+        qint64 added = -1;
+        const ZVTransaction* row = nullptr; // the row added; none for a move
+    };
+
     void computeRunningBalances();
+    // Applies the burst's splices to the summed rows; false when they do not lead to the
+    // shown rows (the caller then sums from the rows themselves).
+    bool applyBalanceSplices();
     void clearRunningBalances();
     // The rows of the list in order, the oldest first.
     std::vector<const ZVTransaction*> rowsOldestFirst() const;
@@ -59,6 +81,8 @@ private:
     bool moveOneBalanceRow(size_t from, size_t to, std::span<const ZVTransaction* const> rows);
     // Reads the row's amount again; true when it changed.
     bool refreshBalanceRow(size_t position);
+    // The row's position among `count` rows summed oldest first; none unless it is a shown row.
+    std::optional<size_t> summedPosition(const ZVTransaction* transaction, size_t count) const;
     // The block holding the row at a position (of the rows summed), or blocks_.size().
     size_t blockOfRow(size_t position) const;
     void renumberBlocksFrom(size_t block);
@@ -76,4 +100,9 @@ private:
     mutable size_t startsKnown_ = 0;
     quint64 balancesPass_ = 0;
     bool balancesAscending_ = true;
+    // The splices of the observer's pass splicesPass_, when it reported changes of
+    // top-level rows only.
+    std::vector<Splice> splices_;
+    quint64 splicesPass_ = 0;
+    bool splicesKnown_ = false;
 };

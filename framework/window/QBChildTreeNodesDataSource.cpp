@@ -6,7 +6,16 @@ QB_DEFINE_RUNTIME_CLASS(QBChildTreeNodesDataSource, QBTreeNodesDataSource, [](QB
 
 QBChildTreeNodesDataSource::QBChildTreeNodesDataSource(const QString& name) : QBTreeNodesDataSource(name) {}
 
-void QBChildTreeNodesDataSource::setMasterNodes(const QList<QBTreeNode*>& nodes, const QList<quint64>& masterIndexes)
+QList<quint64> QBChildTreeNodesDataSource::masterDataSourceIndexes() const
+{
+    QList<quint64> indexes;
+    indexes.reserve(nodes().size());
+    for (qsizetype i = 0; i < nodes().size(); ++i)
+        indexes.append(quint64(masterStart_ + i));
+    return indexes;
+}
+
+void QBChildTreeNodesDataSource::setMasterNodes(const QList<QBTreeNode*>& nodes, qsizetype masterStart)
 {
     forgetMasterNodes();
     QList<qint64> indexes;
@@ -14,11 +23,11 @@ void QBChildTreeNodesDataSource::setMasterNodes(const QList<QBTreeNode*>& nodes,
     for (qsizetype i = 0; i < nodes.size(); ++i)
         indexes.append(i);
     insertNodes(nodes, indexes);
-    masterDataSourceIndexes_ = masterIndexes;
+    masterStart_ = masterStart;
 }
 
 void QBChildTreeNodesDataSource::forgetMasterNodes()
 {
     forgetTopLevelNodes();
-    masterDataSourceIndexes_.clear();
+    masterStart_ = 0;
 }

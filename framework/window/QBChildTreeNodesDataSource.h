@@ -10,13 +10,17 @@ class QBChildTreeNodesDataSource : public QBTreeNodesDataSource {
 public:
     explicit QBChildTreeNodesDataSource(const QString& name = QString());
 
-    // Entry k: the index among the master's top-level nodes of this list's node k.
-    const QList<quint64>& masterDataSourceIndexes() const { return masterDataSourceIndexes_; }
-    // The group's nodes, in order, with their master indexes.
-    void setMasterNodes(const QList<QBTreeNode*>& nodes, const QList<quint64>& masterIndexes);
+    // Entry k: the index among the master's top-level nodes of this list's node k (a group
+    // is a run of consecutive master nodes, so only its first index is kept).
+    QList<quint64> masterDataSourceIndexes() const;
+    qsizetype masterStart() const { return masterStart_; }
+    // The group's nodes, in order, the first at that master index.
+    void setMasterNodes(const QList<QBTreeNode*>& nodes, qsizetype masterStart);
+    // The same nodes at another master index (rows added or removed before them).
+    void setMasterStart(qsizetype masterStart) { masterStart_ = masterStart; }
     // Before the master's nodes go: the list lets go of them without touching them.
     void forgetMasterNodes();
 
 private:
-    QList<quint64> masterDataSourceIndexes_;
+    qsizetype masterStart_ = 0;
 };

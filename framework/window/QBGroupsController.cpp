@@ -231,9 +231,7 @@ qsizetype QBGroupsController::shownIndexOfTopLevelNode(const QBTreeNode* node) c
         return QBSectionsController::shownIndexOfTopLevelNode(node);
     const qsizetype masterIndex = node->indexInParent();
     const QBChildTreeNodesDataSource* child = master_->childForMasterIndex(masterIndex);
-    return child && !child->masterDataSourceIndexes().isEmpty()
-        ? masterIndex - qsizetype(child->masterDataSourceIndexes().first())
-        : -1;
+    return child && !child->nodes().isEmpty() ? masterIndex - child->masterStart() : -1;
 }
 
 bool QBGroupsController::isSectionExpandedAfterReload(const QBSection* section, bool wasExpanded) const

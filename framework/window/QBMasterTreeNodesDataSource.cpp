@@ -3,6 +3,8 @@
 #include "platform/QBClass.h"
 #include "window/QBSectionsControllerProtocol.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 QB_DEFINE_RUNTIME_CLASS(QBMasterTreeNodesDataSource, QBTreeNodesDataSource,
@@ -89,14 +91,10 @@ void QBMasterTreeNodesDataSource::fillGroups(const std::vector<GroupRun>& runs, 
         // A kept group whose rows lie outside the changed range, at the same master
         // indexes as before, holds the same nodes.
         if (keepOutside && r >= 0 && g < oldStarts.size() && oldStarts.at(g) == start
-            && qsizetype(child->masterDataSourceIndexes().size()) == end - start
+            && child->nodes().size() == end - start
             && (end <= keepOutside->first || start > keepOutside->second))
             continue;
-        QList<quint64> indexes;
-        indexes.reserve(end - start);
-        for (qsizetype i = start; i < end; ++i)
-            indexes.append(quint64(i));
-        child->setMasterNodes(all.mid(start, end - start), indexes);
+        child->setMasterNodes(all.mid(start, end - start), start);
     }
 }
 
@@ -169,6 +167,14 @@ void QBMasterTreeNodesDataSource::sortDescriptorsDidChange()
 
 std::vector<std::unique_ptr<QBSection>> QBMasterTreeNodesDataSource::takeGroups()
 {
+    // Groups given back and groups made since come in the groups' order.
+    QHash<const QBSection*, qsizetype> place;
+    place.reserve(groups_.size());
+    for (qsizetype g = 0; g < groups_.size(); ++g)
+        place.insert(groups_.at(g), g);
+    std::stable_sort(ownedGroups_.begin(), ownedGroups_.end(), [&](const auto& a, const auto& b) {
+        return place.value(a.get(), groups_.size()) < place.value(b.get(), groups_.size());
+    });
     return std::exchange(ownedGroups_, {});
 }
 
@@ -534,8 +540,10 @@ std::optional<std::vector<QBMasterTreeNodesDataSource::GroupRun>> QBMasterTreeNo
     return runs;
 }
 
-std::optional<std::vector<QBMasterTreeNodesDataSource::GroupRun>> QBMasterTreeNodesDataSource::runsAfterSplices() const
+std::optional<std::vector<QBMasterTreeNodesDataSource::GroupRun>>
+QBMasterTreeNodesDataSource::runsAfterSplices(std::vector<SplicedRun>& origins) const
 {
+    origins.clear();
     const QBObserver* watched = observer();
     const qsizetype count = groups_.size();
     if (!grouper_ || !groupValuesKnown_ || !watched || watched->passCount() != groupedPass_ + 1 || keptBurst_.moves != 0
@@ -545,10 +553,13 @@ std::optional<std::vector<QBMasterTreeNodesDataSource::GroupRun>> QBMasterTreeNo
     const QList<QBTreeNode*>& all = nodes();
     std::vector<GroupRun> runs;
     runs.reserve(size_t(count) + keptBurst_.splices.size());
+    std::vector<SplicedRun> from;
+    from.reserve(runs.capacity());
     for (qsizetype g = 0; g < count; ++g) {
         if (groups_.at(g)->name() != groups_.at(g)->title())
             return std::nullopt;
         runs.push_back({groupStarts_.at(g), groups_.at(g)->title(), groupValues_[size_t(g)]});
+        from.push_back({g, false});
     }
     qsizetype total = all.size();
     for (const qint64 step : keptBurst_.splices)
@@ -572,10 +583,12 @@ std::optional<std::vector<QBMasterTreeNodesDataSource::GroupRun>> QBMasterTreeNo
             const qsizetype size = (size_t(g) + 1 < runs.size() ? runs[size_t(g) + 1].start : total) - runs[size_t(g)].start;
             for (size_t k = size_t(g) + 1; k < runs.size(); ++k)
                 --runs[k].start;
+            from[size_t(g)].refilled = true;
             if (size == 1) {
                 if (g > 0 && size_t(g) + 1 < runs.size() && sameGroupValue(runs[size_t(g) - 1].value, runs[size_t(g) + 1].value))
                     return std::nullopt; // its neighbours would join
                 runs.erase(runs.begin() + g);
+                from.erase(from.begin() + g);
             }
             --total;
             continue;
@@ -605,8 +618,10 @@ std::optional<std::vector<QBMasterTreeNodesDataSource::GroupRun>> QBMasterTreeNo
             shiftedFrom = size_t(after) + 1; // it is that group's first row now
         } else {
             runs.insert(runs.begin() + (before + 1), GroupRun{at, title, value});
+            from.insert(from.begin() + (before + 1), SplicedRun{-1, true});
             shiftedFrom = size_t(before) + 2;
         }
+        from[shiftedFrom - 1].refilled = true;
         for (size_t k = shiftedFrom; k < runs.size(); ++k)
             ++runs[k].start;
         ++total;
@@ -626,7 +641,56 @@ std::optional<std::vector<QBMasterTreeNodesDataSource::GroupRun>> QBMasterTreeNo
             || grouper_->titleForObject(object) != runs[size_t(g)].title)
             return std::nullopt;
     }
+    origins = std::move(from);
     return runs;
+}
+
+void QBMasterTreeNodesDataSource::applySplices(const std::vector<GroupRun>& runs, const std::vector<SplicedRun>& origins)
+{
+    // Only the groups the splices touched take their nodes again; the others keep theirs
+    // at their new first index.
+    const QList<QBTreeNode*>& all = nodes();
+    std::vector<bool> stays(size_t(groups_.size()), false);
+    QList<QBSection*> groups;
+    groups.reserve(qsizetype(runs.size()));
+    for (size_t r = 0; r < runs.size(); ++r) {
+        QBSection* group = nullptr;
+        if (origins[r].group >= 0) {
+            group = groups_.at(origins[r].group);
+            stays[size_t(origins[r].group)] = true;
+        } else {
+            std::unique_ptr<QBSection> made = makeGroup(runs[r].title, runs[r].title);
+            made->addDataSource(std::make_unique<QBChildTreeNodesDataSource>());
+            group = made.get();
+            groupSet_.insert(group);
+            ownedGroups_.push_back(std::move(made));
+        }
+        groups.append(group);
+        const QList<QBTreeNodesDataSource*> children = group->dataSources();
+        if (children.isEmpty())
+            continue;
+        auto* child = static_cast<QBChildTreeNodesDataSource*>(children.first());
+        const qsizetype start = runs[r].start;
+        if (origins[r].refilled) {
+            const qsizetype end = r + 1 < runs.size() ? runs[r + 1].start : all.size();
+            child->setMasterNodes(all.mid(start, end - start), start);
+        } else {
+            child->setMasterStart(start);
+        }
+    }
+    for (qsizetype g = 0; g < groups_.size(); ++g) {
+        if (stays[size_t(g)])
+            continue;
+        QBSection* leaving = groups_.at(g);
+        for (QBTreeNodesDataSource* dataSource : leaving->dataSources())
+            static_cast<QBChildTreeNodesDataSource*>(dataSource)->forgetMasterNodes();
+        groupSet_.remove(leaving);
+        // A group the controller holds goes when it gives the groups back.
+        std::erase_if(ownedGroups_, [&](const auto& owned) { return owned.get() == leaving; });
+    }
+    groups_ = std::move(groups);
+    groupStarts_ = groupStartsOf(runs);
+    rememberGroupValues(runs);
 }
 
 void QBMasterTreeNodesDataSource::endKeptBurst()
@@ -646,8 +710,9 @@ void QBMasterTreeNodesDataSource::endKeptBurst()
         return;
     }
     std::optional<std::vector<GroupRun>> afterOneMove = runsAfterOneMove();
+    std::vector<SplicedRun> spliced;
     if (!afterOneMove)
-        afterOneMove = runsAfterSplices();
+        afterOneMove = runsAfterSplices(spliced);
     const std::vector<GroupRun> runs = afterOneMove ? std::move(*afterOneMove) : groupRuns();
     if (keptBurst_.changes == 0 && !(sameGroups(runs) && groupStarts_ == groupStartsOf(runs)))
         findRowChangingGroupInPlace(runs);
@@ -688,9 +753,13 @@ void QBMasterTreeNodesDataSource::endKeptBurst()
     // runs just read: reading every row's group twice would double the burst's cost).
     if (shown)
         shown->willReloadData();
-    knownRuns_ = runs;
-    createGroups();
-    knownRuns_.reset();
+    if (!spliced.empty()) {
+        applySplices(runs, spliced);
+    } else {
+        knownRuns_ = runs;
+        createGroups();
+        knownRuns_.reset();
+    }
     if (shown)
         shown->groupsDidChange(this);
     QBTreeNodesDataSource::observerDidEndUpdates(observer());

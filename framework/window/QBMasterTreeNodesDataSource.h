@@ -122,9 +122,17 @@ private:
     // After a burst of one move and no other change, the runs from the groups and the
     // moved row's value alone; none when they cannot tell (a group split or two joined).
     std::optional<std::vector<GroupRun>> runsAfterOneMove() const;
+    // Where a run after splices comes from: the group it was (-1: a new one), and whether
+    // its rows changed (else they are that group's, shifted).
+    struct SplicedRun {
+        qsizetype group;
+        bool refilled;
+    };
     // The same after a burst of removals then additions (in list order) of top-level rows:
-    // the groups edited at those rows alone; none when they cannot tell.
-    std::optional<std::vector<GroupRun>> runsAfterSplices() const;
+    // the groups edited at those rows alone, with the origin of each; none when they cannot tell.
+    std::optional<std::vector<GroupRun>> runsAfterSplices(std::vector<SplicedRun>& origins) const;
+    // The groups become those runs: the touched ones refilled, the others shifted.
+    void applySplices(const std::vector<GroupRun>& runs, const std::vector<SplicedRun>& origins);
     void announceValuesChanged();
 
     std::optional<QBGrouper> grouper_;

@@ -3,6 +3,12 @@
 #include "platform/QBClass.h"
 #include "window/QBTreeNodesDataSource.h"
 
+#include <mutex>
+#include <unordered_set>
+
+// A row's node stays small: a list holds one per row.
+static_assert(sizeof(QBTreeNode) <= 120);
+
 QB_DEFINE_RUNTIME_CLASS(QBTreeNode, QBRuntimeObject, [](QBClassBuilder<QBTreeNode>& c) {
     c.property("leaf", &QBTreeNode::isLeaf, &QBTreeNode::setLeaf);
     c.property("expanded", &QBTreeNode::isExpanded, &QBTreeNode::setExpanded);
@@ -14,25 +20,25 @@ QB_DEFINE_RUNTIME_CLASS(QBTreeNode, QBRuntimeObject, [](QBClassBuilder<QBTreeNod
 })
 
 QBTreeNode::QBTreeNode(bool leaf, QBRuntimeObject* representedObject, const QString& ID, QWidget* view)
-    : leaf_(leaf)
-    , representedObject_(representedObject)
+    : representedObject_(representedObject)
     , ID_(ID)
     , view_(view)
+    , leaf_(leaf)
 {
 }
 
 QBTreeNode::QBTreeNode(bool leaf, QBRuntimeObject* representedObject, const QString& ID,
                        const QString& viewIdentifier)
-    : leaf_(leaf)
-    , representedObject_(representedObject)
+    : representedObject_(representedObject)
     , ID_(ID)
-    , viewIdentifier_(viewIdentifier)
+    , leaf_(leaf)
 {
+    setViewIdentifier(viewIdentifier);
 }
 
 QBTreeNode::~QBTreeNode()
 {
-    for (QBTreeNode* child : std::as_const(nodes_)) {
+    for (QBTreeNode* child : nodes()) {
         if (child->parentNode_ == this)
             child->parentNode_ = nullptr;
         child->previousNode_ = nullptr;
@@ -48,6 +54,40 @@ void QBTreeNode::setExpanded(bool expanded)
     invalidateDataSourceRows();
 }
 
+const QList<QBTreeNode*>& QBTreeNode::noNodes()
+{
+    static const QList<QBTreeNode*> none;
+    return none;
+}
+
+const QString& QBTreeNode::noIdentifier()
+{
+    static const QString none;
+    return none;
+}
+
+QList<QBTreeNode*>& QBTreeNode::mutableNodes()
+{
+    if (!nodes_)
+        nodes_ = std::make_unique<QList<QBTreeNode*>>();
+    return *nodes_;
+}
+
+void QBTreeNode::setViewIdentifier(const QString& identifier)
+{
+    if (viewIdentifier_ ? *viewIdentifier_ == identifier : identifier.isEmpty())
+        return;
+    if (identifier.isEmpty()) {
+        viewIdentifier_ = nullptr;
+        return;
+    }
+    // Kept for the program's life: identifiers name cell kinds, a handful in all.
+    static std::mutex lock;
+    static auto* identifiers = new std::unordered_set<QString>;
+    const std::lock_guard<std::mutex> locked(lock);
+    viewIdentifier_ = &*identifiers->insert(identifier).first;
+}
+
 void QBTreeNode::invalidateDataSourceRows()
 {
     if (parentDataSource_)
@@ -57,9 +97,10 @@ void QBTreeNode::invalidateDataSourceRows()
 void QBTreeNode::insertNodes(const QList<QBTreeNode*>& nodes, const QList<qint64>& indexes)
 {
     const qsizetype count = std::min(nodes.size(), indexes.size());
+    QList<QBTreeNode*>& children = mutableNodes();
     for (qsizetype i = 0; i < count; ++i) {
         QBTreeNode* node = nodes[i];
-        nodes_.insert(std::clamp<qsizetype>(indexes[i], 0, nodes_.size()), node);
+        children.insert(std::clamp<qsizetype>(indexes[i], 0, children.size()), node);
         node->parentNode_ = this;
     }
     invalidateDataSourceRows();
@@ -67,12 +108,12 @@ void QBTreeNode::insertNodes(const QList<QBTreeNode*>& nodes, const QList<qint64
 
 void QBTreeNode::removeNodesAtIndexes(const QList<qint64>& indexes)
 {
-    for (qsizetype i = indexes.size() - 1; i >= 0; --i) {
+    for (qsizetype i = indexes.size() - 1; nodes_ && i >= 0; --i) {
         const qint64 index = indexes[i];
-        if (index < 0 || index >= nodes_.size())
+        if (index < 0 || index >= nodes_->size())
             continue;
-        nodes_[index]->parentNode_ = nullptr;
-        nodes_.removeAt(index);
+        (*nodes_)[index]->parentNode_ = nullptr;
+        nodes_->removeAt(index);
     }
     invalidateDataSourceRows();
 }
@@ -90,7 +131,7 @@ QList<QBTreeNode*> QBTreeNode::descendantNodes() const
     QList<QBTreeNode*> descendants;
     if (leaf_)
         return descendants;
-    for (QBTreeNode* child : nodes_) {
+    for (QBTreeNode* child : nodes()) {
         descendants.append(child);
         descendants += child->descendantNodes();
     }
@@ -106,9 +147,9 @@ QList<QBTreeNode*> QBTreeNode::visibleDescendantNodes() const
 
 void QBTreeNode::appendVisibleDescendantNodes(QList<QBTreeNode*>& out) const
 {
-    if (leaf_ || !expanded_)
+    if (leaf_ || !expanded_ || !nodes_)
         return;
-    for (QBTreeNode* child : nodes_) {
+    for (QBTreeNode* child : *nodes_) {
         out.append(child);
         child->appendVisibleDescendantNodes(out);
     }
@@ -130,7 +171,7 @@ std::pair<QString, QString> QBTreeNode::splitFullID(const QString& fullID)
 
 qsizetype QBTreeNode::indexInParent() const
 {
-    const QList<QBTreeNode*>* siblings = parentNode_ ? &parentNode_->nodes_
+    const QList<QBTreeNode*>* siblings = parentNode_ ? &parentNode_->nodes()
                                         : parentDataSource_ ? &parentDataSource_->nodes()
                                                             : nullptr;
     if (!siblings)
@@ -140,11 +181,11 @@ qsizetype QBTreeNode::indexInParent() const
     // Moves shift neighbours by one: look there first.
     for (const qsizetype near : {indexHint_ - 1, indexHint_ + 1})
         if (near >= 0 && near < siblings->size() && siblings->at(near) == this)
-            return indexHint_ = near;
+            return indexHint_ = qint32(near);
     // The list changed further: one pass gives every sibling its place, so asking each of
     // them in turn (a view walking its rows) stays linear instead of one search apiece.
     indexHint_ = -1;
     for (qsizetype i = 0; i < siblings->size(); ++i)
-        siblings->at(i)->indexHint_ = i;
+        siblings->at(i)->indexHint_ = qint32(i);
     return indexHint_;
 }

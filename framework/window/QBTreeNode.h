@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 class QBTreeNodesDataSource;
 
 // The row item of every list: one model object (the represented object), its
@@ -17,6 +19,9 @@ class QBTreeNodesDataSource;
 // Nodes are owned by the data source that created them (or adopted them);
 // every link between nodes is a plain pointer that the owner clears. Child
 // lists hold nodes of the same data source only.
+//
+// A list holds a node per row: the child list is made only for a node that gets
+// children, and view identifiers (a few per program) are shared by all their nodes.
 class QBTreeNode : public QBRuntimeObject {
     QB_RUNTIME_CLASS(QBTreeNode)
 public:
@@ -44,10 +49,10 @@ public:
     QBTreeNode* nextNode() const { return nextNode_; }
     void setNextNode(QBTreeNode* node) { nextNode_ = node; }
 
-    const QList<QBTreeNode*>& nodes() const { return nodes_; }
-    void setNodes(const QList<QBTreeNode*>& nodes) { nodes_ = nodes; }
-    qsizetype numberOfNodes() const { return nodes_.size(); }
-    QBTreeNode* nodeAtIndex(qsizetype index) const { return nodes_.at(index); }
+    const QList<QBTreeNode*>& nodes() const { return nodes_ ? *nodes_ : noNodes(); }
+    void setNodes(const QList<QBTreeNode*>& nodes) { mutableNodes() = nodes; }
+    qsizetype numberOfNodes() const { return nodes_ ? nodes_->size() : 0; }
+    QBTreeNode* nodeAtIndex(qsizetype index) const { return nodes().at(index); }
     // List-insertion semantics (the n-th node goes to the n-th ascending
     // index); sets their parent node and invalidates the data source's rows.
     void insertNodes(const QList<QBTreeNode*>& nodes, const QList<qint64>& indexes);
@@ -77,8 +82,8 @@ public:
     // Its Qt parent owns it; the node forgets it when it goes.
     QWidget* view() const { return view_; }
     void setView(QWidget* view) { view_ = view; }
-    const QString& viewIdentifier() const { return viewIdentifier_; }
-    void setViewIdentifier(const QString& identifier) { viewIdentifier_ = identifier; }
+    const QString& viewIdentifier() const { return viewIdentifier_ ? *viewIdentifier_ : noIdentifier(); }
+    void setViewIdentifier(const QString& identifier);
 
     // The position of this node in its parent's child list (or its data
     // source's top-level list); -1 when it is in neither. Remembers the last
@@ -90,21 +95,24 @@ private:
     friend class QBTreeNodesDataSource;
 
     void invalidateDataSourceRows();
+    QList<QBTreeNode*>& mutableNodes();
+    static const QList<QBTreeNode*>& noNodes();
+    static const QString& noIdentifier();
 
-    bool leaf_;
-    bool expanded_ = false;
-    bool selected_ = false;
     QBTreeNodesDataSource* parentDataSource_ = nullptr;
     QBTreeNode* parentNode_ = nullptr;
     QBTreeNode* previousNode_ = nullptr;
     QBTreeNode* nextNode_ = nullptr;
-    QList<QBTreeNode*> nodes_;
+    std::unique_ptr<QList<QBTreeNode*>> nodes_; // none until the node has children
     QBRuntimeObject* representedObject_;
     QString ID_;
+    const QString* viewIdentifier_ = nullptr; // one shared text per identifier
     QPointer<QWidget> view_;
-    QString viewIdentifier_;
-    mutable qsizetype indexHint_ = 0;
-    qsizetype ownerSlot_ = -1; // the owning data source's slot; -1 while not owned
+    mutable qint32 indexHint_ = 0;
+    qint32 ownerSlot_ : 29 = -1; // the owning data source's slot; -1 while not owned
+    quint32 leaf_ : 1;
+    quint32 expanded_ : 1 = false;
+    quint32 selected_ : 1 = false;
 };
 
 Q_DECLARE_METATYPE(QBTreeNode*)

@@ -174,7 +174,7 @@ QBTreeNodesDataSource::~QBTreeNodesDataSource()
     // Nodes point at each other: unlink them all before any goes.
     for (const std::unique_ptr<QBTreeNode>& node : ownedNodes_) {
         node->parentDataSource_ = nullptr;
-        node->nodes_.clear();
+        node->nodes_.reset();
     }
 }
 
@@ -205,7 +205,7 @@ QBTreeNode* QBTreeNodesDataSource::adoptNode(std::unique_ptr<QBTreeNode> node)
     QBTreeNode* adopted = node.get();
     if (adopted->ownerSlot_ >= 0)
         return adopted;
-    adopted->ownerSlot_ = qsizetype(ownedNodes_.size());
+    adopted->ownerSlot_ = qint32(ownedNodes_.size());
     ownedNodes_.push_back(std::move(node));
     return adopted;
 }
@@ -221,7 +221,7 @@ QBTreeNode* QBTreeNodesDataSource::adoptTopLevelNode(std::unique_ptr<QBTreeNode>
 void QBTreeNodesDataSource::registerNodes(const QList<QBTreeNode*>& nodes)
 {
     for (QBTreeNode* node : nodes) {
-        map_.insert(node->ID(), node);
+        map_.insert(node);
         node->parentDataSource_ = this;
     }
 }
@@ -231,20 +231,7 @@ void QBTreeNodesDataSource::unregisterNodes(const QList<QBTreeNode*>& nodes)
     for (QBTreeNode* node : nodes) {
         node->parentDataSource_ = nullptr;
         // A node that a later one replaced under its ID leaves that one registered.
-        const auto found = map_.constFind(node->ID());
-        if (found != map_.cend() && found.value() == node)
-            map_.erase(found);
-    }
-}
-
-void QBTreeNodesDataSource::insertNodes(const QList<QBTreeNode*>& nodes, const QList<qint64>& indexes)
-{
-    const qsizetype count = std::min(nodes.size(), indexes.size());
-    for (qsizetype i = 0; i < count; ++i) {
-        const qsizetype at = std::clamp<qsizetype>(indexes[i], 0, nodes_.size());
-        nodes_.insert(at, nodes[i]);
-        if (!insertTopLevelRow(at, nodes[i]))
-            invalidateRows();
+        map_.remove(node);
     }
 }
 
@@ -257,6 +244,33 @@ bool showsNoDescendants(const QBTreeNode* node)
 
 } // namespace
 
+bool QBTreeNodesDataSource::releaseRowsSharedWithNodes()
+{
+    // Rows that are the top-level list itself share its data: let go of it, so that the
+    // list changes in place instead of being copied, and share it again after.
+    if (!rows_ || !rowsAreTopLevel_ || !rows_->isSharedWith(nodes_))
+        return false;
+    *rows_ = QList<QBTreeNode*>();
+    return true;
+}
+
+void QBTreeNodesDataSource::insertNodes(const QList<QBTreeNode*>& nodes, const QList<qint64>& indexes)
+{
+    const qsizetype count = std::min(nodes.size(), indexes.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype at = std::clamp<qsizetype>(indexes[i], 0, nodes_.size());
+        const bool shared = showsNoDescendants(nodes[i]) && releaseRowsSharedWithNodes();
+        nodes_.insert(at, nodes[i]);
+        if (shared) {
+            *rows_ = nodes_;
+            rowsAreTopLevel_ = true;
+            linkInsertedRow(at);
+        } else if (!insertTopLevelRow(at, nodes[i])) {
+            invalidateRows();
+        }
+    }
+}
+
 // While the rows are exactly the top-level nodes, a top-level node without visible
 // descendants is also a row at its own index: patching the rows there costs one move of
 // the list, where recomputing them walks every node.
@@ -266,18 +280,24 @@ bool QBTreeNodesDataSource::insertTopLevelRow(qsizetype at, QBTreeNode* node)
         || !showsNoDescendants(node))
         return false;
     rows_->insert(at, node);
-    ++rowsGeneration_;
-    if (updatesSiblings()) {
-        QBTreeNode* previous = at > 0 ? rows_->at(at - 1) : nullptr;
-        QBTreeNode* next = at + 1 < rows_->size() ? rows_->at(at + 1) : nullptr;
-        node->previousNode_ = previous;
-        node->nextNode_ = next;
-        if (previous)
-            previous->nextNode_ = node;
-        if (next)
-            next->previousNode_ = node;
-    }
+    linkInsertedRow(at);
     return true;
+}
+
+void QBTreeNodesDataSource::linkInsertedRow(qsizetype at)
+{
+    ++rowsGeneration_;
+    if (!updatesSiblings())
+        return;
+    QBTreeNode* node = rows_->at(at);
+    QBTreeNode* previous = at > 0 ? rows_->at(at - 1) : nullptr;
+    QBTreeNode* next = at + 1 < rows_->size() ? rows_->at(at + 1) : nullptr;
+    node->previousNode_ = previous;
+    node->nextNode_ = next;
+    if (previous)
+        previous->nextNode_ = node;
+    if (next)
+        next->previousNode_ = node;
 }
 
 bool QBTreeNodesDataSource::removeTopLevelRow(qsizetype at, QBTreeNode* node)
@@ -312,7 +332,25 @@ void QBTreeNodesDataSource::removeNodesAtIndexes(const QList<qint64>& indexes)
 {
     for (qsizetype i = indexes.size() - 1; i >= 0; --i)
         if (indexes[i] >= 0 && indexes[i] < nodes_.size()) {
+            const bool shared = releaseRowsSharedWithNodes();
             QBTreeNode* removed = nodes_.takeAt(indexes[i]);
+            if (shared) {
+                // The rows were these nodes: they are again, and the removed one leaves its neighbours.
+                *rows_ = nodes_;
+                rowsAreTopLevel_ = true;
+                ++rowsGeneration_;
+                if (updatesSiblings()) {
+                    QBTreeNode* previous = removed->previousNode_;
+                    QBTreeNode* next = removed->nextNode_;
+                    if (previous)
+                        previous->nextNode_ = next;
+                    if (next)
+                        next->previousNode_ = previous;
+                    removed->previousNode_ = nullptr;
+                    removed->nextNode_ = nullptr;
+                }
+                continue;
+            }
             if (!removeTopLevelRow(indexes[i], removed))
                 invalidateRows();
         }
@@ -323,13 +361,11 @@ void QBTreeNodesDataSource::destroyNode(QBTreeNode* node)
     const qsizetype slot = node->ownerSlot_;
     if (slot < 0 || slot >= qsizetype(ownedNodes_.size()) || ownedNodes_[size_t(slot)].get() != node)
         return;
-    const auto found = map_.constFind(node->ID());
-    if (found != map_.cend() && found.value() == node)
-        map_.erase(found);
+    map_.remove(node);
     std::unique_ptr<QBTreeNode> last = std::move(ownedNodes_.back());
     ownedNodes_.pop_back();
     if (last.get() != node) {
-        last->ownerSlot_ = slot;
+        last->ownerSlot_ = qint32(slot);
         ownedNodes_[size_t(slot)] = std::move(last);
     }
 }
@@ -350,10 +386,11 @@ void QBTreeNodesDataSource::destroyRemovedNodes()
     }
     // A removed node's children may go in the same batch: unlink first.
     for (QBTreeNode* node : removed) {
-        for (QBTreeNode* child : std::as_const(node->nodes_))
+        for (QBTreeNode* child : node->nodes())
             if (child->parentNode_ == node)
                 child->parentNode_ = nullptr;
-        node->nodes_.clear();
+        if (node->nodes_)
+            node->nodes_->clear();
     }
     for (QBTreeNode* node : removed)
         destroyNode(node);
@@ -375,7 +412,8 @@ void QBTreeNodesDataSource::destroyAllNodes()
     ownedNodes_.clear();
     ownedNodes_.reserve(size_t(expected));
     for (const std::unique_ptr<QBTreeNode>& node : owned) {
-        node->nodes_.clear(); // every node goes: no child to unlink
+        if (node->nodes_)
+            node->nodes_->clear(); // every node goes: no child to unlink
         node->parentDataSource_ = nullptr;
     }
 }
@@ -394,6 +432,12 @@ void QBTreeNodesDataSource::computeRows()
 {
     if (rows_)
         return;
+    // A flat list's rows are its top-level list, shared rather than copied.
+    if (std::all_of(nodes_.cbegin(), nodes_.cend(), showsNoDescendants)) {
+        setRows(nodes_);
+        rowsAreTopLevel_ = true;
+        return;
+    }
     QList<QBTreeNode*> rows;
     rows.reserve(qsizetype(ownedNodes_.size()));
     for (QBTreeNode* node : std::as_const(nodes_)) {
@@ -657,7 +701,7 @@ QVariantList QBTreeNodesDataSource::observerDidAddChildren(QBObserver* observer,
     } else {
         flushDeferredChanges(); // may turn the burst into a mass change
         if (single && burst_ == Burst::Mass) {
-            QList<QBTreeNode*>& list = parentNode ? parentNode->nodes_ : nodes_;
+            QList<QBTreeNode*>& list = parentNode ? parentNode->mutableNodes() : nodes_;
             const qsizetype at = std::clamp<qsizetype>(sorted.first(), 0, listSize(list));
             if (!reorderingOf(list, at).insert(at, created.first())) {
                 finishReordering(list);
@@ -791,7 +835,7 @@ void QBTreeNodesDataSource::observerDidRemoveChildren(QBObserver* observer, QBRu
         return;
     flushPendingInsertions();
     QBTreeNode* parentNode = nodeOfAssociatedObject(parentAssociatedObject);
-    QList<QBTreeNode*>& list = parentNode ? parentNode->nodes_ : nodes_;
+    QList<QBTreeNode*>& list = parentNode ? parentNode->mutableNodes() : nodes_;
     const qint64 single = indexes.size() == 1 ? indexes.first() : -1;
     if (single >= 0 && single < listSize(list)) {
         // Removals at one place in a row (a filtered block) make one run.
@@ -846,12 +890,12 @@ void QBTreeNodesDataSource::observerDidMoveChild(QBObserver* observer, qint64 ol
     flushPendingRemovals();
     QBTreeNode* oldParent = nodeOfAssociatedObject(oldParentAssociatedObject);
     QBTreeNode* newParent = nodeOfAssociatedObject(newParentAssociatedObject);
-    QList<QBTreeNode*>& from = oldParent ? oldParent->nodes_ : nodes_;
+    QList<QBTreeNode*>& from = oldParent ? oldParent->mutableNodes() : nodes_;
     if (oldParent != newParent)
         finishReorderings();
     if (oldIndex < 0 || oldIndex >= listSize(from))
         return;
-    const qsizetype targetSize = oldParent == newParent ? listSize(from) - 1 : (newParent ? newParent->nodes_ : nodes_).size();
+    const qsizetype targetSize = oldParent == newParent ? listSize(from) - 1 : (newParent ? newParent->nodes() : nodes_).size();
     newIndex = std::clamp<qint64>(newIndex, 0, targetSize);
 
     const bool inOutline = isInOutline(oldParent) || isInOutline(newParent);
@@ -874,7 +918,7 @@ void QBTreeNodesDataSource::observerDidMoveChild(QBObserver* observer, qint64 ol
     } else {
         finishReorderings();
         QBTreeNode* node = from.takeAt(oldIndex);
-        QList<QBTreeNode*>& into = newParent ? newParent->nodes_ : nodes_;
+        QList<QBTreeNode*>& into = newParent ? newParent->mutableNodes() : nodes_;
         into.insert(newIndex, node);
         node->parentNode_ = newParent;
     }
@@ -968,7 +1012,7 @@ void QBTreeNodesDataSource::selectAllNodes()
         return;
     controller_->expandDataSource(this);
     QList<qint64> rows;
-    for (QBTreeNode* node : std::as_const(map_)) {
+    for (QBTreeNode* node : map_.values()) {
         const qint64 row = controller_->rowForItem(node);
         if (row >= 0)
             rows.append(row);

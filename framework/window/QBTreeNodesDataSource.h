@@ -8,6 +8,7 @@
 #include "window/QBFiltersBar.h"
 #include "window/QBTableColumn.h"
 #include "window/QBTreeNode.h"
+#include "window/QBTreeNodeRegistry.h"
 
 #include <QHash>
 #include <QList>
@@ -77,7 +78,7 @@ public:
     // The object's ID: a stored object's, else its "ID" value as text.
     static QString IDOfObject(const QBRuntimeObject* object);
 
-    QBTreeNode* nodeWithID(const QString& ID) const { return map_.value(ID, nullptr); }
+    QBTreeNode* nodeWithID(const QString& ID) const { return map_.find(ID); }
     QList<QBTreeNode*> registeredNodes() const { return map_.values(); }
     // A later node under the same ID replaces the earlier in the registry.
     void registerNodes(const QList<QBTreeNode*>& nodes);
@@ -340,6 +341,8 @@ private:
     bool announcesChanges() const { return controller_ && burst_ == Burst::Incremental; }
     void noteUnannouncedChange();
     bool insertTopLevelRow(qsizetype at, QBTreeNode* node);
+    void linkInsertedRow(qsizetype at);
+    bool releaseRowsSharedWithNodes();
     bool removeTopLevelRow(qsizetype at, QBTreeNode* node);
     void destroyNode(QBTreeNode* node);
     void destroyRemovedNodes();
@@ -371,7 +374,7 @@ private:
     DoubleClickHandler doubleClickHandler_;
     QString searchString_;
     QPointer<QBFiltersBar> filtersBar_;
-    QHash<QString, QBTreeNode*> map_;
+    QBTreeNodeRegistry map_;
     qint64 disableTreeViewUpdatesCount_ = 0;
     quint64 rowsGeneration_ = 0;
     bool rowsAreTopLevel_ = false; // the rows are nodes_, as computed and patched since

@@ -6,6 +6,7 @@
 #include "platform/QBUndoManager.h"
 #include "transactions/ZVTransactionSplit.h"
 #include "transactions/ZVTransactionStatus.h"
+#include "window/QBChildTreeNodesDataSource.h"
 #include "window/QBFiltersBar.h"
 
 #include <QApplication>
@@ -402,6 +403,79 @@ TEST_F(ZVTransactionsDataSourceTest, AddedAndRemovedRowsKeepTheOtherNodes)
         fresh.observer()->makeUpdates();
         EXPECT_EQ(rendered(*list), rendered(fresh)) << step.what;
     }
+}
+
+// Random small bursts of additions, removals, moves and amount edits, ascending and descending,
+// with and without a search, patch the kept months and running balances: each group holds the
+// rows, at the master indexes, and each row the balance, of a list built afresh.
+TEST_F(ZVTransactionsDataSourceTest, RandomSmallBurstsMatchAFreshList)
+{
+    QRandomGenerator random(11);
+    const auto randomDay = [&] { return day(2026, 1 + int(random.bounded(4)), 1 + int(random.bounded(8))); };
+    QList<ZVTransaction*> booked;
+    int made = 0;
+    const auto add = [&] {
+        booked << book(current, QStringLiteral("T%1").arg(made++),
+                       QByteArray::number(int(random.bounded(200)) - 100).constData(), randomDay());
+    };
+    for (int i = 0; i < 30; ++i)
+        add();
+    show({current});
+    const auto rendered = [](ZVTransactionsDataSource& shown) {
+        QStringList lines;
+        for (const QBSection* group : shown.groups()) {
+            const auto* child = static_cast<QBChildTreeNodesDataSource*>(group->dataSources().constFirst());
+            QString line = group->title() + "@";
+            line += child->nodes().isEmpty() ? QStringLiteral("-")
+                                             : QString::number(child->masterStart() - shown.nodes().indexOf(child->nodes().first()));
+            for (const QBTreeNode* node : child->nodes())
+                line += " " + static_cast<ZVTransaction*>(node->representedObject())->name();
+            lines << line;
+        }
+        for (ZVTransaction* transaction : shown.transactions())
+            lines << transaction->name() + "=" + shown.runningBalance(transaction).value_or(decimal("-1")).toString();
+        return lines;
+    };
+    int kept = 0;
+    for (int round = 0; round < 120; ++round) {
+        if (round % 30 == 29)
+            list->observer()->setSortDescriptors(
+                {QBSortDescriptor("date", !list->observer()->sortDescriptors().first().ascending()), QBSortDescriptor("index")});
+        if (round % 40 == 20)
+            list->setSearchString(list->searchString().isEmpty() ? QStringLiteral("1") : QString());
+        for (int k = 1 + int(random.bounded(4)); k > 0; --k) {
+            const int pick = int(random.bounded(booked.size()));
+            switch (random.bounded(5)) {
+            case 0:
+                add();
+                break;
+            case 1:
+                if (booked.size() > 5)
+                    current->removeTransactions({booked.takeAt(pick)});
+                break;
+            case 2:
+                booked[pick]->setDate(randomDay());
+                break;
+            case 3:
+                booked[pick]->setAmount(decimal(QString::number(int(random.bounded(200)) - 100)));
+                break;
+            default:
+                booked[pick]->setStatus(random.bounded(2) ? ZVTransactionStatus::canceledStatus()
+                                                          : ZVTransactionStatus::clearedStatus());
+                break;
+            }
+        }
+        list->observer()->makeUpdates();
+        kept += list->lastBurstKeptNodes() ? 1 : 0;
+        ZVTransactionsDataSource fresh;
+        fresh.setDatabaseManager(manager.get());
+        fresh.setSearchString(list->searchString());
+        fresh.setAccounts({current});
+        fresh.observer()->setSortDescriptors(list->observer()->sortDescriptors());
+        fresh.observer()->makeUpdates();
+        ASSERT_EQ(rendered(*list), rendered(fresh)) << "round " << round;
+    }
+    EXPECT_GT(kept, 60); // most bursts were patched, not rebuilt
 }
 
 // Rows edited in place keep the months when they stay in theirs and cut them again when

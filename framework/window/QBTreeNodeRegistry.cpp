@@ -1,0 +1,146 @@
+#include "window/QBTreeNodeRegistry.h"
+
+#include "window/QBTreeNode.h"
+
+#include <QHashFunctions>
+
+namespace {
+
+// Slots for that many nodes at most 70 % full, a power of two.
+size_t slotsFor(qsizetype count)
+{
+    size_t capacity = 16;
+    while (double(count) > 0.7 * double(capacity))
+        capacity *= 2;
+    return capacity;
+}
+
+constexpr int tagShift = 48;
+constexpr quintptr pointerBits = (quintptr(1) << tagShift) - 1;
+
+} // namespace
+
+size_t QBTreeNodeRegistry::hashOf(const QString& ID) const
+{
+    return size_t(qHash(ID, QHashSeed::globalSeed()));
+}
+
+quintptr QBTreeNodeRegistry::slotFor(QBTreeNode* node, size_t hash) const
+{
+    const auto address = reinterpret_cast<quintptr>(node);
+    return tagged_ ? address | (quintptr(hash >> tagShift) << tagShift) : address;
+}
+
+QBTreeNode* QBTreeNodeRegistry::nodeIn(quintptr slot) const
+{
+    return reinterpret_cast<QBTreeNode*>(tagged_ ? slot & pointerBits : slot);
+}
+
+bool QBTreeNodeRegistry::mayHold(quintptr slot, size_t hash) const
+{
+    return !tagged_ || (slot >> tagShift) == quintptr(hash >> tagShift);
+}
+
+QBTreeNode* QBTreeNodeRegistry::find(const QString& ID) const
+{
+    if (slots_.empty())
+        return nullptr;
+    const size_t hash = hashOf(ID);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const quintptr slot = slots_[i];
+        if (!slot)
+            return nullptr;
+        if (mayHold(slot, hash) && nodeIn(slot)->ID() == ID)
+            return nodeIn(slot);
+    }
+}
+
+void QBTreeNodeRegistry::insert(QBTreeNode* node)
+{
+    if (!node)
+        return;
+    if (tagged_ && (reinterpret_cast<quintptr>(node) & ~pointerBits) != 0) {
+        // No room for tags in this address: every slot holds its plain pointer from now on.
+        for (quintptr& slot : slots_)
+            slot = slot ? slot & pointerBits : 0;
+        tagged_ = false;
+    }
+    if (slots_.size() < slotsFor(size_ + 1))
+        rehash(slotsFor(size_ + 1));
+    const size_t hash = hashOf(node->ID());
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        if (!slots_[i]) {
+            slots_[i] = slotFor(node, hash);
+            ++size_;
+            return;
+        }
+        if (mayHold(slots_[i], hash) && nodeIn(slots_[i])->ID() == node->ID()) {
+            slots_[i] = slotFor(node, hash);
+            return;
+        }
+    }
+}
+
+void QBTreeNodeRegistry::remove(const QBTreeNode* node)
+{
+    if (!node || slots_.empty())
+        return;
+    const size_t hash = hashOf(node->ID());
+    const size_t mask = slots_.size() - 1;
+    size_t hole = hash & mask;
+    for (; nodeIn(slots_[hole]) != node; hole = (hole + 1) & mask)
+        if (!slots_[hole] || (mayHold(slots_[hole], hash) && nodeIn(slots_[hole])->ID() == node->ID()))
+            return; // another node holds the ID, or none
+    // Later nodes of the probe run move back into the hole when their home allows it, so
+    // that every node stays reachable from its home without a gap.
+    for (size_t next = (hole + 1) & mask; slots_[next]; next = (next + 1) & mask) {
+        const size_t wanted = hashOf(nodeIn(slots_[next])->ID()) & mask;
+        const bool movable = hole <= next ? (wanted <= hole || wanted > next) : (wanted <= hole && wanted > next);
+        if (movable) {
+            slots_[hole] = slots_[next];
+            hole = next;
+        }
+    }
+    slots_[hole] = 0;
+    --size_;
+}
+
+void QBTreeNodeRegistry::clear()
+{
+    slots_.clear();
+    size_ = 0;
+}
+
+void QBTreeNodeRegistry::reserve(qsizetype count)
+{
+    if (slots_.size() < slotsFor(count))
+        rehash(slotsFor(count));
+}
+
+QList<QBTreeNode*> QBTreeNodeRegistry::values() const
+{
+    QList<QBTreeNode*> nodes;
+    nodes.reserve(size_);
+    for (const quintptr slot : slots_)
+        if (slot)
+            nodes.append(nodeIn(slot));
+    return nodes;
+}
+
+void QBTreeNodeRegistry::rehash(size_t slotCount)
+{
+    const std::vector<quintptr> old = std::exchange(slots_, std::vector<quintptr>(slotCount, 0));
+    const size_t mask = slotCount - 1;
+    for (const quintptr slot : old) {
+        if (!slot)
+            continue;
+        QBTreeNode* node = nodeIn(slot);
+        const size_t hash = hashOf(node->ID());
+        size_t i = hash & mask;
+        while (slots_[i])
+            i = (i + 1) & mask;
+        slots_[i] = slotFor(node, hash);
+    }
+}

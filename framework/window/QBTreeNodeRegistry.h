@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <vector>
+
+class QBTreeNode;
+
+// A data source's nodes by ID. Each slot holds only the node, found again through the
+// node's own ID: a list registers one node per row, and a hash entry with a second copy
+// of the ID's text header would cost it twice the room. Open addressing with linear
+// probing, keyed by the process's random hash seed; a slot keeps 16 bits of its node's
+// hash in the pointer's unused top bits, so a probe reads a node only when they match.
+// A node keeps its ID while registered.
+class QBTreeNodeRegistry {
+public:
+    QBTreeNode* find(const QString& ID) const;
+    // A node registered under the same ID is replaced.
+    void insert(QBTreeNode* node);
+    // Only when it is the node registered under its ID.
+    void remove(const QBTreeNode* node);
+    void clear();
+    void reserve(qsizetype count);
+    qsizetype size() const { return size_; }
+    // In no particular order.
+    QList<QBTreeNode*> values() const;
+
+private:
+    size_t hashOf(const QString& ID) const;
+    quintptr slotFor(QBTreeNode* node, size_t hash) const;
+    QBTreeNode* nodeIn(quintptr slot) const;
+    // Whether the slot may hold a node with that hash (its tag matches, or there are none).
+    bool mayHold(quintptr slot, size_t hash) const;
+    void rehash(size_t slotCount);
+
+    std::vector<quintptr> slots_;
+    qsizetype size_ = 0;
+    // Off for good once a node's address uses the top bits.
+    bool tagged_ = sizeof(quintptr) == 8;
+};
