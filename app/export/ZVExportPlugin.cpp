@@ -278,11 +278,15 @@ struct PlainText {
 struct DateText {
     std::shared_ptr<QBDateFormatter> formatter;
     std::shared_ptr<QHash<qint64, QString>> days = std::make_shared<QHash<qint64, QString>>();
+    mutable QString invalid;
 
-    QString of(const QDateTime& instant) const
+    // The text stays valid until the next call.
+    const QString& of(const QDateTime& instant) const
     {
-        if (!instant.isValid())
-            return formatter->stringFromDate(instant);
+        if (!instant.isValid()) {
+            invalid = formatter->stringFromDate(instant);
+            return invalid;
+        }
         const qint64 key = instant.toMSecsSinceEpoch();
         const auto found = days->constFind(key);
         if (found != days->cend())
@@ -303,7 +307,7 @@ struct DateText {
 struct CategoryText {
     std::shared_ptr<QHash<const ZVCategory*, QString>> names = std::make_shared<QHash<const ZVCategory*, QString>>();
 
-    QString of(const ZVCategory* category) const
+    const QString& of(const ZVCategory* category) const
     {
         const auto found = names->constFind(category);
         if (found != names->cend())
@@ -655,7 +659,9 @@ QString ZVExportPlugin::valueKey(const QString& field, const QVariant& value)
 
 ZVExportTransformer ZVExportPlugin::cachedDateTransformer(std::shared_ptr<QBDateFormatter> formatter)
 {
-    return DateText{std::move(formatter)};
+    DateText text;
+    text.formatter = std::move(formatter);
+    return text;
 }
 
 ZVExportTransformers ZVExportPlugin::transformers() const
