@@ -278,14 +278,16 @@ struct PlainText {
 struct DateText {
     std::shared_ptr<QBDateFormatter> formatter;
     std::shared_ptr<QHash<qint64, QString>> days = std::make_shared<QHash<qint64, QString>>();
-    mutable QString invalid;
+    mutable std::optional<QString> invalid;
 
     // The text stays valid until the next call.
     const QString& of(const QDateTime& instant) const
     {
         if (!instant.isValid()) {
-            invalid = formatter->stringFromDate(instant);
-            return invalid;
+            // A date never set (a value date, mostly): the same text every time.
+            if (!invalid)
+                invalid = formatter->stringFromDate(instant);
+            return *invalid;
         }
         const qint64 key = instant.toMSecsSinceEpoch();
         const auto found = days->constFind(key);
