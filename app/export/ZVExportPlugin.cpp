@@ -85,6 +85,8 @@ QStringList withoutSignKeyPaths(QStringList keyPaths)
 // The constant a value holds, whatever pointer type the property gave.
 const QBConstant* constantOf(const QVariant& value)
 {
+    if (value.metaType() == QMetaType::fromType<const QBConstant*>())
+        return *static_cast<const QBConstant* const*>(value.constData());
     if (value.canConvert<const QBConstant*>())
         return value.value<const QBConstant*>();
     return nullptr;
@@ -94,7 +96,7 @@ QString textOfValue(const QVariant& value)
 {
     if (value.metaType() == QMetaType::fromType<bool>())
         return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    if (value.canConvert<QBDecimal>() && value.metaType() == QMetaType::fromType<QBDecimal>())
+    if (value.metaType() == QMetaType::fromType<QBDecimal>())
         return value.value<QBDecimal>().toString();
     return value.toString();
 }
