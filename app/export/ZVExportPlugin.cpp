@@ -85,6 +85,8 @@ QStringList withoutSignKeyPaths(QStringList keyPaths)
 // The constant a value holds, whatever pointer type the property gave.
 const QBConstant* constantOf(const QVariant& value)
 {
+    if (value.metaType() == QMetaType::fromType<const QBConstant*>())
+        return *static_cast<const QBConstant* const*>(value.constData());
     if (value.canConvert<const QBConstant*>())
         return value.value<const QBConstant*>();
     return nullptr;
@@ -94,7 +96,7 @@ QString textOfValue(const QVariant& value)
 {
     if (value.metaType() == QMetaType::fromType<bool>())
         return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    if (value.canConvert<QBDecimal>() && value.metaType() == QMetaType::fromType<QBDecimal>())
+    if (value.metaType() == QMetaType::fromType<QBDecimal>())
         return value.value<QBDecimal>().toString();
     return value.toString();
 }
@@ -278,11 +280,17 @@ struct PlainText {
 struct DateText {
     std::shared_ptr<QBDateFormatter> formatter;
     std::shared_ptr<QHash<qint64, QString>> days = std::make_shared<QHash<qint64, QString>>();
+    mutable std::optional<QString> invalid;
 
-    QString of(const QDateTime& instant) const
+    // The text stays valid until the next call.
+    const QString& of(const QDateTime& instant) const
     {
-        if (!instant.isValid())
-            return formatter->stringFromDate(instant);
+        if (!instant.isValid()) {
+            // A date never set (a value date, mostly): the same text every time.
+            if (!invalid)
+                invalid = formatter->stringFromDate(instant);
+            return *invalid;
+        }
         const qint64 key = instant.toMSecsSinceEpoch();
         const auto found = days->constFind(key);
         if (found != days->cend())
@@ -303,7 +311,7 @@ struct DateText {
 struct CategoryText {
     std::shared_ptr<QHash<const ZVCategory*, QString>> names = std::make_shared<QHash<const ZVCategory*, QString>>();
 
-    QString of(const ZVCategory* category) const
+    const QString& of(const ZVCategory* category) const
     {
         const auto found = names->constFind(category);
         if (found != names->cend())
@@ -655,7 +663,9 @@ QString ZVExportPlugin::valueKey(const QString& field, const QVariant& value)
 
 ZVExportTransformer ZVExportPlugin::cachedDateTransformer(std::shared_ptr<QBDateFormatter> formatter)
 {
-    return DateText{std::move(formatter)};
+    DateText text;
+    text.formatter = std::move(formatter);
+    return text;
 }
 
 ZVExportTransformers ZVExportPlugin::transformers() const

@@ -1,6 +1,8 @@
 #include "export/ZVExportedAccount.h"
 
 #include "export/ZVExportedTransaction.h"
+#include "transactions/ZVTransaction.h"
+#include "transactions/ZVTransactionSplit.h"
 
 #include <algorithm>
 #include <limits>
@@ -82,8 +84,37 @@ std::shared_ptr<ZVExportedTransaction> ZVExportedAccount::recordAt(qsizetype ind
         return nullptr;
     if (!kept_.isEmpty())
         return kept_.at(index);
+    prefetchAhead(index);
     auto record = std::make_shared<ZVExportedTransaction>();
     record->setAccount(this);
     record->setTransaction(source_.at(sourcePosition(index)));
     return record;
+}
+
+namespace {
+
+void prefetchObject(const void* object, size_t size)
+{
+    const char* bytes = static_cast<const char*>(object);
+    for (size_t offset = 0; offset < size; offset += 64)
+        __builtin_prefetch(bytes + offset);
+}
+
+} // namespace
+
+// A writer reads the records in order, and their transactions and splits lie scattered in
+// memory: each first touch would wait for memory. A few records ahead, the transaction is
+// fetched; one nearer, its list of splits (the transaction is in cache by then); at the next
+// one, its splits.
+void ZVExportedAccount::prefetchAhead(qsizetype index) const
+{
+    const qsizetype count = positionsCount();
+    if (index + 3 < count)
+        prefetchObject(source_.at(sourcePosition(index + 3)), sizeof(ZVTransaction));
+    if (index + 2 < count)
+        __builtin_prefetch(source_.at(sourcePosition(index + 2))->splits().constData());
+    if (index + 1 < count) {
+        for (const ZVAbstractTransactionSplit* split : source_.at(sourcePosition(index + 1))->splits())
+            prefetchObject(split, sizeof(ZVTransactionSplit));
+    }
 }

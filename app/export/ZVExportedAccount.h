@@ -37,6 +37,7 @@ public:
 
 private:
     std::shared_ptr<ZVExportedTransaction> recordAt(qsizetype index) const;
+    void prefetchAhead(qsizetype index) const;
     qsizetype sourcePosition(qsizetype index) const;
     qsizetype positionsCount() const { return positions_.isEmpty() ? rangeCount_ : positions_.size(); }
 

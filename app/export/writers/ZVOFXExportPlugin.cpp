@@ -283,7 +283,9 @@ bool ZVOFXExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
         } else {
             QDateTime first, last;
             for (const std::shared_ptr<ZVExportedTransaction>& record : account->transactions()) {
-                const QDateTime date = record->transaction() ? record->transaction()->date() : QDateTime();
+                if (!record->transaction())
+                    continue;
+                const QDateTime& date = record->transaction()->date();
                 if (!date.isValid())
                     continue;
                 if (!first.isValid() || date < first)

@@ -48,7 +48,9 @@ QString transferText(const ZVAbstractAccount* other)
 const ZVAbstractAccount* commonLinkedAccount(const ZVAbstractTransaction* transaction)
 {
     const ZVAbstractAccount* common = nullptr;
-    for (const ZVAbstractTransactionSplit* split : transaction ? transaction->splits() : QList<ZVAbstractTransactionSplit*>()) {
+    if (!transaction)
+        return nullptr;
+    for (const ZVAbstractTransactionSplit* split : transaction->splits()) {
         const ZVAbstractAccount* other = split->linkedAccount();
         if (!other || (common && other != common))
             return nullptr;
@@ -247,8 +249,8 @@ bool ZVQIFExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
             appendFields(out, transactionLines, values, -1, transferText(commonLinkedAccount(transaction)));
             const qsizetype splits = values.splitCount();
             if (splits >= 2 || (splits == 1 && !values.splitText(0, commentColumn).isEmpty())) {
-                const QList<ZVAbstractTransactionSplit*> objects
-                    = transaction ? transaction->splits() : QList<ZVAbstractTransactionSplit*>();
+                static const QList<ZVAbstractTransactionSplit*> noSplits;
+                const QList<ZVAbstractTransactionSplit*>& objects = transaction ? transaction->splits() : noSplits;
                 for (qsizetype i = 0; i < splits; ++i) {
                     const QString transfer = transferText(i < objects.size() ? objects[i]->linkedAccount() : nullptr);
                     // Readers start a split at its "S" line: without one, a split
