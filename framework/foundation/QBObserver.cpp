@@ -1356,38 +1356,27 @@ QList<QBRuntimeObject*> QBObserver::fullySorted(const QList<QBRuntimeObject*>& o
         sortFoundNoTies_ = !equalNeighbours;
         return objects;
     }
-    const qsizetype keys = sortDescriptors_.size();
-    if (sortingDescriptors_.size() == keys)
-        return qbSortedArrayUsingDescriptors(objects, sortingDescriptors_);
-    QList<QBRuntimeObject*> sorted = qbSortedArrayUsingDescriptors(objects, sortDescriptors_);
+    // The sort reports its equal neighbours from the keys it read: the runs to break
+    // and the ties left are found without reading a key again.
+    std::vector<char> equal;
+    if (sortingDescriptors_.size() == sortDescriptors_.size()) {
+        QList<QBRuntimeObject*> sorted = qbSortedArrayUsingDescriptors(objects, sortingDescriptors_, &equal);
+        sortFoundNoTies_ = std::find(equal.cbegin(), equal.cend(), char(1)) == equal.cend();
+        return sorted;
+    }
+    QList<QBRuntimeObject*> sorted = qbSortedArrayUsingDescriptors(objects, sortDescriptors_, &equal);
     const QList<QBSortDescriptor> tieBreak{sortingDescriptors_.last()};
     bool ties = false;
-    // The runs of equal neighbours, each key of each object read at most once.
-    std::vector<QVariant> before(static_cast<size_t>(keys));
-    std::vector<QVariant> after(static_cast<size_t>(keys));
-    qsizetype beforeRead = 0;
-    const auto equalsPrevious = [&](qsizetype k) {
-        qsizetype afterRead = 0;
-        int order = 0;
-        for (qsizetype d = 0; order == 0 && d < keys; ++d) {
-            if (beforeRead <= d)
-                before[size_t(beforeRead++)] = sortKey(sorted.at(k - 1), d);
-            after[size_t(afterRead++)] = sortKey(sorted.at(k), d);
-            order = sortingDescriptors_.at(d).compareValues(before[size_t(d)], after[size_t(d)]);
-        }
-        std::swap(before, after);
-        beforeRead = afterRead;
-        return order == 0;
-    };
+    std::vector<char> equalInRun;
     for (qsizetype start = 0; start < sorted.size();) {
         qsizetype end = start + 1;
-        while (end < sorted.size() && equalsPrevious(end))
+        while (end < sorted.size() && equal[size_t(end)])
             ++end;
         if (end - start > 1) {
-            const QList<QBRuntimeObject*> run = qbSortedArrayUsingDescriptors(sorted.mid(start, end - start), tieBreak);
+            const QList<QBRuntimeObject*> run =
+                qbSortedArrayUsingDescriptors(sorted.mid(start, end - start), tieBreak, &equalInRun);
             std::copy(run.cbegin(), run.cend(), sorted.begin() + start);
-            for (qsizetype k = start; !ties && k + 1 < end; ++k)
-                ties = compareObjects(sorted.at(k), sorted.at(k + 1)) == 0;
+            ties = ties || std::find(equalInRun.cbegin(), equalInRun.cend(), char(1)) != equalInRun.cend();
         }
         start = end;
     }
@@ -1425,7 +1414,9 @@ QList<QBRuntimeObject*> QBObserver::sortedTopLevel(const QList<QBRuntimeObject*>
     Tree& old = *tree_;
     // Placing m objects by binary search beats a full sort while m stays small.
     const qsizetype placedAtMost = std::max<qsizetype>(16, topLevel.size() / 8);
-    if (!canReuseOrder() || old.order().empty() || changed.size() > placedAtMost)
+    // An emptied list (another account shown) has nothing to place: the old order's
+    // ties are not worth reading.
+    if (!canReuseOrder() || old.order().empty() || topLevel.isEmpty() || changed.size() > placedAtMost)
         return fullySorted(topLevel);
     const std::vector<QBObserverObject*>& oldOrder = old.order();
     if (!orderTiesKnown_) {

@@ -115,11 +115,20 @@ quint64 orderedBits(double x)
     return (bits >> 63) ? ~bits : bits | (quint64(1) << 63);
 }
 
+// Instants order by their milliseconds, as predicates compare them; 0 is the null's.
+quint64 instantKey(const QDateTime& when)
+{
+    return std::max<quint64>(quint64(when.toMSecsSinceEpoch()) ^ (quint64(1) << 63), 1);
+}
+
+// Integers below this are exact as doubles, so they share keys with doubles.
+constexpr qint64 exactIntegerLimit = qint64(1) << 53;
+
 enum class Family { None, Text, Integer, Double, Decimal, Instant, Mixed };
 
 Family familyOf(const QVariant& v)
 {
-    constexpr qint64 exactLimit = qint64(1) << 53;
+    constexpr qint64 exactLimit = exactIntegerLimit;
     switch (v.typeId()) {
     case QMetaType::QString:
         return Family::Text;
@@ -187,12 +196,9 @@ public:
         case Family::Decimal:
             storeDecimal(i, *static_cast<const QBDecimal*>(v.constData()));
             return true;
-        case Family::Instant: {
-            // Instants order by their milliseconds, as predicates compare them.
-            const qint64 ms = static_cast<const QDateTime*>(v.constData())->toMSecsSinceEpoch();
-            numbers_[size_t(i)] = std::max<quint64>(quint64(ms) ^ (quint64(1) << 63), 1); // 0 is the null's
+        case Family::Instant:
+            numbers_[size_t(i)] = instantKey(*static_cast<const QDateTime*>(v.constData()));
             return true;
-        }
         case Family::None:
         case Family::Mixed:
             break;
@@ -215,6 +221,22 @@ public:
         if (!enter(number.isNaN() ? Family::Mixed : Family::Decimal))
             return false;
         storeDecimal(i, number);
+        return true;
+    }
+
+    // add() for an instant or a 64-bit integer read straight from its property.
+    bool addInstant(qsizetype i, const QDateTime& when)
+    {
+        if (!enter(when.isValid() ? Family::Instant : Family::Mixed))
+            return false;
+        numbers_[size_t(i)] = instantKey(when);
+        return true;
+    }
+    bool addInteger(qsizetype i, qint64 number)
+    {
+        if (!enter(number > -exactIntegerLimit && number < exactIntegerLimit ? Family::Integer : Family::Mixed))
+            return false;
+        numbers_[size_t(i)] = orderedBits(double(number));
         return true;
     }
 
@@ -412,25 +434,51 @@ bool collect(KeyCollector& collector, qsizetype i, const QBKeyPathReader& reader
             return collector.addText(i, text);
         if (QBDecimal number; property->readExact(*object, &number))
             return collector.addDecimal(i, number);
+        if (QDateTime when; property->readExact(*object, &when))
+            return collector.addInstant(i, when);
+        if (qint64 number = 0; property->readExact(*object, &number))
+            return collector.addInteger(i, number);
     }
     return collector.add(i, reader.read(element));
 }
 
-DescriptorKeys keysFor(const QBSortDescriptor& descriptor, const QBKeyPathReader& reader, const QVariantList& elements)
+// Every descriptor's keys, each element visited once for all of them while it is at
+// hand (a list of objects spread over the heap costs a cache miss per visit).
+std::vector<DescriptorKeys> keysFor(const QList<QBSortDescriptor>& descriptors, const QVariantList& elements)
 {
-    KeyCollector collector(elements.size());
-    bool collected = true;
-    for (qsizetype i = 0; i < elements.size() && collected; ++i)
-        collected = collect(collector, i, reader, elements[i]);
-    DescriptorKeys keys;
-    if (collected && collector.finish(descriptor, keys))
-        return keys;
-    // The general path reads the values again and keeps them.
-    QVariantList values;
-    values.reserve(elements.size());
-    for (const QVariant& element : elements)
-        values.append(reader.read(element));
-    return keysFromValues(descriptor, collector.family(), std::move(values));
+    const QBClass* cls = QBKeyPathReader::classOfFirstObject(elements);
+    const size_t count = size_t(descriptors.size());
+    std::vector<QBKeyPathReader> readers;
+    std::vector<KeyCollector> collectors;
+    readers.reserve(count);
+    collectors.reserve(count);
+    for (const QBSortDescriptor& descriptor : descriptors) {
+        readers.emplace_back(QBKeyPath(descriptor.key()), cls);
+        collectors.emplace_back(elements.size());
+    }
+    std::vector<char> collecting(count, 1);
+    size_t stillCollecting = count;
+    for (qsizetype i = 0; i < elements.size() && stillCollecting > 0; ++i) {
+        for (size_t d = 0; d < count; ++d) {
+            if (collecting[d] && !collect(collectors[d], i, readers[d], elements[i])) {
+                collecting[d] = 0;
+                --stillCollecting;
+            }
+        }
+    }
+    std::vector<DescriptorKeys> keys(count);
+    for (size_t d = 0; d < count; ++d) {
+        const QBSortDescriptor& descriptor = descriptors[qsizetype(d)];
+        if (collecting[d] && collectors[d].finish(descriptor, keys[d]))
+            continue;
+        // The general path reads the values again and keeps them.
+        QVariantList values;
+        values.reserve(elements.size());
+        for (const QVariant& element : elements)
+            values.append(readers[d].read(element));
+        keys[d] = keysFromValues(descriptor, collectors[d].family(), std::move(values));
+    }
+    return keys;
 }
 
 // The element and its keys for the first two descriptors side by side, so that
@@ -443,20 +491,45 @@ struct SortRecord {
 void sortRecords(std::vector<SortRecord>& records, const std::vector<DescriptorKeys>& keys,
                  const QList<QBSortDescriptor>& descriptors);
 
+// Whether the two records compare equal by every descriptor, as the sort compared them.
+bool sameKeys(const SortRecord& x, const SortRecord& y, const std::vector<DescriptorKeys>& keys,
+              const QList<QBSortDescriptor>& descriptors)
+{
+    for (size_t d = 0; d < keys.size(); ++d) {
+        const DescriptorKeys& k = keys[d];
+        if (k.kind != KeyKind::General) {
+            const quint64 kx = d < 2 ? x.key[d] : k.keys[x.index];
+            const quint64 ky = d < 2 ? y.key[d] : k.keys[y.index];
+            if (kx != ky)
+                return false;
+            if (k.kind != KeyKind::Approximate)
+                continue;
+        }
+        if (descriptors[qsizetype(d)].compareValues(k.values[x.index], k.values[y.index]) != 0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QVariantList qbSortedArrayUsingDescriptors(const QVariantList& elements, const QList<QBSortDescriptor>& descriptors)
 {
+    return qbSortedArrayUsingDescriptors(elements, descriptors, nullptr);
+}
+
+QVariantList qbSortedArrayUsingDescriptors(const QVariantList& elements, const QList<QBSortDescriptor>& descriptors,
+                                           std::vector<char>* equalToPrevious)
+{
+    if (equalToPrevious) {
+        equalToPrevious->assign(size_t(elements.size()), 0);
+        if (descriptors.isEmpty() && elements.size() > 1)
+            std::fill(equalToPrevious->begin() + 1, equalToPrevious->end(), 1);
+    }
     if (descriptors.isEmpty() || elements.size() < 2)
         return elements;
     const qsizetype n = elements.size();
-    const QBClass* cls = QBKeyPathReader::classOfFirstObject(elements);
-    std::vector<DescriptorKeys> keys;
-    keys.reserve(size_t(descriptors.size()));
-    for (const QBSortDescriptor& descriptor : descriptors) {
-        const QBKeyPathReader reader(QBKeyPath(descriptor.key()), cls);
-        keys.push_back(keysFor(descriptor, reader, elements));
-    }
+    const std::vector<DescriptorKeys> keys = keysFor(descriptors, elements);
     std::vector<SortRecord> records(static_cast<size_t>(n));
     for (qsizetype i = 0; i < n; ++i) {
         SortRecord& record = records[size_t(i)];
@@ -476,6 +549,9 @@ QVariantList qbSortedArrayUsingDescriptors(const QVariantList& elements, const Q
     } else {
         sortRecords(records, keys, descriptors);
     }
+    if (equalToPrevious)
+        for (size_t i = 1; i < records.size(); ++i)
+            (*equalToPrevious)[i] = sameKeys(records[i - 1], records[i], keys, descriptors) ? 1 : 0;
     QVariantList out;
     out.reserve(n);
     for (const SortRecord& record : records)

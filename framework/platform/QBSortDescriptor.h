@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <vector>
+
 class QBRuntimeObject;
 
 // Orders values by the value at a key path (through key-value coding), ascending or
@@ -52,9 +54,15 @@ private:
 // A stable sort by the descriptors in turn (the second breaks ties of the first...).
 // Each element's values are read once.
 QVariantList qbSortedArrayUsingDescriptors(const QVariantList& elements, const QList<QBSortDescriptor>& descriptors);
+// The same sort, and for each place of the result whether its element compares equal
+// to the one before it by every descriptor (the first place: never), from the keys
+// the sort read, so that a caller looking for runs of ties reads nothing again.
+QVariantList qbSortedArrayUsingDescriptors(const QVariantList& elements, const QList<QBSortDescriptor>& descriptors,
+                                           std::vector<char>* equalToPrevious);
 
 template <class T>
-QList<T*> qbSortedArrayUsingDescriptors(const QList<T*>& objects, const QList<QBSortDescriptor>& descriptors)
+QList<T*> qbSortedArrayUsingDescriptors(const QList<T*>& objects, const QList<QBSortDescriptor>& descriptors,
+                                        std::vector<char>* equalToPrevious = nullptr)
 {
     QVariantList wrapped;
     wrapped.reserve(objects.size());
@@ -62,7 +70,7 @@ QList<T*> qbSortedArrayUsingDescriptors(const QList<T*>& objects, const QList<QB
         wrapped.append(qbWrap(object));
     QList<T*> out;
     out.reserve(objects.size());
-    for (const QVariant& v : qbSortedArrayUsingDescriptors(wrapped, descriptors))
+    for (const QVariant& v : qbSortedArrayUsingDescriptors(wrapped, descriptors, equalToPrevious))
         out.append(static_cast<T*>(qbUnwrap(v)));
     return out;
 }

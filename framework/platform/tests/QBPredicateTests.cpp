@@ -432,9 +432,10 @@ TEST(SortDescriptors, SeveralKeysNullsFirstAndStable)
 
 TEST_F(Predicates, SortedObjectsOrderAsTheirValuesCompareWhateverTheListHolds)
 {
-    // Texts and decimals of objects are read straight from their properties; a list
-    // that also holds maps, another class or a not-a-number must order exactly as
-    // comparing the values read one by one does.
+    // Texts, decimals, instants and integers of objects are read straight from their
+    // properties; a list that also holds maps, another class, a not-a-number, an
+    // invalid date or an integer past a double's must order exactly as comparing the
+    // values read one by one does.
     std::vector<std::unique_ptr<PredicateTransaction>> made;
     const char* names[] = {"b", "A", nullptr, "a", "b", "", "B"};
     const char* amounts[] = {"1", "-2.5", "3", "1.00", "-2.50", "0", "10"};
@@ -443,34 +444,50 @@ TEST_F(Predicates, SortedObjectsOrderAsTheirValuesCompareWhateverTheListHolds)
         auto object = std::make_unique<PredicateTransaction>();
         object->name = names[i] ? QString::fromLatin1(names[i]) : QString();
         object->amount = dec(amounts[i]);
-        object->count = qint64(i);
+        object->count = qint64(i % 3);
+        object->date = QDateTime(QDate(2024, 3, 1 + int(i % 4)), QTime(12, 0), Qt::UTC);
         objects.append(qbWrap(object.get()));
         made.push_back(std::move(object));
     }
     PredicateTransaction notANumber;
     notANumber.name = QStringLiteral("a");
     notANumber.amount = QBDecimal::notANumber();
+    notANumber.count = (qint64(1) << 53) + 1; // beyond a double's exact integers; its date is invalid
     const QList<QVariantList> lists{
         objects,
         objects + QVariantList{QVariantMap{{"name", "a"}, {"amount", 2}}, qbWrap(&food)},
         objects + QVariantList{qbWrap(&notANumber)},
         QVariantList{QVariantMap{{"name", 7}}} + objects,
+        objects + QVariantList{objects[1], objects[6], qbWrap(&notANumber), qbWrap(&notANumber)},
     };
     const QList<QList<QBSortDescriptor>> orders{
         {QBSortDescriptor("name"), QBSortDescriptor("amount", false)},
         {QBSortDescriptor::localizedStandardSortDescriptor("name", false), QBSortDescriptor("amount")},
         {QBSortDescriptor("amount"), QBSortDescriptor("name", true, QBSortDescriptor::Comparison::CaseInsensitiveCompare)},
+        {QBSortDescriptor("amount"), QBSortDescriptor("name", true, QBSortDescriptor::Comparison::CaseInsensitiveCompare),
+         QBSortDescriptor("name")},
+        {QBSortDescriptor("date"), QBSortDescriptor("count", false)},
+        {QBSortDescriptor("count"), QBSortDescriptor("date", false), QBSortDescriptor("amount")},
     };
     for (qsizetype l = 0; l < lists.size(); ++l) {
         for (qsizetype o = 0; o < orders.size(); ++o) {
-            QVariantList expected = lists[l];
-            std::stable_sort(expected.begin(), expected.end(), [&](const QVariant& a, const QVariant& b) {
+            const auto compare = [&](const QVariant& a, const QVariant& b) {
                 for (const QBSortDescriptor& descriptor : orders[o])
                     if (const int c = descriptor.compareObject(a, b))
-                        return c < 0;
-                return false;
-            });
+                        return c;
+                return 0;
+            };
+            QVariantList expected = lists[l];
+            std::stable_sort(expected.begin(), expected.end(),
+                             [&](const QVariant& a, const QVariant& b) { return compare(a, b) < 0; });
             EXPECT_EQ(qbSortedArrayUsingDescriptors(lists[l], orders[o]), expected) << "list " << l << ", order " << o;
+            // The equal neighbours it reports are those the values say are equal.
+            std::vector<char> equal;
+            EXPECT_EQ(qbSortedArrayUsingDescriptors(lists[l], orders[o], &equal), expected);
+            std::vector<char> expectedEqual(size_t(expected.size()), 0);
+            for (qsizetype k = 1; k < expected.size(); ++k)
+                expectedEqual[size_t(k)] = compare(expected[k - 1], expected[k]) == 0 ? 1 : 0;
+            EXPECT_EQ(equal, expectedEqual) << "list " << l << ", order " << o;
         }
     }
 }
