@@ -64,6 +64,18 @@ protected:
         list->observer()->makeUpdates();
     }
 
+    // The list built afresh over the same account, search and order.
+    std::unique_ptr<ZVTransactionsDataSource> freshList() const
+    {
+        auto fresh = std::make_unique<ZVTransactionsDataSource>();
+        fresh->setDatabaseManager(manager.get());
+        fresh->setSearchString(list->searchString());
+        fresh->setAccounts({current});
+        fresh->observer()->setSortDescriptors(list->observer()->sortDescriptors());
+        fresh->observer()->makeUpdates();
+        return fresh;
+    }
+
     std::unique_ptr<ZVTransactionsDataSource> list;
 };
 
@@ -225,13 +237,7 @@ TEST_F(ZVTransactionsDataSourceTest, RunningBalancesKeptThroughEditsMatchAFreshS
     for (const auto& step : steps) {
         step.edit();
         list->observer()->makeUpdates();
-        ZVTransactionsDataSource fresh;
-        fresh.setDatabaseManager(manager.get());
-        fresh.setSearchString(list->searchString());
-        fresh.setAccounts({current});
-        fresh.observer()->setSortDescriptors(list->observer()->sortDescriptors());
-        fresh.observer()->makeUpdates();
-        EXPECT_EQ(balances(*list), balances(fresh)) << step.what;
+        EXPECT_EQ(balances(*list), balances(*freshList())) << step.what;
     }
 }
 
@@ -341,7 +347,7 @@ TEST_F(ZVTransactionsDataSourceTest, EditedListMatchesAFreshList)
         fresh.setDatabaseManager(manager.get());
         fresh.setAccounts({current});
         fresh.observer()->makeUpdates();
-        ASSERT_EQ(rendered(*list), rendered(fresh)) << "round " << round;
+        ASSERT_EQ(rendered(*list), rendered(*freshList())) << "round " << round;
     }
 }
 
@@ -467,13 +473,7 @@ TEST_F(ZVTransactionsDataSourceTest, RandomSmallBurstsMatchAFreshList)
         }
         list->observer()->makeUpdates();
         kept += list->lastBurstKeptNodes() ? 1 : 0;
-        ZVTransactionsDataSource fresh;
-        fresh.setDatabaseManager(manager.get());
-        fresh.setSearchString(list->searchString());
-        fresh.setAccounts({current});
-        fresh.observer()->setSortDescriptors(list->observer()->sortDescriptors());
-        fresh.observer()->makeUpdates();
-        ASSERT_EQ(rendered(*list), rendered(fresh)) << "round " << round;
+        ASSERT_EQ(rendered(*list), rendered(*freshList())) << "round " << round;
     }
     EXPECT_GT(kept, 60); // most bursts were patched, not rebuilt
 }
