@@ -838,6 +838,24 @@ bool holdsNoObject(const QBProperty& property, const QVariant& value)
            || (value.metaType() == property.type && *static_cast<const void* const*>(value.constData()) == nullptr);
 }
 
+// Whether a source's values can be read straight through its class's getters.
+bool readsByGetters(const QBRuntimeObject* source, const QBKeyPathReader& reader)
+{
+    return source && &source->objectClass() == reader.objectClass() && source->valuesComeFromProperties();
+}
+
+// A field's raw value, through its getter where the source allows; none when the path's
+// first object is missing (the path would give no value).
+template <typename Field>
+std::optional<QVariant> rawValueOf(const Field& prepared, const QBRuntimeObject* source, bool byGetters)
+{
+    if (!byGetters)
+        return prepared.reader.read(source);
+    if (prepared.firstObject && holdsNoObject(*prepared.firstObject, prepared.firstObject->get(*source)))
+        return std::nullopt;
+    return prepared.property ? prepared.property->get(*source) : prepared.reader.read(source);
+}
+
 QVariant transformedValue(QVariant raw, const ZVExportTransformer* transformer, const ZVAbstractAccount* account)
 {
     if (isNoValue(raw))
@@ -925,10 +943,10 @@ void ZVExportPlugin::checkRecord(const ZVExportedTransaction& record, const Prep
     const ZVAbstractAccount* account = record.account() ? record.account()->account() : nullptr;
     auto check = [&](const QList<const PreparedField*>& fields, const QBRuntimeObject* source, const QString& titleFormat) {
         for (const PreparedField* prepared : fields) {
-            const bool byGetters = &source->objectClass() == prepared->reader.objectClass() && source->valuesComeFromProperties();
-            if (byGetters && prepared->firstObject && holdsNoObject(*prepared->firstObject, prepared->firstObject->get(*source)))
+            std::optional<QVariant> read = rawValueOf(*prepared, source, readsByGetters(source, prepared->reader));
+            if (!read)
                 continue;
-            QVariant raw = byGetters && prepared->property ? prepared->property->get(*source) : prepared->reader.read(source);
+            QVariant raw = std::move(*read);
             // An object decides the same way each time.
             if (const void* const* object = objectIn(*prepared, raw)) {
                 if (prepared->checkedObjects.contains(*object))
@@ -1193,8 +1211,7 @@ void ZVExportPlugin::formatFields(const ZVExportedTransaction& record, const Pre
             return;
         const bool skipsUnread = source == transaction && !splits.isEmpty();
         // Every field of the list reads the same class: the source is checked once for all.
-        const bool byGetters = source && &source->objectClass() == fields.first().reader.objectClass()
-                               && source->valuesComeFromProperties();
+        const bool byGetters = readsByGetters(source, fields.first().reader);
         for (qsizetype index = 0; index < fields.size(); ++index) {
             const PreparedField& prepared = fields[index];
             if ((skipsUnread && prepared.unreadWithSplits) || !out.takes(index))
@@ -1209,9 +1226,10 @@ void ZVExportPlugin::formatFields(const ZVExportedTransaction& record, const Pre
                 readTyped(prepared, index, *source);
                 continue;
             }
-            if (byGetters && prepared.firstObject && holdsNoObject(*prepared.firstObject, prepared.firstObject->get(*source)))
+            std::optional<QVariant> read = rawValueOf(prepared, source, byGetters);
+            if (!read)
                 continue;
-            QVariant raw = byGetters && prepared.property ? prepared.property->get(*source) : prepared.reader.read(source);
+            QVariant raw = std::move(*read);
             if (const void* const* object = byGetters ? objectIn(prepared, raw) : nullptr) {
                 auto found = prepared.decided.constFind(*object);
                 if (found == prepared.decided.cend()) {
