@@ -128,7 +128,6 @@ enum class Family { None, Text, Integer, Double, Decimal, Instant, Mixed };
 
 Family familyOf(const QVariant& v)
 {
-    constexpr qint64 exactLimit = exactIntegerLimit;
     switch (v.typeId()) {
     case QMetaType::QString:
         return Family::Text;
@@ -137,7 +136,7 @@ Family familyOf(const QVariant& v)
         return Family::Integer;
     case QMetaType::LongLong: {
         const qint64 i = *static_cast<const qint64*>(v.constData());
-        return i > -exactLimit && i < exactLimit ? Family::Integer : Family::Mixed;
+        return i > -exactIntegerLimit && i < exactIntegerLimit ? Family::Integer : Family::Mixed;
     }
     case QMetaType::Double:
         return std::isnan(*static_cast<const double*>(v.constData())) ? Family::Mixed : Family::Double;
@@ -488,12 +487,9 @@ struct SortRecord {
     quint32 index;
 };
 
-void sortRecords(std::vector<SortRecord>& records, const std::vector<DescriptorKeys>& keys,
-                 const QList<QBSortDescriptor>& descriptors);
-
-// Whether the two records compare equal by every descriptor, as the sort compared them.
-bool sameKeys(const SortRecord& x, const SortRecord& y, const std::vector<DescriptorKeys>& keys,
-              const QList<QBSortDescriptor>& descriptors)
+// How two records order by the descriptors in turn: negative, zero or positive.
+int compareRecords(const SortRecord& x, const SortRecord& y, const std::vector<DescriptorKeys>& keys,
+                   const QList<QBSortDescriptor>& descriptors)
 {
     for (size_t d = 0; d < keys.size(); ++d) {
         const DescriptorKeys& k = keys[d];
@@ -501,14 +497,22 @@ bool sameKeys(const SortRecord& x, const SortRecord& y, const std::vector<Descri
             const quint64 kx = d < 2 ? x.key[d] : k.keys[x.index];
             const quint64 ky = d < 2 ? y.key[d] : k.keys[y.index];
             if (kx != ky)
-                return false;
+                return kx < ky ? -1 : 1;
             if (k.kind != KeyKind::Approximate)
                 continue;
         }
-        if (descriptors[qsizetype(d)].compareValues(k.values[x.index], k.values[y.index]) != 0)
-            return false;
+        if (const int c = descriptors[qsizetype(d)].compareValues(k.values[x.index], k.values[y.index]); c != 0)
+            return c;
     }
-    return true;
+    return 0;
+}
+
+void sortRecords(std::vector<SortRecord>& records, const std::vector<DescriptorKeys>& keys,
+                 const QList<QBSortDescriptor>& descriptors)
+{
+    std::stable_sort(records.begin(), records.end(), [&](const SortRecord& x, const SortRecord& y) {
+        return compareRecords(x, y, keys, descriptors) < 0;
+    });
 }
 
 } // namespace
@@ -551,37 +555,10 @@ QVariantList qbSortedArrayUsingDescriptors(const QVariantList& elements, const Q
     }
     if (equalToPrevious)
         for (size_t i = 1; i < records.size(); ++i)
-            (*equalToPrevious)[i] = sameKeys(records[i - 1], records[i], keys, descriptors) ? 1 : 0;
+            (*equalToPrevious)[i] = compareRecords(records[i - 1], records[i], keys, descriptors) == 0 ? 1 : 0;
     QVariantList out;
     out.reserve(n);
     for (const SortRecord& record : records)
         out.append(elements[record.index]);
     return out;
 }
-
-namespace {
-
-void sortRecords(std::vector<SortRecord>& records, const std::vector<DescriptorKeys>& keys,
-                 const QList<QBSortDescriptor>& descriptors)
-{
-    const size_t count = keys.size();
-    std::stable_sort(records.begin(), records.end(), [&](const SortRecord& x, const SortRecord& y) {
-        for (size_t d = 0; d < count; ++d) {
-            const DescriptorKeys& k = keys[d];
-            if (k.kind != KeyKind::General) {
-                const quint64 kx = d < 2 ? x.key[d] : k.keys[x.index];
-                const quint64 ky = d < 2 ? y.key[d] : k.keys[y.index];
-                if (kx != ky)
-                    return kx < ky;
-                if (k.kind != KeyKind::Approximate)
-                    continue;
-            }
-            const int c = descriptors[qsizetype(d)].compareValues(k.values[x.index], k.values[y.index]);
-            if (c != 0)
-                return c < 0;
-        }
-        return false;
-    });
-}
-
-} // namespace
