@@ -155,8 +155,8 @@ void ZVTransactionsController::showNewestRows()
     // An account opens at its latest rows: the end of a list by ascending date, else its top.
     const QList<QBSortDescriptor>& sort = masterDataSource()->observer()->sortDescriptors();
     const bool newestLast = sort.isEmpty() || (sort.first().key() == u"date" && sort.first().ascending());
-    // The rows' geometry first: the view lays out lazily, and the end must be the new one.
-    treeView()->doItemsLayout();
+    // The view lays out lazily: the scroll to the end runs the layout a change of the rows
+    // left waiting, so the end is the new one without a second layout of every row.
     if (newestLast)
         treeView()->scrollToBottom();
     else
