@@ -78,9 +78,20 @@ void QBTreeNodeRegistry::insert(QBTreeNode* node)
 
 void QBTreeNodeRegistry::insert(std::span<QBTreeNode* const> nodes)
 {
-    for (const QBTreeNode* node : nodes)
+    insertAll(nodes);
+}
+
+void QBTreeNodeRegistry::insert(std::span<const std::unique_ptr<QBTreeNode>> nodes)
+{
+    insertAll(nodes);
+}
+
+template <class Nodes>
+void QBTreeNodeRegistry::insertAll(const Nodes& nodes)
+{
+    for (const auto& node : nodes)
         if (node)
-            admit(node);
+            admit(&*node);
     reserve(size_ + qsizetype(nodes.size()));
     // The IDs' texts and the slots lie anywhere in memory: each is fetched a few nodes
     // before its probe, so that the misses overlap instead of following one another.
@@ -105,7 +116,7 @@ void QBTreeNodeRegistry::insert(std::span<QBTreeNode* const> nodes)
         if (i + ahead < count && nodes[i + ahead])
             hashAt(i + ahead);
         if (nodes[i])
-            insertHashed(nodes[i], hash);
+            insertHashed(&*nodes[i], hash);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -22,6 +23,7 @@ public:
     // The same for each in turn (a later one replaces an earlier one under its ID), with
     // room made once and the slots and texts fetched ahead of the probes.
     void insert(std::span<QBTreeNode* const> nodes);
+    void insert(std::span<const std::unique_ptr<QBTreeNode>> nodes);
     // Only when it is the node registered under its ID.
     void remove(const QBTreeNode* node);
     void clear();
@@ -39,6 +41,8 @@ private:
     // Stops tagging when the node's address uses the tag bits.
     void admit(const QBTreeNode* node);
     void insertHashed(QBTreeNode* node, size_t hash);
+    template <class Nodes>
+    void insertAll(const Nodes& nodes);
     void rehash(size_t slotCount);
 
     std::vector<quintptr> slots_;

@@ -205,6 +205,7 @@ QBTreeNode* QBTreeNodesDataSource::adoptNode(std::unique_ptr<QBTreeNode> node)
     QBTreeNode* adopted = node.get();
     if (adopted->ownerSlot_ >= 0)
         return adopted;
+    registry(); // the nodes waiting for it are the last owned ones
     adopted->ownerSlot_ = qint32(ownedNodes_.size());
     ownedNodes_.push_back(std::move(node));
     return adopted;
@@ -220,9 +221,9 @@ QBTreeNode* QBTreeNodesDataSource::adoptTopLevelNode(std::unique_ptr<QBTreeNode>
 
 const QBTreeNodeRegistry& QBTreeNodesDataSource::registry() const
 {
-    if (!unregisteredNodes_.empty()) {
-        map_.insert(unregisteredNodes_);
-        unregisteredNodes_.clear();
+    if (unregisteredNodes_ > 0) {
+        map_.insert(std::span(ownedNodes_).last(unregisteredNodes_));
+        unregisteredNodes_ = 0;
     }
     return map_;
 }
@@ -425,10 +426,9 @@ void QBTreeNodesDataSource::destroyAllNodes()
     if (observer_)
         for (const QBObserverObject* object : observer_->objectsMap().objects())
             expected += object->isHidden() ? 0 : 1;
-    unregisteredNodes_.clear();
+    unregisteredNodes_ = 0;
     map_.clear();
     map_.reserve(expected);
-    unregisteredNodes_.reserve(size_t(expected));
     nodes_.clear();
     nodes_.reserve(expected);
     std::vector<std::unique_ptr<QBTreeNode>> owned = std::move(ownedNodes_);
@@ -754,9 +754,17 @@ QBTreeNode* QBTreeNodesDataSource::addRebuiltTopLevelNode(QBRuntimeObject* objec
 {
     // A rebuild hears its rows one by one: they join the registry together, and each its
     // list without the lists of one that the general path makes.
-    QBTreeNode* node = adoptNode(createNodeWithRepresentedObject(object));
-    node->parentDataSource_ = this;
-    unregisteredNodes_.push_back(node);
+    std::unique_ptr<QBTreeNode> made = createNodeWithRepresentedObject(object);
+    QBTreeNode* node = made.get();
+    if (node->ownerSlot_ < 0) {
+        node->ownerSlot_ = qint32(ownedNodes_.size());
+        ownedNodes_.push_back(std::move(made));
+        ++unregisteredNodes_;
+        node->parentDataSource_ = this;
+    } else { // adopted already: only a node owned last waits for the registry
+        adoptNode(std::move(made));
+        registerNodes({node});
+    }
     flushDeferredChanges();
     finishReorderings();
     noteUnannouncedChange();

@@ -387,9 +387,9 @@ private:
     QBTreeNodeRegistry& registry() { return const_cast<QBTreeNodeRegistry&>(std::as_const(*this).registry()); }
 
     mutable QBTreeNodeRegistry map_;
-    // A rebuild's nodes, one per call of the observer: registered together when the
-    // registry is next read, so that their probes overlap.
-    mutable std::vector<QBTreeNode*> unregisteredNodes_;
+    // A rebuild's nodes, one per call of the observer, are the last ownedNodes_: registered
+    // together when the registry is next read, so that their probes overlap.
+    mutable size_t unregisteredNodes_ = 0;
     qint64 disableTreeViewUpdatesCount_ = 0;
     quint64 rowsGeneration_ = 0;
     bool rowsAreTopLevel_ = false; // the rows are nodes_, as computed and patched since
