@@ -3,6 +3,7 @@
 #include "platform/QBClass.h"
 #include "window/QBTreeNodesDataSource.h"
 
+#include <atomic>
 #include <mutex>
 #include <unordered_set>
 
@@ -92,18 +93,24 @@ void QBTreeNode::setViewIdentifier(const QString& identifier)
         viewIdentifier_ = nullptr;
         return;
     }
-    // A list names all its rows' cells alike: the thread's last identifier answers most
-    // nodes without the lock and the hash.
-    thread_local const QString* last = nullptr;
-    if (last && *last == identifier) {
-        viewIdentifier_ = last;
-        return;
-    }
+    // A list names all its rows' cells alike (a node may be named twice as it is made):
+    // the last few identifiers answer most nodes without the lock and the hash. Each is
+    // kept for good and never changes, so any thread may read one.
+    constexpr size_t recentCount = 4;
+    static std::atomic<const QString*> recent[recentCount] = {};
+    static std::atomic<size_t> nextRecent = 0;
+    for (const std::atomic<const QString*>& entry : recent)
+        if (const QString* known = entry.load(std::memory_order_acquire); known && *known == identifier) {
+            viewIdentifier_ = known;
+            return;
+        }
     // Kept for the program's life: identifiers name cell kinds, a handful in all.
     static std::mutex lock;
     static auto* identifiers = new std::unordered_set<QString>;
     const std::lock_guard<std::mutex> locked(lock);
-    viewIdentifier_ = last = &*identifiers->insert(identifier).first;
+    viewIdentifier_ = &*identifiers->insert(identifier).first;
+    recent[nextRecent.fetch_add(1, std::memory_order_relaxed) % recentCount].store(viewIdentifier_,
+                                                                                    std::memory_order_release);
 }
 
 void QBTreeNode::invalidateDataSourceRows()
