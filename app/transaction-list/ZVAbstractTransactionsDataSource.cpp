@@ -608,17 +608,24 @@ void ZVAbstractTransactionsDataSource::updateGrouper()
 std::unique_ptr<QBSection> ZVAbstractTransactionsDataSource::makeGroup(const QString& name, const QString& title) const
 {
     std::unique_ptr<QBSection> group = QBMasterTreeNodesDataSource::makeGroup(name, title);
-    std::shared_ptr<QBGroupCell>& cell = groupCells_[title];
-    if (!cell) {
-        cell = std::make_shared<QBGroupCell>();
-        cell->setObjectName(QStringLiteral("QBGroupCell"));
-        cell->textField()->setText(title);
-        QFont font = cell->textField()->font();
-        font.setBold(true);
-        cell->textField()->setFont(font);
-        cell->resize(400, title.isEmpty() ? 4 : 22);
-    }
-    group->setView(cell.get());
+    // A widget per month is costly and most months are never shown: made when first shown,
+    // and none once the list is gone.
+    group->setViewMaker([cells = std::weak_ptr<GroupCells>(groupCells_), title]() -> QWidget* {
+        const std::shared_ptr<GroupCells> kept = cells.lock();
+        if (!kept)
+            return nullptr;
+        std::shared_ptr<QBGroupCell>& cell = (*kept)[title];
+        if (!cell) {
+            cell = std::make_shared<QBGroupCell>();
+            cell->setObjectName(QStringLiteral("QBGroupCell"));
+            cell->textField()->setText(title);
+            QFont font = cell->textField()->font();
+            font.setBold(true);
+            cell->textField()->setFont(font);
+            cell->resize(400, title.isEmpty() ? 4 : 22);
+        }
+        return cell.get();
+    });
     return group;
 }
 

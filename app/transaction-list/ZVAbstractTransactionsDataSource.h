@@ -213,7 +213,9 @@ private:
     NewTransactionHandler newTransactionHandler_;
     std::function<void()> listUpdateHandler_;
     // One cell per group title, reused when the groups are made again.
-    mutable QHash<QString, std::shared_ptr<QBGroupCell>> groupCells_;
+    // A group's cell by title, made when the view first asks for the group's row.
+    using GroupCells = QHash<QString, std::shared_ptr<QBGroupCell>>;
+    std::shared_ptr<GroupCells> groupCells_ = std::make_shared<GroupCells>();
     mutable QList<ColumnsSetPtr> columnsSets_;
     mutable QHash<QString, QPointer<ZVTransactionCell>> cells_;
     QPointer<QBTableHeaderView> tableHeaderView_;

@@ -85,10 +85,10 @@ std::optional<QBDecimal> ZVTransactionsDataSource::runningBalance(const ZVTransa
         blockStarts_[startsKnown_] = startsKnown_ == 0 ? QBDecimal::zero()
                                                        : blockStarts_[startsKnown_ - 1] + blocks_[startsKnown_ - 1].sum;
     if (block.balances.empty()) {
-        block.balances.reserve(block.amounts.size());
+        block.balances.reserve(block.rows.size());
         QBDecimal balance = QBDecimal::zero();
-        for (const QBDecimal& amount : block.amounts)
-            block.balances.push_back(balance = balance + amount);
+        for (const ZVTransaction* row : block.rows)
+            block.balances.push_back(balance = balance + amountAdded(row));
     }
     return blockStarts_[b] + block.balances[local];
 }
@@ -141,8 +141,8 @@ void ZVTransactionsDataSource::blockDidChange(size_t block)
 {
     BalanceBlock& changed = blocks_[block];
     changed.sum = QBDecimal::zero();
-    for (const QBDecimal& amount : changed.amounts)
-        changed.sum = changed.sum + amount;
+    for (const ZVTransaction* row : changed.rows)
+        changed.sum = changed.sum + amountAdded(row);
     changed.balances.clear();
     startsKnown_ = std::min(startsKnown_, block + 1);
 }
@@ -160,34 +160,29 @@ void ZVTransactionsDataSource::replaceBalanceRows(size_t from, size_t to, std::s
         last = to > from ? blockOfRow(to - 1) : first;
         keptAfterFrom = to > from ? to - blockFirstRows_[last] : keptBefore;
     }
-    std::vector<const ZVTransaction*> joined;
-    std::vector<QBDecimal> amounts;
-    if (!blocks_.empty()) {
-        const BalanceBlock& head = blocks_[first];
-        joined.assign(head.rows.begin(), head.rows.begin() + qsizetype(keptBefore));
-        amounts.assign(head.amounts.begin(), head.amounts.begin() + qsizetype(keptBefore));
-    }
-    for (const ZVTransaction* row : rows) {
-        joined.push_back(row);
-        amounts.push_back(amountAdded(row));
-    }
-    if (!blocks_.empty()) {
-        const BalanceBlock& tail = blocks_[last];
-        joined.insert(joined.end(), tail.rows.begin() + qsizetype(keptAfterFrom), tail.rows.end());
-        amounts.insert(amounts.end(), tail.amounts.begin() + qsizetype(keptAfterFrom), tail.amounts.end());
-    }
+    // The rows of the blocks replaced: the kept head, the new rows, the kept tail.
+    const std::span<const ZVTransaction* const> head =
+        blocks_.empty() ? std::span<const ZVTransaction* const>() : std::span(blocks_[first].rows).first(keptBefore);
+    const std::span<const ZVTransaction* const> tail =
+        blocks_.empty() ? std::span<const ZVTransaction* const>() : std::span(blocks_[last].rows).subspan(keptAfterFrom);
+    const size_t total = head.size() + rows.size() + tail.size();
+    const auto joinedAt = [&](size_t i) {
+        return i < head.size() ? head[i] : i < head.size() + rows.size() ? rows[i - head.size()]
+                                                                          : tail[i - head.size() - rows.size()];
+    };
     // Cut into blocks of even sizes, none above blockRows.
-    const size_t total = joined.size();
     const size_t pieces = (total + blockRows - 1) / blockRows;
     std::vector<BalanceBlock> made(pieces);
     for (size_t p = 0; p < pieces; ++p) {
-        const auto begin = qsizetype(p * total / pieces);
-        const auto end = qsizetype((p + 1) * total / pieces);
-        made[p].rows.assign(joined.begin() + begin, joined.begin() + end);
-        made[p].amounts.assign(amounts.begin() + begin, amounts.begin() + end);
-        made[p].sum = QBDecimal::zero();
-        for (const QBDecimal& amount : made[p].amounts)
-            made[p].sum = made[p].sum + amount;
+        const size_t begin = p * total / pieces;
+        const size_t end = (p + 1) * total / pieces;
+        BalanceBlock& block = made[p];
+        block.rows.reserve(end - begin);
+        block.sum = QBDecimal::zero();
+        for (size_t i = begin; i < end; ++i) {
+            block.rows.push_back(joinedAt(i));
+            block.sum = block.sum + amountAdded(block.rows.back());
+        }
     }
     if (!blocks_.empty())
         blocks_.erase(blocks_.begin() + qsizetype(first), blocks_.begin() + qsizetype(last) + 1);
@@ -200,19 +195,17 @@ void ZVTransactionsDataSource::replaceBalanceRows(size_t from, size_t to, std::s
     renumberBlocksFrom(first);
 }
 
-bool ZVTransactionsDataSource::refreshBalanceRow(size_t position)
+void ZVTransactionsDataSource::refreshBalanceRows(std::vector<size_t>& positions)
 {
-    const size_t b = blockOfRow(position);
-    if (b >= blocks_.size())
-        return false;
-    BalanceBlock& block = blocks_[b];
-    const size_t local = position - blockFirstRows_[b];
-    const QBDecimal amount = amountAdded(block.rows[local]);
-    if (amount == block.amounts[local])
-        return false;
-    block.amounts[local] = amount;
-    blockDidChange(b);
-    return true;
+    std::vector<size_t> changed;
+    changed.reserve(positions.size());
+    for (const size_t position : positions)
+        changed.push_back(blockOfRow(position));
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    for (const size_t block : changed)
+        if (block < blocks_.size())
+            blockDidChange(block);
 }
 
 void ZVTransactionsDataSource::observerWillBeginUpdates(QBObserver* observer)
@@ -291,6 +284,7 @@ bool ZVTransactionsDataSource::applyBalanceSplices()
     if (summedRows_ != size_t(nodes().size()))
         return false;
     // Rows changed in place read their amounts again; each must be where the observer has it.
+    std::vector<size_t> edited;
     for (QBRuntimeObject* changed : observer()->lastPassChangedObjects()) {
         const auto* transaction = static_cast<const ZVTransaction*>(changed);
         const std::optional<size_t> at = summedPosition(transaction, summedRows_);
@@ -299,8 +293,9 @@ bool ZVTransactionsDataSource::applyBalanceSplices()
         const size_t b = blockOfRow(*at);
         if (b >= blocks_.size() || blocks_[b].rows[*at - blockFirstRows_[b]] != transaction)
             return false;
-        refreshBalanceRow(*at);
+        edited.push_back(*at);
     }
+    refreshBalanceRows(edited);
     return true;
 }
 
@@ -362,11 +357,13 @@ void ZVTransactionsDataSource::computeRunningBalances()
         else
             freshFrom = freshTo = 0;
     }
+    std::vector<size_t> edited;
     for (QBRuntimeObject* changed : observer()->lastPassChangedObjects()) {
         const std::optional<size_t> at = summedPosition(static_cast<const ZVTransaction*>(changed), count);
         if (at && (*at < freshFrom || *at >= freshTo))
-            refreshBalanceRow(*at);
+            edited.push_back(*at);
     }
+    refreshBalanceRows(edited);
 }
 
 bool ZVTransactionsDataSource::summedRowsEqual(size_t from, std::span<const ZVTransaction* const> rows) const

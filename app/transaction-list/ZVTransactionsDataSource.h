@@ -47,11 +47,11 @@ public:
                               const QVariant& newParentAssociatedObject) override;
 
 private:
-    // A run of consecutive rows, oldest first, with what each adds to the balance and
-    // their sum; the balances inside the run are summed only when one of its rows is asked.
+    // A run of consecutive rows, oldest first, with the sum of what they add to the
+    // balance; the balances inside the run are summed only when one of its rows is asked.
+    // What a row adds is read from the row whenever its block is summed: no copy per row.
     struct BalanceBlock {
         std::vector<const ZVTransaction*> rows;
-        std::vector<QBDecimal> amounts;
         QBDecimal sum;
         mutable std::vector<QBDecimal> balances; // empty until asked
     };
@@ -79,8 +79,8 @@ private:
     // When `rows` are the summed rows [from, to) with one of them moved from one end to the
     // other, moves that row alone; false (and nothing changed) otherwise.
     bool moveOneBalanceRow(size_t from, size_t to, std::span<const ZVTransaction* const> rows);
-    // Reads the row's amount again; true when it changed.
-    bool refreshBalanceRow(size_t position);
+    // Sums the blocks holding the rows edited in place again, each once.
+    void refreshBalanceRows(std::vector<size_t>& positions);
     // The row's position among `count` rows summed oldest first; none unless it is a shown row.
     std::optional<size_t> summedPosition(const ZVTransaction* transaction, size_t count) const;
     // The block holding the row at a position (of the rows summed), or blocks_.size().

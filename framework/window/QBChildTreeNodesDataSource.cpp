@@ -18,11 +18,7 @@ QList<quint64> QBChildTreeNodesDataSource::masterDataSourceIndexes() const
 void QBChildTreeNodesDataSource::setMasterNodes(const QList<QBTreeNode*>& nodes, qsizetype masterStart)
 {
     forgetMasterNodes();
-    QList<qint64> indexes;
-    indexes.reserve(nodes.size());
-    for (qsizetype i = 0; i < nodes.size(); ++i)
-        indexes.append(i);
-    insertNodes(nodes, indexes);
+    setTopLevelNodes(nodes);
     masterStart_ = masterStart;
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,8 +29,20 @@ public:
     const QString& comment() const { return comment_; }
     void setComment(const QString& comment) { comment_ = comment; }
     // A ready-made cell for the section row (not owned), else one made for viewIdentifier.
-    QWidget* view() const { return view_; }
+    QWidget* view() const
+    {
+        if (!view_ && viewMaker_)
+            view_ = viewMaker_();
+        return view_;
+    }
     void setView(QWidget* view) { view_ = view; }
+    // The ready-made cell comes from the maker when it is first asked for (a list of many
+    // groups shows few of them); the maker answers again if that cell goes.
+    void setViewMaker(std::function<QWidget*()> maker)
+    {
+        viewMaker_ = std::move(maker);
+        view_ = nullptr;
+    }
     const QString& viewIdentifier() const { return viewIdentifier_; }
     void setViewIdentifier(const QString& identifier) { viewIdentifier_ = identifier; }
 
@@ -66,7 +79,8 @@ private:
     QString comment_;
     bool hidden_ = false;
     std::vector<std::unique_ptr<QBTreeNodesDataSource>> dataSources_;
-    QPointer<QWidget> view_;
+    mutable QPointer<QWidget> view_;
+    std::function<QWidget*()> viewMaker_;
     QString viewIdentifier_ = QStringLiteral("QBSection");
     qint64 disableTreeViewUpdatesCount_ = 0;
     QBSectionsController* controller_ = nullptr;

@@ -3,11 +3,12 @@
 #include "platform/QBClass.h"
 #include "window/QBTreeNodesDataSource.h"
 
+#include <atomic>
 #include <mutex>
 #include <unordered_set>
 
 // A row's node stays small: a list holds one per row.
-static_assert(sizeof(QBTreeNode) <= 120);
+static_assert(sizeof(QBTreeNode) <= 104);
 
 QB_DEFINE_RUNTIME_CLASS(QBTreeNode, QBRuntimeObject, [](QBClassBuilder<QBTreeNode>& c) {
     c.property("leaf", &QBTreeNode::isLeaf, &QBTreeNode::setLeaf);
@@ -22,9 +23,9 @@ QB_DEFINE_RUNTIME_CLASS(QBTreeNode, QBRuntimeObject, [](QBClassBuilder<QBTreeNod
 QBTreeNode::QBTreeNode(bool leaf, QBRuntimeObject* representedObject, const QString& ID, QWidget* view)
     : representedObject_(representedObject)
     , ID_(ID)
-    , view_(view)
     , leaf_(leaf)
 {
+    setView(view);
 }
 
 QBTreeNode::QBTreeNode(bool leaf, QBRuntimeObject* representedObject, const QString& ID,
@@ -66,11 +67,22 @@ const QString& QBTreeNode::noIdentifier()
     return none;
 }
 
+QBTreeNode::Extras& QBTreeNode::extras()
+{
+    if (!extras_)
+        extras_ = std::make_unique<Extras>();
+    return *extras_;
+}
+
 QList<QBTreeNode*>& QBTreeNode::mutableNodes()
 {
-    if (!nodes_)
-        nodes_ = std::make_unique<QList<QBTreeNode*>>();
-    return *nodes_;
+    return extras().nodes;
+}
+
+void QBTreeNode::setView(QWidget* view)
+{
+    if (view || extras_)
+        extras().view = view;
 }
 
 void QBTreeNode::setViewIdentifier(const QString& identifier)
@@ -81,11 +93,24 @@ void QBTreeNode::setViewIdentifier(const QString& identifier)
         viewIdentifier_ = nullptr;
         return;
     }
+    // A list names all its rows' cells alike (a node may be named twice as it is made):
+    // the last few identifiers answer most nodes without the lock and the hash. Each is
+    // kept for good and never changes, so any thread may read one.
+    constexpr size_t recentCount = 4;
+    static std::atomic<const QString*> recent[recentCount] = {};
+    static std::atomic<size_t> nextRecent = 0;
+    for (const std::atomic<const QString*>& entry : recent)
+        if (const QString* known = entry.load(std::memory_order_acquire); known && *known == identifier) {
+            viewIdentifier_ = known;
+            return;
+        }
     // Kept for the program's life: identifiers name cell kinds, a handful in all.
     static std::mutex lock;
     static auto* identifiers = new std::unordered_set<QString>;
     const std::lock_guard<std::mutex> locked(lock);
     viewIdentifier_ = &*identifiers->insert(identifier).first;
+    recent[nextRecent.fetch_add(1, std::memory_order_relaxed) % recentCount].store(viewIdentifier_,
+                                                                                    std::memory_order_release);
 }
 
 void QBTreeNode::invalidateDataSourceRows()
@@ -108,12 +133,13 @@ void QBTreeNode::insertNodes(const QList<QBTreeNode*>& nodes, const QList<qint64
 
 void QBTreeNode::removeNodesAtIndexes(const QList<qint64>& indexes)
 {
-    for (qsizetype i = indexes.size() - 1; nodes_ && i >= 0; --i) {
+    for (qsizetype i = indexes.size() - 1; extras_ && i >= 0; --i) {
         const qint64 index = indexes[i];
-        if (index < 0 || index >= nodes_->size())
+        QList<QBTreeNode*>& children = extras_->nodes;
+        if (index < 0 || index >= children.size())
             continue;
-        (*nodes_)[index]->parentNode_ = nullptr;
-        nodes_->removeAt(index);
+        children[index]->parentNode_ = nullptr;
+        children.removeAt(index);
     }
     invalidateDataSourceRows();
 }
@@ -147,9 +173,9 @@ QList<QBTreeNode*> QBTreeNode::visibleDescendantNodes() const
 
 void QBTreeNode::appendVisibleDescendantNodes(QList<QBTreeNode*>& out) const
 {
-    if (leaf_ || !expanded_ || !nodes_)
+    if (leaf_ || !expanded_ || !extras_)
         return;
-    for (QBTreeNode* child : *nodes_) {
+    for (QBTreeNode* child : extras_->nodes) {
         out.append(child);
         child->appendVisibleDescendantNodes(out);
     }

@@ -49,9 +49,9 @@ public:
     QBTreeNode* nextNode() const { return nextNode_; }
     void setNextNode(QBTreeNode* node) { nextNode_ = node; }
 
-    const QList<QBTreeNode*>& nodes() const { return nodes_ ? *nodes_ : noNodes(); }
+    const QList<QBTreeNode*>& nodes() const { return extras_ ? extras_->nodes : noNodes(); }
     void setNodes(const QList<QBTreeNode*>& nodes) { mutableNodes() = nodes; }
-    qsizetype numberOfNodes() const { return nodes_ ? nodes_->size() : 0; }
+    qsizetype numberOfNodes() const { return extras_ ? extras_->nodes.size() : 0; }
     QBTreeNode* nodeAtIndex(qsizetype index) const { return nodes().at(index); }
     // List-insertion semantics (the n-th node goes to the n-th ascending
     // index); sets their parent node and invalidates the data source's rows.
@@ -80,8 +80,8 @@ public:
 
     // A ready-made cell view, used instead of one made from viewIdentifier.
     // Its Qt parent owns it; the node forgets it when it goes.
-    QWidget* view() const { return view_; }
-    void setView(QWidget* view) { view_ = view; }
+    QWidget* view() const { return extras_ ? extras_->view.data() : nullptr; }
+    void setView(QWidget* view);
     const QString& viewIdentifier() const { return viewIdentifier_ ? *viewIdentifier_ : noIdentifier(); }
     void setViewIdentifier(const QString& identifier);
 
@@ -94,8 +94,22 @@ public:
 private:
     friend class QBTreeNodesDataSource;
 
+    // What few nodes have: children (a group's rows) or a ready-made view. One pointer
+    // for both keeps a row's node at 104 bytes.
+    struct Extras {
+        QList<QBTreeNode*> nodes;
+        QPointer<QWidget> view;
+    };
+
     void invalidateDataSourceRows();
     QList<QBTreeNode*>& mutableNodes();
+    Extras& extras();
+    // Lets go of the child list without unlinking the children.
+    void forgetNodes()
+    {
+        if (extras_)
+            extras_->nodes = QList<QBTreeNode*>();
+    }
     static const QList<QBTreeNode*>& noNodes();
     static const QString& noIdentifier();
 
@@ -103,11 +117,10 @@ private:
     QBTreeNode* parentNode_ = nullptr;
     QBTreeNode* previousNode_ = nullptr;
     QBTreeNode* nextNode_ = nullptr;
-    std::unique_ptr<QList<QBTreeNode*>> nodes_; // none until the node has children
+    std::unique_ptr<Extras> extras_; // none until the node has children or a view
     QBRuntimeObject* representedObject_;
     QString ID_;
     const QString* viewIdentifier_ = nullptr; // one shared text per identifier
-    QPointer<QWidget> view_;
     mutable qint32 indexHint_ = 0;
     qint32 ownerSlot_ : 29 = -1; // the owning data source's slot; -1 while not owned
     quint32 leaf_ : 1;

@@ -56,19 +56,72 @@ QBTreeNode* QBTreeNodeRegistry::find(const QString& ID) const
     }
 }
 
-void QBTreeNodeRegistry::insert(QBTreeNode* node)
+void QBTreeNodeRegistry::admit(const QBTreeNode* node)
 {
-    if (!node)
-        return;
     if (tagged_ && (reinterpret_cast<quintptr>(node) & ~pointerBits) != 0) {
         // No room for tags in this address: every slot holds its plain pointer from now on.
         for (quintptr& slot : slots_)
             slot = slot ? slot & pointerBits : 0;
         tagged_ = false;
     }
+}
+
+void QBTreeNodeRegistry::insert(QBTreeNode* node)
+{
+    if (!node)
+        return;
+    admit(node);
     if (slots_.size() < slotsFor(size_ + 1))
         rehash(slotsFor(size_ + 1));
-    const size_t hash = hashOf(node->ID());
+    insertHashed(node, hashOf(node->ID()));
+}
+
+void QBTreeNodeRegistry::insert(std::span<QBTreeNode* const> nodes)
+{
+    insertAll(nodes);
+}
+
+void QBTreeNodeRegistry::insert(std::span<const std::unique_ptr<QBTreeNode>> nodes)
+{
+    insertAll(nodes);
+}
+
+template <class Nodes>
+void QBTreeNodeRegistry::insertAll(const Nodes& nodes)
+{
+    for (const auto& node : nodes)
+        if (node)
+            admit(&*node);
+    reserve(size_ + qsizetype(nodes.size()));
+    // The IDs' texts and the slots lie anywhere in memory: each is fetched a few nodes
+    // before its probe, so that the misses overlap instead of following one another.
+    constexpr size_t ahead = 8;
+    const size_t mask = slots_.size() - 1;
+    size_t hashes[ahead] = {};
+    const auto hashAt = [&](size_t i) {
+        hashes[i % ahead] = hashOf(nodes[i]->ID());
+        __builtin_prefetch(&slots_[hashes[i % ahead] & mask], 1);
+    };
+    const size_t count = nodes.size();
+    for (size_t i = 0; i < count && i < 2 * ahead; ++i)
+        if (nodes[i])
+            __builtin_prefetch(nodes[i]->ID().constData());
+    for (size_t i = 0; i < count && i < ahead; ++i)
+        if (nodes[i])
+            hashAt(i);
+    for (size_t i = 0; i < count; ++i) {
+        if (i + 2 * ahead < count && nodes[i + 2 * ahead])
+            __builtin_prefetch(nodes[i + 2 * ahead]->ID().constData());
+        const size_t hash = hashes[i % ahead];
+        if (i + ahead < count && nodes[i + ahead])
+            hashAt(i + ahead);
+        if (nodes[i])
+            insertHashed(&*nodes[i], hash);
+    }
+}
+
+void QBTreeNodeRegistry::insertHashed(QBTreeNode* node, size_t hash)
+{
     const size_t mask = slots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         if (!slots_[i]) {

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+#include <span>
 #include <vector>
 
 class QBTreeNode;
@@ -18,6 +20,10 @@ public:
     QBTreeNode* find(const QString& ID) const;
     // A node registered under the same ID is replaced.
     void insert(QBTreeNode* node);
+    // The same for each in turn (a later one replaces an earlier one under its ID), with
+    // room made once and the slots and texts fetched ahead of the probes.
+    void insert(std::span<QBTreeNode* const> nodes);
+    void insert(std::span<const std::unique_ptr<QBTreeNode>> nodes);
     // Only when it is the node registered under its ID.
     void remove(const QBTreeNode* node);
     void clear();
@@ -32,6 +38,11 @@ private:
     QBTreeNode* nodeIn(quintptr slot) const;
     // Whether the slot may hold a node with that hash (its tag matches, or there are none).
     bool mayHold(quintptr slot, size_t hash) const;
+    // Stops tagging when the node's address uses the tag bits.
+    void admit(const QBTreeNode* node);
+    void insertHashed(QBTreeNode* node, size_t hash);
+    template <class Nodes>
+    void insertAll(const Nodes& nodes);
     void rehash(size_t slotCount);
 
     std::vector<quintptr> slots_;

@@ -174,7 +174,7 @@ QBTreeNodesDataSource::~QBTreeNodesDataSource()
     // Nodes point at each other: unlink them all before any goes.
     for (const std::unique_ptr<QBTreeNode>& node : ownedNodes_) {
         node->parentDataSource_ = nullptr;
-        node->nodes_.reset();
+        node->forgetNodes();
     }
 }
 
@@ -205,6 +205,7 @@ QBTreeNode* QBTreeNodesDataSource::adoptNode(std::unique_ptr<QBTreeNode> node)
     QBTreeNode* adopted = node.get();
     if (adopted->ownerSlot_ >= 0)
         return adopted;
+    registry(); // the nodes waiting for it are the last owned ones
     adopted->ownerSlot_ = qint32(ownedNodes_.size());
     ownedNodes_.push_back(std::move(node));
     return adopted;
@@ -218,20 +219,33 @@ QBTreeNode* QBTreeNodesDataSource::adoptTopLevelNode(std::unique_ptr<QBTreeNode>
     return adopted;
 }
 
+const QBTreeNodeRegistry& QBTreeNodesDataSource::registry() const
+{
+    if (unregisteredNodes_ > 0) {
+        map_.insert(std::span(ownedNodes_).last(unregisteredNodes_));
+        unregisteredNodes_ = 0;
+    }
+    return map_;
+}
+
 void QBTreeNodesDataSource::registerNodes(const QList<QBTreeNode*>& nodes)
 {
-    for (QBTreeNode* node : nodes) {
-        map_.insert(node);
+    QBTreeNodeRegistry& nodesByID = registry();
+    if (nodes.size() == 1)
+        nodesByID.insert(nodes.first());
+    else
+        nodesByID.insert(std::span<QBTreeNode* const>(nodes.constData(), size_t(nodes.size())));
+    for (QBTreeNode* node : nodes)
         node->parentDataSource_ = this;
-    }
 }
 
 void QBTreeNodesDataSource::unregisterNodes(const QList<QBTreeNode*>& nodes)
 {
+    QBTreeNodeRegistry& nodesByID = registry();
     for (QBTreeNode* node : nodes) {
         node->parentDataSource_ = nullptr;
         // A node that a later one replaced under its ID leaves that one registered.
-        map_.remove(node);
+        nodesByID.remove(node);
     }
 }
 
@@ -257,17 +271,21 @@ bool QBTreeNodesDataSource::releaseRowsSharedWithNodes()
 void QBTreeNodesDataSource::insertNodes(const QList<QBTreeNode*>& nodes, const QList<qint64>& indexes)
 {
     const qsizetype count = std::min(nodes.size(), indexes.size());
-    for (qsizetype i = 0; i < count; ++i) {
-        const qsizetype at = std::clamp<qsizetype>(indexes[i], 0, nodes_.size());
-        const bool shared = showsNoDescendants(nodes[i]) && releaseRowsSharedWithNodes();
-        nodes_.insert(at, nodes[i]);
-        if (shared) {
-            *rows_ = nodes_;
-            rowsAreTopLevel_ = true;
-            linkInsertedRow(at);
-        } else if (!insertTopLevelRow(at, nodes[i])) {
-            invalidateRows();
-        }
+    for (qsizetype i = 0; i < count; ++i)
+        insertTopLevelNode(indexes[i], nodes[i]);
+}
+
+void QBTreeNodesDataSource::insertTopLevelNode(qint64 index, QBTreeNode* node)
+{
+    const qsizetype at = std::clamp<qsizetype>(index, 0, nodes_.size());
+    const bool shared = showsNoDescendants(node) && releaseRowsSharedWithNodes();
+    nodes_.insert(at, node);
+    if (shared) {
+        *rows_ = nodes_;
+        rowsAreTopLevel_ = true;
+        linkInsertedRow(at);
+    } else if (!insertTopLevelRow(at, node)) {
+        invalidateRows();
     }
 }
 
@@ -306,17 +324,20 @@ bool QBTreeNodesDataSource::removeTopLevelRow(qsizetype at, QBTreeNode* node)
         return false;
     rows_->removeAt(at);
     ++rowsGeneration_;
-    if (updatesSiblings()) {
-        QBTreeNode* previous = at > 0 ? rows_->at(at - 1) : nullptr;
-        QBTreeNode* next = at < rows_->size() ? rows_->at(at) : nullptr;
-        if (previous)
-            previous->nextNode_ = next;
-        if (next)
-            next->previousNode_ = previous;
-        node->previousNode_ = nullptr;
-        node->nextNode_ = nullptr;
-    }
+    unlinkRemovedRow(node, at > 0 ? rows_->at(at - 1) : nullptr, at < rows_->size() ? rows_->at(at) : nullptr);
     return true;
+}
+
+void QBTreeNodesDataSource::unlinkRemovedRow(QBTreeNode* node, QBTreeNode* previous, QBTreeNode* next)
+{
+    if (!updatesSiblings())
+        return;
+    if (previous)
+        previous->nextNode_ = next;
+    if (next)
+        next->previousNode_ = previous;
+    node->previousNode_ = nullptr;
+    node->nextNode_ = nullptr;
 }
 
 void QBTreeNodesDataSource::forgetTopLevelNodes()
@@ -326,6 +347,14 @@ void QBTreeNodesDataSource::forgetTopLevelNodes()
         setSelectedNodes({});
     rows_ = QList<QBTreeNode*>();
     ++rowsGeneration_;
+}
+
+void QBTreeNodesDataSource::setTopLevelNodes(const QList<QBTreeNode*>& nodes)
+{
+    nodes_ = nodes;
+    invalidateRows();
+    if (std::all_of(nodes_.cbegin(), nodes_.cend(), showsNoDescendants))
+        computeRows();
 }
 
 void QBTreeNodesDataSource::removeNodesAtIndexes(const QList<qint64>& indexes)
@@ -339,16 +368,7 @@ void QBTreeNodesDataSource::removeNodesAtIndexes(const QList<qint64>& indexes)
                 *rows_ = nodes_;
                 rowsAreTopLevel_ = true;
                 ++rowsGeneration_;
-                if (updatesSiblings()) {
-                    QBTreeNode* previous = removed->previousNode_;
-                    QBTreeNode* next = removed->nextNode_;
-                    if (previous)
-                        previous->nextNode_ = next;
-                    if (next)
-                        next->previousNode_ = previous;
-                    removed->previousNode_ = nullptr;
-                    removed->nextNode_ = nullptr;
-                }
+                unlinkRemovedRow(removed, removed->previousNode_, removed->nextNode_);
                 continue;
             }
             if (!removeTopLevelRow(indexes[i], removed))
@@ -361,7 +381,7 @@ void QBTreeNodesDataSource::destroyNode(QBTreeNode* node)
     const qsizetype slot = node->ownerSlot_;
     if (slot < 0 || slot >= qsizetype(ownedNodes_.size()) || ownedNodes_[size_t(slot)].get() != node)
         return;
-    map_.remove(node);
+    registry().remove(node);
     std::unique_ptr<QBTreeNode> last = std::move(ownedNodes_.back());
     ownedNodes_.pop_back();
     if (last.get() != node) {
@@ -389,8 +409,7 @@ void QBTreeNodesDataSource::destroyRemovedNodes()
         for (QBTreeNode* child : node->nodes())
             if (child->parentNode_ == node)
                 child->parentNode_ = nullptr;
-        if (node->nodes_)
-            node->nodes_->clear();
+        node->forgetNodes();
     }
     for (QBTreeNode* node : removed)
         destroyNode(node);
@@ -401,9 +420,13 @@ void QBTreeNodesDataSource::destroyAllNodes()
     removedNodes_.clear();
     if (!selectedNodes_.isEmpty())
         setSelectedNodes({});
-    // A rebuild usually brings as many nodes back: keep room for them, so that the
-    // map, the list and the owners' vector do not grow step by step again.
-    const qsizetype expected = qsizetype(ownedNodes_.size());
+    // A rebuild brings a node per shown object of the observer's tree: keep room for
+    // them, so that the map, the list and the owners' vector do not grow step by step.
+    qsizetype expected = 0;
+    if (observer_)
+        for (const QBObserverObject* object : observer_->objectsMap().objects())
+            expected += object->isHidden() ? 0 : 1;
+    unregisteredNodes_ = 0;
     map_.clear();
     map_.reserve(expected);
     nodes_.clear();
@@ -412,8 +435,7 @@ void QBTreeNodesDataSource::destroyAllNodes()
     ownedNodes_.clear();
     ownedNodes_.reserve(size_t(expected));
     for (const std::unique_ptr<QBTreeNode>& node : owned) {
-        if (node->nodes_)
-            node->nodes_->clear(); // every node goes: no child to unlink
+        node->forgetNodes(); // every node goes: no child to unlink
         node->parentDataSource_ = nullptr;
     }
 }
@@ -684,6 +706,9 @@ QVariantList QBTreeNodesDataSource::observerDidAddChildren(QBObserver* observer,
 {
     if (!isOwnObserver(observer))
         return {};
+    if (burst_ == Burst::Reset && children.size() == 1 && indexes.size() == 1
+        && !nodeOfAssociatedObject(parentAssociatedObject))
+        return {QVariant::fromValue(addRebuiltTopLevelNode(children.first(), indexes.first()))};
     QList<QBTreeNode*> created;
     created.reserve(children.size());
     for (QBRuntimeObject* child : children)
@@ -724,6 +749,28 @@ QVariantList QBTreeNodesDataSource::observerDidAddChildren(QBObserver* observer,
     return associated;
 }
 
+
+QBTreeNode* QBTreeNodesDataSource::addRebuiltTopLevelNode(QBRuntimeObject* object, qint64 index)
+{
+    // A rebuild hears its rows one by one: they join the registry together, and each its
+    // list without the lists of one that the general path makes.
+    std::unique_ptr<QBTreeNode> made = createNodeWithRepresentedObject(object);
+    QBTreeNode* node = made.get();
+    if (node->ownerSlot_ < 0) {
+        node->ownerSlot_ = qint32(ownedNodes_.size());
+        ownedNodes_.push_back(std::move(made));
+        ++unregisteredNodes_;
+        node->parentDataSource_ = this;
+    } else { // adopted already: only a node owned last waits for the registry
+        adoptNode(std::move(made));
+        registerNodes({node});
+    }
+    flushDeferredChanges();
+    finishReorderings();
+    noteUnannouncedChange();
+    insertTopLevelNode(index, node);
+    return node;
+}
 
 void QBTreeNodesDataSource::moveWithinList(QList<QBTreeNode*>& list, qint64 from, qint64 to)
 {
@@ -1012,7 +1059,7 @@ void QBTreeNodesDataSource::selectAllNodes()
         return;
     controller_->expandDataSource(this);
     QList<qint64> rows;
-    for (QBTreeNode* node : map_.values()) {
+    for (QBTreeNode* node : registry().values()) {
         const qint64 row = controller_->rowForItem(node);
         if (row >= 0)
             rows.append(row);

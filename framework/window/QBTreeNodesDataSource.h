@@ -78,8 +78,8 @@ public:
     // The object's ID: a stored object's, else its "ID" value as text.
     static QString IDOfObject(const QBRuntimeObject* object);
 
-    QBTreeNode* nodeWithID(const QString& ID) const { return map_.find(ID); }
-    QList<QBTreeNode*> registeredNodes() const { return map_.values(); }
+    QBTreeNode* nodeWithID(const QString& ID) const { return registry().find(ID); }
+    QList<QBTreeNode*> registeredNodes() const { return registry().values(); }
     // A later node under the same ID replaces the earlier in the registry.
     void registerNodes(const QList<QBTreeNode*>& nodes);
     void unregisterNodes(const QList<QBTreeNode*>& nodes);
@@ -311,6 +311,9 @@ protected:
     // Lets go of the top-level list and the rows without touching their nodes (nodes
     // owned elsewhere that are about to go).
     void forgetTopLevelNodes();
+    // The top-level list becomes these nodes (held elsewhere) at once, with the rows that
+    // inserting them one by one at the end would leave.
+    void setTopLevelNodes(const QList<QBTreeNode*>& nodes);
     // Removal once the user confirmed: only the captured objects still registered.
     void removeConfirmedObjects(const QList<QBRuntimeObject*>& objects);
     // The removal of the list's command: one undo step named "Delete" unless the
@@ -341,9 +344,14 @@ private:
     bool announcesChanges() const { return controller_ && burst_ == Burst::Incremental; }
     void noteUnannouncedChange();
     bool insertTopLevelRow(qsizetype at, QBTreeNode* node);
+    void insertTopLevelNode(qint64 index, QBTreeNode* node);
+    // A rebuild's addition of one top-level object: its new node, registered later.
+    QBTreeNode* addRebuiltTopLevelNode(QBRuntimeObject* object, qint64 index);
     void linkInsertedRow(qsizetype at);
     bool releaseRowsSharedWithNodes();
     bool removeTopLevelRow(qsizetype at, QBTreeNode* node);
+    // Joins a row's neighbours (either may be none) as it leaves the rows.
+    void unlinkRemovedRow(QBTreeNode* node, QBTreeNode* previous, QBTreeNode* next);
     void destroyNode(QBTreeNode* node);
     void destroyRemovedNodes();
     void destroyAllNodes();
@@ -374,7 +382,14 @@ private:
     DoubleClickHandler doubleClickHandler_;
     QString searchString_;
     QPointer<QBFiltersBar> filtersBar_;
-    QBTreeNodeRegistry map_;
+    // The registry, with the nodes a rebuild made since it was last read.
+    const QBTreeNodeRegistry& registry() const;
+    QBTreeNodeRegistry& registry() { return const_cast<QBTreeNodeRegistry&>(std::as_const(*this).registry()); }
+
+    mutable QBTreeNodeRegistry map_;
+    // A rebuild's nodes, one per call of the observer, are the last ownedNodes_: registered
+    // together when the registry is next read, so that their probes overlap.
+    mutable size_t unregisteredNodes_ = 0;
     qint64 disableTreeViewUpdatesCount_ = 0;
     quint64 rowsGeneration_ = 0;
     bool rowsAreTopLevel_ = false; // the rows are nodes_, as computed and patched since

@@ -48,3 +48,43 @@ TEST(TreeNodeRegistry, MatchesAHashOfIDsThroughRandomChanges)
     EXPECT_EQ(registry.find(QStringLiteral("ID1")), nullptr);
     EXPECT_EQ(registry.size(), 0);
 }
+
+// Batches (repeated IDs inside one and against registered nodes, through growth from empty
+// and from a registry already holding nodes, with removals between them) leave what
+// registering the same nodes one by one leaves.
+TEST(TreeNodeRegistry, ABatchRegistersAsItsNodesOneByOne)
+{
+    std::mt19937 random(11);
+    std::vector<std::unique_ptr<QBTreeNode>> made;
+    QBTreeNodeRegistry batched;
+    QBTreeNodeRegistry single;
+    const auto someID = [&] { return QStringLiteral("ID%1").arg(random() % 5000); };
+    for (int round = 0; round < 60; ++round) {
+        std::vector<QBTreeNode*> batch(random() % 400);
+        for (QBTreeNode*& node : batch) {
+            made.push_back(std::make_unique<QBTreeNode>(true, nullptr, someID(), QString()));
+            node = made.back().get();
+        }
+        if (!batch.empty() && round % 3 == 0)
+            batch.push_back(batch.front()); // the same node twice
+        batched.insert(batch);
+        for (QBTreeNode* node : batch)
+            single.insert(node);
+        ASSERT_EQ(batched.size(), single.size()) << "round " << round;
+        for (int removal = 0; removal < 50 && !made.empty(); ++removal) {
+            QBTreeNode* node = made[random() % made.size()].get();
+            batched.remove(node);
+            single.remove(node);
+        }
+        if (round == 30) {
+            batched.clear();
+            single.clear();
+        }
+    }
+    for (int i = 0; i < 5000; ++i) {
+        const QString ID = QStringLiteral("ID%1").arg(i);
+        ASSERT_EQ(batched.find(ID), single.find(ID)) << qPrintable(ID);
+    }
+    EXPECT_EQ(batched.size(), single.size());
+    EXPECT_GT(single.size(), 0);
+}

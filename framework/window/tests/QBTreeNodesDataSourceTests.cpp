@@ -531,3 +531,25 @@ TEST_F(SortingTest, TheDefaultFilterIsTheBarsPredicate)
 }
 
 } // namespace
+
+// Nodes named in turn by more cell kinds than are remembered as recent, and renamed, each
+// answer their own identifier; nodes of one identifier share one text.
+TEST(TreeNode, ViewIdentifiersStayApartAndShared)
+{
+    const QStringList kinds{"Cell0", "Cell1", "Cell2", "Cell3", "Cell4", "Cell5", "Cell1", QString(), "Cell0"};
+    std::vector<std::unique_ptr<QBTreeNode>> nodes;
+    for (int round = 0; round < 3; ++round)
+        for (const QString& kind : kinds)
+            nodes.push_back(std::make_unique<QBTreeNode>(true, nullptr, QStringLiteral("n"), kind));
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const QString& expected = kinds.at(qsizetype(i % size_t(kinds.size())));
+        ASSERT_EQ(nodes[i]->viewIdentifier(), expected) << i;
+        EXPECT_EQ(&nodes[i]->viewIdentifier(), &nodes[i % size_t(kinds.size())]->viewIdentifier()) << i;
+    }
+    EXPECT_EQ(&nodes[6]->viewIdentifier(), &nodes[1]->viewIdentifier());
+    EXPECT_EQ(&nodes[8]->viewIdentifier(), &nodes[0]->viewIdentifier());
+    nodes[0]->setViewIdentifier(QStringLiteral("Cell5"));
+    EXPECT_EQ(&nodes[0]->viewIdentifier(), &nodes[5]->viewIdentifier());
+    nodes[0]->setViewIdentifier(QString());
+    EXPECT_TRUE(nodes[0]->viewIdentifier().isEmpty());
+}
