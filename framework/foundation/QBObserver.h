@@ -43,8 +43,8 @@ public:
     void setAssociatedObject(const QVariant& object) { associatedObject_ = object; }
     // None for top-level and hidden nodes.
     QBObserverObject* parent() const { return parent_; }
-    // Position among the shown children of the parent; notFound when hidden.
-    qint64 index() const { return index_; }
+    // Its position among the shown children of its parent is QBObserver::indexOf(node):
+    // a flat list renumbers lazily, so the node alone does not know it.
     bool isLeaf() const { return leaf_; }
     // The filter rejects the represented object itself (a shown group can be filtered).
     bool isFiltered() const { return filtered_; }
@@ -75,9 +75,11 @@ private:
     QBRuntimeObject* representedObject_;
     QVariant associatedObject_;
     QBObserverObject* parent_;
+    // Exact in a tree; in a flat list past an incremental pass only whether it is shown.
     ShownIndex index_;
-    // Its place in the tree's depth-first order, hidden nodes included.
-    qint32 position_ = -1;
+    // Its place in the tree's depth-first order, hidden nodes included; in a flat list
+    // past an incremental pass, a hint within the tree's drift of it (a lookup mends it).
+    mutable qint32 position_ = -1;
     // Its place in the pass's unsorted top-level list (during a pass that reuses
     // the last order); -1 otherwise.
     qint32 inputIndex_ = -1;
@@ -310,6 +312,9 @@ public:
     bool isFiltered(const QBRuntimeObject* object) const;
     bool isHidden(const QBRuntimeObject* object) const;
     qint64 level(const QBRuntimeObject* object) const;
+    // A node's position among the shown children of its parent, notFound when hidden.
+    // The node must be in the current tree.
+    qint64 indexOf(const QBObserverObject& node) const;
 
 private:
     struct Tree;
