@@ -358,6 +358,12 @@ QList<QBRuntimeObject*> objectsOfCollection(const QVariant& value)
     return objects;
 }
 
+// Whether a sort's report of equal neighbours (or a list of tie flags) names any.
+bool anyEqual(const std::vector<char>& equal)
+{
+    return std::find(equal.cbegin(), equal.cend(), char(1)) != equal.cend();
+}
+
 QString firstKey(const QString& keyPath)
 {
     const qsizetype dot = keyPath.indexOf(QLatin1Char('.'));
@@ -713,7 +719,7 @@ void QBObserver::makeUpdates()
     ++treeGeneration_;
     // A pass started directly replaces the one a change scheduled.
     cancelScheduledUpdates();
-    if (passIncrementally(changed) || passKeepingTree(changed))
+    if (passIncrementally(changed) || passKeepingTree(changed) || passRefiltering(changed))
         return;
     // The batch reports where each object was.
     tree_->settle();
@@ -741,7 +747,7 @@ void QBObserver::makeUpdates()
     lastShapeKnown_ = true;
     orderHasTies_.reset();
     if (orderTiesKnown_)
-        orderHasTies_ = std::any_of(orderTies_.cbegin(), orderTies_.cend(), [](char tie) { return tie != 0; });
+        orderHasTies_ = anyEqual(orderTies_);
     else if (sortFoundNoTies_ && childrenKeyPath_.isEmpty())
         orderHasTies_ = false;
 
@@ -1291,6 +1297,45 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
     return true;
 }
 
+bool QBObserver::passRefiltering(const QSet<QBRuntimeObject*>& changed)
+{
+    // The order stays what a full pass would make of the same list: only the shown part changes.
+    Shape shape = currentShape();
+    shape.filter = lastShape_.filter;
+    Tree& tree = *tree_;
+    if (!lastShapeKnown_ || !childrenKeyPath_.isEmpty() || !leafKeyPath_.isEmpty() || tree.order().empty()
+        || lastShape_ == currentShape() || lastShape_ != shape || !changed.isEmpty() || topLevelChanged_
+        || !topLevelEdits_.isEmpty() || structureChanged_)
+        return false;
+    tree.settle();
+    IncrementalPlan plan;
+    PassFilter filter(filterPredicate_);
+    const bool flagsKept = tree.flagsKept();
+    qint64 shown = 0;
+    qsizetype hidden = 0;
+    const std::vector<QBObserverObject*>& order = tree.order();
+    for (size_t k = 0; k < order.size(); ++k) {
+        QBObserverObject* node = order[k];
+        const bool filtered = !filter.evaluate(node->representedObject_);
+        if (filtered && !node->isHidden())
+            plan.removals.push_back(node->index_);
+        else if (!filtered && node->isHidden())
+            plan.additions.push_back(node);
+        node->filtered_ = filtered;
+        node->index_ = filtered ? notFound : shown++;
+        hidden += filtered;
+        if (flagsKept)
+            tree.filteredAt[k] = filtered;
+    }
+    tree.forgetFlagsFrom(0);
+    tree.hidden = hidden;
+    std::reverse(plan.removals.begin(), plan.removals.end());
+    lastShape_ = currentShape();
+    announceObjectsChanged();
+    announceIncrementalBatch(plan);
+    return true;
+}
+
 namespace {
 
 bool isWithin(const QBObserverObject* node, const QBObserverObject* ancestor)
@@ -1476,7 +1521,7 @@ QList<QBRuntimeObject*> QBObserver::fullySorted(const QList<QBRuntimeObject*>& o
     std::vector<char> equal;
     if (sortingDescriptors_.size() == sortDescriptors_.size()) {
         QList<QBRuntimeObject*> sorted = qbSortedArrayUsingDescriptors(objects, sortingDescriptors_, &equal);
-        sortFoundNoTies_ = std::find(equal.cbegin(), equal.cend(), char(1)) == equal.cend();
+        sortFoundNoTies_ = !anyEqual(equal);
         return sorted;
     }
     QList<QBRuntimeObject*> sorted = qbSortedArrayUsingDescriptors(objects, sortDescriptors_, &equal);
@@ -1491,7 +1536,7 @@ QList<QBRuntimeObject*> QBObserver::fullySorted(const QList<QBRuntimeObject*>& o
             const QList<QBRuntimeObject*> run =
                 qbSortedArrayUsingDescriptors(sorted.mid(start, end - start), tieBreak, &equalInRun);
             std::copy(run.cbegin(), run.cend(), sorted.begin() + start);
-            ties = ties || std::find(equalInRun.cbegin(), equalInRun.cend(), char(1)) != equalInRun.cend();
+            ties = ties || anyEqual(equalInRun);
         }
         start = end;
     }

@@ -214,13 +214,12 @@ public:
 // batch a full pass would give. The top-level list is read again only after its key
 // path (or the observed objects or children) announced a change, unless the change
 // of one observed object's set named the objects that joined or left it: then the
-// pass places just those.
-// Changes of the shaping key paths and of updateKeyPaths schedule one pass
-// through the buffered caller, so a burst of changes in one event gives one
-// batch. Represented objects are not owned: they must outlive their place in
-// the tree (stored objects stay registered with their manager).
-//
-// The delegate is not owned; clear it before destroying it. Main thread only.
+// pass places just those. A flat list whose filter alone changed keeps its order and
+// tests each object once: the delegate hears the removals, then the additions.
+// Changes of the shaping key paths and of updateKeyPaths schedule one pass through
+// the buffered caller, so a burst of changes in one event gives one batch.
+// Represented objects and the delegate are not owned: objects must outlive their place
+// in the tree (stored ones stay registered); clear the delegate before destroying it. Main thread only.
 class QBObserver : public QBRuntimeObject {
     QB_RUNTIME_CLASS(QBObserver)
 public:
@@ -368,6 +367,9 @@ private:
     // A pass of a tree in which only values changed and nothing moves: the delegate
     // hears an empty batch; false (and nothing changed) when it cannot tell.
     bool passKeepingTree(const QSet<QBRuntimeObject*>& changed);
+    // A pass of a flat list in which only the filter changed: every object is tested once
+    // and the delegate hears those that left and joined; false (and nothing changed) else.
+    bool passRefiltering(const QSet<QBRuntimeObject*>& changed);
     QBObserverObject* previousSibling(const QBObserverObject& node) const;
     QBObserverObject* nextSibling(const QBObserverObject& node) const;
     QBObserverObject& newNode(Tree& tree, QBRuntimeObject* object);

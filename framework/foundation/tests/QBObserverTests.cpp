@@ -1086,7 +1086,8 @@ TEST_F(ObserverTest, IncrementalPassesMatchAFullRebuild)
     }
 }
 
-// A long flat list edited a row or two at a time, many passes in a row: the indexes read
+// A long flat list edited a row or two at a time (or only its filter changed), many
+// passes in a row: the indexes read
 // between passes and from the end of each batch must be those of the list sorted and
 // filtered afresh, and a delegate applying the steps must hold that list. Indexes are read
 // only now and then, so that most passes start from places the last ones left as they were.
@@ -1117,7 +1118,7 @@ TEST_F(ObserverTest, LongListsPassedRowByRowKeepTheIndexesOfAFullRebuild)
     };
     // Ranks end in the row's number, so that no two tie; a rank below the threshold filters its row out.
     const auto rankOf = [](int value, qsizetype row) { return value * 4096 + int(row); };
-    const int threshold = rankOf(20000, 0);
+    int threshold = rankOf(20000, 0);
     for (const Case& test : cases) {
         pool.clear();
         QRandomGenerator random(41);
@@ -1132,8 +1133,12 @@ TEST_F(ObserverTest, LongListsPassedRowByRowKeepTheIndexesOfAFullRebuild)
         const QList<QBSortDescriptor> sort{QBSortDescriptor("rank", test.ascending)};
         ReadingMirror mirror;
         QBObserver observer(test.unordered ? "members" : "items", QString(), QString());
-        observer.setFilterPredicate(
-            *QBPredicate::comparisonPredicate(QStringLiteral("rank"), QStringLiteral(">="), threshold));
+        const auto setThreshold = [&](int value) {
+            threshold = value;
+            observer.setFilterPredicate(
+                *QBPredicate::comparisonPredicate(QStringLiteral("rank"), QStringLiteral(">="), threshold));
+        };
+        setThreshold(rankOf(20000, 0));
         observer.setUpdateKeyPaths({"rank"});
         observer.setSortDescriptors(sort);
         observer.setObservedObject(root);
@@ -1143,7 +1148,10 @@ TEST_F(ObserverTest, LongListsPassedRowByRowKeepTheIndexesOfAFullRebuild)
             return test.unordered ? QList<Item*>(root->members().cbegin(), root->members().cend()) : root->items();
         };
         for (int round = 0; round < 300; ++round) {
-            const int changes = round % 100 == 99 ? 40 : 1 + int(random.bounded(2));
+            // Now and then the filter alone narrows or widens.
+            const int changes = round % 9 == 4 ? 0 : round % 100 == 99 ? 40 : 1 + int(random.bounded(2));
+            if (changes == 0)
+                setThreshold(rankOf(int(random.bounded(40000)), 0));
             for (int k = 0; k < changes; ++k) {
                 const qsizetype row = random.bounded(int(all.size()));
                 Item* item = all[row];
@@ -1162,7 +1170,7 @@ TEST_F(ObserverTest, LongListsPassedRowByRowKeepTheIndexesOfAFullRebuild)
             observer.makeUpdates();
             const QString where = QStringLiteral("%1, round %2").arg(test.name).arg(round);
             ASSERT_FALSE(mirror.failed) << qPrintable(where);
-            if (round % 5 != 0)
+            if (round % 5 != 0 && changes != 0)
                 continue;
             QList<QBRuntimeObject*> expected;
             QStringList names;
