@@ -4,7 +4,8 @@
 // steps to a delegate that applies them, so the figures include the
 // delegate's bookkeeping of a plain list data source. A sorted set's additions and
 // removals (1 and 1,000 rows into 50k and 500k): the set's changes name the rows,
-// so a pass costs what it places, not the set. Also the heap a flat list's
+// so a pass costs what it places, not the set. A sorted set's filter narrowed and widened,
+// beside the test of every row alone. Also the heap a flat list's
 // tree holds per row with its rows observed on several keys, beside the same tree
 // with no row observed.
 #include "foundation/QBObserver.h"
@@ -257,6 +258,57 @@ void BM_SortedSetAddAndRemove(benchmark::State& state)
     state.counters["calls/iteration"] = benchmark::Counter(double(delegate.calls), benchmark::Counter::kAvgIterations);
 }
 
+// A sorted set's filter narrowed to half its rows and widened again (a pass after each):
+// every row is tested once and the rows that leave and join are spliced. Its floor is
+// the filter's test of every row, BM_FloorFilterEveryRow.
+struct FilteredSet {
+    std::deque<BenchItem> items;
+    BenchItem* root = nullptr;
+    QList<BenchItem*> rows;
+    QBPredicate narrowing = *QBPredicate::comparisonPredicate(QStringLiteral("rank"), QStringLiteral(">="), 0);
+
+    explicit FilteredSet(qsizetype count)
+    {
+        root = &items.emplace_back(true);
+        for (qsizetype r = 0; r < count; ++r) {
+            rows << &items.emplace_back(false);
+            rows.last()->setRank(int((r * 7919) % count));
+        }
+        root->addMembers(rows);
+        narrowing = *QBPredicate::comparisonPredicate(QStringLiteral("rank"), QStringLiteral(">="), int(count / 2));
+    }
+};
+
+void BM_SortedSetFilterChange(benchmark::State& state)
+{
+    FilteredSet set(state.range(0));
+    CountingDelegate delegate;
+    QBObserver observer("members", QString(), QString());
+    observer.setUpdateKeyPaths({"rank"});
+    observer.setSortDescriptors({QBSortDescriptor(QStringLiteral("rank"))});
+    observer.setDelegate(&delegate);
+    observer.setObservedObject(set.root);
+    delegate.calls = 0;
+    for (auto _ : state) {
+        observer.setFilterPredicate(set.narrowing);
+        observer.makeUpdates();
+        observer.setFilterPredicate(QBObserverFilter());
+        observer.makeUpdates();
+    }
+    state.counters["calls/iteration"] = benchmark::Counter(double(delegate.calls), benchmark::Counter::kAvgIterations);
+}
+
+void BM_FloorFilterEveryRow(benchmark::State& state)
+{
+    FilteredSet set(state.range(0));
+    for (auto _ : state) {
+        qsizetype passed = 0;
+        for (const BenchItem* row : std::as_const(set.rows))
+            passed += set.narrowing.evaluateWithObject(row);
+        benchmark::DoNotOptimize(passed);
+    }
+}
+
 // The index bookkeeping alone, for a batch of n steps of one parent in which
 // 1,000 objects moved: the part that a step-by-step adjustment makes quadratic.
 std::vector<QBObserverIndexTracker::Step> shuffledSteps(qint64 n)
@@ -330,6 +382,8 @@ BENCHMARK(BM_SortedSetAddAndRemove)
     ->ArgsProduct({{50000, 500000}, {1, 1000}})
     ->ArgNames({"rows", "added"})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortedSetFilterChange)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorFilterEveryRow)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatListHeapPerRow)->Arg(50000)->Arg(500000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexBookkeepingStepByStep)->Arg(5000)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexBookkeeping)->RangeMultiplier(10)->Range(50000, 5000000)->Unit(benchmark::kMillisecond)->Complexity();

@@ -34,12 +34,90 @@ struct QBObserver::Tree {
     bool hasRepeats = false; // an object was left out after its first place
     qsizetype hidden = 0;
 
+    // A flat list's incremental pass writes the place of the nodes it touches only, so that
+    // a change costs what it touches: every other node's stored position lies within
+    // `drift` of its place in the order, and its index is its place less the filtered
+    // nodes before it, counted from one flag per place. Zero drift: every stored place and
+    // index is exact, and the flags may be missing.
+    static constexpr qsizetype mostDrift = 1024;
+    static constexpr qsizetype flagsBlock = 1024;
+    qsizetype drift = 0;
+    std::vector<char> filteredAt;           // per place in the order, when kept
+    std::vector<qint32> filteredBefore = {0}; // per block of flags: filtered places before it
+    qsizetype blocksKnown = 0;              // the entries of filteredBefore past the first that hold
+
     std::vector<QBObserverObject*>& order() { return map.order_; }
     void add(QBObserverObject& node)
     {
         node.position_ = qint32(map.order_.size());
         map.order_.push_back(&node);
         map.map_.insert(node.representedObject_, &node);
+    }
+    bool flagsKept() const { return filteredAt.size() == map.order_.size(); }
+    void keepFlags()
+    {
+        if (flagsKept())
+            return;
+        filteredAt.resize(map.order_.size());
+        for (size_t k = 0; k < map.order_.size(); ++k)
+            filteredAt[k] = map.order_[k]->filtered_;
+        forgetFlagsFrom(0);
+    }
+    void forgetFlagsFrom(qsizetype position)
+    {
+        blocksKnown = std::min(blocksKnown, position / flagsBlock);
+        filteredBefore.resize(size_t(blocksKnown) + 1);
+    }
+    qsizetype positionOf(const QBObserverObject& node) const
+    {
+        const std::vector<QBObserverObject*>& order = map.order_;
+        const qsizetype stored = node.position_;
+        const qsizetype count = qsizetype(order.size());
+        for (qsizetype d = 0; d <= drift; ++d) {
+            if (stored + d < count && order[size_t(stored + d)] == &node)
+                return node.position_ = qint32(stored + d);
+            if (d > 0 && stored - d >= 0 && stored - d < count && order[size_t(stored - d)] == &node)
+                return node.position_ = qint32(stored - d);
+        }
+        Q_ASSERT_X(false, "QBObserver", "a node out of its drift");
+        const auto found = std::find(order.begin(), order.end(), &node);
+        return node.position_ = qint32(found - order.begin());
+    }
+    qsizetype filteredBeforePosition(qsizetype position)
+    {
+        // The flags are 0 or 1: a plain sum.
+        const auto sum = [this](qsizetype from, qsizetype to) {
+            const char* flags = filteredAt.data();
+            qint32 count = 0;
+            for (qsizetype k = from; k < to; ++k)
+                count += flags[k];
+            return count;
+        };
+        const qsizetype block = position / flagsBlock;
+        for (; blocksKnown < block; ++blocksKnown)
+            filteredBefore.push_back(filteredBefore.back() + sum(blocksKnown * flagsBlock, (blocksKnown + 1) * flagsBlock));
+        return filteredBefore[size_t(block)] + sum(block * flagsBlock, position);
+    }
+    qint64 indexOf(const QBObserverObject& node)
+    {
+        if (drift == 0 || node.isHidden() || node.parent_)
+            return node.index_;
+        const qsizetype position = positionOf(node);
+        return position - filteredBeforePosition(position);
+    }
+    // Every stored place and index exact again.
+    void settle()
+    {
+        if (drift == 0)
+            return;
+        qint64 shown = 0;
+        for (size_t k = 0; k < map.order_.size(); ++k) {
+            QBObserverObject* node = map.order_[k];
+            node->position_ = qint32(k);
+            if (!node->isHidden())
+                node->index_ = shown++;
+        }
+        drift = 0;
     }
 };
 
@@ -278,6 +356,12 @@ QList<QBRuntimeObject*> objectsOfCollection(const QVariant& value)
         if (QBRuntimeObject* object = qbUnwrap(element))
             objects.append(object);
     return objects;
+}
+
+// Whether a sort's report of equal neighbours (or a list of tie flags) names any.
+bool anyEqual(const std::vector<char>& equal)
+{
+    return std::find(equal.cbegin(), equal.cend(), char(1)) != equal.cend();
 }
 
 QString firstKey(const QString& keyPath)
@@ -635,8 +719,10 @@ void QBObserver::makeUpdates()
     ++treeGeneration_;
     // A pass started directly replaces the one a change scheduled.
     cancelScheduledUpdates();
-    if (passIncrementally(changed) || passKeepingTree(changed))
+    if (passIncrementally(changed) || passKeepingTree(changed) || passRefiltering(changed))
         return;
+    // The batch reports where each object was.
+    tree_->settle();
 
     const QList<QBRuntimeObject*> topLevel = topLevelObjects();
     markTopLevel(false);
@@ -661,7 +747,7 @@ void QBObserver::makeUpdates()
     lastShapeKnown_ = true;
     orderHasTies_.reset();
     if (orderTiesKnown_)
-        orderHasTies_ = std::any_of(orderTies_.cbegin(), orderTies_.cend(), [](char tie) { return tie != 0; });
+        orderHasTies_ = anyEqual(orderTies_);
     else if (sortFoundNoTies_ && childrenKeyPath_.isEmpty())
         orderHasTies_ = false;
 
@@ -861,7 +947,12 @@ struct QBObserver::IncrementalPlan {
     };
     std::vector<QBObserverObject*> removed;
     std::vector<Placed> placed;
-    std::vector<std::pair<QBObserverObject*, bool>> flipped; // node, filtered now
+    struct Flipped {
+        QBObserverObject* node;
+        bool filtered; // now
+        qsizetype position; // in the old order
+    };
+    std::vector<Flipped> flipped;
     std::vector<qint64> removals;                            // old indexes, descending
     std::vector<Move> moves;
     std::vector<QBObserverObject*> additions;                // ascending new index
@@ -921,6 +1012,12 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
     Tree& tree = *tree_;
     std::vector<QBObserverObject*>& order = tree.order();
     const qsizetype mostPlaced = std::max<qsizetype>(64, qsizetype(order.size()) / 16);
+    // Each lookup of a place scans up to the drift: many of them cost more than one renumbering.
+    const auto settleBefore = [&](qsizetype lookups) {
+        if (tree.drift * (lookups + 1) > qsizetype(order.size()))
+            tree.settle();
+    };
+    settleBefore(changed.size() + topLevelEdits_.size());
     IncrementalPlan plan;
     PassFilter filter(filterPredicate_);
 
@@ -989,7 +1086,7 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
         if (!node || departing(node))
             continue;
         const bool filtered = !filter.evaluate(object);
-        const size_t at = size_t(node->position_);
+        const size_t at = size_t(tree.positionOf(*node));
         const bool inPlace =
             (at == 0 || (!isChanged(order[at - 1]) && compareObjects(order[at - 1]->representedObject_, object) < 0))
             && (at + 1 == order.size()
@@ -997,7 +1094,7 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
         if (!inPlace)
             plan.placed.push_back({object, node, filtered});
         else if (filtered != node->filtered_)
-            plan.flipped.emplace_back(node, filtered);
+            plan.flipped.push_back({node, filtered, qsizetype(at)});
         if (qsizetype(plan.placed.size()) > mostPlaced)
             return false;
     }
@@ -1008,23 +1105,29 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
         return true;
     }
 
-    // The kept order: without the departing and re-placed nodes.
+    // The kept order: without the departing and re-placed nodes; their filter flags beside.
+    settleBefore(qsizetype(plan.removed.size() + plan.placed.size()));
+    tree.keepFlags();
     std::vector<qsizetype> gone; // positions, ascending
     gone.reserve(plan.removed.size() + plan.placed.size());
     for (const QBObserverObject* node : plan.removed)
-        gone.push_back(node->position_);
+        gone.push_back(tree.positionOf(*node));
     for (const IncrementalPlan::Placed& entry : plan.placed)
         if (entry.node)
-            gone.push_back(entry.node->position_);
+            gone.push_back(tree.positionOf(*entry.node));
     std::sort(gone.begin(), gone.end());
     std::vector<QBObserverObject*> kept;
+    std::vector<char> keptFlags;
     kept.reserve(order.size() - gone.size());
+    keptFlags.reserve(order.size() - gone.size());
     qsizetype from = 0;
     for (const qsizetype position : gone) {
         kept.insert(kept.end(), order.begin() + from, order.begin() + position);
+        keptFlags.insert(keptFlags.end(), tree.filteredAt.begin() + from, tree.filteredAt.begin() + position);
         from = position + 1;
     }
     kept.insert(kept.end(), order.begin() + from, order.end());
+    keptFlags.insert(keptFlags.end(), tree.filteredAt.begin() + from, tree.filteredAt.end());
 
     // Each placed object after the kept ones before it; an equal neighbour is a tie,
     // whose order a full pass takes from the unsorted list.
@@ -1050,13 +1153,13 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
     const QStringList observed = representedKeyPaths();
     for (QBObserverObject* node : plan.removed)
         if (!node->isHidden())
-            plan.removals.push_back(node->index_);
+            plan.removals.push_back(tree.indexOf(*node));
     for (const IncrementalPlan::Placed& entry : plan.placed)
         if (entry.node && !entry.node->isHidden() && entry.filtered)
-            plan.removals.push_back(entry.node->index_);
-    for (const auto& [node, filtered] : plan.flipped)
-        if (filtered)
-            plan.removals.push_back(node->index_);
+            plan.removals.push_back(tree.indexOf(*entry.node));
+    for (const IncrementalPlan::Flipped& entry : plan.flipped)
+        if (entry.filtered)
+            plan.removals.push_back(tree.indexOf(*entry.node));
     std::sort(plan.removals.begin(), plan.removals.end(), std::greater<>());
 
     // Moves: shown before and after. Old indexes still hold until the renumbering.
@@ -1070,17 +1173,25 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
     };
     std::vector<Moving> moving;
     for (const IncrementalPlan::Placed& entry : plan.placed)
-        if (entry.node && !entry.node->isHidden() && !entry.filtered)
-            moving.push_back({entry.node, entry.node->index_ - removedBelow(entry.node->index_)});
+        if (entry.node && !entry.node->isHidden() && !entry.filtered) {
+            const qint64 index = tree.indexOf(*entry.node);
+            moving.push_back({entry.node, index - removedBelow(index)});
+        }
 
     // The new order, the new nodes made and observed, the filter results set.
     std::vector<QBObserverObject*> merged;
+    std::vector<char> mergedFlags;
     merged.reserve(kept.size() + plan.placed.size());
+    mergedFlags.reserve(kept.size() + plan.placed.size());
     qsizetype lowest = gone.empty() ? qsizetype(order.size()) : gone.front();
     qsizetype next = 0;
+    std::vector<char> wasShown; // per placed entry
+    wasShown.reserve(plan.placed.size());
     for (IncrementalPlan::Placed& entry : plan.placed) {
         merged.insert(merged.end(), kept.begin() + next, kept.begin() + entry.at);
+        mergedFlags.insert(mergedFlags.end(), keptFlags.begin() + next, keptFlags.begin() + entry.at);
         next = entry.at;
+        wasShown.push_back(entry.node && !entry.node->isHidden());
         if (!entry.node) {
             entry.node = &newNode(tree, entry.object);
             tree.map.map_.insert(entry.object, entry.node);
@@ -1090,11 +1201,22 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
         lowest = std::min(lowest, qsizetype(merged.size()));
         entry.node->inputIndex_ = qint32(merged.size()); // its new position, until the renumbering
         merged.push_back(entry.node);
+        mergedFlags.push_back(entry.filtered);
     }
     merged.insert(merged.end(), kept.begin() + next, kept.end());
-    for (const auto& [node, filtered] : plan.flipped) {
-        node->filtered_ = filtered;
-        lowest = std::min<qsizetype>(lowest, node->position_);
+    mergedFlags.insert(mergedFlags.end(), keptFlags.begin() + next, keptFlags.end());
+    // A flipped node keeps its place among the kept ones; the placed ones before it push it on.
+    std::vector<qsizetype> flippedAt; // per flipped entry, in the new order
+    flippedAt.reserve(plan.flipped.size());
+    for (const IncrementalPlan::Flipped& entry : plan.flipped) {
+        entry.node->filtered_ = entry.filtered;
+        lowest = std::min(lowest, entry.position);
+        const qsizetype keptAt = entry.position - (std::lower_bound(gone.begin(), gone.end(), entry.position) - gone.begin());
+        const qsizetype placedBefore = std::partition_point(plan.placed.begin(), plan.placed.end(),
+                                                            [&](const IncrementalPlan::Placed& p) { return p.at <= keptAt; })
+            - plan.placed.begin();
+        flippedAt.push_back(keptAt + placedBefore);
+        mergedFlags[size_t(flippedAt.back())] = entry.filtered;
     }
 
     // The moves, in new order: each object right after the one before it in the new
@@ -1123,7 +1245,8 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
             }
             // A node shown before and after, not moving: its old index still holds.
             if (node->position_ >= 0 && !node->isHidden() && !movingSet.contains(node)) {
-                predecessor = standing(node->index_ - removedBelow(node->index_), 0);
+                const qint64 index = tree.indexOf(*node);
+                predecessor = standing(index - removedBelow(index), 0);
                 break;
             }
         }
@@ -1141,37 +1264,73 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
         tree.free.push_back(node);
     }
     order = std::move(merged);
-    qint64 shown = 0;
-    for (qsizetype k = lowest - 1; k >= 0; --k)
-        if (!order[size_t(k)]->filtered_) {
-            shown = order[size_t(k)]->index_ + 1;
-            break;
-        }
-    // Past the last change every position and index is off by the same amount: once
-    // one is right, the rest are.
-    const qsizetype shift = qsizetype(plan.placed.size());
-    qsizetype lastChange = std::max<qsizetype>(lowest, gone.empty() ? 0 : gone.back() + shift);
-    for (const IncrementalPlan::Placed& entry : plan.placed)
-        lastChange = std::max<qsizetype>(lastChange, entry.node->inputIndex_);
-    for (const auto& [node, filtered] : plan.flipped)
-        lastChange = std::max(lastChange, node->position_ + shift);
-    for (qsizetype k = lowest; k < qsizetype(order.size()); ++k) {
-        QBObserverObject* node = order[size_t(k)];
-        const qint64 index = node->filtered_ ? notFound : shown++;
-        const bool wasNew = node->position_ < 0;
-        const bool wasShown = !wasNew && !node->isHidden();
-        if (k > lastChange && node->position_ == k && node->index_ == index && node->inputIndex_ < 0)
-            break;
-        if (!node->filtered_ && (wasNew || !wasShown))
-            plan.additions.push_back(node);
-        node->position_ = qint32(k);
-        node->index_ = index;
+    tree.filteredAt = std::move(mergedFlags);
+    tree.forgetFlagsFrom(lowest);
+    // Only the placed and flipped nodes learn their place; every other one past the first
+    // change moved by at most what was placed and removed.
+    tree.drift += qsizetype(gone.size() + plan.placed.size());
+    const auto place = [&](QBObserverObject* node, qsizetype position, bool filtered) {
+        node->position_ = qint32(position);
+        node->index_ = filtered ? notFound : position - tree.filteredBeforePosition(position);
         node->inputIndex_ = -1;
+    };
+    for (size_t k = 0; k < plan.placed.size(); ++k) {
+        const IncrementalPlan::Placed& entry = plan.placed[k];
+        place(entry.node, entry.node->inputIndex_, entry.filtered);
+        if (!entry.filtered && !wasShown[k])
+            plan.additions.push_back(entry.node);
+    }
+    for (size_t k = 0; k < plan.flipped.size(); ++k) {
+        const IncrementalPlan::Flipped& entry = plan.flipped[k];
+        place(entry.node, flippedAt[k], entry.filtered);
+        if (!entry.filtered)
+            plan.additions.push_back(entry.node);
     }
     std::sort(plan.additions.begin(), plan.additions.end(),
-              [](const QBObserverObject* a, const QBObserverObject* b) { return a->index_ < b->index_; });
+              [](const QBObserverObject* a, const QBObserverObject* b) { return a->position_ < b->position_; });
+    if (tree.drift > Tree::mostDrift)
+        tree.settle();
     orderTies_.assign(order.size(), 0);
     orderTiesKnown_ = true;
+    announceObjectsChanged();
+    announceIncrementalBatch(plan);
+    return true;
+}
+
+bool QBObserver::passRefiltering(const QSet<QBRuntimeObject*>& changed)
+{
+    // The order stays what a full pass would make of the same list: only the shown part changes.
+    Shape shape = currentShape();
+    shape.filter = lastShape_.filter;
+    Tree& tree = *tree_;
+    if (!lastShapeKnown_ || !childrenKeyPath_.isEmpty() || !leafKeyPath_.isEmpty() || tree.order().empty()
+        || lastShape_ == currentShape() || lastShape_ != shape || !changed.isEmpty() || topLevelChanged_
+        || !topLevelEdits_.isEmpty() || structureChanged_)
+        return false;
+    tree.settle();
+    IncrementalPlan plan;
+    PassFilter filter(filterPredicate_);
+    const bool flagsKept = tree.flagsKept();
+    qint64 shown = 0;
+    qsizetype hidden = 0;
+    const std::vector<QBObserverObject*>& order = tree.order();
+    for (size_t k = 0; k < order.size(); ++k) {
+        QBObserverObject* node = order[k];
+        const bool filtered = !filter.evaluate(node->representedObject_);
+        if (filtered && !node->isHidden())
+            plan.removals.push_back(node->index_);
+        else if (!filtered && node->isHidden())
+            plan.additions.push_back(node);
+        node->filtered_ = filtered;
+        node->index_ = filtered ? notFound : shown++;
+        hidden += filtered;
+        if (flagsKept)
+            tree.filteredAt[k] = filtered;
+    }
+    tree.forgetFlagsFrom(0);
+    tree.hidden = hidden;
+    std::reverse(plan.removals.begin(), plan.removals.end());
+    lastShape_ = currentShape();
     announceObjectsChanged();
     announceIncrementalBatch(plan);
     return true;
@@ -1217,7 +1376,7 @@ bool QBObserver::passKeepingTree(const QSet<QBRuntimeObject*>& changed)
     // lies strictly between its siblings. Then a full pass would build this tree.
     const Tree& tree = *tree_;
     constexpr qsizetype mostChanged = 64;
-    if ((childrenKeyPath_.isEmpty() && leafKeyPath_.isEmpty()) || !lastShapeKnown_ || lastShape_ != currentShape()
+    if ((childrenKeyPath_.isEmpty() && leafKeyPath_.isEmpty()) || tree.drift != 0 || !lastShapeKnown_ || lastShape_ != currentShape()
         || topLevelChanged_ || !topLevelEdits_.isEmpty() || structureChanged_ || tree.map.order_.empty()
         || tree.hasRepeats || tree.hidden != 0 || changed.size() > mostChanged || !filterIsRecorded()
         || !std::all_of(sortDescriptors_.cbegin(), sortDescriptors_.cend(), [this](const QBSortDescriptor& descriptor) {
@@ -1267,7 +1426,7 @@ void QBObserver::announceIncrementalBatch(const IncrementalPlan& plan)
     QList<qint64> addedIndex(1);
     const auto add = [&](QBObserverObject* node) {
         addedChild.first() = node->representedObject_;
-        addedIndex.first() = node->index_;
+        addedIndex.first() = tree_->indexOf(*node);
         const QVariantList associated = delegate->observerDidAddChildren(
             this, representedObjectOf(node->parent_), associatedObjectOf(node->parent_), addedChild, addedIndex);
         if (!*alive)
@@ -1277,6 +1436,7 @@ void QBObserver::announceIncrementalBatch(const IncrementalPlan& plan)
     };
     if (!batchIsIncremental_) {
         // A rebuilding delegate hears every shown object.
+        tree_->settle();
         for (QBObserverObject* node : tree_->order())
             if (!node->isHidden() && !add(node))
                 return;
@@ -1361,7 +1521,7 @@ QList<QBRuntimeObject*> QBObserver::fullySorted(const QList<QBRuntimeObject*>& o
     std::vector<char> equal;
     if (sortingDescriptors_.size() == sortDescriptors_.size()) {
         QList<QBRuntimeObject*> sorted = qbSortedArrayUsingDescriptors(objects, sortingDescriptors_, &equal);
-        sortFoundNoTies_ = std::find(equal.cbegin(), equal.cend(), char(1)) == equal.cend();
+        sortFoundNoTies_ = !anyEqual(equal);
         return sorted;
     }
     QList<QBRuntimeObject*> sorted = qbSortedArrayUsingDescriptors(objects, sortDescriptors_, &equal);
@@ -1376,7 +1536,7 @@ QList<QBRuntimeObject*> QBObserver::fullySorted(const QList<QBRuntimeObject*>& o
             const QList<QBRuntimeObject*> run =
                 qbSortedArrayUsingDescriptors(sorted.mid(start, end - start), tieBreak, &equalInRun);
             std::copy(run.cbegin(), run.cend(), sorted.begin() + start);
-            ties = ties || std::find(equalInRun.cbegin(), equalInRun.cend(), char(1)) != equalInRun.cend();
+            ties = ties || anyEqual(equalInRun);
         }
         start = end;
     }
@@ -1568,6 +1728,11 @@ bool QBObserver::isHidden(const QBRuntimeObject* object) const
 {
     const QBObserverObject* found = node(object);
     return found && found->isHidden();
+}
+
+qint64 QBObserver::indexOf(const QBObserverObject& node) const
+{
+    return tree_->indexOf(node);
 }
 
 qint64 QBObserver::level(const QBRuntimeObject* object) const

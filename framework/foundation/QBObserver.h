@@ -43,8 +43,8 @@ public:
     void setAssociatedObject(const QVariant& object) { associatedObject_ = object; }
     // None for top-level and hidden nodes.
     QBObserverObject* parent() const { return parent_; }
-    // Position among the shown children of the parent; notFound when hidden.
-    qint64 index() const { return index_; }
+    // Its position among the shown children of its parent is QBObserver::indexOf(node):
+    // a flat list renumbers lazily, so the node alone does not know it.
     bool isLeaf() const { return leaf_; }
     // The filter rejects the represented object itself (a shown group can be filtered).
     bool isFiltered() const { return filtered_; }
@@ -75,9 +75,11 @@ private:
     QBRuntimeObject* representedObject_;
     QVariant associatedObject_;
     QBObserverObject* parent_;
+    // Exact in a tree; in a flat list past an incremental pass only whether it is shown.
     ShownIndex index_;
-    // Its place in the tree's depth-first order, hidden nodes included.
-    qint32 position_ = -1;
+    // Its place in the tree's depth-first order, hidden nodes included; in a flat list
+    // past an incremental pass, a hint within the tree's drift of it (a lookup mends it).
+    mutable qint32 position_ = -1;
     // Its place in the pass's unsorted top-level list (during a pass that reuses
     // the last order); -1 otherwise.
     qint32 inputIndex_ = -1;
@@ -212,13 +214,12 @@ public:
 // batch a full pass would give. The top-level list is read again only after its key
 // path (or the observed objects or children) announced a change, unless the change
 // of one observed object's set named the objects that joined or left it: then the
-// pass places just those.
-// Changes of the shaping key paths and of updateKeyPaths schedule one pass
-// through the buffered caller, so a burst of changes in one event gives one
-// batch. Represented objects are not owned: they must outlive their place in
-// the tree (stored objects stay registered with their manager).
-//
-// The delegate is not owned; clear it before destroying it. Main thread only.
+// pass places just those. A flat list whose filter alone changed keeps its order and
+// tests each object once: the delegate hears the removals, then the additions.
+// Changes of the shaping key paths and of updateKeyPaths schedule one pass through
+// the buffered caller, so a burst of changes in one event gives one batch.
+// Represented objects and the delegate are not owned: objects must outlive their place
+// in the tree (stored ones stay registered); clear the delegate before destroying it. Main thread only.
 class QBObserver : public QBRuntimeObject {
     QB_RUNTIME_CLASS(QBObserver)
 public:
@@ -310,6 +311,9 @@ public:
     bool isFiltered(const QBRuntimeObject* object) const;
     bool isHidden(const QBRuntimeObject* object) const;
     qint64 level(const QBRuntimeObject* object) const;
+    // A node's position among the shown children of its parent, notFound when hidden.
+    // The node must be in the current tree.
+    qint64 indexOf(const QBObserverObject& node) const;
 
 private:
     struct Tree;
@@ -363,6 +367,9 @@ private:
     // A pass of a tree in which only values changed and nothing moves: the delegate
     // hears an empty batch; false (and nothing changed) when it cannot tell.
     bool passKeepingTree(const QSet<QBRuntimeObject*>& changed);
+    // A pass of a flat list in which only the filter changed: every object is tested once
+    // and the delegate hears those that left and joined; false (and nothing changed) else.
+    bool passRefiltering(const QSet<QBRuntimeObject*>& changed);
     QBObserverObject* previousSibling(const QBObserverObject& node) const;
     QBObserverObject* nextSibling(const QBObserverObject& node) const;
     QBObserverObject& newNode(Tree& tree, QBRuntimeObject* object);

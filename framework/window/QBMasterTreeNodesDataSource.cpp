@@ -149,7 +149,7 @@ bool QBMasterTreeNodesDataSource::groupsHoldAfterChangesInPlace() const
             continue; // in no group before or after: a row that left would have been a removal
         if (node->parent())
             return false;
-        const qsizetype group = groupAndRow(groupStarts_, node->index()).first;
+        const qsizetype group = groupAndRow(groupStarts_, watched->indexOf(*node)).first;
         if (group < 0 || !sameGroupValue(grouper_->valueForObject(object), groupValues_[size_t(group)])
             || grouper_->titleForObject(object) != groups_.at(group)->title())
             return false;
@@ -636,7 +636,7 @@ QBMasterTreeNodesDataSource::runsAfterSplices(std::vector<SplicedRun>& origins) 
             continue;
         if (node->parent())
             return std::nullopt;
-        const qsizetype g = groupAndRow(starts, node->index()).first;
+        const qsizetype g = groupAndRow(starts, watched->indexOf(*node)).first;
         if (g < 0 || !sameGroupValue(grouper_->valueForObject(object), runs[size_t(g)].value)
             || grouper_->titleForObject(object) != runs[size_t(g)].title)
             return std::nullopt;

@@ -404,8 +404,8 @@ TEST_F(ObserverTest, FilteredLeafLeavesAndSiblingsCloseTheGap)
     recorder.take();
     runLoop();
     EXPECT_EQ(recorder.take(), (QStringList{"begin", "remove -/1", "end"}));
-    EXPECT_EQ(observer->objectsMap().objectForKey(find("D"))->index(), 2);
-    EXPECT_EQ(observer->objectsMap().objectForKey(find("B"))->index(), QBObserver::notFound);
+    EXPECT_EQ(observer->indexOf(*observer->objectsMap().objectForKey(find("D"))), 2);
+    EXPECT_EQ(observer->indexOf(*observer->objectsMap().objectForKey(find("B"))), QBObserver::notFound);
 }
 
 TEST_F(ObserverTest, LeafFlipGetsNewAssociatedObject)
@@ -1072,7 +1072,7 @@ TEST_F(ObserverTest, IncrementalPassesMatchAFullRebuild)
             ASSERT_EQ(observer.allObjects(), expected) << qPrintable(where);
             ASSERT_EQ(observer.objects(), expectedShown) << qPrintable(where);
             for (qsizetype i = 0; i < expectedShown.size(); ++i)
-                ASSERT_EQ(observer.objectsMap().objectForKey(expectedShown[i])->index(), i) << qPrintable(where);
+                ASSERT_EQ(observer.indexOf(*observer.objectsMap().objectForKey(expectedShown[i])), i) << qPrintable(where);
             ASSERT_EQ(observer.filteredObjects().size(), expected.size() - expectedShown.size()) << qPrintable(where);
             ASSERT_FALSE(mirror.failed) << qPrintable(where);
             ASSERT_EQ(mirror.render(), renderShown(observer)) << qPrintable(where);
@@ -1082,6 +1082,109 @@ TEST_F(ObserverTest, IncrementalPassesMatchAFullRebuild)
                 if (!touched.contains(static_cast<Item*>(object)) && nodesBefore.contains(object))
                     ASSERT_EQ(observer.objectsMap().objectForKey(object), nodesBefore.value(object))
                         << qPrintable(where) << ": an unchanged object got a new node";
+        }
+    }
+}
+
+// A long flat list edited a row or two at a time (or only its filter changed), many
+// passes in a row: the indexes read
+// between passes and from the end of each batch must be those of the list sorted and
+// filtered afresh, and a delegate applying the steps must hold that list. Indexes are read
+// only now and then, so that most passes start from places the last ones left as they were.
+TEST_F(ObserverTest, LongListsPassedRowByRowKeepTheIndexesOfAFullRebuild)
+{
+    struct Case {
+        const char* name;
+        bool ascending;
+        bool unordered;
+    };
+    const QList<Case> cases{
+        {"a list, descending", false, false},
+        {"a set, ascending", true, true},
+    };
+    // Reads shown objects' indexes when a batch ends, against their places in the mirror.
+    class ReadingMirror : public Mirror {
+    public:
+        bool readAtEnd = false;
+        void observerDidEndUpdates(QBObserver* observer) override
+        {
+            if (!readAtEnd)
+                return;
+            for (qsizetype i = root.children.size() % 11; i < root.children.size(); i += 11) {
+                const QBObserverObject* node = observer->objectsMap().objectForKey(root.children[i]->object);
+                check(node && observer->indexOf(*node) == i);
+            }
+        }
+    };
+    // Ranks end in the row's number, so that no two tie; a rank below the threshold filters its row out.
+    const auto rankOf = [](int value, qsizetype row) { return value * 4096 + int(row); };
+    int threshold = rankOf(20000, 0);
+    for (const Case& test : cases) {
+        pool.clear();
+        QRandomGenerator random(41);
+        Item* root = make("root", true);
+        QList<Item*> all;
+        for (int i = 0; i < 3000; ++i) {
+            all << make(QStringLiteral("n%1").arg(i, 4, 10, QChar('0')));
+            all.last()->setRank(rankOf(int(random.bounded(100000)), i));
+            if (i < 2600)
+                test.unordered ? root->addMember(all.last()) : root->append(all.last());
+        }
+        const QList<QBSortDescriptor> sort{QBSortDescriptor("rank", test.ascending)};
+        ReadingMirror mirror;
+        QBObserver observer(test.unordered ? "members" : "items", QString(), QString());
+        const auto setThreshold = [&](int value) {
+            threshold = value;
+            observer.setFilterPredicate(
+                *QBPredicate::comparisonPredicate(QStringLiteral("rank"), QStringLiteral(">="), threshold));
+        };
+        setThreshold(rankOf(20000, 0));
+        observer.setUpdateKeyPaths({"rank"});
+        observer.setSortDescriptors(sort);
+        observer.setObservedObject(root);
+        observer.setDelegate(&mirror);
+        observer.makeUpdates();
+        const auto listed = [&] {
+            return test.unordered ? QList<Item*>(root->members().cbegin(), root->members().cend()) : root->items();
+        };
+        for (int round = 0; round < 300; ++round) {
+            // Now and then the filter alone narrows or widens.
+            const int changes = round % 9 == 4 ? 0 : round % 100 == 99 ? 40 : 1 + int(random.bounded(2));
+            if (changes == 0)
+                setThreshold(rankOf(int(random.bounded(40000)), 0));
+            for (int k = 0; k < changes; ++k) {
+                const qsizetype row = random.bounded(int(all.size()));
+                Item* item = all[row];
+                const quint32 kind = random.bounded(4);
+                const bool isListed = test.unordered ? root->members().contains(item) : root->items().contains(item);
+                if (kind == 0 && isListed)
+                    test.unordered ? root->removeMember(item) : root->remove(item);
+                else if (kind == 0 && test.unordered)
+                    root->addMember(item);
+                else if (kind == 0)
+                    root->insertItem(item, random.bounded(int(root->items().size()) + 1));
+                else
+                    item->setRank(rankOf(int(random.bounded(100000)), row));
+            }
+            mirror.readAtEnd = round % 7 == 3;
+            observer.makeUpdates();
+            const QString where = QStringLiteral("%1, round %2").arg(test.name).arg(round);
+            ASSERT_FALSE(mirror.failed) << qPrintable(where);
+            if (round % 5 != 0 && changes != 0)
+                continue;
+            QList<QBRuntimeObject*> expected;
+            QStringList names;
+            for (Item* item : qbSortedArrayUsingDescriptors(listed(), sort))
+                if (item->rank() >= threshold) {
+                    expected << item;
+                    names << item->name();
+                }
+            ASSERT_EQ(observer.objects(), expected) << qPrintable(where);
+            ASSERT_EQ(mirror.render(), names.join(',')) << qPrintable(where);
+            // Now and then every index, else a few.
+            const qsizetype step = round % 50 == 0 ? 1 : 97;
+            for (qsizetype i = qsizetype(random.bounded(int(step))); i < expected.size(); i += step)
+                ASSERT_EQ(observer.indexOf(*observer.objectsMap().objectForKey(expected[i])), i) << qPrintable(where);
         }
     }
 }
@@ -1178,7 +1281,8 @@ TEST_F(ObserverTest, PassesKeepingTheTreeMatchAFullRebuild)
             ASSERT_EQ(observer.objects(), twin.objects()) << qPrintable(where);
             for (QBRuntimeObject* object : twin.allObjects()) {
                 ASSERT_EQ(observer.parent(object), twin.parent(object)) << qPrintable(where);
-                ASSERT_EQ(observer.objectsMap().objectForKey(object)->index(), twin.objectsMap().objectForKey(object)->index())
+                ASSERT_EQ(observer.indexOf(*observer.objectsMap().objectForKey(object)),
+                          twin.indexOf(*twin.objectsMap().objectForKey(object)))
                     << qPrintable(where);
                 ASSERT_EQ(observer.isFiltered(object), twin.isFiltered(object)) << qPrintable(where);
             }
