@@ -213,6 +213,29 @@ void QBObjectRegistry::reserve(qsizetype size)
         growFor(size);
 }
 
+static_assert(alignof(QBDatabaseObject) > 7, "the tags use an object's three alignment bits");
+
+QBObjectRegistry::Slot QBObjectRegistry::slotFor(QBDatabaseObject* object, quint64 hash)
+{
+    const auto address = quint64(reinterpret_cast<quintptr>(object));
+    if (address & tagMask_ & topBits)
+        narrowTags();
+    return address | tagOf(hash);
+}
+
+void QBObjectRegistry::narrowTags()
+{
+    // The addresses so far left the top bits clear: dropping their tags there leaves the addresses.
+    for (Slot& slot : slots_)
+        slot &= ~topBits;
+    tagMask_ = alignmentBits;
+}
+
+qsizetype QBObjectRegistry::homeOf(Slot slot) const
+{
+    return qsizetype(hashOf(QStringView(objectIn(slot)->ID()))) & mask();
+}
+
 void QBObjectRegistry::growFor(qsizetype size)
 {
     qsizetype capacity = 16;
@@ -223,14 +246,31 @@ void QBObjectRegistry::growFor(qsizetype size)
     ++version_;
     Slots old(static_cast<size_t>(capacity));
     old.swap(slots_);
-    for (const Slot& slot : old) {
-        if (!slot.object)
-            continue;
-        qsizetype index = qsizetype(slot.hash) & mask();
-        while (slots_[size_t(index)].object)
+    // Each entry's hash is made again from its ID. The objects and their texts lie
+    // anywhere in the heap: each object is fetched two steps of a ring ahead of its
+    // insertion, and its text one step ahead.
+    constexpr size_t ahead = 8;
+    Slot ring[2 * ahead];
+    size_t taken = 0;
+    auto insert = [this](Slot slot) {
+        qsizetype index = homeOf(slot);
+        while (slots_[size_t(index)])
             index = (index + 1) & mask();
         slots_[size_t(index)] = slot;
+    };
+    for (const Slot slot : old) {
+        if (!slot)
+            continue;
+        __builtin_prefetch(objectIn(slot));
+        if (taken >= ahead)
+            __builtin_prefetch(objectIn(ring[(taken - ahead) % (2 * ahead)])->ID().constData());
+        if (taken >= 2 * ahead)
+            insert(ring[taken % (2 * ahead)]);
+        ring[taken % (2 * ahead)] = slot;
+        ++taken;
     }
+    for (size_t i = taken > 2 * ahead ? taken - 2 * ahead : 0; i < taken; ++i)
+        insert(ring[i % (2 * ahead)]);
 }
 
 bool QBObjectRegistry::sameID(QStringView stored, QUtf8StringView ID)
@@ -274,11 +314,12 @@ qsizetype QBObjectRegistry::walk(const Key& ID, quint64 hash, bool& found) const
     found = false;
     if (slots_.empty())
         return -1;
+    const quint64 tag = tagOf(hash);
     for (qsizetype index = qsizetype(hash) & mask();; index = (index + 1) & mask()) {
-        const Slot& slot = slots_[size_t(index)];
-        if (!slot.object)
+        const Slot slot = slots_[size_t(index)];
+        if (!slot)
             return index;
-        if (slot.hash == hash && sameID(QStringView(slot.object->ID()), ID)) {
+        if ((slot & tagMask_) == tag && sameID(QStringView(objectIn(slot)->ID()), ID)) {
             found = true;
             return index;
         }
@@ -296,13 +337,13 @@ qsizetype QBObjectRegistry::find(const Key& ID, quint64 hash) const
 QBDatabaseObject* QBObjectRegistry::objectForKey(QStringView ID) const
 {
     const qsizetype index = find(ID, hashOf(ID));
-    return index < 0 ? nullptr : slots_[size_t(index)].object;
+    return index < 0 ? nullptr : objectIn(slots_[size_t(index)]);
 }
 
 QBDatabaseObject* QBObjectRegistry::objectForKey(QUtf8StringView ID) const
 {
     const qsizetype index = find(ID, hashOf(ID));
-    return index < 0 ? nullptr : slots_[size_t(index)].object;
+    return index < 0 ? nullptr : objectIn(slots_[size_t(index)]);
 }
 
 QBDatabaseObject* QBObjectRegistry::objectForKey(QStringView ID, Place& place) const
@@ -312,7 +353,7 @@ QBDatabaseObject* QBObjectRegistry::objectForKey(QStringView ID, Place& place) c
     place.version_ = version_;
     bool found = false;
     place.index_ = walk(ID, place.hash_, found);
-    return found ? slots_[size_t(place.index_)].object : nullptr;
+    return found ? objectIn(slots_[size_t(place.index_)]) : nullptr;
 }
 
 QBObjectRegistry::Place QBObjectRegistry::prefetch(QStringView ID) const
@@ -343,7 +384,7 @@ QBObjectRegistry::Place QBObjectRegistry::prefetch(QUtf8StringView ID) const
 
 void QBObjectRegistry::insertAt(qsizetype index, quint64 hash, QBDatabaseObject* object)
 {
-    slots_[size_t(index)] = {hash, object};
+    slots_[size_t(index)] = slotFor(object, hash);
     ++count_;
     ++version_;
 }
@@ -372,7 +413,7 @@ bool QBObjectRegistry::addObject(QBDatabaseObject* object, const Place& place)
             growFor(count_ + 1);
             index = walk(ID, hash, found);
         }
-    } else if (slots_[size_t(index)].object) {
+    } else if (slots_[size_t(index)]) {
         return false; // the place found the ID held
     }
     insertAt(index, hash, object);
@@ -385,7 +426,7 @@ void QBObjectRegistry::setObject(QBDatabaseObject* object)
     const QStringView ID = object->ID();
     const qsizetype held = find(ID, hashOf(ID));
     if (held >= 0) {
-        slots_[size_t(held)].object = object;
+        slots_[size_t(held)] = slotFor(object, hashOf(ID));
         ++version_;
         answerRequests(object);
         return;
@@ -397,7 +438,7 @@ void QBObjectRegistry::removeObject(QBDatabaseObject* object)
 {
     const QStringView ID = object->ID();
     const qsizetype index = find(ID, hashOf(ID));
-    if (index >= 0 && slots_[size_t(index)].object == object)
+    if (index >= 0 && objectIn(slots_[size_t(index)]) == object)
         eraseAt(index);
 }
 
@@ -405,8 +446,8 @@ void QBObjectRegistry::removeObject(QBDatabaseObject* object)
 void QBObjectRegistry::eraseAt(qsizetype index)
 {
     qsizetype gap = index;
-    for (qsizetype next = (gap + 1) & mask(); slots_[size_t(next)].object; next = (next + 1) & mask()) {
-        const qsizetype home = qsizetype(slots_[size_t(next)].hash) & mask();
+    for (qsizetype next = (gap + 1) & mask(); slots_[size_t(next)]; next = (next + 1) & mask()) {
+        const qsizetype home = homeOf(slots_[size_t(next)]);
         // The entry may move into the gap unless its home lies after the gap, up to it.
         const bool homeInRange = gap <= next ? (gap < home && home <= next) : (gap < home || home <= next);
         if (homeInRange)
@@ -414,7 +455,7 @@ void QBObjectRegistry::eraseAt(qsizetype index)
         slots_[size_t(gap)] = slots_[size_t(next)];
         gap = next;
     }
-    slots_[size_t(gap)] = {};
+    slots_[size_t(gap)] = 0;
     --count_;
     ++version_;
 }
