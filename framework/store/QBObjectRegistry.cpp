@@ -2,6 +2,7 @@
 
 #include <QAnyStringView>
 #include <QHashFunctions>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,18 @@ quint64 hashBytes(const char* bytes, size_t size)
 constexpr quint64 highBits = 0x8080808080808080ULL;
 
 constexpr qsizetype shortID = 128;
+
+// The home slot of a hash in a table of size slots: its low 32 bits scaled to
+// the size (the tags take high bits).
+qsizetype homeIn(quint64 hash, size_t size)
+{
+    return qsizetype((quint64(quint32(hash)) * quint64(size)) >> 32);
+}
+
+qsizetype nextIn(qsizetype index, size_t size)
+{
+    return size_t(index + 1) == size ? 0 : index + 1;
+}
 
 } // namespace
 
@@ -158,9 +171,13 @@ QBObjectRegistry::Slots::Slots(size_t size) : size_(size)
         data_ = zeroedSlotsFromHeap<Slot>(size);
         return;
     }
-    // Mapped apart from the heap, on huge-page boundaries: fresh pages that
-    // read as zeros, returned to the system with the table.
-    const size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
+    // Mapped apart from the heap from a huge-page boundary: fresh pages that
+    // read as zeros, returned to the system with the table. Whole small pages
+    // (a huge page's rounding could leave half the mapping unused): the slots fill them.
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    const size_t page = pageSize > 0 ? size_t(pageSize) : 4096;
+    const size_t rounded = (bytes + page - 1) / page * page;
+    size_ = rounded / sizeof(Slot);
     void* mapping = mmap(nullptr, rounded + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED)
         throw std::bad_alloc();
@@ -233,14 +250,13 @@ void QBObjectRegistry::narrowTags()
 
 qsizetype QBObjectRegistry::homeOf(Slot slot) const
 {
-    return qsizetype(hashOf(QStringView(objectIn(slot)->ID()))) & mask();
+    return homeIn(hashOf(QStringView(objectIn(slot)->ID())), slots_.size());
 }
 
 void QBObjectRegistry::growFor(qsizetype size)
 {
-    qsizetype capacity = 16;
-    while (capacity / 4 * 3 < size)
-        capacity *= 2;
+    // At most three quarters full (needsGrowthFor), in whole cache lines.
+    const qsizetype capacity = std::max<qsizetype>(16, ((size + 2) / 3 * 4 + 7) / 8 * 8);
     if (capacity <= qsizetype(slots_.size()))
         return;
     ++version_;
@@ -255,7 +271,7 @@ void QBObjectRegistry::growFor(qsizetype size)
     auto insert = [this](Slot slot) {
         qsizetype index = homeOf(slot);
         while (slots_[size_t(index)])
-            index = (index + 1) & mask();
+            index = nextIn(index, slots_.size());
         slots_[size_t(index)] = slot;
     };
     for (const Slot slot : old) {
@@ -315,7 +331,7 @@ qsizetype QBObjectRegistry::walk(const Key& ID, quint64 hash, bool& found) const
     if (slots_.empty())
         return -1;
     const quint64 tag = tagOf(hash);
-    for (qsizetype index = qsizetype(hash) & mask();; index = (index + 1) & mask()) {
+    for (qsizetype index = homeIn(hash, slots_.size());; index = nextIn(index, slots_.size())) {
         const Slot slot = slots_[size_t(index)];
         if (!slot)
             return index;
@@ -362,7 +378,7 @@ QBObjectRegistry::Place QBObjectRegistry::prefetch(QStringView ID) const
     place.registry_ = this;
     place.hash_ = hashOf(ID);
     if (!slots_.empty())
-        __builtin_prefetch(&slots_[size_t(qsizetype(place.hash_) & mask())]);
+        __builtin_prefetch(&slots_[size_t(homeIn(place.hash_, slots_.size()))]);
     return place; // no slot: the registration walks the table once
 }
 
@@ -371,7 +387,7 @@ QBObjectRegistry::Place QBObjectRegistry::prefetch(QUtf8StringView ID) const
     quint64 seen = 0;
     const quint64 hash = hashBytes(ID.data(), size_t(ID.size()), seen);
     if (!slots_.empty())
-        __builtin_prefetch(&slots_[size_t(qsizetype(hash) & mask())]);
+        __builtin_prefetch(&slots_[size_t(homeIn(hash, slots_.size()))]);
     Place place;
     // Plain ASCII bytes are the UTF-8 of the text made from them; other bytes
     // may not be (invalid UTF-8 reads as replacement characters).
@@ -410,7 +426,7 @@ bool QBObjectRegistry::addObject(QBDatabaseObject* object, const Place& place)
         if (found)
             return false;
         if (index < 0 || needsGrowthFor(count_ + 1)) {
-            growFor(count_ + 1);
+            growFor(std::max(count_ + 1, count_ * 2)); // doubling: additions one by one cost constant time
             index = walk(ID, hash, found);
         }
     } else if (slots_[size_t(index)]) {
@@ -446,7 +462,7 @@ void QBObjectRegistry::removeObject(QBDatabaseObject* object)
 void QBObjectRegistry::eraseAt(qsizetype index)
 {
     qsizetype gap = index;
-    for (qsizetype next = (gap + 1) & mask(); slots_[size_t(next)]; next = (next + 1) & mask()) {
+    for (qsizetype next = nextIn(gap, slots_.size()); slots_[size_t(next)]; next = nextIn(next, slots_.size())) {
         const qsizetype home = homeOf(slots_[size_t(next)]);
         // The entry may move into the gap unless its home lies after the gap, up to it.
         const bool homeInRange = gap <= next ? (gap < home && home <= next) : (gap < home || home <= next);

@@ -132,7 +132,6 @@ private:
     void insertAt(qsizetype index, quint64 hash, QBDatabaseObject* object);
     void eraseAt(qsizetype index);
     void growFor(qsizetype size);
-    qsizetype mask() const { return qsizetype(slots_.size()) - 1; }
     void answerRequests(QBDatabaseObject* object);
 
     // Zeroed slots. A large table is read at random while a document opens (a
@@ -166,9 +165,10 @@ private:
         size_t mapped_ = 0; // bytes mapped for the table, 0 when allocated
     };
 
-    // Open addressing with linear probing; a power of two in size, at most
-    // three quarters full, emptied by shifting entries back (no tombstones); an
-    // empty slot is 0.
+    // Open addressing with linear probing, at most three quarters full, emptied
+    // by shifting entries back (no tombstones); an empty slot is 0. Of any size:
+    // an ID's home slot is its hash scaled to the table, so a reserved table
+    // holds no more than a quarter of room.
     Slots slots_;
     qsizetype count_ = 0;
     quint64 tagMask_ = topBits | alignmentBits;
