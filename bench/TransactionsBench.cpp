@@ -227,13 +227,20 @@ double tableBytes(const QString& path, const char* table)
 
 // The heap the open leaves in use per loaded transaction and split, beside the
 // bytes of their tables' pages per row (the floor): texts, lists, the registry
-// and the class lists included.
+// and the class lists included. What the process makes once, on its first open
+// of any document (class tables, string tables), is left out: a small document
+// opened first makes it.
 void LoadedBytes(benchmark::State& state)
 {
     const QString path = workingCopy(state.range(0));
     const double rows = double(state.range(0)) * 3;
     const double diskBytes = tableBytes(path, "ZVTransaction") + tableBytes(path, "ZVTransactionSplit");
     BenchDocument document;
+    {
+        static const QString first = workingCopy(1000);
+        BenchDocument firstDocument;
+        openDocument(first, &firstDocument).reset();
+    }
     double heapBytes = 0;
     double mappedBytes = 0;
     for (auto _ : state) {

@@ -164,24 +164,45 @@ private:
                 observer();
     }
 
-    // One represented object: watched, or by plain pointer when it outlives the set.
+    // One represented object: watched, or by plain pointer when it outlives the
+    // set. One word: the plain pointer, or (bit 0 set) the address of its watch,
+    // which lives apart since few records are watched (every loaded row's is plain).
     class Record {
     public:
         Record(QBRuntimeObject* object, Represented kind)
-            : plain_(kind == Represented::OutlivesSet ? object : nullptr)
-            , watched_(kind == Represented::OutlivesSet ? nullptr : object)
+            : bits_(kind == Represented::OutlivesSet || !object ? quintptr(object) : watching(Watch(object)))
         {
         }
-        QBRuntimeObject* get() const { return plain_ ? plain_ : watched_.get(); }
+        // A copy of a watched record shares its watch, as copies of a QBWeakPointer do.
+        Record(const Record& other) : bits_(other.isWatched() ? watching(*other.held()) : other.bits_) {}
+        Record(Record&& other) noexcept : bits_(std::exchange(other.bits_, 0)) {}
+        Record& operator=(Record other) noexcept
+        {
+            std::swap(bits_, other.bits_);
+            return *this;
+        }
+        ~Record()
+        {
+            if (isWatched())
+                delete held();
+        }
+        QBRuntimeObject* get() const
+        {
+            return isWatched() ? held()->get() : reinterpret_cast<QBRuntimeObject*>(bits_);
+        }
         void watch()
         {
-            if (plain_)
-                watched_.reset(std::exchange(plain_, nullptr));
+            if (!isWatched() && bits_)
+                bits_ = watching(Watch(reinterpret_cast<QBRuntimeObject*>(bits_)));
         }
 
     private:
-        QBRuntimeObject* plain_;
-        QBWeakPointer<QBRuntimeObject> watched_;
+        using Watch = QBWeakPointer<QBRuntimeObject>;
+        static_assert(alignof(QBRuntimeObject) > 1 && alignof(Watch) > 1, "bit 0 of a record tells a watch");
+        static quintptr watching(const Watch& watch) { return quintptr(new Watch(watch)) | 1; }
+        bool isWatched() const { return bits_ & 1; }
+        Watch* held() const { return reinterpret_cast<Watch*>(bits_ & ~quintptr(1)); }
+        quintptr bits_;
     };
 
     void watchAllRepresentedObjects()

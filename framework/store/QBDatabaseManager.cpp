@@ -318,6 +318,12 @@ bool QBDatabaseManager::openExisting(QBError* error)
     // Every row now lives in its object: the pages the load read would sit in
     // SQLite's cache (some 2 MB) until a save, which reads back the few it needs.
     sqlite3_db_release_memory(database());
+    // The lists of each class grew by doubling while the rows came: up to half
+    // of each is room that only later additions would use.
+    for (std::vector<QBDatabaseObject*>& list : objectsByClass_) {
+        if (list.capacity() - list.size() > list.size() / 16)
+            list.shrink_to_fit();
+    }
 
     if (QCoreApplication* application = QCoreApplication::instance()) {
         std::weak_ptr<void> alive = lifeToken();

@@ -2,6 +2,7 @@
 
 #include <QAnyStringView>
 #include <QHashFunctions>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,18 @@ quint64 hashBytes(const char* bytes, size_t size)
 constexpr quint64 highBits = 0x8080808080808080ULL;
 
 constexpr qsizetype shortID = 128;
+
+// The home slot of a hash in a table of size slots: its low 32 bits scaled to
+// the size (the tags take high bits).
+qsizetype homeIn(quint64 hash, size_t size)
+{
+    return qsizetype((quint64(quint32(hash)) * quint64(size)) >> 32);
+}
+
+qsizetype nextIn(qsizetype index, size_t size)
+{
+    return size_t(index + 1) == size ? 0 : index + 1;
+}
 
 } // namespace
 
@@ -158,9 +171,13 @@ QBObjectRegistry::Slots::Slots(size_t size) : size_(size)
         data_ = zeroedSlotsFromHeap<Slot>(size);
         return;
     }
-    // Mapped apart from the heap, on huge-page boundaries: fresh pages that
-    // read as zeros, returned to the system with the table.
-    const size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
+    // Mapped apart from the heap from a huge-page boundary: fresh pages that
+    // read as zeros, returned to the system with the table. Whole small pages
+    // (a huge page's rounding could leave half the mapping unused): the slots fill them.
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    const size_t page = pageSize > 0 ? size_t(pageSize) : 4096;
+    const size_t rounded = (bytes + page - 1) / page * page;
+    size_ = rounded / sizeof(Slot);
     void* mapping = mmap(nullptr, rounded + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED)
         throw std::bad_alloc();
@@ -213,24 +230,63 @@ void QBObjectRegistry::reserve(qsizetype size)
         growFor(size);
 }
 
+static_assert(alignof(QBDatabaseObject) > 7, "the tags use an object's three alignment bits");
+
+QBObjectRegistry::Slot QBObjectRegistry::slotFor(QBDatabaseObject* object, quint64 hash)
+{
+    const auto address = quint64(reinterpret_cast<quintptr>(object));
+    if (address & tagMask_ & topBits)
+        narrowTags();
+    return address | tagOf(hash);
+}
+
+void QBObjectRegistry::narrowTags()
+{
+    // The addresses so far left the top bits clear: dropping their tags there leaves the addresses.
+    for (Slot& slot : slots_)
+        slot &= ~topBits;
+    tagMask_ = alignmentBits;
+}
+
+qsizetype QBObjectRegistry::homeOf(Slot slot) const
+{
+    return homeIn(hashOf(QStringView(objectIn(slot)->ID())), slots_.size());
+}
+
 void QBObjectRegistry::growFor(qsizetype size)
 {
-    qsizetype capacity = 16;
-    while (capacity / 4 * 3 < size)
-        capacity *= 2;
+    // At most three quarters full (needsGrowthFor), in whole cache lines.
+    const qsizetype capacity = std::max<qsizetype>(16, ((size + 2) / 3 * 4 + 7) / 8 * 8);
     if (capacity <= qsizetype(slots_.size()))
         return;
     ++version_;
     Slots old(static_cast<size_t>(capacity));
     old.swap(slots_);
-    for (const Slot& slot : old) {
-        if (!slot.object)
-            continue;
-        qsizetype index = qsizetype(slot.hash) & mask();
-        while (slots_[size_t(index)].object)
-            index = (index + 1) & mask();
+    // Each entry's hash is made again from its ID. The objects and their texts lie
+    // anywhere in the heap: each object is fetched two steps of a ring ahead of its
+    // insertion, and its text one step ahead.
+    constexpr size_t ahead = 8;
+    Slot ring[2 * ahead];
+    size_t taken = 0;
+    auto insert = [this](Slot slot) {
+        qsizetype index = homeOf(slot);
+        while (slots_[size_t(index)])
+            index = nextIn(index, slots_.size());
         slots_[size_t(index)] = slot;
+    };
+    for (const Slot slot : old) {
+        if (!slot)
+            continue;
+        __builtin_prefetch(objectIn(slot));
+        if (taken >= ahead)
+            __builtin_prefetch(objectIn(ring[(taken - ahead) % (2 * ahead)])->ID().constData());
+        if (taken >= 2 * ahead)
+            insert(ring[taken % (2 * ahead)]);
+        ring[taken % (2 * ahead)] = slot;
+        ++taken;
     }
+    for (size_t i = taken > 2 * ahead ? taken - 2 * ahead : 0; i < taken; ++i)
+        insert(ring[i % (2 * ahead)]);
 }
 
 bool QBObjectRegistry::sameID(QStringView stored, QUtf8StringView ID)
@@ -274,11 +330,12 @@ qsizetype QBObjectRegistry::walk(const Key& ID, quint64 hash, bool& found) const
     found = false;
     if (slots_.empty())
         return -1;
-    for (qsizetype index = qsizetype(hash) & mask();; index = (index + 1) & mask()) {
-        const Slot& slot = slots_[size_t(index)];
-        if (!slot.object)
+    const quint64 tag = tagOf(hash);
+    for (qsizetype index = homeIn(hash, slots_.size());; index = nextIn(index, slots_.size())) {
+        const Slot slot = slots_[size_t(index)];
+        if (!slot)
             return index;
-        if (slot.hash == hash && sameID(QStringView(slot.object->ID()), ID)) {
+        if ((slot & tagMask_) == tag && sameID(QStringView(objectIn(slot)->ID()), ID)) {
             found = true;
             return index;
         }
@@ -296,13 +353,13 @@ qsizetype QBObjectRegistry::find(const Key& ID, quint64 hash) const
 QBDatabaseObject* QBObjectRegistry::objectForKey(QStringView ID) const
 {
     const qsizetype index = find(ID, hashOf(ID));
-    return index < 0 ? nullptr : slots_[size_t(index)].object;
+    return index < 0 ? nullptr : objectIn(slots_[size_t(index)]);
 }
 
 QBDatabaseObject* QBObjectRegistry::objectForKey(QUtf8StringView ID) const
 {
     const qsizetype index = find(ID, hashOf(ID));
-    return index < 0 ? nullptr : slots_[size_t(index)].object;
+    return index < 0 ? nullptr : objectIn(slots_[size_t(index)]);
 }
 
 QBDatabaseObject* QBObjectRegistry::objectForKey(QStringView ID, Place& place) const
@@ -312,7 +369,7 @@ QBDatabaseObject* QBObjectRegistry::objectForKey(QStringView ID, Place& place) c
     place.version_ = version_;
     bool found = false;
     place.index_ = walk(ID, place.hash_, found);
-    return found ? slots_[size_t(place.index_)].object : nullptr;
+    return found ? objectIn(slots_[size_t(place.index_)]) : nullptr;
 }
 
 QBObjectRegistry::Place QBObjectRegistry::prefetch(QStringView ID) const
@@ -321,7 +378,7 @@ QBObjectRegistry::Place QBObjectRegistry::prefetch(QStringView ID) const
     place.registry_ = this;
     place.hash_ = hashOf(ID);
     if (!slots_.empty())
-        __builtin_prefetch(&slots_[size_t(qsizetype(place.hash_) & mask())]);
+        __builtin_prefetch(&slots_[size_t(homeIn(place.hash_, slots_.size()))]);
     return place; // no slot: the registration walks the table once
 }
 
@@ -330,7 +387,7 @@ QBObjectRegistry::Place QBObjectRegistry::prefetch(QUtf8StringView ID) const
     quint64 seen = 0;
     const quint64 hash = hashBytes(ID.data(), size_t(ID.size()), seen);
     if (!slots_.empty())
-        __builtin_prefetch(&slots_[size_t(qsizetype(hash) & mask())]);
+        __builtin_prefetch(&slots_[size_t(homeIn(hash, slots_.size()))]);
     Place place;
     // Plain ASCII bytes are the UTF-8 of the text made from them; other bytes
     // may not be (invalid UTF-8 reads as replacement characters).
@@ -343,7 +400,7 @@ QBObjectRegistry::Place QBObjectRegistry::prefetch(QUtf8StringView ID) const
 
 void QBObjectRegistry::insertAt(qsizetype index, quint64 hash, QBDatabaseObject* object)
 {
-    slots_[size_t(index)] = {hash, object};
+    slots_[size_t(index)] = slotFor(object, hash);
     ++count_;
     ++version_;
 }
@@ -369,10 +426,10 @@ bool QBObjectRegistry::addObject(QBDatabaseObject* object, const Place& place)
         if (found)
             return false;
         if (index < 0 || needsGrowthFor(count_ + 1)) {
-            growFor(count_ + 1);
+            growFor(std::max(count_ + 1, count_ * 2)); // doubling: additions one by one cost constant time
             index = walk(ID, hash, found);
         }
-    } else if (slots_[size_t(index)].object) {
+    } else if (slots_[size_t(index)]) {
         return false; // the place found the ID held
     }
     insertAt(index, hash, object);
@@ -385,7 +442,7 @@ void QBObjectRegistry::setObject(QBDatabaseObject* object)
     const QStringView ID = object->ID();
     const qsizetype held = find(ID, hashOf(ID));
     if (held >= 0) {
-        slots_[size_t(held)].object = object;
+        slots_[size_t(held)] = slotFor(object, hashOf(ID));
         ++version_;
         answerRequests(object);
         return;
@@ -397,7 +454,7 @@ void QBObjectRegistry::removeObject(QBDatabaseObject* object)
 {
     const QStringView ID = object->ID();
     const qsizetype index = find(ID, hashOf(ID));
-    if (index >= 0 && slots_[size_t(index)].object == object)
+    if (index >= 0 && objectIn(slots_[size_t(index)]) == object)
         eraseAt(index);
 }
 
@@ -405,8 +462,8 @@ void QBObjectRegistry::removeObject(QBDatabaseObject* object)
 void QBObjectRegistry::eraseAt(qsizetype index)
 {
     qsizetype gap = index;
-    for (qsizetype next = (gap + 1) & mask(); slots_[size_t(next)].object; next = (next + 1) & mask()) {
-        const qsizetype home = qsizetype(slots_[size_t(next)].hash) & mask();
+    for (qsizetype next = nextIn(gap, slots_.size()); slots_[size_t(next)]; next = nextIn(next, slots_.size())) {
+        const qsizetype home = homeOf(slots_[size_t(next)]);
         // The entry may move into the gap unless its home lies after the gap, up to it.
         const bool homeInRange = gap <= next ? (gap < home && home <= next) : (gap < home || home <= next);
         if (homeInRange)
@@ -414,7 +471,7 @@ void QBObjectRegistry::eraseAt(qsizetype index)
         slots_[size_t(gap)] = slots_[size_t(next)];
         gap = next;
     }
-    slots_[size_t(gap)] = {};
+    slots_[size_t(gap)] = 0;
     --count_;
     ++version_;
 }

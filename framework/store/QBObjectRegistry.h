@@ -22,9 +22,21 @@ class QBDatabaseObject;
 // hashes agree, and the bytes of a stored row find their object without being
 // made into a QString first. The hash is seeded per process (QHashSeed), so a
 // document cannot choose IDs that collide.
+//
+// A slot is one 64-bit word: the object's address with bits of the ID's hash
+// (a tag) in the bits an address leaves free, the top 16 and the 3 its
+// alignment keeps clear. A probe compares texts only when the tags agree (one
+// in half a million otherwise). Where an entry's home slot is needed (growth,
+// removal), its hash is made again from its object's ID. Should an address use
+// the top bits (tagged pointers), the tags shrink to the alignment bits.
 class QBObjectRegistry {
 public:
     using Block = std::function<void(QBDatabaseObject*)>;
+
+    QBObjectRegistry() = default;
+    // Tags in the alignment bits only, as after an address used the top bits.
+    struct NarrowTags {};
+    explicit QBObjectRegistry(NarrowTags) : tagMask_(alignmentBits) {}
 
     qsizetype count() const { return count_; }
     void reserve(qsizetype size);
@@ -94,10 +106,21 @@ public:
     static bool sameID(QStringView stored, QStringView ID) { return stored == ID; }
 
 private:
-    struct Slot {
-        quint64 hash = 0;
-        QBDatabaseObject* object = nullptr;
-    };
+    using Slot = quint64;
+    static constexpr quint64 topBits = 0xFFFF000000000000ULL;
+    static constexpr quint64 alignmentBits = 7;
+
+    static QBDatabaseObject* objectIn(Slot slot, quint64 tagMask)
+    {
+        return reinterpret_cast<QBDatabaseObject*>(quintptr(slot & ~tagMask));
+    }
+    QBDatabaseObject* objectIn(Slot slot) const { return objectIn(slot, tagMask_); }
+    // The tag's bits come from hash bits that no table size uses for the home slot.
+    quint64 tagOf(quint64 hash) const { return ((hash & topBits) | ((hash >> 45) & alignmentBits)) & tagMask_; }
+    // The slot of the object under the hash; narrows the tags first when its address needs the top bits.
+    Slot slotFor(QBDatabaseObject* object, quint64 hash);
+    void narrowTags();
+    qsizetype homeOf(Slot slot) const;
 
     // The ID's slot (found) or the empty slot that ends its run (-1 for an empty table).
     template <class Key>
@@ -109,11 +132,10 @@ private:
     void insertAt(qsizetype index, quint64 hash, QBDatabaseObject* object);
     void eraseAt(qsizetype index);
     void growFor(qsizetype size);
-    qsizetype mask() const { return qsizetype(slots_.size()) - 1; }
     void answerRequests(QBDatabaseObject* object);
 
     // Zeroed slots. A large table is read at random while a document opens (a
-    // million IDs fill 32 MB): on small pages nearly every probe waits for the
+    // million IDs fill 16 MB): on small pages nearly every probe waits for the
     // processor to walk the page tables, so it is mapped on huge pages.
     class Slots {
     public:
@@ -143,10 +165,13 @@ private:
         size_t mapped_ = 0; // bytes mapped for the table, 0 when allocated
     };
 
-    // Open addressing with linear probing; a power of two in size, at most
-    // three quarters full, emptied by shifting entries back (no tombstones).
+    // Open addressing with linear probing, at most three quarters full, emptied
+    // by shifting entries back (no tombstones); an empty slot is 0. Of any size:
+    // an ID's home slot is its hash scaled to the table, so a reserved table
+    // holds no more than a quarter of room.
     Slots slots_;
     qsizetype count_ = 0;
+    quint64 tagMask_ = topBits | alignmentBits;
     // Changes with every insertion, removal and growth: a place made before is stale.
     quint64 version_ = 0;
     QHash<QString, std::shared_ptr<QList<Block>>> requests_;
@@ -160,7 +185,7 @@ public:
     using pointer = QBDatabaseObject* const*;
     using reference = QBDatabaseObject*;
 
-    QBDatabaseObject* operator*() const { return slot_->object; }
+    QBDatabaseObject* operator*() const { return QBObjectRegistry::objectIn(*slot_, tagMask_); }
     Iterator& operator++()
     {
         ++slot_;
@@ -172,22 +197,26 @@ public:
 
 private:
     friend class QBObjectRegistry;
-    Iterator(const Slot* slot, const Slot* end) : slot_(slot), end_(end) { skipEmpty(); }
+    Iterator(const Slot* slot, const Slot* end, quint64 tagMask) : slot_(slot), end_(end), tagMask_(tagMask)
+    {
+        skipEmpty();
+    }
     void skipEmpty()
     {
-        while (slot_ != end_ && !slot_->object)
+        while (slot_ != end_ && *slot_ == 0)
             ++slot_;
     }
     const Slot* slot_;
     const Slot* end_;
+    quint64 tagMask_;
 };
 
 inline QBObjectRegistry::Iterator QBObjectRegistry::begin() const
 {
-    return Iterator(slots_.data(), slots_.data() + slots_.size());
+    return Iterator(slots_.data(), slots_.data() + slots_.size(), tagMask_);
 }
 
 inline QBObjectRegistry::Iterator QBObjectRegistry::end() const
 {
-    return Iterator(slots_.data() + slots_.size(), slots_.data() + slots_.size());
+    return Iterator(slots_.data() + slots_.size(), slots_.data() + slots_.size(), tagMask_);
 }

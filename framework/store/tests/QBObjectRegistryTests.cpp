@@ -102,9 +102,15 @@ TEST_F(ObjectRegistryTest, AddsAndRemovalsAgreeWithAPlainHash)
         objects.push_back(QBDatabaseObject::create<TestItem>(manager.get()));
         objects.back()->setID(QStringLiteral("ID-%1").arg(i));
     }
-    for (const qsizetype reserved : {qsizetype(0), qsizetype(200000)}) {
-        SCOPED_TRACE(reserved);
-        QBObjectRegistry registry;
+    // Growing from empty or reserved ahead, with tags beside the addresses or in their alignment bits only.
+    struct Case {
+        qsizetype reserved;
+        bool narrowTags;
+    };
+    for (const Case c : {Case{0, false}, Case{200000, false}, Case{0, true}}) {
+        const qsizetype reserved = c.reserved;
+        SCOPED_TRACE(testing::Message() << reserved << (c.narrowTags ? " narrow" : " wide"));
+        QBObjectRegistry registry = c.narrowTags ? QBObjectRegistry(QBObjectRegistry::NarrowTags{}) : QBObjectRegistry();
         registry.reserve(reserved);
         QHash<QString, QBDatabaseObject*> expected;
         QRandomGenerator random(7);
