@@ -312,9 +312,17 @@ struct PlainText {
 
 // Dates as the formatter writes them. Transactions share few days: each instant is turned
 // into the user's calendar (a time-zone look-up in the C library) once per run, within a bound.
+// The texts sit in a table indexed by the instant's hash, one instant per slot (a slot another
+// instant takes is formatted again): one probe per date, where a hash of nodes takes several.
 struct DateText {
+    static constexpr int SlotBits = 14;
+    struct Slot {
+        qint64 instant = 0;
+        bool filled = false;
+        QString text;
+    };
     std::shared_ptr<QBDateFormatter> formatter;
-    std::shared_ptr<QHash<qint64, QString>> days = std::make_shared<QHash<qint64, QString>>();
+    std::shared_ptr<std::vector<Slot>> days = std::make_shared<std::vector<Slot>>(size_t(1) << SlotBits);
     mutable std::optional<QString> invalid;
 
     // The text stays valid until the next call.
@@ -327,12 +335,13 @@ struct DateText {
             return *invalid;
         }
         const qint64 key = instant.toMSecsSinceEpoch();
-        const auto found = days->constFind(key);
-        if (found != days->cend())
-            return found.value();
-        if (days->size() >= 65536)
-            days->clear();
-        return *days->insert(key, formatter->stringFromDate(instant));
+        Slot& slot = (*days)[size_t((quint64(key) * 0x9E3779B97F4A7C15ull) >> (64 - SlotBits))];
+        if (!slot.filled || slot.instant != key) {
+            slot.text = formatter->stringFromDate(instant);
+            slot.instant = key;
+            slot.filled = true;
+        }
+        return slot.text;
     }
     QVariant operator()(const QVariant& raw, const ZVAbstractAccount*) const
     {
