@@ -169,7 +169,8 @@ public:
     }
 
 private:
-    // QBDecimal::toString's text, written in place.
+    // QBDecimal::toString's text, written in place: made backwards in a local buffer and
+    // appended once.
     static void appendPlain(std::u16string& out, const QBDecimal& number)
     {
         const QBDecimal::Mantissa mantissa = number.mantissa();
@@ -177,15 +178,49 @@ private:
             out += u'0';
             return;
         }
-        char digits[40];
+        const int exponent = number.exponent();
+        if (exponent > 0 || exponent < -100) {
+            appendPlainSlowly(out, number);
+            return;
+        }
+        const int fraction = -exponent;
+        // 39 digits at most, a point, "0." and up to 100 zeros before them, the sign.
+        char16_t text[160];
+        char16_t* const end = text + sizeof(text) / sizeof(text[0]);
+        char16_t* at = end;
         int count = 0;
+        auto put = [&](char16_t c) {
+            *--at = c;
+            if (++count == fraction)
+                *--at = u'.';
+        };
         if (mantissa <= std::numeric_limits<std::uint64_t>::max()) {
             for (auto m = static_cast<std::uint64_t>(mantissa); m != 0; m /= 10)
-                digits[count++] = static_cast<char>('0' + static_cast<int>(m % 10));
+                put(char16_t(u'0' + static_cast<int>(m % 10)));
         } else {
             for (QBDecimal::Mantissa m = mantissa; m != 0; m /= 10)
-                digits[count++] = static_cast<char>('0' + static_cast<int>(m % 10));
+                put(char16_t(u'0' + static_cast<int>(m % 10)));
         }
+        if (fraction > 0 && count <= fraction) {
+            // Fewer digits than the fraction: zeros up to the point, which the loop put when
+            // the count reached it, and one before it.
+            while (count < fraction)
+                put(u'0');
+            *--at = u'0';
+        }
+        if (number.isNegative())
+            *--at = u'-';
+        out.append(at, size_t(end - at));
+    }
+
+    // The same for a positive exponent (trailing zeros) or a very small one, rarely met.
+    static void appendPlainSlowly(std::u16string& out, const QBDecimal& number)
+    {
+        const QBDecimal::Mantissa mantissa = number.mantissa();
+        char digits[40];
+        int count = 0;
+        for (QBDecimal::Mantissa m = mantissa; m != 0; m /= 10)
+            digits[count++] = static_cast<char>('0' + static_cast<int>(m % 10));
         const int exponent = number.exponent();
         const int fraction = exponent < 0 ? -exponent : 0;
         if (number.isNegative())
@@ -277,9 +312,17 @@ struct PlainText {
 
 // Dates as the formatter writes them. Transactions share few days: each instant is turned
 // into the user's calendar (a time-zone look-up in the C library) once per run, within a bound.
+// The texts sit in a table indexed by the instant's hash, one instant per slot (a slot another
+// instant takes is formatted again): one probe per date, where a hash of nodes takes several.
 struct DateText {
+    static constexpr int SlotBits = 14;
+    struct Slot {
+        qint64 instant = 0;
+        bool filled = false;
+        QString text;
+    };
     std::shared_ptr<QBDateFormatter> formatter;
-    std::shared_ptr<QHash<qint64, QString>> days = std::make_shared<QHash<qint64, QString>>();
+    std::shared_ptr<std::vector<Slot>> days = std::make_shared<std::vector<Slot>>(size_t(1) << SlotBits);
     mutable std::optional<QString> invalid;
 
     // The text stays valid until the next call.
@@ -292,12 +335,13 @@ struct DateText {
             return *invalid;
         }
         const qint64 key = instant.toMSecsSinceEpoch();
-        const auto found = days->constFind(key);
-        if (found != days->cend())
-            return found.value();
-        if (days->size() >= 65536)
-            days->clear();
-        return *days->insert(key, formatter->stringFromDate(instant));
+        Slot& slot = (*days)[size_t((quint64(key) * 0x9E3779B97F4A7C15ull) >> (64 - SlotBits))];
+        if (!slot.filled || slot.instant != key) {
+            slot.text = formatter->stringFromDate(instant);
+            slot.instant = key;
+            slot.filled = true;
+        }
+        return slot.text;
     }
     QVariant operator()(const QVariant& raw, const ZVAbstractAccount*) const
     {
@@ -361,8 +405,18 @@ struct RatioText {
             denominator *= 10;
         if (numerator >= Limit)
             return std::nullopt;
-        M kept = numerator / denominator;
-        const M rest = numerator % denominator;
+        M kept;
+        M rest;
+        if ((numerator >> 64) == 0 && (denominator >> 64) == 0) {
+            // Nearly every quotient: one machine division instead of a 128-bit one.
+            const auto n = static_cast<std::uint64_t>(numerator);
+            const auto d = static_cast<std::uint64_t>(denominator);
+            kept = n / d;
+            rest = n % d;
+        } else {
+            kept = numerator / denominator;
+            rest = numerator % denominator;
+        }
         if (2 * rest > denominator || (2 * rest == denominator && (kept & 1) != 0))
             ++kept;
         return QBDecimal::fromParts(kept, -3, amount.isNegative() != total.isNegative());
@@ -416,6 +470,10 @@ struct ZVExportPlugin::PreparedField {
     mutable QMetaType objectType;
     mutable QHash<const void*, Decided> decided;
     mutable QSet<const void*> checkedObjects;
+    // The same keyed by the getter's own pointer, for a source read through its getters: the
+    // variant is made only for an object not seen yet.
+    mutable QHash<const void*, Decided> decidedByPointer;
+    mutable QSet<const void*> checkedPointers;
 };
 
 struct ZVExportPlugin::Preparation {
@@ -851,9 +909,19 @@ std::optional<QVariant> rawValueOf(const Field& prepared, const QBRuntimeObject*
 {
     if (!byGetters)
         return prepared.reader.read(source);
-    if (prepared.firstObject && holdsNoObject(*prepared.firstObject, prepared.firstObject->get(*source)))
-        return std::nullopt;
+    if (prepared.firstObject) {
+        const QBProperty& first = *prepared.firstObject;
+        if (first.getPointer ? !first.getPointer(*source) : holdsNoObject(first, first.get(*source)))
+            return std::nullopt;
+    }
     return prepared.property ? prepared.property->get(*source) : prepared.reader.read(source);
+}
+
+// An object field of a source read through its getters: its getter's pointer, when it gives one.
+template <typename Field>
+bool hasPointerGetter(const Field& prepared, bool byGetters)
+{
+    return byGetters && prepared.byObject && prepared.property->getPointer;
 }
 
 QVariant transformedValue(QVariant raw, const ZVExportTransformer* transformer, const ZVAbstractAccount* account)
@@ -935,20 +1003,31 @@ std::shared_ptr<ZVUnmappedExportedValue> ZVExportPlugin::makeUnmappedValue(const
     return unmapped;
 }
 
-void ZVExportPlugin::checkRecord(const ZVExportedTransaction& record, const Preparation& preparation)
+void ZVExportPlugin::checkRecord(const ZVAbstractTransaction* transaction, const ZVAbstractAccount* account,
+                                 const Preparation& preparation)
 {
-    const ZVAbstractTransaction* transaction = record.transaction();
     if (!transaction)
         return;
-    const ZVAbstractAccount* account = record.account() ? record.account()->account() : nullptr;
     auto check = [&](const QList<const PreparedField*>& fields, const QBRuntimeObject* source, const QString& titleFormat) {
         for (const PreparedField* prepared : fields) {
-            std::optional<QVariant> read = rawValueOf(*prepared, source, readsByGetters(source, prepared->reader));
+            const bool byGetters = readsByGetters(source, prepared->reader);
+            const bool byPointer = hasPointerGetter(*prepared, byGetters);
+            std::optional<QVariant> read;
+            if (byPointer) {
+                // An object decides the same way each time: its value is made once.
+                const void* object = prepared->property->getPointer(*source);
+                if (prepared->checkedPointers.contains(object))
+                    continue;
+                prepared->checkedPointers.insert(object);
+                read = prepared->property->get(*source);
+            } else {
+                read = rawValueOf(*prepared, source, byGetters);
+            }
             if (!read)
                 continue;
             QVariant raw = std::move(*read);
             // An object decides the same way each time.
-            if (const void* const* object = objectIn(*prepared, raw)) {
+            if (const void* const* object = byPointer ? nullptr : objectIn(*prepared, raw)) {
                 if (prepared->checkedObjects.contains(*object))
                     continue;
                 prepared->checkedObjects.insert(*object);
@@ -989,13 +1068,15 @@ void ZVExportPlugin::collectUnmappedValues(const ZVExportedAccountList& accounts
     const std::unique_ptr<Preparation> preparation = prepare();
     noteSkippedFields(*preparation);
     for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
-        for (const std::shared_ptr<ZVExportedTransaction>& record : account->transactions()) {
+        // Only the transactions are read: no record is made for them.
+        const qsizetype count = account->transactionsCount();
+        for (qsizetype i = 0; i < count; ++i) {
             if (progress) {
                 if (progress->isCancelled())
                     return;
                 progress->advance();
             }
-            checkRecord(*record, *preparation);
+            checkRecord(account->transactionAt(i), account->account(), *preparation);
         }
     }
 }
@@ -1148,6 +1229,11 @@ void ZVExportPlugin::formatFields(const ZVExportedTransaction& record, const Pre
         using R = Reading;
         switch (prepared.reading) {
         case R::Text: {
+            if (const QString* stored = prepared.property->addressOf<QString>(source)) {
+                if (!stored->isNull())
+                    out.text(prepared.field, index, *stored);
+                return;
+            }
             QString text;
             prepared.property->readExact(source, &text);
             if (text.isNull())
@@ -1180,6 +1266,10 @@ void ZVExportPlugin::formatFields(const ZVExportedTransaction& record, const Pre
             return;
         }
         case R::Date: {
+            if (const QDateTime* stored = prepared.property->addressOf<QDateTime>(source)) {
+                out.text(prepared.field, index, prepared.dateText->of(*stored));
+                return;
+            }
             QDateTime date;
             prepared.property->readExact(source, &date);
             out.text(prepared.field, index, prepared.dateText->of(date));
@@ -1224,6 +1314,19 @@ void ZVExportPlugin::formatFields(const ZVExportedTransaction& record, const Pre
             }
             if (byGetters && prepared.reading != Reading::Variant) {
                 readTyped(prepared, index, *source);
+                continue;
+            }
+            if (hasPointerGetter(prepared, byGetters)) {
+                // One object gives one value: its variant is made the first time only.
+                const void* object = prepared.property->getPointer(*source);
+                auto found = prepared.decidedByPointer.constFind(object);
+                if (found == prepared.decidedByPointer.cend()) {
+                    QVariant value = decide(prepared, prepared.property->get(*source));
+                    const QString text = value.toString();
+                    found = prepared.decidedByPointer.insert(object, {std::move(value), text});
+                }
+                if (found->value.isValid())
+                    out.decided(prepared.field, index, found->value, found->text);
                 continue;
             }
             std::optional<QVariant> read = rawValueOf(prepared, source, byGetters);

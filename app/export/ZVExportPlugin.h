@@ -187,7 +187,8 @@ private:
     void formatRecord(ZVExportedTransaction& record, const Preparation& preparation) const;
     template <typename Out>
     void formatFields(const ZVExportedTransaction& record, const Preparation& preparation, Out& out) const;
-    void checkRecord(const ZVExportedTransaction& record, const Preparation& preparation);
+    void checkRecord(const ZVAbstractTransaction* transaction, const ZVAbstractAccount* account,
+                     const Preparation& preparation);
     std::shared_ptr<ZVUnmappedExportedValue> makeUnmappedValue(const QString& key, const QVariant& value,
                                                                const QString& titleFormat, const QString& field,
                                                                const QVariantList& possible);

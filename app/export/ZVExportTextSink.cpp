@@ -39,6 +39,22 @@ bool appendUTF8(QStringView text, QByteArray& out, qint64& lineFeeds)
     const qsizetype size = text.size();
     qint64 feeds = 0;
     for (qsizetype i = 0; i < size; ++i) {
+        // Most text is ASCII: eight units at a time while they all are.
+        while (i + 8 <= size) {
+            char16_t any = 0;
+            for (int k = 0; k < 8; ++k)
+                any |= units[i + k];
+            if (any >= 0x80)
+                break;
+            for (int k = 0; k < 8; ++k) {
+                feeds += units[i + k] == u'\n';
+                at[k] = char(units[i + k]);
+            }
+            at += 8;
+            i += 8;
+        }
+        if (i >= size)
+            break;
         const char32_t u = units[i];
         if (u < 0x80) {
             feeds += u == u'\n';

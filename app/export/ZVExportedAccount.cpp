@@ -85,10 +85,28 @@ std::shared_ptr<ZVExportedTransaction> ZVExportedAccount::recordAt(qsizetype ind
     if (!kept_.isEmpty())
         return kept_.at(index);
     prefetchAhead(index);
-    auto record = std::make_shared<ZVExportedTransaction>();
-    record->setAccount(this);
-    record->setTransaction(source_.at(sourcePosition(index)));
-    return record;
+    ZVAbstractTransaction* transaction = source_.at(sourcePosition(index));
+    if (spare_ && spare_.use_count() == 1) {
+        // Nobody holds the last one: it starts afresh, keeping its room.
+        spare_->values().clear();
+        spare_->splits().clear();
+    } else {
+        spare_ = std::make_shared<ZVExportedTransaction>();
+    }
+    spare_->setAccount(this);
+    spare_->setTransaction(transaction);
+    return spare_;
+}
+
+ZVAbstractTransaction* ZVExportedAccount::transactionAt(qsizetype index) const
+{
+    if (index < 0 || index >= transactionsCount())
+        return nullptr;
+    if (!kept_.isEmpty())
+        return kept_.at(index)->transaction();
+    if (index + 4 < positionsCount())
+        __builtin_prefetch(source_.at(sourcePosition(index + 4)));
+    return source_.at(sourcePosition(index));
 }
 
 namespace {
@@ -109,6 +127,9 @@ void prefetchObject(const void* object, size_t size)
 void ZVExportedAccount::prefetchAhead(qsizetype index) const
 {
     const qsizetype count = positionsCount();
+    // An account's positions lie apart in the shared list: its slot is fetched first.
+    if (index + 8 < count)
+        __builtin_prefetch(&source_.at(sourcePosition(index + 8)));
     if (index + 3 < count)
         prefetchObject(source_.at(sourcePosition(index + 3)), sizeof(ZVTransaction));
     if (index + 2 < count)

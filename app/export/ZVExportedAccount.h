@@ -34,6 +34,9 @@ public:
     void reserveTransactions(qsizetype count) { expectedCount_ = count; }
     // The kept records, made once from the positions.
     const QList<std::shared_ptr<ZVExportedTransaction>>& keptTransactions();
+    // The transaction of the record at index, without making the record (a pass that reads
+    // only the transactions); nullptr out of range.
+    ZVAbstractTransaction* transactionAt(qsizetype index) const;
 
 private:
     std::shared_ptr<ZVExportedTransaction> recordAt(qsizetype index) const;
@@ -50,6 +53,9 @@ private:
     qsizetype rangeCount_ = 0;
     QList<quint32> positions_;
     qsizetype expectedCount_ = 0;
+    // The record made last: once its reader has let it go, the next read takes it again
+    // instead of a new one.
+    mutable std::shared_ptr<ZVExportedTransaction> spare_;
 };
 
 // The records of an account in order, as shared pointers made on reading.

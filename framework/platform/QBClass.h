@@ -152,6 +152,13 @@ struct QBProperty {
     // The getter's value of exactly `type`, assigned to the object at storage,
     // for readers that know it (predicates over one class): no QVariant.
     std::function<void(const QBRuntimeObject&, void* storage)> getExact;
+    // For a getter that returns its value by const reference: the address of that value,
+    // valid while the object stays unchanged, for readers that would only look at it (an
+    // export's texts): no copy. Empty for a getter that returns a value.
+    std::function<const void*(const QBRuntimeObject&)> getAddress;
+    // For a getter of a pointer: the pointer as given, for readers that tell objects apart
+    // (an export decides once per object): no QVariant. Empty for any other type.
+    std::function<const void*(const QBRuntimeObject&)> getPointer;
     std::function<bool(QBRuntimeObject&, const QVariant&)> set;                // empty: read-only
     // The setter given a value of exactly `type` by address, for readers that
     // know it (the store's row loading): no QVariant on the way. Empty with set.
@@ -175,6 +182,15 @@ struct QBProperty {
             return false;
         getExact(object, out);
         return true;
+    }
+    // The stored value itself when the property has a getter by reference of type T;
+    // nullptr otherwise.
+    template <class T>
+    const T* addressOf(const QBRuntimeObject& object) const
+    {
+        if (!getAddress || type != QMetaType::fromType<T>())
+            return nullptr;
+        return static_cast<const T*>(getAddress(object));
     }
 };
 
@@ -497,6 +513,16 @@ private:
         if constexpr (std::is_copy_assignable_v<V>) {
             property->getExact = [getter](const QBRuntimeObject& object, void* storage) {
                 *static_cast<V*>(storage) = std::invoke(getter, static_cast<const T&>(object));
+            };
+        }
+        if constexpr (std::is_lvalue_reference_v<std::invoke_result_t<Getter, const T&>>) {
+            property->getAddress = [getter](const QBRuntimeObject& object) -> const void* {
+                return std::addressof(std::invoke(getter, static_cast<const T&>(object)));
+            };
+        }
+        if constexpr (std::is_pointer_v<V> && std::is_object_v<std::remove_pointer_t<V>>) {
+            property->getPointer = [getter](const QBRuntimeObject& object) -> const void* {
+                return static_cast<const void*>(std::invoke(getter, static_cast<const T&>(object)));
             };
         }
         if constexpr (!std::is_same_v<Setter, std::nullptr_t>) {

@@ -463,6 +463,53 @@ TEST_F(ZVExportPluginTest, EveryWriterWritesTheSameFormattingAsItGoesAsFormatted
     }
 }
 
+// Amounts and ratios written in place into a cell are made digit by digit: at every scale a
+// currency has, they must be the decimal's own text, as formatting beforehand writes it.
+TEST_F(ZVExportPluginTest, NumbersWrittenInPlaceAreTheDecimalsTextsAtEveryScale)
+{
+    const QBDecimal amounts[] = {
+        decimal("0"),
+        decimal("0.5"),
+        decimal("-0.05"),
+        decimal("0.00000001"),
+        decimal("-0.000000005"),
+        decimal("7"),
+        decimal("-123456789.125"),
+        decimal("18446744073709551615"),            // the largest 64-bit mantissa
+        decimal("18446744073709551616"),            // the smallest beyond it
+        decimal("-9999999999999999999999999999.99"), // a 128-bit mantissa with fraction digits
+        QBDecimal::fromParts(12, 3, false),          // 12000, kept as 12 and an exponent
+        QBDecimal::fromParts(5, -30, true),
+    };
+    QList<ZVTransaction*> transactions;
+    for (const int digits : {0, 2, 8}) {
+        ZVCurrency* currency = addCurrency(QStringLiteral("X%1").arg(digits));
+        currency->setFractionDigits(digits);
+        ZVAccount* account = addAccount(QStringLiteral("Scale %1").arg(digits));
+        account->setCurrency(currency);
+        for (const QBDecimal& amount : amounts) {
+            // Two splits: each one's ratio to the total is written too.
+            ZVTransaction* transaction = book(account, "Scaled", "1");
+            transaction->splits().first()->setAmount(amount);
+            transaction->addSplit()->setAmount(decimal("-0.001"));
+            transactions.append(transaction);
+        }
+    }
+    for (const QBClass* writer : {&ZVCSVExportPlugin::staticClass(), &ZVQIFExportPlugin::staticClass()}) {
+        auto* plugin = dynamic_cast<ZVExportPlugin*>(QBDatabaseObject::create(*writer, manager.get()));
+        ASSERT_TRUE(plugin);
+        ZVExportedAccountList beforehand = group(transactions);
+        plugin->formatTransactions(beforehand);
+        const std::optional<QString> expected = plugin->textForAccounts(beforehand);
+        ASSERT_TRUE(expected);
+        ZVExportTextSink sink(QBStringEncoding::UTF8StringEncoding());
+        sink.setKeepsWholeText(true);
+        ASSERT_TRUE(plugin->writeAccountsFormattingOnDemand(group(transactions), sink));
+        EXPECT_EQ(sink.text(), *expected) << qPrintable(plugin->formatDescription());
+        EXPECT_TRUE(expected->contains(QStringLiteral("12000"))) << qPrintable(*expected);
+    }
+}
+
 // A writer's columns take a record's values by name: a column named twice takes
 // the value at both places, and records naming their fields with other texts, or
 // other fields at the same places, find their own columns.

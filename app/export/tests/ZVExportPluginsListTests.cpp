@@ -144,15 +144,60 @@ TEST_F(ZVExportPluginsListTest, AnExportedAccountReadsItsPositionsInOrder)
             expected.append(source[0]);
         }
         QList<ZVAbstractTransaction*> read;
+        QList<ZVAbstractTransaction*> readAlone;
         for (const auto& record : account.transactions()) {
             read.append(record->transaction());
             EXPECT_EQ(record->account(), &account);
         }
+        for (qsizetype i = 0; i < account.transactionsCount(); ++i)
+            readAlone.append(account.transactionAt(i));
         EXPECT_EQ(read, expected);
+        EXPECT_EQ(readAlone, expected);
+        EXPECT_EQ(account.transactionAt(expected.size()), nullptr);
+        EXPECT_EQ(account.transactionAt(-1), nullptr);
         EXPECT_EQ(account.transactions().size(), expected.size());
         EXPECT_EQ(account.keptTransactions().size(), expected.size());
+        readAlone.clear();
+        for (qsizetype i = 0; i < account.transactionsCount(); ++i)
+            readAlone.append(account.transactionAt(i));
+        EXPECT_EQ(readAlone, expected) << "kept records";
         EXPECT_EQ(account.transactions()[0].get(), account.keptTransactions()[0].get()) << "kept records stay";
     }
+}
+
+// Records made as they are read take the room of one let go; one still held (a writer keeping
+// the last record) is never handed out again, and a record taken again starts empty.
+TEST_F(ZVExportPluginsListTest, ARecordLetGoIsTakenAgainEmptyAndOneHeldIsNot)
+{
+    QList<ZVAbstractTransaction*> source;
+    for (int i = 0; i < 4; ++i)
+        source.append(book(current, QString::number(i), "1"));
+    ZVExportedAccount account;
+    for (qsizetype i = 0; i < source.size(); ++i)
+        account.addTransactionAt(source, i);
+
+    std::shared_ptr<ZVExportedTransaction> held = account.transactions()[0];
+    held->values().append(QStringLiteral("name"), QStringLiteral("kept"));
+    held->splits().resize(2);
+    std::shared_ptr<ZVExportedTransaction> next = account.transactions()[1];
+    EXPECT_NE(next.get(), held.get());
+    EXPECT_EQ(held->transaction(), source[0]);
+    EXPECT_EQ(held->values().value(QStringLiteral("name")).toString(), QStringLiteral("kept"));
+    EXPECT_EQ(next->transaction(), source[1]);
+
+    ZVExportedTransaction* room = held.get();
+    held.reset();
+    next->values().append(QStringLiteral("name"), QStringLiteral("stale"));
+    next->splits().resize(1);
+    const ZVExportedTransaction* nextRoom = next.get();
+    next.reset();
+    const std::shared_ptr<ZVExportedTransaction> again = account.transactions()[2];
+    EXPECT_EQ(again.get(), nextRoom) << "the last one made, let go, is taken again";
+    EXPECT_NE(again.get(), room);
+    EXPECT_EQ(again->transaction(), source[2]);
+    EXPECT_EQ(again->account(), &account);
+    EXPECT_TRUE(again->values().isEmpty());
+    EXPECT_TRUE(again->splits().isEmpty());
 }
 
 } // namespace

@@ -102,8 +102,12 @@ bool isPlainCell(QStringView text, const QString& separator)
 // A cell quoted as QB::CSVLineWithSeparator quotes it.
 void appendCell(Line& line, QStringView text, const QString& separator, bool first)
 {
-    if (!first)
-        append(line, separator);
+    if (!first) {
+        if (separator.size() == 1)
+            line += char16_t(separator.front().unicode());
+        else
+            append(line, separator);
+    }
     if (text.isEmpty())
         return;
     // Anything else is looked at by the rule itself, in place.

@@ -167,6 +167,14 @@ void appendEscaped(std::u16string& out, QStringView text)
 {
     const char16_t* units = text.utf16();
     const qsizetype size = text.size();
+    // A scan without branches tells the common text with nothing to escape, copied whole.
+    bool special = false;
+    for (qsizetype i = 0; i < size; ++i)
+        special |= isSpecial(units[i]);
+    if (!special) {
+        out.append(units, size_t(size));
+        return;
+    }
     qsizetype plain = 0;
     while (plain < size && !isSpecial(units[plain]))
         ++plain;
@@ -282,10 +290,12 @@ bool ZVOFXExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
                     {owner ? owner->fullName() : QString(), QString::number(account->transactions().size())}));
         } else {
             QDateTime first, last;
-            for (const std::shared_ptr<ZVExportedTransaction>& record : account->transactions()) {
-                if (!record->transaction())
+            // Only the dates: no record is made for them.
+            for (qsizetype i = 0; i < account->transactionsCount(); ++i) {
+                const ZVAbstractTransaction* transaction = account->transactionAt(i);
+                if (!transaction)
                     continue;
-                const QDateTime& date = record->transaction()->date();
+                const QDateTime& date = transaction->date();
                 if (!date.isValid())
                     continue;
                 if (!first.isValid() || date < first)

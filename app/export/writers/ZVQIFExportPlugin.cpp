@@ -95,11 +95,19 @@ void append(Lines& out, QStringView text)
     out.append(text.utf16(), size_t(text.size()));
 }
 
-// The value as oneLine() makes it, in one pass.
+// The value as oneLine() makes it: a scan without branches tells the common value of one
+// line, copied whole; the others are rewritten from their first line end.
 void appendOneLine(Lines& out, QStringView value)
 {
     const char16_t* units = value.utf16();
     const qsizetype size = value.size();
+    bool breaks = false;
+    for (qsizetype i = 0; i < size; ++i)
+        breaks |= (units[i] == u'\n') | (units[i] == u'\r');
+    if (!breaks) {
+        out.append(units, size_t(size));
+        return;
+    }
     qsizetype plain = 0;
     while (plain < size && units[plain] != u'\n' && units[plain] != u'\r')
         ++plain;

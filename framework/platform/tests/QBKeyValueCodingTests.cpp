@@ -124,6 +124,39 @@ TEST(KeyValueCoding, PropertyTableDescribesClassAndInheritance)
     EXPECT_FALSE(employee.isKindOfClass(KvcTag::staticClass()));
 }
 
+// Readers that only look (an export) take a by-reference getter's stored value in place and
+// a pointer getter's pointer as it is; neither is offered where it would not be exact.
+TEST(KeyValueCoding, StoredValuesAndPointersWithoutCopies)
+{
+    const QBClass& cls = KvcEmployee::staticClass();
+    KvcPerson partner(QStringLiteral("Ada"));
+    KvcEmployee employee(QStringLiteral("Bob"), 41);
+    employee.setPartner(&partner);
+
+    const QBProperty* name = cls.property("name");
+    const QString* stored = name->addressOf<QString>(employee);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored, &employee.name());
+    employee.setName(QStringLiteral("Robert"));
+    EXPECT_EQ(*stored, QStringLiteral("Robert"));
+    EXPECT_EQ(name->addressOf<QVariant>(employee), nullptr); // another type: none
+
+    for (const char* byValue : {"age", "title", "employer", "children"}) {
+        SCOPED_TRACE(byValue);
+        EXPECT_FALSE(cls.property(byValue)->getAddress);
+    }
+    for (const char* notPointer : {"name", "age", "children", "tags", "info"}) {
+        SCOPED_TRACE(notPointer);
+        EXPECT_FALSE(cls.property(notPointer)->getPointer);
+    }
+
+    const QBProperty* partnerProperty = cls.property("partner");
+    ASSERT_TRUE(partnerProperty->getPointer);
+    EXPECT_EQ(partnerProperty->getPointer(employee), static_cast<const void*>(&partner));
+    employee.setPartner(nullptr);
+    EXPECT_EQ(partnerProperty->getPointer(employee), nullptr);
+}
+
 TEST(KeyValueCoding, DescriptorOfADerivedKind)
 {
     const auto* cls = dynamic_cast<const KvcTableClass*>(&KvcRow::staticClass());
