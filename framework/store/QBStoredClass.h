@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QFlags>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -151,4 +152,7 @@ private:
     quint64 synchronizationPriority_;
     QBStoredClassFlags flags_;
     mutable std::shared_ptr<const std::vector<const QBProperty*>> columnProperties_;
+    // The kept table once built: read for every object loaded, bound or copied, where an
+    // atomic load of the shared pointer would take a lock.
+    mutable std::atomic<const std::vector<const QBProperty*>*> columnPropertiesTable_{nullptr};
 };
