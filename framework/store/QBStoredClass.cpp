@@ -61,7 +61,7 @@ const std::vector<const QBProperty*>& QBStoredClass::columnProperties() const
     // Properties are declared after the descriptor is made, so the table is
     // built on first use. Two threads building it at once build the same one,
     // and both answer the one kept first: the descriptor holds it for good.
-    if (const std::vector<const QBProperty*>* table = columnPropertiesTable_.load(std::memory_order_acquire))
+    if (const std::vector<const QBProperty*>* table = columnPropertiesTable_.table.load(std::memory_order_acquire))
         return *table;
     std::shared_ptr<const std::vector<const QBProperty*>> cached = std::atomic_load(&columnProperties_);
     if (!cached) {
@@ -74,7 +74,7 @@ const std::vector<const QBProperty*>& QBStoredClass::columnProperties() const
             cached = kept;
         // Otherwise cached is the other thread's, kept by the descriptor.
     }
-    columnPropertiesTable_.store(cached.get(), std::memory_order_release);
+    columnPropertiesTable_.table.store(cached.get(), std::memory_order_release);
     return *cached;
 }
 
