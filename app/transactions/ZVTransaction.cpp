@@ -642,16 +642,24 @@ void ZVTransaction::takeValuesFrom(const QBDatabaseObject& source)
         return;
     }
     setScheduledTransaction(lookUp(row->connections().scheduledTransaction));
-    QBWeakPointer<ZVTransaction> self(this);
-    manager->requestObjectWithID(IDOf(row->account()), [self](QBDatabaseObject* found) {
-        ZVTransaction* imported = self.get();
-        if (!imported)
-            return;
+    const auto join = [](ZVTransaction* imported, QBDatabaseObject* found) {
         auto* account = dynamic_cast<ZVAbstractAccount*>(found);
         if (account && !account->isDeleted())
             account->addTransaction(imported);
         else
             imported->deleteObject(true);
+    };
+    // A commit's accounts are the original's already: each of its transactions joins its
+    // account at once, as the request would, without a watch and a queued block.
+    const QString accountID = IDOf(row->account());
+    if (QBDatabaseObject* found = accountID.isEmpty() ? nullptr : manager->objects().objectForKey(QStringView(accountID))) {
+        join(this, found);
+        return;
+    }
+    QBWeakPointer<ZVTransaction> self(this);
+    manager->requestObjectWithID(accountID, [self, join](QBDatabaseObject* found) {
+        if (ZVTransaction* imported = self.get())
+            join(imported, found);
     });
 }
 

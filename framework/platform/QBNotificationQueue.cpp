@@ -74,8 +74,8 @@ void QBNotificationQueue::enqueue(const QBNotification& notification, PostingSty
 void QBNotificationQueue::dequeueNotificationsMatching(const QBNotification& notification, int coalesceMask)
 {
     const auto matching = [&](const QBNotification& waiting) { return matches(waiting, notification, coalesceMask); };
-    std::erase_if(asap_, matching);
-    std::erase_if(idle_, matching);
+    if (std::erase_if(asap_, matching) + std::erase_if(idle_, matching) > 0)
+        departures_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void QBNotificationQueue::postQueue(std::vector<QBNotification>& queue)
@@ -83,6 +83,8 @@ void QBNotificationQueue::postQueue(std::vector<QBNotification>& queue)
     // Notifications enqueued by the observers wait for the next pass.
     std::vector<QBNotification> batch;
     batch.swap(queue);
+    if (!batch.empty())
+        departures_.fetch_add(1, std::memory_order_relaxed);
     for (const QBNotification& notification : batch)
         center_.post(notification);
 }

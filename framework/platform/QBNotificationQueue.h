@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <vector>
 
 // Holds notifications back and posts them later through a center: as soon as
@@ -34,6 +35,10 @@ public:
     void dequeueNotificationsMatching(const QBNotification& notification, int coalesceMask);
 
     qsizetype pendingCount() const { return qsizetype(asap_.size() + idle_.size()); }
+    // Counts the times notifications left the queue (posted or dropped). While it stays
+    // the same, every notification enqueued since is still waiting: a sender that
+    // enqueues the same notification many times can skip the search for it.
+    quint64 departures() const { return departures_.load(std::memory_order_relaxed); }
 
 private:
     void postQueue(std::vector<QBNotification>& queue);
@@ -43,6 +48,7 @@ private:
     std::vector<QBNotification> asap_;
     std::vector<QBNotification> idle_;
     bool asapScheduled_ = false;
+    std::atomic<quint64> departures_{0};
     QObject context_;
     QTimer idleTimer_; // a zero timer: fires once the pending events are handled
 };

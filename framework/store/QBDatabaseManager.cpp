@@ -1471,7 +1471,12 @@ void QBDatabaseManager::postObjectsDidChange()
     const QCoreApplication* application = QCoreApplication::instance();
     if (!application || QThread::currentThread() != application->thread())
         return;
-    QBNotificationQueue::defaultQueue().enqueue(QBNotification{QBDatabaseManagerObjectsDidChangeNotification, this, {}},
-                                                QBNotificationQueue::PostWhenIdle,
-                                                QBNotificationQueue::CoalesceOnName | QBNotificationQueue::CoalesceOnSender);
+    // Each setter of a burst lands here: the notice is queued once, not searched for each time.
+    QBNotificationQueue& queue = QBNotificationQueue::defaultQueue();
+    if (noticeQueue_ == &queue && queue.departures() == noticeDepartures_)
+        return;
+    queue.enqueue(QBNotification{QBDatabaseManagerObjectsDidChangeNotification, this, {}}, QBNotificationQueue::PostWhenIdle,
+                  QBNotificationQueue::CoalesceOnName | QBNotificationQueue::CoalesceOnSender);
+    noticeQueue_ = &queue;
+    noticeDepartures_ = queue.departures();
 }

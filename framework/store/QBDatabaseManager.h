@@ -27,6 +27,7 @@
 class QBClass;
 class QBDatabaseSchema;
 class QBDocumentSynchronizationHandler;
+class QBNotificationQueue;
 class QBPagePrefaulter;
 class QBUndoManager;
 
@@ -294,6 +295,10 @@ protected:
 private:
     std::atomic<quint64> contentChangeCount_{0};
     quint64 mutationCount_ = 0;
+    // The queue that holds this manager's change notice and its count of departures
+    // when the notice was queued: while that count holds, the notice still waits.
+    const QBNotificationQueue* noticeQueue_ = nullptr;
+    quint64 noticeDepartures_ = 0;
     std::shared_ptr<const void> lifetime_ = std::make_shared<char>(0);
     void reserveForStoredRows();
     void addToClassIndex(QBDatabaseObject* object);

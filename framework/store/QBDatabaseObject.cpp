@@ -64,7 +64,25 @@ QHash<QString, StatementTexts>& statementTexts()
     return texts;
 }
 
-StatementTexts textsFor(const QBStoredClass& cls)
+StatementTexts builtTextsFor(const QBStoredClass& cls);
+
+// A save asks once per row, mostly for the class it asked for last: that one is
+// answered without the lock, by the same texts (a save finds a statement by its
+// text's address).
+const StatementTexts& textsFor(const QBStoredClass& cls)
+{
+    thread_local const QBStoredClass* lastClass = nullptr;
+    thread_local QString lastName;
+    thread_local StatementTexts lastTexts;
+    if (&cls != lastClass || cls.name() != lastName) {
+        lastTexts = builtTextsFor(cls);
+        lastClass = &cls;
+        lastName = cls.name();
+    }
+    return lastTexts;
+}
+
+StatementTexts builtTextsFor(const QBStoredClass& cls)
 {
     QMutexLocker locker(&statementTextsLock());
     auto found = statementTexts().find(cls.name());

@@ -61,6 +61,8 @@ const std::vector<const QBProperty*>& QBStoredClass::columnProperties() const
     // Properties are declared after the descriptor is made, so the table is
     // built on first use. Two threads building it at once build the same one,
     // and both answer the one kept first: the descriptor holds it for good.
+    if (const std::vector<const QBProperty*>* table = columnPropertiesTable_.table.load(std::memory_order_acquire))
+        return *table;
     std::shared_ptr<const std::vector<const QBProperty*>> cached = std::atomic_load(&columnProperties_);
     if (!cached) {
         auto built = std::make_shared<std::vector<const QBProperty*>>();
@@ -68,10 +70,11 @@ const std::vector<const QBProperty*>& QBStoredClass::columnProperties() const
         for (const QBStoredColumn& column : columns_)
             built->push_back(property(column.propertyName()));
         std::shared_ptr<const std::vector<const QBProperty*>> kept = built;
-        if (!std::atomic_compare_exchange_strong(&columnProperties_, &cached, kept))
-            return *cached; // the other thread's, kept by the descriptor
-        return *kept;
+        if (std::atomic_compare_exchange_strong(&columnProperties_, &cached, kept))
+            cached = kept;
+        // Otherwise cached is the other thread's, kept by the descriptor.
     }
+    columnPropertiesTable_.table.store(cached.get(), std::memory_order_release);
     return *cached;
 }
 

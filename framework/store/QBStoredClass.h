@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QFlags>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -151,4 +152,18 @@ private:
     quint64 synchronizationPriority_;
     QBStoredClassFlags flags_;
     mutable std::shared_ptr<const std::vector<const QBProperty*>> columnProperties_;
+    // The kept table once built: read for every object loaded, bound or copied, where an
+    // atomic load of the shared pointer would take a lock. A descriptor moved while it is
+    // made takes it along with the table it points into.
+    struct KeptTable {
+        std::atomic<const std::vector<const QBProperty*>*> table{nullptr};
+        KeptTable() = default;
+        KeptTable(KeptTable&& other) noexcept : table(other.table.exchange(nullptr)) {}
+        KeptTable& operator=(KeptTable&& other) noexcept
+        {
+            table.store(other.table.exchange(nullptr));
+            return *this;
+        }
+    };
+    mutable KeptTable columnPropertiesTable_;
 };

@@ -9,6 +9,7 @@
 #include "StoreTestSupport.h"
 #include "ZVTestEnvironment.h"
 #include "platform/QBNotificationCenter.h"
+#include "platform/QBNotificationQueue.h"
 #include "platform/QBUndoManager.h"
 #include "store/QBDatabaseConnection.h"
 
@@ -673,6 +674,51 @@ TEST_F(DatabaseManagerTest, ManyChangesInOneEventGiveOneNotification)
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(received, 1);
+}
+
+// A burst queues its notice once; once that notice has left the queue, posted or dropped,
+// the next change must queue a new one.
+TEST_F(DatabaseManagerTest, TheNextChangeNotifiesAgainOnceTheNoticeLeftTheQueue)
+{
+    auto manager = openTest();
+    ASSERT_TRUE(manager);
+    QCoreApplication::processEvents();
+    int received = 0;
+    auto token = QBNotificationCenter::defaultCenter().addObserver(QBDatabaseManagerObjectsDidChangeNotification,
+                                                                   manager.get(), [&](const QBNotification&) { ++received; });
+    auto* item = QBDatabaseObject::create<TestItem>(manager.get());
+    const auto burst = [&](int from) {
+        for (int i = 0; i < 10; ++i)
+            item->setIndex(from + i);
+    };
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    burst(1);
+    settle();
+    EXPECT_EQ(received, 1);
+    burst(100);
+    settle();
+    EXPECT_EQ(received, 2) << "a burst after a delivered notice";
+
+    // Another sender's notice leaving the queue leaves this one waiting.
+    QBNotificationQueue& queue = QBNotificationQueue::defaultQueue();
+    const QString other = QStringLiteral("QBDatabaseManagerTestsOtherNotice");
+    queue.enqueue(QBNotification{other, nullptr, {}});
+    burst(200);
+    queue.dequeueNotificationsMatching(QBNotification{other, nullptr, {}}, QBNotificationQueue::CoalesceOnName);
+    burst(300);
+    settle();
+    EXPECT_EQ(received, 3);
+
+    // Dropped before delivery: the next change queues it again.
+    burst(400);
+    queue.dequeueNotificationsMatching(QBNotification{QBDatabaseManagerObjectsDidChangeNotification, manager.get(), {}},
+                                       QBNotificationQueue::CoalesceOnName | QBNotificationQueue::CoalesceOnSender);
+    item->setIndex(500);
+    settle();
+    EXPECT_EQ(received, 4) << "a change after the waiting notice was dropped";
 }
 
 TEST_F(DatabaseManagerTest, RegistryRequestsAndDuplicateIDs)
