@@ -4,21 +4,36 @@
 
 #include <QHashFunctions>
 
+#include <algorithm>
+
 namespace {
 
-// Slots for that many nodes at most 70 % full, a power of two.
-size_t slotsFor(qsizetype count)
+// At most three quarters full. A reserved table holds its count with a quarter of room;
+// a table that fills grows by half, so one more row does not double a long list's table.
+constexpr double maximumLoad = 0.75;
+constexpr size_t smallestTable = 16;
+
+size_t slotsToHold(qsizetype count)
 {
-    size_t capacity = 16;
-    while (double(count) > 0.7 * double(capacity))
-        capacity *= 2;
-    return capacity;
+    return std::max(smallestTable, size_t(double(count) / maximumLoad) + 1);
 }
 
 constexpr int tagShift = 48;
 constexpr quintptr pointerBits = (quintptr(1) << tagShift) - 1;
 
 } // namespace
+
+size_t QBTreeNodeRegistry::homeOf(size_t hash) const
+{
+    // The low 32 bits scaled to the table (of any size): the tags come from the top 16,
+    // so the nodes of one probe run still differ in their tags.
+    return size_t((quint64(quint32(hash)) * quint64(slots_.size())) >> 32);
+}
+
+size_t QBTreeNodeRegistry::nextSlot(size_t index) const
+{
+    return index + 1 == slots_.size() ? 0 : index + 1;
+}
 
 size_t QBTreeNodeRegistry::hashOf(const QString& ID) const
 {
@@ -46,8 +61,7 @@ QBTreeNode* QBTreeNodeRegistry::find(const QString& ID) const
     if (slots_.empty())
         return nullptr;
     const size_t hash = hashOf(ID);
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (size_t i = homeOf(hash);; i = nextSlot(i)) {
         const quintptr slot = slots_[i];
         if (!slot)
             return nullptr;
@@ -71,8 +85,8 @@ void QBTreeNodeRegistry::insert(QBTreeNode* node)
     if (!node)
         return;
     admit(node);
-    if (slots_.size() < slotsFor(size_ + 1))
-        rehash(slotsFor(size_ + 1));
+    if (double(size_ + 1) > maximumLoad * double(slots_.size()))
+        rehash(std::max(slotsToHold(size_ + 1), slots_.size() + slots_.size() / 2));
     insertHashed(node, hashOf(node->ID()));
 }
 
@@ -96,11 +110,10 @@ void QBTreeNodeRegistry::insertAll(const Nodes& nodes)
     // The IDs' texts and the slots lie anywhere in memory: each is fetched a few nodes
     // before its probe, so that the misses overlap instead of following one another.
     constexpr size_t ahead = 8;
-    const size_t mask = slots_.size() - 1;
     size_t hashes[ahead] = {};
     const auto hashAt = [&](size_t i) {
         hashes[i % ahead] = hashOf(nodes[i]->ID());
-        __builtin_prefetch(&slots_[hashes[i % ahead] & mask], 1);
+        __builtin_prefetch(&slots_[homeOf(hashes[i % ahead])], 1);
     };
     const size_t count = nodes.size();
     for (size_t i = 0; i < count && i < 2 * ahead; ++i)
@@ -122,8 +135,7 @@ void QBTreeNodeRegistry::insertAll(const Nodes& nodes)
 
 void QBTreeNodeRegistry::insertHashed(QBTreeNode* node, size_t hash)
 {
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (size_t i = homeOf(hash);; i = nextSlot(i)) {
         if (!slots_[i]) {
             slots_[i] = slotFor(node, hash);
             ++size_;
@@ -141,15 +153,14 @@ void QBTreeNodeRegistry::remove(const QBTreeNode* node)
     if (!node || slots_.empty())
         return;
     const size_t hash = hashOf(node->ID());
-    const size_t mask = slots_.size() - 1;
-    size_t hole = hash & mask;
-    for (; nodeIn(slots_[hole]) != node; hole = (hole + 1) & mask)
+    size_t hole = homeOf(hash);
+    for (; nodeIn(slots_[hole]) != node; hole = nextSlot(hole))
         if (!slots_[hole] || (mayHold(slots_[hole], hash) && nodeIn(slots_[hole])->ID() == node->ID()))
             return; // another node holds the ID, or none
     // Later nodes of the probe run move back into the hole when their home allows it, so
     // that every node stays reachable from its home without a gap.
-    for (size_t next = (hole + 1) & mask; slots_[next]; next = (next + 1) & mask) {
-        const size_t wanted = hashOf(nodeIn(slots_[next])->ID()) & mask;
+    for (size_t next = nextSlot(hole); slots_[next]; next = nextSlot(next)) {
+        const size_t wanted = homeOf(hashOf(nodeIn(slots_[next])->ID()));
         const bool movable = hole <= next ? (wanted <= hole || wanted > next) : (wanted <= hole && wanted > next);
         if (movable) {
             slots_[hole] = slots_[next];
@@ -168,8 +179,8 @@ void QBTreeNodeRegistry::clear()
 
 void QBTreeNodeRegistry::reserve(qsizetype count)
 {
-    if (slots_.size() < slotsFor(count))
-        rehash(slotsFor(count));
+    if (double(count) > maximumLoad * double(slots_.size()))
+        rehash(slotsToHold(count));
 }
 
 QList<QBTreeNode*> QBTreeNodeRegistry::values() const
@@ -185,15 +196,14 @@ QList<QBTreeNode*> QBTreeNodeRegistry::values() const
 void QBTreeNodeRegistry::rehash(size_t slotCount)
 {
     const std::vector<quintptr> old = std::exchange(slots_, std::vector<quintptr>(slotCount, 0));
-    const size_t mask = slotCount - 1;
     for (const quintptr slot : old) {
         if (!slot)
             continue;
         QBTreeNode* node = nodeIn(slot);
         const size_t hash = hashOf(node->ID());
-        size_t i = hash & mask;
+        size_t i = homeOf(hash);
         while (slots_[i])
-            i = (i + 1) & mask;
+            i = nextSlot(i);
         slots_[i] = slotFor(node, hash);
     }
 }

@@ -12,8 +12,9 @@ class QBTreeNode;
 // A data source's nodes by ID. Each slot holds only the node, found again through the
 // node's own ID: a list registers one node per row, and a hash entry with a second copy
 // of the ID's text header would cost it twice the room. Open addressing with linear
-// probing, keyed by the process's random hash seed; a slot keeps 16 bits of its node's
-// hash in the pointer's unused top bits, so a probe reads a node only when they match.
+// probing over a table of any size, keyed by the process's random hash seed; a slot keeps
+// 16 bits of its node's hash in the pointer's unused top bits, so a probe reads a node
+// only when they match.
 // A node keeps its ID while registered.
 class QBTreeNodeRegistry {
 public:
@@ -34,6 +35,8 @@ public:
 
 private:
     size_t hashOf(const QString& ID) const;
+    size_t homeOf(size_t hash) const;
+    size_t nextSlot(size_t index) const;
     quintptr slotFor(QBTreeNode* node, size_t hash) const;
     QBTreeNode* nodeIn(quintptr slot) const;
     // Whether the slot may hold a node with that hash (its tag matches, or there are none).
