@@ -50,6 +50,22 @@ protected:
         info->setCommission(decimal(commission));
         return info;
     }
+
+    // The text the plugin writes formatting as it goes, held to the one it writes from the
+    // same transactions formatted beforehand; the latter is returned.
+    QString expectSameTextFormattedOnDemand(ZVExportPlugin* plugin, const QList<ZVTransaction*>& transactions,
+                                            const QString& what)
+    {
+        ZVExportedAccountList beforehand = group(transactions);
+        plugin->formatTransactions(beforehand);
+        const std::optional<QString> expected = plugin->textForAccounts(beforehand);
+        EXPECT_TRUE(expected) << qPrintable(what);
+        ZVExportTextSink sink(QBStringEncoding::UTF8StringEncoding());
+        sink.setKeepsWholeText(true);
+        EXPECT_TRUE(plugin->writeAccountsFormattingOnDemand(group(transactions), sink)) << qPrintable(what);
+        EXPECT_EQ(sink.text(), expected.value_or(QString())) << qPrintable(what);
+        return expected.value_or(QString());
+    }
 };
 
 TEST_F(ZVExportPluginTest, ANewCustomFieldConfigurationHasItsDefaultsAndReadsThemBack)
@@ -450,15 +466,8 @@ TEST_F(ZVExportPluginTest, EveryWriterWritesTheSameFormattingAsItGoesAsFormatted
             plugin->setDateFormat("yyyy-MM-dd HH:mm");
             plugin->setDecimalSeparator(decimalSeparator);
             plugin->setGroupingSeparator(groupingSeparator);
-            ZVExportedAccountList beforehand = group(transactions);
-            plugin->formatTransactions(beforehand);
-            const std::optional<QString> expected = plugin->textForAccounts(beforehand);
-            ASSERT_TRUE(expected);
-            ZVExportTextSink sink(QBStringEncoding::UTF8StringEncoding());
-            sink.setKeepsWholeText(true);
-            ASSERT_TRUE(plugin->writeAccountsFormattingOnDemand(group(transactions), sink));
-            EXPECT_EQ(sink.text(), *expected) << qPrintable(plugin->formatDescription()) << " "
-                                              << qPrintable(decimalSeparator->character());
+            expectSameTextFormattedOnDemand(plugin, transactions,
+                                            plugin->formatDescription() + u' ' + decimalSeparator->character());
         }
     }
 }
@@ -498,15 +507,8 @@ TEST_F(ZVExportPluginTest, NumbersWrittenInPlaceAreTheDecimalsTextsAtEveryScale)
     for (const QBClass* writer : {&ZVCSVExportPlugin::staticClass(), &ZVQIFExportPlugin::staticClass()}) {
         auto* plugin = dynamic_cast<ZVExportPlugin*>(QBDatabaseObject::create(*writer, manager.get()));
         ASSERT_TRUE(plugin);
-        ZVExportedAccountList beforehand = group(transactions);
-        plugin->formatTransactions(beforehand);
-        const std::optional<QString> expected = plugin->textForAccounts(beforehand);
-        ASSERT_TRUE(expected);
-        ZVExportTextSink sink(QBStringEncoding::UTF8StringEncoding());
-        sink.setKeepsWholeText(true);
-        ASSERT_TRUE(plugin->writeAccountsFormattingOnDemand(group(transactions), sink));
-        EXPECT_EQ(sink.text(), *expected) << qPrintable(plugin->formatDescription());
-        EXPECT_TRUE(expected->contains(QStringLiteral("12000"))) << qPrintable(*expected);
+        const QString expected = expectSameTextFormattedOnDemand(plugin, transactions, plugin->formatDescription());
+        EXPECT_TRUE(expected.contains(QStringLiteral("12000"))) << qPrintable(expected);
     }
 }
 

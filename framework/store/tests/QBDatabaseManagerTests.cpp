@@ -24,6 +24,15 @@ protected:
         TestManager::customUpdateSucceeds = true;
     }
 
+    // Counts the manager's change notices from now on (the opening's are delivered first),
+    // while the returned token lives.
+    static auto countChangeNotices(QBDatabaseManager* manager, int& received)
+    {
+        QCoreApplication::processEvents();
+        return QBNotificationCenter::defaultCenter().addObserver(QBDatabaseManagerObjectsDidChangeNotification, manager,
+                                                                 [&received](const QBNotification&) { ++received; });
+    }
+
     QString path(const QString& name = QStringLiteral("doc.zdb")) const { return folder.filePath(name); }
     QUrl url(const QString& name = QStringLiteral("doc.zdb")) const { return QUrl::fromLocalFile(path(name)); }
 
@@ -663,10 +672,8 @@ TEST_F(DatabaseManagerTest, ManyChangesInOneEventGiveOneNotification)
 {
     auto manager = openTest();
     ASSERT_TRUE(manager);
-    QCoreApplication::processEvents();
     int received = 0;
-    auto token = QBNotificationCenter::defaultCenter().addObserver(QBDatabaseManagerObjectsDidChangeNotification,
-                                                                   manager.get(), [&](const QBNotification&) { ++received; });
+    auto token = countChangeNotices(manager.get(), received);
     auto* item = QBDatabaseObject::create<TestItem>(manager.get());
     for (int i = 0; i < 50; ++i)
         item->setIndex(i + 1);
@@ -682,10 +689,8 @@ TEST_F(DatabaseManagerTest, TheNextChangeNotifiesAgainOnceTheNoticeLeftTheQueue)
 {
     auto manager = openTest();
     ASSERT_TRUE(manager);
-    QCoreApplication::processEvents();
     int received = 0;
-    auto token = QBNotificationCenter::defaultCenter().addObserver(QBDatabaseManagerObjectsDidChangeNotification,
-                                                                   manager.get(), [&](const QBNotification&) { ++received; });
+    auto token = countChangeNotices(manager.get(), received);
     auto* item = QBDatabaseObject::create<TestItem>(manager.get());
     const auto burst = [&](int from) {
         for (int i = 0; i < 10; ++i)
