@@ -8,14 +8,16 @@
 
 namespace {
 
-// At most three quarters full. A reserved table holds its count with a quarter of room;
-// a table that fills grows by half, so one more row does not double a long list's table.
-constexpr double maximumLoad = 0.75;
+// At most 80 % full. A table is made 70 % full for its count, so a list can take a
+// seventh more rows before it grows; a full table grows by half, so one more row does not
+// double a long list's table.
+constexpr double maximumLoad = 0.8;
+constexpr double loadWhenMade = 0.7;
 constexpr size_t smallestTable = 16;
 
 size_t slotsToHold(qsizetype count)
 {
-    return std::max(smallestTable, size_t(double(count) / maximumLoad) + 1);
+    return std::max(smallestTable, size_t(double(count) / loadWhenMade) + 1);
 }
 
 constexpr int tagShift = 48;
