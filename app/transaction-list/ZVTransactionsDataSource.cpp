@@ -195,7 +195,7 @@ void ZVTransactionsDataSource::replaceBalanceRows(size_t from, size_t to, std::s
     renumberBlocksFrom(first);
 }
 
-void ZVTransactionsDataSource::refreshBalanceRows(std::vector<size_t>& positions)
+void ZVTransactionsDataSource::refreshBalanceRows(const std::vector<size_t>& positions)
 {
     std::vector<size_t> changed;
     changed.reserve(positions.size());

@@ -80,7 +80,7 @@ private:
     // other, moves that row alone; false (and nothing changed) otherwise.
     bool moveOneBalanceRow(size_t from, size_t to, std::span<const ZVTransaction* const> rows);
     // Sums the blocks holding the rows edited in place again, each once.
-    void refreshBalanceRows(std::vector<size_t>& positions);
+    void refreshBalanceRows(const std::vector<size_t>& positions);
     // The row's position among `count` rows summed oldest first; none unless it is a shown row.
     std::optional<size_t> summedPosition(const ZVTransaction* transaction, size_t count) const;
     // The block holding the row at a position (of the rows summed), or blocks_.size().

@@ -1300,11 +1300,12 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
 bool QBObserver::passRefiltering(const QSet<QBRuntimeObject*>& changed)
 {
     // The order stays what a full pass would make of the same list: only the shown part changes.
-    Shape shape = currentShape();
-    shape.filter = lastShape_.filter;
+    const Shape now = currentShape();
+    Shape withOldFilter = now;
+    withOldFilter.filter = lastShape_.filter;
     Tree& tree = *tree_;
     if (!lastShapeKnown_ || !childrenKeyPath_.isEmpty() || !leafKeyPath_.isEmpty() || tree.order().empty()
-        || lastShape_ == currentShape() || lastShape_ != shape || !changed.isEmpty() || topLevelChanged_
+        || lastShape_ == now || lastShape_ != withOldFilter || !changed.isEmpty() || topLevelChanged_
         || !topLevelEdits_.isEmpty() || structureChanged_)
         return false;
     tree.settle();
@@ -1330,7 +1331,7 @@ bool QBObserver::passRefiltering(const QSet<QBRuntimeObject*>& changed)
     tree.forgetFlagsFrom(0);
     tree.hidden = hidden;
     std::reverse(plan.removals.begin(), plan.removals.end());
-    lastShape_ = currentShape();
+    lastShape_ = now;
     announceObjectsChanged();
     announceIncrementalBatch(plan);
     return true;
