@@ -66,20 +66,29 @@ QHash<QString, StatementTexts>& statementTexts()
 
 StatementTexts builtTextsFor(const QBStoredClass& cls);
 
-// A save asks once per row, mostly for the class it asked for last: that one is
-// answered without the lock, by the same texts (a save finds a statement by its
-// text's address).
+// A save asks once per row, mostly for one of the few classes it asked for last
+// (a transaction, then its split, in turn): those are answered without the lock,
+// by the same texts (a save finds a statement by its text's address).
 const StatementTexts& textsFor(const QBStoredClass& cls)
 {
-    thread_local const QBStoredClass* lastClass = nullptr;
-    thread_local QString lastName;
-    thread_local StatementTexts lastTexts;
-    if (&cls != lastClass || cls.name() != lastName) {
-        lastTexts = builtTextsFor(cls);
-        lastClass = &cls;
-        lastName = cls.name();
+    struct Recent {
+        const QBStoredClass* cls = nullptr;
+        QString name;
+        StatementTexts texts;
+    };
+    constexpr size_t RecentClasses = 4;
+    thread_local std::array<Recent, RecentClasses> recent;
+    thread_local size_t next = 0;
+    for (const Recent& known : recent) {
+        if (known.cls == &cls && known.name == cls.name())
+            return known.texts;
     }
-    return lastTexts;
+    Recent& replaced = recent[next];
+    next = (next + 1) % RecentClasses;
+    replaced.texts = builtTextsFor(cls);
+    replaced.cls = &cls;
+    replaced.name = cls.name();
+    return replaced.texts;
 }
 
 StatementTexts builtTextsFor(const QBStoredClass& cls)

@@ -143,11 +143,16 @@ public:
     // MaximumUnreadableDates of them).
     static constexpr qsizetype MaximumUnreadableDates = 10;
     QStringList unreadableDates(const ZVImportedAccountList& accounts, QBDatabaseManager* manager);
+    // The same with converters made beforehand: a creation that follows the check reads
+    // each date text once when both take the same converters.
+    QStringList unreadableDates(const ZVImportedAccountList& accounts, const ZVImportValueConverters& converters);
     // Collects the raw values no converter resolves into unmappedValues.
     void checkUnmappedValues(const ZVImportedAccountList& accounts, QBDatabaseManager* manager);
     // One transaction per imported transaction, with its splits, in the
     // imported accounts' document accounts.
     QList<ZVTransaction*> createTransactions(const ZVImportedAccountList& accounts, QBDatabaseManager* manager);
+    QList<ZVTransaction*> createTransactions(const ZVImportedAccountList& accounts, QBDatabaseManager* manager,
+                                             const ZVImportValueConverters& converters);
     // Advanced once per transaction created, and looked at between them: a cancelled
     // creation stops at the next line. Transient, for the creation under way.
     void setCreationProgress(ZVImportProgress* progress) { creationProgress_ = progress; }

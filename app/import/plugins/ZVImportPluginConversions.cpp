@@ -584,14 +584,34 @@ void numberDays(const QList<ZVTransaction*>& transactions, const QString& dateKe
         std::for_each(transactions.cbegin(), transactions.cend(), visit);
 }
 
+// Each line makes a transaction and at least one split: the manager's registry and
+// the list grow once, not step by step as the statement's objects arrive.
+void reserveForCreation(const ZVImportedAccountList& accounts, QBDatabaseManager& manager, QList<ZVTransaction*>& created)
+{
+    qsizetype lines = 0;
+    qsizetype objects = 0;
+    for (const std::shared_ptr<ZVImportedAccount>& account : accounts) {
+        for (const std::shared_ptr<ZVImportedTransaction>& imported : account->transactions()) {
+            ++lines;
+            objects += 1 + std::max<qsizetype>(1, imported->splits().size());
+        }
+    }
+    manager.reserveObjects(objects);
+    created.reserve(lines);
+}
+
 } // namespace
 
 QStringList ZVImportPlugin::unreadableDates(const ZVImportedAccountList& accounts, QBDatabaseManager* manager)
 {
+    return unreadableDates(accounts, transformersForDatabaseManager(manager));
+}
+
+QStringList ZVImportPlugin::unreadableDates(const ZVImportedAccountList& accounts, const ZVImportValueConverters& converters)
+{
     const QString field = transactionsField(QStringLiteral("date"));
     if (field.isEmpty())
         return {};
-    const ZVImportValueConverters converters = transformersForDatabaseManager(manager);
     const ZVImportValueConverter date = converters.value(QStringLiteral("date"));
     if (!date)
         return {};
@@ -611,10 +631,15 @@ QStringList ZVImportPlugin::unreadableDates(const ZVImportedAccountList& account
 
 QList<ZVTransaction*> ZVImportPlugin::createTransactions(const ZVImportedAccountList& accounts, QBDatabaseManager* manager)
 {
+    return manager ? createTransactions(accounts, manager, transformersForDatabaseManager(manager)) : QList<ZVTransaction*>();
+}
+
+QList<ZVTransaction*> ZVImportPlugin::createTransactions(const ZVImportedAccountList& accounts, QBDatabaseManager* manager,
+                                                         const ZVImportValueConverters& converters)
+{
     QList<ZVTransaction*> created;
     if (!manager)
         return created;
-    const ZVImportValueConverters converters = transformersForDatabaseManager(manager);
     const QStringList transactionKeyPaths = ZVTransaction::externalKeyPaths();
     const QStringList splitKeyPaths = ZVAbstractTransactionSplit::externalKeyPaths();
     const QString ratioField = splitsField(QStringLiteral("ratio"));
@@ -624,6 +649,7 @@ QList<ZVTransaction*> ZVImportPlugin::createTransactions(const ZVImportedAccount
         = mappedFields(splitKeyPaths, [this](const QString& keyPath) { return splitsField(keyPath); }, converters);
     const ZVTransactionStatus* status
         = setClearedStatusByDefault_ ? ZVTransactionStatus::clearedStatus() : ZVTransactionStatus::importedStatus();
+    reserveForCreation(accounts, *manager, created);
 
     for (const std::shared_ptr<ZVImportedAccount>& importedAccount : accounts) {
         ZVAbstractAccount* account = importedAccount->account();

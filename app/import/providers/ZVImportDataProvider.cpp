@@ -346,9 +346,12 @@ QList<ZVTransaction*> ZVImportDataProvider::createTransactionsInDatabaseManager(
         appendLogLine(QBLocalizedString(QStringLiteral("ErrorDateOrAmountNotMapped")));
         return {};
     }
+    // One set of converters for the check and the creation: each date text is read once.
+    const ZVImportValueConverters converters
+        = plugin() && accounts_ ? plugin()->transformersForDatabaseManager(manager) : ZVImportValueConverters();
     if (plugin() && accounts_) {
         // The same for the formats whose dates read only now, with the mapping.
-        const QStringList unreadable = plugin()->unreadableDates(*accounts_, manager);
+        const QStringList unreadable = plugin()->unreadableDates(*accounts_, converters);
         for (const QString& date : unreadable)
             appendLogLine(QB::stringForEmbeddingInHTML(fillFormat(QBLocalizedString(QStringLiteral("UnreadableDate")), {date})));
         if (!unreadable.isEmpty()) {
@@ -359,7 +362,7 @@ QList<ZVTransaction*> ZVImportDataProvider::createTransactionsInDatabaseManager(
     }
     QList<ZVTransaction*> created;
     if (plugin() && accounts_)
-        created = plugin()->createTransactions(*accounts_, manager);
+        created = plugin()->createTransactions(*accounts_, manager, converters);
     setStatus(TransactionsCreated);
     return created;
 }

@@ -19,6 +19,7 @@
 #include "rules/QBActionTemplate.h"
 #include "rules/QBRule.h"
 #include "store/QBDatabaseManagerCopy.h"
+#include "store/QBStoredClass.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionSplit.h"
 #include "transactions/ZVTransactionStatus.h"
@@ -559,4 +560,74 @@ TEST_F(ZVImportSessionTest, AnAccountTheImportMakesKeepsItsPlaceAfterReopening)
         reopened << account->name();
     EXPECT_EQ(reopened, names);
     EXPECT_EQ(names.size(), 3);
+}
+
+namespace {
+
+// Each stored column of an object, as the save binds it, by column name.
+QMap<QString, QVariant> storedValues(const QBDatabaseObject& object)
+{
+    QMap<QString, QVariant> values{{QStringLiteral("ID"), object.ID()},
+                                   {QStringLiteral("lastModificationDate"), object.lastModificationDate()}};
+    for (const QBStoredColumn& column : object.storedClass().storedColumns()) {
+        if (!column.isGeneric(QBStoredAspect::Bind) || column.encoding == QBColumnEncoding::Custom)
+            continue;
+        QVariant value = object.valueForKey(column.propertyName());
+        // A reference is stored as its target's ID.
+        if (column.encoding == QBColumnEncoding::Reference && value.metaType() != QMetaType::fromType<QString>()) {
+            const auto* target = dynamic_cast<const QBDatabaseObject*>(qbUnwrap(value));
+            value = target ? QVariant(target->ID()) : QVariant();
+        }
+        values.insert(column.name, value);
+    }
+    return values;
+}
+
+// The imported transactions and their splits, by ID: a save writes the two classes in turn.
+QMap<QString, QMap<QString, QVariant>> storedRowsOf(const ZVAbstractAccount& account)
+{
+    QMap<QString, QMap<QString, QVariant>> rows;
+    for (const ZVTransaction* transaction : account.transactions()) {
+        rows.insert(transaction->ID(), storedValues(*transaction));
+        for (const ZVAbstractTransactionSplit* split : transaction->splits())
+            rows.insert(split->ID(), storedValues(*split));
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST_F(ZVImportSessionTest, EveryStoredColumnOfAnImportedTransactionAndSplitReadsBackAfterReopening)
+{
+    existing(QDate(2024, 3, 1), "-3", ZVTransactionStatus::clearedStatus());
+    ASSERT_NO_FATAL_FAILURE(saveAndReopen());
+    checking = dynamic_cast<ZVAccount*>(library->accounts().first());
+    startSession();
+    QByteArray statement = ZVTestOFXStatement("123", {{"20240305", "-20.50", "G1", "Bakery"},
+                                                      {"20240306120000.000[-5:EST]", "1234.56", "G2", "Salary"},
+                                                      {"20240229", "0.10", "", "Interest"}});
+    // A memo and a check number ride on the first line.
+    statement.replace("<NAME>Bakery\r\n", "<NAME>Bakery\r\n<MEMO>Bread &amp; rolls\r\n<CHECKNUM>1042\r\n");
+    addStatement(statement);
+    ASSERT_NO_FATAL_FAILURE(runUntilReview());
+    step([&] { ASSERT_TRUE(session->finalizeDataProviders(session->dataProviders())); });
+    session.reset();
+    copy.reset();
+    const QString accountID = checking->ID();
+    const QMap<QString, QMap<QString, QVariant>> before = storedRowsOf(*checking);
+    ASSERT_EQ(before.size(), 8) << "four transactions, one split each";
+
+    ASSERT_NO_FATAL_FAILURE(saveAndReopen());
+    auto* reopened = manager->objectWithID<ZVAccount>(accountID);
+    ASSERT_TRUE(reopened);
+    const QMap<QString, QMap<QString, QVariant>> after = storedRowsOf(*reopened);
+    ASSERT_EQ(after.keys(), before.keys());
+    for (auto row = before.cbegin(); row != before.cend(); ++row) {
+        const QMap<QString, QVariant>& read = after.value(row.key());
+        ASSERT_EQ(read.keys(), row.value().keys());
+        for (auto column = row.value().cbegin(); column != row.value().cend(); ++column)
+            EXPECT_TRUE(read.value(column.key()) == column.value())
+                << row.key().toStdString() << " " << column.key().toStdString() << ": saved "
+                << column.value().toString().toStdString() << ", read " << read.value(column.key()).toString().toStdString();
+    }
 }
