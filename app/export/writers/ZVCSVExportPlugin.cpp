@@ -91,12 +91,14 @@ bool isPlainCell(QStringView text, const QString& separator)
     if (separator.size() != 1 || text.isEmpty() || text.front() == u' ')
         return text.isEmpty();
     const char16_t single = separator.front().unicode();
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u >= 0x7F || u == u'"' || u == single)
-            return false;
+    // Every character looked at without a branch: cells are short and nearly all plain.
+    const char16_t* units = text.utf16();
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = units[i];
+        quoted |= (char16_t(u - 0x20) >= 0x5F) | (u == u'"') | (u == single);
     }
-    return true;
+    return !quoted;
 }
 
 // A cell quoted as QB::CSVLineWithSeparator quotes it.
