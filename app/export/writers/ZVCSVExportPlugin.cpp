@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVAccount.h"
 #include "export/ZVExportTextSink.h"
@@ -94,7 +98,24 @@ bool isPlainCell(QStringView text, const QString& separator)
     // Every character looked at without a branch: cells are short and nearly all plain.
     const char16_t* units = text.utf16();
     bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Eight at a time: below the space or from DEL up (as signed after the shift by 0x8000,
+    // outside the printable run), the quote, the separator.
+    const __m128i shift = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i lowest = _mm_set1_epi16(static_cast<short>(0x20 ^ 0x8000));
+    const __m128i highest = _mm_set1_epi16(static_cast<short>(0x7E ^ 0x8000));
+    const __m128i quote = _mm_set1_epi16(u'"');
+    const __m128i separatorUnit = _mm_set1_epi16(static_cast<short>(single));
+    for (; i + 8 <= text.size(); i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const __m128i signedChunk = _mm_xor_si128(chunk, shift);
+        const __m128i outside = _mm_or_si128(_mm_cmplt_epi16(signedChunk, lowest), _mm_cmpgt_epi16(signedChunk, highest));
+        const __m128i special = _mm_or_si128(_mm_cmpeq_epi16(chunk, quote), _mm_cmpeq_epi16(chunk, separatorUnit));
+        quoted |= _mm_movemask_epi8(_mm_or_si128(outside, special)) != 0;
+    }
+#endif
+    for (; i < text.size(); ++i) {
         const char16_t u = units[i];
         quoted |= (char16_t(u - 0x20) >= 0x5F) | (u == u'"') | (u == single);
     }

@@ -4,6 +4,10 @@
 
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountType.h"
 #include "export/ZVExportTextSink.h"
@@ -102,7 +106,16 @@ void appendOneLine(Lines& out, QStringView value)
     const char16_t* units = value.utf16();
     const qsizetype size = value.size();
     bool breaks = false;
-    for (qsizetype i = 0; i < size; ++i)
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi16(u'\n');
+    const __m128i carriage = _mm_set1_epi16(u'\r');
+    for (; i + 8 <= size; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        breaks |= _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chunk, feed), _mm_cmpeq_epi16(chunk, carriage))) != 0;
+    }
+#endif
+    for (; i < size; ++i)
         breaks |= (units[i] == u'\n') | (units[i] == u'\r');
     if (!breaks) {
         out.append(units, size_t(size));
