@@ -55,7 +55,14 @@ bool appendUTF8(QStringView text, QByteArray& out, qint64& lineFeeds)
             if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, zero)) != 0xFFFF)
                 break;
             const int feedBytes = _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(first, feed), _mm_cmpeq_epi16(second, feed)));
-            feeds += __builtin_popcount(static_cast<unsigned>(feedBytes));
+            if (feedBytes != 0) {
+                // The feeds' bits counted in place: without the instruction, a call would count them.
+                unsigned bits = static_cast<unsigned>(feedBytes);
+                bits = bits - ((bits >> 1) & 0x5555u);
+                bits = (bits & 0x3333u) + ((bits >> 2) & 0x3333u);
+                bits = (bits + (bits >> 4)) & 0x0F0Fu;
+                feeds += (bits + (bits >> 8)) & 0x1Fu;
+            }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_packus_epi16(first, second));
             at += 16;
             i += 16;

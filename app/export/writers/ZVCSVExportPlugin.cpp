@@ -79,14 +79,32 @@ void ZVCSVExportPlugin::setAccountNumberColumn(const QString& title)
 
 namespace {
 
-// One reused line: appending to it is a plain copy, where a QString's append checks its sharing
-// and its room each time.
-using Line = std::u16string;
+// One reused line, written through a pointer into room made beforehand: a cell checks the room
+// once, where each append to a string checks it again (and ends it anew).
+class Line {
+public:
+    void clear() { size_ = 0; }
+    // Room for count more units at the end, filled up to the pointer given to grow().
+    char16_t* room(size_t count)
+    {
+        if (size_ + count > units_.size())
+            units_.resize(std::max(units_.size() * 2, size_ + count));
+        return units_.data() + size_;
+    }
+    void grow(const char16_t* end) { size_ = size_t(end - units_.data()); }
+    void append(QStringView text) { grow(std::copy_n(text.utf16(), text.size(), room(size_t(text.size())))); }
+    void append(char16_t unit)
+    {
+        char16_t* at = room(1);
+        *at = unit;
+        grow(at + 1);
+    }
+    QStringView view() const { return QStringView(units_.data(), qsizetype(size_)); }
 
-void append(Line& line, QStringView text)
-{
-    line.append(text.utf16(), size_t(text.size()));
-}
+private:
+    std::vector<char16_t> units_;
+    size_t size_ = 0;
+};
 
 // Printable ASCII other than the quote and a one-character separator, not starting with a
 // space: a text the quoting rule leaves as it is, found in one pass over the common case.
@@ -125,27 +143,32 @@ bool isPlainCell(QStringView text, const QString& separator)
 // A cell quoted as QB::CSVLineWithSeparator quotes it.
 void appendCell(Line& line, QStringView text, const QString& separator, bool first)
 {
+    // The most a cell takes: its separator, then its text in quotes with every character doubled.
+    char16_t* at = line.room(size_t(separator.size()) + 2 * size_t(text.size()) + 2);
     if (!first) {
         if (separator.size() == 1)
-            line += char16_t(separator.front().unicode());
+            *at++ = separator.front().unicode();
         else
-            append(line, separator);
+            at = std::copy_n(QStringView(separator).utf16(), separator.size(), at);
     }
-    if (text.isEmpty())
+    if (text.isEmpty()) {
+        line.grow(at);
         return;
+    }
     // Anything else is looked at by the rule itself, in place.
     if (isPlainCell(text, separator)
         || !QB::CSVFieldNeedsQuotes(QString::fromRawData(text.data(), text.size()), separator)) {
-        append(line, text);
+        line.grow(std::copy_n(text.utf16(), text.size(), at));
         return;
     }
-    line += u'"';
+    *at++ = u'"';
     for (QChar c : text) {
         if (c == u'"')
-            line += u'"';
-        line += c.unicode();
+            *at++ = u'"';
+        *at++ = c.unicode();
     }
-    line += u'"';
+    *at++ = u'"';
+    line.grow(at);
 }
 
 } // namespace
@@ -198,8 +221,8 @@ bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
 
     QSet<QString> splitFieldSet(splitsFields().cbegin(), splitsFields().cend());
     const QSet<QString> comments = commentFields(splitsMapping());
-    std::vector<bool> fromSplit(fields.size());
-    std::vector<bool> comment(fields.size());
+    std::vector<char> fromSplit(size_t(fields.size()));
+    std::vector<char> comment(size_t(fields.size()));
     for (qsizetype i = 0; i < fields.size(); ++i) {
         fromSplit[i] = splitFieldSet.contains(fields[i]);
         comment[i] = comments.contains(fields[i]);
@@ -218,17 +241,17 @@ bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
         const bool noAccountCells = !withName && !withNumber;
         for (const std::shared_ptr<ZVExportedTransaction>& record : account->transactions()) {
             const ZVExportedCells& values = cells(*record);
-            line.resize(0);
+            line.clear();
             if (values.splitCount() == 0 || splitsFields().isEmpty()) {
-                line += accountCells;
+                line.append(accountCells.view());
                 for (qsizetype i = 0; i < fields.size(); ++i)
                     appendCell(line, values.text(i), separator, noAccountCells && i == 0);
-                line += u'\n';
-                sink << QStringView(line.data(), qsizetype(line.size()));
+                line.append(u'\n');
+                sink << line.view();
                 continue;
             }
             for (qsizetype split = 0; split < values.splitCount(); ++split) {
-                line += accountCells;
+                line.append(accountCells.view());
                 for (qsizetype i = 0; i < fields.size(); ++i) {
                     QStringView cell;
                     if (fromSplit[i]) {
@@ -243,9 +266,9 @@ bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
                 for (qsizetype i = 0; i < splitOnly.size(); ++i)
                     appendCell(line, values.splitText(split, fields.size() + i), separator,
                                noAccountCells && fields.isEmpty() && i == 0);
-                line += u'\n';
+                line.append(u'\n');
             }
-            sink << QStringView(line.data(), qsizetype(line.size()));
+            sink << line.view();
         }
     }
     return true;
