@@ -1201,17 +1201,22 @@ void ZVExportPlugin::formatFields(const ZVExportedTransaction& record, const Pre
         return prepared.possibleValues ? resolve(prepared, value) : value;
     };
     // A known type's value, as the variant's way would give it, when it has one.
+    // A reading is chosen for its property's own type (readingOf): its getters are called
+    // without comparing the types again for every value.
+    auto storedValue = [](const PreparedField& prepared, const QBRuntimeObject& source) -> const void* {
+        return prepared.property->getAddress ? prepared.property->getAddress(source) : nullptr;
+    };
     auto readTyped = [&](const PreparedField& prepared, qsizetype index, const QBRuntimeObject& source) {
         using R = Reading;
         switch (prepared.reading) {
         case R::Text: {
-            if (const QString* stored = prepared.property->addressOf<QString>(source)) {
+            if (const auto* stored = static_cast<const QString*>(storedValue(prepared, source))) {
                 if (!stored->isNull())
                     out.text(prepared.field, index, *stored);
                 return;
             }
             QString text;
-            prepared.property->readExact(source, &text);
+            prepared.property->getExact(source, &text);
             if (text.isNull())
                 return;
             out.text(prepared.field, index, std::move(text));
@@ -1219,7 +1224,7 @@ void ZVExportPlugin::formatFields(const ZVExportedTransaction& record, const Pre
         }
         case R::Truth: {
             bool truth = false;
-            prepared.property->readExact(source, &truth);
+            prepared.property->getExact(source, &truth);
             static const QString one = QStringLiteral("1");
             static const QString zero = QStringLiteral("0");
             out.text(prepared.field, index, truth ? one : zero);
@@ -1227,7 +1232,7 @@ void ZVExportPlugin::formatFields(const ZVExportedTransaction& record, const Pre
         }
         case R::Amount: {
             QBDecimal amount;
-            prepared.property->readExact(source, &amount);
+            prepared.property->getExact(source, &amount);
             if (prepared.isTotal && &source == transaction)
                 total = amount;
             if (!amount.isNaN())
@@ -1236,31 +1241,31 @@ void ZVExportPlugin::formatFields(const ZVExportedTransaction& record, const Pre
         }
         case R::Percent: {
             QBDecimal ratio;
-            prepared.property->readExact(source, &ratio);
+            prepared.property->getExact(source, &ratio);
             if (!ratio.isNaN())
                 out.amount(prepared.field, index, *prepared.percentText->text, ratio.decimalNumberByMultiplyingByPowerOf10(2), 3);
             return;
         }
         case R::Date: {
-            if (const QDateTime* stored = prepared.property->addressOf<QDateTime>(source)) {
+            if (const auto* stored = static_cast<const QDateTime*>(storedValue(prepared, source))) {
                 out.text(prepared.field, index, prepared.dateText->of(*stored));
                 return;
             }
             QDateTime date;
-            prepared.property->readExact(source, &date);
+            prepared.property->getExact(source, &date);
             out.text(prepared.field, index, prepared.dateText->of(date));
             return;
         }
         case R::Category: {
             ZVCategory* category = nullptr;
-            prepared.property->readExact(source, &category);
+            prepared.property->getExact(source, &category);
             if (category)
                 out.text(prepared.field, index, prepared.categoryText->of(category));
             return;
         }
         case R::Choice: {
             QString text;
-            prepared.property->readExact(source, &text);
+            prepared.property->getExact(source, &text);
             if (text.isNull())
                 return;
             const QVariant value = resolve(prepared, QVariant(std::move(text)));

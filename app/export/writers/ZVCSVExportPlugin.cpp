@@ -92,6 +92,13 @@ public:
         return units_.data() + size_;
     }
     void grow(const char16_t* end) { size_ = size_t(end - units_.data()); }
+    size_t size() const { return size_; }
+    // The line's own units from begin to end, appended again.
+    void appendOwn(size_t begin, size_t end)
+    {
+        char16_t* at = room(end - begin);
+        grow(std::copy(units_.data() + begin, units_.data() + end, at));
+    }
     void append(QStringView text) { grow(std::copy_n(text.utf16(), text.size(), room(size_t(text.size())))); }
     void append(char16_t unit)
     {
@@ -140,8 +147,8 @@ bool isPlainCell(QStringView text, const QString& separator)
     return !quoted;
 }
 
-// A cell quoted as QB::CSVLineWithSeparator quotes it.
-void appendCell(Line& line, QStringView text, const QString& separator, bool first)
+// A cell with text, quoted as QB::CSVLineWithSeparator quotes it.
+void appendFilledCell(Line& line, QStringView text, const QString& separator, bool first)
 {
     // The most a cell takes: its separator, then its text in quotes with every character doubled.
     char16_t* at = line.room(size_t(separator.size()) + 2 * size_t(text.size()) + 2);
@@ -150,10 +157,6 @@ void appendCell(Line& line, QStringView text, const QString& separator, bool fir
             *at++ = separator.front().unicode();
         else
             at = std::copy_n(QStringView(separator).utf16(), separator.size(), at);
-    }
-    if (text.isEmpty()) {
-        line.grow(at);
-        return;
     }
     // Anything else is looked at by the rule itself, in place.
     if (isPlainCell(text, separator)
@@ -169,6 +172,19 @@ void appendCell(Line& line, QStringView text, const QString& separator, bool fir
     }
     *at++ = u'"';
     line.grow(at);
+}
+
+// Most cells are empty: their separator is written where the cell is, without a call.
+inline void appendCell(Line& line, QStringView text, const QString& separator, bool first)
+{
+    if (!text.isEmpty()) {
+        appendFilledCell(line, text, separator, first);
+    } else if (!first) {
+        if (separator.size() == 1)
+            line.append(char16_t(separator.front().unicode()));
+        else
+            line.append(QStringView(separator));
+    }
 }
 
 } // namespace
@@ -227,6 +243,12 @@ bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
         fromSplit[i] = splitFieldSet.contains(fields[i]);
         comment[i] = comments.contains(fields[i]);
     }
+    // Where each run of columns fed by the transaction ends: the run reads the same in every
+    // split row of a record, so the first row's is copied into the others.
+    std::vector<qsizetype> runEnd(size_t(fields.size()));
+    for (qsizetype i = fields.size() - 1; i >= 0; --i)
+        runEnd[i] = fromSplit[i] ? i : (i + 1 < fields.size() && !fromSplit[i + 1] ? runEnd[i + 1] : i + 1);
+    std::vector<std::pair<size_t, size_t>> runs;
     setCellColumns(fields, fields + splitOnly);
     Line line;
     for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
@@ -250,18 +272,30 @@ bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
                 sink << line.view();
                 continue;
             }
+            runs.clear();
             for (qsizetype split = 0; split < values.splitCount(); ++split) {
                 line.append(accountCells.view());
-                for (qsizetype i = 0; i < fields.size(); ++i) {
-                    QStringView cell;
-                    if (fromSplit[i]) {
-                        cell = values.splitText(split, i);
-                        if (cell.isEmpty() && comment[i])
-                            cell = values.text(i);
-                    } else {
-                        cell = values.text(i);
+                size_t run = 0;
+                for (qsizetype i = 0; i < fields.size();) {
+                    if (!fromSplit[i]) {
+                        const qsizetype end = runEnd[i];
+                        if (split == 0) {
+                            const size_t begin = line.size();
+                            for (qsizetype k = i; k < end; ++k)
+                                appendCell(line, values.text(k), separator, noAccountCells && k == 0);
+                            runs.emplace_back(begin, line.size());
+                        } else {
+                            line.appendOwn(runs[run].first, runs[run].second);
+                        }
+                        ++run;
+                        i = end;
+                        continue;
                     }
+                    QStringView cell = values.splitText(split, i);
+                    if (cell.isEmpty() && comment[i])
+                        cell = values.text(i);
                     appendCell(line, cell, separator, noAccountCells && i == 0);
+                    ++i;
                 }
                 for (qsizetype i = 0; i < splitOnly.size(); ++i)
                     appendCell(line, values.splitText(split, fields.size() + i), separator,
