@@ -12,6 +12,7 @@
 
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVAccount.h"
+#include "export/ZVExportLine.h"
 #include "export/ZVExportTextSink.h"
 #include "foundation/QBCSVWriter.h"
 #include "foundation/QBCharacterSeparator.h"
@@ -79,39 +80,7 @@ void ZVCSVExportPlugin::setAccountNumberColumn(const QString& title)
 
 namespace {
 
-// One reused line, written through a pointer into room made beforehand: a cell checks the room
-// once, where each append to a string checks it again (and ends it anew).
-class Line {
-public:
-    void clear() { size_ = 0; }
-    // Room for count more units at the end, filled up to the pointer given to grow().
-    char16_t* room(size_t count)
-    {
-        if (size_ + count > units_.size())
-            units_.resize(std::max(units_.size() * 2, size_ + count));
-        return units_.data() + size_;
-    }
-    void grow(const char16_t* end) { size_ = size_t(end - units_.data()); }
-    size_t size() const { return size_; }
-    // The line's own units from begin to end, appended again.
-    void appendOwn(size_t begin, size_t end)
-    {
-        char16_t* at = room(end - begin);
-        grow(std::copy(units_.data() + begin, units_.data() + end, at));
-    }
-    void append(QStringView text) { grow(std::copy_n(text.utf16(), text.size(), room(size_t(text.size())))); }
-    void append(char16_t unit)
-    {
-        char16_t* at = room(1);
-        *at = unit;
-        grow(at + 1);
-    }
-    QStringView view() const { return QStringView(units_.data(), qsizetype(size_)); }
-
-private:
-    std::vector<char16_t> units_;
-    size_t size_ = 0;
-};
+using Line = ZVExportLine;
 
 // Printable ASCII other than the quote and a one-character separator, not starting with a
 // space: a text the quoting rule leaves as it is, found in one pass over the common case.
