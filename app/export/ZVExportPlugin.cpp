@@ -179,15 +179,17 @@ private:
             return;
         }
         const int exponent = number.exponent();
-        if (exponent > 0 || exponent < -100) {
-            appendPlainSlowly(out, number);
-            return;
-        }
-        const int fraction = -exponent;
-        // 39 digits at most, a point, "0." and up to 100 zeros before them, the sign.
-        char16_t text[160];
+        const int fraction = exponent < 0 ? -exponent : 0;
+        // The longest texts: 38 digits and 127 zeros after them, or "0." and 128 fraction
+        // digits; then the sign.
+        char16_t text[168];
         char16_t* const end = text + sizeof(text) / sizeof(text[0]);
         char16_t* at = end;
+        // A positive exponent's zeros end the text.
+        if (exponent > 0) {
+            at -= exponent;
+            std::fill(at, end, u'0');
+        }
         int count = 0;
         auto put = [&](char16_t c) {
             *--at = c;
@@ -211,36 +213,6 @@ private:
         if (number.isNegative())
             *--at = u'-';
         out.append(at, size_t(end - at));
-    }
-
-    // The same for a positive exponent (trailing zeros) or a very small one, rarely met.
-    static void appendPlainSlowly(std::u16string& out, const QBDecimal& number)
-    {
-        const QBDecimal::Mantissa mantissa = number.mantissa();
-        char digits[40];
-        int count = 0;
-        for (QBDecimal::Mantissa m = mantissa; m != 0; m /= 10)
-            digits[count++] = static_cast<char>('0' + static_cast<int>(m % 10));
-        const int exponent = number.exponent();
-        const int fraction = exponent < 0 ? -exponent : 0;
-        if (number.isNegative())
-            out += u'-';
-        if (fraction == 0) {
-            for (int k = count - 1; k >= 0; --k)
-                out += char16_t(digits[k]);
-            out.append(size_t(exponent > 0 ? exponent : 0), u'0');
-        } else if (count <= fraction) {
-            out += u"0.";
-            out.append(size_t(fraction - count), u'0');
-            for (int k = count - 1; k >= 0; --k)
-                out += char16_t(digits[k]);
-        } else {
-            for (int k = count - 1; k >= 0; --k) {
-                if (k == fraction - 1)
-                    out += u'.';
-                out += char16_t(digits[k]);
-            }
-        }
     }
 
     // Banker's rounding to the fraction digits, as decimalNumberByRoundingAccordingToBehavior
@@ -473,6 +445,10 @@ struct ZVExportPlugin::PreparedField {
     // The same keyed by the getter's own pointer, for a source read through its getters: the
     // variant is made only for an object not seen yet.
     mutable QHash<const void*, Decided> decidedByPointer;
+    // The entry found last: most records give the field the same object as the one before
+    // (one status, no invoice). Only an insertion moves entries, and it sets this anew.
+    mutable const void* lastPointer = nullptr;
+    mutable const Decided* lastDecided = nullptr;
     mutable QSet<const void*> checkedPointers;
 };
 
@@ -1225,17 +1201,22 @@ void ZVExportPlugin::formatFields(const ZVExportedTransaction& record, const Pre
         return prepared.possibleValues ? resolve(prepared, value) : value;
     };
     // A known type's value, as the variant's way would give it, when it has one.
+    // A reading is chosen for its property's own type (readingOf): its getters are called
+    // without comparing the types again for every value.
+    auto storedValue = [](const PreparedField& prepared, const QBRuntimeObject& source) -> const void* {
+        return prepared.property->getAddress ? prepared.property->getAddress(source) : nullptr;
+    };
     auto readTyped = [&](const PreparedField& prepared, qsizetype index, const QBRuntimeObject& source) {
         using R = Reading;
         switch (prepared.reading) {
         case R::Text: {
-            if (const QString* stored = prepared.property->addressOf<QString>(source)) {
+            if (const auto* stored = static_cast<const QString*>(storedValue(prepared, source))) {
                 if (!stored->isNull())
                     out.text(prepared.field, index, *stored);
                 return;
             }
             QString text;
-            prepared.property->readExact(source, &text);
+            prepared.property->getExact(source, &text);
             if (text.isNull())
                 return;
             out.text(prepared.field, index, std::move(text));
@@ -1243,7 +1224,7 @@ void ZVExportPlugin::formatFields(const ZVExportedTransaction& record, const Pre
         }
         case R::Truth: {
             bool truth = false;
-            prepared.property->readExact(source, &truth);
+            prepared.property->getExact(source, &truth);
             static const QString one = QStringLiteral("1");
             static const QString zero = QStringLiteral("0");
             out.text(prepared.field, index, truth ? one : zero);
@@ -1251,7 +1232,7 @@ void ZVExportPlugin::formatFields(const ZVExportedTransaction& record, const Pre
         }
         case R::Amount: {
             QBDecimal amount;
-            prepared.property->readExact(source, &amount);
+            prepared.property->getExact(source, &amount);
             if (prepared.isTotal && &source == transaction)
                 total = amount;
             if (!amount.isNaN())
@@ -1260,31 +1241,31 @@ void ZVExportPlugin::formatFields(const ZVExportedTransaction& record, const Pre
         }
         case R::Percent: {
             QBDecimal ratio;
-            prepared.property->readExact(source, &ratio);
+            prepared.property->getExact(source, &ratio);
             if (!ratio.isNaN())
                 out.amount(prepared.field, index, *prepared.percentText->text, ratio.decimalNumberByMultiplyingByPowerOf10(2), 3);
             return;
         }
         case R::Date: {
-            if (const QDateTime* stored = prepared.property->addressOf<QDateTime>(source)) {
+            if (const auto* stored = static_cast<const QDateTime*>(storedValue(prepared, source))) {
                 out.text(prepared.field, index, prepared.dateText->of(*stored));
                 return;
             }
             QDateTime date;
-            prepared.property->readExact(source, &date);
+            prepared.property->getExact(source, &date);
             out.text(prepared.field, index, prepared.dateText->of(date));
             return;
         }
         case R::Category: {
             ZVCategory* category = nullptr;
-            prepared.property->readExact(source, &category);
+            prepared.property->getExact(source, &category);
             if (category)
                 out.text(prepared.field, index, prepared.categoryText->of(category));
             return;
         }
         case R::Choice: {
             QString text;
-            prepared.property->readExact(source, &text);
+            prepared.property->getExact(source, &text);
             if (text.isNull())
                 return;
             const QVariant value = resolve(prepared, QVariant(std::move(text)));
@@ -1319,14 +1300,18 @@ void ZVExportPlugin::formatFields(const ZVExportedTransaction& record, const Pre
             if (hasPointerGetter(prepared, byGetters)) {
                 // One object gives one value: its variant is made the first time only.
                 const void* object = prepared.property->getPointer(*source);
-                auto found = prepared.decidedByPointer.constFind(object);
-                if (found == prepared.decidedByPointer.cend()) {
-                    QVariant value = decide(prepared, prepared.property->get(*source));
-                    const QString text = value.toString();
-                    found = prepared.decidedByPointer.insert(object, {std::move(value), text});
+                if (!prepared.lastDecided || prepared.lastPointer != object) {
+                    auto found = prepared.decidedByPointer.constFind(object);
+                    if (found == prepared.decidedByPointer.cend()) {
+                        QVariant value = decide(prepared, prepared.property->get(*source));
+                        const QString text = value.toString();
+                        found = prepared.decidedByPointer.insert(object, {std::move(value), text});
+                    }
+                    prepared.lastPointer = object;
+                    prepared.lastDecided = &found.value();
                 }
-                if (found->value.isValid())
-                    out.decided(prepared.field, index, found->value, found->text);
+                if (prepared.lastDecided->value.isValid())
+                    out.decided(prepared.field, index, prepared.lastDecided->value, prepared.lastDecided->text);
                 continue;
             }
             std::optional<QVariant> read = rawValueOf(prepared, source, byGetters);

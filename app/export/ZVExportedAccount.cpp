@@ -122,8 +122,8 @@ void prefetchObject(const void* object, size_t size)
 
 // A writer reads the records in order, and their transactions and splits lie scattered in
 // memory: each first touch would wait for memory. A few records ahead, the transaction is
-// fetched; one nearer, its list of splits (the transaction is in cache by then); at the next
-// one, its splits.
+// fetched; one nearer, its list of splits and its name (the transaction is in cache by then);
+// at the next one, its splits.
 void ZVExportedAccount::prefetchAhead(qsizetype index) const
 {
     const qsizetype count = positionsCount();
@@ -132,8 +132,12 @@ void ZVExportedAccount::prefetchAhead(qsizetype index) const
         __builtin_prefetch(&source_.at(sourcePosition(index + 8)));
     if (index + 3 < count)
         prefetchObject(source_.at(sourcePosition(index + 3)), sizeof(ZVTransaction));
-    if (index + 2 < count)
-        __builtin_prefetch(source_.at(sourcePosition(index + 2))->splits().constData());
+    if (index + 2 < count) {
+        const ZVAbstractTransaction* transaction = source_.at(sourcePosition(index + 2));
+        __builtin_prefetch(transaction->splits().constData());
+        // Loaded texts share blocks in load order, which an account's rows do not follow.
+        __builtin_prefetch(transaction->name().constData());
+    }
     if (index + 1 < count) {
         for (const ZVAbstractTransactionSplit* split : source_.at(sourcePosition(index + 1))->splits())
             prefetchObject(split, sizeof(ZVTransactionSplit));

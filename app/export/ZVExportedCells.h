@@ -3,6 +3,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,11 @@ public:
         splitColumns_ = splitColumns;
         splits_ = splits;
         text_.clear();
-        ranges_.assign(size_t(transactionColumns + splitColumns * splits), Range{});
+        // Every byte set: a range of no value (its size negative), made in one fill.
+        const size_t count = size_t(transactionColumns + splitColumns * splits);
+        ranges_.resize(count);
+        if (count > 0)
+            std::memset(static_cast<void*>(ranges_.data()), 0xFF, count * sizeof(Range));
     }
 
     qsizetype splitCount() const { return splits_; }

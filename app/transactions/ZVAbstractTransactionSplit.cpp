@@ -395,7 +395,11 @@ QBDecimal ZVAbstractTransactionSplit::taxesRate() const
         return transaction_->taxesRate();
     if (!A::isMissing(rawTaxesRate()))
         return rawTaxesRate();
-    return A::rateBetween(amount(), rawAmountWithoutTaxes());
+    // Without an amount without taxes there is no rate: the amount is not worked out for it.
+    const QBDecimal& withoutTaxes = rawAmountWithoutTaxes();
+    if (A::isMissing(withoutTaxes))
+        return QBDecimal::notANumber();
+    return A::rateBetween(amount(), withoutTaxes);
 }
 
 QBDecimal ZVAbstractTransactionSplit::ratio() const

@@ -5,6 +5,7 @@
 
 #include "accounts/ZVAccount.h"
 #include "export/writers/ZVCSVExportPlugin.h"
+#include "foundation/QBCSVWriter.h"
 #include "foundation/QBCharacterSeparator.h"
 #include "platform/QBLocalizedString.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
@@ -154,6 +155,24 @@ TEST_F(ZVCSVExportPluginTest, EdgeCasesGiveWholeLines)
         EXPECT_EQ(text(plugin, transactions), c.expected) << c.what;
         for (ZVTransaction* transaction : transactions)
             transaction->deleteObject();
+    }
+}
+
+// Cells are looked at several characters at a time: a character that needs quotes
+// anywhere in a long cell quotes it, as the quoting rule says.
+TEST_F(ZVCSVExportPluginTest, ACharacterNeedingQuotesAnywhereInALongCellQuotesIt)
+{
+    ZVCSVExportPlugin* plugin = csv({"Name"}, {{"Name", "name"}});
+    plugin->setAccountNameColumn({});
+    for (const QChar special : {QChar(u';'), QChar(u'"'), QChar(u'\t'), QChar(0x7F), QChar(u'é'), QChar(u'~')}) {
+        for (int at = 1; at <= 20; ++at) {
+            const QString name = QString(at, u'x') + special + QString(20 - at, u'y');
+            ZVTransaction* transaction = book(current, name, "-1");
+            EXPECT_EQ(text(plugin, {transaction}),
+                      QB::CSVLineWithSeparator({QStringLiteral("Name")}, ";") + QB::CSVLineWithSeparator({name}, ";"))
+                << at << ' ' << int(special.unicode());
+            transaction->deleteObject();
+        }
     }
 }
 

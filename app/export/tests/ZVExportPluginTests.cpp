@@ -488,6 +488,7 @@ TEST_F(ZVExportPluginTest, NumbersWrittenInPlaceAreTheDecimalsTextsAtEveryScale)
         decimal("18446744073709551616"),            // the smallest beyond it
         decimal("-9999999999999999999999999999.99"), // a 128-bit mantissa with fraction digits
         QBDecimal::fromParts(12, 3, false),          // 12000, kept as 12 and an exponent
+        QBDecimal::fromParts(999, 40, true),         // zeros beyond the digits a mantissa holds
         QBDecimal::fromParts(5, -30, true),
     };
     QList<ZVTransaction*> transactions;

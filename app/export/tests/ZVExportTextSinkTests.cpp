@@ -45,6 +45,20 @@ TEST(ZVExportTextSinkTest, EncodesAsItGoesKeepingCharactersWhole)
         EXPECT_EQ(encoded(c.encoding, c.writes), c.expected) << c.encoding->name().toStdString();
 }
 
+// ASCII is narrowed many units at a time: a wider character anywhere in a run, or at its
+// edges, must come out as its own bytes, whatever its place in the run.
+TEST(ZVExportTextSinkTest, AWiderCharacterAnywhereInAnASCIIRunKeepsItsBytes)
+{
+    const QString wider[] = {QStringLiteral("é"), QStringLiteral("€"), QString::fromUtf8("\xF0\x9F\x98\x80"),
+                             QString(QChar(0x7F)), QString(QChar(0x80))};
+    for (const QString& character : wider) {
+        for (int at = 0; at <= 40; ++at) {
+            const QString text = QString(at, u'a') + character + QString(40 - at, u'\n');
+            EXPECT_EQ(encoded(QBStringEncoding::UTF8StringEncoding(), {text}), text.toUtf8()) << at;
+        }
+    }
+}
+
 TEST(ZVExportTextSinkTest, ALongTextMakesTheSameBytesInChunksAndKeepsItsBeginningForTheLog)
 {
     QString text;

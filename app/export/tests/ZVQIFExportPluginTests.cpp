@@ -115,6 +115,18 @@ TEST_F(ZVQIFExportPluginTest, LineBreaksInAValueBecomeOneSpaceEach)
     }
 }
 
+// Values are searched for line breaks several characters at a time: one anywhere in a
+// long value is found.
+TEST_F(ZVQIFExportPluginTest, ALineBreakAnywhereInALongValueBecomesASpace)
+{
+    QList<ZVTransaction*> transactions;
+    for (int at = 0; at <= 20; ++at)
+        transactions.append(book(current, QString(at, u'x') + u'\r' + QString(20 - at, u'y'), "-1"));
+    const QString written = text(qif(), transactions);
+    for (int at = 0; at <= 20; ++at)
+        EXPECT_TRUE(written.contains("\nP" + QString(at, u'x') + u' ' + QString(20 - at, u'y') + "\n")) << at;
+}
+
 TEST_F(ZVQIFExportPluginTest, ACanceledStatusIsAskedForAndNoAccountWritesNothing)
 {
     ZVTransaction* canceled = book(current, "Refused", "-1");

@@ -6,8 +6,13 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVAccount.h"
+#include "export/ZVExportLine.h"
 #include "export/ZVExportTextSink.h"
 #include "foundation/QBCSVWriter.h"
 #include "foundation/QBCharacterSeparator.h"
@@ -75,14 +80,7 @@ void ZVCSVExportPlugin::setAccountNumberColumn(const QString& title)
 
 namespace {
 
-// One reused line: appending to it is a plain copy, where a QString's append checks its sharing
-// and its room each time.
-using Line = std::u16string;
-
-void append(Line& line, QStringView text)
-{
-    line.append(text.utf16(), size_t(text.size()));
-}
+using Line = ZVExportLine;
 
 // Printable ASCII other than the quote and a one-character separator, not starting with a
 // space: a text the quoting rule leaves as it is, found in one pass over the common case.
@@ -91,38 +89,71 @@ bool isPlainCell(QStringView text, const QString& separator)
     if (separator.size() != 1 || text.isEmpty() || text.front() == u' ')
         return text.isEmpty();
     const char16_t single = separator.front().unicode();
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u >= 0x7F || u == u'"' || u == single)
-            return false;
+    // Every character looked at without a branch: cells are short and nearly all plain.
+    const char16_t* units = text.utf16();
+    bool quoted = false;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Eight at a time: below the space or from DEL up (as signed after the shift by 0x8000,
+    // outside the printable run), the quote, the separator.
+    const __m128i shift = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i lowest = _mm_set1_epi16(static_cast<short>(0x20 ^ 0x8000));
+    const __m128i highest = _mm_set1_epi16(static_cast<short>(0x7E ^ 0x8000));
+    const __m128i quote = _mm_set1_epi16(u'"');
+    const __m128i separatorUnit = _mm_set1_epi16(static_cast<short>(single));
+    for (; i + 8 <= text.size(); i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const __m128i signedChunk = _mm_xor_si128(chunk, shift);
+        const __m128i outside = _mm_or_si128(_mm_cmplt_epi16(signedChunk, lowest), _mm_cmpgt_epi16(signedChunk, highest));
+        const __m128i special = _mm_or_si128(_mm_cmpeq_epi16(chunk, quote), _mm_cmpeq_epi16(chunk, separatorUnit));
+        quoted |= _mm_movemask_epi8(_mm_or_si128(outside, special)) != 0;
     }
-    return true;
+#endif
+    for (; i < text.size(); ++i) {
+        const char16_t u = units[i];
+        quoted |= (char16_t(u - 0x20) >= 0x5F) | (u == u'"') | (u == single);
+    }
+    return !quoted;
 }
 
-// A cell quoted as QB::CSVLineWithSeparator quotes it.
-void appendCell(Line& line, QStringView text, const QString& separator, bool first)
+// A cell with text, quoted as QB::CSVLineWithSeparator quotes it.
+void appendFilledCell(Line& line, QStringView text, const QString& separator, bool first)
 {
+    // The most a cell takes: its separator, then its text in quotes with every character doubled.
+    char16_t* at = line.room(size_t(separator.size()) + 2 * size_t(text.size()) + 2);
     if (!first) {
         if (separator.size() == 1)
-            line += char16_t(separator.front().unicode());
+            *at++ = separator.front().unicode();
         else
-            append(line, separator);
+            at = std::copy_n(QStringView(separator).utf16(), separator.size(), at);
     }
-    if (text.isEmpty())
-        return;
     // Anything else is looked at by the rule itself, in place.
     if (isPlainCell(text, separator)
         || !QB::CSVFieldNeedsQuotes(QString::fromRawData(text.data(), text.size()), separator)) {
-        append(line, text);
+        line.grow(std::copy_n(text.utf16(), text.size(), at));
         return;
     }
-    line += u'"';
+    *at++ = u'"';
     for (QChar c : text) {
         if (c == u'"')
-            line += u'"';
-        line += c.unicode();
+            *at++ = u'"';
+        *at++ = c.unicode();
     }
-    line += u'"';
+    *at++ = u'"';
+    line.grow(at);
+}
+
+// Most cells are empty: their separator is written where the cell is, without a call.
+inline void appendCell(Line& line, QStringView text, const QString& separator, bool first)
+{
+    if (!text.isEmpty()) {
+        appendFilledCell(line, text, separator, first);
+    } else if (!first) {
+        if (separator.size() == 1)
+            line.append(char16_t(separator.front().unicode()));
+        else
+            line.append(QStringView(separator));
+    }
 }
 
 } // namespace
@@ -175,12 +206,18 @@ bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
 
     QSet<QString> splitFieldSet(splitsFields().cbegin(), splitsFields().cend());
     const QSet<QString> comments = commentFields(splitsMapping());
-    std::vector<bool> fromSplit(fields.size());
-    std::vector<bool> comment(fields.size());
+    std::vector<char> fromSplit(size_t(fields.size()));
+    std::vector<char> comment(size_t(fields.size()));
     for (qsizetype i = 0; i < fields.size(); ++i) {
         fromSplit[i] = splitFieldSet.contains(fields[i]);
         comment[i] = comments.contains(fields[i]);
     }
+    // Where each run of columns fed by the transaction ends: the run reads the same in every
+    // split row of a record, so the first row's is copied into the others.
+    std::vector<qsizetype> runEnd(size_t(fields.size()));
+    for (qsizetype i = fields.size() - 1; i >= 0; --i)
+        runEnd[i] = fromSplit[i] ? i : (i + 1 < fields.size() && !fromSplit[i + 1] ? runEnd[i + 1] : i + 1);
+    std::vector<std::pair<size_t, size_t>> runs;
     setCellColumns(fields, fields + splitOnly);
     Line line;
     for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
@@ -195,34 +232,46 @@ bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
         const bool noAccountCells = !withName && !withNumber;
         for (const std::shared_ptr<ZVExportedTransaction>& record : account->transactions()) {
             const ZVExportedCells& values = cells(*record);
-            line.resize(0);
+            line.clear();
             if (values.splitCount() == 0 || splitsFields().isEmpty()) {
-                line += accountCells;
+                line.append(accountCells.view());
                 for (qsizetype i = 0; i < fields.size(); ++i)
                     appendCell(line, values.text(i), separator, noAccountCells && i == 0);
-                line += u'\n';
-                sink << QStringView(line.data(), qsizetype(line.size()));
+                line.append(u'\n');
+                sink << line.view();
                 continue;
             }
+            runs.clear();
             for (qsizetype split = 0; split < values.splitCount(); ++split) {
-                line += accountCells;
-                for (qsizetype i = 0; i < fields.size(); ++i) {
-                    QStringView cell;
-                    if (fromSplit[i]) {
-                        cell = values.splitText(split, i);
-                        if (cell.isEmpty() && comment[i])
-                            cell = values.text(i);
-                    } else {
-                        cell = values.text(i);
+                line.append(accountCells.view());
+                size_t run = 0;
+                for (qsizetype i = 0; i < fields.size();) {
+                    if (!fromSplit[i]) {
+                        const qsizetype end = runEnd[i];
+                        if (split == 0) {
+                            const size_t begin = line.size();
+                            for (qsizetype k = i; k < end; ++k)
+                                appendCell(line, values.text(k), separator, noAccountCells && k == 0);
+                            runs.emplace_back(begin, line.size());
+                        } else {
+                            line.appendOwn(runs[run].first, runs[run].second);
+                        }
+                        ++run;
+                        i = end;
+                        continue;
                     }
+                    QStringView cell = values.splitText(split, i);
+                    if (cell.isEmpty() && comment[i])
+                        cell = values.text(i);
                     appendCell(line, cell, separator, noAccountCells && i == 0);
+                    ++i;
                 }
                 for (qsizetype i = 0; i < splitOnly.size(); ++i)
                     appendCell(line, values.splitText(split, fields.size() + i), separator,
                                noAccountCells && fields.isEmpty() && i == 0);
-                line += u'\n';
+                line.append(u'\n');
             }
-            sink << QStringView(line.data(), qsizetype(line.size()));
+            sink << line.view();
         }
     }
     return true;

@@ -4,8 +4,13 @@
 
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountType.h"
+#include "export/ZVExportLine.h"
 #include "export/ZVExportTextSink.h"
 #include "store/QBStoredClassBuilder.h"
 #include "transactions/ZVAbstractTransaction.h"
@@ -86,38 +91,46 @@ struct LineFields {
     QList<bool> transfers;
 };
 
-// One transaction's lines, reused: appending to it is a plain copy, where a QString's
-// append checks its sharing and its room each time.
-using Lines = std::u16string;
+// One transaction's lines, reused: each line asks for its room once.
+using Lines = ZVExportLine;
 
-void append(Lines& out, QStringView text)
-{
-    out.append(text.utf16(), size_t(text.size()));
-}
-
-// The value as oneLine() makes it: a scan without branches tells the common value of one
-// line, copied whole; the others are rewritten from their first line end.
-void appendOneLine(Lines& out, QStringView value)
+// The value as oneLine() makes it, written at at (room for the value's size): a scan without
+// branches tells the common value of one line, copied whole; the others are rewritten.
+char16_t* writeOneLine(char16_t* at, QStringView value)
 {
     const char16_t* units = value.utf16();
     const qsizetype size = value.size();
     bool breaks = false;
-    for (qsizetype i = 0; i < size; ++i)
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi16(u'\n');
+    const __m128i carriage = _mm_set1_epi16(u'\r');
+    for (; i + 8 <= size; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        breaks |= _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chunk, feed), _mm_cmpeq_epi16(chunk, carriage))) != 0;
+    }
+#endif
+    for (; i < size; ++i)
         breaks |= (units[i] == u'\n') | (units[i] == u'\r');
-    if (!breaks) {
-        out.append(units, size_t(size));
-        return;
+    if (!breaks)
+        return std::copy_n(units, size, at);
+    for (qsizetype k = 0; k < size; ++k) {
+        const char16_t c = units[k];
+        if (c == u'\r' && k + 1 < size && units[k + 1] == u'\n')
+            ++k;
+        *at++ = c == u'\r' || c == u'\n' ? u' ' : c;
     }
-    qsizetype plain = 0;
-    while (plain < size && units[plain] != u'\n' && units[plain] != u'\r')
-        ++plain;
-    out.append(units, size_t(plain));
-    for (qsizetype i = plain; i < size; ++i) {
-        const char16_t c = units[i];
-        if (c == u'\r' && i + 1 < size && units[i + 1] == u'\n')
-            ++i;
-        out += c == u'\r' || c == u'\n' ? u' ' : c;
-    }
+    return at;
+}
+
+// A line of its code, the value made one line, and the line feed.
+void appendLine(Lines& out, const QString& code, QStringView value)
+{
+    char16_t* at = out.room(size_t(code.size() + value.size() + 1));
+    at = std::copy_n(QStringView(code).utf16(), code.size(), at);
+    at = writeOneLine(at, value);
+    *at++ = u'\n';
+    out.grow(at);
 }
 
 // The values of one record's transaction (split -1) or split, from its cells.
@@ -126,16 +139,15 @@ void appendFields(Lines& out, const LineFields& lines, const ZVExportedCells& ce
 {
     for (qsizetype i = 0; i < lines.fields.size(); ++i) {
         if (!transfer.isNull() && lines.transfers[i]) {
-            append(out, lines.codes[i]);
-            append(out, transfer);
-            out += u'\n';
+            // The bracketed account is one line already.
+            out.append(lines.codes[i]);
+            out.append(transfer);
+            out.append(u'\n');
             continue;
         }
         if (split < 0 ? !cells.has(i) : !cells.hasSplit(split, i))
             continue;
-        append(out, lines.codes[i]);
-        appendOneLine(out, split < 0 ? cells.text(i) : cells.splitText(split, i));
-        out += u'\n';
+        appendLine(out, lines.codes[i], split < 0 ? cells.text(i) : cells.splitText(split, i));
     }
 }
 
@@ -253,7 +265,7 @@ bool ZVQIFExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
         for (const std::shared_ptr<ZVExportedTransaction>& record : account->transactions()) {
             const ZVExportedCells& values = cells(*record);
             const ZVAbstractTransaction* transaction = record->transaction();
-            out.resize(0);
+            out.clear();
             appendFields(out, transactionLines, values, -1, transferText(commonLinkedAccount(transaction)));
             const qsizetype splits = values.splitCount();
             if (splits >= 2 || (splits == 1 && !values.splitText(0, commentColumn).isEmpty())) {
@@ -265,12 +277,12 @@ bool ZVQIFExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
                     // without category would merge into the one before.
                     const bool startsItself = values.hasSplit(i, startColumn) || (!transfer.isNull() && startTakesTransfers);
                     if (writesStart && !startsItself)
-                        out += u"S\n";
+                        out.append(QStringView(u"S\n"));
                     appendFields(out, splitLines, values, i, transfer);
                 }
             }
-            out += u"^\n";
-            sink << QStringView(out.data(), qsizetype(out.size()));
+            out.append(QStringView(u"^\n"));
+            sink << out.view();
         }
     }
     return true;
