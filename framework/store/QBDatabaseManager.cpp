@@ -317,6 +317,10 @@ bool QBDatabaseManager::openExisting(QBError* error)
         return false;
     // Every row now lives in its object: the pages the load read would sit in
     // SQLite's cache (some 2 MB) until a save, which reads back the few it needs.
+    // The load's statements (one per table and per kind of child) are not run
+    // again: cached, they would hold some 300 KB whatever the document's size.
+    // Dropped before the memory is released, so their pages go with the rest.
+    clearQueryCache();
     sqlite3_db_release_memory(database());
     // The lists of each class grew by doubling while the rows came: up to half
     // of each is room that only later additions would use.

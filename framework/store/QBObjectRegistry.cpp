@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <span>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -16,6 +17,7 @@
 #include <unistd.h>
 #endif
 
+#include "foundation/QBTaggedPointerTable.h"
 #include "store/QBDatabaseObject.h"
 
 namespace {
@@ -66,18 +68,6 @@ constexpr quint64 highBits = 0x8080808080808080ULL;
 
 constexpr qsizetype shortID = 128;
 
-// The home slot of a hash in a table of size slots: its low 32 bits scaled to
-// the size (the tags take high bits).
-qsizetype homeIn(quint64 hash, size_t size)
-{
-    return qsizetype((quint64(quint32(hash)) * quint64(size)) >> 32);
-}
-
-qsizetype nextIn(qsizetype index, size_t size)
-{
-    return size_t(index + 1) == size ? 0 : index + 1;
-}
-
 } // namespace
 
 quint64 QBObjectRegistry::hashOf(QUtf8StringView ID)
@@ -105,6 +95,24 @@ quint64 QBObjectRegistry::hashOf(QStringView ID)
 }
 
 namespace {
+
+struct RegisteredObjects {
+    using Entry = QBDatabaseObject;
+    static quint64 hashOf(const QBDatabaseObject& object) { return QBObjectRegistry::hashOf(QStringView(object.ID())); }
+};
+using Table = QBTaggedPointerTable<RegisteredObjects>;
+
+template <class Slots>
+auto allOf(Slots& table)
+{
+    return std::span(table.begin(), table.size());
+}
+
+template <class Slots>
+auto allOf(const Slots& table)
+{
+    return std::span(table.data(), table.size());
+}
 
 // Zeroed slots from the heap: a small table, or any where there are no huge pages.
 template <class Slot>
@@ -234,23 +242,21 @@ static_assert(alignof(QBDatabaseObject) > 7, "the tags use an object's three ali
 
 QBObjectRegistry::Slot QBObjectRegistry::slotFor(QBDatabaseObject* object, quint64 hash)
 {
-    const auto address = quint64(reinterpret_cast<quintptr>(object));
-    if (address & tagMask_ & topBits)
+    static_assert(topBits == Table::TopBits && alignmentBits == Table::AlignmentBits, "the tags the iterator strips");
+    if (!Table::fits(object, tagMask_ & topBits))
         narrowTags();
-    return address | tagOf(hash);
+    return Table::slotOf(object, hash, tagMask_);
 }
 
 void QBObjectRegistry::narrowTags()
 {
     // The addresses so far left the top bits clear: dropping their tags there leaves the addresses.
-    for (Slot& slot : slots_)
-        slot &= ~topBits;
-    tagMask_ = alignmentBits;
+    tagMask_ = Table::narrowed(allOf(slots_), tagMask_);
 }
 
 qsizetype QBObjectRegistry::homeOf(Slot slot) const
 {
-    return homeIn(hashOf(QStringView(objectIn(slot)->ID())), slots_.size());
+    return qsizetype(Table::homeIn(RegisteredObjects::hashOf(*objectIn(slot)), slots_.size()));
 }
 
 void QBObjectRegistry::growFor(qsizetype size)
@@ -268,12 +274,7 @@ void QBObjectRegistry::growFor(qsizetype size)
     constexpr size_t ahead = 8;
     Slot ring[2 * ahead];
     size_t taken = 0;
-    auto insert = [this](Slot slot) {
-        qsizetype index = homeOf(slot);
-        while (slots_[size_t(index)])
-            index = nextIn(index, slots_.size());
-        slots_[size_t(index)] = slot;
-    };
+    auto insert = [this](Slot slot) { Table::place(allOf(slots_), slot, size_t(homeOf(slot))); };
     for (const Slot slot : old) {
         if (!slot)
             continue;
@@ -327,19 +328,9 @@ bool QBObjectRegistry::sameID(QStringView stored, QUtf8StringView ID)
 template <class Key>
 qsizetype QBObjectRegistry::walk(const Key& ID, quint64 hash, bool& found) const
 {
-    found = false;
-    if (slots_.empty())
-        return -1;
-    const quint64 tag = tagOf(hash);
-    for (qsizetype index = homeIn(hash, slots_.size());; index = nextIn(index, slots_.size())) {
-        const Slot slot = slots_[size_t(index)];
-        if (!slot)
-            return index;
-        if ((slot & tagMask_) == tag && sameID(QStringView(objectIn(slot)->ID()), ID)) {
-            found = true;
-            return index;
-        }
-    }
+    return Table::walk(
+        allOf(slots_), hash, tagMask_, [&ID](const QBDatabaseObject& object) { return sameID(QStringView(object.ID()), ID); },
+        found);
 }
 
 template <class Key>
@@ -378,7 +369,7 @@ QBObjectRegistry::Place QBObjectRegistry::prefetch(QStringView ID) const
     place.registry_ = this;
     place.hash_ = hashOf(ID);
     if (!slots_.empty())
-        __builtin_prefetch(&slots_[size_t(homeIn(place.hash_, slots_.size()))]);
+        __builtin_prefetch(&slots_[Table::homeIn(place.hash_, slots_.size())]);
     return place; // no slot: the registration walks the table once
 }
 
@@ -387,7 +378,7 @@ QBObjectRegistry::Place QBObjectRegistry::prefetch(QUtf8StringView ID) const
     quint64 seen = 0;
     const quint64 hash = hashBytes(ID.data(), size_t(ID.size()), seen);
     if (!slots_.empty())
-        __builtin_prefetch(&slots_[size_t(homeIn(hash, slots_.size()))]);
+        __builtin_prefetch(&slots_[Table::homeIn(hash, slots_.size())]);
     Place place;
     // Plain ASCII bytes are the UTF-8 of the text made from them; other bytes
     // may not be (invalid UTF-8 reads as replacement characters).
@@ -458,20 +449,9 @@ void QBObjectRegistry::removeObject(QBDatabaseObject* object)
         eraseAt(index);
 }
 
-// Moves back every later entry of the run that the gap would cut off from its home slot.
 void QBObjectRegistry::eraseAt(qsizetype index)
 {
-    qsizetype gap = index;
-    for (qsizetype next = nextIn(gap, slots_.size()); slots_[size_t(next)]; next = nextIn(next, slots_.size())) {
-        const qsizetype home = homeOf(slots_[size_t(next)]);
-        // The entry may move into the gap unless its home lies after the gap, up to it.
-        const bool homeInRange = gap <= next ? (gap < home && home <= next) : (gap < home || home <= next);
-        if (homeInRange)
-            continue;
-        slots_[size_t(gap)] = slots_[size_t(next)];
-        gap = next;
-    }
-    slots_[size_t(gap)] = 0;
+    Table::eraseAt(allOf(slots_), size_t(index), tagMask_);
     --count_;
     ++version_;
 }

@@ -1,5 +1,6 @@
 #include "window/QBTreeNodeRegistry.h"
 
+#include "foundation/QBTaggedPointerTable.h"
 #include "window/QBTreeNode.h"
 
 #include <QHashFunctions>
@@ -20,66 +21,36 @@ size_t slotsToHold(qsizetype count)
     return std::max(smallestTable, size_t(double(count) / loadWhenMade) + 1);
 }
 
-constexpr int tagShift = 48;
-constexpr quintptr pointerBits = (quintptr(1) << tagShift) - 1;
-
-} // namespace
-
-size_t QBTreeNodeRegistry::homeOf(size_t hash) const
-{
-    // The low 32 bits scaled to the table (of any size): the tags come from the top 16,
-    // so the nodes of one probe run still differ in their tags.
-    return size_t((quint64(quint32(hash)) * quint64(slots_.size())) >> 32);
-}
-
-size_t QBTreeNodeRegistry::nextSlot(size_t index) const
-{
-    return index + 1 == slots_.size() ? 0 : index + 1;
-}
-
-size_t QBTreeNodeRegistry::hashOf(const QString& ID) const
+size_t hashOf(const QString& ID)
 {
     return size_t(qHash(ID, QHashSeed::globalSeed()));
 }
 
-quintptr QBTreeNodeRegistry::slotFor(QBTreeNode* node, size_t hash) const
-{
-    const auto address = reinterpret_cast<quintptr>(node);
-    return tagged_ ? address | (quintptr(hash >> tagShift) << tagShift) : address;
-}
+struct RegisteredNodes {
+    using Entry = QBTreeNode;
+    static quint64 hashOf(const QBTreeNode& node) { return ::hashOf(node.ID()); }
+};
+using Table = QBTaggedPointerTable<RegisteredNodes>;
 
-QBTreeNode* QBTreeNodeRegistry::nodeIn(quintptr slot) const
-{
-    return reinterpret_cast<QBTreeNode*>(tagged_ ? slot & pointerBits : slot);
-}
+static_assert(alignof(QBTreeNode) >= 8, "the tags use a node's three alignment bits");
 
-bool QBTreeNodeRegistry::mayHold(quintptr slot, size_t hash) const
-{
-    return !tagged_ || (slot >> tagShift) == quintptr(hash >> tagShift);
-}
+} // namespace
+
+QBTreeNodeRegistry::QBTreeNodeRegistry() : tagMask_(Table::WideTags) {}
 
 QBTreeNode* QBTreeNodeRegistry::find(const QString& ID) const
 {
-    if (slots_.empty())
-        return nullptr;
-    const size_t hash = hashOf(ID);
-    for (size_t i = homeOf(hash);; i = nextSlot(i)) {
-        const quintptr slot = slots_[i];
-        if (!slot)
-            return nullptr;
-        if (mayHold(slot, hash) && nodeIn(slot)->ID() == ID)
-            return nodeIn(slot);
-    }
+    bool found = false;
+    const qsizetype index = Table::walk(
+        std::span<const Slot>(slots_), hashOf(ID), tagMask_, [&ID](const QBTreeNode& node) { return node.ID() == ID; },
+        found);
+    return found ? Table::entryIn(slots_[size_t(index)], tagMask_) : nullptr;
 }
 
 void QBTreeNodeRegistry::admit(const QBTreeNode* node)
 {
-    if (tagged_ && (reinterpret_cast<quintptr>(node) & ~pointerBits) != 0) {
-        // No room for tags in this address: every slot holds its plain pointer from now on.
-        for (quintptr& slot : slots_)
-            slot = slot ? slot & pointerBits : 0;
-        tagged_ = false;
-    }
+    if (!Table::fits(node, tagMask_ & Table::TopBits))
+        tagMask_ = Table::narrowed(slots_, tagMask_);
 }
 
 void QBTreeNodeRegistry::insert(QBTreeNode* node)
@@ -115,7 +86,7 @@ void QBTreeNodeRegistry::insertAll(const Nodes& nodes)
     size_t hashes[ahead] = {};
     const auto hashAt = [&](size_t i) {
         hashes[i % ahead] = hashOf(nodes[i]->ID());
-        __builtin_prefetch(&slots_[homeOf(hashes[i % ahead])], 1);
+        __builtin_prefetch(&slots_[Table::homeIn(hashes[i % ahead], slots_.size())], 1);
     };
     const size_t count = nodes.size();
     for (size_t i = 0; i < count && i < 2 * ahead; ++i)
@@ -137,39 +108,27 @@ void QBTreeNodeRegistry::insertAll(const Nodes& nodes)
 
 void QBTreeNodeRegistry::insertHashed(QBTreeNode* node, size_t hash)
 {
-    for (size_t i = homeOf(hash);; i = nextSlot(i)) {
-        if (!slots_[i]) {
-            slots_[i] = slotFor(node, hash);
-            ++size_;
-            return;
-        }
-        if (mayHold(slots_[i], hash) && nodeIn(slots_[i])->ID() == node->ID()) {
-            slots_[i] = slotFor(node, hash);
-            return;
-        }
-    }
+    bool found = false;
+    const qsizetype index = Table::walk(
+        std::span<const Slot>(slots_), hash, tagMask_, [node](const QBTreeNode& held) { return held.ID() == node->ID(); },
+        found);
+    slots_[size_t(index)] = Table::slotOf(node, hash, tagMask_);
+    if (!found)
+        ++size_;
 }
 
 void QBTreeNodeRegistry::remove(const QBTreeNode* node)
 {
-    if (!node || slots_.empty())
+    if (!node)
         return;
-    const size_t hash = hashOf(node->ID());
-    size_t hole = homeOf(hash);
-    for (; nodeIn(slots_[hole]) != node; hole = nextSlot(hole))
-        if (!slots_[hole] || (mayHold(slots_[hole], hash) && nodeIn(slots_[hole])->ID() == node->ID()))
-            return; // another node holds the ID, or none
-    // Later nodes of the probe run move back into the hole when their home allows it, so
-    // that every node stays reachable from its home without a gap.
-    for (size_t next = nextSlot(hole); slots_[next]; next = nextSlot(next)) {
-        const size_t wanted = homeOf(hashOf(nodeIn(slots_[next])->ID()));
-        const bool movable = hole <= next ? (wanted <= hole || wanted > next) : (wanted <= hole && wanted > next);
-        if (movable) {
-            slots_[hole] = slots_[next];
-            hole = next;
-        }
-    }
-    slots_[hole] = 0;
+    bool found = false;
+    const qsizetype index = Table::walk(
+        std::span<const Slot>(slots_), hashOf(node->ID()), tagMask_,
+        [node](const QBTreeNode& held) { return held.ID() == node->ID(); }, found);
+    // Another node may hold the ID.
+    if (!found || Table::entryIn(slots_[size_t(index)], tagMask_) != node)
+        return;
+    Table::eraseAt(slots_, size_t(index), tagMask_);
     --size_;
 }
 
@@ -189,23 +148,17 @@ QList<QBTreeNode*> QBTreeNodeRegistry::values() const
 {
     QList<QBTreeNode*> nodes;
     nodes.reserve(size_);
-    for (const quintptr slot : slots_)
+    for (const Slot slot : slots_)
         if (slot)
-            nodes.append(nodeIn(slot));
+            nodes.append(Table::entryIn(slot, tagMask_));
     return nodes;
 }
 
 void QBTreeNodeRegistry::rehash(size_t slotCount)
 {
-    const std::vector<quintptr> old = std::exchange(slots_, std::vector<quintptr>(slotCount, 0));
-    for (const quintptr slot : old) {
-        if (!slot)
-            continue;
-        QBTreeNode* node = nodeIn(slot);
-        const size_t hash = hashOf(node->ID());
-        size_t i = homeOf(hash);
-        while (slots_[i])
-            i = nextSlot(i);
-        slots_[i] = slotFor(node, hash);
+    const std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slotCount, 0));
+    for (const Slot slot : old) {
+        if (slot)
+            Table::place(slots_, slot, Table::homeIn(RegisteredNodes::hashOf(*Table::entryIn(slot, tagMask_)), slotCount));
     }
 }

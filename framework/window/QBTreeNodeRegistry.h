@@ -11,13 +11,13 @@ class QBTreeNode;
 
 // A data source's nodes by ID. Each slot holds only the node, found again through the
 // node's own ID: a list registers one node per row, and a hash entry with a second copy
-// of the ID's text header would cost it twice the room. Open addressing with linear
-// probing over a table of any size, keyed by the process's random hash seed; a slot keeps
-// 16 bits of its node's hash in the pointer's unused top bits, so a probe reads a node
-// only when they match.
+// of the ID's text header would cost it twice the room. A QBTaggedPointerTable of any
+// size, keyed by the process's random hash seed: a probe reads a node only when the bits
+// of its hash kept in the slot match.
 // A node keeps its ID while registered.
 class QBTreeNodeRegistry {
 public:
+    QBTreeNodeRegistry();
     QBTreeNode* find(const QString& ID) const;
     // A node registered under the same ID is replaced.
     void insert(QBTreeNode* node);
@@ -34,22 +34,16 @@ public:
     QList<QBTreeNode*> values() const;
 
 private:
-    size_t hashOf(const QString& ID) const;
-    size_t homeOf(size_t hash) const;
-    size_t nextSlot(size_t index) const;
-    quintptr slotFor(QBTreeNode* node, size_t hash) const;
-    QBTreeNode* nodeIn(quintptr slot) const;
-    // Whether the slot may hold a node with that hash (its tag matches, or there are none).
-    bool mayHold(quintptr slot, size_t hash) const;
-    // Stops tagging when the node's address uses the tag bits.
+    using Slot = quint64;
+    // Narrows the tags when the node's address uses the top bits.
     void admit(const QBTreeNode* node);
     void insertHashed(QBTreeNode* node, size_t hash);
     template <class Nodes>
     void insertAll(const Nodes& nodes);
     void rehash(size_t slotCount);
 
-    std::vector<quintptr> slots_;
+    std::vector<Slot> slots_;
     qsizetype size_ = 0;
-    // Off for good once a node's address uses the top bits.
-    bool tagged_ = sizeof(quintptr) == 8;
+    // The slot bits that hold tags (QBTaggedPointerTable::WideTags until an address needs the top bits).
+    Slot tagMask_;
 };

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <cstddef>
+#include <span>
+
+// The probing of a table that finds entries by their IDs without a copy of the
+// ID: each slot is one word, the entry's address with bits of its ID's hash (a
+// tag) in the bits an address leaves clear, or 0 when empty. Linear probing
+// over a table of any size: an entry's home slot is the low 32 bits of its hash
+// scaled to the table, so that the tags, taken from high bits, still tell apart
+// the entries of one run. A removal shifts the run back (no tombstones). The
+// caller holds the words, decides when the table grows, and compares IDs: a
+// probe reads an entry only when its tag matches.
+//
+// Traits names the entry and the hash of its ID (the homes of the entries a
+// removal moves back are made again from it):
+//     using Entry = ...;
+//     static quint64 hashOf(const Entry& entry);
+//
+// Tags sit in the top 16 bits and the 3 that an 8-byte alignment keeps clear.
+// Should an address use the top bits (tagged pointers), narrowed() clears them
+// in every slot and the alignment bits alone hold tags from then on.
+template <class Traits>
+class QBTaggedPointerTable {
+public:
+    using Entry = typename Traits::Entry;
+    using Slot = quint64;
+    static constexpr Slot TopBits = 0xFFFF000000000000ULL;
+    static constexpr Slot AlignmentBits = 7;
+    static constexpr Slot WideTags = TopBits | AlignmentBits;
+
+    static size_t homeIn(quint64 hash, size_t size) { return size_t((quint64(quint32(hash)) * quint64(size)) >> 32); }
+    static size_t nextIn(size_t index, size_t size) { return index + 1 == size ? 0 : index + 1; }
+    // The tag's bits come from hash bits that no table size uses for the home slot.
+    static Slot tagOf(quint64 hash, Slot tagMask) { return ((hash & TopBits) | ((hash >> 45) & AlignmentBits)) & tagMask; }
+    static Entry* entryIn(Slot slot, Slot tagMask) { return reinterpret_cast<Entry*>(quintptr(slot & ~tagMask)); }
+    static Slot slotOf(const Entry* entry, quint64 hash, Slot tagMask)
+    {
+        return Slot(reinterpret_cast<quintptr>(entry)) | tagOf(hash, tagMask);
+    }
+    // Whether the entry's address leaves the mask's bits clear.
+    static bool fits(const Entry* entry, Slot tagMask) { return (Slot(reinterpret_cast<quintptr>(entry)) & tagMask) == 0; }
+    // The mask that remains once an address uses the top bits: the alignment bits alone.
+    static Slot narrowed(std::span<Slot> table, Slot tagMask)
+    {
+        for (Slot& slot : table)
+            slot &= ~(tagMask & TopBits);
+        return tagMask & AlignmentBits;
+    }
+
+    // The slot of the entry whose ID the probe looks for (found), or the empty
+    // slot that ends the run from the hash's home; -1 for a table of no slots.
+    // isTheID(entry) compares the entry's ID with the one looked for.
+    template <class IsTheID>
+    static qsizetype walk(std::span<const Slot> table, quint64 hash, Slot tagMask, IsTheID&& isTheID, bool& found)
+    {
+        found = false;
+        if (table.empty())
+            return -1;
+        const Slot tag = tagOf(hash, tagMask);
+        for (size_t index = homeIn(hash, table.size());; index = nextIn(index, table.size())) {
+            const Slot slot = table[index];
+            if (!slot)
+                return qsizetype(index);
+            if ((slot & tagMask) == tag && isTheID(*entryIn(slot, tagMask))) {
+                found = true;
+                return qsizetype(index);
+            }
+        }
+    }
+
+    // Puts the slot in the first empty one from its entry's home (growth, where
+    // no other entry holds its ID); the table has room.
+    static void place(std::span<Slot> table, Slot slot, size_t home)
+    {
+        size_t index = home;
+        while (table[index])
+            index = nextIn(index, table.size());
+        table[index] = slot;
+    }
+
+    // Empties the slot, moving back every later entry of the run that the gap
+    // would cut off from its home.
+    static void eraseAt(std::span<Slot> table, size_t index, Slot tagMask)
+    {
+        size_t gap = index;
+        for (size_t next = nextIn(gap, table.size()); table[next]; next = nextIn(next, table.size())) {
+            const size_t home = homeIn(Traits::hashOf(*entryIn(table[next], tagMask)), table.size());
+            // An entry whose home lies after the gap, up to the entry, stays: in the gap it would sit before its home.
+            const bool stays = gap <= next ? (gap < home && home <= next) : (gap < home || home <= next);
+            if (stays)
+                continue;
+            table[gap] = table[next];
+            gap = next;
+        }
+        table[gap] = 0;
+    }
+};
