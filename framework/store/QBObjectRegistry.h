@@ -28,7 +28,8 @@ class QBDatabaseObject;
 // alignment keeps clear. A probe compares texts only when the tags agree (one
 // in half a million otherwise). Where an entry's home slot is needed (growth,
 // removal), its hash is made again from its object's ID. Should an address use
-// the top bits (tagged pointers), the tags shrink to the alignment bits.
+// the top bits (tagged pointers), the tags shrink to the alignment bits. The
+// probing itself is QBTaggedPointerTable's, shared with the list's node table.
 class QBObjectRegistry {
 public:
     using Block = std::function<void(QBDatabaseObject*)>;
@@ -115,8 +116,6 @@ private:
         return reinterpret_cast<QBDatabaseObject*>(quintptr(slot & ~tagMask));
     }
     QBDatabaseObject* objectIn(Slot slot) const { return objectIn(slot, tagMask_); }
-    // The tag's bits come from hash bits that no table size uses for the home slot.
-    quint64 tagOf(quint64 hash) const { return ((hash & topBits) | ((hash >> 45) & alignmentBits)) & tagMask_; }
     // The slot of the object under the hash; narrows the tags first when its address needs the top bits.
     Slot slotFor(QBDatabaseObject* object, quint64 hash);
     void narrowTags();
