@@ -34,8 +34,8 @@ QBOutlineView::QBOutlineView(QWidget* parent) : QTreeView(parent)
     singleClickTimer_.setInterval(SingleClickDelayMs);
     connect(&singleClickTimer_, &QTimer::timeout, this, [this] { handleSingleClick(pendingClickPosition_); });
     connect(header(), &QHeaderView::sectionClicked, this, &QBOutlineView::columnHeaderClicked);
-    connect(this, &QTreeView::expanded, this, &QBOutlineView::itemExpansionDidChange);
-    connect(this, &QTreeView::collapsed, this, &QBOutlineView::itemExpansionDidChange);
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) { itemExpansionDidChange(index, true); });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) { itemExpansionDidChange(index, false); });
     updateInterfaceToken_ = QBNotificationCenter::defaultCenter().addObserver(
         QBUpdateUserInterfaceNotification, nullptr, [this](const QBNotification&) { noteHeightOfRowsChanged(); });
 }
@@ -50,8 +50,14 @@ void QBOutlineView::setModel(QAbstractItemModel* model)
 {
     QTreeView::setModel(model);
     connectModel();
-    invalidateRows();
+    rows_.forget();
     acceptedSelection_.clear();
+}
+
+void QBOutlineView::setRootIndex(const QModelIndex& index)
+{
+    QTreeView::setRootIndex(index);
+    rows_.forget();
 }
 
 void QBOutlineView::setSelectionModel(QItemSelectionModel* selectionModel)
@@ -71,17 +77,41 @@ void QBOutlineView::connectModel()
     QAbstractItemModel* m = model();
     if (!m)
         return;
+    // The rows are counted again where a change leaves no finer word, and Qt lays them out again
+    // later for each of these.
     const auto changed = [this] {
-        invalidateRows();
-        // Qt lays the rows out again later for each of these.
         layoutMayBePending_ = true;
         updateAutomaticHeight();
     };
-    modelConnections_ << connect(m, &QAbstractItemModel::rowsInserted, this, changed);
-    modelConnections_ << connect(m, &QAbstractItemModel::rowsRemoved, this, changed);
-    modelConnections_ << connect(m, &QAbstractItemModel::rowsMoved, this, changed);
-    modelConnections_ << connect(m, &QAbstractItemModel::layoutChanged, this, changed);
-    modelConnections_ << connect(m, &QAbstractItemModel::modelReset, this, changed);
+    const auto forget = [this] { rows_.forget(); };
+    const auto willChange = [this] { rows_.willChangeRows(); };
+    modelConnections_ << connect(m, &QAbstractItemModel::rowsAboutToBeInserted, this, willChange);
+    modelConnections_ << connect(m, &QAbstractItemModel::rowsAboutToBeRemoved, this, willChange);
+    modelConnections_ << connect(m, &QAbstractItemModel::rowsAboutToBeMoved, this,
+                                 [this](const QModelIndex& from, int, int, const QModelIndex& to) { rows_.willChangeRows(from, to); });
+    modelConnections_ << connect(m, &QAbstractItemModel::layoutAboutToBeChanged, this, forget);
+    modelConnections_ << connect(m, &QAbstractItemModel::modelAboutToBeReset, this, forget);
+    modelConnections_ << connect(m, &QAbstractItemModel::rowsInserted, this, [this, changed](const QModelIndex& parent, int first, int last) {
+        rows_.didInsertRows(parent, first, last);
+        changed();
+    });
+    modelConnections_ << connect(m, &QAbstractItemModel::rowsRemoved, this, [this, changed](const QModelIndex& parent, int first, int last) {
+        rows_.didRemoveRows(parent, first, last);
+        changed();
+    });
+    modelConnections_ << connect(m, &QAbstractItemModel::rowsMoved, this,
+                                 [this, changed](const QModelIndex&, int first, int last, const QModelIndex&, int row) {
+                                     rows_.didMoveRows(first, last, row);
+                                     changed();
+                                 });
+    modelConnections_ << connect(m, &QAbstractItemModel::layoutChanged, this, [forget, changed] {
+        forget();
+        changed();
+    });
+    modelConnections_ << connect(m, &QAbstractItemModel::modelReset, this, [forget, changed] {
+        forget();
+        changed();
+    });
 }
 
 void QBOutlineView::doItemsLayout()
@@ -148,87 +178,19 @@ bool QBOutlineView::hasSavedExpandedItems() const
 
 // Rows ---------------------------------------------------------------------------
 
-const std::vector<QModelIndex>& QBOutlineView::rows() const
-{
-    if (!rows_) {
-        rows_.emplace();
-        if (model())
-            appendRows(rootIndex(), *rows_);
-    }
-    return *rows_;
-}
-
-void QBOutlineView::appendRows(const QModelIndex& parent, std::vector<QModelIndex>& out) const
-{
-    const int count = model()->rowCount(parent);
-    for (int row = 0; row < count; ++row) {
-        const QModelIndex index = model()->index(row, 0, parent);
-        if (isRowHidden(row, parent))
-            continue;
-        out.emplace_back(index);
-        if (isExpanded(index))
-            appendRows(index, out);
-    }
-}
-
 int QBOutlineView::numberOfRows() const
 {
-    return int(rows().size());
+    return rows_.count();
 }
 
 int QBOutlineView::rowForIndex(const QModelIndex& index) const
 {
-    if (!index.isValid())
-        return -1;
-    const QModelIndex first = index.siblingAtColumn(0);
-    // A row on screen needs neither the list of every row nor, for rows of several heights,
-    // the offset in pixels, which measures every row above the screen.
-    if (const int onScreen = rowOnScreen(first);
-        onScreen >= 0 && (!rows_ || (onScreen < int(rows_->size()) && (*rows_)[size_t(onScreen)] == first)))
-        return onScreen;
-    const std::vector<QModelIndex>& all = rows();
-    // Shown rows are ordered by their place on screen: rows of one height give their number by it.
-    if (uniformRowHeights()) {
-        const int guess = (visualRect(first).top() + verticalOffset()) / std::max(1, rowHeight(first));
-        if (guess >= 0 && guess < int(all.size()) && all[size_t(guess)] == first)
-            return guess;
-    }
-    const auto found = std::find(all.begin(), all.end(), first);
-    return found == all.end() ? -1 : int(found - all.begin());
-}
-
-int QBOutlineView::rowOnScreen(const QModelIndex& first) const
-{
-    // Scrolled by rows, the top row shown is the scroll bar's number; the rows between it and
-    // this one are counted.
-    if (verticalScrollMode() != QAbstractItemView::ScrollPerItem)
-        return -1;
-    QRect rect = visualRect(first);
-    if (!rect.isValid() || rect.bottom() < 0 || rect.top() >= viewport()->height())
-        return -1;
-    int above = 0;
-    for (QModelIndex row = first; rect.top() > 0; ++above) {
-        row = indexAbove(row);
-        rect = row.isValid() ? visualRect(row) : QRect();
-        if (!rect.isValid())
-            return -1;
-    }
-    return verticalScrollBar()->value() + above;
+    return rows_.rowOfIndex(index);
 }
 
 QModelIndex QBOutlineView::indexForRow(int row) const
 {
-    // A row on screen is walked to from the top row shown, without the list of every row.
-    if (const int top = verticalScrollBar()->value();
-        !rows_ && verticalScrollMode() == QAbstractItemView::ScrollPerItem && row >= top && row - top <= viewport()->height()) {
-        QModelIndex index = indexAt(QPoint(0, 0)).siblingAtColumn(0);
-        for (int at = top; at < row && index.isValid(); ++at)
-            index = indexBelow(index);
-        if (index.isValid() && rowOnScreen(index) == row)
-            return index;
-    }
-    const std::vector<QModelIndex>& all = rows();
-    return row >= 0 && row < int(all.size()) ? all[size_t(row)] : QModelIndex();
+    return rows_.indexOfRow(row);
 }
 
 QList<qint64> QBOutlineView::selectedRowIndexes() const
@@ -285,7 +247,7 @@ QList<int> QBOutlineView::visibleTableColumns() const
 
 void QBOutlineView::noteHeightOfRowsChanged()
 {
-    invalidateRows();
+    rows_.forget();
     scheduleDelayedItemsLayout();
     updateAutomaticHeight();
 }
@@ -310,9 +272,12 @@ void QBOutlineView::scrollRowIndexesToVisible(const QList<qint64>& rowIndexes)
 
 // Expansion ----------------------------------------------------------------------
 
-void QBOutlineView::itemExpansionDidChange()
+void QBOutlineView::itemExpansionDidChange(const QModelIndex& index, bool expanded)
 {
-    invalidateRows();
+    if (index.isValid())
+        rows_.didChangeExpansion(index, expanded);
+    else
+        rows_.forget();
     updateAutomaticHeight();
     if (restoringExpansion_)
         return;
@@ -407,6 +372,36 @@ void QBOutlineView::collapseOneLevel()
     }
     for (const QPersistentModelIndex& index : std::as_const(collected))
         collapse(index);
+}
+
+void QBOutlineView::setRowHidden(int row, const QModelIndex& parent, bool hide)
+{
+    QTreeView::setRowHidden(row, parent, hide);
+    rows_.didChangeRowsUnder(parent);
+}
+
+void QBOutlineView::expandAll()
+{
+    QTreeView::expandAll();
+    rows_.forget();
+}
+
+void QBOutlineView::collapseAll()
+{
+    QTreeView::collapseAll();
+    rows_.forget();
+}
+
+void QBOutlineView::expandToDepth(int depth)
+{
+    QTreeView::expandToDepth(depth);
+    rows_.forget();
+}
+
+void QBOutlineView::expandRecursively(const QModelIndex& index, int depth)
+{
+    QTreeView::expandRecursively(index, depth);
+    rows_.forget();
 }
 
 void QBOutlineView::expandEverything()

@@ -3,6 +3,7 @@
 #include "controls/QBPopover.h"
 #include "platform/QBNotificationCenter.h"
 #include "platform/QBSortDescriptor.h"
+#include "window/QBOutlineViewRows.h"
 #include "window/QBTableRowView.h"
 
 #include <QColor>
@@ -35,7 +36,8 @@ inline const QString NSOutlineViewColumnDidResizeNotification = QStringLiteral("
 // one-level expand and collapse, a height that follows its content, and
 // expanded items saved under its autosave name.
 //
-// Rows are the view's flat list of shown items, top to bottom.
+// Rows are the view's flat list of shown items, top to bottom, numbered from the model's
+// structure (QBOutlineViewRows), so a row's number costs its parents, not the rows above it.
 class QBOutlineView : public QTreeView {
     Q_OBJECT
     Q_PROPERTY(int animatedHeight READ animatedHeight WRITE setAnimatedHeight)
@@ -49,6 +51,7 @@ public:
     void setOutlineDelegate(QBOutlineViewDelegate* delegate) { delegate_ = delegate; }
     void setModel(QAbstractItemModel* model) override;
     void setSelectionModel(QItemSelectionModel* selectionModel) override;
+    void setRootIndex(const QModelIndex& index) override;
     void doItemsLayout() override;
     // Whether the rows may wait for a layout (a change of the rows came since the last one):
     // a question about places then lays out every row first, and changed values are read by
@@ -103,8 +106,14 @@ public:
     QRect rectOfRow(int row) const;
     // The logical indexes of the shown columns, in visual order.
     QList<int> visibleTableColumns() const;
-    // The heights of every row changed.
+    // The heights of every row changed (and which rows are hidden, which Qt does not announce).
     void noteHeightOfRowsChanged();
+    // Qt's, telling the row numbers (Qt announces none of these).
+    void setRowHidden(int row, const QModelIndex& parent, bool hide);
+    void expandAll();
+    void collapseAll();
+    void expandToDepth(int depth);
+    void expandRecursively(const QModelIndex& index, int depth = -1);
     void scrollRowIndexesToVisible(const QList<qint64>& rows);
 
     // Expansion -------------------------------------------------------------
@@ -190,15 +199,10 @@ private:
     bool layoutMayBePending_ = true;
     Qt::DropActions currentDropActions_ = Qt::IgnoreAction;
 
-    void invalidateRows() { rows_.reset(); }
-    // Dropped at every change of the rows, so plain indexes do (persistent ones would cost every model change).
-    const std::vector<QModelIndex>& rows() const;
-    void appendRows(const QModelIndex& parent, std::vector<QModelIndex>& out) const;
-    // The number of a row on screen found without the list of rows; -1 when it cannot be.
-    int rowOnScreen(const QModelIndex& first) const;
     void connectModel();
     void selectionDidChange();
-    void itemExpansionDidChange();
+    // The index opened or closed; none when every item may have.
+    void itemExpansionDidChange(const QModelIndex& index = {}, bool expanded = false);
     void updateAutomaticHeight();
     void collectExpandedItems(const QModelIndex& parent, QVariantList& out) const;
     QColor backgroundColorForIndex(const QModelIndex& index) const;
@@ -227,7 +231,7 @@ private:
     QPointer<QBPopover> previewPopover_;
     QList<QPersistentModelIndex> acceptedSelection_;
     bool applyingSelection_ = false;
-    mutable std::optional<std::vector<QModelIndex>> rows_;
+    QBOutlineViewRows rows_{*this};
     // The last offset answered for rows of several heights scrolled by rows: the top row
     // shown then, and the offset in pixels.
     mutable int offsetTopRow_ = 0;
