@@ -51,6 +51,7 @@ void QBOutlineView::setModel(QAbstractItemModel* model)
     QTreeView::setModel(model);
     connectModel();
     rows_.forget();
+    pendingSpans_.clear();
     acceptedSelection_.clear();
 }
 
@@ -118,6 +119,45 @@ void QBOutlineView::doItemsLayout()
 {
     layoutMayBePending_ = false;
     QTreeView::doItemsLayout();
+    applyPendingSpans();
+}
+
+void QBOutlineView::setFirstColumnSpanned(int row, const QModelIndex& parent, bool span)
+{
+    const QModelIndex index = model() ? model()->index(row, 0, parent) : QModelIndex();
+    if (!index.isValid())
+        return;
+    pendingSpans_.remove(QPersistentModelIndex(index));
+    if (span && layoutMayBePending_) {
+        pendingSpans_.insert(QPersistentModelIndex(index));
+        // Whatever interrupts the waiting layout, one comes before the rows are drawn or measured.
+        scheduleDelayedItemsLayout();
+        return;
+    }
+    QTreeView::setFirstColumnSpanned(row, parent, span);
+}
+
+bool QBOutlineView::isFirstColumnSpanned(int row, const QModelIndex& parent) const
+{
+    const QModelIndex index = model() ? model()->index(row, 0, parent) : QModelIndex();
+    return index.isValid() && (pendingSpans_.contains(QPersistentModelIndex(index)) || QTreeView::isFirstColumnSpanned(row, parent));
+}
+
+void QBOutlineView::applyPendingSpans()
+{
+    for (const QPersistentModelIndex& index : std::exchange(pendingSpans_, {}))
+        if (index.isValid())
+            QTreeView::setFirstColumnSpanned(index.row(), index.parent(), true);
+}
+
+void QBOutlineView::paintEvent(QPaintEvent* event)
+{
+    // A layout Qt ran on its own (expandAll runs one without the waiting one) left spans waiting.
+    if (!pendingSpans_.isEmpty()) {
+        executeDelayedItemsLayout();
+        applyPendingSpans();
+    }
+    QTreeView::paintEvent(event);
 }
 
 std::unique_ptr<QBTableCellView> QBOutlineView::makeViewWithIdentifier(const QString& identifier) const
@@ -384,6 +424,8 @@ void QBOutlineView::expandAll()
 {
     QTreeView::expandAll();
     rows_.forget();
+    // Qt lays the rows out in place of the waiting layout.
+    applyPendingSpans();
 }
 
 void QBOutlineView::collapseAll()
@@ -396,12 +438,16 @@ void QBOutlineView::expandToDepth(int depth)
 {
     QTreeView::expandToDepth(depth);
     rows_.forget();
+    // Qt lays the rows out in place of the waiting layout.
+    applyPendingSpans();
 }
 
 void QBOutlineView::expandRecursively(const QModelIndex& index, int depth)
 {
     QTreeView::expandRecursively(index, depth);
     rows_.forget();
+    // Qt lays the rows out in place of the waiting layout.
+    applyPendingSpans();
 }
 
 void QBOutlineView::expandEverything()

@@ -13,6 +13,7 @@
 #include <QPropertyAnimation>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QTreeView>
 #include <QVariant>
@@ -114,6 +115,10 @@ public:
     void collapseAll();
     void expandToDepth(int depth);
     void expandRecursively(const QModelIndex& index, int depth = -1);
+    // Qt's, but a span given while a layout waits is handed to Qt after that layout: Qt's own
+    // lays out every row first, so a title added among many rows laid them all out once more.
+    void setFirstColumnSpanned(int row, const QModelIndex& parent, bool span);
+    bool isFirstColumnSpanned(int row, const QModelIndex& parent) const;
     void scrollRowIndexesToVisible(const QList<qint64>& rows);
 
     // Expansion -------------------------------------------------------------
@@ -179,6 +184,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paintEvent(QPaintEvent* event) override;
     int verticalOffset() const override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -230,6 +236,9 @@ private:
     QPointer<QMenu> contextMenu_;
     QPointer<QBPopover> previewPopover_;
     QList<QPersistentModelIndex> acceptedSelection_;
+    // Spans waiting for the next layout (see setFirstColumnSpanned).
+    QSet<QPersistentModelIndex> pendingSpans_;
+    void applyPendingSpans();
     bool applyingSelection_ = false;
     QBOutlineViewRows rows_{*this};
     // The last offset answered for rows of several heights scrolled by rows: the top row

@@ -554,6 +554,40 @@ TEST_F(OutlineViewTest, RowNumbersFollowEveryChangeOfTheTreeAsAPlainListOfItsRow
     view.setModel(&model);
 }
 
+TEST_F(OutlineViewTest, ASpanGivenWhileTheRowsWaitForALayoutSpansFromThatLayoutOn)
+{
+    QApplication::processEvents();
+    view.doItemsLayout();
+    const auto spannedByQt = [this](const QModelIndex& index) { return view.QTreeView::isFirstColumnSpanned(index.row(), index.parent()); };
+    // Asked for while a change waits for its layout, then the title moves down a row before it.
+    model.insertRow(1, new QStandardItem(QStringLiteral("title")));
+    view.setFirstColumnSpanned(1, QModelIndex(), true);
+    model.insertRow(1, new QStandardItem(QStringLiteral("dropped")));
+    view.setFirstColumnSpanned(1, QModelIndex(), true);
+    model.removeRow(1);
+    model.insertRow(0, new QStandardItem(QStringLiteral("first")));
+    const QModelIndex title = model.index(2, 0);
+    ASSERT_EQ(title.data().toString(), QStringLiteral("title"));
+    EXPECT_TRUE(view.isFirstColumnSpanned(2, QModelIndex()));
+    // Measured, it spans the whole row; the rows that moved under the removed one's place do not.
+    EXPECT_GT(view.visualRect(title).width(), view.columnWidth(0));
+    EXPECT_TRUE(spannedByQt(title));
+    for (const int row : {0, 1, 3})
+        EXPECT_FALSE(view.isFirstColumnSpanned(row, QModelIndex())) << row;
+    // A layout Qt runs in place of the waiting one (expandAll) hands it over too, and so does a paint.
+    model.insertRow(0, new QStandardItem(QStringLiteral("second title")));
+    view.setFirstColumnSpanned(0, QModelIndex(), true);
+    view.expandAll();
+    EXPECT_TRUE(spannedByQt(model.index(0, 0)));
+    model.insertRow(0, new QStandardItem(QStringLiteral("third title")));
+    view.setFirstColumnSpanned(0, QModelIndex(), true);
+    view.viewport()->grab();
+    EXPECT_TRUE(spannedByQt(model.index(0, 0)));
+    // Unspanned at once.
+    view.setFirstColumnSpanned(0, QModelIndex(), false);
+    EXPECT_FALSE(view.isFirstColumnSpanned(0, QModelIndex()));
+}
+
 // Answers both offsets: the view's, and Qt's own that measures every row above the screen.
 class OffsetsView : public QBOutlineView {
 public:
