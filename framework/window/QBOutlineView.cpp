@@ -52,6 +52,8 @@ void QBOutlineView::setModel(QAbstractItemModel* model)
     connectModel();
     rows_.forget();
     pendingSpans_.clear();
+    expandedItems_.clear();
+    expandedItemsKnown_ = true;
     acceptedSelection_.clear();
 }
 
@@ -109,7 +111,9 @@ void QBOutlineView::connectModel()
         forget();
         changed();
     });
-    modelConnections_ << connect(m, &QAbstractItemModel::modelReset, this, [forget, changed] {
+    modelConnections_ << connect(m, &QAbstractItemModel::modelReset, this, [this, forget, changed] {
+        // Qt forgets every expansion at a reset.
+        expandedItems_.clear();
         forget();
         changed();
     });
@@ -314,10 +318,16 @@ void QBOutlineView::scrollRowIndexesToVisible(const QList<qint64>& rowIndexes)
 
 void QBOutlineView::itemExpansionDidChange(const QModelIndex& index, bool expanded)
 {
-    if (index.isValid())
+    if (index.isValid()) {
         rows_.didChangeExpansion(index, expanded);
-    else
+        if (expanded)
+            expandedItems_.insert(QPersistentModelIndex(index.siblingAtColumn(0)));
+        else
+            expandedItems_.remove(QPersistentModelIndex(index.siblingAtColumn(0)));
+    } else {
         rows_.forget();
+        expandedItemsKnown_ = false;
+    }
     updateAutomaticHeight();
     if (restoringExpansion_)
         return;
@@ -334,29 +344,60 @@ void QBOutlineView::endExpansionChanges()
     saveExpandedItems();
 }
 
-void QBOutlineView::collectExpandedItems(const QModelIndex& parent, QVariantList& out) const
+void QBOutlineView::collectExpandedItems(const QModelIndex& parent)
 {
     const int count = model()->rowCount(parent);
     for (int row = 0; row < count; ++row) {
         const QModelIndex index = model()->index(row, 0, parent);
-        if (!isExpanded(index))
-            continue;
-        const QVariant object = delegate_->persistentObjectForItem(const_cast<QBOutlineView*>(this), index);
-        if (object.metaType().id() == QMetaType::QString)
-            out.append(object);
-        collectExpandedItems(index, out);
+        if (isExpanded(index))
+            expandedItems_.insert(QPersistentModelIndex(index));
+        if (model()->rowCount(index) > 0)
+            collectExpandedItems(index);
     }
+}
+
+QModelIndexList QBOutlineView::shownExpandedItems()
+{
+    if (!std::exchange(expandedItemsKnown_, true)) {
+        expandedItems_.clear();
+        collectExpandedItems(rootIndex());
+    }
+    // Each opened item whose parents are all open, top to bottom (by its rows from the root).
+    std::vector<std::pair<std::vector<int>, QModelIndex>> found;
+    for (auto item = expandedItems_.begin(); item != expandedItems_.end();) {
+        if (!item->isValid()) {
+            item = expandedItems_.erase(item);
+            continue;
+        }
+        const QModelIndex index = *item++;
+        std::vector<int> rows;
+        bool shown = index.model() == model();
+        QModelIndex at = index;
+        for (; shown && at.isValid() && at != rootIndex(); at = at.parent()) {
+            rows.push_back(at.row());
+            shown = at == index || isExpanded(at);
+        }
+        if (shown && at == rootIndex()) {
+            std::reverse(rows.begin(), rows.end());
+            found.emplace_back(std::move(rows), index);
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QModelIndexList items;
+    items.reserve(qsizetype(found.size()));
+    for (const auto& [rows, index] : found)
+        items.append(index);
+    return items;
 }
 
 void QBOutlineView::saveExpandedItems()
 {
     if (autosaveName_.isEmpty() || !autosaveExpandedItems_ || !delegate_ || !model())
         return;
-    QVariantList items;
-    collectExpandedItems(rootIndex(), items);
     QStringList texts;
-    for (const QVariant& item : std::as_const(items))
-        texts.append(item.toString());
+    for (const QModelIndex& index : shownExpandedItems())
+        if (const QVariant object = delegate_->persistentObjectForItem(this, index); object.metaType().id() == QMetaType::QString)
+            texts.append(object.toString());
     QBUserDefaults::standardUserDefaults()->setObject(texts, expandedItemsDefaultsKey());
 }
 
@@ -424,6 +465,7 @@ void QBOutlineView::expandAll()
 {
     QTreeView::expandAll();
     rows_.forget();
+    expandedItemsKnown_ = false;
     // Qt lays the rows out in place of the waiting layout.
     applyPendingSpans();
 }
@@ -432,12 +474,15 @@ void QBOutlineView::collapseAll()
 {
     QTreeView::collapseAll();
     rows_.forget();
+    expandedItems_.clear();
+    expandedItemsKnown_ = true;
 }
 
 void QBOutlineView::expandToDepth(int depth)
 {
     QTreeView::expandToDepth(depth);
     rows_.forget();
+    expandedItemsKnown_ = false;
     // Qt lays the rows out in place of the waiting layout.
     applyPendingSpans();
 }
@@ -446,6 +491,7 @@ void QBOutlineView::expandRecursively(const QModelIndex& index, int depth)
 {
     QTreeView::expandRecursively(index, depth);
     rows_.forget();
+    expandedItemsKnown_ = false;
     // Qt lays the rows out in place of the waiting layout.
     applyPendingSpans();
 }

@@ -210,7 +210,9 @@ private:
     // The index opened or closed; none when every item may have.
     void itemExpansionDidChange(const QModelIndex& index = {}, bool expanded = false);
     void updateAutomaticHeight();
-    void collectExpandedItems(const QModelIndex& parent, QVariantList& out) const;
+    // Every opened item under the parent, shown or not (after an expandAll-like call).
+    void collectExpandedItems(const QModelIndex& parent);
+    QModelIndexList shownExpandedItems();
     QColor backgroundColorForIndex(const QModelIndex& index) const;
 
     QBOutlineViewDelegate* delegate_ = nullptr;
@@ -238,6 +240,10 @@ private:
     QList<QPersistentModelIndex> acceptedSelection_;
     // Spans waiting for the next layout (see setFirstColumnSpanned).
     QSet<QPersistentModelIndex> pendingSpans_;
+    // The items opened, as Qt announces them, so a save looks at them alone rather than at
+    // every row; unknown after a call Qt announces nothing for (expandAll), then walked for.
+    QSet<QPersistentModelIndex> expandedItems_;
+    bool expandedItemsKnown_ = true;
     void applyPendingSpans();
     bool applyingSelection_ = false;
     QBOutlineViewRows rows_{*this};

@@ -59,7 +59,13 @@ public:
         return proposed.isEmpty() ? proposed : QList<qint64>{proposed.first()};
     }
 
+    QVariant persistentObjectForItem(QBOutlineView*, const QModelIndex& item) override
+    {
+        return persistsItems ? item.data() : QVariant();
+    }
+
     QStringList calls;
+    bool persistsItems = false;
     bool handlesDeleteItems = true;
     bool givesPreview = true;
     bool onlyFirstRow = false;
@@ -437,6 +443,18 @@ public:
     int lastId = 0;
 };
 
+// The opened items whose parents are open, as a plain walk of the model finds them.
+void appendShownExpandedItems(const QTreeView& view, const QModelIndex& parent, QStringList& out)
+{
+    for (int row = 0; row < view.model()->rowCount(parent); ++row) {
+        const QModelIndex index = view.model()->index(row, 0, parent);
+        if (!view.isExpanded(index))
+            continue;
+        out << index.data().toString();
+        appendShownExpandedItems(view, index, out);
+    }
+}
+
 // The rows as a plain walk of the model shows them.
 void appendShownRows(const QTreeView& view, const QModelIndex& parent, std::vector<QModelIndex>& out)
 {
@@ -473,6 +491,9 @@ TEST_F(OutlineViewTest, RowNumbersFollowEveryChangeOfTheTreeAsAPlainListOfItsRow
     view.setModel(&tree);
     view.resize(300, 200);
     view.expandAll();
+    // Saved expansions too: the opened items in order.
+    view.setAutosaveName(QStringLiteral("RowNumbersTest"));
+    delegate.persistsItems = true;
     const auto randomNode = [&](bool withRoot) {
         std::vector<MovingTree::Node*> all;
         tree.nodes(&tree.root, all);
@@ -550,7 +571,13 @@ TEST_F(OutlineViewTest, RowNumbersFollowEveryChangeOfTheTreeAsAPlainListOfItsRow
             const QModelIndex index = tree.indexOf(all[node]);
             ASSERT_EQ(view.rowForIndex(index), rowOf.value(index, -1)) << "item " << all[node]->id;
         }
+        QStringList expanded;
+        appendShownExpandedItems(view, QModelIndex(), expanded);
+        view.saveExpandedItems();
+        ASSERT_EQ(QBUserDefaults::standardUserDefaults()->objectForKey(view.expandedItemsDefaultsKey()).toStringList(), expanded);
     }
+    QBUserDefaults::standardUserDefaults()->removeObjectForKey(view.expandedItemsDefaultsKey());
+    view.setAutosaveName(QString());
     view.setModel(&model);
 }
 
