@@ -227,13 +227,46 @@ int QBOutlineView::numberOfRows() const
     return rows_.count();
 }
 
+bool QBOutlineView::answersOnScreen() const
+{
+    // Before the first count (which looks at every row) a row on screen is found from the top
+    // row shown, when the rows are laid out and scrolled by rows.
+    return !rows_.isCounted() && !layoutMayBePending_ && verticalScrollMode() == QAbstractItemView::ScrollPerItem;
+}
+
 int QBOutlineView::rowForIndex(const QModelIndex& index) const
 {
+    if (index.isValid() && answersOnScreen())
+        if (const int onScreen = rowOnScreen(index.siblingAtColumn(0)); onScreen >= 0)
+            return onScreen;
     return rows_.rowOfIndex(index);
+}
+
+int QBOutlineView::rowOnScreen(const QModelIndex& first) const
+{
+    // The top row shown is the scroll bar's number; the rows between it and this one are counted.
+    QRect rect = visualRect(first);
+    if (!rect.isValid() || rect.bottom() < 0 || rect.top() >= viewport()->height())
+        return -1;
+    int above = 0;
+    for (QModelIndex row = first; rect.top() > 0; ++above) {
+        row = indexAbove(row);
+        rect = row.isValid() ? visualRect(row) : QRect();
+        if (!rect.isValid())
+            return -1;
+    }
+    return verticalScrollBar()->value() + above;
 }
 
 QModelIndex QBOutlineView::indexForRow(int row) const
 {
+    if (const int top = verticalScrollBar()->value(); answersOnScreen() && row >= top && row - top <= viewport()->height()) {
+        QModelIndex index = indexAt(QPoint(0, 0)).siblingAtColumn(0);
+        for (int at = top; at < row && index.isValid(); ++at)
+            index = indexBelow(index);
+        if (index.isValid() && rowOnScreen(index) == row)
+            return index;
+    }
     return rows_.indexOfRow(row);
 }
 

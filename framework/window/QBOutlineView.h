@@ -205,6 +205,9 @@ private:
     bool layoutMayBePending_ = true;
     Qt::DropActions currentDropActions_ = Qt::IgnoreAction;
 
+    bool answersOnScreen() const;
+    // The number of a row on screen found from Qt's layout; -1 when it cannot be.
+    int rowOnScreen(const QModelIndex& first) const;
     void connectModel();
     void selectionDidChange();
     // The index opened or closed; none when every item may have.

@@ -26,6 +26,8 @@ public:
     explicit QBOutlineViewRows(const QTreeView& view) : view_(view) {}
 
     int count() const;
+    // Whether the rows under the root were counted since the last change that forgot them.
+    bool isCounted() const { return root_.counted; }
     // The shown row of the index's row; -1 when it is not shown (a parent closed, hidden, the
     // root, another model's).
     int rowOfIndex(const QModelIndex& index) const;
