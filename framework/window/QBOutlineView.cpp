@@ -149,9 +149,19 @@ bool QBOutlineView::isFirstColumnSpanned(int row, const QModelIndex& parent) con
 
 void QBOutlineView::applyPendingSpans()
 {
-    for (const QPersistentModelIndex& index : std::exchange(pendingSpans_, {}))
-        if (index.isValid())
-            QTreeView::setFirstColumnSpanned(index.row(), index.parent(), true);
+    // Top to bottom: Qt finds each row from the one it found last.
+    std::vector<std::pair<std::vector<int>, QPersistentModelIndex>> spans;
+    for (const QPersistentModelIndex& index : std::exchange(pendingSpans_, {})) {
+        if (!index.isValid())
+            continue;
+        std::vector<int> rows;
+        for (QModelIndex at = index; at.isValid(); at = at.parent())
+            rows.insert(rows.begin(), at.row());
+        spans.emplace_back(std::move(rows), index);
+    }
+    std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [rows, index] : spans)
+        QTreeView::setFirstColumnSpanned(index.row(), index.parent(), true);
 }
 
 void QBOutlineView::paintEvent(QPaintEvent* event)
